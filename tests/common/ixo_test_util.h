@@ -1,0 +1,35 @@
+// Helpers shared by every test area.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace ixo_test {
+
+// A new empty directory under the temporary folder, removed with everything
+// in it when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::wstring& path() const { return path_; }
+  // path() + L"\\" + name.
+  std::wstring Child(const std::wstring& name) const;
+
+ private:
+  std::wstring path_;
+};
+
+// Whole-file helpers for fixtures; they fail the current test on error.
+std::string ReadFileBytes(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+
+// Directory of the running test executable, without a trailing backslash.
+std::wstring ExeDir();
+
+}  // namespace ixo_test

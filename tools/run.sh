@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts Ixo under Wine on the stand-in engine.
+#   tools/run.sh                      run until the window is closed
+#   tools/run.sh --screenshot F.png   wait for the window, save a screenshot, exit
+# Uses $DISPLAY when it answers, else a virtual display of its own.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${IXO_OUT:-$root/out}
+shot=""
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --screenshot) shot=$(realpath -m "$2"); shift 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+
+"$root/tools/build.sh"
+. "$root/tools/wine-env.sh"
+ixo_display
+ixo_wine_prefix "$out/wine-run"
+
+exe="$out/x64/Ixo/Ixo.exe"
+if [ -z "$shot" ]; then
+  wine "$exe" "${args[@]+"${args[@]}"}"
+  exit $?
+fi
+
+wine "$exe" "${args[@]+"${args[@]}"}" &
+pid=$!
+found=""
+for i in $(seq 1 300); do
+  if xdotool search --onlyvisible --name '^Ixo' >/dev/null 2>&1; then found=1; break; fi
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$found" ]; then
+  echo "[run] Ixo showed no window" >&2
+  wineserver -k 2>/dev/null || true
+  exit 1
+fi
+sleep 1.5  # let the first paint land
+import -window root "$shot"
+echo "[run] screenshot saved to $shot"
+wineserver -k 2>/dev/null || true
+wait $pid 2>/dev/null || true

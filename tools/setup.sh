@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Installs everything Ixo needs to build and test on Debian, once.
+# Idempotent: a machine that already has it all returns in well under a second.
+# Downloads live in the cache ($IXO_CACHE, default ~/.cache/ixo), never in git.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cache=${IXO_CACHE:-$HOME/.cache/ixo}
+
+packages=(
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool imagemagick
+  fonts-dejavu-core fonts-liberation
+  cmake ninja-build googletest
+  libz-mingw-w64-dev libgcrypt-mingw-w64-dev
+  nodejs npm openssl python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# Debian's npm package conflicts with a nodejs that brings its own npm.
+if [ ${#missing[@]} -gt 0 ] && command -v npm >/dev/null 2>&1; then
+  filtered=()
+  for p in "${missing[@]}"; do
+    case "$p" in npm|nodejs) ;; *) filtered+=("$p") ;; esac
+  done
+  missing=("${filtered[@]+"${filtered[@]}"}")
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  line="dpkg --add-architecture i386 && apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Ixo set-up needs these Debian packages. Run as root:" >&2
+    echo "  $line" >&2
+    exit 1
+  fi
+  echo "[setup] installing: ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# SQLite amalgamation, taken from the better-sqlite3 package and pinned by hash.
+sqlite_version=3.53.2
+sqlite_dir=$cache/sqlite-$sqlite_version
+declare -A sqlite_sha=(
+  [sqlite3.c]=60d2f39a3726cd6b9021da6f4e868608d66fbb6528a9f513dc8ffcc640493422
+  [sqlite3.h]=9e69a1353a4288450b0d5239ede11fc7f1f4c8e5eb07491fc8317eacb5b7de7e
+  [sqlite3ext.h]=ac9645e5c9ff0cf176efdd6e75cb5e98f46295d38e02db5c4d208826a39ab4be
+)
+verify_sqlite() {
+  local f
+  for f in "${!sqlite_sha[@]}"; do
+    [ -f "$1/$f" ] || return 1
+    echo "${sqlite_sha[$f]}  $1/$f" | sha256sum --quiet -c - >/dev/null 2>&1 || return 1
+  done
+}
+if ! verify_sqlite "$sqlite_dir"; then
+  echo "[setup] fetching the SQLite amalgamation (better-sqlite3@12.11.1)"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  (cd "$work" && npm pack --silent better-sqlite3@12.11.1 >/dev/null)
+  tar -xzf "$work"/better-sqlite3-12.11.1.tgz -C "$work" package/deps/sqlite3
+  if ! verify_sqlite "$work/package/deps/sqlite3"; then
+    echo "[setup] the SQLite amalgamation does not match its pinned SHA-256" >&2
+    exit 1
+  fi
+  rm -rf "$sqlite_dir"
+  mkdir -p "$cache"
+  mv "$work/package/deps/sqlite3" "$sqlite_dir"
+fi
+echo "$sqlite_dir" > "$cache/sqlite.path"

@@ -1,0 +1,91 @@
+# Sourced by the build, test and run scripts: one Wine prefix per use, one
+# persistent wineserver, and a virtual X display when there is no real one.
+
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko install prompts in fresh prefixes.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+# ixo_wine_prefix DIR [desktop]: makes DIR a ready Wine prefix once.
+# With "desktop", every window of the prefix opens in a virtual desktop so
+# activation and focus behave as on a real session.
+ixo_wine_prefix() {
+  local dir=$1 mode=${2:-}
+  export WINEPREFIX=$dir
+  if [ -f "$dir/.ixo-ready-$mode" ]; then
+    ixo_wine_start "$mode"
+    return 0
+  fi
+  mkdir -p "$dir"
+  echo "[wine] creating prefix $dir"
+  # Without a display, so no desktop process keeps the first server alive.
+  DISPLAY= wineboot -i >/dev/null 2>&1 || true
+  # Wine looks for its own fonts in the wrong place; put them where it reads.
+  if [ -d /usr/share/wine/fonts ]; then
+    cp -n /usr/share/wine/fonts/*.ttf "$dir/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+  local reg=$dir/ixo-setup.reg
+  {
+    echo 'REGEDIT4'
+    echo
+    echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]'
+    local face
+    for face in "Segoe UI" "Segoe UI Variable Text" "Segoe UI Variable Display" "Segoe UI Semibold"; do
+      echo "\"$face\"=\"DejaVu Sans\""
+    done
+    echo
+    echo '[HKEY_CURRENT_USER\Software\Wine\WineDbg]'
+    echo '"ShowCrashDialog"=dword:00000000'
+    if [ "$mode" = desktop ]; then
+      echo
+      echo '[HKEY_CURRENT_USER\Software\Wine\Explorer]'
+      echo '"Desktop"="Default"'
+      echo
+      echo '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]'
+      echo '"Default"="1280x800"'
+    fi
+  } > "$reg"
+  DISPLAY= wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 || true
+  DISPLAY= wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1 || true
+  # Let the server write the registry to disk before the prefix counts as ready.
+  timeout 120 wineserver -w || wineserver -k
+  touch "$dir/.ixo-ready-$mode"
+  ixo_wine_start "$mode"
+}
+
+# Starts the persistent server, Wine's services and (with "desktop") the
+# virtual desktop ahead of the programs, detached from every output pipe:
+# otherwise they inherit the first program's pipes and a test runner waits on
+# them forever.
+ixo_wine_start() {
+  local mode=${1:-}
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  if [ "$mode" = desktop ] && [ -n "${DISPLAY:-}" ]; then
+    setsid wine explorer /desktop=Default,1280x800 </dev/null >/dev/null 2>&1 &
+    sleep 1
+  fi
+}
+
+# ixo_display: uses $DISPLAY when it answers, else starts an Xvfb of our own
+# (stopped when the calling shell exits).
+ixo_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    return 0
+  fi
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    IXO_XVFB_PID=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 50); do
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    trap 'kill $IXO_XVFB_PID 2>/dev/null || true' EXIT
+    return 0
+  done
+  echo "[wine] no free X display number" >&2
+  return 1
+}
