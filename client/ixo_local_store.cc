@@ -1,7 +1,8 @@
 // Open, load, save and plain row access of LocalStore.
 #include "ixo_local_store.h"
 
-#include <windows.h>
+#include "ixo_text_conversion.h"
+#include "ixo_windows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,20 +62,10 @@ constexpr char kManifestText[] =
 
 constexpr char kSettingsRowId[] = "browser-data-settings";
 
-std::wstring PathToWide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                       nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
 // Reads activeStoreFormatVersion by a text scan. nullopt: no manifest could be
 // opened; -1: present but no readable version.
 std::optional<int64_t> ReadManifestVersion(const std::string& path) {
-  HANDLE file = CreateFileW(PathToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string text;
@@ -105,7 +96,7 @@ std::optional<int64_t> ReadManifestVersion(const std::string& path) {
 }
 
 void WriteManifest(const std::string& path) {
-  const std::wstring target = PathToWide(path);
+  const std::wstring target = Utf8ToWide(path);
   const std::wstring temp = target + L".tmp";
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
