@@ -397,6 +397,8 @@ bool LocalStore::MoveItems(const std::vector<std::string>& guids, const std::str
 
 void LocalStore::SetSubtreeScope(const std::string& guid, const std::string& profileId,
                                  const std::string& spaceId, int64_t now) {
+  // A missing row ends its branch, so nothing hangs below a missing top.
+  if (!items_.count(guid)) return;
   std::vector<std::string> subtree;
   CollectSubtree(guid, subtree);
   for (const std::string& g : subtree) {
