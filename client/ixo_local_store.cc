@@ -302,6 +302,7 @@ int LocalStore::Open(const std::string& dir) {
   const int open_rc = db_.Open(dir + "/" + kLocalStoreDatabaseName);
   if (open_rc != kSqlOk) {
     RecordOpenError("open", open_rc);
+    if (!db_.open_error_message().empty()) lastError_ += ", " + db_.open_error_message();
     return 2;
   }
   db_.SetBusyTimeout(10000);

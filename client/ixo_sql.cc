@@ -29,13 +29,18 @@ IxoSqlDatabase& IxoSqlDatabase::operator=(IxoSqlDatabase&& other) noexcept {
 
 int IxoSqlDatabase::Open(const std::string& utf8_path) {
   Close();
+  open_error_message_.clear();
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(utf8_path.c_str(), &handle,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                  nullptr);
   if (rc != SQLITE_OK) {
-    // A half-open handle still needs closing.
-    if (handle) sqlite3_close(handle);
+    // A half-open handle still needs closing; keep its message first.
+    if (handle) {
+      const char* message = sqlite3_errmsg(handle);
+      open_error_message_ = message ? message : "";
+      sqlite3_close(handle);
+    }
     return rc;
   }
   db_ = handle;

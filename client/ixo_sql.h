@@ -47,9 +47,12 @@ class IxoSqlDatabase {
   std::string ErrorMessage() const;
 
   sqlite3* raw() const { return db_; }
+  // Message of the handle that a failed Open closed; empty otherwise.
+  const std::string& open_error_message() const { return open_error_message_; }
 
  private:
   sqlite3* db_ = nullptr;
+  std::string open_error_message_;
 };
 
 class IxoSqlStatement {

@@ -346,6 +346,34 @@ TEST_F(IxoPinnedTest, ScopeSwitchCountsOnlyRealChanges) {
   EXPECT_EQ(other->pinnedScopeGeneration(), 0u);
 }
 
+TEST_F(IxoPinnedTest, FailedScopeSaveRestoresTheScopeButKeepsTheGeneration) {
+  store_->PutItem(Pin("ghost", 0, "P", std::nullopt));
+  const_cast<LocalStore::ItemMap&>(store_->items()).erase("ghost");
+  EXPECT_FALSE(store_->SetPinnedScope(PinnedScope::kApp, "", ""));
+  EXPECT_EQ(store_->pinnedTabScope(), PinnedScope::kProfile);
+  EXPECT_EQ(store_->pinnedScopeGeneration(), 1u);
+  EXPECT_EQ(QueryText("SELECT count(*) FROM browser_data_settings"), "0");
+}
+
+TEST_F(IxoPinnedTest, SetIndexToTheSameValueStillCompactsTheList) {
+  store_->PutItem(Pin("a", 4, "Default", std::nullopt));
+  store_->PutItem(Pin("b", 9, "Default", std::nullopt));
+  ASSERT_TRUE(store_->Save());
+  hooks_->now = 3100;
+  sync::PinApplyOp op;
+  op.kind = sync::PinApplyOp::setIndex;
+  op.guid = "a";
+  op.idx = 4;
+  ASSERT_EQ(store_->ApplyPinOps({op}), sync::PinApplyResult::ok);
+  EXPECT_EQ(store_->FindItem("a")->idx, 0);
+  EXPECT_EQ(store_->FindItem("b")->idx, 1);
+  EXPECT_EQ(store_->FindItem("b")->updatedDate, 3100);
+  store_->PutItem(Pin("space-shaped", 0, "Default", "S"));
+  ASSERT_TRUE(store_->Save());
+  op.guid = "space-shaped";
+  EXPECT_EQ(store_->ApplyPinOps({op}), sync::PinApplyResult::scopeMismatch);
+}
+
 // --- Re-scoping.
 
 class IxoRescopeTest : public IxoPinnedTest {

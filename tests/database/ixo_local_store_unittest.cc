@@ -241,7 +241,8 @@ TEST_F(IxoLocalStoreOpenTest, MissingColumnFailsLoadOrSchemaWithStepName) {
 
 TEST_F(IxoLocalStoreOpenTest, MissingDirectoryFailsOpenStepWithCode14) {
   EXPECT_EQ(store_->Open(dir_ + "/does-not-exist"), 2);
-  EXPECT_EQ(store_->lastError().rfind("open: SQLite 14 (", 0), 0u) << store_->lastError();
+  EXPECT_EQ(store_->lastError().rfind("open: SQLite 14 (unable to open database file), ", 0), 0u)
+      << store_->lastError();
   EXPECT_FALSE(store_->is_open());
 }
 
