@@ -377,6 +377,19 @@ TEST_F(IxoBookmarkTest, BookmarkBatchBuildsNestedRowsAndOrdersTiesByGuid) {
   EXPECT_EQ(store_->FindItem("a-child")->spaceId, "B");
   EXPECT_EQ(store_->FindItem("folder")->parentGuid, rootB_);
 
+  const int64_t stamped = store_->FindItem("a-child")->updatedDate;
+  hooks_->now += 500;
+  sync::BookmarkApplyOp same_title;
+  same_title.kind = sync::BookmarkApplyOpKind::update;
+  same_title.guid = "a-child";
+  same_title.newTitle = "a-child";
+  ASSERT_EQ(store_->ApplyBookmarkOps({same_title}), sync::BookmarkApplyResult::ok);
+  EXPECT_EQ(store_->FindItem("a-child")->updatedDate, stamped);
+  same_title.newTitle = "";
+  ASSERT_EQ(store_->ApplyBookmarkOps({same_title}), sync::BookmarkApplyResult::ok);
+  EXPECT_EQ(store_->FindItem("a-child")->title, "");
+  EXPECT_EQ(store_->FindItem("a-child")->contentUpdatedDate, hooks_->now);
+
   sync::BookmarkApplyOp into_self = move;
   into_self.parentGuid = "folder";
   EXPECT_EQ(store_->ApplyBookmarkOps({into_self}), sync::BookmarkApplyResult::notFound);
