@@ -276,7 +276,7 @@ bool IsWordBoundary(const wchar_t* text, int length, int p) {
   return bp[p - 1 - start].breakConditionAfter == DWRITE_BREAK_CONDITION_CAN_BREAK;
 }
 
-int CALLBACK WordBreakForEdit(LPWSTR text, int current, int n, int action) {
+static int EditWordBreak(LPWSTR text, int current, int n, int action) {
   if (!text || n <= 0) return 0;
   const int a = current < 0 ? 0 : (current > n ? n : current);
   EditBreakState& s = EditState();
@@ -331,6 +331,15 @@ int CALLBACK WordBreakForEdit(LPWSTR text, int current, int n, int action) {
     }
     default:
       return 0;
+  }
+}
+
+int CALLBACK WordBreakForEdit(LPWSTR text, int current, int n, int action) noexcept {
+  try {
+    return EditWordBreak(text, current, n, action);
+  } catch (...) {
+    // Called by the EDIT control: nothing may escape; 0 keeps the caret put.
+    return 0;
   }
 }
 

@@ -24,7 +24,7 @@ std::wstring WrapTextForWidth(HDC dc, std::wstring_view text, int32_t width, int
 void SetEditWordBreakProc(HWND edit);
 
 // EDITWORDBREAKPROCW: action 0 left, 1 right, 2 is-delimiter.
-int CALLBACK WordBreakForEdit(LPWSTR text, int current, int length, int action);
+int CALLBACK WordBreakForEdit(LPWSTR text, int current, int length, int action) noexcept;
 
 // True when a word may begin at `position` (1 to length - 1).
 bool IsWordBoundary(const wchar_t* text, int length, int position);
