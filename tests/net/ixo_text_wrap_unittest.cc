@@ -224,6 +224,26 @@ TEST(IxoEditWordBreakTest, WordBoundaryRules) {
   EXPECT_FALSE(IsWordBoundary(text.c_str(), n, n));
 }
 
+// Line breaking allows a break between an ideograph and a plus sign; the
+// plus-sign rule takes it away.
+TEST(IxoEditWordBreakTest, PlusSignNextToAnIdeographIsNoBoundary) {
+  const std::wstring text = L"\u65E5+\u672C";
+  EXPECT_FALSE(IsWordBoundary(text.c_str(), 3, 1));
+  const std::wstring spaced = L"\u65E5 +\u672C";
+  EXPECT_TRUE(IsWordBoundary(spaced.c_str(), 4, 2));
+}
+
+TEST_F(IxoTextWrapTest, IdeographChordStaysWhole) {
+  const std::wstring chord = L"\u65E5\u672C+\u8A9E";
+  const std::wstring text = L"\u00C4 " + chord + chord + chord + chord;
+  const std::wstring wrapped = WrapTextForWidth(dc_, text, Width(chord) + 2, 0);
+  ASSERT_NE(wrapped, L"");
+  for (const std::wstring& line : Lines(wrapped)) {
+    EXPECT_NE(line.front(), L'+');
+    EXPECT_NE(line.back(), L'+');
+  }
+}
+
 TEST(IxoEditWordBreakTest, InstallsOnAnEditControl) {
   HWND edit = CreateWindowExW(0, L"EDIT", L"", ES_MULTILINE, 0, 0, 100, 100, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
