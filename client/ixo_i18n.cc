@@ -161,14 +161,27 @@ void I18nLoadCatalog() {
   });
 }
 
-void I18nLoadCatalogTextForTesting(const std::optional<std::string>& json) {
+namespace {
+
+void ResetCatalogForTesting() {
   std::call_once(LoadOnce(), [] {});
   I18nCatalog& c = Catalog();
   auto languages = std::move(c.system_languages_for_testing);
   c = I18nCatalog();
   c.system_languages_for_testing = std::move(languages);
   c.loaded = true;
+}
+
+}  // namespace
+
+void I18nLoadCatalogTextForTesting(const std::optional<std::string>& json) {
+  ResetCatalogForTesting();
   if (json) LoadCatalogText(*json);
+}
+
+void I18nLoadCatalogFileForTesting() {
+  ResetCatalogForTesting();
+  LoadCatalogFile();
 }
 
 void I18nSetSystemLanguagesForTesting(std::optional<std::vector<std::string>> languages) {

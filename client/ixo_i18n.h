@@ -58,6 +58,8 @@ ElapsedBucket BucketElapsedSeconds(int64_t seconds);
 // file; nullopt behaves as a missing file) and forget the user choice and
 // the missing keys; optionally replace the system's preferred languages.
 void I18nLoadCatalogTextForTesting(const std::optional<std::string>& json);
+// Forgets the catalogue and reads resources\strings.json beside the program again.
+void I18nLoadCatalogFileForTesting();
 void I18nSetSystemLanguagesForTesting(std::optional<std::vector<std::string>> languages);
 
 }  // namespace ixo_client

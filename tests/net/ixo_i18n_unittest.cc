@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,56 @@ TEST_F(IxoI18nTest, MissingOrInvalidCatalogLeavesEnglishAndShowsKeys) {
     EXPECT_EQ(I18nAvailableLocales(), std::vector<std::string>{"en"});
     EXPECT_STREQ(I18nString("both"), L"both");
   }
+}
+
+std::string CaptureLog(const std::function<void()>& body) {
+  ixo_test::TempDir dir;
+  const std::wstring log = dir.Child(L"log.txt");
+  LoggingSettings settings;
+  settings.destinations = kLogToFile;
+  settings.log_file_path = log;
+  EXPECT_TRUE(InitLogging(settings));
+  body();
+  InitLogging(LoggingSettings{});
+  return ixo_test::ReadFileBytes(log);
+}
+
+TEST_F(IxoI18nTest, ProductCatalogueBesideTheProgramLoads) {
+  const std::string log = CaptureLog([] { I18nLoadCatalogFileForTesting(); });
+  EXPECT_NE(log.find("[IxoClient] strings: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" locales, active en"), std::string::npos) << log;
+  EXPECT_STREQ(I18nString("prompt.ok"), L"OK");
+  EXPECT_STREQ(I18nString("downloads.item.completedTime.justNow"), L"Just now");
+  EXPECT_EQ(I18nPlural("downloads.item.completedTime.minutesAgo", 5), L"5 minutes ago");
+}
+
+TEST_F(IxoI18nTest, MissingCatalogueFileIsReportedAndTheUiStaysEnglish) {
+  const std::wstring dir = ixo_test::ExeDir() + L"\\resources";
+  const std::wstring aside = ixo_test::ExeDir() + L"\\resources-aside";
+  ASSERT_TRUE(MoveFileW(dir.c_str(), aside.c_str()));
+  const std::string log = CaptureLog([] { I18nLoadCatalogFileForTesting(); });
+  ASSERT_TRUE(MoveFileW(aside.c_str(), dir.c_str()));
+  EXPECT_NE(log.find("[IxoClient] string catalog missing: "), std::string::npos) << log;
+  EXPECT_NE(log.find("strings.json \xE2\x80\x94 the UI stays English"), std::string::npos) << log;
+  EXPECT_EQ(I18nActiveLocale(), "en");
+  EXPECT_STREQ(I18nString("prompt.ok"), L"prompt.ok");
+}
+
+TEST_F(IxoI18nTest, InvalidCatalogueIsReported) {
+  const std::string log = CaptureLog([] { I18nLoadCatalogTextForTesting("{\"locales\":"); });
+  EXPECT_NE(log.find("[IxoClient] string catalog is not valid JSON"), std::string::npos) << log;
+}
+
+TEST_F(IxoI18nTest, LanguageSwitchIsLogged) {
+  Load(kCatalog, {"fr-FR"});
+  const std::string log = CaptureLog([] {
+    I18nSetUserLocale("de");
+    I18nSetUserLocale("");
+  });
+  EXPECT_NE(log.find("[IxoClient] language switched to de\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[IxoClient] language switched to fr (following the system)\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(IxoI18nTest, DisplayNamesAreNativeOrTheTag) {
