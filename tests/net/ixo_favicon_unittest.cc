@@ -393,6 +393,25 @@ TEST_F(IxoFaviconFetchTest, NameThatResolvesPublicButConnectsToLoopbackIsRefused
   EXPECT_TRUE(bitmap.empty());
 }
 
+TEST_F(IxoFaviconFetchTest, SystemResolverAnswerIsCheckedAddressByAddress) {
+  server().SetRoute("/favicon.ico", "status=200", MakePng(16, 16, kGreen));
+  policy_.resolve = nullptr;  // the real name resolution
+  std::string bitmap;
+  policy_.address_is_public = IsPublicAddress;
+  EXPECT_FALSE(FetchSiteFaviconWithPolicy("https://localhost/", 32, &bitmap, policy_));
+  EXPECT_EQ(RequestsTo("/favicon.ico"), 0u);
+  // Vouching for both loopback forms lets the same fetch through.
+  policy_.address_is_public = [](const sockaddr* a, size_t len) {
+    if (a->sa_family == AF_INET6 && len >= sizeof(sockaddr_in6)) {
+      return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr) != 0;
+    }
+    return a->sa_family == AF_INET && len >= sizeof(sockaddr_in) &&
+           reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+  };
+  EXPECT_TRUE(FetchSiteFaviconWithPolicy("https://localhost/", 32, &bitmap, policy_));
+  EXPECT_EQ(RequestsTo("/favicon.ico"), 1u);
+}
+
 TEST_F(IxoFaviconFetchTest, UpToThreeRedirectsAreFollowed) {
   Redirect("/favicon.ico", LocalUrl("/r1"));
   Redirect("/r1", LocalUrl("/r2"));

@@ -185,11 +185,14 @@ TEST_F(IxoHttpTest, BodyLimitAcceptsExactlyTheLimitAndRefusesOneMore) {
       {65537, kHttpFaviconBodyLimit, true, false},
       {kHttpJsonBodyLimit, kHttpJsonBodyLimit, false, true},
       {kHttpJsonBodyLimit + 1, kHttpJsonBodyLimit, true, false},
+      {kHttpFeedBodyLimit, kHttpFeedBodyLimit, true, true},
+      {kHttpFeedBodyLimit + 1, kHttpFeedBodyLimit, false, false},
+      {kHttpSyncBodyLimit + 1, kHttpSyncBodyLimit, false, false},
   };
   for (const LimitCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.length << " of " << c.limit << " chunked " << c.chunked);
     const std::string url = server().HttpsUrl("/fixed?status=203&len=" + std::to_string(c.length) +
-                                              (c.chunked ? "&chunked=1&piece=4000" : ""));
+                                              (c.chunked ? "&chunked=1&piece=4000" : "&piece=65536"));
     const HttpResponse r = HttpRequest(L"GET", url, L"", "", c.limit);
     EXPECT_EQ(r.ok, c.ok);
     EXPECT_EQ(r.status, 203);
