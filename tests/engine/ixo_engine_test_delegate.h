@@ -41,6 +41,17 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   // Runs inside OnBrowserWindowClosing, to call back into the engine.
   std::function<void(WindowId)> on_closing;
 
+  IxoFramework* framework = nullptr;
+  std::string user_data_dir;
+  // Runs inside OnFrameworkReady.
+  std::function<void(IxoFramework*)> on_ready;
+
+  void OnFrameworkReady(IxoFramework* fw, const char* dir) override {
+    framework = fw;
+    user_data_dir = dir ? dir : "";
+    order.push_back("ready");
+    if (on_ready) on_ready(fw);
+  }
   void OnBrowserWindowCreated(const BrowserWindowCreatedInfo* info) override {
     Arrival a;
     a.window = info->window_id;
@@ -76,7 +87,6 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   }
 
   void Destroy() override { }
-  void OnFrameworkReady(IxoFramework* framework, const char* user_data_dir) override { }
   void OnWindowTabEvent(WindowId window, int32_t value, bool* out) override { }
   void OnWindowFullscreenChanged(WindowId window, int32_t state, int32_t x, int32_t y, int32_t width, int32_t height, bool* out) override { }
   void RouteNavigation(int64_t window, const char* space_id, const char* url) override { }
