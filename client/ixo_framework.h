@@ -52,7 +52,7 @@ struct EngineTabRecord {
   uint8_t flag4;
   uint8_t flag5;
   uint8_t pad1[6];
-  // A second URL of the tab (the page it was opened for); "" when none.
+  // A second URL of the tab, "" when none.
   const char* text6;
 };
 

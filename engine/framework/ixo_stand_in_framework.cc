@@ -326,7 +326,8 @@ void IxoStandInFramework::DeliverClosing(WindowId window) {
   }
 }
 
-const EngineWindowRecord* IxoStandInFramework::BuildRecord(const WindowModel& w) {
+std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildRecord(
+    const WindowModel& w) {
   auto store = std::make_unique<RecordStore>();
   store->strings.reserve(3 + w.tabs.size() * 4);
   auto keep = [&](const std::string& s) {
@@ -357,17 +358,17 @@ const EngineWindowRecord* IxoStandInFramework::BuildRecord(const WindowModel& w)
   }
   r.tabs = store->tabs.empty() ? nullptr : store->tabs.data();
   r.tab_count = store->tabs.size();
-  const EngineWindowRecord* out = &store->record;
-  records_[w.id] = std::move(store);
-  return out;
+  return store;
 }
 
 void IxoStandInFramework::Changed(WindowModel& w, int32_t code) {
   ++w.page_stamp;
   Repaint(w);
   if (!delegate_) return;
-  const EngineWindowRecord* record = BuildRecord(w);
-  delegate_->OnWindowChanged(record, code);
+  // Kept apart from GetWindowSnapshot's record, so that the client may ask for
+  // a snapshot while it reads this one.
+  std::unique_ptr<RecordStore> store = BuildRecord(w);
+  delegate_->OnWindowChanged(&store->record, code);
 }
 
 void IxoStandInFramework::Repaint(const WindowModel& w) {
@@ -703,7 +704,9 @@ void IxoStandInFramework::SetTabBinding(WindowId window, TabId tab, const char* 
 const EngineWindowRecord* IxoStandInFramework::GetWindowSnapshot(WindowId window, bool fresh) {
   const WindowModel* w = FindWindow(window);
   if (!w) return nullptr;
-  return BuildRecord(*w);
+  std::unique_ptr<RecordStore>& slot = records_[window];
+  slot = BuildRecord(*w);
+  return &slot->record;
 }
 
 const char* IxoStandInFramework::WindowInfoJson(WindowId window) {

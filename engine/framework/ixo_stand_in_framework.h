@@ -34,6 +34,19 @@ using ixo_framework::WindowRequestRecord;
 // How a window answers a close request.
 enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 
+// Control commands, one JSON object a line ("cmd" names the command):
+//   openWindow {title, url, profile, kind, incognito, restoredFrom}: the engine
+//     opens a window by itself (token 0); it arrives through the delegate.
+//   closeWindow {window}: as a user's close; obeys the close behaviour.
+//   setCloseBehaviour {window, mode: "allow" | "refuse" | "delay", ms}.
+//   openTab {window, title, url}; closeTab {window, tab}; setTabTitle {window, tab, title}.
+//   coldStartPlan: lends a plan to the client; the eager windows and the armed
+//     flag it gave are written as a "coldStartPlan" event.
+//   coldStartReceipt {json}; coldStartParked {json, profile}: passed to the client.
+//   addProfile {id, name, loaded}; quit.
+// Events, one JSON object a line ("event" names it): windowCreated, windowClosing,
+// closeRefused, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
+// {op}, controlError {error}, quit.
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
   struct Options {
@@ -328,7 +341,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void DeliverClosing(WindowId window);
   void BeginClose(WindowModel& w);
   void Changed(WindowModel& w, int32_t code);
-  const EngineWindowRecord* BuildRecord(const WindowModel& w);
+  std::unique_ptr<RecordStore> BuildRecord(const WindowModel& w);
   void Event(const std::string& json);
   void Refused(const char* operation);
   TabId AddTab(WindowModel& w, const std::string& title, const std::string& url);

@@ -69,7 +69,11 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
     order.push_back("closing:" + std::to_string(window));
     if (on_closing) on_closing(window);
   }
+  // Runs inside OnWindowChanged before the record is copied.
+  std::function<void(const EngineWindowRecord*)> on_changed;
+
   void OnWindowChanged(const EngineWindowRecord* record, int32_t code) override {
+    if (on_changed) on_changed(record);
     changes.push_back({WindowSnapshotFromEngine(*record), code});
     order.push_back("changed:" + std::to_string(record->window_id));
   }

@@ -188,7 +188,6 @@ TEST_F(IxoStandInFrameworkTest, DelayedCloseArrivesOnlyAfterItsDelay) {
   EXPECT_EQ(fw_.Op177(id), 1);
   ASSERT_TRUE(PumpUntil([&] { return !delegate_.closings.empty(); }));
   EXPECT_GE(GetTickCount() - start, 250u);
-  // A second request while one is pending reports the window once.
   PumpUntil([] { return false; }, 50);
   EXPECT_EQ(delegate_.closings.size(), 1u);
 }
@@ -344,6 +343,24 @@ TEST_F(IxoStandInFrameworkTest, SpacesAndRulesPublishedByTheClientAreKept) {
   EXPECT_EQ(fw_.url_rules_json(), "{\"rules\":[]}");
   fw_.SetSpacesJson(nullptr);
   EXPECT_EQ(fw_.spaces_json(), "");
+}
+
+TEST_F(IxoStandInFrameworkTest, ChangeRecordIsNotReusedByASnapshotAskedDuringIt) {
+  WindowId id = OpenArrived();
+  const ixo_framework::EngineWindowRecord* asked = nullptr;
+  const ixo_framework::EngineWindowRecord* given = nullptr;
+  std::string url_after_ask;
+  delegate_.on_changed = [&](const ixo_framework::EngineWindowRecord* record) {
+    given = record;
+    asked = fw_.GetWindowSnapshot(record->window_id, true);
+    url_after_ask = record->url;
+  };
+  TabId tab = 0;
+  fw_.OpenTab(&tab, id, "https://example.com/keep");
+  ASSERT_NE(given, nullptr);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_NE(asked, given);
+  EXPECT_EQ(url_after_ask, "https://example.com/keep");
 }
 
 }  // namespace
