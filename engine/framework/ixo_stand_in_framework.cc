@@ -159,6 +159,10 @@ LRESULT CALLBACK IxoStandInFramework::TopProc(HWND hwnd, UINT msg, WPARAM wp, LP
       case WM_CLOSE:
         self->RequestClose(id);
         return 0;
+      case WM_ENDSESSION:
+        self->Event("{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
+                    ",\"ending\":" + (wp ? "true" : "false") + "}");
+        return 0;
       case WM_SIZE:
         if (WindowModel* w = self->Find(id); w && w->page)
           MoveWindow(w->page, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
@@ -576,6 +580,27 @@ bool IxoStandInFramework::RunControlCommand(std::string_view json_line, std::str
     profiles_.push_back({id, str("name", id), !o.count("loaded") || flag("loaded")});
     return true;
   }
+  if (cmd == "parkWindow") {
+    double id = num("id", 0);
+    double refuse = num("refuse", 0);
+    double kind = num("kind", 0);
+    if (id < 1 || id > 2147483647.0) {
+      *err = "bad \"id\"";
+      return false;
+    }
+    if (refuse < 0 || refuse > 1000 || kind < 0 || kind > 255) {
+      *err = "bad \"refuse\" or \"kind\"";
+      return false;
+    }
+    ParkedModel p;
+    p.profile = str("profile", "Default");
+    p.kind = static_cast<uint8_t>(kind);
+    p.title = str("title");
+    p.url = str("url");
+    p.refusals_left = static_cast<int>(refuse);
+    parked_[static_cast<int32_t>(id)] = p;
+    return true;
+  }
   if (cmd == "quit") {
     Event("{\"event\":\"quit\"}");
     PostQuitMessage(0);
@@ -606,7 +631,22 @@ uint64_t IxoStandInFramework::OpenBrowserWindow(uint64_t* out_token,
 
 int32_t IxoStandInFramework::MaterializeParkedWindow(const char* profile_id,
                                                      int32_t parked_window_id) {
-  return 2;  // no parked windows are kept
+  auto it = parked_.find(parked_window_id);
+  int32_t outcome = 0;
+  if (it == parked_.end() || it->second.profile != Text(profile_id)) {
+    outcome = 2;
+  } else if (it->second.refusals_left > 0) {
+    --it->second.refusals_left;
+    outcome = 1;
+  } else {
+    ParkedModel p = it->second;
+    parked_.erase(it);
+    if (CreateWindowModel(p.kind, p.profile, false, 0, parked_window_id, p.title, p.url) == 0)
+      outcome = 1;
+  }
+  Event("{\"event\":\"materialize\",\"id\":" + std::to_string(parked_window_id) +
+        ",\"outcome\":" + std::to_string(outcome) + "}");
+  return outcome;
 }
 
 void IxoStandInFramework::CloseWindow(WindowId window) { RequestClose(window); }

@@ -44,8 +44,10 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 //     flag it gave are written as a "coldStartPlan" event.
 //   coldStartReceipt {json}; coldStartParked {json, profile}: passed to the client.
 //   addProfile {id, name, loaded}; quit.
+//   parkWindow {id, profile, kind, title, url, refuse}: keeps a parked window;
+//     MaterializeParkedWindow answers 1 ("refused for now") `refuse` times first.
 // Events, one JSON object a line ("event" names it): windowCreated, windowClosing,
-// closeRefused, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
+// closeRefused, endSession {window, ending}, materialize {id, outcome}, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
 // {op}, controlError {error}, quit.
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
@@ -87,6 +89,15 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string space_id;
   };
 
+  // A window the engine keeps closed for rebuilding at a cold start.
+  struct ParkedModel {
+    std::string profile;
+    uint8_t kind = 0;
+    std::string title;
+    std::string url;
+    int refusals_left = 0;  // answers "refused for now" this many times first
+  };
+
   struct ProfileModel {
     std::string id;
     std::string name;
@@ -126,6 +137,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int modal_unbalanced_ends() const { return modal_unbalanced_ends_; }
   const std::vector<std::string>& events() const { return events_; }
   const std::vector<ProfileModel>& profiles() const { return profiles_; }
+  const std::map<int32_t, ParkedModel>& parked() const { return parked_; }
   const std::string& spaces_json() const { return spaces_json_; }
   const std::string& url_rules_json() const { return url_rules_json_; }
   HWND message_window() const { return message_window_; }
@@ -354,6 +366,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::map<WindowId, std::unique_ptr<RecordStore>> records_;
   std::map<uint64_t, WindowId> pending_arrivals_;
   std::vector<ProfileModel> profiles_;
+  std::map<int32_t, ParkedModel> parked_;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer

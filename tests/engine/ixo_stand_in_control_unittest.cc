@@ -115,6 +115,8 @@ TEST_F(IxoStandInControlTest, BadCommandsChangeNothing) {
       {"{\"cmd\":\"setCloseBehaviour\",\"window\":1,\"mode\":\"delay\"}", "bad \"ms\""},
       {"{\"cmd\":\"openWindow\",\"kind\":300}", "bad \"kind\""},
       {"{\"cmd\":\"addProfile\",\"name\":\"x\"}", "missing \"id\""},
+      {"{\"cmd\":\"parkWindow\"}", "bad \"id\""},
+      {"{\"cmd\":\"parkWindow\",\"id\":5,\"refuse\":-1}", "bad \"refuse\""},
   };
   for (const auto& c : cases) {
     std::string error = Run(c.line);
@@ -125,6 +127,7 @@ TEST_F(IxoStandInControlTest, BadCommandsChangeNothing) {
   EXPECT_TRUE(delegate_.closings.empty());
   EXPECT_EQ(fw_->FindWindow(1)->close_behaviour, CloseBehaviour::kAllow);
   EXPECT_EQ(fw_->profiles().size(), 1u);
+  EXPECT_TRUE(fw_->parked().empty());
 }
 
 TEST_F(IxoStandInControlTest, ColdStartPlanIsLentToTheClientAndItsAnswerRecorded) {

@@ -329,7 +329,6 @@ TEST_F(IxoStandInFrameworkTest, UnmodelledOperationsAnswerAsRefusedAndSaySo) {
   bool handled = true;
   EXPECT_FALSE(fw_.HandleJavaScriptDialog("t", true, nullptr, &handled));
   EXPECT_FALSE(handled);
-  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 4), 2);
   // Callers rely on these two never being null.
   ASSERT_NE(fw_.ImportBookmarksJson(id), nullptr);
   EXPECT_NE(std::string(fw_.ImportBookmarksJson(id)).find("\"children\""), std::string::npos);
@@ -361,6 +360,32 @@ TEST_F(IxoStandInFrameworkTest, ChangeRecordIsNotReusedByASnapshotAskedDuringIt)
   ASSERT_NE(asked, nullptr);
   EXPECT_NE(asked, given);
   EXPECT_EQ(url_after_ask, "https://example.com/keep");
+}
+
+TEST_F(IxoStandInFrameworkTest, ParkedWindowIsRebuiltWithItsIdAfterScriptedRefusals) {
+  std::string error;
+  ASSERT_TRUE(fw_.RunControlCommand("{\"cmd\":\"parkWindow\",\"id\":40,\"profile\":\"Default\","
+                                    "\"kind\":1,\"url\":\"https://parked.example/\",\"refuse\":1}",
+                                    &error)) << error;
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Profile 9", 40), 2);  // another profile's id
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 41), 2);
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 40), 1);
+  EXPECT_TRUE(delegate_.arrivals.empty());
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 40), 0);
+  EXPECT_TRUE(delegate_.arrivals.empty());  // arrives later
+  ASSERT_TRUE(PumpUntil([&] { return !delegate_.arrivals.empty(); }));
+  EXPECT_EQ(delegate_.arrivals[0].restored_from, 40);
+  EXPECT_EQ(delegate_.arrivals[0].kind, 1);
+  EXPECT_EQ(Snapshot(delegate_.arrivals[0].window).url, "https://parked.example/");
+  // Rebuilt once: the parked window is gone.
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 40), 2);
+}
+
+TEST_F(IxoStandInFrameworkTest, EndOfSessionReachingAWindowIsRecorded) {
+  WindowId id = OpenArrived();
+  SendMessageW(fw_.FindWindow(id)->top, WM_ENDSESSION, TRUE, 0);
+  EXPECT_TRUE(HasEvent(fw_, "{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
+                                ",\"ending\":true}"));
 }
 
 }  // namespace
