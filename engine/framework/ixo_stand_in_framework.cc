@@ -183,21 +183,35 @@ LRESULT CALLBACK IxoStandInFramework::PageProc(HWND hwnd, UINT msg, WPARAM wp, L
   HWND top = GetParent(hwnd);
   WindowId id = top ? static_cast<WindowId>(reinterpret_cast<INT_PTR>(GetPropW(top, L"IxoWindowId"))) : 0;
   const WindowModel* w = self ? self->FindWindow(id) : nullptr;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
   if (w && !w->tabs.empty()) {
     const TabModel& tab = w->tabs[std::min(w->active, w->tabs.size() - 1)];
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    rc.left += 24;
-    rc.top += 24;
-    SetBkMode(dc, TRANSPARENT);
-    std::wstring title = Wide(tab.title.empty() ? std::string("Untitled") : tab.title);
-    std::wstring url = Wide(tab.url);
-    DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    rc.top += 28;
-    DrawTextW(dc, url.c_str(), static_cast<int>(url.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    PaintStandInPage(dc, rc, tab.title, tab.url);
+  } else {
+    PaintStandInPage(dc, rc, "", "");
   }
   EndPaint(hwnd, &ps);
   return 0;
+}
+
+void PaintStandInPage(HDC dc, const RECT& rect, const std::string& title,
+                      const std::string& url) {
+  FillRect(dc, &rect, GetSysColorBrush(COLOR_WINDOW));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT line = rect;
+  line.left += 24;
+  line.top += 24;
+  std::wstring t = Wide(title.empty() ? std::string("Untitled") : title);
+  DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &line,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  line.top += 28;
+  std::wstring u = Wide(url);
+  DrawTextW(dc, u.c_str(), static_cast<int>(u.size()), &line,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(dc, old_font);
 }
 
 // --- Model ------------------------------------------------------------------------

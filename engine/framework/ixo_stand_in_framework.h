@@ -31,6 +31,10 @@ using ixo_framework::WindowColors;
 using ixo_framework::WindowId;
 using ixo_framework::WindowRequestRecord;
 
+// Paints the stand-in's plain page into `dc` over `rect`: the title (or
+// "Untitled") on one line, the URL under it, in the system window colours.
+void PaintStandInPage(HDC dc, const RECT& rect, const std::string& title, const std::string& url);
+
 // How a window answers a close request.
 enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 
