@@ -29,4 +29,15 @@ StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir);
 int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
                      const StandInRunOptions& options);
 
+// For the stand-in chrome.dll: true when the environment asks for the framework
+// (IXO_ENGINE_FRAMEWORK=1).
+bool StandInFrameworkRequested();
+
+// Runs the engine for the main executable's client: in the browser process
+// (no --type switch on `command_line`) asks the executable's
+// IxoClientCreateDelegate export for the delegate and runs RunStandInEngine
+// with the --user-data-dir value. *ran says whether it did: false in other
+// processes, without the export, or when the export answers null.
+int RunStandInEngineForExe(const wchar_t* command_line, bool* ran);
+
 }  // namespace ixo_engine

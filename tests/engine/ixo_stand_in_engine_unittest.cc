@@ -65,5 +65,47 @@ TEST(IxoStandInEngineTest, QuitCommandEndsTheRunWithoutAStartupWindow) {
   EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready"}));
 }
 
+// This test program stands for the main executable: the engine asks it for the
+// client's delegate through the same export.
+RecordingEngineDelegate* g_exe_delegate = nullptr;
+
+}  // namespace
+}  // namespace ixo_engine
+
+extern "C" __declspec(dllexport) ixo_framework::IxoFrameworkDelegate* IxoClientCreateDelegate() {
+  return ixo_engine::g_exe_delegate;
+}
+
+namespace ixo_engine {
+namespace {
+
+TEST(IxoStandInEngineTest, BrowserProcessRunsTheExecutablesDelegateWithItsDataDir) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"control.jsonl"), "{\"cmd\":\"quit\"}\n");
+  ScopedEnv control(L"IXO_ENGINE_CONTROL", dir.Child(L"control.jsonl"));
+  ScopedEnv no_window(L"IXO_ENGINE_NO_STARTUP_WINDOW", L"1");
+  RecordingEngineDelegate delegate;
+  g_exe_delegate = &delegate;
+  bool ran = false;
+  RunStandInEngineForExe(L"Ixo.exe --flag \"--user-data-dir=C:\\U s\\\u00e9\" --x", &ran);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready"}));
+  EXPECT_EQ(delegate.user_data_dir, "C:\\U s\\\xC3\xA9");
+
+  // Other processes of the engine never host the client.
+  RecordingEngineDelegate other;
+  g_exe_delegate = &other;
+  ran = true;
+  RunStandInEngineForExe(L"Ixo.exe --type=renderer --user-data-dir=C:\\U", &ran);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(other.order.empty());
+
+  // An executable without a client answers no delegate: nothing runs.
+  g_exe_delegate = nullptr;
+  ran = true;
+  RunStandInEngineForExe(L"Ixo.exe", &ran);
+  EXPECT_FALSE(ran);
+}
+
 }  // namespace
 }  // namespace ixo_engine
