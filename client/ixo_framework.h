@@ -287,6 +287,8 @@ class DevToolsSessionSink {
 
 // --- The engine -------------------------------------------------------------------
 
+// Each operation's slot number is in the comment before it. The order is fixed:
+// an operation is never moved or removed, new ones go at the end.
 class IxoFramework {
  public:
   // The interface version this engine speaks (19).

@@ -22,7 +22,11 @@ int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
   fw_options.quit_when_last_window_closes = true;
   IxoStandInFramework framework(fw_options, delegate);
   if (!framework.Start()) return 1;
-  if (delegate) delegate->OnFrameworkReady(&framework, options.user_data_dir.c_str());
+  if (delegate) {
+    delegate->OnFrameworkReady(&framework, options.user_data_dir.c_str());
+    // The engine loads its start-up profile before it opens the first window.
+    delegate->OnProfileLoaded("Default");
+  }
   if (options.open_startup_window)
     framework.OpenWindowForTesting(ixo_framework::kUser, "Default", options.startup_title,
                                    options.startup_url);

@@ -1,6 +1,6 @@
 // Runs the stand-in engine's browser process on the calling thread, as the real
 // engine does after start-up: the ready call to the client's delegate, the
-// engine's own first window, then the message loop until the last window has
+// load of the "Default" profile, the engine's own first window, then the message loop until the last window has
 // closed or a "quit" control command arrives. Control and event files come from
 // the environment (IXO_ENGINE_CONTROL, IXO_ENGINE_EVENTS).
 #pragma once

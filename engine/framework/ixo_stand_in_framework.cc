@@ -844,4 +844,42 @@ void IxoStandInFramework::SetWindowSpace(WindowId window, const char* space_id) 
   if (WindowModel* w = Find(window)) w->space_id = Text(space_id);
 }
 
+// Preference pushes: kept by name, last value wins.
+void IxoStandInFramework::Preference(const std::string& name, const std::string& value) {
+  preferences_[name] = value;
+  Event("{\"event\":\"pref\",\"name\":" + JsonQuote(name) + ",\"value\":" + JsonQuote(value) +
+        "}");
+}
+
+static std::string Bool(bool b) { return b ? "true" : "false"; }
+
+void IxoStandInFramework::SetProfileRestoreSession(const char* profile_id,
+                                                   bool restore_last_session) {
+  Preference("restoreLastSession:" + Text(profile_id), Bool(restore_last_session));
+}
+void IxoStandInFramework::SetPeekViewEnabled(bool peek, bool auto_peek) {
+  Preference("peekView", Bool(peek) + "," + Bool(auto_peek));
+}
+void IxoStandInFramework::SetAutoPeekSameSiteLinks(bool enabled) {
+  Preference("autoPeekSameSiteLinks", Bool(enabled));
+}
+void IxoStandInFramework::SetOpenKioskOnCommandClick(bool enabled) {
+  Preference("openKioskOnCommandClick", Bool(enabled));
+}
+void IxoStandInFramework::SetAppearanceChoice(int32_t choice) {
+  Preference("appearance", std::to_string(choice));
+}
+void IxoStandInFramework::SetCtrlTMode(bool enabled) { Preference("ctrlTMode", Bool(enabled)); }
+void IxoStandInFramework::SetPreferenceFlag(bool sidebar_media_player_enabled) {
+  Preference("sidebarMediaPlayer", Bool(sidebar_media_player_enabled));
+}
+void IxoStandInFramework::SetUsageStatsConsent(bool consent) {
+  Preference("usageStatsConsent", Bool(consent));
+}
+const char* IxoStandInFramework::SetDisplayLanguage(const char* locale) {
+  Preference("displayLanguage", Text(locale));
+  // The stand-in ships one locale; every request falls back to it.
+  return "en-US";
+}
+
 }  // namespace ixo_engine

@@ -51,7 +51,7 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 //   parkWindow {id, profile, kind, title, url, refuse}: keeps a parked window;
 //     MaterializeParkedWindow answers 1 ("refused for now") `refuse` times first.
 // Events, one JSON object a line ("event" names it): windowCreated, windowClosing,
-// closeRefused, endSession {window, ending}, materialize {id, outcome}, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
+// pref {name, value}, closeRefused, endSession {window, ending}, materialize {id, outcome}, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
 // {op}, controlError {error}, quit.
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
@@ -142,6 +142,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   const std::vector<std::string>& events() const { return events_; }
   const std::vector<ProfileModel>& profiles() const { return profiles_; }
   const std::map<int32_t, ParkedModel>& parked() const { return parked_; }
+  // Pushed preference values by name ("peekView", "restoreLastSession:<profile>", ...).
+  const std::map<std::string, std::string>& preferences() const { return preferences_; }
   const std::string& spaces_json() const { return spaces_json_; }
   const std::string& url_rules_json() const { return url_rules_json_; }
   HWND message_window() const { return message_window_; }
@@ -360,6 +362,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::unique_ptr<RecordStore> BuildRecord(const WindowModel& w);
   void Event(const std::string& json);
   void Refused(const char* operation);
+  void Preference(const std::string& name, const std::string& value);
   TabId AddTab(WindowModel& w, const std::string& title, const std::string& url);
   void Repaint(const WindowModel& w);
 
@@ -371,6 +374,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::map<uint64_t, WindowId> pending_arrivals_;
   std::vector<ProfileModel> profiles_;
   std::map<int32_t, ParkedModel> parked_;
+  std::map<std::string, std::string> preferences_;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer

@@ -105,7 +105,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void OnWindowContentsChanged(WindowId window) override { }
   void OnExtensionsChanged() override { }
   void QueryWindowFrame(WindowId window, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom, bool* ok) override { }
-  void OnProfileLoaded(const char* profile_id) override { }
+  void OnProfileLoaded(const char* profile_id) override {
+    order.push_back(std::string("profileLoaded:") + (profile_id ? profile_id : ""));
+  }
   void OnAgentActivity(int32_t id, const void* value, int64_t handle) override { }
   void OnAgentActivityRefresh(int32_t id, const void* value, int64_t handle) override { }
   void OnAgentActivityEnd(int32_t ignored, int64_t handle) override { }

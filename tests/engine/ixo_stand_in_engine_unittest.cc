@@ -44,7 +44,8 @@ TEST(IxoStandInEngineTest, ReadyComesFirstThenTheFirstWindowAndTheLoopEndsWithIt
   EXPECT_EQ(version, 19);
   EXPECT_EQ(windows_at_ready, 0);  // the first window comes after the ready call
   EXPECT_EQ(delegate.order,
-            (std::vector<std::string>{"ready", "created:1", "changed:1", "closing:1"}));
+            (std::vector<std::string>{"ready", "profileLoaded:Default", "created:1",
+                                      "changed:1", "closing:1"}));
   ASSERT_EQ(delegate.arrivals.size(), 1u);
   EXPECT_EQ(delegate.arrivals[0].kind, ixo_framework::kUser);
   EXPECT_EQ(delegate.arrivals[0].token, 0u);
@@ -62,7 +63,7 @@ TEST(IxoStandInEngineTest, QuitCommandEndsTheRunWithoutAStartupWindow) {
   StandInRunOptions options = StandInRunOptionsFromEnvironment("");
   EXPECT_FALSE(options.open_startup_window);
   EXPECT_EQ(RunStandInEngine(&delegate, options), 0);
-  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready"}));
+  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready", "profileLoaded:Default"}));
 }
 
 // This test program stands for the main executable: the engine asks it for the
@@ -89,7 +90,7 @@ TEST(IxoStandInEngineTest, BrowserProcessRunsTheExecutablesDelegateWithItsDataDi
   bool ran = false;
   RunStandInEngineForExe(L"Ixo.exe --flag \"--user-data-dir=C:\\U s\\\u00e9\" --x", &ran);
   EXPECT_TRUE(ran);
-  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready"}));
+  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready", "profileLoaded:Default"}));
   EXPECT_EQ(delegate.user_data_dir, "C:\\U s\\\xC3\xA9");
 
   // Other processes of the engine never host the client.

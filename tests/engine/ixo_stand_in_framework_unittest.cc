@@ -388,5 +388,18 @@ TEST_F(IxoStandInFrameworkTest, EndOfSessionReachingAWindowIsRecorded) {
                                 ",\"ending\":true}"));
 }
 
+TEST_F(IxoStandInFrameworkTest, PreferencePushesAreKeptAndTheLocaleFallsBack) {
+  fw_.SetPeekViewEnabled(true, false);
+  fw_.SetProfileRestoreSession("Default", true);
+  fw_.SetAppearanceChoice(2);
+  fw_.SetAppearanceChoice(1);
+  EXPECT_EQ(fw_.preferences().at("peekView"), "true,false");
+  EXPECT_EQ(fw_.preferences().at("restoreLastSession:Default"), "true");
+  EXPECT_EQ(fw_.preferences().at("appearance"), "1");
+  EXPECT_STREQ(fw_.SetDisplayLanguage("fr-FR"), "en-US");
+  EXPECT_EQ(fw_.preferences().at("displayLanguage"), "fr-FR");
+  EXPECT_FALSE(HasEvent(fw_, "\"refused\""));
+}
+
 }  // namespace
 }  // namespace ixo_engine
