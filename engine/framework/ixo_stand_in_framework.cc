@@ -169,6 +169,16 @@ LRESULT CALLBACK IxoStandInFramework::TopProc(HWND hwnd, UINT msg, WPARAM wp, LP
         return 0;
       case WM_NCDESTROY:
         RemovePropW(hwnd, L"IxoWindowId");
+        // Destroyed from outside (say, with a host window it was put into): the
+        // browser window is gone, and closes as any other.
+        if (WindowModel* w = self->Find(id); w && w->top == hwnd) {
+          w->top = nullptr;
+          w->page = nullptr;
+          if (!w->close_pending) {
+            w->close_pending = true;
+            PostMessageW(self->message_window_, kMsgClosing, 0, static_cast<LPARAM>(id));
+          }
+        }
         break;
     }
   }

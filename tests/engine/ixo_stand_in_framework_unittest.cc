@@ -401,5 +401,14 @@ TEST_F(IxoStandInFrameworkTest, PreferencePushesAreKeptAndTheLocaleFallsBack) {
   EXPECT_FALSE(HasEvent(fw_, "\"refused\""));
 }
 
+TEST_F(IxoStandInFrameworkTest, WindowDestroyedFromOutsideIsReportedClosedOnce) {
+  WindowId id = OpenArrived();
+  ASSERT_TRUE(DestroyWindow(fw_.FindWindow(id)->top));
+  ASSERT_TRUE(PumpUntil([&] { return !delegate_.closings.empty(); }));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(delegate_.closings, (std::vector<WindowId>{id}));
+  EXPECT_EQ(fw_.FindWindow(id), nullptr);
+}
+
 }  // namespace
 }  // namespace ixo_engine
