@@ -21,6 +21,7 @@ enum : UINT {
   kMsgProfileCreated = WM_APP + 3,
 };
 constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT_PTR kQuitTimer = 2;
 // Delayed closes use timer ids from here, plus the window id.
 constexpr UINT_PTR kCloseTimerBase = 0x1000;
 
@@ -139,6 +140,12 @@ LRESULT CALLBACK IxoStandInFramework::MessageProc(HWND hwnd, UINT msg, WPARAM wp
     case WM_TIMER:
       if (wp == kPollTimer) {
         self->PollControlFile();
+      } else if (wp == kQuitTimer) {
+        KillTimer(hwnd, kQuitTimer);
+        if (self->windows_.empty()) {
+          self->Event("{\"event\":\"quit\"}");
+          PostQuitMessage(0);
+        }
       } else if (wp >= kCloseTimerBase) {
         KillTimer(hwnd, wp);
         WindowId id = static_cast<WindowId>(wp - kCloseTimerBase);
@@ -186,6 +193,15 @@ LRESULT CALLBACK IxoStandInFramework::TopProc(HWND hwnd, UINT msg, WPARAM wp, LP
 }
 
 LRESULT CALLBACK IxoStandInFramework::PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ENDSESSION) {
+    auto* self = reinterpret_cast<IxoStandInFramework*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    HWND top = GetParent(hwnd);
+    WindowId id = top ? static_cast<WindowId>(reinterpret_cast<INT_PTR>(GetPropW(top, L"IxoWindowId"))) : 0;
+    if (self)
+      self->Event("{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
+                  ",\"page\":true,\"ending\":" + (wp ? "true" : "false") + "}");
+    return 0;
+  }
   if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wp, lp);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -348,10 +364,8 @@ void IxoStandInFramework::DeliverClosing(WindowId window) {
     SetWindowLongPtrW(top, GWLP_USERDATA, 0);
     DestroyWindow(top);
   }
-  if (windows_.empty() && options_.quit_when_last_window_closes) {
-    Event("{\"event\":\"quit\"}");
-    PostQuitMessage(0);
-  }
+  if (windows_.empty() && options_.quit_when_last_window_closes)
+    SetTimer(message_window_, kQuitTimer, std::max<UINT>(options_.quit_grace_ms, 1), nullptr);
 }
 
 std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildRecord(

@@ -62,6 +62,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::wstring events_path;
     // Posts WM_QUIT when the last window has closed.
     bool quit_when_last_window_closes = false;
+    // Time the message loop keeps running after the last window closed, as the
+    // engine's own shutdown does: the client's posted work and short timers run.
+    UINT quit_grace_ms = 300;
     // Top-level windows are created visible.
     bool show_windows = true;
     UINT poll_interval_ms = 50;

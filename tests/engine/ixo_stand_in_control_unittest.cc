@@ -164,6 +164,7 @@ TEST_F(IxoStandInControlTest, LastWindowClosingQuitsWhenAsked) {
   IxoStandInFramework::Options o;
   o.show_windows = false;
   o.quit_when_last_window_closes = true;
+  o.quit_grace_ms = 300;
   RecordingEngineDelegate d;
   IxoStandInFramework fw(o, &d);
   ASSERT_TRUE(fw.Start());
@@ -185,7 +186,10 @@ TEST_F(IxoStandInControlTest, LastWindowClosingQuitsWhenAsked) {
   pump(100);
   EXPECT_FALSE(quit);
   fw.CloseWindow(b);
-  pump(100);
+  pump(50);
+  EXPECT_EQ(d.closings.size(), 2u);
+  EXPECT_FALSE(quit);  // the loop runs on a little after the last close
+  pump(600);
   EXPECT_TRUE(quit);
   EXPECT_EQ(d.closings.size(), 2u);
 }

@@ -386,6 +386,9 @@ TEST_F(IxoStandInFrameworkTest, EndOfSessionReachingAWindowIsRecorded) {
   SendMessageW(fw_.FindWindow(id)->top, WM_ENDSESSION, TRUE, 0);
   EXPECT_TRUE(HasEvent(fw_, "{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
                                 ",\"ending\":true}"));
+  SendMessageW(fw_.FindWindow(id)->page, WM_ENDSESSION, FALSE, 0);
+  EXPECT_TRUE(HasEvent(fw_, "{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
+                                ",\"page\":true,\"ending\":false}"));
 }
 
 TEST_F(IxoStandInFrameworkTest, PreferencePushesAreKeptAndTheLocaleFallsBack) {
