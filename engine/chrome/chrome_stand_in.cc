@@ -101,6 +101,17 @@ void WriteReport(const char* entry, IxoSandboxInfo* info, int64_t entry_ticks,
 }
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, L"Ixo is running on the stand-in engine.", -1, &client,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
   if (msg == WM_DESTROY) {
     PostQuitMessage(0);
     return 0;
