@@ -6,12 +6,12 @@
 
 namespace {
 
-FARPROC ClientExport(const char* name) {
+FARPROC ClientExport(const char* name) noexcept {
   HMODULE client = ixo_launcher::ClientModule();
   return client ? GetProcAddress(client, name) : nullptr;
 }
 
-const char* ForwardString(const char* name) {
+const char* ForwardString(const char* name) noexcept {
   using StringFn = const char* (*)();
   auto fn = reinterpret_cast<StringFn>(ClientExport(name));
   const char* answer = fn ? fn() : nullptr;
@@ -22,24 +22,24 @@ const char* ForwardString(const char* name) {
 
 extern "C" {
 
-__declspec(dllexport) void* IxoClientCreateDelegate() {
+__declspec(dllexport) void* IxoClientCreateDelegate() noexcept {
   using CreateFn = void* (*)();
   auto fn = reinterpret_cast<CreateFn>(ClientExport("IxoClientCreateDelegate"));
   return fn ? fn() : nullptr;
 }
 
-__declspec(dllexport) const char* IxoClientSyncServerUrl() {
+__declspec(dllexport) const char* IxoClientSyncServerUrl() noexcept {
   return ForwardString("IxoClientSyncServerUrl");
 }
 
-__declspec(dllexport) const char* IxoClientStartupProfile() {
+__declspec(dllexport) const char* IxoClientStartupProfile() noexcept {
   return ForwardString("IxoClientStartupProfile");
 }
 
 // This runtime has no handle verifier.
-__declspec(dllexport) void* GetHandleVerifier() { return nullptr; }
+__declspec(dllexport) void* GetHandleVerifier() noexcept { return nullptr; }
 
 // Ixo.exe runs its processes without a sandbox.
-__declspec(dllexport) BOOL IsSandboxedProcess() { return FALSE; }
+__declspec(dllexport) BOOL IsSandboxedProcess() noexcept { return FALSE; }
 
 }  // extern "C"
