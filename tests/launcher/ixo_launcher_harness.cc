@@ -213,7 +213,10 @@ LaunchResult InstallTree::Run(const std::wstring& arguments,
   PROCESS_INFORMATION pi = {};
   std::wstring command = L"\"" + Path(L"Ixo.exe") + L"\" " + arguments;
   BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT, environment.data(), root().c_str(),
+                                CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                // Not the executable's directory, so the
+                                // start-up must change to it itself.
+                                Path(L"tmp").c_str(),
                                 &si, &pi);
   CloseHandle(err);
   if (!started) {
