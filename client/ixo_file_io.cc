@@ -147,6 +147,7 @@ bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
 }
 
 void QuarantineFile(const std::wstring& path, const char* reason) {
+  if (!reason) reason = "";
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   const int64_t stamp = NowUnixMs();
   DWORD error = 0;
