@@ -1,9 +1,9 @@
 #include "ixo_json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 namespace ixo_client {
 namespace {
@@ -56,6 +56,61 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
     hi = 0xBF;
   }
   return need + 1;
+}
+
+// Appends the shortest round-trip text of a finite double; true when the text
+// has a '.' or an exponent. Built in a stack buffer: no allocation.
+bool AppendDouble(double value, std::string* output) {
+  if (value == 0.0) {
+    output->append(std::signbit(value) ? "-0" : "0");
+    return false;
+  }
+  // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
+  char sci[40];
+  const char* sci_end =
+      std::to_chars(sci, sci + sizeof(sci), std::fabs(value), std::chars_format::scientific).ptr;
+  const char* e = std::find(static_cast<const char*>(sci), sci_end, 'e');
+  char digits[24];
+  size_t count = 0;
+  digits[count++] = sci[0];
+  for (const char* p = sci + 2; p < e; ++p) digits[count++] = *p;
+  int exponent = 0;
+  const bool exponent_negative = e[1] == '-';
+  for (const char* p = e + 2; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
+  if (exponent_negative) exponent = -exponent;
+
+  char buf[48];
+  char* out = buf;
+  bool marked = true;
+  if (std::signbit(value)) *out++ = '-';
+  if (exponent >= 0 && exponent <= 11) {
+    const size_t int_digits = static_cast<size_t>(exponent) + 1;
+    if (count <= int_digits) {
+      out = std::copy(digits, digits + count, out);
+      out = std::fill_n(out, int_digits - count, '0');
+      marked = false;
+    } else {
+      out = std::copy(digits, digits + int_digits, out);
+      *out++ = '.';
+      out = std::copy(digits + int_digits, digits + count, out);
+    }
+  } else if (exponent < 0 && exponent >= -6) {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -exponent - 1, '0');
+    out = std::copy(digits, digits + count, out);
+  } else {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      out = std::copy(digits + 1, digits + count, out);
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    out = std::to_chars(out, buf + sizeof(buf), exponent < 0 ? -exponent : exponent).ptr;
+  }
+  output->append(buf, out);
+  return marked;
 }
 
 class JsonWriter {
@@ -123,9 +178,7 @@ class JsonWriter {
       out_.append(buf, r.ptr);
       return;
     }
-    const size_t start = out_.size();
-    out_ += JsonDoubleToString(d);
-    if (out_.find_first_of(".eE", start) == std::string::npos) out_ += ".0";
+    if (!AppendDouble(d, &out_)) out_ += ".0";
   }
 
   bool WriteDict(const base::DictValue& dict, size_t level) {
@@ -182,43 +235,8 @@ class JsonWriter {
 }  // namespace
 
 std::string JsonDoubleToString(double value) {
-  if (value == 0.0) return std::signbit(value) ? "-0" : "0";
-  // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
-  char sci[40];
-  auto r = std::to_chars(sci, sci + sizeof(sci), std::fabs(value), std::chars_format::scientific);
-  std::string_view text(sci, static_cast<size_t>(r.ptr - sci));
-  const size_t e = text.find('e');
-  std::string digits;
-  digits.push_back(text[0]);
-  if (e > 1) digits.append(text.substr(2, e - 2));  // skip the '.'
-  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-
   std::string out;
-  if (std::signbit(value)) out.push_back('-');
-  if (exponent >= 0 && exponent <= 11) {
-    const size_t int_digits = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= int_digits) {
-      out += digits;
-      out.append(int_digits - digits.size(), '0');
-    } else {
-      out.append(digits, 0, int_digits);
-      out.push_back('.');
-      out.append(digits, int_digits, std::string::npos);
-    }
-  } else if (exponent < 0 && exponent >= -6) {
-    out += "0.";
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out += digits;
-  } else {
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1, std::string::npos);
-    }
-    out.push_back('e');
-    out.push_back(exponent < 0 ? '-' : '+');
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
-  }
+  AppendDouble(value, &out);
   return out;
 }
 
