@@ -1,6 +1,7 @@
 #include "ixo_json_writer.h"
 
-#include <algorithm>
+#include "ixo_string_util.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -56,61 +57,6 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
     hi = 0xBF;
   }
   return need + 1;
-}
-
-// Appends the shortest round-trip text of a finite double; true when the text
-// has a '.' or an exponent. Built in a stack buffer: no allocation.
-bool AppendDouble(double value, std::string* output) {
-  if (value == 0.0) {
-    output->append(std::signbit(value) ? "-0" : "0");
-    return false;
-  }
-  // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
-  char sci[40];
-  const char* sci_end =
-      std::to_chars(sci, sci + sizeof(sci), std::fabs(value), std::chars_format::scientific).ptr;
-  const char* e = std::find(static_cast<const char*>(sci), sci_end, 'e');
-  char digits[24];
-  size_t count = 0;
-  digits[count++] = sci[0];
-  for (const char* p = sci + 2; p < e; ++p) digits[count++] = *p;
-  int exponent = 0;
-  const bool exponent_negative = e[1] == '-';
-  for (const char* p = e + 2; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
-  if (exponent_negative) exponent = -exponent;
-
-  char buf[48];
-  char* out = buf;
-  bool marked = true;
-  if (std::signbit(value)) *out++ = '-';
-  if (exponent >= 0 && exponent <= 11) {
-    const size_t int_digits = static_cast<size_t>(exponent) + 1;
-    if (count <= int_digits) {
-      out = std::copy(digits, digits + count, out);
-      out = std::fill_n(out, int_digits - count, '0');
-      marked = false;
-    } else {
-      out = std::copy(digits, digits + int_digits, out);
-      *out++ = '.';
-      out = std::copy(digits + int_digits, digits + count, out);
-    }
-  } else if (exponent < 0 && exponent >= -6) {
-    *out++ = '0';
-    *out++ = '.';
-    out = std::fill_n(out, -exponent - 1, '0');
-    out = std::copy(digits, digits + count, out);
-  } else {
-    *out++ = digits[0];
-    if (count > 1) {
-      *out++ = '.';
-      out = std::copy(digits + 1, digits + count, out);
-    }
-    *out++ = 'e';
-    *out++ = exponent < 0 ? '-' : '+';
-    out = std::to_chars(out, buf + sizeof(buf), exponent < 0 ? -exponent : exponent).ptr;
-  }
-  output->append(buf, out);
-  return marked;
 }
 
 class JsonWriter {
@@ -178,7 +124,10 @@ class JsonWriter {
       out_.append(buf, r.ptr);
       return;
     }
-    if (!AppendDouble(d, &out_)) out_ += ".0";
+    // The text must read back as a double, never as an integer.
+    const std::string text = DoubleToString(d);
+    out_ += text;
+    if (text.find_first_of(".eE") == std::string::npos) out_ += ".0";
   }
 
   bool WriteDict(const base::DictValue& dict, size_t level) {
@@ -233,12 +182,6 @@ class JsonWriter {
 };
 
 }  // namespace
-
-std::string JsonDoubleToString(double value) {
-  std::string out;
-  AppendDouble(value, &out);
-  return out;
-}
 
 void EscapeJsonString(std::string_view text, std::string* output) {
   std::string& out = *output;
