@@ -68,49 +68,55 @@ bool StringToIntImpl(std::string_view text, Int* out) {
 
 std::string DoubleToString(double value) {
   if (value == 0) return std::signbit(value) ? "-0" : "0";
-  std::string out;
+  char out[64];
+  char* o = out;
   if (value < 0) {
-    out.push_back('-');
+    *o++ = '-';
     value = -value;
   }
   // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
-  const std::string_view sci(buffer, result.ptr - buffer);
-  const size_t e_pos = sci.find('e');
-  std::string digits;
-  for (size_t i = 0; i < e_pos; ++i) {
-    if (sci[i] != '.') digits.push_back(sci[i]);
+  char sci[40];
+  const char* sci_end =
+      std::to_chars(sci, sci + sizeof(sci), value, std::chars_format::scientific).ptr;
+  char digits[24];
+  int digit_count = 0;
+  const char* p = sci;
+  for (; p < sci_end && *p != 'e'; ++p) {
+    if (*p != '.') digits[digit_count++] = *p;
   }
+  ++p;  // 'e'
+  const bool negative_exponent = *p == '-';
+  ++p;  // sign
   int exponent = 0;
-  (void)std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0),
-                        sci.data() + sci.size(), exponent);
+  for (; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
+  if (negative_exponent) exponent = -exponent;
+
   if (exponent >= 0 && exponent <= 11) {
-    const size_t integer_digits = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= integer_digits) {
-      out += digits;
-      out.append(integer_digits - digits.size(), '0');
+    const int integer_digits = exponent + 1;
+    if (digit_count <= integer_digits) {
+      for (int i = 0; i < digit_count; ++i) *o++ = digits[i];
+      for (int i = digit_count; i < integer_digits; ++i) *o++ = '0';
     } else {
-      out.append(digits, 0, integer_digits);
-      out.push_back('.');
-      out.append(digits, integer_digits, std::string::npos);
+      for (int i = 0; i < integer_digits; ++i) *o++ = digits[i];
+      *o++ = '.';
+      for (int i = integer_digits; i < digit_count; ++i) *o++ = digits[i];
     }
   } else if (exponent < 0 && exponent >= -6) {
-    out += "0.";
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out += digits;
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
+    for (int i = 0; i < digit_count; ++i) *o++ = digits[i];
   } else {
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1, std::string::npos);
+    *o++ = digits[0];
+    if (digit_count > 1) {
+      *o++ = '.';
+      for (int i = 1; i < digit_count; ++i) *o++ = digits[i];
     }
-    out.push_back('e');
-    out.push_back(exponent < 0 ? '-' : '+');
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
+    *o++ = 'e';
+    *o++ = negative_exponent ? '-' : '+';
+    o = std::to_chars(o, out + sizeof(out), negative_exponent ? -exponent : exponent).ptr;
   }
-  return out;
+  return std::string(out, o);
 }
 
 bool StringToInt(std::string_view text, int32_t* out) { return StringToIntImpl(text, out); }

@@ -100,6 +100,22 @@ TEST(IxoTextConversionTest, WideToUtf8PairsSurrogatesAndReplacesLoneOnes) {
   }
 }
 
+TEST(IxoTextConversionTest, IllFormedBytesAmongLongAsciiRunsAreFoundAtEveryOffset) {
+  const std::string ascii(24, 'x');
+  for (size_t at = 0; at <= ascii.size(); ++at) {
+    std::string input = ascii;
+    input.insert(at, "\xE2\x82" "\xF0\x9F\x98\x80");  // truncated euro sign, then an emoji
+    std::wstring expected(at, L'x');
+    expected += Units({kFffd, 0xD83D, 0xDE00});
+    expected.append(ascii.size() - at, L'x');
+    EXPECT_EQ(Hex(Utf8ToWide(input)), Hex(expected)) << at;
+    std::wstring wide(at, L'y');
+    wide += Units({0xDC00});
+    wide.append(ascii.size() - at, L'y');
+    EXPECT_EQ(WideToUtf8(wide), std::string(at, 'y') + "\xEF\xBF\xBD" + std::string(ascii.size() - at, 'y'));
+  }
+}
+
 TEST(IxoTextConversionTest, EveryBmpCodePointRoundTrips) {
   std::wstring all;
   for (uint32_t cp = 1; cp < 0x10000; ++cp) {
