@@ -78,8 +78,10 @@ TEST(IxoLauncherClientLoadTest, MissingOrBrokenClientShowsLoadFailureBox) {
     if (broken) tree.WriteText(L"ixo_client.dll", "this is not a library");
     LaunchResult run = tree.Run(L"");
     ExpectSingleErrorBox(run, kLoadFailure, L"Ixo");
-    EXPECT_NE(run.stderr_text.find("Could not load ixo_client.dll, error "), std::string::npos)
-        << run.stderr_text;
+    // The system's own error code, in decimal.
+    const std::string line = std::string("Could not load ixo_client.dll, error ") +
+                             (broken ? "193" : "126") + "\n";
+    EXPECT_NE(run.stderr_text.find(line), std::string::npos) << run.stderr_text;
   }
 }
 
