@@ -1,6 +1,5 @@
-// The main executable's exports, called back by the engine. The client's
-// exports are looked up on every call, so nothing goes stale.
-#include <windows.h>
+// The client's exports are looked up on every call, so nothing goes stale.
+#include "ixo_launcher_exports.h"
 
 #include "ixo_client_loader.h"
 
@@ -22,24 +21,24 @@ const char* ForwardString(const char* name) noexcept {
 
 extern "C" {
 
-__declspec(dllexport) void* IxoClientCreateDelegate() noexcept {
+void* IxoClientCreateDelegate() noexcept {
   using CreateFn = void* (*)();
   auto fn = reinterpret_cast<CreateFn>(ClientExport("IxoClientCreateDelegate"));
   return fn ? fn() : nullptr;
 }
 
-__declspec(dllexport) const char* IxoClientSyncServerUrl() noexcept {
+const char* IxoClientSyncServerUrl() noexcept {
   return ForwardString("IxoClientSyncServerUrl");
 }
 
-__declspec(dllexport) const char* IxoClientStartupProfile() noexcept {
+const char* IxoClientStartupProfile() noexcept {
   return ForwardString("IxoClientStartupProfile");
 }
 
 // This runtime has no handle verifier.
-__declspec(dllexport) void* GetHandleVerifier() noexcept { return nullptr; }
+void* GetHandleVerifier() noexcept { return nullptr; }
 
 // Ixo.exe runs its processes without a sandbox.
-__declspec(dllexport) BOOL IsSandboxedProcess() noexcept { return FALSE; }
+BOOL IsSandboxedProcess() noexcept { return FALSE; }
 
 }  // extern "C"
