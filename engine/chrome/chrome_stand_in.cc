@@ -5,6 +5,9 @@
 //   IXO_STANDIN_REPORT      file to write the record to (UTF-8, key=value lines)
 //   IXO_STANDIN_EXIT_AT_ONCE "1": no window, return at once
 //   IXO_STANDIN_EXIT_CODE   the exit code to return at once (default 0)
+//   IXO_ENGINE_FRAMEWORK    "1": the browser process serves the main executable's
+//                           client through the engine framework model instead
+//                           (no record is written then)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "ixo_engine_abi.h"
+#include "ixo_stand_in_engine.h"
 
 namespace {
 
@@ -141,6 +145,14 @@ int RunWindow() {
 
 int Run(const char* entry, IxoSandboxInfo* info, int64_t entry_ticks, int64_t preread_begin,
         int64_t preread_end) {
+  if (ixo_engine::StandInFrameworkRequested()) {
+    const wchar_t* command_line = info && info->size >= sizeof(IxoSandboxInfo) && info->command_line
+                                      ? info->command_line
+                                      : GetCommandLineW();
+    bool ran = false;
+    int code = ixo_engine::RunStandInEngineForExe(command_line, &ran);
+    if (ran) return code;
+  }
   WriteReport(entry, info, entry_ticks, preread_begin, preread_end);
   if (Env(L"IXO_STANDIN_EXIT_AT_ONCE") == L"1") return _wtoi(Env(L"IXO_STANDIN_EXIT_CODE").c_str());
   return RunWindow();

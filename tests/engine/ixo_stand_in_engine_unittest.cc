@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ixo_test_util.h"
+#include "ixo_engine_abi.h"
 #include "ixo_engine_test_delegate.h"
 
 namespace ixo_engine {
@@ -106,6 +107,48 @@ TEST(IxoStandInEngineTest, BrowserProcessRunsTheExecutablesDelegateWithItsDataDi
   ran = true;
   RunStandInEngineForExe(L"Ixo.exe", &ran);
   EXPECT_FALSE(ran);
+}
+
+// The stand-in chrome.dll of the installation tree, as the launcher loads it.
+IxoEngineEntryFn LoadChromeMain() {
+  HMODULE chrome =
+      LoadLibraryW((ixo_test::ExeDir() + L"\\..\\..\\Ixo\\framework\\chrome.dll").c_str());
+  return chrome ? reinterpret_cast<IxoEngineEntryFn>(GetProcAddress(chrome, "ChromeMain"))
+                : nullptr;
+}
+
+TEST(IxoStandInChromeMainTest, FrameworkSwitchServesTheExecutablesClient) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"control.jsonl"), "{\"cmd\":\"closeWindow\",\"window\":1}\n");
+  ScopedEnv framework(L"IXO_ENGINE_FRAMEWORK", L"1");
+  ScopedEnv control(L"IXO_ENGINE_CONTROL", dir.Child(L"control.jsonl"));
+  IxoEngineEntryFn chrome_main = LoadChromeMain();
+  ASSERT_NE(chrome_main, nullptr);
+  RecordingEngineDelegate delegate;
+  g_exe_delegate = &delegate;
+  std::wstring line = L"Ixo.exe --user-data-dir=C:\\data";
+  IxoSandboxInfo info = {sizeof(IxoSandboxInfo), 0, line.c_str()};
+  EXPECT_EQ(chrome_main(GetModuleHandleW(nullptr), &info, 0, 0, 0), 0);
+  g_exe_delegate = nullptr;
+  EXPECT_EQ(delegate.user_data_dir, "C:\\data");
+  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready", "profileLoaded:Default", "created:1",
+                                                      "changed:1", "closing:1"}));
+  ASSERT_EQ(delegate.arrivals.size(), 1u);
+  EXPECT_NE(delegate.arrivals[0].hwnd, nullptr);
+}
+
+TEST(IxoStandInChromeMainTest, WithoutTheSwitchTheClientIsOnlyAskedForItsDelegate) {
+  ScopedEnv at_once(L"IXO_STANDIN_EXIT_AT_ONCE", L"1");
+  ScopedEnv code(L"IXO_STANDIN_EXIT_CODE", L"7");
+  IxoEngineEntryFn chrome_main = LoadChromeMain();
+  ASSERT_NE(chrome_main, nullptr);
+  RecordingEngineDelegate delegate;
+  g_exe_delegate = &delegate;
+  std::wstring line = L"Ixo.exe";
+  IxoSandboxInfo info = {sizeof(IxoSandboxInfo), 0, line.c_str()};
+  EXPECT_EQ(chrome_main(GetModuleHandleW(nullptr), &info, 0, 0, 0), 7);
+  g_exe_delegate = nullptr;
+  EXPECT_TRUE(delegate.order.empty());
 }
 
 }  // namespace
