@@ -59,7 +59,6 @@ void EnsureGcrypt() {
   static const bool ready = [] {
     gcry_check_version(nullptr);
     if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
       gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     }
     return true;

@@ -22,7 +22,7 @@ std::string Base64Encode(std::string_view bytes);
 std::string Sha1Digest(std::string_view bytes);
 
 std::vector<uint8_t> RandBytes(size_t count);
-// Uniform in [0, range); range is at least 1.
+// Uniform in [0, range); range is at least 1 (0 answers 0).
 uint64_t RandUint64InRange(uint64_t range);
 // 36 lower-case characters, version 4, RFC 4122 variant.
 std::string GenerateRandomUuid();

@@ -135,6 +135,22 @@ TEST(IxoRandomTest, SmallRangeIsNotBiased) {
   EXPECT_LT(chi, 22.46);
 }
 
+TEST(IxoRandomTest, LargeRangeIsNotSkewedTowardsLowValues) {
+  // With range 3 * 2^62, plain modulo would put half the draws below 2^62
+  // instead of a third.
+  const uint64_t range = 3 * (uint64_t{1} << 62);
+  constexpr int kDraws = 6000;
+  int low = 0;
+  for (int i = 0; i < kDraws; ++i) {
+    const uint64_t v = RandUint64InRange(range);
+    ASSERT_LT(v, range);
+    if (v < (uint64_t{1} << 62)) ++low;
+  }
+  // One third is 2000 with a standard deviation of about 37.
+  EXPECT_GT(low, 1800);
+  EXPECT_LT(low, 2200);
+}
+
 TEST(IxoRandomTest, UuidsAreVersionFourLowerCaseAndDiffer) {
   const std::regex pattern("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   std::set<std::string> seen;

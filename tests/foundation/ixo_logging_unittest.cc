@@ -13,6 +13,21 @@
 namespace ixo_client {
 namespace {
 
+// When started as the debuggee of DebuggerOutputGetsLinesOnlyWithItsBit, this
+// process writes its two lines during start-up and ends before any test runs.
+const bool g_debuggee_done = [] {
+  wchar_t mode[8] = L"";
+  if (GetEnvironmentVariableW(L"IXO_TEST_LOG_DEBUGGEE", mode, 8) == 0) return false;
+  LoggingSettings settings;
+  settings.destinations = kLogToDebugger;
+  InitLogging(settings);
+  LOG(INFO) << "[IxoTest] to the debugger";
+  settings.destinations = kLogToStderr;
+  InitLogging(settings);
+  LOG(INFO) << "[IxoTest] not to the debugger";
+  ExitProcess(0);
+}();
+
 // Every test leaves logging as a fresh process has it.
 class IxoLoggingTest : public testing::Test {
  protected:
@@ -276,6 +291,71 @@ TEST_F(IxoLoggingTest, LinesFromManyThreadsNeverInterleave) {
     start = end + 1;
   }
   EXPECT_EQ(lines, kThreads * kLines);
+}
+
+// Runs this executable as a debuggee and collects its debugger output.
+std::vector<std::string> CollectDebuggeeOutput() {
+  std::vector<std::string> lines;
+  wchar_t exe[MAX_PATH];
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_list_tests";
+  SetEnvironmentVariableW(L"IXO_TEST_LOG_DEBUGGEE", L"1");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE,
+                                      DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableW(L"IXO_TEST_LOG_DEBUGGEE", nullptr);
+  if (!started) {
+    ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+    return lines;
+  }
+  for (;;) {
+    DEBUG_EVENT event{};
+    if (!WaitForDebugEvent(&event, 30000)) {
+      ADD_FAILURE() << "no debug event within 30 s";
+      TerminateProcess(process.hProcess, 1);
+      break;
+    }
+    DWORD status = DBG_CONTINUE;
+    if (event.dwDebugEventCode == OUTPUT_DEBUG_STRING_EVENT) {
+      const OUTPUT_DEBUG_STRING_INFO& info = event.u.DebugString;
+      std::string text(info.nDebugStringLength, '\0');
+      SIZE_T read = 0;
+      ReadProcessMemory(process.hProcess, info.lpDebugStringData, text.data(), text.size(), &read);
+      text.resize(read);
+      while (!text.empty() && text.back() == '\0') text.pop_back();
+      lines.push_back(text);
+    } else if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT) {
+      if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+    } else if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT) {
+      if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+    } else if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+               event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+      status = DBG_EXCEPTION_NOT_HANDLED;
+    }
+    const bool exited = event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    if (exited) break;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return lines;
+}
+
+TEST_F(IxoLoggingTest, DebuggerOutputGetsLinesOnlyWithItsBit) {
+  const std::vector<std::string> lines = CollectDebuggeeOutput();
+  int to_debugger = 0;
+  for (const std::string& line : lines) {
+    if (line.find("[IxoTest] to the debugger") != std::string::npos) {
+      ++to_debugger;
+      EXPECT_TRUE(std::regex_match(
+          line, std::regex(R"(\[INFO:ixo_logging_unittest\.cc\(\d+\)\] \[IxoTest\] to the debugger\n)")))
+          << line;
+    }
+    EXPECT_EQ(line.find("not to the debugger"), std::string::npos) << line;
+  }
+  EXPECT_EQ(to_debugger, 1);
 }
 
 // FATAL in a child: the line reaches the file in full and the process ends
