@@ -504,7 +504,20 @@ void IxoPreferences::SetSettingsWindowSize(int width, int height) {
 }
 
 void IxoPreferences::SetReaderSettings(const ReaderSettings& settings) {
-  data_.reader = settings;
+  // Reader settings also arrive from sync: each value passes the rules of the
+  // file reader, and a refused one keeps the current value.
+  base::DictValue dict;
+  dict.Set("fontSize", settings.font_size);
+  dict.Set("width", settings.width);
+  dict.Set("theme", settings.theme);
+  dict.Set("typeface", settings.typeface);
+  dict.Set("lineHeight", settings.line_height);
+  dict.Set("letterSpacing", settings.letter_spacing);
+  dict.Set("showsImages", settings.shows_images);
+  dict.Set("highlightsLinks", settings.highlights_links);
+  ReaderSettings validated = data_.reader;
+  validated.ApplyDict(dict);
+  data_.reader = validated;
   CallSaveHook();
 }
 

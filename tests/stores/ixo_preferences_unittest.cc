@@ -299,10 +299,32 @@ TEST_F(IxoPreferencesTest, LanguageChoiceActsOnEveryCallAndSignalsARealSwitch) {
 
 TEST_F(IxoPreferencesTest, ReaderSettingsAreStoredOnEveryCallWithoutAnId) {
   ReaderSettings settings;
+  settings.typeface = "mono";
   prefs_.SetReaderSettings(settings);
   prefs_.SetReaderSettings(settings);
+  EXPECT_EQ(prefs_.data().reader.typeface, "mono");
   EXPECT_EQ(hooks_, 2);
   EXPECT_TRUE(observer_.ids.empty());
+}
+
+TEST_F(IxoPreferencesTest, ReaderSettingsOutsideTheReaderRulesAreNotKept) {
+  ReaderSettings settings;
+  settings.font_size = 99;
+  settings.theme = "neon";
+  settings.width = "wide";
+  prefs_.SetReaderSettings(settings);
+  EXPECT_EQ(prefs_.data().reader.font_size, 39);
+  EXPECT_EQ(prefs_.data().reader.theme, "matchBrowser");
+  EXPECT_EQ(prefs_.data().reader.width, "wide");
+}
+
+TEST_F(IxoPreferencesTest, BottomBarItemsOutsideTheTableAnswerShownAndChangeNothing) {
+  EXPECT_TRUE(prefs_.BottomBarShows(static_cast<BottomBarItem>(6)));
+  EXPECT_TRUE(prefs_.BottomBarShows(static_cast<BottomBarItem>(-1)));
+  prefs_.SetBottomBarShows(static_cast<BottomBarItem>(6), false);
+  EXPECT_EQ(hooks_, 0);
+  EXPECT_FALSE(prefs_.BottomBarShows(kBottomBarArchive));
+  EXPECT_TRUE(prefs_.BottomBarShows(kBottomBarTopBarChat));
 }
 
 TEST_F(IxoPreferencesTest, ObserverAddedDuringANotificationWaitsForTheNextOne) {
