@@ -583,3 +583,31 @@ TEST_F(IxoAccountScopedTest, ProfileCardStyleUsesTheBoundStorageOrATemporaryOne)
 
 }  // namespace
 }  // namespace ixo_client
+
+namespace ixo_client {
+namespace {
+
+TEST(IxoPreferencesPersistenceTest, ChangesSavedByTheOwnerAreThereAtTheNextStart) {
+  TempDir dir;
+  WriteFileBytes(dir.Child(L"IxoPreferences.json"),
+                 R"({"schema":1,"IxoCurrentThemeId":"mint","futureMember":[1]})");
+  {
+    IxoPreferences prefs(nullptr);
+    prefs.Load(dir.path());
+    EXPECT_EQ(prefs.CurrentThemeId(), "mint");
+    EXPECT_EQ(prefs.Palette().accent, FindTheme("mint").accent);
+    prefs.SetPeekPanelSize("small");
+    prefs.SetUserAppearanceChoice(2);
+    ASSERT_TRUE(prefs.Save());
+  }
+  IxoPreferences prefs(nullptr);
+  prefs.Load(dir.path());
+  EXPECT_EQ(prefs.data().peek_panel_size, "small");
+  EXPECT_EQ(prefs.UserAppearanceChoice(), 2);
+  EXPECT_TRUE(prefs.Palette().dark);
+  base::DictValue saved = ReadJsonFile(dir.Child(L"IxoPreferences.json"));
+  EXPECT_NE(saved.FindList("futureMember"), nullptr);
+}
+
+}  // namespace
+}  // namespace ixo_client
