@@ -391,9 +391,11 @@ ID2D1DCRenderTarget* EnsurePremultipliedTarget() {
   return target;
 }
 
-void DisableDirect2DShapesForTesting() {
+void SetDirect2DShapesEnabledForTesting(bool enabled) {
   ReleasePremultipliedTarget();
-  GetDrawingState().premultipliedDisabled = true;
+  DrawingState& state = GetDrawingState();
+  state.premultipliedDisabled = !enabled;
+  state.premultipliedVerified = false;
 }
 
 void FillSolidRect(HDC dc, const RECT* rect, COLORREF colour) {

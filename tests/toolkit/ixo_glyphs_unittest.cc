@@ -154,7 +154,7 @@ TEST(IxoInkBoundsTest, EmptyMasksCountAsAllInk) {
 
 class IxoGlyphDrawTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { DisableDirect2DShapesForTesting(); }
+  static void SetUpTestSuite() { SetDirect2DShapesEnabledForTesting(false); }
 };
 
 // Finds the painted bounding box (non-white pixels).
@@ -263,7 +263,7 @@ TEST(IxoBuiltinIconsTest, TileColoursPerStyle) {
 }
 
 TEST(IxoBuiltinIconsTest, TileFillsFollowTheStyle) {
-  DisableDirect2DShapesForTesting();
+  SetDirect2DShapesEnabledForTesting(false);
   IxoPalette p;
   MakePalette(&p, FindTheme("coral"), 1, 80);
   const RECT tile{2, 2, 30, 30};

@@ -21,7 +21,7 @@ int ExpectedFill(double d) {
 // Direct2D under Wine draws without anti-aliasing.
 class IxoShapesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { DisableDirect2DShapesForTesting(); }
+  static void SetUpTestSuite() { SetDirect2DShapesEnabledForTesting(false); }
 };
 
 TEST_F(IxoShapesTest, RoundRectDistanceAndEllipseDistance) {
