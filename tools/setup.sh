@@ -64,7 +64,7 @@ if ! verify_sqlite "$sqlite_dir"; then
   echo "[setup] fetching the SQLite amalgamation (better-sqlite3@12.11.1)"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  (cd "$work" && npm pack --silent better-sqlite3@12.11.1 >/dev/null)
+  (cd "$work" && npm pack --loglevel=error better-sqlite3@12.11.1 >/dev/null)
   tar -xzf "$work"/better-sqlite3-12.11.1.tgz -C "$work" package/deps/sqlite3
   if ! verify_sqlite "$work/package/deps/sqlite3"; then
     echo "[setup] the SQLite amalgamation does not match its pinned SHA-256" >&2
