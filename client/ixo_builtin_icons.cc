@@ -80,8 +80,8 @@ const CoverageMask* LookupBuiltinIcon(const std::string& name) {
 
 COLORREF GlyphTileColour(int style, const IxoPalette& palette, COLORREF colour) {
   switch (style) {
-    case kGlyphTileTinted: return MixRgb(colour, palette.background, 191);
-    case kGlyphTileMuted: return MixRgb(colour, palette.background, 92);
+    case kGlyphTileTinted: return BlendRgb(colour, palette.background, 191);
+    case kGlyphTileMuted: return BlendRgb(colour, palette.background, 92);
     case kGlyphTileAccent: return palette.accent;
     default: return colour;
   }

@@ -4,7 +4,7 @@
 // Latin-only text test. Font creators are stateless; callers own the HFONTs.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <string>
 

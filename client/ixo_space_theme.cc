@@ -319,8 +319,8 @@ void MakeSpacePalette(IxoPalette* out, const IxoTheme& theme, int appearance,
   out->stopCount = n;
   out->gradient[0] = out->background;
   out->gradient[1] = out->gradient[2] = out->background;
-  if (n >= 2) out->gradient[1] = MixRgb(space.ColorAt(1, dark), colours.base, w);
-  if (n == 3) out->gradient[2] = MixRgb(space.ColorAt(2, dark), colours.base, w);
+  if (n >= 2) out->gradient[1] = BlendRgb(space.ColorAt(1, dark), colours.base, w);
+  if (n == 3) out->gradient[2] = BlendRgb(space.ColorAt(2, dark), colours.base, w);
   out->noise = space.noise;
 }
 

@@ -1,6 +1,9 @@
 #include "ixo_fonts.h"
+#include "ixo_logging.h"
 #include "ixo_text_draw.h"
 #include "ixo_toolkit_canvas.h"
+
+#include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +43,7 @@ TEST(IxoFontsTest, IconFontSpecUsesTheIconFace) {
 
 TEST(IxoFontsTest, LatinOnlyText) {
   EXPECT_TRUE(IsLatinOnlyText(L""));
-  EXPECT_TRUE(IsLatinOnlyText(L"Stra\x00DF" L"e \x2013 \x201Cd\x00E9j\x00E0 vu\x201D\t\x2026"));
+  EXPECT_TRUE(IsLatinOnlyText(L"Stra\x00DF" L"e \x2013 \x201C" L"d\x00E9j\x00E0 vu\x201D\t\x2026"));
   EXPECT_TRUE(IsLatinOnlyText(L"\x024F"));
   EXPECT_FALSE(IsLatinOnlyText(L"\x0250"));
   EXPECT_FALSE(IsLatinOnlyText(L"abc \x03B1"));
@@ -51,10 +54,36 @@ TEST(IxoFontsTest, LatinOnlyText) {
   EXPECT_TRUE(IsLatinOnlyText(L"\x2010"));
 }
 
-TEST(IxoFontsTest, MissingPrivateFontsAreSkippedOneByOne) {
+TEST(IxoFontsTest, EachMissingPrivateFontLogsOneWarningAndTheRestAreTried) {
+  ixo_test::TempDir dir;
+  const std::wstring log = dir.Child(L"fonts.log");
+  LoggingSettings settings;
+  settings.destinations = kLogToFile;
+  settings.log_file_path = log;
+  ASSERT_TRUE(InitLogging(settings));
   EXPECT_EQ(AddPrivateFontsFrom(L"C:\\no\\such\\dir\\"), 0);
+  InitLogging(LoggingSettings{});
+  const std::string text = ixo_test::ReadFileBytes(log);
+  for (const char* file : {"IvyPrestoDisplay-SemiBoldItalic.otf", "IvyPrestoHeadline-SemiBold.otf",
+                           "IvyPrestoHeadline-Light.otf", "ShareTechMono-Regular.ttf"}) {
+    const std::string line =
+        std::string("[IxoFonts] private font not loaded: C:\\no\\such\\dir\\") + file + "\n";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << file;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << file;
+    EXPECT_NE(text.rfind("WARNING", at), std::string::npos);
+  }
+}
+
+TEST(IxoFontsTest, PrivateFontsLoadFromTheFontDirectory) {
+  // A free font from the host under one of the private names.
+  ixo_test::TempDir dir;
+  const std::wstring source = L"Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSansMono.ttf";
+  if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no DejaVu";
+  ASSERT_TRUE(CopyFileW(source.c_str(), dir.Child(L"ShareTechMono-Regular.ttf").c_str(), FALSE));
+  EXPECT_EQ(AddPrivateFontsFrom(dir.path() + L"\\"), 1);
   AddPrivateFonts();
-  AddPrivateFonts();  // second call does nothing
+  AddPrivateFonts();  // only the first call works; neither fails
 }
 
 TEST(IxoTextDrawTest, PreWrapLineLimitFollowsTheFormat) {

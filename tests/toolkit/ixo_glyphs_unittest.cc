@@ -255,8 +255,8 @@ TEST(IxoBuiltinIconsTest, TileColoursPerStyle) {
   MakePalette(&p, FindTheme("mint"), 1, 50);
   const COLORREF c = RGB(10, 120, 200);
   EXPECT_EQ(GlyphTileColour(1, p, c), c);
-  EXPECT_EQ(GlyphTileColour(2, p, c), MixRgb(c, p.background, 191));
-  EXPECT_EQ(GlyphTileColour(3, p, c), MixRgb(c, p.background, 92));
+  EXPECT_EQ(GlyphTileColour(2, p, c), BlendRgb(c, p.background, 191));
+  EXPECT_EQ(GlyphTileColour(3, p, c), BlendRgb(c, p.background, 92));
   EXPECT_EQ(GlyphTileColour(4, p, c), p.accent);
   EXPECT_EQ(GlyphTileColour(0, p, c), c);
   EXPECT_EQ(GlyphTileColour(5, p, c), c);

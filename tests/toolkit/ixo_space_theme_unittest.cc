@@ -135,15 +135,15 @@ TEST(IxoSpaceThemeTest, SpacePaletteHasOneStopPerHarmonyColour) {
       const COLORREF base = dark ? pure.dark.base : pure.light.base;
       SCOPED_TRACE(std::to_string(harmony) + (dark ? " dark" : " light"));
       EXPECT_EQ(p.dark, dark);
-      EXPECT_EQ(p.background, MixRgb(t.ColorAt(0, dark), base, w));
+      EXPECT_EQ(p.background, BlendRgb(t.ColorAt(0, dark), base, w));
       EXPECT_EQ(p.backgroundStrong, p.background);
       EXPECT_EQ(p.accent, t.Accent(dark));
       EXPECT_EQ(p.stopCount, t.ColorCount());
       EXPECT_EQ(p.gradient[0], p.background);
       EXPECT_EQ(p.gradient[1],
-                t.ColorCount() >= 2 ? MixRgb(t.ColorAt(1, dark), base, w) : p.background);
+                t.ColorCount() >= 2 ? BlendRgb(t.ColorAt(1, dark), base, w) : p.background);
       EXPECT_EQ(p.gradient[2],
-                t.ColorCount() == 3 ? MixRgb(t.ColorAt(2, dark), base, w) : p.background);
+                t.ColorCount() == 3 ? BlendRgb(t.ColorAt(2, dark), base, w) : p.background);
       EXPECT_DOUBLE_EQ(p.noise, 0.4);
     }
   }
