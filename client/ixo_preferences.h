@@ -21,7 +21,8 @@
 #include "ixo_reader_settings.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_store.h"
-#include "ixo_theme_lookup.h"
+#include "ixo_shortcut_text.h"
+#include "ixo_theme.h"
 
 namespace ixo_client {
 
