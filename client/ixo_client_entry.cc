@@ -1,5 +1,5 @@
 // The five exports of ixo_client.dll.
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <string>
 
