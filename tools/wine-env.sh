@@ -58,8 +58,22 @@ ixo_wine_prefix() {
 # them forever.
 ixo_wine_start() {
   local mode=${1:-}
+  # The project's own icon font stands in for the Windows icon fonts, in the
+  # test prefix only.
+  local icons=$(dirname "${BASH_SOURCE[0]}")/../resources/test-fonts/ixo-test-icons.ttf
+  if [ -f "$icons" ] && [ -d "$WINEPREFIX/drive_c/windows/Fonts" ]; then
+    cp -u "$icons" "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
   wineserver -p </dev/null >/dev/null 2>&1 || true
   DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # DirectWrite lists only fonts registered with a full path; the value is
+  # added again whenever the server did not get to save it.
+  local icons_copy=$WINEPREFIX/drive_c/windows/Fonts/ixo-test-icons.ttf
+  if [ -f "$icons_copy" ] && ! grep -q 'ixo-test-icons' "$WINEPREFIX/system.reg" 2>/dev/null; then
+    DISPLAY= wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+      /v 'Segoe MDL2 Assets (TrueType)' /d "$(winepath -w "$icons_copy" 2>/dev/null)" /f \
+      </dev/null >/dev/null 2>&1 || true
+  fi
   if [ "$mode" = desktop ] && [ -n "${DISPLAY:-}" ]; then
     setsid wine explorer /desktop=Default,1280x800 </dev/null >/dev/null 2>&1 &
     sleep 1
