@@ -65,12 +65,15 @@ ixo_wine_start() {
     cp -u "$icons" "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   fi
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  # DirectWrite lists only fonts registered with a full path; the value is
-  # added again whenever the server did not get to save it.
+  # With the display the programs will use: the default desktop made here
+  # keeps the driver it started with, and one made without a display can
+  # show no window at all.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # DirectWrite lists only fonts registered with a full path (Wine may
+  # rewrite the value on start), so it is set on every start.
   local icons_copy=$WINEPREFIX/drive_c/windows/Fonts/ixo-test-icons.ttf
-  if [ -f "$icons_copy" ] && ! grep -q 'ixo-test-icons' "$WINEPREFIX/system.reg" 2>/dev/null; then
-    DISPLAY= wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+  if [ -f "$icons_copy" ]; then
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
       /v 'Segoe MDL2 Assets (TrueType)' /d "$(winepath -w "$icons_copy" 2>/dev/null)" /f \
       </dev/null >/dev/null 2>&1 || true
   fi
