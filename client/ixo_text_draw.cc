@@ -1,5 +1,7 @@
 #include "ixo_text_draw.h"
 
+#include "ixo_text_wrap.h"
+
 #include <d2d1helper.h>
 #include <gdiplus.h>
 
@@ -368,8 +370,14 @@ RECT IconGlyphBox(const RECT& rect, UINT format, int s) {
 int IxoDrawText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) {
   if (!text) return DrawTextW(dc, text, length, rect, format);
   const int n = length < 0 ? static_cast<int>(wcslen(text)) : length;
-  // East Asian pre-wrapping belongs to the text wrapper of the foundation;
-  // until it is linked in, GDI's own word breaking handles every text.
+  const int line_limit = PreWrapLineLimit(dc, rect, format);
+  if (line_limit >= 0) {
+    const std::wstring wrapped = WrapTextForWidth(
+        dc, std::wstring_view(text, static_cast<size_t>(n)),
+        static_cast<int32_t>(rect->right - rect->left), line_limit);
+    if (!wrapped.empty())
+      return DrawTextW(dc, wrapped.c_str(), static_cast<int>(wrapped.size()), rect, format);
+  }
   if (!(format & DT_CALCRECT) && rect && n == 1 && text[0] >= 0xE000 && text[0] <= 0xF8FF) {
     LOGFONTW font{};
     HGDIOBJ current = GetCurrentObject(dc, OBJ_FONT);
