@@ -10,15 +10,15 @@
 namespace ixo_client {
 namespace {
 
-TEST(IxoFontsTest, UiFontSpecPicksFaceAndHeight) {
+TEST(IxoFontsTest, UiLogFontPicksFaceAndHeight) {
   const bool variable = IsUiVariableFontInstalled();
-  const LOGFONTW small = UiFontSpec(96, 19, 400);
-  const LOGFONTW large = UiFontSpec(96, 20, 400);
+  const LOGFONTW small = UiLogFont(96, 19, 400);
+  const LOGFONTW large = UiLogFont(96, 20, 400);
   EXPECT_STREQ(small.lfFaceName, variable ? L"Segoe UI Variable Text" : L"Segoe UI");
   EXPECT_STREQ(large.lfFaceName, variable ? L"Segoe UI Variable Display" : L"Segoe UI");
-  EXPECT_STREQ(UiFontSpec(96, 13, 600).lfFaceName,
+  EXPECT_STREQ(UiLogFont(96, 13, 600).lfFaceName,
                variable ? L"Segoe UI Variable Text" : L"Segoe UI Semibold");
-  EXPECT_EQ(UiFontSpec(144, 13, 400).lfHeight, -20);
+  EXPECT_EQ(UiLogFont(144, 13, 400).lfHeight, -20);
   EXPECT_EQ(small.lfHeight, -19);
   EXPECT_EQ(small.lfWeight, 400);
   EXPECT_EQ(small.lfCharSet, DEFAULT_CHARSET);
@@ -29,8 +29,8 @@ TEST(IxoFontsTest, UiFontSpecPicksFaceAndHeight) {
   DeleteObject(font);
 }
 
-TEST(IxoFontsTest, IconFontSpecUsesTheIconFace) {
-  const LOGFONTW icon = IconFontSpec(192, 16);
+TEST(IxoFontsTest, IconLogFontUsesTheIconFace) {
+  const LOGFONTW icon = IconLogFont(192, 16);
   EXPECT_EQ(icon.lfHeight, -32);
   EXPECT_EQ(icon.lfWeight, FW_NORMAL);
   EXPECT_STREQ(icon.lfFaceName, IconFontFace());
@@ -88,10 +88,10 @@ TEST(IxoFontsTest, PrivateFontsLoadFromTheFontDirectory) {
 
 TEST(IxoTextDrawTest, PreWrapLineLimitFollowsTheFormat) {
   ixo_test::Canvas canvas(10, 10);
-  LOGFONTW spec{};
-  spec.lfHeight = 16;  // cell height: the text-metric height is 16
-  wcscpy_s(spec.lfFaceName, L"DejaVu Sans");
-  HFONT font = CreateFontIndirectW(&spec);
+  LOGFONTW wanted{};
+  wanted.lfHeight = 16;  // cell height: the text-metric height is 16
+  wcscpy_s(wanted.lfFaceName, L"DejaVu Sans");
+  HFONT font = CreateFontIndirectW(&wanted);
   HGDIOBJ old = SelectObject(canvas.dc(), font);
   TEXTMETRICW tm{};
   GetTextMetricsW(canvas.dc(), &tm);
