@@ -2,6 +2,7 @@
 
 #include "ixo_text_wrap.h"
 
+#include <d2d1_1.h>
 #include <d2d1helper.h>
 #include <gdiplus.h>
 
@@ -327,10 +328,17 @@ bool DrawPixelsScaled(HDC dc, const RECT* rect, const void* pixels, int width, i
   const float h = static_cast<float>(rect->bottom - rect->top);
   target->BeginDraw();
   target->Clear(OpaqueF(bg));
-  // The cubic filter comes with ID2D1DeviceContext; mingw's headers may lack
-  // it, and Wine's software target does not offer it, so linear is drawn.
-  target->DrawBitmap(bitmap, D2D1::RectF(0, 0, w, h), 1.0f,
-                     D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+  const D2D1_RECT_F destination = D2D1::RectF(0, 0, w, h);
+  ID2D1DeviceContext* context = nullptr;
+  if (SUCCEEDED(target->QueryInterface(__uuidof(ID2D1DeviceContext),
+                                       reinterpret_cast<void**>(&context))) &&
+      context) {
+    context->DrawBitmap(bitmap, &destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC,
+                        nullptr, nullptr);
+    context->Release();
+  } else {
+    target->DrawBitmap(bitmap, destination, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+  }
   const HRESULT hr = target->EndDraw();
   bitmap->Release();
   if (FAILED(hr)) {

@@ -167,6 +167,22 @@ TEST(IxoTextDrawTest, SampleBackgroundStaysInsideTheClip) {
   DeleteObject(clip);
 }
 
+TEST(IxoTextDrawTest, ScaledPixelsFillTheRectOverTheSampledBackground) {
+  if (!EnsureGdiTarget()) GTEST_SKIP() << "no Direct2D target on this display";
+  ixo_test::Canvas canvas(40, 40);
+  const RECT backdrop{0, 0, 40, 40};
+  FillSolidRect(canvas.dc(), &backdrop, RGB(0, 0, 255));
+  // 2 x 2 image: opaque red on the left, transparent on the right.
+  const uint32_t px[4] = {0xFFFF0000, 0x00000000, 0xFFFF0000, 0x00000000};
+  const RECT r{4, 4, 36, 36};
+  ASSERT_TRUE(DrawPixelsScaled(canvas.dc(), &r, px, 2, 2));
+  EXPECT_EQ(canvas.Rgb(8, 20), 0xFF0000u);   // red, scaled up
+  EXPECT_EQ(canvas.Rgb(32, 20), 0x0000FFu);  // the colour at (left + 1, top + 1)
+  EXPECT_EQ(canvas.Rgb(2, 2), 0x0000FFu);    // outside the rect untouched
+  const RECT off{-40, -40, -20, -20};
+  EXPECT_TRUE(DrawPixelsScaled(canvas.dc(), &off, px, 2, 2));
+}
+
 TEST(IxoTextDrawTest, EmptyArgumentsAreRefused) {
   ixo_test::Canvas canvas(20, 20);
   const RECT r{0, 0, 20, 20};
