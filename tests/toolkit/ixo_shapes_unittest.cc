@@ -343,9 +343,7 @@ TEST(IxoLayeredTest, CoverageMultipliesThePicture) {
     seen.push_back({x, y});
     return 1.0;
   });
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_DOUBLE_EQ(seen[1].first, 1.5);
-  EXPECT_DOUBLE_EQ(seen[1].second, 0.5);
+  EXPECT_EQ(seen, (std::vector<std::pair<double, double>>{{0.5, 0.5}, {1.5, 0.5}}));
 }
 
 TEST(IxoLayeredTest, CornerFringeIsTransparentInsideTheDisc) {
