@@ -1,6 +1,7 @@
 #include "ixo_fonts.h"
 #include "ixo_logging.h"
 #include "ixo_text_draw.h"
+#include "ixo_text_wrap.h"
 #include "ixo_toolkit_canvas.h"
 
 #include "common/ixo_test_util.h"
@@ -109,6 +110,48 @@ TEST(IxoTextDrawTest, PreWrapLineLimitFollowsTheFormat) {
   EXPECT_EQ(PreWrapLineLimit(canvas.dc(), nullptr, wrap), -1);
   SelectObject(canvas.dc(), old);
   DeleteObject(font);
+}
+
+// Text the line breaker handles is drawn as the breaker wrapped it: a key
+// chord narrower than its line is not split at a plus sign, as GDI would.
+TEST(IxoTextDrawTest, EligibleTextIsDrawnAsTheLineBreakerWrappedIt) {
+  const std::wstring chord = L"Strg+Umschalt+\u00C4";
+  const std::wstring text = L"Dr\u00FCcken Sie " + chord + L" jetzt";
+  auto draw = [&](int mode, ixo_test::Canvas& canvas) {
+    HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             L"DejaVu Sans");
+    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    SIZE extent{};
+    GetTextExtentPoint32W(canvas.dc(), chord.c_str(), static_cast<int>(chord.size()), &extent);
+    const int width = extent.cx / 2;
+    RECT r{0, 0, width, 200};
+    const UINT format = DT_WORDBREAK | DT_NOPREFIX;
+    if (mode == 0) {
+      IxoDrawText(canvas.dc(), text.c_str(), -1, &r, format);
+    } else if (mode == 1) {
+      const std::wstring wrapped = WrapTextForWidth(canvas.dc(), text, width, 0);
+      ASSERT_FALSE(wrapped.empty());
+      DrawTextW(canvas.dc(), wrapped.c_str(), -1, &r, format);
+    } else {
+      DrawTextW(canvas.dc(), text.c_str(), -1, &r, format);
+    }
+    SelectObject(canvas.dc(), old);
+    DeleteObject(font);
+  };
+  ixo_test::Canvas ours(300, 200), wrapped(300, 200), plain(300, 200);
+  draw(0, ours);
+  draw(1, wrapped);
+  draw(2, plain);
+  bool same_as_wrapped = true, same_as_plain = true;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      same_as_wrapped &= ours.Rgb(x, y) == wrapped.Rgb(x, y);
+      same_as_plain &= ours.Rgb(x, y) == plain.Rgb(x, y);
+    }
+  }
+  EXPECT_TRUE(same_as_wrapped);
+  EXPECT_FALSE(same_as_plain);
 }
 
 TEST(IxoTextDrawTest, IconGlyphBoxAlignsAnSSizedSquare) {
