@@ -51,7 +51,7 @@ const wchar_t* UiFontFace(bool display) {
   return display ? L"Segoe UI Variable Display" : L"Segoe UI Variable Text";
 }
 
-LOGFONTW UiFontSpec(int dpi, int px, int weight) {
+LOGFONTW UiLogFont(int dpi, int px, int weight) {
   const wchar_t* face = UiFontFace(/*display=*/px >= 20);
   if (weight >= 600 && wcscmp(face, L"Segoe UI") == 0) face = L"Segoe UI Semibold";
   LOGFONTW font{};
@@ -63,7 +63,7 @@ LOGFONTW UiFontSpec(int dpi, int px, int weight) {
   return font;
 }
 
-LOGFONTW IconFontSpec(int dpi, int px) {
+LOGFONTW IconLogFont(int dpi, int px) {
   LOGFONTW font{};
   font.lfHeight = -MulDiv(px, dpi, 96);
   font.lfWeight = FW_NORMAL;
@@ -73,12 +73,12 @@ LOGFONTW IconFontSpec(int dpi, int px) {
 }
 
 HFONT CreateUiFont(int dpi, int px, int weight) {
-  const LOGFONTW font = UiFontSpec(dpi, px, weight);
+  const LOGFONTW font = UiLogFont(dpi, px, weight);
   return CreateFontIndirectW(&font);
 }
 
 HFONT CreateIconFont(int dpi, int px) {
-  const LOGFONTW font = IconFontSpec(dpi, px);
+  const LOGFONTW font = IconLogFont(dpi, px);
   return CreateFontIndirectW(&font);
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -28,10 +30,11 @@ TEST(IxoThemeTest, BlendRgbWeighsFirstColourAndClampsTheWeight) {
 }
 
 TEST(IxoThemeTest, BuiltinTableHasTheEightThemesInOrder) {
-  const char* ids[] = {"pure", "mint", "mist", "aqua", "iris", "petal", "coral", "amber"};
+  std::vector<std::string> ids;
+  for (const IxoTheme& theme : BuiltinThemes()) ids.push_back(theme.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"pure", "mint", "mist", "aqua", "iris", "petal",
+                                           "coral", "amber"}));
   const auto& themes = BuiltinThemes();
-  ASSERT_EQ(themes.size(), 8u);
-  for (size_t i = 0; i < 8; ++i) EXPECT_STREQ(themes[i].id, ids[i]);
   EXPECT_EQ(themes[0].dark.accent, themes[2].dark.accent);
   EXPECT_EQ(themes[6].light.tint, 0x6666FFu);
   EXPECT_EQ(themes[7].dark.accent, 0x33819Cu);
