@@ -6,7 +6,7 @@
 // state is unlocked); RoundRectCoverage is pure. Nothing here logs.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -108,7 +108,8 @@ void GdiEllipseFallback(HDC dc, const RECT* rect, std::optional<COLORREF> fill,
 // Premultiplied BGRA pixel of `colour` at coverage alpha (0..1).
 uint32_t PremultipliedPixel(COLORREF colour, double alpha);
 
-// Keeps every later shape off Direct2D, as a failed self-test does.
-void DisableDirect2DShapesForTesting();
+// false keeps every later shape off Direct2D, as a failed self-test does;
+// true lets the next shape create and self-test the target again.
+void SetDirect2DShapesEnabledForTesting(bool enabled);
 
 }  // namespace ixo_client

@@ -1,0 +1,736 @@
+// Open, load, save and plain row access of LocalStore.
+#include "ixo_local_store.h"
+
+#include "ixo_text_conversion.h"
+#include "ixo_windows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string_view>
+#include <utility>
+
+namespace ixo_client {
+
+namespace {
+
+constexpr char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS profile(profileId TEXT PRIMARY KEY, guid TEXT NOT NULL, "
+    "displayName TEXT, bookmarkRootGuid TEXT, syncId TEXT, createdDate INTEGER);"
+    "CREATE TABLE IF NOT EXISTS tab(guid TEXT PRIMARY KEY, type INTEGER NOT NULL, "
+    "title TEXT NOT NULL, idx INTEGER NOT NULL, url TEXT NOT NULL, favicon BLOB, "
+    "faviconWidth INTEGER NOT NULL DEFAULT 0, faviconHeight INTEGER NOT NULL DEFAULT 0, "
+    "createdDate INTEGER NOT NULL, updatedDate INTEGER NOT NULL, overrideTitle TEXT, "
+    "isOpenned INTEGER NOT NULL DEFAULT 0, isCreatedByChromium INTEGER NOT NULL DEFAULT 0, "
+    "needUpdateMetaData INTEGER NOT NULL DEFAULT 0, spaceId TEXT, profileId TEXT, "
+    "source INTEGER NOT NULL DEFAULT 0, secondaryUrl TEXT, secondaryTitle TEXT, "
+    "secondaryFavicon BLOB, secondaryFaviconWidth INTEGER NOT NULL DEFAULT 0, "
+    "secondaryFaviconHeight INTEGER NOT NULL DEFAULT 0, splitPartnerGuid TEXT, "
+    "splitExtraPanes TEXT, layout TEXT, lastSeen INTEGER, icon TEXT NOT NULL DEFAULT 'default', "
+    "pinLineageId TEXT, isPinnedTabDormant INTEGER NOT NULL DEFAULT 0, syncId TEXT, "
+    "contentUpdatedDate INTEGER, locationUpdatedDate INTEGER, parentGuid TEXT);"
+    "CREATE INDEX IF NOT EXISTS tab_parent ON tab(parentGuid);"
+    "CREATE TABLE IF NOT EXISTS space(spaceId TEXT PRIMARY KEY, profileId TEXT NOT NULL, "
+    "name TEXT NOT NULL, colorHex TEXT NOT NULL, iconName TEXT NOT NULL, "
+    "sortOrder INTEGER NOT NULL, createdDate INTEGER NOT NULL, updatedDate INTEGER NOT NULL, "
+    "bookmarkRootGuid TEXT);"
+    "CREATE TABLE IF NOT EXISTS space_url_rule(id TEXT PRIMARY KEY, spaceId TEXT NOT NULL, "
+    "host TEXT NOT NULL, pathPrefix TEXT, askBeforeRouting INTEGER NOT NULL DEFAULT 0, "
+    "sortOrder INTEGER NOT NULL, createdDate INTEGER NOT NULL, syncId TEXT UNIQUE, "
+    "contentUpdatedDate INTEGER, targetUpdatedDate INTEGER, deletedDate INTEGER, "
+    "pendingLocalEdit INTEGER NOT NULL DEFAULT 0, mergePartnerSyncId TEXT);"
+    "CREATE TABLE IF NOT EXISTS browser_data_settings(id TEXT PRIMARY KEY, "
+    "pinnedTabScopeRawValue TEXT NOT NULL);";
+
+constexpr char kTabColumns[] =
+    "guid, type, title, idx, url, favicon, faviconWidth, faviconHeight, createdDate, "
+    "updatedDate, overrideTitle, isOpenned, isCreatedByChromium, needUpdateMetaData, spaceId, "
+    "profileId, source, secondaryUrl, secondaryTitle, secondaryFavicon, secondaryFaviconWidth, "
+    "secondaryFaviconHeight, splitPartnerGuid, splitExtraPanes, layout, lastSeen, icon, "
+    "pinLineageId, isPinnedTabDormant, syncId, contentUpdatedDate, locationUpdatedDate, "
+    "parentGuid";
+
+constexpr char kManifestText[] =
+    "{\n"
+    "  \"activeStoreFormatVersion\" : 13,\n"
+    "  \"backups\" : [\n"
+    "\n"
+    "  ],\n"
+    "  \"manifestVersion\" : 1\n"
+    "}";
+
+constexpr char kSettingsRowId[] = "browser-data-settings";
+
+// Reads activeStoreFormatVersion by a text scan. nullopt: no manifest could be
+// opened; -1: present but no readable version.
+std::optional<int64_t> ReadManifestVersion(const std::string& path) {
+  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    text.append(buffer, got);
+  }
+  CloseHandle(file);
+  constexpr std::string_view kKey = "\"activeStoreFormatVersion\"";
+  size_t at = text.find(kKey);
+  if (at == std::string::npos) return -1;
+  at = text.find(':', at + kKey.size());
+  if (at == std::string::npos) return -1;
+  ++at;
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) {
+    ++at;
+  }
+  if (at >= text.size() || text[at] < '0' || text[at] > '9') return -1;
+  int64_t value = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    // Saturate: any huge number is simply "newer".
+    if (value < (INT64_MAX - 9) / 10) value = value * 10 + (text[at] - '0');
+    ++at;
+  }
+  return value;
+}
+
+void WriteManifest(const std::string& path) {
+  const std::wstring target = Utf8ToWide(path);
+  const std::wstring temp = target + L".tmp";
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  const DWORD size = sizeof(kManifestText) - 1;
+  const bool ok = WriteFile(file, kManifestText, size, &written, nullptr) && written == size &&
+                  FlushFileBuffers(file);
+  CloseHandle(file);
+  if (!ok || !MoveFileExW(temp.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temp.c_str());
+  }
+}
+
+bool IsBusy(int code) {
+  const int primary = code & 0xff;
+  return primary == kSqlBusy || primary == kSqlLocked;
+}
+
+void BindItem(IxoSqlStatement& s, const LocalStoreItem& r) {
+  s.BindText(1, r.guid);
+  s.BindInt64(2, r.type);
+  s.BindText(3, r.title);
+  s.BindInt64(4, r.idx);
+  s.BindText(5, r.url);
+  s.BindBlobOrNull(6, r.favicon);
+  s.BindInt64(7, r.faviconWidth);
+  s.BindInt64(8, r.faviconHeight);
+  s.BindInt64(9, r.createdDate);
+  s.BindInt64(10, r.updatedDate);
+  s.BindOptionalText(11, r.overrideTitle);
+  s.BindInt64(12, r.isOpenned ? 1 : 0);
+  s.BindInt64(13, r.isCreatedByChromium ? 1 : 0);
+  s.BindInt64(14, r.needUpdateMetaData ? 1 : 0);
+  s.BindOptionalText(15, r.spaceId);
+  s.BindOptionalText(16, r.profileId);
+  s.BindInt64(17, r.source);
+  s.BindOptionalText(18, r.secondaryUrl);
+  s.BindOptionalText(19, r.secondaryTitle);
+  s.BindBlobOrNull(20, r.secondaryFavicon);
+  s.BindInt64(21, r.secondaryFaviconWidth);
+  s.BindInt64(22, r.secondaryFaviconHeight);
+  s.BindOptionalText(23, r.splitPartnerGuid);
+  s.BindOptionalText(24, r.splitExtraPanes);
+  s.BindOptionalText(25, r.layout);
+  s.BindOptionalInt64(26, r.lastSeen);
+  s.BindText(27, r.icon);
+  s.BindOptionalText(28, r.pinLineageId);
+  s.BindInt64(29, r.isPinnedTabDormant ? 1 : 0);
+  s.BindOptionalText(30, r.syncId);
+  s.BindOptionalInt64(31, r.contentUpdatedDate);
+  s.BindOptionalInt64(32, r.locationUpdatedDate);
+  s.BindOptionalText(33, r.parentGuid);
+}
+
+LocalStoreItem ReadItem(const IxoSqlStatement& s) {
+  LocalStoreItem r;
+  r.guid = s.ColumnText(0);
+  r.type = static_cast<int32_t>(s.ColumnInt64(1));
+  r.title = s.ColumnText(2);
+  r.idx = static_cast<int32_t>(s.ColumnInt64(3));
+  r.url = s.ColumnText(4);
+  r.favicon = s.ColumnBlob(5);
+  r.faviconWidth = static_cast<int32_t>(s.ColumnInt64(6));
+  r.faviconHeight = static_cast<int32_t>(s.ColumnInt64(7));
+  r.createdDate = s.ColumnInt64(8);
+  r.updatedDate = s.ColumnInt64(9);
+  r.overrideTitle = s.ColumnOptionalText(10);
+  r.isOpenned = s.ColumnInt64(11) != 0;
+  r.isCreatedByChromium = s.ColumnInt64(12) != 0;
+  r.needUpdateMetaData = s.ColumnInt64(13) != 0;
+  r.spaceId = s.ColumnOptionalText(14);
+  r.profileId = s.ColumnOptionalText(15);
+  r.source = static_cast<int32_t>(s.ColumnInt64(16));
+  r.secondaryUrl = s.ColumnOptionalText(17);
+  r.secondaryTitle = s.ColumnOptionalText(18);
+  r.secondaryFavicon = s.ColumnBlob(19);
+  r.secondaryFaviconWidth = static_cast<int32_t>(s.ColumnInt64(20));
+  r.secondaryFaviconHeight = static_cast<int32_t>(s.ColumnInt64(21));
+  r.splitPartnerGuid = s.ColumnOptionalText(22);
+  r.splitExtraPanes = s.ColumnOptionalText(23);
+  r.layout = s.ColumnOptionalText(24);
+  r.lastSeen = s.ColumnOptionalInt64(25);
+  r.icon = s.ColumnText(26);
+  r.pinLineageId = s.ColumnOptionalText(27);
+  r.isPinnedTabDormant = s.ColumnInt64(28) != 0;
+  r.syncId = s.ColumnOptionalText(29);
+  r.contentUpdatedDate = s.ColumnOptionalInt64(30);
+  r.locationUpdatedDate = s.ColumnOptionalInt64(31);
+  r.parentGuid = s.ColumnOptionalText(32);
+  return r;
+}
+
+// Steps a query to its end; a result other than a row or done fails it, so a
+// damaged table never yields a partly loaded store.
+template <typename RowFn>
+bool RunQuery(IxoSqlStatement& statement, RowFn&& on_row) {
+  if (!statement.is_valid()) return false;
+  for (;;) {
+    const int rc = statement.Step();
+    if (rc == kSqlRow) {
+      on_row(statement);
+      continue;
+    }
+    return rc == kSqlDone;
+  }
+}
+
+// Prepares, binds, steps once; true when the step is done.
+template <typename BindFn>
+bool RunWrite(const IxoSqlDatabase& db, std::string_view sql, BindFn&& bind, int& failure) {
+  IxoSqlStatement statement(db, sql);
+  if (!statement.is_valid()) {
+    failure = statement.prepare_code();
+    return false;
+  }
+  bind(statement);
+  const int rc = statement.Step();
+  if (rc != kSqlDone) {
+    failure = rc;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LocalStoreDirtySet::empty() const {
+  return itemUpserts.empty() && itemDeletes.empty() && spaceUpserts.empty() &&
+         spaceDeletes.empty() && urlRuleUpserts.empty() && urlRuleDeletes.empty() &&
+         profileUpserts.empty() && profileDeletes.empty() && !scopeDirty;
+}
+
+int64_t UnixTimeMs() {
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  const int64_t units =
+      static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  return (units - 116444736000000000LL) / 10000;
+}
+
+std::string NewUuidString() {
+  thread_local std::mt19937_64 generator = [] {
+    std::random_device device;
+    const uint64_t high = static_cast<uint32_t>(device());
+    const uint64_t low = static_cast<uint32_t>(device());
+    return std::mt19937_64(((high << 32) | low) ^ static_cast<uint64_t>(UnixTimeMs()));
+  }();
+  const uint64_t a = generator();
+  const uint64_t b = generator();
+  char text[40];
+  std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX",
+                static_cast<unsigned>(a >> 32), static_cast<unsigned>((a >> 16) & 0xffff),
+                static_cast<unsigned>((a & 0x0fff) + 0x4000),
+                static_cast<unsigned>(((b >> 48) & 0x3fff) + 0x8000),
+                static_cast<unsigned long long>(b & 0xffffffffffffULL));
+  return text;
+}
+
+LocalStoreHooks LocalStoreDefaultHooks() { return LocalStoreHooks{&UnixTimeMs, &NewUuidString}; }
+
+const char* PinnedTabScopeName(PinnedScope scope) {
+  switch (scope) {
+    case PinnedScope::kSpace:
+      return "space";
+    case PinnedScope::kApp:
+      return "app";
+    default:
+      return "profile";
+  }
+}
+
+bool ParsePinnedTabScope(const std::string& text, PinnedScope& out) {
+  if (text == "space") {
+    out = PinnedScope::kSpace;
+  } else if (text == "profile") {
+    out = PinnedScope::kProfile;
+  } else if (text == "app") {
+    out = PinnedScope::kApp;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+LocalStore::LocalStore(LocalStoreHooks hooks) : hooks_(std::move(hooks)) {}
+
+LocalStore::~LocalStore() { Close(); }
+
+void LocalStore::RecordOpenError(const char* step, int code) {
+  lastError_ = std::string(step) + ": SQLite " + std::to_string(code) + " (" + SqlErrorText(code) +
+               ")";
+  if (db_.is_open()) lastError_ += ", " + db_.ErrorMessage();
+}
+
+int LocalStore::Open(const std::string& dir) {
+  Close();
+  const std::string manifest_path = dir + "/" + kLocalStoreManifestName;
+  const std::optional<int64_t> manifest_version = ReadManifestVersion(manifest_path);
+  if (manifest_version && *manifest_version > kLocalStoreFormatVersion) return 1;
+
+  const int open_rc = db_.Open(dir + "/" + kLocalStoreDatabaseName);
+  if (open_rc != kSqlOk) {
+    RecordOpenError("open", open_rc);
+    if (!db_.open_error_message().empty()) lastError_ += ", " + db_.open_error_message();
+    return 2;
+  }
+  db_.SetBusyTimeout(10000);
+
+  // A database written by a newer build is refused before anything (journal
+  // mode, schema, version) could change it.
+  std::string user_version;
+  {
+    IxoSqlStatement statement(db_, "PRAGMA user_version;");
+    if (statement.Step() == kSqlRow) user_version = statement.ColumnText(0);
+  }
+  if (!user_version.empty() &&
+      std::strtoll(user_version.c_str(), nullptr, 10) > kLocalStoreFormatVersion) {
+    Close();
+    return 1;
+  }
+
+  std::string mode;
+  {
+    IxoSqlStatement statement(db_, "PRAGMA journal_mode;");
+    if (statement.Step() == kSqlRow) mode = statement.ColumnText(0);
+  }
+  if (mode != "wal" && db_.Execute("PRAGMA journal_mode=WAL;") != kSqlOk) {
+    RecordOpenError("journal_mode", db_.ExtendedErrorCode());
+    Close();
+    return 2;
+  }
+  if (db_.Execute(kSchema) != kSqlOk) {
+    RecordOpenError("schema", db_.ExtendedErrorCode());
+    Close();
+    return 2;
+  }
+  if (user_version != "13" && db_.Execute("PRAGMA user_version=13;") != kSqlOk) {
+    RecordOpenError("user_version", db_.ExtendedErrorCode());
+    Close();
+    return 2;
+  }
+  {
+    bool has_column = false;
+    IxoSqlStatement statement(db_, "PRAGMA table_info(tab);");
+    while (statement.is_valid() && statement.Step() == kSqlRow) {
+      if (statement.ColumnText(1) == "splitExtraPanes") {
+        has_column = true;
+        break;
+      }
+    }
+    if (!has_column) (void)db_.Execute("ALTER TABLE tab ADD COLUMN splitExtraPanes TEXT;");
+  }
+  if (!manifest_version || *manifest_version != kLocalStoreFormatVersion) {
+    WriteManifest(manifest_path);
+  }
+  directory_ = dir;
+  if (!LoadAll()) {
+    RecordOpenError("load", db_.ExtendedErrorCode());
+    Close();
+    return 2;
+  }
+  db_.SetBusyTimeout(2000);
+  lastError_.clear();
+  return 0;
+}
+
+void LocalStore::Close() {
+  db_.Close();
+  directory_.clear();
+  items_.clear();
+  profiles_.clear();
+  spaces_.clear();
+  urlRules_.clear();
+  pinnedTabScope_ = PinnedScope::kProfile;
+  dirty_ = LocalStoreDirtySet();
+}
+
+bool LocalStore::LoadAll() {
+  items_.clear();
+  profiles_.clear();
+  spaces_.clear();
+  urlRules_.clear();
+  pinnedTabScope_ = PinnedScope::kProfile;
+
+  bool ok = false;
+  {
+    IxoSqlStatement statement(db_, std::string("SELECT ") + kTabColumns + " FROM tab");
+    ok = RunQuery(statement, [&](const IxoSqlStatement& s) {
+      LocalStoreItem item = ReadItem(s);
+      std::string key = item.guid;
+      items_.insert_or_assign(std::move(key), std::move(item));
+    });
+  }
+  if (ok) {
+    IxoSqlStatement statement(
+        db_, "SELECT profileId, guid, displayName, bookmarkRootGuid, syncId, createdDate FROM profile");
+    ok = RunQuery(statement, [&](const IxoSqlStatement& s) {
+      LocalStoreProfile p;
+      p.profileId = s.ColumnText(0);
+      p.guid = s.ColumnText(1);
+      p.displayName = s.ColumnOptionalText(2);
+      p.bookmarkRootGuid = s.ColumnOptionalText(3);
+      p.syncId = s.ColumnOptionalText(4);
+      p.createdDate = s.ColumnOptionalInt64(5);
+      std::string key = p.profileId;
+      profiles_.insert_or_assign(std::move(key), std::move(p));
+    });
+  }
+  if (ok) {
+    IxoSqlStatement statement(db_,
+                              "SELECT spaceId, profileId, name, colorHex, iconName, sortOrder, "
+                              "createdDate, updatedDate, bookmarkRootGuid FROM space");
+    ok = RunQuery(statement, [&](const IxoSqlStatement& s) {
+      LocalStoreSpace sp;
+      sp.spaceId = s.ColumnText(0);
+      sp.profileId = s.ColumnText(1);
+      sp.name = s.ColumnText(2);
+      sp.colorHex = s.ColumnText(3);
+      sp.iconName = s.ColumnText(4);
+      sp.sortOrder = static_cast<int32_t>(s.ColumnInt64(5));
+      sp.createdDate = s.ColumnInt64(6);
+      sp.updatedDate = s.ColumnInt64(7);
+      sp.bookmarkRootGuid = s.ColumnOptionalText(8);
+      std::string key = sp.spaceId;
+      spaces_.insert_or_assign(std::move(key), std::move(sp));
+    });
+  }
+  if (ok) {
+    IxoSqlStatement statement(
+        db_,
+        "SELECT id, spaceId, host, pathPrefix, askBeforeRouting, sortOrder, createdDate, syncId, "
+        "contentUpdatedDate, targetUpdatedDate, deletedDate, pendingLocalEdit, mergePartnerSyncId "
+        "FROM space_url_rule");
+    ok = RunQuery(statement, [&](const IxoSqlStatement& s) {
+      LocalStoreUrlRule r;
+      r.id = s.ColumnText(0);
+      r.spaceId = s.ColumnText(1);
+      r.host = s.ColumnText(2);
+      r.pathPrefix = s.ColumnOptionalText(3);
+      r.askBeforeRouting = s.ColumnInt64(4) != 0;
+      r.sortOrder = static_cast<int32_t>(s.ColumnInt64(5));
+      r.createdDate = s.ColumnInt64(6);
+      r.syncId = s.ColumnOptionalText(7);
+      r.contentUpdatedDate = s.ColumnOptionalInt64(8);
+      r.targetUpdatedDate = s.ColumnOptionalInt64(9);
+      r.deletedDate = s.ColumnOptionalInt64(10);
+      r.pendingLocalEdit = s.ColumnInt64(11) != 0;
+      r.mergePartnerSyncId = s.ColumnOptionalText(12);
+      std::string key = r.id;
+      urlRules_.insert_or_assign(std::move(key), std::move(r));
+    });
+  }
+  if (ok) {
+    IxoSqlStatement statement(
+        db_, "SELECT pinnedTabScopeRawValue FROM browser_data_settings WHERE id = ?");
+    statement.BindText(1, kSettingsRowId);
+    std::optional<std::string> stored;
+    ok = RunQuery(statement, [&](const IxoSqlStatement& s) {
+      if (!stored) stored = s.ColumnText(0);
+    });
+    PinnedScope scope = PinnedScope::kProfile;
+    if (ok && stored && ParsePinnedTabScope(*stored, scope)) pinnedTabScope_ = scope;
+  }
+  return ok;
+}
+
+bool LocalStore::Save() {
+  if (!db_.is_open()) {
+    dirty_ = LocalStoreDirtySet();
+    return false;
+  }
+  if (dirty_.empty()) return true;
+
+  int failure = kSqlOk;
+  bool ok = false;
+  {
+    IxoSqlTransaction transaction(db_);
+    failure = transaction.Begin();
+    ok = failure == kSqlOk;
+    auto each = [&](const std::set<std::string>& keys, auto&& write) {
+      for (const std::string& key : keys) {
+        if (!ok) return;
+        ok = write(key);
+      }
+    };
+    auto delete_key = [&](const char* sql) {
+      return [&, sql](const std::string& key) {
+        return RunWrite(db_, sql, [&](IxoSqlStatement& s) { s.BindText(1, key); }, failure);
+      };
+    };
+    each(dirty_.itemDeletes, delete_key("DELETE FROM tab WHERE guid = ?"));
+    const std::string item_insert = std::string("INSERT OR REPLACE INTO tab(") + kTabColumns +
+                                    ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                                    "?,?,?,?,?,?,?)";
+    each(dirty_.itemUpserts, [&](const std::string& key) {
+      auto it = items_.find(key);
+      if (it == items_.end()) return false;
+      return RunWrite(db_, item_insert, [&](IxoSqlStatement& s) { BindItem(s, it->second); },
+                      failure);
+    });
+    each(dirty_.spaceDeletes, delete_key("DELETE FROM space WHERE spaceId = ?"));
+    each(dirty_.spaceUpserts, [&](const std::string& key) {
+      auto it = spaces_.find(key);
+      if (it == spaces_.end()) return false;
+      const LocalStoreSpace& r = it->second;
+      return RunWrite(db_,
+                      "INSERT OR REPLACE INTO space(spaceId, profileId, name, colorHex, iconName, "
+                      "sortOrder, createdDate, updatedDate, bookmarkRootGuid) "
+                      "VALUES(?,?,?,?,?,?,?,?,?)",
+                      [&](IxoSqlStatement& s) {
+                        s.BindText(1, r.spaceId);
+                        s.BindText(2, r.profileId);
+                        s.BindText(3, r.name);
+                        s.BindText(4, r.colorHex);
+                        s.BindText(5, r.iconName);
+                        s.BindInt64(6, r.sortOrder);
+                        s.BindInt64(7, r.createdDate);
+                        s.BindInt64(8, r.updatedDate);
+                        s.BindOptionalText(9, r.bookmarkRootGuid);
+                      },
+                      failure);
+    });
+    each(dirty_.urlRuleDeletes, delete_key("DELETE FROM space_url_rule WHERE id = ?"));
+    each(dirty_.urlRuleUpserts, [&](const std::string& key) {
+      auto it = urlRules_.find(key);
+      if (it == urlRules_.end()) return false;
+      const LocalStoreUrlRule& r = it->second;
+      return RunWrite(db_,
+                      "INSERT OR REPLACE INTO space_url_rule(id, spaceId, host, pathPrefix, "
+                      "askBeforeRouting, sortOrder, createdDate, syncId, contentUpdatedDate, "
+                      "targetUpdatedDate, deletedDate, pendingLocalEdit, mergePartnerSyncId) "
+                      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                      [&](IxoSqlStatement& s) {
+                        s.BindText(1, r.id);
+                        s.BindText(2, r.spaceId);
+                        s.BindText(3, r.host);
+                        s.BindOptionalText(4, r.pathPrefix);
+                        s.BindInt64(5, r.askBeforeRouting ? 1 : 0);
+                        s.BindInt64(6, r.sortOrder);
+                        s.BindInt64(7, r.createdDate);
+                        s.BindOptionalText(8, r.syncId);
+                        s.BindOptionalInt64(9, r.contentUpdatedDate);
+                        s.BindOptionalInt64(10, r.targetUpdatedDate);
+                        s.BindOptionalInt64(11, r.deletedDate);
+                        s.BindInt64(12, r.pendingLocalEdit ? 1 : 0);
+                        s.BindOptionalText(13, r.mergePartnerSyncId);
+                      },
+                      failure);
+    });
+    each(dirty_.profileDeletes, delete_key("DELETE FROM profile WHERE profileId = ?"));
+    each(dirty_.profileUpserts, [&](const std::string& key) {
+      auto it = profiles_.find(key);
+      if (it == profiles_.end()) return false;
+      const LocalStoreProfile& r = it->second;
+      return RunWrite(db_,
+                      "INSERT OR REPLACE INTO profile(profileId, guid, displayName, "
+                      "bookmarkRootGuid, syncId, createdDate) VALUES(?,?,?,?,?,?)",
+                      [&](IxoSqlStatement& s) {
+                        s.BindText(1, r.profileId);
+                        s.BindText(2, r.guid);
+                        s.BindOptionalText(3, r.displayName);
+                        s.BindOptionalText(4, r.bookmarkRootGuid);
+                        s.BindOptionalText(5, r.syncId);
+                        s.BindOptionalInt64(6, r.createdDate);
+                      },
+                      failure);
+    });
+    if (ok && dirty_.scopeDirty) {
+      ok = RunWrite(db_,
+                    "INSERT OR REPLACE INTO browser_data_settings(id, pinnedTabScopeRawValue) "
+                    "VALUES(?,?)",
+                    [&](IxoSqlStatement& s) {
+                      s.BindText(1, kSettingsRowId);
+                      s.BindText(2, PinnedTabScopeName(pinnedTabScope_));
+                    },
+                    failure);
+    }
+    if (ok) {
+      failure = transaction.Commit();
+      ok = failure == kSqlOk;
+    }
+    // The transaction's destructor rolls back whatever did not commit.
+  }
+
+  if (!ok && IsBusy(failure)) {
+    // Another connection held the database: nothing of this save reached the
+    // file, and the user's changes stay in memory and dirty for the next save.
+    return false;
+  }
+  const bool notify = !dirty_.itemUpserts.empty() || !dirty_.itemDeletes.empty() ||
+                      !dirty_.urlRuleUpserts.empty() || !dirty_.urlRuleDeletes.empty();
+  dirty_ = LocalStoreDirtySet();
+  if (!ok) {
+    (void)LoadAll();
+    return false;
+  }
+  if (notify && !quietSave_ && changeCallback_) changeCallback_();
+  return true;
+}
+
+bool LocalStore::SaveQuietly() {
+  quietSave_ = true;
+  const bool ok = Save();
+  quietSave_ = false;
+  return ok;
+}
+
+LocalStoreItem* LocalStore::FindItem(const std::string& guid) {
+  auto it = items_.find(guid);
+  return it == items_.end() ? nullptr : &it->second;
+}
+
+LocalStoreProfile* LocalStore::FindProfile(const std::string& profileId) {
+  auto it = profiles_.find(profileId);
+  return it == profiles_.end() ? nullptr : &it->second;
+}
+
+LocalStoreSpace* LocalStore::FindSpace(const std::string& spaceId) {
+  auto it = spaces_.find(spaceId);
+  return it == spaces_.end() ? nullptr : &it->second;
+}
+
+void LocalStore::PutItem(const LocalStoreItem& item) {
+  // Copy first: `item` may live in the map itself.
+  LocalStoreItem copy = item;
+  const std::string key = copy.guid;
+  items_.insert_or_assign(key, std::move(copy));
+  dirty_.itemUpserts.insert(key);
+  dirty_.itemDeletes.erase(key);
+}
+
+void LocalStore::PutSpace(const LocalStoreSpace& space) {
+  LocalStoreSpace copy = space;
+  const std::string key = copy.spaceId;
+  spaces_.insert_or_assign(key, std::move(copy));
+  dirty_.spaceUpserts.insert(key);
+  dirty_.spaceDeletes.erase(key);
+}
+
+void LocalStore::PutUrlRule(const LocalStoreUrlRule& rule) {
+  LocalStoreUrlRule copy = rule;
+  const std::string key = copy.id;
+  urlRules_.insert_or_assign(key, std::move(copy));
+  dirty_.urlRuleUpserts.insert(key);
+  dirty_.urlRuleDeletes.erase(key);
+}
+
+void LocalStore::PutProfile(const LocalStoreProfile& profile) {
+  LocalStoreProfile copy = profile;
+  const std::string key = copy.profileId;
+  profiles_.insert_or_assign(key, std::move(copy));
+  dirty_.profileUpserts.insert(key);
+  // A profile that is put again must not be deleted by the same save.
+  dirty_.profileDeletes.erase(key);
+}
+
+void LocalStore::EraseItem(const std::string& guid) {
+  items_.erase(guid);
+  dirty_.itemUpserts.erase(guid);
+  dirty_.itemDeletes.insert(guid);
+}
+
+void LocalStore::EraseUrlRule(const std::string& id) {
+  urlRules_.erase(id);
+  dirty_.urlRuleUpserts.erase(id);
+  dirty_.urlRuleDeletes.insert(id);
+}
+
+void LocalStore::EraseSpace(const std::string& spaceId) {
+  spaces_.erase(spaceId);
+  dirty_.spaceUpserts.erase(spaceId);
+  dirty_.spaceDeletes.insert(spaceId);
+}
+
+LocalStoreProfile& LocalStore::EnsureProfile(const std::string& profileId) {
+  auto it = profiles_.find(profileId);
+  if (it != profiles_.end()) return it->second;
+  LocalStoreProfile profile;
+  profile.profileId = profileId;
+  profile.guid = hooks_.newUuid();
+  auto inserted = profiles_.emplace(profileId, std::move(profile)).first;
+  dirty_.profileUpserts.insert(profileId);
+  return inserted->second;
+}
+
+void LocalStore::DiscardChanges() {
+  if (dirty_.empty()) return;
+  dirty_ = LocalStoreDirtySet();
+  (void)LoadAll();
+}
+
+std::vector<LocalStoreSpace> LocalStore::Spaces() const {
+  std::vector<LocalStoreSpace> out;
+  out.reserve(spaces_.size());
+  for (const auto& [key, space] : spaces_) out.push_back(space);
+  // std::string compares by unsigned bytes (char_traits<char>::lt).
+  std::sort(out.begin(), out.end(), [](const LocalStoreSpace& a, const LocalStoreSpace& b) {
+    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
+    if (a.profileId != b.profileId) return a.profileId < b.profileId;
+    if (a.createdDate != b.createdDate) return a.createdDate < b.createdDate;
+    return a.spaceId < b.spaceId;
+  });
+  return out;
+}
+
+std::vector<LocalStoreUrlRule> LocalStore::UrlRules(bool includeDeleted) const {
+  std::vector<LocalStoreUrlRule> out;
+  for (const auto& [key, rule] : urlRules_) {
+    if (rule.deletedDate && !includeDeleted) continue;
+    out.push_back(rule);
+  }
+  std::sort(out.begin(), out.end(), [](const LocalStoreUrlRule& a, const LocalStoreUrlRule& b) {
+    if (a.spaceId != b.spaceId) return a.spaceId < b.spaceId;
+    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
+    return a.id < b.id;
+  });
+  return out;
+}
+
+bool LocalStore::SetProfileDisplayNames(const std::map<std::string, std::string>& names) {
+  if (!is_open()) return false;
+  for (const auto& [profileId, raw] : names) {
+    const size_t first = raw.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || profileId.empty()) continue;
+    const size_t last = raw.find_last_not_of(" \t\r\n");
+    const std::string name = raw.substr(first, last - first + 1);
+    LocalStoreProfile& profile = EnsureProfile(profileId);
+    if (profile.displayName && *profile.displayName == name) continue;
+    profile.displayName = name;
+    dirty_.profileUpserts.insert(profileId);
+  }
+  return Save();
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,490 @@
+// LocalStore: one account's SQLite database (profiles, Spaces, tab rows,
+// URL rules, pinned-tab scope) held wholly in memory, one ordered map per
+// table, with a dirty set that Save writes back in one transaction.
+// Used from the UI thread only; owned by its opener. A store whose Open
+// failed is closed and answers empty lists, null finders and false saves.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ixo_sql.h"
+
+namespace ixo_client {
+
+inline constexpr int kLocalStoreFormatVersion = 13;
+inline constexpr char kLocalStoreDatabaseName[] = "LocalStore.sqlite";
+inline constexpr char kLocalStoreManifestName[] = "LocalStoreCompatibility.json";
+inline constexpr char kDefaultSpaceId[] = "default-space";
+// Placeholder that every folder row carries in `url`.
+inline constexpr char BookmarkRootFolderUrl[] = "https://folders.ixo.invalid/folder";
+
+enum class PinnedScope : int { kSpace = 0, kProfile = 1, kApp = 2 };
+
+// Kinds of tab rows; stored in the `type` column.
+inline constexpr int kItemPinnedTab = 1;
+inline constexpr int kItemBookmark = 2;
+inline constexpr int kItemFolder = 3;
+
+// Shared result codes of the row operations; stored nowhere, never renumbered.
+enum class LocalStoreStatus : int {
+  kOk = 0,
+  kStoreClosed = 1,
+  kNotFound = 2,
+  kInvalidInput = 4,
+  kAlreadyExists = 5,
+  kScopeMismatch = 6,
+  kNothingToApply = 7,
+  kSaveFailed = 8,
+  kFolderNotEmpty = 9,
+};
+
+struct LocalStoreProfile {
+  std::string profileId;
+  std::string guid;
+  std::optional<std::string> displayName;
+  std::optional<std::string> bookmarkRootGuid;
+  std::optional<std::string> syncId;
+  std::optional<int64_t> createdDate;
+  bool operator==(const LocalStoreProfile&) const = default;
+};
+
+struct LocalStoreItem {
+  std::string guid;
+  int32_t type = kItemBookmark;
+  std::string title;
+  int32_t idx = 0;
+  std::string url;
+  std::string favicon;
+  int32_t faviconWidth = 0;
+  int32_t faviconHeight = 0;
+  int64_t createdDate = 0;
+  int64_t updatedDate = 0;
+  std::optional<std::string> overrideTitle;
+  bool isOpenned = false;
+  bool isCreatedByChromium = false;
+  bool needUpdateMetaData = false;
+  std::optional<std::string> spaceId;
+  std::optional<std::string> profileId;
+  int32_t source = 0;
+  std::optional<std::string> secondaryUrl;
+  std::optional<std::string> secondaryTitle;
+  std::string secondaryFavicon;
+  int32_t secondaryFaviconWidth = 0;
+  int32_t secondaryFaviconHeight = 0;
+  std::optional<std::string> splitPartnerGuid;
+  std::optional<std::string> splitExtraPanes;
+  std::optional<std::string> layout;
+  std::optional<int64_t> lastSeen;
+  std::string icon = "default";
+  std::optional<std::string> pinLineageId;
+  bool isPinnedTabDormant = false;
+  std::optional<std::string> syncId;
+  std::optional<int64_t> contentUpdatedDate;
+  std::optional<int64_t> locationUpdatedDate;
+  std::optional<std::string> parentGuid;
+  bool operator==(const LocalStoreItem&) const = default;
+};
+
+struct LocalStoreSpace {
+  std::string spaceId;
+  std::string profileId;
+  std::string name;
+  std::string colorHex;
+  std::string iconName;
+  int32_t sortOrder = 0;
+  int64_t createdDate = 0;
+  int64_t updatedDate = 0;
+  std::optional<std::string> bookmarkRootGuid;
+  bool operator==(const LocalStoreSpace&) const = default;
+};
+
+struct LocalStoreUrlRule {
+  std::string id;
+  std::string spaceId;
+  std::string host;
+  std::optional<std::string> pathPrefix;
+  bool askBeforeRouting = false;
+  int32_t sortOrder = 0;
+  int64_t createdDate = 0;
+  std::optional<std::string> syncId;
+  std::optional<int64_t> contentUpdatedDate;
+  std::optional<int64_t> targetUpdatedDate;
+  std::optional<int64_t> deletedDate;
+  bool pendingLocalEdit = false;
+  std::optional<std::string> mergePartnerSyncId;
+  bool operator==(const LocalStoreUrlRule&) const = default;
+};
+
+struct LocalStoreDirtySet {
+  std::set<std::string> itemUpserts;
+  std::set<std::string> itemDeletes;
+  std::set<std::string> spaceUpserts;
+  std::set<std::string> spaceDeletes;
+  std::set<std::string> urlRuleUpserts;
+  std::set<std::string> urlRuleDeletes;
+  std::set<std::string> profileUpserts;
+  std::set<std::string> profileDeletes;
+  bool scopeDirty = false;
+  bool empty() const;
+};
+
+struct LocalStoreHooks {
+  std::function<int64_t()> clock;
+  std::function<std::string()> newUuid;
+};
+
+// Milliseconds since 1970-01-01 UTC from the precise system time.
+int64_t UnixTimeMs();
+// Version-4 UUID, 36 upper-case characters, from a per-thread MT19937-64.
+// Row ids only: never for secrets.
+std::string NewUuidString();
+LocalStoreHooks LocalStoreDefaultHooks();
+const char* PinnedTabScopeName(PinnedScope scope);
+bool ParsePinnedTabScope(const std::string& text, PinnedScope& out);
+
+// Names one pinned list. Absent and present-empty differ for equality.
+struct PinnedScopeKey {
+  std::optional<std::string> profileId;
+  std::optional<std::string> spaceId;
+  bool operator==(const PinnedScopeKey&) const = default;
+};
+
+PinnedScopeKey MakePinnedScopeKey(PinnedScope scope, const std::string& profileId,
+                                  const std::string& spaceId);
+PinnedScopeKey PinnedScopeKeyOfItem(const LocalStoreItem& item, PinnedScope scope);
+std::string PinnedScopeKeyText(const PinnedScopeKey& key);
+// Whether a row has the shape of the given scope's lists.
+bool HasPinnedScopeShape(const LocalStoreItem& item, PinnedScope scope);
+// List order of pinned rows and folder children: idx, then guid bytes.
+bool PinnedRowLess(const LocalStoreItem* a, const LocalStoreItem* b);
+
+struct PinnedEntry {
+  LocalStoreItem* primary = nullptr;
+  LocalStoreItem* partner = nullptr;
+};
+std::vector<PinnedEntry> PairPinnedEntries(const std::vector<LocalStoreItem*>& rows);
+
+struct NewPinnedRow {
+  std::string guid;
+  std::string url;
+  std::string title;
+  std::string profileId;
+  std::string spaceId = kDefaultSpaceId;
+  std::optional<int32_t> index;
+  std::optional<std::string> pinLineageId;
+  std::optional<int64_t> createdDate;
+  int32_t source = 0;
+  std::optional<int64_t> contentUpdatedDate;
+  std::string favicon;
+  int32_t faviconWidth = 0;
+  int32_t faviconHeight = 0;
+};
+
+struct BookmarkAddRequest {
+  std::string profileId;
+  std::string spaceId;
+  std::optional<std::string> parentGuid;
+  std::optional<int32_t> index;
+  std::string guid;
+  std::string title;
+  std::string url;
+  std::optional<std::string> secondaryUrl;
+  std::optional<std::string> secondaryTitle;
+  std::optional<std::string> layout;
+  std::string favicon;
+  int32_t faviconWidth = 0;
+  int32_t faviconHeight = 0;
+  std::string secondaryFavicon;
+  int32_t secondaryFaviconWidth = 0;
+  int32_t secondaryFaviconHeight = 0;
+  std::optional<std::string> splitExtraPanes;
+  int32_t source = 0;
+};
+
+struct ItemEdit {
+  std::optional<std::string> title;
+  std::optional<std::string> url;
+  std::optional<std::string> secondaryUrl;
+  bool setSecondaryUrl = false;
+  std::optional<std::string> secondaryTitle;
+  bool setSecondaryTitle = false;
+  std::optional<std::string> icon;
+  bool allowEmptyTitle = false;
+};
+
+struct UrlRuleTarget {
+  std::string host;
+  std::optional<std::string> pathPrefix;
+  bool askBeforeRouting = false;
+};
+
+struct UrlRuleChange {
+  std::string id;
+  std::optional<std::string> syncId;
+  std::optional<UrlRuleTarget> target;
+  std::optional<std::string> spaceId;
+  std::optional<int32_t> position;
+  std::optional<int64_t> createdDate;
+  std::optional<int64_t> contentUpdatedDate;
+};
+
+enum class UrlRuleChangeResult : int {
+  Ok = 0,
+  StoreClosed = 1,
+  Conflict = 5,
+  IncompleteRule = 7,
+  SaveFailed = 8,
+};
+
+namespace sync {
+
+struct PinApplyOp {
+  enum Kind : int32_t { create = 0, setLineage = 1, setIndex = 2, update = 3, remove = 4 };
+  int32_t kind = create;
+  std::string guid;
+  std::optional<std::string> profileId;
+  std::optional<std::string> spaceId;
+  std::string lineageId;
+  std::string title;
+  std::string url;
+  int32_t source = 0;
+  int64_t createdDate = 0;
+  std::optional<int64_t> contentUpdatedDate;
+  int32_t idx = 0;
+  std::optional<std::string> newTitle;
+  std::optional<std::string> newUrl;
+  std::optional<std::optional<std::string>> newPartnerLineage;
+};
+
+enum class PinApplyResult : int {
+  ok = 0,
+  storeClosed = 1,
+  notFound = 2,
+  invalidInput = 4,
+  alreadyExists = 5,
+  scopeMismatch = 6,
+  nothingToApply = 7,
+  saveFailed = 8,
+};
+
+enum class BookmarkApplyOpKind : int32_t {
+  bindSyncId = 0,
+  create = 1,
+  move = 2,
+  update = 3,
+  remove = 4,
+};
+
+struct BookmarkApplyOp {
+  BookmarkApplyOpKind kind = BookmarkApplyOpKind::bindSyncId;
+  std::string guid;
+  std::optional<std::string> syncId;
+  std::optional<std::string> parentGuid;
+  std::string spaceId;
+  int32_t index = 0;
+  std::string profileId;
+  bool isFolder = false;
+  std::string title;
+  std::string url;
+  std::optional<std::string> secondaryUrl;
+  std::optional<std::string> secondaryTitle;
+  int32_t source = 0;
+  int64_t createdDate = 0;
+  std::optional<int64_t> contentUpdatedDate;
+  bool locationChanged = false;
+  std::optional<std::string> newTitle;
+  std::optional<std::string> newUrl;
+  std::optional<std::string> newSecondaryUrl;
+  bool hasNewSecondaryUrl = false;
+  std::optional<std::string> newSecondaryTitle;
+  bool hasNewSecondaryTitle = false;
+};
+
+enum class BookmarkApplyResult : int {
+  ok = 0,
+  storeClosed = 1,
+  notFound = 2,
+  alreadyExists = 5,
+  saveFailed = 8,
+  folderNotEmpty = 9,
+};
+
+}  // namespace sync
+
+class LocalStore {
+ public:
+  using ItemMap = std::map<std::string, LocalStoreItem>;
+
+  explicit LocalStore(LocalStoreHooks hooks);
+  ~LocalStore();
+  LocalStore(const LocalStore&) = delete;
+  LocalStore& operator=(const LocalStore&) = delete;
+
+  // --- Open, load, save.
+  // 0 open and loaded; 1 refused: a newer store format (manifest or
+  // database); 2 a step failed (see lastError()).
+  [[nodiscard]] int Open(const std::string& directory);
+  void Close();
+  [[nodiscard]] bool LoadAll();
+  // Writes the dirty set in one transaction. On failure the transaction is
+  // rolled back; when the database was busy or locked the changes stay in
+  // memory and dirty for the next save, otherwise the maps are reloaded.
+  [[nodiscard]] bool Save();
+
+  bool is_open() const { return db_.is_open(); }
+  const std::string& directory() const { return directory_; }
+  const std::string& lastError() const { return lastError_; }
+  const ItemMap& items() const { return items_; }
+  const std::map<std::string, LocalStoreProfile>& profiles() const { return profiles_; }
+  const std::map<std::string, LocalStoreSpace>& spaces() const { return spaces_; }
+  const std::map<std::string, LocalStoreUrlRule>& urlRules() const { return urlRules_; }
+  PinnedScope pinnedTabScope() const { return pinnedTabScope_; }
+  uint64_t pinnedScopeGeneration() const { return pinnedScopeGeneration_; }
+  const LocalStoreDirtySet& dirty() const { return dirty_; }
+  void SetChangeCallback(std::function<void()> callback) { changeCallback_ = std::move(callback); }
+  void SetQuietSave(bool quiet) { quietSave_ = quiet; }
+
+  // --- Row access.
+  LocalStoreItem* FindItem(const std::string& guid);
+  LocalStoreProfile* FindProfile(const std::string& profileId);
+  LocalStoreSpace* FindSpace(const std::string& spaceId);
+  void PutItem(const LocalStoreItem& item);
+  void PutSpace(const LocalStoreSpace& space);
+  void PutUrlRule(const LocalStoreUrlRule& rule);
+  void PutProfile(const LocalStoreProfile& profile);
+  LocalStoreProfile& EnsureProfile(const std::string& profileId);
+  void DiscardChanges();
+  std::vector<LocalStoreSpace> Spaces() const;
+  std::vector<LocalStoreUrlRule> UrlRules(bool includeDeleted) const;
+  [[nodiscard]] bool SetProfileDisplayNames(const std::map<std::string, std::string>& names);
+
+  // --- Pinned lists.
+  std::vector<LocalStoreItem*> PinnedRowsForKey(const PinnedScopeKey& key);
+  std::vector<LocalStoreItem*> PinnedRows(const std::string& profileId, const std::string& spaceId);
+  std::vector<PinnedEntry> PinnedEntries(const std::string& profileId, const std::string& spaceId);
+  void RenumberRows(const std::vector<LocalStoreItem*>& rows, int64_t now);
+  void SetItemScopeKey(LocalStoreItem& item, const PinnedScopeKey& key);
+
+  // --- Pinned rows.
+  std::string CreatePinnedRow(const NewPinnedRow& request, LocalStoreStatus* status = nullptr);
+  LocalStoreItem* ResolvePinnedRow(const std::string& guid, const std::string& profileId,
+                                   const std::string& spaceId);
+  bool DeletePinnedRow(const std::string& guid, const std::string& profileId,
+                       const std::string& spaceId);
+  bool DeletePinnedEntry(const std::string& guid);
+  bool UpdatePinnedRow(const std::string& guid, const std::optional<std::string>& url,
+                       const std::optional<std::string>& title);
+  bool SetPinnedRowIcon(const std::string& guid, const std::string& icon);
+
+  // --- Split pairs.
+  bool LinkSplitPair(const std::string& guidA, const std::string& guidB, const std::string& layout);
+  bool ClearSplit(const std::string& guid);
+  bool SetSplitExtraPanes(const std::string& guid, const std::optional<std::string>& panes);
+  bool SetSplitLayout(const std::string& guidA, const std::string& guidB, const std::string& layout);
+  bool SwapSplitPair(const std::string& guid);
+
+  // --- Pinned moves and scope.
+  bool MovePinnedEntry(const std::string& guid, int32_t index);
+  std::string MovePinnedEntryToList(const std::string& guid, const std::string& fromProfileId,
+                                    const std::string& fromSpaceId, const std::string& toProfileId,
+                                    const std::string& toSpaceId, int32_t index);
+  bool SetPinnedScope(PinnedScope scope, const std::string& activeProfileId,
+                      const std::string& activeSpaceId);
+  void RescopePinnedRows(PinnedScope oldScope, PinnedScope newScope,
+                         const std::string& activeProfileId, const std::string& activeSpaceId);
+
+  // --- Synced pins.
+  sync::PinApplyResult ApplyPinOps(const std::vector<sync::PinApplyOp>& ops);
+  bool ClearBookmarkSyncIds();
+
+  // --- Bookmark roots.
+  std::string BookmarkRootGuidForSpace(const std::string& profileId, const std::string& spaceId) const;
+  bool IsBookmarkRoot(const std::string& guid) const;
+  std::string EnsureBookmarkRoot(const std::string& profileId, const std::string& spaceId,
+                                 bool create);
+  std::string CreateBookmarkRoot(const std::string& profileId, const std::string& spaceId);
+  std::string ResolveParentFolder(const std::optional<std::string>& parentGuid,
+                                  const std::string& profileId, const std::string& spaceId);
+
+  // --- Bookmark order, insertion, moves, deletion.
+  std::vector<LocalStoreItem*> ChildrenOf(const std::string& parentGuid);
+  void RenumberSiblings(const std::vector<LocalStoreItem*>& rows, int64_t now);
+  std::string AddBookmark(const BookmarkAddRequest& request, LocalStoreStatus* status = nullptr);
+  std::string AddFolder(const std::string& profileId, const std::string& spaceId,
+                        const std::optional<std::string>& parentGuid,
+                        const std::optional<int32_t>& index, const std::string& title,
+                        const std::string& guid, int32_t source);
+  bool HasAncestorIn(const LocalStoreItem& row, const std::set<std::string>& guids) const;
+  bool MoveItem(const std::string& guid, const std::string& profileId,
+                const std::optional<std::string>& parentGuid, int32_t index);
+  bool MoveItems(const std::vector<std::string>& guids, const std::string& fromProfileId,
+                 const std::string& profileId, const std::string& spaceId,
+                 const std::optional<std::string>& parentGuid, const std::optional<int32_t>& index);
+  void SetSubtreeScope(const std::string& guid, const std::string& profileId,
+                       const std::string& spaceId, int64_t now);
+  void CollectSubtree(const std::string& guid, std::vector<std::string>& out);
+  bool DeleteItem(const std::string& guid);
+
+  // --- Row edits.
+  bool EditItem(const std::string& guid, const ItemEdit& edit);
+  bool SetItemLayout(const std::string& guid, const std::string& layout);
+  bool SwapItemPanes(const std::string& guid);
+  bool SetItemFavicon(const std::string& guid, bool secondaryPane, const std::string& favicon,
+                      int32_t width, int32_t height);
+  bool SetItemLastSeen(const std::string& guid, int64_t time);
+
+  // --- Sync bulk writes.
+  sync::BookmarkApplyResult ApplyBookmarkOps(const std::vector<sync::BookmarkApplyOp>& ops);
+  std::string ResolveOpParent(const std::map<std::string, std::string>& roots,
+                              const std::optional<std::string>& parentGuid,
+                              const std::string& spaceId);
+  LocalStoreStatus ReplaceUrlRules(const std::vector<LocalStoreUrlRule>& rules);
+
+  // --- Space rows.
+  bool EnsureDefaultSpace(const std::string& profileId);
+  bool AddSpace(const std::string& spaceId, const std::string& profileId, const std::string& name,
+                const std::string& colorHex, const std::string& iconName,
+                const std::optional<int64_t>& createdDate);
+  bool UpdateSpace(const std::string& spaceId, const std::optional<std::string>& name,
+                   const std::optional<std::string>& colorHex,
+                   const std::optional<std::string>& iconName,
+                   const std::optional<int64_t>& createdDate);
+  bool RebindSpaceProfile(const std::string& spaceId, const std::string& profileId);
+  bool DeleteSpace(const std::string& spaceId, bool tombstoneRules);
+  bool ReorderSpaces(const std::vector<std::string>& ids);
+
+  // --- URL rules.
+  UrlRuleChangeResult ApplyUrlRuleChanges(const std::vector<UrlRuleChange>& changes,
+                                          const std::set<std::string>& removedIds);
+
+ private:
+  void RecordOpenError(const char* step, int code);
+  void EraseItem(const std::string& guid);
+  void EraseUrlRule(const std::string& id);
+  void EraseSpace(const std::string& spaceId);
+  bool SaveQuietly();
+  // Rows of `items_` with type 1 whose key equals `key`, unordered.
+  std::vector<LocalStoreItem*> PinnedRowsOfStoredKey(const LocalStoreItem& row);
+
+  LocalStoreHooks hooks_;
+  IxoSqlDatabase db_;
+  std::string directory_;
+  std::string lastError_;
+  ItemMap items_;
+  std::map<std::string, LocalStoreProfile> profiles_;
+  std::map<std::string, LocalStoreSpace> spaces_;
+  std::map<std::string, LocalStoreUrlRule> urlRules_;
+  PinnedScope pinnedTabScope_ = PinnedScope::kProfile;
+  uint64_t pinnedScopeGeneration_ = 0;
+  std::function<void()> changeCallback_;
+  bool quietSave_ = false;
+  LocalStoreDirtySet dirty_;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,555 @@
+// Open, load and save of LocalStore: schema, manifest, versions, rollback,
+// busy locks and the change callback.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ixo_local_store_test_util.h"
+
+namespace ixo_client {
+namespace {
+
+constexpr char kManifest13[] =
+    "{\n  \"activeStoreFormatVersion\" : 13,\n  \"backups\" : [\n\n  ],\n  \"manifestVersion\" : 1\n}";
+
+class IxoLocalStoreOpenTest : public LocalStoreTestBase {
+ protected:
+  void SetUp() override {}  // each test opens for itself
+};
+
+using IxoLocalStoreTest = LocalStoreTestBase;
+
+// PRAGMA table_info rows as "name|type|notnull|default|pk".
+std::vector<std::string> TableInfo(IxoSqlDatabase& db, const std::string& table) {
+  std::vector<std::string> rows;
+  IxoSqlStatement statement(db, "PRAGMA table_info(" + table + ");");
+  while (statement.Step() == kSqlRow) {
+    rows.push_back(statement.ColumnText(1) + "|" + statement.ColumnText(2) + "|" +
+                   statement.ColumnText(3) + "|" + statement.ColumnOptionalText(4).value_or("-") +
+                   "|" + statement.ColumnText(5));
+  }
+  return rows;
+}
+
+TEST_F(IxoLocalStoreOpenTest, FreshDirectoryGetsExactSchemaVersionWalAndManifest) {
+  ASSERT_EQ(store_->Open(dir_), 0) << store_->lastError();
+  EXPECT_TRUE(store_->lastError().empty());
+  EXPECT_EQ(ixo_test::ReadFileBytes(ManifestPath()), kManifest13);
+  store_->Close();
+
+  IxoSqlDatabase db;
+  ASSERT_EQ(db.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+  const struct {
+    const char* table;
+    std::vector<std::string> columns;
+  } kTables[] = {
+      {"profile",
+       {"profileId|TEXT|0|-|1", "guid|TEXT|1|-|0", "displayName|TEXT|0|-|0",
+        "bookmarkRootGuid|TEXT|0|-|0", "syncId|TEXT|0|-|0", "createdDate|INTEGER|0|-|0"}},
+      {"tab",
+       {"guid|TEXT|0|-|1",
+        "type|INTEGER|1|-|0",
+        "title|TEXT|1|-|0",
+        "idx|INTEGER|1|-|0",
+        "url|TEXT|1|-|0",
+        "favicon|BLOB|0|-|0",
+        "faviconWidth|INTEGER|1|0|0",
+        "faviconHeight|INTEGER|1|0|0",
+        "createdDate|INTEGER|1|-|0",
+        "updatedDate|INTEGER|1|-|0",
+        "overrideTitle|TEXT|0|-|0",
+        "isOpenned|INTEGER|1|0|0",
+        "isCreatedByChromium|INTEGER|1|0|0",
+        "needUpdateMetaData|INTEGER|1|0|0",
+        "spaceId|TEXT|0|-|0",
+        "profileId|TEXT|0|-|0",
+        "source|INTEGER|1|0|0",
+        "secondaryUrl|TEXT|0|-|0",
+        "secondaryTitle|TEXT|0|-|0",
+        "secondaryFavicon|BLOB|0|-|0",
+        "secondaryFaviconWidth|INTEGER|1|0|0",
+        "secondaryFaviconHeight|INTEGER|1|0|0",
+        "splitPartnerGuid|TEXT|0|-|0",
+        "splitExtraPanes|TEXT|0|-|0",
+        "layout|TEXT|0|-|0",
+        "lastSeen|INTEGER|0|-|0",
+        "icon|TEXT|1|'default'|0",
+        "pinLineageId|TEXT|0|-|0",
+        "isPinnedTabDormant|INTEGER|1|0|0",
+        "syncId|TEXT|0|-|0",
+        "contentUpdatedDate|INTEGER|0|-|0",
+        "locationUpdatedDate|INTEGER|0|-|0",
+        "parentGuid|TEXT|0|-|0"}},
+      {"space",
+       {"spaceId|TEXT|0|-|1", "profileId|TEXT|1|-|0", "name|TEXT|1|-|0", "colorHex|TEXT|1|-|0",
+        "iconName|TEXT|1|-|0", "sortOrder|INTEGER|1|-|0", "createdDate|INTEGER|1|-|0",
+        "updatedDate|INTEGER|1|-|0", "bookmarkRootGuid|TEXT|0|-|0"}},
+      {"space_url_rule",
+       {"id|TEXT|0|-|1", "spaceId|TEXT|1|-|0", "host|TEXT|1|-|0", "pathPrefix|TEXT|0|-|0",
+        "askBeforeRouting|INTEGER|1|0|0", "sortOrder|INTEGER|1|-|0", "createdDate|INTEGER|1|-|0",
+        "syncId|TEXT|0|-|0", "contentUpdatedDate|INTEGER|0|-|0",
+        "targetUpdatedDate|INTEGER|0|-|0", "deletedDate|INTEGER|0|-|0",
+        "pendingLocalEdit|INTEGER|1|0|0", "mergePartnerSyncId|TEXT|0|-|0"}},
+      {"browser_data_settings", {"id|TEXT|0|-|1", "pinnedTabScopeRawValue|TEXT|1|-|0"}},
+  };
+  for (const auto& table : kTables) {
+    EXPECT_EQ(TableInfo(db, table.table), table.columns) << table.table;
+  }
+  {
+    IxoSqlStatement index(db, "PRAGMA index_info(tab_parent);");
+    ASSERT_EQ(index.Step(), kSqlRow);
+    EXPECT_EQ(index.ColumnText(2), "parentGuid");
+    EXPECT_EQ(index.Step(), kSqlDone);
+  }
+  {
+    // syncId is UNIQUE: SQLite backs it with an automatic unique index.
+    IxoSqlStatement unique(db, "PRAGMA index_list(space_url_rule);");
+    bool found_unique = false;
+    while (unique.Step() == kSqlRow) {
+      if (unique.ColumnInt64(2) == 1 && unique.ColumnText(3) == "u") found_unique = true;
+    }
+    EXPECT_TRUE(found_unique);
+  }
+  {
+    IxoSqlStatement objects(db,
+                            "SELECT name FROM sqlite_master WHERE type IN ('index','trigger') "
+                            "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name");
+    std::vector<std::string> names;
+    while (objects.Step() == kSqlRow) names.push_back(objects.ColumnText(0));
+    EXPECT_EQ(names, std::vector<std::string>{"tab_parent"});
+  }
+  IxoSqlStatement version(db, "PRAGMA user_version;");
+  ASSERT_EQ(version.Step(), kSqlRow);
+  EXPECT_EQ(version.ColumnInt64(0), 13);
+  IxoSqlStatement mode(db, "PRAGMA journal_mode;");
+  ASSERT_EQ(mode.Step(), kSqlRow);
+  EXPECT_EQ(mode.ColumnText(0), "wal");
+}
+
+TEST_F(IxoLocalStoreOpenTest, NewerManifestIsRefusedAndNothingIsCreated) {
+  const std::string manifest = "{\"activeStoreFormatVersion\": 14}";
+  ixo_test::WriteFileBytes(ManifestPath(), manifest);
+  EXPECT_EQ(store_->Open(dir_), 1);
+  EXPECT_FALSE(store_->is_open());
+  EXPECT_FALSE(ixo_test::FileExists(DbPath()));
+  EXPECT_EQ(ixo_test::ReadFileBytes(ManifestPath()), manifest);
+}
+
+TEST_F(IxoLocalStoreOpenTest, NewerUserVersionIsRefusedAndKeepsItsVersion) {
+  {
+    IxoSqlDatabase db;
+    ASSERT_EQ(db.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+    ASSERT_EQ(db.Execute("CREATE TABLE future(x); PRAGMA user_version=20;"), kSqlOk);
+  }
+  // No manifest at all: only the database says it is newer.
+  EXPECT_EQ(store_->Open(dir_), 1);
+  EXPECT_FALSE(store_->is_open());
+  EXPECT_FALSE(ixo_test::FileExists(ManifestPath()));
+  EXPECT_EQ(QueryText("PRAGMA user_version;"), "20");
+  EXPECT_EQ(QueryText("SELECT count(*) FROM sqlite_master WHERE name = 'tab'"), "0");
+  EXPECT_EQ(QueryText("PRAGMA journal_mode;"), "delete");
+}
+
+TEST_F(IxoLocalStoreOpenTest, ManifestIsRewrittenUnlessItSaysThirteen) {
+  const struct {
+    const char* content;  // null: no manifest
+    bool rewritten;
+  } kCases[] = {
+      {nullptr, true},
+      {"{\"activeStoreFormatVersion\": \"13\"}", true},
+      {"{\"other\": 13}", true},
+      {"{\"activeStoreFormatVersion\" : 12}", true},
+      {"{\"activeStoreFormatVersion\" :-14}", true},
+      {"{ \"activeStoreFormatVersion\"\r\n:\t 13 , \"x\": 99}", false},
+  };
+  for (const auto& c : kCases) {
+    ixo_test::TempDir dir;
+    const std::wstring manifest = dir.Child(L"LocalStoreCompatibility.json");
+    if (c.content) ixo_test::WriteFileBytes(manifest, c.content);
+    LocalStore store(LocalStoreDefaultHooks());
+    ASSERT_EQ(store.Open(TestWideToUtf8(dir.path())), 0) << store.lastError();
+    EXPECT_EQ(ixo_test::ReadFileBytes(manifest), c.rewritten ? kManifest13 : c.content)
+        << (c.content ? c.content : "(missing)");
+    EXPECT_FALSE(ixo_test::FileExists(manifest + L".tmp"));
+  }
+}
+
+TEST_F(IxoLocalStoreOpenTest, OldDatabaseGainsSplitExtraPanesAndKeepsRowsAndVersionThirteen) {
+  {
+    IxoSqlDatabase db;
+    ASSERT_EQ(db.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+    ASSERT_EQ(
+        db.Execute(
+            "CREATE TABLE tab(guid TEXT PRIMARY KEY, type INTEGER NOT NULL, title TEXT NOT NULL, "
+            "idx INTEGER NOT NULL, url TEXT NOT NULL, favicon BLOB, faviconWidth INTEGER NOT NULL "
+            "DEFAULT 0, faviconHeight INTEGER NOT NULL DEFAULT 0, createdDate INTEGER NOT NULL, "
+            "updatedDate INTEGER NOT NULL, overrideTitle TEXT, isOpenned INTEGER NOT NULL DEFAULT "
+            "0, isCreatedByChromium INTEGER NOT NULL DEFAULT 0, needUpdateMetaData INTEGER NOT "
+            "NULL DEFAULT 0, spaceId TEXT, profileId TEXT, source INTEGER NOT NULL DEFAULT 0, "
+            "secondaryUrl TEXT, secondaryTitle TEXT, secondaryFavicon BLOB, secondaryFaviconWidth "
+            "INTEGER NOT NULL DEFAULT 0, secondaryFaviconHeight INTEGER NOT NULL DEFAULT 0, "
+            "splitPartnerGuid TEXT, layout TEXT, lastSeen INTEGER, icon TEXT NOT NULL DEFAULT "
+            "'default', pinLineageId TEXT, isPinnedTabDormant INTEGER NOT NULL DEFAULT 0, syncId "
+            "TEXT, contentUpdatedDate INTEGER, locationUpdatedDate INTEGER, parentGuid TEXT);"
+            "INSERT INTO tab(guid, type, title, idx, url, createdDate, updatedDate, layout) "
+            "VALUES('old-1', 1, 'Old', 4, 'https://old.example', 5, 6, 'vertical');"
+            "PRAGMA user_version=7;"),
+        kSqlOk);
+  }
+  ASSERT_EQ(store_->Open(dir_), 0) << store_->lastError();
+  const LocalStoreItem* row = store_->FindItem("old-1");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->title, "Old");
+  EXPECT_EQ(row->idx, 4);
+  EXPECT_EQ(row->layout, "vertical");
+  EXPECT_FALSE(row->splitExtraPanes.has_value());
+  store_->Close();
+  EXPECT_EQ(QueryText("PRAGMA user_version;"), "13");
+  EXPECT_EQ(QueryText("SELECT count(*) FROM pragma_table_info('tab') WHERE name='splitExtraPanes'"),
+            "1");
+  EXPECT_EQ(QueryText("SELECT title FROM tab WHERE guid='old-1'"), "Old");
+}
+
+TEST_F(IxoLocalStoreOpenTest, MissingColumnFailsLoadOrSchemaWithStepName) {
+  const struct {
+    const char* create;
+    const char* step;
+  } kCases[] = {
+      {"CREATE TABLE tab(guid TEXT PRIMARY KEY, parentGuid TEXT);", "load: "},
+      {"CREATE TABLE tab(guid TEXT PRIMARY KEY, type INTEGER);", "schema: "},
+  };
+  for (const auto& c : kCases) {
+    ixo_test::TempDir dir;
+    const std::string path = TestWideToUtf8(dir.path());
+    {
+      IxoSqlDatabase db;
+      ASSERT_EQ(db.Open(path + "/LocalStore.sqlite"), kSqlOk);
+      ASSERT_EQ(db.Execute(c.create), kSqlOk);
+    }
+    LocalStore store(LocalStoreDefaultHooks());
+    EXPECT_EQ(store.Open(path), 2);
+    EXPECT_EQ(store.lastError().rfind(c.step, 0), 0u) << store.lastError();
+    EXPECT_NE(store.lastError().find(": SQLite 1 ("), std::string::npos) << store.lastError();
+    EXPECT_FALSE(store.is_open());
+    EXPECT_TRUE(store.items().empty());
+  }
+}
+
+TEST_F(IxoLocalStoreOpenTest, MissingDirectoryFailsOpenStepWithCode14) {
+  EXPECT_EQ(store_->Open(dir_ + "/does-not-exist"), 2);
+  EXPECT_EQ(store_->lastError().rfind("open: SQLite 14 (unable to open database file), ", 0), 0u)
+      << store_->lastError();
+  EXPECT_FALSE(store_->is_open());
+}
+
+TEST_F(IxoLocalStoreOpenTest, DamagedTablePagesFailTheLoadInsteadOfLoadingPart) {
+  ASSERT_EQ(store_->Open(dir_), 0);
+  for (int i = 0; i < 300; ++i) {
+    LocalStoreItem row = MakeRow("row-" + std::to_string(1000 + i), kItemBookmark, i);
+    row.favicon.assign(2048, static_cast<char>(i));
+    store_->PutItem(row);
+  }
+  ASSERT_TRUE(store_->Save());
+  store_->Close();
+  {
+    // Leave no WAL behind, then overwrite the tail pages where the rows live.
+    IxoSqlDatabase db;
+    ASSERT_EQ(db.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+    ASSERT_EQ(db.Execute("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;"), kSqlOk);
+  }
+  std::string bytes = ixo_test::ReadFileBytes(DbPath());
+  ASSERT_GT(bytes.size(), 200000u);
+  for (size_t i = bytes.size() / 2; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+  ixo_test::WriteFileBytes(DbPath(), bytes);
+
+  EXPECT_EQ(store_->Open(dir_), 2);
+  EXPECT_EQ(store_->lastError().rfind("load: ", 0), 0u) << store_->lastError();
+  EXPECT_FALSE(store_->is_open());
+  EXPECT_TRUE(store_->items().empty());
+}
+
+TEST_F(IxoLocalStoreTest, RowsRoundTripThroughTheFileByteForByte) {
+  LocalStoreItem row;
+  row.guid = "all";
+  row.type = 7;  // unknown kinds load and save like any other
+  row.title = std::string("T\xff\xfe\0x", 5);
+  row.idx = -3;
+  row.url = "https://a.example/";
+  row.favicon = std::string("\x89PNG\0\x01", 6);
+  row.faviconWidth = 16;
+  row.faviconHeight = 17;
+  row.createdDate = -5;
+  row.updatedDate = 1LL << 40;
+  row.overrideTitle = "";
+  row.isOpenned = true;
+  row.isCreatedByChromium = true;
+  row.needUpdateMetaData = true;
+  row.spaceId = "s";
+  row.profileId = "p";
+  row.source = 9;
+  row.secondaryUrl = "https://b.example/";
+  row.secondaryTitle = "B";
+  row.secondaryFavicon = "ico";
+  row.secondaryFaviconWidth = 32;
+  row.secondaryFaviconHeight = 33;
+  row.splitPartnerGuid = "other";
+  row.splitExtraPanes = "[]";
+  row.layout = "vertical";
+  row.lastSeen = 77;
+  row.icon = "star";
+  row.pinLineageId = "lin";
+  row.isPinnedTabDormant = true;
+  row.syncId = "sync";
+  row.contentUpdatedDate = 78;
+  row.locationUpdatedDate = 79;
+  row.parentGuid = "parent";
+  store_->PutItem(row);
+  LocalStoreItem bare = MakeRow("bare", kItemBookmark, 0);
+  bare.title = "";
+  store_->PutItem(bare);
+  LocalStoreUrlRule rule;
+  rule.id = "r";
+  rule.spaceId = "s";
+  rule.host = "h";
+  rule.pathPrefix = "/p";
+  rule.askBeforeRouting = true;
+  rule.sortOrder = 4;
+  rule.createdDate = 3;
+  rule.syncId = "rs";
+  rule.deletedDate = 0;
+  rule.pendingLocalEdit = true;
+  rule.mergePartnerSyncId = "m";
+  store_->PutUrlRule(rule);
+  LocalStoreProfile profile{"p", "G", "Work", "root", "ps", 12};
+  store_->PutProfile(profile);
+  LocalStoreSpace space{"s", "p", "Space", "#010203", "ixo:x", -1, 2, 3, "root"};
+  store_->PutSpace(space);
+  ASSERT_TRUE(store_->Save());
+
+  auto other = Reopen();
+  ASSERT_NE(other->FindItem("all"), nullptr);
+  EXPECT_EQ(*other->FindItem("all"), row);
+  EXPECT_EQ(*other->FindItem("bare"), bare);
+  EXPECT_EQ(other->urlRules().at("r"), rule);
+  EXPECT_EQ(other->profiles().at("p"), profile);
+  EXPECT_EQ(other->spaces().at("s"), space);
+  other->Close();
+  EXPECT_EQ(QueryText("SELECT favicon IS NULL FROM tab WHERE guid='bare'"), "1");
+  EXPECT_EQ(QueryText("SELECT title IS NULL FROM tab WHERE guid='bare'"), "0");
+  EXPECT_EQ(QueryText("SELECT typeof(title) FROM tab WHERE guid='all'"), "text");
+}
+
+TEST_F(IxoLocalStoreTest, SaveWithNothingRecordedStartsNoTransaction) {
+  IxoSqlDatabase locker;
+  ASSERT_EQ(locker.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+  ASSERT_EQ(locker.Execute("BEGIN IMMEDIATE;"), kSqlOk);
+  // A transaction would have to wait for the lock and fail.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(store_->Save());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  (void)locker.Execute("ROLLBACK;");
+}
+
+TEST_F(IxoLocalStoreTest, DirtyKeyWithoutRowFailsRollsBackAndReloads) {
+  store_->PutSpace(LocalStoreSpace{"kept", "p", "Kept", "#000000", "ixo:a", 0, 1, 1, {}});
+  ASSERT_TRUE(store_->Save());
+  store_->PutItem(MakeRow("a", kItemBookmark, 0));
+  store_->PutItem(MakeRow("ghost", kItemBookmark, 1));
+  store_->FindSpace("kept")->name = "Changed";
+  store_->PutSpace(*store_->FindSpace("kept"));
+  // Erase behind the store's back: the key stays in itemUpserts.
+  const_cast<LocalStore::ItemMap&>(store_->items()).erase("ghost");
+
+  EXPECT_FALSE(store_->Save());
+  EXPECT_TRUE(store_->dirty().empty());
+  EXPECT_EQ(store_->FindItem("a"), nullptr);
+  EXPECT_EQ(store_->FindSpace("kept")->name, "Kept");
+  EXPECT_EQ(QueryText("SELECT count(*) FROM tab"), "0");
+  EXPECT_EQ(QueryText("SELECT name FROM space"), "Kept");
+}
+
+TEST_F(IxoLocalStoreTest, ChangeCallbackFollowsTabAndRuleChangesOnly) {
+  int calls = 0;
+  store_->SetChangeCallback([&] { ++calls; });
+  const struct {
+    const char* what;
+    std::function<void(LocalStore&)> change;
+    bool quiet;
+    int expected;
+  } kCases[] = {
+      {"space", [](LocalStore& s) { s.PutSpace({"s", "p", "n", "c", "i", 0, 0, 0, {}}); }, false, 0},
+      {"profile", [](LocalStore& s) { s.EnsureProfile("q"); }, false, 0},
+      {"scope only", [](LocalStore& s) { (void)s.SetPinnedScope(PinnedScope::kApp, "", ""); }, false, 0},
+      {"tab", [this](LocalStore& s) { s.PutItem(MakeRow("t", kItemBookmark, 0)); }, false, 1},
+      {"rule", [](LocalStore& s) { s.PutUrlRule({"r", "s", "h"}); }, false, 1},
+      {"quiet tab", [this](LocalStore& s) { s.PutItem(MakeRow("u", kItemBookmark, 0)); }, true, 0},
+  };
+  for (const auto& c : kCases) {
+    calls = 0;
+    c.change(*store_);
+    store_->SetQuietSave(c.quiet);
+    (void)store_->Save();
+    store_->SetQuietSave(false);
+    EXPECT_EQ(calls, c.expected) << c.what;
+  }
+  EXPECT_EQ(QueryText("SELECT pinnedTabScopeRawValue FROM browser_data_settings "
+                      "WHERE id='browser-data-settings'"),
+            "app");
+}
+
+TEST_F(IxoLocalStoreTest, StoredScopeLoadsAndUnknownNameLoadsAsProfile) {
+  const struct {
+    const char* stored;
+    PinnedScope expected;
+  } kCases[] = {{"space", PinnedScope::kSpace}, {"app", PinnedScope::kApp},
+                {"Space", PinnedScope::kProfile}, {" app", PinnedScope::kProfile},
+                {"", PinnedScope::kProfile}};
+  for (const auto& c : kCases) {
+    store_->Close();
+    {
+      IxoSqlDatabase db;
+      ASSERT_EQ(db.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+      IxoSqlStatement put(db,
+                          "INSERT OR REPLACE INTO browser_data_settings VALUES"
+                          "('browser-data-settings', ?)");
+      put.BindText(1, c.stored);
+      ASSERT_EQ(put.Step(), kSqlDone);
+    }
+    ASSERT_EQ(store_->Open(dir_), 0);
+    EXPECT_EQ(store_->pinnedTabScope(), c.expected) << c.stored;
+  }
+}
+
+TEST_F(IxoLocalStoreTest, ClosedStoreSaveFailsAndForgetsChanges) {
+  store_->PutItem(MakeRow("a", kItemBookmark, 0));
+  store_->Close();
+  store_->PutItem(MakeRow("b", kItemBookmark, 0));
+  EXPECT_FALSE(store_->Save());
+  EXPECT_TRUE(store_->dirty().empty());
+  ASSERT_EQ(store_->Open(dir_), 0);
+  EXPECT_TRUE(store_->items().empty());
+}
+
+TEST_F(IxoLocalStoreTest, SaveBlockedByAnotherWriterWaitsFailsAndKeepsTheChanges) {
+  store_->PutItem(MakeRow("before", kItemBookmark, 0));
+  ASSERT_TRUE(store_->Save());
+
+  IxoSqlDatabase locker;
+  ASSERT_EQ(locker.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+  ASSERT_EQ(locker.Execute("BEGIN IMMEDIATE;"), kSqlOk);
+
+  LocalStoreItem edited = *store_->FindItem("before");
+  edited.title = "edited";
+  store_->PutItem(edited);
+  store_->PutItem(MakeRow("new", kItemBookmark, 1));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(store_->Save());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  // The user's edits survive in memory and stay recorded.
+  EXPECT_EQ(store_->FindItem("before")->title, "edited");
+  EXPECT_NE(store_->FindItem("new"), nullptr);
+  EXPECT_EQ(store_->dirty().itemUpserts, (std::set<std::string>{"before", "new"}));
+
+  ASSERT_EQ(locker.Execute("ROLLBACK;"), kSqlOk);
+  EXPECT_TRUE(store_->Save());
+  auto other = Reopen();
+  ASSERT_NE(other->FindItem("new"), nullptr);
+  EXPECT_EQ(other->FindItem("before")->title, "edited");
+}
+
+TEST_F(IxoLocalStoreTest, ReopenWithUnsavedChangesDropsThem) {
+  store_->PutItem(MakeRow("a", kItemBookmark, 0));
+  ASSERT_EQ(store_->Open(dir_), 0);
+  EXPECT_EQ(store_->FindItem("a"), nullptr);
+  EXPECT_TRUE(store_->dirty().empty());
+}
+
+// --- Kill during save.
+
+constexpr wchar_t kChildDirVariable[] = L"IXO_DB_KILL_CHILD_DIR";
+constexpr int kKillRows = 150;
+
+// Writes every row, one Space and one rule with the generation's text.
+void StampGeneration(LocalStore& store, int generation) {
+  const std::string text = "gen-" + std::to_string(generation);
+  for (int i = 0; i < kKillRows; ++i) {
+    LocalStoreItem row;
+    row.guid = "row-" + std::to_string(i);
+    row.title = text;
+    row.url = "https://example.com/";
+    row.favicon.assign(2048, static_cast<char>(generation));
+    store.PutItem(row);
+  }
+  store.PutSpace(LocalStoreSpace{"s", "p", text, "#000000", "ixo:a", 0, 0, 0, {}});
+  store.PutUrlRule(LocalStoreUrlRule{"r", "s", text});
+}
+
+// Not a test of its own: the body of the child process that the kill test
+// starts and terminates at random moments.
+TEST(IxoLocalStoreKillChild, DISABLED_SaveForever) {
+  wchar_t dir[MAX_PATH];
+  if (!GetEnvironmentVariableW(kChildDirVariable, dir, MAX_PATH)) GTEST_SKIP();
+  LocalStore store(LocalStoreDefaultHooks());
+  ASSERT_EQ(store.Open(TestWideToUtf8(dir)), 0);
+  int generation = std::stoi(store.spaces().at("s").name.substr(4));
+  for (;;) {
+    StampGeneration(store, ++generation);
+    ASSERT_TRUE(store.Save());
+  }
+}
+
+TEST_F(IxoLocalStoreTest, ProcessKilledDuringSavesReopensWithOneWholeState) {
+  StampGeneration(*store_, 0);
+  ASSERT_TRUE(store_->Save());
+  store_->Close();
+
+  wchar_t exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(exe) +
+                         L"\" --gtest_also_run_disabled_tests "
+                         L"--gtest_filter=IxoLocalStoreKillChild.DISABLED_SaveForever";
+  ASSERT_TRUE(SetEnvironmentVariableW(kChildDirVariable, temp_.path().c_str()));
+  int last_generation = 0;
+  int advanced = 0;
+  for (int run = 0; run < 8; ++run) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::wstring line = command;
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &process));
+    // Real time is the point here: the child runs on its own clock.
+    Sleep(400 + static_cast<DWORD>((run * 7919) % 900));
+    TerminateProcess(process.hProcess, 9);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    LocalStore store(LocalStoreDefaultHooks());
+    ASSERT_EQ(store.Open(dir_), 0) << store.lastError();
+    const std::string text = store.spaces().at("s").name;
+    for (int i = 0; i < kKillRows; ++i) {
+      const LocalStoreItem* row = store.FindItem("row-" + std::to_string(i));
+      ASSERT_NE(row, nullptr);
+      ASSERT_EQ(row->title, text) << "run " << run << " row " << i;
+      ASSERT_EQ(row->favicon, std::string(2048, static_cast<char>(std::stoi(text.substr(4)))));
+    }
+    EXPECT_EQ(store.urlRules().at("r").host, text);
+    const int generation = std::stoi(text.substr(4));
+    EXPECT_GE(generation, last_generation);
+    if (generation > last_generation) ++advanced;
+    last_generation = generation;
+    store.Close();
+    EXPECT_EQ(QueryText("PRAGMA integrity_check;"), "ok");
+  }
+  SetEnvironmentVariableW(kChildDirVariable, nullptr);
+  // The child must really have been saving when it was killed.
+  EXPECT_GT(advanced, 0);
+}
+
+}  // namespace
+}  // namespace ixo_client
