@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -261,6 +262,25 @@ TEST_F(FramedWindowTest, InactiveCaptionTitleIsDrawnInTheTertiaryColour) {
   EXPECT_TRUE(bandHas(style.textTertiary));
   EXPECT_FALSE(bandHas(style.text));
   DestroyWindow(other);
+}
+
+TEST_F(FramedWindowTest, PlacementShrinksAnOversizedWindowToTheInsetWorkArea) {
+  SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 2000, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  window_.PlaceOnOwnerMonitor(nullptr);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY), &info));
+  const RECT& work = info.rcWork;
+  const int inset = std::min<int>((work.right - work.left) / 16, 24);
+  RECT placed{};
+  GetWindowRect(window_.Hwnd(), &placed);
+  EXPECT_EQ(placed.right - placed.left, (work.right - work.left) - 2 * inset);
+  EXPECT_EQ(placed.left, work.left + inset);
+  // One third of the free height above it.
+  const int height = placed.bottom - placed.top;
+  EXPECT_EQ(placed.top, work.top + ((work.bottom - work.top) - height) / 3);
 }
 
 TEST_F(FramedWindowTest, WindowSizeForClientAddsTheCaptionAndOneTopFreeFrame) {
