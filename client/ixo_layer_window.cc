@@ -181,23 +181,10 @@ struct CornerFringeSet {
   }
 
   void PaintFringe(int i, int w, int h) {
-    const int c = Side(w, h);
-    if (c <= 0 || !fringe[i] || !fringe[i]->Hwnd()) return;
+    if (!fringe[i] || !fringe[i]->Hwnd()) return;
     DibCanvas canvas;
-    CreateDibCanvas(&canvas, c, c);
+    RenderCornerFringePixels(&canvas, i, w, h, radius, mask, colour);
     if (!canvas.pixels) return;
-    const int ox = (i == 1 || i == 3) ? w - c : 0;
-    const int oy = (i == 2 || i == 3) ? h - c : 0;
-    for (int y = 0; y < c; ++y) {
-      for (int x = 0; x < c; ++x) {
-        const double a = Coverage(ox + x + 0.5, oy + y + 0.5, w, h);
-        const uint32_t alpha = a >= 1.0 ? 0 : static_cast<uint32_t>(a * 255 + 0.5);
-        const uint32_t r = GetRValue(colour) * alpha / 255;
-        const uint32_t g = GetGValue(colour) * alpha / 255;
-        const uint32_t b = GetBValue(colour) * alpha / 255;
-        canvas.pixels[y * c + x] = (alpha << 24) | (r << 16) | (g << 8) | b;
-      }
-    }
     (void)canvas.PushToLayeredWindow(fringe[i]->Hwnd(), nullptr, 255);
     ReleaseDibCanvas(&canvas);
   }
@@ -233,6 +220,32 @@ struct CornerFringeSet {
     busy = false;
   }
 };
+
+void RenderCornerFringePixels(DibCanvas* out, int corner, int w, int h, int radius, int mask,
+                              COLORREF colour) {
+  if (!out) return;
+  *out = DibCanvas();
+  const int c = std::max(0, std::min(std::min(w, h) / 2, radius));
+  if (c <= 0 || corner < 0 || corner > 3) return;
+  CreateDibCanvas(out, c, c);
+  if (!out->pixels) return;
+  // The fringe's origin in layer coordinates.
+  const int ox = (corner == 1 || corner == 3) ? w - c : 0;
+  const int oy = (corner == 2 || corner == 3) ? h - c : 0;
+  for (int y = 0; y < c; ++y) {
+    for (int x = 0; x < c; ++x) {
+      const double a = RoundRectCoverage(ox + x + 0.5, oy + y + 0.5, w, h, radius,
+                                         static_cast<unsigned>(mask));
+      // Fully covered pixels are the layer's own; the fringe shows the rest.
+      const uint32_t alpha = a >= 1.0 ? 0 : static_cast<uint32_t>(a * 255 + 0.5);
+      const uint32_t r = GetRValue(colour) * alpha / 255;
+      const uint32_t g = GetGValue(colour) * alpha / 255;
+      const uint32_t b = GetBValue(colour) * alpha / 255;
+      out->pixels[y * c + x] = (alpha << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  GdiFlush();
+}
 
 // --- IxoLayerWindow ---------------------------------------------------------------
 

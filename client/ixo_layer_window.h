@@ -48,6 +48,11 @@ struct LayerShape {
 double LayerShapeCoverage(const LayerShape& shape, double x, double y);
 double MaxShapeCoverage(const std::vector<LayerShape>& shapes, double x, double y);
 
+// The premultiplied pixels of one corner fringe (0 TL, 1 TR, 2 BL, 3 BR) of a
+// w x h layer; an empty canvas when the fringe side is 0.
+void RenderCornerFringePixels(DibCanvas* out, int corner, int w, int h, int radius, int mask,
+                              COLORREF colour);
+
 class LayerStack {
  public:
   static std::vector<HWND>& ListFor(HWND host);

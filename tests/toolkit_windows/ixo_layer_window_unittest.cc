@@ -207,6 +207,41 @@ TEST_F(LayerTest, RoundedCornersCutTheRegionAndSizeTheFringes) {
   EXPECT_EQ(GetWindowRgnBox(layer.Hwnd(), &box), ERROR);
 }
 
+TEST(CornerFringeTest, FringePixelsPaintOnlyWhatTheLayerRegionCutsAway) {
+  DibCanvas canvas;
+  RenderCornerFringePixels(&canvas, /*corner=*/0, 100, 50, 10, 15, RGB(0, 0, 255));
+  ASSERT_NE(canvas.pixels, nullptr);
+  ASSERT_EQ(canvas.width, 10);
+  EXPECT_EQ(canvas.pixels[0], 0u);          // Outside the arc: nothing.
+  EXPECT_EQ(canvas.pixels[9 * 10 + 9], 0u);  // Fully covered: the layer shows it.
+  bool partial = false;
+  for (int i = 0; i < 100; ++i) {
+    const uint32_t p = canvas.pixels[i];
+    const uint32_t a = p >> 24;
+    if (a == 0) continue;
+    partial = true;
+    EXPECT_LT(a, 255u);
+    EXPECT_EQ(p & 0xFF, 255u * a / 255u);     // Blue premultiplied by alpha.
+    EXPECT_EQ((p >> 8) & 0xFFFF, 0u);
+  }
+  EXPECT_TRUE(partial);
+  ReleaseDibCanvas(&canvas);
+
+  // The bottom-right fringe of a layer whose mask rounds only the top-left
+  // corner stays empty.
+  RenderCornerFringePixels(&canvas, /*corner=*/3, 100, 50, 10, 1, RGB(0, 0, 255));
+  ASSERT_NE(canvas.pixels, nullptr);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(canvas.pixels[i], 0u);
+  ReleaseDibCanvas(&canvas);
+
+  // A 12-pixel-tall layer with radius 10 gets 6 x 6 fringes; radius 0 none.
+  RenderCornerFringePixels(&canvas, 1, 100, 12, 10, 15, 0);
+  EXPECT_EQ(canvas.width, 6);
+  ReleaseDibCanvas(&canvas);
+  RenderCornerFringePixels(&canvas, 1, 100, 12, 0, 15, 0);
+  EXPECT_EQ(canvas.pixels, nullptr);
+}
+
 TEST_F(LayerTest, ClippedBoundsDropCornersAndTellTheHostOnBringToFront) {
   RoundLayer layer;
   ASSERT_TRUE(layer.Create(LayerSpec(), host_.Hwnd(), RECT{10, 10, 110, 60}, {}));
