@@ -3,11 +3,13 @@
 #include "ixo_system_helpers.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ixo_client {
 namespace {
 
 uint64_t (*g_veilNow)() = nullptr;
+std::atomic<void (*)()> g_queueCallbackHook{nullptr};
 
 uint64_t VeilNow() { return g_veilNow ? g_veilNow() : GetTickCount64(); }
 
@@ -36,6 +38,10 @@ UINT IxoRevealVeil::LiftMessage() {
 
 void IxoRevealVeil::SetTickSourceForTesting(uint64_t (*now)()) { g_veilNow = now; }
 
+void IxoRevealVeil::SetQueueCallbackHookForTesting(void (*hook)()) {
+  g_queueCallbackHook.store(hook);
+}
+
 IxoRevealVeil::~IxoRevealVeil() {
   // A callback already running must finish before the window goes, or it
   // could post to a destroyed (or reused) handle.
@@ -51,6 +57,7 @@ void IxoRevealVeil::DeleteQueueTimer(bool wait) {
 }
 
 void CALLBACK IxoRevealVeil::QueueTimerProc(void* context, BOOLEAN /*fired*/) {
+  if (auto hook = g_queueCallbackHook.load()) hook();
   PostMessageW(static_cast<HWND>(context), LiftMessage(), 0, 0);
 }
 

@@ -30,6 +30,8 @@ class IxoRevealVeil final : public IxoWindow {
   static UINT LiftMessage();
   // Milliseconds since boot; tests replace it.
   static void SetTickSourceForTesting(uint64_t (*now)());
+  // Runs on the timer thread at the start of the queue-timer callback.
+  static void SetQueueCallbackHookForTesting(void (*hook)());
 
  private:
   static void CALLBACK QueueTimerProc(void* context, BOOLEAN fired);

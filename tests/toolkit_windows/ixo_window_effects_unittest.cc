@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -117,6 +118,36 @@ TEST_F(RevealVeilTest, VeilLiftsItselfAndDestructionLeavesNoMessageBehind) {
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, IxoRevealVeil::LiftMessage(),
                             IxoRevealVeil::LiftMessage(), PM_REMOVE));
+}
+
+struct SlowCallback {
+  static inline HANDLE entered = nullptr;
+  static inline std::atomic<bool> finished{false};
+  static void Hook() {
+    SetEvent(entered);
+    Sleep(300);
+    finished = true;
+  }
+};
+
+TEST_F(RevealVeilTest, DestructionWaitsForARunningQueueCallback) {
+  SlowCallback::entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SlowCallback::finished = false;
+  IxoRevealVeil::SetQueueCallbackHookForTesting(&SlowCallback::Hook);
+  auto veil = std::make_unique<IxoRevealVeil>();
+  veil->Cover(target_.Hwnd(), Area(), true);
+  ASSERT_NE(veil->Hwnd(), nullptr);
+  if (!veil->timer_queue_armed()) {
+    IxoRevealVeil::SetQueueCallbackHookForTesting(nullptr);
+    CloseHandle(SlowCallback::entered);
+    GTEST_SKIP() << "layered update refused: no timer armed";
+  }
+  ASSERT_EQ(WaitForSingleObject(SlowCallback::entered, 3000), WAIT_OBJECT_0);
+  // The callback is running now; destroying the veil must wait for it.
+  veil.reset();
+  EXPECT_TRUE(SlowCallback::finished);
+  IxoRevealVeil::SetQueueCallbackHookForTesting(nullptr);
+  CloseHandle(SlowCallback::entered);
 }
 
 TEST(EditRepaintTest, MessagesThatChangeWhatTheEditShows) {
