@@ -251,11 +251,7 @@ void RenderCornerFringePixels(DibCanvas* out, int corner, int w, int h, int radi
 
 IxoLayerWindow::IxoLayerWindow() = default;
 
-IxoLayerWindow::~IxoLayerWindow() {
-  fringes_.reset();
-  // Leave the host's stack through the normal teardown.
-  Destroy();
-}
+IxoLayerWindow::~IxoLayerWindow() { fringes_.reset(); }
 
 void IxoLayerWindow::GetShapes(int width, int height, std::vector<LayerShape>* out) {
   if (out) out->push_back(LayerShape{RECT{0, 0, width, height}, 0});

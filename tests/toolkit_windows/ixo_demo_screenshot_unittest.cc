@@ -40,6 +40,7 @@ class DemoWindow : public IxoFramedWindow {
 
 class DemoLayer : public IxoLayerWindow {
  public:
+  ~DemoLayer() override { Destroy(); }
   void Paint(HDC dc, const RECT& r) override {
     RECT client{};
     GetClientRect(Hwnd(), &client);

@@ -17,6 +17,7 @@ class HostWindow : public IxoWindow {
 // A per-pixel layer painted solid red, one rounded shape over its client area.
 class RoundLayer : public IxoLayerWindow {
  public:
+  ~RoundLayer() override { Destroy(); }
   void Paint(HDC dc, const RECT& r) override {
     HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
     FillRect(dc, &r, brush);
