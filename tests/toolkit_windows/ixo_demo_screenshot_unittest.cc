@@ -161,9 +161,12 @@ TEST(DemoScreenshotTest, FramedWindowWithLayerPopoverAndToastIsCaptured) {
   at.clamp = true;
   IxoPopoverOptions popoverOptions;
   popoverOptions.activate = false;
+  popoverOptions.dismissOnDeactivate = false;  // Stays for the picture.
   ASSERT_TRUE(popover->Open(WindowClassSpec{L"IxoDemoPopover", 0, IDC_ARROW, nullptr, nullptr},
                             window.Hwnd(), SIZE{200, 120}, at, popoverOptions));
   popover->deleteOnDestroy = true;
+  // The popover deletes itself when it is dismissed: keep only its handle.
+  const HWND popoverHwnd = popover->Hwnd();
   popover->Show();
 
   ShowToastWithAction(window.Hwnd(), nullptr, L"Tab archived",
@@ -171,6 +174,7 @@ TEST(DemoScreenshotTest, FramedWindowWithLayerPopoverAndToastIsCaptured) {
   ASSERT_NE(CurrentToast(), nullptr);
   Pump(600);  // Paints, and the toast's fade-in.
   ASSERT_EQ(CurrentToast()->alpha(), 255);  // Fade-in finished.
+  ASSERT_TRUE(IsWindowVisible(popoverHwnd));
 
   RECT area{};
   GetWindowRect(window.Hwnd(), &area);
@@ -185,7 +189,7 @@ TEST(DemoScreenshotTest, FramedWindowWithLayerPopoverAndToastIsCaptured) {
   EXPECT_EQ(probe, kContent);
 
   if (Toast* toast = CurrentToast()) toast->Destroy();
-  DestroyWindow(popover->Hwnd());
+  if (IsWindow(popoverHwnd)) DestroyWindow(popoverHwnd);
 }
 
 }  // namespace
