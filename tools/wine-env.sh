@@ -79,7 +79,13 @@ ixo_wine_start() {
   fi
   if [ "$mode" = desktop ] && [ -n "${DISPLAY:-}" ]; then
     setsid wine explorer /desktop=Default,1280x800 </dev/null >/dev/null 2>&1 &
-    sleep 1
+    # A program started before the desktop window exists cannot create any
+    # window at all, so wait for it (at most 30 s) rather than a fixed pause.
+    local i
+    for i in $(seq 1 300); do
+      xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"' && break
+      sleep 0.1
+    done
   fi
 }
 
