@@ -1,0 +1,478 @@
+#include "ixo_json_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace ixo_client {
+namespace {
+
+// Bytes a string may hold as they are: 0x20..0x7F except '"' and '\'.
+struct PlainTable {
+  bool plain[256] = {};
+  constexpr PlainTable() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainTable kPlain;
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One step of strict UTF-8 decoding at `p` (n > 0 bytes left): whether a
+// well-formed sequence starts there and its length, or the length of the
+// maximal ill-formed part (the byte that broke it is not included).
+struct Utf8Step {
+  bool ok;
+  size_t length;
+};
+
+Utf8Step StepUtf8(const unsigned char* p, size_t n) {
+  const unsigned char lead = p[0];
+  if (lead < 0x80) return {true, 1};
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+  } else if (lead == 0xE0) {
+    need = 2;
+    lo = 0xA0;
+  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    need = 2;
+  } else if (lead == 0xED) {
+    need = 2;
+    hi = 0x9F;  // no encoded surrogates
+  } else if (lead == 0xF0) {
+    need = 3;
+    lo = 0x90;
+  } else if (lead >= 0xF1 && lead <= 0xF3) {
+    need = 3;
+  } else if (lead == 0xF4) {
+    need = 3;
+    hi = 0x8F;
+  } else {
+    return {false, 1};
+  }
+  for (size_t i = 1; i <= need; ++i) {
+    if (i >= n || p[i] < lo || p[i] > hi) return {false, i};
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return {true, need + 1};
+}
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+class JsonParser {
+ public:
+  JsonParser(std::string_view text, int options, size_t depth_limit)
+      : text_(text.data()),
+        size_(text.size()),
+        depth_limit_(depth_limit),
+        trailing_commas_(options & JsonParseOptions::kTrailingCommas),
+        replace_invalid_(options & JsonParseOptions::kReplaceInvalid),
+        comments_(options & JsonParseOptions::kComments),
+        vertical_tab_(options & JsonParseOptions::kVerticalTabEscape),
+        hex_escapes_(options & JsonParseOptions::kHexEscapes),
+        raw_line_breaks_(options & JsonParseOptions::kRawLineBreaks) {}
+
+  std::optional<base::Value> Run() {
+    if (size_ >= 3 && static_cast<unsigned char>(text_[0]) == 0xEF &&
+        static_cast<unsigned char>(text_[1]) == 0xBB &&
+        static_cast<unsigned char>(text_[2]) == 0xBF) {
+      pos_ = 3;
+    }
+    SkipWhitespaceAndComments();
+    base::Value root;
+    if (comment_error_ || !ParseValue(/*depth=*/1, &root)) return std::nullopt;
+    SkipWhitespaceAndComments();
+    if (comment_error_ || pos_ != size_) return std::nullopt;
+    return root;
+  }
+
+ private:
+  void SkipWhitespaceAndComments() {
+    while (pos_ < size_) {
+      const char c = text_[pos_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        ++pos_;
+        continue;
+      }
+      if (c != '/' || !comments_) return;
+      if (pos_ + 1 >= size_) {
+        comment_error_ = true;
+        return;
+      }
+      const char next = text_[pos_ + 1];
+      if (next == '/') {
+        pos_ += 2;
+        while (pos_ < size_ && text_[pos_] != '\n') ++pos_;
+      } else if (next == '*') {
+        // The closing star-slash is searched from the byte after the opening
+        // pair, so "/*/" does not close itself.
+        std::string_view rest(text_ + pos_ + 2, size_ - pos_ - 2);
+        size_t close = rest.find("*/");
+        if (close == std::string_view::npos) {
+          comment_error_ = true;
+          return;
+        }
+        pos_ += 2 + close + 2;
+      } else {
+        comment_error_ = true;
+        return;
+      }
+    }
+  }
+
+  bool ParseValue(size_t depth, base::Value* out) {
+    if (pos_ >= size_) return false;
+    switch (text_[pos_]) {
+      case '"': {
+        ++pos_;
+        std::string s;
+        if (!ParseString(&s)) return false;
+        *out = base::Value(std::move(s));
+        return true;
+      }
+      case '[':
+        return ParseArray(depth, out);
+      case '{':
+        return ParseObject(depth, out);
+      case 't':
+        return ParseLiteral("true", base::Value(true), out);
+      case 'f':
+        return ParseLiteral("false", base::Value(false), out);
+      case 'n':
+        return ParseLiteral("null", base::Value(), out);
+      default:
+        if (text_[pos_] == '-' || IsDigit(text_[pos_])) return ParseNumber(out);
+        return false;
+    }
+  }
+
+  bool ParseLiteral(std::string_view word, base::Value value, base::Value* out) {
+    if (std::string_view(text_ + pos_, size_ - pos_).substr(0, word.size()) != word) return false;
+    pos_ += word.size();
+    *out = std::move(value);
+    return true;
+  }
+
+  bool ParseArray(size_t depth, base::Value* out) {
+    if (depth >= depth_limit_) return false;
+    ++pos_;  // '['
+    base::ListValue list;
+    SkipWhitespaceAndComments();
+    if (comment_error_) return false;
+    if (pos_ < size_ && text_[pos_] == ']') {
+      ++pos_;
+      *out = base::Value(std::move(list));
+      return true;
+    }
+    for (;;) {
+      base::Value element;
+      if (!ParseValue(depth + 1, &element)) return false;
+      list.Append(std::move(element));
+      SkipWhitespaceAndComments();
+      if (comment_error_ || pos_ >= size_) return false;
+      const char c = text_[pos_++];
+      if (c == ']') break;
+      if (c != ',') return false;
+      SkipWhitespaceAndComments();
+      if (comment_error_) return false;
+      if (pos_ < size_ && text_[pos_] == ']' && trailing_commas_) {
+        ++pos_;
+        break;
+      }
+    }
+    *out = base::Value(std::move(list));
+    return true;
+  }
+
+  bool ParseObject(size_t depth, base::Value* out) {
+    if (depth >= depth_limit_) return false;
+    ++pos_;  // '{'
+    base::DictValue dict;
+    SkipWhitespaceAndComments();
+    if (comment_error_) return false;
+    if (pos_ < size_ && text_[pos_] == '}') {
+      ++pos_;
+      *out = base::Value(std::move(dict));
+      return true;
+    }
+    for (;;) {
+      if (pos_ >= size_ || text_[pos_] != '"') return false;
+      ++pos_;
+      std::string key;
+      if (!ParseString(&key)) return false;
+      SkipWhitespaceAndComments();
+      if (comment_error_ || pos_ >= size_ || text_[pos_] != ':') return false;
+      ++pos_;
+      SkipWhitespaceAndComments();
+      if (comment_error_) return false;
+      base::Value member;
+      if (!ParseValue(depth + 1, &member)) return false;
+      // A repeated key keeps its last value.
+      dict.SetOwnedKey(std::move(key), std::move(member));
+      SkipWhitespaceAndComments();
+      if (comment_error_ || pos_ >= size_) return false;
+      const char c = text_[pos_++];
+      if (c == '}') break;
+      if (c != ',') return false;
+      SkipWhitespaceAndComments();
+      if (comment_error_) return false;
+      if (pos_ < size_ && text_[pos_] == '}' && trailing_commas_) {
+        ++pos_;
+        break;
+      }
+    }
+    *out = base::Value(std::move(dict));
+    return true;
+  }
+
+  bool ParseNumber(base::Value* out) {
+    const size_t start = pos_;
+    const bool negative = text_[pos_] == '-';
+    if (negative) ++pos_;
+    if (pos_ >= size_) return false;
+    bool nonzero_digit = false;
+    if (text_[pos_] == '0') {
+      ++pos_;
+      if (pos_ < size_ && IsDigit(text_[pos_])) return false;  // leading zero
+    } else if (IsDigit(text_[pos_])) {
+      nonzero_digit = true;
+      while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
+    } else {
+      return false;
+    }
+    const size_t integer_end = pos_;
+    bool has_fraction = false;
+    if (pos_ < size_ && text_[pos_] == '.') {
+      ++pos_;
+      if (pos_ >= size_ || !IsDigit(text_[pos_])) return false;
+      while (pos_ < size_ && IsDigit(text_[pos_])) {
+        nonzero_digit |= text_[pos_] != '0';
+        ++pos_;
+      }
+      has_fraction = true;
+    }
+    bool has_exponent = false;
+    bool exponent_negative = false;
+    if (pos_ < size_ && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < size_ && (text_[pos_] == '+' || text_[pos_] == '-')) {
+        exponent_negative = text_[pos_] == '-';
+        ++pos_;
+      }
+      if (pos_ >= size_ || !IsDigit(text_[pos_])) return false;
+      while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
+      has_exponent = true;
+    }
+    const char* first = text_ + start;
+    const char* last = text_ + pos_;
+
+    if (!has_fraction && !has_exponent) {
+      if (last - first == 2 && negative && first[1] == '0') {
+        *out = base::Value(-0.0);
+        return true;
+      }
+      // Up to 18 digits cannot overflow 64 bits; longer ones go to double.
+      const size_t digits = integer_end - start - (negative ? 1 : 0);
+      if (digits <= 18) {
+        int64_t magnitude = 0;
+        for (const char* p = first + (negative ? 1 : 0); p < last; ++p) {
+          magnitude = magnitude * 10 + (*p - '0');
+        }
+        const int64_t value = negative ? -magnitude : magnitude;
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+          *out = base::Value(static_cast<int>(value));
+          return true;
+        }
+      }
+    }
+
+    double value = 0.0;
+    const std::from_chars_result result =
+        std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ptr != last && result.ec != std::errc::result_out_of_range) return false;
+    bool out_of_range = result.ec == std::errc::result_out_of_range;
+    if (!out_of_range) {
+      // Overflow, or a token with a non-zero digit that rounded to zero.
+      out_of_range = std::isinf(value) || (value == 0.0 && nonzero_digit);
+    }
+    if (out_of_range) {
+      if (!has_exponent || !exponent_negative) return false;
+      value = negative ? -0.0 : 0.0;
+    }
+    if (!std::isfinite(value)) return false;
+    *out = base::Value(value);
+    return true;
+  }
+
+  // Appends U+FFFD under kReplaceInvalid, else fails.
+  bool Invalid(std::string* out) {
+    if (!replace_invalid_) return false;
+    out->append(kReplacement, 3);
+    return true;
+  }
+
+  bool ReadHex4(uint32_t* unit) {
+    if (size_ - pos_ < 4) return false;
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int d = HexDigitValue(text_[pos_ + i]);
+      if (d < 0) return false;
+      v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    pos_ += 4;
+    *unit = v;
+    return true;
+  }
+
+  // After "\u": one code unit or a surrogate pair.
+  bool ParseUnicodeEscape(std::string* out) {
+    uint32_t unit;
+    if (!ReadHex4(&unit)) return false;
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      AppendUtf8CodePoint(unit, out);
+      return true;
+    }
+    if (unit >= 0xDC00) return Invalid(out);  // low surrogate on its own
+    if (size_ - pos_ < 2 || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') return Invalid(out);
+    pos_ += 2;
+    uint32_t low;
+    if (!ReadHex4(&low)) return false;
+    // A second escape that is not a low surrogate is consumed with the first.
+    if (low < 0xDC00 || low > 0xDFFF) return Invalid(out);
+    AppendUtf8CodePoint(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+    return true;
+  }
+
+  bool ParseEscape(std::string* out) {
+    if (pos_ >= size_) return false;
+    const char c = text_[pos_++];
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        out->push_back(c);
+        return true;
+      case 'b':
+        out->push_back('\b');
+        return true;
+      case 'f':
+        out->push_back('\f');
+        return true;
+      case 'n':
+        out->push_back('\n');
+        return true;
+      case 'r':
+        out->push_back('\r');
+        return true;
+      case 't':
+        out->push_back('\t');
+        return true;
+      case 'u':
+        return ParseUnicodeEscape(out);
+      case 'v':
+        if (!vertical_tab_) return false;
+        out->push_back('\v');
+        return true;
+      case 'x': {
+        if (!hex_escapes_ || size_ - pos_ < 2) return false;
+        const int hi = HexDigitValue(text_[pos_]);
+        const int lo = HexDigitValue(text_[pos_ + 1]);
+        if (hi < 0 || lo < 0) return false;
+        pos_ += 2;
+        AppendUtf8CodePoint(static_cast<uint32_t>(hi * 16 + lo), out);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // From just after the opening quotation mark to just after the closing one.
+  bool ParseString(std::string* out) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
+    for (;;) {
+      const size_t run = pos_;
+      while (pos_ < size_ && kPlain.plain[bytes[pos_]]) ++pos_;
+      out->append(text_ + run, pos_ - run);
+      if (pos_ >= size_) return false;
+      const unsigned char c = bytes[pos_];
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c == '\\') {
+        ++pos_;
+        if (!ParseEscape(out)) return false;
+      } else if (c < 0x20) {
+        if (!raw_line_breaks_ || (c != '\r' && c != '\n')) return false;
+        out->push_back(static_cast<char>(c));
+        ++pos_;
+      } else {
+        const Utf8Step step = StepUtf8(bytes + pos_, size_ - pos_);
+        if (step.ok) {
+          out->append(text_ + pos_, step.length);
+        } else if (!Invalid(out)) {
+          return false;
+        }
+        pos_ += step.length;
+      }
+    }
+  }
+
+  const char* text_;
+  size_t size_;
+  size_t pos_ = 0;
+  const size_t depth_limit_;
+  const bool trailing_commas_;
+  const bool replace_invalid_;
+  const bool comments_;
+  const bool vertical_tab_;
+  const bool hex_escapes_;
+  const bool raw_line_breaks_;
+  bool comment_error_ = false;
+};
+
+}  // namespace
+
+void AppendUtf8CodePoint(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::optional<base::Value> ParseJson(std::string_view text, int options, size_t depth_limit) {
+  return JsonParser(text, options, depth_limit).Run();
+}
+
+std::optional<base::DictValue> ParseJsonDict(std::string_view text, int options,
+                                             size_t depth_limit) {
+  std::optional<base::Value> root = ParseJson(text, options, depth_limit);
+  if (!root || root->kind() != base::Value::Kind::kDict) return std::nullopt;
+  return root->TakeDict();
+}
+
+}  // namespace ixo_client

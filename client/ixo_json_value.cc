@@ -1,0 +1,381 @@
+#include "ixo_json_value.h"
+
+#include "ixo_windows.h"
+
+#include <cmath>
+#include <utility>
+
+namespace base {
+namespace {
+
+// Programming errors (wrong kind, index out of range) end the process at
+// once: no exception, no unwinding, no log line.
+[[noreturn]] void KindCheckFailed() { ixo_win::FastFail(/*code=*/7); }
+
+double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
+
+}  // namespace
+
+// ---- Value ----
+
+Value::Value() noexcept = default;
+Value::Value(bool value) noexcept : data_(std::in_place_index<1>, value) {}
+Value::Value(int value) noexcept : data_(std::in_place_index<2>, value) {}
+Value::Value(double value) noexcept : data_(std::in_place_index<3>, Finite(value)) {}
+Value::Value(std::string&& value) noexcept : data_(std::in_place_index<4>, std::move(value)) {}
+Value::Value(std::string_view value) : data_(std::in_place_index<4>, value) {}
+Value::Value(const char* value) : data_(std::in_place_index<4>, value) {}
+Value::Value(BlobStorage&& bytes) noexcept : data_(std::in_place_index<5>, std::move(bytes)) {}
+Value::Value(DictValue&& value) noexcept : data_(std::in_place_index<6>, std::move(value)) {}
+Value::Value(ListValue&& value) noexcept : data_(std::in_place_index<7>, std::move(value)) {}
+Value::Value(Value&& other) noexcept : data_(std::move(other.data_)) {}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    // The source may live inside this value's own payload (a member of the
+    // object being replaced), so take it out before the old payload dies.
+    Data taken(std::move(other.data_));
+    data_ = std::move(taken);
+  }
+  return *this;
+}
+
+Value::~Value() = default;
+
+Value Value::Clone() const {
+  switch (kind()) {
+    case Kind::kNull:
+      return Value();
+    case Kind::kBool:
+      return Value(std::get<1>(data_));
+    case Kind::kInt:
+      return Value(std::get<2>(data_));
+    case Kind::kDouble:
+      return Value(std::get<3>(data_));
+    case Kind::kString:
+      return Value(std::string(std::get<4>(data_)));
+    case Kind::kBinary:
+      return Value(BlobStorage(std::get<5>(data_)));
+    case Kind::kDict:
+      return Value(std::get<6>(data_).Clone());
+    case Kind::kList:
+      return Value(std::get<7>(data_).Clone());
+  }
+  return Value();
+}
+
+bool Value::operator==(const Value& other) const {
+  if (kind() != other.kind()) return false;
+  switch (kind()) {
+    case Kind::kNull:
+      return true;
+    case Kind::kBool:
+      return std::get<1>(data_) == std::get<1>(other.data_);
+    case Kind::kInt:
+      return std::get<2>(data_) == std::get<2>(other.data_);
+    case Kind::kDouble:
+      return std::get<3>(data_) == std::get<3>(other.data_);
+    case Kind::kString:
+      return std::get<4>(data_) == std::get<4>(other.data_);
+    case Kind::kBinary:
+      return std::get<5>(data_) == std::get<5>(other.data_);
+    case Kind::kDict:
+      return std::get<6>(data_) == std::get<6>(other.data_);
+    case Kind::kList:
+      return std::get<7>(data_) == std::get<7>(other.data_);
+  }
+  return false;
+}
+
+std::optional<bool> Value::GetIfBool() const {
+  if (const bool* b = std::get_if<1>(&data_)) return *b;
+  return std::nullopt;
+}
+std::optional<int> Value::GetIfInt() const {
+  if (const int* i = std::get_if<2>(&data_)) return *i;
+  return std::nullopt;
+}
+std::optional<double> Value::GetIfDouble() const {
+  if (const double* d = std::get_if<3>(&data_)) return *d;
+  if (const int* i = std::get_if<2>(&data_)) return static_cast<double>(*i);
+  return std::nullopt;
+}
+std::string* Value::GetIfString() { return std::get_if<4>(&data_); }
+const std::string* Value::GetIfString() const { return std::get_if<4>(&data_); }
+Value::BlobStorage* Value::GetIfBinary() { return std::get_if<5>(&data_); }
+const Value::BlobStorage* Value::GetIfBinary() const { return std::get_if<5>(&data_); }
+DictValue* Value::GetIfDict() { return std::get_if<6>(&data_); }
+const DictValue* Value::GetIfDict() const { return std::get_if<6>(&data_); }
+ListValue* Value::GetIfList() { return std::get_if<7>(&data_); }
+const ListValue* Value::GetIfList() const { return std::get_if<7>(&data_); }
+
+bool Value::GetBool() const {
+  if (const bool* b = std::get_if<1>(&data_)) return *b;
+  KindCheckFailed();
+}
+int Value::GetInt() const {
+  if (const int* i = std::get_if<2>(&data_)) return *i;
+  KindCheckFailed();
+}
+double Value::GetDouble() const {
+  if (std::optional<double> d = GetIfDouble()) return *d;
+  KindCheckFailed();
+}
+std::string& Value::GetString() {
+  if (std::string* s = GetIfString()) return *s;
+  KindCheckFailed();
+}
+const std::string& Value::GetString() const {
+  if (const std::string* s = GetIfString()) return *s;
+  KindCheckFailed();
+}
+DictValue& Value::GetDict() {
+  if (DictValue* d = GetIfDict()) return *d;
+  KindCheckFailed();
+}
+const DictValue& Value::GetDict() const {
+  if (const DictValue* d = GetIfDict()) return *d;
+  KindCheckFailed();
+}
+ListValue& Value::GetList() {
+  if (ListValue* l = GetIfList()) return *l;
+  KindCheckFailed();
+}
+const ListValue& Value::GetList() const {
+  if (const ListValue* l = GetIfList()) return *l;
+  KindCheckFailed();
+}
+DictValue Value::TakeDict() {
+  if (DictValue* d = GetIfDict()) return std::move(*d);
+  KindCheckFailed();
+}
+
+std::string* GetIfString(Value* value) { return value ? value->GetIfString() : nullptr; }
+const std::string* GetIfString(const Value* value) {
+  return value ? value->GetIfString() : nullptr;
+}
+DictValue* GetIfDict(Value* value) { return value ? value->GetIfDict() : nullptr; }
+const DictValue* GetIfDict(const Value* value) { return value ? value->GetIfDict() : nullptr; }
+ListValue* GetIfList(Value* value) { return value ? value->GetIfList() : nullptr; }
+const ListValue* GetIfList(const Value* value) { return value ? value->GetIfList() : nullptr; }
+
+// ---- DictValue ----
+
+DictValue::DictValue() = default;
+DictValue::DictValue(DictValue&& other) noexcept : members_(std::move(other.members_)) {
+  other.members_.clear();
+}
+DictValue& DictValue::operator=(DictValue&& other) noexcept {
+  if (this != &other) {
+    Storage taken(std::move(other.members_));
+    other.members_.clear();
+    members_ = std::move(taken);
+  }
+  return *this;
+}
+DictValue::~DictValue() = default;
+
+DictValue DictValue::Clone() const {
+  DictValue copy;
+  for (const auto& [key, value] : members_) {
+    copy.members_.emplace_hint(copy.members_.end(), key, value.Clone());
+  }
+  return copy;
+}
+
+bool DictValue::operator==(const DictValue& other) const {
+  if (members_.size() != other.members_.size()) return false;
+  auto a = members_.begin();
+  auto b = other.members_.begin();
+  for (; a != members_.end(); ++a, ++b) {
+    if (a->first != b->first || !(a->second == b->second)) return false;
+  }
+  return true;
+}
+
+Value* DictValue::Find(std::string_view key) {
+  auto it = members_.find(key);
+  return it == members_.end() ? nullptr : &it->second;
+}
+const Value* DictValue::Find(std::string_view key) const {
+  auto it = members_.find(key);
+  return it == members_.end() ? nullptr : &it->second;
+}
+std::optional<bool> DictValue::FindBool(std::string_view key) const {
+  const Value* v = Find(key);
+  return v ? v->GetIfBool() : std::nullopt;
+}
+std::optional<int> DictValue::FindInt(std::string_view key) const {
+  const Value* v = Find(key);
+  return v ? v->GetIfInt() : std::nullopt;
+}
+std::optional<double> DictValue::FindDouble(std::string_view key) const {
+  const Value* v = Find(key);
+  return v ? v->GetIfDouble() : std::nullopt;
+}
+std::string* DictValue::FindString(std::string_view key) { return GetIfString(Find(key)); }
+const std::string* DictValue::FindString(std::string_view key) const {
+  return GetIfString(Find(key));
+}
+DictValue* DictValue::FindDict(std::string_view key) { return GetIfDict(Find(key)); }
+const DictValue* DictValue::FindDict(std::string_view key) const { return GetIfDict(Find(key)); }
+ListValue* DictValue::FindList(std::string_view key) { return GetIfList(Find(key)); }
+const ListValue* DictValue::FindList(std::string_view key) const { return GetIfList(Find(key)); }
+
+Value* DictValue::Set(std::string_view key, Value&& value) {
+  auto it = members_.lower_bound(key);
+  if (it != members_.end() && it->first == key) {
+    it->second = std::move(value);
+    return &it->second;
+  }
+  return &members_.emplace_hint(it, std::string(key), std::move(value))->second;
+}
+Value* DictValue::Set(std::string_view key, DictValue&& value) {
+  return Set(key, Value(std::move(value)));
+}
+Value* DictValue::Set(std::string_view key, ListValue&& value) {
+  return Set(key, Value(std::move(value)));
+}
+Value* DictValue::Set(std::string_view key, bool value) { return Set(key, Value(value)); }
+Value* DictValue::Set(std::string_view key, int value) { return Set(key, Value(value)); }
+Value* DictValue::Set(std::string_view key, double value) { return Set(key, Value(value)); }
+Value* DictValue::Set(std::string_view key, std::string_view value) {
+  return Set(key, Value(value));
+}
+Value* DictValue::Set(std::string_view key, const char* value) { return Set(key, Value(value)); }
+Value* DictValue::Set(std::string_view key, const std::string& value) {
+  return Set(key, Value(std::string_view(value)));
+}
+Value* DictValue::Set(std::string_view key, std::string&& value) {
+  return Set(key, Value(std::move(value)));
+}
+
+Value* DictValue::SetOwnedKey(std::string&& key, Value&& value) {
+  // Readers mostly meet keys in ascending order, so try the end first.
+  auto hint = members_.end();
+  if (!members_.empty() && !(std::prev(hint)->first < key)) hint = members_.lower_bound(key);
+  if (hint != members_.end() && hint->first == key) {
+    hint->second = std::move(value);
+    return &hint->second;
+  }
+  return &members_.emplace_hint(hint, std::move(key), std::move(value))->second;
+}
+
+bool DictValue::Remove(std::string_view key) {
+  auto it = members_.find(key);
+  if (it == members_.end()) return false;
+  members_.erase(it);
+  return true;
+}
+
+void DictValue::Merge(DictValue other) {
+  for (auto& [key, incoming] : other.members_) {
+    if (DictValue* incoming_dict = incoming.GetIfDict()) {
+      if (DictValue* existing = FindDict(key)) {
+        existing->Merge(std::move(*incoming_dict));
+        continue;
+      }
+    }
+    Set(key, std::move(incoming));
+  }
+}
+
+const Value* DictValue::FindByDottedPath(std::string_view path) const {
+  const DictValue* current = this;
+  for (;;) {
+    size_t dot = path.find('.');
+    if (dot == std::string_view::npos) return current->Find(path);
+    current = current->FindDict(path.substr(0, dot));
+    if (!current) return nullptr;
+    path.remove_prefix(dot + 1);
+  }
+}
+Value* DictValue::FindByDottedPath(std::string_view path) {
+  return const_cast<Value*>(std::as_const(*this).FindByDottedPath(path));
+}
+std::string* DictValue::FindStringByDottedPath(std::string_view path) {
+  return GetIfString(FindByDottedPath(path));
+}
+const std::string* DictValue::FindStringByDottedPath(std::string_view path) const {
+  return GetIfString(FindByDottedPath(path));
+}
+DictValue* DictValue::FindDictByDottedPath(std::string_view path) {
+  return GetIfDict(FindByDottedPath(path));
+}
+const DictValue* DictValue::FindDictByDottedPath(std::string_view path) const {
+  return GetIfDict(FindByDottedPath(path));
+}
+ListValue* DictValue::FindListByDottedPath(std::string_view path) {
+  return GetIfList(FindByDottedPath(path));
+}
+const ListValue* DictValue::FindListByDottedPath(std::string_view path) const {
+  return GetIfList(FindByDottedPath(path));
+}
+
+// ---- ListValue ----
+
+ListValue::ListValue() = default;
+ListValue::ListValue(ListValue&& other) noexcept : elements_(std::move(other.elements_)) {
+  other.elements_.clear();
+}
+ListValue& ListValue::operator=(ListValue&& other) noexcept {
+  if (this != &other) {
+    Storage taken(std::move(other.elements_));
+    other.elements_.clear();
+    elements_ = std::move(taken);
+  }
+  return *this;
+}
+ListValue::~ListValue() = default;
+
+ListValue ListValue::Clone() const {
+  ListValue copy;
+  copy.elements_.reserve(elements_.size());
+  for (const Value& v : elements_) copy.elements_.push_back(v.Clone());
+  return copy;
+}
+
+bool ListValue::operator==(const ListValue& other) const {
+  return elements_ == other.elements_;
+}
+
+Value& ListValue::front() {
+  if (elements_.empty()) KindCheckFailed();
+  return elements_.front();
+}
+const Value& ListValue::front() const {
+  if (elements_.empty()) KindCheckFailed();
+  return elements_.front();
+}
+Value& ListValue::operator[](size_t index) {
+  if (index >= elements_.size()) KindCheckFailed();
+  return elements_[index];
+}
+const Value& ListValue::operator[](size_t index) const {
+  if (index >= elements_.size()) KindCheckFailed();
+  return elements_[index];
+}
+
+void ListValue::Append(Value&& value) { elements_.push_back(std::move(value)); }
+void ListValue::Append(bool value) { elements_.emplace_back(value); }
+void ListValue::Append(int value) { elements_.emplace_back(value); }
+void ListValue::Append(double value) { elements_.emplace_back(value); }
+void ListValue::Append(std::string_view value) { elements_.emplace_back(value); }
+void ListValue::Append(const char* value) { elements_.emplace_back(value); }
+void ListValue::Append(const std::string& value) {
+  elements_.emplace_back(std::string_view(value));
+}
+void ListValue::Append(std::string&& value) { elements_.emplace_back(std::move(value)); }
+void ListValue::Append(DictValue&& value) { elements_.emplace_back(std::move(value)); }
+void ListValue::Append(ListValue&& value) { elements_.emplace_back(std::move(value)); }
+
+}  // namespace base
+
+namespace ixo_client {
+
+std::string JsonStringMember(const base::DictValue& dict, const char* key) {
+  const std::string* s = dict.FindString(key);
+  return s ? *s : std::string();
+}
+
+}  // namespace ixo_client

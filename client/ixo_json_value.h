@@ -1,0 +1,248 @@
+// The in-memory JSON value: null, bool, int, double, string, binary, object and
+// list. Values own their payload, move but never copy implicitly (Clone copies).
+// No locking: one thread at a time. Find/GetIf accessors yield nothing on a
+// missing member or wrong kind; Get accessors end the process on a wrong kind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ixo_client {
+
+// The nesting limit every JSON read and write of the client library passes.
+inline constexpr size_t kJsonDepthLimit = 200;
+
+}  // namespace ixo_client
+
+namespace base {
+
+class Value;
+class ListValue;
+
+// A JSON object: members kept in ascending unsigned byte order of their keys.
+// A member's value object stays at one address until that member is removed.
+class DictValue {
+ public:
+  using Storage = std::map<std::string, Value, std::less<>>;
+  using iterator = Storage::iterator;
+  using const_iterator = Storage::const_iterator;
+
+  DictValue();
+  DictValue(DictValue&& other) noexcept;
+  DictValue& operator=(DictValue&& other) noexcept;
+  DictValue(const DictValue&) = delete;
+  DictValue& operator=(const DictValue&) = delete;
+  ~DictValue();
+
+  DictValue Clone() const;
+  bool operator==(const DictValue& other) const;
+
+  bool empty() const { return members_.empty(); }
+  size_t size() const { return members_.size(); }
+  iterator begin() { return members_.begin(); }
+  iterator end() { return members_.end(); }
+  const_iterator begin() const { return members_.begin(); }
+  const_iterator end() const { return members_.end(); }
+
+  Value* Find(std::string_view key);
+  const Value* Find(std::string_view key) const;
+  std::optional<bool> FindBool(std::string_view key) const;
+  // Only a kInt member: the double 1.0 yields nothing.
+  std::optional<int> FindInt(std::string_view key) const;
+  // A kDouble member, or a kInt member converted.
+  std::optional<double> FindDouble(std::string_view key) const;
+  std::string* FindString(std::string_view key);
+  const std::string* FindString(std::string_view key) const;
+  DictValue* FindDict(std::string_view key);
+  const DictValue* FindDict(std::string_view key) const;
+  ListValue* FindList(std::string_view key);
+  const ListValue* FindList(std::string_view key) const;
+
+  // Stores under `key` and returns the stored value. An existing member keeps
+  // its value object (the new value is move-assigned into it).
+  Value* Set(std::string_view key, Value&& value);
+  Value* Set(std::string_view key, DictValue&& value);
+  Value* Set(std::string_view key, ListValue&& value);
+  Value* Set(std::string_view key, bool value);
+  Value* Set(std::string_view key, int value);
+  Value* Set(std::string_view key, double value);  // non-finite -> 0.0
+  Value* Set(std::string_view key, std::string_view value);
+  Value* Set(std::string_view key, const char* value);
+  Value* Set(std::string_view key, const std::string& value);
+  Value* Set(std::string_view key, std::string&& value);
+  // Set with a key the caller gives up, so no copy of it is made.
+  Value* SetOwnedKey(std::string&& key, Value&& value);
+
+  // True when a member was erased.
+  bool Remove(std::string_view key);
+
+  // Objects under the same key merge recursively; anything else replaces.
+  void Merge(DictValue other);
+
+  // "a.b.c": every part but the last must name an object.
+  Value* FindByDottedPath(std::string_view path);
+  const Value* FindByDottedPath(std::string_view path) const;
+  std::string* FindStringByDottedPath(std::string_view path);
+  const std::string* FindStringByDottedPath(std::string_view path) const;
+  DictValue* FindDictByDottedPath(std::string_view path);
+  const DictValue* FindDictByDottedPath(std::string_view path) const;
+  ListValue* FindListByDottedPath(std::string_view path);
+  const ListValue* FindListByDottedPath(std::string_view path) const;
+
+ private:
+  Storage members_;
+};
+
+// A JSON array: contiguous elements; Append may move them.
+class ListValue {
+ public:
+  using Storage = std::vector<Value>;
+  using iterator = Storage::iterator;
+  using const_iterator = Storage::const_iterator;
+
+  ListValue();
+  ListValue(ListValue&& other) noexcept;
+  ListValue& operator=(ListValue&& other) noexcept;
+  ListValue(const ListValue&) = delete;
+  ListValue& operator=(const ListValue&) = delete;
+  ~ListValue();
+
+  ListValue Clone() const;
+  bool operator==(const ListValue& other) const;
+
+  bool empty() const { return elements_.empty(); }
+  size_t size() const { return elements_.size(); }
+  iterator begin() { return elements_.begin(); }
+  iterator end() { return elements_.end(); }
+  const_iterator begin() const { return elements_.begin(); }
+  const_iterator end() const { return elements_.end(); }
+  // The list must not be empty / the index must be below size(); else the
+  // process ends.
+  Value& front();
+  const Value& front() const;
+  Value& operator[](size_t index);
+  const Value& operator[](size_t index) const;
+
+  void Append(Value&& value);
+  void Append(bool value);
+  void Append(int value);
+  void Append(double value);  // non-finite -> 0.0
+  void Append(std::string_view value);
+  void Append(const char* value);
+  void Append(const std::string& value);
+  void Append(std::string&& value);
+  void Append(DictValue&& value);
+  void Append(ListValue&& value);
+
+  void reserve(size_t count) { elements_.reserve(count); }
+
+ private:
+  Storage elements_;
+};
+
+class Value {
+ public:
+  // The numbers are part of the contract; never renumber.
+  enum class Kind : uint8_t {
+    kNull = 0,
+    kBool = 1,
+    kInt = 2,
+    kDouble = 3,
+    kString = 4,
+    kBinary = 5,
+    kDict = 6,
+    kList = 7,
+  };
+  using BlobStorage = std::vector<uint8_t>;
+
+  Value() noexcept;
+  explicit Value(bool value) noexcept;
+  explicit Value(int value) noexcept;
+  explicit Value(double value) noexcept;  // non-finite -> 0.0
+  explicit Value(std::string&& value) noexcept;
+  explicit Value(std::string_view value);
+  explicit Value(const char* value);
+  explicit Value(BlobStorage&& bytes) noexcept;
+  explicit Value(DictValue&& value) noexcept;
+  explicit Value(ListValue&& value) noexcept;
+  Value(Value&& other) noexcept;
+  Value& operator=(Value&& other) noexcept;
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
+  ~Value();
+
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_none() const { return kind() == Kind::kNull; }
+  Value Clone() const;
+  bool operator==(const Value& other) const;
+
+  std::optional<bool> GetIfBool() const;
+  std::optional<int> GetIfInt() const;
+  std::optional<double> GetIfDouble() const;  // kDouble, or kInt converted
+  std::string* GetIfString();
+  const std::string* GetIfString() const;
+  BlobStorage* GetIfBinary();
+  const BlobStorage* GetIfBinary() const;
+  DictValue* GetIfDict();
+  const DictValue* GetIfDict() const;
+  ListValue* GetIfList();
+  const ListValue* GetIfList() const;
+
+  // The value must be of that kind; otherwise the process ends at once.
+  bool GetBool() const;
+  int GetInt() const;
+  double GetDouble() const;  // kDouble, or kInt converted
+  std::string& GetString();
+  const std::string& GetString() const;
+  DictValue& GetDict();
+  const DictValue& GetDict() const;
+  ListValue& GetList();
+  const ListValue& GetList() const;
+  // Moves the object out; this value stays kDict with an empty object.
+  DictValue TakeDict();
+
+ private:
+  using Data = std::variant<std::monostate, bool, int, double, std::string, BlobStorage,
+                            DictValue, ListValue>;
+  Data data_;
+};
+
+// Null-tolerant forms for chaining with Find: an absent value gives null.
+std::string* GetIfString(Value* value);
+const std::string* GetIfString(const Value* value);
+DictValue* GetIfDict(Value* value);
+const DictValue* GetIfDict(const Value* value);
+ListValue* GetIfList(Value* value);
+const ListValue* GetIfList(const Value* value);
+
+// The non-owning argument of the writer: exactly one value, object or list.
+class ValueView {
+ public:
+  ValueView(const Value& value) : value_(&value) {}        // NOLINT: implicit by design
+  ValueView(const DictValue& dict) : dict_(&dict) {}       // NOLINT
+  ValueView(const ListValue& list) : list_(&list) {}       // NOLINT
+
+  const Value* value() const { return value_; }
+  const DictValue* dict() const { return dict_; }
+  const ListValue* list() const { return list_; }
+
+ private:
+  const Value* value_ = nullptr;
+  const DictValue* dict_ = nullptr;
+  const ListValue* list_ = nullptr;
+};
+
+}  // namespace base
+
+namespace ixo_client {
+
+// A copy of the string member `key`, or empty when missing or not a string.
+std::string JsonStringMember(const base::DictValue& dict, const char* key);
+
+}  // namespace ixo_client

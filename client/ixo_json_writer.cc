@@ -1,0 +1,299 @@
+#include "ixo_json_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace ixo_client {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// Bytes 0x20..0x7F that go out unchanged (everything but '"', '\' and '<').
+struct PassTable {
+  bool pass[256] = {};
+  constexpr PassTable() {
+    for (int c = 0x20; c < 0x80; ++c) pass[c] = c != '"' && c != '\\' && c != '<';
+  }
+};
+constexpr PassTable kPass;
+
+// Length of the well-formed UTF-8 sequence at p (n > 0 bytes left), or 0 with
+// *bad set to the length of the maximal ill-formed part.
+size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
+  const unsigned char lead = p[0];
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+  } else if (lead == 0xE0) {
+    need = 2;
+    lo = 0xA0;
+  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    need = 2;
+  } else if (lead == 0xED) {
+    need = 2;
+    hi = 0x9F;
+  } else if (lead == 0xF0) {
+    need = 3;
+    lo = 0x90;
+  } else if (lead >= 0xF1 && lead <= 0xF3) {
+    need = 3;
+  } else if (lead == 0xF4) {
+    need = 3;
+    hi = 0x8F;
+  } else {
+    *bad = 1;
+    return 0;
+  }
+  for (size_t i = 1; i <= need; ++i) {
+    if (i >= n || p[i] < lo || p[i] > hi) {
+      *bad = i;
+      return 0;
+    }
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return need + 1;
+}
+
+class JsonWriter {
+ public:
+  JsonWriter(int options, size_t depth_limit, std::string* output)
+      : skip_binary_(options & JsonWriteOptions::kSkipBinary),
+        integral_as_integers_(options & JsonWriteOptions::kIntegralDoublesAsIntegers),
+        pretty_(options & JsonWriteOptions::kPrettyPrint),
+        depth_limit_(depth_limit),
+        out_(*output) {}
+
+  bool Write(const base::ValueView& view) {
+    bool ok;
+    if (view.value()) {
+      ok = WriteValue(*view.value(), 0);
+    } else if (view.dict()) {
+      ok = WriteDict(*view.dict(), 0);
+    } else {
+      ok = WriteList(*view.list(), 0);
+    }
+    if (ok && pretty_) out_ += "\r\n";
+    return ok;
+  }
+
+ private:
+  void Indent(size_t level) { out_.append(3 * level, ' '); }
+
+  bool WriteValue(const base::Value& value, size_t level) {
+    using Kind = base::Value::Kind;
+    switch (value.kind()) {
+      case Kind::kNull:
+        out_ += "null";
+        return true;
+      case Kind::kBool:
+        out_ += value.GetBool() ? "true" : "false";
+        return true;
+      case Kind::kInt: {
+        char buf[16];
+        auto r = std::to_chars(buf, buf + sizeof(buf), value.GetInt());
+        out_.append(buf, r.ptr);
+        return true;
+      }
+      case Kind::kDouble:
+        WriteDouble(value.GetDouble());
+        return true;
+      case Kind::kString:
+        EscapeJsonString(value.GetString(), &out_);
+        return true;
+      case Kind::kBinary:
+        return skip_binary_;
+      case Kind::kDict:
+        return WriteDict(value.GetDict(), level);
+      case Kind::kList:
+        return WriteList(value.GetList(), level);
+    }
+    return false;
+  }
+
+  void WriteDouble(double d) {
+    // 2^63 as a double; the range is half-open so every value fits int64_t.
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (integral_as_integers_ && std::trunc(d) == d && d >= -kTwo63 && d < kTwo63) {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(d));
+      out_.append(buf, r.ptr);
+      return;
+    }
+    const size_t start = out_.size();
+    out_ += JsonDoubleToString(d);
+    if (out_.find_first_of(".eE", start) == std::string::npos) out_ += ".0";
+  }
+
+  bool WriteDict(const base::DictValue& dict, size_t level) {
+    if (open_ >= depth_limit_) return false;
+    ++open_;
+    bool ok = true;
+    out_ += '{';
+    if (pretty_) out_ += "\r\n";
+    bool first = true;
+    for (const auto& [key, member] : dict) {
+      if (skip_binary_ && member.kind() == base::Value::Kind::kBinary) continue;
+      if (!first) out_ += pretty_ ? ",\r\n" : ",";
+      first = false;
+      if (pretty_) Indent(level + 1);
+      EscapeJsonString(key, &out_);
+      out_ += pretty_ ? ": " : ":";
+      // A failing member does not stop the others.
+      if (!WriteValue(member, level + 1)) ok = false;
+    }
+    if (pretty_) {
+      if (!first) out_ += "\r\n";
+      Indent(level);
+    }
+    out_ += '}';
+    --open_;
+    return ok;
+  }
+
+  bool WriteList(const base::ListValue& list, size_t level) {
+    if (open_ >= depth_limit_) return false;
+    ++open_;
+    bool ok = true;
+    out_ += pretty_ ? "[ " : "[";
+    bool first = true;
+    for (const base::Value& element : list) {
+      if (skip_binary_ && element.kind() == base::Value::Kind::kBinary) continue;
+      if (!first) out_ += pretty_ ? ", " : ",";
+      first = false;
+      if (!WriteValue(element, level)) ok = false;
+    }
+    out_ += pretty_ ? " ]" : "]";
+    --open_;
+    return ok;
+  }
+
+  const bool skip_binary_;
+  const bool integral_as_integers_;
+  const bool pretty_;
+  const size_t depth_limit_;
+  size_t open_ = 0;
+  std::string& out_;
+};
+
+}  // namespace
+
+std::string JsonDoubleToString(double value) {
+  if (value == 0.0) return std::signbit(value) ? "-0" : "0";
+  // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
+  char sci[40];
+  auto r = std::to_chars(sci, sci + sizeof(sci), std::fabs(value), std::chars_format::scientific);
+  std::string_view text(sci, static_cast<size_t>(r.ptr - sci));
+  const size_t e = text.find('e');
+  std::string digits;
+  digits.push_back(text[0]);
+  if (e > 1) digits.append(text.substr(2, e - 2));  // skip the '.'
+  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+
+  std::string out;
+  if (std::signbit(value)) out.push_back('-');
+  if (exponent >= 0 && exponent <= 11) {
+    const size_t int_digits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= int_digits) {
+      out += digits;
+      out.append(int_digits - digits.size(), '0');
+    } else {
+      out.append(digits, 0, int_digits);
+      out.push_back('.');
+      out.append(digits, int_digits, std::string::npos);
+    }
+  } else if (exponent < 0 && exponent >= -6) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out += digits;
+  } else {
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+      out.push_back('.');
+      out.append(digits, 1, std::string::npos);
+    }
+    out.push_back('e');
+    out.push_back(exponent < 0 ? '-' : '+');
+    out += std::to_string(exponent < 0 ? -exponent : exponent);
+  }
+  return out;
+}
+
+void EscapeJsonString(std::string_view text, std::string* output) {
+  std::string& out = *output;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  out.push_back('"');
+  size_t i = 0;
+  while (i < n) {
+    const size_t run = i;
+    while (i < n && kPass.pass[bytes[i]]) ++i;
+    out.append(text.data() + run, i - run);
+    if (i >= n) break;
+    const unsigned char c = bytes[i];
+    if (c < 0x80) {
+      switch (c) {
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '<': out += "\\u003C"; break;
+        default:
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+          break;
+      }
+      ++i;
+      continue;
+    }
+    size_t bad = 0;
+    const size_t len = Utf8SequenceLength(bytes + i, n - i, &bad);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      i += bad;
+      continue;
+    }
+    // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
+    if (len == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
+      out += bytes[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(text.data() + i, len);
+    }
+    i += len;
+  }
+  out.push_back('"');
+}
+
+bool WriteJsonWithOptionsAndDepth(const base::ValueView& value, int options,
+                                  size_t depth_limit, std::string* output) {
+  output->clear();
+  return JsonWriter(options, depth_limit, output).Write(value);
+}
+
+bool WriteJson(const base::ValueView& value, std::string* output) {
+  return WriteJsonWithOptionsAndDepth(value, 0, kJsonDepthLimit, output);
+}
+
+bool WriteJsonWithOptions(const base::ValueView& value, int options, std::string* output) {
+  return WriteJsonWithOptionsAndDepth(value, options, kJsonDepthLimit, output);
+}
+
+std::optional<std::string> WriteJsonToString(const base::ValueView& value, size_t depth_limit) {
+  return WriteJsonWithOptionsToString(value, 0, depth_limit);
+}
+
+std::optional<std::string> WriteJsonWithOptionsToString(const base::ValueView& value,
+                                                        int options, size_t depth_limit) {
+  std::string out;
+  if (!WriteJsonWithOptionsAndDepth(value, options, depth_limit, &out)) return std::nullopt;
+  return out;
+}
+
+}  // namespace ixo_client

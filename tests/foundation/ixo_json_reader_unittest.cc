@@ -1,0 +1,331 @@
+#include "ixo_json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace ixo_client {
+namespace {
+
+using base::Value;
+using Kind = base::Value::Kind;
+
+constexpr int kTrailing = JsonParseOptions::kTrailingCommas;
+constexpr int kReplace = JsonParseOptions::kReplaceInvalid;
+constexpr int kComments = JsonParseOptions::kComments;
+constexpr int kVt = JsonParseOptions::kVerticalTabEscape;
+constexpr int kHex = JsonParseOptions::kHexEscapes;
+constexpr int kRaw = JsonParseOptions::kRawLineBreaks;
+constexpr int kAllOptions = 0x3F;
+
+struct AcceptCase {
+  const char* name;
+  std::string text;
+  int options;
+  bool accepted;
+};
+
+class IxoJsonReaderAcceptTest : public testing::TestWithParam<AcceptCase> {};
+
+TEST_P(IxoJsonReaderAcceptTest, AcceptsExactlyTheGrammarOfItsOptions) {
+  const AcceptCase& c = GetParam();
+  EXPECT_EQ(c.accepted, ParseJson(c.text, c.options, kJsonDepthLimit).has_value())
+      << c.name << ": " << c.text;
+}
+
+const AcceptCase kAcceptCases[] = {
+    // Plain RFC 8259.
+    {"object", R"({"a":[1,2.5,-3e2,true,false,null,"s"],"b":{}})", 0, true},
+    {"scalar root", "5", 0, true},
+    {"string root", "\"x\"", 0, true},
+    {"whitespace around", " \t\r\n[ 1 , 2 ]\n ", 0, true},
+    {"empty text", "", 0, false},
+    {"whitespace only", "  \n", 0, false},
+    {"lone bom", "\xEF\xBB\xBF", 0, false},
+    {"bom then object", "\xEF\xBB\xBF{}", 0, true},
+    {"bom in the middle", "[\xEF\xBB\xBF 1]", 0, false},
+    {"utf16 bom", "\xFF\xFE{}", 0, false},
+    {"form feed is not whitespace", "\f1", 0, false},
+    {"no-break space is not whitespace", "\xC2\xA0" "1", 0, false},
+    {"two roots", "1 2", 0, false},
+    {"stray after root", "{} x", 0, false},
+    {"truex", "truex", 0, false},
+    {"literal then space in array", "[true ]", 0, true},
+    {"capital literal", "True", 0, false},
+    {"short literal", "nul", 0, false},
+    {"unclosed array", "[1,2", 0, false},
+    {"unclosed object", "{\"a\":1", 0, false},
+    {"missing colon", "{\"a\" 1}", 0, false},
+    {"unquoted key", "{a:1}", 0, false},
+    {"single quotes", "['a']", 0, false},
+    {"number key", "{1:1}", 0, false},
+    {"empty key", "{\"\":1}", 0, true},
+    {"missing comma", "[1 2]", 0, false},
+    {"double comma", "[1,,2]", 0, false},
+    {"unclosed string", "\"abc", 0, false},
+    // Trailing commas.
+    {"trailing comma array default", "[1,2,]", 0, false},
+    {"trailing comma array option", "[1,2,]", kTrailing, true},
+    {"trailing comma object default", "{\"a\":1,}", 0, false},
+    {"trailing comma object option", "{\"a\":1 , }", kTrailing, true},
+    {"lone comma array", "[,]", kAllOptions, false},
+    {"lone comma object", "{,}", kAllOptions, false},
+    {"two trailing commas", "[1,,]", kTrailing, false},
+    // Comments.
+    {"line comment at end default", "1 // c", 0, false},
+    {"line comment at end option", "1 // c", kComments, true},
+    {"line comment before value", "// c\n[1]", kComments, true},
+    {"block comment inside", "[1, /* two */ 2]", kComments, true},
+    {"unclosed block comment", "1 /* c", kComments, false},
+    {"slash star slash is open", "1 /*/", kComments, false},
+    {"lone slash at end", "1 /", kComments, false},
+    {"slash then other byte", "1 /x", kComments, false},
+    {"block comment default", "/**/1", 0, false},
+    {"comment inside string is text", "\"// no\"", 0, true},
+    // Numbers.
+    {"leading zero", "01", 0, false},
+    {"negative leading zero", "-01", 0, false},
+    {"trailing dot", "1.", 0, false},
+    {"leading dot", ".5", 0, false},
+    {"plus sign", "+1", 0, false},
+    {"exponent without digits", "1e", 0, false},
+    {"exponent sign without digits", "1e+", 0, false},
+    {"lone minus", "-", 0, false},
+    {"minus then space", "- 1", 0, false},
+    {"hexadecimal", "0x10", 0, false},
+    {"infinity", "Infinity", kAllOptions, false},
+    {"nan", "NaN", kAllOptions, false},
+    {"huge exponent", "1e400", 0, false},
+    {"huge negative number", "-1e400", 0, false},
+    {"huge exponent plus", "1E+400", 0, false},
+    {"overlong fraction underflow without exponent",
+     "0." + std::string(400, '0') + "1", 0, false},
+    {"zero with huge negative exponent", "0e-400", 0, true},
+    // Strings: escapes and raw bytes.
+    {"vertical tab escape default", "\"\\v\"", 0, false},
+    {"vertical tab escape option", "\"\\v\"", kVt, true},
+    {"hex escape default", "\"\\x41\"", 0, false},
+    {"hex escape option", "\"\\x41\"", kHex, true},
+    {"hex escape one digit", "\"\\x4\"", kHex, false},
+    {"unknown escape", "\"\\a\"", kAllOptions, false},
+    {"short unicode escape", "\"\\u12\"", kAllOptions, false},
+    {"non-hex unicode escape", "\"\\u12G4\"", kAllOptions, false},
+    {"raw tab", "\"a\tb\"", kAllOptions, false},
+    {"raw lf default", "\"a\nb\"", 0, false},
+    {"raw lf option", "\"a\nb\"", kRaw, true},
+    {"raw cr option", "\"a\rb\"", kRaw, true},
+    {"raw control byte", std::string("\"a\x01" "b\""), kAllOptions, false},
+    {"raw nul byte", std::string("\"a\0b\"", 5), kAllOptions, false},
+    {"raw del", "\"\x7F\"", 0, true},
+    {"lone low surrogate default", "\"\\uDE00\"", 0, false},
+    {"lone high surrogate default", "\"\\uD800\"", 0, false},
+    {"high surrogate then short escape", "\"\\uD800\\u12\"", kReplace, false},
+    {"overlong two-byte", "\"\xC0\x80\"", 0, false},
+    {"overlong three-byte", "\"\xE0\x80\xAF\"", 0, false},
+    {"overlong four-byte", "\"\xF0\x80\x80\xAF\"", 0, false},
+    {"encoded surrogate", "\"\xED\xA0\x80\"", 0, false},
+    {"above U+10FFFF", "\"\xF4\x90\x80\x80\"", 0, false},
+    {"lead F5", "\"\xF5\x80\x80\x80\"", 0, false},
+    {"lone continuation", "\"\x80\"", 0, false},
+    {"truncated sequence", "\"\xE2\x82\"", 0, false},
+    {"max code point", "\"\xF4\x8F\xBF\xBF\"", 0, true},
+    {"three-byte", "\"\xE2\x82\xAC\"", 0, true},
+    {"ill-formed outside string", "\xC3\xA9", kReplace, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderAcceptTest, testing::ValuesIn(kAcceptCases));
+
+struct StringCase {
+  const char* name;
+  std::string text;  // one JSON string literal
+  int options;
+  std::string decoded;
+};
+
+class IxoJsonReaderStringTest : public testing::TestWithParam<StringCase> {};
+
+TEST_P(IxoJsonReaderStringTest, DecodesToTheExactBytes) {
+  const StringCase& c = GetParam();
+  std::optional<Value> v = ParseJson(c.text, c.options, kJsonDepthLimit);
+  ASSERT_TRUE(v.has_value()) << c.name;
+  ASSERT_EQ(Kind::kString, v->kind()) << c.name;
+  EXPECT_EQ(c.decoded, v->GetString()) << c.name;
+}
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+const StringCase kStringCases[] = {
+    {"simple escapes", R"("\"\\\/\b\f\n\r\t")", 0, "\"\\/\b\f\n\r\t"},
+    {"unicode escape either case", R"("\u00e9\u00C9")", 0, "\xC3\xA9\xC3\x89"},
+    {"nul escape", R"("a\u0000b")", 0, std::string("a\0b", 3)},
+    {"two-byte boundary", R"("\u007F\u0080\u07FF\u0800")", 0,
+     "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80"},
+    {"surrogate pair", R"("\uD83D\uDE00")", 0, "\xF0\x9F\x98\x80"},
+    {"lone low surrogate replaced", R"("\uDE00")", kReplace, kFffd},
+    {"lone high surrogate at end replaced", R"("\uD800")", kReplace, kFffd},
+    {"high surrogate then text replaced", R"("\uD800x")", kReplace, kFffd + "x"},
+    {"high surrogate then non-low escape consumed", R"("\uD800\u0041")", kReplace, kFffd},
+    {"two high surrogates give one replacement", R"("\uD800\uD800")", kReplace, kFffd},
+    {"vertical tab", R"("\v")", kVt, "\v"},
+    {"hex escape", R"("\x41\xff")", kHex, "A\xC3\xBF"},
+    {"raw line breaks kept", "\"a\r\nb\"", kRaw, "a\r\nb"},
+    {"overlong replaced per byte", "\"\xC0\x80\"", kReplace, kFffd + kFffd},
+    {"truncated three-byte then ascii", "\"\xE2\x82" "A\"", kReplace, kFffd + "A"},
+    {"encoded surrogate", "\"\xED\xA0\x80\"", kReplace, kFffd + kFffd + kFffd},
+    {"F4 90 is two parts", "\"\xF4\x90\x80\x80\"", kReplace, kFffd + kFffd + kFffd + kFffd},
+    {"F0 80 is two parts", "\"\xF0\x80\x80\"", kReplace, kFffd + kFffd + kFffd},
+    {"lead FF", "\"\xFF" "a\"", kReplace, kFffd + "a"},
+    {"broken four-byte keeps its valid prefix as one part", "\"\xF0\x9F\x98" "x\"", kReplace,
+     kFffd + "x"},
+    {"valid multibyte kept", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", 0,
+     "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    {"del and slash kept", "\"\x7F/\"", 0, "\x7F/"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderStringTest, testing::ValuesIn(kStringCases));
+
+struct NumberCase {
+  const char* text;
+  Kind kind;
+  double value;  // compared exactly, sign of zero included
+};
+
+class IxoJsonReaderNumberTest : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(IxoJsonReaderNumberTest, ConvertsToTheRightKindAndValue) {
+  const NumberCase& c = GetParam();
+  std::optional<Value> v = ParseJson(c.text, 0, kJsonDepthLimit);
+  ASSERT_TRUE(v.has_value()) << c.text;
+  ASSERT_EQ(c.kind, v->kind()) << c.text;
+  const double got = v->GetDouble();
+  EXPECT_EQ(c.value, got) << c.text;
+  EXPECT_EQ(std::signbit(c.value), std::signbit(got)) << c.text;
+}
+
+const NumberCase kNumberCases[] = {
+    {"0", Kind::kInt, 0},
+    {"-0", Kind::kDouble, -0.0},
+    {"2147483647", Kind::kInt, 2147483647.0},
+    {"-2147483648", Kind::kInt, -2147483648.0},
+    {"2147483648", Kind::kDouble, 2147483648.0},
+    {"-2147483649", Kind::kDouble, -2147483649.0},
+    {"9223372036854775807", Kind::kDouble, 9223372036854775807.0},
+    {"9223372036854775808", Kind::kDouble, 9223372036854775808.0},
+    {"123456789012345678901234567890", Kind::kDouble, 1.2345678901234568e29},
+    {"1.0", Kind::kDouble, 1.0},
+    {"1e2", Kind::kDouble, 100.0},
+    {"1.5E3", Kind::kDouble, 1500.0},
+    {"-0.0", Kind::kDouble, -0.0},
+    {"0.1", Kind::kDouble, 0.1},
+    {"1e-400", Kind::kDouble, 0.0},
+    {"-1e-400", Kind::kDouble, -0.0},
+    {"0e-400", Kind::kDouble, 0.0},
+    {"1e-310", Kind::kDouble, 1e-310},
+    {"4.9406564584124654e-324", Kind::kDouble, 4.9406564584124654e-324},
+    {"1.7976931348623157e308", Kind::kDouble, 1.7976931348623157e308},
+    // Correct rounding: halfway case between two doubles rounds to even.
+    {"9007199254740993", Kind::kDouble, 9007199254740992.0},
+    {"2.2250738585072011e-308", Kind::kDouble, 2.2250738585072011e-308},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderNumberTest, testing::ValuesIn(kNumberCases));
+
+TEST(IxoJsonReaderTest, OverflowWrittenWithNegativeExponentGivesZero) {
+  std::optional<Value> v = ParseJson("1" + std::string(400, '0') + "e-1", 0, kJsonDepthLimit);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(0.0, v->GetDouble());
+}
+
+std::string Nested(size_t count, char open, char close) {
+  return std::string(count, open) + std::string(count, close);
+}
+
+TEST(IxoJsonReaderTest, DepthLimitAllowsOneFewerContainerThanTheLimit) {
+  EXPECT_TRUE(ParseJson(Nested(199, '[', ']'), 0, kJsonDepthLimit).has_value());
+  EXPECT_FALSE(ParseJson(Nested(200, '[', ']'), 0, kJsonDepthLimit).has_value());
+  std::string objects;
+  for (int i = 0; i < 199; ++i) objects += "{\"k\":";
+  objects += "1";
+  for (int i = 0; i < 199; ++i) objects += "}";
+  EXPECT_TRUE(ParseJson(objects, 0, kJsonDepthLimit).has_value());
+  EXPECT_FALSE(ParseJson("[" + objects + "]", 0, kJsonDepthLimit).has_value());
+  // A scalar may sit below the deepest container.
+  EXPECT_TRUE(ParseJson(std::string(199, '[') + "1" + std::string(199, ']'), 0, kJsonDepthLimit)
+                  .has_value());
+}
+
+TEST(IxoJsonReaderTest, LimitOfOneOrZeroAcceptsOnlyScalarRoots) {
+  EXPECT_TRUE(ParseJson("5", 0, 1).has_value());
+  EXPECT_FALSE(ParseJson("[]", 0, 1).has_value());
+  EXPECT_FALSE(ParseJson("{}", 0, 1).has_value());
+  EXPECT_TRUE(ParseJson("\"s\"", 0, 0).has_value());
+  EXPECT_FALSE(ParseJson("[]", 0, 0).has_value());
+  EXPECT_TRUE(ParseJson("[1]", 0, 2).has_value());
+  EXPECT_FALSE(ParseJson("[[]]", 0, 2).has_value());
+}
+
+TEST(IxoJsonReaderTest, VeryDeepInputFailsWithoutCrashing) {
+  EXPECT_FALSE(ParseJson(std::string(1000000, '['), 0, kJsonDepthLimit).has_value());
+}
+
+TEST(IxoJsonReaderTest, DuplicateKeyKeepsTheLastValueAndKeysComeOutSorted) {
+  std::optional<base::DictValue> d =
+      ParseJsonDict(R"({"b":1,"a":1,"a":2,"c":{"x":1},"c":3})", 0, kJsonDepthLimit);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(3u, d->size());
+  EXPECT_EQ(std::optional<int>(2), d->FindInt("a"));
+  EXPECT_EQ(std::optional<int>(3), d->FindInt("c"));
+  std::string order;
+  for (const auto& [key, value] : *d) order += key;
+  EXPECT_EQ("abc", order);
+}
+
+TEST(IxoJsonReaderTest, ParseJsonDictKeepsOnlyObjectRoots) {
+  EXPECT_TRUE(ParseJson("[]", 0, kJsonDepthLimit).has_value());
+  EXPECT_FALSE(ParseJsonDict("[]", 0, kJsonDepthLimit).has_value());
+  EXPECT_TRUE(ParseJson("5", 0, kJsonDepthLimit).has_value());
+  EXPECT_FALSE(ParseJsonDict("5", 0, kJsonDepthLimit).has_value());
+  EXPECT_FALSE(ParseJsonDict("{", 0, kJsonDepthLimit).has_value());
+  std::optional<base::DictValue> d = ParseJsonDict("{\"k\":[1,\"v\"]}", 0, kJsonDepthLimit);
+  ASSERT_TRUE(d.has_value());
+  const base::ListValue* list = d->FindList("k");
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(2u, list->size());
+  EXPECT_EQ(1, (*list)[0].GetInt());
+  EXPECT_EQ("v", (*list)[1].GetString());
+}
+
+TEST(IxoJsonReaderTest, TrailingCommaOptionGivesTheElementsOnly) {
+  std::optional<Value> v = ParseJson("[1,2,]", kTrailing, kJsonDepthLimit);
+  ASSERT_TRUE(v.has_value());
+  ASSERT_EQ(2u, v->GetList().size());
+  EXPECT_EQ(2, v->GetList()[1].GetInt());
+}
+
+TEST(IxoJsonReaderTest, ImportOptionsReadACommentedLocalStateFile) {
+  const std::string text =
+      "// header\n{\"path\":\"C:\\x5cUsers\", /* note */ \"multi\":\"a\nb\"}\n// end";
+  std::optional<base::DictValue> d = ParseJsonDict(text, 0x34, kJsonDepthLimit);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ("C:\\Users", *d->FindString("path"));
+  EXPECT_EQ("a\nb", *d->FindString("multi"));
+  EXPECT_FALSE(ParseJsonDict(text, 0, kJsonDepthLimit).has_value());
+}
+
+TEST(IxoJsonReaderTest, AppendUtf8CodePointUsesTheShortestForm) {
+  struct {
+    uint32_t cp;
+    std::string bytes;
+  } cases[] = {{0, std::string(1, '\0')}, {0x7F, "\x7F"},          {0x80, "\xC2\x80"},
+               {0x7FF, "\xDF\xBF"},       {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+               {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+  for (const auto& c : cases) {
+    std::string out;
+    AppendUtf8CodePoint(c.cp, &out);
+    EXPECT_EQ(c.bytes, out) << c.cp;
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,352 @@
+#include "ixo_json_value.h"
+
+#include "ixo_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace ixo_client {
+namespace {
+
+using base::DictValue;
+using base::ListValue;
+using base::Value;
+using Kind = base::Value::Kind;
+
+std::vector<std::string> Keys(const DictValue& dict) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : dict) keys.push_back(key);
+  return keys;
+}
+
+TEST(IxoJsonValueTest, KindNumbersAreFixed) {
+  EXPECT_EQ(0, static_cast<int>(Value().kind()));
+  EXPECT_EQ(1, static_cast<int>(Value(true).kind()));
+  EXPECT_EQ(2, static_cast<int>(Value(3).kind()));
+  EXPECT_EQ(3, static_cast<int>(Value(3.5).kind()));
+  EXPECT_EQ(4, static_cast<int>(Value(std::string("s")).kind()));
+  EXPECT_EQ(5, static_cast<int>(Value(Value::BlobStorage{1, 2}).kind()));
+  EXPECT_EQ(6, static_cast<int>(Value(DictValue()).kind()));
+  EXPECT_EQ(7, static_cast<int>(Value(ListValue()).kind()));
+}
+
+TEST(IxoJsonValueTest, NonFiniteDoublesAreStoredAsZeroEverywhere) {
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity()};
+  for (double d : bad) {
+    EXPECT_EQ(0.0, Value(d).GetDouble());
+    DictValue dict;
+    EXPECT_EQ(0.0, dict.Set("k", d)->GetDouble());
+    ListValue list;
+    list.Append(d);
+    EXPECT_EQ(Kind::kDouble, list[0].kind());
+    EXPECT_EQ(0.0, list[0].GetDouble());
+    DictValue copy = dict.Clone();
+    EXPECT_EQ(0.0, *copy.FindDouble("k"));
+  }
+}
+
+TEST(IxoJsonValueTest, IntegersWidenToDoubleButNeverTheOtherWay) {
+  DictValue dict;
+  dict.Set("i", 1);
+  dict.Set("d", 1.0);
+  dict.Set("s", "1");
+  EXPECT_EQ(std::optional<int>(1), dict.FindInt("i"));
+  EXPECT_EQ(std::nullopt, dict.FindInt("d"));
+  EXPECT_EQ(std::nullopt, dict.FindInt("s"));
+  EXPECT_EQ(std::optional<double>(1.0), dict.FindDouble("i"));
+  EXPECT_EQ(std::optional<double>(1.0), dict.FindDouble("d"));
+  EXPECT_EQ(std::nullopt, dict.FindDouble("s"));
+  EXPECT_EQ(std::optional<double>(1.0), Value(1).GetIfDouble());
+  EXPECT_EQ(std::nullopt, Value(1.0).GetIfInt());
+  EXPECT_EQ(nullptr, dict.FindString("i"));
+  EXPECT_EQ(std::nullopt, dict.FindBool("i"));
+  EXPECT_EQ(nullptr, dict.FindDict("missing"));
+  EXPECT_EQ(nullptr, dict.FindList("s"));
+}
+
+TEST(IxoJsonValueTest, NullTolerantAccessorsChainWithFind) {
+  DictValue dict;
+  dict.Set("s", "text");
+  dict.Set("n", 5);
+  EXPECT_EQ(nullptr, base::GetIfString(dict.Find("missing")));
+  EXPECT_EQ(nullptr, base::GetIfDict(dict.Find("missing")));
+  EXPECT_EQ(nullptr, base::GetIfList(dict.Find("missing")));
+  EXPECT_EQ(nullptr, base::GetIfString(dict.Find("n")));
+  ASSERT_NE(nullptr, base::GetIfString(dict.Find("s")));
+  EXPECT_EQ("text", *base::GetIfString(dict.Find("s")));
+}
+
+TEST(IxoJsonValueTest, KeysOrderByUnsignedBytesShorterFirst) {
+  DictValue dict;
+  for (const char* key : {"b", "\xC3\xA9", "a", "B", "ab", "", "a\x7F", "Z"}) dict.Set(key, 1);
+  const std::vector<std::string> expected = {"", "B", "Z", "a", "ab", "a\x7F", "b", "\xC3\xA9"};
+  EXPECT_EQ(expected, Keys(dict));
+}
+
+TEST(IxoJsonValueTest, SetOnExistingKeyKeepsTheValueObject) {
+  DictValue dict;
+  Value* first = dict.Set("k", 1);
+  dict.Set("a", 2);
+  dict.Set("z", 3);
+  Value* again = dict.Set("k", "now a string");
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(first, dict.Find("k"));
+  EXPECT_EQ("now a string", first->GetString());
+  EXPECT_EQ((std::vector<std::string>{"a", "k", "z"}), Keys(dict));
+}
+
+TEST(IxoJsonValueTest, MemberPointersSurviveOtherInsertionsAndRemovals) {
+  DictValue dict;
+  Value* kept = dict.Set("m", "kept");
+  for (int i = 0; i < 500; ++i) dict.Set("k" + std::to_string(i), i);
+  for (int i = 0; i < 500; i += 2) EXPECT_TRUE(dict.Remove("k" + std::to_string(i)));
+  EXPECT_EQ(kept, dict.Find("m"));
+  EXPECT_EQ("kept", kept->GetString());
+}
+
+TEST(IxoJsonValueTest, ReplacingDictMemberWithStringDestroysTheDict) {
+  DictValue dict;
+  DictValue inner;
+  inner.Set("x", 1);
+  dict.Set("k", std::move(inner));
+  ASSERT_NE(nullptr, dict.FindDict("k"));
+  dict.Set("k", "text");
+  EXPECT_EQ(nullptr, dict.FindDict("k"));
+  EXPECT_EQ("text", *dict.FindString("k"));
+}
+
+TEST(IxoJsonValueTest, SettingAMemberFromInsideItsOwnOldPayloadIsSafe) {
+  DictValue dict;
+  DictValue inner;
+  inner.Set("deep", std::string(100, 'x'));
+  dict.Set("k", std::move(inner));
+  dict.Set("k", std::move(*dict.FindDict("k")->Find("deep")));
+  EXPECT_EQ(std::string(100, 'x'), *dict.FindString("k"));
+}
+
+TEST(IxoJsonValueTest, RemoveReportsWhetherAMemberExisted) {
+  DictValue dict;
+  dict.Set("a", 1);
+  EXPECT_FALSE(dict.Remove("b"));
+  EXPECT_EQ(1u, dict.size());
+  EXPECT_TRUE(dict.Remove("a"));
+  EXPECT_EQ(nullptr, dict.Find("a"));
+  EXPECT_FALSE(dict.Remove("a"));
+}
+
+TEST(IxoJsonValueTest, MovedFromContainersAreEmptyAndReusable) {
+  DictValue dict;
+  dict.Set("a", 1);
+  DictValue taken(std::move(dict));
+  EXPECT_TRUE(dict.empty());
+  dict.Set("b", 2);
+  EXPECT_EQ(std::optional<int>(2), dict.FindInt("b"));
+  EXPECT_EQ(std::optional<int>(1), taken.FindInt("a"));
+
+  ListValue list;
+  list.Append(1);
+  ListValue other;
+  other = std::move(list);
+  EXPECT_TRUE(list.empty());
+  list.Append("x");
+  EXPECT_EQ(1u, list.size());
+  EXPECT_EQ(1u, other.size());
+
+  Value s(std::string("payload"));
+  Value moved(std::move(s));
+  EXPECT_EQ(Kind::kString, s.kind());
+  EXPECT_EQ("", s.GetString());
+  Value i(7);
+  Value moved_int(std::move(i));
+  EXPECT_EQ(7, i.GetInt());
+}
+
+TEST(IxoJsonValueTest, TakeDictLeavesAnEmptyDictBehind) {
+  DictValue inner;
+  inner.Set("a", 1);
+  Value value(std::move(inner));
+  DictValue out = value.TakeDict();
+  EXPECT_EQ(Kind::kDict, value.kind());
+  EXPECT_TRUE(value.GetDict().empty());
+  EXPECT_EQ(std::optional<int>(1), out.FindInt("a"));
+}
+
+TEST(IxoJsonValueTest, AppendOverloadsStoreTheMatchingKinds) {
+  ListValue list;
+  list.Append(true);
+  list.Append(3);
+  list.Append(2.5);
+  list.Append("c");
+  list.Append(std::string_view("v"));
+  const std::string lvalue = "l";
+  list.Append(lvalue);
+  list.Append(std::string("r"));
+  list.Append(DictValue());
+  list.Append(ListValue());
+  list.Append(Value());
+  const Kind expected[] = {Kind::kBool,   Kind::kInt,    Kind::kDouble, Kind::kString,
+                           Kind::kString, Kind::kString, Kind::kString, Kind::kDict,
+                           Kind::kList,   Kind::kNull};
+  ASSERT_EQ(std::size(expected), list.size());
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(expected[i], list[i].kind()) << i;
+  EXPECT_EQ("l", list[5].GetString());
+  EXPECT_TRUE(list.front().GetBool());
+}
+
+TEST(IxoJsonValueTest, MergeRecursesIntoObjectsAndReplacesEverythingElse) {
+  DictValue base_dict;
+  {
+    DictValue inner;
+    inner.Set("keep", 1);
+    inner.Set("over", 1);
+    base_dict.Set("obj", std::move(inner));
+    base_dict.Set("scalar_to_obj", 5);
+    DictValue was_obj;
+    was_obj.Set("x", 1);
+    base_dict.Set("obj_to_scalar", std::move(was_obj));
+    ListValue list;
+    list.Append(1);
+    list.Append(2);
+    base_dict.Set("list", std::move(list));
+  }
+  DictValue incoming;
+  {
+    DictValue inner;
+    inner.Set("over", 2);
+    inner.Set("new", 3);
+    incoming.Set("obj", std::move(inner));
+    DictValue obj;
+    obj.Set("y", 2);
+    incoming.Set("scalar_to_obj", std::move(obj));
+    incoming.Set("obj_to_scalar", "s");
+    ListValue list;
+    list.Append(9);
+    incoming.Set("list", std::move(list));
+  }
+  base_dict.Merge(std::move(incoming));
+  const DictValue* obj = base_dict.FindDict("obj");
+  ASSERT_NE(nullptr, obj);
+  EXPECT_EQ(std::optional<int>(1), obj->FindInt("keep"));
+  EXPECT_EQ(std::optional<int>(2), obj->FindInt("over"));
+  EXPECT_EQ(std::optional<int>(3), obj->FindInt("new"));
+  ASSERT_NE(nullptr, base_dict.FindDict("scalar_to_obj"));
+  EXPECT_EQ(std::optional<int>(2), base_dict.FindDict("scalar_to_obj")->FindInt("y"));
+  EXPECT_EQ("s", *base_dict.FindString("obj_to_scalar"));
+  ASSERT_NE(nullptr, base_dict.FindList("list"));
+  EXPECT_EQ(1u, base_dict.FindList("list")->size());
+}
+
+TEST(IxoJsonValueTest, DottedPathWalksObjectsOnly) {
+  DictValue root;
+  DictValue a;
+  DictValue b;
+  b.Set("c", "deep");
+  b.Set("", 4);
+  a.Set("b", std::move(b));
+  a.Set("s", "str");
+  ListValue list;
+  list.Append(1);
+  a.Set("l", std::move(list));
+  root.Set("a", std::move(a));
+  root.Set("x.y", 1);
+  root.Set("", 9);
+
+  ASSERT_NE(nullptr, root.FindStringByDottedPath("a.b.c"));
+  EXPECT_EQ("deep", *root.FindStringByDottedPath("a.b.c"));
+  EXPECT_NE(nullptr, root.FindDictByDottedPath("a.b"));
+  EXPECT_NE(nullptr, root.FindListByDottedPath("a.l"));
+  EXPECT_EQ(nullptr, root.FindListByDottedPath("a.s"));
+  EXPECT_EQ(nullptr, root.FindByDottedPath("a.s.x"));  // middle part is a string
+  EXPECT_EQ(nullptr, root.FindByDottedPath("a.l.0"));  // middle part is a list
+  EXPECT_EQ(nullptr, root.FindByDottedPath("q.c"));    // middle part missing
+  EXPECT_EQ(nullptr, root.FindByDottedPath("x.y"));    // a key with a dot is unreachable
+  EXPECT_EQ(std::optional<int>(9), root.FindByDottedPath("")->GetIfInt());
+  ASSERT_NE(nullptr, root.FindByDottedPath("a.b."));
+  EXPECT_EQ(std::optional<int>(4), root.FindByDottedPath("a.b.")->GetIfInt());
+  EXPECT_EQ(Kind::kDict, root.FindByDottedPath("a")->kind());
+}
+
+TEST(IxoJsonValueTest, EqualityIsKindStrictAndDeep) {
+  auto make = [](auto value) {
+    DictValue d;
+    d.Set("k", value);
+    return d;
+  };
+  EXPECT_FALSE(make(1) == make(1.0));
+  EXPECT_TRUE(make(0.0) == make(-0.0));
+  EXPECT_TRUE(make("a") == make("a"));
+  EXPECT_FALSE(make("a") == make(std::string("a\0", 2)));
+  EXPECT_FALSE(make(true) == make(1));
+
+  DictValue a;
+  DictValue b;
+  a.Set("x", 1);
+  b.Set("y", 1);
+  EXPECT_FALSE(a == b);
+
+  ListValue l1;
+  ListValue l2;
+  l1.Append(1);
+  l2.Append(1);
+  l2.Append(2);
+  EXPECT_FALSE(l1 == l2);
+  l1.Append(2);
+  EXPECT_TRUE(l1 == l2);
+
+  DictValue deep1;
+  DictValue deep2;
+  deep1.Set("l", std::move(l1));
+  deep2.Set("l", std::move(l2));
+  EXPECT_TRUE(deep1 == deep2);
+  deep2.FindList("l")->Append(Value());
+  EXPECT_FALSE(deep1 == deep2);
+
+  DictValue blob1;
+  DictValue blob2;
+  blob1.Set("b", Value(Value::BlobStorage{1, 2}));
+  blob2.Set("b", Value(Value::BlobStorage{1, 3}));
+  EXPECT_FALSE(blob1 == blob2);
+}
+
+TEST(IxoJsonValueTest, CloneIsDeepAndIndependent) {
+  DictValue original;
+  DictValue inner;
+  inner.Set("s", "text");
+  inner.Set("b", Value(Value::BlobStorage{9}));
+  original.Set("inner", std::move(inner));
+  DictValue copy = original.Clone();
+  EXPECT_TRUE(copy == original);
+  copy.FindDict("inner")->Set("s", "changed");
+  EXPECT_EQ("text", *original.FindDict("inner")->FindString("s"));
+  EXPECT_NE(original.FindDict("inner"), copy.FindDict("inner"));
+}
+
+TEST(IxoJsonValueTest, JsonStringMemberCopiesOnlyStrings) {
+  DictValue dict;
+  dict.Set("s", "value");
+  dict.Set("n", 3);
+  EXPECT_EQ("value", JsonStringMember(dict, "s"));
+  EXPECT_EQ("", JsonStringMember(dict, "n"));
+  EXPECT_EQ("", JsonStringMember(dict, "missing"));
+}
+
+// The Get accessors and the checked list accessors end the process at once on
+// a programming error.
+TEST(IxoJsonValueDeathTest, WrongKindGetEndsTheProcess) {
+  const int kFastFail = static_cast<int>(STATUS_STACK_BUFFER_OVERRUN);
+  EXPECT_EXIT({ Value v(1.5); (void)v.GetInt(); }, testing::ExitedWithCode(kFastFail), "");
+  EXPECT_EXIT({ Value v(std::string("1")); (void)v.GetDouble(); },
+              testing::ExitedWithCode(kFastFail), "");
+  EXPECT_EXIT({ Value v(1); (void)v.GetDict(); }, testing::ExitedWithCode(kFastFail), "");
+  EXPECT_EXIT({ ListValue l; (void)l.front(); }, testing::ExitedWithCode(kFastFail), "");
+  EXPECT_EXIT({ ListValue l; l.Append(1); (void)l[1]; }, testing::ExitedWithCode(kFastFail), "");
+}
+
+}  // namespace
+}  // namespace ixo_client
