@@ -59,7 +59,10 @@ ixo_wine_prefix() {
 ixo_wine_start() {
   local mode=${1:-}
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # With the display the programs will use: the default desktop made here
+  # keeps the driver it started with, and one made without a display can
+  # show no window at all.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   if [ "$mode" = desktop ] && [ -n "${DISPLAY:-}" ]; then
     setsid wine explorer /desktop=Default,1280x800 </dev/null >/dev/null 2>&1 &
     sleep 1
