@@ -1,32 +1,51 @@
 // The five exports of ixo_client.dll: the interface version, the start-up
 // hand-over from Ixo.exe, the factory of the framework delegate, and the two
 // string answers the engine asks for through the main executable's exports.
+// Nothing thrown inside reaches the caller.
 #include "ixo_windows.h"
 
 #include "ixo_client_library.h"
 #include "ixo_coordinator.h"
+#include "ixo_logging.h"
 
 extern "C" {
 
-__declspec(dllexport) int IxoClientAbiVersion() { return ixo_client::kClientAbiVersion; }
+__declspec(dllexport) int IxoClientAbiVersion() noexcept { return ixo_client::kClientAbiVersion; }
 
-__declspec(dllexport) void IxoClientInitialize(const wchar_t* user_data_dir) {
-  ixo_client::ClientInitialize(user_data_dir);
+__declspec(dllexport) void IxoClientInitialize(const wchar_t* user_data_dir) noexcept {
+  try {
+    ixo_client::ClientInitialize(user_data_dir);
+  } catch (...) {
+    // Only allocation can fail here; the library then runs on its defaults.
+  }
 }
 
 // Each call builds a coordinator that lives until the process ends; the
-// engine calls this once.
-__declspec(dllexport) void* IxoClientCreateDelegate() {
-  auto* coordinator = new ixo_client::IxoCoordinator();
-  return coordinator->delegate();
+// engine calls this once. Null only when the coordinator cannot be built.
+__declspec(dllexport) void* IxoClientCreateDelegate() noexcept {
+  try {
+    auto* coordinator = new ixo_client::IxoCoordinator();
+    return coordinator->delegate();
+  } catch (...) {
+    LOG(ERROR) << "[IxoClient] the coordinator could not be created";
+    return nullptr;
+  }
 }
 
-__declspec(dllexport) const char* IxoClientSyncServerUrl() {
-  return ixo_client::ClientSyncServerUrl();
+__declspec(dllexport) const char* IxoClientSyncServerUrl() noexcept {
+  try {
+    return ixo_client::ClientSyncServerUrl();
+  } catch (...) {
+    return "";
+  }
 }
 
-__declspec(dllexport) const char* IxoClientStartupProfile() {
-  return ixo_client::ClientStartupProfile();
+__declspec(dllexport) const char* IxoClientStartupProfile() noexcept {
+  try {
+    return ixo_client::ClientStartupProfile();
+  } catch (...) {
+    return "";
+  }
 }
 
 }  // extern "C"

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "ixo_json_value.h"
-#include "ixo_pinned_scope.h"
+#include "ixo_local_store.h"
 #include "ixo_reader_settings.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_store.h"
-#include "ixo_theme_lookup.h"
+#include "ixo_shortcut_text.h"
+#include "ixo_theme.h"
 
 namespace ixo_client {
 

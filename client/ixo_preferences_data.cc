@@ -305,7 +305,7 @@ bool IxoPreferencesData::FromJson(const base::DictValue& json,
   ReadBool(json, "testRig", &d.test_rig);
   if (const std::string* name = json.FindString("IxoPinnedTabScope")) {
     PinnedScope scope;
-    if (ParsePinnedTabScope(*name, &scope)) {
+    if (ParsePinnedTabScope(*name, scope)) {
       d.pinned_tab_scope = static_cast<int>(scope);
     }
   }

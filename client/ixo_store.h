@@ -33,7 +33,7 @@ class IxoDataProtection {
 };
 
 // Paths, the last document and the saves-off flag of one store file; the
-// record-specific part is IxoStore<Traits>.
+// record-specific half is IxoStore<Traits>.
 class IxoStoreBase {
  public:
   IxoStoreBase(const char* file_name, int schema);

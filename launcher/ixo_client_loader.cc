@@ -92,14 +92,4 @@ StartupCheck CheckInstallationAndLoadClient() {
   return StartupCheck::kOk;
 }
 
-std::string ClientStartupProfile() {
-  if (!g_client_module) return {};
-  using StringFn = const char* (*)();
-  auto startup_profile =
-      reinterpret_cast<StringFn>(GetProcAddress(g_client_module, "IxoClientStartupProfile"));
-  if (!startup_profile) return {};
-  const char* answer = startup_profile();
-  return answer ? answer : "";
-}
-
 }  // namespace ixo_launcher

@@ -22,8 +22,4 @@ enum class StartupCheck { kOk, kMissingFile, kClientLoadFailed, kClientMismatch 
 // the error is logged and its message box shown before it returns.
 [[nodiscard]] StartupCheck CheckInstallationAndLoadClient();
 
-// The client's start-up profile through the same lookup as the forwarding
-// export: "" without a client or export.
-std::string ClientStartupProfile();
-
 }  // namespace ixo_launcher

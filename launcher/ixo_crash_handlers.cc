@@ -84,8 +84,9 @@ void IxoExitCodeWatcher::StopWatching() {
 }
 
 void IxoExitCodeWatcher::Watch() {
-  HANDLE handles[] = {stop_event_, process_};
-  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+  // The process first: when both are signalled, its end is still reported.
+  HANDLE handles[] = {process_, stop_event_};
+  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0) return;
   DWORD code = 0;
   if (GetExitCodeProcess(process_, &code)) {
     IXO_LOG_INFO("Client process ended with exit code " + std::to_string(code));

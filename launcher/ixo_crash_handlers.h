@@ -46,9 +46,9 @@ void InitFallbackCrashHandling();
 
 // Serves crash reports for the watched client, if any, until it ends; keeps
 // the reports in "Crashpad" under `user_data_dir`. `type_switch` and
-// `user_data_dir_switch` are switch names the handler drops when it starts
-// further handlers. Returns 0, or 1 when the reports directory cannot be
-// made.
+// `user_data_dir_switch` name the switches that started the handler; it
+// never restarts itself, so it does not pass them on. Returns 0, or 1 when
+// the reports directory cannot be made.
 int RunCrashHandler(const std::wstring& user_data_dir, const std::wstring& type_switch,
                     const std::wstring& user_data_dir_switch, IxoExitCodeWatcher* watcher);
 

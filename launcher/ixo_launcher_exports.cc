@@ -1,17 +1,16 @@
-// The main executable's exports, called back by the engine. The client's
-// exports are looked up on every call, so nothing goes stale.
-#include <windows.h>
+// The client's exports are looked up on every call, so nothing goes stale.
+#include "ixo_launcher_exports.h"
 
 #include "ixo_client_loader.h"
 
 namespace {
 
-FARPROC ClientExport(const char* name) {
+FARPROC ClientExport(const char* name) noexcept {
   HMODULE client = ixo_launcher::ClientModule();
   return client ? GetProcAddress(client, name) : nullptr;
 }
 
-const char* ForwardString(const char* name) {
+const char* ForwardString(const char* name) noexcept {
   using StringFn = const char* (*)();
   auto fn = reinterpret_cast<StringFn>(ClientExport(name));
   const char* answer = fn ? fn() : nullptr;
@@ -22,24 +21,24 @@ const char* ForwardString(const char* name) {
 
 extern "C" {
 
-__declspec(dllexport) void* IxoClientCreateDelegate() {
+void* IxoClientCreateDelegate() noexcept {
   using CreateFn = void* (*)();
   auto fn = reinterpret_cast<CreateFn>(ClientExport("IxoClientCreateDelegate"));
   return fn ? fn() : nullptr;
 }
 
-__declspec(dllexport) const char* IxoClientSyncServerUrl() {
+const char* IxoClientSyncServerUrl() noexcept {
   return ForwardString("IxoClientSyncServerUrl");
 }
 
-__declspec(dllexport) const char* IxoClientStartupProfile() {
+const char* IxoClientStartupProfile() noexcept {
   return ForwardString("IxoClientStartupProfile");
 }
 
 // This runtime has no handle verifier.
-__declspec(dllexport) void* GetHandleVerifier() { return nullptr; }
+void* GetHandleVerifier() noexcept { return nullptr; }
 
 // Ixo.exe runs its processes without a sandbox.
-__declspec(dllexport) BOOL IsSandboxedProcess() { return FALSE; }
+BOOL IsSandboxedProcess() noexcept { return FALSE; }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "ixo_crash_handlers.h"
 #include "ixo_engine_abi.h"
 #include "ixo_engine_loader.h"
+#include "ixo_launcher_exports.h"
 #include "ixo_startup_log.h"
 #include "ixo_startup_runtime.h"
 #include "ixo_user_data_dir.h"
@@ -35,7 +36,8 @@ int RunCrashpadHandler(const IxoCommandLine& command_line) {
 
 void CompleteBrowserSwitches(IxoCommandLine& command_line) {
   if (!command_line.HasSwitch(L"profile-directory")) {
-    std::string profile = ClientStartupProfile();
+    // Asked through the export the engine uses, so both see one answer.
+    std::string profile = IxoClientStartupProfile();
     std::wstring wide(profile.size(), L'\0');
     int n = profile.empty() ? 0
                             : MultiByteToWideChar(CP_UTF8, 0, profile.data(),

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "ixo_scoped_handle.h"
+
 namespace ixo_launcher {
 namespace {
 
@@ -15,9 +17,9 @@ bool PrefetchImage(HANDLE file) {
   auto prefetch = reinterpret_cast<PrefetchVirtualMemoryFn>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "PrefetchVirtualMemory"));
   if (!prefetch) return false;
-  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
-  if (!mapping) return false;
-  void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  ScopedHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr));
+  if (!mapping.is_valid()) return false;
+  void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
   bool done = false;
   if (view) {
     MEMORY_BASIC_INFORMATION info = {};
@@ -32,25 +34,23 @@ bool PrefetchImage(HANDLE file) {
     done = image_size > 0 && prefetch(GetCurrentProcess(), 1, &range, 0);
     UnmapViewOfFile(view);
   }
-  CloseHandle(mapping);
   return done;
 }
 
 }  // namespace
 
 void PreReadModule(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  if (!PrefetchImage(file)) {
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr));
+  if (!file.is_valid()) return;
+  if (!PrefetchImage(file.get())) {
     // Plain reads through the cache do the same job more slowly.
     constexpr DWORD kChunk = 1 << 20;
     auto buffer = std::make_unique<char[]>(kChunk);
     DWORD read = 0;
-    while (ReadFile(file, buffer.get(), kChunk, &read, nullptr) && read > 0) {
+    while (ReadFile(file.get(), buffer.get(), kChunk, &read, nullptr) && read > 0) {
     }
   }
-  CloseHandle(file);
 }
 
 }  // namespace ixo_launcher

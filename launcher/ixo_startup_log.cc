@@ -74,12 +74,9 @@ void LogSystemError(const char* file, int line, const std::string& message, DWOR
                                   description.back() == L' ')) {
     description.pop_back();
   }
-  Write("ERROR", file, line,
-        message + ": " + WideToUtf8(description) + " (0x" + [&] {
-          char hex[16];
-          snprintf(hex, sizeof(hex), "%lX", error);
-          return std::string(hex);
-        }() + ")");
+  char code[24];
+  snprintf(code, sizeof(code), " (0x%lX)", error);
+  Write("ERROR", file, line, message + ": " + WideToUtf8(description) + code);
 }
 
 std::string WideToUtf8(const std::wstring& text) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ixo_engine_abi.h"
+#include "ixo_scoped_handle.h"
 #include "ixo_startup_log.h"
 
 namespace ixo_launcher {
@@ -55,11 +56,10 @@ bool PathExists(const std::wstring& path) {
 }
 
 bool CanOpenForReading(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.is_valid();
 }
 
 void InitInstallDetails() {

@@ -1,4 +1,4 @@
-// Small pieces of the start-up runtime that several start-up steps use:
+// Routines of the start-up runtime that several start-up steps use:
 // the monotonic clock, the executable's own path, file tests, install
 // details, out-of-memory and abort handling, and the at-exit manager.
 // Main thread, before the engine runs.

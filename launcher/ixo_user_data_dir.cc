@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ixo_command_line.h"
+#include "ixo_scoped_handle.h"
 #include "ixo_startup_runtime.h"
 
 namespace ixo_launcher {
@@ -25,18 +26,17 @@ std::wstring ExpandPathVariables(const std::wstring& path) {
 }
 
 std::wstring ReadRegistryString(HKEY root, const std::wstring& subkey, REGSAM view) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) {
-    return {};
-  }
+  ScopedRegKey key;
+  if (!key.Open(root, subkey.c_str(), KEY_QUERY_VALUE | view)) return {};
   std::wstring result;
   DWORD type = 0;
   DWORD bytes = 0;
-  if (RegQueryValueExW(key, kValueName, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+  if (RegQueryValueExW(key.get(), kValueName, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
       (type == REG_SZ || type == REG_EXPAND_SZ) && bytes > 0) {
     std::wstring buffer(bytes / sizeof(wchar_t) + 1, L'\0');
     DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key, kValueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+    if (RegQueryValueExW(key.get(), kValueName, nullptr, &type,
+                         reinterpret_cast<BYTE*>(buffer.data()),
                          &size) == ERROR_SUCCESS) {
       // Stored strings may or may not carry their terminator.
       buffer.resize(size / sizeof(wchar_t));
@@ -44,7 +44,6 @@ std::wstring ReadRegistryString(HKEY root, const std::wstring& subkey, REGSAM vi
       result = buffer;
     }
   }
-  RegCloseKey(key);
   return result;
 }
 

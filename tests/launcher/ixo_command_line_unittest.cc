@@ -1,4 +1,4 @@
-// The start-up runtime's pieces that run in-process: the command-line
+// The start-up runtime's routines that run in-process: the command-line
 // object, the initial-client-data parse and the at-exit manager.
 #include <windows.h>
 #include <shellapi.h>

@@ -188,7 +188,8 @@ void InstallTree::WriteText(const std::wstring& relative, const std::string& tex
   ixo_test::WriteFileBytes(path, text);
 }
 
-LaunchResult InstallTree::Run(const std::wstring& arguments) {
+LaunchResult InstallTree::Run(const std::wstring& arguments,
+                              const std::function<void(HANDLE process)>& while_running) {
   LaunchResult result;
   const std::wstring engine_report = Path(L"engine-report.txt");
   const std::wstring client_report = Path(L"client-report.txt");
@@ -212,7 +213,10 @@ LaunchResult InstallTree::Run(const std::wstring& arguments) {
   PROCESS_INFORMATION pi = {};
   std::wstring command = L"\"" + Path(L"Ixo.exe") + L"\" " + arguments;
   BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT, environment.data(), root().c_str(),
+                                CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                // Not the executable's directory, so the
+                                // start-up must change to it itself.
+                                Path(L"tmp").c_str(),
                                 &si, &pi);
   CloseHandle(err);
   if (!started) {
@@ -220,6 +224,7 @@ LaunchResult InstallTree::Run(const std::wstring& arguments) {
     return result;
   }
   CloseHandle(pi.hThread);
+  if (while_running) while_running(pi.hProcess);
   ULONGLONG deadline = GetTickCount64() + kRunTimeoutMs;
   for (;;) {
     if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,9 +69,12 @@ class InstallTree {
   // the temporary folder point into the tree.
   void SetEnv(const std::wstring& name, const std::wstring& value) { env_[name] = value; }
 
-  // Runs Ixo.exe with `arguments` (already quoted); the stand-in engine
-  // returns at once with IXO_STANDIN_EXIT_CODE unless the caller set it.
-  LaunchResult Run(const std::wstring& arguments);
+  // Runs Ixo.exe with `arguments` (already quoted) until it ends; the
+  // stand-in engine returns at once with IXO_STANDIN_EXIT_CODE. Handles the
+  // test process made inheritable are inherited. `while_running` is called
+  // with the process handle right after the start.
+  LaunchResult Run(const std::wstring& arguments,
+                   const std::function<void(HANDLE process)>& while_running = {});
 
  private:
   ixo_test::TempDir dir_;

@@ -78,8 +78,10 @@ TEST(IxoLauncherClientLoadTest, MissingOrBrokenClientShowsLoadFailureBox) {
     if (broken) tree.WriteText(L"ixo_client.dll", "this is not a library");
     LaunchResult run = tree.Run(L"");
     ExpectSingleErrorBox(run, kLoadFailure, L"Ixo");
-    EXPECT_NE(run.stderr_text.find("Could not load ixo_client.dll, error "), std::string::npos)
-        << run.stderr_text;
+    // The system's own error code, in decimal.
+    const std::string line = std::string("Could not load ixo_client.dll, error ") +
+                             (broken ? "193" : "126") + "\n";
+    EXPECT_NE(run.stderr_text.find(line), std::string::npos) << run.stderr_text;
   }
 }
 
@@ -186,6 +188,17 @@ TEST(IxoLauncherSwitchTest, BrowserCommandLineIsCompletedForEngine) {
   }
 }
 
+TEST(IxoLauncherSwitchTest, VerboseLineBeforeEngineShowsOnlyAtVerboseLevel1) {
+  InstallTree tree;
+  tree.AddStub(L"ixo_stub_client_abi19.dll", L"ixo_client.dll");
+  LaunchResult quiet = tree.Run(L"");
+  LaunchResult verbose = tree.Run(L"--v=1");
+  ASSERT_TRUE(quiet.engine_ran() && verbose.engine_ran());
+  EXPECT_EQ(quiet.stderr_text.find("About to load main DLL."), std::string::npos);
+  EXPECT_NE(verbose.stderr_text.find(":VERBOSE1:"), std::string::npos) << verbose.stderr_text;
+  EXPECT_NE(verbose.stderr_text.find("About to load main DLL.\n"), std::string::npos);
+}
+
 TEST(IxoLauncherChildProcessTest, ChildProcessesSkipInstallCheckAndClient) {
   for (const wchar_t* type : {L"renderer", L"utility", L"gpu-process"}) {
     SCOPED_TRACE(Utf8(type));
@@ -228,6 +241,39 @@ TEST(IxoLauncherChildProcessTest, CrashHandlerProcessesRunOwnHandlersNotEngine) 
   // The product name comes from the executable's version details.
   EXPECT_NE(fallback.stderr_text.find("Fallback crash handler for Ixo 1.0.0.0"), std::string::npos)
       << fallback.stderr_text;
+}
+
+TEST(IxoLauncherChildProcessTest, CrashHandlerServesItsClientUntilClientEnds) {
+  InstallTree tree;
+  // A client process that runs (the stand-in engine's window) until it is
+  // ended; its handle is inherited by the handler, which finds it through
+  // initial-client-data. (A suspended client cannot be ended under Wine.)
+  SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+  STARTUPINFOW si = {sizeof(si)};
+  PROCESS_INFORMATION client = {};
+  std::wstring client_command = L"\"" + tree.Path(L"Ixo.exe") + L"\" --type=renderer";
+  ASSERT_TRUE(CreateProcessW(nullptr, client_command.data(), &inheritable, nullptr, FALSE, 0,
+                             nullptr, tree.root().c_str(), &si, &client));
+  CloseHandle(client.hThread);
+  // Wine does not make the returned handle inheritable from
+  // lpProcessAttributes; set the flag directly.
+  ASSERT_TRUE(SetHandleInformation(client.hProcess, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+  const std::wstring arguments =
+      L"--type=crashpad-handler --initial-client-data=" +
+      std::to_wstring(reinterpret_cast<uintptr_t>(client.hProcess)) + L",0x10,0x20 \"--user-data-dir=" +
+      tree.Path(L"crash-data") + L"\"";
+  bool ran_while_client_lived = false;
+  LaunchResult run = tree.Run(arguments, [&](HANDLE handler) {
+    ran_while_client_lived = WaitForSingleObject(handler, 500) == WAIT_TIMEOUT;
+    TerminateProcess(client.hProcess, 5);
+  });
+  CloseHandle(client.hProcess);
+  ASSERT_FALSE(run.timed_out) << run.stderr_text;
+  EXPECT_TRUE(ran_while_client_lived) << run.stderr_text;
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_FALSE(run.engine_ran());
+  EXPECT_NE(run.stderr_text.find("Client process ended with exit code 5"), std::string::npos)
+      << run.stderr_text;
 }
 
 TEST(IxoLauncherChildProcessTest, CrashHandlerWhoseReportsDirectoryCannotBeMadeFails) {

@@ -141,6 +141,9 @@ TEST_F(IxoUserDataDirTest, EachSourceWinsOverTheOnesAfterIt) {
       {"trailing separators removed, parents created",
        [](InstallTree& t) { return L"\"--user-data-dir=" + t.Path(L"a\\b\\c") + L"\\/\\\\\""; },
        L"a\\b\\c"},
+      {"a relative switch is taken from the executable's directory",
+       [](InstallTree&) { return std::wstring(L"--user-data-dir=relative\\dir"); },
+       L"relative\\dir"},
       {"a path naming a file falls back to the default",
        [](InstallTree& t) {
          t.WriteText(L"plain-file", "x");

@@ -21,6 +21,51 @@ using ixo_test::ReadFileBytes;
 using ixo_test::TempDir;
 using ixo_test::WriteFileBytes;
 
+// The palette the toolkit builds for these settings.
+IxoPalette PaletteFor(const char* theme, int appearance, int saturation) {
+  IxoPalette palette;
+  MakePalette(&palette, FindTheme(theme), appearance, saturation);
+  return palette;
+}
+
+bool SamePalette(const IxoPalette& a, const IxoPalette& b) {
+  return a.background == b.background &&
+         a.backgroundStrong == b.backgroundStrong &&
+         a.card == b.card &&
+         a.raised == b.raised &&
+         a.hover == b.hover &&
+         a.pressed == b.pressed &&
+         a.surfaceHover == b.surfaceHover &&
+         a.surfacePressed == b.surfacePressed &&
+         a.text == b.text &&
+         a.textSecondary == b.textSecondary &&
+         a.textTertiary == b.textTertiary &&
+         a.border == b.border &&
+         a.divider == b.divider &&
+         a.surface == b.surface &&
+         a.accent == b.accent &&
+         a.ink == b.ink &&
+         a.frameBackground == b.frameBackground &&
+         a.onAccent == b.onAccent &&
+         a.accentHover == b.accentHover &&
+         a.danger == b.danger &&
+         a.dangerHover == b.dangerHover &&
+         a.warning == b.warning &&
+         a.error == b.error &&
+         a.shade == b.shade &&
+         a.popupBackground == b.popupBackground &&
+         a.sunken == b.sunken &&
+         a.borderStrong == b.borderStrong &&
+         a.accentWash == b.accentWash &&
+         a.hoverAlt == b.hoverAlt &&
+         a.pressedAlt == b.pressedAlt &&
+         a.stopCount == b.stopCount &&
+         a.noise == b.noise &&
+         a.dark == b.dark &&
+         a.gradient[0] == b.gradient[0] && a.gradient[1] == b.gradient[1] &&
+         a.gradient[2] == b.gradient[2];
+}
+
 class RecordingObserver : public IxoPreferencesObserver {
  public:
   void OnPreferencesChanged(IxoPreferencesChange change) override {
@@ -210,14 +255,19 @@ TEST_F(IxoPreferencesTest, ThemeResolvesThroughTheBuiltInsAndRebuildsThePalette)
   prefs_.SetCurrentThemeId("default");
   prefs_.SetCurrentThemeId("unknown");
   EXPECT_EQ(hooks_, 0);  // both resolve to the stored "pure"
-  COLORREF before = prefs_.Palette().accent;
+  EXPECT_TRUE(SamePalette(prefs_.Palette(), PaletteFor("pure", 0, 10)));
   prefs_.SetCurrentThemeId("amber");
-  EXPECT_NE(prefs_.Palette().accent, before);
-  EXPECT_EQ(prefs_.Palette().accent, FindTheme("amber").accent);
+  EXPECT_TRUE(SamePalette(prefs_.Palette(), PaletteFor("amber", 0, 10)));
   prefs_.SetUserAppearanceChoice(2);
-  EXPECT_TRUE(prefs_.Palette().dark);
+  EXPECT_TRUE(SamePalette(prefs_.Palette(), PaletteFor("amber", 2, 10)));
   prefs_.SetUserAppearanceChoice(1);
-  EXPECT_FALSE(prefs_.Palette().dark);
+  EXPECT_TRUE(SamePalette(prefs_.Palette(), PaletteFor("amber", 1, 10)));
+  prefs_.SetSaturation(90);
+  EXPECT_TRUE(SamePalette(prefs_.Palette(), PaletteFor("amber", 1, 90)));
+  // The three settings each change the palette, so a missed rebuild shows.
+  EXPECT_FALSE(SamePalette(PaletteFor("amber", 2, 10), PaletteFor("amber", 1, 10)));
+  EXPECT_FALSE(SamePalette(PaletteFor("amber", 1, 90), PaletteFor("amber", 1, 10)));
+  EXPECT_FALSE(SamePalette(PaletteFor("amber", 0, 10), PaletteFor("pure", 0, 10)));
 }
 
 TEST_F(IxoPreferencesTest, ShellFramesAreRememberedReplacedAndCapped) {
@@ -285,16 +335,22 @@ TEST_F(IxoPreferencesTest, DocumentsFolderIsStoredAsEmptyAndStillAnswered) {
 }
 
 TEST_F(IxoPreferencesTest, LanguageChoiceActsOnEveryCallAndSignalsARealSwitch) {
-  prefs_.SetAppLanguage("xx-TEST");
+  // A catalogue with a second language, so the choice can really switch.
+  I18nSetSystemLanguagesForTesting(std::vector<std::string>{"en-US"});
+  I18nLoadCatalogTextForTesting(
+      R"({"locales":["en","de"],"strings":{"k":{"en":"Key","de":"Schluessel"}}})");
+  prefs_.SetAppLanguage("de");
   EXPECT_EQ(observer_.ids, (std::vector<int>{24, 25}));
-  EXPECT_EQ(prefs_.AppLanguage(), "xx-TEST");
-  EXPECT_EQ(prefs_.data().app_language_preference, "xx-TEST");
+  EXPECT_EQ(prefs_.AppLanguage(), "de");
+  EXPECT_EQ(prefs_.data().app_language_preference, "de");
   ClearCalls();
-  prefs_.SetAppLanguage("xx-TEST");
+  prefs_.SetAppLanguage("de");
   EXPECT_EQ(observer_.ids, (std::vector<int>{24}));
   EXPECT_EQ(hooks_, 1);
   prefs_.SetAppLanguage("");
   EXPECT_EQ(prefs_.data().app_language_preference, "");
+  I18nSetSystemLanguagesForTesting(std::nullopt);
+  I18nLoadCatalogFileForTesting();
 }
 
 TEST_F(IxoPreferencesTest, ReaderSettingsAreStoredOnEveryCallWithoutAnId) {
@@ -579,6 +635,34 @@ TEST_F(IxoAccountScopedTest, ProfileCardStyleUsesTheBoundStorageOrATemporaryOne)
   EXPECT_TRUE(prefs_.ProfileCardStyleFor("").empty());
   EXPECT_TRUE(observer_.ids.empty());
   EXPECT_EQ(hooks_, 0);
+}
+
+}  // namespace
+}  // namespace ixo_client
+
+namespace ixo_client {
+namespace {
+
+TEST(IxoPreferencesPersistenceTest, ChangesSavedByTheOwnerAreThereAtTheNextStart) {
+  TempDir dir;
+  WriteFileBytes(dir.Child(L"IxoPreferences.json"),
+                 R"({"schema":1,"IxoCurrentThemeId":"mint","futureMember":[1]})");
+  {
+    IxoPreferences prefs(nullptr);
+    prefs.Load(dir.path());
+    EXPECT_EQ(prefs.CurrentThemeId(), "mint");
+    EXPECT_TRUE(SamePalette(prefs.Palette(), PaletteFor("mint", 0, 10)));
+    prefs.SetPeekPanelSize("small");
+    prefs.SetUserAppearanceChoice(2);
+    ASSERT_TRUE(prefs.Save());
+  }
+  IxoPreferences prefs(nullptr);
+  prefs.Load(dir.path());
+  EXPECT_EQ(prefs.data().peek_panel_size, "small");
+  EXPECT_EQ(prefs.UserAppearanceChoice(), 2);
+  EXPECT_TRUE(SamePalette(prefs.Palette(), PaletteFor("mint", 2, 10)));
+  base::DictValue saved = ReadJsonFile(dir.Child(L"IxoPreferences.json"));
+  EXPECT_NE(saved.FindList("futureMember"), nullptr);
 }
 
 }  // namespace

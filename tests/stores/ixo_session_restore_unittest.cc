@@ -547,3 +547,67 @@ TEST_F(IxoSessionRestoreTest, LandingWindowThatWasParkedOrReplayedNeedsNoRepair)
 
 }  // namespace
 }  // namespace ixo_client
+
+namespace ixo_client {
+namespace {
+
+// Two runs: the first restores a saved layout with the engine, the user opens
+// a new Space window, the record is saved; the second run plans from it.
+TEST(IxoSessionRestoreRunsTest, LayoutSavedInOneRunIsPlannedInTheNext) {
+  TempDir dir;
+  WriteFileBytes(dir.Child(L"IxoRestore.json"),
+                 RecordJson({{"work", {W("work", 11, "P"), W("mail", 12, "P")}},
+                             {"home", {W("home", 21, "Q")}}},
+                            "work"));
+  {
+    FakeHost host;
+    FakeEngine engine;
+    host.spaces = {"work", "mail", "home"};
+    IxoSessionRestore restore(engine, host, [] {});
+    restore.Load(dir.path());
+    FakePlan plan;
+    bool armed = false;
+    restore.OnColdStartRestorePlan(&plan, &armed);
+    ASSERT_TRUE(armed);
+    EXPECT_EQ(plan.eager, (std::vector<int>{11, 21}));
+    restore.OnColdStartParked(Parked("P", {12}).c_str(), "P");
+    int replayed_p[] = {11};
+    restore.OnColdStartReplayed("P", replayed_p, 1);
+    restore.OnColdStartParked("[]", "Q");
+    int replayed_q[] = {21};
+    restore.OnColdStartReplayed("Q", replayed_q, 1);
+    // The engine's new windows arrive, restored from the saved ones.
+    restore.RetireWindow(11);
+    restore.BindSlot(1, 0);
+    restore.RetireWindow(21);
+    restore.BindSlot(2, 1);
+    restore.OnColdStartReceipt(
+        R"({"restoredAny":true,"parked":[{"profile":"P","windowIds":[12]}]})");
+    EXPECT_EQ(host.moves, (std::vector<std::string>{"plan:armed", "restoring:parked",
+                                                   "settled:receipt"}));
+    EXPECT_EQ(restore.repair_space_id(), "");
+    host.foreground = "home";
+    host.capture = {{2, "home", {W("home", 201, "Q"), W("new", 202, "Q")}},
+                    {1, "work", {W("work", 101, "P")}}};
+    restore.RefreshLastActiveSpace();
+    ASSERT_TRUE(restore.SaveNow());
+    EXPECT_TRUE(engine.dropped.empty());
+  }
+  FakeHost host;
+  FakeEngine engine;
+  host.spaces = {"work", "mail", "home", "new"};
+  IxoSessionRestore restore(engine, host, [] {});
+  restore.Load(dir.path());
+  EXPECT_EQ(restore.record().last_active_space_id, "home");
+  EXPECT_EQ(restore.record().groups,
+            (std::vector<WindowGroup>{
+                {"home", {W("home", 201, "Q"), W("new", 202, "Q")}},
+                {"work", {W("work", 101, "P"), W("mail", 12, "P")}}}));
+  FakePlan plan;
+  bool armed = false;
+  restore.OnColdStartRestorePlan(&plan, &armed);
+  EXPECT_EQ(plan.eager, (std::vector<int>{201, 101}));
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -241,6 +241,19 @@ TEST_F(IxoStoreTest, FailedWriteReturnsFalseAndKeepsTheMergedDocument) {
   EXPECT_FALSE(FileExists(dir_.Child(L"missing-dir\\TestStore.json")));
 }
 
+TEST_F(IxoStoreTest, SaveKilledHalfwayLeavesTheOldFileAndTheNextSaveWorks) {
+  const std::string old_text = "{\"count\":5,\"schema\":3}";
+  WriteFileBytes(path(), old_text);
+  // What a process killed while writing leaves behind: a partial temporary.
+  WriteFileBytes(path() + L".tmp", "{\"count\":6,\"sch");
+  ASSERT_EQ(store_.Load(record_), JsonFileLoadResult::kLoaded);
+  EXPECT_EQ(record_.count, 5);
+  record_.count = 8;
+  ASSERT_TRUE(store_.Save(record_));
+  EXPECT_EQ(ReadJsonFile(path()).FindInt("count"), 8);
+  EXPECT_FALSE(FileExists(path() + L".tmp"));
+}
+
 TEST_F(IxoStoreTest, RenameImportedReplacesAnOlderImportedFile) {
   WriteFileBytes(dir_.Child(L"Legacy.json"), "new");
   WriteFileBytes(dir_.Child(L"Legacy.json.imported"), "old");
