@@ -52,7 +52,7 @@ struct EngineTabRecord {
   uint8_t flag4;
   uint8_t flag5;
   uint8_t pad1[6];
-  // A second URL of the tab (the page it was opened for); "" when none.
+  // A second URL of the tab, "" when none.
   const char* text6;
 };
 
@@ -287,6 +287,8 @@ class DevToolsSessionSink {
 
 // --- The engine -------------------------------------------------------------------
 
+// Each operation's slot number is in the comment before it. The order is fixed:
+// an operation is never moved or removed, new ones go at the end.
 class IxoFramework {
  public:
   // The interface version this engine speaks (19).
@@ -654,7 +656,7 @@ class IxoFrameworkDelegate {
   /* 10 */ virtual int32_t FocusAddressField(WindowId window) = 0;
   // Status text of the window.
   /* 11 */ virtual void OnWindowText11(WindowId window, const char* text) = 0;
-  // Address-field suggestions (JSON) of the window.
+  // Address-field suggestions (JSON) of the window; also called OnOmniboxSuggestions.
   /* 12 */ virtual void OnWindowText12(WindowId window, const char* text) = 0;
   // browser_id "chrome", "edge", "brave", "arc" or "file"; may be null.
   /* 13 */ virtual void OnImportCompleted(const char* browser_id, bool success) = 0;
@@ -662,7 +664,9 @@ class IxoFrameworkDelegate {
   /* 15 */ virtual int64_t OnWindowValue15(WindowId window, int32_t value) = 0;
   /* 16 */ virtual void OnWindowContentsChanged(WindowId window) = 0;
   /* 17 */ virtual void OnExtensionsChanged() = 0;
-  // The four integers are written only when *ok is set true.
+  // The hosting shell window's frame (or its extensions-button rectangle, for
+  // callers that call it QueryExtensionsAnchor: one slot). The four integers are
+  // written only when *ok is set true.
   /* 18 */ virtual void QueryWindowFrame(WindowId window, int32_t* left, int32_t* top,
                                         int32_t* right, int32_t* bottom, bool* ok) = 0;
   // profile_id ""/null = creation failed. agent_only marks a profile created for
@@ -672,9 +676,12 @@ class IxoFrameworkDelegate {
   // id is the agent's id; for agent tabs it is the tab id. One value, read by
   // whichever receiver knows it.
   /* 21 */ virtual void OnAgentActivity(int32_t id, const void* value, int64_t handle) = 0;
+  // Also called OnAgentActivityTouched.
   /* 22 */ virtual void OnAgentActivityRefresh(int32_t id, const void* value, int64_t handle) = 0;
+  // Also called OnAgentActivityEnded.
   /* 23 */ virtual void OnAgentActivityEnd(int32_t ignored, int64_t handle) = 0;
   /* 24 */ virtual void OnDistillable(WindowId window, TabId tab, bool distillable) = 0;
+  // Also called OnColdStartReceipt.
   /* 25 */ virtual void OnColdStartRestoreReceipt(const char* json) = 0;
   // plan and armed may each be null.
   /* 26 */ virtual void OnColdStartRestorePlan(ColdStartPlan* plan, bool* armed) = 0;
@@ -708,7 +715,8 @@ class IxoFrameworkDelegate {
   // A tab opened from an opener tab, with its name text.
   /* 43 */ virtual void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab,
                                             const char* text) = 0;
-  // Only the low byte of status is meaningful (non-zero = ok).
+  // Only the low byte of status is meaningful (non-zero = ok). Also called
+  // ContentBlockingStateChanged.
   /* 44 */ virtual void OnContentBlockingReply(int64_t request_id, int32_t status,
                                               const char* data) = 0;
   /* 45 */ virtual void ContentBlockingListsChanged(const char* profile_id) = 0;

@@ -21,6 +21,7 @@ enum : UINT {
   kMsgProfileCreated = WM_APP + 3,
 };
 constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT_PTR kQuitTimer = 2;
 // Delayed closes use timer ids from here, plus the window id.
 constexpr UINT_PTR kCloseTimerBase = 0x1000;
 
@@ -139,6 +140,12 @@ LRESULT CALLBACK IxoStandInFramework::MessageProc(HWND hwnd, UINT msg, WPARAM wp
     case WM_TIMER:
       if (wp == kPollTimer) {
         self->PollControlFile();
+      } else if (wp == kQuitTimer) {
+        KillTimer(hwnd, kQuitTimer);
+        if (self->windows_.empty()) {
+          self->Event("{\"event\":\"quit\"}");
+          PostQuitMessage(0);
+        }
       } else if (wp >= kCloseTimerBase) {
         KillTimer(hwnd, wp);
         WindowId id = static_cast<WindowId>(wp - kCloseTimerBase);
@@ -159,12 +166,26 @@ LRESULT CALLBACK IxoStandInFramework::TopProc(HWND hwnd, UINT msg, WPARAM wp, LP
       case WM_CLOSE:
         self->RequestClose(id);
         return 0;
+      case WM_ENDSESSION:
+        self->Event("{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
+                    ",\"ending\":" + (wp ? "true" : "false") + "}");
+        return 0;
       case WM_SIZE:
         if (WindowModel* w = self->Find(id); w && w->page)
           MoveWindow(w->page, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
         return 0;
       case WM_NCDESTROY:
         RemovePropW(hwnd, L"IxoWindowId");
+        // Destroyed from outside (say, with a host window it was put into): the
+        // browser window is gone, and closes as any other.
+        if (WindowModel* w = self->Find(id); w && w->top == hwnd) {
+          w->top = nullptr;
+          w->page = nullptr;
+          if (!w->close_pending) {
+            w->close_pending = true;
+            PostMessageW(self->message_window_, kMsgClosing, 0, static_cast<LPARAM>(id));
+          }
+        }
         break;
     }
   }
@@ -172,6 +193,15 @@ LRESULT CALLBACK IxoStandInFramework::TopProc(HWND hwnd, UINT msg, WPARAM wp, LP
 }
 
 LRESULT CALLBACK IxoStandInFramework::PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ENDSESSION) {
+    auto* self = reinterpret_cast<IxoStandInFramework*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    HWND top = GetParent(hwnd);
+    WindowId id = top ? static_cast<WindowId>(reinterpret_cast<INT_PTR>(GetPropW(top, L"IxoWindowId"))) : 0;
+    if (self)
+      self->Event("{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
+                  ",\"page\":true,\"ending\":" + (wp ? "true" : "false") + "}");
+    return 0;
+  }
   if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wp, lp);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -179,21 +209,35 @@ LRESULT CALLBACK IxoStandInFramework::PageProc(HWND hwnd, UINT msg, WPARAM wp, L
   HWND top = GetParent(hwnd);
   WindowId id = top ? static_cast<WindowId>(reinterpret_cast<INT_PTR>(GetPropW(top, L"IxoWindowId"))) : 0;
   const WindowModel* w = self ? self->FindWindow(id) : nullptr;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
   if (w && !w->tabs.empty()) {
     const TabModel& tab = w->tabs[std::min(w->active, w->tabs.size() - 1)];
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    rc.left += 24;
-    rc.top += 24;
-    SetBkMode(dc, TRANSPARENT);
-    std::wstring title = Wide(tab.title.empty() ? std::string("Untitled") : tab.title);
-    std::wstring url = Wide(tab.url);
-    DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    rc.top += 28;
-    DrawTextW(dc, url.c_str(), static_cast<int>(url.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    PaintStandInPage(dc, rc, tab.title, tab.url);
+  } else {
+    PaintStandInPage(dc, rc, "", "");
   }
   EndPaint(hwnd, &ps);
   return 0;
+}
+
+void PaintStandInPage(HDC dc, const RECT& rect, const std::string& title,
+                      const std::string& url) {
+  FillRect(dc, &rect, GetSysColorBrush(COLOR_WINDOW));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT line = rect;
+  line.left += 24;
+  line.top += 24;
+  std::wstring t = Wide(title.empty() ? std::string("Untitled") : title);
+  DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &line,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  line.top += 28;
+  std::wstring u = Wide(url);
+  DrawTextW(dc, u.c_str(), static_cast<int>(u.size()), &line,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(dc, old_font);
 }
 
 // --- Model ------------------------------------------------------------------------
@@ -320,13 +364,12 @@ void IxoStandInFramework::DeliverClosing(WindowId window) {
     SetWindowLongPtrW(top, GWLP_USERDATA, 0);
     DestroyWindow(top);
   }
-  if (windows_.empty() && options_.quit_when_last_window_closes) {
-    Event("{\"event\":\"quit\"}");
-    PostQuitMessage(0);
-  }
+  if (windows_.empty() && options_.quit_when_last_window_closes)
+    SetTimer(message_window_, kQuitTimer, std::max<UINT>(options_.quit_grace_ms, 1), nullptr);
 }
 
-const EngineWindowRecord* IxoStandInFramework::BuildRecord(const WindowModel& w) {
+std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildRecord(
+    const WindowModel& w) {
   auto store = std::make_unique<RecordStore>();
   store->strings.reserve(3 + w.tabs.size() * 4);
   auto keep = [&](const std::string& s) {
@@ -357,17 +400,17 @@ const EngineWindowRecord* IxoStandInFramework::BuildRecord(const WindowModel& w)
   }
   r.tabs = store->tabs.empty() ? nullptr : store->tabs.data();
   r.tab_count = store->tabs.size();
-  const EngineWindowRecord* out = &store->record;
-  records_[w.id] = std::move(store);
-  return out;
+  return store;
 }
 
 void IxoStandInFramework::Changed(WindowModel& w, int32_t code) {
   ++w.page_stamp;
   Repaint(w);
   if (!delegate_) return;
-  const EngineWindowRecord* record = BuildRecord(w);
-  delegate_->OnWindowChanged(record, code);
+  // Kept apart from GetWindowSnapshot's record, so that the client may ask for
+  // a snapshot while it reads this one.
+  std::unique_ptr<RecordStore> store = BuildRecord(w);
+  delegate_->OnWindowChanged(&store->record, code);
 }
 
 void IxoStandInFramework::Repaint(const WindowModel& w) {
@@ -575,6 +618,27 @@ bool IxoStandInFramework::RunControlCommand(std::string_view json_line, std::str
     profiles_.push_back({id, str("name", id), !o.count("loaded") || flag("loaded")});
     return true;
   }
+  if (cmd == "parkWindow") {
+    double id = num("id", 0);
+    double refuse = num("refuse", 0);
+    double kind = num("kind", 0);
+    if (id < 1 || id > 2147483647.0) {
+      *err = "bad \"id\"";
+      return false;
+    }
+    if (refuse < 0 || refuse > 1000 || kind < 0 || kind > 255) {
+      *err = "bad \"refuse\" or \"kind\"";
+      return false;
+    }
+    ParkedModel p;
+    p.profile = str("profile", "Default");
+    p.kind = static_cast<uint8_t>(kind);
+    p.title = str("title");
+    p.url = str("url");
+    p.refusals_left = static_cast<int>(refuse);
+    parked_[static_cast<int32_t>(id)] = p;
+    return true;
+  }
   if (cmd == "quit") {
     Event("{\"event\":\"quit\"}");
     PostQuitMessage(0);
@@ -605,7 +669,22 @@ uint64_t IxoStandInFramework::OpenBrowserWindow(uint64_t* out_token,
 
 int32_t IxoStandInFramework::MaterializeParkedWindow(const char* profile_id,
                                                      int32_t parked_window_id) {
-  return 2;  // no parked windows are kept
+  auto it = parked_.find(parked_window_id);
+  int32_t outcome = 0;
+  if (it == parked_.end() || it->second.profile != Text(profile_id)) {
+    outcome = 2;
+  } else if (it->second.refusals_left > 0) {
+    --it->second.refusals_left;
+    outcome = 1;
+  } else {
+    ParkedModel p = it->second;
+    parked_.erase(it);
+    if (CreateWindowModel(p.kind, p.profile, false, 0, parked_window_id, p.title, p.url) == 0)
+      outcome = 1;
+  }
+  Event("{\"event\":\"materialize\",\"id\":" + std::to_string(parked_window_id) +
+        ",\"outcome\":" + std::to_string(outcome) + "}");
+  return outcome;
 }
 
 void IxoStandInFramework::CloseWindow(WindowId window) { RequestClose(window); }
@@ -703,7 +782,9 @@ void IxoStandInFramework::SetTabBinding(WindowId window, TabId tab, const char* 
 const EngineWindowRecord* IxoStandInFramework::GetWindowSnapshot(WindowId window, bool fresh) {
   const WindowModel* w = FindWindow(window);
   if (!w) return nullptr;
-  return BuildRecord(*w);
+  std::unique_ptr<RecordStore>& slot = records_[window];
+  slot = BuildRecord(*w);
+  return &slot->record;
 }
 
 const char* IxoStandInFramework::WindowInfoJson(WindowId window) {
@@ -785,6 +866,44 @@ void IxoStandInFramework::SetUrlRoutingRules(const char* rules_json) {
 
 void IxoStandInFramework::SetWindowSpace(WindowId window, const char* space_id) {
   if (WindowModel* w = Find(window)) w->space_id = Text(space_id);
+}
+
+// Preference pushes: kept by name, last value wins.
+void IxoStandInFramework::Preference(const std::string& name, const std::string& value) {
+  preferences_[name] = value;
+  Event("{\"event\":\"pref\",\"name\":" + JsonQuote(name) + ",\"value\":" + JsonQuote(value) +
+        "}");
+}
+
+static std::string Bool(bool b) { return b ? "true" : "false"; }
+
+void IxoStandInFramework::SetProfileRestoreSession(const char* profile_id,
+                                                   bool restore_last_session) {
+  Preference("restoreLastSession:" + Text(profile_id), Bool(restore_last_session));
+}
+void IxoStandInFramework::SetPeekViewEnabled(bool peek, bool auto_peek) {
+  Preference("peekView", Bool(peek) + "," + Bool(auto_peek));
+}
+void IxoStandInFramework::SetAutoPeekSameSiteLinks(bool enabled) {
+  Preference("autoPeekSameSiteLinks", Bool(enabled));
+}
+void IxoStandInFramework::SetOpenKioskOnCommandClick(bool enabled) {
+  Preference("openKioskOnCommandClick", Bool(enabled));
+}
+void IxoStandInFramework::SetAppearanceChoice(int32_t choice) {
+  Preference("appearance", std::to_string(choice));
+}
+void IxoStandInFramework::SetCtrlTMode(bool enabled) { Preference("ctrlTMode", Bool(enabled)); }
+void IxoStandInFramework::SetPreferenceFlag(bool sidebar_media_player_enabled) {
+  Preference("sidebarMediaPlayer", Bool(sidebar_media_player_enabled));
+}
+void IxoStandInFramework::SetUsageStatsConsent(bool consent) {
+  Preference("usageStatsConsent", Bool(consent));
+}
+const char* IxoStandInFramework::SetDisplayLanguage(const char* locale) {
+  Preference("displayLanguage", Text(locale));
+  // The stand-in ships one locale; every request falls back to it.
+  return "en-US";
 }
 
 }  // namespace ixo_engine

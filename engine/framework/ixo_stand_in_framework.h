@@ -31,9 +31,28 @@ using ixo_framework::WindowColors;
 using ixo_framework::WindowId;
 using ixo_framework::WindowRequestRecord;
 
+// Paints the stand-in's plain page into `dc` over `rect`: the title (or
+// "Untitled") on one line, the URL under it, in the system window colours.
+void PaintStandInPage(HDC dc, const RECT& rect, const std::string& title, const std::string& url);
+
 // How a window answers a close request.
 enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 
+// Control commands, one JSON object a line ("cmd" names the command):
+//   openWindow {title, url, profile, kind, incognito, restoredFrom}: the engine
+//     opens a window by itself (token 0); it arrives through the delegate.
+//   closeWindow {window}: as a user's close; obeys the close behaviour.
+//   setCloseBehaviour {window, mode: "allow" | "refuse" | "delay", ms}.
+//   openTab {window, title, url}; closeTab {window, tab}; setTabTitle {window, tab, title}.
+//   coldStartPlan: lends a plan to the client; the eager windows and the armed
+//     flag it gave are written as a "coldStartPlan" event.
+//   coldStartReceipt {json}; coldStartParked {json, profile}: passed to the client.
+//   addProfile {id, name, loaded}; quit.
+//   parkWindow {id, profile, kind, title, url, refuse}: keeps a parked window;
+//     MaterializeParkedWindow answers 1 ("refused for now") `refuse` times first.
+// Events, one JSON object a line ("event" names it): windowCreated, windowClosing,
+// pref {name, value}, closeRefused, endSession {window, ending}, materialize {id, outcome}, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
+// {op}, controlError {error}, quit.
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
   struct Options {
@@ -43,6 +62,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::wstring events_path;
     // Posts WM_QUIT when the last window has closed.
     bool quit_when_last_window_closes = false;
+    // Time the message loop keeps running after the last window closed, as the
+    // engine's own shutdown does: the client's posted work and short timers run.
+    UINT quit_grace_ms = 300;
     // Top-level windows are created visible.
     bool show_windows = true;
     UINT poll_interval_ms = 50;
@@ -72,6 +94,15 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool close_pending = false;
     bool close_refused = false;
     std::string space_id;
+  };
+
+  // A window the engine keeps closed for rebuilding at a cold start.
+  struct ParkedModel {
+    std::string profile;
+    uint8_t kind = 0;
+    std::string title;
+    std::string url;
+    int refusals_left = 0;  // answers "refused for now" this many times first
   };
 
   struct ProfileModel {
@@ -113,6 +144,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int modal_unbalanced_ends() const { return modal_unbalanced_ends_; }
   const std::vector<std::string>& events() const { return events_; }
   const std::vector<ProfileModel>& profiles() const { return profiles_; }
+  const std::map<int32_t, ParkedModel>& parked() const { return parked_; }
+  // Pushed preference values by name ("peekView", "restoreLastSession:<profile>", ...).
+  const std::map<std::string, std::string>& preferences() const { return preferences_; }
   const std::string& spaces_json() const { return spaces_json_; }
   const std::string& url_rules_json() const { return url_rules_json_; }
   HWND message_window() const { return message_window_; }
@@ -328,9 +362,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void DeliverClosing(WindowId window);
   void BeginClose(WindowModel& w);
   void Changed(WindowModel& w, int32_t code);
-  const EngineWindowRecord* BuildRecord(const WindowModel& w);
+  std::unique_ptr<RecordStore> BuildRecord(const WindowModel& w);
   void Event(const std::string& json);
   void Refused(const char* operation);
+  void Preference(const std::string& name, const std::string& value);
   TabId AddTab(WindowModel& w, const std::string& title, const std::string& url);
   void Repaint(const WindowModel& w);
 
@@ -341,6 +376,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::map<WindowId, std::unique_ptr<RecordStore>> records_;
   std::map<uint64_t, WindowId> pending_arrivals_;
   std::vector<ProfileModel> profiles_;
+  std::map<int32_t, ParkedModel> parked_;
+  std::map<std::string, std::string> preferences_;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer

@@ -135,25 +135,13 @@ void IxoStandInFramework::ArmLazyRestore(const char* profile_id, bool armed, con
   Refused("ArmLazyRestore");
 }
 
-void IxoStandInFramework::SetPeekViewEnabled(bool peek, bool auto_peek) {
-  Refused("SetPeekViewEnabled");
-}
 
-void IxoStandInFramework::SetAutoPeekSameSiteLinks(bool enabled) {
-  Refused("SetAutoPeekSameSiteLinks");
-}
 
-void IxoStandInFramework::SetOpenKioskOnCommandClick(bool enabled) {
-  Refused("SetOpenKioskOnCommandClick");
-}
 
 void IxoStandInFramework::SetWindowColors(WindowId window, const WindowColors* colors) {
   Refused("SetWindowColors");
 }
 
-void IxoStandInFramework::SetUsageStatsConsent(bool consent) {
-  Refused("SetUsageStatsConsent");
-}
 
 void IxoStandInFramework::Op48(WindowId window, bool value) {
   Refused("Op48");
@@ -203,9 +191,6 @@ bool IxoStandInFramework::StopLoading(WindowId window) {
   return {};
 }
 
-void IxoStandInFramework::SetAppearanceChoice(int32_t choice) {
-  Refused("SetAppearanceChoice");
-}
 
 bool IxoStandInFramework::StartBrowserImport(WindowId window, const char* browser_id, const char* source_profile_dir, const char* items) {
   Refused("StartBrowserImport");
@@ -393,13 +378,7 @@ int64_t IxoStandInFramework::ContentBlockingOp154(const char* profile_id) {
   return {};
 }
 
-void IxoStandInFramework::SetCtrlTMode(bool enabled) {
-  Refused("SetCtrlTMode");
-}
 
-void IxoStandInFramework::SetPreferenceFlag(bool sidebar_media_player_enabled) {
-  Refused("SetPreferenceFlag");
-}
 
 void IxoStandInFramework::NoteWindowClose(const char* close_id, const int64_t* window_ids, int32_t window_count, int64_t front_window, const ParkEntry* parked, int32_t parked_count) {
   Refused("NoteWindowClose");
@@ -471,14 +450,7 @@ bool IxoStandInFramework::MoveTab(WindowId source, TabId tab, WindowId target) {
   return {};
 }
 
-void IxoStandInFramework::SetProfileRestoreSession(const char* profile_id, bool restore_last_session) {
-  Refused("SetProfileRestoreSession");
-}
 
-const char* IxoStandInFramework::SetDisplayLanguage(const char* locale) {
-  Refused("SetDisplayLanguage");
-  return nullptr;
-}
 
 void IxoStandInFramework::DiscardSessionWindows() {
   Refused("DiscardSessionWindows");

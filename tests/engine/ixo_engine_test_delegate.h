@@ -41,6 +41,17 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   // Runs inside OnBrowserWindowClosing, to call back into the engine.
   std::function<void(WindowId)> on_closing;
 
+  IxoFramework* framework = nullptr;
+  std::string user_data_dir;
+  // Runs inside OnFrameworkReady.
+  std::function<void(IxoFramework*)> on_ready;
+
+  void OnFrameworkReady(IxoFramework* fw, const char* dir) override {
+    framework = fw;
+    user_data_dir = dir ? dir : "";
+    order.push_back("ready");
+    if (on_ready) on_ready(fw);
+  }
   void OnBrowserWindowCreated(const BrowserWindowCreatedInfo* info) override {
     Arrival a;
     a.window = info->window_id;
@@ -58,7 +69,11 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
     order.push_back("closing:" + std::to_string(window));
     if (on_closing) on_closing(window);
   }
+  // Runs inside OnWindowChanged before the record is copied.
+  std::function<void(const EngineWindowRecord*)> on_changed;
+
   void OnWindowChanged(const EngineWindowRecord* record, int32_t code) override {
+    if (on_changed) on_changed(record);
     changes.push_back({WindowSnapshotFromEngine(*record), code});
     order.push_back("changed:" + std::to_string(record->window_id));
   }
@@ -76,7 +91,6 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   }
 
   void Destroy() override { }
-  void OnFrameworkReady(IxoFramework* framework, const char* user_data_dir) override { }
   void OnWindowTabEvent(WindowId window, int32_t value, bool* out) override { }
   void OnWindowFullscreenChanged(WindowId window, int32_t state, int32_t x, int32_t y, int32_t width, int32_t height, bool* out) override { }
   void RouteNavigation(int64_t window, const char* space_id, const char* url) override { }
@@ -91,7 +105,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void OnWindowContentsChanged(WindowId window) override { }
   void OnExtensionsChanged() override { }
   void QueryWindowFrame(WindowId window, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom, bool* ok) override { }
-  void OnProfileLoaded(const char* profile_id) override { }
+  void OnProfileLoaded(const char* profile_id) override {
+    order.push_back(std::string("profileLoaded:") + (profile_id ? profile_id : ""));
+  }
   void OnAgentActivity(int32_t id, const void* value, int64_t handle) override { }
   void OnAgentActivityRefresh(int32_t id, const void* value, int64_t handle) override { }
   void OnAgentActivityEnd(int32_t ignored, int64_t handle) override { }

@@ -115,6 +115,8 @@ TEST_F(IxoStandInControlTest, BadCommandsChangeNothing) {
       {"{\"cmd\":\"setCloseBehaviour\",\"window\":1,\"mode\":\"delay\"}", "bad \"ms\""},
       {"{\"cmd\":\"openWindow\",\"kind\":300}", "bad \"kind\""},
       {"{\"cmd\":\"addProfile\",\"name\":\"x\"}", "missing \"id\""},
+      {"{\"cmd\":\"parkWindow\"}", "bad \"id\""},
+      {"{\"cmd\":\"parkWindow\",\"id\":5,\"refuse\":-1}", "bad \"refuse\""},
   };
   for (const auto& c : cases) {
     std::string error = Run(c.line);
@@ -125,6 +127,7 @@ TEST_F(IxoStandInControlTest, BadCommandsChangeNothing) {
   EXPECT_TRUE(delegate_.closings.empty());
   EXPECT_EQ(fw_->FindWindow(1)->close_behaviour, CloseBehaviour::kAllow);
   EXPECT_EQ(fw_->profiles().size(), 1u);
+  EXPECT_TRUE(fw_->parked().empty());
 }
 
 TEST_F(IxoStandInControlTest, ColdStartPlanIsLentToTheClientAndItsAnswerRecorded) {
@@ -161,6 +164,7 @@ TEST_F(IxoStandInControlTest, LastWindowClosingQuitsWhenAsked) {
   IxoStandInFramework::Options o;
   o.show_windows = false;
   o.quit_when_last_window_closes = true;
+  o.quit_grace_ms = 300;
   RecordingEngineDelegate d;
   IxoStandInFramework fw(o, &d);
   ASSERT_TRUE(fw.Start());
@@ -182,7 +186,10 @@ TEST_F(IxoStandInControlTest, LastWindowClosingQuitsWhenAsked) {
   pump(100);
   EXPECT_FALSE(quit);
   fw.CloseWindow(b);
-  pump(100);
+  pump(50);
+  EXPECT_EQ(d.closings.size(), 2u);
+  EXPECT_FALSE(quit);  // the loop runs on a little after the last close
+  pump(600);
   EXPECT_TRUE(quit);
   EXPECT_EQ(d.closings.size(), 2u);
 }

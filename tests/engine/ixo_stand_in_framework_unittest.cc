@@ -188,7 +188,6 @@ TEST_F(IxoStandInFrameworkTest, DelayedCloseArrivesOnlyAfterItsDelay) {
   EXPECT_EQ(fw_.Op177(id), 1);
   ASSERT_TRUE(PumpUntil([&] { return !delegate_.closings.empty(); }));
   EXPECT_GE(GetTickCount() - start, 250u);
-  // A second request while one is pending reports the window once.
   PumpUntil([] { return false; }, 50);
   EXPECT_EQ(delegate_.closings.size(), 1u);
 }
@@ -330,7 +329,6 @@ TEST_F(IxoStandInFrameworkTest, UnmodelledOperationsAnswerAsRefusedAndSaySo) {
   bool handled = true;
   EXPECT_FALSE(fw_.HandleJavaScriptDialog("t", true, nullptr, &handled));
   EXPECT_FALSE(handled);
-  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 4), 2);
   // Callers rely on these two never being null.
   ASSERT_NE(fw_.ImportBookmarksJson(id), nullptr);
   EXPECT_NE(std::string(fw_.ImportBookmarksJson(id)).find("\"children\""), std::string::npos);
@@ -344,6 +342,75 @@ TEST_F(IxoStandInFrameworkTest, SpacesAndRulesPublishedByTheClientAreKept) {
   EXPECT_EQ(fw_.url_rules_json(), "{\"rules\":[]}");
   fw_.SetSpacesJson(nullptr);
   EXPECT_EQ(fw_.spaces_json(), "");
+}
+
+TEST_F(IxoStandInFrameworkTest, ChangeRecordIsNotReusedByASnapshotAskedDuringIt) {
+  WindowId id = OpenArrived();
+  const ixo_framework::EngineWindowRecord* asked = nullptr;
+  const ixo_framework::EngineWindowRecord* given = nullptr;
+  std::string url_after_ask;
+  delegate_.on_changed = [&](const ixo_framework::EngineWindowRecord* record) {
+    given = record;
+    asked = fw_.GetWindowSnapshot(record->window_id, true);
+    url_after_ask = record->url;
+  };
+  TabId tab = 0;
+  fw_.OpenTab(&tab, id, "https://example.com/keep");
+  ASSERT_NE(given, nullptr);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_NE(asked, given);
+  EXPECT_EQ(url_after_ask, "https://example.com/keep");
+}
+
+TEST_F(IxoStandInFrameworkTest, ParkedWindowIsRebuiltWithItsIdAfterScriptedRefusals) {
+  std::string error;
+  ASSERT_TRUE(fw_.RunControlCommand("{\"cmd\":\"parkWindow\",\"id\":40,\"profile\":\"Default\","
+                                    "\"kind\":1,\"url\":\"https://parked.example/\",\"refuse\":1}",
+                                    &error)) << error;
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Profile 9", 40), 2);  // another profile's id
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 41), 2);
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 40), 1);
+  EXPECT_TRUE(delegate_.arrivals.empty());
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 40), 0);
+  EXPECT_TRUE(delegate_.arrivals.empty());  // arrives later
+  ASSERT_TRUE(PumpUntil([&] { return !delegate_.arrivals.empty(); }));
+  EXPECT_EQ(delegate_.arrivals[0].restored_from, 40);
+  EXPECT_EQ(delegate_.arrivals[0].kind, 1);
+  EXPECT_EQ(Snapshot(delegate_.arrivals[0].window).url, "https://parked.example/");
+  // Rebuilt once: the parked window is gone.
+  EXPECT_EQ(fw_.MaterializeParkedWindow("Default", 40), 2);
+}
+
+TEST_F(IxoStandInFrameworkTest, EndOfSessionReachingAWindowIsRecorded) {
+  WindowId id = OpenArrived();
+  SendMessageW(fw_.FindWindow(id)->top, WM_ENDSESSION, TRUE, 0);
+  EXPECT_TRUE(HasEvent(fw_, "{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
+                                ",\"ending\":true}"));
+  SendMessageW(fw_.FindWindow(id)->page, WM_ENDSESSION, FALSE, 0);
+  EXPECT_TRUE(HasEvent(fw_, "{\"event\":\"endSession\",\"window\":" + std::to_string(id) +
+                                ",\"page\":true,\"ending\":false}"));
+}
+
+TEST_F(IxoStandInFrameworkTest, PreferencePushesAreKeptAndTheLocaleFallsBack) {
+  fw_.SetPeekViewEnabled(true, false);
+  fw_.SetProfileRestoreSession("Default", true);
+  fw_.SetAppearanceChoice(2);
+  fw_.SetAppearanceChoice(1);
+  EXPECT_EQ(fw_.preferences().at("peekView"), "true,false");
+  EXPECT_EQ(fw_.preferences().at("restoreLastSession:Default"), "true");
+  EXPECT_EQ(fw_.preferences().at("appearance"), "1");
+  EXPECT_STREQ(fw_.SetDisplayLanguage("fr-FR"), "en-US");
+  EXPECT_EQ(fw_.preferences().at("displayLanguage"), "fr-FR");
+  EXPECT_FALSE(HasEvent(fw_, "\"refused\""));
+}
+
+TEST_F(IxoStandInFrameworkTest, WindowDestroyedFromOutsideIsReportedClosedOnce) {
+  WindowId id = OpenArrived();
+  ASSERT_TRUE(DestroyWindow(fw_.FindWindow(id)->top));
+  ASSERT_TRUE(PumpUntil([&] { return !delegate_.closings.empty(); }));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(delegate_.closings, (std::vector<WindowId>{id}));
+  EXPECT_EQ(fw_.FindWindow(id), nullptr);
 }
 
 }  // namespace
