@@ -259,6 +259,17 @@ std::string NewUuidString() {
 
 LocalStoreHooks LocalStoreDefaultHooks() { return LocalStoreHooks{&UnixTimeMs, &NewUuidString}; }
 
+const char* PinnedTabScopeName(PinnedScope scope) {
+  switch (scope) {
+    case PinnedScope::kSpace:
+      return "space";
+    case PinnedScope::kApp:
+      return "app";
+    default:
+      return "profile";
+  }
+}
+
 bool ParsePinnedTabScope(const std::string& text, PinnedScope& out) {
   if (text == "space") {
     out = PinnedScope::kSpace;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ixo_pinned_scope.h"
 #include "ixo_sql.h"
 
 namespace ixo_client {
@@ -25,6 +24,7 @@ inline constexpr char kDefaultSpaceId[] = "default-space";
 // Placeholder that every folder row carries in `url`.
 inline constexpr char BookmarkRootFolderUrl[] = "https://folders.ixo.invalid/folder";
 
+enum class PinnedScope : int { kSpace = 0, kProfile = 1, kApp = 2 };
 
 // Kinds of tab rows; stored in the `type` column.
 inline constexpr int kItemPinnedTab = 1;
@@ -145,6 +145,7 @@ int64_t UnixTimeMs();
 // Row ids only: never for secrets.
 std::string NewUuidString();
 LocalStoreHooks LocalStoreDefaultHooks();
+const char* PinnedTabScopeName(PinnedScope scope);
 bool ParsePinnedTabScope(const std::string& text, PinnedScope& out);
 
 // Names one pinned list. Absent and present-empty differ for equality.
