@@ -108,8 +108,12 @@ class IxoNeighbourServices {
   virtual void ShutdownUpdater() {}
 };
 
-// The services of this build: none of the neighbours runs yet, so every
-// operation answers as a stopped service.
-class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {};
+// The services of this build: the window toolkit's modal-loop scope and
+// private fonts; every other operation answers as a stopped service.
+class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
+ public:
+  void SetModalLoopFramework(Framework* framework) override;
+  void AddPrivateFonts() override;
+};
 
 }  // namespace ixo_client
