@@ -528,21 +528,57 @@ LRESULT CALLBACK IxoCoordinator::SessionEndWndProc(HWND hwnd, UINT message, WPAR
 }
 
 LRESULT CALLBACK IxoCoordinator::MouseHookProc(int code, WPARAM wparam, LPARAM lparam) noexcept {
-  IxoCoordinator* self = g_instance;
-  if (code != HC_ACTION || !self) return CallNextHookEx(nullptr, code, wparam, lparam);
-  switch (wparam) {
-    case WM_XBUTTONUP:
-      if (std::exchange(g_swallowed_side_button, false)) return 1;
-      break;
-    case WM_XBUTTONDOWN:
-    case WM_XBUTTONDBLCLK:
-      // No open peek takes side buttons in this build; the press goes on.
-      g_swallowed_side_button = false;
-      break;
-    default:
-      break;
+  if (code == HC_ACTION && g_instance && lparam) {
+    try {
+      if (OnMouseNotification(wparam, *reinterpret_cast<const MOUSEHOOKSTRUCTEX*>(lparam))) {
+        return 1;
+      }
+    } catch (...) {
+      // The notification goes on unchanged.
+    }
   }
   return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+bool IxoCoordinator::OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX& info) {
+  IxoCoordinator* self = g_instance;
+  if (!self) return false;
+  const POINT point = info.pt;
+  // The screen point travels as two signed 16-bit halves.
+  const LPARAM packed = static_cast<LPARAM>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(point.y)) << 16) |
+      static_cast<uint16_t>(point.x));
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+      self->services_->CancelAltTap();
+      if (self->services_->HasSurfaces() && self->control_window_) {
+        PostMessageW(self->control_window_, kMsgMousePress, reinterpret_cast<WPARAM>(info.hwnd),
+                     packed);
+      }
+      return false;
+    case WM_XBUTTONUP:
+      return std::exchange(g_swallowed_side_button, false);
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK: {
+      g_swallowed_side_button = false;
+      if (!self->services_->HasOpenPeek() || !self->control_window_ ||
+          !self->services_->PeekTakesSideButton(info.hwnd, point)) {
+        return false;
+      }
+      const bool forward = HIWORD(info.mouseData) == XBUTTON2;
+      PostMessageW(self->control_window_, kMsgSideButton, reinterpret_cast<WPARAM>(info.hwnd),
+                   forward ? 1 : 0);
+      g_swallowed_side_button = true;
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 // --- Delegate targets ----------------------------------------------------------------

@@ -148,6 +148,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Answers how many engine windows were told.
   int ForwardEndSession(WPARAM wparam, LPARAM lparam);
   void RunAfterRestoreForTesting(std::function<void()> callback);
+  // The thread mouse hook's decision for one notification: true swallows it.
+  static bool MouseHookSwallowsForTesting(WPARAM message, const MOUSEHOOKSTRUCTEX& info) {
+    return OnMouseNotification(message, info);
+  }
   void EndWindowlessRestore(const char* reason);
 
   // --- What the coordinator keeps.
@@ -254,6 +258,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   static LRESULT CALLBACK SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                             LPARAM lparam) noexcept;
   static LRESULT CALLBACK MouseHookProc(int code, WPARAM wparam, LPARAM lparam) noexcept;
+  static bool OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX& info);
 
   void CreateWindows();
   void LoadStores(const std::wstring& dir);

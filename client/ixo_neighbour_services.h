@@ -70,6 +70,13 @@ class IxoNeighbourServices {
   virtual void ExpireProfileCreations(uint64_t /*now*/) {}
   virtual void CompletePendingReply(int64_t /*reply_id*/, const std::string& /*json*/) {}
   virtual void StopTabArchiveTimers() {}
+  // The keyboard hook forgets a pending Alt tap (a click came between).
+  virtual void CancelAltTap() {}
+  // The surface coordinator holds at least one surface / an open peek.
+  virtual bool HasSurfaces() const { return false; }
+  virtual bool HasOpenPeek() const { return false; }
+  // The open peek answers the side button pressed over `window` at `point`.
+  virtual bool PeekTakesSideButton(HWND /*window*/, POINT /*point*/) { return false; }
 
   // --- Engine events for components of other subsystems.
   virtual void RouteNavigation(int64_t, const std::string&, const std::string&) {}

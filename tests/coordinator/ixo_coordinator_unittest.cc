@@ -95,6 +95,16 @@ class RecordingServices final : public IxoNeighbourServices {
     replies.emplace_back(id, json);
   }
   void StopTabArchiveTimers() override { Step("archive-timers-stopped"); }
+  void CancelAltTap() override { Step("alt-tap-cancelled"); }
+  bool HasSurfaces() const override { return surfaces; }
+  bool HasOpenPeek() const override { return peek; }
+  bool PeekTakesSideButton(HWND, POINT point) override {
+    Step("peek-asked " + std::to_string(point.x) + "," + std::to_string(point.y));
+    return peek_takes;
+  }
+  bool surfaces = false;
+  bool peek = false;
+  bool peek_takes = false;
 
   void NoteOnboardingSessionEnd() override { Step("onboarding-end"); }
   void StopUsageStatsWatcher() override { Step("usage-watcher-stop"); }
@@ -477,6 +487,84 @@ TEST_F(IxoCoordinatorTest, EngineWindowArrivesIsCachedAndClosingItFlushes) {
   EXPECT_FALSE(coordinator_->window_cache().Contains(id));
   EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kFlushed));
   EXPECT_TRUE(ixo_test::FileExists(StoreFile(L"IxoRestore.json")));
+}
+
+// Messages the control window got, read without dispatching them.
+std::vector<MSG> TakePosted(HWND window) {
+  std::vector<MSG> out;
+  MSG msg;
+  while (PeekMessageW(&msg, window, WM_APP, WM_APP + 0x20, PM_REMOVE)) out.push_back(msg);
+  return out;
+}
+
+MOUSEHOOKSTRUCTEX MouseAt(HWND window, LONG x, LONG y, WORD xbutton = 0) {
+  MOUSEHOOKSTRUCTEX info{};
+  info.pt = POINT{x, y};
+  info.hwnd = window;
+  info.mouseData = static_cast<DWORD>(xbutton) << 16;
+  return info;
+}
+
+TEST_F(IxoCoordinatorTest, ClickWithoutSurfacesPostsNothingButCancelsTheAltTap) {
+  Ready();
+  EXPECT_FALSE(IxoCoordinator::MouseHookSwallowsForTesting(WM_LBUTTONDOWN, MouseAt(nullptr, 5, 6)));
+  EXPECT_EQ(services_->steps, std::vector<std::string>{"alt-tap-cancelled"});
+  EXPECT_TRUE(TakePosted(coordinator_->control_window()).empty());
+}
+
+TEST_F(IxoCoordinatorTest, ClickWithSurfacesPostsWindowAndSignedPoint) {
+  Ready();
+  services_->surfaces = true;
+  HWND target = coordinator_->session_end_window();
+  EXPECT_FALSE(
+      IxoCoordinator::MouseHookSwallowsForTesting(WM_NCRBUTTONDOWN, MouseAt(target, -20, 300)));
+  std::vector<MSG> posted = TakePosted(coordinator_->control_window());
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].message, static_cast<UINT>(kMsgMousePress));
+  EXPECT_EQ(reinterpret_cast<HWND>(posted[0].wParam), target);
+  EXPECT_EQ(static_cast<int16_t>(LOWORD(posted[0].lParam)), -20);
+  EXPECT_EQ(static_cast<int16_t>(HIWORD(posted[0].lParam)), 300);
+}
+
+TEST_F(IxoCoordinatorTest, BackButtonTakenByPeekIsSwallowedWithItsRelease) {
+  Ready();
+  services_->peek = true;
+  services_->peek_takes = true;
+  HWND target = coordinator_->session_end_window();
+  EXPECT_TRUE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONDOWN,
+                                                          MouseAt(target, 7, 8, XBUTTON1)));
+  EXPECT_TRUE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONUP,
+                                                          MouseAt(target, 7, 8, XBUTTON1)));
+  EXPECT_FALSE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONUP,
+                                                           MouseAt(target, 7, 8, XBUTTON1)))
+      << "only the release of the swallowed press";
+  std::vector<MSG> posted = TakePosted(coordinator_->control_window());
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].message, static_cast<UINT>(kMsgSideButton));
+  EXPECT_EQ(posted[0].lParam, 0) << "the first side button is back";
+
+  EXPECT_TRUE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONDBLCLK,
+                                                          MouseAt(target, 7, 8, XBUTTON2)));
+  posted = TakePosted(coordinator_->control_window());
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].lParam, 1);
+  EXPECT_TRUE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONUP, MouseAt(target, 7, 8)));
+}
+
+TEST_F(IxoCoordinatorTest, SideButtonThePeekDeclinesIsPassedOnWithItsRelease) {
+  Ready();
+  services_->peek = true;
+  services_->peek_takes = false;
+  EXPECT_FALSE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONDOWN,
+                                                           MouseAt(nullptr, 1, 2, XBUTTON1)));
+  EXPECT_FALSE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONUP,
+                                                           MouseAt(nullptr, 1, 2, XBUTTON1)));
+  EXPECT_TRUE(TakePosted(coordinator_->control_window()).empty());
+  services_->peek = false;
+  services_->steps.clear();
+  EXPECT_FALSE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONDOWN,
+                                                           MouseAt(nullptr, 1, 2, XBUTTON1)));
+  EXPECT_TRUE(services_->steps.empty()) << "no open peek: the peek is not asked";
 }
 
 }  // namespace
