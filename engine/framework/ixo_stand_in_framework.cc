@@ -35,6 +35,9 @@ std::wstring Wide(std::string_view s) {
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
+// The product's name leads, so the run script and people find the window.
+std::wstring Caption(const std::string& title) { return L"Ixo - " + Wide(title); }
+
 std::wstring EnvPath(const wchar_t* name) {
   wchar_t buf[MAX_PATH * 2];
   DWORD n = GetEnvironmentVariableW(name, buf, static_cast<DWORD>(std::size(buf)));
@@ -300,7 +303,7 @@ WindowId IxoStandInFramework::CreateWindowModel(uint8_t kind, const std::string&
                            w.top, nullptr, inst, nullptr);
   if (w.page) SetWindowLongPtrW(w.page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   WindowId id = w.id;
-  std::wstring caption = Wide(w.tabs.front().title);
+  std::wstring caption = Caption(w.tabs.front().title);
   SetWindowTextW(w.top, caption.c_str());
   windows_[id] = std::move(w);
   // Arrivals are posted: the client learns of the window after the call returns.
@@ -415,7 +418,7 @@ void IxoStandInFramework::Changed(WindowModel& w, int32_t code) {
 
 void IxoStandInFramework::Repaint(const WindowModel& w) {
   if (w.top && !w.tabs.empty()) {
-    std::wstring caption = Wide(w.tabs[std::min(w.active, w.tabs.size() - 1)].title);
+    std::wstring caption = Caption(w.tabs[std::min(w.active, w.tabs.size() - 1)].title);
     SetWindowTextW(w.top, caption.c_str());
   }
   if (w.page) InvalidateRect(w.page, nullptr, TRUE);

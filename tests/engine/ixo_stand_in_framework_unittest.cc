@@ -118,6 +118,9 @@ TEST_F(IxoStandInFrameworkTest, EngineWindowsAreChromeWidgetTopLevelsWithAChild)
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(ClassOf(child).rfind(L"Chrome_WidgetWin_", 0), 0u);
   EXPECT_EQ(fw_.FindWindow(id)->top, top);
+  wchar_t caption[64] = {};
+  GetWindowTextW(top, caption, 64);
+  EXPECT_STREQ(caption, L"Ixo - New Tab");
 }
 
 TEST_F(IxoStandInFrameworkTest, WindowRequestsThatCannotBeMetAreRefused) {
