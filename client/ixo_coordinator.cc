@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ixo_logging.h"
+#include "ixo_modal_loop.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -372,6 +373,45 @@ void IxoCoordinator::EndWindowlessRestore(const char* reason) {
   }
 }
 
+// --- Deferred destruction of closed windows -------------------------------------
+
+void IxoCoordinator::DeferDestruction(ShellTable::Entry entry) {
+  closed_shells_.push_back(std::move(entry));
+  ArmTimer(kTimerReapClosedWindows, kReapIntervalMs);
+}
+
+void IxoCoordinator::DeferDestruction(std::unique_ptr<IxoHostedKiosk> kiosk) {
+  if (!kiosk) return;
+  closed_kiosks_.push_back(std::move(kiosk));
+  ArmTimer(kTimerReapClosedWindows, kReapIntervalMs);
+}
+
+void IxoCoordinator::ReapClosedWindows() {
+  auto done = [](HWND hwnd) { return !hwnd || !IsWindow(hwnd) || IsInModalLoop(hwnd) == 0; };
+  // Taken out first: destroying a window can reach the coordinator again.
+  std::vector<ShellTable::Entry> shells_to_destroy;
+  for (auto it = closed_shells_.begin(); it != closed_shells_.end();) {
+    if (!it->shell || done(it->shell->window_handle())) {
+      shells_to_destroy.push_back(std::move(*it));
+      it = closed_shells_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::vector<std::unique_ptr<IxoHostedKiosk>> kiosks_to_destroy;
+  for (auto it = closed_kiosks_.begin(); it != closed_kiosks_.end();) {
+    if (done((*it)->window_handle())) {
+      kiosks_to_destroy.push_back(std::move(*it));
+      it = closed_kiosks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (closed_shells_.empty() && closed_kiosks_.empty()) KillTimerId(kTimerReapClosedWindows);
+  shells_to_destroy.clear();
+  kiosks_to_destroy.clear();
+}
+
 // --- Session end ------------------------------------------------------------------
 
 void IxoCoordinator::FlushAtSessionEnd() {
@@ -495,6 +535,9 @@ void IxoCoordinator::OnControlTimer(UINT id) {
       break;
     case kTimerWindowlessRestore:
       EndWindowlessRestore("timer");
+      break;
+    case kTimerReapClosedWindows:
+      ReapClosedWindows();
       break;
     default:
       break;

@@ -61,11 +61,13 @@ enum ControlTimer : UINT {
   kTimerDeferredSaves = 5,
   kTimerRestoreFallback = 6,
   kTimerWindowlessRestore = 7,
+  kTimerReapClosedWindows = 9,
 };
 
 inline constexpr UINT kHousekeepingIntervalMs = 10000;
 inline constexpr UINT kAgentSweepIntervalMs = 2000;
 inline constexpr UINT kDeferredSaveDelayMs = 250;
+inline constexpr UINT kReapIntervalMs = 50;
 
 // Dirty-store bits.
 enum StoreBit : int {
@@ -153,6 +155,12 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
     return OnMouseNotification(message, info);
   }
   void EndWindowlessRestore(const char* reason);
+  // A closed shell window or kiosk whose window is still inside a modal loop
+  // (a menu or dialog of its own) is destroyed once the loop has ended.
+  void DeferDestruction(ShellTable::Entry entry);
+  void DeferDestruction(std::unique_ptr<IxoHostedKiosk> kiosk);
+  void ReapClosedWindows();
+  size_t deferred_destructions() const { return closed_shells_.size() + closed_kiosks_.size(); }
 
   // --- What the coordinator keeps.
   HWND control_window() const { return control_window_; }
@@ -275,6 +283,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   bool windowless_restore_active_ = false;
   bool windowless_restore_waiting_ = false;
   std::vector<std::function<void()>> queued_restore_callbacks_;
+  std::vector<ShellTable::Entry> closed_shells_;
+  std::vector<std::unique_ptr<IxoHostedKiosk>> closed_kiosks_;
   std::vector<IxoCoordinatorListener*> listeners_;
   uint32_t publish_flags_ = 0;
   uint32_t dirty_stores_ = 0;

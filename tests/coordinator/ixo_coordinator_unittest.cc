@@ -9,6 +9,7 @@
 
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_modal_loop.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_text_conversion.h"
 
@@ -565,6 +566,70 @@ TEST_F(IxoCoordinatorTest, SideButtonThePeekDeclinesIsPassedOnWithItsRelease) {
   EXPECT_FALSE(IxoCoordinator::MouseHookSwallowsForTesting(WM_XBUTTONDOWN,
                                                            MouseAt(nullptr, 1, 2, XBUTTON1)));
   EXPECT_TRUE(services_->steps.empty()) << "no open peek: the peek is not asked";
+}
+
+// A closed shell window with a real window handle; notes its destruction.
+class HandleShell final : public IxoHostedShell {
+ public:
+  HandleShell(HWND hwnd, bool* destroyed) : hwnd_(hwnd), destroyed_(destroyed) {}
+  ~HandleShell() override { *destroyed_ = true; }
+  HWND window_handle() const override { return hwnd_; }
+  void RefreshLayout() override {}
+  void RefreshChrome() override {}
+  void SyncActiveBrowser(bool) override {}
+  bool FocusInActiveBrowser() const override { return false; }
+  void set_focus_in_active_browser(bool) override {}
+  bool OnWindowTabEvent(ixo_framework::WindowId, int32_t) override { return false; }
+  void OnFullscreenChanged(ixo_framework::WindowId, bool, const RECT&) override {}
+  int32_t FocusAddressField(ixo_framework::WindowId) override { return 0; }
+  void OnStatusText(ixo_framework::WindowId, const std::wstring&) override {}
+  void OnSuggestionsText(ixo_framework::WindowId, const std::string&) override {}
+  void OnBusyChanged(ixo_framework::WindowId, int32_t) override {}
+  int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
+  void OnContentsChanged(ixo_framework::WindowId) override {}
+  bool QueryFrame(ixo_framework::WindowId, RECT*) override { return false; }
+  bool OnWindowData(int32_t, const void*, int32_t, int32_t) override { return false; }
+  void OnTabRequest(ixo_framework::WindowId, ixo_framework::TabId, ixo_framework::TabId,
+                    const std::string&) override {}
+
+ private:
+  HWND hwnd_;
+  bool* destroyed_;
+};
+
+class HandleKiosk final : public IxoHostedKiosk {
+ public:
+  explicit HandleKiosk(bool* destroyed) : destroyed_(destroyed) {}
+  ~HandleKiosk() override { *destroyed_ = true; }
+  HWND window_handle() const override { return nullptr; }
+
+ private:
+  bool* destroyed_;
+};
+
+TEST_F(IxoCoordinatorTest, ClosedShellInsideAModalLoopIsDestroyedOnlyAfterTheLoop) {
+  Ready();
+  HWND window = MakeWindow(L"IxoTestClosedShell", nullptr);
+  ASSERT_NE(window, nullptr);
+  bool shell_destroyed = false;
+  bool kiosk_destroyed = false;
+  {
+    ModalLoopScope menu(window);
+    ShellTable::Entry entry;
+    entry.shell = std::make_unique<HandleShell>(window, &shell_destroyed);
+    coordinator_->DeferDestruction(std::move(entry));
+    coordinator_->DeferDestruction(std::make_unique<HandleKiosk>(&kiosk_destroyed));
+    EXPECT_EQ(timers_.armed.at(kTimerReapClosedWindows), 50u);
+    SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerReapClosedWindows, 0);
+    EXPECT_FALSE(shell_destroyed) << "its menu is still open";
+    EXPECT_TRUE(kiosk_destroyed) << "a kiosk without a window goes at once";
+    EXPECT_TRUE(timers_.IsArmed(kTimerReapClosedWindows));
+  }
+  SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerReapClosedWindows, 0);
+  EXPECT_TRUE(shell_destroyed);
+  EXPECT_EQ(coordinator_->deferred_destructions(), 0u);
+  EXPECT_FALSE(timers_.IsArmed(kTimerReapClosedWindows));
+  DestroyWindow(window);
 }
 
 }  // namespace
