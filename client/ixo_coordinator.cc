@@ -7,8 +7,10 @@
 #include <exception>
 #include <utility>
 
+#include "ixo_frame_style.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_theme_watcher.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -95,10 +97,24 @@ IxoCoordinator::IxoCoordinator(Options options)
       tick_clock_(std::move(options.tick_clock)),
       timers_(options.timers),
       dispatcher_(*this) {
+  SetFrameStyleSource(&preferences_.Palette());
+  alive_ = std::make_shared<IxoCoordinator*>(this);
+  std::weak_ptr<IxoCoordinator*> alive = alive_;
+  ThemeWatcher::Get().AddListener([alive] {
+    if (auto self = alive.lock(); self && *self) (*self)->OnThemeChanged();
+  });
   g_instance = this;
 }
 
+void IxoCoordinator::OnThemeChanged() {
+  preferences_.RefreshPalette();
+  if (services_->HasSpaceManager()) services_->RebuildSpacePalettes();
+  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshLayout();
+}
+
 IxoCoordinator::~IxoCoordinator() {
+  if (alive_) *alive_ = nullptr;
+  SetFrameStyleSource(nullptr);
   if (mouse_hook_) UnhookWindowsHookEx(mouse_hook_);
   mouse_hook_ = nullptr;
   if (session_end_window_) DestroyWindow(session_end_window_);

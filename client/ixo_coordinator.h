@@ -149,6 +149,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void FlushAtSessionEnd();
   // Answers how many engine windows were told.
   int ForwardEndSession(WPARAM wparam, LPARAM lparam);
+  // The theme listener: the preferences' palette follows the theme, then the
+  // Spaces' palettes and every shell window's layout.
+  void OnThemeChanged();
   void RunAfterRestoreForTesting(std::function<void()> callback);
   // The thread mouse hook's decision for one notification: true swallows it.
   static bool MouseHookSwallowsForTesting(WPARAM message, const MOUSEHOOKSTRUCTEX& info) {
@@ -303,6 +306,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::wstring user_data_dir_;
   std::unique_ptr<IxoNeighbourServices> services_;
   std::function<uint64_t()> tick_clock_;
+  // Cleared by the destructor: the theme watcher keeps its listeners for good.
+  std::shared_ptr<IxoCoordinator*> alive_;
   // Not owned.
   Timers* timers_ = nullptr;
   IxoFrameworkDispatcher dispatcher_;

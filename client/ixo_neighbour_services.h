@@ -59,6 +59,7 @@ class IxoNeighbourServices {
 
   // --- Running.
   virtual bool HasSpaceManager() const { return false; }
+  virtual void RebuildSpacePalettes() {}
   [[nodiscard]] virtual bool SaveSpaces() { return false; }
   virtual void PublishSpaces() {}
   // Hands the URL rules to the engine.

@@ -574,23 +574,29 @@ class HandleShell final : public IxoHostedShell {
   HandleShell(HWND hwnd, bool* destroyed) : hwnd_(hwnd), destroyed_(destroyed) {}
   ~HandleShell() override { *destroyed_ = true; }
   HWND window_handle() const override { return hwnd_; }
-  void RefreshLayout() override {}
-  void RefreshChrome() override {}
-  void SyncActiveBrowser(bool) override {}
-  bool FocusInActiveBrowser() const override { return false; }
-  void set_focus_in_active_browser(bool) override {}
-  bool OnWindowTabEvent(ixo_framework::WindowId, int32_t) override { return false; }
+  void RefreshLayout() override { calls.push_back("layout"); }
+  void RefreshChrome() override { calls.push_back("chrome"); }
+  void SyncActiveBrowser(bool forward) override {
+    calls.push_back(forward ? "sync forward" : "sync back");
+  }
+  bool FocusInActiveBrowser() const override { return true; }
+  void set_focus_in_active_browser(bool) override { calls.push_back("focus flag"); }
+  bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) override {
+    calls.push_back("tab event " + std::to_string(window) + " " + std::to_string(value));
+    return true;
+  }
   void OnFullscreenChanged(ixo_framework::WindowId, bool, const RECT&) override {}
-  int32_t FocusAddressField(ixo_framework::WindowId) override { return 0; }
+  int32_t FocusAddressField(ixo_framework::WindowId) override { return 9; }
   void OnStatusText(ixo_framework::WindowId, const std::wstring&) override {}
   void OnSuggestionsText(ixo_framework::WindowId, const std::string&) override {}
   void OnBusyChanged(ixo_framework::WindowId, int32_t) override {}
   int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
   void OnContentsChanged(ixo_framework::WindowId) override {}
   bool QueryFrame(ixo_framework::WindowId, RECT*) override { return false; }
-  bool OnWindowData(int32_t, const void*, int32_t, int32_t) override { return false; }
+  bool OnWindowData(int32_t id, const void*, int32_t, int32_t) override { return id == 3; }
   void OnTabRequest(ixo_framework::WindowId, ixo_framework::TabId, ixo_framework::TabId,
                     const std::string&) override {}
+  std::vector<std::string> calls;
 
  private:
   HWND hwnd_;
@@ -629,6 +635,36 @@ TEST_F(IxoCoordinatorTest, ClosedShellInsideAModalLoopIsDestroyedOnlyAfterTheLoo
   EXPECT_TRUE(shell_destroyed);
   EXPECT_EQ(coordinator_->deferred_destructions(), 0u);
   EXPECT_FALSE(timers_.IsArmed(kTimerReapClosedWindows));
+  DestroyWindow(window);
+}
+
+TEST_F(IxoCoordinatorTest, EngineEventsReachTheShellLinkedToTheEngineWindow) {
+  Ready();
+  bool destroyed = false;
+  HWND window = MakeWindow(L"IxoTestLinkedShell", nullptr);
+  auto* shell = static_cast<HandleShell*>(coordinator_->shell_table().Add(
+      40, std::make_unique<HandleShell>(window, &destroyed), nullptr, false, false));
+  coordinator_->shell_table().Link(41, 40);
+  bool out = false;
+  coordinator_->delegate()->OnWindowTabEvent(41, 6, &out);
+  EXPECT_TRUE(out);
+  EXPECT_EQ(coordinator_->delegate()->FocusAddressField(41), 9);
+  EXPECT_EQ(coordinator_->delegate()->FocusAddressField(42), 0) << "unlinked window";
+  EXPECT_TRUE(coordinator_->delegate()->OnWindowData35(3, nullptr, 0, 0));
+  EXPECT_FALSE(coordinator_->delegate()->OnWindowData35(4, nullptr, 0, 0));
+
+  // Refresh of frames, side buttons and presses go to the shell whose window is the root.
+  HWND child = MakeWindow(L"IxoTestShellChild", window);
+  PostMessageW(coordinator_->control_window(), kMsgRefreshFrames, 0, 0);
+  PostMessageW(coordinator_->control_window(), kMsgSideButton, reinterpret_cast<WPARAM>(child), 1);
+  PostMessageW(coordinator_->control_window(), kMsgMousePress, reinterpret_cast<WPARAM>(child), 0);
+  Pump();
+  coordinator_->OnThemeChanged();
+  const std::vector<std::string> expected = {"tab event 41 6", "chrome", "sync forward",
+                                             "focus flag", "layout"};
+  EXPECT_EQ(shell->calls, expected);
+  coordinator_->shell_table().Remove(40);
+  EXPECT_TRUE(destroyed);
   DestroyWindow(window);
 }
 
