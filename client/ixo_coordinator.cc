@@ -494,6 +494,39 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
       case kMsgPublish:
         if (self) self->OnPublishMessage();
         return 0;
+      case kMsgAccountProfileFetched:
+        if (self) self->services_->OnAccountProfileFetched(wparam, lparam);
+        return 0;
+      case kMsgSurfaceDeferredForTab:
+        if (self) self->services_->SurfaceRunDeferredForTab(static_cast<int32_t>(wparam));
+        return 0;
+      case kMsgSurfaceRefreshTab:
+        if (self) self->services_->SurfaceRefreshTabSurface(static_cast<int32_t>(wparam));
+        return 0;
+      case kMsgOpenInSpaceMenu:
+        if (self) self->services_->OpenInSpaceMenu();
+        return 0;
+      case kMsgAgentAutoView:
+        if (self) self->services_->AutoViewAgentTask();
+        return 0;
+      case kMsgOpenOnboarding:
+        // Only while nobody has signed in or chosen guest mode yet.
+        if (self && self->access_mode_ == 0) {
+          self->services_->OpenOnboarding(static_cast<int>(wparam));
+        }
+        return 0;
+      case kMsgRefreshCards:
+        if (self) self->services_->RefreshNotificationCards();
+        return 0;
+      case kMsgSurfaceDeferredCloses:
+        if (self) self->services_->SurfaceRunDeferredCloses();
+        return 0;
+      case kMsgUsageStatsChanged:
+        if (self) self->services_->OnUsageStatsConsentChanged();
+        return 0;
+      case kMsgArcMigrationCheck:
+        if (self) self->services_->ArcMigrationWatchAccount();
+        return 0;
       case kMsgRefreshFrames:
         if (self) {
           for (IxoHostedShell* shell : self->shell_table_.All()) {
@@ -554,6 +587,18 @@ void IxoCoordinator::OnControlTimer(UINT id) {
       break;
     case kTimerReapClosedWindows:
       ReapClosedWindows();
+      break;
+    case 11:
+    case 12:
+    case 16:
+    case 17:
+      // The Arc migration's one-shot timers.
+      KillTimerId(id);
+      services_->ArcMigrationTimer(id);
+      break;
+    case 14:
+    case 15:
+      services_->ArcMigrationTimer(id);
       break;
     default:
       break;

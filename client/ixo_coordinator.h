@@ -45,13 +45,20 @@ const char* LifecycleStateName(int32_t state);
 // Private messages of the control window.
 enum ControlMessage : UINT {
   kMsgAccountProfileFetched = WM_APP + 0x03,
+  kMsgSurfaceDeferredForTab = WM_APP + 0x05,
+  kMsgSurfaceRefreshTab = WM_APP + 0x06,
   kMsgPublish = WM_APP + 0x08,
   kMsgOpenInSpaceMenu = WM_APP + 0x09,
   kMsgAgentAutoView = WM_APP + 0x0A,
+  kMsgOpenOnboarding = WM_APP + 0x0B,
   kMsgQuitForUpdate = WM_APP + 0x0C,
   kMsgMousePress = WM_APP + 0x0D,
   kMsgRefreshFrames = WM_APP + 0x0E,
+  kMsgRefreshCards = WM_APP + 0x0F,
+  kMsgSurfaceDeferredCloses = WM_APP + 0x10,
   kMsgSideButton = WM_APP + 0x11,
+  kMsgUsageStatsChanged = WM_APP + 0x12,
+  kMsgArcMigrationCheck = WM_APP + 0x13,
 };
 
 // Timers of the control window.
@@ -134,6 +141,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // False (unchanged) for the current state, or a lower one (logged).
   bool MoveLifecycle(int32_t state, const char* reason);
   int32_t lifecycle() const { return lifecycle_; }
+  // 0 none, 1 guest, 2 account.
+  int32_t access_mode() const { return access_mode_; }
   void MarkStoreDirty(int bit);
   void SaveStoreNow(int bit);
   void FlushDeferredSaves();
@@ -282,6 +291,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
 
   std::deque<std::string> recent_events_;
   int32_t lifecycle_ = 0;
+  int32_t access_mode_ = 0;
   bool quit_in_progress_ = false;
   bool windowless_restore_active_ = false;
   bool windowless_restore_waiting_ = false;

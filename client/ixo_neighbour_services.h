@@ -79,6 +79,20 @@ class IxoNeighbourServices {
   // The open peek answers the side button pressed over `window` at `point`.
   virtual bool PeekTakesSideButton(HWND /*window*/, POINT /*point*/) { return false; }
 
+  // --- Private messages and timers of the control window for other components.
+  virtual void OnAccountProfileFetched(WPARAM, LPARAM) {}
+  virtual void SurfaceRunDeferredForTab(int32_t /*tab*/) {}
+  virtual void SurfaceRefreshTabSurface(int32_t /*tab*/) {}
+  virtual void SurfaceRunDeferredCloses() {}
+  virtual void OpenInSpaceMenu() {}
+  virtual void AutoViewAgentTask() {}
+  virtual void OpenOnboarding(int /*page*/) {}
+  virtual void RefreshNotificationCards() {}
+  virtual void OnUsageStatsConsentChanged() {}
+  // The Arc migration's steps: its message and timers 11 to 17.
+  virtual void ArcMigrationWatchAccount() {}
+  virtual void ArcMigrationTimer(UINT /*id*/) {}
+
   // --- Engine events for components of other subsystems.
   virtual void RouteNavigation(int64_t, const std::string&, const std::string&) {}
   virtual void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) {}

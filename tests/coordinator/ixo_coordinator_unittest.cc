@@ -103,6 +103,18 @@ class RecordingServices final : public IxoNeighbourServices {
     Step("peek-asked " + std::to_string(point.x) + "," + std::to_string(point.y));
     return peek_takes;
   }
+  void OnAccountProfileFetched(WPARAM w, LPARAM) override { Step("profile-fetched " + std::to_string(w)); }
+  void SurfaceRunDeferredForTab(int32_t tab) override { Step("surface-deferred " + std::to_string(tab)); }
+  void SurfaceRefreshTabSurface(int32_t tab) override { Step("surface-refresh " + std::to_string(tab)); }
+  void SurfaceRunDeferredCloses() override { Step("surface-closes"); }
+  void OpenInSpaceMenu() override { Step("open-in-space-menu"); }
+  void AutoViewAgentTask() override { Step("agent-autoview"); }
+  void OpenOnboarding(int page) override { Step("onboarding " + std::to_string(page)); }
+  void RefreshNotificationCards() override { Step("cards-refresh"); }
+  void OnUsageStatsConsentChanged() override { Step("usage-consent"); }
+  void ArcMigrationWatchAccount() override { Step("arc-watch"); }
+  void ArcMigrationTimer(UINT id) override { Step("arc-timer " + std::to_string(id)); }
+  void AgentIdleSweep() override { Step("agent-sweep"); }
   bool surfaces = false;
   bool peek = false;
   bool peek_takes = false;
@@ -666,6 +678,55 @@ TEST_F(IxoCoordinatorTest, EngineEventsReachTheShellLinkedToTheEngineWindow) {
   coordinator_->shell_table().Remove(40);
   EXPECT_TRUE(destroyed);
   DestroyWindow(window);
+}
+
+TEST_F(IxoCoordinatorTest, ControlMessagesReachTheirComponents) {
+  Ready();
+  struct {
+    UINT message;
+    WPARAM wparam;
+    const char* step;  // null: not handled here
+  } const kCases[] = {
+      {WM_APP + 0x03, 5, "profile-fetched 5"},   {WM_APP + 0x04, 0, nullptr},
+      {WM_APP + 0x05, 12, "surface-deferred 12"}, {WM_APP + 0x06, 13, "surface-refresh 13"},
+      {WM_APP + 0x07, 0, nullptr},                {WM_APP + 0x09, 0, "open-in-space-menu"},
+      {WM_APP + 0x0A, 0, "agent-autoview"},       {WM_APP + 0x0B, 2, "onboarding 2"},
+      {WM_APP + 0x0F, 0, "cards-refresh"},        {WM_APP + 0x10, 0, "surface-closes"},
+      {WM_APP + 0x12, 0, "usage-consent"},        {WM_APP + 0x13, 0, "arc-watch"},
+  };
+  for (const auto& c : kCases) {
+    services_->steps.clear();
+    SendMessageW(coordinator_->control_window(), c.message, c.wparam, 0);
+    if (c.step) {
+      EXPECT_EQ(services_->steps, std::vector<std::string>{c.step}) << c.message - WM_APP;
+    } else {
+      EXPECT_TRUE(services_->steps.empty()) << c.message - WM_APP;
+    }
+  }
+}
+
+TEST_F(IxoCoordinatorTest, ControlTimersReachTheirComponentsAndOneShotsStop) {
+  Ready();
+  struct {
+    UINT id;
+    const char* step;
+    bool killed;
+  } const kCases[] = {{3, "agent-sweep", false},    {11, "arc-timer 11", true},
+                      {12, "arc-timer 12", true},   {14, "arc-timer 14", false},
+                      {15, "arc-timer 15", false},  {16, "arc-timer 16", true},
+                      {17, "arc-timer 17", true},   {1, nullptr, false},
+                      {4, nullptr, false},          {99, nullptr, false}};
+  for (const auto& c : kCases) {
+    services_->steps.clear();
+    timers_.armed[c.id] = 1;
+    SendMessageW(coordinator_->control_window(), WM_TIMER, c.id, 0);
+    if (c.step) {
+      EXPECT_EQ(services_->steps, std::vector<std::string>{c.step}) << c.id;
+    } else {
+      EXPECT_TRUE(services_->steps.empty()) << c.id;
+    }
+    EXPECT_EQ(timers_.IsArmed(c.id), !c.killed) << c.id;
+  }
 }
 
 }  // namespace
