@@ -84,6 +84,12 @@ LoggingSettings LoggingSettingsFromSwitches(const SwitchMap* switches,
 }
 
 void ConfigureLoggingFromSwitches(const std::string& user_data_dir) {
+  // Without a prior ClientInitialize there is no switch map yet; the start
+  // then logs as one without switches would.
+  if (!GetProcessSwitches()) {
+    ParseProcessSwitches();
+    AddDefaultLoggingSwitches(GetProcessSwitches());
+  }
   const SwitchMap* switches = GetProcessSwitches();
   const std::wstring env = Utf8ToWide(GetEnvironmentVariableUtf8("CHROME_LOG_FILE").value_or(""));
   (void)InitLogging(LoggingSettingsFromSwitches(switches, Utf8ToWide(user_data_dir), env));

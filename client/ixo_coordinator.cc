@@ -311,6 +311,10 @@ void IxoCoordinator::PublishRules() {
   }
 }
 
+void IxoCoordinator::PostOpenInSpaceMenu() {
+  if (control_window_) PostMessageW(control_window_, kMsgOpenInSpaceMenu, 0, 0);
+}
+
 void IxoCoordinator::OnPublishMessage() {
   const uint32_t flags = std::exchange(publish_flags_, 0u);
   if (!framework_ || !services_->HasSpaceManager()) return;
@@ -546,14 +550,7 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         }
         return 0;
       case kMsgMousePress:
-        if (self && IsWindow(reinterpret_cast<HWND>(wparam))) {
-          HWND root = GetAncestor(reinterpret_cast<HWND>(wparam), GA_ROOT);
-          for (IxoHostedShell* shell : self->shell_table_.All()) {
-            if (shell->window_handle() == root) {
-              shell->set_focus_in_active_browser(shell->FocusInActiveBrowser());
-            }
-          }
-        }
+        if (self) self->OnMousePress(reinterpret_cast<HWND>(wparam), lparam);
         return 0;
       default:
         break;
@@ -566,6 +563,24 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
     return 0;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void IxoCoordinator::OnMousePress(HWND window, LPARAM packed) {
+  if (!IsWindow(window)) return;
+  const POINT point{static_cast<int16_t>(LOWORD(packed)), static_cast<int16_t>(HIWORD(packed))};
+  services_->DismissPeeksForShell(GetAncestor(window, GA_ROOT), window, point);
+  // Each step may close the window under the press.
+  if (!IsWindow(window)) return;
+  services_->ActivatePaneUnderPress(window);
+  if (!IsWindow(window)) return;
+  services_->FocusSidecarUnderPress(window);
+  if (!IsWindow(window)) return;
+  HWND root = GetAncestor(window, GA_ROOT);
+  for (IxoHostedShell* shell : shell_table_.All()) {
+    if (shell->window_handle() == root) {
+      shell->set_focus_in_active_browser(shell->FocusInActiveBrowser());
+    }
+  }
 }
 
 void IxoCoordinator::OnControlTimer(UINT id) {

@@ -148,6 +148,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void FlushDeferredSaves();
   void PublishSpacesAndRules();
   void PublishRules();
+  void PostOpenInSpaceMenu();
   void AddListener(IxoCoordinatorListener* listener);
   // Removes every occurrence.
   void RemoveListener(IxoCoordinatorListener* listener);
@@ -284,6 +285,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void LoadStores(const std::wstring& dir);
   void OnControlTimer(UINT id);
   void OnPublishMessage();
+  void OnMousePress(HWND window, LPARAM point);
   LRESULT OnSessionEndMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void ArmTimer(UINT id, UINT milliseconds);
   void KillTimerId(UINT id);

@@ -84,6 +84,10 @@ class IxoNeighbourServices {
   virtual void SurfaceRunDeferredForTab(int32_t /*tab*/) {}
   virtual void SurfaceRefreshTabSurface(int32_t /*tab*/) {}
   virtual void SurfaceRunDeferredCloses() {}
+  // A mouse press while surfaces are open, in this order.
+  virtual void DismissPeeksForShell(HWND /*root*/, HWND /*window*/, POINT /*point*/) {}
+  virtual void ActivatePaneUnderPress(HWND /*window*/) {}
+  virtual void FocusSidecarUnderPress(HWND /*window*/) {}
   virtual void OpenInSpaceMenu() {}
   virtual void AutoViewAgentTask() {}
   virtual void OpenOnboarding(int /*page*/) {}

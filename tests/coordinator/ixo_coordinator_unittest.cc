@@ -107,6 +107,14 @@ class RecordingServices final : public IxoNeighbourServices {
   void SurfaceRunDeferredForTab(int32_t tab) override { Step("surface-deferred " + std::to_string(tab)); }
   void SurfaceRefreshTabSurface(int32_t tab) override { Step("surface-refresh " + std::to_string(tab)); }
   void SurfaceRunDeferredCloses() override { Step("surface-closes"); }
+  void DismissPeeksForShell(HWND root, HWND window, POINT point) override {
+    Step(std::string("dismiss-peeks") + (root == GetAncestor(window, GA_ROOT) ? " root" : "") +
+         " " + std::to_string(point.x) + "," + std::to_string(point.y));
+    if (close_on_dismiss) DestroyWindow(window);
+  }
+  void ActivatePaneUnderPress(HWND) override { Step("activate-pane"); }
+  void FocusSidecarUnderPress(HWND) override { Step("focus-sidecar"); }
+  bool close_on_dismiss = false;
   void OpenInSpaceMenu() override { Step("open-in-space-menu"); }
   void AutoViewAgentTask() override { Step("agent-autoview"); }
   void OpenOnboarding(int page) override { Step("onboarding " + std::to_string(page)); }
@@ -669,8 +677,12 @@ TEST_F(IxoCoordinatorTest, EngineEventsReachTheShellLinkedToTheEngineWindow) {
   HWND child = MakeWindow(L"IxoTestShellChild", window);
   PostMessageW(coordinator_->control_window(), kMsgRefreshFrames, 0, 0);
   PostMessageW(coordinator_->control_window(), kMsgSideButton, reinterpret_cast<WPARAM>(child), 1);
-  PostMessageW(coordinator_->control_window(), kMsgMousePress, reinterpret_cast<WPARAM>(child), 0);
+  services_->steps.clear();
+  PostMessageW(coordinator_->control_window(), kMsgMousePress, reinterpret_cast<WPARAM>(child),
+               MAKELPARAM(static_cast<WORD>(-5), 7));
   Pump();
+  EXPECT_EQ(services_->steps, (std::vector<std::string>{"dismiss-peeks root -5,7", "activate-pane",
+                                                        "focus-sidecar"}));
   coordinator_->OnThemeChanged();
   const std::vector<std::string> expected = {"tab event 41 6", "chrome", "sync forward",
                                              "focus flag", "layout"};
@@ -727,6 +739,24 @@ TEST_F(IxoCoordinatorTest, ControlTimersReachTheirComponentsAndOneShotsStop) {
     }
     EXPECT_EQ(timers_.IsArmed(c.id), !c.killed) << c.id;
   }
+}
+
+TEST_F(IxoCoordinatorTest, PressWhoseWindowClosesStopsAtTheClose) {
+  Ready();
+  HWND window = MakeWindow(L"IxoTestPressed", nullptr);
+  services_->close_on_dismiss = true;
+  SendMessageW(coordinator_->control_window(), kMsgMousePress, reinterpret_cast<WPARAM>(window), 0);
+  EXPECT_EQ(services_->steps, std::vector<std::string>{"dismiss-peeks root 0,0"});
+  services_->steps.clear();
+  SendMessageW(coordinator_->control_window(), kMsgMousePress, reinterpret_cast<WPARAM>(window), 0);
+  EXPECT_TRUE(services_->steps.empty()) << "no window, no press";
+}
+
+TEST_F(IxoCoordinatorTest, OpenInSpaceMenuIsPostedToTheRouter) {
+  Ready();
+  coordinator_->PostOpenInSpaceMenu();
+  Pump();
+  EXPECT_EQ(services_->steps, std::vector<std::string>{"open-in-space-menu"});
 }
 
 }  // namespace
