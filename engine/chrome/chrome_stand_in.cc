@@ -155,6 +155,14 @@ int Run(const char* entry, IxoSandboxInfo* info, int64_t entry_ticks, int64_t pr
   }
   WriteReport(entry, info, entry_ticks, preread_begin, preread_end);
   if (Env(L"IXO_STANDIN_EXIT_AT_ONCE") == L"1") return _wtoi(Env(L"IXO_STANDIN_EXIT_CODE").c_str());
+  // The browser process runs the stand-in framework for the client when asked.
+  if (ixo_engine::StandInFrameworkRequested()) {
+    bool valid = info && info->size >= sizeof(IxoSandboxInfo);
+    bool ran = false;
+    int code = ixo_engine::RunStandInEngineForExe(
+        valid && info->command_line ? info->command_line : L"", &ran);
+    if (ran) return code;
+  }
   return RunWindow();
 }
 
