@@ -66,6 +66,8 @@ std::string SwitchValue(const std::wstring& command_line, const std::wstring& na
 
 void WriteReport(const char* entry, IxoSandboxInfo* info, int64_t entry_ticks,
                  int64_t preread_begin, int64_t preread_end) {
+  // Asking the exports builds a coordinator each time; only tests want that.
+  if (Env(L"IXO_STANDIN_REPORT").empty()) return;
   std::string report;
   wchar_t module_path[MAX_PATH] = {};
   GetModuleFileNameW(GetModuleHandleW(L"chrome.dll"), module_path, MAX_PATH);
@@ -155,14 +157,6 @@ int Run(const char* entry, IxoSandboxInfo* info, int64_t entry_ticks, int64_t pr
   }
   WriteReport(entry, info, entry_ticks, preread_begin, preread_end);
   if (Env(L"IXO_STANDIN_EXIT_AT_ONCE") == L"1") return _wtoi(Env(L"IXO_STANDIN_EXIT_CODE").c_str());
-  // The browser process runs the stand-in framework for the client when asked.
-  if (ixo_engine::StandInFrameworkRequested()) {
-    bool valid = info && info->size >= sizeof(IxoSandboxInfo);
-    bool ran = false;
-    int code = ixo_engine::RunStandInEngineForExe(
-        valid && info->command_line ? info->command_line : L"", &ran);
-    if (ran) return code;
-  }
   return RunWindow();
 }
 
