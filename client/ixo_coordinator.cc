@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ixo_frame_style.h"
+#include "ixo_json_writer.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_theme_watcher.h"
@@ -103,12 +104,15 @@ IxoCoordinator::IxoCoordinator(Options options)
   ThemeWatcher::Get().AddListener([alive] {
     if (auto self = alive.lock(); self && *self) (*self)->OnThemeChanged();
   });
+  services_->surfaces().Bind(&window_cache_, static_cast<IxoSurfaceCoordinatorService::Host*>(this));
+  services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(this));
+  services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   g_instance = this;
 }
 
 void IxoCoordinator::OnThemeChanged() {
   preferences_.RefreshPalette();
-  if (services_->HasSpaceManager()) services_->RebuildSpacePalettes();
+  if (services_->space_manager().Exists()) services_->space_manager().RebuildPalettes();
   for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshLayout();
 }
 
@@ -120,7 +124,12 @@ IxoCoordinator::~IxoCoordinator() {
   if (session_end_window_) DestroyWindow(session_end_window_);
   session_end_window_ = nullptr;
   if (g_instance == this) g_instance = nullptr;
+  // Owned components stop in the reverse order of the members.
+  services_->credentials().Stop();
   session_restore_.reset();
+  services_->url_rule_router().Shutdown();
+  services_->space_manager().Shutdown();
+  services_->control_server().Stop();
   if (control_window_) DestroyWindow(control_window_);
   control_window_ = nullptr;
 }
@@ -151,21 +160,23 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   const std::wstring dir = Utf8ToWide(dir_utf8);
 
   framework_ = framework;
-  services_->SetModalLoopFramework(framework);
-  if (user_data_dir) services_->InitTelemetry(dir);
+  services_->toolkit().SetModalFramework(framework);
+  if (user_data_dir) services_->telemetry().Init(dir);
   CreateWindows();
-  services_->CreateControlDispatcher(framework);
-  services_->SetSurfaceFramework(framework);
-  services_->CreateSpaceManager(framework, [this] { MarkStoreDirty(kStoreSpaces); });
-  services_->CreateUrlRuleRouter(framework, [this] { MarkStoreDirty(kStoreSpaces); });
+  services_->control_dispatcher().Create(framework);
+  services_->surfaces().SetFramework(framework);
+  services_->space_manager().Create(framework, [this] { MarkStoreDirty(kStoreSpaces); });
+  services_->url_rule_router().Create(framework, static_cast<UrlRuleRouterHost*>(this),
+                                      [this] { MarkStoreDirty(kStoreSpaces); });
   session_restore_.reset();
   session_restore_ = std::make_unique<IxoSessionRestore>(
       static_cast<IxoRestoreEngine&>(*this), static_cast<IxoSessionRestore::Host&>(*this),
       [this] { MarkStoreDirty(kStoreRestore); });
-  services_->CreateProfileService(framework);
-  services_->SetHistoryFramework(framework);
-  services_->SetContentBlocking(framework, dir);
-  services_->InstallKeyboardHook();
+  services_->profiles().Create(framework, static_cast<IxoEngineProfilesService::Host*>(this));
+  services_->history().SetFramework(framework);
+  services_->content_blocking().SetFramework(framework, dir);
+  services_->content_blocking().SetProfileSet([this] { return EngineProfileSet(); });
+  services_->keyboard_hook().Install();
 
   if (!mouse_hook_) {
     mouse_hook_ = SetWindowsHookExW(WH_MOUSE, MouseHookProc, nullptr, GetCurrentThreadId());
@@ -174,24 +185,123 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
     }
   }
 
-  services_->InitAgentSpaces(framework);
+  services_->agent_spaces().Init(framework);
   if (control_window_) ArmTimer(kTimerAgentSweep, kAgentSweepIntervalMs);
   user_data_dir_ = dir;
-  services_->StartCredentials(dir);
-  services_->InitAccount(framework, dir, control_window_, kMsgAccountProfileFetched);
-  services_->BindSyncBridge(framework);
+  services_->credentials().Start(dir);
+  services_->account().Init(framework, dir, control_window_, kMsgAccountProfileFetched);
+  services_->sync_bridge().Bind(framework,
+                                [this] { return services_->account().AccessTokenNoWait(); });
   LoadStores(dir);
   preferences_.SetPinnedTabScope(local_store_.pinnedTabScope());
-  services_->CleanOrphanProfiles();
+  services_->later_steps().CleanOrphanProfiles();
   MoveLifecycle(static_cast<int32_t>(Lifecycle::kStoresLoaded), "loaded");
   PublishSpacesAndRules();
-  services_->StartControlServer(dir, framework);
-  services_->CreateNotificationCards();
-  services_->RegisterUpdater(control_window_, kMsgQuitForUpdate, kMsgRefreshFrames);
-  services_->AddPrivateFonts();
-  services_->ApplyAccessMode();
-  services_->RefreshSyncIdentity();
-  services_->UpdateSyncKeyService();
+  services_->control_server().Start(dir, &services_->control_dispatcher(), framework);
+  NotificationCardCallbacks cards;
+  cards.response = [this](const std::string& agent, const std::string& payload) {
+    OnCardResponse(agent, payload);
+  };
+  cards.anchor = [this] { return CardAnchor(); };
+  cards.palette = [this] { return preferences_.Palette(); };
+  cards.action = [this](const std::string& action) { OnCardAction(action); };
+  services_->notification_cards().Create(std::move(cards));
+  services_->updater().Register(control_window_, kMsgQuitForUpdate, kMsgRefreshFrames);
+  services_->toolkit().AddPrivateFonts();
+  services_->later_steps().ApplyAccessMode();
+  RefreshSyncIdentity();
+  services_->later_steps().UpdateSyncKeyService();
+}
+
+void IxoCoordinator::RefreshSyncIdentity() {
+  IxoAccountAccess& account = services_->account();
+  if (access_mode_ != 1 && account.IsSignedIn()) {
+    std::string first;
+    std::string second;
+    account.Identity(&first, &second);
+    services_->sync_bridge().SetAccountState(kSyncSignedIn, first, second);
+  } else {
+    services_->sync_bridge().SetAccountState(kSyncSignedOut, std::string(), std::string());
+  }
+}
+
+std::set<std::string> IxoCoordinator::EngineProfileSet() {
+  std::set<std::string> ids;
+  for (std::string& id : services_->profiles().ListProfiles()) ids.insert(std::move(id));
+  return ids;
+}
+
+// --- Notification-card callbacks ---------------------------------------------------
+
+void IxoCoordinator::OnCardResponse(const std::string& agent_name, const std::string& payload) {
+  const std::set<int64_t> connections = services_->control_dispatcher().ConnectionsOfAgent(agent_name);
+  if (connections.empty()) return;
+  services_->control_server().SendToConnections("notification.response", payload, connections);
+}
+
+HWND IxoCoordinator::CardAnchor() const {
+  const std::vector<IxoHostedShell*> live = shell_table_.Live();
+  if (live.empty()) return nullptr;
+  IxoHostedShell* chosen = live.front();
+  const HWND foreground = GetForegroundWindow();
+  for (IxoHostedShell* shell : live) {
+    if (foreground && shell->window_handle() == foreground) {
+      chosen = shell;
+      break;
+    }
+  }
+  const HWND hwnd = chosen->window_handle();
+  return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
+}
+
+void IxoCoordinator::OnCardAction(const std::string& action) {
+  std::string properties = "{\"action\":";
+  EscapeJsonString(action, &properties);
+  properties += "}";
+  Track("notifications", "notification_card_action", properties);
+}
+
+// --- Host slots ------------------------------------------------------------------
+
+void IxoCoordinator::NotifyCredentialAccess() { NotifyListeners(kEventCredentialAccess); }
+
+void IxoCoordinator::NotifyProfilesChanged() { NotifyListeners(kEventEngineProfiles); }
+
+void IxoCoordinator::PostAutoView() {
+  if (control_window_) PostMessageW(control_window_, kMsgAgentAutoView, 0, 0);
+}
+
+int64_t IxoCoordinator::ShellIdForWindow(int64_t engine_window) {
+  return shell_table_.IdForKey(engine_window).value_or(0);
+}
+
+ReaderSettings IxoCoordinator::SetReaderSettings(const ReaderSettings& settings) {
+  preferences_.SetReaderSettings(settings);
+  return preferences_.data().reader;
+}
+
+bool IxoCoordinator::PendingCallFlags(int64_t call_id, bool* first, bool* second) {
+  return services_->control_dispatcher().PendingCallFlags(call_id, first, second);
+}
+
+void IxoCoordinator::CompletePendingReply(int64_t call_id, std::string reply) {
+  services_->control_dispatcher().CompletePendingReply(call_id, reply);
+}
+
+void IxoCoordinator::PostRunDeferredForTab(int32_t tab) {
+  if (control_window_) {
+    PostMessageW(control_window_, kMsgSurfaceDeferredForTab, static_cast<WPARAM>(tab), 0);
+  }
+}
+
+void IxoCoordinator::PostRefreshTabSurface(int32_t tab) {
+  if (control_window_) {
+    PostMessageW(control_window_, kMsgSurfaceRefreshTab, static_cast<WPARAM>(tab), 0);
+  }
+}
+
+void IxoCoordinator::PostRunDeferredCloses() {
+  if (control_window_) PostMessageW(control_window_, kMsgSurfaceDeferredCloses, 0, 0);
 }
 
 void IxoCoordinator::CreateWindows() {
@@ -241,7 +351,7 @@ bool IxoCoordinator::MoveLifecycle(int32_t state, const char* reason) {
   LOG(INFO) << "[IxoLifecycle] " << LifecycleStateName(lifecycle_) << " -> "
             << LifecycleStateName(state) << " (" << why << ")";
   lifecycle_ = state;
-  if (state > static_cast<int32_t>(Lifecycle::kRunning)) services_->StopTabArchiveTimers();
+  if (state > static_cast<int32_t>(Lifecycle::kRunning)) services_->tab_archive().StopTimers();
   return true;
 }
 
@@ -271,7 +381,7 @@ void IxoCoordinator::FlushDeferredSaves() {
     if (!preferences_.Save()) LOG(WARNING) << "[IxoClient] preferences not saved";
   }
   if (dirty & (1u << kStoreSpaces)) {
-    (void)services_->SaveSpaces();
+    if (!services_->space_manager().Save()) LOG(WARNING) << "[IxoClient] Spaces not saved";
     PublishSpacesAndRules();
   }
   if ((dirty & (1u << kStoreRestore)) && session_restore_) {
@@ -286,28 +396,28 @@ void IxoCoordinator::FlushDeferredSaves() {
 void IxoCoordinator::PublishSpacesAndRules() {
   const uint32_t before = publish_flags_;
   publish_flags_ |= 3u;
-  if (control_window_ && services_->HasSpaceManager()) {
+  if (control_window_ && services_->space_manager().Exists()) {
     if (before == 0) PostMessageW(control_window_, kMsgPublish, 0, 0);
     return;
   }
   publish_flags_ = 0;
-  if (framework_ && services_->HasSpaceManager()) {
-    services_->PublishSpaces();
-    services_->PublishRules();
+  if (framework_ && services_->space_manager().Exists()) {
+    services_->space_manager().PublishSpaces();
+    services_->url_rule_router().RulesJson();
   }
 }
 
 void IxoCoordinator::PublishRules() {
   const uint32_t before = publish_flags_;
   publish_flags_ |= 2u;
-  if (control_window_ && services_->HasSpaceManager()) {
+  if (control_window_ && services_->space_manager().Exists()) {
     if (before == 0) PostMessageW(control_window_, kMsgPublish, 0, 0);
     return;
   }
   publish_flags_ = 0;
-  if (framework_ && services_->HasSpaceManager()) {
-    if (before & 1u) services_->PublishSpaces();
-    services_->PublishRules();
+  if (framework_ && services_->space_manager().Exists()) {
+    if (before & 1u) services_->space_manager().PublishSpaces();
+    services_->url_rule_router().RulesJson();
   }
 }
 
@@ -317,9 +427,9 @@ void IxoCoordinator::PostOpenInSpaceMenu() {
 
 void IxoCoordinator::OnPublishMessage() {
   const uint32_t flags = std::exchange(publish_flags_, 0u);
-  if (!framework_ || !services_->HasSpaceManager()) return;
-  if (flags & 1u) services_->PublishSpaces();
-  if (flags & 3u) services_->PublishRules();
+  if (!framework_ || !services_->space_manager().Exists()) return;
+  if (flags & 1u) services_->space_manager().PublishSpaces();
+  if (flags & 3u) services_->url_rule_router().RulesJson();
 }
 
 // --- Listeners ------------------------------------------------------------------
@@ -342,7 +452,8 @@ void IxoCoordinator::NotifyListeners(uint32_t event) {
 
 void IxoCoordinator::UpdateHousekeepingTimer() {
   if (!control_window_) return;
-  if (services_->HasPendingAgentWork() || shell_table_.HasPendingRequests()) {
+  if (services_->agent_spaces().HasPendingWork() || shell_table_.HasPendingRequests() ||
+      services_->profiles().HasPendingCreations()) {
     ArmTimer(kTimerHousekeeping, kHousekeepingIntervalMs);
   } else {
     KillTimerId(kTimerHousekeeping);
@@ -351,17 +462,17 @@ void IxoCoordinator::UpdateHousekeepingTimer() {
 
 void IxoCoordinator::OnHousekeepingTick() {
   const uint64_t now = Now();
-  services_->ExpireIdleAgents(now);
+  services_->agent_spaces().ExpireIdle(now);
   for (const WindowRequest& request : shell_table_.TakeExpiredRequests(now)) {
     LOG(ERROR) << "[IxoClient] window request timed out (kind "
                << static_cast<int>(request.kind) << ", profile '" << request.profile_id
                << "', space '" << request.space_id << "', task '" << request.task_id << "')";
     if (request.reply_id != 0) {
-      services_->CompletePendingReply(request.reply_id,
+      services_->control_dispatcher().CompletePendingReply(request.reply_id,
                                       R"({"ok":false,"error":"create_timeout"})");
     }
   }
-  services_->ExpireProfileCreations(now);
+  services_->profiles().ExpireCreations(now);
   UpdateHousekeepingTimer();
 }
 
@@ -435,18 +546,19 @@ void IxoCoordinator::ReapClosedWindows() {
 // --- Session end ------------------------------------------------------------------
 
 void IxoCoordinator::FlushAtSessionEnd() {
-  services_->NoteOnboardingSessionEnd();
+  if (IxoOnboardingAccess* onboarding = services_->onboarding()) onboarding->NoteSessionEnd();
   if (session_restore_) session_restore_->CaptureWindows();
   dirty_stores_ |= 1u << kStoreRestore;
   FlushDeferredSaves();
   if (!local_store_.Save()) LOG(WARNING) << "[IxoClient] local store not saved at session end";
-  services_->StopUsageStatsWatcher();
-  services_->ShutdownTelemetry();
-  services_->ShutdownFeedbackOutbox();
-  if (!services_->WaitArcJournalIdle(5000)) {
+  if (IxoUsageStatsWatcherAccess* watcher = services_->usage_stats_watcher()) watcher->Stop();
+  services_->telemetry().Shutdown();
+  services_->feedback_outbox().Shutdown();
+  IxoArcMigrationAccess& arc = services_->arc_migration();
+  if (arc.HasJournalWriter() && !arc.WaitJournalIdle(5000)) {
     LOG(WARNING) << "[ArcMigration] journal write still pending at shutdown";
   }
-  services_->ShutdownUpdater();
+  services_->updater().Shutdown();
   if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kClosing)) {
     MoveLifecycle(static_cast<int32_t>(Lifecycle::kFlushed), "flushed");
   }
@@ -499,37 +611,37 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         if (self) self->OnPublishMessage();
         return 0;
       case kMsgAccountProfileFetched:
-        if (self) self->services_->OnAccountProfileFetched(wparam, lparam);
+        if (self) self->services_->account().OnProfileFetched(wparam, lparam);
         return 0;
       case kMsgSurfaceDeferredForTab:
-        if (self) self->services_->SurfaceRunDeferredForTab(static_cast<int32_t>(wparam));
+        if (self) self->services_->surfaces().RunDeferredForTab(static_cast<int32_t>(wparam));
         return 0;
       case kMsgSurfaceRefreshTab:
-        if (self) self->services_->SurfaceRefreshTabSurface(static_cast<int32_t>(wparam));
+        if (self) self->services_->surfaces().RefreshTabSurface(static_cast<int32_t>(wparam));
         return 0;
       case kMsgOpenInSpaceMenu:
-        if (self) self->services_->OpenInSpaceMenu();
+        if (self) self->services_->url_rule_router().OpenInSpaceMenu();
         return 0;
       case kMsgAgentAutoView:
-        if (self) self->services_->AutoViewAgentTask();
+        if (self) self->services_->later_steps().AutoViewAgentTask();
         return 0;
       case kMsgOpenOnboarding:
         // Only while nobody has signed in or chosen guest mode yet.
         if (self && self->access_mode_ == 0) {
-          self->services_->OpenOnboarding(static_cast<int>(wparam));
+          self->services_->later_steps().OpenOnboarding(static_cast<int>(wparam));
         }
         return 0;
       case kMsgRefreshCards:
-        if (self) self->services_->RefreshNotificationCards();
+        if (self) self->services_->notification_cards().Refresh();
         return 0;
       case kMsgSurfaceDeferredCloses:
-        if (self) self->services_->SurfaceRunDeferredCloses();
+        if (self) self->services_->surfaces().RunDeferredCloses();
         return 0;
       case kMsgUsageStatsChanged:
-        if (self) self->services_->OnUsageStatsConsentChanged();
+        if (self) self->services_->later_steps().OnUsageStatsConsentChanged();
         return 0;
       case kMsgArcMigrationCheck:
-        if (self) self->services_->ArcMigrationWatchAccount();
+        if (self) self->services_->arc_migration().WatchAccount();
         return 0;
       case kMsgRefreshFrames:
         if (self) {
@@ -568,12 +680,12 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
 void IxoCoordinator::OnMousePress(HWND window, LPARAM packed) {
   if (!IsWindow(window)) return;
   const POINT point{static_cast<int16_t>(LOWORD(packed)), static_cast<int16_t>(HIWORD(packed))};
-  services_->DismissPeeksForShell(GetAncestor(window, GA_ROOT), window, point);
+  services_->surfaces().DismissPeeksForShell(GetAncestor(window, GA_ROOT), window, point);
   // Each step may close the window under the press.
   if (!IsWindow(window)) return;
-  services_->ActivatePaneUnderPress(window);
+  services_->surfaces().ActivatePaneUnderPress(window);
   if (!IsWindow(window)) return;
-  services_->FocusSidecarUnderPress(window);
+  services_->surfaces().FocusSidecarUnderPress(window);
   if (!IsWindow(window)) return;
   HWND root = GetAncestor(window, GA_ROOT);
   for (IxoHostedShell* shell : shell_table_.All()) {
@@ -589,7 +701,7 @@ void IxoCoordinator::OnControlTimer(UINT id) {
       OnHousekeepingTick();
       break;
     case kTimerAgentSweep:
-      services_->AgentIdleSweep();
+      services_->agent_spaces().Sweep();
       break;
     case kTimerDeferredSaves:
       FlushDeferredSaves();
@@ -609,11 +721,11 @@ void IxoCoordinator::OnControlTimer(UINT id) {
     case 17:
       // The Arc migration's one-shot timers.
       KillTimerId(id);
-      services_->ArcMigrationTimer(id);
+      services_->arc_migration().OnTimer(id);
       break;
     case 14:
     case 15:
-      services_->ArcMigrationTimer(id);
+      services_->arc_migration().OnTimer(id);
       break;
     default:
       break;
@@ -674,8 +786,8 @@ bool IxoCoordinator::OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX
     case WM_NCLBUTTONDOWN:
     case WM_NCRBUTTONDOWN:
     case WM_NCMBUTTONDOWN:
-      self->services_->CancelAltTap();
-      if (self->services_->HasSurfaces() && self->control_window_) {
+      self->services_->keyboard_hook().CancelAltTap();
+      if (self->services_->surfaces().SurfaceCount() != 0 && self->control_window_) {
         PostMessageW(self->control_window_, kMsgMousePress, reinterpret_cast<WPARAM>(info.hwnd),
                      packed);
       }
@@ -685,8 +797,8 @@ bool IxoCoordinator::OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK: {
       g_swallowed_side_button = false;
-      if (!self->services_->HasOpenPeek() || !self->control_window_ ||
-          !self->services_->PeekTakesSideButton(info.hwnd, point)) {
+      if (!self->services_->surfaces().HasOpenPeek() || !self->control_window_ ||
+          !self->services_->surfaces().PeekTakesSideButton(info.hwnd, point)) {
         return false;
       }
       const bool forward = HIWORD(info.mouseData) == XBUTTON2;
@@ -745,17 +857,17 @@ bool IxoCoordinator::OnWindowFullscreenChanged(WindowId window, bool fullscreen,
 
 void IxoCoordinator::RouteNavigation(int64_t window, const std::string& space_id,
                                      const std::string& url) {
-  services_->RouteNavigation(window, space_id, url);
+  services_->url_rule_router().RouteNavigation(window, space_id, url);
 }
 
 void IxoCoordinator::QueueRouteRequest(const std::string& url, const std::string& target,
                                        int64_t window, bool from_address_field) {
-  services_->QueueRouteRequest(url, target, window, from_address_field);
+  services_->url_rule_router().QueueRouteRequest(url, target, window, from_address_field);
 }
 
 void IxoCoordinator::RouteNavigation2(const std::string& space_id, const std::string& url,
                                       int64_t window) {
-  services_->RouteNavigation2(space_id, url, window);
+  services_->url_rule_router().RouteNavigation2(space_id, url, window);
 }
 
 int32_t IxoCoordinator::FocusAddressField(WindowId window) {
@@ -802,7 +914,7 @@ bool IxoCoordinator::QueryWindowFrame(WindowId window, RECT* frame) {
 }
 
 void IxoCoordinator::OnProfileCreated(const std::string& profile_id, bool agent_only) {
-  services_->OnProfileCreated(profile_id, agent_only);
+  services_->profiles().OnProfileCreated(profile_id, agent_only);
 }
 
 void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
@@ -811,15 +923,15 @@ void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
 }
 
 void IxoCoordinator::AgentActivityBind(int32_t id, const void* value, int64_t handle) {
-  services_->AgentActivityBind(id, value, handle);
+  services_->agent_spaces().Bind(id, value, handle);
 }
 
 void IxoCoordinator::AgentActivityRefresh(int32_t id, const void* value, int64_t handle) {
-  services_->AgentActivityRefresh(id, value, handle);
+  services_->agent_spaces().Refresh(id, value, handle);
 }
 
 void IxoCoordinator::AgentActivityRelease(int64_t handle) {
-  services_->AgentActivityRelease(handle);
+  services_->agent_spaces().Release(handle);
 }
 
 void IxoCoordinator::OnDistillable(WindowId window, TabId tab, bool distillable) {
@@ -859,15 +971,15 @@ void IxoCoordinator::Track(const std::string& module, const std::string& event,
 }
 
 void IxoCoordinator::OnReaderArticle(int64_t id, const std::string& json) {
-  services_->OnReaderArticle(id, json);
+  services_->surfaces().OnReaderArticle(id, json);
 }
 
 void IxoCoordinator::OnReaderContextMenu(WindowId window, TabId tab) {
-  services_->OnReaderContextMenu(window, tab);
+  services_->surfaces().OnReaderContextMenu(window, tab);
 }
 
 void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
-  services_->SplitFromSurface(id, text);
+  services_->surfaces().SplitFromSurface(id, text);
 }
 
 void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
@@ -881,7 +993,7 @@ void IxoCoordinator::OnFeedbackRequested() {
 }
 
 void IxoCoordinator::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {
-  services_->FeedbackSystemLogs(request_id, logs);
+  services_->account().FeedbackSystemLogs(request_id, logs);
 }
 
 bool IxoCoordinator::OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) {
@@ -892,18 +1004,18 @@ bool IxoCoordinator::OnWindowData35(int32_t id, const void* data, int32_t a, int
 }
 
 bool IxoCoordinator::HandleSignInCallback(const std::string& url) {
-  return services_->HandleSignInCallback(url);
+  return services_->account().HandleSignInCallback(url);
 }
 
-std::string IxoCoordinator::SyncBearerToken() { return services_->SyncBearerToken(); }
+std::string IxoCoordinator::SyncBearerToken() { return services_->sync_bridge().BearerTokenNow(); }
 
 int32_t IxoCoordinator::SyncAccountState(std::string* server, std::string* account) {
-  return services_->SyncAccountState(server, account);
+  return services_->sync_bridge().AccountState(server, account);
 }
 
 bool IxoCoordinator::SyncProfileStrings(const std::string& profile, std::string* first,
                                         std::string* second) {
-  return services_->SyncProfileStrings(profile, first, second);
+  return services_->sync_bridge().ProfileStrings(profile, first, second);
 }
 
 std::string IxoCoordinator::AutoPictureInPictureMode() {
@@ -911,11 +1023,11 @@ std::string IxoCoordinator::AutoPictureInPictureMode() {
 }
 
 bool IxoCoordinator::OnEngineKey(int32_t virtual_key, bool ctrl, bool shift, bool alt) {
-  return services_->OnEngineKey(virtual_key, ctrl, shift, alt);
+  return services_->keyboard_hook().OnEngineKey(virtual_key, ctrl, shift, alt);
 }
 
 void IxoCoordinator::RunPageMenuCommand(const std::string& command) {
-  services_->RunPageMenuCommand(command);
+  services_->later_steps().RunPageMenuCommand(command);
 }
 
 void IxoCoordinator::RefreshMediaCards() {
@@ -931,11 +1043,11 @@ void IxoCoordinator::OnWindowTabRequest43(WindowId window, TabId tab, TabId open
 
 void IxoCoordinator::OnContentBlockingReply(int64_t request_id, int32_t status,
                                             const std::string& data) {
-  services_->OnContentBlockingReply(request_id, status, data);
+  services_->content_blocking().OnReply(request_id, status, data);
 }
 
 void IxoCoordinator::ContentBlockingListsChanged(const std::string& profile_id) {
-  services_->ContentBlockingListsChanged(profile_id);
+  services_->content_blocking().ListsChanged(profile_id);
 }
 
 void IxoCoordinator::OnWindowCloseSettled(const std::string& close_id) {
@@ -944,11 +1056,11 @@ void IxoCoordinator::OnWindowCloseSettled(const std::string& close_id) {
 
 void IxoCoordinator::OnHistoryQueryResult(int64_t request_id, int32_t status,
                                           const std::string& data) {
-  services_->OnHistoryQueryResult(request_id, status, data);
+  services_->history().OnQueryResult(request_id, status, data);
 }
 
 void IxoCoordinator::OnHistoryChanged(const std::string& profile_id, int32_t change_kind) {
-  services_->OnHistoryChanged(profile_id, change_kind);
+  services_->history().OnChanged(profile_id, change_kind);
 }
 
 void IxoCoordinator::OnParkedRebuildFailed(const std::string& profile, int32_t parked_window_id,

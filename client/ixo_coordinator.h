@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,12 @@ class IxoCoordinatorListener {
 };
 
 class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
+                             public UrlRuleRouterHost,
+                             public CredentialServiceHost,
                              public IxoSessionRestore::Host,
+                             public IxoEngineProfilesService::Host,
+                             public IxoSurfaceCoordinatorService::Host,
+                             public IxoAgentSpacesAccess::Host,
                              public IxoRestoreEngine {
  public:
   // Arms and kills the control window's timers; the default uses SetTimer.
@@ -117,7 +123,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   };
 
   struct Options {
-    // Null: the services built into this library.
+    // Null: the components built into this library and their stand-ins.
     std::unique_ptr<IxoNeighbourServices> services;
     // Null: GetTickCount64.
     std::function<uint64_t()> tick_clock;
@@ -146,16 +152,16 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void MarkStoreDirty(int bit);
   void SaveStoreNow(int bit);
   void FlushDeferredSaves();
-  void PublishSpacesAndRules();
-  void PublishRules();
-  void PostOpenInSpaceMenu();
+  void PublishSpacesAndRules() override;
+  void PublishRules() override;
+  void PostOpenInSpaceMenu() override;
   void AddListener(IxoCoordinatorListener* listener);
   // Removes every occurrence.
   void RemoveListener(IxoCoordinatorListener* listener);
   void NotifyListeners(uint32_t event);
-  void UpdateHousekeepingTimer();
+  void UpdateHousekeepingTimer() override;
   void OnHousekeepingTick();
-  HWND AnyShellWindowHandle() const;
+  HWND AnyShellWindowHandle() const override;
   void FlushAtSessionEnd();
   // Answers how many engine windows were told.
   int ForwardEndSession(WPARAM wparam, LPARAM lparam);
@@ -254,6 +260,36 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              int32_t reason) override;
   void OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
                        bool* handled) override;
+
+  // --- CredentialServiceHost
+  void NotifyCredentialAccess() override;
+
+  // --- IxoEngineProfilesService::Host
+  void NotifyProfilesChanged() override;
+
+  // --- IxoAgentSpacesAccess::Host
+  void PostAutoView() override;
+
+  // --- IxoSurfaceCoordinatorService::Host
+  int64_t ShellIdForWindow(int64_t engine_window) override;
+  ReaderSettings SetReaderSettings(const ReaderSettings& settings) override;
+  bool PendingCallFlags(int64_t call_id, bool* first, bool* second) override;
+  void CompletePendingReply(int64_t call_id, std::string reply) override;
+  void PostRunDeferredForTab(int32_t tab) override;
+  void PostRefreshTabSurface(int32_t tab) override;
+  void PostRunDeferredCloses() override;
+
+  // --- Notification-card callbacks
+  void OnCardResponse(const std::string& agent_name, const std::string& payload);
+  // The visible shell window the cards sit over: the foreground one, else the
+  // first live one; null when that one is hidden.
+  HWND CardAnchor() const;
+  void OnCardAction(const std::string& action);
+
+  // The engine profile ids, for content blocking.
+  std::set<std::string> EngineProfileSet();
+  // The sync bridge learns who is signed in (nobody in guest mode).
+  void RefreshSyncIdentity();
 
   // --- IxoSessionRestore::Host
   std::string ForegroundSpaceId() override;

@@ -5,10 +5,10 @@
 
 namespace ixo_client {
 
-void IxoBuiltInNeighbourServices::SetModalLoopFramework(Framework* framework) {
-  SetModalFramework(framework);
+void IxoBuiltInWindowToolkit::SetModalFramework(ixo_framework::IxoFramework* framework) {
+  ixo_client::SetModalFramework(framework);
 }
 
-void IxoBuiltInNeighbourServices::AddPrivateFonts() { ixo_client::AddPrivateFonts(); }
+void IxoBuiltInWindowToolkit::AddPrivateFonts() { ixo_client::AddPrivateFonts(); }
 
 }  // namespace ixo_client

@@ -1,145 +1,116 @@
-// The services of other subsystems that the coordinator starts, hands the
-// framework to, forwards engine events to and stops: telemetry, the control
-// dispatcher and server, the surface coordinator, the Space manager and
-// URL-rule router, the profile service, history, content blocking, the
-// keyboard hook, agent Spaces, credentials, the account, the sync bridge,
-// notification cards, the updater, fonts and the modal-loop scope. UI thread.
-// Every operation has the answer of a service that is not running (nothing
-// done, false, 0, ""), so a service that is not built yet stands in as that;
-// the coordinator owns one instance and each component replaces its own
-// operations as it lands.
+// The components of other subsystems that the coordinator creates, hands the
+// framework to, forwards engine events to and stops, each behind its own
+// interface. The coordinator owns one set; the built-in set holds this
+// library's window toolkit and a stand-in for every component not built yet,
+// so a real component replaces its stand-in here and not in the coordinator.
 #pragma once
 
-#include "ixo_windows.h"
+#include <memory>
 
-#include <cstdint>
-#include <functional>
-#include <string>
-
-#include "ixo_framework.h"
+#include "ixo_account_access.h"
+#include "ixo_agent_spaces_access.h"
+#include "ixo_arc_migration_access.h"
+#include "ixo_content_blocking_access.h"
+#include "ixo_control_dispatcher_service.h"
+#include "ixo_control_server_service.h"
+#include "ixo_coordinator_later_steps.h"
+#include "ixo_credential_access.h"
+#include "ixo_engine_profiles_service.h"
+#include "ixo_feedback_outbox_access.h"
+#include "ixo_history_access.h"
+#include "ixo_keyboard_hook_access.h"
+#include "ixo_notification_cards_service.h"
+#include "ixo_onboarding_access.h"
+#include "ixo_space_manager_service.h"
+#include "ixo_surface_coordinator_service.h"
+#include "ixo_sync_bridge_access.h"
+#include "ixo_tab_archive_access.h"
+#include "ixo_telemetry_service.h"
+#include "ixo_updater_access.h"
+#include "ixo_url_rule_router_service.h"
+#include "ixo_usage_stats_watcher_access.h"
+#include "ixo_window_toolkit_services.h"
 
 namespace ixo_client {
 
 class IxoNeighbourServices {
  public:
-  using Framework = ixo_framework::IxoFramework;
-  using WindowId = ixo_framework::WindowId;
-  using TabId = ixo_framework::TabId;
-
   virtual ~IxoNeighbourServices() = default;
-
-  // --- The ready sequence, in its order.
-  virtual void SetModalLoopFramework(Framework* /*framework*/) {}
-  virtual void InitTelemetry(const std::wstring& /*user_data_dir*/) {}
-  virtual void CreateControlDispatcher(Framework* /*framework*/) {}
-  virtual void SetSurfaceFramework(Framework* /*framework*/) {}
-  // `save` marks the Spaces store dirty.
-  virtual void CreateSpaceManager(Framework* /*framework*/, std::function<void()> /*save*/) {}
-  virtual void CreateUrlRuleRouter(Framework* /*framework*/, std::function<void()> /*save*/) {}
-  virtual void CreateProfileService(Framework* /*framework*/) {}
-  virtual void SetHistoryFramework(Framework* /*framework*/) {}
-  virtual void SetContentBlocking(Framework* /*framework*/, const std::wstring& /*dir*/) {}
-  // True when a WH_KEYBOARD hook is installed on this thread.
-  virtual bool InstallKeyboardHook() { return false; }
-  virtual void InitAgentSpaces(Framework* /*framework*/) {}
-  virtual void StartCredentials(const std::wstring& /*dir*/) {}
-  virtual void InitAccount(Framework* /*framework*/, const std::wstring& /*dir*/,
-                           HWND /*control_window*/, UINT /*profile_message*/) {}
-  virtual void BindSyncBridge(Framework* /*framework*/) {}
-  virtual void CleanOrphanProfiles() {}
-  virtual void StartControlServer(const std::wstring& /*dir*/, Framework* /*framework*/) {}
-  virtual void CreateNotificationCards() {}
-  virtual void RegisterUpdater(HWND /*control_window*/, UINT /*quit_message*/,
-                               UINT /*refresh_message*/) {}
-  virtual void AddPrivateFonts() {}
-  virtual void ApplyAccessMode() {}
-  // signed_in: state 1 with the account's identity, else state 2 with "".
-  virtual void RefreshSyncIdentity() {}
-  virtual void UpdateSyncKeyService() {}
-
-  // --- Running.
-  virtual bool HasSpaceManager() const { return false; }
-  virtual void RebuildSpacePalettes() {}
-  [[nodiscard]] virtual bool SaveSpaces() { return false; }
-  virtual void PublishSpaces() {}
-  // Hands the URL rules to the engine.
-  virtual void PublishRules() {}
-  virtual void AgentIdleSweep() {}
-  // Agent Spaces, keep-alives or profile creations wait for an answer.
-  virtual bool HasPendingAgentWork() const { return false; }
-  virtual void ExpireIdleAgents(uint64_t /*now*/) {}
-  virtual void ExpireProfileCreations(uint64_t /*now*/) {}
-  virtual void CompletePendingReply(int64_t /*reply_id*/, const std::string& /*json*/) {}
-  virtual void StopTabArchiveTimers() {}
-  // The keyboard hook forgets a pending Alt tap (a click came between).
-  virtual void CancelAltTap() {}
-  // The surface coordinator holds at least one surface / an open peek.
-  virtual bool HasSurfaces() const { return false; }
-  virtual bool HasOpenPeek() const { return false; }
-  // The open peek answers the side button pressed over `window` at `point`.
-  virtual bool PeekTakesSideButton(HWND /*window*/, POINT /*point*/) { return false; }
-
-  // --- Private messages and timers of the control window for other components.
-  virtual void OnAccountProfileFetched(WPARAM, LPARAM) {}
-  virtual void SurfaceRunDeferredForTab(int32_t /*tab*/) {}
-  virtual void SurfaceRefreshTabSurface(int32_t /*tab*/) {}
-  virtual void SurfaceRunDeferredCloses() {}
-  // A mouse press while surfaces are open, in this order.
-  virtual void DismissPeeksForShell(HWND /*root*/, HWND /*window*/, POINT /*point*/) {}
-  virtual void ActivatePaneUnderPress(HWND /*window*/) {}
-  virtual void FocusSidecarUnderPress(HWND /*window*/) {}
-  virtual void OpenInSpaceMenu() {}
-  virtual void AutoViewAgentTask() {}
-  virtual void OpenOnboarding(int /*page*/) {}
-  virtual void RefreshNotificationCards() {}
-  virtual void OnUsageStatsConsentChanged() {}
-  // The Arc migration's steps: its message and timers 11 to 17.
-  virtual void ArcMigrationWatchAccount() {}
-  virtual void ArcMigrationTimer(UINT /*id*/) {}
-
-  // --- Engine events for components of other subsystems.
-  virtual void RouteNavigation(int64_t, const std::string&, const std::string&) {}
-  virtual void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) {}
-  virtual void RouteNavigation2(const std::string&, const std::string&, int64_t) {}
-  virtual void OnProfileCreated(const std::string&, bool) {}
-  virtual void AgentActivityBind(int32_t, const void*, int64_t) {}
-  virtual void AgentActivityRefresh(int32_t, const void*, int64_t) {}
-  virtual void AgentActivityRelease(int64_t) {}
-  virtual void OnReaderArticle(int64_t, const std::string&) {}
-  virtual void OnReaderContextMenu(WindowId, TabId) {}
-  virtual void SplitFromSurface(int64_t, const std::string&) {}
-  virtual void FeedbackSystemLogs(int32_t, const std::string&) {}
-  virtual bool HandleSignInCallback(const std::string&) { return false; }
-  virtual std::string SyncBearerToken() { return std::string(); }
-  // 2 = signed out.
-  virtual int32_t SyncAccountState(std::string*, std::string*) { return 2; }
-  virtual bool SyncProfileStrings(const std::string&, std::string*, std::string*) {
-    return false;
-  }
-  virtual bool OnEngineKey(int32_t, bool, bool, bool) { return false; }
-  virtual void RunPageMenuCommand(const std::string&) {}
-  virtual void OnContentBlockingReply(int64_t, int32_t, const std::string&) {}
-  virtual void ContentBlockingListsChanged(const std::string&) {}
-  virtual void OnHistoryQueryResult(int64_t, int32_t, const std::string&) {}
-  virtual void OnHistoryChanged(const std::string&, int32_t) {}
-
-  // --- The end of the Windows session, in its order.
-  virtual void NoteOnboardingSessionEnd() {}
-  virtual void StopUsageStatsWatcher() {}
-  // Each waits at most 2,000 ms for its worker.
-  virtual void ShutdownTelemetry() {}
-  virtual void ShutdownFeedbackOutbox() {}
-  // False when a journal write is still pending after `timeout_ms`.
-  virtual bool WaitArcJournalIdle(uint32_t /*timeout_ms*/) { return true; }
-  virtual void ShutdownUpdater() {}
+  virtual IxoWindowToolkitServices& toolkit() = 0;
+  virtual IxoTelemetryService& telemetry() = 0;
+  virtual IxoControlDispatcherService& control_dispatcher() = 0;
+  virtual IxoControlServerService& control_server() = 0;
+  virtual IxoNotificationCardsService& notification_cards() = 0;
+  virtual IxoSurfaceCoordinatorService& surfaces() = 0;
+  virtual IxoSpaceManagerService& space_manager() = 0;
+  virtual IxoUrlRuleRouterService& url_rule_router() = 0;
+  virtual IxoEngineProfilesService& profiles() = 0;
+  virtual IxoHistoryAccess& history() = 0;
+  virtual IxoContentBlockingAccess& content_blocking() = 0;
+  virtual IxoKeyboardHookAccess& keyboard_hook() = 0;
+  virtual IxoAgentSpacesAccess& agent_spaces() = 0;
+  virtual IxoCredentialAccess& credentials() = 0;
+  virtual IxoAccountAccess& account() = 0;
+  virtual IxoSyncBridgeAccess& sync_bridge() = 0;
+  virtual IxoUpdaterAccess& updater() = 0;
+  virtual IxoFeedbackOutboxAccess& feedback_outbox() = 0;
+  virtual IxoTabArchiveAccess& tab_archive() = 0;
+  virtual IxoArcMigrationAccess& arc_migration() = 0;
+  virtual IxoCoordinatorLaterSteps& later_steps() = 0;
+  // Null while no onboarding window is open / no consent watcher runs.
+  virtual IxoOnboardingAccess* onboarding() = 0;
+  virtual IxoUsageStatsWatcherAccess* usage_stats_watcher() = 0;
 };
 
-// The services of this build: the window toolkit's modal-loop scope and
-// private fonts; every other operation answers as a stopped service.
+// The set of this build.
 class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
  public:
-  void SetModalLoopFramework(Framework* framework) override;
-  void AddPrivateFonts() override;
+  IxoWindowToolkitServices& toolkit() override { return toolkit_; }
+  IxoTelemetryService& telemetry() override { return telemetry_; }
+  IxoControlDispatcherService& control_dispatcher() override { return dispatcher_; }
+  IxoControlServerService& control_server() override { return server_; }
+  IxoNotificationCardsService& notification_cards() override { return cards_; }
+  IxoSurfaceCoordinatorService& surfaces() override { return surfaces_; }
+  IxoSpaceManagerService& space_manager() override { return spaces_; }
+  IxoUrlRuleRouterService& url_rule_router() override { return router_; }
+  IxoEngineProfilesService& profiles() override { return profiles_; }
+  IxoHistoryAccess& history() override { return history_; }
+  IxoContentBlockingAccess& content_blocking() override { return blocking_; }
+  IxoKeyboardHookAccess& keyboard_hook() override { return keyboard_; }
+  IxoAgentSpacesAccess& agent_spaces() override { return agents_; }
+  IxoCredentialAccess& credentials() override { return credentials_; }
+  IxoAccountAccess& account() override { return account_; }
+  IxoSyncBridgeAccess& sync_bridge() override { return sync_; }
+  IxoUpdaterAccess& updater() override { return updater_; }
+  IxoFeedbackOutboxAccess& feedback_outbox() override { return feedback_; }
+  IxoTabArchiveAccess& tab_archive() override { return archive_; }
+  IxoArcMigrationAccess& arc_migration() override { return arc_; }
+  IxoCoordinatorLaterSteps& later_steps() override { return later_; }
+  IxoOnboardingAccess* onboarding() override { return nullptr; }
+  IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return nullptr; }
+
+ private:
+  IxoBuiltInWindowToolkit toolkit_;
+  IxoStandInTelemetry telemetry_;
+  IxoStandInControlDispatcher dispatcher_;
+  IxoStandInControlServer server_;
+  IxoStandInNotificationCards cards_;
+  IxoStandInSurfaceCoordinator surfaces_;
+  IxoStandInSpaceManager spaces_;
+  IxoStandInUrlRuleRouter router_;
+  IxoStandInEngineProfiles profiles_;
+  IxoStandInHistory history_;
+  IxoStandInContentBlocking blocking_;
+  IxoStandInKeyboardHook keyboard_;
+  IxoStandInAgentSpaces agents_;
+  IxoStandInCredentials credentials_;
+  IxoStandInAccount account_;
+  IxoStandInSyncBridge sync_;
+  IxoStandInUpdater updater_;
+  IxoStandInFeedbackOutbox feedback_;
+  IxoStandInTabArchive archive_;
+  IxoStandInArcMigration arc_;
+  IxoNoLaterSteps later_;
 };
 
 }  // namespace ixo_client

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,17 +29,43 @@ class FakeTimers final : public IxoCoordinator::Timers {
   std::vector<UINT> arms;
 };
 
-// Records each call with what the coordinator looked like at that moment.
+// Records each call, in one list for every component, with what the
+// coordinator looked like at that moment.
 class RecordingServices final : public IxoNeighbourServices {
  public:
+  using Framework = ixo_framework::IxoFramework;
+
   IxoCoordinator* coordinator = nullptr;
   std::vector<std::string> steps;
   std::map<std::string, std::string> seen;  // step -> observation
-  bool space_manager = false;
+  bool has_space_manager = false;
   int spaces_published = 0;
   int rules_published = 0;
   std::vector<std::pair<int64_t, std::string>> replies;
   std::wstring content_blocking_dir = L"<unset>";
+  bool has_surfaces = false;
+  bool peek = false;
+  bool peek_takes = false;
+  bool close_on_dismiss = false;
+  // What the components were handed.
+  UrlRuleRouterHost* router_host = nullptr;
+  IxoEngineProfilesService::Host* profiles_host = nullptr;
+  IxoSurfaceCoordinatorService::Host* surface_host = nullptr;
+  IxoAgentSpacesAccess::Host* agent_host = nullptr;
+  CredentialServiceHost* credential_host = nullptr;
+  NotificationCardCallbacks cards;
+  IxoContentBlockingAccess::ProfileSet profile_set;
+  IxoSyncBridgeAccess::BearerToken bearer_token;
+  // What the components answer.
+  std::vector<std::string> profile_ids;
+  bool pending_creations = false;
+  bool pending_agent_work = false;
+  bool signed_in = false;
+  std::string access_token;
+  std::map<std::string, std::set<int64_t>> agent_connections;
+  std::vector<std::string> sent;  // "type payload ids..."
+  std::vector<std::string> sync_states;
+  std::map<int64_t, std::pair<bool, bool>> pending_calls;
 
   void Step(const std::string& name) {
     steps.push_back(name);
@@ -52,90 +79,279 @@ class RecordingServices final : public IxoNeighbourServices {
     seen[name] = state;
   }
 
-  void SetModalLoopFramework(Framework*) override { Step("modal"); }
-  void InitTelemetry(const std::wstring&) override { Step("telemetry"); }
-  void CreateControlDispatcher(Framework*) override { Step("dispatcher"); }
-  void SetSurfaceFramework(Framework*) override { Step("surfaces"); }
-  void CreateSpaceManager(Framework*, std::function<void()>) override { Step("spaces"); }
-  void CreateUrlRuleRouter(Framework*, std::function<void()>) override { Step("rules"); }
-  void CreateProfileService(Framework*) override { Step("profiles"); }
-  void SetHistoryFramework(Framework*) override { Step("history"); }
-  void SetContentBlocking(Framework*, const std::wstring& dir) override {
-    content_blocking_dir = dir;
-    Step("content-blocking");
-  }
-  bool InstallKeyboardHook() override {
-    Step("keyboard-hook");
-    return false;
-  }
-  void InitAgentSpaces(Framework*) override { Step("agents"); }
-  void StartCredentials(const std::wstring&) override { Step("credentials"); }
-  void InitAccount(Framework*, const std::wstring&, HWND, UINT message) override {
-    Step("account " + std::to_string(message - WM_APP));
-  }
-  void BindSyncBridge(Framework*) override { Step("sync-bridge"); }
-  void CleanOrphanProfiles() override { Step("orphans"); }
-  void StartControlServer(const std::wstring&, Framework*) override { Step("control-server"); }
-  void CreateNotificationCards() override { Step("cards"); }
-  void RegisterUpdater(HWND, UINT quit, UINT refresh) override {
-    Step("updater " + std::to_string(quit - WM_APP) + "," + std::to_string(refresh - WM_APP));
-  }
-  void AddPrivateFonts() override { Step("fonts"); }
-  void ApplyAccessMode() override { Step("access"); }
-  void RefreshSyncIdentity() override { Step("sync-identity"); }
-  void UpdateSyncKeyService() override { Step("sync-keys"); }
+  IxoWindowToolkitServices& toolkit() override { return toolkit_; }
+  IxoTelemetryService& telemetry() override { return telemetry_; }
+  IxoControlDispatcherService& control_dispatcher() override { return dispatcher_; }
+  IxoControlServerService& control_server() override { return server_; }
+  IxoNotificationCardsService& notification_cards() override { return cards_; }
+  IxoSurfaceCoordinatorService& surfaces() override { return surfaces_; }
+  IxoSpaceManagerService& space_manager() override { return spaces_; }
+  IxoUrlRuleRouterService& url_rule_router() override { return router_; }
+  IxoEngineProfilesService& profiles() override { return profiles_; }
+  IxoHistoryAccess& history() override { return history_; }
+  IxoContentBlockingAccess& content_blocking() override { return blocking_; }
+  IxoKeyboardHookAccess& keyboard_hook() override { return keyboard_; }
+  IxoAgentSpacesAccess& agent_spaces() override { return agents_; }
+  IxoCredentialAccess& credentials() override { return credentials_; }
+  IxoAccountAccess& account() override { return account_; }
+  IxoSyncBridgeAccess& sync_bridge() override { return sync_; }
+  IxoUpdaterAccess& updater() override { return updater_; }
+  IxoFeedbackOutboxAccess& feedback_outbox() override { return feedback_; }
+  IxoTabArchiveAccess& tab_archive() override { return archive_; }
+  IxoArcMigrationAccess& arc_migration() override { return arc_; }
+  IxoCoordinatorLaterSteps& later_steps() override { return later_; }
+  IxoOnboardingAccess* onboarding() override { return &onboarding_; }
+  IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return &watcher_; }
 
-  bool HasSpaceManager() const override { return space_manager; }
-  bool SaveSpaces() override {
-    Step("save-spaces");
-    return true;
-  }
-  void PublishSpaces() override { ++spaces_published; }
-  void PublishRules() override { ++rules_published; }
-  void CompletePendingReply(int64_t id, const std::string& json) override {
-    replies.emplace_back(id, json);
-  }
-  void StopTabArchiveTimers() override { Step("archive-timers-stopped"); }
-  void CancelAltTap() override { Step("alt-tap-cancelled"); }
-  bool HasSurfaces() const override { return surfaces; }
-  bool HasOpenPeek() const override { return peek; }
-  bool PeekTakesSideButton(HWND, POINT point) override {
-    Step("peek-asked " + std::to_string(point.x) + "," + std::to_string(point.y));
-    return peek_takes;
-  }
-  void OnAccountProfileFetched(WPARAM w, LPARAM) override { Step("profile-fetched " + std::to_string(w)); }
-  void SurfaceRunDeferredForTab(int32_t tab) override { Step("surface-deferred " + std::to_string(tab)); }
-  void SurfaceRefreshTabSurface(int32_t tab) override { Step("surface-refresh " + std::to_string(tab)); }
-  void SurfaceRunDeferredCloses() override { Step("surface-closes"); }
-  void DismissPeeksForShell(HWND root, HWND window, POINT point) override {
-    Step(std::string("dismiss-peeks") + (root == GetAncestor(window, GA_ROOT) ? " root" : "") +
-         " " + std::to_string(point.x) + "," + std::to_string(point.y));
-    if (close_on_dismiss) DestroyWindow(window);
-  }
-  void ActivatePaneUnderPress(HWND) override { Step("activate-pane"); }
-  void FocusSidecarUnderPress(HWND) override { Step("focus-sidecar"); }
-  bool close_on_dismiss = false;
-  void OpenInSpaceMenu() override { Step("open-in-space-menu"); }
-  void AutoViewAgentTask() override { Step("agent-autoview"); }
-  void OpenOnboarding(int page) override { Step("onboarding " + std::to_string(page)); }
-  void RefreshNotificationCards() override { Step("cards-refresh"); }
-  void OnUsageStatsConsentChanged() override { Step("usage-consent"); }
-  void ArcMigrationWatchAccount() override { Step("arc-watch"); }
-  void ArcMigrationTimer(UINT id) override { Step("arc-timer " + std::to_string(id)); }
-  void AgentIdleSweep() override { Step("agent-sweep"); }
-  bool surfaces = false;
-  bool peek = false;
-  bool peek_takes = false;
-
-  void NoteOnboardingSessionEnd() override { Step("onboarding-end"); }
-  void StopUsageStatsWatcher() override { Step("usage-watcher-stop"); }
-  void ShutdownTelemetry() override { Step("telemetry-stop"); }
-  void ShutdownFeedbackOutbox() override { Step("feedback-stop"); }
-  bool WaitArcJournalIdle(uint32_t timeout_ms) override {
-    Step("arc-wait " + std::to_string(timeout_ms));
-    return true;
-  }
-  void ShutdownUpdater() override { Step("updater-stop"); }
+ private:
+  struct Toolkit final : IxoWindowToolkitServices {
+    RecordingServices& r;
+    explicit Toolkit(RecordingServices& r) : r(r) {}
+    void SetModalFramework(Framework*) override { r.Step("modal"); }
+    void AddPrivateFonts() override { r.Step("fonts"); }
+  } toolkit_{*this};
+  struct Telemetry final : IxoTelemetryService {
+    RecordingServices& r;
+    explicit Telemetry(RecordingServices& r) : r(r) {}
+    void Init(const std::wstring&) override { r.Step("telemetry"); }
+    void Shutdown() override { r.Step("telemetry-stop"); }
+  } telemetry_{*this};
+  struct Dispatcher final : IxoControlDispatcherService {
+    RecordingServices& r;
+    explicit Dispatcher(RecordingServices& r) : r(r) {}
+    void Create(Framework*) override { r.Step("dispatcher"); }
+    void CompletePendingReply(int64_t id, const std::string& json) override {
+      r.replies.emplace_back(id, json);
+    }
+    bool PendingCallFlags(int64_t id, bool* first, bool* second) override {
+      auto it = r.pending_calls.find(id);
+      if (it == r.pending_calls.end()) return false;
+      *first = it->second.first;
+      *second = it->second.second;
+      return true;
+    }
+    std::set<int64_t> ConnectionsOfAgent(const std::string& name) override {
+      auto it = r.agent_connections.find(name);
+      return it == r.agent_connections.end() ? std::set<int64_t>() : it->second;
+    }
+  } dispatcher_{*this};
+  struct Server final : IxoControlServerService {
+    RecordingServices& r;
+    explicit Server(RecordingServices& r) : r(r) {}
+    void Start(const std::wstring&, IxoControlDispatcherService* dispatcher, Framework*) override {
+      r.Step(dispatcher == &r.dispatcher_ ? "control-server" : "control-server without dispatcher");
+    }
+    void Stop() override { r.Step("control-server-stop"); }
+    void SendToConnections(const std::string& type, const std::string& payload,
+                           const std::set<int64_t>& ids) override {
+      std::string line = type + " " + payload;
+      for (int64_t id : ids) line += " " + std::to_string(id);
+      r.sent.push_back(line);
+    }
+  } server_{*this};
+  struct Cards final : IxoNotificationCardsService {
+    RecordingServices& r;
+    explicit Cards(RecordingServices& r) : r(r) {}
+    void Create(NotificationCardCallbacks callbacks) override {
+      r.cards = std::move(callbacks);
+      r.Step("cards");
+    }
+    void Refresh() override { r.Step("cards-refresh"); }
+  } cards_{*this};
+  struct Surfaces final : IxoSurfaceCoordinatorService {
+    RecordingServices& r;
+    explicit Surfaces(RecordingServices& r) : r(r) {}
+    void Bind(EngineWindowCache*, Host* host) override { r.surface_host = host; }
+    void SetFramework(Framework*) override { r.Step("surfaces"); }
+    size_t SurfaceCount() const override { return r.has_surfaces ? 1 : 0; }
+    bool HasOpenPeek() const override { return r.peek; }
+    bool PeekTakesSideButton(HWND, POINT point) override {
+      r.Step("peek-asked " + std::to_string(point.x) + "," + std::to_string(point.y));
+      return r.peek_takes;
+    }
+    void RunDeferredForTab(int32_t tab) override { r.Step("surface-deferred " + std::to_string(tab)); }
+    void RefreshTabSurface(int32_t tab) override { r.Step("surface-refresh " + std::to_string(tab)); }
+    void RunDeferredCloses() override { r.Step("surface-closes"); }
+    bool DismissPeeksForShell(HWND root, HWND window, POINT point) override {
+      r.Step(std::string("dismiss-peeks") + (root == GetAncestor(window, GA_ROOT) ? " root" : "") +
+             " " + std::to_string(point.x) + "," + std::to_string(point.y));
+      if (r.close_on_dismiss) DestroyWindow(window);
+      return false;
+    }
+    void ActivatePaneUnderPress(HWND) override { r.Step("activate-pane"); }
+    void FocusSidecarUnderPress(HWND) override { r.Step("focus-sidecar"); }
+    void OnReaderArticle(int64_t, const std::string&) override {}
+    void OnReaderContextMenu(ixo_framework::WindowId, ixo_framework::TabId) override {}
+    void SplitFromSurface(int64_t, const std::string&) override {}
+  } surfaces_{*this};
+  struct Spaces final : IxoSpaceManagerService {
+    RecordingServices& r;
+    explicit Spaces(RecordingServices& r) : r(r) {}
+    void Create(Framework*, std::function<void()>) override { r.Step("spaces"); }
+    bool Exists() const override { return r.has_space_manager; }
+    void RebuildPalettes() override { r.Step("space-palettes"); }
+    bool Save() override {
+      r.Step("save-spaces");
+      return true;
+    }
+    void PublishSpaces() override { ++r.spaces_published; }
+    void Shutdown() override { r.Step("spaces-shutdown"); }
+  } spaces_{*this};
+  struct Router final : IxoUrlRuleRouterService {
+    RecordingServices& r;
+    explicit Router(RecordingServices& r) : r(r) {}
+    void Create(Framework*, UrlRuleRouterHost* host, std::function<void()>) override {
+      r.router_host = host;
+      r.Step("rules");
+    }
+    void RulesJson() override { ++r.rules_published; }
+    void OpenInSpaceMenu() override { r.Step("open-in-space-menu"); }
+    void RouteNavigation(int64_t, const std::string&, const std::string&) override {}
+    void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) override {}
+    void RouteNavigation2(const std::string&, const std::string&, int64_t) override {}
+    void Shutdown() override { r.Step("rules-shutdown"); }
+  } router_{*this};
+  struct Profiles final : IxoEngineProfilesService {
+    RecordingServices& r;
+    explicit Profiles(RecordingServices& r) : r(r) {}
+    void Create(Framework*, Host* host) override {
+      r.profiles_host = host;
+      r.Step("profiles");
+    }
+    std::vector<std::string> ListProfiles() override { return r.profile_ids; }
+    bool HasPendingCreations() const override { return r.pending_creations; }
+    void ExpireCreations(uint64_t now) override { r.Step("expire-creations " + std::to_string(now)); }
+    void OnProfileCreated(const std::string&, bool) override {}
+  } profiles_{*this};
+  struct History final : IxoHistoryAccess {
+    RecordingServices& r;
+    explicit History(RecordingServices& r) : r(r) {}
+    void SetFramework(Framework*) override { r.Step("history"); }
+    void OnQueryResult(int64_t, int32_t, const std::string&) override {}
+    void OnChanged(const std::string&, int32_t) override {}
+  } history_{*this};
+  struct Blocking final : IxoContentBlockingAccess {
+    RecordingServices& r;
+    explicit Blocking(RecordingServices& r) : r(r) {}
+    void SetFramework(Framework*, const std::wstring& dir) override {
+      r.content_blocking_dir = dir;
+      r.Step("content-blocking");
+    }
+    void SetProfileSet(ProfileSet profiles) override { r.profile_set = std::move(profiles); }
+    void OnReply(int64_t, int32_t, const std::string&) override {}
+    void ListsChanged(const std::string&) override {}
+  } blocking_{*this};
+  struct Keyboard final : IxoKeyboardHookAccess {
+    RecordingServices& r;
+    explicit Keyboard(RecordingServices& r) : r(r) {}
+    bool Install() override {
+      r.Step("keyboard-hook");
+      return false;
+    }
+    void CancelAltTap() override { r.Step("alt-tap-cancelled"); }
+    bool OnEngineKey(int32_t, bool, bool, bool) override { return false; }
+  } keyboard_{*this};
+  struct Agents final : IxoAgentSpacesAccess {
+    RecordingServices& r;
+    explicit Agents(RecordingServices& r) : r(r) {}
+    void Bind(Host* host) override { r.agent_host = host; }
+    void Init(Framework*) override { r.Step("agents"); }
+    void Sweep() override { r.Step("agent-sweep"); }
+    bool HasPendingWork() const override { return r.pending_agent_work; }
+    void ExpireIdle(uint64_t now) override { r.Step("expire-agents " + std::to_string(now)); }
+    void Bind(int32_t, const void*, int64_t) override {}
+    void Refresh(int32_t, const void*, int64_t) override {}
+    void Release(int64_t) override {}
+  } agents_{*this};
+  struct Credentials final : IxoCredentialAccess {
+    RecordingServices& r;
+    explicit Credentials(RecordingServices& r) : r(r) {}
+    void Bind(CredentialServiceHost* host) override { r.credential_host = host; }
+    void Start(const std::wstring&) override { r.Step("credentials"); }
+    void Stop() override { r.Step("credentials-stop"); }
+  } credentials_{*this};
+  struct Account final : IxoAccountAccess {
+    RecordingServices& r;
+    explicit Account(RecordingServices& r) : r(r) {}
+    void Init(Framework*, const std::wstring&, HWND, UINT message) override {
+      r.Step("account " + std::to_string(message - WM_APP));
+    }
+    void OnProfileFetched(WPARAM w, LPARAM) override { r.Step("profile-fetched " + std::to_string(w)); }
+    bool HandleSignInCallback(const std::string&) override { return false; }
+    void FeedbackSystemLogs(int32_t, const std::string&) override {}
+    bool IsSignedIn() const override { return r.signed_in; }
+    void Identity(std::string* first, std::string* second) const override {
+      *first = "server-id";
+      *second = "account@example.org";
+    }
+    std::string AccessTokenNoWait() override { return r.access_token; }
+  } account_{*this};
+  struct Sync final : IxoSyncBridgeAccess {
+    RecordingServices& r;
+    explicit Sync(RecordingServices& r) : r(r) {}
+    void Bind(Framework*, BearerToken token) override {
+      r.bearer_token = std::move(token);
+      r.Step("sync-bridge");
+    }
+    void SetAccountState(int32_t state, const std::string& first,
+                         const std::string& second) override {
+      r.sync_states.push_back(std::to_string(state) + " '" + first + "' '" + second + "'");
+      r.Step("sync-identity");
+    }
+    std::string BearerTokenNow() override { return std::string(); }
+    int32_t AccountState(std::string*, std::string*) override { return kSyncSignedOut; }
+    bool ProfileStrings(const std::string&, std::string*, std::string*) override { return false; }
+  } sync_{*this};
+  struct Updater final : IxoUpdaterAccess {
+    RecordingServices& r;
+    explicit Updater(RecordingServices& r) : r(r) {}
+    void Register(HWND, UINT quit, UINT refresh) override {
+      r.Step("updater " + std::to_string(quit - WM_APP) + "," + std::to_string(refresh - WM_APP));
+    }
+    void Shutdown() override { r.Step("updater-stop"); }
+  } updater_{*this};
+  struct Feedback final : IxoFeedbackOutboxAccess {
+    RecordingServices& r;
+    explicit Feedback(RecordingServices& r) : r(r) {}
+    void Shutdown() override { r.Step("feedback-stop"); }
+  } feedback_{*this};
+  struct Archive final : IxoTabArchiveAccess {
+    RecordingServices& r;
+    explicit Archive(RecordingServices& r) : r(r) {}
+    void StopTimers() override { r.Step("archive-timers-stopped"); }
+  } archive_{*this};
+  struct Arc final : IxoArcMigrationAccess {
+    RecordingServices& r;
+    explicit Arc(RecordingServices& r) : r(r) {}
+    void WatchAccount() override { r.Step("arc-watch"); }
+    void OnTimer(UINT id) override { r.Step("arc-timer " + std::to_string(id)); }
+    bool HasJournalWriter() const override { return true; }
+    bool WaitJournalIdle(uint32_t timeout_ms) override {
+      r.Step("arc-wait " + std::to_string(timeout_ms));
+      return true;
+    }
+  } arc_{*this};
+  struct Later final : IxoCoordinatorLaterSteps {
+    RecordingServices& r;
+    explicit Later(RecordingServices& r) : r(r) {}
+    void CleanOrphanProfiles() override { r.Step("orphans"); }
+    void ApplyAccessMode() override { r.Step("access"); }
+    void UpdateSyncKeyService() override { r.Step("sync-keys"); }
+    void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
+    void OnUsageStatsConsentChanged() override { r.Step("usage-consent"); }
+    void AutoViewAgentTask() override { r.Step("agent-autoview"); }
+    void RunPageMenuCommand(const std::string&) override {}
+  } later_{*this};
+  struct Onboarding final : IxoOnboardingAccess {
+    RecordingServices& r;
+    explicit Onboarding(RecordingServices& r) : r(r) {}
+    void NoteSessionEnd() override { r.Step("onboarding-end"); }
+  } onboarding_{*this};
+  struct Watcher final : IxoUsageStatsWatcherAccess {
+    RecordingServices& r;
+    explicit Watcher(RecordingServices& r) : r(r) {}
+    void Stop() override { r.Step("usage-watcher-stop"); }
+  } watcher_{*this};
 };
 
 class IxoCoordinatorTest : public ::testing::Test {
@@ -298,7 +514,7 @@ TEST_F(IxoCoordinatorTest, AfterFlushedAMarkSavesAtOnce) {
 
 TEST_F(IxoCoordinatorTest, SpacesBitSavesSpacesThenPublishes) {
   Ready();
-  services_->space_manager = true;
+  services_->has_space_manager = true;
   coordinator_->SaveStoreNow(kStoreSpaces);
   EXPECT_EQ(services_->steps, std::vector<std::string>{"save-spaces"});
   Pump();
@@ -308,7 +524,7 @@ TEST_F(IxoCoordinatorTest, SpacesBitSavesSpacesThenPublishes) {
 
 TEST_F(IxoCoordinatorTest, TwoPublishRequestsPostOneMessageAndPublishOnce) {
   Ready();
-  services_->space_manager = true;
+  services_->has_space_manager = true;
   coordinator_->PublishSpacesAndRules();
   coordinator_->PublishSpacesAndRules();
   coordinator_->PublishRules();
@@ -535,7 +751,7 @@ TEST_F(IxoCoordinatorTest, ClickWithoutSurfacesPostsNothingButCancelsTheAltTap) 
 
 TEST_F(IxoCoordinatorTest, ClickWithSurfacesPostsWindowAndSignedPoint) {
   Ready();
-  services_->surfaces = true;
+  services_->has_surfaces = true;
   HWND target = coordinator_->session_end_window();
   EXPECT_FALSE(
       IxoCoordinator::MouseHookSwallowsForTesting(WM_NCRBUTTONDOWN, MouseAt(target, -20, 300)));

@@ -1,0 +1,44 @@
+// The account, sign-in and feedback object as the coordinator reaches it.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <string>
+
+#include "ixo_framework.h"
+
+namespace ixo_client {
+
+class IxoAccountAccess {
+ public:
+  virtual ~IxoAccountAccess() = default;
+  // Its profile worker posts `profile_message` to `control_window` when done.
+  virtual void Init(ixo_framework::IxoFramework* framework, const std::wstring& dir,
+                    HWND control_window, UINT profile_message) = 0;
+  virtual void OnProfileFetched(WPARAM wparam, LPARAM lparam) = 0;
+  virtual bool HandleSignInCallback(const std::string& url) = 0;
+  virtual void FeedbackSystemLogs(int32_t request_id, const std::string& logs) = 0;
+  virtual bool IsSignedIn() const = 0;
+  // The two identity strings the sync bridge is told while signed in.
+  virtual void Identity(std::string* first, std::string* second) const = 0;
+  // The cached access token, or "" while a refresh runs.
+  virtual std::string AccessTokenNoWait() = 0;
+};
+
+// Always signed out; sign-in callbacks are not taken.
+class IxoStandInAccount final : public IxoAccountAccess {
+ public:
+  void Init(ixo_framework::IxoFramework*, const std::wstring&, HWND, UINT) override {}
+  void OnProfileFetched(WPARAM, LPARAM) override {}
+  bool HandleSignInCallback(const std::string&) override { return false; }
+  void FeedbackSystemLogs(int32_t, const std::string&) override {}
+  bool IsSignedIn() const override { return false; }
+  void Identity(std::string* first, std::string* second) const override {
+    if (first) first->clear();
+    if (second) second->clear();
+  }
+  std::string AccessTokenNoWait() override { return std::string(); }
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,53 @@
+// The agent Space manager (with its idle tracker) as the coordinator reaches
+// it, and the part of its host the coordinator's heartbeat serves. UI thread.
+#pragma once
+
+#include <cstdint>
+
+#include "ixo_framework.h"
+
+namespace ixo_client {
+
+class IxoAgentSpacesAccess {
+ public:
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // Agent Spaces or keep-alives changed: the housekeeping timer follows.
+    virtual void UpdateHousekeepingTimer() = 0;
+    // Asks for the agent auto-view once the current callback is over.
+    virtual void PostAutoView() = 0;
+  };
+
+  virtual ~IxoAgentSpacesAccess() = default;
+  // Given once, when the coordinator is built.
+  virtual void Bind(Host* host) = 0;
+  virtual void Init(ixo_framework::IxoFramework* framework) = 0;
+  // The idle tracker's periodic sweep.
+  virtual void Sweep() = 0;
+  // Agent Spaces or keep-alives exist.
+  virtual bool HasPendingWork() const = 0;
+  virtual void ExpireIdle(uint64_t now) = 0;
+  virtual void Bind(int32_t id, const void* value, int64_t handle) = 0;
+  virtual void Refresh(int32_t id, const void* value, int64_t handle) = 0;
+  virtual void Release(int64_t handle) = 0;
+};
+
+// Runs no agent Spaces; keeps its host.
+class IxoStandInAgentSpaces final : public IxoAgentSpacesAccess {
+ public:
+  void Bind(Host* host) override { host_ = host; }
+  void Init(ixo_framework::IxoFramework*) override {}
+  void Sweep() override {}
+  bool HasPendingWork() const override { return false; }
+  void ExpireIdle(uint64_t) override {}
+  void Bind(int32_t, const void*, int64_t) override {}
+  void Refresh(int32_t, const void*, int64_t) override {}
+  void Release(int64_t) override {}
+  Host* host() const { return host_; }
+
+ private:
+  Host* host_ = nullptr;
+};
+
+}  // namespace ixo_client

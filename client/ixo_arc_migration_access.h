@@ -1,0 +1,32 @@
+// The Arc migration as the coordinator reaches it: its message, its timers
+// (11 to 17) and its journal writer.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+
+namespace ixo_client {
+
+class IxoArcMigrationAccess {
+ public:
+  virtual ~IxoArcMigrationAccess() = default;
+  // The account-and-closing check (its message and timer 15).
+  virtual void WatchAccount() = 0;
+  // Timers 11, 12, 14, 16 and 17.
+  virtual void OnTimer(UINT id) = 0;
+  virtual bool HasJournalWriter() const = 0;
+  // False when a journal write is still pending after `timeout_ms`.
+  virtual bool WaitJournalIdle(uint32_t timeout_ms) = 0;
+};
+
+// No migration runs: no steps, no journal.
+class IxoStandInArcMigration final : public IxoArcMigrationAccess {
+ public:
+  void WatchAccount() override {}
+  void OnTimer(UINT) override {}
+  bool HasJournalWriter() const override { return false; }
+  bool WaitJournalIdle(uint32_t) override { return true; }
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,34 @@
+// The agent control dispatcher as the coordinator reaches it: created with the
+// framework, it answers pending control calls and lists agent connections.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "ixo_framework.h"
+
+namespace ixo_client {
+
+class IxoControlDispatcherService {
+ public:
+  virtual ~IxoControlDispatcherService() = default;
+  // Replaces an earlier dispatcher.
+  virtual void Create(ixo_framework::IxoFramework* framework) = 0;
+  virtual void CompletePendingReply(int64_t reply_id, const std::string& json) = 0;
+  // False when the call id is unknown.
+  virtual bool PendingCallFlags(int64_t call_id, bool* first, bool* second) = 0;
+  // Empty for an empty name.
+  virtual std::set<int64_t> ConnectionsOfAgent(const std::string& agent_name) = 0;
+};
+
+// No agent can connect: no calls wait and no connection exists.
+class IxoStandInControlDispatcher final : public IxoControlDispatcherService {
+ public:
+  void Create(ixo_framework::IxoFramework*) override {}
+  void CompletePendingReply(int64_t, const std::string&) override {}
+  bool PendingCallFlags(int64_t, bool*, bool*) override { return false; }
+  std::set<int64_t> ConnectionsOfAgent(const std::string&) override { return {}; }
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,34 @@
+// The local control endpoint for agent programs, as the coordinator reaches it.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "ixo_control_dispatcher_service.h"
+#include "ixo_framework.h"
+
+namespace ixo_client {
+
+class IxoControlServerService {
+ public:
+  virtual ~IxoControlServerService() = default;
+  virtual void Start(const std::wstring& user_data_dir, IxoControlDispatcherService* dispatcher,
+                     ixo_framework::IxoFramework* framework) = 0;
+  virtual void Stop() = 0;
+  // Nothing for an empty set.
+  virtual void SendToConnections(const std::string& type, const std::string& payload,
+                                 const std::set<int64_t>& connections) = 0;
+};
+
+// No endpoint is opened; nothing is sent.
+class IxoStandInControlServer final : public IxoControlServerService {
+ public:
+  void Start(const std::wstring&, IxoControlDispatcherService*,
+             ixo_framework::IxoFramework*) override {}
+  void Stop() override {}
+  void SendToConnections(const std::string&, const std::string&,
+                         const std::set<int64_t>&) override {}
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,77 @@
+// The side-surface coordinator (peeks, reader panels, sidecars) as the client
+// coordinator reaches it, and the host it is given. UI thread.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <string>
+
+#include "ixo_framework.h"
+#include "ixo_preferences.h"
+
+namespace ixo_client {
+
+class EngineWindowCache;
+
+class IxoSurfaceCoordinatorService {
+ public:
+  // What the surface coordinator may ask of the client coordinator.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // The shell window id hosting an engine window; 0 when none.
+    virtual int64_t ShellIdForWindow(int64_t engine_window) = 0;
+    // Stores the reader settings in the preferences and answers the stored record.
+    virtual ReaderSettings SetReaderSettings(const ReaderSettings& settings) = 0;
+    virtual bool PendingCallFlags(int64_t call_id, bool* first, bool* second) = 0;
+    virtual void CompletePendingReply(int64_t call_id, std::string reply) = 0;
+    // Each posts to the control window, so the current engine callback ends first.
+    virtual void PostRunDeferredForTab(int32_t tab) = 0;
+    virtual void PostRefreshTabSurface(int32_t tab) = 0;
+    virtual void PostRunDeferredCloses() = 0;
+  };
+
+  virtual ~IxoSurfaceCoordinatorService() = default;
+  // Given once, when the client coordinator is built.
+  virtual void Bind(EngineWindowCache* cache, Host* host) = 0;
+  virtual void SetFramework(ixo_framework::IxoFramework* framework) = 0;
+  virtual size_t SurfaceCount() const = 0;
+  virtual bool HasOpenPeek() const = 0;
+  virtual bool PeekTakesSideButton(HWND window, POINT point) = 0;
+  virtual void RunDeferredForTab(int32_t tab) = 0;
+  virtual void RefreshTabSurface(int32_t tab) = 0;
+  virtual void RunDeferredCloses() = 0;
+  // True when it closed at least one peek of that shell window.
+  virtual bool DismissPeeksForShell(HWND root, HWND window, POINT point) = 0;
+  virtual void ActivatePaneUnderPress(HWND window) = 0;
+  virtual void FocusSidecarUnderPress(HWND window) = 0;
+  virtual void OnReaderArticle(int64_t id, const std::string& json) = 0;
+  virtual void OnReaderContextMenu(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
+  virtual void SplitFromSurface(int64_t id, const std::string& text) = 0;
+};
+
+// Opens no surfaces, so it never holds one, never has a peek and takes no press.
+class IxoStandInSurfaceCoordinator final : public IxoSurfaceCoordinatorService {
+ public:
+  void Bind(EngineWindowCache*, Host* host) override { host_ = host; }
+  void SetFramework(ixo_framework::IxoFramework*) override {}
+  size_t SurfaceCount() const override { return 0; }
+  bool HasOpenPeek() const override { return false; }
+  bool PeekTakesSideButton(HWND, POINT) override { return false; }
+  void RunDeferredForTab(int32_t) override {}
+  void RefreshTabSurface(int32_t) override {}
+  void RunDeferredCloses() override {}
+  bool DismissPeeksForShell(HWND, HWND, POINT) override { return false; }
+  void ActivatePaneUnderPress(HWND) override {}
+  void FocusSidecarUnderPress(HWND) override {}
+  void OnReaderArticle(int64_t, const std::string&) override {}
+  void OnReaderContextMenu(ixo_framework::WindowId, ixo_framework::TabId) override {}
+  void SplitFromSurface(int64_t, const std::string&) override {}
+  Host* host() const { return host_; }
+
+ private:
+  Host* host_ = nullptr;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,19 @@
+// The tab archive as the coordinator reaches it.
+#pragma once
+
+namespace ixo_client {
+
+class IxoTabArchiveAccess {
+ public:
+  virtual ~IxoTabArchiveAccess() = default;
+  // Closing: no archive step runs any more.
+  virtual void StopTimers() = 0;
+};
+
+// Archives nothing: no timers run.
+class IxoStandInTabArchive final : public IxoTabArchiveAccess {
+ public:
+  void StopTimers() override {}
+};
+
+}  // namespace ixo_client

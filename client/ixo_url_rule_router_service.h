@@ -1,0 +1,59 @@
+// The URL-rule router as the coordinator reaches it, and the publishing part of
+// the host it is given. UI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ixo_framework.h"
+
+namespace ixo_client {
+
+class UrlRuleRouterHost {
+ public:
+  virtual ~UrlRuleRouterHost() = default;
+  // Deferred publishing of Spaces and rules to the engine.
+  virtual void PublishSpacesAndRules() = 0;
+  virtual void PublishRules() = 0;
+  virtual void PostOpenInSpaceMenu() = 0;
+};
+
+class IxoUrlRuleRouterService {
+ public:
+  virtual ~IxoUrlRuleRouterService() = default;
+  // Shuts an earlier router down first. `save` marks the Spaces store dirty.
+  virtual void Create(ixo_framework::IxoFramework* framework, UrlRuleRouterHost* host,
+                      std::function<void()> save) = 0;
+  // Builds the rules document and hands it to the engine.
+  virtual void RulesJson() = 0;
+  virtual void OpenInSpaceMenu() = 0;
+  virtual void RouteNavigation(int64_t window, const std::string& space_id,
+                               const std::string& url) = 0;
+  virtual void QueueRouteRequest(const std::string& url, const std::string& target,
+                                 int64_t window, bool from_address_field) = 0;
+  virtual void RouteNavigation2(const std::string& space_id, const std::string& url,
+                                int64_t window) = 0;
+  virtual void Shutdown() = 0;
+};
+
+// Knows no rules and routes nothing; keeps its host.
+class IxoStandInUrlRuleRouter final : public IxoUrlRuleRouterService {
+ public:
+  void Create(ixo_framework::IxoFramework*, UrlRuleRouterHost* host,
+              std::function<void()>) override {
+    host_ = host;
+  }
+  void RulesJson() override {}
+  void OpenInSpaceMenu() override {}
+  void RouteNavigation(int64_t, const std::string&, const std::string&) override {}
+  void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) override {}
+  void RouteNavigation2(const std::string&, const std::string&, int64_t) override {}
+  void Shutdown() override {}
+  UrlRuleRouterHost* host() const { return host_; }
+
+ private:
+  UrlRuleRouterHost* host_ = nullptr;
+};
+
+}  // namespace ixo_client
