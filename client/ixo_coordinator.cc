@@ -112,6 +112,7 @@ IxoCoordinator::IxoCoordinator(Options options)
 
 void IxoCoordinator::OnThemeChanged() {
   preferences_.RefreshPalette();
+  services_->toolkit().SetMenuAppearance(preferences_.Palette().dark);
   if (services_->space_manager().Exists()) services_->space_manager().RebuildPalettes();
   for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshLayout();
 }

@@ -1,5 +1,6 @@
-// What the coordinator asks of the window toolkit at start-up: the framework
-// for the modal-loop scope and the private fonts. UI thread.
+// What the coordinator asks of the window toolkit: the framework for the
+// modal-loop scope, the private fonts and the appearance of the process's
+// menus. UI thread.
 #pragma once
 
 #include "ixo_framework.h"
@@ -11,6 +12,8 @@ class IxoWindowToolkitServices {
   virtual ~IxoWindowToolkitServices() = default;
   virtual void SetModalFramework(ixo_framework::IxoFramework* framework) = 0;
   virtual void AddPrivateFonts() = 0;
+  // Dark or light menus; nothing when the flag equals the last one set.
+  virtual void SetMenuAppearance(bool dark) = 0;
 };
 
 // The toolkit of this library.
@@ -18,6 +21,11 @@ class IxoBuiltInWindowToolkit final : public IxoWindowToolkitServices {
  public:
   void SetModalFramework(ixo_framework::IxoFramework* framework) override;
   void AddPrivateFonts() override;
+  void SetMenuAppearance(bool dark) override;
+
+ private:
+  // -1 before the first call.
+  int menu_dark_ = -1;
 };
 
 }  // namespace ixo_client

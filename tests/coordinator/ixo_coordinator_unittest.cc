@@ -109,6 +109,9 @@ class RecordingServices final : public IxoNeighbourServices {
     explicit Toolkit(RecordingServices& r) : r(r) {}
     void SetModalFramework(Framework*) override { r.Step("modal"); }
     void AddPrivateFonts() override { r.Step("fonts"); }
+    void SetMenuAppearance(bool dark) override {
+      r.Step(dark ? "menus dark" : "menus light");
+    }
   } toolkit_{*this};
   struct Telemetry final : IxoTelemetryService {
     RecordingServices& r;
@@ -971,6 +974,258 @@ TEST_F(IxoCoordinatorTest, PressWhoseWindowClosesStopsAtTheClose) {
 TEST_F(IxoCoordinatorTest, OpenInSpaceMenuIsPostedToTheRouter) {
   Ready();
   coordinator_->PostOpenInSpaceMenu();
+  Pump();
+  EXPECT_EQ(services_->steps, std::vector<std::string>{"open-in-space-menu"});
+}
+
+
+TEST_F(IxoCoordinatorTest, ComponentsAreHandedTheCoordinatorsHostInterfaces) {
+  // The surface coordinator, agent Spaces and credentials get theirs at construction.
+  EXPECT_EQ(services_->surface_host,
+            static_cast<IxoSurfaceCoordinatorService::Host*>(coordinator_.get()));
+  EXPECT_EQ(services_->agent_host, static_cast<IxoAgentSpacesAccess::Host*>(coordinator_.get()));
+  EXPECT_EQ(services_->credential_host, static_cast<CredentialServiceHost*>(coordinator_.get()));
+  EXPECT_EQ(services_->router_host, nullptr);
+  EXPECT_EQ(services_->profiles_host, nullptr);
+  Ready();
+  EXPECT_EQ(services_->router_host, static_cast<UrlRuleRouterHost*>(coordinator_.get()));
+  EXPECT_EQ(services_->profiles_host,
+            static_cast<IxoEngineProfilesService::Host*>(coordinator_.get()));
+}
+
+TEST_F(IxoCoordinatorTest, HostSlotsNotifyListenersWithTheirEventCodes) {
+  Ready();
+  std::vector<std::string> log;
+  RecordingListener listener(&log, "l");
+  coordinator_->AddListener(&listener);
+  services_->credential_host->NotifyCredentialAccess();
+  services_->profiles_host->NotifyProfilesChanged();
+  EXPECT_EQ(log, (std::vector<std::string>{"l5", "l2"}));
+}
+
+TEST_F(IxoCoordinatorTest, CredentialHostAnswersTheFirstShellWindowWithAHandle) {
+  Ready();
+  EXPECT_EQ(services_->credential_host->AnyShellWindowHandle(), nullptr);
+  bool first_destroyed = false;
+  bool second_destroyed = false;
+  HWND window = MakeWindow(L"IxoTestCredentialShell", nullptr);
+  coordinator_->shell_table().Add(3, std::make_unique<HandleShell>(nullptr, &first_destroyed),
+                                  nullptr, false, false);
+  coordinator_->shell_table().Add(4, std::make_unique<HandleShell>(window, &second_destroyed),
+                                  nullptr, false, false);
+  EXPECT_EQ(services_->credential_host->AnyShellWindowHandle(), window);
+  coordinator_->shell_table().Remove(3);
+  coordinator_->shell_table().Remove(4);
+  DestroyWindow(window);
+}
+
+TEST_F(IxoCoordinatorTest, HousekeepingTimerFollowsPendingWorkOfEveryComponent) {
+  Ready();
+  struct {
+    bool agents;
+    bool creations;
+    bool armed;
+  } const kCases[] = {
+      {false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+  for (const auto& c : kCases) {
+    services_->pending_agent_work = c.agents;
+    services_->pending_creations = c.creations;
+    // Both hosts reach the same timer.
+    timers_.armed.erase(kTimerHousekeeping);
+    services_->agent_host->UpdateHousekeepingTimer();
+    EXPECT_EQ(timers_.IsArmed(kTimerHousekeeping), c.armed) << c.agents << c.creations;
+    timers_.armed[kTimerHousekeeping] = 1;
+    services_->profiles_host->UpdateHousekeepingTimer();
+    EXPECT_EQ(timers_.IsArmed(kTimerHousekeeping), c.armed) << c.agents << c.creations;
+    if (c.armed) EXPECT_EQ(timers_.armed.at(kTimerHousekeeping), 10000u);
+  }
+}
+
+TEST_F(IxoCoordinatorTest, HousekeepingTickExpiresAgentsAndCreationsAtTheInjectedClock) {
+  Ready();
+  now_ = 777000;
+  services_->pending_creations = true;
+  SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerHousekeeping, 0);
+  EXPECT_EQ(services_->steps,
+            (std::vector<std::string>{"expire-agents 777000", "expire-creations 777000"}));
+  EXPECT_TRUE(timers_.IsArmed(kTimerHousekeeping)) << "creations still pending";
+  services_->pending_creations = false;
+  SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerHousekeeping, 0);
+  EXPECT_FALSE(timers_.IsArmed(kTimerHousekeeping));
+}
+
+TEST_F(IxoCoordinatorTest, SurfaceHostPostsComeBackToTheSurfaceCoordinator) {
+  Ready();
+  IxoSurfaceCoordinatorService::Host* host = services_->surface_host;
+  host->PostRunDeferredForTab(21);
+  host->PostRefreshTabSurface(22);
+  host->PostRunDeferredCloses();
+  EXPECT_TRUE(services_->steps.empty()) << "posted, not run inside the caller";
+  Pump();
+  EXPECT_EQ(services_->steps, (std::vector<std::string>{"surface-deferred 21",
+                                                        "surface-refresh 22", "surface-closes"}));
+}
+
+TEST_F(IxoCoordinatorTest, SurfaceHostPostsNothingBeforeTheControlWindowExists) {
+  services_->surface_host->PostRunDeferredForTab(1);
+  services_->surface_host->PostRunDeferredCloses();
+  services_->agent_host->PostAutoView();
+  // A post without a window would land in the thread's own queue.
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_APP, WM_APP + 0x20, PM_REMOVE));
+  Pump();
+  EXPECT_TRUE(services_->steps.empty());
+}
+
+TEST_F(IxoCoordinatorTest, AgentHostAutoViewArrivesThroughTheControlWindow) {
+  Ready();
+  services_->agent_host->PostAutoView();
+  EXPECT_TRUE(services_->steps.empty());
+  Pump();
+  EXPECT_EQ(services_->steps, std::vector<std::string>{"agent-autoview"});
+}
+
+TEST_F(IxoCoordinatorTest, SurfaceHostLooksUpShellsAndForwardsPendingCalls) {
+  Ready();
+  IxoSurfaceCoordinatorService::Host* host = services_->surface_host;
+  bool destroyed = false;
+  coordinator_->shell_table().Add(8, std::make_unique<HandleShell>(nullptr, &destroyed), nullptr,
+                                  false, false);
+  coordinator_->shell_table().Link(80, 8);
+  EXPECT_EQ(host->ShellIdForWindow(80), 8);
+  EXPECT_EQ(host->ShellIdForWindow(81), 0);
+
+  services_->pending_calls[5] = {true, false};
+  bool first = false;
+  bool second = true;
+  EXPECT_TRUE(host->PendingCallFlags(5, &first, &second));
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_FALSE(host->PendingCallFlags(6, &first, &second));
+
+  host->CompletePendingReply(5, R"({"ok":true})");
+  ASSERT_EQ(services_->replies.size(), 1u);
+  EXPECT_EQ(services_->replies[0], (std::pair<int64_t, std::string>(5, R"({"ok":true})")));
+  coordinator_->shell_table().Remove(8);
+}
+
+TEST_F(IxoCoordinatorTest, SurfaceHostStoresReaderSettingsInThePreferences) {
+  Ready();
+  ReaderSettings settings;
+  settings.font_size = 27;
+  settings.theme = "dark";
+  const ReaderSettings stored = services_->surface_host->SetReaderSettings(settings);
+  EXPECT_EQ(stored.font_size, 27);
+  EXPECT_EQ(stored.theme, "dark");
+  EXPECT_EQ(coordinator_->preferences().data().reader, stored);
+  EXPECT_NE(coordinator_->dirty_stores() & (1u << kStorePreferences), 0u);
+}
+
+TEST_F(IxoCoordinatorTest, CardResponseGoesOnlyToTheAgentsConnections) {
+  Ready();
+  ASSERT_TRUE(services_->cards.response);
+  services_->agent_connections["helper"] = {4, 9};
+  services_->cards.response("helper", R"({"choice":"yes"})");
+  services_->cards.response("stranger", R"({"choice":"no"})");
+  EXPECT_EQ(services_->sent,
+            std::vector<std::string>{R"(notification.response {"choice":"yes"} 4 9)"});
+}
+
+TEST_F(IxoCoordinatorTest, CardAnchorIsTheForegroundShellElseTheFirstAndNullWhenHidden) {
+  Ready();
+  ASSERT_TRUE(services_->cards.anchor);
+  EXPECT_EQ(services_->cards.anchor(), nullptr) << "no shell window";
+  bool a_destroyed = false;
+  bool b_destroyed = false;
+  HWND first = MakeWindow(L"IxoTestCardShellA", nullptr);
+  HWND second = MakeWindow(L"IxoTestCardShellB", nullptr);
+  coordinator_->shell_table().Add(1, std::make_unique<HandleShell>(first, &a_destroyed), nullptr,
+                                  false, false);
+  coordinator_->shell_table().Add(2, std::make_unique<HandleShell>(second, &b_destroyed), nullptr,
+                                  false, false);
+  EXPECT_EQ(services_->cards.anchor(), nullptr) << "the chosen window is hidden";
+  ShowWindow(first, SW_SHOWNOACTIVATE);
+  ShowWindow(second, SW_SHOW);
+  SetForegroundWindow(second);
+  if (GetForegroundWindow() == second) {
+    EXPECT_EQ(services_->cards.anchor(), second);
+  }
+  // Under Wine the foreground may stay elsewhere; the first live one is taken then.
+  SetForegroundWindow(first);
+  if (GetForegroundWindow() != second) EXPECT_EQ(services_->cards.anchor(), first);
+  coordinator_->shell_table().Remove(1);
+  coordinator_->shell_table().Remove(2);
+  DestroyWindow(first);
+  DestroyWindow(second);
+}
+
+TEST_F(IxoCoordinatorTest, CardPaletteIsThePreferencesPalette) {
+  Ready();
+  ASSERT_TRUE(services_->cards.palette);
+  const IxoPalette card = services_->cards.palette();
+  const IxoPalette& own = coordinator_->preferences().Palette();
+  ASSERT_NE(own.text, own.background) << "a computed palette, not an empty one";
+  EXPECT_EQ(card.dark, own.dark);
+  EXPECT_EQ(card.background, own.background);
+  EXPECT_EQ(card.text, own.text);
+  EXPECT_EQ(card.accent, own.accent);
+}
+
+TEST_F(IxoCoordinatorTest, CardActionIsRecordedAsAnAnalyticsEventWithEscapedName) {
+  Ready();
+  ASSERT_TRUE(services_->cards.action);
+  services_->cards.action("open \"details\"");
+  ASSERT_FALSE(coordinator_->recent_events().empty());
+  EXPECT_EQ(coordinator_->recent_events().back(),
+            R"(notifications/notification_card_action {"action":"open \"details\""})");
+}
+
+TEST_F(IxoCoordinatorTest, SyncIdentityFollowsTheAccountsSignIn) {
+  services_->signed_in = true;
+  coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+  EXPECT_EQ(services_->sync_states,
+            std::vector<std::string>{"1 'server-id' 'account@example.org'"});
+  services_->sync_states.clear();
+  services_->signed_in = false;
+  coordinator_->RefreshSyncIdentity();
+  EXPECT_EQ(services_->sync_states, std::vector<std::string>{"2 '' ''"});
+}
+
+TEST_F(IxoCoordinatorTest, SyncBridgeTokenAndContentBlockingProfilesComeFromTheirOwners) {
+  Ready();
+  ASSERT_TRUE(services_->bearer_token);
+  services_->access_token = "token-1";
+  EXPECT_EQ(services_->bearer_token(), "token-1");
+  services_->access_token.clear();
+  EXPECT_EQ(services_->bearer_token(), "") << "a refresh is running";
+
+  ASSERT_TRUE(services_->profile_set);
+  services_->profile_ids = {"Profile 2", "Default", "Profile 2"};
+  EXPECT_EQ(services_->profile_set(), (std::set<std::string>{"Default", "Profile 2"}));
+}
+
+TEST_F(IxoCoordinatorTest, ThemeChangeSetsMenusFromThePaletteBeforeTheSpacePalettes) {
+  Ready();
+  services_->has_space_manager = true;
+  coordinator_->OnThemeChanged();
+  const std::string menus =
+      coordinator_->preferences().Palette().dark ? "menus dark" : "menus light";
+  EXPECT_EQ(services_->steps, (std::vector<std::string>{menus, "space-palettes"}));
+  services_->steps.clear();
+  services_->has_space_manager = false;
+  coordinator_->OnThemeChanged();
+  EXPECT_EQ(services_->steps, std::vector<std::string>{menus}) << "no Space manager";
+}
+
+TEST_F(IxoCoordinatorTest, UrlRuleRouterHostPublishesThroughTheCoordinator) {
+  Ready();
+  services_->has_space_manager = true;
+  services_->router_host->PublishRules();
+  services_->router_host->PublishSpacesAndRules();
+  Pump();
+  EXPECT_EQ(services_->spaces_published, 1);
+  EXPECT_EQ(services_->rules_published, 1);
+  services_->router_host->PostOpenInSpaceMenu();
   Pump();
   EXPECT_EQ(services_->steps, std::vector<std::string>{"open-in-space-menu"});
 }
