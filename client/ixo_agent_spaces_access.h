@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ixo_framework.h"
 
@@ -19,6 +21,15 @@ class IxoAgentSpacesAccess {
     virtual void PostAutoView() = 0;
   };
 
+  // One agent task's Space.
+  struct AgentSpace {
+    std::string task_id;
+    std::string status;  // "running", ...
+    int32_t state = 0;   // 1: the user holds the task
+    int64_t engine_window = 0;
+    int64_t ordinal = 0;
+  };
+
   virtual ~IxoAgentSpacesAccess() = default;
   // Given once, when the coordinator is built.
   virtual void Bind(Host* host) = 0;
@@ -31,6 +42,12 @@ class IxoAgentSpacesAccess {
   virtual void Bind(int32_t id, const void* value, int64_t handle) = 0;
   virtual void Refresh(int32_t id, const void* value, int64_t handle) = 0;
   virtual void Release(int64_t handle) = 0;
+  // The task whose window is on screen; empty when none.
+  virtual std::string WatchedTaskId() const = 0;
+  // One entry per agent task, in the manager's map order.
+  virtual std::vector<AgentSpace> AgentSpaces() const = 0;
+  // Surfaces the task's window in that shell window (0: none).
+  virtual void WatchTask(const std::string& task_id, int64_t shell_id) = 0;
 };
 
 // Runs no agent Spaces; keeps its host.
@@ -44,6 +61,9 @@ class IxoStandInAgentSpaces final : public IxoAgentSpacesAccess {
   void Bind(int32_t, const void*, int64_t) override {}
   void Refresh(int32_t, const void*, int64_t) override {}
   void Release(int64_t) override {}
+  std::string WatchedTaskId() const override { return std::string(); }
+  std::vector<AgentSpace> AgentSpaces() const override { return {}; }
+  void WatchTask(const std::string&, int64_t) override {}
   Host* host() const { return host_; }
 
  private:

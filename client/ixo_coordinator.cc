@@ -232,6 +232,34 @@ std::set<std::string> IxoCoordinator::EngineProfileSet() {
   return ids;
 }
 
+void IxoCoordinator::AutoViewAgentTask() {
+  if (!preferences_.CdpAgentAccessEnabled() || !preferences_.AgentSpaceAutoView()) return;
+  IxoAgentSpacesAccess& agents = services_->agent_spaces();
+  const std::string watched = agents.WatchedTaskId();
+  const std::vector<IxoAgentSpacesAccess::AgentSpace> spaces = agents.AgentSpaces();
+  if (!watched.empty()) {
+    for (const auto& space : spaces) {
+      if (space.task_id != watched) continue;
+      if (space.status == "running" || space.state == 1) return;
+      break;
+    }
+  }
+  const IxoAgentSpacesAccess::AgentSpace* best = nullptr;
+  for (const auto& space : spaces) {
+    if (space.status != "running" || space.state != 0 || space.engine_window <= 0) continue;
+    if (!best || space.ordinal < best->ordinal) best = &space;
+  }
+  if (!best || best->task_id == watched) return;
+  LOG(INFO) << "[IxoAgent] autoview: surfacing running task " << best->task_id;
+  int64_t shell_id = 0;
+  for (const auto& [id, entry] : shell_table_.shells()) {
+    if (entry.agent || entry.incognito || !entry.shell || !entry.shell->window_handle()) continue;
+    shell_id = id;
+    break;
+  }
+  agents.WatchTask(best->task_id, shell_id);
+}
+
 // --- Notification-card callbacks ---------------------------------------------------
 
 void IxoCoordinator::OnCardResponse(const std::string& agent_name, const std::string& payload) {
@@ -624,7 +652,7 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         if (self) self->services_->url_rule_router().OpenInSpaceMenu();
         return 0;
       case kMsgAgentAutoView:
-        if (self) self->services_->later_steps().AutoViewAgentTask();
+        if (self) self->AutoViewAgentTask();
         return 0;
       case kMsgOpenOnboarding:
         // Only while nobody has signed in or chosen guest mode yet.

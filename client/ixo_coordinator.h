@@ -169,6 +169,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Spaces' palettes and every shell window's layout.
   void OnThemeChanged();
   void RunAfterRestoreForTesting(std::function<void()> callback);
+  // Puts the lowest running agent task on screen when the watched one no
+  // longer deserves it (agent control and auto-view on).
+  void AutoViewAgentTask();
   // The thread mouse hook's decision for one notification: true swallows it.
   static bool MouseHookSwallowsForTesting(WPARAM message, const MOUSEHOOKSTRUCTEX& info) {
     return OnMouseNotification(message, info);

@@ -1,7 +1,6 @@
 // Steps of the coordinator itself that are not part of this library yet (the
 // orphan profile clean-up, the access decision and the onboarding gate, the
-// usage consent follow-up, the sync key wiring, the agent auto-view and the
-// page menu). The ready sequence and the control window call them at their
+// usage consent follow-up, the sync key wiring and the page menu). The ready sequence and the control window call them at their
 // places; each does nothing until its code lands.
 #pragma once
 
@@ -17,7 +16,6 @@ class IxoCoordinatorLaterSteps {
   virtual void UpdateSyncKeyService() = 0;
   virtual void OpenOnboarding(int page) = 0;
   virtual void OnUsageStatsConsentChanged() = 0;
-  virtual void AutoViewAgentTask() = 0;
   virtual void RunPageMenuCommand(const std::string& command) = 0;
 };
 
@@ -28,7 +26,6 @@ class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
   void UpdateSyncKeyService() override {}
   void OpenOnboarding(int) override {}
   void OnUsageStatsConsentChanged() override {}
-  void AutoViewAgentTask() override {}
   void RunPageMenuCommand(const std::string&) override {}
 };
 

@@ -66,9 +66,16 @@ class RecordingServices final : public IxoNeighbourServices {
   std::vector<std::string> sent;  // "type payload ids..."
   std::vector<std::string> sync_states;
   std::map<int64_t, std::pair<bool, bool>> pending_calls;
+  std::string watched_task;
+  std::vector<IxoAgentSpacesAccess::AgentSpace> agent_space_list;
+
+  // Every step, kept beyond the coordinator's end.
+  std::shared_ptr<std::vector<std::string>> journal =
+      std::make_shared<std::vector<std::string>>();
 
   void Step(const std::string& name) {
     steps.push_back(name);
+    journal->push_back(name);
     if (!coordinator) return;
     std::string state = std::string("lifecycle=") + LifecycleStateName(coordinator->lifecycle());
     state += coordinator->control_window() ? " control" : "";
@@ -265,6 +272,11 @@ class RecordingServices final : public IxoNeighbourServices {
     void Bind(int32_t, const void*, int64_t) override {}
     void Refresh(int32_t, const void*, int64_t) override {}
     void Release(int64_t) override {}
+    std::string WatchedTaskId() const override { return r.watched_task; }
+    std::vector<AgentSpace> AgentSpaces() const override { return r.agent_space_list; }
+    void WatchTask(const std::string& task, int64_t shell_id) override {
+      r.Step("watch " + task + " in " + std::to_string(shell_id));
+    }
   } agents_{*this};
   struct Credentials final : IxoCredentialAccess {
     RecordingServices& r;
@@ -342,7 +354,6 @@ class RecordingServices final : public IxoNeighbourServices {
     void UpdateSyncKeyService() override { r.Step("sync-keys"); }
     void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
     void OnUsageStatsConsentChanged() override { r.Step("usage-consent"); }
-    void AutoViewAgentTask() override { r.Step("agent-autoview"); }
     void RunPageMenuCommand(const std::string&) override {}
   } later_{*this};
   struct Onboarding final : IxoOnboardingAccess {
@@ -913,6 +924,10 @@ TEST_F(IxoCoordinatorTest, EngineEventsReachTheShellLinkedToTheEngineWindow) {
 
 TEST_F(IxoCoordinatorTest, ControlMessagesReachTheirComponents) {
   Ready();
+  // The agent auto-view surfaces a running task.
+  coordinator_->preferences().SetCdpAgentAccessEnabled(true);
+  coordinator_->preferences().SetAgentSpaceAutoView(true);
+  services_->agent_space_list = {{"task-a", "running", 0, 5, 1}};
   struct {
     UINT message;
     WPARAM wparam;
@@ -921,7 +936,7 @@ TEST_F(IxoCoordinatorTest, ControlMessagesReachTheirComponents) {
       {WM_APP + 0x03, 5, "profile-fetched 5"},   {WM_APP + 0x04, 0, nullptr},
       {WM_APP + 0x05, 12, "surface-deferred 12"}, {WM_APP + 0x06, 13, "surface-refresh 13"},
       {WM_APP + 0x07, 0, nullptr},                {WM_APP + 0x09, 0, "open-in-space-menu"},
-      {WM_APP + 0x0A, 0, "agent-autoview"},       {WM_APP + 0x0B, 2, "onboarding 2"},
+      {WM_APP + 0x0A, 0, "watch task-a in 0"},       {WM_APP + 0x0B, 2, "onboarding 2"},
       {WM_APP + 0x0F, 0, "cards-refresh"},        {WM_APP + 0x10, 0, "surface-closes"},
       {WM_APP + 0x12, 0, "usage-consent"},        {WM_APP + 0x13, 0, "arc-watch"},
   };
@@ -1079,10 +1094,13 @@ TEST_F(IxoCoordinatorTest, SurfaceHostPostsNothingBeforeTheControlWindowExists) 
 
 TEST_F(IxoCoordinatorTest, AgentHostAutoViewArrivesThroughTheControlWindow) {
   Ready();
+  coordinator_->preferences().SetCdpAgentAccessEnabled(true);
+  coordinator_->preferences().SetAgentSpaceAutoView(true);
+  services_->agent_space_list = {{"task-a", "running", 0, 5, 1}};
   services_->agent_host->PostAutoView();
   EXPECT_TRUE(services_->steps.empty());
   Pump();
-  EXPECT_EQ(services_->steps, std::vector<std::string>{"agent-autoview"});
+  EXPECT_EQ(services_->steps, std::vector<std::string>{"watch task-a in 0"});
 }
 
 TEST_F(IxoCoordinatorTest, SurfaceHostLooksUpShellsAndForwardsPendingCalls) {
@@ -1215,6 +1233,81 @@ TEST_F(IxoCoordinatorTest, ThemeChangeSetsMenusFromThePaletteBeforeTheSpacePalet
   services_->has_space_manager = false;
   coordinator_->OnThemeChanged();
   EXPECT_EQ(services_->steps, std::vector<std::string>{menus}) << "no Space manager";
+}
+
+TEST_F(IxoCoordinatorTest, AgentAutoViewSurfacesTheLowestRunningTaskOnlyWhenTheWatchedOneIsDone) {
+  Ready();
+  using Space = IxoAgentSpacesAccess::AgentSpace;
+  const std::vector<Space> kMixed = {
+      {"done", "completed", 0, 7, 0},   // not running
+      {"held", "running", 1, 8, 0},     // the user holds it
+      {"hidden", "running", 0, 0, 0},   // no window
+      {"late", "running", 0, 9, 4},
+      {"early", "running", 0, 10, 2},
+      {"tie", "running", 0, 11, 2},     // same ordinal, later in the map
+  };
+  struct {
+    const char* name;
+    bool control;
+    bool auto_view;
+    std::string watched;
+    std::vector<Space> spaces;
+    const char* step;  // null: nothing surfaced
+  } const kCases[] = {
+      {"agent control off", false, true, "", kMixed, nullptr},
+      {"auto-view off", true, false, "", kMixed, nullptr},
+      {"nothing watched", true, true, "", kMixed, "watch early in 0"},
+      {"watched one still running", true, true, "late", kMixed, nullptr},
+      {"watched one held by the user", true, true, "held", kMixed, nullptr},
+      {"watched one finished", true, true, "done", kMixed, "watch early in 0"},
+      {"watched one gone", true, true, "vanished", kMixed, "watch early in 0"},
+      {"no candidate", true, true, "", {kMixed[0], kMixed[1], kMixed[2]}, nullptr},
+  };
+  for (const auto& c : kCases) {
+    coordinator_->preferences().SetCdpAgentAccessEnabled(c.control);
+    coordinator_->preferences().SetAgentSpaceAutoView(c.auto_view);
+    services_->watched_task = c.watched;
+    services_->agent_space_list = c.spaces;
+    services_->steps.clear();
+    coordinator_->AutoViewAgentTask();
+    if (c.step) {
+      EXPECT_EQ(services_->steps, std::vector<std::string>{c.step}) << c.name;
+    } else {
+      EXPECT_TRUE(services_->steps.empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(IxoCoordinatorTest, AgentAutoViewUsesTheFirstLiveShellWindowWithAHandle) {
+  Ready();
+  coordinator_->preferences().SetCdpAgentAccessEnabled(true);
+  coordinator_->preferences().SetAgentSpaceAutoView(true);
+  services_->agent_space_list = {{"task-b", "running", 0, 3, 0}};
+  bool destroyed[4] = {};
+  HWND window = MakeWindow(L"IxoTestAutoViewShell", nullptr);
+  HWND agent_window = MakeWindow(L"IxoTestAutoViewAgent", nullptr);
+  ShellTable& table = coordinator_->shell_table();
+  table.Add(1, std::make_unique<HandleShell>(agent_window, &destroyed[0]), nullptr, true, false);
+  table.Add(2, std::make_unique<HandleShell>(nullptr, &destroyed[1]), nullptr, false, false);
+  table.Add(3, std::make_unique<HandleShell>(window, &destroyed[2]), nullptr, false, false);
+  table.Add(4, std::make_unique<HandleShell>(window, &destroyed[3]), nullptr, false, false);
+  coordinator_->AutoViewAgentTask();
+  EXPECT_EQ(services_->steps, std::vector<std::string>{"watch task-b in 3"});
+  for (int64_t id = 1; id <= 4; ++id) table.Remove(id);
+  DestroyWindow(window);
+  DestroyWindow(agent_window);
+}
+
+TEST_F(IxoCoordinatorTest, TeardownStopsOwnedComponentsInReverseMemberOrder) {
+  Ready();
+  std::shared_ptr<std::vector<std::string>> journal = services_->journal;
+  const size_t before = journal->size();
+  coordinator_.reset();
+  services_ = nullptr;
+  const std::vector<std::string> tail(journal->begin() + static_cast<std::ptrdiff_t>(before),
+                                      journal->end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"credentials-stop", "rules-shutdown",
+                                            "spaces-shutdown", "control-server-stop"}));
 }
 
 TEST_F(IxoCoordinatorTest, UrlRuleRouterHostPublishesThroughTheCoordinator) {
