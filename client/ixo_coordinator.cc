@@ -1036,7 +1036,7 @@ bool IxoCoordinator::HandleSignInCallback(const std::string& url) {
   return services_->account().HandleSignInCallback(url);
 }
 
-std::string IxoCoordinator::SyncBearerToken() { return services_->sync_bridge().BearerTokenNow(); }
+std::string IxoCoordinator::SyncBearerToken() { return services_->sync_bridge().CurrentToken(); }
 
 int32_t IxoCoordinator::SyncAccountState(std::string* server, std::string* account) {
   return services_->sync_bridge().AccountState(server, account);

@@ -313,7 +313,7 @@ class RecordingServices final : public IxoNeighbourServices {
       r.sync_states.push_back(std::to_string(state) + " '" + first + "' '" + second + "'");
       r.Step("sync-identity");
     }
-    std::string BearerTokenNow() override { return std::string(); }
+    std::string CurrentToken() override { return std::string(); }
     int32_t AccountState(std::string*, std::string*) override { return kSyncSignedOut; }
     bool ProfileStrings(const std::string&, std::string*, std::string*) override { return false; }
   } sync_{*this};

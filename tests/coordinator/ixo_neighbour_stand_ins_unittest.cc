@@ -1,0 +1,83 @@
+#include "ixo_neighbour_services.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_modal_loop.h"
+#include "ixo_stand_in_framework.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+TEST(IxoStandInSyncBridgeTest, TokenAndIdentityAreAnsweredOnlyWhileSignedIn) {
+  IxoStandInSyncBridge bridge;
+  int asked = 0;
+  bridge.Bind(nullptr, [&asked] {
+    ++asked;
+    return std::string("token-7");
+  });
+  std::string server = "untouched";
+  std::string account = "untouched";
+  EXPECT_EQ(bridge.AccountState(&server, &account), kSyncSignedOut);
+  EXPECT_EQ(server, "untouched");
+  EXPECT_EQ(bridge.CurrentToken(), "");
+  EXPECT_EQ(asked, 0) << "no token is fetched for a signed-out bridge";
+
+  bridge.SetAccountState(kSyncSignedIn, "server-id", "user@example.org");
+  EXPECT_EQ(bridge.AccountState(&server, &account), kSyncSignedIn);
+  EXPECT_EQ(server, "server-id");
+  EXPECT_EQ(account, "user@example.org");
+  EXPECT_EQ(bridge.CurrentToken(), "token-7");
+
+  bridge.SetAccountState(kSyncSignedOut, "", "");
+  server = account = "untouched";
+  EXPECT_EQ(bridge.AccountState(&server, &account), kSyncSignedOut);
+  EXPECT_EQ(server, "untouched");
+  EXPECT_EQ(bridge.CurrentToken(), "");
+}
+
+class BuiltInNeighboursTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    coordinator_.reset();
+    // The built-in toolkit lent the framework to the process-wide modal scope.
+    SetModalFramework(nullptr);
+    engine_.reset();
+    RestoreTestLogging();
+  }
+  void Ready() {
+    coordinator_ = std::make_unique<IxoCoordinator>();
+    ixo_engine::IxoStandInFramework::Options options;
+    options.show_windows = false;
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
+    ASSERT_TRUE(engine_->Start());
+    coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+  }
+
+  ixo_test::TempDir dir_;
+  std::unique_ptr<IxoCoordinator> coordinator_;
+  std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
+};
+
+TEST_F(BuiltInNeighboursTest, ReadyCoordinatorWithStandInsIsSignedOutAndHasNoSpaceManager) {
+  Ready();
+  EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kStoresLoaded));
+  std::string server = "untouched";
+  std::string account = "untouched";
+  EXPECT_EQ(coordinator_->SyncAccountState(&server, &account), kSyncSignedOut);
+  EXPECT_EQ(server, "untouched");
+  EXPECT_EQ(coordinator_->SyncBearerToken(), "");
+  EXPECT_FALSE(coordinator_->services().space_manager().Exists());
+  // Without a Space manager the publish is not deferred to the control window.
+  EXPECT_EQ(coordinator_->publish_flags(), 0u);
+  EXPECT_FALSE(coordinator_->services().surfaces().HasOpenPeek());
+}
+
+}  // namespace
+}  // namespace ixo_client
