@@ -177,7 +177,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->history().SetFramework(framework);
   services_->content_blocking().SetFramework(framework, dir);
   services_->content_blocking().SetProfileSet([this] { return EngineProfileSet(); });
-  services_->keyboard_hook().Install();
+  services_->keyboard_hook().Install(static_cast<KeyboardHookHost*>(this));
 
   if (!mouse_hook_) {
     mouse_hook_ = SetWindowsHookExW(WH_MOUSE, MouseHookProc, nullptr, GetCurrentThreadId());
@@ -291,6 +291,16 @@ void IxoCoordinator::OnCardAction(const std::string& action) {
 }
 
 // --- Host slots ------------------------------------------------------------------
+
+HWND IxoCoordinator::FocusedShellHwnd() {
+  const HWND focus = GetFocus();
+  if (!focus) return nullptr;
+  const HWND root = GetAncestor(focus, GA_ROOT);
+  for (IxoHostedShell* shell : shell_table_.All()) {
+    if (root && shell->window_handle() == root) return root;
+  }
+  return nullptr;
+}
 
 void IxoCoordinator::NotifyCredentialAccess() { NotifyListeners(kEventCredentialAccess); }
 

@@ -106,6 +106,7 @@ class IxoCoordinatorListener {
 class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
+                             public KeyboardHookHost,
                              public IxoSessionRestore::Host,
                              public IxoEngineProfilesService::Host,
                              public IxoSurfaceCoordinatorService::Host,
@@ -263,6 +264,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              int32_t reason) override;
   void OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
                        bool* handled) override;
+
+  // --- KeyboardHookHost
+  HWND FocusedShellHwnd() override;
 
   // --- CredentialServiceHost
   void NotifyCredentialAccess() override;

@@ -53,6 +53,7 @@ class RecordingServices final : public IxoNeighbourServices {
   IxoSurfaceCoordinatorService::Host* surface_host = nullptr;
   IxoAgentSpacesAccess::Host* agent_host = nullptr;
   CredentialServiceHost* credential_host = nullptr;
+  KeyboardHookHost* keyboard_host = nullptr;
   NotificationCardCallbacks cards;
   IxoContentBlockingAccess::ProfileSet profile_set;
   IxoSyncBridgeAccess::BearerToken bearer_token;
@@ -254,7 +255,8 @@ class RecordingServices final : public IxoNeighbourServices {
   struct Keyboard final : IxoKeyboardHookAccess {
     RecordingServices& r;
     explicit Keyboard(RecordingServices& r) : r(r) {}
-    bool Install() override {
+    bool Install(KeyboardHookHost* host) override {
+      r.keyboard_host = host;
       r.Step("keyboard-hook");
       return false;
     }
@@ -1165,12 +1167,24 @@ TEST_F(IxoCoordinatorTest, CardAnchorIsTheForegroundShellElseTheFirstAndNullWhen
   ShowWindow(first, SW_SHOWNOACTIVATE);
   ShowWindow(second, SW_SHOW);
   SetForegroundWindow(second);
-  if (GetForegroundWindow() == second) {
-    EXPECT_EQ(services_->cards.anchor(), second);
+  // Wine: another test process on the same display may hold the foreground.
+  if (GetForegroundWindow() != second) {
+    coordinator_->shell_table().Remove(1);
+    coordinator_->shell_table().Remove(2);
+    DestroyWindow(first);
+    DestroyWindow(second);
+    GTEST_SKIP() << "the foreground could not be taken";
   }
-  // Under Wine the foreground may stay elsewhere; the first live one is taken then.
-  SetForegroundWindow(first);
-  if (GetForegroundWindow() != second) EXPECT_EQ(services_->cards.anchor(), first);
+  EXPECT_EQ(services_->cards.anchor(), second) << "the foreground shell window";
+  HWND stranger = MakeWindow(L"IxoTestCardStranger", nullptr);
+  ShowWindow(stranger, SW_SHOW);
+  SetForegroundWindow(stranger);
+  if (GetForegroundWindow() == stranger) {
+    EXPECT_EQ(services_->cards.anchor(), first) << "no shell in front: the first live one";
+    ShowWindow(first, SW_HIDE);
+    EXPECT_EQ(services_->cards.anchor(), nullptr) << "the first live one is hidden";
+  }
+  DestroyWindow(stranger);
   coordinator_->shell_table().Remove(1);
   coordinator_->shell_table().Remove(2);
   DestroyWindow(first);
@@ -1308,6 +1322,33 @@ TEST_F(IxoCoordinatorTest, TeardownStopsOwnedComponentsInReverseMemberOrder) {
                                       journal->end());
   EXPECT_EQ(tail, (std::vector<std::string>{"credentials-stop", "rules-shutdown",
                                             "spaces-shutdown", "control-server-stop"}));
+}
+
+TEST_F(IxoCoordinatorTest, KeyboardHookHostAnswersTheFocusedShellWindow) {
+  Ready();
+  ASSERT_EQ(services_->keyboard_host, static_cast<KeyboardHookHost*>(coordinator_.get()));
+  bool destroyed = false;
+  HWND shell_window = MakeWindow(L"IxoTestFocusShell", nullptr);
+  HWND inner = MakeWindow(L"IxoTestFocusInner", shell_window);
+  HWND other = MakeWindow(L"IxoTestFocusOther", nullptr);
+  coordinator_->shell_table().Add(6, std::make_unique<HandleShell>(shell_window, &destroyed),
+                                  nullptr, false, false);
+  ShowWindow(shell_window, SW_SHOW);
+  ShowWindow(other, SW_SHOW);
+  SetActiveWindow(shell_window);
+  SetFocus(inner);
+  ASSERT_EQ(GetFocus(), inner);
+  EXPECT_EQ(services_->keyboard_host->FocusedShellHwnd(), shell_window);
+  SetActiveWindow(other);
+  SetFocus(other);
+  ASSERT_EQ(GetFocus(), other);
+  EXPECT_EQ(services_->keyboard_host->FocusedShellHwnd(), nullptr) << "not a shell window";
+  SetFocus(nullptr);
+  ASSERT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(services_->keyboard_host->FocusedShellHwnd(), nullptr) << "no focus";
+  coordinator_->shell_table().Remove(6);
+  DestroyWindow(other);
+  DestroyWindow(shell_window);
 }
 
 TEST_F(IxoCoordinatorTest, UrlRuleRouterHostPublishesThroughTheCoordinator) {
