@@ -319,6 +319,38 @@ TEST_F(ColdStartExchangeTest, WindowlessRestoreWithoutSavedGroupsDisarmsTheEngin
                            "\"eager\":[]}"));
 }
 
+TEST_F(ColdStartExchangeTest, EngineDropsOnlyTheParkedWindowOfTheNamedProfile) {
+  ClientRun run(dir_.path());
+  ASSERT_EQ(run.Control("{\"cmd\":\"parkWindow\",\"id\":7,\"profile\":\"Work\"}"), "");
+  ASSERT_EQ(run.Control("{\"cmd\":\"parkWindow\",\"id\":3,\"profile\":\"Default\"}"), "");
+  EXPECT_STREQ(run.fw.ListParkedWindowsJson(),
+               "[{\"profile\":\"Default\",\"windowIds\":[3]},"
+               "{\"profile\":\"Work\",\"windowIds\":[7]}]");
+  EXPECT_FALSE(run.engine.DropParkedWindow("Default", 7));
+  EXPECT_FALSE(run.engine.DropParkedWindow("Default", 99));
+  EXPECT_EQ(run.EngineParked(), (std::vector<int32_t>{3, 7}));
+  EXPECT_TRUE(run.engine.DropParkedWindow("Work", 7));
+  EXPECT_EQ(run.EngineParked(), (std::vector<int32_t>{3}));
+}
+
+TEST_F(ColdStartExchangeTest, BadSessionWindowCommandsChangeNothing) {
+  ClientRun run(dir_.path());
+  const struct {
+    const char* line;
+    const char* error_part;
+  } cases[] = {
+      {"{\"cmd\":\"sessionWindow\"}", "bad \"id\""},
+      {"{\"cmd\":\"sessionWindow\",\"id\":0}", "bad \"id\""},
+      {"{\"cmd\":\"sessionWindow\",\"id\":3000000000}", "bad \"id\""},
+      {"{\"cmd\":\"sessionWindow\",\"id\":4,\"kind\":256}", "bad \"kind\""},
+  };
+  for (const auto& c : cases) {
+    std::string error = run.Control(c.line);
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.line << " -> " << error;
+  }
+  EXPECT_TRUE(run.fw.session_windows().empty());
+}
+
 TEST(IxoFrameworkRestoreEngineTest, WithoutAnEngineNothingIsDropped) {
   IxoFrameworkRestoreEngine engine;
   int ids[] = {3};
