@@ -181,6 +181,25 @@ class JsonWriter {
   std::string& out_;
 };
 
+// Index of the first byte at or after `from` that must be escaped or
+// replaced; plain ASCII and well-formed UTF-8 other than U+2028 and U+2029 are
+// copied as they are.
+size_t ScanVerbatim(const unsigned char* bytes, size_t n, size_t from) {
+  size_t i = from;
+  for (;;) {
+    while (i < n && kPass.pass[bytes[i]]) ++i;
+    if (i >= n || bytes[i] < 0x80) return i;
+    size_t bad = 0;
+    const size_t len = Utf8SequenceLength(bytes + i, n - i, &bad);
+    if (len == 0) return i;
+    // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
+    if (len == 3 && bytes[i] == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
+      return i;
+    }
+    i += len;
+  }
+}
+
 }  // namespace
 
 void EscapeJsonString(std::string_view text, std::string* output) {
@@ -191,7 +210,7 @@ void EscapeJsonString(std::string_view text, std::string* output) {
   size_t i = 0;
   while (i < n) {
     const size_t run = i;
-    while (i < n && kPass.pass[bytes[i]]) ++i;
+    i = ScanVerbatim(bytes, n, i);
     out.append(text.data() + run, i - run);
     if (i >= n) break;
     const unsigned char c = bytes[i];
@@ -221,12 +240,8 @@ void EscapeJsonString(std::string_view text, std::string* output) {
       i += bad;
       continue;
     }
-    // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
-    if (len == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
-      out += bytes[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(text.data() + i, len);
-    }
+    // Only U+2028 and U+2029 stop a verbatim run while well-formed.
+    out += bytes[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
     i += len;
   }
   out.push_back('"');
