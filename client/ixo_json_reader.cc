@@ -20,6 +20,15 @@ struct PlainTable {
 };
 constexpr PlainTable kPlain;
 
+// Bytes that may start whitespace or a comment.
+struct SkippableTable {
+  bool skippable[256] = {};
+  constexpr SkippableTable() {
+    for (char c : {' ', '\t', '\n', '\r', '/'}) skippable[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr SkippableTable kSkippable;
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -103,7 +112,14 @@ class JsonParser {
   }
 
  private:
+  // Compact text has no whitespace between tokens, so the first test usually
+  // settles it.
   void SkipWhitespaceAndComments() {
+    if (pos_ < size_ && !kSkippable.skippable[static_cast<unsigned char>(text_[pos_])]) return;
+    SkipWhitespaceAndCommentsSlow();
+  }
+
+  void SkipWhitespaceAndCommentsSlow() {
     while (pos_ < size_) {
       const char c = text_[pos_];
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {

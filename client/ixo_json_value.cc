@@ -357,14 +357,12 @@ Value* DictValue::Set(std::string_view key, std::string&& value) {
 }
 
 Value* DictValue::SetOwnedKey(std::string&& key, Value&& value) {
-  // Readers mostly meet keys in ascending order, so try the end first.
-  auto hint = members_.end();
-  if (!members_.empty() && !(std::prev(hint)->first < key)) hint = members_.lower_bound(key);
-  if (hint != members_.end() && hint->first == key) {
-    hint->second = std::move(value);
-    return &hint->second;
-  }
-  return &members_.emplace_hint(hint, std::move(key), std::move(value))->second;
+  // Readers mostly meet keys in ascending order, and the end hint costs one
+  // comparison then. try_emplace leaves both arguments alone when the key exists.
+  const size_t before = members_.size();
+  auto it = members_.try_emplace(members_.end(), std::move(key), std::move(value));
+  if (members_.size() == before) it->second = std::move(value);
+  return &it->second;
 }
 
 bool DictValue::Remove(std::string_view key) {

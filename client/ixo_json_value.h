@@ -66,13 +66,29 @@ struct MemberAllocator {
   }
 };
 
+// Byte order of keys, with the short keys of real documents compared inline
+// rather than through the C library.
+struct KeyLess {
+  using is_transparent = void;
+  static bool Less(std::string_view a, std::string_view b) noexcept {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char x = static_cast<unsigned char>(a[i]);
+      const unsigned char y = static_cast<unsigned char>(b[i]);
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return Less(a, b); }
+};
+
 }  // namespace internal
 
 // A JSON object: members kept in ascending unsigned byte order of their keys.
 // A member's value object stays at one address until that member is removed.
 class DictValue {
  public:
-  using Storage = std::map<std::string, Value, std::less<>,
+  using Storage = std::map<std::string, Value, internal::KeyLess,
                            internal::MemberAllocator<std::pair<const std::string, Value>>>;
   using iterator = Storage::iterator;
   using const_iterator = Storage::const_iterator;

@@ -112,6 +112,19 @@ TEST(IxoJsonValueTest, MemberPointersSurviveOtherInsertionsAndRemovals) {
   EXPECT_EQ("kept", kept->GetString());
 }
 
+TEST(IxoJsonValueTest, SetOwnedKeyKeepsOrderAndTheExistingValueObject) {
+  DictValue dict;
+  for (const char* key : {"m", "z", "a", "q", "b"}) {
+    dict.SetOwnedKey(std::string(key), Value(std::string(key)));
+  }
+  Value* q = dict.Find("q");
+  std::string key = "q";
+  EXPECT_EQ(q, dict.SetOwnedKey(std::move(key), Value(7)));
+  EXPECT_EQ(std::optional<int>(7), dict.FindInt("q"));
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "m", "q", "z"}), Keys(dict));
+  EXPECT_EQ("z", *dict.FindString("z"));
+}
+
 // Enough members to fill several of the blocks' shared chunks.
 constexpr int kManyMembers = 5000;
 
