@@ -260,6 +260,64 @@ char* FormatDouble(double value, char* out) {
   return o;
 }
 
+// About the size of the text, from one walk over the value without escaping
+// or formatting: the output is reserved once, so a large document is not
+// copied and its pages not touched again at every doubling. Nesting beyond
+// the limit is not walked; the write fails there anyway.
+class SizeEstimate {
+ public:
+  SizeEstimate(bool pretty, size_t depth_limit) : pretty_(pretty), depth_limit_(depth_limit) {}
+
+  size_t Of(const base::ValueView& view) {
+    if (view.value()) return OfValue(*view.value(), 0);
+    if (view.dict()) return OfDict(*view.dict(), 0);
+    return OfList(*view.list(), 0);
+  }
+
+ private:
+  size_t OfValue(const base::Value& value, size_t level) {
+    using Kind = base::Value::Kind;
+    switch (value.kind()) {
+      case Kind::kNull:
+      case Kind::kBool:
+        return 5;
+      case Kind::kInt:
+        return 11;
+      case Kind::kDouble:
+        return 24;
+      case Kind::kString:
+        return value.GetString().size() + 2;
+      case Kind::kBinary:
+        return 0;
+      case Kind::kDict:
+        return OfDict(value.GetDict(), level);
+      case Kind::kList:
+        return OfList(value.GetList(), level);
+    }
+    return 0;
+  }
+
+  size_t OfDict(const base::DictValue& dict, size_t level) {
+    if (level >= depth_limit_) return 0;
+    size_t total = 2 + (pretty_ ? 2 + 3 * level : 0);
+    const size_t per_member = 2 + (pretty_ ? 4 + 3 * (level + 1) : 0);
+    for (const auto& [key, member] : dict) {
+      total += key.size() + 2 + per_member + OfValue(member, level + 1);
+    }
+    return total;
+  }
+
+  size_t OfList(const base::ListValue& list, size_t level) {
+    if (level >= depth_limit_) return 0;
+    size_t total = pretty_ ? 4 : 2;
+    for (const base::Value& element : list) total += (pretty_ ? 2 : 1) + OfValue(element, level);
+    return total;
+  }
+
+  const bool pretty_;
+  const size_t depth_limit_;
+};
+
 class JsonWriter {
  public:
   JsonWriter(int options, size_t depth_limit, std::string* output)
@@ -421,6 +479,10 @@ void EscapeJsonString(std::string_view text, std::string* output) {
 bool WriteJsonWithOptionsAndDepth(const base::ValueView& value, int options,
                                   size_t depth_limit, std::string* output) {
   output->clear();
+  const size_t estimate =
+      SizeEstimate((options & JsonWriteOptions::kPrettyPrint) != 0, depth_limit).Of(value);
+  // A little slack for escapes and long numbers.
+  output->reserve(estimate + estimate / 16 + 16);
   return JsonWriter(options, depth_limit, output).Write(value);
 }
 
