@@ -461,8 +461,14 @@ class JsonParser {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
     size_t run_end = ScanVerbatim(pos_);
     if (run_end < size_ && bytes[run_end] == '"') {
-      // The common case: nothing to decode, so the string is made at its size.
-      *out = std::string(text_ + pos_, run_end - pos_);
+      // The common case: nothing to decode, so the string is made at its size
+      // (in the string's own storage when it fits, else allocated exactly).
+      const size_t length = run_end - pos_;
+      if (length <= out->capacity()) {
+        out->assign(text_ + pos_, length);
+      } else {
+        *out = std::string(text_ + pos_, length);
+      }
       pos_ = run_end + 1;
       return true;
     }
