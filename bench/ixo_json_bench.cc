@@ -2,7 +2,7 @@
 // document (about 20 MB) and a string-heavy one (about 5 MB), then prints MB/s
 // for reading and writing each (best of several runs) and the heap a parsed
 // document holds relative to its text. Exits with 1 when a round trip does not
-// reproduce the input.
+// reproduce the input. Run: wine out/x64/bench/ixo_json_bench.exe
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_json_writer.h"
