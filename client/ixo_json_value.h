@@ -29,9 +29,11 @@ class ListValue;
 
 namespace internal {
 
-// Dictionary members come from fixed-size blocks shared by the process: one
+// Dictionary members come from fixed-size blocks shared by the module: one
 // lock, 64 KB chunks from the heap, a chunk handed back to the heap once its
-// last member is gone (a few stay cached). Blocks may be freed on any thread.
+// last member is gone (a few stay cached). Blocks may be freed on any thread,
+// but each module linking this code has its own pool, so a dictionary never
+// crosses a DLL boundary.
 inline constexpr size_t kMemberBlockSize = 120;
 void* AllocateMemberBlock();
 void FreeMemberBlock(void* block) noexcept;
