@@ -10,6 +10,9 @@ cache=${IXO_CACHE:-$HOME/.cache/ixo}
 packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386 xvfb xauth x11-utils xdotool imagemagick
+  # What Wine needs at run time for TLS (schannel) and X11 windows.
+  libgnutls30 libgnutls30:i386 fonts-wine libxrender1 libxrandr2 libxcursor1 libxi6
+  libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
   fonts-dejavu-core fonts-liberation
   cmake ninja-build googletest
   libz-mingw-w64-dev libgcrypt-mingw-w64-dev

@@ -1,0 +1,111 @@
+#include "ixo_stand_in_engine.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "ixo_stand_in_framework.h"
+
+namespace ixo_engine {
+
+StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir) {
+  StandInRunOptions o;
+  o.user_data_dir = std::move(user_data_dir);
+  wchar_t buf[8] = {};
+  DWORD n = GetEnvironmentVariableW(L"IXO_ENGINE_NO_STARTUP_WINDOW", buf, 8);
+  if (n > 0 && n < 8 && buf[0] == L'1') o.open_startup_window = false;
+  return o;
+}
+
+int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
+                     const StandInRunOptions& options) {
+  IxoStandInFramework::Options fw_options = IxoStandInFramework::OptionsFromEnvironment();
+  fw_options.quit_when_last_window_closes = true;
+  IxoStandInFramework framework(fw_options, delegate);
+  if (!framework.Start()) return 1;
+  if (delegate) {
+    delegate->OnFrameworkReady(&framework, options.user_data_dir.c_str());
+    // The engine loads its start-up profile before it opens the first window.
+    delegate->OnProfileLoaded("Default");
+  }
+  if (options.open_startup_window)
+    framework.OpenWindowForTesting(ixo_framework::kUser, "Default", options.startup_title,
+                                   options.startup_url);
+  MSG msg = {};
+  int code = 0;
+  while (true) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) {
+      code = 1;
+      break;
+    }
+    if (got == 0) {
+      code = static_cast<int>(msg.wParam);
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return code;
+}
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+  return out;
+}
+
+// The value of --name=value (the last one wins); found says whether it is there.
+std::wstring SwitchValue(const wchar_t* command_line, const std::wstring& name, bool* found) {
+  *found = false;
+  std::wstring value;
+  if (!command_line || !*command_line) return value;
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(command_line, &count);
+  const std::wstring prefix = L"--" + name + L"=";
+  for (int i = 1; argv && i < count; ++i) {
+    std::wstring token = argv[i];
+    if (token.rfind(prefix, 0) == 0) {
+      value = token.substr(prefix.size());
+      *found = true;
+    } else if (token == L"--" + name) {
+      value.clear();
+      *found = true;
+    }
+  }
+  if (argv) LocalFree(argv);
+  return value;
+}
+
+}  // namespace
+
+bool StandInFrameworkRequested() {
+  wchar_t buf[8] = {};
+  DWORD n = GetEnvironmentVariableW(L"IXO_ENGINE_FRAMEWORK", buf, 8);
+  return n == 1 && buf[0] == L'1';
+}
+
+int RunStandInEngineForExe(const wchar_t* command_line, bool* ran) {
+  *ran = false;
+  bool has_type = false;
+  SwitchValue(command_line, L"type", &has_type);
+  if (has_type) return 0;  // only the browser process hosts the client
+  using CreateDelegateFn = ixo_framework::IxoFrameworkDelegate* (*)();
+  auto create = reinterpret_cast<CreateDelegateFn>(
+      GetProcAddress(GetModuleHandleW(nullptr), "IxoClientCreateDelegate"));
+  if (!create) return 0;
+  ixo_framework::IxoFrameworkDelegate* delegate = create();
+  if (!delegate) return 0;
+  *ran = true;
+  bool has_dir = false;
+  std::string dir = Utf8(SwitchValue(command_line, L"user-data-dir", &has_dir));
+  return RunStandInEngine(delegate, StandInRunOptionsFromEnvironment(std::move(dir)));
+}
+
+}  // namespace ixo_engine

@@ -1,0 +1,43 @@
+// Runs the stand-in engine's browser process on the calling thread, as the real
+// engine does after start-up: the ready call to the client's delegate, the
+// load of the "Default" profile, the engine's own first window, then the message loop until the last window has
+// closed or a "quit" control command arrives. Control and event files come from
+// the environment (IXO_ENGINE_CONTROL, IXO_ENGINE_EVENTS).
+#pragma once
+
+#include <string>
+
+#include "ixo_framework.h"
+
+namespace ixo_engine {
+
+struct StandInRunOptions {
+  // UTF-8; handed to OnFrameworkReady.
+  std::string user_data_dir;
+  // The window the engine opens by itself at start; off with
+  // IXO_ENGINE_NO_STARTUP_WINDOW=1 in the environment.
+  bool open_startup_window = true;
+  std::string startup_title = "New Tab";
+  std::string startup_url = "about:newtab";
+};
+
+// The environment's view of the options above (user_data_dir left as given).
+StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir);
+
+// delegate: the client's; not owned. Answers the exit code of the loop, 1 when
+// the engine could not start.
+int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
+                     const StandInRunOptions& options);
+
+// For the stand-in chrome.dll: true when the environment asks for the framework
+// (IXO_ENGINE_FRAMEWORK=1).
+bool StandInFrameworkRequested();
+
+// Runs the engine for the main executable's client: in the browser process
+// (no --type switch on `command_line`) asks the executable's
+// IxoClientCreateDelegate export for the delegate and runs RunStandInEngine
+// with the --user-data-dir value. *ran says whether it did: false in other
+// processes, without the export, or when the export answers null.
+int RunStandInEngineForExe(const wchar_t* command_line, bool* ran);
+
+}  // namespace ixo_engine
