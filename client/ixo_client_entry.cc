@@ -1,61 +1,51 @@
 // The five exports of ixo_client.dll: the interface version, the start-up
-// hand-over from Ixo.exe, and the answers the engine asks for through the
-// main executable's forwarding exports.
+// hand-over from Ixo.exe, the factory of the framework delegate, and the two
+// string answers the engine asks for through the main executable's exports.
+// Nothing thrown inside reaches the caller.
 #include "ixo_windows.h"
 
-#include <string>
-
+#include "ixo_client_library.h"
+#include "ixo_coordinator.h"
 #include "ixo_logging.h"
-#include "ixo_switches.h"
-
-namespace {
-
-// The interface version Ixo.exe requires of this library.
-constexpr int kClientAbiVersion = 19;
-
-std::wstring& UserDataDir() {
-  static std::wstring dir;
-  return dir;
-}
-
-}  // namespace
 
 extern "C" {
 
-__declspec(dllexport) int IxoClientAbiVersion() noexcept { return kClientAbiVersion; }
+__declspec(dllexport) int IxoClientAbiVersion() noexcept { return ixo_client::kClientAbiVersion; }
 
 __declspec(dllexport) void IxoClientInitialize(const wchar_t* user_data_dir) noexcept {
   try {
-    UserDataDir() = user_data_dir ? user_data_dir : L"";
-    ixo_client::ParseProcessSwitches();
-    ixo_client::LoggingSettings settings;
-    settings.destinations = ixo_client::kLogToDebugger | ixo_client::kLogToStderr;
-    ixo_client::InitLogging(settings);
-    // The engine's copies of these switches live in Ixo.exe's command line;
-    // the library's own map gets the same defaults.
-    ixo_client::SwitchMap* switches = ixo_client::GetProcessSwitches();
-    if (switches && !switches->HasSwitch("enable-logging")) {
-      switches->AppendSwitch("enable-logging");
-      if (!switches->HasSwitch("log-level")) switches->AppendSwitchUtf8("log-level", "1");
-    }
+    ixo_client::ClientInitialize(user_data_dir);
   } catch (...) {
     // Only allocation can fail here; the library then runs on its defaults.
   }
 }
 
-// The coordinator that answers this arrives with the client's start-up;
-// until then the engine gets no delegate.
-__declspec(dllexport) void* IxoClientCreateDelegate() noexcept { return nullptr; }
-
-__declspec(dllexport) const char* IxoClientSyncServerUrl() noexcept {
-  static const std::string url;
-  return url.c_str();
+// Each call builds a coordinator that lives until the process ends; the
+// engine calls this once. Null only when the coordinator cannot be built.
+__declspec(dllexport) void* IxoClientCreateDelegate() noexcept {
+  try {
+    auto* coordinator = new ixo_client::IxoCoordinator();
+    return coordinator->delegate();
+  } catch (...) {
+    LOG(ERROR) << "[IxoClient] the coordinator could not be created";
+    return nullptr;
+  }
 }
 
-// No profile store yet, so there is no start-up profile to name.
+__declspec(dllexport) const char* IxoClientSyncServerUrl() noexcept {
+  try {
+    return ixo_client::ClientSyncServerUrl();
+  } catch (...) {
+    return "";
+  }
+}
+
 __declspec(dllexport) const char* IxoClientStartupProfile() noexcept {
-  static const std::string profile;
-  return profile.c_str();
+  try {
+    return ixo_client::ClientStartupProfile();
+  } catch (...) {
+    return "";
+  }
 }
 
 }  // extern "C"

@@ -153,11 +153,17 @@ std::wstring PadNumber(int value, size_t width) {
 }  // namespace
 
 void I18nLoadCatalog() {
+  // Loading resolves the locale through the public lookups, which call this
+  // again; re-entering call_once on the same thread never returns.
+  static thread_local bool loading = false;
+  if (loading) return;
   std::call_once(LoadOnce(), [] {
+    loading = true;
     I18nCatalog& c = Catalog();
     c.loaded = true;
     c.available_locales = {"en"};
     LoadCatalogFile();
+    loading = false;
   });
 }
 

@@ -21,6 +21,8 @@ ixo_display
 ixo_wine_prefix "$out/wine-run"
 
 exe="$out/x64/Ixo/Ixo.exe"
+# The stand-in engine serves the client's delegate, as the real engine would.
+export IXO_ENGINE_FRAMEWORK=1
 if [ -z "$shot" ]; then
   wine "$exe" "${args[@]+"${args[@]}"}"
   exit $?

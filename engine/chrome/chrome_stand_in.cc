@@ -66,6 +66,8 @@ std::string SwitchValue(const std::wstring& command_line, const std::wstring& na
 
 void WriteReport(const char* entry, IxoSandboxInfo* info, int64_t entry_ticks,
                  int64_t preread_begin, int64_t preread_end) {
+  // Asking the exports builds a coordinator each time; only tests want that.
+  if (Env(L"IXO_STANDIN_REPORT").empty()) return;
   std::string report;
   wchar_t module_path[MAX_PATH] = {};
   GetModuleFileNameW(GetModuleHandleW(L"chrome.dll"), module_path, MAX_PATH);

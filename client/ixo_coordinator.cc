@@ -1,0 +1,1023 @@
+#include "ixo_coordinator.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "ixo_frame_style.h"
+#include "ixo_logging.h"
+#include "ixo_modal_loop.h"
+#include "ixo_theme_watcher.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+constexpr wchar_t kControlClass[] = L"IxoClientControlMsg";
+constexpr wchar_t kSessionEndClass[] = L"IxoClientSessionEnd";
+constexpr size_t kMaxRecentEvents = 256;
+constexpr UINT kWindowlessRestoreMs = 15000;
+
+// The one coordinator the thread mouse hook reports to.
+IxoCoordinator* g_instance = nullptr;
+// A side button press the hook swallowed; its release is swallowed too.
+bool g_swallowed_side_button = false;
+
+bool RegisterOnce(const wchar_t* name, WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = name;
+  if (RegisterClassExW(&wc)) return true;
+  return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+IxoCoordinator* FromWindow(HWND hwnd) {
+  return reinterpret_cast<IxoCoordinator*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+// Lends the engine's plan to the session restore, which speaks its own type.
+class PlanAdapter final : public ColdStartPlan {
+ public:
+  explicit PlanAdapter(ixo_framework::ColdStartPlan* plan) : plan_(plan) {}
+  void AddEagerWindow(int window_id) override {
+    if (plan_) plan_->AddEagerWindow(window_id);
+  }
+
+ private:
+  ixo_framework::ColdStartPlan* plan_;
+};
+
+struct ForwardState {
+  WPARAM wparam;
+  LPARAM lparam;
+  int count;
+};
+
+BOOL CALLBACK ForwardToChild(HWND child, LPARAM param) {
+  auto* state = reinterpret_cast<ForwardState*>(param);
+  wchar_t name[64] = {};
+  const int length = GetClassNameW(child, name, 64);
+  constexpr wchar_t kPrefix[] = L"Chrome_WidgetWin_";
+  constexpr int kPrefixLength = 17;
+  if (length >= kPrefixLength && std::wcsncmp(name, kPrefix, kPrefixLength) == 0 &&
+      (GetWindowLongPtrW(child, GWL_STYLE) & WS_CHILD)) {
+    ++state->count;
+    SendMessageW(child, WM_ENDSESSION, state->wparam, state->lparam);
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK ForwardToTop(HWND top, LPARAM param) {
+  EnumChildWindows(top, ForwardToChild, param);
+  return TRUE;
+}
+
+}  // namespace
+
+const char* LifecycleStateName(int32_t state) {
+  static const char* const kNames[] = {"booting",  "storesLoaded", "restorePlanned",
+                                       "restoring", "settled",     "running",
+                                       "closing",  "flushed"};
+  if (state < 0 || state > 7) return "unknown";
+  return kNames[state];
+}
+
+IxoCoordinator::IxoCoordinator() : IxoCoordinator(Options()) {}
+
+IxoCoordinator::IxoCoordinator(Options options)
+    : preferences_([this] { MarkStoreDirty(kStorePreferences); }),
+      local_store_(LocalStoreDefaultHooks()),
+      services_(options.services ? std::move(options.services)
+                                 : std::make_unique<IxoBuiltInNeighbourServices>()),
+      tick_clock_(std::move(options.tick_clock)),
+      timers_(options.timers),
+      dispatcher_(*this) {
+  SetFrameStyleSource(&preferences_.Palette());
+  alive_ = std::make_shared<IxoCoordinator*>(this);
+  std::weak_ptr<IxoCoordinator*> alive = alive_;
+  ThemeWatcher::Get().AddListener([alive] {
+    if (auto self = alive.lock(); self && *self) (*self)->OnThemeChanged();
+  });
+  g_instance = this;
+}
+
+void IxoCoordinator::OnThemeChanged() {
+  preferences_.RefreshPalette();
+  if (services_->HasSpaceManager()) services_->RebuildSpacePalettes();
+  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshLayout();
+}
+
+IxoCoordinator::~IxoCoordinator() {
+  if (alive_) *alive_ = nullptr;
+  SetFrameStyleSource(nullptr);
+  if (mouse_hook_) UnhookWindowsHookEx(mouse_hook_);
+  mouse_hook_ = nullptr;
+  if (session_end_window_) DestroyWindow(session_end_window_);
+  session_end_window_ = nullptr;
+  if (g_instance == this) g_instance = nullptr;
+  session_restore_.reset();
+  if (control_window_) DestroyWindow(control_window_);
+  control_window_ = nullptr;
+}
+
+uint64_t IxoCoordinator::Now() const { return tick_clock_ ? tick_clock_() : GetTickCount64(); }
+
+void IxoCoordinator::ArmTimer(UINT id, UINT milliseconds) {
+  if (timers_) {
+    timers_->Arm(id, milliseconds);
+  } else if (control_window_) {
+    SetTimer(control_window_, id, milliseconds, nullptr);
+  }
+}
+
+void IxoCoordinator::KillTimerId(UINT id) {
+  if (timers_) {
+    timers_->Kill(id);
+  } else if (control_window_) {
+    KillTimer(control_window_, id);
+  }
+}
+
+// --- The ready sequence --------------------------------------------------------
+
+void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
+                                      const char* user_data_dir) {
+  const std::string dir_utf8 = user_data_dir ? user_data_dir : "";
+  const std::wstring dir = Utf8ToWide(dir_utf8);
+
+  framework_ = framework;
+  services_->SetModalLoopFramework(framework);
+  if (user_data_dir) services_->InitTelemetry(dir);
+  CreateWindows();
+  services_->CreateControlDispatcher(framework);
+  services_->SetSurfaceFramework(framework);
+  services_->CreateSpaceManager(framework, [this] { MarkStoreDirty(kStoreSpaces); });
+  services_->CreateUrlRuleRouter(framework, [this] { MarkStoreDirty(kStoreSpaces); });
+  session_restore_.reset();
+  session_restore_ = std::make_unique<IxoSessionRestore>(
+      static_cast<IxoRestoreEngine&>(*this), static_cast<IxoSessionRestore::Host&>(*this),
+      [this] { MarkStoreDirty(kStoreRestore); });
+  services_->CreateProfileService(framework);
+  services_->SetHistoryFramework(framework);
+  services_->SetContentBlocking(framework, dir);
+  services_->InstallKeyboardHook();
+
+  if (!mouse_hook_) {
+    mouse_hook_ = SetWindowsHookExW(WH_MOUSE, MouseHookProc, nullptr, GetCurrentThreadId());
+    if (!mouse_hook_) {
+      LOG(WARNING) << "[IxoClient] mouse hook not installed, error " << GetLastError();
+    }
+  }
+
+  services_->InitAgentSpaces(framework);
+  if (control_window_) ArmTimer(kTimerAgentSweep, kAgentSweepIntervalMs);
+  user_data_dir_ = dir;
+  services_->StartCredentials(dir);
+  services_->InitAccount(framework, dir, control_window_, kMsgAccountProfileFetched);
+  services_->BindSyncBridge(framework);
+  LoadStores(dir);
+  preferences_.SetPinnedTabScope(local_store_.pinnedTabScope());
+  services_->CleanOrphanProfiles();
+  MoveLifecycle(static_cast<int32_t>(Lifecycle::kStoresLoaded), "loaded");
+  PublishSpacesAndRules();
+  services_->StartControlServer(dir, framework);
+  services_->CreateNotificationCards();
+  services_->RegisterUpdater(control_window_, kMsgQuitForUpdate, kMsgRefreshFrames);
+  services_->AddPrivateFonts();
+  services_->ApplyAccessMode();
+  services_->RefreshSyncIdentity();
+  services_->UpdateSyncKeyService();
+}
+
+void IxoCoordinator::CreateWindows() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!control_window_ && RegisterOnce(kControlClass, ControlWndProc)) {
+    control_window_ = CreateWindowExW(0, kControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, instance, this);
+  }
+  if (!control_window_) LOG(ERROR) << "[IxoClient] control window not created";
+  if (!session_end_window_ && RegisterOnce(kSessionEndClass, SessionEndWndProc)) {
+    session_end_window_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kSessionEndClass,
+                                          L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
+                                          this);
+  }
+  if (!session_end_window_) LOG(ERROR) << "[IxoClient] session-end window not created";
+}
+
+void IxoCoordinator::LoadStores(const std::wstring& dir) {
+  if (dir.empty()) {
+    LOG(WARNING) << "[IxoClient] no user-data directory: stores keep their defaults";
+    return;
+  }
+  preferences_.Load(dir);
+  consent_store_.SetPath(dir);
+  (void)consent_store_.Load(consent_);
+  if (session_restore_) session_restore_->Load(dir);
+  // Signed-out users keep their databases in the default account directory.
+  const std::wstring local_db = dir + L"\\Ixo\\users\\default-account-id\\localDB";
+  const int created = SHCreateDirectoryExW(nullptr, local_db.c_str(), nullptr);
+  if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) {
+    LOG(ERROR) << "[IxoClient] cannot create the local database directory, error " << created;
+  }
+  const int opened = local_store_.Open(WideToUtf8(local_db));
+  if (opened != 0) LOG(ERROR) << "[IxoClient] local store not opened (" << opened << ")";
+}
+
+// --- Lifecycle -------------------------------------------------------------------
+
+bool IxoCoordinator::MoveLifecycle(int32_t state, const char* reason) {
+  const char* why = reason ? reason : "";
+  if (state == lifecycle_) return false;
+  if (state < lifecycle_) {
+    LOG(WARNING) << "[IxoLifecycle] refused " << LifecycleStateName(lifecycle_) << " -> "
+                 << LifecycleStateName(state) << " (" << why << ")";
+    return false;
+  }
+  LOG(INFO) << "[IxoLifecycle] " << LifecycleStateName(lifecycle_) << " -> "
+            << LifecycleStateName(state) << " (" << why << ")";
+  lifecycle_ = state;
+  if (state > static_cast<int32_t>(Lifecycle::kRunning)) services_->StopTabArchiveTimers();
+  return true;
+}
+
+// --- Deferred saves and publishing ----------------------------------------------
+
+void IxoCoordinator::MarkStoreDirty(int bit) {
+  if (bit < 0 || bit > 31) return;
+  const uint32_t before = dirty_stores_;
+  dirty_stores_ |= 1u << bit;
+  if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kClosing) && control_window_) {
+    if (before == 0) ArmTimer(kTimerDeferredSaves, kDeferredSaveDelayMs);
+    return;
+  }
+  FlushDeferredSaves();
+}
+
+void IxoCoordinator::SaveStoreNow(int bit) {
+  if (bit < 0 || bit > 31) return;
+  dirty_stores_ |= 1u << bit;
+  FlushDeferredSaves();
+}
+
+void IxoCoordinator::FlushDeferredSaves() {
+  if (control_window_) KillTimerId(kTimerDeferredSaves);
+  const uint32_t dirty = std::exchange(dirty_stores_, 0u);
+  if (dirty & (1u << kStorePreferences)) {
+    if (!preferences_.Save()) LOG(WARNING) << "[IxoClient] preferences not saved";
+  }
+  if (dirty & (1u << kStoreSpaces)) {
+    (void)services_->SaveSpaces();
+    PublishSpacesAndRules();
+  }
+  if ((dirty & (1u << kStoreRestore)) && session_restore_) {
+    session_restore_->CaptureWindows();
+    if (!session_restore_->SaveNow()) LOG(WARNING) << "[IxoClient] window restore not saved";
+  }
+  if (dirty & (1u << kStoreConsent)) {
+    if (!consent_store_.Save(consent_)) LOG(WARNING) << "[IxoClient] consent not saved";
+  }
+}
+
+void IxoCoordinator::PublishSpacesAndRules() {
+  const uint32_t before = publish_flags_;
+  publish_flags_ |= 3u;
+  if (control_window_ && services_->HasSpaceManager()) {
+    if (before == 0) PostMessageW(control_window_, kMsgPublish, 0, 0);
+    return;
+  }
+  publish_flags_ = 0;
+  if (framework_ && services_->HasSpaceManager()) {
+    services_->PublishSpaces();
+    services_->PublishRules();
+  }
+}
+
+void IxoCoordinator::PublishRules() {
+  const uint32_t before = publish_flags_;
+  publish_flags_ |= 2u;
+  if (control_window_ && services_->HasSpaceManager()) {
+    if (before == 0) PostMessageW(control_window_, kMsgPublish, 0, 0);
+    return;
+  }
+  publish_flags_ = 0;
+  if (framework_ && services_->HasSpaceManager()) {
+    if (before & 1u) services_->PublishSpaces();
+    services_->PublishRules();
+  }
+}
+
+void IxoCoordinator::PostOpenInSpaceMenu() {
+  if (control_window_) PostMessageW(control_window_, kMsgOpenInSpaceMenu, 0, 0);
+}
+
+void IxoCoordinator::OnPublishMessage() {
+  const uint32_t flags = std::exchange(publish_flags_, 0u);
+  if (!framework_ || !services_->HasSpaceManager()) return;
+  if (flags & 1u) services_->PublishSpaces();
+  if (flags & 3u) services_->PublishRules();
+}
+
+// --- Listeners ------------------------------------------------------------------
+
+void IxoCoordinator::AddListener(IxoCoordinatorListener* listener) {
+  if (listener) listeners_.push_back(listener);
+}
+
+void IxoCoordinator::RemoveListener(IxoCoordinatorListener* listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener),
+                   listeners_.end());
+}
+
+void IxoCoordinator::NotifyListeners(uint32_t event) {
+  const std::vector<IxoCoordinatorListener*> copy = listeners_;
+  for (IxoCoordinatorListener* listener : copy) listener->OnCoordinatorEvent(event);
+}
+
+// --- Housekeeping ---------------------------------------------------------------
+
+void IxoCoordinator::UpdateHousekeepingTimer() {
+  if (!control_window_) return;
+  if (services_->HasPendingAgentWork() || shell_table_.HasPendingRequests()) {
+    ArmTimer(kTimerHousekeeping, kHousekeepingIntervalMs);
+  } else {
+    KillTimerId(kTimerHousekeeping);
+  }
+}
+
+void IxoCoordinator::OnHousekeepingTick() {
+  const uint64_t now = Now();
+  services_->ExpireIdleAgents(now);
+  for (const WindowRequest& request : shell_table_.TakeExpiredRequests(now)) {
+    LOG(ERROR) << "[IxoClient] window request timed out (kind "
+               << static_cast<int>(request.kind) << ", profile '" << request.profile_id
+               << "', space '" << request.space_id << "', task '" << request.task_id << "')";
+    if (request.reply_id != 0) {
+      services_->CompletePendingReply(request.reply_id,
+                                      R"({"ok":false,"error":"create_timeout"})");
+    }
+  }
+  services_->ExpireProfileCreations(now);
+  UpdateHousekeepingTimer();
+}
+
+HWND IxoCoordinator::AnyShellWindowHandle() const {
+  for (IxoHostedShell* shell : shell_table_.All()) {
+    if (HWND hwnd = shell->window_handle()) return hwnd;
+  }
+  return nullptr;
+}
+
+// --- Windowless restore -----------------------------------------------------------
+
+void IxoCoordinator::RunAfterRestoreForTesting(std::function<void()> callback) {
+  windowless_restore_active_ = true;
+  queued_restore_callbacks_.push_back(std::move(callback));
+  ArmTimer(kTimerWindowlessRestore, kWindowlessRestoreMs);
+}
+
+void IxoCoordinator::EndWindowlessRestore(const char* reason) {
+  KillTimerId(kTimerWindowlessRestore);
+  windowless_restore_active_ = false;
+  windowless_restore_waiting_ = false;
+  std::vector<std::function<void()>> callbacks = std::move(queued_restore_callbacks_);
+  queued_restore_callbacks_.clear();
+  LOG(INFO) << "[IxoClient] windowless restore over (" << (reason ? reason : "")
+            << "): " << callbacks.size() << " open(s)";
+  for (auto& callback : callbacks) {
+    if (callback) callback();
+  }
+}
+
+// --- Deferred destruction of closed windows -------------------------------------
+
+void IxoCoordinator::DeferDestruction(ShellTable::Entry entry) {
+  closed_shells_.push_back(std::move(entry));
+  ArmTimer(kTimerReapClosedWindows, kReapIntervalMs);
+}
+
+void IxoCoordinator::DeferDestruction(std::unique_ptr<IxoHostedKiosk> kiosk) {
+  if (!kiosk) return;
+  closed_kiosks_.push_back(std::move(kiosk));
+  ArmTimer(kTimerReapClosedWindows, kReapIntervalMs);
+}
+
+void IxoCoordinator::ReapClosedWindows() {
+  auto done = [](HWND hwnd) { return !hwnd || !IsWindow(hwnd) || IsInModalLoop(hwnd) == 0; };
+  // Taken out first: destroying a window can reach the coordinator again.
+  std::vector<ShellTable::Entry> shells_to_destroy;
+  for (auto it = closed_shells_.begin(); it != closed_shells_.end();) {
+    if (!it->shell || done(it->shell->window_handle())) {
+      shells_to_destroy.push_back(std::move(*it));
+      it = closed_shells_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::vector<std::unique_ptr<IxoHostedKiosk>> kiosks_to_destroy;
+  for (auto it = closed_kiosks_.begin(); it != closed_kiosks_.end();) {
+    if (done((*it)->window_handle())) {
+      kiosks_to_destroy.push_back(std::move(*it));
+      it = closed_kiosks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (closed_shells_.empty() && closed_kiosks_.empty()) KillTimerId(kTimerReapClosedWindows);
+  shells_to_destroy.clear();
+  kiosks_to_destroy.clear();
+}
+
+// --- Session end ------------------------------------------------------------------
+
+void IxoCoordinator::FlushAtSessionEnd() {
+  services_->NoteOnboardingSessionEnd();
+  if (session_restore_) session_restore_->CaptureWindows();
+  dirty_stores_ |= 1u << kStoreRestore;
+  FlushDeferredSaves();
+  if (!local_store_.Save()) LOG(WARNING) << "[IxoClient] local store not saved at session end";
+  services_->StopUsageStatsWatcher();
+  services_->ShutdownTelemetry();
+  services_->ShutdownFeedbackOutbox();
+  if (!services_->WaitArcJournalIdle(5000)) {
+    LOG(WARNING) << "[ArcMigration] journal write still pending at shutdown";
+  }
+  services_->ShutdownUpdater();
+  if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kClosing)) {
+    MoveLifecycle(static_cast<int32_t>(Lifecycle::kFlushed), "flushed");
+  }
+}
+
+int IxoCoordinator::ForwardEndSession(WPARAM wparam, LPARAM lparam) {
+  LOG(INFO) << "[IxoClient] endsession: forwarding to Chromium's hosted frames";
+  ForwardState state{wparam, lparam, 0};
+  EnumThreadWindows(GetCurrentThreadId(), ForwardToTop, reinterpret_cast<LPARAM>(&state));
+  LOG(INFO) << "[IxoClient] endsession: " << state.count
+            << " hosted Chromium window(s) told, the process is still up";
+  return state.count;
+}
+
+LRESULT IxoCoordinator::OnSessionEndMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_QUERYENDSESSION) {
+    FlushDeferredSaves();
+    return 1;
+  }
+  // WM_ENDSESSION
+  if (wparam == 0) return 0;
+  if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kRunning)) {
+    MoveLifecycle(static_cast<int32_t>(Lifecycle::kClosing), "endsession");
+  }
+  FlushAtSessionEnd();
+  ForwardEndSession(wparam, lparam);
+  return 0;
+}
+
+// --- Window procedures --------------------------------------------------------------
+
+LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
+                                                LPARAM lparam) noexcept {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  IxoCoordinator* self = FromWindow(hwnd);
+  try {
+    switch (message) {
+      case WM_TIMER:
+        if (self) self->OnControlTimer(static_cast<UINT>(wparam));
+        return 0;
+      case kMsgPublish:
+        if (self) self->OnPublishMessage();
+        return 0;
+      case kMsgAccountProfileFetched:
+        if (self) self->services_->OnAccountProfileFetched(wparam, lparam);
+        return 0;
+      case kMsgSurfaceDeferredForTab:
+        if (self) self->services_->SurfaceRunDeferredForTab(static_cast<int32_t>(wparam));
+        return 0;
+      case kMsgSurfaceRefreshTab:
+        if (self) self->services_->SurfaceRefreshTabSurface(static_cast<int32_t>(wparam));
+        return 0;
+      case kMsgOpenInSpaceMenu:
+        if (self) self->services_->OpenInSpaceMenu();
+        return 0;
+      case kMsgAgentAutoView:
+        if (self) self->services_->AutoViewAgentTask();
+        return 0;
+      case kMsgOpenOnboarding:
+        // Only while nobody has signed in or chosen guest mode yet.
+        if (self && self->access_mode_ == 0) {
+          self->services_->OpenOnboarding(static_cast<int>(wparam));
+        }
+        return 0;
+      case kMsgRefreshCards:
+        if (self) self->services_->RefreshNotificationCards();
+        return 0;
+      case kMsgSurfaceDeferredCloses:
+        if (self) self->services_->SurfaceRunDeferredCloses();
+        return 0;
+      case kMsgUsageStatsChanged:
+        if (self) self->services_->OnUsageStatsConsentChanged();
+        return 0;
+      case kMsgArcMigrationCheck:
+        if (self) self->services_->ArcMigrationWatchAccount();
+        return 0;
+      case kMsgRefreshFrames:
+        if (self) {
+          for (IxoHostedShell* shell : self->shell_table_.All()) {
+            if (shell->window_handle()) shell->RefreshChrome();
+          }
+        }
+        return 0;
+      case kMsgSideButton:
+        if (self && IsWindow(reinterpret_cast<HWND>(wparam))) {
+          HWND root = GetAncestor(reinterpret_cast<HWND>(wparam), GA_ROOT);
+          for (IxoHostedShell* shell : self->shell_table_.All()) {
+            if (shell->window_handle() == root) {
+              shell->SyncActiveBrowser(lparam != 0);
+              break;
+            }
+          }
+        }
+        return 0;
+      case kMsgMousePress:
+        if (self) self->OnMousePress(reinterpret_cast<HWND>(wparam), lparam);
+        return 0;
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "[IxoClient] control message " << message << " failed: " << e.what();
+    return 0;
+  } catch (...) {
+    LOG(ERROR) << "[IxoClient] control message " << message << " failed";
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void IxoCoordinator::OnMousePress(HWND window, LPARAM packed) {
+  if (!IsWindow(window)) return;
+  const POINT point{static_cast<int16_t>(LOWORD(packed)), static_cast<int16_t>(HIWORD(packed))};
+  services_->DismissPeeksForShell(GetAncestor(window, GA_ROOT), window, point);
+  // Each step may close the window under the press.
+  if (!IsWindow(window)) return;
+  services_->ActivatePaneUnderPress(window);
+  if (!IsWindow(window)) return;
+  services_->FocusSidecarUnderPress(window);
+  if (!IsWindow(window)) return;
+  HWND root = GetAncestor(window, GA_ROOT);
+  for (IxoHostedShell* shell : shell_table_.All()) {
+    if (shell->window_handle() == root) {
+      shell->set_focus_in_active_browser(shell->FocusInActiveBrowser());
+    }
+  }
+}
+
+void IxoCoordinator::OnControlTimer(UINT id) {
+  switch (id) {
+    case kTimerHousekeeping:
+      OnHousekeepingTick();
+      break;
+    case kTimerAgentSweep:
+      services_->AgentIdleSweep();
+      break;
+    case kTimerDeferredSaves:
+      FlushDeferredSaves();
+      break;
+    case kTimerRestoreFallback:
+      if (session_restore_) session_restore_->OnRestoreTimer();
+      break;
+    case kTimerWindowlessRestore:
+      EndWindowlessRestore("timer");
+      break;
+    case kTimerReapClosedWindows:
+      ReapClosedWindows();
+      break;
+    case 11:
+    case 12:
+    case 16:
+    case 17:
+      // The Arc migration's one-shot timers.
+      KillTimerId(id);
+      services_->ArcMigrationTimer(id);
+      break;
+    case 14:
+    case 15:
+      services_->ArcMigrationTimer(id);
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT CALLBACK IxoCoordinator::SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
+                                                   LPARAM lparam) noexcept {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION) {
+    IxoCoordinator* self = FromWindow(hwnd);
+    if (!self) return message == WM_QUERYENDSESSION ? 1 : 0;
+    try {
+      return self->OnSessionEndMessage(message, wparam, lparam);
+    } catch (const std::exception& e) {
+      LOG(ERROR) << "[IxoClient] session end failed: " << e.what();
+    } catch (...) {
+      LOG(ERROR) << "[IxoClient] session end failed";
+    }
+    return message == WM_QUERYENDSESSION ? 1 : 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK IxoCoordinator::MouseHookProc(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  if (code == HC_ACTION && g_instance && lparam) {
+    try {
+      if (OnMouseNotification(wparam, *reinterpret_cast<const MOUSEHOOKSTRUCTEX*>(lparam))) {
+        return 1;
+      }
+    } catch (...) {
+      // The notification goes on unchanged.
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+bool IxoCoordinator::OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX& info) {
+  IxoCoordinator* self = g_instance;
+  if (!self) return false;
+  const POINT point = info.pt;
+  // The screen point travels as two signed 16-bit halves.
+  const LPARAM packed = static_cast<LPARAM>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(point.y)) << 16) |
+      static_cast<uint16_t>(point.x));
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+      self->services_->CancelAltTap();
+      if (self->services_->HasSurfaces() && self->control_window_) {
+        PostMessageW(self->control_window_, kMsgMousePress, reinterpret_cast<WPARAM>(info.hwnd),
+                     packed);
+      }
+      return false;
+    case WM_XBUTTONUP:
+      return std::exchange(g_swallowed_side_button, false);
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK: {
+      g_swallowed_side_button = false;
+      if (!self->services_->HasOpenPeek() || !self->control_window_ ||
+          !self->services_->PeekTakesSideButton(info.hwnd, point)) {
+        return false;
+      }
+      const bool forward = HIWORD(info.mouseData) == XBUTTON2;
+      PostMessageW(self->control_window_, kMsgSideButton, reinterpret_cast<WPARAM>(info.hwnd),
+                   forward ? 1 : 0);
+      g_swallowed_side_button = true;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// --- Delegate targets ----------------------------------------------------------------
+
+void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCreatedInfo& info) {
+  if (info.window_id < 1) return;
+  const bool known = window_cache_.Refresh(framework_, info.window_id);
+  LOG(INFO) << "[IxoClient] engine window " << info.window_id << " arrived (kind "
+            << static_cast<int>(info.kind) << ", profile '"
+            << (info.profile ? info.profile : "") << "')" << (known ? "" : " without a record");
+  if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kRestorePlanned)) {
+    MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestoring), "window");
+  }
+}
+
+void IxoCoordinator::OnBrowserWindowClosing(WindowId window) {
+  window_cache_.Erase(window);
+  shell_table_.Unlink(window);
+  dirty_stores_ |= 1u << kStoreRestore;
+  FlushDeferredSaves();
+  if (window_cache_.WindowIds().empty() &&
+      lifecycle_ <= static_cast<int32_t>(Lifecycle::kRunning)) {
+    MoveLifecycle(static_cast<int32_t>(Lifecycle::kClosing), "lastwindow");
+    FlushAtSessionEnd();
+  }
+}
+
+void IxoCoordinator::OnWindowChanged(const ixo_framework::WindowSnapshot& snapshot,
+                                     uint8_t /*change*/) {
+  if (window_cache_.Contains(snapshot.window_id)) window_cache_.Update(snapshot);
+}
+
+bool IxoCoordinator::OnWindowTabEvent(WindowId window, int32_t value) {
+  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  return shell ? shell->OnWindowTabEvent(window, value) : false;
+}
+
+bool IxoCoordinator::OnWindowFullscreenChanged(WindowId window, bool fullscreen,
+                                               const RECT& bounds) {
+  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  if (!shell) return false;
+  shell->OnFullscreenChanged(window, fullscreen, bounds);
+  return true;
+}
+
+void IxoCoordinator::RouteNavigation(int64_t window, const std::string& space_id,
+                                     const std::string& url) {
+  services_->RouteNavigation(window, space_id, url);
+}
+
+void IxoCoordinator::QueueRouteRequest(const std::string& url, const std::string& target,
+                                       int64_t window, bool from_address_field) {
+  services_->QueueRouteRequest(url, target, window, from_address_field);
+}
+
+void IxoCoordinator::RouteNavigation2(const std::string& space_id, const std::string& url,
+                                      int64_t window) {
+  services_->RouteNavigation2(space_id, url, window);
+}
+
+int32_t IxoCoordinator::FocusAddressField(WindowId window) {
+  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  return shell ? shell->FocusAddressField(window) : 0;
+}
+
+void IxoCoordinator::OnWindowText11(WindowId window, const std::wstring& text) {
+  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) shell->OnStatusText(window, text);
+}
+
+void IxoCoordinator::OnWindowText12(WindowId window, const std::string& text) {
+  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) {
+    shell->OnSuggestionsText(window, text);
+  }
+}
+
+void IxoCoordinator::OnImportCompleted(const std::string& browser_id, bool success) {
+  LOG(INFO) << "[IxoClient] import from '" << browser_id << "' finished"
+            << (success ? "" : " with a failure");
+  NotifyListeners(kEventEngineProfiles);
+}
+
+void IxoCoordinator::OnWindowBusyChanged(WindowId window, int32_t value) {
+  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) shell->OnBusyChanged(window, value);
+}
+
+int64_t IxoCoordinator::OnWindowValue15(WindowId window, int32_t value) {
+  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  return shell ? shell->OnWindowValue(window, value) : 0;
+}
+
+void IxoCoordinator::OnWindowContentsChanged(WindowId window) {
+  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) shell->OnContentsChanged(window);
+}
+
+void IxoCoordinator::OnExtensionsChanged() {
+  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
+}
+
+bool IxoCoordinator::QueryWindowFrame(WindowId window, RECT* frame) {
+  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  return shell ? shell->QueryFrame(window, frame) : false;
+}
+
+void IxoCoordinator::OnProfileCreated(const std::string& profile_id, bool agent_only) {
+  services_->OnProfileCreated(profile_id, agent_only);
+}
+
+void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
+  LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
+  NotifyListeners(kEventEngineProfiles);
+}
+
+void IxoCoordinator::AgentActivityBind(int32_t id, const void* value, int64_t handle) {
+  services_->AgentActivityBind(id, value, handle);
+}
+
+void IxoCoordinator::AgentActivityRefresh(int32_t id, const void* value, int64_t handle) {
+  services_->AgentActivityRefresh(id, value, handle);
+}
+
+void IxoCoordinator::AgentActivityRelease(int64_t handle) {
+  services_->AgentActivityRelease(handle);
+}
+
+void IxoCoordinator::OnDistillable(WindowId window, TabId tab, bool distillable) {
+  LOG(INFO) << "[IxoClient] reader mode " << (distillable ? "available" : "unavailable")
+            << " for tab " << tab << " of window " << window;
+}
+
+void IxoCoordinator::OnColdStartRestoreReceipt(const std::string& json) {
+  if (session_restore_) session_restore_->OnColdStartReceipt(json.c_str());
+}
+
+void IxoCoordinator::OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) {
+  if (!session_restore_) {
+    if (armed) *armed = false;
+    return;
+  }
+  PlanAdapter adapter(plan);
+  session_restore_->OnColdStartRestorePlan(plan ? &adapter : nullptr, armed);
+}
+
+void IxoCoordinator::OnColdStartParked(const std::string& json, const std::string& profile) {
+  if (session_restore_) session_restore_->OnColdStartParked(json.c_str(), profile.c_str());
+}
+
+void IxoCoordinator::OnColdStartReplayed(const std::string& profile,
+                                         const std::vector<int32_t>& window_ids) {
+  if (!session_restore_) return;
+  const std::vector<int> ids(window_ids.begin(), window_ids.end());
+  session_restore_->OnColdStartReplayed(profile.c_str(), ids.data(),
+                                        static_cast<int>(ids.size()));
+}
+
+void IxoCoordinator::Track(const std::string& module, const std::string& event,
+                           const std::string& properties_json) {
+  recent_events_.push_back(module + "/" + event + " " + properties_json);
+  while (recent_events_.size() > kMaxRecentEvents) recent_events_.pop_front();
+}
+
+void IxoCoordinator::OnReaderArticle(int64_t id, const std::string& json) {
+  services_->OnReaderArticle(id, json);
+}
+
+void IxoCoordinator::OnReaderContextMenu(WindowId window, TabId tab) {
+  services_->OnReaderContextMenu(window, tab);
+}
+
+void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
+  services_->SplitFromSurface(id, text);
+}
+
+void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
+                                      const std::string& type, const std::string& /*payload*/) {
+  LOG(INFO) << "[IxoClient] extension message '" << type << "' from '" << sender
+            << "' (reply " << reply_handle << ") has no receiver";
+}
+
+void IxoCoordinator::OnFeedbackRequested() {
+  LOG(INFO) << "[IxoClient] feedback requested";
+}
+
+void IxoCoordinator::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {
+  services_->FeedbackSystemLogs(request_id, logs);
+}
+
+bool IxoCoordinator::OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) {
+  for (IxoHostedShell* shell : shell_table_.All()) {
+    if (shell->OnWindowData(id, data, a, b)) return true;
+  }
+  return false;
+}
+
+bool IxoCoordinator::HandleSignInCallback(const std::string& url) {
+  return services_->HandleSignInCallback(url);
+}
+
+std::string IxoCoordinator::SyncBearerToken() { return services_->SyncBearerToken(); }
+
+int32_t IxoCoordinator::SyncAccountState(std::string* server, std::string* account) {
+  return services_->SyncAccountState(server, account);
+}
+
+bool IxoCoordinator::SyncProfileStrings(const std::string& profile, std::string* first,
+                                        std::string* second) {
+  return services_->SyncProfileStrings(profile, first, second);
+}
+
+std::string IxoCoordinator::AutoPictureInPictureMode() {
+  return preferences_.data().auto_picture_in_picture_mode;
+}
+
+bool IxoCoordinator::OnEngineKey(int32_t virtual_key, bool ctrl, bool shift, bool alt) {
+  return services_->OnEngineKey(virtual_key, ctrl, shift, alt);
+}
+
+void IxoCoordinator::RunPageMenuCommand(const std::string& command) {
+  services_->RunPageMenuCommand(command);
+}
+
+void IxoCoordinator::RefreshMediaCards() {
+  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
+}
+
+void IxoCoordinator::OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab,
+                                          const std::string& text) {
+  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) {
+    shell->OnTabRequest(window, tab, opener_tab, text);
+  }
+}
+
+void IxoCoordinator::OnContentBlockingReply(int64_t request_id, int32_t status,
+                                            const std::string& data) {
+  services_->OnContentBlockingReply(request_id, status, data);
+}
+
+void IxoCoordinator::ContentBlockingListsChanged(const std::string& profile_id) {
+  services_->ContentBlockingListsChanged(profile_id);
+}
+
+void IxoCoordinator::OnWindowCloseSettled(const std::string& close_id) {
+  shell_table_.EraseCloseGroup(close_id);
+}
+
+void IxoCoordinator::OnHistoryQueryResult(int64_t request_id, int32_t status,
+                                          const std::string& data) {
+  services_->OnHistoryQueryResult(request_id, status, data);
+}
+
+void IxoCoordinator::OnHistoryChanged(const std::string& profile_id, int32_t change_kind) {
+  services_->OnHistoryChanged(profile_id, change_kind);
+}
+
+void IxoCoordinator::OnParkedRebuildFailed(const std::string& profile, int32_t parked_window_id,
+                                           int32_t reason) {
+  if (!session_restore_ || reason < 1 || reason > 3) return;
+  (void)session_restore_->GhostRebuildFailed(profile.c_str(), parked_window_id,
+                                             static_cast<GhostRebuildOutcome>(reason));
+}
+
+void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
+                                     bool* /*handled*/) {
+  // Not taken: the engine opens the links itself.
+  LOG(INFO) << "[ExternalLinks] " << urls.size() << " link(s) left to the engine"
+            << (cold_start ? " at a cold start" : "");
+}
+
+// --- IxoSessionRestore::Host ----------------------------------------------------
+
+std::string IxoCoordinator::ForegroundSpaceId() { return std::string(); }
+
+std::string IxoCoordinator::DefaultSpaceId() { return "default-space"; }
+
+bool IxoCoordinator::HasSpace(const std::string& space_id) { return space_id == "default-space"; }
+
+void IxoCoordinator::NotifySpacesChanged() { PublishSpacesAndRules(); }
+
+void IxoCoordinator::StartRestoreTimer(int milliseconds) {
+  ArmTimer(kTimerRestoreFallback, static_cast<UINT>(std::max(milliseconds, 1)));
+}
+
+void IxoCoordinator::StopRestoreTimer() { KillTimerId(kTimerRestoreFallback); }
+
+void IxoCoordinator::PlanRestore(const char* reason) {
+  MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestorePlanned), reason);
+}
+
+void IxoCoordinator::BeginRestoring() {
+  if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kRestorePlanned)) {
+    MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestoring), "parked");
+  }
+}
+
+bool IxoCoordinator::IsSettled() {
+  return lifecycle_ >= static_cast<int32_t>(Lifecycle::kSettled);
+}
+
+void IxoCoordinator::Settle(const char* reason) {
+  if (lifecycle_ > static_cast<int32_t>(Lifecycle::kRestoring)) return;
+  MoveLifecycle(static_cast<int32_t>(Lifecycle::kSettled), reason);
+  MoveLifecycle(static_cast<int32_t>(Lifecycle::kRunning), "settled");
+}
+
+bool IxoCoordinator::CaptureWindowGroups(std::vector<CapturedGroup>* out) {
+  if (quit_in_progress_ || lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning)) return false;
+  // Windows are captured from the shell windows' Space maps, which this
+  // build does not list yet; an empty capture would wipe the last session.
+  (void)out;
+  return false;
+}
+
+// --- IxoRestoreEngine ------------------------------------------------------------
+
+void IxoCoordinator::ArmLazyRestore(const char* profile, bool armed, const int* eager_window_ids,
+                                    int count) {
+  if (framework_) framework_->ArmLazyRestore(profile, armed, eager_window_ids, count);
+}
+
+bool IxoCoordinator::DropParkedWindow(const char* profile, int window_id) {
+  return framework_ ? framework_->DropParkedWindow(profile, window_id) : false;
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,328 @@
+// IxoCoordinator: the one client object per process. It embeds the framework
+// delegate, the stores, the engine window cache and the shell table; runs the
+// ready sequence when the engine hands over its framework; keeps the
+// forward-only lifecycle; and keeps its heartbeat on two windows it creates
+// then ("IxoClientControlMsg" for private messages and timers,
+// "IxoClientSessionEnd" for the end of the Windows session). UI thread only.
+// Created by IxoClientCreateDelegate and never destroyed in a normal run.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_framework.h"
+#include "ixo_framework_dispatcher.h"
+#include "ixo_local_store.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_preferences.h"
+#include "ixo_session_restore.h"
+#include "ixo_shell_table.h"
+#include "ixo_store.h"
+
+namespace ixo_client {
+
+enum class Lifecycle : int32_t {
+  kBooting = 0,
+  kStoresLoaded = 1,
+  kRestorePlanned = 2,
+  kRestoring = 3,
+  kSettled = 4,
+  kRunning = 5,
+  kClosing = 6,
+  kFlushed = 7,
+};
+
+// "booting" ... "flushed"; "unknown" outside 0..7.
+const char* LifecycleStateName(int32_t state);
+
+// Private messages of the control window.
+enum ControlMessage : UINT {
+  kMsgAccountProfileFetched = WM_APP + 0x03,
+  kMsgSurfaceDeferredForTab = WM_APP + 0x05,
+  kMsgSurfaceRefreshTab = WM_APP + 0x06,
+  kMsgPublish = WM_APP + 0x08,
+  kMsgOpenInSpaceMenu = WM_APP + 0x09,
+  kMsgAgentAutoView = WM_APP + 0x0A,
+  kMsgOpenOnboarding = WM_APP + 0x0B,
+  kMsgQuitForUpdate = WM_APP + 0x0C,
+  kMsgMousePress = WM_APP + 0x0D,
+  kMsgRefreshFrames = WM_APP + 0x0E,
+  kMsgRefreshCards = WM_APP + 0x0F,
+  kMsgSurfaceDeferredCloses = WM_APP + 0x10,
+  kMsgSideButton = WM_APP + 0x11,
+  kMsgUsageStatsChanged = WM_APP + 0x12,
+  kMsgArcMigrationCheck = WM_APP + 0x13,
+};
+
+// Timers of the control window.
+enum ControlTimer : UINT {
+  kTimerHousekeeping = 2,
+  kTimerAgentSweep = 3,
+  kTimerDeferredSaves = 5,
+  kTimerRestoreFallback = 6,
+  kTimerWindowlessRestore = 7,
+  kTimerReapClosedWindows = 9,
+};
+
+inline constexpr UINT kHousekeepingIntervalMs = 10000;
+inline constexpr UINT kAgentSweepIntervalMs = 2000;
+inline constexpr UINT kDeferredSaveDelayMs = 250;
+inline constexpr UINT kReapIntervalMs = 50;
+
+// Dirty-store bits.
+enum StoreBit : int {
+  kStorePreferences = 0,
+  kStoreSpaces = 1,
+  kStoreRestore = 2,
+  kStoreConsent = 3,
+};
+
+// Listener event codes.
+enum CoordinatorEvent : uint32_t {
+  kEventPreferences = 0,
+  kEventSpacesOrRules = 1,
+  kEventEngineProfiles = 2,
+  kEventAccessOrSync = 3,
+  kEventSavedRows = 4,
+  kEventCredentialAccess = 5,
+};
+
+class IxoCoordinatorListener {
+ public:
+  virtual void OnCoordinatorEvent(uint32_t event) = 0;
+
+ protected:
+  ~IxoCoordinatorListener() = default;
+};
+
+class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
+                             public IxoSessionRestore::Host,
+                             public IxoRestoreEngine {
+ public:
+  // Arms and kills the control window's timers; the default uses SetTimer.
+  class Timers {
+   public:
+    virtual void Arm(UINT id, UINT milliseconds) = 0;
+    virtual void Kill(UINT id) = 0;
+
+   protected:
+    ~Timers() = default;
+  };
+
+  struct Options {
+    // Null: the services built into this library.
+    std::unique_ptr<IxoNeighbourServices> services;
+    // Null: GetTickCount64.
+    std::function<uint64_t()> tick_clock;
+    // Null: SetTimer / KillTimer on the control window. Not owned.
+    Timers* timers = nullptr;
+  };
+
+  IxoCoordinator();
+  explicit IxoCoordinator(Options options);
+  IxoCoordinator(const IxoCoordinator&) = delete;
+  IxoCoordinator& operator=(const IxoCoordinator&) = delete;
+  ~IxoCoordinator();
+
+  ixo_framework::IxoFrameworkDelegate* delegate() { return &dispatcher_; }
+
+  // The ready sequence (slot 1 of the delegate, after the logging set-up).
+  void OnFrameworkReady(ixo_framework::IxoFramework* framework,
+                        const char* user_data_dir) override;
+
+  // --- Lifecycle, saves, publishing, listeners.
+  // False (unchanged) for the current state, or a lower one (logged).
+  bool MoveLifecycle(int32_t state, const char* reason);
+  int32_t lifecycle() const { return lifecycle_; }
+  // 0 none, 1 guest, 2 account.
+  int32_t access_mode() const { return access_mode_; }
+  void MarkStoreDirty(int bit);
+  void SaveStoreNow(int bit);
+  void FlushDeferredSaves();
+  void PublishSpacesAndRules();
+  void PublishRules();
+  void PostOpenInSpaceMenu();
+  void AddListener(IxoCoordinatorListener* listener);
+  // Removes every occurrence.
+  void RemoveListener(IxoCoordinatorListener* listener);
+  void NotifyListeners(uint32_t event);
+  void UpdateHousekeepingTimer();
+  void OnHousekeepingTick();
+  HWND AnyShellWindowHandle() const;
+  void FlushAtSessionEnd();
+  // Answers how many engine windows were told.
+  int ForwardEndSession(WPARAM wparam, LPARAM lparam);
+  // The theme listener: the preferences' palette follows the theme, then the
+  // Spaces' palettes and every shell window's layout.
+  void OnThemeChanged();
+  void RunAfterRestoreForTesting(std::function<void()> callback);
+  // The thread mouse hook's decision for one notification: true swallows it.
+  static bool MouseHookSwallowsForTesting(WPARAM message, const MOUSEHOOKSTRUCTEX& info) {
+    return OnMouseNotification(message, info);
+  }
+  void EndWindowlessRestore(const char* reason);
+  // A closed shell window or kiosk whose window is still inside a modal loop
+  // (a menu or dialog of its own) is destroyed once the loop has ended.
+  void DeferDestruction(ShellTable::Entry entry);
+  void DeferDestruction(std::unique_ptr<IxoHostedKiosk> kiosk);
+  void ReapClosedWindows();
+  size_t deferred_destructions() const { return closed_shells_.size() + closed_kiosks_.size(); }
+
+  // --- What the coordinator keeps.
+  HWND control_window() const { return control_window_; }
+  HWND session_end_window() const { return session_end_window_; }
+  bool mouse_hook_installed() const { return mouse_hook_ != nullptr; }
+  ixo_framework::IxoFramework* framework() const { return framework_; }
+  const std::wstring& user_data_dir() const { return user_data_dir_; }
+  uint32_t dirty_stores() const { return dirty_stores_; }
+  uint32_t publish_flags() const { return publish_flags_; }
+  EngineWindowCache& window_cache() { return window_cache_; }
+  ShellTable& shell_table() { return shell_table_; }
+  IxoPreferences& preferences() { return preferences_; }
+  IxoSessionRestore* session_restore() { return session_restore_.get(); }
+  LocalStore& local_store() { return local_store_; }
+  IxoNeighbourServices& services() { return *services_; }
+  const std::deque<std::string>& recent_events() const { return recent_events_; }
+
+  // --- IxoFrameworkDispatcher::Target
+  void OnBrowserWindowCreated(const ixo_framework::BrowserWindowCreatedInfo& info) override;
+  bool OnWindowTabEvent(WindowId window, int32_t value) override;
+  bool OnWindowFullscreenChanged(WindowId window, bool fullscreen, const RECT& bounds) override;
+  void OnBrowserWindowClosing(WindowId window) override;
+  void OnWindowChanged(const ixo_framework::WindowSnapshot& snapshot, uint8_t change) override;
+  void RouteNavigation(int64_t window, const std::string& space_id,
+                       const std::string& url) override;
+  void QueueRouteRequest(const std::string& url, const std::string& target, int64_t window,
+                         bool from_address_field) override;
+  void RouteNavigation2(const std::string& space_id, const std::string& url,
+                        int64_t window) override;
+  int32_t FocusAddressField(WindowId window) override;
+  void OnWindowText11(WindowId window, const std::wstring& text) override;
+  void OnWindowText12(WindowId window, const std::string& text) override;
+  void OnImportCompleted(const std::string& browser_id, bool success) override;
+  void OnWindowBusyChanged(WindowId window, int32_t value) override;
+  int64_t OnWindowValue15(WindowId window, int32_t value) override;
+  void OnWindowContentsChanged(WindowId window) override;
+  void OnExtensionsChanged() override;
+  bool QueryWindowFrame(WindowId window, RECT* frame) override;
+  void OnProfileCreated(const std::string& profile_id, bool agent_only) override;
+  void OnProfileLoaded(const std::string& profile_id) override;
+  void AgentActivityBind(int32_t id, const void* value, int64_t handle) override;
+  void AgentActivityRefresh(int32_t id, const void* value, int64_t handle) override;
+  void AgentActivityRelease(int64_t handle) override;
+  void OnDistillable(WindowId window, TabId tab, bool distillable) override;
+  void OnColdStartRestoreReceipt(const std::string& json) override;
+  void OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) override;
+  void OnColdStartParked(const std::string& json, const std::string& profile) override;
+  void OnColdStartReplayed(const std::string& profile,
+                           const std::vector<int32_t>& window_ids) override;
+  void Track(const std::string& module, const std::string& event,
+             const std::string& properties_json) override;
+  void OnReaderArticle(int64_t id, const std::string& json) override;
+  void OnReaderContextMenu(WindowId window, TabId tab) override;
+  void SplitFromSurface(int64_t id, const std::string& text) override;
+  void ExtensionMessage(int64_t reply_handle, const std::string& sender,
+                        const std::string& type, const std::string& payload) override;
+  void OnFeedbackRequested() override;
+  void FeedbackSystemLogs(int32_t request_id, const std::string& logs) override;
+  bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override;
+  bool HandleSignInCallback(const std::string& url) override;
+  std::string SyncBearerToken() override;
+  int32_t SyncAccountState(std::string* server, std::string* account) override;
+  bool SyncProfileStrings(const std::string& profile, std::string* first,
+                          std::string* second) override;
+  std::string AutoPictureInPictureMode() override;
+  bool OnEngineKey(int32_t virtual_key, bool ctrl, bool shift, bool alt) override;
+  void RunPageMenuCommand(const std::string& command) override;
+  void RefreshMediaCards() override;
+  void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab,
+                            const std::string& text) override;
+  void OnContentBlockingReply(int64_t request_id, int32_t status,
+                              const std::string& data) override;
+  void ContentBlockingListsChanged(const std::string& profile_id) override;
+  void OnWindowCloseSettled(const std::string& close_id) override;
+  void OnHistoryQueryResult(int64_t request_id, int32_t status, const std::string& data) override;
+  void OnHistoryChanged(const std::string& profile_id, int32_t change_kind) override;
+  void OnParkedRebuildFailed(const std::string& profile, int32_t parked_window_id,
+                             int32_t reason) override;
+  void OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
+                       bool* handled) override;
+
+  // --- IxoSessionRestore::Host
+  std::string ForegroundSpaceId() override;
+  std::string DefaultSpaceId() override;
+  bool HasSpace(const std::string& space_id) override;
+  void NotifySpacesChanged() override;
+  void StartRestoreTimer(int milliseconds) override;
+  void StopRestoreTimer() override;
+  void PlanRestore(const char* reason) override;
+  void BeginRestoring() override;
+  bool IsSettled() override;
+  void Settle(const char* reason) override;
+  bool CaptureWindowGroups(std::vector<CapturedGroup>* out) override;
+
+  // --- IxoRestoreEngine (the framework, while it exists)
+  void ArmLazyRestore(const char* profile, bool armed, const int* eager_window_ids,
+                      int count) override;
+  bool DropParkedWindow(const char* profile, int window_id) override;
+
+ private:
+  static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
+                                         LPARAM lparam) noexcept;
+  static LRESULT CALLBACK SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
+                                            LPARAM lparam) noexcept;
+  static LRESULT CALLBACK MouseHookProc(int code, WPARAM wparam, LPARAM lparam) noexcept;
+  static bool OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX& info);
+
+  void CreateWindows();
+  void LoadStores(const std::wstring& dir);
+  void OnControlTimer(UINT id);
+  void OnPublishMessage();
+  void OnMousePress(HWND window, LPARAM point);
+  LRESULT OnSessionEndMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void ArmTimer(UINT id, UINT milliseconds);
+  void KillTimerId(UINT id);
+  uint64_t Now() const;
+
+  std::deque<std::string> recent_events_;
+  int32_t lifecycle_ = 0;
+  int32_t access_mode_ = 0;
+  bool quit_in_progress_ = false;
+  bool windowless_restore_active_ = false;
+  bool windowless_restore_waiting_ = false;
+  std::vector<std::function<void()>> queued_restore_callbacks_;
+  std::vector<ShellTable::Entry> closed_shells_;
+  std::vector<std::unique_ptr<IxoHostedKiosk>> closed_kiosks_;
+  std::vector<IxoCoordinatorListener*> listeners_;
+  uint32_t publish_flags_ = 0;
+  uint32_t dirty_stores_ = 0;
+  // Not owned.
+  ixo_framework::IxoFramework* framework_ = nullptr;
+  HWND control_window_ = nullptr;
+  HWND session_end_window_ = nullptr;
+  HHOOK mouse_hook_ = nullptr;
+  EngineWindowCache window_cache_;
+  ShellTable shell_table_;
+  IxoPreferences preferences_;
+  IxoConsentStore consent_store_;
+  IxoCredentialAudit consent_;
+  std::unique_ptr<IxoSessionRestore> session_restore_;
+  LocalStore local_store_;
+  std::wstring user_data_dir_;
+  std::unique_ptr<IxoNeighbourServices> services_;
+  std::function<uint64_t()> tick_clock_;
+  // Cleared by the destructor: the theme watcher keeps its listeners for good.
+  std::shared_ptr<IxoCoordinator*> alive_;
+  // Not owned.
+  Timers* timers_ = nullptr;
+  IxoFrameworkDispatcher dispatcher_;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,53 @@
+// What the coordinator asks of a shell window or a kiosk it lists: the window
+// handle and the engine events it hands on. The shell window and kiosk
+// components implement these; the shell table owns them through the virtual
+// destructor. UI thread only.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <string>
+
+#include "ixo_framework.h"
+
+namespace ixo_client {
+
+class IxoHostedShell {
+ public:
+  virtual ~IxoHostedShell() = default;
+
+  // Null once the window is gone.
+  virtual HWND window_handle() const = 0;
+  virtual void RefreshLayout() = 0;
+  virtual void RefreshChrome() = 0;
+  virtual void SyncActiveBrowser(bool forward) = 0;
+  // True when keyboard focus is in the shell's active engine window.
+  virtual bool FocusInActiveBrowser() const = 0;
+  virtual void set_focus_in_active_browser(bool focused) = 0;
+
+  // Engine events about an engine window this shell hosts.
+  virtual bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) = 0;
+  virtual void OnFullscreenChanged(ixo_framework::WindowId window, bool fullscreen,
+                                   const RECT& bounds) = 0;
+  virtual int32_t FocusAddressField(ixo_framework::WindowId window) = 0;
+  virtual void OnStatusText(ixo_framework::WindowId window, const std::wstring& text) = 0;
+  virtual void OnSuggestionsText(ixo_framework::WindowId window, const std::string& json) = 0;
+  virtual void OnBusyChanged(ixo_framework::WindowId window, int32_t value) = 0;
+  virtual int64_t OnWindowValue(ixo_framework::WindowId window, int32_t value) = 0;
+  virtual void OnContentsChanged(ixo_framework::WindowId window) = 0;
+  // False when the shell cannot answer; `frame` is then untouched.
+  virtual bool QueryFrame(ixo_framework::WindowId window, RECT* frame) = 0;
+  // Engine data offered to every shell in turn; true when this one took it.
+  virtual bool OnWindowData(int32_t id, const void* data, int32_t a, int32_t b) = 0;
+  virtual void OnTabRequest(ixo_framework::WindowId window, ixo_framework::TabId tab,
+                            ixo_framework::TabId opener_tab, const std::string& text) = 0;
+};
+
+class IxoHostedKiosk {
+ public:
+  virtual ~IxoHostedKiosk() = default;
+  virtual HWND window_handle() const = 0;
+};
+
+}  // namespace ixo_client
