@@ -231,6 +231,26 @@ TEST_F(ColdStartExchangeTest, MissingReceiptFinishesOnTheRestoreTimerAndDropsUnc
   EXPECT_EQ(run.ClientParked(), (std::vector<int64_t>{5}));
 }
 
+TEST_F(ColdStartExchangeTest, ParkedWindowsOfEveryProfileSurviveTheLaterProfilesReports) {
+  WriteRecord({{"s1", {W("s1", 4), W("s2", 5)}}, {"w1", {W("w1", 8, "Work"), W("w2", 9, "Work")}}});
+  ClientRun run(dir_.path());
+  run.host.spaces = {"s1", "s2", "w1", "w2"};
+  for (int id : {4, 5}) run.SessionWindow(id);
+  for (int id : {8, 9}) run.SessionWindow(id, "Work");
+
+  ASSERT_EQ(run.Control("{\"cmd\":\"coldStart\",\"receipt\":false}"), "");
+
+  // Both profiles have reported: none is awaited, and Work's report kept
+  // Default's parked window.
+  EXPECT_TRUE(run.restore.pending_profiles().empty());
+  EXPECT_EQ(run.ClientParked(), (std::vector<int64_t>{5, 9}));
+  EXPECT_EQ(run.restore.record().parked,
+            (std::map<std::string, std::vector<int64_t>>{{"Default", {5}}, {"Work", {9}}}));
+  run.host.Advance(2000, run.restore);
+  EXPECT_EQ(run.host.moves.back(), "settled:fallback");
+  EXPECT_EQ(run.EngineParked(), (std::vector<int32_t>{5, 9}));
+}
+
 TEST_F(ColdStartExchangeTest, PlanWithoutAnyReportFallsBackAfterFourSeconds) {
   WriteRecord({{"s1", {W("s1", 4)}}});
   ClientRun run(dir_.path());
