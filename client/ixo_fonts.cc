@@ -1,0 +1,138 @@
+#include "ixo_fonts.h"
+
+#include "ixo_text_draw.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace ixo_client {
+namespace {
+
+constexpr const wchar_t* kPrivateFontFiles[] = {
+    L"IvyPrestoDisplay-SemiBoldItalic.otf",
+    L"IvyPrestoHeadline-SemiBold.otf",
+    L"IvyPrestoHeadline-Light.otf",
+    L"ShareTechMono-Regular.ttf",
+};
+
+bool g_private_fonts_added = false;
+
+int CALLBACK StopAtFirst(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                        nullptr, nullptr);
+  return out;
+}
+
+// One warning line in the shape of the client's log; the foundation's logger
+// takes this over once it is linked in.
+void WarnFontNotLoaded(const std::wstring& path) {
+  const std::string line = "[WARNING:ixo_fonts.cc] [IxoFonts] private font not loaded: " +
+                           Utf8(path) + "\n";
+  OutputDebugStringA(line.c_str());
+  std::fputs(line.c_str(), stderr);
+}
+
+void CopyFace(LOGFONTW* font, const wchar_t* face) {
+  wcsncpy(font->lfFaceName, face, LF_FACESIZE - 1);
+  font->lfFaceName[LF_FACESIZE - 1] = L'\0';
+}
+
+}  // namespace
+
+bool IsUiVariableFontInstalled() {
+  static const bool installed = [] {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return false;
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    CopyFace(&wanted, L"Segoe UI Variable Text");
+    bool found = false;
+    EnumFontFamiliesExW(screen, &wanted, StopAtFirst, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+  }();
+  return installed;
+}
+
+const wchar_t* UiFontFace(bool display) {
+  if (!IsUiVariableFontInstalled()) return L"Segoe UI";
+  return display ? L"Segoe UI Variable Display" : L"Segoe UI Variable Text";
+}
+
+LOGFONTW UiFontSpec(int dpi, int px, int weight) {
+  const wchar_t* face = UiFontFace(/*display=*/px >= 20);
+  if (weight >= 600 && wcscmp(face, L"Segoe UI") == 0) face = L"Segoe UI Semibold";
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(px, dpi, 96);
+  font.lfWeight = weight;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfQuality = CLEARTYPE_QUALITY;
+  CopyFace(&font, face);
+  return font;
+}
+
+LOGFONTW IconFontSpec(int dpi, int px) {
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(px, dpi, 96);
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  CopyFace(&font, IconFontFace());
+  return font;
+}
+
+HFONT CreateUiFont(int dpi, int px, int weight) {
+  const LOGFONTW font = UiFontSpec(dpi, px, weight);
+  return CreateFontIndirectW(&font);
+}
+
+HFONT CreateIconFont(int dpi, int px) {
+  const LOGFONTW font = IconFontSpec(dpi, px);
+  return CreateFontIndirectW(&font);
+}
+
+int AddPrivateFontsFrom(const std::wstring& directory) {
+  int added = 0;
+  for (const wchar_t* file : kPrivateFontFiles) {
+    const std::wstring path = directory + file;
+    if (AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr) == 0) {
+      WarnFontNotLoaded(path);
+    } else {
+      ++added;
+    }
+  }
+  return added;
+}
+
+void AddPrivateFonts() {
+  if (g_private_fonts_added) return;
+  g_private_fonts_added = true;
+  wchar_t buffer[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  std::wstring path(buffer, n < MAX_PATH ? n : 0);
+  const size_t slash = path.find_last_of(L'\\');
+  if (path.empty() || slash == std::wstring::npos) return;
+  path.resize(slash + 1);
+  AddPrivateFontsFrom(path + L"resources\\fonts\\");
+}
+
+bool IsLatinOnlyText(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (c < 0x0250) continue;
+    if (c >= 0x2010 && c <= 0x2027) continue;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,26 @@
+// Font routines for windows that create fonts themselves: the user-interface
+// face (with detection of the variable Segoe UI family), user-interface and
+// icon fonts at a DPI, the process-private fonts of resources\fonts, and the
+// Latin-only text test. Font creators are stateless; callers own the HFONTs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace ixo_client {
+
+bool IsUiVariableFontInstalled();
+const wchar_t* UiFontFace(bool display);
+// The LOGFONT CreateUiFont / CreateIconFont ask for.
+LOGFONTW UiFontSpec(int dpi, int px, int weight);
+LOGFONTW IconFontSpec(int dpi, int px);
+HFONT CreateUiFont(int dpi, int px, int weight);
+HFONT CreateIconFont(int dpi, int px);
+void AddPrivateFonts();
+// Adds the four private files from `directory` (ending in a backslash);
+// answers how many loaded. AddPrivateFonts uses it once.
+int AddPrivateFontsFrom(const std::wstring& directory);
+bool IsLatinOnlyText(const std::wstring& text);
+
+}  // namespace ixo_client

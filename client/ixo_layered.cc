@@ -1,0 +1,113 @@
+#include "ixo_layered.h"
+
+#include "ixo_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ixo_client {
+namespace {
+
+double Clamp01(double x) {
+  if (!(x >= 0.0)) return 0.0;
+  return std::min(x, 1.0);
+}
+
+void FringeCentre(int corner, int size, double* cx, double* cy) {
+  *cx = (corner == 1 || corner == 3) ? 0.0 : size;
+  *cy = (corner == 0 || corner == 1) ? size : 0.0;
+}
+
+}  // namespace
+
+void ApplyCoverage(uint32_t* pixels, int width, int height, LayeredCoverage coverage) {
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t a =
+          static_cast<uint32_t>(Clamp01(coverage(x + 0.5, y + 0.5)) * 255.0 + 0.5);
+      const uint32_t p = row[x];
+      if (a == 0) {
+        row[x] = 0;
+      } else if (a == 255) {
+        row[x] = (p & 0x00FFFFFF) | 0xFF000000;
+      } else {
+        const uint32_t b = (p & 0xFF) * a / 255;
+        const uint32_t g = ((p >> 8) & 0xFF) * a / 255;
+        const uint32_t r = ((p >> 16) & 0xFF) * a / 255;
+        row[x] = b | (g << 8) | (r << 16) | (a << 24);
+      }
+    }
+  }
+}
+
+bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
+                         LayeredCoverage coverage, BYTE constantAlpha) {
+  if (!window || !IsWindow(window) || width <= 0 || height <= 0) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib || !bits) {
+    if (dib) DeleteObject(dib);
+    return false;
+  }
+  HDC screen = GetDC(nullptr);
+  HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
+  if (!memory) {
+    if (screen) ReleaseDC(nullptr, screen);
+    DeleteObject(dib);
+    return false;
+  }
+  HGDIOBJ old = SelectObject(memory, dib);
+  paint(memory);
+  GdiFlush();
+  ApplyCoverage(static_cast<uint32_t*>(bits), width, height, coverage);
+  SIZE size{width, height};
+  POINT source{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, constantAlpha, AC_SRC_ALPHA};
+  const bool ok = UpdateLayeredWindow(window, nullptr, nullptr, &size, memory, &source, 0,
+                                      &blend, ULW_ALPHA) != FALSE;
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(dib);
+  return ok;
+}
+
+void PaintCornerFringe(HDC dc, int corner, int size, COLORREF fill, COLORREF border) {
+  const RECT all{0, 0, size, size};
+  FillSolidRect(dc, &all, fill);
+  double cx, cy;
+  FringeCentre(corner, size, &cx, &cy);
+  std::vector<uint32_t> arc(static_cast<size_t>(size) * size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double l = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      arc[static_cast<size_t>(y) * size + x] =
+          PremultipliedPixel(border, Clamp01(1.0 - std::fabs(l - size - 0.5)));
+    }
+  }
+  BlendPixels(dc, &all, arc.data(), size, size);
+}
+
+double CornerFringeCoverage(int corner, int size, double x, double y) {
+  double cx, cy;
+  FringeCentre(corner, size, &cx, &cy);
+  return Clamp01(std::hypot(x - cx, y - cy) - size + 0.5);
+}
+
+bool RenderCornerFringeWindow(HWND window, int corner, int size, COLORREF fill,
+                              COLORREF border) {
+  if (corner < 0 || corner > 3 || size <= 0) return false;
+  return RenderLayeredWindow(
+      window, size, size, [&](HDC dc) { PaintCornerFringe(dc, corner, size, fill, border); },
+      [&](double x, double y) { return CornerFringeCoverage(corner, size, x, y); }, 255);
+}
+
+}  // namespace ixo_client

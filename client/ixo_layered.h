@@ -1,0 +1,55 @@
+// Per-pixel translucent layered windows: the caller paints an opaque picture
+// with GDI and supplies a coverage function; the picture is multiplied by the
+// coverage and handed to UpdateLayeredWindow. Thread that owns the window;
+// failures answer false and leave the window's previous picture. No logging.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace ixo_client {
+
+// A non-owning reference to a callable (context pointer + function pointer),
+// valid for the duration of one call.
+template <typename Signature>
+class CallbackRef;
+
+template <typename R, typename... Args>
+class CallbackRef<R(Args...)> {
+ public:
+  template <typename F,
+            typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, CallbackRef>>>
+  CallbackRef(F&& f)  // NOLINT: implicit by design, like a function reference.
+      : context_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* context, Args... args) -> R {
+          return (*static_cast<std::remove_reference_t<F>*>(context))(
+              std::forward<Args>(args)...);
+        }) {}
+  R operator()(Args... args) const { return call_(context_, std::forward<Args>(args)...); }
+
+ private:
+  void* context_;
+  R (*call_)(void*, Args...);
+};
+
+using LayeredPaint = CallbackRef<void(HDC)>;
+using LayeredCoverage = CallbackRef<double(double, double)>;
+
+// Multiplies an opaque BGRA picture by the coverage, in place (the picture's
+// own alpha bytes are ignored).
+void ApplyCoverage(uint32_t* pixels, int width, int height, LayeredCoverage coverage);
+
+bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
+                         LayeredCoverage coverage, BYTE constantAlpha);
+bool RenderCornerFringeWindow(HWND window, int corner, int size, COLORREF fill,
+                              COLORREF border);
+
+// The picture and coverage of a corner fringe, for rendering into any DC.
+void PaintCornerFringe(HDC dc, int corner, int size, COLORREF fill, COLORREF border);
+double CornerFringeCoverage(int corner, int size, double x, double y);
+
+}  // namespace ixo_client
