@@ -1,0 +1,790 @@
+#include "ixo_stand_in_framework.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "ixo_stand_in_json.h"
+
+namespace ixo_engine {
+namespace {
+
+constexpr wchar_t kMessageClass[] = L"IxoStandInEngineMessages";
+// Chrome's own classes: the client's end-of-session forwarding and focus rules
+// look for these names.
+constexpr wchar_t kTopClass[] = L"Chrome_WidgetWin_1";
+constexpr wchar_t kPageClass[] = L"Chrome_WidgetWin_0";
+
+enum : UINT {
+  kMsgArrival = WM_APP + 1,       // lParam = window id
+  kMsgClosing = WM_APP + 2,       // lParam = window id
+  kMsgProfileCreated = WM_APP + 3,
+};
+constexpr UINT_PTR kPollTimer = 1;
+// Delayed closes use timer ids from here, plus the window id.
+constexpr UINT_PTR kCloseTimerBase = 0x1000;
+
+std::wstring Wide(std::string_view s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+
+std::wstring EnvPath(const wchar_t* name) {
+  wchar_t buf[MAX_PATH * 2];
+  DWORD n = GetEnvironmentVariableW(name, buf, static_cast<DWORD>(std::size(buf)));
+  if (n == 0 || n >= std::size(buf)) return {};
+  return std::wstring(buf, n);
+}
+
+HINSTANCE ThisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  return module;
+}
+
+// The cold-start plan lent to the client; records what it is told.
+class RecordingPlan final : public ixo_framework::ColdStartPlan {
+ public:
+  void AddEagerWindow(int32_t window_id) override { eager.push_back(window_id); }
+  std::vector<int32_t> eager;
+};
+
+}  // namespace
+
+// Backing storage of one window's EngineWindowRecord; rebuilt on every change.
+struct IxoStandInFramework::RecordStore {
+  EngineWindowRecord record = {};
+  std::vector<ixo_framework::EngineTabRecord> tabs;
+  std::vector<std::string> strings;  // reserved before use: pointers stay valid
+};
+
+IxoStandInFramework::Options IxoStandInFramework::OptionsFromEnvironment() {
+  Options o;
+  o.control_path = EnvPath(L"IXO_ENGINE_CONTROL");
+  o.events_path = EnvPath(L"IXO_ENGINE_EVENTS");
+  return o;
+}
+
+IxoStandInFramework::IxoStandInFramework(Options options, IxoFrameworkDelegate* delegate)
+    : options_(std::move(options)), delegate_(delegate) {
+  profiles_.push_back({"Default", "Person 1", true});
+}
+
+IxoStandInFramework::~IxoStandInFramework() {
+  for (auto& [id, w] : windows_) {
+    if (w.top) {
+      SetWindowLongPtrW(w.top, GWLP_USERDATA, 0);
+      DestroyWindow(w.top);
+    }
+  }
+  if (message_window_) {
+    SetWindowLongPtrW(message_window_, GWLP_USERDATA, 0);
+    DestroyWindow(message_window_);
+  }
+}
+
+bool IxoStandInFramework::Start() {
+  if (message_window_) return true;
+  HINSTANCE inst = ThisModule();
+  WNDCLASSW wc = {};
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpfnWndProc = MessageProc;
+  wc.lpszClassName = kMessageClass;
+  RegisterClassW(&wc);  // already registered by an earlier instance is fine
+  wc.lpfnWndProc = TopProc;
+  wc.lpszClassName = kTopClass;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  RegisterClassW(&wc);
+  wc.lpfnWndProc = PageProc;
+  wc.lpszClassName = kPageClass;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassW(&wc);
+  message_window_ = CreateWindowExW(0, kMessageClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, inst, nullptr);
+  if (!message_window_) return false;
+  SetWindowLongPtrW(message_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (!options_.control_path.empty())
+    SetTimer(message_window_, kPollTimer, options_.poll_interval_ms, nullptr);
+  return true;
+}
+
+// --- Window procedures ------------------------------------------------------------
+
+LRESULT CALLBACK IxoStandInFramework::MessageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<IxoStandInFramework*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  switch (msg) {
+    case kMsgArrival:
+      self->DeliverArrival(static_cast<WindowId>(lp));
+      return 0;
+    case kMsgClosing:
+      self->DeliverClosing(static_cast<WindowId>(lp));
+      return 0;
+    case kMsgProfileCreated: {
+      if (self->pending_profiles_.empty()) return 0;
+      std::string id = self->pending_profiles_.front();
+      self->pending_profiles_.erase(self->pending_profiles_.begin());
+      self->Event("{\"event\":\"profileCreated\",\"id\":" + JsonQuote(id) + "}");
+      if (self->delegate_) self->delegate_->OnProfileCreated(id.c_str(), false);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wp == kPollTimer) {
+        self->PollControlFile();
+      } else if (wp >= kCloseTimerBase) {
+        KillTimer(hwnd, wp);
+        WindowId id = static_cast<WindowId>(wp - kCloseTimerBase);
+        if (WindowModel* w = self->Find(id); w && w->close_pending)
+          PostMessageW(hwnd, kMsgClosing, 0, static_cast<LPARAM>(id));
+      }
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK IxoStandInFramework::TopProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<IxoStandInFramework*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self) {
+    WindowId id = static_cast<WindowId>(GetPropW(hwnd, L"IxoWindowId") ?
+        reinterpret_cast<INT_PTR>(GetPropW(hwnd, L"IxoWindowId")) : 0);
+    switch (msg) {
+      case WM_CLOSE:
+        self->RequestClose(id);
+        return 0;
+      case WM_SIZE:
+        if (WindowModel* w = self->Find(id); w && w->page)
+          MoveWindow(w->page, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        return 0;
+      case WM_NCDESTROY:
+        RemovePropW(hwnd, L"IxoWindowId");
+        break;
+    }
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK IxoStandInFramework::PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wp, lp);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  auto* self = reinterpret_cast<IxoStandInFramework*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  HWND top = GetParent(hwnd);
+  WindowId id = top ? static_cast<WindowId>(reinterpret_cast<INT_PTR>(GetPropW(top, L"IxoWindowId"))) : 0;
+  const WindowModel* w = self ? self->FindWindow(id) : nullptr;
+  if (w && !w->tabs.empty()) {
+    const TabModel& tab = w->tabs[std::min(w->active, w->tabs.size() - 1)];
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    rc.left += 24;
+    rc.top += 24;
+    SetBkMode(dc, TRANSPARENT);
+    std::wstring title = Wide(tab.title.empty() ? std::string("Untitled") : tab.title);
+    std::wstring url = Wide(tab.url);
+    DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    rc.top += 28;
+    DrawTextW(dc, url.c_str(), static_cast<int>(url.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// --- Model ------------------------------------------------------------------------
+
+IxoStandInFramework::WindowModel* IxoStandInFramework::Find(WindowId window) {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+const IxoStandInFramework::WindowModel* IxoStandInFramework::FindWindow(WindowId window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+std::vector<WindowId> IxoStandInFramework::window_ids() const {
+  std::vector<WindowId> ids;
+  for (const auto& [id, w] : windows_) ids.push_back(id);
+  return ids;
+}
+
+IxoStandInFramework::TabModel* IxoStandInFramework::FindTab(WindowModel& w, TabId tab) {
+  for (TabModel& t : w.tabs)
+    if (t.id == tab) return &t;
+  return nullptr;
+}
+
+TabId IxoStandInFramework::AddTab(WindowModel& w, const std::string& title,
+                                  const std::string& url) {
+  TabModel t;
+  t.id = next_tab_++;
+  t.url = url.empty() ? "about:newtab" : url;
+  t.title = title.empty() ? (url.empty() ? "New Tab" : url) : title;
+  w.tabs.push_back(t);
+  w.active = w.tabs.size() - 1;
+  return t.id;
+}
+
+WindowId IxoStandInFramework::CreateWindowModel(uint8_t kind, const std::string& profile,
+                                                bool incognito, uint64_t token,
+                                                int32_t restored_from, const std::string& title,
+                                                const std::string& url) {
+  WindowModel w;
+  w.id = next_window_++;
+  w.kind = kind;
+  w.profile = profile.empty() ? "Default" : profile;
+  w.incognito = incognito;
+  w.token = token;
+  w.restored_from = restored_from;
+  AddTab(w, title, url);
+  HINSTANCE inst = ThisModule();
+  DWORD style = WS_OVERLAPPEDWINDOW | (options_.show_windows ? WS_VISIBLE : 0);
+  w.top = CreateWindowExW(0, kTopClass, L"Ixo", style, CW_USEDEFAULT, CW_USEDEFAULT, 960, 640,
+                          nullptr, nullptr, inst, nullptr);
+  if (!w.top) return 0;
+  SetPropW(w.top, L"IxoWindowId", reinterpret_cast<HANDLE>(static_cast<INT_PTR>(w.id)));
+  SetWindowLongPtrW(w.top, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  RECT rc;
+  GetClientRect(w.top, &rc);
+  w.page = CreateWindowExW(0, kPageClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom,
+                           w.top, nullptr, inst, nullptr);
+  if (w.page) SetWindowLongPtrW(w.page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  WindowId id = w.id;
+  std::wstring caption = Wide(w.tabs.front().title);
+  SetWindowTextW(w.top, caption.c_str());
+  windows_[id] = std::move(w);
+  // Arrivals are posted: the client learns of the window after the call returns.
+  PostMessageW(message_window_, kMsgArrival, 0, static_cast<LPARAM>(id));
+  return id;
+}
+
+void IxoStandInFramework::DeliverArrival(WindowId window) {
+  WindowModel* w = Find(window);
+  if (!w) return;
+  ixo_framework::BrowserWindowCreatedInfo info = {};
+  info.window_id = w->id;
+  info.hwnd = w->top;
+  info.kind = w->kind;
+  info.profile = w->profile.c_str();
+  info.incognito = w->incognito;
+  info.restored_from = w->restored_from;
+  info.token = w->token;
+  info.undo_space = "";
+  info.close_id = "";
+  Event("{\"event\":\"windowCreated\",\"window\":" + std::to_string(w->id) +
+        ",\"token\":" + std::to_string(w->token) + ",\"kind\":" + std::to_string(w->kind) +
+        ",\"profile\":" + JsonQuote(w->profile) + "}");
+  if (delegate_) delegate_->OnBrowserWindowCreated(&info);
+  if (WindowModel* again = Find(window)) Changed(*again, 0);
+}
+
+void IxoStandInFramework::RequestClose(WindowId window) {
+  WindowModel* w = Find(window);
+  if (!w) return;
+  BeginClose(*w);
+}
+
+void IxoStandInFramework::BeginClose(WindowModel& w) {
+  if (w.close_pending) return;
+  if (w.close_behaviour == CloseBehaviour::kRefuse) {
+    w.close_refused = true;
+    Event("{\"event\":\"closeRefused\",\"window\":" + std::to_string(w.id) + "}");
+    return;
+  }
+  w.close_pending = true;
+  if (w.close_behaviour == CloseBehaviour::kDelay && w.close_delay_ms > 0) {
+    SetTimer(message_window_, kCloseTimerBase + static_cast<UINT_PTR>(w.id), w.close_delay_ms,
+             nullptr);
+    return;
+  }
+  PostMessageW(message_window_, kMsgClosing, 0, static_cast<LPARAM>(w.id));
+}
+
+void IxoStandInFramework::DeliverClosing(WindowId window) {
+  WindowModel* w = Find(window);
+  if (!w || !w->close_pending) return;
+  Event("{\"event\":\"windowClosing\",\"window\":" + std::to_string(window) + "}");
+  if (delegate_) delegate_->OnBrowserWindowClosing(window);
+  w = Find(window);  // the delegate may have called back into the engine
+  if (!w) return;
+  HWND top = w->top;
+  windows_.erase(window);
+  records_.erase(window);
+  if (top) {
+    SetWindowLongPtrW(top, GWLP_USERDATA, 0);
+    DestroyWindow(top);
+  }
+  if (windows_.empty() && options_.quit_when_last_window_closes) {
+    Event("{\"event\":\"quit\"}");
+    PostQuitMessage(0);
+  }
+}
+
+const EngineWindowRecord* IxoStandInFramework::BuildRecord(const WindowModel& w) {
+  auto store = std::make_unique<RecordStore>();
+  store->strings.reserve(3 + w.tabs.size() * 4);
+  auto keep = [&](const std::string& s) {
+    store->strings.push_back(s);
+    return store->strings.back().c_str();
+  };
+  const TabModel* active = w.tabs.empty() ? nullptr : &w.tabs[std::min(w.active, w.tabs.size() - 1)];
+  EngineWindowRecord& r = store->record;
+  r.window_id = w.id;
+  r.page_stamp = w.page_stamp;
+  r.profile = keep(w.profile);
+  r.incognito = w.incognito;
+  r.url = keep(active ? active->url : "");
+  r.title = keep(active ? active->title : "");
+  for (size_t i = 0; i < w.tabs.size(); ++i) {
+    const TabModel& t = w.tabs[i];
+    ixo_framework::EngineTabRecord tr = {};
+    tr.tab_id = t.id;
+    tr.index = static_cast<int32_t>(i);
+    tr.title = keep(t.title);
+    tr.url = keep(t.url);
+    tr.tag = keep(t.tag);
+    tr.split_id = "";
+    tr.group_token = "";
+    tr.text6 = keep("");
+    tr.active = (active == &t);
+    store->tabs.push_back(tr);
+  }
+  r.tabs = store->tabs.empty() ? nullptr : store->tabs.data();
+  r.tab_count = store->tabs.size();
+  const EngineWindowRecord* out = &store->record;
+  records_[w.id] = std::move(store);
+  return out;
+}
+
+void IxoStandInFramework::Changed(WindowModel& w, int32_t code) {
+  ++w.page_stamp;
+  Repaint(w);
+  if (!delegate_) return;
+  const EngineWindowRecord* record = BuildRecord(w);
+  delegate_->OnWindowChanged(record, code);
+}
+
+void IxoStandInFramework::Repaint(const WindowModel& w) {
+  if (w.top && !w.tabs.empty()) {
+    std::wstring caption = Wide(w.tabs[std::min(w.active, w.tabs.size() - 1)].title);
+    SetWindowTextW(w.top, caption.c_str());
+  }
+  if (w.page) InvalidateRect(w.page, nullptr, TRUE);
+}
+
+void IxoStandInFramework::Event(const std::string& json) {
+  events_.push_back(json);
+  if (options_.events_path.empty()) return;
+  HANDLE f = CreateFileW(options_.events_path.c_str(), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  std::string line = json + "\n";
+  DWORD written = 0;
+  WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(f);
+}
+
+void IxoStandInFramework::Refused(const char* operation) {
+  Event(std::string("{\"event\":\"refused\",\"op\":\"") + operation + "\"}");
+}
+
+WindowId IxoStandInFramework::OpenWindowForTesting(uint8_t kind, const std::string& profile,
+                                                   const std::string& title,
+                                                   const std::string& url) {
+  return CreateWindowModel(kind, profile, false, 0, 0, title, url);
+}
+
+// --- Control channel --------------------------------------------------------------
+
+void IxoStandInFramework::PollControlFile() {
+  if (options_.control_path.empty()) return;
+  HANDLE f = CreateFileW(options_.control_path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(f, &size) || static_cast<uint64_t>(size.QuadPart) <= control_offset_) {
+    CloseHandle(f);
+    return;
+  }
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(control_offset_);
+  SetFilePointerEx(f, at, nullptr, FILE_BEGIN);
+  // At most 1 MiB a poll; the rest is read on the next one.
+  uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(size.QuadPart) - control_offset_, 1u << 20);
+  std::string chunk(static_cast<size_t>(want), '\0');
+  DWORD got = 0;
+  BOOL ok = ReadFile(f, chunk.data(), static_cast<DWORD>(want), &got, nullptr);
+  CloseHandle(f);
+  if (!ok) return;
+  chunk.resize(got);
+  control_offset_ += got;
+  control_partial_ += chunk;
+  size_t start = 0;
+  while (true) {
+    size_t nl = control_partial_.find('\n', start);
+    if (nl == std::string::npos) break;
+    std::string line = control_partial_.substr(start, nl - start);
+    start = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string error;
+    if (!RunControlCommand(line, &error))
+      Event("{\"event\":\"controlError\",\"error\":" + JsonQuote(error) + "}");
+  }
+  control_partial_.erase(0, start);
+}
+
+bool IxoStandInFramework::RunControlCommand(std::string_view json_line, std::string* error) {
+  std::string local_error;
+  std::string* err = error ? error : &local_error;
+  auto parsed = ParseFlatJsonObject(json_line, err);
+  if (!parsed) return false;
+  const FlatJsonObject& o = *parsed;
+  auto str = [&](const char* key, std::string fallback = {}) {
+    auto it = o.find(key);
+    return it != o.end() && it->second.type == FlatJsonValue::Type::kString ? it->second.text
+                                                                          : fallback;
+  };
+  auto has_num = [&](const char* key) {
+    auto it = o.find(key);
+    return it != o.end() && it->second.type == FlatJsonValue::Type::kNumber;
+  };
+  auto num = [&](const char* key, double fallback = 0) {
+    auto it = o.find(key);
+    return it != o.end() && it->second.type == FlatJsonValue::Type::kNumber ? it->second.number
+                                                                          : fallback;
+  };
+  auto flag = [&](const char* key) {
+    auto it = o.find(key);
+    return it != o.end() && it->second.type == FlatJsonValue::Type::kBool && it->second.boolean;
+  };
+  auto window = [&]() -> WindowModel* {
+    if (!has_num("window")) {
+      *err = "missing \"window\"";
+      return nullptr;
+    }
+    WindowModel* w = Find(static_cast<WindowId>(num("window")));
+    if (!w) *err = "no such window";
+    return w;
+  };
+
+  const std::string cmd = str("cmd");
+  if (cmd == "openWindow") {
+    double kind = num("kind", 0);
+    if (kind < 0 || kind > 255) {
+      *err = "bad \"kind\"";
+      return false;
+    }
+    WindowId id = CreateWindowModel(static_cast<uint8_t>(kind), str("profile", "Default"),
+                                    flag("incognito"), 0,
+                                    static_cast<int32_t>(num("restoredFrom", 0)), str("title"),
+                                    str("url"));
+    if (id == 0) {
+      *err = "window creation failed";
+      return false;
+    }
+    return true;
+  }
+  if (cmd == "closeWindow") {
+    WindowModel* w = window();
+    if (!w) return false;
+    BeginClose(*w);
+    return true;
+  }
+  if (cmd == "setCloseBehaviour") {
+    WindowModel* w = window();
+    if (!w) return false;
+    std::string mode = str("mode");
+    if (mode == "allow") {
+      w->close_behaviour = CloseBehaviour::kAllow;
+    } else if (mode == "refuse") {
+      w->close_behaviour = CloseBehaviour::kRefuse;
+    } else if (mode == "delay") {
+      double ms = num("ms", -1);
+      if (ms < 1 || ms > 600000) {
+        *err = "bad \"ms\"";
+        return false;
+      }
+      w->close_behaviour = CloseBehaviour::kDelay;
+      w->close_delay_ms = static_cast<UINT>(ms);
+    } else {
+      *err = "bad \"mode\"";
+      return false;
+    }
+    w->close_refused = false;
+    return true;
+  }
+  if (cmd == "openTab") {
+    WindowModel* w = window();
+    if (!w) return false;
+    AddTab(*w, str("title"), str("url"));
+    Changed(*w, 1);
+    return true;
+  }
+  if (cmd == "closeTab" || cmd == "setTabTitle") {
+    WindowModel* w = window();
+    if (!w) return false;
+    TabModel* t = has_num("tab") ? FindTab(*w, static_cast<TabId>(num("tab"))) : nullptr;
+    if (!t) {
+      *err = "no such tab";
+      return false;
+    }
+    if (cmd == "setTabTitle") {
+      t->title = str("title");
+      Changed(*w, 2);
+    } else {
+      CloseTab(w->id, t->id);
+    }
+    return true;
+  }
+  if (cmd == "coldStartPlan") {
+    RecordingPlan plan;
+    bool armed = false;
+    if (delegate_) delegate_->OnColdStartRestorePlan(&plan, &armed);
+    std::string ids;
+    for (int32_t id : plan.eager) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    Event("{\"event\":\"coldStartPlan\",\"eager\":[" + ids + "],\"armed\":" +
+          (armed ? "true" : "false") + "}");
+    return true;
+  }
+  if (cmd == "coldStartReceipt") {
+    std::string json = str("json", "{}");
+    if (delegate_) delegate_->OnColdStartRestoreReceipt(json.c_str());
+    return true;
+  }
+  if (cmd == "coldStartParked") {
+    std::string json = str("json", "[]");
+    std::string profile = str("profile", "Default");
+    if (delegate_) delegate_->OnColdStartParked(json.c_str(), profile.c_str());
+    return true;
+  }
+  if (cmd == "addProfile") {
+    std::string id = str("id");
+    if (id.empty()) {
+      *err = "missing \"id\"";
+      return false;
+    }
+    profiles_.push_back({id, str("name", id), !o.count("loaded") || flag("loaded")});
+    return true;
+  }
+  if (cmd == "quit") {
+    Event("{\"event\":\"quit\"}");
+    PostQuitMessage(0);
+    return true;
+  }
+  *err = cmd.empty() ? "missing \"cmd\"" : "unknown command " + cmd;
+  return false;
+}
+
+// --- IxoFramework: what the model covers ---------------------------------------------
+
+int32_t IxoStandInFramework::InterfaceVersion() { return ixo_framework::kInterfaceVersion; }
+
+uint64_t IxoStandInFramework::OpenBrowserWindow(uint64_t* out_token,
+                                                const WindowRequestRecord* request) {
+  if (out_token) *out_token = 0;
+  if (!request || !message_window_) return 0;
+  std::string profile = Text(request->profile_id);
+  if (!profile.empty() && std::none_of(profiles_.begin(), profiles_.end(),
+                                       [&](const ProfileModel& p) { return p.id == profile; }))
+    return 0;  // unknown profile: refused
+  uint64_t token = next_token_++;
+  if (CreateWindowModel(request->kind, profile, request->incognito != 0, token, 0, "", "") == 0)
+    return 0;
+  if (out_token) *out_token = token;
+  return token;
+}
+
+int32_t IxoStandInFramework::MaterializeParkedWindow(const char* profile_id,
+                                                     int32_t parked_window_id) {
+  return 2;  // no parked windows are kept
+}
+
+void IxoStandInFramework::CloseWindow(WindowId window) { RequestClose(window); }
+
+int32_t IxoStandInFramework::Op177(WindowId window) {
+  const WindowModel* w = FindWindow(window);
+  if (!w) return 0;
+  if (w->close_refused) return 2;
+  return w->close_pending ? 1 : 0;
+}
+
+void IxoStandInFramework::NavigateWindow(WindowId window, const char* url) {
+  WindowModel* w = Find(window);
+  if (!w || w->tabs.empty() || !url || !*url) return;
+  TabModel& t = w->tabs[std::min(w->active, w->tabs.size() - 1)];
+  t.url = url;
+  t.title = url;
+  Changed(*w, 2);
+}
+
+void IxoStandInFramework::OpenUrlInNewTab(WindowId window, const char* url) {
+  WindowModel* w = Find(window);
+  if (!w) return;
+  AddTab(*w, "", Text(url));
+  Changed(*w, 1);
+}
+
+void IxoStandInFramework::OpenUrlInWindow(WindowId window, const char* url) {
+  OpenUrlInNewTab(window, url);
+}
+
+void IxoStandInFramework::OpenTab(TabId* out_tab, WindowId window, const char* url) {
+  if (out_tab) *out_tab = 0;
+  WindowModel* w = Find(window);
+  if (!w) return;
+  TabId id = AddTab(*w, "", Text(url));
+  if (out_tab) *out_tab = id;
+  Changed(*w, 1);
+}
+
+bool IxoStandInFramework::ActivateTab(WindowId window, TabId tab) {
+  WindowModel* w = Find(window);
+  if (!w) return false;
+  for (size_t i = 0; i < w->tabs.size(); ++i) {
+    if (w->tabs[i].id == tab) {
+      w->active = i;
+      Changed(*w, 3);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
+  WindowModel* w = Find(window);
+  if (!w) return false;
+  auto it = std::find_if(w->tabs.begin(), w->tabs.end(),
+                         [&](const TabModel& t) { return t.id == tab; });
+  if (it == w->tabs.end()) return false;
+  size_t index = static_cast<size_t>(it - w->tabs.begin());
+  w->tabs.erase(it);
+  if (w->tabs.empty()) {
+    // A browser window without tabs closes, as the engine's do.
+    BeginClose(*w);
+    return true;
+  }
+  if (w->active > index || w->active >= w->tabs.size()) w->active = w->active ? w->active - 1 : 0;
+  Changed(*w, 1);
+  return true;
+}
+
+const char* IxoStandInFramework::ListTabsJson(WindowId window) {
+  const WindowModel* w = FindWindow(window);
+  if (!w) return nullptr;
+  answer_ = "[";
+  for (size_t i = 0; i < w->tabs.size(); ++i) {
+    const TabModel& t = w->tabs[i];
+    if (i) answer_ += ",";
+    answer_ += "{\"id\":" + std::to_string(t.id) + ",\"title\":" + JsonQuote(t.title) +
+               ",\"url\":" + JsonQuote(t.url) + ",\"active\":" +
+               (i == w->active ? "true" : "false") + "}";
+  }
+  answer_ += "]";
+  return answer_.c_str();
+}
+
+void IxoStandInFramework::SetTabBinding(WindowId window, TabId tab, const char* item_id) {
+  WindowModel* w = Find(window);
+  TabModel* t = w ? FindTab(*w, tab) : nullptr;
+  if (!t) return;
+  t->tag = Text(item_id);
+  Changed(*w, 4);
+}
+
+const EngineWindowRecord* IxoStandInFramework::GetWindowSnapshot(WindowId window, bool fresh) {
+  const WindowModel* w = FindWindow(window);
+  if (!w) return nullptr;
+  return BuildRecord(*w);
+}
+
+const char* IxoStandInFramework::WindowInfoJson(WindowId window) {
+  const WindowModel* w = FindWindow(window);
+  if (!w) return nullptr;
+  answer_ = "{\"id\":" + JsonQuote(w->profile) + ",\"windowId\":" + std::to_string(w->id) +
+            ",\"incognito\":" + (w->incognito ? "true" : "false") + "}";
+  return answer_.c_str();
+}
+
+const char* IxoStandInFramework::ListProfilesJson() {
+  answer_ = "[";
+  for (size_t i = 0; i < profiles_.size(); ++i) {
+    if (i) answer_ += ",";
+    answer_ += "{\"id\":" + JsonQuote(profiles_[i].id) + ",\"name\":" +
+               JsonQuote(profiles_[i].name) + ",\"loaded\":" +
+               (profiles_[i].loaded ? "true" : "false") + "}";
+  }
+  answer_ += "]";
+  return answer_.c_str();
+}
+
+void IxoStandInFramework::CreateProfile(const char* name) {
+  std::string n = Text(name);
+  std::string id;
+  if (!n.empty()) {
+    // "Default" is taken; numbered ids follow the engine's folder names.
+    do {
+      id = "Profile " + std::to_string(next_profile_++);
+    } while (std::any_of(profiles_.begin(), profiles_.end(),
+                         [&](const ProfileModel& p) { return p.id == id; }));
+    profiles_.push_back({id, n, true});
+  }
+  // Answered later, as the engine does; "" reports the failure.
+  pending_profiles_.push_back(id);
+  if (message_window_) PostMessageW(message_window_, kMsgProfileCreated, 0, 0);
+}
+
+void IxoStandInFramework::DeleteProfile(const char* profile_id) {
+  std::string id = Text(profile_id);
+  if (id == "Default") return;  // the engine keeps its default profile
+  profiles_.erase(std::remove_if(profiles_.begin(), profiles_.end(),
+                                 [&](const ProfileModel& p) { return p.id == id; }),
+                  profiles_.end());
+}
+
+void IxoStandInFramework::RenameProfile(const char* profile_id, const char* name) {
+  std::string id = Text(profile_id);
+  std::string n = Text(name);
+  if (n.empty()) return;
+  for (ProfileModel& p : profiles_)
+    if (p.id == id) p.name = n;
+}
+
+void IxoStandInFramework::BeginModal() {
+  ++modal_depth_;
+  ++modal_begins_;
+  Event("{\"event\":\"modal\",\"depth\":" + std::to_string(modal_depth_) + "}");
+}
+
+void IxoStandInFramework::EndModal() {
+  if (modal_depth_ == 0) {
+    // An end without its begin is the caller's fault; the count stays at zero.
+    ++modal_unbalanced_ends_;
+    Event("{\"event\":\"modalUnbalanced\"}");
+    return;
+  }
+  --modal_depth_;
+  Event("{\"event\":\"modal\",\"depth\":" + std::to_string(modal_depth_) + "}");
+}
+
+void IxoStandInFramework::SetSpacesJson(const char* spaces_json) {
+  spaces_json_ = Text(spaces_json);
+}
+
+void IxoStandInFramework::SetUrlRoutingRules(const char* rules_json) {
+  url_rules_json_ = Text(rules_json);
+}
+
+void IxoStandInFramework::SetWindowSpace(WindowId window, const char* space_id) {
+  if (WindowModel* w = Find(window)) w->space_id = Text(space_id);
+}
+
+}  // namespace ixo_engine

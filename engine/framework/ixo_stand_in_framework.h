@@ -1,0 +1,360 @@
+// Stand-in engine behind the engine boundary: a UI-thread model of Chrome_WidgetWin_1
+// browser windows with tabs, profiles and window snapshots, driven by the client
+// through IxoFramework and by tests through a JSON-lines control channel. It paints
+// a plain page with the tab's title and URL; it loads nothing. Every object lives
+// on the thread that called Start(); operations the model does not cover answer as
+// the engine refuses (false, 0, null or "").
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ixo_framework.h"
+
+namespace ixo_engine {
+
+using ixo_framework::BackdropRecord;
+using ixo_framework::DevToolsHttpSink;
+using ixo_framework::DevToolsSessionSink;
+using ixo_framework::EngineWindowRecord;
+using ixo_framework::ExtensionMenuClosed;
+using ixo_framework::IxoFrameworkDelegate;
+using ixo_framework::ParkEntry;
+using ixo_framework::TabId;
+using ixo_framework::WindowColors;
+using ixo_framework::WindowId;
+using ixo_framework::WindowRequestRecord;
+
+// How a window answers a close request.
+enum class CloseBehaviour { kAllow, kRefuse, kDelay };
+
+class IxoStandInFramework final : public ixo_framework::IxoFramework {
+ public:
+  struct Options {
+    // JSON-lines command file, read from where it was last read every poll.
+    std::wstring control_path;
+    // JSON-lines file the engine appends its events to; empty = none.
+    std::wstring events_path;
+    // Posts WM_QUIT when the last window has closed.
+    bool quit_when_last_window_closes = false;
+    // Top-level windows are created visible.
+    bool show_windows = true;
+    UINT poll_interval_ms = 50;
+  };
+
+  struct TabModel {
+    TabId id = 0;
+    std::string title;
+    std::string url;
+    std::string tag;
+  };
+
+  struct WindowModel {
+    WindowId id = 0;
+    HWND top = nullptr;
+    HWND page = nullptr;
+    uint8_t kind = 0;
+    std::string profile;
+    bool incognito = false;
+    uint64_t token = 0;
+    int32_t restored_from = 0;
+    uint64_t page_stamp = 1;
+    std::vector<TabModel> tabs;
+    size_t active = 0;
+    CloseBehaviour close_behaviour = CloseBehaviour::kAllow;
+    UINT close_delay_ms = 0;
+    bool close_pending = false;
+    bool close_refused = false;
+    std::string space_id;
+  };
+
+  struct ProfileModel {
+    std::string id;
+    std::string name;
+    bool loaded = true;
+  };
+
+  // Options from the environment: IXO_ENGINE_CONTROL (command file) and
+  // IXO_ENGINE_EVENTS (event file).
+  static Options OptionsFromEnvironment();
+
+  // delegate: not owned; must outlive this (may be null until SetDelegate).
+  IxoStandInFramework(Options options, IxoFrameworkDelegate* delegate);
+  IxoStandInFramework(const IxoStandInFramework&) = delete;
+  IxoStandInFramework& operator=(const IxoStandInFramework&) = delete;
+  ~IxoStandInFramework();
+
+  // Registers the window classes and creates the message window; false on failure.
+  bool Start();
+  void SetDelegate(IxoFrameworkDelegate* delegate) { delegate_ = delegate; }
+
+  // Runs one control command (a JSON object). false with *error set on a bad
+  // command; nothing changes then.
+  bool RunControlCommand(std::string_view json_line, std::string* error);
+  // Reads and runs the complete new lines of the control file.
+  void PollControlFile();
+
+  // Opens a window as the engine does by itself (token 0); answers its id.
+  WindowId OpenWindowForTesting(uint8_t kind, const std::string& profile,
+                                const std::string& title, const std::string& url);
+  // A close asked for by the user or a test; obeys the window's close behaviour.
+  void RequestClose(WindowId window);
+
+  const WindowModel* FindWindow(WindowId window) const;
+  std::vector<WindowId> window_ids() const;
+  int modal_depth() const { return modal_depth_; }
+  int modal_begin_count() const { return modal_begins_; }
+  int modal_unbalanced_ends() const { return modal_unbalanced_ends_; }
+  const std::vector<std::string>& events() const { return events_; }
+  const std::vector<ProfileModel>& profiles() const { return profiles_; }
+  const std::string& spaces_json() const { return spaces_json_; }
+  const std::string& url_rules_json() const { return url_rules_json_; }
+  HWND message_window() const { return message_window_; }
+
+  // --- IxoFramework ---
+  int32_t InterfaceVersion() override;
+  void NotifyWindowFocus(WindowId window, bool focused) override;
+  void FocusWindowContents(WindowId window) override;
+  uint64_t OpenBrowserWindow(uint64_t* out_token, const WindowRequestRecord* request) override;
+  void Op4(WindowId window) override;
+  int32_t MaterializeParkedWindow(const char* profile_id, int32_t parked_window_id) override;
+  void CloseWindow(WindowId window) override;
+  void NavigateWindow(WindowId window, const char* url) override;
+  void OpenUrlInNewTab(WindowId window, const char* url) override;
+  const char* ListTabsJson(WindowId window) override;
+  bool MoveTab(WindowId source, TabId tab, WindowId target) override;
+  const char* CreateSplit(WindowId window, TabId primary, TabId secondary, const char* layout) override;
+  bool UpdateSplit(WindowId window, const char* split_id, const char* layout, double ratio) override;
+  bool SwapSplit(WindowId window, const char* split_id) override;
+  bool RemoveSplit(WindowId window, const char* split_id) override;
+  bool SetSplitFractions(WindowId window, const char* split_id, const double* fractions, int32_t count) override;
+  bool AddTabToSplit(WindowId window, const char* split_id, TabId tab, int32_t pane_position) override;
+  bool RemoveTabFromSplit(WindowId window, TabId tab) override;
+  bool MoveSplitPane(WindowId window, TabId tab, int32_t to_pane) override;
+  void ForwardOp19() override;
+  void SetProfileRestoreSession(const char* profile_id, bool restore_last_session) override;
+  const char* ListTabGroupsJson(WindowId window) override;
+  bool SetTabGroupTitle(WindowId window, const char* group_token, const char* title) override;
+  bool SetTabGroupColor(WindowId window, const char* group_token, const char* color_name) override;
+  bool SetTabGroupCollapsed(WindowId window, const char* group_token, bool collapsed) override;
+  bool UngroupTabGroup(WindowId window, const char* group_token) override;
+  bool CloseTabGroup(WindowId window, const char* group_token) override;
+  const char* CreateTabGroup(WindowId window, const char* tab_ids_json) override;
+  bool AddTabsToGroup(WindowId window, const char* group_token, const char* tab_ids_json) override;
+  bool RemoveTabsFromGroup(WindowId window, const char* tab_ids_json) override;
+  const char* SetDisplayLanguage(const char* locale) override;
+  const uint32_t* GetFaviconPixels(WindowId window, const char* url, int32_t* width, int32_t* height) override;
+  void DiscardSessionWindows() override;
+  const char* ListProfilesJson() override;
+  void CreateProfile(const char* name) override;
+  void DeleteProfile(const char* profile_id) override;
+  void RenameProfile(const char* profile_id, const char* name) override;
+  const char* WindowInfoJson(WindowId window) override;
+  const char* ListSearchEnginesJson(const char* profile_id) override;
+  void ProfileOp39(const char* profile_id, const char* text, int32_t value) override;
+  const char* ProfileDownloadDirectory(const char* profile_id) override;
+  void ProfileOp41(const char* profile_id, const char* text, int32_t value) override;
+  void ArmLazyRestore(const char* profile_id, bool armed, const int32_t* eager_window_ids, int32_t count) override;
+  void SetPeekViewEnabled(bool peek, bool auto_peek) override;
+  void SetAutoPeekSameSiteLinks(bool enabled) override;
+  void SetOpenKioskOnCommandClick(bool enabled) override;
+  void SetWindowColors(WindowId window, const WindowColors* colors) override;
+  void SetUsageStatsConsent(bool consent) override;
+  void Op48(WindowId window, bool value) override;
+  void SetSpacesJson(const char* spaces_json) override;
+  void SetUrlRoutingRules(const char* rules_json) override;
+  bool DropParkedWindow(const char* profile_id, int32_t parked_window_id) override;
+  void BeginModal() override;
+  const char* Op53(int64_t browser_window_id) override;
+  void RunDownloadCommand(int64_t window, int32_t download_id, const char* command) override;
+  const char* ListDownloadsJson(WindowId window) override;
+  bool ControlDownload(WindowId window, const char* guid, const char* action) override;
+  void SetWindowSpace(WindowId window, const char* space_id) override;
+  void EndModal() override;
+  void OpenUrlFromAddressField(WindowId window, const char* url) override;
+  void OpenUrlInWindow(WindowId window, const char* url) override;
+  bool ExecuteCommand(WindowId window, int32_t command) override;
+  bool GoBack(WindowId window) override;
+  bool GoForward(WindowId window) override;
+  bool Reload(WindowId window, bool bypass_cache) override;
+  bool StopLoading(WindowId window) override;
+  bool IsCommandEnabled(WindowId window, int32_t command) override;
+  bool CanShowReloadMenu(WindowId window) override;
+  void ClearSiteData(WindowId window, bool cookies) override;
+  void ShowSiteSecurity(WindowId window) override;
+  bool SetSiteBlocking(WindowId window, bool blocking) override;
+  void SetAppearanceChoice(int32_t choice) override;
+  void GoToNavigationEntry(WindowId window, int32_t entry_id, int32_t disposition) override;
+  const char* NavigationEntriesJson(WindowId window, bool forward) override;
+  void Stop(WindowId window) override;
+  bool DropTabs(WindowId window, const int32_t* tab_ids, int32_t count) override;
+  bool DuplicateTabs(WindowId window, const int32_t* tab_ids, int32_t count) override;
+  void ReplaceSplitPane(WindowId window, const char* split_id, int32_t pane_index, TabId new_tab, bool keep_replaced) override;
+  bool StartBrowserImport(WindowId window, const char* browser_id, const char* source_profile_dir, const char* items) override;
+  bool ImportBrowserFile(WindowId window, const char* path) override;
+  void PrepareBookmarkImport(WindowId window) override;
+  const char* ImportBookmarksJson(WindowId window) override;
+  bool SetTabMuted(WindowId window, TabId tab, bool muted) override;
+  bool Op83(int64_t tab_id) override;
+  bool SetTabKeepLoaded(WindowId window, TabId tab, bool keep) override;
+  const char* ListExtensionsJson(int64_t tab_or_window_id) override;
+  bool RevealTab(WindowId window, TabId tab) override;
+  void Op87(WindowId window, const char* action, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  const uint32_t* GetTabImagePixels(WindowId window, TabId tab, int32_t* width, int32_t* height) override;
+  int64_t OpenTabAsPanel(WindowId window, TabId tab, TabId origin) override;
+  void Op90(WindowId window) override;
+  void SetWindowBackdrop(WindowId window, const BackdropRecord* backdrop) override;
+  bool ExtractReaderContent(TabId tab, int64_t* out_request_id, bool include_html) override;
+  bool ExtractReaderContentForTarget(WindowId window, const char* target_id, int64_t pending_reply_id) override;
+  const uint32_t* GetExtensionIcon(const char* extension_id, int32_t* width, int32_t* height) override;
+  void RunExtensionAction(int64_t target, const char* extension_id, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void ForwardOp96(const void* pointer, int64_t a, int64_t b) override;
+  void ReplyToExtension(int64_t reply_handle, const char* json) override;
+  void ReplyToExtensionError(int64_t reply_handle, const char* message) override;
+  bool SendToExtension(const char* type, const char* json) override;
+  void SetExtensionPinned(int64_t target, const char* extension_id, bool pinned) override;
+  bool ForwardOp101(WindowId window, int32_t request_id) override;
+  bool Op102(WindowId window, int32_t tab, int32_t request_id) override;
+  bool ActivateTab(WindowId window, TabId tab) override;
+  bool CloseTab(WindowId window, TabId tab) override;
+  const char* RestoreTabsJson(WindowId window, const char* tabs_json, const char* groups_json, const char* splits_json) override;
+  void SetTabBinding(WindowId window, TabId tab, const char* item_id) override;
+  const uint32_t* GetTabFaviconPixels(WindowId window, TabId tab, int32_t* width, int32_t* height) override;
+  bool GetTabPaneRect(WindowId window, TabId tab, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
+  bool MoveTabIntoGroupAt(WindowId window, TabId tab, TabId anchor, const char* group_token) override;
+  bool MoveTabIntoGroupAfter(WindowId window, TabId tab, TabId anchor, const char* group_token) override;
+  const EngineWindowRecord* GetWindowSnapshot(WindowId window, bool fresh) override;
+  void OpenTab(TabId* out_tab, WindowId window, const char* url) override;
+  void ShowExtensionContextMenu(int64_t target, const char* extension_id, int32_t x, int32_t y, void* owner_hwnd, int64_t request_id, ExtensionMenuClosed on_closed) override;
+  void CloseExtensionContextMenu(int64_t target, int64_t request_id) override;
+  bool UnsplitTab(WindowId window, TabId tab) override;
+  bool GroupTab(WindowId window, TabId tab) override;
+  bool UngroupTab(WindowId window, TabId tab) override;
+  const char* DownloadsJson(WindowId window) override;
+  const char* ListWindowDownloadsJson(WindowId window) override;
+  void RunDownloadAction(WindowId window, int32_t download_id, const char* action) override;
+  const char* GetMediaSessionsJson() override;
+  bool MediaSessionAction(TabId tab, int32_t code, const char* session_token, double value) override;
+  bool RequestMediaVolume(TabId tab, const char* session_token) override;
+  bool SetMediaVolume(TabId tab, double volume, const char* session_token) override;
+  bool OpenExternalUrl(WindowId window, const char* url) override;
+  void SetMediaMuted(TabId tab, bool muted, const char* session_token) override;
+  void SyncBridgeStart() override;
+  void SyncKeysChanged() override;
+  void ForwardSyncInvalidation(const char* account_id, const char* topic_or_hint, const int32_t* data_types, int32_t count, const char* source_or_payload) override;
+  const char* GetSyncStatusJson(const char* profile_id) override;
+  const char* GetSiteInfoJson(WindowId window, TabId tab) override;
+  void QueryAutocomplete(WindowId window, const char* text, bool prevent_inline) override;
+  void StopAutocomplete(WindowId window) override;
+  void DeleteSuggestion(WindowId window, int32_t line) override;
+  bool WindowTakesKeys(WindowId window) override;
+  bool ApplyTabState(WindowId window, TabId tab, const char* url, bool flag) override;
+  bool OpenSuggestion(WindowId window, int32_t line, int32_t disposition) override;
+  bool KeywordSearchAllowed(WindowId window) override;
+  const char* KeywordSearchUrl(WindowId window, const char* keyword, const char* query) override;
+  int32_t NewTab(WindowId window, const char* url) override;
+  bool ActivateTabById(TabId tab) override;
+  const char* GetSearchTabsJson(WindowId window) override;
+  void RestoreClosedSession(WindowId window, const char* session_id) override;
+  const char* GetTabActivityJson(WindowId window) override;
+  int32_t HistoryDaySpan() override;
+  bool DevToolsHttpGet(const char* path, DevToolsHttpSink* sink) override;
+  void Op147(WindowId window, TabId tab, TabId anchor) override;
+  int64_t ContentBlockingGet(const char* profile_id) override;
+  int64_t ContentBlockingSetMode(const char* profile_id, int32_t category, bool enabled) override;
+  int64_t ContentBlockingSetRule(const char* profile_id, const char* list_id, bool checked) override;
+  int64_t ContentBlockingOp151(const char* profile_id, const char* name, const char* url, const char* rules) override;
+  int64_t ContentBlockingOp152(const char* profile_id, const char* list_id) override;
+  int64_t ContentBlockingOp153(const char* profile_id, const char* list_ids_json) override;
+  int64_t ContentBlockingOp154(const char* profile_id) override;
+  void SetCtrlTMode(bool enabled) override;
+  void SetPreferenceFlag(bool sidebar_media_player_enabled) override;
+  void NoteWindowClose(const char* close_id, const int64_t* window_ids, int32_t window_count, int64_t front_window, const ParkEntry* parked, int32_t parked_count) override;
+  void ForgetWindow(WindowId window) override;
+  int64_t HistoryQuery(const char* profile_id, const char* query_json) override;
+  void HistoryCancel(const char* profile_id, int64_t request_id) override;
+  int64_t HistoryDelete(const char* profile_id, const char* visit_ids_json) override;
+  void* DevToolsOpenSession(const char* target_id, DevToolsSessionSink* sink) override;
+  int64_t HistoryClear(const char* profile_id, int32_t period, bool include_site_data) override;
+  const char* HistoryNormalizeHost(const char* text) override;
+  void DevToolsSend(void* session, const char* message, size_t length) override;
+  void DevToolsCloseSession(void* session) override;
+  bool CloseTabList(WindowId window, const int32_t* tab_ids, int32_t count) override;
+  void SetTargetFilter(void* session, const int64_t* window_ids, int32_t count) override;
+  int64_t ForwardOp169(const char* a, const char* b, int64_t c) override;
+  void ForwardOp170(const char* a, const char* b, int64_t c) override;
+  int64_t ForwardOp171(const char* a, const char* b, int64_t c) override;
+  TabId TabIdForTarget(const char* target_id) override;
+  const char* DescribeLoginForm(const char* target_id) override;
+  bool FillLoginForm(const char* target_id, const char* field_token, const char* field_kind, const char* value) override;
+  int64_t ForwardOp175(const char* a, const char* b, int64_t c) override;
+  void ForwardOp176(const char* a, const char* b, int64_t c) override;
+  int32_t Op177(WindowId window) override;
+  const char* ResolveExternalLinkTarget(const char* url) override;
+  const char* GetJavaScriptDialogState(const char* target_id) override;
+  bool HandleJavaScriptDialog(const char* target_id, bool accept, const char* prompt_text, bool* handled) override;
+  void AgentCommand(const char* capability) override;
+  const char* ListParkedWindowsJson() override;
+  void SetAgentActive(WindowId window, bool active) override;
+  void SetAgentClaimedTabs(const int32_t* tab_ids, int32_t count) override;
+  void SetWindowAgentOwned(WindowId window, bool owned) override;
+  bool AddTabToSplitWithLayout(WindowId window, const char* split_id, TabId tab, const char* layout) override;
+  bool SetDefaultSearchEngine(const char* profile_id, const char* keyword) override;
+  bool SetDownloadDirectory(const char* profile_id, const char* folder) override;
+  int32_t HistoryRetentionDays() override;
+  void SetHistoryRetentionDays(int32_t days) override;
+  bool PaneScreenRect(WindowId window, TabId tab, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
+  bool PlaceTabBeside(WindowId window, TabId tab, TabId anchor, const char* group_token) override;
+
+ private:
+  struct RecordStore;
+
+  static LRESULT CALLBACK MessageProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK TopProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
+
+  WindowModel* Find(WindowId window);
+  TabModel* FindTab(WindowModel& w, TabId tab);
+  WindowId CreateWindowModel(uint8_t kind, const std::string& profile, bool incognito,
+                             uint64_t token, int32_t restored_from, const std::string& title,
+                             const std::string& url);
+  void DeliverArrival(WindowId window);
+  void DeliverClosing(WindowId window);
+  void BeginClose(WindowModel& w);
+  void Changed(WindowModel& w, int32_t code);
+  const EngineWindowRecord* BuildRecord(const WindowModel& w);
+  void Event(const std::string& json);
+  void Refused(const char* operation);
+  TabId AddTab(WindowModel& w, const std::string& title, const std::string& url);
+  void Repaint(const WindowModel& w);
+
+  Options options_;
+  IxoFrameworkDelegate* delegate_;  // Not owned.
+  HWND message_window_ = nullptr;
+  std::map<WindowId, WindowModel> windows_;
+  std::map<WindowId, std::unique_ptr<RecordStore>> records_;
+  std::map<uint64_t, WindowId> pending_arrivals_;
+  std::vector<ProfileModel> profiles_;
+  std::vector<std::string> pending_profiles_;
+  std::vector<std::string> events_;
+  std::string answer_;  // backs the last string answer
+  std::string spaces_json_;
+  std::string url_rules_json_;
+  WindowId next_window_ = 1;
+  TabId next_tab_ = 1;
+  uint64_t next_token_ = 1;
+  int next_profile_ = 1;
+  int modal_depth_ = 0;
+  int modal_begins_ = 0;
+  int modal_unbalanced_ends_ = 0;
+  uint64_t control_offset_ = 0;
+  std::string control_partial_;
+};
+
+}  // namespace ixo_engine

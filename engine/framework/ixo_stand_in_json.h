@@ -1,0 +1,30 @@
+// Just enough JSON for the stand-in engine: one flat object per control line
+// (strings, numbers, booleans, null, arrays of numbers) and escaping for answers.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ixo_engine {
+
+struct FlatJsonValue {
+  enum class Type { kNull, kBool, kNumber, kString, kNumberArray };
+  Type type = Type::kNull;
+  bool boolean = false;
+  double number = 0;
+  std::string text;
+  std::vector<double> numbers;
+};
+
+using FlatJsonObject = std::map<std::string, FlatJsonValue>;
+
+// The object, or nothing (with *error) when the text is not one flat object.
+std::optional<FlatJsonObject> ParseFlatJsonObject(std::string_view text, std::string* error);
+
+// "text" with JSON escapes, quotes included.
+std::string JsonQuote(std::string_view text);
+
+}  // namespace ixo_engine

@@ -1,0 +1,127 @@
+// A delegate for engine tests: keeps what the stand-in engine reports about
+// windows, profiles and cold starts; every other slot does nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ixo_framework.h"
+
+namespace ixo_engine_test {
+
+using namespace ixo_framework;
+
+class RecordingEngineDelegate final : public IxoFrameworkDelegate {
+ public:
+  struct Arrival {
+    WindowId window = 0;
+    void* hwnd = nullptr;
+    uint8_t kind = 0;
+    std::string profile;
+    bool incognito = false;
+    uint64_t token = 0;
+    int32_t restored_from = 0;
+  };
+  struct Change {
+    WindowSnapshot snapshot;
+    int32_t code = 0;
+  };
+
+  std::vector<std::string> order;  // "created:N", "changed:N", "closing:N"
+  std::vector<Arrival> arrivals;
+  std::vector<WindowId> closings;
+  std::vector<Change> changes;
+  std::vector<std::string> created_profiles;
+  std::vector<std::string> receipts;
+  std::vector<std::pair<std::string, std::string>> parked;
+  // Filled into each cold-start plan the engine lends.
+  std::vector<int32_t> plan_windows;
+  bool plan_armed = false;
+  // Runs inside OnBrowserWindowClosing, to call back into the engine.
+  std::function<void(WindowId)> on_closing;
+
+  void OnBrowserWindowCreated(const BrowserWindowCreatedInfo* info) override {
+    Arrival a;
+    a.window = info->window_id;
+    a.hwnd = info->hwnd;
+    a.kind = info->kind;
+    a.profile = info->profile ? info->profile : "";
+    a.incognito = info->incognito != 0;
+    a.token = info->token;
+    a.restored_from = info->restored_from;
+    arrivals.push_back(a);
+    order.push_back("created:" + std::to_string(a.window));
+  }
+  void OnBrowserWindowClosing(WindowId window) override {
+    closings.push_back(window);
+    order.push_back("closing:" + std::to_string(window));
+    if (on_closing) on_closing(window);
+  }
+  void OnWindowChanged(const EngineWindowRecord* record, int32_t code) override {
+    changes.push_back({WindowSnapshotFromEngine(*record), code});
+    order.push_back("changed:" + std::to_string(record->window_id));
+  }
+  void OnProfileCreated(const char* profile_id, bool agent_only) override {
+    created_profiles.push_back(profile_id ? profile_id : "");
+  }
+  void OnColdStartRestorePlan(ColdStartPlan* plan, bool* armed) override {
+    if (plan)
+      for (int32_t id : plan_windows) plan->AddEagerWindow(id);
+    if (armed) *armed = plan_armed;
+  }
+  void OnColdStartRestoreReceipt(const char* json) override { receipts.push_back(json ? json : ""); }
+  void OnColdStartParked(const char* json, const char* profile) override {
+    parked.emplace_back(json ? json : "", profile ? profile : "");
+  }
+
+  void Destroy() override { }
+  void OnFrameworkReady(IxoFramework* framework, const char* user_data_dir) override { }
+  void OnWindowTabEvent(WindowId window, int32_t value, bool* out) override { }
+  void OnWindowFullscreenChanged(WindowId window, int32_t state, int32_t x, int32_t y, int32_t width, int32_t height, bool* out) override { }
+  void RouteNavigation(int64_t window, const char* space_id, const char* url) override { }
+  void QueueRouteRequest(const char* url, const char* suggested_target, int64_t window, int32_t from_address_field) override { }
+  void RouteNavigation2(const char* space_id, const char* url, int64_t window) override { }
+  int32_t FocusAddressField(WindowId window) override { return {}; }
+  void OnWindowText11(WindowId window, const char* text) override { }
+  void OnWindowText12(WindowId window, const char* text) override { }
+  void OnImportCompleted(const char* browser_id, bool success) override { }
+  void OnWindowBusyChanged(WindowId window, int32_t value) override { }
+  int64_t OnWindowValue15(WindowId window, int32_t value) override { return {}; }
+  void OnWindowContentsChanged(WindowId window) override { }
+  void OnExtensionsChanged() override { }
+  void QueryWindowFrame(WindowId window, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom, bool* ok) override { }
+  void OnProfileLoaded(const char* profile_id) override { }
+  void OnAgentActivity(int32_t id, const void* value, int64_t handle) override { }
+  void OnAgentActivityRefresh(int32_t id, const void* value, int64_t handle) override { }
+  void OnAgentActivityEnd(int32_t ignored, int64_t handle) override { }
+  void OnDistillable(WindowId window, TabId tab, bool distillable) override { }
+  void TrackEvent(const char* module, const char* event, const char* properties_json) override { }
+  void OnReaderArticle(int64_t id, const char* json) override { }
+  void OnExtensionMessage(int64_t reply_handle, const char* sender, const char* type, const char* payload) override { }
+  void OnReaderContextMenu(WindowId window, TabId tab) override { }
+  void OnSplitFromSurface(int64_t id, int64_t ignored, const char* text) override { }
+  void OnFeedbackRequested() override { }
+  void OnFeedbackSystemLogs(int32_t request_id, const char* logs) override { }
+  bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override { return {}; }
+  void OnSignInCallback(const char* url, bool* consumed) override { }
+  void SyncBearerToken(AnswerSink* token) override { }
+  void SyncAccountState(int32_t* state, AnswerSink* server, AnswerSink* account) override { }
+  void SyncKeyForProfile(const char* profile_id, AnswerSink* first, AnswerSink* second) override { }
+  void QueryAutoPictureInPicture(bool* enabled, bool* parked) override { }
+  void OnKeyEvent(int32_t ignored, int32_t virtual_key, bool ctrl, bool shift, bool alt, bool* taken) override { }
+  void OnMediaSessionsChanged() override { }
+  void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab, const char* text) override { }
+  void OnContentBlockingReply(int64_t request_id, int32_t status, const char* data) override { }
+  void ContentBlockingListsChanged(const char* profile_id) override { }
+  void Reserved46() override { }
+  void OnWindowCloseSettled(const char* close_id) override { }
+  void OnHistoryQueryResult(int64_t request_id, int32_t status, const char* data) override { }
+  void OnHistoryChanged(const char* profile_id, int32_t change_kind) override { }
+  void OnColdStartReplayed(const char* profile_id, const int32_t* window_ids, int32_t count) override { }
+  void OnParkedRebuildFailed(const char* profile_id, int32_t parked_window_id, int32_t reason) override { }
+  void OnExternalLinks(const char* const* urls, int32_t count, int32_t cold_start, bool* handled) override { }
+  void OnPageMenuCommand(WindowId window, int64_t tab_value, const char* command) override { }
+};
+
+}  // namespace ixo_engine_test

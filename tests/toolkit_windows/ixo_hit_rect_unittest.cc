@@ -1,0 +1,204 @@
+#include "ixo_window.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace ixo_client {
+namespace {
+
+HitRect Entry(RECT bounds, int id, bool enabled = true) {
+  HitRect r;
+  r.bounds = bounds;
+  r.id = id;
+  r.name = L"n";
+  r.enabled = enabled;
+  return r;
+}
+
+TEST(HitRectTest, LaterEnabledEntriesWinAndEdgesAreOutside) {
+  const std::vector<HitRect> rects = {
+      Entry({0, 0, 100, 100}, 1),
+      Entry({50, 50, 150, 150}, 2),
+      Entry({60, 60, 70, 70}, 3, /*enabled=*/false),
+  };
+  struct Case {
+    int x, y, expected;
+  } cases[] = {
+      {10, 10, 0},    // Only the first.
+      {55, 55, 1},    // Overlap: the later one.
+      {65, 65, 1},    // Disabled entry on top lets the one below be hit.
+      {99, 99, 1},
+      {100, 10, -1},  // Right edge of the first is outside.
+      {10, 100, -1},  // Bottom edge too.
+      {149, 149, 1},
+      {150, 150, -1},
+      {-1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HitTestHitRects(rects, c.x, c.y), c.expected) << c.x << "," << c.y;
+  }
+}
+
+TEST(HitRectTest, ClickPointAvoidsCoveredCentreAndFailsWhenFullyCovered) {
+  std::vector<HitRect> rects = {
+      Entry({0, 0, 100, 100}, 1),
+      Entry({30, 30, 70, 70}, 2),  // Covers the centre of entry 0.
+  };
+  int x = -1, y = -1;
+  ASSERT_TRUE(FindHitRectClickPoint(rects, 0, &x, &y));
+  // The first grid point (row 1/10, column 1/10).
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 10);
+  EXPECT_EQ(HitTestHitRects(rects, x, y), 0);
+  ASSERT_TRUE(FindHitRectClickPoint(rects, 1, &x, &y));
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 50);
+
+  rects.push_back(Entry({0, 0, 100, 100}, 3));  // Covers all 26 points of entry 0.
+  EXPECT_FALSE(FindHitRectClickPoint(rects, 0, &x, &y));
+  EXPECT_FALSE(FindHitRectClickPoint(rects, 7, &x, &y));
+  EXPECT_FALSE(FindHitRectClickPoint(rects, -1, &x, &y));
+  rects.push_back(Entry({5, 5, 5, 20}, 4));  // Empty bounds.
+  EXPECT_FALSE(FindHitRectClickPoint(rects, 3, &x, &y));
+}
+
+class HoverWindow : public IxoWindow {
+ public:
+  ~HoverWindow() override { Destroy(); }
+  void Paint(HDC, const RECT&) override {}
+  void OnHoverChanged(int n, int o) override { hovers.push_back({n, o}); }
+  void OnLButtonDown(int hit, POINT) override {
+    downs.push_back(hit);
+    if (destroyOnDown) Destroy();
+  }
+  void OnLButtonUp(int hit, POINT) override { ups.push_back(hit); }
+  std::vector<std::pair<int, int>> hovers;
+  std::vector<int> downs;
+  std::vector<int> ups;
+  bool destroyOnDown = false;
+};
+
+class HoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WindowClassSpec spec;
+    spec.className = L"IxoHoverTestWindow";
+    const RECT rect{100, 100, 300, 200};
+    ASSERT_NE(window_.Create(spec, 0, WS_POPUP, rect, nullptr, L""), nullptr);
+    ShowWindow(window_.Hwnd(), SW_SHOW);
+    UpdateWindow(window_.Hwnd());
+    window_.AddHitRect({0, 0, 50, 50}, 10, L"first", 1, false, true, false);
+    window_.AddHitRect({50, 0, 100, 50}, 11, L"", 1, false, true, false);
+    window_.AddHitRect({100, 0, 150, 50}, 12, L"off", 1, false, false, false);
+  }
+  void Move(int x, int y) { SendMessageW(window_.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+  static RECT UpdateRect(HWND hwnd) {
+    RECT r{};
+    GetUpdateRect(hwnd, &r, FALSE);
+    return r;
+  }
+
+  HoverWindow window_;
+};
+
+TEST_F(HoverTest, MovingInsideOneEntryNeitherInvalidatesNorReportsAgain) {
+  Move(10, 10);
+  ASSERT_EQ(window_.hovers.size(), 1u);
+  EXPECT_EQ(window_.hovers[0], std::make_pair(0, -1));
+  ValidateRect(window_.Hwnd(), nullptr);
+  Move(20, 20);
+  EXPECT_EQ(window_.hovers.size(), 1u);
+  EXPECT_FALSE(GetUpdateRect(window_.Hwnd(), nullptr, FALSE));
+}
+
+TEST_F(HoverTest, MovingToTheNeighbourInvalidatesBothOnceAndReportsNewOld) {
+  Move(10, 10);
+  ValidateRect(window_.Hwnd(), nullptr);
+  Move(60, 10);
+  ASSERT_EQ(window_.hovers.size(), 2u);
+  EXPECT_EQ(window_.hovers[1], std::make_pair(1, 0));
+  const RECT dirty = UpdateRect(window_.Hwnd());
+  EXPECT_EQ(dirty.left, 0);
+  EXPECT_EQ(dirty.right, 100);
+  EXPECT_EQ(dirty.bottom, 50);
+}
+
+TEST_F(HoverTest, ClearingDuringHoverReportsFromMinusOneOnTheNextMove) {
+  Move(10, 10);
+  window_.ClearHitRects();
+  EXPECT_EQ(window_.hover_index(), -1);
+  EXPECT_EQ(window_.hovers.size(), 1u);  // No report from the clear itself.
+  EXPECT_EQ(window_.HitRectGeneration(), 1);
+  window_.AddHitRect({0, 0, 50, 50}, 10, L"first", 1, false, true, false);
+  Move(11, 11);
+  ASSERT_EQ(window_.hovers.size(), 2u);
+  EXPECT_EQ(window_.hovers[1], std::make_pair(0, -1));
+}
+
+TEST_F(HoverTest, MouseLeaveEndsTheHoverAndRepaintsTheOldEntry) {
+  Move(60, 10);
+  ValidateRect(window_.Hwnd(), nullptr);
+  SendMessageW(window_.Hwnd(), WM_MOUSELEAVE, 0, 0);
+  ASSERT_EQ(window_.hovers.size(), 2u);
+  EXPECT_EQ(window_.hovers[1], std::make_pair(-1, 1));
+  const RECT dirty = UpdateRect(window_.Hwnd());
+  EXPECT_EQ(dirty.left, 50);
+  EXPECT_EQ(dirty.right, 100);
+}
+
+TEST_F(HoverTest, InvokeSendsDownAndUpAtTheClickPointAndRefusesDisabled) {
+  EXPECT_TRUE(window_.InvokeHitRect(1));
+  ASSERT_EQ(window_.downs.size(), 1u);
+  EXPECT_EQ(window_.downs[0], 1);
+  ASSERT_EQ(window_.ups.size(), 1u);
+  EXPECT_EQ(window_.ups[0], 1);
+  EXPECT_FALSE(window_.InvokeHitRect(2));  // Disabled.
+  EXPECT_FALSE(window_.InvokeHitRect(3));  // Outside the list.
+  EXPECT_EQ(window_.downs.size(), 1u);
+}
+
+TEST_F(HoverTest, InvokeIsTrueWhenThePressDestroyedTheWindow) {
+  window_.destroyOnDown = true;
+  EXPECT_TRUE(window_.InvokeHitRect(0));
+  EXPECT_EQ(window_.downs.size(), 1u);
+  EXPECT_TRUE(window_.ups.empty());
+  EXPECT_EQ(window_.Hwnd(), nullptr);
+}
+
+TEST_F(HoverTest, NamedEntryShowsTheTooltipOnlyWhileForegroundAndTeardownReleasesIt) {
+  window_.SetTooltipsEnabled(true);
+  SetForegroundWindow(window_.Hwnd());
+  if (GetForegroundWindow() != window_.Hwnd()) GTEST_SKIP() << "no foreground (no desktop)";
+  Move(10, 10);
+  const UINT_PTR timer = window_.tooltip_timer_id();
+  EXPECT_GE(timer, 1536u);
+  // Fire the tooltip timer at once instead of waiting the double-click time.
+  SendMessageW(window_.Hwnd(), WM_TIMER, timer, 0);
+  HWND tip = TooltipWindowForTesting();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(TooltipOwnerForTesting(), &window_);
+  wchar_t cls[32] = {};
+  GetClassNameW(tip, cls, 32);
+  EXPECT_STREQ(cls, L"IxoTooltip");
+  // Its top-left sits 14 x 22 pixels from the cursor unless pushed inside the work area.
+  RECT r{};
+  GetWindowRect(tip, &r);
+  EXPECT_GT(r.right - r.left, 16);
+
+  // Pressing the button hides it; the nameless neighbour never arms the timer.
+  SendMessageW(window_.Hwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(10, 10));
+  EXPECT_FALSE(IsWindowVisible(tip));
+  Move(60, 10);
+  SendMessageW(window_.Hwnd(), WM_TIMER, timer, 0);
+  EXPECT_FALSE(IsWindowVisible(tip));
+
+  window_.Destroy();
+  EXPECT_FALSE(IsWindow(tip));
+  EXPECT_EQ(TooltipOwnerForTesting(), nullptr);
+}
+
+}  // namespace
+}  // namespace ixo_client
