@@ -1,0 +1,254 @@
+#include "ixo_popover.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace ixo_client {
+namespace {
+
+uint64_t g_fakeNow = 1000;
+uint64_t FakeNow() { return g_fakeNow; }
+
+class PlainWindow : public IxoWindow {
+ public:
+  ~PlainWindow() override { Destroy(); }
+  void Paint(HDC, const RECT&) override {}
+};
+
+class TestPopover : public IxoPopover {
+ public:
+  explicit TestPopover(int* dismissals = nullptr) : dismissals_(dismissals) {}
+  ~TestPopover() override { Destroy(); }
+  void Paint(HDC, const RECT&) override {}
+  void OnDismissRequested() override {
+    if (dismissals_) ++*dismissals_;
+    NoteDismissedPopover(this);
+    IxoPopover::OnDismissRequested();
+  }
+
+ private:
+  int* dismissals_;
+};
+
+WindowClassSpec PopoverSpec() {
+  WindowClassSpec spec;
+  spec.className = L"IxoTestPopover";
+  spec.cursor = IDC_ARROW;
+  return spec;
+}
+
+class PopoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IxoPopover::SetTickSourceForTesting(&FakeNow);
+    g_fakeNow = 1000;
+    WindowClassSpec spec;
+    spec.className = L"IxoPopoverOwner";
+    ASSERT_NE(owner_.Create(spec, 0, WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 400}, nullptr, L""),
+              nullptr);
+    ASSERT_NE(third_.Create(spec, 0, WS_POPUP | WS_VISIBLE, RECT{600, 100, 700, 200}, nullptr, L""),
+              nullptr);
+  }
+  void TearDown() override { IxoPopover::SetTickSourceForTesting(nullptr); }
+
+  IxoPopupAnchor Below(RECT rect) {
+    IxoPopupAnchor anchor;
+    anchor.rect = rect;
+    anchor.side = 0;
+    anchor.gap = 4;
+    anchor.flip = true;
+    anchor.clamp = true;
+    return anchor;
+  }
+  // Opens a self-deleting popover; the pointer is valid while its window lives.
+  TestPopover* OpenPopover(HWND owner, int* dismissals, IxoPopoverOptions options = {}) {
+    auto* popover = new TestPopover(dismissals);
+    if (!popover->Open(PopoverSpec(), owner, SIZE{120, 80}, Below(RECT{150, 150, 190, 170}),
+                       options)) {
+      delete popover;
+      return nullptr;
+    }
+    popover->deleteOnDestroy = true;
+    return popover;
+  }
+  static void Deactivate(HWND popover, HWND activated) {
+    SendMessageW(popover, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(activated));
+  }
+
+  PlainWindow owner_;
+  PlainWindow third_;
+};
+
+TEST_F(PopoverTest, OpenRefusesADeadOwnerAndPlacesBelowTheAnchorWithScaledGap) {
+  TestPopover refused;
+  EXPECT_FALSE(refused.Open(PopoverSpec(), nullptr, SIZE{10, 10}, Below(RECT{}), {}));
+  EXPECT_EQ(refused.Hwnd(), nullptr);
+
+  int dismissals = 0;
+  TestPopover* popover = OpenPopover(owner_.Hwnd(), &dismissals);
+  ASSERT_NE(popover, nullptr);
+  HWND hwnd = popover->Hwnd();
+  EXPECT_FALSE(IsWindowVisible(hwnd));  // Opened, not shown.
+  EXPECT_TRUE(IsPopoverWindow(hwnd));
+  EXPECT_FALSE(IsPopoverWindow(owner_.Hwnd()));
+  EXPECT_EQ(GetWindow(hwnd, GW_OWNER), owner_.Hwnd());
+  EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.top, 170 + popover->Scale(4));
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.right - r.left, 120);
+  EXPECT_TRUE(popover->has_anchor_centre());
+  EXPECT_EQ(popover->anchor_centre().x, 170);
+  EXPECT_EQ(popover->anchor_centre().y, 160);
+  DestroyWindow(hwnd);
+}
+
+TEST_F(PopoverTest, AnchorOnTheBottomEdgeFlipsAbove) {
+  TestPopover popover;
+  ASSERT_TRUE(popover.Open(PopoverSpec(), owner_.Hwnd(), SIZE{100, 60},
+                           Below(RECT{100, 100, 140, 120}), {}));
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  IxoPopupAnchor anchor = Below(RECT{200, work.bottom - 20, 240, work.bottom});
+  const RECT placed = popover.PlaceRect(anchor, SIZE{100, 60});
+  EXPECT_EQ(placed.bottom, work.bottom - 20 - popover.Scale(4));
+  EXPECT_EQ(placed.bottom - placed.top, 60);
+}
+
+TEST_F(PopoverTest, DeactivationWithinGraceIsIgnoredAfterItDismisses) {
+  int dismissals = 0;
+  TestPopover* popover = OpenPopover(owner_.Hwnd(), &dismissals);
+  ASSERT_NE(popover, nullptr);
+  HWND hwnd = popover->Hwnd();
+  popover->Show();
+  g_fakeNow += 499;
+  Deactivate(hwnd, owner_.Hwnd());
+  EXPECT_EQ(dismissals, 0);
+  EXPECT_TRUE(IsWindow(hwnd));
+  g_fakeNow += 1;
+  Deactivate(hwnd, owner_.Hwnd());
+  EXPECT_EQ(dismissals, 1);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(PopoverTest, NestedPopoverCascadeClosesBothWhenAThirdWindowIsActivated) {
+  int outerDismissals = 0;
+  int innerDismissals = 0;
+  TestPopover* outer = OpenPopover(owner_.Hwnd(), &outerDismissals);
+  ASSERT_NE(outer, nullptr);
+  HWND outerHwnd = outer->Hwnd();
+  outer->Show();
+  TestPopover* inner = OpenPopover(outerHwnd, &innerDismissals);
+  ASSERT_NE(inner, nullptr);
+  HWND innerHwnd = inner->Hwnd();
+  inner->Show();
+  g_fakeNow += 1000;
+  // The nested popover becoming active does not dismiss the outer one.
+  Deactivate(outerHwnd, innerHwnd);
+  EXPECT_EQ(outerDismissals, 0);
+  // A click on the third window: the inner closes and cascades to the outer.
+  Deactivate(innerHwnd, third_.Hwnd());
+  EXPECT_EQ(innerDismissals, 1);
+  EXPECT_EQ(outerDismissals, 1);
+  EXPECT_FALSE(IsWindow(innerHwnd));
+  EXPECT_FALSE(IsWindow(outerHwnd));
+}
+
+TEST_F(PopoverTest, ClickingTheOwningPopoverClosesOnlyTheNestedOne) {
+  int outerDismissals = 0;
+  int innerDismissals = 0;
+  TestPopover* outer = OpenPopover(owner_.Hwnd(), &outerDismissals);
+  ASSERT_NE(outer, nullptr);
+  HWND outerHwnd = outer->Hwnd();
+  outer->Show();
+  TestPopover* inner = OpenPopover(outerHwnd, &innerDismissals);
+  ASSERT_NE(inner, nullptr);
+  inner->Show();
+  g_fakeNow += 1000;
+  Deactivate(inner->Hwnd(), outerHwnd);
+  EXPECT_EQ(innerDismissals, 1);
+  EXPECT_EQ(outerDismissals, 0);
+  EXPECT_TRUE(IsWindow(outerHwnd));
+  DestroyWindow(outerHwnd);
+}
+
+TEST_F(PopoverTest, RealActivationOfAnotherWindowDismissesAfterGrace) {
+  int dismissals = 0;
+  TestPopover* popover = OpenPopover(owner_.Hwnd(), &dismissals);
+  ASSERT_NE(popover, nullptr);
+  HWND hwnd = popover->Hwnd();
+  popover->Show();
+  if (GetForegroundWindow() != hwnd) {
+    DestroyWindow(hwnd);
+    GTEST_SKIP() << "no foreground activation (no virtual desktop)";
+  }
+  g_fakeNow += 600;
+  SetForegroundWindow(third_.Hwnd());
+  EXPECT_EQ(dismissals, 1);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(PopoverTest, NonActivatingAndClickThroughAnswers) {
+  IxoPopoverOptions options;
+  options.activate = false;
+  options.clickThrough = true;
+  TestPopover popover;
+  ASSERT_TRUE(popover.Open(PopoverSpec(), owner_.Hwnd(), SIZE{50, 50},
+                           Below(RECT{100, 100, 140, 120}), options));
+  EXPECT_TRUE(GetWindowLongPtrW(popover.Hwnd(), GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  EXPECT_EQ(SendMessageW(popover.Hwnd(), WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
+  EXPECT_EQ(SendMessageW(popover.Hwnd(), WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+  popover.Show();
+  EXPECT_TRUE(IsWindowVisible(popover.Hwnd()));
+  EXPECT_NE(GetForegroundWindow(), popover.Hwnd());
+}
+
+TEST_F(PopoverTest, EscapeDismissesOnlyWhenAsked) {
+  int dismissals = 0;
+  IxoPopoverOptions keep;
+  keep.dismissOnEscape = false;
+  TestPopover* stays = OpenPopover(owner_.Hwnd(), &dismissals, keep);
+  ASSERT_NE(stays, nullptr);
+  HWND staysHwnd = stays->Hwnd();
+  SendMessageW(staysHwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(dismissals, 0);
+  DestroyWindow(staysHwnd);
+  TestPopover* goes = OpenPopover(owner_.Hwnd(), &dismissals);
+  ASSERT_NE(goes, nullptr);
+  HWND goesHwnd = goes->Hwnd();
+  SendMessageW(goesHwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(dismissals, 1);
+  EXPECT_FALSE(IsWindow(goesHwnd));
+}
+
+TEST_F(PopoverTest, EscapeOnAForegroundPopoverAfterGraceDismissesExactlyOnce) {
+  int dismissals = 0;
+  TestPopover* popover = OpenPopover(owner_.Hwnd(), &dismissals);
+  ASSERT_NE(popover, nullptr);
+  HWND hwnd = popover->Hwnd();
+  popover->Show();
+  g_fakeNow += 1000;
+  // Giving the foreground back to the owner deactivates the popover inside
+  // its own dismissal; that must not dismiss (and delete) it a second time.
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(dismissals, 1);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(PopoverTest, JustDismissedNoteMatchesOnlyItsTagWithinTheTime) {
+  int tag = 0;
+  int other = 0;
+  NoteDismissedPopover(&tag);
+  g_fakeNow += 299;
+  EXPECT_TRUE(WasPopoverJustDismissed(&tag, 300));
+  EXPECT_FALSE(WasPopoverJustDismissed(&other, 300));
+  EXPECT_FALSE(WasPopoverJustDismissed(nullptr, 300));
+  g_fakeNow += 1;
+  EXPECT_FALSE(WasPopoverJustDismissed(&tag, 300));
+}
+
+}  // namespace
+}  // namespace ixo_client
