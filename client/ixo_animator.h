@@ -7,7 +7,7 @@
 
 #include "ixo_placement.h"
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <functional>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "ixo_appearance.h"
 
+#include "ixo_system_helpers.h"
+
 namespace ixo_client {
 
 const char* AppearanceName(int appearance) {
@@ -29,21 +31,13 @@ bool ParseAppearance(const std::string& text, int* out) {
 }
 
 bool SystemPrefersDark() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER,
-                    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", 0,
-                    KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  DWORD type = 0;
+  const RegKey key = RegKey::Open(
+      HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+      KEY_READ);
+  if (!key.is_open()) return false;
   DWORD value = 1;
-  DWORD size = sizeof(value);
-  const LONG status =
-      RegQueryValueExW(key, L"AppsUseLightTheme", nullptr, &type,
-                       reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(key);
   // A string or any other kind stored under the name means light.
-  return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value == 0;
+  return key.ReadValueDW(L"AppsUseLightTheme", &value) == ERROR_SUCCESS && value == 0;
 }
 
 bool IsHighContrast() {

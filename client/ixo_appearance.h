@@ -3,7 +3,7 @@
 // call reads the system afresh and any failure counts as light / off.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <string>
 

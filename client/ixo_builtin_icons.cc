@@ -48,11 +48,11 @@ struct FilledDib {
 
 void DrawTextWithFont(HDC dc, RECT box, const std::wstring& text, int px, const wchar_t* face,
                       COLORREF colour, UINT format) {
-  LOGFONTW spec{};
-  spec.lfHeight = -px;
-  spec.lfCharSet = DEFAULT_CHARSET;
-  wcsncpy(spec.lfFaceName, face, LF_FACESIZE - 1);
-  HFONT font = CreateFontIndirectW(&spec);
+  LOGFONTW wanted{};
+  wanted.lfHeight = -px;
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&wanted);
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
@@ -80,8 +80,8 @@ const CoverageMask* LookupBuiltinIcon(const std::string& name) {
 
 COLORREF GlyphTileColour(int style, const IxoPalette& palette, COLORREF colour) {
   switch (style) {
-    case kGlyphTileTinted: return MixRgb(colour, palette.background, 191);
-    case kGlyphTileMuted: return MixRgb(colour, palette.background, 92);
+    case kGlyphTileTinted: return BlendRgb(colour, palette.background, 191);
+    case kGlyphTileMuted: return BlendRgb(colour, palette.background, 92);
     case kGlyphTileAccent: return palette.accent;
     default: return colour;
   }

@@ -6,7 +6,7 @@
 #include "ixo_glyph_masks.h"
 #include "ixo_theme.h"
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <string>
 

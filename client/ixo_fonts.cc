@@ -1,8 +1,9 @@
 #include "ixo_fonts.h"
 
+#include "ixo_logging.h"
+#include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 
-#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -21,26 +22,6 @@ bool g_private_fonts_added = false;
 int CALLBACK StopAtFirst(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n : 0, '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                        nullptr, nullptr);
-  return out;
-}
-
-// One warning line in the shape of the client's log; the foundation's logger
-// takes this over once it is linked in.
-void WarnFontNotLoaded(const std::wstring& path) {
-  const std::string line = "[WARNING:ixo_fonts.cc] [IxoFonts] private font not loaded: " +
-                           Utf8(path) + "\n";
-  OutputDebugStringA(line.c_str());
-  std::fputs(line.c_str(), stderr);
 }
 
 void CopyFace(LOGFONTW* font, const wchar_t* face) {
@@ -70,7 +51,7 @@ const wchar_t* UiFontFace(bool display) {
   return display ? L"Segoe UI Variable Display" : L"Segoe UI Variable Text";
 }
 
-LOGFONTW UiFontSpec(int dpi, int px, int weight) {
+LOGFONTW UiLogFont(int dpi, int px, int weight) {
   const wchar_t* face = UiFontFace(/*display=*/px >= 20);
   if (weight >= 600 && wcscmp(face, L"Segoe UI") == 0) face = L"Segoe UI Semibold";
   LOGFONTW font{};
@@ -82,7 +63,7 @@ LOGFONTW UiFontSpec(int dpi, int px, int weight) {
   return font;
 }
 
-LOGFONTW IconFontSpec(int dpi, int px) {
+LOGFONTW IconLogFont(int dpi, int px) {
   LOGFONTW font{};
   font.lfHeight = -MulDiv(px, dpi, 96);
   font.lfWeight = FW_NORMAL;
@@ -92,12 +73,12 @@ LOGFONTW IconFontSpec(int dpi, int px) {
 }
 
 HFONT CreateUiFont(int dpi, int px, int weight) {
-  const LOGFONTW font = UiFontSpec(dpi, px, weight);
+  const LOGFONTW font = UiLogFont(dpi, px, weight);
   return CreateFontIndirectW(&font);
 }
 
 HFONT CreateIconFont(int dpi, int px) {
-  const LOGFONTW font = IconFontSpec(dpi, px);
+  const LOGFONTW font = IconLogFont(dpi, px);
   return CreateFontIndirectW(&font);
 }
 
@@ -106,7 +87,7 @@ int AddPrivateFontsFrom(const std::wstring& directory) {
   for (const wchar_t* file : kPrivateFontFiles) {
     const std::wstring path = directory + file;
     if (AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr) == 0) {
-      WarnFontNotLoaded(path);
+      LOG(WARNING) << "[IxoFonts] private font not loaded: " << WideToUtf8(path);
     } else {
       ++added;
     }

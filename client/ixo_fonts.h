@@ -4,7 +4,7 @@
 // Latin-only text test. Font creators are stateless; callers own the HFONTs.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <string>
 
@@ -13,8 +13,8 @@ namespace ixo_client {
 bool IsUiVariableFontInstalled();
 const wchar_t* UiFontFace(bool display);
 // The LOGFONT CreateUiFont / CreateIconFont ask for.
-LOGFONTW UiFontSpec(int dpi, int px, int weight);
-LOGFONTW IconFontSpec(int dpi, int px);
+LOGFONTW UiLogFont(int dpi, int px, int weight);
+LOGFONTW IconLogFont(int dpi, int px);
 HFONT CreateUiFont(int dpi, int px, int weight);
 HFONT CreateIconFont(int dpi, int px);
 void AddPrivateFonts();

@@ -9,10 +9,6 @@
 namespace ixo_client {
 namespace {
 
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
-
 constexpr wchar_t kClassName[] = L"IxoFrameClock";
 constexpr double kDefaultPeriod = 16.666666666666668;
 
@@ -193,7 +189,7 @@ DWORD WINAPI IxoFrameClock::ThreadMain(void* self) {
 
 void IxoFrameClock::Run() {
   const WaitForCompositorClockFn compositor = CompositorClock();
-  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, ixo_win::kCreateWaitableTimerHighResolution,
                                         TIMER_ALL_ACCESS);
   if (!timer) timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
   FramePacer pacer;

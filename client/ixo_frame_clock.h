@@ -5,7 +5,7 @@
 // stamp. Costs nothing while nobody subscribes. Per thread, never destroyed.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <atomic>
 #include <functional>

@@ -449,8 +449,6 @@ IxoFramedWindow::~IxoFramedWindow() {
     UnregisterDialogKeys(Hwnd());
     dialogKeysRegistered_ = false;
   }
-  // The window goes before the frame it routes through.
-  Destroy();
   frame_.ReleaseGdi();
 }
 

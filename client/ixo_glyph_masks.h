@@ -5,7 +5,7 @@
 // not decode to its declared 48 x 48 size is left out of its set.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <cstddef>
 #include <cstdint>

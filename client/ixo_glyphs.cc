@@ -1,6 +1,7 @@
 #include "ixo_glyphs.h"
 
 #include "ixo_shapes.h"
+#include "ixo_text_conversion.h"
 
 #include <cmath>
 #include <map>
@@ -80,22 +81,6 @@ const CoverageMask* FindMask(const std::wstring& glyph) {
 
 int RoundHalfAway(double x) { return static_cast<int>(std::round(x)); }
 
-std::string Utf8Of(wchar_t c) {
-  std::string out;
-  const unsigned u = c;
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::vector<GlyphEntry>& GlyphTable::Get() {
@@ -112,9 +97,7 @@ const MaskSet& GlyphMasks() {
 
 std::string GlyphText(const std::string& name) {
   for (const GlyphEntry& row : GlyphTable::Get()) {
-    // Every code point of the table is a single BMP unit outside the
-    // surrogate range, so its UTF-8 form is direct.
-    if (row.name == name) return Utf8Of(row.codePoint);
+    if (row.name == name) return WideToUtf8(std::wstring(1, row.codePoint));
   }
   return std::string();
 }

@@ -7,7 +7,7 @@
 
 #include "ixo_glyph_masks.h"
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -91,8 +92,10 @@ class JsonParser {
       pos_ = 3;
     }
     SkipWhitespaceAndComments();
-    base::Value root;
-    if (comment_error_ || !ParseValue(/*depth=*/1, &root)) return std::nullopt;
+    if (comment_error_) return std::nullopt;
+    bool ok = true;
+    base::Value root = ParseValue(/*depth=*/1, &ok);
+    if (!ok) return std::nullopt;
     SkipWhitespaceAndComments();
     if (comment_error_ || pos_ != size_) return std::nullopt;
     return root;
@@ -132,131 +135,140 @@ class JsonParser {
     }
   }
 
-  bool ParseValue(size_t depth, base::Value* out) {
-    if (pos_ >= size_) return false;
+  // Values are returned by value so each is built once in place; `*ok` turns
+  // false on failure (the returned value is then meaningless).
+  base::Value ParseValue(size_t depth, bool* ok) {
+    if (pos_ >= size_) return Fail(ok);
     switch (text_[pos_]) {
       case '"': {
         ++pos_;
         std::string s;
-        if (!ParseString(&s)) return false;
-        *out = base::Value(std::move(s));
-        return true;
+        if (!ParseString(&s)) return Fail(ok);
+        return base::Value(std::move(s));
       }
       case '[':
-        return ParseArray(depth, out);
+        return ParseArray(depth, ok);
       case '{':
-        return ParseObject(depth, out);
+        return ParseObject(depth, ok);
       case 't':
-        return ParseLiteral("true", base::Value(true), out);
+        if (!ConsumeLiteral("true")) return Fail(ok);
+        return base::Value(true);
       case 'f':
-        return ParseLiteral("false", base::Value(false), out);
+        if (!ConsumeLiteral("false")) return Fail(ok);
+        return base::Value(false);
       case 'n':
-        return ParseLiteral("null", base::Value(), out);
+        if (!ConsumeLiteral("null")) return Fail(ok);
+        return base::Value();
       default:
-        if (text_[pos_] == '-' || IsDigit(text_[pos_])) return ParseNumber(out);
-        return false;
+        if (text_[pos_] == '-' || IsDigit(text_[pos_])) return ParseNumber(ok);
+        return Fail(ok);
     }
   }
 
-  bool ParseLiteral(std::string_view word, base::Value value, base::Value* out) {
+  static base::Value Fail(bool* ok) {
+    *ok = false;
+    return base::Value();
+  }
+
+  bool ConsumeLiteral(std::string_view word) {
     if (std::string_view(text_ + pos_, size_ - pos_).substr(0, word.size()) != word) return false;
     pos_ += word.size();
-    *out = std::move(value);
     return true;
   }
 
-  bool ParseArray(size_t depth, base::Value* out) {
-    if (depth >= depth_limit_) return false;
+  base::Value ParseArray(size_t depth, bool* ok) {
+    if (depth >= depth_limit_) return Fail(ok);
     ++pos_;  // '['
     base::ListValue list;
     SkipWhitespaceAndComments();
-    if (comment_error_) return false;
+    if (comment_error_) return Fail(ok);
     if (pos_ < size_ && text_[pos_] == ']') {
       ++pos_;
-      *out = base::Value(std::move(list));
-      return true;
+      return base::Value(std::move(list));
     }
+    // Elements wait on a stack shared by all nesting levels, so each list is
+    // allocated once at its final size instead of growing.
+    const size_t first = pending_.size();
     for (;;) {
-      base::Value element;
-      if (!ParseValue(depth + 1, &element)) return false;
-      list.Append(std::move(element));
+      pending_.push_back(ParseValue(depth + 1, ok));
+      if (!*ok) return base::Value();
       SkipWhitespaceAndComments();
-      if (comment_error_ || pos_ >= size_) return false;
+      if (comment_error_ || pos_ >= size_) return Fail(ok);
       const char c = text_[pos_++];
       if (c == ']') break;
-      if (c != ',') return false;
+      if (c != ',') return Fail(ok);
       SkipWhitespaceAndComments();
-      if (comment_error_) return false;
+      if (comment_error_) return Fail(ok);
       if (pos_ < size_ && text_[pos_] == ']' && trailing_commas_) {
         ++pos_;
         break;
       }
     }
-    *out = base::Value(std::move(list));
-    return true;
+    list.reserve(pending_.size() - first);
+    for (size_t i = first; i < pending_.size(); ++i) list.Append(std::move(pending_[i]));
+    pending_.resize(first);
+    return base::Value(std::move(list));
   }
 
-  bool ParseObject(size_t depth, base::Value* out) {
-    if (depth >= depth_limit_) return false;
+  base::Value ParseObject(size_t depth, bool* ok) {
+    if (depth >= depth_limit_) return Fail(ok);
     ++pos_;  // '{'
     base::DictValue dict;
     SkipWhitespaceAndComments();
-    if (comment_error_) return false;
+    if (comment_error_) return Fail(ok);
     if (pos_ < size_ && text_[pos_] == '}') {
       ++pos_;
-      *out = base::Value(std::move(dict));
-      return true;
+      return base::Value(std::move(dict));
     }
     for (;;) {
-      if (pos_ >= size_ || text_[pos_] != '"') return false;
+      if (pos_ >= size_ || text_[pos_] != '"') return Fail(ok);
       ++pos_;
       std::string key;
-      if (!ParseString(&key)) return false;
+      if (!ParseString(&key)) return Fail(ok);
       SkipWhitespaceAndComments();
-      if (comment_error_ || pos_ >= size_ || text_[pos_] != ':') return false;
+      if (comment_error_ || pos_ >= size_ || text_[pos_] != ':') return Fail(ok);
       ++pos_;
       SkipWhitespaceAndComments();
-      if (comment_error_) return false;
-      base::Value member;
-      if (!ParseValue(depth + 1, &member)) return false;
+      if (comment_error_) return Fail(ok);
+      base::Value member = ParseValue(depth + 1, ok);
+      if (!*ok) return base::Value();
       // A repeated key keeps its last value.
       dict.SetOwnedKey(std::move(key), std::move(member));
       SkipWhitespaceAndComments();
-      if (comment_error_ || pos_ >= size_) return false;
+      if (comment_error_ || pos_ >= size_) return Fail(ok);
       const char c = text_[pos_++];
       if (c == '}') break;
-      if (c != ',') return false;
+      if (c != ',') return Fail(ok);
       SkipWhitespaceAndComments();
-      if (comment_error_) return false;
+      if (comment_error_) return Fail(ok);
       if (pos_ < size_ && text_[pos_] == '}' && trailing_commas_) {
         ++pos_;
         break;
       }
     }
-    *out = base::Value(std::move(dict));
-    return true;
+    return base::Value(std::move(dict));
   }
 
-  bool ParseNumber(base::Value* out) {
+  base::Value ParseNumber(bool* ok) {
     const size_t start = pos_;
     const bool negative = text_[pos_] == '-';
     if (negative) ++pos_;
-    if (pos_ >= size_) return false;
+    if (pos_ >= size_) return Fail(ok);
     bool nonzero_digit = false;
     if (text_[pos_] == '0') {
       ++pos_;
-      if (pos_ < size_ && IsDigit(text_[pos_])) return false;  // leading zero
+      if (pos_ < size_ && IsDigit(text_[pos_])) return Fail(ok);  // leading zero
     } else if (IsDigit(text_[pos_])) {
       nonzero_digit = true;
       while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
     } else {
-      return false;
+      return Fail(ok);
     }
     const size_t integer_end = pos_;
     bool has_fraction = false;
     if (pos_ < size_ && text_[pos_] == '.') {
       ++pos_;
-      if (pos_ >= size_ || !IsDigit(text_[pos_])) return false;
+      if (pos_ >= size_ || !IsDigit(text_[pos_])) return Fail(ok);
       while (pos_ < size_ && IsDigit(text_[pos_])) {
         nonzero_digit |= text_[pos_] != '0';
         ++pos_;
@@ -271,7 +283,7 @@ class JsonParser {
         exponent_negative = text_[pos_] == '-';
         ++pos_;
       }
-      if (pos_ >= size_ || !IsDigit(text_[pos_])) return false;
+      if (pos_ >= size_ || !IsDigit(text_[pos_])) return Fail(ok);
       while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
       has_exponent = true;
     }
@@ -280,8 +292,7 @@ class JsonParser {
 
     if (!has_fraction && !has_exponent) {
       if (last - first == 2 && negative && first[1] == '0') {
-        *out = base::Value(-0.0);
-        return true;
+        return base::Value(-0.0);
       }
       // Up to 18 digits cannot overflow 64 bits; longer ones go to double.
       const size_t digits = integer_end - start - (negative ? 1 : 0);
@@ -292,8 +303,7 @@ class JsonParser {
         }
         const int64_t value = negative ? -magnitude : magnitude;
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-          *out = base::Value(static_cast<int>(value));
-          return true;
+          return base::Value(static_cast<int>(value));
         }
       }
     }
@@ -301,19 +311,18 @@ class JsonParser {
     double value = 0.0;
     const std::from_chars_result result =
         std::from_chars(first, last, value, std::chars_format::general);
-    if (result.ptr != last && result.ec != std::errc::result_out_of_range) return false;
+    if (result.ptr != last && result.ec != std::errc::result_out_of_range) return Fail(ok);
     bool out_of_range = result.ec == std::errc::result_out_of_range;
     if (!out_of_range) {
       // Overflow, or a token with a non-zero digit that rounded to zero.
       out_of_range = std::isinf(value) || (value == 0.0 && nonzero_digit);
     }
     if (out_of_range) {
-      if (!has_exponent || !exponent_negative) return false;
+      if (!has_exponent || !exponent_negative) return Fail(ok);
       value = negative ? -0.0 : 0.0;
     }
-    if (!std::isfinite(value)) return false;
-    *out = base::Value(value);
-    return true;
+    if (!std::isfinite(value)) return Fail(ok);
+    return base::Value(value);
   }
 
   // Appends U+FFFD under kReplaceInvalid, else fails.
@@ -442,6 +451,7 @@ class JsonParser {
   const bool hex_escapes_;
   const bool raw_line_breaks_;
   bool comment_error_ = false;
+  std::vector<base::Value> pending_;
 };
 
 }  // namespace

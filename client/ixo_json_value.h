@@ -76,6 +76,7 @@ class DictValue {
   Value* Set(std::string_view key, const char* value);
   Value* Set(std::string_view key, const std::string& value);
   Value* Set(std::string_view key, std::string&& value);
+  Value* Set(std::string_view key, const void* value) = delete;  // would become a bool
   // Set with a key the caller gives up, so no copy of it is made.
   Value* SetOwnedKey(std::string&& key, Value&& value);
 
@@ -139,6 +140,7 @@ class ListValue {
   void Append(std::string&& value);
   void Append(DictValue&& value);
   void Append(ListValue&& value);
+  void Append(const void* value) = delete;  // would become a bool
 
   void reserve(size_t count) { elements_.reserve(count); }
 
@@ -168,6 +170,8 @@ class Value {
   explicit Value(std::string&& value) noexcept;
   explicit Value(std::string_view value);
   explicit Value(const char* value);
+  // Any other pointer would silently become a bool.
+  explicit Value(const void* value) = delete;
   explicit Value(BlobStorage&& bytes) noexcept;
   explicit Value(DictValue&& value) noexcept;
   explicit Value(ListValue&& value) noexcept;

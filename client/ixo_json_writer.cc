@@ -1,9 +1,10 @@
 #include "ixo_json_writer.h"
 
+#include "ixo_string_util.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 namespace ixo_client {
 namespace {
@@ -123,9 +124,10 @@ class JsonWriter {
       out_.append(buf, r.ptr);
       return;
     }
-    const size_t start = out_.size();
-    out_ += JsonDoubleToString(d);
-    if (out_.find_first_of(".eE", start) == std::string::npos) out_ += ".0";
+    // The text must read back as a double, never as an integer.
+    const std::string text = DoubleToString(d);
+    out_ += text;
+    if (text.find_first_of(".eE") == std::string::npos) out_ += ".0";
   }
 
   bool WriteDict(const base::DictValue& dict, size_t level) {
@@ -180,47 +182,6 @@ class JsonWriter {
 };
 
 }  // namespace
-
-std::string JsonDoubleToString(double value) {
-  if (value == 0.0) return std::signbit(value) ? "-0" : "0";
-  // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
-  char sci[40];
-  auto r = std::to_chars(sci, sci + sizeof(sci), std::fabs(value), std::chars_format::scientific);
-  std::string_view text(sci, static_cast<size_t>(r.ptr - sci));
-  const size_t e = text.find('e');
-  std::string digits;
-  digits.push_back(text[0]);
-  if (e > 1) digits.append(text.substr(2, e - 2));  // skip the '.'
-  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-
-  std::string out;
-  if (std::signbit(value)) out.push_back('-');
-  if (exponent >= 0 && exponent <= 11) {
-    const size_t int_digits = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= int_digits) {
-      out += digits;
-      out.append(int_digits - digits.size(), '0');
-    } else {
-      out.append(digits, 0, int_digits);
-      out.push_back('.');
-      out.append(digits, int_digits, std::string::npos);
-    }
-  } else if (exponent < 0 && exponent >= -6) {
-    out += "0.";
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out += digits;
-  } else {
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1, std::string::npos);
-    }
-    out.push_back('e');
-    out.push_back(exponent < 0 ? '-' : '+');
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
-  }
-  return out;
-}
 
 void EscapeJsonString(std::string_view text, std::string* output) {
   std::string& out = *output;

@@ -33,8 +33,4 @@ std::optional<std::string> WriteJsonWithOptionsToString(const base::ValueView& v
 // Appends `text` quoted and escaped; ill-formed UTF-8 becomes U+FFFD.
 void EscapeJsonString(std::string_view text, std::string* output);
 
-// The shortest text that reads back as the same (finite) double: fixed
-// notation for decimal exponents -6..11, else d.ddde+X / d.ddde-X.
-std::string JsonDoubleToString(double value);
-
 }  // namespace ixo_client

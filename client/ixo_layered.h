@@ -4,7 +4,7 @@
 // failures answer false and leave the window's previous picture. No logging.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -4,7 +4,7 @@
 // before its host dies. User-interface thread; failures answer false.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <string>
 

@@ -210,6 +210,35 @@ bool RenderTileD2D(HDC dc, const RECT& place, int offX, int offY, int tw, int th
   return GdiAlphaBlend(dc, place.left, place.top, tw, th, canvas->dc, 0, 0, tw, th, blend) != FALSE;
 }
 
+// Ellipse rows are shaded from both ends inward; once the distance is
+// safely inside (more than the ramp and the stroke), the rest of the row has
+// the interior's constant value, which avoids the costly distance for most
+// pixels of a large ellipse. Other shapes are shaded pixel by pixel.
+void ShadeRow(const Shape& shape, COLORREF colour, int offX, double py, int tw, uint32_t* row) {
+  const bool ellipse = shape.kind == ShapeKind::kFillEllipse ||
+                       shape.kind == ShapeKind::kStrokeEllipse;
+  if (!ellipse || offX != 0) {
+    for (int x = 0; x < tw; ++x) row[x] = PremultipliedPixel(colour, ShapeCoverage(shape, offX + x + 0.5, py));
+    return;
+  }
+  const double inside = -(shape.s + 1.5);
+  const uint32_t interior =
+      shape.kind == ShapeKind::kFillEllipse ? PremultipliedPixel(colour, 1.0) : 0u;
+  int left = 0;
+  for (; left < tw; ++left) {
+    const double x = left + 0.5;
+    if (x < shape.w / 2 && EllipseDistance(x, py, shape.w, shape.h) < inside) break;
+    row[left] = PremultipliedPixel(colour, ShapeCoverage(shape, x, py));
+  }
+  int right = tw - 1;
+  for (; right >= left; --right) {
+    const double x = right + 0.5;
+    if (x > shape.w / 2 && EllipseDistance(x, py, shape.w, shape.h) < inside) break;
+    row[right] = PremultipliedPixel(colour, ShapeCoverage(shape, x, py));
+  }
+  for (int x = left; x <= right; ++x) row[x] = interior;
+}
+
 std::vector<uint32_t>& TileBuffer() {
   static std::vector<uint32_t> buffer;
   return buffer;
@@ -226,12 +255,8 @@ bool RenderTile(HDC dc, const RECT& shapeRect, int offX, int offY, int tw, int t
     return true;
   std::vector<uint32_t>& buffer = TileBuffer();
   buffer.resize(static_cast<size_t>(tw) * th);
-  uint32_t* out = buffer.data();
   for (int y = 0; y < th; ++y) {
-    const double py = offY + y + 0.5;
-    for (int x = 0; x < tw; ++x) {
-      *out++ = PremultipliedPixel(colour, ShapeCoverage(shape, offX + x + 0.5, py));
-    }
+    ShadeRow(shape, colour, offX, offY + y + 0.5, tw, buffer.data() + static_cast<size_t>(y) * tw);
   }
   return BlendPixels(dc, &place, buffer.data(), tw, th);
 }

@@ -6,7 +6,7 @@
 // state is unlocked); RoundRectCoverage is pure. Nothing here logs.
 #pragma once
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <d2d1.h>
 #include <dwrite.h>

@@ -1,6 +1,7 @@
 #include "ixo_space_theme.h"
 
 #include "ixo_appearance.h"
+#include "ixo_json_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,9 +320,40 @@ void MakeSpacePalette(IxoPalette* out, const IxoTheme& theme, int appearance,
   out->stopCount = n;
   out->gradient[0] = out->background;
   out->gradient[1] = out->gradient[2] = out->background;
-  if (n >= 2) out->gradient[1] = MixRgb(space.ColorAt(1, dark), colours.base, w);
-  if (n == 3) out->gradient[2] = MixRgb(space.ColorAt(2, dark), colours.base, w);
+  if (n >= 2) out->gradient[1] = BlendRgb(space.ColorAt(1, dark), colours.base, w);
+  if (n == 3) out->gradient[2] = BlendRgb(space.ColorAt(2, dark), colours.base, w);
   out->noise = space.noise;
+}
+
+std::optional<SpaceTheme> SpaceThemeFromStored(const base::DictValue& stored) {
+  const std::optional<double> hue = stored.FindDouble("hue");
+  const std::optional<double> saturation = stored.FindDouble("saturation");
+  if (!hue || !saturation) return std::nullopt;
+  const int version = stored.FindInt("version").value_or(1);
+  const double brightness = version >= 2 ? stored.FindDouble("brightness").value_or(1.0) : 1.0;
+  int harmony = HarmonyForColorCount(stored.FindInt("colorCount").value_or(1));
+  if (const std::string* name = stored.FindString("harmony")) {
+    int parsed = 0;
+    if (ParseHarmony(*name, &parsed)) harmony = parsed;
+  }
+  if (version <= 3) return SpaceTheme::FromLegacy(*hue, *saturation, brightness, harmony);
+  double opacity = 0.5;
+  if (const std::optional<double> stored_opacity = stored.FindDouble("opacity")) {
+    opacity = *stored_opacity;
+  } else if (const std::optional<double> intensity = stored.FindDouble("intensity")) {
+    const double i = Unit(*intensity);
+    opacity = 0.35 + 0.65 * i * i;
+  }
+  SpaceTheme theme = SpaceTheme::Make(*hue, *saturation, brightness, harmony, opacity,
+                                      stored.FindDouble("colorSaturation").value_or(1.0));
+  if (const std::optional<double> preset = stored.FindDouble("presetLightness")) {
+    theme.presetLightness = Unit(*preset);
+    theme.hasPresetLightness = true;
+  }
+  if (const std::optional<bool> preserves = stored.FindBool("preservesPresetLightness"))
+    theme.preservesPresetLightness = *preserves;
+  theme.noise = Unit(stored.FindDouble("noise").value_or(0.0));
+  return theme;
 }
 
 }  // namespace ixo_client

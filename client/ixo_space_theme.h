@@ -6,9 +6,14 @@
 
 #include "ixo_theme.h"
 
-#include <windows.h>
+#include "ixo_windows.h"
 
+#include <optional>
 #include <string>
+
+namespace base {
+class DictValue;
+}  // namespace base
 
 namespace ixo_client {
 
@@ -78,5 +83,9 @@ struct SpaceTheme {
 
 void MakeSpacePalette(IxoPalette* out, const IxoTheme& theme, int appearance,
                       const SpaceTheme& space);
+
+// A Space theme as the Spaces model stores it ("hue", "saturation",
+// "version", ...); nothing without both a numeric hue and saturation.
+std::optional<SpaceTheme> SpaceThemeFromStored(const base::DictValue& stored);
 
 }  // namespace ixo_client

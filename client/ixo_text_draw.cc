@@ -1,5 +1,8 @@
 #include "ixo_text_draw.h"
 
+#include "ixo_text_wrap.h"
+
+#include <d2d1_1.h>
 #include <d2d1helper.h>
 #include <gdiplus.h>
 
@@ -325,10 +328,17 @@ bool DrawPixelsScaled(HDC dc, const RECT* rect, const void* pixels, int width, i
   const float h = static_cast<float>(rect->bottom - rect->top);
   target->BeginDraw();
   target->Clear(OpaqueF(bg));
-  // The cubic filter comes with ID2D1DeviceContext; mingw's headers may lack
-  // it, and Wine's software target does not offer it, so linear is drawn.
-  target->DrawBitmap(bitmap, D2D1::RectF(0, 0, w, h), 1.0f,
-                     D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+  const D2D1_RECT_F destination = D2D1::RectF(0, 0, w, h);
+  ID2D1DeviceContext* context = nullptr;
+  if (SUCCEEDED(target->QueryInterface(__uuidof(ID2D1DeviceContext),
+                                       reinterpret_cast<void**>(&context))) &&
+      context) {
+    context->DrawBitmap(bitmap, &destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC,
+                        nullptr, nullptr);
+    context->Release();
+  } else {
+    target->DrawBitmap(bitmap, destination, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+  }
   const HRESULT hr = target->EndDraw();
   bitmap->Release();
   if (FAILED(hr)) {
@@ -368,8 +378,14 @@ RECT IconGlyphBox(const RECT& rect, UINT format, int s) {
 int IxoDrawText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) {
   if (!text) return DrawTextW(dc, text, length, rect, format);
   const int n = length < 0 ? static_cast<int>(wcslen(text)) : length;
-  // East Asian pre-wrapping belongs to the text wrapper of the foundation;
-  // until it is linked in, GDI's own word breaking handles every text.
+  const int line_limit = PreWrapLineLimit(dc, rect, format);
+  if (line_limit >= 0) {
+    const std::wstring wrapped = WrapTextForWidth(
+        dc, std::wstring_view(text, static_cast<size_t>(n)),
+        static_cast<int32_t>(rect->right - rect->left), line_limit);
+    if (!wrapped.empty())
+      return DrawTextW(dc, wrapped.c_str(), static_cast<int>(wrapped.size()), rect, format);
+  }
   if (!(format & DT_CALCRECT) && rect && n == 1 && text[0] >= 0xE000 && text[0] <= 0xF8FF) {
     LOGFONTW font{};
     HGDIOBJ current = GetCurrentObject(dc, OBJ_FONT);

@@ -7,7 +7,7 @@
 
 #include "ixo_shapes.h"
 
-#include <windows.h>
+#include "ixo_windows.h"
 
 #include <string>
 

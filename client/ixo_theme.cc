@@ -50,24 +50,18 @@ void SetSingleStop(IxoPalette* p, COLORREF colour) {
 
 // The text and state roles that derive from ink over one surface colour.
 void DeriveInkRoles(IxoPalette* p, COLORREF ink, COLORREF bg, bool dark) {
-  p->hover = MixRgb(ink, bg, dark ? 15 : 11);
-  p->pressed = MixRgb(ink, bg, dark ? 26 : 23);
-  p->text = MixRgb(ink, bg, dark ? 230 : 222);
-  p->textSecondary = MixRgb(ink, bg, 158);
-  p->textTertiary = MixRgb(ink, bg, 107);
-  p->border = MixRgb(ink, bg, dark ? 20 : 23);
-  p->divider = MixRgb(ink, bg, 18);
-  p->borderStrong = MixRgb(ink, bg, dark ? 41 : 23);
+  p->hover = BlendRgb(ink, bg, dark ? 15 : 11);
+  p->pressed = BlendRgb(ink, bg, dark ? 26 : 23);
+  p->text = BlendRgb(ink, bg, dark ? 230 : 222);
+  p->textSecondary = BlendRgb(ink, bg, 158);
+  p->textTertiary = BlendRgb(ink, bg, 107);
+  p->border = BlendRgb(ink, bg, dark ? 20 : 23);
+  p->divider = BlendRgb(ink, bg, 18);
+  p->borderStrong = BlendRgb(ink, bg, dark ? 41 : 23);
   p->pressedAlt = p->pressed;
 }
 
 }  // namespace
-
-COLORREF MixRgb(COLORREF a, COLORREF b, int weight) {
-  const int w = std::min(std::max(weight, 0), 255);
-  auto mix = [w](int x, int y) { return (x * w + y * (255 - w)) / 255; };
-  return Rgb(mix(R(a), R(b)), mix(G(a), G(b)), mix(B(a), B(b)));
-}
 
 const std::vector<IxoTheme>& BuiltinThemes() {
   static const std::vector<IxoTheme> themes = {
@@ -172,30 +166,30 @@ void BuildPalette(IxoPalette* out, const ThemeColors& colours, bool dark, int ti
                   int strongTintWeight) {
   if (!out) return;
   IxoPalette p;
-  p.background = MixRgb(colours.tint, colours.base, tintWeight);
-  p.backgroundStrong = MixRgb(colours.tint, colours.base, strongTintWeight);
+  p.background = BlendRgb(colours.tint, colours.base, tintWeight);
+  p.backgroundStrong = BlendRgb(colours.tint, colours.base, strongTintWeight);
   p.surface = dark ? 0x2B2B2B : colours.base;
   p.ink = dark ? kWhite : kBlack;
   const COLORREF bg = p.background;
   const COLORREF ink = p.ink;
   p.card = dark ? 0x2B2B2B : kWhite;
-  p.raised = dark ? MixRgb(kWhite, bg, 77) : kWhite;
+  p.raised = dark ? BlendRgb(kWhite, bg, 77) : kWhite;
   DeriveInkRoles(&p, ink, bg, dark);
-  p.surfaceHover = MixRgb(ink, p.surface, dark ? 15 : 11);
-  p.surfacePressed = MixRgb(ink, p.surface, dark ? 26 : 23);
+  p.surfaceHover = BlendRgb(ink, p.surface, dark ? 15 : 11);
+  p.surfacePressed = BlendRgb(ink, p.surface, dark ? 26 : 23);
   p.hoverAlt = p.surfaceHover;
   p.accent = colours.accent;
   p.frameBackground = dark ? 0x202020 : 0xF3F3F3;
   p.onAccent = OnAccentFor(p.accent);
-  p.accentHover = MixRgb(ink, p.accent, 26);
+  p.accentHover = BlendRgb(ink, p.accent, 26);
   p.danger = dark ? 0x3A46E0 : 0x1C2BC4;
-  p.dangerHover = MixRgb(ink, p.danger, 26);
+  p.dangerHover = BlendRgb(ink, p.danger, 26);
   p.warning = dark ? 0x27A5D9 : 0x0080B0;
   p.error = dark ? 0x5D5DE8 : 0x1E1EC0;
-  p.shade = MixRgb(kBlack, bg, dark ? 140 : 102);
+  p.shade = BlendRgb(kBlack, bg, dark ? 140 : 102);
   p.popupBackground = dark ? 0x2C2C2C : 0xF9F9F9;
   p.sunken = dark ? 0x202020 : 0xF3F3F3;
-  p.accentWash = MixRgb(p.accent, p.card, 36);
+  p.accentWash = BlendRgb(p.accent, p.card, 36);
   SetSingleStop(&p, bg);
   p.dark = dark;
   *out = p;
@@ -213,17 +207,17 @@ void MakePopoverPalette(IxoPalette* out, const IxoPalette& source) {
   const bool dark = source.dark;
   p.background = p.backgroundStrong = p.surface = s;
   SetSingleStop(&p, s);
-  p.text = MixRgb(ink, s, dark ? 230 : 222);
-  p.textSecondary = MixRgb(ink, s, 158);
-  p.textTertiary = MixRgb(ink, s, 107);
-  p.hover = p.surfaceHover = p.hoverAlt = MixRgb(ink, s, dark ? 15 : 11);
-  p.pressed = p.surfacePressed = p.pressedAlt = p.raised = MixRgb(ink, s, dark ? 26 : 23);
-  p.border = MixRgb(ink, s, dark ? 20 : 23);
-  p.borderStrong = MixRgb(ink, s, dark ? 41 : 23);
-  p.divider = MixRgb(ink, s, 18);
+  p.text = BlendRgb(ink, s, dark ? 230 : 222);
+  p.textSecondary = BlendRgb(ink, s, 158);
+  p.textTertiary = BlendRgb(ink, s, 107);
+  p.hover = p.surfaceHover = p.hoverAlt = BlendRgb(ink, s, dark ? 15 : 11);
+  p.pressed = p.surfacePressed = p.pressedAlt = p.raised = BlendRgb(ink, s, dark ? 26 : 23);
+  p.border = BlendRgb(ink, s, dark ? 20 : 23);
+  p.borderStrong = BlendRgb(ink, s, dark ? 41 : 23);
+  p.divider = BlendRgb(ink, s, 18);
   COLORREF candidate = source.accent;
   for (int k = 1; k <= 255 && ContrastRatio(candidate, s) < 4.5; ++k) {
-    candidate = MixRgb(ink, source.accent, k);
+    candidate = BlendRgb(ink, source.accent, k);
   }
   p.accent = candidate;
   *out = p;
@@ -245,8 +239,8 @@ void PaletteOnBackground(IxoPalette* out, const IxoPalette& source, COLORREF bac
   DeriveInkRoles(&p, p.ink, background, dark);
   p.surfaceHover = p.hoverAlt = p.hover;
   p.surfacePressed = p.pressed;
-  p.raised = dark ? MixRgb(kWhite, background, 77) : kWhite;
-  p.accentWash = MixRgb(source.accent, background, 36);
+  p.raised = dark ? BlendRgb(kWhite, background, 77) : kWhite;
+  p.accentWash = BlendRgb(source.accent, background, 36);
   *out = p;
 }
 

@@ -5,16 +5,14 @@
 // back to the first theme.
 #pragma once
 
-#include <windows.h>
+#include "ixo_text_util.h"
+#include "ixo_windows.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ixo_client {
-
-// Per channel floor((a * w + b * (255 - w)) / 255) with w clamped to 0..255.
-COLORREF MixRgb(COLORREF a, COLORREF b, int weight);
 
 struct ThemeColors {
   COLORREF tint;

@@ -58,11 +58,34 @@ ixo_wine_prefix() {
 # them forever.
 ixo_wine_start() {
   local mode=${1:-}
+  # The project's own icon font stands in for the Windows icon fonts, in the
+  # test prefix only.
+  local icons=$(dirname "${BASH_SOURCE[0]}")/../resources/test-fonts/ixo-test-icons.ttf
+  if [ -f "$icons" ] && [ -d "$WINEPREFIX/drive_c/windows/Fonts" ]; then
+    cp -u "$icons" "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # With the display the programs will use: the default desktop made here
+  # keeps the driver it started with, and one made without a display can
+  # show no window at all.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # DirectWrite lists only fonts registered with a full path (Wine may
+  # rewrite the value on start), so it is set on every start.
+  local icons_copy=$WINEPREFIX/drive_c/windows/Fonts/ixo-test-icons.ttf
+  if [ -f "$icons_copy" ]; then
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+      /v 'Segoe MDL2 Assets (TrueType)' /d "$(winepath -w "$icons_copy" 2>/dev/null)" /f \
+      </dev/null >/dev/null 2>&1 || true
+  fi
   if [ "$mode" = desktop ] && [ -n "${DISPLAY:-}" ]; then
     setsid wine explorer /desktop=Default,1280x800 </dev/null >/dev/null 2>&1 &
-    sleep 1
+    # A program started before the desktop window exists cannot create any
+    # window at all, so wait for it (at most 30 s) rather than a fixed pause.
+    local i
+    for i in $(seq 1 300); do
+      xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"' && break
+      sleep 0.1
+    done
   fi
 }
 

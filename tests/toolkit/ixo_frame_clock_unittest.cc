@@ -229,8 +229,9 @@ TEST_F(IxoAnimatorTest, StepsFollowTheEasedProgressAndFinishOnce) {
   EXPECT_FALSE(running_in_done);
   EXPECT_FALSE(animator().IsRunning(id));
   EXPECT_FALSE(animator().subscribed());
-  animator().Tick(1200);
-  EXPECT_EQ(steps.size(), 4u);
+  animator().Tick(1200);  // finished: no further step
+  EXPECT_EQ(steps, (std::vector<double>{0.125, 0.875, 0.0, 1.0}));
+  EXPECT_EQ(done, 1);
   EXPECT_FALSE(animator().IsRunning(0));
 }
 

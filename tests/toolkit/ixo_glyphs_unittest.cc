@@ -15,7 +15,6 @@ using ixo_test::Canvas;
 
 TEST(IxoGlyphTableTest, RowsHaveUniqueNamesAliasesAndCodePoints) {
   const auto& rows = GlyphTable::Get();
-  ASSERT_EQ(rows.size(), 158u);
   std::set<std::string> names, aliases;
   std::set<wchar_t> codes;
   for (const GlyphEntry& row : rows) {
@@ -25,20 +24,25 @@ TEST(IxoGlyphTableTest, RowsHaveUniqueNamesAliasesAndCodePoints) {
     EXPECT_TRUE(codes.insert(row.codePoint).second) << row.name;
     EXPECT_NE(GlyphMasks().Find(row.name), nullptr) << row.name;
   }
-  EXPECT_EQ(rows[0].name, "ixo-icon-mail");
-  EXPECT_EQ(rows[0].codePoint, 0xE715);
-  EXPECT_EQ(rows[19].alias, "cog");
-  EXPECT_EQ(rows[47].codePoint, 0xE707);
-  EXPECT_EQ(rows[48].name, "ixo-icon-home");
-  EXPECT_EQ(rows[48].codePoint, 0xE600);
-  EXPECT_EQ(rows[117].name, "ixo-icon-globe-asia-australia");
-  EXPECT_EQ(rows[117].codePoint, 0xE645);
-  EXPECT_EQ(rows[118].alias, "1");
-  EXPECT_EQ(rows[127].name, "ixo-icon-number-0");
-  EXPECT_EQ(rows[128].codePoint, L'A');
-  EXPECT_EQ(rows[153].alias, "Z");
-  EXPECT_EQ(rows[154].codePoint, 0xE897);
-  EXPECT_EQ(rows[157].codePoint, L'`');
+  // The mask table holds exactly the table's names.
+  const MaskTable& table = GlyphMaskTable();
+  std::set<std::string> mask_names;
+  for (size_t i = 0; i < table.count; ++i) mask_names.insert(table.records[i].name);
+  EXPECT_EQ(mask_names, names);
+  EXPECT_EQ(rows.at(0).name, "ixo-icon-mail");
+  EXPECT_EQ(rows.at(0).codePoint, 0xE715);
+  EXPECT_EQ(rows.at(19).alias, "cog");
+  EXPECT_EQ(rows.at(47).codePoint, 0xE707);
+  EXPECT_EQ(rows.at(48).name, "ixo-icon-home");
+  EXPECT_EQ(rows.at(48).codePoint, 0xE600);
+  EXPECT_EQ(rows.at(117).name, "ixo-icon-globe-asia-australia");
+  EXPECT_EQ(rows.at(117).codePoint, 0xE645);
+  EXPECT_EQ(rows.at(118).alias, "1");
+  EXPECT_EQ(rows.at(127).name, "ixo-icon-number-0");
+  EXPECT_EQ(rows.at(128).codePoint, L'A');
+  EXPECT_EQ(rows.at(153).alias, "Z");
+  EXPECT_EQ(rows.at(154).codePoint, 0xE897);
+  EXPECT_EQ(rows.at(157).codePoint, L'`');
 }
 
 TEST(IxoGlyphTableTest, GlyphTextAndPrivateUseTest) {
@@ -255,8 +259,8 @@ TEST(IxoBuiltinIconsTest, TileColoursPerStyle) {
   MakePalette(&p, FindTheme("mint"), 1, 50);
   const COLORREF c = RGB(10, 120, 200);
   EXPECT_EQ(GlyphTileColour(1, p, c), c);
-  EXPECT_EQ(GlyphTileColour(2, p, c), MixRgb(c, p.background, 191));
-  EXPECT_EQ(GlyphTileColour(3, p, c), MixRgb(c, p.background, 92));
+  EXPECT_EQ(GlyphTileColour(2, p, c), BlendRgb(c, p.background, 191));
+  EXPECT_EQ(GlyphTileColour(3, p, c), BlendRgb(c, p.background, 92));
   EXPECT_EQ(GlyphTileColour(4, p, c), p.accent);
   EXPECT_EQ(GlyphTileColour(0, p, c), c);
   EXPECT_EQ(GlyphTileColour(5, p, c), c);

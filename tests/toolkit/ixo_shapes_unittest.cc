@@ -147,6 +147,34 @@ TEST_F(IxoShapesTest, FillEllipseGoldenCoverage) {
   EXPECT_EQ(canvas.Coverage(4, 15), 0);
 }
 
+// Large ellipses skip the distance inside; every pixel must still match the
+// per-pixel rule, for round, flat and tall shapes and strokes.
+TEST_F(IxoShapesTest, EllipsePixelsMatchTheCoverageRuleAtEverySize) {
+  struct Case {
+    int w, h, stroke;
+  } cases[] = {{300, 300, 0}, {301, 41, 0}, {9, 200, 0}, {1000, 12, 0}, {3, 3, 0},
+               {300, 300, 3}, {257, 80, 6}, {40, 400, 1}};
+  for (const Case& c : cases) {
+    Canvas canvas(c.w, c.h);
+    const RECT r{0, 0, c.w, c.h};
+    if (c.stroke) {
+      ASSERT_TRUE(StrokeEllipse(canvas.dc(), &r, 0x000000, c.stroke));
+    } else {
+      ASSERT_TRUE(FillEllipse(canvas.dc(), &r, 0x000000));
+    }
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const double d = EllipseDistance(x + 0.5, y + 0.5, c.w, c.h);
+        const double s = c.stroke;
+        const double a = c.stroke ? std::min(std::max(s / 2 + 0.5 - std::fabs(d + s / 2), 0.0), 1.0)
+                                  : std::min(std::max(0.5 - d, 0.0), 1.0);
+        ASSERT_NEAR(canvas.Coverage(x, y), static_cast<int>(a * 255 + 0.5), 1)
+            << c.w << "x" << c.h << "/" << c.stroke << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(IxoShapesTest, StrokeEllipseIsARingInsideTheRect) {
   Canvas canvas(40, 40);
   const RECT r{0, 0, 40, 40};
@@ -315,9 +343,7 @@ TEST(IxoLayeredTest, CoverageMultipliesThePicture) {
     seen.push_back({x, y});
     return 1.0;
   });
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_DOUBLE_EQ(seen[1].first, 1.5);
-  EXPECT_DOUBLE_EQ(seen[1].second, 0.5);
+  EXPECT_EQ(seen, (std::vector<std::pair<double, double>>{{0.5, 0.5}, {1.5, 0.5}}));
 }
 
 TEST(IxoLayeredTest, CornerFringeIsTransparentInsideTheDisc) {

@@ -1,4 +1,5 @@
 #include "ixo_appearance.h"
+#include "ixo_json_value.h"
 #include "ixo_space_theme.h"
 
 #include <gtest/gtest.h>
@@ -135,15 +136,15 @@ TEST(IxoSpaceThemeTest, SpacePaletteHasOneStopPerHarmonyColour) {
       const COLORREF base = dark ? pure.dark.base : pure.light.base;
       SCOPED_TRACE(std::to_string(harmony) + (dark ? " dark" : " light"));
       EXPECT_EQ(p.dark, dark);
-      EXPECT_EQ(p.background, MixRgb(t.ColorAt(0, dark), base, w));
+      EXPECT_EQ(p.background, BlendRgb(t.ColorAt(0, dark), base, w));
       EXPECT_EQ(p.backgroundStrong, p.background);
       EXPECT_EQ(p.accent, t.Accent(dark));
       EXPECT_EQ(p.stopCount, t.ColorCount());
       EXPECT_EQ(p.gradient[0], p.background);
       EXPECT_EQ(p.gradient[1],
-                t.ColorCount() >= 2 ? MixRgb(t.ColorAt(1, dark), base, w) : p.background);
+                t.ColorCount() >= 2 ? BlendRgb(t.ColorAt(1, dark), base, w) : p.background);
       EXPECT_EQ(p.gradient[2],
-                t.ColorCount() == 3 ? MixRgb(t.ColorAt(2, dark), base, w) : p.background);
+                t.ColorCount() == 3 ? BlendRgb(t.ColorAt(2, dark), base, w) : p.background);
       EXPECT_DOUBLE_EQ(p.noise, 0.4);
     }
   }
@@ -212,6 +213,77 @@ TEST(IxoSpaceThemeTest, WheelPointsMapBothWays) {
   const SpaceTheme half = t.WithWheelPoint(0, {0.5 + 0.2475, 0.5}, true);
   EXPECT_NEAR(half.saturation, 0.5, 1e-12);
   EXPECT_NEAR(half.hue, 0.0, 1e-12);
+}
+
+TEST(IxoStoredSpaceThemeTest, NeedsBothHueAndSaturation) {
+  base::DictValue only_hue;
+  only_hue.Set("hue", 0.3);
+  EXPECT_FALSE(SpaceThemeFromStored(only_hue).has_value());
+  base::DictValue text_saturation;
+  text_saturation.Set("hue", 0.3);
+  text_saturation.Set("saturation", "0.5");
+  EXPECT_FALSE(SpaceThemeFromStored(text_saturation).has_value());
+}
+
+TEST(IxoStoredSpaceThemeTest, OldVersionsConvertAsLegacyThemes) {
+  base::DictValue v1;
+  v1.Set("hue", 0.25);
+  v1.Set("saturation", 0.5);
+  v1.Set("brightness", 0.2);  // ignored before version 2
+  v1.Set("colorCount", 2);
+  const auto a = SpaceThemeFromStored(v1);
+  ASSERT_TRUE(a.has_value());
+  const SpaceTheme wanted = SpaceTheme::FromLegacy(0.25, 0.5, 1.0, kHarmonyComplementary);
+  EXPECT_DOUBLE_EQ(a->saturation, wanted.saturation);
+  EXPECT_DOUBLE_EQ(a->brightness, 1.0);
+  EXPECT_EQ(a->harmony, kHarmonyComplementary);
+  EXPECT_DOUBLE_EQ(a->opacity, 8.0 / 11.0);
+  base::DictValue v3 = v1.Clone();
+  v3.Set("version", 3);
+  v3.Set("harmony", "analogousThree");
+  const auto b = SpaceThemeFromStored(v3);
+  ASSERT_TRUE(b.has_value());
+  EXPECT_DOUBLE_EQ(b->brightness, 0.2);
+  EXPECT_EQ(b->harmony, kHarmonyAnalogousThree);
+  v3.Set("harmony", "bogus");
+  EXPECT_EQ(SpaceThemeFromStored(v3)->harmony, kHarmonyComplementary);
+  v3.Set("colorCount", 3);
+  EXPECT_EQ(SpaceThemeFromStored(v3)->harmony, kHarmonySplitComplementary);
+}
+
+TEST(IxoStoredSpaceThemeTest, VersionFourReadsOpacityIntensityPresetAndNoise) {
+  base::DictValue v4;
+  v4.Set("version", 4);
+  v4.Set("hue", 1.25);
+  v4.Set("saturation", 0.4);
+  v4.Set("colorSaturation", 0.7);
+  v4.Set("noise", 3.0);
+  v4.Set("presetLightness", 0.6);
+  v4.Set("preservesPresetLightness", true);
+  auto t = SpaceThemeFromStored(v4);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_DOUBLE_EQ(t->hue, 0.25);
+  EXPECT_DOUBLE_EQ(t->opacity, 0.5);  // neither opacity nor intensity
+  EXPECT_DOUBLE_EQ(t->colorSaturation, 0.7);
+  EXPECT_DOUBLE_EQ(t->noise, 1.0);
+  EXPECT_TRUE(t->hasPresetLightness);
+  EXPECT_TRUE(t->preservesPresetLightness);
+  EXPECT_DOUBLE_EQ(t->Lightness(false), 0.6);
+  v4.Set("intensity", 0.5);
+  EXPECT_DOUBLE_EQ(SpaceThemeFromStored(v4)->opacity, 0.35 + 0.65 * 0.25);
+  v4.Set("intensity", 4.0);
+  EXPECT_DOUBLE_EQ(SpaceThemeFromStored(v4)->opacity, 1.0);
+  v4.Set("opacity", 0.1);
+  EXPECT_DOUBLE_EQ(SpaceThemeFromStored(v4)->opacity, 0.1);
+  base::DictValue plain;
+  plain.Set("version", 5);
+  plain.Set("hue", 0.1);
+  plain.Set("saturation", 0.9);
+  t = SpaceThemeFromStored(plain);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_DOUBLE_EQ(t->colorSaturation, 1.0);
+  EXPECT_FALSE(t->hasPresetLightness);
+  EXPECT_DOUBLE_EQ(t->noise, 0.0);
 }
 
 }  // namespace

@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ixo_client {
 namespace {
 
 COLORREF Grey(int v) { return RGB(v, v, v); }
 
-TEST(IxoThemeTest, MixRgbWeighsFirstColourAndClampsTheWeight) {
+TEST(IxoThemeTest, BlendRgbWeighsFirstColourAndClampsTheWeight) {
   struct Case {
     COLORREF a, b;
     int w;
@@ -24,14 +26,15 @@ TEST(IxoThemeTest, MixRgbWeighsFirstColourAndClampsTheWeight) {
       {RGB(10, 200, 99), RGB(250, 0, 1), 128, RGB((10 * 128 + 250 * 127) / 255,
                                                   (200 * 128) / 255, (99 * 128 + 127) / 255)},
   };
-  for (const Case& c : cases) EXPECT_EQ(MixRgb(c.a, c.b, c.w), c.expected) << c.w;
+  for (const Case& c : cases) EXPECT_EQ(BlendRgb(c.a, c.b, c.w), c.expected) << c.w;
 }
 
 TEST(IxoThemeTest, BuiltinTableHasTheEightThemesInOrder) {
-  const char* ids[] = {"pure", "mint", "mist", "aqua", "iris", "petal", "coral", "amber"};
+  std::vector<std::string> ids;
+  for (const IxoTheme& theme : BuiltinThemes()) ids.push_back(theme.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"pure", "mint", "mist", "aqua", "iris", "petal",
+                                           "coral", "amber"}));
   const auto& themes = BuiltinThemes();
-  ASSERT_EQ(themes.size(), 8u);
-  for (size_t i = 0; i < 8; ++i) EXPECT_STREQ(themes[i].id, ids[i]);
   EXPECT_EQ(themes[0].dark.accent, themes[2].dark.accent);
   EXPECT_EQ(themes[6].light.tint, 0x6666FFu);
   EXPECT_EQ(themes[7].dark.accent, 0x33819Cu);
@@ -77,9 +80,9 @@ TEST(IxoThemeTest, PureLightPaletteAtSaturationZero) {
   EXPECT_EQ(p.divider, 0xEDEDEDu);
   EXPECT_EQ(p.onAccent, 0xFFFFFFu);
   EXPECT_EQ(p.hover, Grey(255 * 244 / 255));
-  EXPECT_EQ(p.shade, MixRgb(0, 0xFFFFFF, 102));
-  EXPECT_EQ(p.accentWash, MixRgb(0xD5A43A, 0xFFFFFF, 36));
-  EXPECT_EQ(p.accentHover, MixRgb(0, 0xD5A43A, 26));
+  EXPECT_EQ(p.shade, BlendRgb(0, 0xFFFFFF, 102));
+  EXPECT_EQ(p.accentWash, BlendRgb(0xD5A43A, 0xFFFFFF, 36));
+  EXPECT_EQ(p.accentHover, BlendRgb(0, 0xD5A43A, 26));
   EXPECT_EQ(p.card, 0xFFFFFFu);
   EXPECT_EQ(p.frameBackground, 0xF3F3F3u);
   EXPECT_EQ(p.stopCount, 1);
@@ -96,37 +99,37 @@ TEST(IxoThemeTest, EveryThemeDerivesEveryRoleInBothAppearances) {
         const ThemeColors& c = dark ? theme.dark : theme.light;
         const int s = 3 * saturation / 5;
         const COLORREF ink = dark ? 0xFFFFFF : 0x000000;
-        const COLORREF bg = MixRgb(c.tint, c.base, 20 + s);
+        const COLORREF bg = BlendRgb(c.tint, c.base, 20 + s);
         const COLORREF surface = dark ? 0x2B2B2B : c.base;
         SCOPED_TRACE(std::string(theme.id) + (dark ? " dark " : " light ") +
                      std::to_string(saturation));
         EXPECT_EQ(p.background, bg);
-        EXPECT_EQ(p.backgroundStrong, MixRgb(c.tint, c.base, 56 + s));
+        EXPECT_EQ(p.backgroundStrong, BlendRgb(c.tint, c.base, 56 + s));
         EXPECT_EQ(p.card, dark ? 0x2B2B2Bu : 0xFFFFFFu);
-        EXPECT_EQ(p.raised, dark ? MixRgb(0xFFFFFF, bg, 77) : 0xFFFFFFu);
-        EXPECT_EQ(p.hover, MixRgb(ink, bg, dark ? 15 : 11));
-        EXPECT_EQ(p.pressed, MixRgb(ink, bg, dark ? 26 : 23));
-        EXPECT_EQ(p.surfaceHover, MixRgb(ink, surface, dark ? 15 : 11));
-        EXPECT_EQ(p.surfacePressed, MixRgb(ink, surface, dark ? 26 : 23));
-        EXPECT_EQ(p.text, MixRgb(ink, bg, dark ? 230 : 222));
-        EXPECT_EQ(p.textSecondary, MixRgb(ink, bg, 158));
-        EXPECT_EQ(p.textTertiary, MixRgb(ink, bg, 107));
-        EXPECT_EQ(p.border, MixRgb(ink, bg, dark ? 20 : 23));
-        EXPECT_EQ(p.divider, MixRgb(ink, bg, 18));
+        EXPECT_EQ(p.raised, dark ? BlendRgb(0xFFFFFF, bg, 77) : 0xFFFFFFu);
+        EXPECT_EQ(p.hover, BlendRgb(ink, bg, dark ? 15 : 11));
+        EXPECT_EQ(p.pressed, BlendRgb(ink, bg, dark ? 26 : 23));
+        EXPECT_EQ(p.surfaceHover, BlendRgb(ink, surface, dark ? 15 : 11));
+        EXPECT_EQ(p.surfacePressed, BlendRgb(ink, surface, dark ? 26 : 23));
+        EXPECT_EQ(p.text, BlendRgb(ink, bg, dark ? 230 : 222));
+        EXPECT_EQ(p.textSecondary, BlendRgb(ink, bg, 158));
+        EXPECT_EQ(p.textTertiary, BlendRgb(ink, bg, 107));
+        EXPECT_EQ(p.border, BlendRgb(ink, bg, dark ? 20 : 23));
+        EXPECT_EQ(p.divider, BlendRgb(ink, bg, 18));
         EXPECT_EQ(p.surface, surface);
         EXPECT_EQ(p.accent, c.accent);
         EXPECT_EQ(p.ink, ink);
         EXPECT_EQ(p.frameBackground, dark ? 0x202020u : 0xF3F3F3u);
-        EXPECT_EQ(p.accentHover, MixRgb(ink, c.accent, 26));
+        EXPECT_EQ(p.accentHover, BlendRgb(ink, c.accent, 26));
         EXPECT_EQ(p.danger, dark ? 0x3A46E0u : 0x1C2BC4u);
-        EXPECT_EQ(p.dangerHover, MixRgb(ink, p.danger, 26));
+        EXPECT_EQ(p.dangerHover, BlendRgb(ink, p.danger, 26));
         EXPECT_EQ(p.warning, dark ? 0x27A5D9u : 0x0080B0u);
         EXPECT_EQ(p.error, dark ? 0x5D5DE8u : 0x1E1EC0u);
-        EXPECT_EQ(p.shade, MixRgb(0, bg, dark ? 140 : 102));
+        EXPECT_EQ(p.shade, BlendRgb(0, bg, dark ? 140 : 102));
         EXPECT_EQ(p.popupBackground, dark ? 0x2C2C2Cu : 0xF9F9F9u);
         EXPECT_EQ(p.sunken, dark ? 0x202020u : 0xF3F3F3u);
-        EXPECT_EQ(p.borderStrong, MixRgb(ink, bg, dark ? 41 : 23));
-        EXPECT_EQ(p.accentWash, MixRgb(c.accent, p.card, 36));
+        EXPECT_EQ(p.borderStrong, BlendRgb(ink, bg, dark ? 41 : 23));
+        EXPECT_EQ(p.accentWash, BlendRgb(c.accent, p.card, 36));
         EXPECT_EQ(p.hoverAlt, p.surfaceHover);
         EXPECT_EQ(p.pressedAlt, p.pressed);
         EXPECT_EQ(p.dark, dark);
@@ -147,9 +150,9 @@ TEST(IxoThemeTest, SaturationIsClampedAndUnknownAppearanceIsLight) {
   MakePalette(&hundred, mint, kAppearanceLight, 100);
   MakePalette(&odd, mint, 7, 100);
   EXPECT_EQ(low.background, zero.background);
-  EXPECT_EQ(low.background, MixRgb(mint.light.tint, 0xFFFFFF, 20));
+  EXPECT_EQ(low.background, BlendRgb(mint.light.tint, 0xFFFFFF, 20));
   EXPECT_EQ(high.background, hundred.background);
-  EXPECT_EQ(high.backgroundStrong, MixRgb(mint.light.tint, 0xFFFFFF, 116));
+  EXPECT_EQ(high.backgroundStrong, BlendRgb(mint.light.tint, 0xFFFFFF, 116));
   EXPECT_FALSE(odd.dark);
   EXPECT_EQ(odd.background, hundred.background);
 }
@@ -223,9 +226,9 @@ TEST(IxoThemeTest, PopoverPaletteUsesPopupBackgroundAndMakesAccentLegible) {
   const COLORREF s = source.popupBackground;
   EXPECT_EQ(pop.background, s);
   EXPECT_EQ(pop.surface, s);
-  EXPECT_EQ(pop.text, MixRgb(0, s, 222));
-  EXPECT_EQ(pop.raised, MixRgb(0, s, 23));
-  EXPECT_EQ(pop.borderStrong, MixRgb(0, s, 23));
+  EXPECT_EQ(pop.text, BlendRgb(0, s, 222));
+  EXPECT_EQ(pop.raised, BlendRgb(0, s, 23));
+  EXPECT_EQ(pop.borderStrong, BlendRgb(0, s, 23));
   EXPECT_EQ(pop.danger, source.danger);
   EXPECT_EQ(pop.accentWash, source.accentWash);
   // Aqua's light accent is too pale on the popup colour; ink is mixed in
@@ -233,15 +236,15 @@ TEST(IxoThemeTest, PopoverPaletteUsesPopupBackgroundAndMakesAccentLegible) {
   ASSERT_LT(ContrastRatio(source.accent, s), 4.5);
   EXPECT_GE(ContrastRatio(pop.accent, s), 4.5);
   int k = 1;
-  while (MixRgb(0, source.accent, k) != pop.accent) ++k;
-  EXPECT_LT(ContrastRatio(MixRgb(0, source.accent, k - 1), s), 4.5);
+  while (BlendRgb(0, source.accent, k) != pop.accent) ++k;
+  EXPECT_LT(ContrastRatio(BlendRgb(0, source.accent, k - 1), s), 4.5);
 
   IxoPalette dark;
   MakePalette(&dark, FindTheme("pure"), kAppearanceDark, 0);
   dark.accent = 0xFFFFFF;  // already legible on 0x2C2C2C
   MakePopoverPalette(&pop, dark);
   EXPECT_EQ(pop.accent, 0xFFFFFFu);
-  EXPECT_EQ(pop.text, MixRgb(0xFFFFFF, 0x2C2C2C, 230));
+  EXPECT_EQ(pop.text, BlendRgb(0xFFFFFF, 0x2C2C2C, 230));
 }
 
 TEST(IxoThemeTest, PaletteOnBackgroundPicksInkByContrast) {
@@ -252,10 +255,10 @@ TEST(IxoThemeTest, PaletteOnBackgroundPicksInkByContrast) {
   EXPECT_TRUE(on.dark);
   EXPECT_EQ(on.ink, 0xFFFFFFu);
   EXPECT_EQ(on.card, 0x202020u);
-  EXPECT_EQ(on.text, MixRgb(0xFFFFFF, 0x202020, 230));
-  EXPECT_EQ(on.raised, MixRgb(0xFFFFFF, 0x202020, 77));
-  EXPECT_EQ(on.borderStrong, MixRgb(0xFFFFFF, 0x202020, 41));
-  EXPECT_EQ(on.accentWash, MixRgb(source.accent, 0x202020, 36));
+  EXPECT_EQ(on.text, BlendRgb(0xFFFFFF, 0x202020, 230));
+  EXPECT_EQ(on.raised, BlendRgb(0xFFFFFF, 0x202020, 77));
+  EXPECT_EQ(on.borderStrong, BlendRgb(0xFFFFFF, 0x202020, 41));
+  EXPECT_EQ(on.accentWash, BlendRgb(source.accent, 0x202020, 36));
   EXPECT_EQ(on.accent, source.accent);
   EXPECT_EQ(on.popupBackground, source.popupBackground);
   EXPECT_EQ(on.shade, source.shade);
@@ -263,7 +266,7 @@ TEST(IxoThemeTest, PaletteOnBackgroundPicksInkByContrast) {
   EXPECT_FALSE(on.dark);
   EXPECT_EQ(on.ink, 0u);
   EXPECT_EQ(on.raised, 0xFFFFFFu);
-  EXPECT_EQ(on.hover, MixRgb(0, 0xE0E0E0, 11));
+  EXPECT_EQ(on.hover, BlendRgb(0, 0xE0E0E0, 11));
 }
 
 TEST(IxoThemeTest, HighContrastPaletteMapsSystemColours) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -219,6 +220,67 @@ TEST_F(FramedWindowTest, CaptionDoubleClickWithoutMaximizeButtonIsDropped) {
   ShowWindow(closeOnly.Hwnd(), SW_SHOWNORMAL);
   SendMessageW(closeOnly.Hwnd(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
   EXPECT_FALSE(IsZoomed(closeOnly.Hwnd()));
+}
+
+TEST_F(FramedWindowTest, ActivationChangeRepaintsOnlyTheBand) {
+  ValidateRect(window_.Hwnd(), nullptr);
+  SendMessageW(window_.Hwnd(), WM_ACTIVATE, WA_INACTIVE, 0);
+  RECT dirty{};
+  ASSERT_TRUE(GetUpdateRect(window_.Hwnd(), &dirty, FALSE));
+  EXPECT_EQ(dirty.top, 0);
+  EXPECT_EQ(dirty.bottom, 32);
+  RECT client{};
+  GetClientRect(window_.Hwnd(), &client);
+  EXPECT_EQ(dirty.right, client.right);
+}
+
+TEST_F(FramedWindowTest, InactiveCaptionTitleIsDrawnInTheTertiaryColour) {
+  // Paint the band while another window is active and look for title ink.
+  HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetForegroundWindow(other);
+  SetActiveWindow(other);
+  if (GetActiveWindow() == window_.Hwnd()) {
+    DestroyWindow(other);
+    GTEST_SKIP() << "activation did not move";
+  }
+  window_.Invalidate();
+  UpdateWindow(window_.Hwnd());
+  const IxoFrameStyle& style = window_.frame_style();
+  auto bandHas = [&](COLORREF colour) {
+    const uint32_t* pixels = window_.back_buffer_pixels();
+    const int stride = window_.back_buffer_width();
+    const uint32_t bgra = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 40; x < 200; ++x) {
+        if ((pixels[y * stride + x] & 0xFFFFFF) == bgra) return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_NE(window_.back_buffer_pixels(), nullptr);
+  EXPECT_TRUE(bandHas(style.textTertiary));
+  EXPECT_FALSE(bandHas(style.text));
+  DestroyWindow(other);
+}
+
+TEST_F(FramedWindowTest, PlacementShrinksAnOversizedWindowToTheInsetWorkArea) {
+  SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 2000, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  window_.PlaceOnOwnerMonitor(nullptr);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY), &info));
+  const RECT& work = info.rcWork;
+  const int inset = std::min<int>((work.right - work.left) / 16, 24);
+  RECT placed{};
+  GetWindowRect(window_.Hwnd(), &placed);
+  EXPECT_EQ(placed.right - placed.left, (work.right - work.left) - 2 * inset);
+  EXPECT_EQ(placed.left, work.left + inset);
+  // One third of the free height above it.
+  const int height = placed.bottom - placed.top;
+  EXPECT_EQ(placed.top, work.top + ((work.bottom - work.top) - height) / 3);
 }
 
 TEST_F(FramedWindowTest, WindowSizeForClientAddsTheCaptionAndOneTopFreeFrame) {

@@ -200,5 +200,51 @@ TEST_F(HoverTest, NamedEntryShowsTheTooltipOnlyWhileForegroundAndTeardownRelease
   EXPECT_EQ(TooltipOwnerForTesting(), nullptr);
 }
 
+TEST_F(HoverTest, TooltipNearTheRightEdgeEndsFourPixelsInsideTheWorkArea) {
+  window_.SetTooltipsEnabled(true);
+  SetForegroundWindow(window_.Hwnd());
+  if (GetForegroundWindow() != window_.Hwnd()) GTEST_SKIP() << "no foreground (no desktop)";
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window_.Hwnd(), MONITOR_DEFAULTTONEAREST), &info));
+  SetCursorPos(info.rcWork.right - 3, info.rcWork.top + 200);
+  Move(10, 10);
+  SendMessageW(window_.Hwnd(), WM_TIMER, window_.tooltip_timer_id(), 0);
+  HWND tip = TooltipWindowForTesting();
+  ASSERT_NE(tip, nullptr);
+  RECT r{};
+  GetWindowRect(tip, &r);
+  EXPECT_EQ(r.right, info.rcWork.right - 4);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  EXPECT_EQ(r.top, cursor.y + 22);  // Still below the cursor.
+}
+
+TEST_F(HoverTest, TooltipTextForAWindowHandleShowsAndHidesByItsTag) {
+  SetForegroundWindow(window_.Hwnd());
+  if (GetForegroundWindow() != window_.Hwnd()) GTEST_SKIP() << "no foreground (no desktop)";
+  ShowTooltipText(window_.Hwnd(), L"Reload", nullptr);
+  HWND tip = TooltipWindowForTesting();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(TooltipOwnerForTesting(), window_.Hwnd());
+  int otherTag = 0;
+  HideTooltipFor(&otherTag);  // Not its owner: stays.
+  EXPECT_TRUE(IsWindowVisible(tip));
+  ShowTooltipText(window_.Hwnd(), L"", nullptr);  // Empty text hides it.
+  EXPECT_FALSE(IsWindowVisible(tip));
+  EXPECT_TRUE(IsWindow(tip));
+  ShowTooltipText(nullptr, L"x", nullptr);  // No owner: nothing.
+  EXPECT_FALSE(IsWindowVisible(tip));
+  // Another window that is not in the foreground shows nothing either.
+  HoverWindow background;
+  WindowClassSpec spec;
+  spec.className = L"IxoHoverTestWindow";
+  ASSERT_NE(background.Create(spec, 0, WS_POPUP, RECT{0, 0, 20, 20}, nullptr, L""), nullptr);
+  ShowTooltipText(background.Hwnd(), L"Hidden", nullptr);
+  HWND now = TooltipWindowForTesting();
+  EXPECT_TRUE(!now || !IsWindowVisible(now));
+}
+
 }  // namespace
 }  // namespace ixo_client

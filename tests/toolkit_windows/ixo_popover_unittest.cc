@@ -238,6 +238,55 @@ TEST_F(PopoverTest, EscapeOnAForegroundPopoverAfterGraceDismissesExactlyOnce) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
+struct EffectLog {
+  static inline int fadeIns = 0;
+  static inline bool hadOrigin = false;
+  static inline POINT origin{};
+  static inline int flyOuts = 0;
+  static void FadeIn(HWND, const POINT* at) {
+    ++fadeIns;
+    hadOrigin = at != nullptr;
+    if (at) origin = *at;
+  }
+  static void FlyOut(HWND) { ++flyOuts; }
+};
+
+TEST_F(PopoverTest, ActivatingPopoverRevealsFromTheAnchorCentreAndFliesOutOnDismiss) {
+  EffectLog::fadeIns = 0;
+  EffectLog::flyOuts = 0;
+  PopoverEffects effects;
+  effects.fadeIn = &EffectLog::FadeIn;
+  effects.flyOut = &EffectLog::FlyOut;
+  SetPopoverEffects(effects);
+  TestPopover* popover = OpenPopover(owner_.Hwnd(), nullptr);
+  ASSERT_NE(popover, nullptr);
+  popover->Show();
+  EXPECT_EQ(EffectLog::fadeIns, 1);
+  EXPECT_TRUE(EffectLog::hadOrigin);
+  EXPECT_EQ(EffectLog::origin.x, 170);
+  EXPECT_EQ(EffectLog::origin.y, 160);
+  popover->Show();  // Already visible: no second reveal.
+  EXPECT_EQ(EffectLog::fadeIns, 1);
+  popover->Dismiss();
+  EXPECT_EQ(EffectLog::flyOuts, 1);
+
+  // Non-activating and layered popovers never fade in.
+  IxoPopoverOptions quiet;
+  quiet.activate = false;
+  TestPopover* silent = OpenPopover(owner_.Hwnd(), nullptr, quiet);
+  ASSERT_NE(silent, nullptr);
+  silent->Show();
+  IxoPopoverOptions layered;
+  layered.layered = true;
+  TestPopover* layeredPopover = OpenPopover(owner_.Hwnd(), nullptr, layered);
+  ASSERT_NE(layeredPopover, nullptr);
+  layeredPopover->Show();
+  EXPECT_EQ(EffectLog::fadeIns, 1);
+  SetPopoverEffects(PopoverEffects{});
+  DestroyWindow(silent->Hwnd());
+  DestroyWindow(layeredPopover->Hwnd());
+}
+
 TEST_F(PopoverTest, JustDismissedNoteMatchesOnlyItsTagWithinTheTime) {
   int tag = 0;
   int other = 0;

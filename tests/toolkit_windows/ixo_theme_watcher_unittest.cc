@@ -94,6 +94,28 @@ TEST_F(ThemeWatcherTest, ImmersiveColorSetRethemesOnlyWhenDarkActuallyChanged) {
   ThemeWatcher::Get().RemoveWindow(&window);
 }
 
+TEST_F(ThemeWatcherTest, SysColorChangeUnderHighContrastRethemesEveryTime) {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof(contrast);
+  contrast.dwFlags = HCF_HIGHCONTRASTON;
+  if (!SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(contrast), &contrast, 0) ||
+      !IsHighContrast()) {
+    GTEST_SKIP() << "high contrast cannot be switched on here";
+  }
+  CountingWindow window;
+  ASSERT_NE(CreateCounting(&window), nullptr);
+  SendMessageW(ThemeWatcher::Get().window(), WM_SYSCOLORCHANGE, 0, 0);
+  SendMessageW(ThemeWatcher::Get().window(), WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(window.refreshes, 2);
+  contrast.dwFlags = 0;
+  SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(contrast), &contrast, 0);
+  // Back to normal: the next change check notices and stores it once.
+  Send(WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, nullptr);
+  EXPECT_FALSE(ThemeWatcher::Get().high_contrast());
+  SendMessageW(ThemeWatcher::Get().window(), WM_SYSCOLORCHANGE, 0, 0);  // Nothing changed.
+  EXPECT_EQ(window.refreshes, 3);
+}
+
 TEST_F(ThemeWatcherTest, EmptyListenerIsRefusedWithoutUsingAnId) {
   const int32_t first = ThemeWatcher::Get().AddListener([] {});
   EXPECT_GT(first, 0);

@@ -366,6 +366,67 @@ TEST(IxoWindowTest, MouseCaptureReleasedAfterAnotherWindowTookItReportsNothing) 
   b.Destroy();
 }
 
+TEST(IxoWindowTest, CancelModeReportsALostCaptureOnce) {
+  RecordingWindow window;
+  ASSERT_NE(CreatePopup(&window), nullptr);
+  MouseCapture capture(&window);
+  SendMessageW(window.Hwnd(), WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(window.captureLost, 1);
+  EXPECT_FALSE(window.captured());
+  SendMessageW(window.Hwnd(), WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(window.captureLost, 1);
+  capture.Release();
+  window.Destroy();
+}
+
+struct AutomationLog {
+  static inline std::vector<std::pair<char, IxoWindow*>> calls;
+  static LRESULT GetObject(IxoWindow* w, WPARAM, LPARAM, bool* handled) {
+    calls.push_back({'g', w});
+    *handled = true;
+    return 4321;
+  }
+  static void Refresh(IxoWindow* w) { calls.push_back({'r', w}); }
+  static void Release(IxoWindow* w) { calls.push_back({'x', w}); }
+};
+
+TEST(IxoWindowTest, AutomationProviderSeesObjectRequestsRepaintsAndOneTeardown) {
+  HitRectAutomationHooks hooks;
+  hooks.getObject = &AutomationLog::GetObject;
+  hooks.refresh = &AutomationLog::Refresh;
+  hooks.release = &AutomationLog::Release;
+  SetHitRectAutomationHooks(hooks);
+  AutomationLog::calls.clear();
+  auto window = std::make_unique<RecordingWindow>();
+  IxoWindow* self = window.get();
+  ASSERT_NE(CreatePopup(window.get()), nullptr);
+  EXPECT_EQ(SendMessageW(window->Hwnd(), WM_GETOBJECT, 0, OBJID_CLIENT), 4321);
+  ShowWindow(window->Hwnd(), SW_SHOWNA);
+  window->Invalidate();
+  UpdateWindow(window->Hwnd());
+  window->Destroy();
+  window.reset();  // The destructor releases again; the provider tolerates it.
+  SetHitRectAutomationHooks(HitRectAutomationHooks{});
+  int gets = 0, refreshes = 0, releasesAtTeardown = 0;
+  bool releaseBeforeEnd = false;
+  for (size_t i = 0; i < AutomationLog::calls.size(); ++i) {
+    const auto& [kind, who] = AutomationLog::calls[i];
+    EXPECT_EQ(who, self);
+    if (kind == 'g') ++gets;
+    if (kind == 'r') ++refreshes;
+    if (kind == 'x') {
+      ++releasesAtTeardown;
+      if (i + 1 < AutomationLog::calls.size() && AutomationLog::calls[i + 1].first != 'x') {
+        releaseBeforeEnd = true;
+      }
+    }
+  }
+  EXPECT_EQ(gets, 1);
+  EXPECT_GE(refreshes, 1);
+  EXPECT_FALSE(releaseBeforeEnd);  // Nothing reaches the provider after its release.
+  EXPECT_GE(releasesAtTeardown, 1);
+}
+
 TEST(IxoWindowTest, MessagesBeforeNcCreateGoToTheDefaultProcedure) {
   // WM_GETMINMAXINFO comes before WM_NCCREATE; it must not reach the object.
   RecordingWindow window;

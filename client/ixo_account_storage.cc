@@ -1,0 +1,131 @@
+#include "ixo_account_storage.h"
+
+#include "ixo_windows.h"
+
+#include "ixo_file_io.h"
+#include "ixo_logging.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+// Account ids come from the identity service and are used as one path
+// component: anything but letters, digits, '-', '_' and '.' becomes '_', and
+// an id made only of dots cannot climb out of the users directory.
+std::wstring SanitiseAccountId(const std::string& account_id) {
+  std::wstring out;
+  for (unsigned char c : account_id) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    out += keep ? static_cast<wchar_t>(c) : L'_';
+  }
+  if (out.find_first_not_of(L'.') == std::wstring::npos) {
+    out.assign(out.size(), L'_');
+  }
+  return out;
+}
+
+bool EnsureDirectory(const std::wstring& dir) {
+  return CreateDirectoryW(dir.c_str(), nullptr) ||
+         GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+std::wstring AccountDirectoryPath(const std::wstring& base,
+                                  const std::string& account_id) {
+  return base + L"\\Ixo\\users\\" + SanitiseAccountId(account_id);
+}
+
+std::wstring EnsureAccountDirectory(const std::wstring& base,
+                                    const std::string& account_id) {
+  if (base.empty()) return std::wstring();
+  std::wstring dir = AccountDirectoryPath(base, account_id);
+  if (!EnsureDirectory(base + L"\\Ixo") ||
+      !EnsureDirectory(base + L"\\Ixo\\users") || !EnsureDirectory(dir) ||
+      !EnsureDirectory(dir + L"\\localDB") ||
+      !EnsureDirectory(dir + L"\\defaults")) {
+    LOG(ERROR)
+        << "[IxoClient] cannot create the account directory for "
+        << account_id;
+    return std::wstring();
+  }
+  return dir;
+}
+
+void IxoAccountStorage::Load(const std::wstring& account_dir) {
+  directory_ = account_dir;
+  path_ = account_dir.empty()
+              ? std::wstring()
+              : account_dir + L"\\defaults\\account_defaults.json";
+  values_ = base::DictValue();
+  saves_off_ = false;
+  if (path_.empty()) return;
+  if (LoadJsonFile(path_, &values_, nullptr) ==
+      JsonFileLoadResult::kUnreadable) {
+    saves_off_ = true;
+    LOG(ERROR)
+        << "[IxoClient] account defaults could not be read; saves off";
+  }
+}
+
+int IxoAccountStorage::GetInt(const std::string& name, int fallback) const {
+  return values_.FindInt(name).value_or(fallback);
+}
+
+void IxoAccountStorage::SetInt(const std::string& name, int value) {
+  std::optional<int> stored = values_.FindInt(name);
+  if (stored && *stored == value) return;
+  values_.Set(name, value);
+  Save();
+}
+
+double IxoAccountStorage::GetDouble(const std::string& name,
+                                    double fallback) const {
+  return values_.FindDouble(name).value_or(fallback);
+}
+
+void IxoAccountStorage::SetDouble(const std::string& name, double value) {
+  std::optional<double> stored = values_.FindDouble(name);
+  if (stored && *stored == value) return;
+  values_.Set(name, value);
+  Save();
+}
+
+std::map<std::string, std::string> IxoAccountStorage::GetStringMap(
+    const std::string& name) const {
+  std::map<std::string, std::string> out;
+  if (const base::DictValue* dict = values_.FindDict(name)) {
+    for (const auto& [key, value] : *dict) {
+      if (const std::string* text = value.GetIfString()) out[key] = *text;
+    }
+  }
+  return out;
+}
+
+void IxoAccountStorage::SetStringMap(
+    const std::string& name, const std::map<std::string, std::string>& value) {
+  if (const base::DictValue* stored = values_.FindDict(name)) {
+    size_t members = 0;
+    for (const auto& member : *stored) {
+      (void)member;
+      ++members;
+    }
+    if (members == value.size() && GetStringMap(name) == value) return;
+  }
+  base::DictValue dict;
+  for (const auto& [key, text] : value) dict.Set(key, text);
+  values_.Set(name, std::move(dict));
+  Save();
+}
+
+bool IxoAccountStorage::Save() {
+  if (path_.empty() || saves_off_) return false;
+  if (!SaveJsonFile(path_, values_.Clone(), 0)) {
+    LOG(ERROR) << "[IxoClient] account defaults: write failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,48 @@
+// Per-account directories and the account's defaults file
+// ("defaults\account_defaults.json"). UI thread; a storage whose file could
+// not be read writes nothing afterwards.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "ixo_json_value.h"
+
+namespace ixo_client {
+
+// base + "\Ixo\users\" + the sanitised account id; creates nothing.
+std::wstring AccountDirectoryPath(const std::wstring& base,
+                                  const std::string& account_id);
+
+// The same path after creating it with its "localDB" and "defaults"
+// subdirectories; empty for an empty base or when a directory fails.
+std::wstring EnsureAccountDirectory(const std::wstring& base,
+                                    const std::string& account_id);
+
+class IxoAccountStorage {
+ public:
+  IxoAccountStorage() = default;
+  IxoAccountStorage(const IxoAccountStorage&) = delete;
+  IxoAccountStorage& operator=(const IxoAccountStorage&) = delete;
+
+  void Load(const std::wstring& account_dir);
+
+  const std::wstring& directory() const { return directory_; }
+
+  int GetInt(const std::string& name, int fallback) const;
+  void SetInt(const std::string& name, int value);
+  double GetDouble(const std::string& name, double fallback) const;
+  void SetDouble(const std::string& name, double value);
+  std::map<std::string, std::string> GetStringMap(const std::string& name) const;
+  void SetStringMap(const std::string& name,
+                    const std::map<std::string, std::string>& value);
+  bool Save();
+
+ private:
+  std::wstring directory_;
+  std::wstring path_;
+  base::DictValue values_;
+  bool saves_off_ = false;
+};
+
+}  // namespace ixo_client

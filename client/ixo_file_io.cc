@@ -1,0 +1,201 @@
+#include "ixo_file_io.h"
+
+#include "ixo_json_reader.h"
+#include "ixo_json_writer.h"
+#include "ixo_logging.h"
+#include "ixo_text_conversion.h"
+#include "ixo_windows.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ixo_client {
+namespace {
+
+constexpr int kReadAttempts = 3;
+constexpr unsigned kReadRetryPauseMs = 100;
+constexpr DWORD kReadChunk = 16384;
+// How far a taken quarantine name moves the stamp on before giving up.
+constexpr int kQuarantineNameAttempts = 1000;
+
+FileIoHooksForTesting g_hooks;
+
+void PauseBeforeRetry() {
+  if (g_hooks.sleep_ms) {
+    g_hooks.sleep_ms(kReadRetryPauseMs);
+  } else {
+    Sleep(kReadRetryPauseMs);
+  }
+}
+
+int64_t NowUnixMs() {
+  if (g_hooks.now_unix_ms) return g_hooks.now_unix_ms();
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  // 100 ns ticks from 1601 to 1970.
+  constexpr uint64_t kEpochDelta = 116444736000000000ULL;
+  return static_cast<int64_t>((ticks - kEpochDelta) / 10000);
+}
+
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE h) : h_(h) {}
+  ~ScopedHandle() { Close(); }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  void Close() {
+    if (valid()) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+}  // namespace
+
+void SetFileIoHooksForTesting(const FileIoHooksForTesting* hooks) {
+  g_hooks = hooks ? *hooks : FileIoHooksForTesting{};
+}
+
+bool DeleteFileIfPresent(const std::wstring& path) {
+  if (DeleteFileW(path.c_str())) return true;
+  const DWORD err = GetLastError();
+  if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return true;
+  LOG(ERROR) << "[IxoFile] delete failed " << WideToUtf8(path) << " err=" << err;
+  return false;
+}
+
+FileReadStatus ReadFileToString(const std::wstring& path, std::string* output) {
+  DWORD last_error = 0;
+  for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+    output->clear();
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+      last_error = GetLastError();
+      if (last_error == ERROR_FILE_NOT_FOUND || last_error == ERROR_PATH_NOT_FOUND) {
+        return FileReadStatus::kMissing;
+      }
+    } else {
+      bool read_ok = true;
+      char buffer[kReadChunk];
+      for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, kReadChunk, &got, nullptr)) {
+          last_error = GetLastError();
+          read_ok = false;
+          break;
+        }
+        if (got == 0) break;
+        output->append(buffer, got);
+      }
+      if (read_ok) return FileReadStatus::kOk;
+      output->clear();
+    }
+    if (attempt < kReadAttempts) PauseBeforeRetry();
+  }
+  LOG(ERROR) << "[IxoFile] read failed " << WideToUtf8(path) << " err=" << last_error;
+  return FileReadStatus::kError;
+}
+
+bool TryReadFileToString(const std::wstring& path, std::string* output) {
+  return ReadFileToString(path, output) == FileReadStatus::kOk;
+}
+
+bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
+  const std::wstring temp = path + L".tmp";
+  {
+    // No sharing: a second writer of the same file fails here instead of
+    // interleaving with this one.
+    ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+      LOG(ERROR) << "[IxoFile] create failed " << WideToUtf8(temp) << " err=" << GetLastError();
+      return false;
+    }
+    // One write whose length is a 32-bit count: 4 GiB or more is a short write.
+    const DWORD to_write = static_cast<DWORD>(std::min<size_t>(bytes.size(), MAXDWORD));
+    DWORD written = 0;
+    const BOOL write_ok = WriteFile(file.get(), bytes.data(), to_write, &written, nullptr);
+    DWORD error = GetLastError();
+    const BOOL flush_ok = FlushFileBuffers(file.get());
+    if (write_ok && !flush_ok) error = GetLastError();
+    file.Close();
+    if (!write_ok || !flush_ok || written != bytes.size()) {
+      LOG(ERROR) << "[IxoFile] write failed " << WideToUtf8(temp) << " err=" << error
+                 << " wrote=" << written << "/" << bytes.size();
+      DeleteFileW(temp.c_str());
+      return false;
+    }
+  }
+  // One rename over the target: the file under the target name is the old
+  // or the new content at every moment. ReplaceFileW is not used: without a
+  // backup name it may remove the target before it renames the replacement
+  // (see its ERROR_UNABLE_TO_MOVE_REPLACEMENT case), so a process that dies
+  // in between leaves no file at all.
+  if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  LOG(ERROR) << "[IxoFile] replace failed " << WideToUtf8(path) << " err=" << error;
+  DeleteFileW(temp.c_str());
+  return false;
+}
+
+void QuarantineFile(const std::wstring& path, const char* reason) {
+  if (!reason) reason = "";
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  const int64_t stamp = NowUnixMs();
+  DWORD error = 0;
+  for (int step = 0; step < kQuarantineNameAttempts; ++step) {
+    const std::wstring target = path + L".corrupt-" + Int64ToWide(stamp + step);
+    // Never replace: an earlier quarantined copy in the same millisecond must
+    // survive, so a taken name moves the stamp on by one.
+    if (MoveFileExW(path.c_str(), target.c_str(), 0)) {
+      LOG(ERROR) << "[IxoFile] quarantined " << WideToUtf8(path) << " -> " << WideToUtf8(target)
+                 << " (" << reason << ")";
+      return;
+    }
+    error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+  }
+  LOG(ERROR) << "[IxoFile] could not quarantine " << WideToUtf8(path) << " err=" << error << " ("
+             << reason << ")";
+}
+
+JsonFileLoadResult LoadJsonFile(const std::wstring& path, base::DictValue* output, int* schema) {
+  if (schema) *schema = 0;
+  std::string text;
+  switch (ReadFileToString(path, &text)) {
+    case FileReadStatus::kMissing:
+      return JsonFileLoadResult::kMissing;
+    case FileReadStatus::kError:
+      return JsonFileLoadResult::kUnreadable;
+    case FileReadStatus::kOk:
+      break;
+  }
+  std::optional<base::DictValue> dict = ParseJsonDict(text, /*options=*/0, kJsonDepthLimit);
+  if (!dict) {
+    QuarantineFile(path, "not a JSON object");
+    return JsonFileLoadResult::kCorrupt;
+  }
+  if (schema) *schema = dict->FindInt("schema").value_or(0);
+  *output = std::move(*dict);
+  return JsonFileLoadResult::kLoaded;
+}
+
+bool SaveJsonFile(const std::wstring& path, base::DictValue dict, int schema) {
+  if (schema > 0) dict.Set("schema", schema);
+  std::string text;
+  if (!WriteJson(dict, &text)) {
+    LOG(ERROR) << "[IxoFile] serialise failed " << WideToUtf8(path);
+    return false;
+  }
+  return WriteFileAtomic(path, text);
+}
+
+}  // namespace ixo_client

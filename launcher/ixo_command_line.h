@@ -1,0 +1,51 @@
+// The process's command-line object: parsed once from the process command
+// line, read by every start-up step and completed with the engine's switches
+// before the engine runs. Main thread only; the process-wide instance lives
+// until the process ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ixo_launcher {
+
+class IxoCommandLine {
+ public:
+  // Parses a full command line (program first), as Windows quotes it.
+  explicit IxoCommandLine(const std::wstring& command_line);
+  IxoCommandLine(const IxoCommandLine&) = delete;
+  IxoCommandLine& operator=(const IxoCommandLine&) = delete;
+
+  // The instance made from GetCommandLineW() by InitForCurrentProcess.
+  static void InitForCurrentProcess();
+  static IxoCommandLine& ForCurrentProcess();
+
+  // Switch names are compared without regard to ASCII case; the last
+  // occurrence of a switch wins.
+  bool HasSwitch(const std::wstring& name) const;
+  std::wstring GetSwitchValue(const std::wstring& name) const;
+
+  // New switches go after the existing ones and before the first plain
+  // argument, so the engine reads them as switches.
+  void AppendSwitch(const std::wstring& name);
+  void AppendSwitchWithValue(const std::wstring& name, const std::wstring& value);
+
+  // The whole line, each token quoted where needed so that
+  // CommandLineToArgvW gives the tokens back unchanged.
+  std::wstring GetCommandLineString() const;
+  const std::vector<std::wstring>& argv() const { return argv_; }
+
+  // Quotes one token for a Windows command line.
+  static std::wstring QuoteArgument(const std::wstring& arg);
+
+ private:
+  // Splits "--name=value" into a lower-case name and the value; false for a
+  // token that is not a switch.
+  static bool ParseSwitch(const std::wstring& token, std::wstring* name, std::wstring* value);
+
+  std::vector<std::wstring> argv_;
+  // Index in argv_ of the first plain argument (or argv_.size()).
+  size_t first_argument_ = 1;
+};
+
+}  // namespace ixo_launcher

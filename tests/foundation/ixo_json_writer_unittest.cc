@@ -1,0 +1,271 @@
+#include "ixo_json_writer.h"
+
+#include "ixo_json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace ixo_client {
+namespace {
+
+using base::DictValue;
+using base::ListValue;
+using base::Value;
+
+constexpr int kSkip = JsonWriteOptions::kSkipBinary;
+constexpr int kIntegral = JsonWriteOptions::kIntegralDoublesAsIntegers;
+constexpr int kPretty = JsonWriteOptions::kPrettyPrint;
+
+std::string Write(const base::ValueView& view, int options = 0) {
+  std::string out;
+  EXPECT_TRUE(WriteJsonWithOptions(view, options, &out));
+  return out;
+}
+
+struct DoubleCase {
+  double value;
+  const char* plain;     // written with no options
+  const char* integral;  // written with kIntegralDoublesAsIntegers
+};
+
+class IxoJsonWriterDoubleTest : public testing::TestWithParam<DoubleCase> {};
+
+TEST_P(IxoJsonWriterDoubleTest, WritesTheShortestTextMarkedAsADouble) {
+  const DoubleCase& c = GetParam();
+  EXPECT_EQ(c.plain, Write(Value(c.value)));
+  EXPECT_EQ(c.integral, Write(Value(c.value), kIntegral));
+}
+
+const DoubleCase kDoubleCases[] = {
+    {3.0, "3.0", "3"},
+    {0.5, "0.5", "0.5"},
+    {-0.0, "-0.0", "0"},
+    {0.0, "0.0", "0"},
+    {1.5, "1.5", "1.5"},
+    {100.0, "100.0", "100"},
+    {0.1, "0.1", "0.1"},
+    {1e11, "100000000000.0", "100000000000"},
+    {1e12, "1e+12", "1000000000000"},
+    {1.25e12, "1.25e+12", "1250000000000"},
+    {1e21, "1e+21", "1e+21"},
+    {0.000001, "0.000001", "0.000001"},
+    {1e-7, "1e-7", "1e-7"},
+    {0.0001234, "0.0001234", "0.0001234"},
+    {5e-324, "5e-324", "5e-324"},
+    {-2.5e-10, "-2.5e-10", "-2.5e-10"},
+    {123456789012.5, "123456789012.5", "123456789012.5"},
+    {1.7976931348623157e308, "1.7976931348623157e+308",
+     "1.7976931348623157e+308"},
+    // 2^63 stays a double text even with kIntegralDoublesAsIntegers; -2^63 does not.
+    {9223372036854775808.0, "9.223372036854776e+18",
+     "9.223372036854776e+18"},
+    {-9223372036854775808.0, "-9.223372036854776e+18",
+     "-9223372036854775808"},
+    {9007199254740992.0, "9.007199254740992e+15", "9007199254740992"},
+    {-7.0, "-7.0", "-7"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonWriterDoubleTest, testing::ValuesIn(kDoubleCases));
+
+TEST(IxoJsonWriterTest, RandomDoublesReadBackBitForBit) {
+  std::mt19937_64 rng(12345);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof(d));
+    if (!std::isfinite(d)) continue;
+    const std::string text = Write(Value(d));
+    std::optional<Value> back = ParseJson(text, 0, kJsonDepthLimit);
+    ASSERT_TRUE(back.has_value()) << text;
+    ASSERT_EQ(Value::Kind::kDouble, back->kind()) << text;
+    const double r = back->GetDouble();
+    ASSERT_EQ(0, std::memcmp(&d, &r, sizeof(d))) << text;
+  }
+}
+
+TEST(IxoJsonWriterTest, IntegersAndScalars) {
+  EXPECT_EQ("-7", Write(Value(-7)));
+  EXPECT_EQ("-2147483648", Write(Value(std::numeric_limits<int>::min())));
+  EXPECT_EQ("2147483647", Write(Value(std::numeric_limits<int>::max())));
+  EXPECT_EQ("null", Write(Value()));
+  EXPECT_EQ("true", Write(Value(true)));
+  EXPECT_EQ("false", Write(Value(false)));
+}
+
+struct EscapeCase {
+  const char* name;
+  std::string input;
+  std::string output;  // with quotes
+};
+
+class IxoJsonWriterEscapeTest : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(IxoJsonWriterEscapeTest, EscapesExactlyTheListedCharacters) {
+  const EscapeCase& c = GetParam();
+  EXPECT_EQ(c.output, Write(Value(std::string_view(c.input)))) << c.name;
+  std::string appended = "x";
+  EscapeJsonString(c.input, &appended);
+  EXPECT_EQ("x" + c.output, appended) << c.name;
+}
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+const EscapeCase kEscapeCases[] = {
+    {"short escapes", "\b\t\n\f\r\"\\", "\"\\b\\t\\n\\f\\r\\\"\\\\\""},
+    {"less-than", "a<b", "\"a\\u003Cb\""},
+    {"line separators", "\xE2\x80\xA8\xE2\x80\xA9", "\"\\u2028\\u2029\""},
+    {"neighbour of line separators kept", "\xE2\x80\xA7\xE2\x80\xAA",
+     "\"\xE2\x80\xA7\xE2\x80\xAA\""},
+    {"control characters upper-case hex", std::string("\x00\x01\x1F\x0B", 4),
+     "\"\\u0000\\u0001\\u001F\\u000B\""},
+    {"unescaped slash del gt amp", "/\x7F>&", "\"/\x7F>&\""},
+    {"non-ascii kept", "\xC3\xA9\xF0\x9F\x98\x80", "\"\xC3\xA9\xF0\x9F\x98\x80\""},
+    {"overlong becomes two replacements", "\xC0\x80", "\"" + kFffd + kFffd + "\""},
+    {"truncated sequence then ascii", "\xE2\x82" "A", "\"" + kFffd + "A\""},
+    {"truncated at end", "a\xF0\x9F\x98", "\"a" + kFffd + "\""},
+    {"encoded surrogate", "\xED\xA0\x80", "\"" + kFffd + kFffd + kFffd + "\""},
+    {"empty", "", "\"\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonWriterEscapeTest, testing::ValuesIn(kEscapeCases));
+
+TEST(IxoJsonWriterTest, MembersComeOutInKeyOrderWithEscapedKeys) {
+  DictValue dict;
+  dict.Set("z", 1);
+  dict.Set("a<", 2);
+  dict.Set("M", 3);
+  EXPECT_EQ("{\"M\":3,\"a\\u003C\":2,\"z\":1}", Write(dict));
+}
+
+TEST(IxoJsonWriterTest, CompactNestedContainers) {
+  DictValue dict;
+  ListValue list;
+  list.Append(1);
+  list.Append(DictValue());
+  list.Append(ListValue());
+  list.Append("s");
+  dict.Set("l", std::move(list));
+  dict.Set("o", DictValue());
+  EXPECT_EQ("{\"l\":[1,{},[],\"s\"],\"o\":{}}", Write(dict));
+}
+
+TEST(IxoJsonWriterTest, PrettyObjectWithIntegerAndList) {
+  DictValue dict;
+  dict.Set("a", 1);
+  ListValue list;
+  list.Append(1);
+  list.Append(2);
+  dict.Set("b", std::move(list));
+  EXPECT_EQ("{\r\n   \"a\": 1,\r\n   \"b\": [ 1, 2 ]\r\n}\r\n", Write(dict, kPretty));
+}
+
+TEST(IxoJsonWriterTest, PrettyNestingIndentsObjectsAndKeepsArraysOnOneLine) {
+  DictValue inner;
+  inner.Set("x", true);
+  DictValue in_list;
+  in_list.Set("y", Value());
+  ListValue list;
+  list.Append(std::move(in_list));
+  list.Append(ListValue());
+  DictValue root;
+  root.Set("e", DictValue());
+  root.Set("i", std::move(inner));
+  root.Set("l", std::move(list));
+  const std::string expected =
+      "{\r\n"
+      "   \"e\": {\r\n"
+      "   },\r\n"
+      "   \"i\": {\r\n"
+      "      \"x\": true\r\n"
+      "   },\r\n"
+      "   \"l\": [ {\r\n"
+      "      \"y\": null\r\n"
+      "   }, [  ] ]\r\n"
+      "}\r\n";
+  EXPECT_EQ(expected, Write(root, kPretty));
+  EXPECT_EQ("{\r\n}\r\n", Write(DictValue(), kPretty));
+  EXPECT_EQ("[  ]\r\n", Write(ListValue(), kPretty));
+  EXPECT_EQ("5\r\n", Write(Value(5), kPretty));
+}
+
+TEST(IxoJsonWriterTest, BinaryFailsUnlessSkippedAndThenLeavesNoTrace) {
+  DictValue dict;
+  dict.Set("a", 1);
+  dict.Set("b", Value(Value::BlobStorage{1}));
+  dict.Set("c", 2);
+  std::string out;
+  EXPECT_FALSE(WriteJson(dict, &out));
+  // The other members are still written; callers must not use the text.
+  EXPECT_NE(std::string::npos, out.find("\"c\":2"));
+  EXPECT_FALSE(WriteJsonToString(dict, kJsonDepthLimit).has_value());
+  EXPECT_EQ("{\"a\":1,\"c\":2}", Write(dict, kSkip));
+
+  DictValue only;
+  only.Set("b", Value(Value::BlobStorage{}));
+  EXPECT_EQ("{}", Write(only, kSkip));
+  EXPECT_EQ("{\r\n}\r\n", Write(only, kSkip | kPretty));
+
+  ListValue list;
+  list.Append(Value(Value::BlobStorage{1}));
+  list.Append(1);
+  list.Append(Value(Value::BlobStorage{1}));
+  list.Append(2);
+  EXPECT_EQ("[1,2]", Write(list, kSkip));
+  EXPECT_FALSE(WriteJsonWithOptions(list, 0, &out));
+
+  Value root(Value::BlobStorage{1, 2});
+  EXPECT_EQ("", Write(root, kSkip));
+  EXPECT_EQ("\r\n", Write(root, kSkip | kPretty));
+  EXPECT_FALSE(WriteJsonWithOptions(root, kPretty, &out));
+  EXPECT_EQ("", out);
+}
+
+ListValue NestedLists(size_t count) {
+  ListValue list;
+  for (size_t i = 1; i < count; ++i) {
+    ListValue outer;
+    outer.Append(std::move(list));
+    list = std::move(outer);
+  }
+  return list;
+}
+
+TEST(IxoJsonWriterTest, DepthLimitCountsOpenContainers) {
+  std::string out;
+  EXPECT_TRUE(WriteJson(NestedLists(200), &out));
+  EXPECT_EQ(std::string(200, '[') + std::string(200, ']'), out);
+  EXPECT_FALSE(WriteJson(NestedLists(201), &out));
+  // Partial text stays in the output of the bool forms.
+  EXPECT_EQ(std::string(200, '['), out.substr(0, 200));
+  EXPECT_TRUE(WriteJsonWithOptionsAndDepth(NestedLists(2), 0, 2, &out));
+  EXPECT_FALSE(WriteJsonWithOptionsAndDepth(NestedLists(3), 0, 2, &out));
+  EXPECT_FALSE(WriteJsonWithOptionsToString(DictValue(), kPretty, 0).has_value());
+  EXPECT_EQ(std::optional<std::string>("7"), WriteJsonToString(Value(7), 0));
+}
+
+TEST(IxoJsonWriterTest, OutputIsClearedFirst) {
+  std::string out = "stale";
+  EXPECT_TRUE(WriteJson(Value(1), &out));
+  EXPECT_EQ("1", out);
+}
+
+TEST(IxoJsonWriterTest, WrittenTextReadsBackEqual) {
+  std::optional<Value> v = ParseJson(
+      R"({"id":"x\u2028<","n":[1,-2.5,1e+300,null,true,{"deep":{"k":""}}],"z":-0.0})", 0,
+      kJsonDepthLimit);
+  ASSERT_TRUE(v.has_value());
+  for (int options : {0, kPretty}) {
+    std::string text = Write(*v, options);
+    std::optional<Value> back = ParseJson(text, 0, kJsonDepthLimit);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_TRUE(*back == *v) << text;
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,258 @@
+#include "ixo_launcher_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace ixo_launcher_test {
+namespace {
+
+constexpr DWORD kRunTimeoutMs = 60000;
+
+void MakeDirs(const std::wstring& path) {
+  size_t slash = path.find_last_of(L'\\');
+  if (slash != std::wstring::npos && slash > 2) MakeDirs(path.substr(0, slash));
+  CreateDirectoryW(path.c_str(), nullptr);
+}
+
+void CopyInto(const std::wstring& from, const std::wstring& to) {
+  size_t slash = to.find_last_of(L'\\');
+  MakeDirs(to.substr(0, slash));
+  ASSERT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE))
+      << "cannot copy " << Utf8(from) << " error " << GetLastError();
+}
+
+std::multimap<std::string, std::string> ReadRecord(const std::wstring& path) {
+  std::multimap<std::string, std::string> out;
+  if (!ixo_test::FileExists(path)) return out;
+  std::istringstream lines(ixo_test::ReadFileBytes(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    out.emplace(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return out;
+}
+
+std::string Only(const std::multimap<std::string, std::string>& map, const std::string& key) {
+  auto range = map.equal_range(key);
+  if (range.first == range.second) return "<missing>";
+  if (std::next(range.first) != range.second) return "<several>";
+  return range.first->second;
+}
+
+struct BoxSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindBox(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<BoxSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == search->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd)) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct ChildScan {
+  MessageBoxSeen* seen;
+};
+
+BOOL CALLBACK ScanChild(HWND child, LPARAM lp) {
+  auto* seen = reinterpret_cast<MessageBoxSeen*>(lp);
+  wchar_t cls[64] = {};
+  GetClassNameW(child, cls, 64);
+  LONG style = GetWindowLongW(child, GWL_STYLE);
+  if (!IsWindowVisible(child)) return TRUE;
+  if (_wcsicmp(cls, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+    if (SendMessageW(child, STM_GETICON, 0, 0)) seen->has_icon = true;
+  }
+  if (_wcsicmp(cls, L"Button") == 0) seen->buttons.push_back(GetDlgCtrlID(child));
+  return TRUE;
+}
+
+MessageBoxSeen ReadBox(HWND box) {
+  MessageBoxSeen seen;
+  wchar_t buffer[4096] = {};
+  GetWindowTextW(box, buffer, 4096);
+  seen.caption = buffer;
+  buffer[0] = 0;
+  // The text of a message box is the static control with id 0xFFFF.
+  GetDlgItemTextW(box, 0xFFFF, buffer, 4096);
+  seen.text = buffer;
+  seen.has_owner = GetWindow(box, GW_OWNER) != nullptr;
+  EnumChildWindows(box, ScanChild, reinterpret_cast<LPARAM>(&seen));
+  return seen;
+}
+
+std::wstring BuildEnvironment(const std::map<std::wstring, std::wstring>& overrides) {
+  std::map<std::wstring, std::wstring> vars;
+  std::vector<std::wstring> order;
+  wchar_t* block = GetEnvironmentStringsW();
+  std::wstring out;
+  for (wchar_t* p = block; *p; p += wcslen(p) + 1) {
+    std::wstring entry = p;
+    size_t eq = entry.find(L'=', 1);
+    std::wstring name = eq == std::wstring::npos ? entry : entry.substr(0, eq);
+    bool overridden = false;
+    for (const auto& [key, value] : overrides) {
+      if (_wcsicmp(key.c_str(), name.c_str()) == 0) overridden = true;
+    }
+    if (!overridden) out += entry + L'\0';
+  }
+  FreeEnvironmentStringsW(block);
+  for (const auto& [key, value] : overrides) {
+    if (!value.empty()) out += key + L"=" + value + L'\0';
+  }
+  out += L'\0';
+  return out;
+}
+
+}  // namespace
+
+std::string LaunchResult::Engine(const std::string& key) const { return Only(engine, key); }
+std::string LaunchResult::Client(const std::string& key) const { return Only(client, key); }
+
+std::vector<std::string> LaunchResult::EngineArgs() const {
+  // The record keeps the order the engine saw.
+  std::vector<std::string> args;
+  auto range = engine.equal_range("arg");
+  for (auto it = range.first; it != range.second; ++it) args.push_back(it->second);
+  return args;
+}
+
+std::wstring ProductDir() {
+  // The tests live in <build>\tests\launcher, the product in <build>\Ixo.
+  std::wstring dir = ixo_test::ExeDir() + L"\\..\\..\\Ixo";
+  wchar_t full[MAX_PATH];
+  GetFullPathNameW(dir.c_str(), MAX_PATH, full, nullptr);
+  return full;
+}
+
+bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return _wcsicmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string Utf8(const std::wstring& text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                 0, nullptr, nullptr);
+  std::string out(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
+
+InstallTree::InstallTree(Layout layout) {
+  const std::wstring product = ProductDir();
+  CopyInto(product + L"\\Ixo.exe", Path(L"Ixo.exe"));
+  CopyInto(product + L"\\chrome_elf.dll", Path(L"chrome_elf.dll"));
+  const std::wstring engine_dir = layout == Layout::kFramework ? L"framework\\" : L"";
+  CopyInto(product + L"\\framework\\chrome.dll", Path(engine_dir + L"chrome.dll"));
+  for (const wchar_t* data : {L"icudtl.dat", L"resources.pak", L"locales\\en-US.pak"}) {
+    WriteText(engine_dir + data, "engine data\n");
+  }
+  MakeDirs(Path(L"localappdata"));
+  MakeDirs(Path(L"tmp"));
+  env_[L"LOCALAPPDATA"] = Path(L"localappdata");
+  env_[L"TMP"] = Path(L"tmp");
+  env_[L"TEMP"] = Path(L"tmp");
+  env_[L"IXO_STANDIN_EXIT_AT_ONCE"] = L"1";
+}
+
+void InstallTree::AddStub(const std::wstring& stub_file_name, const std::wstring& relative) {
+  CopyInto(ixo_test::ExeDir() + L"\\" + stub_file_name, Path(relative));
+}
+
+void InstallTree::AddProductClient() {
+  CopyInto(ProductDir() + L"\\ixo_client.dll", Path(L"ixo_client.dll"));
+}
+
+void InstallTree::Remove(const std::wstring& relative) { DeleteFileW(Path(relative).c_str()); }
+
+void InstallTree::WriteText(const std::wstring& relative, const std::string& text) {
+  std::wstring path = Path(relative);
+  MakeDirs(path.substr(0, path.find_last_of(L'\\')));
+  ixo_test::WriteFileBytes(path, text);
+}
+
+LaunchResult InstallTree::Run(const std::wstring& arguments,
+                              const std::function<void(HANDLE process)>& while_running) {
+  LaunchResult result;
+  const std::wstring engine_report = Path(L"engine-report.txt");
+  const std::wstring client_report = Path(L"client-report.txt");
+  const std::wstring stderr_path = Path(L"stderr.txt");
+  DeleteFileW(engine_report.c_str());
+  DeleteFileW(client_report.c_str());
+  std::map<std::wstring, std::wstring> env = env_;
+  env[L"IXO_STANDIN_REPORT"] = engine_report;
+  env[L"IXO_STUB_CLIENT_REPORT"] = client_report;
+  std::wstring environment = BuildEnvironment(env);
+
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE err = CreateFileW(stderr_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(err, INVALID_HANDLE_VALUE);
+  STARTUPINFOW si = {sizeof(si)};
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = nullptr;
+  si.hStdOutput = err;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi = {};
+  std::wstring command = L"\"" + Path(L"Ixo.exe") + L"\" " + arguments;
+  BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                // Not the executable's directory, so the
+                                // start-up must change to it itself.
+                                Path(L"tmp").c_str(),
+                                &si, &pi);
+  CloseHandle(err);
+  if (!started) {
+    ADD_FAILURE() << "cannot start Ixo.exe, error " << GetLastError();
+    return result;
+  }
+  CloseHandle(pi.hThread);
+  if (while_running) while_running(pi.hProcess);
+  ULONGLONG deadline = GetTickCount64() + kRunTimeoutMs;
+  for (;;) {
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    BoxSearch search = {pi.dwProcessId, nullptr};
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+      result.boxes.push_back(ReadBox(search.found));
+      // Press OK the way a click does.
+      PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(search.found, IDOK)));
+      // Wait for the box to go before looking again.
+      for (int i = 0; i < 100 && IsWindow(search.found) && IsWindowVisible(search.found); ++i) {
+        Sleep(20);
+      }
+    }
+    if (GetTickCount64() > deadline) {
+      result.timed_out = true;
+      TerminateProcess(pi.hProcess, 999);
+      WaitForSingleObject(pi.hProcess, 5000);
+      break;
+    }
+  }
+  GetExitCodeProcess(pi.hProcess, &result.exit_code);
+  CloseHandle(pi.hProcess);
+  result.stderr_text = ixo_test::ReadFileBytes(stderr_path);
+  result.engine = ReadRecord(engine_report);
+  result.client = ReadRecord(client_report);
+  return result;
+}
+
+}  // namespace ixo_launcher_test

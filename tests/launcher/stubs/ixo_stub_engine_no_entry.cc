@@ -1,0 +1,2 @@
+// An engine library for launcher tests that lacks the engine's entry point.
+extern "C" __declspec(dllexport) int NotTheEngineEntry() { return 0; }
