@@ -521,6 +521,7 @@ int IxoPrompt::RunModal(const MessageFilter& filter) {
   if (!focus && spec_.defaultIndex >= 0) focus = button(spec_.defaultIndex);
   if (!focus && !buttons_.empty()) focus = buttons_.back();
   if (!focus) focus = hwnd;
+  initialFocus_ = focus;
   SetFocus(focus);
   if (bodyControl_ &&
       (spec_.body == IxoPromptBody::kTextField || spec_.body == IxoPromptBody::kFieldRows)) {

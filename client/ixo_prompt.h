@@ -110,6 +110,8 @@ class IxoPrompt : public IxoFramedWindow {
   HWND button(int index) const;
   HWND field_edit(size_t row, bool second) const;
   HWND scrim() const { return scrim_; }
+  // The window RunModal gave the focus to when it opened.
+  HWND initial_focus() const { return initialFocus_; }
   int result() const { return result_; }
   bool done() const { return done_; }
   int genuine_selection() const { return genuineSelection_; }
@@ -142,6 +144,7 @@ class IxoPrompt : public IxoFramedWindow {
   std::vector<std::pair<HWND, HWND>> fieldEdits_;
   HWND bodyControl_ = nullptr;
   HWND scrim_ = nullptr;
+  HWND initialFocus_ = nullptr;
   bool done_ = false;
   bool running_ = false;
   int result_ = -1;
