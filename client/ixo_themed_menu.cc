@@ -6,6 +6,7 @@
 #include "ixo_logging.h"
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
+#include "ixo_popover.h"
 
 #include <dwmapi.h>
 
@@ -397,6 +398,13 @@ bool IsRevealing(HWND window) { return Tables().reveals.count(window) != 0; }
 
 void ShowOpaque(HWND window) {
   if (IsWindow(window)) SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
+}
+
+void InstallWindowReveal() {
+  PopoverEffects effects;
+  effects.fadeIn = &FadeInWindow;
+  effects.flyOut = &FlyOutWindow;
+  SetPopoverEffects(effects);
 }
 
 bool HasRevealOriginForTesting(HWND window) { return Tables().origins.count(window) != 0; }

@@ -19,6 +19,8 @@ void FadeInWindow(HWND window, const POINT* origin);
 void FlyOutWindow(HWND window);
 bool IsRevealing(HWND window);
 void ShowOpaque(HWND window);
+// Makes popovers reveal and fly out through FadeInWindow and FlyOutWindow.
+void InstallWindowReveal();
 
 // The placement rule of menu windows: clamped into the work area on each
 // axis where the menu fits, else kept.

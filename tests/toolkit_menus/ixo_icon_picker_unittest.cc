@@ -4,6 +4,7 @@
 #include "ixo_placement.h"
 #include "ixo_system_helpers.h"
 #include "ixo_text_util.h"
+#include "ixo_themed_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,22 @@ TEST_F(IxoIconPickerRunTest, QuitEndsTheCallAndClosesThePopover) {
   MSG msg{};
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(IxoIconPickerRunTest, InstalledRevealFadesThePopoverInAndFliesItOut) {
+  InstallWindowReveal();
+  HWND seen = nullptr;
+  bool remembered = false;
+  std::string ref = Pick("", [&](HWND picker) {
+    seen = picker;
+    remembered = HasRevealOriginForTesting(picker);
+    SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  SetPopoverEffects(PopoverEffects());
+  EXPECT_EQ(ref, "");
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(remembered);
+  EXPECT_FALSE(HasRevealOriginForTesting(seen));  // the fly-out took it
 }
 
 TEST_F(IxoIconPickerRunTest, DeadOwnerAnswersAtOnce) {
