@@ -261,8 +261,7 @@ class IxoThemedMenuTest : public ::testing::Test {
       for (UINT key : keys) PostMessageW(owner_.hwnd(), WM_KEYDOWN, key, 0);
     };
     SetTimer(owner_.hwnd(), 7, 150, nullptr);
-    // A safety net: Escape ends the menu should the keys be lost.
-    return static_cast<UINT>(TrackThemedPopupMenu(menu_, TPM_RETURNCMD | TPM_NONOTIFY, 160, 160,
+    return static_cast<UINT>(TrackThemedPopupMenu(menu_, TPM_RETURNCMD, 160, 160,
                                                   0, owner_.hwnd(), nullptr));
   }
   TestWindow owner_{WS_OVERLAPPEDWINDOW, 400, 300};
@@ -315,6 +314,19 @@ TEST_F(IxoThemedMenuTest, SelectEdgeItemFindsNothingWithoutAnOpenMenu) {
 
 TEST_F(IxoThemedMenuTest, MnemonicChoosesItsItem) {
   EXPECT_EQ(Run({'L'}), 4u);
+}
+
+TEST_F(IxoThemedMenuTest, LongMenusAreShrunkWhenTheyOpen) {
+  builder_.Clear(menu_);
+  MONITORINFO info{sizeof(info)};
+  GetMonitorInfoW(MonitorFromPoint(POINT{160, 160}, MONITOR_DEFAULTTONEAREST), &info);
+  const int count = (info.rcWork.bottom - info.rcWork.top) / 34 + 10;
+  for (int i = 0; i < count; ++i) builder_.AddItem(menu_, 100 + i, L"Row", nullptr, true);
+  EXPECT_EQ(MenuItemDataAt(menu_, 0)->heightOverride, 0);
+  EXPECT_EQ(Run({VK_ESCAPE}), 0u);
+  const int override0 = MenuItemDataAt(menu_, 0)->heightOverride;
+  EXPECT_GE(override0, 24);
+  EXPECT_LT(override0, 34);
 }
 
 TEST_F(IxoThemedMenuTest, EscapeAnswersNothing) {
