@@ -1,4 +1,5 @@
 #include "ixo_json_writer.h"
+#include "ixo_text_conversion.h"
 
 #include "ixo_string_util.h"
 
@@ -23,40 +24,10 @@ constexpr PassTable kPass;
 // Length of the well-formed UTF-8 sequence at p (n > 0 bytes left), or 0 with
 // *bad set to the length of the maximal ill-formed part.
 size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
-  const unsigned char lead = p[0];
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    *bad = 1;
-    return 0;
-  }
-  for (size_t i = 1; i <= need; ++i) {
-    if (i >= n || p[i] < lo || p[i] > hi) {
-      *bad = i;
-      return 0;
-    }
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
+  const Utf8Step step = StepUtf8(p, n);
+  if (step.ok) return step.length;
+  *bad = step.length;
+  return 0;
 }
 
 class JsonWriter {
