@@ -313,25 +313,35 @@ std::optional<DashFit> FitDashes(double perimeter, double dash, double gap) {
   return DashFit{fitted, d, fitted - d};
 }
 
+HBITMAP CreateTopDownDib(int width, int height, uint32_t** pixels) {
+  *pixels = nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  // The DC only matters for palette colours, so none is needed.
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  *pixels = static_cast<uint32_t*>(bits);
+  return bitmap;
+}
+
 ScratchCanvas* AcquireScratchCanvas(int width, int height) {
   if (width > kMaxCanvas || height > kMaxCanvas || width <= 0 || height <= 0) return nullptr;
   ScratchCanvas& canvas = GetDrawingState().canvas;
   if (canvas.bitmap && canvas.width >= width && canvas.height >= height) return &canvas;
   const int w = std::max(canvas.width, width);
   const int h = std::max(canvas.height, height);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
-  }
+  uint32_t* pixels = nullptr;
+  HBITMAP bitmap = CreateTopDownDib(w, h, &pixels);
+  if (!bitmap) return nullptr;
   if (!canvas.dc) canvas.dc = CreateCompatibleDC(nullptr);
   if (!canvas.dc || !SelectObject(canvas.dc, bitmap)) {
     DeleteObject(bitmap);
@@ -339,7 +349,7 @@ ScratchCanvas* AcquireScratchCanvas(int width, int height) {
   }
   if (canvas.bitmap) DeleteObject(canvas.bitmap);
   canvas.bitmap = bitmap;
-  canvas.pixels = static_cast<uint32_t*>(bits);
+  canvas.pixels = pixels;
   canvas.width = w;
   canvas.height = h;
   return &canvas;
@@ -455,20 +465,10 @@ bool BlendPixels(HDC dc, const RECT* rect, const void* pixels, int width, int he
     return GdiAlphaBlend(dc, rect->left, rect->top, dw, dh, canvas->dc, 0, 0, width, height,
                          blend) != FALSE;
   }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return false;
-  }
-  std::copy(src, src + static_cast<size_t>(width) * height, static_cast<uint32_t*>(bits));
+  uint32_t* bits = nullptr;
+  HBITMAP bitmap = CreateTopDownDib(width, height, &bits);
+  if (!bitmap) return false;
+  std::copy(src, src + static_cast<size_t>(width) * height, bits);
   bool ok = false;
   if (HDC memory = CreateCompatibleDC(dc)) {
     HGDIOBJ old = SelectObject(memory, bitmap);

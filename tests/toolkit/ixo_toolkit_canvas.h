@@ -1,7 +1,7 @@
 // A white 32-bit top-down memory DIB to paint into and read pixels back from.
 #pragma once
 
-#include <windows.h>
+#include "ixo_shapes.h"
 
 #include <cstdint>
 
@@ -10,16 +10,7 @@ namespace ixo_test {
 class Canvas {
  public:
   Canvas(int width, int height, uint32_t fill = 0x00FFFFFF) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels_ = static_cast<uint32_t*>(bits);
+    bitmap_ = ixo_client::CreateTopDownDib(width, height, &pixels_);
     dc_ = CreateCompatibleDC(nullptr);
     old_ = SelectObject(dc_, bitmap_);
     Fill(fill);
