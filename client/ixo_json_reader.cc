@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -20,6 +21,15 @@ struct PlainTable {
   }
 };
 constexpr PlainTable kPlain;
+
+// Bytes that may start whitespace or a comment.
+struct SkippableTable {
+  bool skippable[256] = {};
+  constexpr SkippableTable() {
+    for (char c : {' ', '\t', '\n', '\r', '/'}) skippable[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr SkippableTable kSkippable;
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -62,7 +72,14 @@ class JsonParser {
   }
 
  private:
+  // Compact text has no whitespace between tokens, so the first test usually
+  // settles it.
   void SkipWhitespaceAndComments() {
+    if (pos_ < size_ && !kSkippable.skippable[static_cast<unsigned char>(text_[pos_])]) return;
+    SkipWhitespaceAndCommentsSlow();
+  }
+
+  void SkipWhitespaceAndCommentsSlow() {
     while (pos_ < size_) {
       const char c = text_[pos_];
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -368,13 +385,59 @@ class JsonParser {
     }
   }
 
+  // Index of the first byte at or after `from` that is neither plain ASCII nor
+  // part of a well-formed UTF-8 sequence: such runs are stored unchanged.
+  size_t ScanVerbatim(size_t from) const {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
+    size_t i = from;
+    for (;;) {
+      while (i < size_ && kPlain.plain[bytes[i]]) ++i;
+      if (i >= size_ || bytes[i] < 0x80) return i;
+      const Utf8Step step = StepUtf8(bytes + i, size_ - i);
+      if (!step.ok) return i;
+      i += step.length;
+    }
+  }
+
+  // Index of the quotation mark that would close a string containing `from`
+  // (an escaped one does not), or the end of the text.
+  size_t RawStringEnd(size_t from) const {
+    size_t i = from;
+    while (i < size_) {
+      const void* quote = std::memchr(text_ + i, '"', size_ - i);
+      if (!quote) return size_;
+      const size_t q = static_cast<size_t>(static_cast<const char*>(quote) - text_);
+      size_t backslashes = 0;
+      while (q - backslashes > from && text_[q - backslashes - 1] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) return q;
+      i = q + 1;
+    }
+    return size_;
+  }
+
   // From just after the opening quotation mark to just after the closing one.
+  // `out` is empty on entry.
   bool ParseString(std::string* out) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
+    size_t run_end = ScanVerbatim(pos_);
+    if (run_end < size_ && bytes[run_end] == '"') {
+      // The common case: nothing to decode, so the string is made at its size
+      // (in the string's own storage when it fits, else allocated exactly).
+      const size_t length = run_end - pos_;
+      if (length <= out->capacity()) {
+        out->assign(text_ + pos_, length);
+      } else {
+        *out = std::string(text_ + pos_, length);
+      }
+      pos_ = run_end + 1;
+      return true;
+    }
+    // Decoding only shrinks the text (bar replacements), so the raw length up
+    // to the closing quotation mark is room enough.
+    out->reserve(RawStringEnd(run_end) - pos_);
     for (;;) {
-      const size_t run = pos_;
-      while (pos_ < size_ && kPlain.plain[bytes[pos_]]) ++pos_;
-      out->append(text_ + run, pos_ - run);
+      out->append(text_ + pos_, run_end - pos_);
+      pos_ = run_end;
       if (pos_ >= size_) return false;
       const unsigned char c = bytes[pos_];
       if (c == '"') {
@@ -389,14 +452,12 @@ class JsonParser {
         out->push_back(static_cast<char>(c));
         ++pos_;
       } else {
+        // An ill-formed sequence: ScanVerbatim stops only there.
         const Utf8Step step = StepUtf8(bytes + pos_, size_ - pos_);
-        if (step.ok) {
-          out->append(text_ + pos_, step.length);
-        } else if (!Invalid(out)) {
-          return false;
-        }
+        if (!Invalid(out)) return false;
         pos_ += step.length;
       }
+      run_end = ScanVerbatim(pos_);
     }
   }
 
