@@ -1,4 +1,5 @@
 #include "ixo_json_writer.h"
+#include "ixo_string_util.h"
 #include "ixo_text_conversion.h"
 
 #include <algorithm>
@@ -171,64 +172,6 @@ void EscapeInto(std::string_view text, Sink& out) {
     i += len;
   }
   out.Put('"');
-}
-
-// The text of DoubleToString, built on the stack: shortest round-trip digits,
-// fixed notation for decimal exponents -6..11, otherwise d.ddde+X. Returns the
-// end of the text; `out` holds at least 40 bytes.
-char* FormatDouble(double value, char* out) {
-  char* o = out;
-  if (value == 0) {
-    if (std::signbit(value)) *o++ = '-';
-    *o++ = '0';
-    return o;
-  }
-  if (value < 0) {
-    *o++ = '-';
-    value = -value;
-  }
-  char sci[40];
-  const char* sci_end =
-      std::to_chars(sci, sci + sizeof(sci), value, std::chars_format::scientific).ptr;
-  char digits[24];
-  int digit_count = 0;
-  const char* p = sci;
-  for (; p < sci_end && *p != 'e'; ++p) {
-    if (*p != '.') digits[digit_count++] = *p;
-  }
-  ++p;  // 'e'
-  const bool negative_exponent = *p == '-';
-  ++p;  // sign
-  int exponent = 0;
-  for (; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
-  if (negative_exponent) exponent = -exponent;
-
-  if (exponent >= 0 && exponent <= 11) {
-    const int integer_digits = exponent + 1;
-    if (digit_count <= integer_digits) {
-      for (int i = 0; i < digit_count; ++i) *o++ = digits[i];
-      for (int i = digit_count; i < integer_digits; ++i) *o++ = '0';
-    } else {
-      for (int i = 0; i < integer_digits; ++i) *o++ = digits[i];
-      *o++ = '.';
-      for (int i = integer_digits; i < digit_count; ++i) *o++ = digits[i];
-    }
-  } else if (exponent < 0 && exponent >= -6) {
-    *o++ = '0';
-    *o++ = '.';
-    for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
-    for (int i = 0; i < digit_count; ++i) *o++ = digits[i];
-  } else {
-    *o++ = digits[0];
-    if (digit_count > 1) {
-      *o++ = '.';
-      for (int i = 1; i < digit_count; ++i) *o++ = digits[i];
-    }
-    *o++ = 'e';
-    *o++ = negative_exponent ? '-' : '+';
-    o = std::to_chars(o, out + 40, negative_exponent ? -exponent : exponent).ptr;
-  }
-  return o;
 }
 
 // About the size of the text, from one walk over the value without escaping
