@@ -261,6 +261,22 @@ bool RenderTile(HDC dc, const RECT& shapeRect, int offX, int offY, int tw, int t
   return BlendPixels(dc, &place, buffer.data(), tw, th);
 }
 
+// Renders the visible corner tiles, `corner` pixels square, of a shape whose
+// straight parts are already drawn; false at the first tile that fails.
+bool RenderCornerTiles(HDC dc, const RECT* rect, int corner, const Shape& shape,
+                       COLORREF colour) {
+  const int w = rect->right - rect->left;
+  const int h = rect->bottom - rect->top;
+  const POINT offsets[4] = {{0, 0}, {w - corner, 0}, {0, h - corner}, {w - corner, h - corner}};
+  for (const POINT& o : offsets) {
+    const RECT tile{rect->left + o.x, rect->top + o.y, rect->left + o.x + corner,
+                    rect->top + o.y + corner};
+    if (!TileVisible(dc, tile)) continue;
+    if (!RenderTile(dc, *rect, o.x, o.y, corner, corner, shape, colour)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DrawingState& GetDrawingState() {
@@ -528,15 +544,7 @@ bool FillRoundRect(HDC dc, const RECT* rect, int radius, COLORREF colour) {
   for (const RECT& band : bands) FillSolidRect(dc, &band, colour);
   Shape shape{ShapeKind::kFillRound, double(w), double(h), double(r)};
   shape.gdiRadius = r;
-  const POINT offsets[4] = {{0, 0}, {w - r, 0}, {0, h - r}, {w - r, h - r}};
-  for (const POINT& o : offsets) {
-    const RECT tile{rect->left + o.x, rect->top + o.y, rect->left + o.x + r, rect->top + o.y + r};
-    if (!TileVisible(dc, tile)) continue;
-    if (!RenderTile(dc, *rect, o.x, o.y, r, r, shape, colour)) {
-      DrawShapeGdi(dc, rect, shape, colour);
-      return true;
-    }
-  }
+  if (!RenderCornerTiles(dc, rect, r, shape, colour)) DrawShapeGdi(dc, rect, shape, colour);
   return true;
 }
 
@@ -556,15 +564,7 @@ bool StrokeRoundRect(HDC dc, const RECT* rect, int radius, COLORREF colour, int 
   for (const RECT& band : bands) FillSolidRect(dc, &band, colour);
   Shape shape{ShapeKind::kStrokeRound, double(w), double(h), double(r), double(s)};
   shape.gdiRadius = r;
-  const POINT offsets[4] = {{0, 0}, {w - c, 0}, {0, h - c}, {w - c, h - c}};
-  for (const POINT& o : offsets) {
-    const RECT tile{rect->left + o.x, rect->top + o.y, rect->left + o.x + c, rect->top + o.y + c};
-    if (!TileVisible(dc, tile)) continue;
-    if (!RenderTile(dc, *rect, o.x, o.y, c, c, shape, colour)) {
-      DrawShapeGdi(dc, rect, shape, colour);
-      return true;
-    }
-  }
+  if (!RenderCornerTiles(dc, rect, c, shape, colour)) DrawShapeGdi(dc, rect, shape, colour);
   return true;
 }
 
@@ -607,13 +607,7 @@ bool PaintCornerMask(HDC dc, const RECT* rect, int radius, COLORREF colour) {
   if (r <= 0) return true;
   Shape shape{ShapeKind::kCornerMask, double(w), double(h), double(r)};
   shape.d2dAllowed = false;
-  const POINT offsets[4] = {{0, 0}, {w - r, 0}, {0, h - r}, {w - r, h - r}};
-  for (const POINT& o : offsets) {
-    const RECT tile{rect->left + o.x, rect->top + o.y, rect->left + o.x + r, rect->top + o.y + r};
-    if (!TileVisible(dc, tile)) continue;
-    if (!RenderTile(dc, *rect, o.x, o.y, r, r, shape, colour)) return false;
-  }
-  return true;
+  return RenderCornerTiles(dc, rect, r, shape, colour);
 }
 
 ID2D1StrokeStyle* DashStrokeStyle(float dash, float gap) {
