@@ -1,5 +1,7 @@
 #include "ixo_json_reader.h"
 
+#include "ixo_text_conversion.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -37,48 +39,6 @@ int HexDigitValue(char c) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// One step of strict UTF-8 decoding at `p` (n > 0 bytes left): whether a
-// well-formed sequence starts there and its length, or the length of the
-// maximal ill-formed part (the byte that broke it is not included).
-struct Utf8Step {
-  bool ok;
-  size_t length;
-};
-
-Utf8Step StepUtf8(const unsigned char* p, size_t n) {
-  const unsigned char lead = p[0];
-  if (lead < 0x80) return {true, 1};
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;  // no encoded surrogates
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    return {false, 1};
-  }
-  for (size_t i = 1; i <= need; ++i) {
-    if (i >= n || p[i] < lo || p[i] > hi) return {false, i};
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return {true, need + 1};
-}
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -518,21 +478,8 @@ class JsonParser {
 }  // namespace
 
 void AppendUtf8CodePoint(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  char buffer[4];
+  out->append(buffer, EncodeUtf8(buffer, cp));
 }
 
 std::optional<base::Value> ParseJson(std::string_view text, int options, size_t depth_limit) {

@@ -1,4 +1,6 @@
 #include "ixo_json_writer.h"
+#include "ixo_string_util.h"
+#include "ixo_text_conversion.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,40 +25,10 @@ constexpr PassTable kPass;
 // Length of the well-formed UTF-8 sequence at p (n > 0 bytes left), or 0 with
 // *bad set to the length of the maximal ill-formed part.
 size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
-  const unsigned char lead = p[0];
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    *bad = 1;
-    return 0;
-  }
-  for (size_t i = 1; i <= need; ++i) {
-    if (i >= n || p[i] < lo || p[i] > hi) {
-      *bad = i;
-      return 0;
-    }
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
+  const Utf8Step step = StepUtf8(p, n);
+  if (step.ok) return step.length;
+  *bad = step.length;
+  return 0;
 }
 
 // Index of the first byte at or after `from` that must be escaped or
@@ -200,64 +172,6 @@ void EscapeInto(std::string_view text, Sink& out) {
     i += len;
   }
   out.Put('"');
-}
-
-// The text of DoubleToString, built on the stack: shortest round-trip digits,
-// fixed notation for decimal exponents -6..11, otherwise d.ddde+X. Returns the
-// end of the text; `out` holds at least 40 bytes.
-char* FormatDouble(double value, char* out) {
-  char* o = out;
-  if (value == 0) {
-    if (std::signbit(value)) *o++ = '-';
-    *o++ = '0';
-    return o;
-  }
-  if (value < 0) {
-    *o++ = '-';
-    value = -value;
-  }
-  char sci[40];
-  const char* sci_end =
-      std::to_chars(sci, sci + sizeof(sci), value, std::chars_format::scientific).ptr;
-  char digits[24];
-  int digit_count = 0;
-  const char* p = sci;
-  for (; p < sci_end && *p != 'e'; ++p) {
-    if (*p != '.') digits[digit_count++] = *p;
-  }
-  ++p;  // 'e'
-  const bool negative_exponent = *p == '-';
-  ++p;  // sign
-  int exponent = 0;
-  for (; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
-  if (negative_exponent) exponent = -exponent;
-
-  if (exponent >= 0 && exponent <= 11) {
-    const int integer_digits = exponent + 1;
-    if (digit_count <= integer_digits) {
-      for (int i = 0; i < digit_count; ++i) *o++ = digits[i];
-      for (int i = digit_count; i < integer_digits; ++i) *o++ = '0';
-    } else {
-      for (int i = 0; i < integer_digits; ++i) *o++ = digits[i];
-      *o++ = '.';
-      for (int i = integer_digits; i < digit_count; ++i) *o++ = digits[i];
-    }
-  } else if (exponent < 0 && exponent >= -6) {
-    *o++ = '0';
-    *o++ = '.';
-    for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
-    for (int i = 0; i < digit_count; ++i) *o++ = digits[i];
-  } else {
-    *o++ = digits[0];
-    if (digit_count > 1) {
-      *o++ = '.';
-      for (int i = 1; i < digit_count; ++i) *o++ = digits[i];
-    }
-    *o++ = 'e';
-    *o++ = negative_exponent ? '-' : '+';
-    o = std::to_chars(o, out + 40, negative_exponent ? -exponent : exponent).ptr;
-  }
-  return o;
 }
 
 // About the size of the text, from one walk over the value without escaping
