@@ -17,17 +17,10 @@ struct FilledDib {
   uint8_t* bits = nullptr;
 
   bool Make(int px, uint8_t fill) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = px;
-    info.bmiHeader.biHeight = -px;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* raw = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
-    if (!bitmap || !raw) return false;
-    bits = static_cast<uint8_t*>(raw);
+    uint32_t* raw = nullptr;
+    bitmap = CreateTopDownDib(px, px, &raw);
+    if (!bitmap) return false;
+    bits = reinterpret_cast<uint8_t*>(raw);
     std::memset(bits, fill, static_cast<size_t>(px) * px * 4);
     dc = CreateCompatibleDC(nullptr);
     if (!dc) return false;

@@ -1,8 +1,11 @@
 #include "ixo_json_reader.h"
 
+#include "ixo_text_conversion.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -19,6 +22,15 @@ struct PlainTable {
 };
 constexpr PlainTable kPlain;
 
+// Bytes that may start whitespace or a comment.
+struct SkippableTable {
+  bool skippable[256] = {};
+  constexpr SkippableTable() {
+    for (char c : {' ', '\t', '\n', '\r', '/'}) skippable[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr SkippableTable kSkippable;
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -27,48 +39,6 @@ int HexDigitValue(char c) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// One step of strict UTF-8 decoding at `p` (n > 0 bytes left): whether a
-// well-formed sequence starts there and its length, or the length of the
-// maximal ill-formed part (the byte that broke it is not included).
-struct Utf8Step {
-  bool ok;
-  size_t length;
-};
-
-Utf8Step StepUtf8(const unsigned char* p, size_t n) {
-  const unsigned char lead = p[0];
-  if (lead < 0x80) return {true, 1};
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;  // no encoded surrogates
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    return {false, 1};
-  }
-  for (size_t i = 1; i <= need; ++i) {
-    if (i >= n || p[i] < lo || p[i] > hi) return {false, i};
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return {true, need + 1};
-}
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -102,7 +72,14 @@ class JsonParser {
   }
 
  private:
+  // Compact text has no whitespace between tokens, so the first test usually
+  // settles it.
   void SkipWhitespaceAndComments() {
+    if (pos_ < size_ && !kSkippable.skippable[static_cast<unsigned char>(text_[pos_])]) return;
+    SkipWhitespaceAndCommentsSlow();
+  }
+
+  void SkipWhitespaceAndCommentsSlow() {
     while (pos_ < size_) {
       const char c = text_[pos_];
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -408,13 +385,59 @@ class JsonParser {
     }
   }
 
+  // Index of the first byte at or after `from` that is neither plain ASCII nor
+  // part of a well-formed UTF-8 sequence: such runs are stored unchanged.
+  size_t ScanVerbatim(size_t from) const {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
+    size_t i = from;
+    for (;;) {
+      while (i < size_ && kPlain.plain[bytes[i]]) ++i;
+      if (i >= size_ || bytes[i] < 0x80) return i;
+      const Utf8Step step = StepUtf8(bytes + i, size_ - i);
+      if (!step.ok) return i;
+      i += step.length;
+    }
+  }
+
+  // Index of the quotation mark that would close a string containing `from`
+  // (an escaped one does not), or the end of the text.
+  size_t RawStringEnd(size_t from) const {
+    size_t i = from;
+    while (i < size_) {
+      const void* quote = std::memchr(text_ + i, '"', size_ - i);
+      if (!quote) return size_;
+      const size_t q = static_cast<size_t>(static_cast<const char*>(quote) - text_);
+      size_t backslashes = 0;
+      while (q - backslashes > from && text_[q - backslashes - 1] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) return q;
+      i = q + 1;
+    }
+    return size_;
+  }
+
   // From just after the opening quotation mark to just after the closing one.
+  // `out` is empty on entry.
   bool ParseString(std::string* out) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
+    size_t run_end = ScanVerbatim(pos_);
+    if (run_end < size_ && bytes[run_end] == '"') {
+      // The common case: nothing to decode, so the string is made at its size
+      // (in the string's own storage when it fits, else allocated exactly).
+      const size_t length = run_end - pos_;
+      if (length <= out->capacity()) {
+        out->assign(text_ + pos_, length);
+      } else {
+        *out = std::string(text_ + pos_, length);
+      }
+      pos_ = run_end + 1;
+      return true;
+    }
+    // Decoding only shrinks the text (bar replacements), so the raw length up
+    // to the closing quotation mark is room enough.
+    out->reserve(RawStringEnd(run_end) - pos_);
     for (;;) {
-      const size_t run = pos_;
-      while (pos_ < size_ && kPlain.plain[bytes[pos_]]) ++pos_;
-      out->append(text_ + run, pos_ - run);
+      out->append(text_ + pos_, run_end - pos_);
+      pos_ = run_end;
       if (pos_ >= size_) return false;
       const unsigned char c = bytes[pos_];
       if (c == '"') {
@@ -429,14 +452,12 @@ class JsonParser {
         out->push_back(static_cast<char>(c));
         ++pos_;
       } else {
+        // An ill-formed sequence: ScanVerbatim stops only there.
         const Utf8Step step = StepUtf8(bytes + pos_, size_ - pos_);
-        if (step.ok) {
-          out->append(text_ + pos_, step.length);
-        } else if (!Invalid(out)) {
-          return false;
-        }
+        if (!Invalid(out)) return false;
         pos_ += step.length;
       }
+      run_end = ScanVerbatim(pos_);
     }
   }
 
@@ -457,21 +478,8 @@ class JsonParser {
 }  // namespace
 
 void AppendUtf8CodePoint(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  char buffer[4];
+  out->append(buffer, EncodeUtf8(buffer, cp));
 }
 
 std::optional<base::Value> ParseJson(std::string_view text, int options, size_t depth_limit) {

@@ -3,9 +3,110 @@
 #include "ixo_windows.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace base {
+namespace internal {
+namespace {
+
+// Chunks come from the ordinary heap, which decides when memory goes back to
+// the system; each block starts with a pointer to its chunk.
+constexpr size_t kChunkSize = 64 * 1024;
+constexpr size_t kFirstBlockOffset = 64;
+constexpr size_t kBlockStride = sizeof(void*) + kMemberBlockSize;
+constexpr uint32_t kBlocksPerChunk =
+    static_cast<uint32_t>((kChunkSize - kFirstBlockOffset) / kBlockStride);
+// Empty chunks kept, so a document built and dropped in a loop does not
+// return a chunk to the heap and take it back every time.
+constexpr int kSpareChunks = 4;
+
+struct Chunk {
+  Chunk* prev;
+  Chunk* next;
+  void* free_blocks;  // freed blocks, linked through their first word
+  uint32_t live;      // blocks handed out
+  uint32_t fresh;     // blocks from this index on were never handed out
+};
+static_assert(sizeof(Chunk) <= kFirstBlockOffset);
+static_assert(kMemberBlockSize % alignof(void*) == 0);
+
+struct Pool {
+  SRWLOCK lock = SRWLOCK_INIT;
+  Chunk* open = nullptr;  // chunks with at least one block to hand out
+  int spare = 0;          // chunks on the open list without any live block
+};
+// Constant-initialised and trivially destroyed: members freed during the
+// process's static destruction still find it intact.
+constinit Pool g_pool;
+
+bool IsFull(const Chunk* c) { return !c->free_blocks && c->fresh == kBlocksPerChunk; }
+
+void LinkOpen(Chunk* c) {
+  c->prev = nullptr;
+  c->next = g_pool.open;
+  if (g_pool.open) g_pool.open->prev = c;
+  g_pool.open = c;
+}
+
+void UnlinkOpen(Chunk* c) {
+  if (c->prev) {
+    c->prev->next = c->next;
+  } else {
+    g_pool.open = c->next;
+  }
+  if (c->next) c->next->prev = c->prev;
+}
+
+}  // namespace
+
+void* AllocateMemberBlock() {
+  AcquireSRWLockExclusive(&g_pool.lock);
+  if (!g_pool.open) {
+    ReleaseSRWLockExclusive(&g_pool.lock);
+    Chunk* fresh = new (::operator new(kChunkSize)) Chunk{};
+    AcquireSRWLockExclusive(&g_pool.lock);
+    LinkOpen(fresh);
+    ++g_pool.spare;
+  }
+  Chunk* c = g_pool.open;
+  if (c->live == 0) --g_pool.spare;
+  void* block = c->free_blocks;
+  if (block) {
+    c->free_blocks = *static_cast<void**>(block);
+  } else {
+    char* slot = reinterpret_cast<char*>(c) + kFirstBlockOffset + size_t{c->fresh} * kBlockStride;
+    *reinterpret_cast<Chunk**>(slot) = c;
+    block = slot + sizeof(void*);
+    ++c->fresh;
+  }
+  ++c->live;
+  if (IsFull(c)) UnlinkOpen(c);
+  ReleaseSRWLockExclusive(&g_pool.lock);
+  return block;
+}
+
+void FreeMemberBlock(void* block) noexcept {
+  Chunk* c = *(static_cast<Chunk**>(block) - 1);
+  Chunk* release = nullptr;
+  AcquireSRWLockExclusive(&g_pool.lock);
+  if (IsFull(c)) LinkOpen(c);
+  *static_cast<void**>(block) = c->free_blocks;
+  c->free_blocks = block;
+  if (--c->live == 0) {
+    if (g_pool.spare < kSpareChunks) {
+      ++g_pool.spare;
+    } else {
+      UnlinkOpen(c);
+      release = c;
+    }
+  }
+  ReleaseSRWLockExclusive(&g_pool.lock);
+  if (release) ::operator delete(release);
+}
+
+}  // namespace internal
+
 namespace {
 
 // Programming errors (wrong kind, index out of range) end the process at
@@ -161,6 +262,11 @@ const ListValue* GetIfList(const Value* value) { return value ? value->GetIfList
 
 // ---- DictValue ----
 
+// A member is a tree node: the key, the value and the tree's links.
+static_assert(sizeof(std::pair<const std::string, Value>) + 4 * sizeof(void*) <=
+                  internal::kMemberBlockSize,
+              "dictionary members no longer fit the pool's blocks");
+
 DictValue::DictValue() = default;
 DictValue::DictValue(DictValue&& other) noexcept : members_(std::move(other.members_)) {
   other.members_.clear();
@@ -251,14 +357,12 @@ Value* DictValue::Set(std::string_view key, std::string&& value) {
 }
 
 Value* DictValue::SetOwnedKey(std::string&& key, Value&& value) {
-  // Readers mostly meet keys in ascending order, so try the end first.
-  auto hint = members_.end();
-  if (!members_.empty() && !(std::prev(hint)->first < key)) hint = members_.lower_bound(key);
-  if (hint != members_.end() && hint->first == key) {
-    hint->second = std::move(value);
-    return &hint->second;
-  }
-  return &members_.emplace_hint(hint, std::move(key), std::move(value))->second;
+  // Readers mostly meet keys in ascending order, and the end hint costs one
+  // comparison then. try_emplace leaves both arguments alone when the key exists.
+  const size_t before = members_.size();
+  auto it = members_.try_emplace(members_.end(), std::move(key), std::move(value));
+  if (members_.size() == before) it->second = std::move(value);
+  return &it->second;
 }
 
 bool DictValue::Remove(std::string_view key) {

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -25,11 +27,71 @@ namespace base {
 class Value;
 class ListValue;
 
+namespace internal {
+
+// Dictionary members come from fixed-size blocks shared by the module: one
+// lock, 64 KB chunks from the heap, a chunk handed back to the heap once its
+// last member is gone (a few stay cached). Blocks may be freed on any thread,
+// but each module linking this code has its own pool, so a dictionary never
+// crosses a DLL boundary.
+inline constexpr size_t kMemberBlockSize = 120;
+void* AllocateMemberBlock();
+void FreeMemberBlock(void* block) noexcept;
+
+template <typename T>
+struct MemberAllocator {
+  using value_type = T;
+  using is_always_equal = std::true_type;
+
+  MemberAllocator() noexcept = default;
+  template <typename U>
+  MemberAllocator(const MemberAllocator<U>&) noexcept {}  // NOLINT: rebinding
+
+  // The tree allocates its nodes one at a time.
+  static constexpr bool Pooled(size_t n) {
+    return n == 1 && sizeof(T) <= kMemberBlockSize && alignof(T) <= alignof(void*);
+  }
+  T* allocate(size_t n) {
+    if (Pooled(n)) return static_cast<T*>(AllocateMemberBlock());
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (Pooled(n)) {
+      FreeMemberBlock(p);
+    } else {
+      std::allocator<T>().deallocate(p, n);
+    }
+  }
+  template <typename U>
+  bool operator==(const MemberAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// Byte order of keys, with the short keys of real documents compared inline
+// rather than through the C library.
+struct KeyLess {
+  using is_transparent = void;
+  static bool Less(std::string_view a, std::string_view b) noexcept {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char x = static_cast<unsigned char>(a[i]);
+      const unsigned char y = static_cast<unsigned char>(b[i]);
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return Less(a, b); }
+};
+
+}  // namespace internal
+
 // A JSON object: members kept in ascending unsigned byte order of their keys.
 // A member's value object stays at one address until that member is removed.
 class DictValue {
  public:
-  using Storage = std::map<std::string, Value, std::less<>>;
+  using Storage = std::map<std::string, Value, internal::KeyLess,
+                           internal::MemberAllocator<std::pair<const std::string, Value>>>;
   using iterator = Storage::iterator;
   using const_iterator = Storage::const_iterator;
 

@@ -1,10 +1,12 @@
 #include "ixo_json_writer.h"
-
 #include "ixo_string_util.h"
+#include "ixo_text_conversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace ixo_client {
 namespace {
@@ -23,41 +25,212 @@ constexpr PassTable kPass;
 // Length of the well-formed UTF-8 sequence at p (n > 0 bytes left), or 0 with
 // *bad set to the length of the maximal ill-formed part.
 size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
-  const unsigned char lead = p[0];
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    *bad = 1;
+  const Utf8Step step = StepUtf8(p, n);
+  if (step.ok) return step.length;
+  *bad = step.length;
+  return 0;
+}
+
+// Index of the first byte at or after `from` that must be escaped or
+// replaced; plain ASCII and well-formed UTF-8 other than U+2028 and U+2029 are
+// copied as they are.
+size_t ScanVerbatim(const unsigned char* bytes, size_t n, size_t from) {
+  size_t i = from;
+  for (;;) {
+    while (i < n && kPass.pass[bytes[i]]) ++i;
+    if (i >= n || bytes[i] < 0x80) return i;
+    size_t bad = 0;
+    const size_t len = Utf8SequenceLength(bytes + i, n - i, &bad);
+    if (len == 0) return i;
+    // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
+    if (len == 3 && bytes[i] == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
+      return i;
+    }
+    i += len;
+  }
+}
+
+// Collects output in a fixed buffer and appends it to the string in large
+// pieces: most pieces of JSON are a few bytes long, and appending each one to
+// the string on its own costs far more than the bytes.
+class Sink {
+ public:
+  explicit Sink(std::string* out) : out_(*out) {}
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+  ~Sink() { Flush(); }
+
+  void Put(char c) {
+    if (p_ == end_) Flush();
+    *p_++ = c;
+  }
+  void Put(const char* s, size_t n) {
+    if (n > static_cast<size_t>(end_ - p_)) {
+      Flush();
+      if (n > kSize) {
+        out_.append(s, n);
+        return;
+      }
+    }
+    CopySmall(p_, s, n);
+    p_ += n;
+  }
+  template <size_t N>
+  void PutLiteral(const char (&s)[N]) {
+    Put(s, N - 1);
+  }
+  void PutSpaces(size_t n) {
+    while (n > 0) {
+      if (p_ == end_) Flush();
+      const size_t step = std::min(n, static_cast<size_t>(end_ - p_));
+      std::memset(p_, ' ', step);
+      p_ += step;
+      n -= step;
+    }
+  }
+  // Room for `n` bytes (at most the buffer's size) written through the
+  // returned pointer, then committed with Commit.
+  char* Reserve(size_t n) {
+    if (n > static_cast<size_t>(end_ - p_)) Flush();
+    return p_;
+  }
+  void Commit(char* until) { p_ = until; }
+
+ private:
+  static constexpr size_t kSize = 16 * 1024;
+
+  // Short copies are done inline: a call to the C library's memcpy costs more
+  // than a key or a number.
+  static void CopySmall(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
+
+  void Flush() {
+    out_.append(buf_, static_cast<size_t>(p_ - buf_));
+    p_ = buf_;
+  }
+
+  std::string& out_;
+  char buf_[kSize];
+  char* p_ = buf_;
+  char* const end_ = buf_ + kSize;
+};
+
+void EscapeInto(std::string_view text, Sink& out) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  out.Put('"');
+  size_t i = 0;
+  while (i < n) {
+    const size_t run = i;
+    i = ScanVerbatim(bytes, n, i);
+    out.Put(text.data() + run, i - run);
+    if (i >= n) break;
+    const unsigned char c = bytes[i];
+    if (c < 0x80) {
+      switch (c) {
+        case '\b': out.PutLiteral("\\b"); break;
+        case '\t': out.PutLiteral("\\t"); break;
+        case '\n': out.PutLiteral("\\n"); break;
+        case '\f': out.PutLiteral("\\f"); break;
+        case '\r': out.PutLiteral("\\r"); break;
+        case '"': out.PutLiteral("\\\""); break;
+        case '\\': out.PutLiteral("\\\\"); break;
+        case '<': out.PutLiteral("\\u003C"); break;
+        default: {
+          const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+          out.Put(escape, sizeof(escape));
+          break;
+        }
+      }
+      ++i;
+      continue;
+    }
+    size_t bad = 0;
+    const size_t len = Utf8SequenceLength(bytes + i, n - i, &bad);
+    if (len == 0) {
+      out.PutLiteral("\xEF\xBF\xBD");
+      i += bad;
+      continue;
+    }
+    // Only U+2028 and U+2029 stop a verbatim run while well-formed.
+    if (bytes[i + 2] == 0xA8) {
+      out.PutLiteral("\\u2028");
+    } else {
+      out.PutLiteral("\\u2029");
+    }
+    i += len;
+  }
+  out.Put('"');
+}
+
+// About the size of the text, from one walk over the value without escaping
+// or formatting: the output is reserved once, so a large document is not
+// copied and its pages not touched again at every doubling. Nesting beyond
+// the limit is not walked; the write fails there anyway.
+class SizeEstimate {
+ public:
+  SizeEstimate(bool pretty, size_t depth_limit) : pretty_(pretty), depth_limit_(depth_limit) {}
+
+  size_t Of(const base::ValueView& view) {
+    if (view.value()) return OfValue(*view.value(), 0);
+    if (view.dict()) return OfDict(*view.dict(), 0);
+    return OfList(*view.list(), 0);
+  }
+
+ private:
+  size_t OfValue(const base::Value& value, size_t level) {
+    using Kind = base::Value::Kind;
+    switch (value.kind()) {
+      case Kind::kNull:
+      case Kind::kBool:
+        return 5;
+      case Kind::kInt:
+        return 11;
+      case Kind::kDouble:
+        return 24;
+      case Kind::kString:
+        return value.GetString().size() + 2;
+      case Kind::kBinary:
+        return 0;
+      case Kind::kDict:
+        return OfDict(value.GetDict(), level);
+      case Kind::kList:
+        return OfList(value.GetList(), level);
+    }
     return 0;
   }
-  for (size_t i = 1; i <= need; ++i) {
-    if (i >= n || p[i] < lo || p[i] > hi) {
-      *bad = i;
-      return 0;
+
+  size_t OfDict(const base::DictValue& dict, size_t level) {
+    if (level >= depth_limit_) return 0;
+    size_t total = 2 + (pretty_ ? 2 + 3 * level : 0);
+    const size_t per_member = 2 + (pretty_ ? 4 + 3 * (level + 1) : 0);
+    for (const auto& [key, member] : dict) {
+      total += key.size() + 2 + per_member + OfValue(member, level + 1);
     }
-    lo = 0x80;
-    hi = 0xBF;
+    return total;
   }
-  return need + 1;
-}
+
+  size_t OfList(const base::ListValue& list, size_t level) {
+    if (level >= depth_limit_) return 0;
+    size_t total = pretty_ ? 4 : 2;
+    for (const base::Value& element : list) total += (pretty_ ? 2 : 1) + OfValue(element, level);
+    return total;
+  }
+
+  const bool pretty_;
+  const size_t depth_limit_;
+};
 
 class JsonWriter {
  public:
@@ -66,7 +239,7 @@ class JsonWriter {
         integral_as_integers_(options & JsonWriteOptions::kIntegralDoublesAsIntegers),
         pretty_(options & JsonWriteOptions::kPrettyPrint),
         depth_limit_(depth_limit),
-        out_(*output) {}
+        out_(output) {}
 
   bool Write(const base::ValueView& view) {
     bool ok;
@@ -77,33 +250,36 @@ class JsonWriter {
     } else {
       ok = WriteList(*view.list(), 0);
     }
-    if (ok && pretty_) out_ += "\r\n";
+    if (ok && pretty_) out_.PutLiteral("\r\n");
     return ok;
   }
 
  private:
-  void Indent(size_t level) { out_.append(3 * level, ' '); }
+  void Indent(size_t level) { out_.PutSpaces(3 * level); }
 
   bool WriteValue(const base::Value& value, size_t level) {
     using Kind = base::Value::Kind;
     switch (value.kind()) {
       case Kind::kNull:
-        out_ += "null";
+        out_.PutLiteral("null");
         return true;
       case Kind::kBool:
-        out_ += value.GetBool() ? "true" : "false";
+        if (value.GetBool()) {
+          out_.PutLiteral("true");
+        } else {
+          out_.PutLiteral("false");
+        }
         return true;
       case Kind::kInt: {
-        char buf[16];
-        auto r = std::to_chars(buf, buf + sizeof(buf), value.GetInt());
-        out_.append(buf, r.ptr);
+        char* p = out_.Reserve(16);
+        out_.Commit(std::to_chars(p, p + 16, value.GetInt()).ptr);
         return true;
       }
       case Kind::kDouble:
         WriteDouble(value.GetDouble());
         return true;
       case Kind::kString:
-        EscapeJsonString(value.GetString(), &out_);
+        EscapeInto(value.GetString(), out_);
         return true;
       case Kind::kBinary:
         return skip_binary_;
@@ -118,40 +294,52 @@ class JsonWriter {
   void WriteDouble(double d) {
     // 2^63 as a double; the range is half-open so every value fits int64_t.
     constexpr double kTwo63 = 9223372036854775808.0;
+    char* p = out_.Reserve(48);
     if (integral_as_integers_ && std::trunc(d) == d && d >= -kTwo63 && d < kTwo63) {
-      char buf[24];
-      auto r = std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(d));
-      out_.append(buf, r.ptr);
+      out_.Commit(std::to_chars(p, p + 48, static_cast<int64_t>(d)).ptr);
       return;
     }
+    char* end = FormatDouble(d, p);
     // The text must read back as a double, never as an integer.
-    const std::string text = DoubleToString(d);
-    out_ += text;
-    if (text.find_first_of(".eE") == std::string::npos) out_ += ".0";
+    if (std::find_if(p, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    out_.Commit(end);
   }
 
   bool WriteDict(const base::DictValue& dict, size_t level) {
     if (open_ >= depth_limit_) return false;
     ++open_;
     bool ok = true;
-    out_ += '{';
-    if (pretty_) out_ += "\r\n";
+    out_.Put('{');
+    if (pretty_) out_.PutLiteral("\r\n");
     bool first = true;
     for (const auto& [key, member] : dict) {
       if (skip_binary_ && member.kind() == base::Value::Kind::kBinary) continue;
-      if (!first) out_ += pretty_ ? ",\r\n" : ",";
+      if (!first) {
+        if (pretty_) {
+          out_.PutLiteral(",\r\n");
+        } else {
+          out_.Put(',');
+        }
+      }
       first = false;
       if (pretty_) Indent(level + 1);
-      EscapeJsonString(key, &out_);
-      out_ += pretty_ ? ": " : ":";
+      EscapeInto(key, out_);
+      if (pretty_) {
+        out_.PutLiteral(": ");
+      } else {
+        out_.Put(':');
+      }
       // A failing member does not stop the others.
       if (!WriteValue(member, level + 1)) ok = false;
     }
     if (pretty_) {
-      if (!first) out_ += "\r\n";
+      if (!first) out_.PutLiteral("\r\n");
       Indent(level);
     }
-    out_ += '}';
+    out_.Put('}');
     --open_;
     return ok;
   }
@@ -160,15 +348,29 @@ class JsonWriter {
     if (open_ >= depth_limit_) return false;
     ++open_;
     bool ok = true;
-    out_ += pretty_ ? "[ " : "[";
+    if (pretty_) {
+      out_.PutLiteral("[ ");
+    } else {
+      out_.Put('[');
+    }
     bool first = true;
     for (const base::Value& element : list) {
       if (skip_binary_ && element.kind() == base::Value::Kind::kBinary) continue;
-      if (!first) out_ += pretty_ ? ", " : ",";
+      if (!first) {
+        if (pretty_) {
+          out_.PutLiteral(", ");
+        } else {
+          out_.Put(',');
+        }
+      }
       first = false;
       if (!WriteValue(element, level)) ok = false;
     }
-    out_ += pretty_ ? " ]" : "]";
+    if (pretty_) {
+      out_.PutLiteral(" ]");
+    } else {
+      out_.Put(']');
+    }
     --open_;
     return ok;
   }
@@ -178,63 +380,23 @@ class JsonWriter {
   const bool pretty_;
   const size_t depth_limit_;
   size_t open_ = 0;
-  std::string& out_;
+  Sink out_;
 };
 
 }  // namespace
 
 void EscapeJsonString(std::string_view text, std::string* output) {
-  std::string& out = *output;
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  out.push_back('"');
-  size_t i = 0;
-  while (i < n) {
-    const size_t run = i;
-    while (i < n && kPass.pass[bytes[i]]) ++i;
-    out.append(text.data() + run, i - run);
-    if (i >= n) break;
-    const unsigned char c = bytes[i];
-    if (c < 0x80) {
-      switch (c) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '<': out += "\\u003C"; break;
-        default:
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-          break;
-      }
-      ++i;
-      continue;
-    }
-    size_t bad = 0;
-    const size_t len = Utf8SequenceLength(bytes + i, n - i, &bad);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      i += bad;
-      continue;
-    }
-    // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
-    if (len == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
-      out += bytes[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(text.data() + i, len);
-    }
-    i += len;
-  }
-  out.push_back('"');
+  Sink sink(output);
+  EscapeInto(text, sink);
 }
 
 bool WriteJsonWithOptionsAndDepth(const base::ValueView& value, int options,
                                   size_t depth_limit, std::string* output) {
   output->clear();
+  const size_t estimate =
+      SizeEstimate((options & JsonWriteOptions::kPrettyPrint) != 0, depth_limit).Of(value);
+  // A little slack for escapes and long numbers.
+  output->reserve(estimate + estimate / 16 + 16);
   return JsonWriter(options, depth_limit, output).Write(value);
 }
 

@@ -30,17 +30,10 @@ void CreateDibCanvas(DibCanvas* out, int width, int height) {
   HDC screen = GetDC(nullptr);
   if (!screen) return;
   HDC dc = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = dc ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  uint32_t* bits = nullptr;
+  HBITMAP bitmap = dc ? CreateTopDownDib(width, height, &bits) : nullptr;
   ReleaseDC(nullptr, screen);
-  if (!dc || !bitmap || !bits) {
+  if (!dc || !bitmap) {
     if (bitmap) DeleteObject(bitmap);
     if (dc) DeleteDC(dc);
     return;
@@ -50,7 +43,7 @@ void CreateDibCanvas(DibCanvas* out, int width, int height) {
   out->dc = dc;
   out->bitmap = bitmap;
   out->previous = SelectObject(dc, bitmap);
-  out->pixels = static_cast<uint32_t*>(bits);
+  out->pixels = bits;
 }
 
 void ReleaseDibCanvas(DibCanvas* canvas) {

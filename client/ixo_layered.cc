@@ -44,19 +44,9 @@ void ApplyCoverage(uint32_t* pixels, int width, int height, LayeredCoverage cove
 bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
                          LayeredCoverage coverage, BYTE constantAlpha) {
   if (!window || !IsWindow(window) || width <= 0 || height <= 0) return false;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib || !bits) {
-    if (dib) DeleteObject(dib);
-    return false;
-  }
+  uint32_t* bits = nullptr;
+  HBITMAP dib = CreateTopDownDib(width, height, &bits);
+  if (!dib) return false;
   HDC screen = GetDC(nullptr);
   HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
   if (!memory) {
@@ -67,7 +57,7 @@ bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
   HGDIOBJ old = SelectObject(memory, dib);
   paint(memory);
   GdiFlush();
-  ApplyCoverage(static_cast<uint32_t*>(bits), width, height, coverage);
+  ApplyCoverage(bits, width, height, coverage);
   SIZE size{width, height};
   POINT source{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, constantAlpha, AC_SRC_ALPHA};

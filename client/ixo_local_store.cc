@@ -223,6 +223,27 @@ bool RunWrite(const IxoSqlDatabase& db, std::string_view sql, BindFn&& bind, int
   return true;
 }
 
+// Stores a record under its key, listed for upsert and no longer for delete.
+// Copies first: `record` may live in the map itself.
+template <typename Record>
+void PutDirty(std::map<std::string, Record>& records, std::string Record::*key,
+              const Record& record, std::set<std::string>& upserts,
+              std::set<std::string>& deletes) {
+  Record copy = record;
+  const std::string k = copy.*key;
+  records.insert_or_assign(k, std::move(copy));
+  upserts.insert(k);
+  deletes.erase(k);
+}
+
+template <typename Record>
+void EraseDirty(std::map<std::string, Record>& records, const std::string& key,
+                std::set<std::string>& upserts, std::set<std::string>& deletes) {
+  records.erase(key);
+  upserts.erase(key);
+  deletes.insert(key);
+}
+
 }  // namespace
 
 bool LocalStoreDirtySet::empty() const {
@@ -622,55 +643,34 @@ LocalStoreSpace* LocalStore::FindSpace(const std::string& spaceId) {
 }
 
 void LocalStore::PutItem(const LocalStoreItem& item) {
-  // Copy first: `item` may live in the map itself.
-  LocalStoreItem copy = item;
-  const std::string key = copy.guid;
-  items_.insert_or_assign(key, std::move(copy));
-  dirty_.itemUpserts.insert(key);
-  dirty_.itemDeletes.erase(key);
+  PutDirty(items_, &LocalStoreItem::guid, item, dirty_.itemUpserts, dirty_.itemDeletes);
 }
 
 void LocalStore::PutSpace(const LocalStoreSpace& space) {
-  LocalStoreSpace copy = space;
-  const std::string key = copy.spaceId;
-  spaces_.insert_or_assign(key, std::move(copy));
-  dirty_.spaceUpserts.insert(key);
-  dirty_.spaceDeletes.erase(key);
+  PutDirty(spaces_, &LocalStoreSpace::spaceId, space, dirty_.spaceUpserts, dirty_.spaceDeletes);
 }
 
 void LocalStore::PutUrlRule(const LocalStoreUrlRule& rule) {
-  LocalStoreUrlRule copy = rule;
-  const std::string key = copy.id;
-  urlRules_.insert_or_assign(key, std::move(copy));
-  dirty_.urlRuleUpserts.insert(key);
-  dirty_.urlRuleDeletes.erase(key);
+  PutDirty(urlRules_, &LocalStoreUrlRule::id, rule, dirty_.urlRuleUpserts,
+           dirty_.urlRuleDeletes);
 }
 
 void LocalStore::PutProfile(const LocalStoreProfile& profile) {
-  LocalStoreProfile copy = profile;
-  const std::string key = copy.profileId;
-  profiles_.insert_or_assign(key, std::move(copy));
-  dirty_.profileUpserts.insert(key);
   // A profile that is put again must not be deleted by the same save.
-  dirty_.profileDeletes.erase(key);
+  PutDirty(profiles_, &LocalStoreProfile::profileId, profile, dirty_.profileUpserts,
+           dirty_.profileDeletes);
 }
 
 void LocalStore::EraseItem(const std::string& guid) {
-  items_.erase(guid);
-  dirty_.itemUpserts.erase(guid);
-  dirty_.itemDeletes.insert(guid);
+  EraseDirty(items_, guid, dirty_.itemUpserts, dirty_.itemDeletes);
 }
 
 void LocalStore::EraseUrlRule(const std::string& id) {
-  urlRules_.erase(id);
-  dirty_.urlRuleUpserts.erase(id);
-  dirty_.urlRuleDeletes.insert(id);
+  EraseDirty(urlRules_, id, dirty_.urlRuleUpserts, dirty_.urlRuleDeletes);
 }
 
 void LocalStore::EraseSpace(const std::string& spaceId) {
-  spaces_.erase(spaceId);
-  dirty_.spaceUpserts.erase(spaceId);
-  dirty_.spaceDeletes.insert(spaceId);
+  EraseDirty(spaces_, spaceId, dirty_.spaceUpserts, dirty_.spaceDeletes);
 }
 
 LocalStoreProfile& LocalStore::EnsureProfile(const std::string& profileId) {

@@ -1,5 +1,7 @@
 #include "ixo_rule_text.h"
 
+#include "ixo_text_conversion.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -242,62 +244,21 @@ std::vector<Unit> Decode(const std::string& text) {
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    const unsigned char b = p[i];
-    size_t len = 0;
-    uint32_t cp = 0;
-    uint32_t min = 0;
-    if (b < 0x80) {
-      len = 1;
-      cp = b;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      cp = b & 0x1F;
-      min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      cp = b & 0x0F;
-      min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      cp = b & 0x07;
-      min = 0x10000;
-    }
-    bool ok = len > 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (p[i + k] & 0x3F);
-      }
-    }
-    if (ok && len > 1 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
-      units.push_back({b, i, i + 1, false});
+    const Utf8Step step = StepUtf8(p + i, n - i);
+    if (!step.ok) {
+      units.push_back({p[i], i, i + 1, false});
       ++i;
     } else {
-      units.push_back({cp, i, i + len, true});
-      i += len;
+      units.push_back({DecodeUtf8(p + i, step.length), i, i + step.length, true});
+      i += step.length;
     }
   }
   return units;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  char buffer[4];
+  out.append(buffer, EncodeUtf8(buffer, cp));
 }
 
 std::string TrimSpace(const std::string& text) {

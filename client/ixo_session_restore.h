@@ -13,23 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "ixo_framework.h"
 #include "ixo_restore_model.h"
 #include "ixo_restore_record.h"
 
 namespace ixo_client {
 
-// The engine's plan object, lent for the duration of the plan call.
-class ColdStartPlan {
- public:
-  // Marks one window of the last session for immediate restore.
-  virtual void AddEagerWindow(int window_id) = 0;
-
- protected:
-  ~ColdStartPlan() = default;
-};
+// The engine's plan object, lent for the duration of the plan call; the
+// session restore takes the engine's own type, so the delegate's call is
+// forwarded without a wrapper.
+using ColdStartPlan = ixo_framework::ColdStartPlan;
 
 // The operations of the engine's framework object that the session restore
-// calls; the engine boundary implements them.
+// calls; IxoFrameworkRestoreEngine (ixo_restore_engine.h) implements them over
+// the engine boundary, tests with fakes.
 class IxoRestoreEngine {
  public:
   virtual void ArmLazyRestore(const char* profile, bool armed,

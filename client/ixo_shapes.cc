@@ -261,6 +261,22 @@ bool RenderTile(HDC dc, const RECT& shapeRect, int offX, int offY, int tw, int t
   return BlendPixels(dc, &place, buffer.data(), tw, th);
 }
 
+// Renders the visible corner tiles, `corner` pixels square, of a shape whose
+// straight parts are already drawn; false at the first tile that fails.
+bool RenderCornerTiles(HDC dc, const RECT* rect, int corner, const Shape& shape,
+                       COLORREF colour) {
+  const int w = rect->right - rect->left;
+  const int h = rect->bottom - rect->top;
+  const POINT offsets[4] = {{0, 0}, {w - corner, 0}, {0, h - corner}, {w - corner, h - corner}};
+  for (const POINT& o : offsets) {
+    const RECT tile{rect->left + o.x, rect->top + o.y, rect->left + o.x + corner,
+                    rect->top + o.y + corner};
+    if (!TileVisible(dc, tile)) continue;
+    if (!RenderTile(dc, *rect, o.x, o.y, corner, corner, shape, colour)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DrawingState& GetDrawingState() {
@@ -313,25 +329,35 @@ std::optional<DashFit> FitDashes(double perimeter, double dash, double gap) {
   return DashFit{fitted, d, fitted - d};
 }
 
+HBITMAP CreateTopDownDib(int width, int height, uint32_t** pixels) {
+  *pixels = nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  // The DC only matters for palette colours, so none is needed.
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  *pixels = static_cast<uint32_t*>(bits);
+  return bitmap;
+}
+
 ScratchCanvas* AcquireScratchCanvas(int width, int height) {
   if (width > kMaxCanvas || height > kMaxCanvas || width <= 0 || height <= 0) return nullptr;
   ScratchCanvas& canvas = GetDrawingState().canvas;
   if (canvas.bitmap && canvas.width >= width && canvas.height >= height) return &canvas;
   const int w = std::max(canvas.width, width);
   const int h = std::max(canvas.height, height);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
-  }
+  uint32_t* pixels = nullptr;
+  HBITMAP bitmap = CreateTopDownDib(w, h, &pixels);
+  if (!bitmap) return nullptr;
   if (!canvas.dc) canvas.dc = CreateCompatibleDC(nullptr);
   if (!canvas.dc || !SelectObject(canvas.dc, bitmap)) {
     DeleteObject(bitmap);
@@ -339,7 +365,7 @@ ScratchCanvas* AcquireScratchCanvas(int width, int height) {
   }
   if (canvas.bitmap) DeleteObject(canvas.bitmap);
   canvas.bitmap = bitmap;
-  canvas.pixels = static_cast<uint32_t*>(bits);
+  canvas.pixels = pixels;
   canvas.width = w;
   canvas.height = h;
   return &canvas;
@@ -455,20 +481,10 @@ bool BlendPixels(HDC dc, const RECT* rect, const void* pixels, int width, int he
     return GdiAlphaBlend(dc, rect->left, rect->top, dw, dh, canvas->dc, 0, 0, width, height,
                          blend) != FALSE;
   }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return false;
-  }
-  std::copy(src, src + static_cast<size_t>(width) * height, static_cast<uint32_t*>(bits));
+  uint32_t* bits = nullptr;
+  HBITMAP bitmap = CreateTopDownDib(width, height, &bits);
+  if (!bitmap) return false;
+  std::copy(src, src + static_cast<size_t>(width) * height, bits);
   bool ok = false;
   if (HDC memory = CreateCompatibleDC(dc)) {
     HGDIOBJ old = SelectObject(memory, bitmap);
@@ -528,15 +544,7 @@ bool FillRoundRect(HDC dc, const RECT* rect, int radius, COLORREF colour) {
   for (const RECT& band : bands) FillSolidRect(dc, &band, colour);
   Shape shape{ShapeKind::kFillRound, double(w), double(h), double(r)};
   shape.gdiRadius = r;
-  const POINT offsets[4] = {{0, 0}, {w - r, 0}, {0, h - r}, {w - r, h - r}};
-  for (const POINT& o : offsets) {
-    const RECT tile{rect->left + o.x, rect->top + o.y, rect->left + o.x + r, rect->top + o.y + r};
-    if (!TileVisible(dc, tile)) continue;
-    if (!RenderTile(dc, *rect, o.x, o.y, r, r, shape, colour)) {
-      DrawShapeGdi(dc, rect, shape, colour);
-      return true;
-    }
-  }
+  if (!RenderCornerTiles(dc, rect, r, shape, colour)) DrawShapeGdi(dc, rect, shape, colour);
   return true;
 }
 
@@ -556,15 +564,7 @@ bool StrokeRoundRect(HDC dc, const RECT* rect, int radius, COLORREF colour, int 
   for (const RECT& band : bands) FillSolidRect(dc, &band, colour);
   Shape shape{ShapeKind::kStrokeRound, double(w), double(h), double(r), double(s)};
   shape.gdiRadius = r;
-  const POINT offsets[4] = {{0, 0}, {w - c, 0}, {0, h - c}, {w - c, h - c}};
-  for (const POINT& o : offsets) {
-    const RECT tile{rect->left + o.x, rect->top + o.y, rect->left + o.x + c, rect->top + o.y + c};
-    if (!TileVisible(dc, tile)) continue;
-    if (!RenderTile(dc, *rect, o.x, o.y, c, c, shape, colour)) {
-      DrawShapeGdi(dc, rect, shape, colour);
-      return true;
-    }
-  }
+  if (!RenderCornerTiles(dc, rect, c, shape, colour)) DrawShapeGdi(dc, rect, shape, colour);
   return true;
 }
 
@@ -607,13 +607,7 @@ bool PaintCornerMask(HDC dc, const RECT* rect, int radius, COLORREF colour) {
   if (r <= 0) return true;
   Shape shape{ShapeKind::kCornerMask, double(w), double(h), double(r)};
   shape.d2dAllowed = false;
-  const POINT offsets[4] = {{0, 0}, {w - r, 0}, {0, h - r}, {w - r, h - r}};
-  for (const POINT& o : offsets) {
-    const RECT tile{rect->left + o.x, rect->top + o.y, rect->left + o.x + r, rect->top + o.y + r};
-    if (!TileVisible(dc, tile)) continue;
-    if (!RenderTile(dc, *rect, o.x, o.y, r, r, shape, colour)) return false;
-  }
-  return true;
+  return RenderCornerTiles(dc, rect, r, shape, colour);
 }
 
 ID2D1StrokeStyle* DashStrokeStyle(float dash, float gap) {

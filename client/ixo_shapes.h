@@ -95,6 +95,10 @@ struct DashFit {
 };
 std::optional<DashFit> FitDashes(double perimeter, double dash, double gap);
 
+// A 32-bit top-down DIB section (BGRA rows, no padding) and its pixels, or
+// nullptr with nothing left behind. The caller owns the bitmap and its DC.
+HBITMAP CreateTopDownDib(int width, int height, uint32_t** pixels);
+
 ScratchCanvas* AcquireScratchCanvas(int width, int height);
 bool EnsureD2DFactories();
 ID2D1DCRenderTarget* EnsurePremultipliedTarget();

@@ -67,9 +67,17 @@ bool StringToIntImpl(std::string_view text, Int* out) {
 }  // namespace
 
 std::string DoubleToString(double value) {
-  if (value == 0) return std::signbit(value) ? "-0" : "0";
-  char out[64];
+  char out[40];
+  return std::string(out, FormatDouble(value, out));
+}
+
+char* FormatDouble(double value, char* out) {
   char* o = out;
+  if (value == 0) {
+    if (std::signbit(value)) *o++ = '-';
+    *o++ = '0';
+    return o;
+  }
   if (value < 0) {
     *o++ = '-';
     value = -value;
@@ -114,9 +122,9 @@ std::string DoubleToString(double value) {
     }
     *o++ = 'e';
     *o++ = negative_exponent ? '-' : '+';
-    o = std::to_chars(o, out + sizeof(out), negative_exponent ? -exponent : exponent).ptr;
+    o = std::to_chars(o, out + 40, negative_exponent ? -exponent : exponent).ptr;
   }
-  return std::string(out, o);
+  return o;
 }
 
 bool StringToInt(std::string_view text, int32_t* out) { return StringToIntImpl(text, out); }

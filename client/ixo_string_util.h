@@ -32,6 +32,9 @@ enum class SplitResult : int {
 // Shortest text that reads back as the same double; fixed notation for
 // decimal exponents -6..11, otherwise d.ddde+X. Callers pass finite values.
 std::string DoubleToString(double value);
+// The same text written at `out`, which holds at least 40 bytes, without an
+// allocation; returns the end of the text.
+char* FormatDouble(double value, char* out);
 
 // True only when the whole text is a valid decimal number. On overflow the
 // output saturates and the result is false; after leading whitespace or

@@ -7,27 +7,6 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-inline bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-char* AppendUtf8(char* o, uint32_t code_point) {
-  if (code_point < 0x80) {
-    *o++ = static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    *o++ = static_cast<char>(0xC0 | (code_point >> 6));
-    *o++ = static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    *o++ = static_cast<char>(0xE0 | (code_point >> 12));
-    *o++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    *o++ = static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    *o++ = static_cast<char>(0xF0 | (code_point >> 18));
-    *o++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    *o++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    *o++ = static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-  return o;
-}
-
 }  // namespace
 
 std::wstring Utf8ToWide(std::string_view utf8) {
@@ -56,52 +35,16 @@ std::wstring Utf8ToWide(std::string_view utf8) {
       ++i;
       continue;
     }
-    size_t length;
-    unsigned char second_min = 0x80;
-    unsigned char second_max = 0xBF;
-    uint32_t code_point;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code_point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code_point = lead & 0x0F;
-      if (lead == 0xE0) second_min = 0xA0;
-      if (lead == 0xED) second_max = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code_point = lead & 0x07;
-      if (lead == 0xF0) second_min = 0x90;
-      if (lead == 0xF4) second_max = 0x8F;
-    } else {
-      // 80..C1 and F5..FF never start a sequence.
-      *o++ = kReplacement;
-      ++i;
-      continue;
-    }
-    if (i + 1 >= size || bytes[i + 1] < second_min || bytes[i + 1] > second_max) {
-      *o++ = kReplacement;
-      ++i;
-      continue;
-    }
-    code_point = (code_point << 6) | (bytes[i + 1] & 0x3F);
-    size_t consumed = 2;
-    bool complete = true;
-    while (consumed < length) {
-      if (i + consumed >= size || !IsContinuation(bytes[i + consumed])) {
-        complete = false;
-        break;
-      }
-      code_point = (code_point << 6) | (bytes[i + consumed] & 0x3F);
-      ++consumed;
-    }
-    i += consumed;
-    if (!complete) {
+    const Utf8Step step = StepUtf8(bytes + i, size - i);
+    if (!step.ok) {
       // The lead and its valid continuation bytes are one maximal subpart;
       // decoding resumes at the offending byte.
       *o++ = kReplacement;
+      i += step.length;
       continue;
     }
+    uint32_t code_point = DecodeUtf8(bytes + i, step.length);
+    i += step.length;
     if (code_point < 0x10000) {
       *o++ = static_cast<wchar_t>(code_point);
     } else {
@@ -150,7 +93,7 @@ std::string WideToUtf8(std::wstring_view wide) {
         }
       }
     }
-    o = AppendUtf8(o, code_point);
+    o = EncodeUtf8(o, code_point);
   }
   out.resize(static_cast<size_t>(o - out.data()));
   return out;

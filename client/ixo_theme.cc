@@ -307,23 +307,7 @@ HsvColor RgbToHsvWrapped(COLORREF colour) {
   return hsv;
 }
 
-double HueOf(COLORREF colour) {
-  const double r = R(colour) / 255.0, g = G(colour) / 255.0, b = B(colour) / 255.0;
-  const double max = std::max({r, g, b});
-  const double d = max - std::min({r, g, b});
-  if (d <= 0.0) return 0.0;
-  double h;
-  if (max == r) {
-    h = std::fmod((g - b) / d, 6.0);
-  } else if (max == g) {
-    h = (b - r) / d + 2.0;
-  } else {
-    h = (r - g) / d + 4.0;
-  }
-  h /= 6.0;
-  if (h < 0.0) h += 1.0;
-  return h;
-}
+double HueOf(COLORREF colour) { return RgbToHsv(colour).hue; }
 
 COLORREF HsvToRgb(const HsvColor& hsv) {
   double h = std::isfinite(hsv.hue) ? hsv.hue - std::floor(hsv.hue) : 0.0;

@@ -3,6 +3,7 @@
 #include "ixo_animator.h"
 #include "ixo_logging.h"
 #include "ixo_placement.h"
+#include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_theme_watcher.h"
@@ -633,25 +634,17 @@ bool IxoWindow::EnsureBackBuffer(int width, int height) {
   HDC windowDc = GetDC(hwnd_);
   if (!windowDc) return false;
   HDC memory = CreateCompatibleDC(windowDc);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP dib = memory ? CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
-                       : nullptr;
+  uint32_t* bits = nullptr;
+  HBITMAP dib = memory ? CreateTopDownDib(width, height, &bits) : nullptr;
   ReleaseDC(hwnd_, windowDc);
-  if (!memory || !dib || !bits) {
+  if (!memory || !dib) {
     if (dib) DeleteObject(dib);
     if (memory) DeleteDC(memory);
     return false;
   }
   bufferDc_ = memory;
   bufferBitmap_ = dib;
-  bufferPixels_ = static_cast<uint32_t*>(bits);
+  bufferPixels_ = bits;
   bufferOldBitmap_ = SelectObject(memory, dib);
   bufferWidth_ = width;
   bufferHeight_ = height;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <utility>
 
 #include "ixo_stand_in_json.h"
@@ -59,6 +60,12 @@ class RecordingPlan final : public ixo_framework::ColdStartPlan {
   void AddEagerWindow(int32_t window_id) override { eager.push_back(window_id); }
   std::vector<int32_t> eager;
 };
+
+std::string IdList(const std::vector<int32_t>& ids) {
+  std::string text;
+  for (int32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+  return "[" + text + "]";
+}
 
 }  // namespace
 
@@ -601,6 +608,31 @@ bool IxoStandInFramework::RunControlCommand(std::string_view json_line, std::str
           (armed ? "true" : "false") + "}");
     return true;
   }
+  if (cmd == "sessionWindow") {
+    double id = num("id", 0);
+    double kind = num("kind", 0);
+    if (id < 1 || id > 2147483647.0) {
+      *err = "bad \"id\"";
+      return false;
+    }
+    if (kind < 0 || kind > 255) {
+      *err = "bad \"kind\"";
+      return false;
+    }
+    SessionWindowModel w;
+    w.id = static_cast<int32_t>(id);
+    w.profile = str("profile", "Default");
+    w.kind = static_cast<uint8_t>(kind);
+    w.title = str("title");
+    w.url = str("url");
+    w.lost = flag("lost");
+    AddSessionWindow(w);
+    return true;
+  }
+  if (cmd == "coldStart") {
+    RunColdStart(!o.count("receipt") || flag("receipt"));
+    return true;
+  }
   if (cmd == "coldStartReceipt") {
     std::string json = str("json", "{}");
     if (delegate_) delegate_->OnColdStartRestoreReceipt(json.c_str());
@@ -649,6 +681,132 @@ bool IxoStandInFramework::RunControlCommand(std::string_view json_line, std::str
   }
   *err = cmd.empty() ? "missing \"cmd\"" : "unknown command " + cmd;
   return false;
+}
+
+// --- Cold start ------------------------------------------------------------------------
+
+void IxoStandInFramework::AddSessionWindow(const SessionWindowModel& window) {
+  auto same = std::find_if(session_.begin(), session_.end(),
+                           [&](const SessionWindowModel& w) { return w.id == window.id; });
+  if (same != session_.end()) {
+    *same = window;
+  } else {
+    session_.push_back(window);
+  }
+  // Windows of this run never take an id of the last session.
+  if (window.id >= next_window_) next_window_ = window.id + 1;
+}
+
+std::string IxoStandInFramework::ParkedListJsonOf(
+    const std::vector<std::string>& profiles) const {
+  std::string text;
+  for (const std::string& profile : profiles) {
+    std::vector<int32_t> ids;
+    for (const auto& [id, p] : parked_)
+      if (p.profile == profile) ids.push_back(id);
+    if (ids.empty()) continue;
+    text += (text.empty() ? "" : ",") + std::string("{\"profile\":") + JsonQuote(profile) +
+            ",\"windowIds\":" + IdList(ids) + "}";
+  }
+  return "[" + text + "]";
+}
+
+std::string IxoStandInFramework::ParkedListJson() const {
+  std::vector<std::string> profiles;
+  for (const auto& [id, p] : parked_)
+    if (std::find(profiles.begin(), profiles.end(), p.profile) == profiles.end())
+      profiles.push_back(p.profile);
+  std::sort(profiles.begin(), profiles.end());
+  return ParkedListJsonOf(profiles);
+}
+
+void IxoStandInFramework::RunColdStart(bool send_receipt) {
+  std::vector<SessionWindowModel> session = std::move(session_);
+  session_.clear();
+  RecordingPlan plan;
+  bool armed = false;
+  if (delegate_) delegate_->OnColdStartRestorePlan(&plan, &armed);
+  Event("{\"event\":\"coldStartPlan\",\"eager\":" + IdList(plan.eager) +
+        ",\"armed\":" + (armed ? "true" : "false") + "}");
+  std::set<int32_t> eager(plan.eager.begin(), plan.eager.end());
+  std::vector<std::string> profiles;
+  std::map<std::string, std::vector<int32_t>> reopened;
+  bool eager_matched = false;
+  for (const SessionWindowModel& w : session) {
+    if (std::find(profiles.begin(), profiles.end(), w.profile) == profiles.end())
+      profiles.push_back(w.profile);
+    if (w.lost) continue;
+    bool is_eager = eager.count(w.id) > 0;
+    eager_matched = eager_matched || is_eager;
+    if (armed && !is_eager) {
+      ParkedModel p;
+      p.profile = w.profile;
+      p.kind = w.kind;
+      p.title = w.title;
+      p.url = w.url;
+      parked_[w.id] = p;
+      continue;
+    }
+    if (CreateWindowModel(w.kind, w.profile, false, 0, w.id, w.title, w.url) != 0)
+      reopened[w.profile].push_back(w.id);
+  }
+  std::vector<std::string> loaded;
+  for (const std::string& profile : profiles) {
+    loaded.push_back(profile);
+    std::string parked = ParkedListJsonOf(loaded);
+    if (delegate_) delegate_->OnColdStartParked(parked.c_str(), profile.c_str());
+    const std::vector<int32_t>& ids = reopened[profile];
+    if (delegate_)
+      delegate_->OnColdStartReplayed(profile.c_str(), ids.empty() ? nullptr : ids.data(),
+                                     static_cast<int32_t>(ids.size()));
+  }
+  if (!send_receipt) return;
+  bool restored_any = std::any_of(reopened.begin(), reopened.end(),
+                                  [](const auto& entry) { return !entry.second.empty(); });
+  std::string receipt = std::string("{\"eagerFilterMatchedNothing\":") +
+                        (armed && !eager.empty() && !eager_matched ? "true" : "false") +
+                        ",\"restoredAny\":" + (restored_any ? "true" : "false") +
+                        ",\"parked\":" + ParkedListJson() + "}";
+  Event("{\"event\":\"coldStartReceipt\",\"json\":" + JsonQuote(receipt) + "}");
+  if (delegate_) delegate_->OnColdStartRestoreReceipt(receipt.c_str());
+}
+
+void IxoStandInFramework::ArmLazyRestore(const char* profile_id, bool armed,
+                                         const int32_t* eager_window_ids, int32_t count) {
+  lazy_restore_.asked = true;
+  lazy_restore_.profile = Text(profile_id);
+  lazy_restore_.armed = armed;
+  lazy_restore_.eager.clear();
+  if (eager_window_ids && count > 0)
+    lazy_restore_.eager.assign(eager_window_ids, eager_window_ids + count);
+  Event("{\"event\":\"armLazyRestore\",\"profile\":" + JsonQuote(lazy_restore_.profile) +
+        ",\"armed\":" + (armed ? "true" : "false") + ",\"eager\":" +
+        IdList(lazy_restore_.eager) + "}");
+  if (!armed) return;
+  // The listed windows come back at once; the other parked ones wait to be rebuilt.
+  for (int32_t id : lazy_restore_.eager) {
+    auto it = parked_.find(id);
+    if (it == parked_.end()) continue;
+    if (!lazy_restore_.profile.empty() && it->second.profile != lazy_restore_.profile) continue;
+    ParkedModel p = it->second;
+    parked_.erase(it);
+    CreateWindowModel(p.kind, p.profile, false, 0, id, p.title, p.url);
+  }
+}
+
+bool IxoStandInFramework::DropParkedWindow(const char* profile_id, int32_t parked_window_id) {
+  auto it = parked_.find(parked_window_id);
+  bool dropped = it != parked_.end() && it->second.profile == Text(profile_id);
+  if (dropped) parked_.erase(it);
+  Event("{\"event\":\"dropParked\",\"id\":" + std::to_string(parked_window_id) +
+        ",\"profile\":" + JsonQuote(Text(profile_id)) +
+        ",\"dropped\":" + (dropped ? "true" : "false") + "}");
+  return dropped;
+}
+
+const char* IxoStandInFramework::ListParkedWindowsJson() {
+  answer_ = ParkedListJson();
+  return answer_.c_str();
 }
 
 // --- IxoFramework: what the model covers ---------------------------------------------

@@ -50,9 +50,14 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 //   addProfile {id, name, loaded}; quit.
 //   parkWindow {id, profile, kind, title, url, refuse}: keeps a parked window;
 //     MaterializeParkedWindow answers 1 ("refused for now") `refuse` times first.
+//   sessionWindow {id, profile, kind, title, url, lost}: a window of the last
+//     session; `lost` ones are neither reopened nor parked at the cold start.
+//   coldStart {receipt}: the cold start over the last session (RunColdStart);
+//     receipt false leaves the receipt out.
 // Events, one JSON object a line ("event" names it): windowCreated, windowClosing,
 // pref {name, value}, closeRefused, endSession {window, ending}, materialize {id, outcome}, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
-// {op}, controlError {error}, quit.
+// {op}, controlError {error}, quit, armLazyRestore {profile, armed, eager},
+// dropParked {id, profile, dropped}, coldStartReceipt {json}.
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
   struct Options {
@@ -105,6 +110,24 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     int refusals_left = 0;  // answers "refused for now" this many times first
   };
 
+  // A window of the last session, as the engine read it back at start.
+  struct SessionWindowModel {
+    int32_t id = 0;
+    std::string profile = "Default";
+    uint8_t kind = 0;
+    std::string title;
+    std::string url;
+    bool lost = false;  // its state could not be read back
+  };
+
+  // What the client last asked of ArmLazyRestore.
+  struct LazyRestoreModel {
+    bool asked = false;
+    std::string profile;
+    bool armed = false;
+    std::vector<int32_t> eager;
+  };
+
   struct ProfileModel {
     std::string id;
     std::string name;
@@ -134,6 +157,18 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Opens a window as the engine does by itself (token 0); answers its id.
   WindowId OpenWindowForTesting(uint8_t kind, const std::string& profile,
                                 const std::string& title, const std::string& url);
+  // Adds a window to the last session; new windows take ids above it.
+  void AddSessionWindow(const SessionWindowModel& window);
+  // The cold start over the last session: lends the plan to the client; when
+  // armed, reopens the eager windows (arriving with restored-from set) and parks
+  // the others, else reopens them all. Then, per profile in order of first
+  // appearance, a parked report (the parked windows of the profiles loaded so
+  // far) and a replay report (the ids reopened), and last, when asked, the
+  // receipt. The last session is used up.
+  void RunColdStart(bool send_receipt);
+  // [{"profile","windowIds":[...]}] of the parked windows, profiles in order.
+  std::string ParkedListJson() const;
+
   // A close asked for by the user or a test; obeys the window's close behaviour.
   void RequestClose(WindowId window);
 
@@ -145,6 +180,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   const std::vector<std::string>& events() const { return events_; }
   const std::vector<ProfileModel>& profiles() const { return profiles_; }
   const std::map<int32_t, ParkedModel>& parked() const { return parked_; }
+  const std::vector<SessionWindowModel>& session_windows() const { return session_; }
+  const LazyRestoreModel& lazy_restore() const { return lazy_restore_; }
   // Pushed preference values by name ("peekView", "restoreLastSession:<profile>", ...).
   const std::map<std::string, std::string>& preferences() const { return preferences_; }
   const std::string& spaces_json() const { return spaces_json_; }
@@ -368,6 +405,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void Preference(const std::string& name, const std::string& value);
   TabId AddTab(WindowModel& w, const std::string& title, const std::string& url);
   void Repaint(const WindowModel& w);
+  std::string ParkedListJsonOf(const std::vector<std::string>& profiles) const;
 
   Options options_;
   IxoFrameworkDelegate* delegate_;  // Not owned.
@@ -377,6 +415,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::map<uint64_t, WindowId> pending_arrivals_;
   std::vector<ProfileModel> profiles_;
   std::map<int32_t, ParkedModel> parked_;
+  std::vector<SessionWindowModel> session_;
+  LazyRestoreModel lazy_restore_;
   std::map<std::string, std::string> preferences_;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> events_;

@@ -131,9 +131,6 @@ void IxoStandInFramework::ProfileOp41(const char* profile_id, const char* text, 
   Refused("ProfileOp41");
 }
 
-void IxoStandInFramework::ArmLazyRestore(const char* profile_id, bool armed, const int32_t* eager_window_ids, int32_t count) {
-  Refused("ArmLazyRestore");
-}
 
 
 
@@ -147,10 +144,6 @@ void IxoStandInFramework::Op48(WindowId window, bool value) {
   Refused("Op48");
 }
 
-bool IxoStandInFramework::DropParkedWindow(const char* profile_id, int32_t parked_window_id) {
-  Refused("DropParkedWindow");
-  return {};
-}
 
 const char* IxoStandInFramework::Op53(int64_t browser_window_id) {
   Refused("Op53");
@@ -719,10 +712,6 @@ void IxoStandInFramework::AgentCommand(const char* capability) {
   Refused("AgentCommand");
 }
 
-const char* IxoStandInFramework::ListParkedWindowsJson() {
-  Refused("ListParkedWindowsJson");
-  return nullptr;
-}
 
 void IxoStandInFramework::SetAgentActive(WindowId window, bool active) {
   Refused("SetAgentActive");

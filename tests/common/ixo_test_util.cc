@@ -68,7 +68,11 @@ std::string ReadFileBytes(const std::wstring& path) {
 }
 
 void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  // Shared, so a child that keeps the file open for reading (a control
+  // channel) does not make the write fail.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ADD_FAILURE() << "cannot create fixture file";
     return;

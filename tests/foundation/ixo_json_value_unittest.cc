@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ixo_client {
@@ -108,6 +110,72 @@ TEST(IxoJsonValueTest, MemberPointersSurviveOtherInsertionsAndRemovals) {
   for (int i = 0; i < 500; i += 2) EXPECT_TRUE(dict.Remove("k" + std::to_string(i)));
   EXPECT_EQ(kept, dict.Find("m"));
   EXPECT_EQ("kept", kept->GetString());
+}
+
+TEST(IxoJsonValueTest, SetOwnedKeyKeepsOrderAndTheExistingValueObject) {
+  DictValue dict;
+  for (const char* key : {"m", "z", "a", "q", "b"}) {
+    dict.SetOwnedKey(std::string(key), Value(std::string(key)));
+  }
+  Value* q = dict.Find("q");
+  std::string key = "q";
+  EXPECT_EQ(q, dict.SetOwnedKey(std::move(key), Value(7)));
+  EXPECT_EQ(std::optional<int>(7), dict.FindInt("q"));
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "m", "q", "z"}), Keys(dict));
+  EXPECT_EQ("z", *dict.FindString("z"));
+}
+
+// Enough members to fill several of the blocks' shared chunks.
+constexpr int kManyMembers = 5000;
+
+std::string ManyKey(int i) { return "member." + std::to_string(i); }
+
+TEST(IxoJsonValueTest, FreedMembersAreReusedWithoutDisturbingLiveOnes) {
+  DictValue dict;
+  std::vector<const Value*> addresses;
+  for (int i = 0; i < kManyMembers; ++i) addresses.push_back(dict.Set(ManyKey(i), i));
+  for (int i = 0; i < kManyMembers; i += 2) ASSERT_TRUE(dict.Remove(ManyKey(i)));
+  // New members take the freed blocks; the odd ones must keep address and value.
+  for (int i = 0; i < kManyMembers; i += 2) dict.Set("new." + std::to_string(i), -i);
+  for (int i = 1; i < kManyMembers; i += 2) {
+    ASSERT_EQ(addresses[i], dict.Find(ManyKey(i))) << i;
+    ASSERT_EQ(std::optional<int>(i), dict.FindInt(ManyKey(i))) << i;
+  }
+  for (int i = 0; i < kManyMembers; i += 2) {
+    ASSERT_EQ(std::optional<int>(-i), dict.FindInt("new." + std::to_string(i))) << i;
+  }
+  EXPECT_EQ(static_cast<size_t>(kManyMembers), dict.size());
+}
+
+TEST(IxoJsonValueTest, DictsBuiltOnOneThreadCanDieOnAnother) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;
+  std::vector<DictValue> handed(kThreads);
+  std::vector<std::string> errors(kThreads);
+  std::vector<std::thread> threads;
+  std::mutex handed_lock;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        DictValue mine;
+        for (int i = 0; i < kManyMembers / 10; ++i) mine.Set(ManyKey(i), t * 100000 + i);
+        DictValue theirs;
+        {
+          std::lock_guard<std::mutex> hold(handed_lock);
+          theirs = std::move(handed[(t + 1) % kThreads]);
+          handed[t] = std::move(mine);
+        }
+        // Whatever another thread left must be whole and intact; it dies here.
+        if (!theirs.empty() && theirs.size() != kManyMembers / 10) errors[t] = "members lost";
+        for (const auto& [key, value] : theirs) {
+          const std::optional<int> v = value.GetIfInt();
+          if (!v || ManyKey(*v % 100000) != key) errors[t] = "corrupt member " + key;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ("", errors[t]);
 }
 
 TEST(IxoJsonValueTest, ReplacingDictMemberWithStringDestroysTheDict) {

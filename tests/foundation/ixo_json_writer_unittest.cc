@@ -1,6 +1,7 @@
 #include "ixo_json_writer.h"
 
 #include "ixo_json_reader.h"
+#include "ixo_string_util.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -95,6 +97,53 @@ TEST(IxoJsonWriterTest, IntegersAndScalars) {
   EXPECT_EQ("null", Write(Value()));
   EXPECT_EQ("true", Write(Value(true)));
   EXPECT_EQ("false", Write(Value(false)));
+}
+
+TEST(IxoJsonWriterTest, DoublesAreWrittenAsDoubleToStringGivesThem) {
+  std::mt19937_64 rng(777);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof(d));
+    if (std::isfinite(d)) values.push_back(d);
+    // Numbers documents really hold: times, counters, money, ratios.
+    values.push_back(1.7e15 + static_cast<double>(rng() % 100000000000ull));
+    values.push_back(static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000) / 8);
+    values.push_back(static_cast<double>(rng() % 100000) / 100);
+    values.push_back(std::ldexp(1.0, static_cast<int>(rng() % 2000) - 1000));
+  }
+  for (double d : values) {
+    std::string expected = DoubleToString(d);
+    if (expected.find_first_of(".eE") == std::string::npos) expected += ".0";
+    ASSERT_EQ(expected, Write(Value(d)));
+  }
+}
+
+TEST(IxoJsonWriterTest, LongTextsAndDocumentsComeOutWhole) {
+  // Escapes, non-ASCII and plain runs repeated well past any buffering.
+  const std::string piece = "caf\xC3\xA9 <b> \"q\"\n\xE2\x80\xA8 plain text run ";
+  const std::string piece_out = "caf\xC3\xA9 \\u003Cb> \\\"q\\\"\\n\\u2028 plain text run ";
+  std::string text, expected = "\"";
+  for (int i = 0; i < 5000; ++i) {
+    text += piece;
+    expected += piece_out;
+  }
+  expected += "\"";
+  EXPECT_EQ(expected, Write(Value(std::string_view(text))));
+
+  ListValue list;
+  std::string expected_list = "[";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string s = piece.substr(0, static_cast<size_t>(i) % piece.size());
+    list.Append(s);
+    std::string escaped;
+    EscapeJsonString(s, &escaped);
+    if (i) expected_list += ",";
+    expected_list += escaped;
+  }
+  expected_list += "]";
+  EXPECT_EQ(expected_list, Write(list));
 }
 
 struct EscapeCase {

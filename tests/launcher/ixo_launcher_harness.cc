@@ -212,12 +212,18 @@ LaunchResult InstallTree::Run(const std::wstring& arguments,
   si.hStdError = err;
   PROCESS_INFORMATION pi = {};
   std::wstring command = L"\"" + Path(L"Ixo.exe") + L"\" " + arguments;
-  BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                // Not the executable's directory, so the
-                                // start-up must change to it itself.
-                                Path(L"tmp").c_str(),
-                                &si, &pi);
+  BOOL started = FALSE;
+  // Wine under load now and then refuses a start with ERROR_INTERNAL_ERROR;
+  // a second try goes through.
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                             // Not the executable's directory, so the
+                             // start-up must change to it itself.
+                             Path(L"tmp").c_str(), &si, &pi);
+    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
   CloseHandle(err);
   if (!started) {
     ADD_FAILURE() << "cannot start Ixo.exe, error " << GetLastError();

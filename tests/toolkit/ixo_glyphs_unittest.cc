@@ -161,25 +161,11 @@ class IxoGlyphDrawTest : public ::testing::Test {
   static void SetUpTestSuite() { SetDirect2DShapesEnabledForTesting(false); }
 };
 
-// Finds the painted bounding box (non-white pixels).
-RECT Painted(const Canvas& c) {
-  RECT r{c.width(), c.height(), -1, -1};
-  for (int y = 0; y < c.height(); ++y)
-    for (int x = 0; x < c.width(); ++x)
-      if (c.Rgb(x, y) != 0xFFFFFF) {
-        r.left = std::min<LONG>(r.left, x);
-        r.top = std::min<LONG>(r.top, y);
-        r.right = std::max<LONG>(r.right, x + 1);
-        r.bottom = std::max<LONG>(r.bottom, y + 1);
-      }
-  return r;
-}
-
 TEST_F(IxoGlyphDrawTest, DrawGlyphMaskCentresWithTruncation) {
   Canvas canvas(60, 60);
   const RECT cell{10, 10, 35, 35};
   ASSERT_TRUE(DrawGlyphMask(canvas.dc(), cell, L"\xE600", 20, 0x000000));  // home
-  const RECT painted = Painted(canvas);
+  const RECT painted = canvas.InkBounds();
   EXPECT_GE(painted.left, 12);
   EXPECT_LE(painted.right, 32);
   EXPECT_GE(painted.top, 12);
@@ -237,7 +223,7 @@ TEST_F(IxoGlyphDrawTest, CroppedGlyphCentresItsInk) {
   Canvas canvas(64, 64);
   const RECT cell{0, 0, 64, 64};
   ASSERT_TRUE(DrawCroppedGlyph(canvas.dc(), cell, L"\xE600", 30, 0x000000));
-  const RECT painted = Painted(canvas);
+  const RECT painted = canvas.InkBounds();
   EXPECT_NEAR((painted.left + painted.right) / 2.0, 32, 1.5);
   EXPECT_NEAR((painted.top + painted.bottom) / 2.0, 32, 1.5);
   EXPECT_NEAR(std::max(painted.right - painted.left, painted.bottom - painted.top), 30, 2);

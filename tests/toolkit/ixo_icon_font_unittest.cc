@@ -29,19 +29,6 @@ bool IconFontInDirectWrite() {
   return exists != FALSE;
 }
 
-RECT Inked(const Canvas& c) {
-  RECT r{c.width(), c.height(), -1, -1};
-  for (int y = 0; y < c.height(); ++y)
-    for (int x = 0; x < c.width(); ++x)
-      if (c.Rgb(x, y) != 0xFFFFFF) {
-        r.left = std::min<LONG>(r.left, x);
-        r.top = std::min<LONG>(r.top, y);
-        r.right = std::max<LONG>(r.right, x + 1);
-        r.bottom = std::max<LONG>(r.bottom, y + 1);
-      }
-  return r;
-}
-
 class IxoIconFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +41,7 @@ TEST_F(IxoIconFontTest, DrawGlyphPaintsTheGlyphCentredInGrey) {
   Canvas canvas(40, 40);
   const RECT r{0, 0, 40, 40};
   ASSERT_TRUE(DrawGlyph(canvas.dc(), &r, L"\xE713", 24, 0x000000));
-  const RECT ink = Inked(canvas);
+  const RECT ink = canvas.InkBounds();
   ASSERT_LT(ink.left, ink.right);
   EXPECT_NEAR((ink.left + ink.right) / 2.0, 20, 3);
   EXPECT_NEAR((ink.top + ink.bottom) / 2.0, 20, 3);
@@ -72,7 +59,7 @@ TEST_F(IxoIconFontTest, MissingGlyphsAnswerFalse) {
   Canvas canvas(20, 20);
   const RECT r{0, 0, 20, 20};
   EXPECT_FALSE(DrawGlyph(canvas.dc(), &r, L"\xE001", 16, 0));
-  EXPECT_EQ(Inked(canvas).right, -1);
+  EXPECT_EQ(canvas.InkBounds().right, -1);
 }
 
 TEST_F(IxoIconFontTest, IxoDrawTextDrawsAnIconCharacterInItsBox) {
@@ -82,7 +69,7 @@ TEST_F(IxoIconFontTest, IxoDrawTextDrawsAnIconCharacterInItsBox) {
   SetTextColor(canvas.dc(), 0x000000);
   RECT r{10, 10, 90, 50};
   EXPECT_EQ(IxoDrawText(canvas.dc(), L"\xE713", 1, &r, DT_LEFT), 16);
-  const RECT ink = Inked(canvas);
+  const RECT ink = canvas.InkBounds();
   EXPECT_GE(ink.left, 10);
   EXPECT_LE(ink.right, 26);
   EXPECT_GE(ink.top, 10);

@@ -363,18 +363,8 @@ TEST(IxoLayeredTest, CornerFringeIsTransparentInsideTheDisc) {
                                    [](double, double) { return 1.0; }, 255));
 }
 
-LRESULT CALLBACK LayeredProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return DefWindowProcW(w, m, wp, lp);
-}
-
 TEST(IxoLayeredTest, RenderLayeredWindowUpdatesALayeredWindow) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = LayeredProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"IxoLayeredTestWindow";
-  RegisterClassW(&wc);
-  HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, wc.lpszClassName, L"",
-                                WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND window = ixo_test::CreateLayeredPopup(L"IxoLayeredTestWindow", 10, 10);
   ASSERT_TRUE(window);
   int painted = 0;
   EXPECT_TRUE(RenderLayeredWindow(

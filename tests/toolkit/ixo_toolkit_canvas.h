@@ -1,8 +1,10 @@
-// A white 32-bit top-down memory DIB to paint into and read pixels back from.
+// A white 32-bit top-down memory DIB to paint into and read pixels back from,
+// and a bare layered popup for what pushes pixels to a window.
 #pragma once
 
-#include <windows.h>
+#include "ixo_shapes.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ixo_test {
@@ -10,16 +12,7 @@ namespace ixo_test {
 class Canvas {
  public:
   Canvas(int width, int height, uint32_t fill = 0x00FFFFFF) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels_ = static_cast<uint32_t*>(bits);
+    bitmap_ = ixo_client::CreateTopDownDib(width, height, &pixels_);
     dc_ = CreateCompatibleDC(nullptr);
     old_ = SelectObject(dc_, bitmap_);
     Fill(fill);
@@ -47,6 +40,19 @@ class Canvas {
   }
   // Coverage of black painted over white: 255 - the red byte.
   int Coverage(int x, int y) const { return 255 - static_cast<int>((Rgb(x, y) >> 16) & 0xFF); }
+  // Bounding box of the pixels that are not white; right == -1 when there is none.
+  RECT InkBounds() const {
+    RECT r{width_, height_, -1, -1};
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        if (Rgb(x, y) != 0xFFFFFF) {
+          r.left = std::min<LONG>(r.left, x);
+          r.top = std::min<LONG>(r.top, y);
+          r.right = std::max<LONG>(r.right, x + 1);
+          r.bottom = std::max<LONG>(r.bottom, y + 1);
+        }
+    return r;
+  }
 
  private:
   int width_;
@@ -56,5 +62,17 @@ class Canvas {
   HGDIOBJ old_ = nullptr;
   uint32_t* pixels_ = nullptr;
 };
+
+// A hidden WS_EX_LAYERED popup of a class that only calls DefWindowProc at
+// (0, 0); the caller destroys it.
+inline HWND CreateLayeredPopup(const wchar_t* className, int width, int height) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = className;
+  RegisterClassW(&wc);
+  return CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, className, L"", WS_POPUP, 0, 0, width,
+                         height, nullptr, nullptr, wc.hInstance, nullptr);
+}
 
 }  // namespace ixo_test

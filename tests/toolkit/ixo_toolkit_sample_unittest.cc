@@ -274,18 +274,8 @@ TEST(IxoToolkitBenchmark, DISABLED_FullRepaintOf500RectsAnd500Texts) {
   DeleteObject(font);
 }
 
-LRESULT CALLBACK BenchProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return DefWindowProcW(w, m, wp, lp);
-}
-
 TEST(IxoToolkitBenchmark, DISABLED_RenderLayeredWindow1200x800) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = BenchProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"IxoBenchLayered";
-  RegisterClassW(&wc);
-  HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, wc.lpszClassName, L"",
-                                WS_POPUP, 0, 0, 1200, 800, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND window = ixo_test::CreateLayeredPopup(L"IxoBenchLayered", 1200, 800);
   ASSERT_TRUE(window);
   LARGE_INTEGER a, b;
   const int reps = 10;

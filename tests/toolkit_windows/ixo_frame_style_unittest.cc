@@ -1,5 +1,6 @@
 #include "ixo_frame_style.h"
 
+#include "ixo_shapes.h"
 #include "ixo_theme.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,8 @@ namespace {
 class Canvas {
  public:
   Canvas(int w, int h) : w_(w), h_(h) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_),
-                               nullptr, 0);
+    bitmap_ = CreateTopDownDib(w, h, &bits_);
     old_ = SelectObject(dc_, bitmap_);
   }
   ~Canvas() {

@@ -1,0 +1,35 @@
+// The one way the application shows popup menus (themed frame, kept inside
+// the work area, long owner-drawn menus shrunk, Home/End selection, revealed
+// like other windows), and the reveal and fly-out of transient windows.
+// User-interface thread only. Every failure ends in a normally visible window.
+#pragma once
+
+#include "ixo_windows.h"
+
+namespace ixo_client {
+
+// TrackPopupMenu with TPM_NOANIMATION added; reserved and rect pass through.
+BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                          const RECT* rect);
+
+// Hides the window until it has painted, then shows it; null origin is the
+// cursor position. A window already being revealed is left alone.
+void FadeInWindow(HWND window, const POINT* origin);
+// Just before a revealed window is hidden or destroyed.
+void FlyOutWindow(HWND window);
+bool IsRevealing(HWND window);
+void ShowOpaque(HWND window);
+// Makes popovers reveal and fly out through FadeInWindow and FlyOutWindow.
+void InstallWindowReveal();
+
+// The placement rule of menu windows: clamped into the work area on each
+// axis where the menu fits, else kept.
+POINT ClampMenuPosition(POINT position, SIZE size, const RECT& work);
+// True when the pixel at the centre differs from one of the 36 grid samples.
+bool HasPaintedContent(const uint32_t* pixels, int width, int height);
+// The reveal's alpha t ms into the fade (cubic ease-out over 160 ms).
+BYTE RevealFadeAlpha(double elapsedMs);
+// Whether the window still has a remembered reveal origin.
+bool HasRevealOriginForTesting(HWND window);
+
+}  // namespace ixo_client

@@ -1,0 +1,185 @@
+#include "ixo_shortcut_recorder.h"
+
+#include "ixo_i18n.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace ixo_client {
+namespace {
+
+TEST(IxoShortcutFormatTest, ChordTextTable) {
+  struct Case {
+    IxoShortcutChord chord;
+    const wchar_t* text;
+  } cases[] = {
+      {{0, true, true, true}, L"\x2014"},
+      {{0x74, false, false, false}, L"F5"},
+      {{0x74, false, true, false}, L"Shift+F5"},
+      {{'K', true, true, false}, L"Ctrl+Shift+K"},
+      {{'K', true, false, true}, L"Ctrl+Alt+K"},
+      {{'K', true, true, true}, L"Ctrl+Alt+Shift+K"},
+      {{'7', true, false, false}, L"Ctrl+7"},
+      {{0x87, true, false, false}, L"Ctrl+F24"},
+      {{VK_SPACE, true, false, true}, L"Ctrl+Alt+Space"},
+      {{VK_RETURN, true, false, false}, L"Ctrl+Enter"},
+      {{VK_PRIOR, true, false, false}, L"Ctrl+PageUp"},
+      {{VK_NEXT, true, false, false}, L"Ctrl+PageDown"},
+      {{VK_DELETE, true, false, false}, L"Ctrl+Delete"},
+      {{VK_OEM_PLUS, true, false, false}, L"Ctrl++"},
+      {{VK_OEM_MINUS, true, false, false}, L"Ctrl+-"},
+      {{0xFF, true, false, false}, L"Ctrl+Key255"},
+      {{VK_ESCAPE, true, false, false}, L"Ctrl+\x1B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatShortcutChord(c.chord), c.text) << c.chord.vk;
+  }
+}
+
+TEST(IxoShortcutFormatTest, KeysNamedByTheLayoutUseTheirCharacter) {
+  const UINT ch = MapVirtualKeyW(VK_OEM_COMMA, MAPVK_VK_TO_CHAR) & 0xFFFF;
+  if (ch == 0) GTEST_SKIP() << "layout maps no character to the comma key";
+  EXPECT_EQ(FormatShortcutChord({VK_OEM_COMMA, true, false, false}),
+            std::wstring(L"Ctrl+") + static_cast<wchar_t>(ch));
+}
+
+TEST(IxoShortcutJudgeTest, VerdictTable) {
+  using V = ShortcutVerdict;
+  struct Case {
+    uint32_t vk;
+    ShortcutModifiers m;
+    bool mapsToChar;
+    V verdict;
+  } cases[] = {
+      {VK_CONTROL, {true, false, false}, false, V::kPreview},
+      {VK_LWIN, {}, false, V::kPreview},
+      {VK_ESCAPE, {}, false, V::kCancel},
+      {VK_ESCAPE, {false, true, false}, false, V::kCancel},
+      {VK_ESCAPE, {true, false, false}, false, V::kAccept},
+      {VK_BACK, {}, false, V::kClear},
+      {VK_DELETE, {false, true, false}, false, V::kClear},
+      {VK_DELETE, {true, false, false}, false, V::kAccept},
+      {'K', {}, true, V::kNeedsModifier},
+      {'K', {false, true, false}, true, V::kNeedsModifier},
+      {0x74, {}, false, V::kAccept},
+      {0x87, {false, true, false}, false, V::kAccept},
+      {'C', {true, false, false}, true, V::kReservedForEditing},
+      {'C', {true, true, false}, true, V::kReservedForEditing},
+      {'Z', {true, false, false}, true, V::kReservedForEditing},
+      {'B', {true, false, false}, true, V::kAccept},
+      {'C', {true, false, true}, true, V::kReservedForAltGr},
+      {'C', {true, false, true}, false, V::kAccept},
+      {VK_SPACE, {true, false, true}, true, V::kAccept},
+      {VK_RETURN, {true, false, true}, true, V::kAccept},
+      {VK_F4, {false, false, true}, false, V::kAccept},
+      {'K', {false, false, true}, true, V::kAccept},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JudgeShortcutKey(c.vk, c.m, c.mapsToChar), c.verdict)
+        << c.vk << " ctrl " << c.m.ctrl << " shift " << c.m.shift << " alt " << c.m.alt;
+  }
+}
+
+class KeyState {
+ public:
+  explicit KeyState(std::vector<int> held) {
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    memcpy(state, saved_, sizeof(state));
+    for (int vk : {VK_CONTROL, VK_SHIFT, VK_MENU}) state[vk] = 0;
+    for (int vk : held) state[vk] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~KeyState() { SetKeyboardState(saved_); }
+
+ private:
+  BYTE saved_[256];
+};
+
+TEST(IxoShortcutFilterTest, FilterRefusesExplainsAndAccepts) {
+  HWND label = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ShortcutRecording recording;
+  recording.label = label;
+  recording.placeholder = L"Press";
+  auto labelText = [&] {
+    wchar_t text[256] = {};
+    GetWindowTextW(label, text, 256);
+    return std::wstring(text);
+  };
+  MSG msg{};
+  msg.message = WM_MOUSEMOVE;
+  EXPECT_FALSE(ShortcutKeyFilter(&recording, &msg));
+  {
+    KeyState keys({VK_CONTROL, VK_SHIFT});
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_SHIFT;
+    EXPECT_TRUE(ShortcutKeyFilter(&recording, &msg));
+    EXPECT_EQ(labelText(), L"Ctrl+Shift+\x2026");
+    EXPECT_EQ(ModifierPreview(L"Press"), L"Ctrl+Shift+\x2026");
+    msg.wParam = 'C';
+    EXPECT_TRUE(ShortcutKeyFilter(&recording, &msg));
+    EXPECT_EQ(labelText(), I18nFormat("prompt.shortcut.reservedForEditing", {L"Ctrl+Shift+C"}));
+    EXPECT_FALSE(recording.accepted);
+  }
+  {
+    KeyState keys({});
+    EXPECT_EQ(ModifierPreview(L"Press"), L"Press");
+    msg.message = WM_KEYUP;
+    msg.wParam = VK_SHIFT;
+    EXPECT_TRUE(ShortcutKeyFilter(&recording, &msg));
+    EXPECT_EQ(labelText(), L"Press");
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'K';
+    EXPECT_TRUE(ShortcutKeyFilter(&recording, &msg));
+    EXPECT_EQ(labelText(), std::wstring(I18nString("prompt.shortcut.needsModifier")));
+    EXPECT_FALSE(recording.accepted);
+  }
+  {
+    KeyState keys({VK_CONTROL, VK_SHIFT});
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'K';
+    EXPECT_TRUE(ShortcutKeyFilter(&recording, &msg));
+    EXPECT_TRUE(recording.accepted);
+    EXPECT_EQ(recording.chord.vk, static_cast<uint32_t>('K'));
+    EXPECT_TRUE(recording.chord.ctrl);
+    EXPECT_TRUE(recording.chord.shift);
+    EXPECT_FALSE(recording.chord.alt);
+  }
+  DestroyWindow(label);
+}
+
+// A whole recording: the keys arrive through the prompt's own loop.
+std::vector<std::pair<UINT, WPARAM>> g_keys;
+void CALLBACK PressKeys(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
+  for (const auto& [message, vk] : g_keys) PostMessageW(prompt, message, vk, 0);
+}
+
+TEST(IxoShortcutRecorderTest, RecordingReturnsTheChordOrNothing) {
+  struct Case {
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    bool result;
+    uint32_t vk;
+  } cases[] = {
+      {{{WM_KEYDOWN, 'Q'}, {WM_KEYDOWN, VK_F5}}, true, 0x74},
+      {{{WM_KEYDOWN, VK_BACK}}, true, 0},
+      {{{WM_KEYDOWN, VK_TAB}, {WM_KEYDOWN, VK_RETURN}, {WM_KEYDOWN, VK_ESCAPE}}, false, 99},
+      {{{WM_SYSKEYDOWN, VK_F4}}, true, VK_F4},
+  };
+  for (const Case& c : cases) {
+    KeyState keys({});
+    g_keys = c.keys;
+    SetTimer(nullptr, 0, 100, PressKeys);
+    IxoShortcutChord chord{99, true, true, true};
+    EXPECT_EQ(IxoPromptShortcut(nullptr, L"Shortcut", nullptr, &chord), c.result);
+    EXPECT_EQ(chord.vk, c.vk);
+    if (c.result) EXPECT_FALSE(chord.ctrl);
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,347 @@
+#include "ixo_themed_menu.h"
+
+#include "ixo_frame_clock.h"
+#include "ixo_menu.h"
+#include "ixo_placement.h"
+#include "ixo_system_helpers.h"
+#include "ixo_theme.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ixo_client {
+namespace {
+
+double g_now = 0;
+double FakeNow() { return g_now; }
+
+IxoPalette MenuPalette() {
+  IxoPalette p;
+  p.ink = RGB(240, 240, 240);
+  p.popupBackground = RGB(32, 32, 36);
+  p.accent = RGB(80, 140, 255);
+  p.danger = RGB(255, 90, 90);
+  p.dark = true;
+  return p;
+}
+
+// A plain top-level window whose paint and timer handling tests set.
+class TestWindow {
+ public:
+  explicit TestWindow(DWORD style = WS_POPUP, int width = 280, int height = 140) {
+    static const bool registered = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = Proc;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+      wc.lpszClassName = L"IxoMenusTestWindow";
+      return RegisterClassW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    hwnd_ = CreateWindowExW(0, L"IxoMenusTestWindow", L"test", style, 100, 100, width, height,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  }
+  ~TestWindow() {
+    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  }
+  HWND hwnd() const { return hwnd_; }
+
+  std::function<void(HDC)> paint;
+  std::function<void()> timer;
+  IxoPalette palette = MenuPalette();
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self) {
+      switch (msg) {
+        case WM_PAINT: {
+          PAINTSTRUCT ps;
+          HDC dc = BeginPaint(hwnd, &ps);
+          if (self->paint) self->paint(dc);
+          EndPaint(hwnd, &ps);
+          return 0;
+        }
+        case WM_PRINTCLIENT:
+          if (self->paint) self->paint(reinterpret_cast<HDC>(wp));
+          return 0;
+        case WM_TIMER:
+          KillTimer(hwnd, wp);
+          if (self->timer) self->timer();
+          return 0;
+        case WM_MEASUREITEM:
+          if (MeasureMenuItem(hwnd, reinterpret_cast<MEASUREITEMSTRUCT*>(lp))) return TRUE;
+          break;
+        case WM_DRAWITEM:
+          if (DrawMenuItem(hwnd, reinterpret_cast<DRAWITEMSTRUCT*>(lp), self->palette)) return TRUE;
+          break;
+        case WM_MENUCHAR: {
+          LRESULT r = MenuCharToItem(reinterpret_cast<HMENU>(lp), LOWORD(wp));
+          if (r) return r;
+          break;
+        }
+      }
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  HWND hwnd_ = nullptr;
+};
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+BYTE AlphaOf(HWND window) {
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  COLORREF key = 0;
+  GetLayeredWindowAttributes(window, &key, &alpha, &flags);
+  return alpha;
+}
+
+class IxoRevealTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IxoFrameClock::SetManualTicksForTesting(true);
+    IxoFrameClock::SetTimeSourceForTesting(FakeNow);
+    g_now = 1000;
+  }
+  void TearDown() override { IxoFrameClock::SetTimeSourceForTesting(nullptr); }
+  void TickAt(double now) {
+    g_now = now;
+    IxoFrameClock::ForCurrentThread().Tick();
+  }
+};
+
+TEST(IxoRevealMathTest, PaintedContentNeedsOneSampleUnlikeTheCentre) {
+  std::vector<uint32_t> flat(70 * 70, 0xFFFFFFFF);
+  EXPECT_FALSE(HasPaintedContent(flat.data(), 70, 70));
+  std::vector<uint32_t> marked = flat;
+  marked[(6 * 70 / 7) * 70 + 6 * 70 / 7] = 0xFF000000;  // sample (6, 6)
+  EXPECT_TRUE(HasPaintedContent(marked.data(), 70, 70));
+  std::vector<uint32_t> off_grid = flat;
+  off_grid[3 * 70 + 3] = 0xFF000000;
+  EXPECT_FALSE(HasPaintedContent(off_grid.data(), 70, 70));
+  EXPECT_FALSE(HasPaintedContent(nullptr, 70, 70));
+}
+
+TEST(IxoRevealMathTest, FadeIsCubicEaseOutOver160Ms) {
+  EXPECT_EQ(RevealFadeAlpha(0), 0);
+  EXPECT_EQ(RevealFadeAlpha(80), 223);  // (1 - 0.125) * 255 = 223.1
+  EXPECT_EQ(RevealFadeAlpha(160), 255);
+  EXPECT_EQ(RevealFadeAlpha(500), 255);
+  EXPECT_EQ(RevealFadeAlpha(-5), 0);
+}
+
+TEST(IxoRevealMathTest, MenusAreClampedOnlyOnAxesWhereTheyFit) {
+  const RECT work{0, 0, 1000, 700};
+  struct Case {
+    POINT at;
+    SIZE size;
+    POINT expected;
+  } cases[] = {
+      {{900, 650}, {200, 100}, {800, 600}},
+      {{-20, -5}, {200, 100}, {0, 0}},
+      {{50, 300}, {200, 900}, {50, 300}},    // taller than the work area: kept
+      {{950, 20}, {1200, 100}, {950, 20}},   // wider: kept
+      {{10, 10}, {200, 100}, {10, 10}},
+  };
+  for (const Case& c : cases) {
+    POINT p = ClampMenuPosition(c.at, c.size, work);
+    EXPECT_EQ(p.x, c.expected.x);
+    EXPECT_EQ(p.y, c.expected.y);
+  }
+}
+
+TEST_F(IxoRevealTest, FlatWindowFadesInAfterTheWaitForContent) {
+  TestWindow window;
+  FadeInWindow(window.hwnd(), nullptr);
+  ASSERT_TRUE(IsRevealing(window.hwnd()));
+  EXPECT_TRUE(GetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
+  EXPECT_EQ(AlphaOf(window.hwnd()), 0);
+  TickAt(1000);  // hidden: waits
+  ShowWindow(window.hwnd(), SW_SHOWNOACTIVATE);
+  Pump();
+  TickAt(1010);
+  TickAt(1020);
+  TickAt(1200);
+  EXPECT_TRUE(IsRevealing(window.hwnd()));
+  EXPECT_EQ(AlphaOf(window.hwnd()), 0);
+  TickAt(1270);  // 250 ms after the wait began: the fade starts
+  TickAt(1350);
+  EXPECT_EQ(AlphaOf(window.hwnd()), RevealFadeAlpha(80));
+  TickAt(1430);
+  EXPECT_EQ(AlphaOf(window.hwnd()), 255);
+  EXPECT_FALSE(IsRevealing(window.hwnd()));
+  EXPECT_TRUE(HasRevealOriginForTesting(window.hwnd()));
+}
+
+TEST_F(IxoRevealTest, PaintedWindowIsShownOnceContentAppears) {
+  TestWindow window;
+  window.paint = [](HDC dc) {
+    RECT r{0, 0, 280, 70};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  };
+  POINT origin{5, 5};
+  FadeInWindow(window.hwnd(), &origin);
+  ShowWindow(window.hwnd(), SW_SHOWNOACTIVATE);
+  UpdateWindow(window.hwnd());
+  TickAt(1000);
+  EXPECT_TRUE(IsRevealing(window.hwnd()));
+  TickAt(1016);
+  // No card flight is available here, so the window is shown at once.
+  EXPECT_FALSE(IsRevealing(window.hwnd()));
+  EXPECT_EQ(AlphaOf(window.hwnd()), 255);
+}
+
+TEST_F(IxoRevealTest, DestroyedWindowDropsItsRevealAndOrigin) {
+  HWND gone = nullptr;
+  {
+    TestWindow window;
+    gone = window.hwnd();
+    FadeInWindow(gone, nullptr);
+    ASSERT_TRUE(IsRevealing(gone));
+  }
+  TickAt(1000);
+  EXPECT_FALSE(IsRevealing(gone));
+  EXPECT_FALSE(HasRevealOriginForTesting(gone));
+}
+
+TEST_F(IxoRevealTest, FlyOutDuringRevealOnlyCancelsIt) {
+  TestWindow window;
+  TestWindow never;
+  FlyOutWindow(never.hwnd());  // never revealed: nothing
+  EXPECT_FALSE(HasRevealOriginForTesting(never.hwnd()));
+  FadeInWindow(window.hwnd(), nullptr);
+  FlyOutWindow(window.hwnd());
+  EXPECT_FALSE(IsRevealing(window.hwnd()));
+  EXPECT_FALSE(HasRevealOriginForTesting(window.hwnd()));
+  FadeInWindow(nullptr, nullptr);
+}
+
+class IxoThemedMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IxoFrameClock::SetManualTicksForTesting(true);
+    ShowWindow(owner_.hwnd(), SW_SHOW);
+    SetForegroundWindow(owner_.hwnd());
+    Pump();
+    menu_ = CreatePopupMenu();
+    MenuItemData* head = builder_.AddItem(menu_, 1, L"Header", nullptr, true);
+    head->isHeader = true;
+    builder_.AddItem(menu_, 2, L"&First", nullptr, true);
+    builder_.AddSeparator(menu_);
+    builder_.AddItem(menu_, 3, L"Second\tCtrl+S", nullptr, true)->subtitle = L"A second line";
+    builder_.AddItem(menu_, 4, L"&Last", nullptr, true)->isDanger = true;
+    builder_.AddSeparator(menu_);
+    MenuItemData* foot = builder_.AddItem(menu_, 5, L"Footer", nullptr, true);
+    foot->isHeader = true;
+    ApplyMenuBackground(menu_, owner_.palette);
+  }
+  void TearDown() override {
+    builder_.Clear(menu_);
+    DestroyMenu(menu_);
+  }
+  // Opens the menu and, from inside its loop, presses the keys.
+  UINT Run(std::vector<UINT> keys, const std::wstring& screenshot = L"") {
+    owner_.timer = [this, keys, screenshot] {
+      HWND popup = FindWindowW(L"#32768", nullptr);
+      if (popup && !screenshot.empty()) {
+        saved_ = CaptureWindowToPng(popup, RECT{}, L"", screenshot);
+      }
+      for (UINT key : keys) PostMessageW(owner_.hwnd(), WM_KEYDOWN, key, 0);
+    };
+    SetTimer(owner_.hwnd(), 7, 150, nullptr);
+    return static_cast<UINT>(TrackThemedPopupMenu(menu_, TPM_RETURNCMD, 160, 160,
+                                                  0, owner_.hwnd(), nullptr));
+  }
+  TestWindow owner_{WS_OVERLAPPEDWINDOW, 400, 300};
+  OwnerDrawMenu builder_;
+  HMENU menu_ = nullptr;
+  bool saved_ = false;
+};
+
+// The menu window's own answer to a selection request is the system's; the
+// tests watch what the Home/End filter asks of it (Wine's menu windows ignore
+// the request, so a key press alone does not show it there).
+std::vector<WPARAM>* g_selections = nullptr;
+LRESULT CALLBACK RecordSelections(int code, WPARAM wp, LPARAM lp) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && call && call->message == 0x01E5 && g_selections) {
+    g_selections->push_back(call->wParam);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+class SelectionRecorder {
+ public:
+  SelectionRecorder() {
+    g_selections = &selections;
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, RecordSelections, nullptr, GetCurrentThreadId());
+  }
+  ~SelectionRecorder() {
+    UnhookWindowsHookEx(hook_);
+    g_selections = nullptr;
+  }
+  std::vector<WPARAM> selections;
+
+ private:
+  HHOOK hook_;
+};
+
+TEST_F(IxoThemedMenuTest, EndAndHomeSelectTheEdgeItemsThatAreNoHeaderOrSeparator) {
+  SelectionRecorder recorder;
+  EXPECT_EQ(Run({VK_END, VK_HOME, VK_ESCAPE}), 0u);
+  // Positions: 0 header, 1 First, 2 separator, 3 Second, 4 Last, 5 separator, 6 footer.
+  ASSERT_EQ(recorder.selections.size(), 2u);
+  EXPECT_EQ(recorder.selections[0], 4u);
+  EXPECT_EQ(recorder.selections[1], 1u);
+}
+
+TEST_F(IxoThemedMenuTest, SelectEdgeItemFindsNothingWithoutAnOpenMenu) {
+  EXPECT_FALSE(SelectEdgeItem(true));
+  EXPECT_FALSE(SelectEdgeItem(false));
+}
+
+TEST_F(IxoThemedMenuTest, MnemonicChoosesItsItem) {
+  EXPECT_EQ(Run({'L'}), 4u);
+}
+
+TEST_F(IxoThemedMenuTest, LongMenusAreShrunkWhenTheyOpen) {
+  builder_.Clear(menu_);
+  MONITORINFO info{sizeof(info)};
+  GetMonitorInfoW(MonitorFromPoint(POINT{160, 160}, MONITOR_DEFAULTTONEAREST), &info);
+  const int count = (info.rcWork.bottom - info.rcWork.top) / 34 + 10;
+  for (int i = 0; i < count; ++i) builder_.AddItem(menu_, 100 + i, L"Row", nullptr, true);
+  EXPECT_EQ(MenuItemDataAt(menu_, 0)->heightOverride, 0);
+  EXPECT_EQ(Run({VK_ESCAPE}), 0u);
+  const int override0 = MenuItemDataAt(menu_, 0)->heightOverride;
+  EXPECT_GE(override0, 24);
+  EXPECT_LT(override0, 34);
+}
+
+TEST_F(IxoThemedMenuTest, EscapeAnswersNothing) {
+  EXPECT_EQ(Run({VK_ESCAPE}), 0u);
+}
+
+TEST_F(IxoThemedMenuTest, ThemedMenuScreenshotIsWritten) {
+  std::wstring dir;
+  ASSERT_TRUE(GetExecutableDirectory(&dir));
+  const std::wstring path = dir + L"\\ixo_themed_menu.png";
+  DeleteFileW(path.c_str());
+  EXPECT_EQ(Run({VK_DOWN, VK_ESCAPE}, path), 0u);
+  EXPECT_TRUE(saved_);
+  EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+}  // namespace ixo_client
