@@ -104,7 +104,8 @@ IxoCoordinator::IxoCoordinator(Options options)
   ThemeWatcher::Get().AddListener([alive] {
     if (auto self = alive.lock(); self && *self) (*self)->OnThemeChanged();
   });
-  services_->surfaces().Bind(&window_cache_, static_cast<IxoSurfaceCoordinatorService::Host*>(this));
+  services_->surfaces().Bind(&window_cache_,
+                             static_cast<IxoSurfaceCoordinatorService::Host*>(this));
   services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(this));
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   g_instance = this;
@@ -263,7 +264,8 @@ void IxoCoordinator::AutoViewAgentTask() {
 // --- Notification-card callbacks ---------------------------------------------------
 
 void IxoCoordinator::OnCardResponse(const std::string& agent_name, const std::string& payload) {
-  const std::set<int64_t> connections = services_->control_dispatcher().ConnectionsOfAgent(agent_name);
+  const std::set<int64_t> connections =
+      services_->control_dispatcher().ConnectionsOfAgent(agent_name);
   if (connections.empty()) return;
   services_->control_server().SendToConnections("notification.response", payload, connections);
 }

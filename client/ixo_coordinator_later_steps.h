@@ -1,7 +1,8 @@
 // Steps of the coordinator itself that are not part of this library yet (the
 // orphan profile clean-up, the access decision and the onboarding gate, the
-// usage consent follow-up, the sync key wiring and the page menu). The ready sequence and the control window call them at their
-// places; each does nothing until its code lands.
+// usage consent follow-up, the sync key wiring and the page menu). The ready
+// sequence and the control window call them at their places; each does
+// nothing until its code lands.
 #pragma once
 
 #include <string>

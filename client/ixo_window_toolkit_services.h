@@ -22,10 +22,6 @@ class IxoBuiltInWindowToolkit final : public IxoWindowToolkitServices {
   void SetModalFramework(ixo_framework::IxoFramework* framework) override;
   void AddPrivateFonts() override;
   void SetMenuAppearance(bool dark) override;
-
- private:
-  // -1 before the first call.
-  int menu_dark_ = -1;
 };
 
 }  // namespace ixo_client

@@ -180,8 +180,12 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("peek-asked " + std::to_string(point.x) + "," + std::to_string(point.y));
       return r.peek_takes;
     }
-    void RunDeferredForTab(int32_t tab) override { r.Step("surface-deferred " + std::to_string(tab)); }
-    void RefreshTabSurface(int32_t tab) override { r.Step("surface-refresh " + std::to_string(tab)); }
+    void RunDeferredForTab(int32_t tab) override {
+      r.Step("surface-deferred " + std::to_string(tab));
+    }
+    void RefreshTabSurface(int32_t tab) override {
+      r.Step("surface-refresh " + std::to_string(tab));
+    }
     void RunDeferredCloses() override { r.Step("surface-closes"); }
     bool DismissPeeksForShell(HWND root, HWND window, POINT point) override {
       r.Step(std::string("dismiss-peeks") + (root == GetAncestor(window, GA_ROOT) ? " root" : "") +
@@ -231,7 +235,9 @@ class RecordingServices final : public IxoNeighbourServices {
     }
     std::vector<std::string> ListProfiles() override { return r.profile_ids; }
     bool HasPendingCreations() const override { return r.pending_creations; }
-    void ExpireCreations(uint64_t now) override { r.Step("expire-creations " + std::to_string(now)); }
+    void ExpireCreations(uint64_t now) override {
+      r.Step("expire-creations " + std::to_string(now));
+    }
     void OnProfileCreated(const std::string&, bool) override {}
   } profiles_{*this};
   struct History final : IxoHistoryAccess {
@@ -293,7 +299,9 @@ class RecordingServices final : public IxoNeighbourServices {
     void Init(Framework*, const std::wstring&, HWND, UINT message) override {
       r.Step("account " + std::to_string(message - WM_APP));
     }
-    void OnProfileFetched(WPARAM w, LPARAM) override { r.Step("profile-fetched " + std::to_string(w)); }
+    void OnProfileFetched(WPARAM w, LPARAM) override {
+      r.Step("profile-fetched " + std::to_string(w));
+    }
     bool HandleSignInCallback(const std::string&) override { return false; }
     void FeedbackSystemLogs(int32_t, const std::string&) override {}
     bool IsSignedIn() const override { return r.signed_in; }

@@ -8,6 +8,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_menu.h"
 #include "ixo_modal_loop.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_text_conversion.h"
@@ -40,6 +41,19 @@ TEST(IxoStandInSyncBridgeTest, TokenAndIdentityAreAnsweredOnlyWhileSignedIn) {
   EXPECT_EQ(bridge.AccountState(&server, &account), kSyncSignedOut);
   EXPECT_EQ(server, "untouched");
   EXPECT_EQ(bridge.CurrentToken(), "");
+}
+
+TEST(IxoBuiltInWindowToolkitTest, MenuAppearanceChangesOnlyWhenTheFlagChanges) {
+  ResetMenuDarkModeForTesting();
+  IxoBuiltInWindowToolkit toolkit;
+  const int before = MenuDarkModeApplyCountForTesting();
+  toolkit.SetMenuAppearance(true);
+  EXPECT_EQ(MenuDarkModeApplyCountForTesting(), before + 1);
+  toolkit.SetMenuAppearance(true);
+  EXPECT_EQ(MenuDarkModeApplyCountForTesting(), before + 1) << "same flag, nothing applied";
+  toolkit.SetMenuAppearance(false);
+  EXPECT_EQ(MenuDarkModeApplyCountForTesting(), before + 2);
+  ResetMenuDarkModeForTesting();
 }
 
 class BuiltInNeighboursTest : public ::testing::Test {
