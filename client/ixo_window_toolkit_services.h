@@ -16,9 +16,11 @@ class IxoWindowToolkitServices {
   virtual void SetMenuAppearance(bool dark) = 0;
 };
 
-// The toolkit of this library.
+// The toolkit of this library. Building it connects the painted controls to
+// UI Automation and popovers to the window fades.
 class IxoBuiltInWindowToolkit final : public IxoWindowToolkitServices {
  public:
+  IxoBuiltInWindowToolkit();
   void SetModalFramework(ixo_framework::IxoFramework* framework) override;
   void AddPrivateFonts() override;
   void SetMenuAppearance(bool dark) override;

@@ -123,8 +123,9 @@ TEST(IxoRandomTest, RangeValuesStayInRangeAndCoverIt) {
 }
 
 TEST(IxoRandomTest, SmallRangeIsNotBiased) {
-  // Chi-square over 7 buckets, 70,000 draws; 6 degrees of freedom, and 22.46
-  // is the 0.999 quantile, so a fair generator fails about once in a thousand runs.
+  // Chi-square over 7 buckets, 70,000 draws; 6 degrees of freedom, and 37.7
+  // is the 0.999999 quantile: a fair generator fails once in a million runs,
+  // while a lost or doubled bucket gives thousands.
   constexpr int kBuckets = 7;
   constexpr int kDraws = 70000;
   int counts[kBuckets] = {};
@@ -132,7 +133,7 @@ TEST(IxoRandomTest, SmallRangeIsNotBiased) {
   double chi = 0;
   const double expected = static_cast<double>(kDraws) / kBuckets;
   for (int c : counts) chi += (c - expected) * (c - expected) / expected;
-  EXPECT_LT(chi, 22.46);
+  EXPECT_LT(chi, 37.7);
 }
 
 TEST(IxoRandomTest, LargeRangeIsNotSkewedTowardsLowValues) {

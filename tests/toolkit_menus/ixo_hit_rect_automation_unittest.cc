@@ -1,4 +1,6 @@
 #include "ixo_hit_rect_automation.h"
+#include "ixo_popover.h"
+#include "ixo_window_toolkit_services.h"
 
 #include <gtest/gtest.h>
 
@@ -428,6 +430,18 @@ TEST(IxoAutomationSystemTest, WindowObjectRequestsReachTheProviderWhenTheSystemH
   DestroyWindow(host.Hwnd());  // the window's teardown releases the root
   EXPECT_EQ(FindHitRectAutomationRoot(&host), nullptr);
   SetHitRectAutomationHooks(HitRectAutomationHooks());
+}
+
+TEST(IxoAutomationSystemTest, TheLibrarysToolkitConnectsPaintedControlsToAutomation) {
+  SetHitRectAutomationHooks(HitRectAutomationHooks());
+  IxoBuiltInWindowToolkit toolkit;
+  TestHost host;
+  host.SetRects({{{0, 0, 5, 5}, 1, L"x", kRoleButton}});
+  SendMessageW(host.Hwnd(), WM_GETOBJECT, 0, static_cast<LPARAM>(-25));
+  EXPECT_EQ(FindHitRectAutomationRoot(&host) != nullptr, LoadUiAutomation().available);
+  DestroyWindow(host.Hwnd());
+  SetHitRectAutomationHooks(HitRectAutomationHooks());
+  SetPopoverEffects(PopoverEffects());
 }
 
 TEST(IxoAutomationLifetimeTest, WindowsWithoutARootOnlyRecordFocus) {

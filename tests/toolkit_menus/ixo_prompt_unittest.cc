@@ -471,6 +471,8 @@ TEST_F(IxoPromptRunTest, GateAcceptsAHardwareClickOnAnUnalteredList) {
     SendMessageW(p->body_control(), LB_SETCURSEL, 0, 0);
     ASSERT_TRUE(HardwareClick(p->button(0)));
   });
+  // The X server delivers the click on its own time: give it a few steps.
+  for (int i = 0; i < 6; ++i) Then([](IxoPrompt*) {});
   Then([](IxoPrompt* p) {
     EXPECT_FALSE(p->done());
     EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), 1);
