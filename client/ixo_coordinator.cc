@@ -631,15 +631,28 @@ LRESULT IxoCoordinator::OnSessionEndMessage(UINT message, WPARAM wparam, LPARAM 
 
 // --- Window procedures --------------------------------------------------------------
 
-LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
-                                                LPARAM lparam) noexcept {
+namespace {
+
+// Stores the coordinator handed to CreateWindowExW at WM_NCCREATE and clears
+// it at WM_NCDESTROY; true for those two messages.
+bool KeepCoordinatorPointer(HWND hwnd, UINT message, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return DefWindowProcW(hwnd, message, wparam, lparam);
+    return true;
   }
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
+                                                LPARAM lparam) noexcept {
+  if (KeepCoordinatorPointer(hwnd, message, lparam)) {
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
   IxoCoordinator* self = FromWindow(hwnd);
@@ -775,13 +788,7 @@ void IxoCoordinator::OnControlTimer(UINT id) {
 
 LRESULT CALLBACK IxoCoordinator::SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                                    LPARAM lparam) noexcept {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  }
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  if (KeepCoordinatorPointer(hwnd, message, lparam)) {
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
   if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION) {
