@@ -41,18 +41,6 @@ IxoCoordinator* FromWindow(HWND hwnd) {
   return reinterpret_cast<IxoCoordinator*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-// Lends the engine's plan to the session restore, which speaks its own type.
-class PlanAdapter final : public ColdStartPlan {
- public:
-  explicit PlanAdapter(ixo_framework::ColdStartPlan* plan) : plan_(plan) {}
-  void AddEagerWindow(int window_id) override {
-    if (plan_) plan_->AddEagerWindow(window_id);
-  }
-
- private:
-  ixo_framework::ColdStartPlan* plan_;
-};
-
 struct ForwardState {
   WPARAM wparam;
   LPARAM lparam;
@@ -162,6 +150,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   const std::wstring dir = Utf8ToWide(dir_utf8);
 
   framework_ = framework;
+  restore_engine_.set_framework(framework);
   services_->toolkit().SetModalFramework(framework);
   if (user_data_dir) services_->telemetry().Init(dir);
   CreateWindows();
@@ -172,7 +161,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
                                       [this] { MarkStoreDirty(kStoreSpaces); });
   session_restore_.reset();
   session_restore_ = std::make_unique<IxoSessionRestore>(
-      static_cast<IxoRestoreEngine&>(*this), static_cast<IxoSessionRestore::Host&>(*this),
+      restore_engine_, static_cast<IxoSessionRestore::Host&>(*this),
       [this] { MarkStoreDirty(kStoreRestore); });
   services_->profiles().Create(framework, static_cast<IxoEngineProfilesService::Host*>(this));
   services_->history().SetFramework(framework);
@@ -996,8 +985,7 @@ void IxoCoordinator::OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, 
     if (armed) *armed = false;
     return;
   }
-  PlanAdapter adapter(plan);
-  session_restore_->OnColdStartRestorePlan(plan ? &adapter : nullptr, armed);
+  session_restore_->OnColdStartRestorePlan(plan, armed);
 }
 
 void IxoCoordinator::OnColdStartParked(const std::string& json, const std::string& profile) {
@@ -1167,17 +1155,6 @@ bool IxoCoordinator::CaptureWindowGroups(std::vector<CapturedGroup>* out) {
   // build does not list yet; an empty capture would wipe the last session.
   (void)out;
   return false;
-}
-
-// --- IxoRestoreEngine ------------------------------------------------------------
-
-void IxoCoordinator::ArmLazyRestore(const char* profile, bool armed, const int* eager_window_ids,
-                                    int count) {
-  if (framework_) framework_->ArmLazyRestore(profile, armed, eager_window_ids, count);
-}
-
-bool IxoCoordinator::DropParkedWindow(const char* profile, int window_id) {
-  return framework_ ? framework_->DropParkedWindow(profile, window_id) : false;
 }
 
 }  // namespace ixo_client

@@ -23,6 +23,7 @@
 #include "ixo_local_store.h"
 #include "ixo_neighbour_services.h"
 #include "ixo_preferences.h"
+#include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
 #include "ixo_shell_table.h"
 #include "ixo_store.h"
@@ -110,8 +111,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public IxoSessionRestore::Host,
                              public IxoEngineProfilesService::Host,
                              public IxoSurfaceCoordinatorService::Host,
-                             public IxoAgentSpacesAccess::Host,
-                             public IxoRestoreEngine {
+                             public IxoAgentSpacesAccess::Host {
  public:
   // Arms and kills the control window's timers; the default uses SetTimer.
   class Timers {
@@ -311,11 +311,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void Settle(const char* reason) override;
   bool CaptureWindowGroups(std::vector<CapturedGroup>* out) override;
 
-  // --- IxoRestoreEngine (the framework, while it exists)
-  void ArmLazyRestore(const char* profile, bool armed, const int* eager_window_ids,
-                      int count) override;
-  bool DropParkedWindow(const char* profile, int window_id) override;
-
  private:
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
@@ -348,6 +343,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   uint32_t dirty_stores_ = 0;
   // Not owned.
   ixo_framework::IxoFramework* framework_ = nullptr;
+  // The session restore's engine operations, on framework_.
+  IxoFrameworkRestoreEngine restore_engine_;
   HWND control_window_ = nullptr;
   HWND session_end_window_ = nullptr;
   HHOOK mouse_hook_ = nullptr;
