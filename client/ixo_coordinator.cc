@@ -513,6 +513,16 @@ HWND IxoCoordinator::AnyShellWindowHandle() const {
   return nullptr;
 }
 
+IxoHostedShell* IxoCoordinator::ForegroundShellWindow() const {
+  const std::vector<IxoHostedShell*> live = shell_table_.Live();
+  if (live.empty()) return nullptr;
+  HWND foreground = GetForegroundWindow();
+  for (IxoHostedShell* shell : live) {
+    if (foreground && shell->window_handle() == foreground) return shell;
+  }
+  return live.front();
+}
+
 // --- Windowless restore -----------------------------------------------------------
 
 void IxoCoordinator::RunAfterRestoreForTesting(std::function<void()> callback) {

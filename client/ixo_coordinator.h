@@ -163,6 +163,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void UpdateHousekeepingTimer() override;
   void OnHousekeepingTick();
   HWND AnyShellWindowHandle() const override;
+  // The live shell window that is the foreground window, else the first live
+  // one; null when none is live.
+  IxoHostedShell* ForegroundShellWindow() const;
   void FlushAtSessionEnd();
   // Answers how many engine windows were told.
   int ForwardEndSession(WPARAM wparam, LPARAM lparam);

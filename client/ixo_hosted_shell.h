@@ -7,7 +7,9 @@
 #include "ixo_windows.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ixo_framework.h"
 
@@ -26,6 +28,23 @@ class IxoHostedShell {
   virtual bool FocusInActiveBrowser() const = 0;
   virtual void set_focus_in_active_browser(bool focused) = 0;
 
+  // The window model.
+  virtual bool closing() const = 0;
+  virtual std::string CurrentSpaceId() const = 0;
+  // The presented engine window when positive, else the first positive one in
+  // Space order, else 0.
+  virtual ixo_framework::WindowId ActiveBrowserId() const = 0;
+  virtual std::vector<std::string> SpaceOrder() const = 0;
+  // Space id -> the engine window that is its browser here.
+  virtual std::map<std::string, ixo_framework::WindowId> SpaceBrowsers() const = 0;
+  virtual bool HostsSpace(const std::string& space_id) const = 0;
+  // Marks the model dirty; the window refreshes once.
+  virtual void InvalidateModel() = 0;
+  // Selects the engine's active tab of that window again.
+  virtual void ReselectAfterTabClose(ixo_framework::WindowId window) = 0;
+  // Restores an iconic window and brings it to the foreground.
+  virtual void BringToFront() = 0;
+
   // Engine events about an engine window this shell hosts.
   virtual bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) = 0;
   virtual void OnFullscreenChanged(ixo_framework::WindowId window, bool fullscreen,
@@ -43,6 +62,9 @@ class IxoHostedShell {
   virtual void OnTabRequest(ixo_framework::WindowId window, ixo_framework::TabId tab,
                             ixo_framework::TabId opener_tab, const std::string& text) = 0;
 };
+
+// The Space a shell shows in one of its engine windows; "" when none.
+std::string SpaceShownIn(const IxoHostedShell& shell, ixo_framework::WindowId window);
 
 class IxoHostedKiosk {
  public:

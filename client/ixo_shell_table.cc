@@ -2,6 +2,20 @@
 
 namespace ixo_client {
 
+std::string SpaceShownIn(const IxoHostedShell& shell, ixo_framework::WindowId window) {
+  if (window < 1) return std::string();
+  const std::map<std::string, ixo_framework::WindowId> browsers = shell.SpaceBrowsers();
+  // Space order first: a window that two Spaces name belongs to the earlier one.
+  for (const std::string& space : shell.SpaceOrder()) {
+    auto it = browsers.find(space);
+    if (it != browsers.end() && it->second == window) return space;
+  }
+  for (const auto& [space, id] : browsers) {
+    if (id == window) return space;
+  }
+  return std::string();
+}
+
 ShellTable::~ShellTable() = default;
 
 IxoHostedShell* ShellTable::Add(int64_t id, std::unique_ptr<IxoHostedShell> shell,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "ixo_framework.h"
 
@@ -17,6 +18,9 @@ class IxoSpaceManagerService {
   // True once a manager has been created.
   virtual bool Exists() const = 0;
   virtual void RebuildPalettes() = 0;
+  virtual std::string DefaultSpaceId() const = 0;
+  // False when the manager does not know the Space; else its engine profile.
+  virtual bool FindSpace(const std::string& space_id, std::string* profile) const = 0;
   // Writes Spaces and URL rules to the local store.
   [[nodiscard]] virtual bool Save() = 0;
   // Hands the engine the list of Spaces.
@@ -31,6 +35,8 @@ class IxoStandInSpaceManager final : public IxoSpaceManagerService {
   void Create(ixo_framework::IxoFramework*, std::function<void()>) override {}
   bool Exists() const override { return false; }
   void RebuildPalettes() override {}
+  std::string DefaultSpaceId() const override { return std::string(); }
+  bool FindSpace(const std::string&, std::string*) const override { return false; }
   bool Save() override { return false; }
   void PublishSpaces() override {}
   void Shutdown() override {}

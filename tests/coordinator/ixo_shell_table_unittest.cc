@@ -6,35 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "ixo_coordinator_fixture.h"
+
 namespace ixo_client {
 namespace {
 
 // A shell that counts its destruction.
-class FakeShell final : public IxoHostedShell {
+class FakeShell final : public TestShell {
  public:
   FakeShell(int id, std::vector<int>* destroyed) : id_(id), destroyed_(destroyed) {}
   ~FakeShell() override {
     if (destroyed_) destroyed_->push_back(id_);
   }
   int id() const { return id_; }
-  HWND window_handle() const override { return nullptr; }
-  void RefreshLayout() override {}
-  void RefreshChrome() override {}
-  void SyncActiveBrowser(bool) override {}
-  bool FocusInActiveBrowser() const override { return false; }
-  void set_focus_in_active_browser(bool) override {}
-  bool OnWindowTabEvent(ixo_framework::WindowId, int32_t) override { return false; }
-  void OnFullscreenChanged(ixo_framework::WindowId, bool, const RECT&) override {}
-  int32_t FocusAddressField(ixo_framework::WindowId) override { return 0; }
-  void OnStatusText(ixo_framework::WindowId, const std::wstring&) override {}
-  void OnSuggestionsText(ixo_framework::WindowId, const std::string&) override {}
-  void OnBusyChanged(ixo_framework::WindowId, int32_t) override {}
-  int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
-  void OnContentsChanged(ixo_framework::WindowId) override {}
-  bool QueryFrame(ixo_framework::WindowId, RECT*) override { return false; }
-  bool OnWindowData(int32_t, const void*, int32_t, int32_t) override { return false; }
-  void OnTabRequest(ixo_framework::WindowId, ixo_framework::TabId, ixo_framework::TabId,
-                    const std::string&) override {}
 
  private:
   int id_;

@@ -1,0 +1,531 @@
+// The coordinator test fixture: recording stand-ins for every neighbouring
+// component, fake timers, the stand-in engine, and shell windows whose model
+// the test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_stand_in_framework.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+
+class FakeTimers final : public IxoCoordinator::Timers {
+ public:
+  void Arm(UINT id, UINT milliseconds) override {
+    armed[id] = milliseconds;
+    arms.push_back(id);
+  }
+  void Kill(UINT id) override { armed.erase(id); }
+  bool IsArmed(UINT id) const { return armed.count(id) != 0; }
+  std::map<UINT, UINT> armed;
+  std::vector<UINT> arms;
+};
+
+// Records each call, in one list for every component, with what the
+// coordinator looked like at that moment.
+class RecordingServices final : public IxoNeighbourServices {
+ public:
+  using Framework = ixo_framework::IxoFramework;
+
+  IxoCoordinator* coordinator = nullptr;
+  std::vector<std::string> steps;
+  std::map<std::string, std::string> seen;  // step -> observation
+  bool has_space_manager = false;
+  // The Spaces the manager knows: id -> engine profile.
+  std::map<std::string, std::string> space_profiles;
+  std::string default_space;
+  int spaces_published = 0;
+  int rules_published = 0;
+  std::vector<std::pair<int64_t, std::string>> replies;
+  std::wstring content_blocking_dir = L"<unset>";
+  bool has_surfaces = false;
+  bool peek = false;
+  bool peek_takes = false;
+  bool close_on_dismiss = false;
+  // What the components were handed.
+  UrlRuleRouterHost* router_host = nullptr;
+  IxoEngineProfilesService::Host* profiles_host = nullptr;
+  IxoSurfaceCoordinatorService::Host* surface_host = nullptr;
+  IxoAgentSpacesAccess::Host* agent_host = nullptr;
+  CredentialServiceHost* credential_host = nullptr;
+  KeyboardHookHost* keyboard_host = nullptr;
+  NotificationCardCallbacks cards;
+  IxoContentBlockingAccess::ProfileSet profile_set;
+  IxoSyncBridgeAccess::BearerToken bearer_token;
+  // What the components answer.
+  std::vector<std::string> profile_ids;
+  bool pending_creations = false;
+  bool pending_agent_work = false;
+  bool signed_in = false;
+  std::string access_token;
+  std::map<std::string, std::set<int64_t>> agent_connections;
+  std::vector<std::string> sent;  // "type payload ids..."
+  std::vector<std::string> sync_states;
+  std::map<int64_t, std::pair<bool, bool>> pending_calls;
+  std::string watched_task;
+  std::vector<IxoAgentSpacesAccess::AgentSpace> agent_space_list;
+
+  // Every step, kept beyond the coordinator's end.
+  std::shared_ptr<std::vector<std::string>> journal =
+      std::make_shared<std::vector<std::string>>();
+
+  void Step(const std::string& name) {
+    steps.push_back(name);
+    journal->push_back(name);
+    if (!coordinator) return;
+    std::string state = std::string("lifecycle=") + LifecycleStateName(coordinator->lifecycle());
+    state += coordinator->control_window() ? " control" : "";
+    state += coordinator->session_end_window() ? " session-end" : "";
+    state += coordinator->mouse_hook_installed() ? " mouse-hook" : "";
+    state += coordinator->session_restore() ? " restore" : "";
+    state += coordinator->user_data_dir().empty() ? "" : " dir";
+    seen[name] = state;
+  }
+
+  IxoWindowToolkitServices& toolkit() override { return toolkit_; }
+  IxoTelemetryService& telemetry() override { return telemetry_; }
+  IxoControlDispatcherService& control_dispatcher() override { return dispatcher_; }
+  IxoControlServerService& control_server() override { return server_; }
+  IxoNotificationCardsService& notification_cards() override { return cards_; }
+  IxoSurfaceCoordinatorService& surfaces() override { return surfaces_; }
+  IxoSpaceManagerService& space_manager() override { return spaces_; }
+  IxoUrlRuleRouterService& url_rule_router() override { return router_; }
+  IxoEngineProfilesService& profiles() override { return profiles_; }
+  IxoHistoryAccess& history() override { return history_; }
+  IxoContentBlockingAccess& content_blocking() override { return blocking_; }
+  IxoKeyboardHookAccess& keyboard_hook() override { return keyboard_; }
+  IxoAgentSpacesAccess& agent_spaces() override { return agents_; }
+  IxoCredentialAccess& credentials() override { return credentials_; }
+  IxoAccountAccess& account() override { return account_; }
+  IxoSyncBridgeAccess& sync_bridge() override { return sync_; }
+  IxoUpdaterAccess& updater() override { return updater_; }
+  IxoFeedbackOutboxAccess& feedback_outbox() override { return feedback_; }
+  IxoTabArchiveAccess& tab_archive() override { return archive_; }
+  IxoArcMigrationAccess& arc_migration() override { return arc_; }
+  IxoCoordinatorLaterSteps& later_steps() override { return later_; }
+  IxoOnboardingAccess* onboarding() override { return &onboarding_; }
+  IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return &watcher_; }
+
+ private:
+  struct Toolkit final : IxoWindowToolkitServices {
+    RecordingServices& r;
+    explicit Toolkit(RecordingServices& r) : r(r) {}
+    void SetModalFramework(Framework*) override { r.Step("modal"); }
+    void AddPrivateFonts() override { r.Step("fonts"); }
+    void SetMenuAppearance(bool dark) override {
+      r.Step(dark ? "menus dark" : "menus light");
+    }
+  } toolkit_{*this};
+  struct Telemetry final : IxoTelemetryService {
+    RecordingServices& r;
+    explicit Telemetry(RecordingServices& r) : r(r) {}
+    void Init(const std::wstring&) override { r.Step("telemetry"); }
+    void Shutdown() override { r.Step("telemetry-stop"); }
+  } telemetry_{*this};
+  struct Dispatcher final : IxoControlDispatcherService {
+    RecordingServices& r;
+    explicit Dispatcher(RecordingServices& r) : r(r) {}
+    void Create(Framework*) override { r.Step("dispatcher"); }
+    void CompletePendingReply(int64_t id, const std::string& json) override {
+      r.replies.emplace_back(id, json);
+    }
+    bool PendingCallFlags(int64_t id, bool* first, bool* second) override {
+      auto it = r.pending_calls.find(id);
+      if (it == r.pending_calls.end()) return false;
+      *first = it->second.first;
+      *second = it->second.second;
+      return true;
+    }
+    std::set<int64_t> ConnectionsOfAgent(const std::string& name) override {
+      auto it = r.agent_connections.find(name);
+      return it == r.agent_connections.end() ? std::set<int64_t>() : it->second;
+    }
+  } dispatcher_{*this};
+  struct Server final : IxoControlServerService {
+    RecordingServices& r;
+    explicit Server(RecordingServices& r) : r(r) {}
+    void Start(const std::wstring&, IxoControlDispatcherService* dispatcher, Framework*) override {
+      r.Step(dispatcher == &r.dispatcher_ ? "control-server" : "control-server without dispatcher");
+    }
+    void Stop() override { r.Step("control-server-stop"); }
+    void SendToConnections(const std::string& type, const std::string& payload,
+                           const std::set<int64_t>& ids) override {
+      std::string line = type + " " + payload;
+      for (int64_t id : ids) line += " " + std::to_string(id);
+      r.sent.push_back(line);
+    }
+  } server_{*this};
+  struct Cards final : IxoNotificationCardsService {
+    RecordingServices& r;
+    explicit Cards(RecordingServices& r) : r(r) {}
+    void Create(NotificationCardCallbacks callbacks) override {
+      r.cards = std::move(callbacks);
+      r.Step("cards");
+    }
+    void Refresh() override { r.Step("cards-refresh"); }
+  } cards_{*this};
+  struct Surfaces final : IxoSurfaceCoordinatorService {
+    RecordingServices& r;
+    explicit Surfaces(RecordingServices& r) : r(r) {}
+    void Bind(EngineWindowCache*, Host* host) override { r.surface_host = host; }
+    void SetFramework(Framework*) override { r.Step("surfaces"); }
+    size_t SurfaceCount() const override { return r.has_surfaces ? 1 : 0; }
+    bool HasOpenPeek() const override { return r.peek; }
+    bool PeekTakesSideButton(HWND, POINT point) override {
+      r.Step("peek-asked " + std::to_string(point.x) + "," + std::to_string(point.y));
+      return r.peek_takes;
+    }
+    void RunDeferredForTab(int32_t tab) override {
+      r.Step("surface-deferred " + std::to_string(tab));
+    }
+    void RefreshTabSurface(int32_t tab) override {
+      r.Step("surface-refresh " + std::to_string(tab));
+    }
+    void RunDeferredCloses() override { r.Step("surface-closes"); }
+    bool DismissPeeksForShell(HWND root, HWND window, POINT point) override {
+      r.Step(std::string("dismiss-peeks") + (root == GetAncestor(window, GA_ROOT) ? " root" : "") +
+             " " + std::to_string(point.x) + "," + std::to_string(point.y));
+      if (r.close_on_dismiss) DestroyWindow(window);
+      return false;
+    }
+    void ActivatePaneUnderPress(HWND) override { r.Step("activate-pane"); }
+    void FocusSidecarUnderPress(HWND) override { r.Step("focus-sidecar"); }
+    void OnReaderArticle(int64_t, const std::string&) override {}
+    void OnReaderContextMenu(ixo_framework::WindowId, ixo_framework::TabId) override {}
+    void SplitFromSurface(int64_t, const std::string&) override {}
+  } surfaces_{*this};
+  struct Spaces final : IxoSpaceManagerService {
+    RecordingServices& r;
+    explicit Spaces(RecordingServices& r) : r(r) {}
+    void Create(Framework*, std::function<void()>) override { r.Step("spaces"); }
+    bool Exists() const override { return r.has_space_manager; }
+    void RebuildPalettes() override { r.Step("space-palettes"); }
+    std::string DefaultSpaceId() const override { return r.default_space; }
+    bool FindSpace(const std::string& id, std::string* profile) const override {
+      auto it = r.space_profiles.find(id);
+      if (it == r.space_profiles.end()) return false;
+      *profile = it->second;
+      return true;
+    }
+    bool Save() override {
+      r.Step("save-spaces");
+      return true;
+    }
+    void PublishSpaces() override { ++r.spaces_published; }
+    void Shutdown() override { r.Step("spaces-shutdown"); }
+  } spaces_{*this};
+  struct Router final : IxoUrlRuleRouterService {
+    RecordingServices& r;
+    explicit Router(RecordingServices& r) : r(r) {}
+    void Create(Framework*, UrlRuleRouterHost* host, std::function<void()>) override {
+      r.router_host = host;
+      r.Step("rules");
+    }
+    void RulesJson() override { ++r.rules_published; }
+    void OpenInSpaceMenu() override { r.Step("open-in-space-menu"); }
+    void RouteNavigation(int64_t, const std::string&, const std::string&) override {}
+    void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) override {}
+    void RouteNavigation2(const std::string&, const std::string&, int64_t) override {}
+    void Shutdown() override { r.Step("rules-shutdown"); }
+  } router_{*this};
+  struct Profiles final : IxoEngineProfilesService {
+    RecordingServices& r;
+    explicit Profiles(RecordingServices& r) : r(r) {}
+    void Create(Framework*, Host* host) override {
+      r.profiles_host = host;
+      r.Step("profiles");
+    }
+    std::vector<std::string> ListProfiles() override { return r.profile_ids; }
+    bool HasPendingCreations() const override { return r.pending_creations; }
+    void ExpireCreations(uint64_t now) override {
+      r.Step("expire-creations " + std::to_string(now));
+    }
+    void OnProfileCreated(const std::string&, bool) override {}
+  } profiles_{*this};
+  struct History final : IxoHistoryAccess {
+    RecordingServices& r;
+    explicit History(RecordingServices& r) : r(r) {}
+    void SetFramework(Framework*) override { r.Step("history"); }
+    void OnQueryResult(int64_t, int32_t, const std::string&) override {}
+    void OnChanged(const std::string&, int32_t) override {}
+  } history_{*this};
+  struct Blocking final : IxoContentBlockingAccess {
+    RecordingServices& r;
+    explicit Blocking(RecordingServices& r) : r(r) {}
+    void SetFramework(Framework*, const std::wstring& dir) override {
+      r.content_blocking_dir = dir;
+      r.Step("content-blocking");
+    }
+    void SetProfileSet(ProfileSet profiles) override { r.profile_set = std::move(profiles); }
+    void OnReply(int64_t, int32_t, const std::string&) override {}
+    void ListsChanged(const std::string&) override {}
+  } blocking_{*this};
+  struct Keyboard final : IxoKeyboardHookAccess {
+    RecordingServices& r;
+    explicit Keyboard(RecordingServices& r) : r(r) {}
+    bool Install(KeyboardHookHost* host) override {
+      r.keyboard_host = host;
+      r.Step("keyboard-hook");
+      return false;
+    }
+    void CancelAltTap() override { r.Step("alt-tap-cancelled"); }
+    bool OnEngineKey(int32_t, bool, bool, bool) override { return false; }
+  } keyboard_{*this};
+  struct Agents final : IxoAgentSpacesAccess {
+    RecordingServices& r;
+    explicit Agents(RecordingServices& r) : r(r) {}
+    void Bind(Host* host) override { r.agent_host = host; }
+    void Init(Framework*) override { r.Step("agents"); }
+    void Sweep() override { r.Step("agent-sweep"); }
+    bool HasPendingWork() const override { return r.pending_agent_work; }
+    void ExpireIdle(uint64_t now) override { r.Step("expire-agents " + std::to_string(now)); }
+    void Bind(int32_t, const void*, int64_t) override {}
+    void Refresh(int32_t, const void*, int64_t) override {}
+    void Release(int64_t) override {}
+    std::string WatchedTaskId() const override { return r.watched_task; }
+    std::vector<AgentSpace> AgentSpaces() const override { return r.agent_space_list; }
+    void WatchTask(const std::string& task, int64_t shell_id) override {
+      r.Step("watch " + task + " in " + std::to_string(shell_id));
+    }
+  } agents_{*this};
+  struct Credentials final : IxoCredentialAccess {
+    RecordingServices& r;
+    explicit Credentials(RecordingServices& r) : r(r) {}
+    void Bind(CredentialServiceHost* host) override { r.credential_host = host; }
+    void Start(const std::wstring&) override { r.Step("credentials"); }
+    void Stop() override { r.Step("credentials-stop"); }
+  } credentials_{*this};
+  struct Account final : IxoAccountAccess {
+    RecordingServices& r;
+    explicit Account(RecordingServices& r) : r(r) {}
+    void Init(Framework*, const std::wstring&, HWND, UINT message) override {
+      r.Step("account " + std::to_string(message - WM_APP));
+    }
+    void OnProfileFetched(WPARAM w, LPARAM) override {
+      r.Step("profile-fetched " + std::to_string(w));
+    }
+    bool HandleSignInCallback(const std::string&) override { return false; }
+    void FeedbackSystemLogs(int32_t, const std::string&) override {}
+    bool IsSignedIn() const override { return r.signed_in; }
+    void Identity(std::string* first, std::string* second) const override {
+      *first = "server-id";
+      *second = "account@example.org";
+    }
+    std::string AccessTokenNoWait() override { return r.access_token; }
+  } account_{*this};
+  struct Sync final : IxoSyncBridgeAccess {
+    RecordingServices& r;
+    explicit Sync(RecordingServices& r) : r(r) {}
+    void Bind(Framework*, BearerToken token) override {
+      r.bearer_token = std::move(token);
+      r.Step("sync-bridge");
+    }
+    void SetAccountState(int32_t state, const std::string& first,
+                         const std::string& second) override {
+      r.sync_states.push_back(std::to_string(state) + " '" + first + "' '" + second + "'");
+      r.Step("sync-identity");
+    }
+    std::string CurrentToken() override { return std::string(); }
+    int32_t AccountState(std::string*, std::string*) override { return kSyncSignedOut; }
+    bool ProfileStrings(const std::string&, std::string*, std::string*) override { return false; }
+  } sync_{*this};
+  struct Updater final : IxoUpdaterAccess {
+    RecordingServices& r;
+    explicit Updater(RecordingServices& r) : r(r) {}
+    void Register(HWND, UINT quit, UINT refresh) override {
+      r.Step("updater " + std::to_string(quit - WM_APP) + "," + std::to_string(refresh - WM_APP));
+    }
+    void Shutdown() override { r.Step("updater-stop"); }
+  } updater_{*this};
+  struct Feedback final : IxoFeedbackOutboxAccess {
+    RecordingServices& r;
+    explicit Feedback(RecordingServices& r) : r(r) {}
+    void Shutdown() override { r.Step("feedback-stop"); }
+  } feedback_{*this};
+  struct Archive final : IxoTabArchiveAccess {
+    RecordingServices& r;
+    explicit Archive(RecordingServices& r) : r(r) {}
+    void StopTimers() override { r.Step("archive-timers-stopped"); }
+  } archive_{*this};
+  struct Arc final : IxoArcMigrationAccess {
+    RecordingServices& r;
+    explicit Arc(RecordingServices& r) : r(r) {}
+    void WatchAccount() override { r.Step("arc-watch"); }
+    void OnTimer(UINT id) override { r.Step("arc-timer " + std::to_string(id)); }
+    bool HasJournalWriter() const override { return true; }
+    bool WaitJournalIdle(uint32_t timeout_ms) override {
+      r.Step("arc-wait " + std::to_string(timeout_ms));
+      return true;
+    }
+  } arc_{*this};
+  struct Later final : IxoCoordinatorLaterSteps {
+    RecordingServices& r;
+    explicit Later(RecordingServices& r) : r(r) {}
+    void CleanOrphanProfiles() override { r.Step("orphans"); }
+    void ApplyAccessMode() override { r.Step("access"); }
+    void UpdateSyncKeyService() override { r.Step("sync-keys"); }
+    void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
+    void OnUsageStatsConsentChanged() override { r.Step("usage-consent"); }
+    void RunPageMenuCommand(const std::string&) override {}
+  } later_{*this};
+  struct Onboarding final : IxoOnboardingAccess {
+    RecordingServices& r;
+    explicit Onboarding(RecordingServices& r) : r(r) {}
+    void NoteSessionEnd() override { r.Step("onboarding-end"); }
+  } onboarding_{*this};
+  struct Watcher final : IxoUsageStatsWatcherAccess {
+    RecordingServices& r;
+    explicit Watcher(RecordingServices& r) : r(r) {}
+    void Stop() override { r.Step("usage-watcher-stop"); }
+  } watcher_{*this};
+};
+
+class IxoCoordinatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto services = std::make_unique<RecordingServices>();
+    services_ = services.get();
+    IxoCoordinator::Options options;
+    options.services = std::move(services);
+    options.tick_clock = [this] { return now_; };
+    options.timers = &timers_;
+    coordinator_ = std::make_unique<IxoCoordinator>(std::move(options));
+    services_->coordinator = coordinator_.get();
+    ixo_engine::IxoStandInFramework::Options engine_options;
+    engine_options.show_windows = false;
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(engine_options,
+                                                                 coordinator_->delegate());
+    ASSERT_TRUE(engine_->Start());
+  }
+  void TearDown() override {
+    coordinator_.reset();
+    engine_.reset();
+    RestoreTestLogging();
+  }
+
+  void Ready() {
+    coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+    Pump();
+    services_->steps.clear();
+    services_->spaces_published = services_->rules_published = 0;
+  }
+  void Pump() {
+    MSG msg;
+    for (int i = 0; i < 50; ++i) {
+      bool any = false;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        any = true;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      if (!any) break;
+    }
+  }
+  std::wstring StoreFile(const wchar_t* name) const { return dir_.Child(name); }
+
+  ixo_test::TempDir dir_;
+  uint64_t now_ = 1000;
+  FakeTimers timers_;
+  RecordingServices* services_ = nullptr;
+  std::unique_ptr<IxoCoordinator> coordinator_;
+  std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
+};
+
+// A shell window whose model the test sets; notes its calls and destruction.
+class TestShell : public IxoHostedShell {
+ public:
+  explicit TestShell(HWND hwnd = nullptr, bool* destroyed = nullptr)
+      : hwnd_(hwnd), destroyed_(destroyed) {}
+  ~TestShell() override {
+    if (destroyed_) *destroyed_ = true;
+  }
+  HWND window_handle() const override { return hwnd_; }
+  void RefreshLayout() override { calls.push_back("layout"); }
+  void RefreshChrome() override { calls.push_back("chrome"); }
+  void SyncActiveBrowser(bool forward) override {
+    calls.push_back(forward ? "sync forward" : "sync back");
+  }
+  bool FocusInActiveBrowser() const override { return true; }
+  void set_focus_in_active_browser(bool) override { calls.push_back("focus flag"); }
+
+  bool closing() const override { return is_closing; }
+  std::string CurrentSpaceId() const override { return current_space; }
+  ixo_framework::WindowId ActiveBrowserId() const override {
+    if (presented > 0) return presented;
+    for (const std::string& space : order) {
+      auto it = browsers.find(space);
+      if (it != browsers.end() && it->second > 0) return it->second;
+    }
+    return 0;
+  }
+  std::vector<std::string> SpaceOrder() const override { return order; }
+  std::map<std::string, ixo_framework::WindowId> SpaceBrowsers() const override {
+    return browsers;
+  }
+  bool HostsSpace(const std::string& space) const override {
+    auto it = browsers.find(space);
+    return it != browsers.end() && it->second > 0;
+  }
+  void InvalidateModel() override { calls.push_back("invalidate"); }
+  void ReselectAfterTabClose(ixo_framework::WindowId window) override {
+    calls.push_back("reselect " + std::to_string(window));
+  }
+  void BringToFront() override { calls.push_back("front"); }
+
+  bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) override {
+    calls.push_back("tab event " + std::to_string(window) + " " + std::to_string(value));
+    return true;
+  }
+  void OnFullscreenChanged(ixo_framework::WindowId, bool, const RECT&) override {}
+  int32_t FocusAddressField(ixo_framework::WindowId) override { return 9; }
+  void OnStatusText(ixo_framework::WindowId, const std::wstring&) override {}
+  void OnSuggestionsText(ixo_framework::WindowId, const std::string&) override {}
+  void OnBusyChanged(ixo_framework::WindowId, int32_t) override {}
+  int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
+  void OnContentsChanged(ixo_framework::WindowId) override {}
+  bool QueryFrame(ixo_framework::WindowId, RECT*) override { return false; }
+  bool OnWindowData(int32_t id, const void*, int32_t, int32_t) override { return id == 3; }
+  void OnTabRequest(ixo_framework::WindowId, ixo_framework::TabId, ixo_framework::TabId,
+                    const std::string&) override {}
+
+  // The model.
+  bool is_closing = false;
+  std::string current_space;
+  ixo_framework::WindowId presented = 0;
+  std::vector<std::string> order;
+  std::map<std::string, ixo_framework::WindowId> browsers;
+  std::vector<std::string> calls;
+
+ private:
+  HWND hwnd_;
+  bool* destroyed_;
+};
+
+// A closed shell window with a real window handle; notes its destruction.
+using HandleShell = TestShell;
+
+class HandleKiosk final : public IxoHostedKiosk {
+ public:
+  explicit HandleKiosk(bool* destroyed, HWND hwnd = nullptr)
+      : destroyed_(destroyed), hwnd_(hwnd) {}
+  ~HandleKiosk() override {
+    if (destroyed_) *destroyed_ = true;
+  }
+  HWND window_handle() const override { return hwnd_; }
+
+ private:
+  bool* destroyed_;
+  HWND hwnd_;
+};
+
+}  // namespace ixo_client
