@@ -20,7 +20,6 @@ namespace {
 constexpr wchar_t kControlClass[] = L"IxoClientControlMsg";
 constexpr wchar_t kSessionEndClass[] = L"IxoClientSessionEnd";
 constexpr size_t kMaxRecentEvents = 256;
-constexpr UINT kWindowlessRestoreMs = 15000;
 
 // The one coordinator the thread mouse hook reports to.
 IxoCoordinator* g_instance = nullptr;
@@ -525,12 +524,6 @@ IxoHostedShell* IxoCoordinator::ForegroundShellWindow() const {
 
 // --- Windowless restore -----------------------------------------------------------
 
-void IxoCoordinator::RunAfterRestoreForTesting(std::function<void()> callback) {
-  windowless_restore_active_ = true;
-  queued_restore_callbacks_.push_back(std::move(callback));
-  ArmTimer(kTimerWindowlessRestore, kWindowlessRestoreMs);
-}
-
 void IxoCoordinator::EndWindowlessRestore(const char* reason) {
   KillTimerId(kTimerWindowlessRestore);
   windowless_restore_active_ = false;
@@ -767,6 +760,10 @@ void IxoCoordinator::OnControlTimer(UINT id) {
       break;
     case kTimerReapClosedWindows:
       ReapClosedWindows();
+      break;
+    case kTimerExternalLinks:
+      KillTimerId(id);
+      DrainExternalUrls();
       break;
     case 11:
     case 12:
@@ -1114,13 +1111,6 @@ void IxoCoordinator::OnParkedRebuildFailed(const std::string& profile, int32_t p
   if (!session_restore_ || reason < 1 || reason > 3) return;
   (void)session_restore_->GhostRebuildFailed(profile.c_str(), parked_window_id,
                                              static_cast<GhostRebuildOutcome>(reason));
-}
-
-void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
-                                     bool* /*handled*/) {
-  // Not taken: the engine opens the links itself.
-  LOG(INFO) << "[ExternalLinks] " << urls.size() << " link(s) left to the engine"
-            << (cold_start ? " at a cold start" : "");
 }
 
 // --- IxoSessionRestore::Host ----------------------------------------------------

@@ -71,6 +71,7 @@ enum ControlTimer : UINT {
   kTimerRestoreFallback = 6,
   kTimerWindowlessRestore = 7,
   kTimerReapClosedWindows = 9,
+  kTimerExternalLinks = 13,
 };
 
 inline constexpr UINT kHousekeepingIntervalMs = 10000;
@@ -172,7 +173,13 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The theme listener: the preferences' palette follows the theme, then the
   // Spaces' palettes and every shell window's layout.
   void OnThemeChanged();
-  void RunAfterRestoreForTesting(std::function<void()> callback);
+  // Runs the callback once a user window can exist: at once, or when the
+  // windowless restore ends (starting one when no user window exists and the
+  // last session is restored). An empty callback throws std::bad_function_call.
+  void RunAfterRestore(const char* reason, std::function<void()> callback);
+  bool windowless_restore_active() const { return windowless_restore_active_; }
+  // The access decision normally sets the mode; tests set it directly.
+  void SetAccessModeForTesting(int32_t mode) { access_mode_ = mode; }
   // Puts the lowest running agent task on screen when the watched one no
   // longer deserves it (agent control and auto-view on).
   void AutoViewAgentTask();
@@ -181,6 +188,23 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
     return OnMouseNotification(message, info);
   }
   void EndWindowlessRestore(const char* reason);
+
+  // --- Links from other applications.
+  bool CanOpenExternalLinksNow() const;
+  // Timer 13: opens the queued links once a window can take them, after at
+  // most eight waits of 500 ms.
+  void DrainExternalUrls();
+  // `decide` is false while the URL rules are not loaded.
+  void OpenExternalLink(const std::string& url, bool decide);
+  void OpenLinkInFrontWindow(const std::string& url);
+  void OpenLinkInKiosk(const std::string& url, const std::string& space_id);
+  void OpenLinkInSpace(const std::string& space_id, const std::string& url);
+  IxoHostedShell* WindowForSpaceLink(const std::string& space_id) const;
+  const std::vector<std::string>& external_urls() const { return external_urls_; }
+  int external_link_retries() const { return external_link_retries_; }
+  // The Space the next kiosk window opens in, until its deadline (0: none).
+  const std::string& pending_kiosk_space() const { return pending_kiosk_space_; }
+  uint64_t pending_kiosk_deadline() const { return pending_kiosk_deadline_; }
   // A closed shell window or kiosk whose window is still inside a modal loop
   // (a menu or dialog of its own) is destroyed once the loop has ended.
   void DeferDestruction(ShellTable::Entry entry);
@@ -339,6 +363,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   bool windowless_restore_active_ = false;
   bool windowless_restore_waiting_ = false;
   std::vector<std::function<void()>> queued_restore_callbacks_;
+  std::vector<std::string> external_urls_;
+  int external_link_retries_ = 0;
+  std::string pending_kiosk_space_;
+  uint64_t pending_kiosk_deadline_ = 0;
   std::vector<ShellTable::Entry> closed_shells_;
   std::vector<std::unique_ptr<IxoHostedKiosk>> closed_kiosks_;
   std::vector<IxoCoordinatorListener*> listeners_;

@@ -438,6 +438,9 @@ class IxoPreferences final : public IxoPreferencesInterface {
   std::string SaveForLaterFolderFor(const std::string& profile_id) const;
   std::string EffectiveSaveForLaterFolder(const std::string& profile_id) const;
   const std::string& AppLanguage() const;
+  bool OpenExternalLinksInKiosk() const {
+    return data_.open_external_links_in_kiosk;
+  }
 
   // Account-scoped values.
   void LoadAccountScoped(IxoAccountStorage* storage);

@@ -34,6 +34,11 @@ class IxoUrlRuleRouterService {
                                  int64_t window, bool from_address_field) = 0;
   virtual void RouteNavigation2(const std::string& space_id, const std::string& url,
                                 int64_t window) = 0;
+  // Opens the URL in the Space's window by the rules, bringing that window to
+  // the front or opening one. `window` is the source engine window, `kiosk`
+  // the kiosk it comes from; 0 for none.
+  virtual void Route(const std::string& space_id, const std::string& url, int64_t window,
+                     int64_t kiosk) = 0;
   virtual void Shutdown() = 0;
 };
 
@@ -49,6 +54,7 @@ class IxoStandInUrlRuleRouter final : public IxoUrlRuleRouterService {
   void RouteNavigation(int64_t, const std::string&, const std::string&) override {}
   void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) override {}
   void RouteNavigation2(const std::string&, const std::string&, int64_t) override {}
+  void Route(const std::string&, const std::string&, int64_t, int64_t) override {}
   void Shutdown() override {}
   UrlRuleRouterHost* host() const { return host_; }
 

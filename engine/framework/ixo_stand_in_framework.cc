@@ -674,6 +674,23 @@ bool IxoStandInFramework::RunControlCommand(std::string_view json_line, std::str
     parked_[static_cast<int32_t>(id)] = p;
     return true;
   }
+  if (cmd == "linkDecision") {
+    link_decision_ = str("json");
+    return true;
+  }
+  if (cmd == "refuseExternalUrls") {
+    refuse_external_urls_ = flag("refuse");
+    return true;
+  }
+  if (cmd == "externalLink") {
+    std::string url = str("url");
+    if (url.empty()) {
+      *err = "missing \"url\"";
+      return false;
+    }
+    DeliverExternalLinks({url}, flag("coldStart"));
+    return true;
+  }
   if (cmd == "quit") {
     Event("{\"event\":\"quit\"}");
     PostQuitMessage(0);
@@ -875,6 +892,67 @@ void IxoStandInFramework::OpenUrlInNewTab(WindowId window, const char* url) {
 
 void IxoStandInFramework::OpenUrlInWindow(WindowId window, const char* url) {
   OpenUrlInNewTab(window, url);
+}
+
+// --- Links from other applications ----------------------------------------------------
+
+const char* IxoStandInFramework::ResolveExternalLinkTarget(const char* url) {
+  if (link_decision_.empty()) {
+    Refused("ResolveExternalLinkTarget");
+    return nullptr;
+  }
+  Event("{\"event\":\"linkDecision\",\"url\":" + JsonQuote(Text(url)) + "}");
+  answer_ = link_decision_;
+  return answer_.c_str();
+}
+
+bool IxoStandInFramework::OpenExternalUrl(WindowId window, const char* url) {
+  const WindowModel* over = Find(window);
+  if (refuse_external_urls_ || !over || !url || !*url || !message_window_) {
+    Refused("OpenExternalUrl");
+    return false;
+  }
+  const std::string profile = over->profile;
+  const bool incognito = over->incognito;
+  const HWND over_top = over->top;
+  const WindowId kiosk =
+      CreateWindowModel(ixo_framework::kKiosk, profile, incognito, 0, 0, "", Text(url));
+  if (kiosk == 0) {
+    Refused("OpenExternalUrl");
+    return false;
+  }
+  WindowModel* w = Find(kiosk);
+  w->opened_over = window;
+  // A small single-page window in front of the one it opened over.
+  RECT rc;
+  if (over_top && w->top && GetWindowRect(over_top, &rc)) {
+    const int width = (rc.right - rc.left) * 3 / 4;
+    const int height = (rc.bottom - rc.top) * 3 / 4;
+    SetWindowPos(w->top, HWND_TOP, rc.left + (rc.right - rc.left - width) / 2,
+                 rc.top + (rc.bottom - rc.top - height) / 2, width, height, SWP_NOACTIVATE);
+  }
+  Event("{\"event\":\"kioskOpened\",\"window\":" + std::to_string(kiosk) +
+        ",\"over\":" + std::to_string(window) + "}");
+  return true;
+}
+
+bool IxoStandInFramework::DeliverExternalLinks(const std::vector<std::string>& urls,
+                                               bool cold_start) {
+  std::vector<const char*> list;
+  for (const std::string& url : urls) list.push_back(url.c_str());
+  bool handled = false;
+  if (delegate_ && !list.empty()) {
+    delegate_->OnExternalLinks(list.data(), static_cast<int32_t>(list.size()), cold_start ? 1 : 0,
+                               &handled);
+  }
+  Event(std::string("{\"event\":\"externalLinks\",\"count\":") +
+        std::to_string(urls.size()) + ",\"handled\":" + (handled ? "true" : "false") + "}");
+  if (!handled) {
+    for (const std::string& url : urls) {
+      if (!url.empty()) CreateWindowModel(ixo_framework::kUser, "Default", false, 0, 0, "", url);
+    }
+  }
+  return handled;
 }
 
 void IxoStandInFramework::OpenTab(TabId* out_tab, WindowId window, const char* url) {

@@ -54,10 +54,15 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 //     session; `lost` ones are neither reopened nor parked at the cold start.
 //   coldStart {receipt}: the cold start over the last session (RunColdStart);
 //     receipt false leaves the receipt out.
+//   linkDecision {json}: ResolveExternalLinkTarget answers the text (empty: refused).
+//   refuseExternalUrls {refuse}: OpenExternalUrl answers false while set.
+//   externalLink {url, coldStart}: hands the link to the client as another
+//     application would; when the client does not take it, it opens in a new window.
 // Events, one JSON object a line ("event" names it): windowCreated, windowClosing,
 // pref {name, value}, closeRefused, endSession {window, ending}, materialize {id, outcome}, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
 // {op}, controlError {error}, quit, armLazyRestore {profile, armed, eager},
-// dropParked {id, profile, dropped}, coldStartReceipt {json}.
+// dropParked {id, profile, dropped}, coldStartReceipt {json}, linkDecision {url},
+// kioskOpened {window, over}, externalLinks {count, handled}.
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
   struct Options {
@@ -99,6 +104,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool close_pending = false;
     bool close_refused = false;
     std::string space_id;
+    // A kiosk opened for a link: the window it opened over.
+    WindowId opened_over = 0;
   };
 
   // A window the engine keeps closed for rebuilding at a cold start.
@@ -168,6 +175,15 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void RunColdStart(bool send_receipt);
   // [{"profile","windowIds":[...]}] of the parked windows, profiles in order.
   std::string ParkedListJson() const;
+
+  // The answer of ResolveExternalLinkTarget from now on (JSON text); empty
+  // restores the refusal (a null answer).
+  void SetExternalLinkDecisionForTesting(const std::string& json) { link_decision_ = json; }
+  // OpenExternalUrl answers false while set.
+  void SetRefuseExternalUrlsForTesting(bool refuse) { refuse_external_urls_ = refuse; }
+  // Hands links to the client as another application would; the links the
+  // client does not take open in a new user window. Answers the client's flag.
+  bool DeliverExternalLinks(const std::vector<std::string>& urls, bool cold_start);
 
   // A close asked for by the user or a test; obeys the window's close behaviour.
   void RequestClose(WindowId window);
@@ -423,6 +439,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::string answer_;  // backs the last string answer
   std::string spaces_json_;
   std::string url_rules_json_;
+  std::string link_decision_;
+  bool refuse_external_urls_ = false;
   WindowId next_window_ = 1;
   TabId next_tab_ = 1;
   uint64_t next_token_ = 1;

@@ -295,11 +295,6 @@ bool IxoStandInFramework::UngroupTab(WindowId window, TabId tab) {
   return {};
 }
 
-bool IxoStandInFramework::OpenExternalUrl(WindowId window, const char* url) {
-  Refused("OpenExternalUrl");
-  return {};
-}
-
 void IxoStandInFramework::SyncBridgeStart() {
   Refused("SyncBridgeStart");
 }
@@ -431,11 +426,6 @@ int64_t IxoStandInFramework::ForwardOp175(const char* a, const char* b, int64_t 
 
 void IxoStandInFramework::ForwardOp176(const char* a, const char* b, int64_t c) {
   Refused("ForwardOp176");
-}
-
-const char* IxoStandInFramework::ResolveExternalLinkTarget(const char* url) {
-  Refused("ResolveExternalLinkTarget");
-  return nullptr;
 }
 
 bool IxoStandInFramework::MoveTab(WindowId source, TabId tab, WindowId target) {

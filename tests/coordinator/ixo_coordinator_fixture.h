@@ -46,6 +46,8 @@ class RecordingServices final : public IxoNeighbourServices {
   std::string default_space;
   int spaces_published = 0;
   int rules_published = 0;
+  // The router's Route and QueueRouteRequest calls, in order.
+  std::vector<std::string> routes;
   std::vector<std::pair<int64_t, std::string>> replies;
   std::wstring content_blocking_dir = L"<unset>";
   bool has_surfaces = false;
@@ -234,8 +236,17 @@ class RecordingServices final : public IxoNeighbourServices {
     void RulesJson() override { ++r.rules_published; }
     void OpenInSpaceMenu() override { r.Step("open-in-space-menu"); }
     void RouteNavigation(int64_t, const std::string&, const std::string&) override {}
-    void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) override {}
+    void QueueRouteRequest(const std::string& url, const std::string& target, int64_t window,
+                           bool from_address_field) override {
+      r.routes.push_back("ask " + url + " " + target + " " + std::to_string(window) +
+                         (from_address_field ? " address" : ""));
+    }
     void RouteNavigation2(const std::string&, const std::string&, int64_t) override {}
+    void Route(const std::string& space_id, const std::string& url, int64_t window,
+               int64_t kiosk) override {
+      r.routes.push_back("route " + space_id + " " + url + " " + std::to_string(window) + " " +
+                         std::to_string(kiosk));
+    }
     void Shutdown() override { r.Step("rules-shutdown"); }
   } router_{*this};
   struct Profiles final : IxoEngineProfilesService {

@@ -214,9 +214,11 @@ TEST_F(IxoCoordinatorTest, HousekeepingExpiresRequestsAtTheInjectedTime) {
 
 TEST_F(IxoCoordinatorTest, WindowlessRestoreTimerRunsQueuedCallbacksOnce) {
   Ready();
+  coordinator_->SetAccessModeForTesting(1);
   int runs = 0;
-  coordinator_->RunAfterRestoreForTesting([&runs] { ++runs; });
-  coordinator_->RunAfterRestoreForTesting([&runs] { runs += 10; });
+  coordinator_->RunAfterRestore("first", [&runs] { ++runs; });
+  coordinator_->RunAfterRestore("second", [&runs] { runs += 10; });
+  EXPECT_EQ(runs, 0);
   EXPECT_EQ(timers_.armed.at(kTimerWindowlessRestore), 15000u);
   SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerWindowlessRestore, 0);
   SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerWindowlessRestore, 0);

@@ -1,0 +1,261 @@
+// Links another application hands to the browser: queued until a window can
+// take them, then opened where the engine's decision says (a given window, a
+// kiosk, a Space or the URL rules' ask flow). Also the run-after-restore gate
+// those links wait behind.
+#include "ixo_coordinator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "ixo_json_reader.h"
+#include "ixo_logging.h"
+
+namespace ixo_client {
+namespace {
+
+constexpr UINT kExternalLinkWaitMs = 500;
+constexpr UINT kExternalLinkNowMs = 1;
+constexpr int kMaxExternalLinkWaits = 8;
+constexpr uint64_t kPendingKioskSpaceMs = 5000;
+constexpr UINT kWindowlessRestoreMs = 15000;
+constexpr size_t kDecisionDepthLimit = 200;
+
+constexpr char kIncognitoSpace[] = "space.incognito";
+constexpr char kIncognitoPrefix[] = "space.incognito.";
+
+struct LinkDecision {
+  std::string kind = "none";
+  std::string space_id;
+  int64_t window_id = 0;
+};
+
+// Out-of-range and non-finite numbers name no window.
+int64_t WindowIdFromDouble(double value) {
+  if (!std::isfinite(value)) return 0;
+  if (value >= 9223372036854775807.0 || value < -9223372036854775807.0) return 0;
+  return static_cast<int64_t>(value);
+}
+
+LinkDecision ParseDecision(const char* answer) {
+  LinkDecision decision;
+  if (!answer || !*answer) return decision;
+  std::optional<base::DictValue> dict = ParseJsonDict(answer, 0, kDecisionDepthLimit);
+  if (!dict) return decision;
+  if (const std::string* kind = dict->FindString("kind")) decision.kind = *kind;
+  if (const std::string* space = dict->FindString("spaceId")) decision.space_id = *space;
+  if (std::optional<double> window = dict->FindDouble("windowId")) {
+    decision.window_id = WindowIdFromDouble(*window);
+  }
+  return decision;
+}
+
+bool IsIncognitoTarget(const std::string& space_id) {
+  return space_id == kIncognitoSpace || space_id.rfind(kIncognitoPrefix, 0) == 0;
+}
+
+}  // namespace
+
+void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
+                                     bool* handled) {
+  // Without the control window nothing could drain the queue: the engine
+  // opens the links itself.
+  if (urls.empty() || !control_window_) return;
+  if (handled) *handled = true;
+  LOG(INFO) << "[ExternalLinks] " << urls.size() << " link(s) from another application"
+            << (cold_start ? " at cold start" : "");
+  external_urls_.insert(external_urls_.end(), urls.begin(), urls.end());
+  if (cold_start) {
+    external_link_retries_ = 0;
+    ArmTimer(kTimerExternalLinks, kExternalLinkWaitMs);
+  } else {
+    ArmTimer(kTimerExternalLinks, kExternalLinkNowMs);
+  }
+}
+
+bool IxoCoordinator::CanOpenExternalLinksNow() const {
+  if (lifecycle_ < static_cast<int32_t>(Lifecycle::kSettled) || access_mode_ == 0) return false;
+  for (IxoHostedShell* shell : shell_table_.Live()) {
+    if (shell->ActiveBrowserId() > 0) return true;
+  }
+  return false;
+}
+
+void IxoCoordinator::DrainExternalUrls() {
+  if (external_urls_.empty() || !framework_) return;
+  const bool ready = CanOpenExternalLinksNow();
+  if (!ready && external_link_retries_ < kMaxExternalLinkWaits) {
+    ++external_link_retries_;
+    ArmTimer(kTimerExternalLinks, kExternalLinkWaitMs);
+    return;
+  }
+  const bool rules_loaded =
+      lifecycle_ > static_cast<int32_t>(Lifecycle::kBooting) && services_->space_manager().Exists();
+  LOG(INFO) << "[ExternalLinks] opening " << external_urls_.size() << " link(s)"
+            << (ready ? "" : " without waiting longer")
+            << (rules_loaded ? "" : ", URL rules not loaded");
+  std::vector<std::string> urls = std::move(external_urls_);
+  external_urls_.clear();
+  external_link_retries_ = kMaxExternalLinkWaits;
+  // The engine knows the rules before any link is routed.
+  if (rules_loaded) services_->url_rule_router().RulesJson();
+  RunAfterRestore("external link", [this, urls = std::move(urls), rules_loaded] {
+    for (const std::string& url : urls) OpenExternalLink(url, rules_loaded);
+  });
+}
+
+void IxoCoordinator::OpenExternalLink(const std::string& url, bool decide) {
+  if (!decide) {
+    OpenLinkInFrontWindow(url);
+    return;
+  }
+  const LinkDecision decision =
+      ParseDecision(framework_ ? framework_->ResolveExternalLinkTarget(url.c_str()) : nullptr);
+  const bool kiosk_preference = preferences_.OpenExternalLinksInKiosk();
+  LOG(INFO) << "[ExternalLinks] decision=" << decision.kind
+            << (decision.space_id.empty() ? "" : ":") << decision.space_id
+            << " kioskPreference=" << (kiosk_preference ? "true" : "false");
+  IxoHostedShell* front = ForegroundShellWindow();
+  const WindowId current = front ? front->ActiveBrowserId() : 0;
+
+  // A "window" decision without a window would drop the link; it is opened
+  // like a link without a target instead.
+  if (decision.kind == "window" && decision.window_id > 0) {
+    if (framework_) framework_->OpenUrlInWindow(decision.window_id, url.c_str());
+    if (IxoHostedShell* shell = shell_table_.FindByKey(decision.window_id)) {
+      shell->InvalidateModel();
+      shell->BringToFront();
+    }
+    return;
+  }
+  if (decision.kind == "kiosk") {
+    OpenLinkInKiosk(url, std::string());
+    return;
+  }
+  if (decision.kind == "space" && !decision.space_id.empty()) {
+    if (!kiosk_preference || IsIncognitoTarget(decision.space_id)) {
+      OpenLinkInSpace(decision.space_id, url);
+    } else {
+      OpenLinkInKiosk(url, decision.space_id);
+    }
+    return;
+  }
+  if (decision.kind == "ask") {
+    services_->url_rule_router().QueueRouteRequest(url, decision.space_id, current, false);
+    return;
+  }
+  if (kiosk_preference) {
+    OpenLinkInKiosk(url, std::string());
+  } else {
+    OpenLinkInFrontWindow(url);
+  }
+}
+
+void IxoCoordinator::OpenLinkInFrontWindow(const std::string& url) {
+  IxoHostedShell* front = ForegroundShellWindow();
+  const WindowId window = front ? front->ActiveBrowserId() : 0;
+  if (front && window > 0) {
+    if (framework_) framework_->OpenUrlInWindow(window, url.c_str());
+    front->ReselectAfterTabClose(window);
+    front->InvalidateModel();
+    front->BringToFront();
+    return;
+  }
+  const std::string space_id = session_restore_ ? session_restore_->LandingSpaceId() : "";
+  if (!space_id.empty()) services_->url_rule_router().Route(space_id, url, 0, 0);
+}
+
+void IxoCoordinator::OpenLinkInKiosk(const std::string& url, const std::string& space_id) {
+  const std::vector<IxoHostedShell*> live = shell_table_.Live();
+  WindowId over = 0;
+  if (!space_id.empty()) {
+    for (IxoHostedShell* shell : live) {
+      const auto browsers = shell->SpaceBrowsers();
+      auto it = browsers.find(space_id);
+      if (it != browsers.end() && it->second > 0) {
+        over = it->second;
+        break;
+      }
+    }
+    std::string profile;
+    if (over == 0 && services_->space_manager().FindSpace(space_id, &profile)) {
+      // A window of another Space of the same profile shows the kiosk in the
+      // right profile.
+      for (IxoHostedShell* shell : live) {
+        const auto browsers = shell->SpaceBrowsers();
+        for (const std::string& other : shell->SpaceOrder()) {
+          std::string other_profile;
+          if (!services_->space_manager().FindSpace(other, &other_profile)) continue;
+          auto it = browsers.find(other);
+          if (it == browsers.end() || it->second <= 0 || other_profile != profile) continue;
+          over = it->second;
+          break;
+        }
+        if (over != 0) break;
+      }
+    }
+  }
+  if (over == 0) {
+    IxoHostedShell* front = ForegroundShellWindow();
+    over = front ? front->ActiveBrowserId() : 0;
+  }
+
+  pending_kiosk_space_ = space_id;
+  pending_kiosk_deadline_ = space_id.empty() ? 0 : Now() + kPendingKioskSpaceMs;
+  // The kiosk window arrives later and takes the pending Space.
+  if (over != 0 && framework_ && framework_->OpenExternalUrl(over, url.c_str())) return;
+
+  pending_kiosk_space_.clear();
+  pending_kiosk_deadline_ = 0;
+  LOG(WARNING) << "[ExternalLinks] Kiosk open failed; opening normally";
+  if (!space_id.empty()) {
+    OpenLinkInSpace(space_id, url);
+  } else {
+    OpenLinkInFrontWindow(url);
+  }
+}
+
+void IxoCoordinator::OpenLinkInSpace(const std::string& space_id, const std::string& url) {
+  IxoHostedShell* shell =
+      space_id == kIncognitoSpace ? ForegroundShellWindow() : WindowForSpaceLink(space_id);
+  services_->url_rule_router().Route(space_id, url, shell ? shell->ActiveBrowserId() : 0, 0);
+}
+
+IxoHostedShell* IxoCoordinator::WindowForSpaceLink(const std::string& space_id) const {
+  IxoHostedShell* front = ForegroundShellWindow();
+  std::vector<IxoHostedShell*> order = shell_table_.Live();
+  if (front) {
+    auto it = std::find(order.begin(), order.end(), front);
+    if (it != order.end()) std::rotate(order.begin(), it, it + 1);
+  }
+  for (IxoHostedShell* shell : order) {
+    if (!shell->closing() && shell->CurrentSpaceId() == space_id) return shell;
+  }
+  for (IxoHostedShell* shell : order) {
+    if (!shell->closing() && shell->HostsSpace(space_id)) return shell;
+  }
+  return front;
+}
+
+// --- Run after restore -------------------------------------------------------------
+
+void IxoCoordinator::RunAfterRestore(const char* reason, std::function<void()> callback) {
+  const char* why = reason ? reason : "";
+  if (windowless_restore_active_) {
+    LOG(INFO) << "[IxoClient] " << why << " waits for the session restore";
+    queued_restore_callbacks_.push_back(std::move(callback));
+    return;
+  }
+  if (shell_table_.Live().empty() && framework_ && control_window_ && access_mode_ != 0 &&
+      preferences_.data().restore_last_session) {
+    LOG(INFO) << "[IxoClient] " << why << " with no user window: restoring";
+    queued_restore_callbacks_.push_back(std::move(callback));
+    windowless_restore_active_ = true;
+    ArmTimer(kTimerWindowlessRestore, kWindowlessRestoreMs);
+    if (session_restore_) session_restore_->BeginWindowlessRestore();
+    return;
+  }
+  callback();
+}
+
+}  // namespace ixo_client
