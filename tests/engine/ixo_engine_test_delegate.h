@@ -136,7 +136,15 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void OnHistoryChanged(const char* profile_id, int32_t change_kind) override { }
   void OnColdStartReplayed(const char* profile_id, const int32_t* window_ids, int32_t count) override { }
   void OnParkedRebuildFailed(const char* profile_id, int32_t parked_window_id, int32_t reason) override { }
-  void OnExternalLinks(const char* const* urls, int32_t count, int32_t cold_start, bool* handled) override { }
+  // Links handed over by the engine; taken when take_external_links is set.
+  std::vector<std::string> external_links;
+  bool external_links_cold = false;
+  bool take_external_links = false;
+  void OnExternalLinks(const char* const* urls, int32_t count, int32_t cold_start, bool* handled) override {
+    for (int32_t i = 0; urls && i < count; ++i) external_links.push_back(urls[i] ? urls[i] : "");
+    external_links_cold = cold_start != 0;
+    if (take_external_links && handled) *handled = true;
+  }
   void OnPageMenuCommand(WindowId window, int64_t tab_value, const char* command) override { }
 };
 

@@ -1,0 +1,406 @@
+// Links from other applications: queueing, the drain's waits, routing by the
+// engine's decision, kiosks and their fallbacks, and the run-after-restore gate.
+#include "ixo_coordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ixo_coordinator_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+size_t CountOf(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+class IxoCoordinatorLinksTest : public IxoCoordinatorTest {
+ protected:
+  // Ready, settled and past the access gate, with the URL rules loaded.
+  void ReadyAndRunning(int32_t access_mode = 2) {
+    Ready();
+    services_->has_space_manager = true;
+    coordinator_->MoveLifecycle(static_cast<int32_t>(Lifecycle::kRunning), "settled");
+    coordinator_->SetAccessModeForTesting(access_mode);
+  }
+  // An engine window of the stand-in, known to the coordinator's cache.
+  WindowId EngineWindow(const std::string& profile = "Default") {
+    const WindowId id = engine_->OpenWindowForTesting(0, profile, "", "");
+    Pump();
+    return id;
+  }
+  // A shell window listed live, showing `space` in `window`.
+  TestShell* Shell(int64_t id, const std::string& space, WindowId window) {
+    auto shell = std::make_unique<TestShell>();
+    shell->current_space = space;
+    shell->order = {space};
+    shell->browsers[space] = window;
+    shell->presented = window;
+    auto* raw = static_cast<TestShell*>(
+        coordinator_->shell_table().Add(id, std::move(shell), nullptr, false, false));
+    coordinator_->shell_table().Link(window, id);
+    return raw;
+  }
+  void Links(const std::vector<std::string>& urls, bool cold_start) {
+    bool handled = false;
+    coordinator_->OnExternalLinks(urls, cold_start, &handled);
+    EXPECT_TRUE(handled);
+  }
+  void FireDrain() {
+    SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerExternalLinks, 0);
+  }
+  // The URLs of the engine window's tabs after its first.
+  std::vector<std::string> OpenedIn(WindowId window) const {
+    std::vector<std::string> urls;
+    const auto* model = engine_->FindWindow(window);
+    if (!model) return urls;
+    for (size_t i = 1; i < model->tabs.size(); ++i) urls.push_back(model->tabs[i].url);
+    return urls;
+  }
+  // The kiosk windows the engine opened, as the windows they opened over.
+  std::vector<WindowId> KiosksOver() const {
+    std::vector<WindowId> over;
+    for (WindowId id : engine_->window_ids()) {
+      const auto* model = engine_->FindWindow(id);
+      if (model->kind == ixo_framework::kKiosk) over.push_back(model->opened_over);
+    }
+    return over;
+  }
+};
+
+// --- Queueing and the drain --------------------------------------------------------------
+
+TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheControlWindowOrAnEmptyListAreLeftToTheEngine) {
+  bool handled = false;
+  coordinator_->OnExternalLinks({"https://a.example/"}, true, &handled);
+  EXPECT_FALSE(handled) << "no control window yet";
+  EXPECT_TRUE(coordinator_->external_urls().empty());
+
+  Ready();
+  coordinator_->OnExternalLinks({}, false, &handled);
+  EXPECT_FALSE(handled);
+  EXPECT_FALSE(timers_.IsArmed(kTimerExternalLinks));
+}
+
+TEST_F(IxoCoordinatorLinksTest, DrainWaitsEightTimesThenOpensWithoutWaitingLonger) {
+  Ready();
+  services_->has_space_manager = true;
+  services_->default_space = "default-space";
+  services_->space_profiles = {{"default-space", "Default"}};
+  Links({"https://a.example/"}, /*cold_start=*/true);
+  EXPECT_EQ(timers_.armed.at(kTimerExternalLinks), 500u);
+
+  for (int wait = 1; wait <= 8; ++wait) {
+    FireDrain();
+    ASSERT_TRUE(timers_.IsArmed(kTimerExternalLinks)) << "wait " << wait;
+    EXPECT_EQ(timers_.armed.at(kTimerExternalLinks), 500u);
+    EXPECT_EQ(coordinator_->external_urls().size(), 1u);
+  }
+  EXPECT_TRUE(services_->routes.empty()) << "nothing opens while the drain waits";
+
+  ScopedLogCapture log;
+  FireDrain();
+  EXPECT_FALSE(timers_.IsArmed(kTimerExternalLinks)) << "one-shot: not armed again";
+  EXPECT_TRUE(coordinator_->external_urls().empty());
+  EXPECT_NE(log.Text().find("[ExternalLinks] opening 1 link(s) without waiting longer"),
+            std::string::npos)
+      << log.Text();
+  EXPECT_EQ(services_->rules_published, 1) << "rules reach the engine before the link";
+  // No window and no access yet: the link goes to the Space the start lands on.
+  EXPECT_EQ(services_->routes,
+            std::vector<std::string>{"route default-space https://a.example/ 0 0"});
+
+  // Later links find the counter spent and do not wait again.
+  Links({"https://b.example/"}, false);
+  EXPECT_EQ(timers_.armed.at(kTimerExternalLinks), 1u);
+  FireDrain();
+  EXPECT_EQ(services_->routes.size(), 2u);
+}
+
+TEST_F(IxoCoordinatorLinksTest, ThreeLinksAtColdStartAreLoggedAsOneLineAndOpenedInOrder) {
+  ReadyAndRunning();
+  const WindowId window = EngineWindow();
+  TestShell* shell = Shell(1, "work", window);
+  ScopedLogCapture log;
+  Links({"https://1.example/", "https://2.example/", "https://3.example/"}, true);
+  EXPECT_TRUE(OpenedIn(window).empty()) << "links wait for the drain";
+  FireDrain();
+
+  const std::string text = log.Text();
+  EXPECT_EQ(CountOf(text, "link(s) from another application"), 1u) << text;
+  EXPECT_NE(text.find("[ExternalLinks] 3 link(s) from another application at cold start"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[ExternalLinks] opening 3 link(s)\n"), std::string::npos) << text;
+  EXPECT_EQ(OpenedIn(window), (std::vector<std::string>{"https://1.example/", "https://2.example/",
+                                                        "https://3.example/"}));
+  ASSERT_GE(shell->calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(shell->calls.begin(), shell->calls.begin() + 3),
+            (std::vector<std::string>{"reselect " + std::to_string(window), "invalidate", "front"}));
+}
+
+TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheRulesLoadOpenInTheFrontWindowUndecided) {
+  Ready();
+  coordinator_->MoveLifecycle(static_cast<int32_t>(Lifecycle::kRunning), "settled");
+  coordinator_->SetAccessModeForTesting(2);
+  const WindowId window = EngineWindow();
+  Shell(1, "work", window);
+  engine_->SetExternalLinkDecisionForTesting(R"({"kind":"kiosk"})");
+  ScopedLogCapture log;
+  Links({"https://a.example/"}, false);
+  FireDrain();
+  EXPECT_NE(log.Text().find("opening 1 link(s), URL rules not loaded"), std::string::npos);
+  EXPECT_EQ(log.Text().find("decision="), std::string::npos) << "the engine is not asked";
+  EXPECT_EQ(OpenedIn(window), std::vector<std::string>{"https://a.example/"});
+  EXPECT_EQ(services_->rules_published, 0);
+}
+
+// --- Routing by the engine's decision --------------------------------------------------------
+
+struct RouteCase {
+  const char* name;
+  const char* decision;  // the engine's answer; "" = refused (null)
+  bool kiosk_preference;
+  bool refuse_kiosk;
+  // Expected; {W1} and {W2} stand for the two engine windows.
+  std::vector<std::string> routes;
+  int tab_in;      // 0, or which window got the URL as a tab
+  int kiosk_over;  // 0, or which window a kiosk opened over
+  const char* pending_space;
+  int front_shell;  // 0, or which shell was brought to the front
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class IxoCoordinatorLinkRoutingTest : public IxoCoordinatorLinksTest,
+                                      public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(IxoCoordinatorLinkRoutingTest, DecisionRoutesTheLink) {
+  const RouteCase& c = GetParam();
+  ReadyAndRunning();
+  services_->space_profiles = {{"work", "Default"}, {"home", "Default"}};
+  const WindowId w1 = EngineWindow();
+  const WindowId w2 = EngineWindow();
+  // Shell 1 is the front window (no window of the test is in the foreground).
+  TestShell* s1 = Shell(1, "work", w1);
+  TestShell* s2 = Shell(2, "home", w2);
+  auto ids = [&](const std::string& text) {
+    return Replace(Replace(text, "{W1}", std::to_string(w1)), "{W2}", std::to_string(w2));
+  };
+  coordinator_->preferences().SetOpenExternalLinksInKiosk(c.kiosk_preference);
+  engine_->SetExternalLinkDecisionForTesting(ids(c.decision));
+  engine_->SetRefuseExternalUrlsForTesting(c.refuse_kiosk);
+  now_ = 50000;
+
+  ScopedLogCapture log;
+  Links({"https://x.example/"}, false);
+  FireDrain();
+  Pump();
+
+  std::vector<std::string> expected_routes;
+  for (const std::string& route : c.routes) expected_routes.push_back(ids(route));
+  EXPECT_EQ(services_->routes, expected_routes);
+  const std::vector<std::string> url = {"https://x.example/"};
+  EXPECT_EQ(OpenedIn(w1), c.tab_in == 1 ? url : std::vector<std::string>());
+  EXPECT_EQ(OpenedIn(w2), c.tab_in == 2 ? url : std::vector<std::string>());
+  const WindowId over[] = {0, w1, w2};
+  EXPECT_EQ(KiosksOver(), c.kiosk_over ? std::vector<WindowId>{over[c.kiosk_over]}
+                                       : std::vector<WindowId>());
+  EXPECT_EQ(coordinator_->pending_kiosk_space(), c.pending_space);
+  EXPECT_EQ(coordinator_->pending_kiosk_deadline(), *c.pending_space ? 55000u : 0u);
+  auto fronted = [](const TestShell* shell) {
+    return std::find(shell->calls.begin(), shell->calls.end(), "front") != shell->calls.end();
+  };
+  EXPECT_EQ(fronted(s1), c.front_shell == 1);
+  EXPECT_EQ(fronted(s2), c.front_shell == 2);
+  EXPECT_EQ(log.Text().find("Kiosk open failed") != std::string::npos, c.refuse_kiosk);
+  EXPECT_NE(log.Text().find(std::string(" kioskPreference=") +
+                            (c.kiosk_preference ? "true" : "false")),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, IxoCoordinatorLinkRoutingTest,
+    ::testing::Values(
+        RouteCase{"WindowNotInFront", R"({"kind":"window","windowId":{W2}})", false, false, {},
+                  2, 0, "", 2},
+        RouteCase{"WindowWithoutIdOpensInFront", R"({"kind":"window"})", false, false, {}, 1, 0,
+                  "", 1},
+        RouteCase{"Kiosk", R"({"kind":"kiosk"})", false, false, {}, 0, 1, "", 0},
+        RouteCase{"KioskRefusedOpensInFront", R"({"kind":"kiosk"})", false, true, {}, 1, 0, "",
+                  1},
+        RouteCase{"SpaceWithoutPreference", R"({"kind":"space","spaceId":"home"})", false, false,
+                  {"route home https://x.example/ {W2} 0"}, 0, 0, "", 0},
+        RouteCase{"SpaceWithPreferenceOpensKioskOverItsWindow",
+                  R"({"kind":"space","spaceId":"home"})", true, false, {}, 0, 2, "home", 0},
+        RouteCase{"SpaceKioskRefusedOpensInTheSpace", R"({"kind":"space","spaceId":"home"})",
+                  true, true, {"route home https://x.example/ {W2} 0"}, 0, 0, "", 0},
+        RouteCase{"IncognitoSpaceWithPreference",
+                  R"({"kind":"space","spaceId":"space.incognito.7"})", true, false,
+                  {"route space.incognito.7 https://x.example/ {W1} 0"}, 0, 0, "", 0},
+        RouteCase{"BareIncognitoSpaceUsesTheFrontWindow",
+                  R"({"kind":"space","spaceId":"space.incognito"})", true, false,
+                  {"route space.incognito https://x.example/ {W1} 0"}, 0, 0, "", 0},
+        RouteCase{"Ask", R"({"kind":"ask","spaceId":"home"})", false, false,
+                  {"ask https://x.example/ home {W1}"}, 0, 0, "", 0},
+        RouteCase{"SpaceWithEmptyIdIsNone", R"({"kind":"space","spaceId":""})", false, false, {},
+                  1, 0, "", 1},
+        RouteCase{"SpaceWithEmptyIdAndPreferenceIsKiosk", R"({"kind":"space","spaceId":""})",
+                  true, false, {}, 0, 1, "", 0},
+        RouteCase{"None", R"({"kind":"none"})", false, false, {}, 1, 0, "", 1},
+        RouteCase{"NoneWithPreference", R"({"kind":"none"})", true, false, {}, 0, 1, "", 0},
+        RouteCase{"UnparsableIsNone", R"({"kind":"space",)", false, false, {}, 1, 0, "", 1},
+        RouteCase{"ArrayIsNone", R"(["space"])", false, false, {}, 1, 0, "", 1},
+        RouteCase{"RefusedIsNone", "", false, false, {}, 1, 0, "", 1}),
+    [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(IxoCoordinatorLinksTest, KioskForASpaceWithoutAWindowOpensOverAnotherSpaceOfItsProfile) {
+  ReadyAndRunning();
+  services_->space_profiles = {
+      {"other", "Profile 2"}, {"work", "Profile 1"}, {"home", "Profile 1"}};
+  const WindowId w1 = EngineWindow("Profile 2");
+  const WindowId w2 = EngineWindow("Profile 1");
+  Shell(1, "other", w1);  // the front window, in another profile
+  Shell(2, "work", w2);
+  coordinator_->preferences().SetOpenExternalLinksInKiosk(true);
+  engine_->SetExternalLinkDecisionForTesting(R"({"kind":"space","spaceId":"home"})");
+  Links({"https://x.example/"}, false);
+  FireDrain();
+  EXPECT_EQ(KiosksOver(), std::vector<WindowId>{w2});
+  EXPECT_EQ(coordinator_->pending_kiosk_space(), "home");
+
+  // A Space the manager does not know falls back to the front window.
+  engine_->SetExternalLinkDecisionForTesting(R"({"kind":"space","spaceId":"gone"})");
+  Links({"https://y.example/"}, false);
+  FireDrain();
+  EXPECT_EQ(KiosksOver(), (std::vector<WindowId>{w2, w1}));
+}
+
+TEST_F(IxoCoordinatorLinksTest, SpaceLinkPrefersTheFrontWindowShowingTheSpaceOverClosingOnes) {
+  ReadyAndRunning();
+  const WindowId w1 = EngineWindow();
+  const WindowId w2 = EngineWindow();
+  const WindowId w3 = EngineWindow();
+  TestShell* closing = Shell(1, "home", w1);
+  closing->is_closing = true;
+  TestShell* hosting = Shell(2, "work", w2);
+  hosting->order.push_back("home");
+  hosting->browsers["home"] = w3;
+  EXPECT_EQ(coordinator_->WindowForSpaceLink("home"), hosting)
+      << "a closing window is skipped; one hosting the Space is taken";
+  TestShell* showing = Shell(3, "home", w3);
+  EXPECT_EQ(coordinator_->WindowForSpaceLink("home"), showing)
+      << "a window showing the Space wins over one only hosting it";
+  EXPECT_EQ(coordinator_->WindowForSpaceLink("elsewhere"), coordinator_->ForegroundShellWindow());
+}
+
+// --- Run after restore -----------------------------------------------------------------------
+
+struct GateCase {
+  const char* name;
+  int32_t access_mode;
+  bool restore_last_session;
+  bool user_window;
+  bool restores;  // else the callback runs at once
+};
+
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
+
+class IxoCoordinatorRunAfterRestoreTest : public IxoCoordinatorLinksTest,
+                                          public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(IxoCoordinatorRunAfterRestoreTest, RunsAtOnceOrStartsAWindowlessRestore) {
+  const GateCase& c = GetParam();
+  Ready();
+  coordinator_->SetAccessModeForTesting(c.access_mode);
+  coordinator_->preferences().SetRestoreLastSession(c.restore_last_session);
+  if (c.user_window) Shell(1, "work", EngineWindow());
+  ScopedLogCapture log;
+  int runs = 0;
+  coordinator_->RunAfterRestore("external link", [&runs] { ++runs; });
+  EXPECT_EQ(runs, c.restores ? 0 : 1);
+  EXPECT_EQ(coordinator_->windowless_restore_active(), c.restores);
+  EXPECT_EQ(timers_.IsArmed(kTimerWindowlessRestore), c.restores);
+  EXPECT_EQ(log.Text().find("[IxoClient] external link with no user window: restoring") !=
+                std::string::npos,
+            c.restores)
+      << log.Text();
+  EXPECT_EQ(log.Text().find("windowless restore: armed=") != std::string::npos, c.restores)
+      << "the session restore is asked to bring the windows back";
+  if (c.restores) {
+    EXPECT_EQ(timers_.armed.at(kTimerWindowlessRestore), 15000u);
+    coordinator_->EndWindowlessRestore("timer");
+    EXPECT_EQ(runs, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gate, IxoCoordinatorRunAfterRestoreTest,
+    ::testing::Values(GateCase{"AccessModeZeroRunsAtOnce", 0, true, false, false},
+                      GateCase{"GuestWithoutWindowRestores", 1, true, false, true},
+                      GateCase{"AccountWithoutWindowRestores", 2, true, false, true},
+                      GateCase{"NoRestoreOfTheLastSessionRunsAtOnce", 2, false, false, false},
+                      GateCase{"UserWindowRunsAtOnce", 2, true, true, false}),
+    [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(IxoCoordinatorLinksTest, RunAfterRestoreQueuesBehindAnActiveWindowlessRestore) {
+  Ready();
+  coordinator_->SetAccessModeForTesting(2);
+  std::vector<std::string> order;
+  coordinator_->RunAfterRestore("agent open", [&order] { order.push_back("first"); });
+  ASSERT_TRUE(coordinator_->windowless_restore_active());
+  // A user window meanwhile does not let a later callback jump the queue.
+  Shell(1, "work", EngineWindow());
+  ScopedLogCapture log;
+  coordinator_->RunAfterRestore("external link", [&order] { order.push_back("second"); });
+  EXPECT_TRUE(order.empty());
+  EXPECT_NE(log.Text().find("[IxoClient] external link waits for the session restore"),
+            std::string::npos)
+      << log.Text();
+  SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerWindowlessRestore, 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(coordinator_->windowless_restore_active());
+}
+
+TEST_F(IxoCoordinatorLinksTest, RunAfterRestoreWithAnEmptyCallbackIsAProgrammingError) {
+  Ready();
+  EXPECT_THROW(coordinator_->RunAfterRestore("external link", std::function<void()>()),
+               std::bad_function_call);
+}
+
+TEST_F(IxoCoordinatorLinksTest, LinksWithNoWindowWaitForTheWindowlessRestoreAndOpenInItsWindow) {
+  ReadyAndRunning(/*access_mode=*/1);
+  Links({"https://a.example/"}, true);
+  for (int wait = 0; wait < 9; ++wait) FireDrain();
+  EXPECT_TRUE(coordinator_->external_urls().empty());
+  ASSERT_TRUE(coordinator_->windowless_restore_active()) << "the drain started a restore";
+  EXPECT_TRUE(services_->routes.empty());
+
+  // The restored window arrives; the restore ends and the link opens in it.
+  const WindowId window = EngineWindow();
+  Shell(1, "work", window);
+  coordinator_->EndWindowlessRestore("window");
+  EXPECT_EQ(OpenedIn(window), std::vector<std::string>{"https://a.example/"});
+}
+
+}  // namespace
+}  // namespace ixo_client
