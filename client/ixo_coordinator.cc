@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "ixo_frame_style.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_new_tab_url.h"
+#include "ixo_space_kinds.h"
+#include "ixo_startup_profile.h"
 #include "ixo_theme_watcher.h"
 #include "ixo_text_conversion.h"
 
@@ -537,6 +541,148 @@ void IxoCoordinator::EndWindowlessRestore(const char* reason) {
   }
 }
 
+// --- Quit, the active Space and the start-up profile ----------------------------
+
+void IxoCoordinator::Quit(const char* reason) {
+  if (lifecycle_ >= static_cast<int32_t>(Lifecycle::kClosing)) return;
+  LOG(INFO) << "[IxoClient] quitting the app (" << (reason ? reason : "") << ")";
+  if (access_mode_ == 0) {
+    // The onboarding gate is up: closing it is the quit.
+    services_->later_steps().OnboardingClosed();
+    return;
+  }
+  if (IxoOnboardingAccess* onboarding = services_->onboarding()) {
+    onboarding->DetachLoginBrowser();
+    if (HWND hwnd = onboarding->window_handle()) DestroyWindow(hwnd);
+    services_->ReleaseOnboarding();
+  }
+  if (login_browser_window_ > 0 && framework_) {
+    framework_->CloseWindow(std::exchange(login_browser_window_, 0));
+  }
+  if (IxoHostedShell* front = ForegroundShellWindow()) NoteActiveSpace(front->CurrentSpaceId());
+  if (session_restore_) session_restore_->CaptureWindows();
+  quit_in_progress_ = true;
+  for (IxoHostedShell* shell : shell_table_.All()) {
+    if (HWND hwnd = shell->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+  // A copy: a close the engine finishes at once takes the window out of the cache.
+  for (ixo_framework::WindowId id : window_cache_.WindowIds()) {
+    if (IxoHostedKiosk* kiosk = shell_table_.FindKiosk(id)) {
+      if (HWND hwnd = kiosk->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    } else if (!shell_table_.IdForKey(id) && framework_) {
+      // Windows a shell window hosts close with it.
+      framework_->CloseWindow(id);
+    }
+  }
+  ArmTimer(kTimerQuitWatchdog, kQuitWatchdogMs);
+}
+
+void IxoCoordinator::QuitForExit() { Quit("exit"); }
+
+void IxoCoordinator::OnQuitWatchdog() {
+  KillTimerId(kTimerQuitWatchdog);
+  if (lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning) || !quit_in_progress_) return;
+  if (shell_table_.Live().empty()) return;  // the quit went through
+  LOG(INFO) << "[IxoClient] quit abandoned: a window stayed open";
+  quit_in_progress_ = false;
+  if (IxoHostedShell* front = ForegroundShellWindow()) NoteActiveSpace(front->CurrentSpaceId());
+  if (session_restore_) session_restore_->CaptureWindows();
+}
+
+void IxoCoordinator::NoteActiveSpace(const std::string& space_id) {
+  if (quit_in_progress_) return;
+  if (IsAgentSpaceId(space_id) || IsIncognitoSpaceId(space_id)) return;
+  if (session_restore_) session_restore_->NoteActiveSpace(space_id);
+  UpdateStartupProfile();
+  if (session_restore_) session_restore_->CaptureWindows();
+}
+
+void IxoCoordinator::UpdateStartupProfile() {
+  IxoSpaceManagerService& spaces = services_->space_manager();
+  std::string profile;
+  bool found = spaces.FindSpace(spaces.DefaultSpaceId(), &profile);
+  if (session_restore_ && preferences_.data().restore_last_session) {
+    std::string next_profile;
+    if (spaces.FindSpace(session_restore_->LandingSpaceId(), &next_profile)) {
+      profile = std::move(next_profile);
+      found = true;
+    }
+  }
+  if (!found || user_data_dir_.empty() || profile == startup_profile_) return;
+  // A refused name or a missing directory keeps the old value, so the next
+  // call tries again.
+  if (!WriteStartupProfileFile(user_data_dir_, profile)) return;
+  startup_profile_ = profile;
+  LOG(INFO) << "[IxoClient] startup profile -> " << profile;
+}
+
+// --- Start-up take-over -----------------------------------------------------------
+
+void IxoCoordinator::ScheduleStartupTakeover(ixo_framework::WindowId window) {
+  startup_takeover_window_ = window;
+  takeover_attempts_ = 0;
+  ArmTimer(kTimerStartupTakeover, kTakeoverRetryMs);
+}
+
+void IxoCoordinator::TryStartupTakeover() {
+  KillTimerId(kTimerStartupTakeover);
+  const ixo_framework::WindowId window = std::exchange(startup_takeover_window_, 0);
+  if (window < 1) return;
+  const std::optional<int64_t> shell_id = shell_table_.IdForKey(window);
+  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  if (!shell || !shell_id || shell_table_.IsAgent(*shell_id) ||
+      shell_table_.IsIncognito(*shell_id) || !framework_ ||
+      lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning) || !session_restore_) {
+    return;
+  }
+  const std::string space = SpaceShownIn(*shell, window);
+  std::string space_profile;
+  if (space.empty() || !services_->space_manager().FindSpace(space, &space_profile)) return;
+  const ParkedWindow* found = session_restore_->FindParkedForSlot(*shell_id, space);
+  if (!found || found->profile != space_profile) return;
+  // The request and the model calls below may change the parked list.
+  const ParkedWindow parked = *found;
+  const ixo_framework::WindowSnapshot* snapshot = window_cache_.Find(window);
+  if (!snapshot) return;
+  for (const ixo_framework::WindowSnapshotTab& tab : snapshot->tabs) {
+    if (!tab.url.empty() && tab.url != "about:blank" && !IsNewTabPageUrl(tab.url)) {
+      LOG(INFO) << "[IxoClient] startup window " << window << " has a page open; Space "
+                << space << " keeps its parked window";
+      return;
+    }
+  }
+  WindowRequest request;
+  request.kind = WindowRequestKind::kSpaceBrowser;
+  request.slot = *shell_id;
+  request.space_id = space;
+  request.profile_id = parked.profile;
+  request.reused = true;
+  request.replaced_window = window;
+  request.deadline = Now() + kTakeoverDeadlineMs;
+  shell_table_.AddTakeover(parked.window_id, request);
+  UpdateHousekeepingTimer();
+  const int32_t outcome = framework_->MaterializeParkedWindow(
+      parked.profile.c_str(), static_cast<int32_t>(parked.window_id));
+  LOG(INFO) << "[IxoClient] startup window " << window << " on Space " << space
+            << ": parked window " << parked.window_id << " takes over, outcome=" << outcome;
+  if (outcome == 0) {
+    // Pending until the rebuilt window arrives or the request times out.
+    session_restore_->model().Hold(parked.window_id);
+    return;
+  }
+  (void)shell_table_.TakeTakeover(parked.window_id);
+  if (outcome == 2) {
+    session_restore_->model().RemoveParked(parked.window_id);
+    UpdateHousekeepingTimer();
+    return;
+  }
+  UpdateHousekeepingTimer();
+  if (++takeover_attempts_ < kMaxTakeoverAttempts) {
+    startup_takeover_window_ = window;
+    ArmTimer(kTimerStartupTakeover, kTakeoverRetryMs);
+  }
+}
+
 // --- Deferred destruction of closed windows -------------------------------------
 
 void IxoCoordinator::DeferDestruction(ShellTable::Entry entry) {
@@ -677,6 +823,9 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
           self->services_->later_steps().OpenOnboarding(static_cast<int>(wparam));
         }
         return 0;
+      case kMsgQuitForUpdate:
+        if (self) self->Quit("update");
+        return 0;
       case kMsgRefreshCards:
         if (self) self->services_->notification_cards().Refresh();
         return 0;
@@ -758,8 +907,14 @@ void IxoCoordinator::OnControlTimer(UINT id) {
     case kTimerWindowlessRestore:
       EndWindowlessRestore("timer");
       break;
+    case kTimerStartupTakeover:
+      TryStartupTakeover();
+      break;
     case kTimerReapClosedWindows:
       ReapClosedWindows();
+      break;
+    case kTimerQuitWatchdog:
+      OnQuitWatchdog();
       break;
     case kTimerExternalLinks:
       KillTimerId(id);
@@ -1115,11 +1270,24 @@ void IxoCoordinator::OnParkedRebuildFailed(const std::string& profile, int32_t p
 
 // --- IxoSessionRestore::Host ----------------------------------------------------
 
-std::string IxoCoordinator::ForegroundSpaceId() { return std::string(); }
+std::string IxoCoordinator::ForegroundSpaceId() {
+  HWND foreground = GetForegroundWindow();
+  std::string first;
+  for (IxoHostedShell* shell : shell_table_.Live()) {
+    std::string space = shell->CurrentSpaceId();
+    if (space.empty() || IsIncognitoSpaceId(space) || IsAgentSpaceId(space)) continue;
+    if (foreground && shell->window_handle() == foreground) return space;
+    if (first.empty()) first = std::move(space);
+  }
+  return first;
+}
 
-std::string IxoCoordinator::DefaultSpaceId() { return "default-space"; }
+std::string IxoCoordinator::DefaultSpaceId() { return services_->space_manager().DefaultSpaceId(); }
 
-bool IxoCoordinator::HasSpace(const std::string& space_id) { return space_id == "default-space"; }
+bool IxoCoordinator::HasSpace(const std::string& space_id) {
+  std::string profile;
+  return services_->space_manager().FindSpace(space_id, &profile);
+}
 
 void IxoCoordinator::NotifySpacesChanged() { PublishSpacesAndRules(); }
 

@@ -70,7 +70,9 @@ enum ControlTimer : UINT {
   kTimerDeferredSaves = 5,
   kTimerRestoreFallback = 6,
   kTimerWindowlessRestore = 7,
+  kTimerStartupTakeover = 8,
   kTimerReapClosedWindows = 9,
+  kTimerQuitWatchdog = 10,
   kTimerExternalLinks = 13,
 };
 
@@ -78,6 +80,10 @@ inline constexpr UINT kHousekeepingIntervalMs = 10000;
 inline constexpr UINT kAgentSweepIntervalMs = 2000;
 inline constexpr UINT kDeferredSaveDelayMs = 250;
 inline constexpr UINT kReapIntervalMs = 50;
+inline constexpr UINT kTakeoverRetryMs = 250;
+inline constexpr uint64_t kTakeoverDeadlineMs = 20000;
+inline constexpr int kMaxTakeoverAttempts = 20;
+inline constexpr UINT kQuitWatchdogMs = 10000;
 
 // Dirty-store bits.
 enum StoreBit : int {
@@ -151,6 +157,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   int32_t lifecycle() const { return lifecycle_; }
   // 0 none, 1 guest, 2 account.
   int32_t access_mode() const { return access_mode_; }
+  void set_access_mode_for_testing(int32_t mode) { access_mode_ = mode; }
   void MarkStoreDirty(int bit);
   void SaveStoreNow(int bit);
   void FlushDeferredSaves();
@@ -205,6 +212,28 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The Space the next kiosk window opens in, until its deadline (0: none).
   const std::string& pending_kiosk_space() const { return pending_kiosk_space_; }
   uint64_t pending_kiosk_deadline() const { return pending_kiosk_deadline_; }
+  // --- Quit and where the user was.
+  // Closes every window; the last one to close ends the run. A window that
+  // stays open abandons the quit after 10 s (timer 10).
+  void Quit(const char* reason);
+  void QuitForExit();
+  bool quit_in_progress() const { return quit_in_progress_; }
+  void OnQuitWatchdog();
+  // A shell window started showing the Space (ignored for agent and
+  // incognito Spaces and while quitting).
+  void NoteActiveSpace(const std::string& space_id);
+  // Writes the start-up profile file when the profile the next start opens
+  // changed.
+  void UpdateStartupProfile();
+  const std::string& startup_profile() const { return startup_profile_; }
+  void set_login_browser_window(ixo_framework::WindowId window) { login_browser_window_ = window; }
+  ixo_framework::WindowId login_browser_window() const { return login_browser_window_; }
+
+  // --- Start-up take-over: a fresh engine window that shows nothing gives way
+  // to the parked window of its Space.
+  void ScheduleStartupTakeover(ixo_framework::WindowId window);
+  void TryStartupTakeover();
+  int takeover_attempts() const { return takeover_attempts_; }
   // A closed shell window or kiosk whose window is still inside a modal loop
   // (a menu or dialog of its own) is destroyed once the loop has ended.
   void DeferDestruction(ShellTable::Entry entry);
@@ -360,6 +389,11 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   int32_t lifecycle_ = 0;
   int32_t access_mode_ = 0;
   bool quit_in_progress_ = false;
+  ixo_framework::WindowId startup_takeover_window_ = 0;
+  int takeover_attempts_ = 0;
+  ixo_framework::WindowId login_browser_window_ = 0;
+  // The profile last written to the start-up profile file.
+  std::string startup_profile_;
   bool windowless_restore_active_ = false;
   bool windowless_restore_waiting_ = false;
   std::vector<std::function<void()>> queued_restore_callbacks_;

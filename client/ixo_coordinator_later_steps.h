@@ -16,6 +16,8 @@ class IxoCoordinatorLaterSteps {
   virtual void ApplyAccessMode() = 0;
   virtual void UpdateSyncKeyService() = 0;
   virtual void OpenOnboarding(int page) = 0;
+  // The onboarding gate closes (and quits from there).
+  virtual void OnboardingClosed() = 0;
   virtual void OnUsageStatsConsentChanged() = 0;
   virtual void RunPageMenuCommand(const std::string& command) = 0;
 };
@@ -26,6 +28,7 @@ class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
   void ApplyAccessMode() override {}
   void UpdateSyncKeyService() override {}
   void OpenOnboarding(int) override {}
+  void OnboardingClosed() override {}
   void OnUsageStatsConsentChanged() override {}
   void RunPageMenuCommand(const std::string&) override {}
 };

@@ -10,6 +10,7 @@
 
 #include "ixo_json_reader.h"
 #include "ixo_logging.h"
+#include "ixo_space_kinds.h"
 
 namespace ixo_client {
 namespace {
@@ -22,7 +23,6 @@ constexpr UINT kWindowlessRestoreMs = 15000;
 constexpr size_t kDecisionDepthLimit = 200;
 
 constexpr char kIncognitoSpace[] = "space.incognito";
-constexpr char kIncognitoPrefix[] = "space.incognito.";
 
 struct LinkDecision {
   std::string kind = "none";
@@ -51,7 +51,7 @@ LinkDecision ParseDecision(const char* answer) {
 }
 
 bool IsIncognitoTarget(const std::string& space_id) {
-  return space_id == kIncognitoSpace || space_id.rfind(kIncognitoPrefix, 0) == 0;
+  return space_id == kIncognitoSpace || IsIncognitoSpaceId(space_id);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ class IxoNeighbourServices {
   virtual IxoCoordinatorLaterSteps& later_steps() = 0;
   // Null while no onboarding window is open / no consent watcher runs.
   virtual IxoOnboardingAccess* onboarding() = 0;
+  // Deletes the onboarding window; onboarding() is null afterwards.
+  virtual void ReleaseOnboarding() = 0;
   virtual IxoUsageStatsWatcherAccess* usage_stats_watcher() = 0;
 };
 
@@ -87,6 +89,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoArcMigrationAccess& arc_migration() override { return arc_; }
   IxoCoordinatorLaterSteps& later_steps() override { return later_; }
   IxoOnboardingAccess* onboarding() override { return nullptr; }
+  void ReleaseOnboarding() override {}
   IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return nullptr; }
 
  private:

@@ -44,6 +44,8 @@ class RecordingServices final : public IxoNeighbourServices {
   // The Spaces the manager knows: id -> engine profile.
   std::map<std::string, std::string> space_profiles;
   std::string default_space;
+  bool onboarding_released = false;
+  HWND onboarding_window = nullptr;
   int spaces_published = 0;
   int rules_published = 0;
   // The router's Route and QueueRouteRequest calls, in order.
@@ -115,7 +117,13 @@ class RecordingServices final : public IxoNeighbourServices {
   IxoTabArchiveAccess& tab_archive() override { return archive_; }
   IxoArcMigrationAccess& arc_migration() override { return arc_; }
   IxoCoordinatorLaterSteps& later_steps() override { return later_; }
-  IxoOnboardingAccess* onboarding() override { return &onboarding_; }
+  IxoOnboardingAccess* onboarding() override {
+    return onboarding_released ? nullptr : &onboarding_;
+  }
+  void ReleaseOnboarding() override {
+    onboarding_released = true;
+    Step("onboarding-released");
+  }
   IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return &watcher_; }
 
  private:
@@ -386,6 +394,7 @@ class RecordingServices final : public IxoNeighbourServices {
     void ApplyAccessMode() override { r.Step("access"); }
     void UpdateSyncKeyService() override { r.Step("sync-keys"); }
     void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
+    void OnboardingClosed() override { r.Step("onboarding-closed"); }
     void OnUsageStatsConsentChanged() override { r.Step("usage-consent"); }
     void RunPageMenuCommand(const std::string&) override {}
   } later_{*this};
@@ -393,6 +402,8 @@ class RecordingServices final : public IxoNeighbourServices {
     RecordingServices& r;
     explicit Onboarding(RecordingServices& r) : r(r) {}
     void NoteSessionEnd() override { r.Step("onboarding-end"); }
+    void DetachLoginBrowser() override { r.Step("onboarding-detach"); }
+    HWND window_handle() const override { return r.onboarding_window; }
   } onboarding_{*this};
   struct Watcher final : IxoUsageStatsWatcherAccess {
     RecordingServices& r;
