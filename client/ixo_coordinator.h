@@ -185,8 +185,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // last session is restored). An empty callback throws std::bad_function_call.
   void RunAfterRestore(const char* reason, std::function<void()> callback);
   bool windowless_restore_active() const { return windowless_restore_active_; }
-  // The access decision normally sets the mode; tests set it directly.
-  void SetAccessModeForTesting(int32_t mode) { access_mode_ = mode; }
   // Puts the lowest running agent task on screen when the watched one no
   // longer deserves it (agent control and auto-view on).
   void AutoViewAgentTask();

@@ -162,7 +162,12 @@ void IxoCoordinator::OpenLinkInFrontWindow(const std::string& url) {
     return;
   }
   const std::string space_id = session_restore_ ? session_restore_->LandingSpaceId() : "";
-  if (!space_id.empty()) services_->url_rule_router().Route(space_id, url, 0, 0);
+  if (space_id.empty()) {
+    // Nowhere to open it; said so rather than lost without a trace.
+    LOG(WARNING) << "[ExternalLinks] no window and no start-up Space: link dropped";
+    return;
+  }
+  services_->url_rule_router().Route(space_id, url, 0, 0);
 }
 
 void IxoCoordinator::OpenLinkInKiosk(const std::string& url, const std::string& space_id) {

@@ -40,7 +40,7 @@ class IxoCoordinatorLinksTest : public IxoCoordinatorTest {
     Ready();
     services_->has_space_manager = true;
     coordinator_->MoveLifecycle(static_cast<int32_t>(Lifecycle::kRunning), "settled");
-    coordinator_->SetAccessModeForTesting(access_mode);
+    coordinator_->set_access_mode_for_testing(access_mode);
   }
   // An engine window of the stand-in, known to the coordinator's cache.
   WindowId EngineWindow(const std::string& profile = "Default") {
@@ -161,7 +161,7 @@ TEST_F(IxoCoordinatorLinksTest, ThreeLinksAtColdStartAreLoggedAsOneLineAndOpened
 TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheRulesLoadOpenInTheFrontWindowUndecided) {
   Ready();
   coordinator_->MoveLifecycle(static_cast<int32_t>(Lifecycle::kRunning), "settled");
-  coordinator_->SetAccessModeForTesting(2);
+  coordinator_->set_access_mode_for_testing(2);
   const WindowId window = EngineWindow();
   Shell(1, "work", window);
   engine_->SetExternalLinkDecisionForTesting(R"({"kind":"kiosk"})");
@@ -172,6 +172,23 @@ TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheRulesLoadOpenInTheFrontWindowUndec
   EXPECT_EQ(log.Text().find("decision="), std::string::npos) << "the engine is not asked";
   EXPECT_EQ(OpenedIn(window), std::vector<std::string>{"https://a.example/"});
   EXPECT_EQ(services_->rules_published, 0);
+}
+
+TEST_F(IxoCoordinatorLinksTest, LinkWithNoWindowAndNoStartupSpaceIsDroppedWithAWarning) {
+  ReadyAndRunning();
+  // No shell window, and no Space the next start would open.
+  ScopedLogCapture log;
+  coordinator_->OpenLinkInFrontWindow("https://a.example/?token=secret");
+  EXPECT_TRUE(services_->routes.empty());
+  EXPECT_NE(log.Text().find("[ExternalLinks] no window and no start-up Space: link dropped"),
+            std::string::npos);
+  EXPECT_EQ(log.Text().find("secret"), std::string::npos);
+
+  services_->default_space = "home";
+  services_->space_profiles = {{"home", "Default"}};
+  coordinator_->OpenLinkInFrontWindow("https://b.example/");
+  ASSERT_EQ(services_->routes.size(), 1u);
+  EXPECT_NE(services_->routes[0].find("home"), std::string::npos) << services_->routes[0];
 }
 
 // --- Routing by the engine's decision --------------------------------------------------------
@@ -331,7 +348,7 @@ class IxoCoordinatorRunAfterRestoreTest : public IxoCoordinatorLinksTest,
 TEST_P(IxoCoordinatorRunAfterRestoreTest, RunsAtOnceOrStartsAWindowlessRestore) {
   const GateCase& c = GetParam();
   Ready();
-  coordinator_->SetAccessModeForTesting(c.access_mode);
+  coordinator_->set_access_mode_for_testing(c.access_mode);
   coordinator_->preferences().SetRestoreLastSession(c.restore_last_session);
   if (c.user_window) Shell(1, "work", EngineWindow());
   ScopedLogCapture log;
@@ -364,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IxoCoordinatorLinksTest, RunAfterRestoreQueuesBehindAnActiveWindowlessRestore) {
   Ready();
-  coordinator_->SetAccessModeForTesting(2);
+  coordinator_->set_access_mode_for_testing(2);
   std::vector<std::string> order;
   coordinator_->RunAfterRestore("agent open", [&order] { order.push_back("first"); });
   ASSERT_TRUE(coordinator_->windowless_restore_active());

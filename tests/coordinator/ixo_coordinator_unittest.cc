@@ -214,7 +214,7 @@ TEST_F(IxoCoordinatorTest, HousekeepingExpiresRequestsAtTheInjectedTime) {
 
 TEST_F(IxoCoordinatorTest, WindowlessRestoreTimerRunsQueuedCallbacksOnce) {
   Ready();
-  coordinator_->SetAccessModeForTesting(1);
+  coordinator_->set_access_mode_for_testing(1);
   int runs = 0;
   coordinator_->RunAfterRestore("first", [&runs] { ++runs; });
   coordinator_->RunAfterRestore("second", [&runs] { runs += 10; });
