@@ -34,6 +34,8 @@ class IxoUrlRuleRouterService {
                                  int64_t window, bool from_address_field) = 0;
   virtual void RouteNavigation2(const std::string& space_id, const std::string& url,
                                 int64_t window) = 0;
+  // Drops the rules that send pages to that Space (it was deleted).
+  virtual void DropRulesForSpace(const std::string& space_id) = 0;
   virtual void Shutdown() = 0;
 };
 
@@ -49,6 +51,7 @@ class IxoStandInUrlRuleRouter final : public IxoUrlRuleRouterService {
   void RouteNavigation(int64_t, const std::string&, const std::string&) override {}
   void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) override {}
   void RouteNavigation2(const std::string&, const std::string&, int64_t) override {}
+  void DropRulesForSpace(const std::string&) override {}
   void Shutdown() override {}
   UrlRuleRouterHost* host() const { return host_; }
 
