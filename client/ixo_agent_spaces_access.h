@@ -48,6 +48,8 @@ class IxoAgentSpacesAccess {
   virtual std::vector<AgentSpace> AgentSpaces() const = 0;
   // Surfaces the task's window in that shell window (0: none).
   virtual void WatchTask(const std::string& task_id, int64_t shell_id) = 0;
+  // Ends every agent task it tracks, with that reason.
+  virtual void EndAllTasks(const std::string& reason) = 0;
 };
 
 // Runs no agent Spaces; keeps its host.
@@ -64,6 +66,7 @@ class IxoStandInAgentSpaces final : public IxoAgentSpacesAccess {
   std::string WatchedTaskId() const override { return std::string(); }
   std::vector<AgentSpace> AgentSpaces() const override { return {}; }
   void WatchTask(const std::string&, int64_t) override {}
+  void EndAllTasks(const std::string&) override {}
   Host* host() const { return host_; }
 
  private:

@@ -20,6 +20,9 @@ class IxoControlDispatcherService {
   virtual bool PendingCallFlags(int64_t call_id, bool* first, bool* second) = 0;
   // Empty for an empty name.
   virtual std::set<int64_t> ConnectionsOfAgent(const std::string& agent_name) = 0;
+  // The admission state; both do nothing before Create.
+  virtual void ClearPendingAdmission() = 0;
+  virtual void ClearAdmittedAgents() = 0;
 };
 
 // No agent can connect: no calls wait and no connection exists.
@@ -29,6 +32,8 @@ class IxoStandInControlDispatcher final : public IxoControlDispatcherService {
   void CompletePendingReply(int64_t, const std::string&) override {}
   bool PendingCallFlags(int64_t, bool*, bool*) override { return false; }
   std::set<int64_t> ConnectionsOfAgent(const std::string&) override { return {}; }
+  void ClearPendingAdmission() override {}
+  void ClearAdmittedAgents() override {}
 };
 
 }  // namespace ixo_client

@@ -90,6 +90,7 @@ IxoCoordinator::IxoCoordinator(Options options)
       timers_(options.timers),
       dispatcher_(*this) {
   SetFrameStyleSource(&preferences_.Palette());
+  preferences_.AddObserver(static_cast<IxoPreferencesObserver*>(this));
   alive_ = std::make_shared<IxoCoordinator*>(this);
   std::weak_ptr<IxoCoordinator*> alive = alive_;
   ThemeWatcher::Get().AddListener([alive] {
@@ -159,7 +160,9 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   CreateWindows();
   services_->control_dispatcher().Create(framework);
   services_->surfaces().SetFramework(framework);
-  services_->space_manager().Create(framework, [this] { MarkStoreDirty(kStoreSpaces); });
+  services_->space_manager().Create(framework, static_cast<SpaceManagerHost*>(this),
+                                    [this] { MarkStoreDirty(kStoreSpaces); });
+  services_->space_manager().AddObserver(static_cast<SpacesObserver*>(this));
   services_->url_rule_router().Create(framework, static_cast<UrlRuleRouterHost*>(this),
                                       [this] { MarkStoreDirty(kStoreSpaces); });
   session_restore_.reset();
@@ -1186,10 +1189,6 @@ void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& s
             << "' (reply " << reply_handle << ") has no receiver";
 }
 
-void IxoCoordinator::OnFeedbackRequested() {
-  LOG(INFO) << "[IxoClient] feedback requested";
-}
-
 void IxoCoordinator::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {
   services_->account().FeedbackSystemLogs(request_id, logs);
 }
@@ -1226,10 +1225,6 @@ bool IxoCoordinator::OnEngineKey(int32_t virtual_key, bool ctrl, bool shift, boo
 
 void IxoCoordinator::RunPageMenuCommand(const std::string& command) {
   services_->later_steps().RunPageMenuCommand(command);
-}
-
-void IxoCoordinator::RefreshMediaCards() {
-  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
 }
 
 void IxoCoordinator::OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab,

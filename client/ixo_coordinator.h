@@ -118,7 +118,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public IxoSessionRestore::Host,
                              public IxoEngineProfilesService::Host,
                              public IxoSurfaceCoordinatorService::Host,
-                             public IxoAgentSpacesAccess::Host {
+                             public IxoAgentSpacesAccess::Host,
+                             public IxoPreferencesObserver,
+                             public SpacesObserver,
+                             public SpaceManagerHost {
  public:
   // Arms and kills the control window's timers; the default uses SetTimer.
   class Timers {
@@ -319,6 +322,24 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
                        bool* handled) override;
 
+  // --- Reactions to preference and Space changes (synchronous, inside the
+  // setter or Space operation that caused them).
+  void OnPreferencesChanged(IxoPreferencesChange change) override;
+  void OnSpacesChanged(unsigned event) override;
+  void ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
+                         const WindowRequest* request) override;
+  void SpaceDeleted(const std::string& space_id) override;
+  void SpaceProfileChanged(const std::string& space_id, const std::string& profile_id) override;
+  // Every loaded engine profile learns `restoreLastSession`.
+  void PushRestoreFlagToProfiles();
+  // The engine and every shell window's media card follow the media player
+  // preferences.
+  void ApplyMediaPlayerPreferences();
+  // Set only while the coordinator itself copies the registry's usage consent
+  // into the preferences, so that value is not sent back to the engine.
+  void set_consent_guard(bool on) { consent_guard_ = on; }
+  bool consent_guard() const { return consent_guard_; }
+
   // --- KeyboardHookHost
   HWND FocusedShellHwnd() override;
 
@@ -387,6 +408,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   int32_t lifecycle_ = 0;
   int32_t access_mode_ = 0;
   bool quit_in_progress_ = false;
+  bool consent_guard_ = false;
   ixo_framework::WindowId startup_takeover_window_ = 0;
   int takeover_attempts_ = 0;
   ixo_framework::WindowId login_browser_window_ = 0;

@@ -1,11 +1,15 @@
 // Steps of the coordinator itself that are not part of this library yet (the
 // orphan profile clean-up, the access decision and the onboarding gate, the
-// usage consent follow-up, the sync key wiring and the page menu). The ready
-// sequence and the control window call them at their places; each does
-// nothing until its code lands.
+// usage consent follow-up, the sync key wiring, the page menu, showing a Space
+// in a window and the display language). The ready sequence, the control
+// window and the reactions call them at their places; each does nothing until
+// its code lands.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "ixo_window_request.h"
 
 namespace ixo_client {
 
@@ -20,6 +24,13 @@ class IxoCoordinatorLaterSteps {
   virtual void OnboardingClosed() = 0;
   virtual void OnUsageStatsConsentChanged() = 0;
   virtual void RunPageMenuCommand(const std::string& command) = 0;
+  // Shows the Space in the shell window (its browser there, else a new one,
+  // for the request when one is given); the two flags may be null.
+  virtual bool ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
+                                 bool* joined_request, bool* requested,
+                                 const WindowRequest* request) = 0;
+  // The engine's display language follows `appLanguagePreference`.
+  virtual void ApplyDisplayLanguage() = 0;
 };
 
 class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
@@ -31,6 +42,11 @@ class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
   void OnboardingClosed() override {}
   void OnUsageStatsConsentChanged() override {}
   void RunPageMenuCommand(const std::string&) override {}
+  bool ShowSpaceInWindow(int64_t, const std::string&, bool*, bool*,
+                         const WindowRequest*) override {
+    return false;
+  }
+  void ApplyDisplayLanguage() override {}
 };
 
 }  // namespace ixo_client

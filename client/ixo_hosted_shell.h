@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_shell_layout_mode.h"
 
 namespace ixo_client {
 
@@ -44,6 +45,23 @@ class IxoHostedShell {
   virtual void ReselectAfterTabClose(ixo_framework::WindowId window) = 0;
   // Restores an iconic window and brings it to the foreground.
   virtual void BringToFront() = 0;
+
+  // Preference and Space reactions.
+  // Applies the layout mode when it differs and repaints.
+  virtual void SetLayoutMode(IxoShellLayoutMode mode) = 0;
+  // The address field redraws its text.
+  virtual void RefreshAddressText() = 0;
+  // Replaces the application menu with a freshly built one (window only).
+  virtual void RebuildAppMenu() = 0;
+  // True when every engine window recorded for the window's Spaces was
+  // released (and at least one was).
+  virtual bool NeedsDefaultSpace() const = 0;
+  // Opens the feedback form for the selected page.
+  virtual void OpenFeedback() = 0;
+  // The media card re-reads the engine's media sessions and repaints; false
+  // (nothing done) when the window has no media card.
+  virtual bool RefreshMediaCard() = 0;
+  virtual void ApplyMediaPlayerSettings(bool enabled, const std::string& presentation_mode) = 0;
 
   // Engine events about an engine window this shell hosts.
   virtual bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) = 0;

@@ -17,13 +17,16 @@
 #include "ixo_credential_access.h"
 #include "ixo_engine_profiles_service.h"
 #include "ixo_feedback_outbox_access.h"
+#include "ixo_folio_access.h"
 #include "ixo_history_access.h"
 #include "ixo_keyboard_hook_access.h"
 #include "ixo_notification_cards_service.h"
 #include "ixo_onboarding_access.h"
+#include "ixo_site_preview_access.h"
 #include "ixo_space_manager_service.h"
 #include "ixo_surface_coordinator_service.h"
 #include "ixo_sync_bridge_access.h"
+#include "ixo_sync_key_service_access.h"
 #include "ixo_tab_archive_access.h"
 #include "ixo_telemetry_service.h"
 #include "ixo_updater_access.h"
@@ -57,11 +60,15 @@ class IxoNeighbourServices {
   virtual IxoTabArchiveAccess& tab_archive() = 0;
   virtual IxoArcMigrationAccess& arc_migration() = 0;
   virtual IxoCoordinatorLaterSteps& later_steps() = 0;
+  virtual IxoFolioAccess& folio() = 0;
   // Null while no onboarding window is open / no consent watcher runs.
   virtual IxoOnboardingAccess* onboarding() = 0;
   // Deletes the onboarding window; onboarding() is null afterwards.
   virtual void ReleaseOnboarding() = 0;
   virtual IxoUsageStatsWatcherAccess* usage_stats_watcher() = 0;
+  // Null while no account syncs / no site-preview store exists.
+  virtual IxoSyncKeyServiceAccess* sync_key_service() = 0;
+  virtual IxoSitePreviewStoreAccess* site_previews() = 0;
 };
 
 // The set of this build.
@@ -88,9 +95,12 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoTabArchiveAccess& tab_archive() override { return archive_; }
   IxoArcMigrationAccess& arc_migration() override { return arc_; }
   IxoCoordinatorLaterSteps& later_steps() override { return later_; }
+  IxoFolioAccess& folio() override { return folio_; }
   IxoOnboardingAccess* onboarding() override { return nullptr; }
   void ReleaseOnboarding() override {}
   IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return nullptr; }
+  IxoSyncKeyServiceAccess* sync_key_service() override { return nullptr; }
+  IxoSitePreviewStoreAccess* site_previews() override { return nullptr; }
 
  private:
   IxoBuiltInWindowToolkit toolkit_;
@@ -114,6 +124,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInTabArchive archive_;
   IxoStandInArcMigration arc_;
   IxoNoLaterSteps later_;
+  IxoStandInFolio folio_;
 };
 
 }  // namespace ixo_client

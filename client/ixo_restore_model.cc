@@ -136,6 +136,11 @@ void RestoreModel::RemoveParked(int64_t window_id) {
                 parked_.end());
 }
 
+void RestoreModel::RemoveParkedSpace(std::string_view space_id) {
+  std::erase_if(parked_,
+                [space_id](const ParkedWindow& window) { return window.space_id == space_id; });
+}
+
 void RestoreModel::Hold(int64_t window_id) {
   const ParkedWindow* window = FindParked(window_id);
   if (!window) return;

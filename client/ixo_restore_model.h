@@ -64,6 +64,8 @@ class RestoreModel {
   void LoadParked(std::string_view json);
   const ParkedWindow* FindParked(int64_t window_id) const;
   void RemoveParked(int64_t window_id);
+  // Every parked entry of the Space; the others keep their order.
+  void RemoveParkedSpace(std::string_view space_id);
   void Hold(int64_t window_id);
   void DropHeld(int64_t window_id);
   std::optional<ParkedWindow> ReleaseHeld(std::string_view profile,

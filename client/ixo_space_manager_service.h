@@ -1,22 +1,57 @@
 // The Space manager as the coordinator reaches it: created in the ready
-// sequence with the framework and the Spaces save callback, it saves and
-// publishes the Spaces and rebuilds their palettes. UI thread.
+// sequence with the framework, its host and the Spaces save callback, it saves
+// and publishes the Spaces, rebuilds their palettes and tells its observers
+// about changes, synchronously inside the operation that caused them. UI thread.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "ixo_framework.h"
+#include "ixo_window_request.h"
 
 namespace ixo_client {
+
+// Told of every change of the Spaces.
+class SpacesObserver {
+ public:
+  enum Event : unsigned {
+    kAddedOrRemoved = 0,
+    kDetails = 1,
+    kAppearance = 2,
+    kOrderOrDefault = 3,
+  };
+  virtual void OnSpacesChanged(unsigned event) = 0;
+  virtual ~SpacesObserver() = default;
+};
+
+// What the Space manager asks of its owner.
+class SpaceManagerHost {
+ public:
+  // `request` may be null.
+  virtual void ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
+                                 const WindowRequest* request) = 0;
+  // After the Space left the manager.
+  virtual void SpaceDeleted(const std::string& space_id) = 0;
+  // After the Space was bound to another engine profile.
+  virtual void SpaceProfileChanged(const std::string& space_id,
+                                   const std::string& profile_id) = 0;
+  virtual ~SpaceManagerHost() = default;
+};
 
 class IxoSpaceManagerService {
  public:
   virtual ~IxoSpaceManagerService() = default;
   // Shuts an earlier manager down first. `save` marks the Spaces store dirty.
-  virtual void Create(ixo_framework::IxoFramework* framework, std::function<void()> save) = 0;
+  // The host (not owned) outlives the manager.
+  virtual void Create(ixo_framework::IxoFramework* framework, SpaceManagerHost* host,
+                      std::function<void()> save) = 0;
+  // The observer (not owned) outlives the manager; adding one twice adds it once.
+  virtual void AddObserver(SpacesObserver* observer) = 0;
   // True once a manager has been created.
   virtual bool Exists() const = 0;
+  // True while the manager applies changes that came from sync.
+  virtual bool IsApplyingRemoteChanges() const = 0;
   virtual void RebuildPalettes() = 0;
   virtual std::string DefaultSpaceId() const = 0;
   // False when the manager does not know the Space; else its engine profile.
@@ -32,8 +67,10 @@ class IxoSpaceManagerService {
 // manager as absent.
 class IxoStandInSpaceManager final : public IxoSpaceManagerService {
  public:
-  void Create(ixo_framework::IxoFramework*, std::function<void()>) override {}
+  void Create(ixo_framework::IxoFramework*, SpaceManagerHost*, std::function<void()>) override {}
+  void AddObserver(SpacesObserver*) override {}
   bool Exists() const override { return false; }
+  bool IsApplyingRemoteChanges() const override { return false; }
   void RebuildPalettes() override {}
   std::string DefaultSpaceId() const override { return std::string(); }
   bool FindSpace(const std::string&, std::string*) const override { return false; }

@@ -49,6 +49,11 @@ class IxoSurfaceCoordinatorService {
   virtual void OnReaderArticle(int64_t id, const std::string& json) = 0;
   virtual void OnReaderContextMenu(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
   virtual void SplitFromSurface(int64_t id, const std::string& text) = 0;
+  // The process-wide peek panel size (a `peekPanelSize` value), for peeks
+  // opened from now on.
+  virtual void SetPeekPanelSize(const std::string& size) = 0;
+  // Lays the open peek panels out again.
+  virtual void RepositionPeeks() = 0;
 };
 
 // Opens no surfaces, so it never holds one, never has a peek and takes no press.
@@ -68,6 +73,8 @@ class IxoStandInSurfaceCoordinator final : public IxoSurfaceCoordinatorService {
   void OnReaderArticle(int64_t, const std::string&) override {}
   void OnReaderContextMenu(ixo_framework::WindowId, ixo_framework::TabId) override {}
   void SplitFromSurface(int64_t, const std::string&) override {}
+  void SetPeekPanelSize(const std::string&) override {}
+  void RepositionPeeks() override {}
   Host* host() const { return host_; }
 
  private:

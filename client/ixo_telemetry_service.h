@@ -12,6 +12,8 @@ class IxoTelemetryService {
   virtual ~IxoTelemetryService() = default;
   virtual void Init(const std::wstring& user_data_dir) = 0;
   virtual void Shutdown() = 0;
+  // Events are captured only with consent.
+  virtual void SetConsent(bool consent) = 0;
 };
 
 // No telemetry is collected: nothing to start or stop.
@@ -19,6 +21,7 @@ class IxoStandInTelemetry final : public IxoTelemetryService {
  public:
   void Init(const std::wstring&) override {}
   void Shutdown() override {}
+  void SetConsent(bool) override {}
 };
 
 }  // namespace ixo_client

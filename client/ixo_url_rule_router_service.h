@@ -39,6 +39,8 @@ class IxoUrlRuleRouterService {
   // the kiosk it comes from; 0 for none.
   virtual void Route(const std::string& space_id, const std::string& url, int64_t window,
                      int64_t kiosk) = 0;
+  // Drops the rules that send pages to that Space (it was deleted).
+  virtual void DropRulesForSpace(const std::string& space_id) = 0;
   virtual void Shutdown() = 0;
 };
 
@@ -55,6 +57,7 @@ class IxoStandInUrlRuleRouter final : public IxoUrlRuleRouterService {
   void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) override {}
   void RouteNavigation2(const std::string&, const std::string&, int64_t) override {}
   void Route(const std::string&, const std::string&, int64_t, int64_t) override {}
+  void DropRulesForSpace(const std::string&) override {}
   void Shutdown() override {}
   UrlRuleRouterHost* host() const { return host_; }
 

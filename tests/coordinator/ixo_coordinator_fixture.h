@@ -78,6 +78,15 @@ class RecordingServices final : public IxoNeighbourServices {
   std::map<int64_t, std::pair<bool, bool>> pending_calls;
   std::string watched_task;
   std::vector<IxoAgentSpacesAccess::AgentSpace> agent_space_list;
+  // The Space manager applies changes from sync.
+  bool applying_remote = false;
+  // A sync key service / a site-preview store exists.
+  bool has_sync_keys = false;
+  bool has_site_previews = false;
+  SpaceManagerHost* space_host = nullptr;
+  std::vector<SpacesObserver*> space_observers;
+  // Called with each step as it happens, to look at the coordinator then.
+  std::function<void(const std::string&)> on_step;
 
   // Every step, kept beyond the coordinator's end.
   std::shared_ptr<std::vector<std::string>> journal =
@@ -86,6 +95,7 @@ class RecordingServices final : public IxoNeighbourServices {
   void Step(const std::string& name) {
     steps.push_back(name);
     journal->push_back(name);
+    if (on_step) on_step(name);
     if (!coordinator) return;
     std::string state = std::string("lifecycle=") + LifecycleStateName(coordinator->lifecycle());
     state += coordinator->control_window() ? " control" : "";
@@ -125,6 +135,13 @@ class RecordingServices final : public IxoNeighbourServices {
     Step("onboarding-released");
   }
   IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return &watcher_; }
+  IxoFolioAccess& folio() override { return folio_; }
+  IxoSyncKeyServiceAccess* sync_key_service() override {
+    return has_sync_keys ? &sync_keys_ : nullptr;
+  }
+  IxoSitePreviewStoreAccess* site_previews() override {
+    return has_site_previews ? &site_previews_ : nullptr;
+  }
 
  private:
   struct Toolkit final : IxoWindowToolkitServices {
@@ -141,6 +158,9 @@ class RecordingServices final : public IxoNeighbourServices {
     explicit Telemetry(RecordingServices& r) : r(r) {}
     void Init(const std::wstring&) override { r.Step("telemetry"); }
     void Shutdown() override { r.Step("telemetry-stop"); }
+    void SetConsent(bool consent) override {
+      r.Step(consent ? "telemetry-consent on" : "telemetry-consent off");
+    }
   } telemetry_{*this};
   struct Dispatcher final : IxoControlDispatcherService {
     RecordingServices& r;
@@ -160,6 +180,8 @@ class RecordingServices final : public IxoNeighbourServices {
       auto it = r.agent_connections.find(name);
       return it == r.agent_connections.end() ? std::set<int64_t>() : it->second;
     }
+    void ClearPendingAdmission() override { r.Step("clear-pending-admission"); }
+    void ClearAdmittedAgents() override { r.Step("clear-admitted-agents"); }
   } dispatcher_{*this};
   struct Server final : IxoControlServerService {
     RecordingServices& r;
@@ -213,12 +235,22 @@ class RecordingServices final : public IxoNeighbourServices {
     void OnReaderArticle(int64_t, const std::string&) override {}
     void OnReaderContextMenu(ixo_framework::WindowId, ixo_framework::TabId) override {}
     void SplitFromSurface(int64_t, const std::string&) override {}
+    void SetPeekPanelSize(const std::string& size) override { r.Step("peek-size " + size); }
+    void RepositionPeeks() override { r.Step("reposition-peeks"); }
   } surfaces_{*this};
   struct Spaces final : IxoSpaceManagerService {
     RecordingServices& r;
     explicit Spaces(RecordingServices& r) : r(r) {}
-    void Create(Framework*, std::function<void()>) override { r.Step("spaces"); }
+    void Create(Framework*, SpaceManagerHost* host, std::function<void()>) override {
+      r.space_host = host;
+      r.Step("spaces");
+    }
+    void AddObserver(SpacesObserver* observer) override {
+      r.space_observers.push_back(observer);
+      r.Step("spaces-observer");
+    }
     bool Exists() const override { return r.has_space_manager; }
+    bool IsApplyingRemoteChanges() const override { return r.applying_remote; }
     void RebuildPalettes() override { r.Step("space-palettes"); }
     std::string DefaultSpaceId() const override { return r.default_space; }
     bool FindSpace(const std::string& id, std::string* profile) const override {
@@ -255,6 +287,7 @@ class RecordingServices final : public IxoNeighbourServices {
       r.routes.push_back("route " + space_id + " " + url + " " + std::to_string(window) + " " +
                          std::to_string(kiosk));
     }
+    void DropRulesForSpace(const std::string& space) override { r.Step("drop-rules " + space); }
     void Shutdown() override { r.Step("rules-shutdown"); }
   } router_{*this};
   struct Profiles final : IxoEngineProfilesService {
@@ -316,6 +349,7 @@ class RecordingServices final : public IxoNeighbourServices {
     void WatchTask(const std::string& task, int64_t shell_id) override {
       r.Step("watch " + task + " in " + std::to_string(shell_id));
     }
+    void EndAllTasks(const std::string& reason) override { r.Step("end-agent-tasks " + reason); }
   } agents_{*this};
   struct Credentials final : IxoCredentialAccess {
     RecordingServices& r;
@@ -397,7 +431,41 @@ class RecordingServices final : public IxoNeighbourServices {
     void OnboardingClosed() override { r.Step("onboarding-closed"); }
     void OnUsageStatsConsentChanged() override { r.Step("usage-consent"); }
     void RunPageMenuCommand(const std::string&) override {}
+    bool ShowSpaceInWindow(int64_t shell_id, const std::string& space, bool*, bool*,
+                           const WindowRequest* request) override {
+      r.Step("show " + space + " in " + std::to_string(shell_id) +
+             (request ? " with request" : ""));
+      return true;
+    }
+    void ApplyDisplayLanguage() override { r.Step("display-language"); }
   } later_{*this};
+  struct Folio final : IxoFolioAccess {
+    RecordingServices& r;
+    explicit Folio(RecordingServices& r) : r(r) {}
+    void RebroadcastArmedState() override { r.Step("folio-rebroadcast"); }
+  } folio_{*this};
+  struct SyncKeys final : IxoSyncKeyServiceAccess {
+    RecordingServices& r;
+    explicit SyncKeys(RecordingServices& r) : r(r) {}
+    void NoteSyncedSettingChanged(int id) override {
+      r.Step("sync-keys setting " + std::to_string(id));
+    }
+    void NoteSpacesChanged() override { r.Step("sync-keys spaces"); }
+    void NoteSpaceDeleted(const std::string& space) override {
+      r.Step("sync-keys deleted " + space);
+    }
+  } sync_keys_{*this};
+  struct SitePreviews final : IxoSitePreviewStoreAccess {
+    RecordingServices& r;
+    explicit SitePreviews(RecordingServices& r) : r(r) {}
+    void SetSettings(const SitePreviewSettings& s) override {
+      std::string flags;
+      for (bool flag : {s.enabled, s.gmail, s.notion, s.linear, s.google_calendar, s.shows_dot}) {
+        flags += flag ? '1' : '0';
+      }
+      r.Step("site-previews " + flags);
+    }
+  } site_previews_{*this};
   struct Onboarding final : IxoOnboardingAccess {
     RecordingServices& r;
     explicit Onboarding(RecordingServices& r) : r(r) {}
@@ -503,6 +571,21 @@ class TestShell : public IxoHostedShell {
     calls.push_back("reselect " + std::to_string(window));
   }
   void BringToFront() override { calls.push_back("front"); }
+  void SetLayoutMode(IxoShellLayoutMode mode) override {
+    calls.push_back("layout mode " + std::to_string(static_cast<int>(mode)));
+  }
+  void RefreshAddressText() override { calls.push_back("address text"); }
+  void RebuildAppMenu() override { calls.push_back("app menu"); }
+  bool NeedsDefaultSpace() const override { return needs_default_space; }
+  void OpenFeedback() override { calls.push_back("feedback"); }
+  bool RefreshMediaCard() override {
+    if (!has_media_card) return false;
+    calls.push_back("media card");
+    return true;
+  }
+  void ApplyMediaPlayerSettings(bool enabled, const std::string& mode) override {
+    calls.push_back(std::string("media player ") + (enabled ? "on " : "off ") + mode);
+  }
 
   bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) override {
     calls.push_back("tab event " + std::to_string(window) + " " + std::to_string(value));
@@ -526,6 +609,8 @@ class TestShell : public IxoHostedShell {
   ixo_framework::WindowId presented = 0;
   std::vector<std::string> order;
   std::map<std::string, ixo_framework::WindowId> browsers;
+  bool needs_default_space = false;
+  bool has_media_card = false;
   std::vector<std::string> calls;
 
  private:

@@ -27,7 +27,7 @@ TEST_F(IxoCoordinatorTest, ReadySequenceRunsInOrder) {
   coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
   const std::vector<std::string> expected = {
       "modal",  "telemetry",   "dispatcher",  "surfaces",      "spaces",
-      "rules",  "profiles",    "history",     "content-blocking", "keyboard-hook",
+      "spaces-observer", "rules",  "profiles",    "history",     "content-blocking", "keyboard-hook",
       "agents", "credentials", "account 3",   "sync-bridge",   "orphans",
       "control-server", "cards", "updater 12,14", "fonts",      "access",
       "sync-identity", "sync-keys"};
@@ -479,6 +479,9 @@ TEST_F(IxoCoordinatorTest, ControlMessagesReachTheirComponents) {
   // The agent auto-view surfaces a running task.
   coordinator_->preferences().SetCdpAgentAccessEnabled(true);
   coordinator_->preferences().SetAgentSpaceAutoView(true);
+  // The preference reactions (and the auto-view the setter asks for) are over.
+  Pump();
+  services_->steps.clear();
   services_->agent_space_list = {{"task-a", "running", 0, 5, 1}};
   struct {
     UINT message;
@@ -648,6 +651,9 @@ TEST_F(IxoCoordinatorTest, AgentHostAutoViewArrivesThroughTheControlWindow) {
   Ready();
   coordinator_->preferences().SetCdpAgentAccessEnabled(true);
   coordinator_->preferences().SetAgentSpaceAutoView(true);
+  // The preference reactions (and the auto-view the setter asks for) are over.
+  Pump();
+  services_->steps.clear();
   services_->agent_space_list = {{"task-a", "running", 0, 5, 1}};
   services_->agent_host->PostAutoView();
   EXPECT_TRUE(services_->steps.empty());
@@ -846,6 +852,8 @@ TEST_F(IxoCoordinatorTest, AgentAutoViewUsesTheFirstLiveShellWindowWithAHandle) 
   Ready();
   coordinator_->preferences().SetCdpAgentAccessEnabled(true);
   coordinator_->preferences().SetAgentSpaceAutoView(true);
+  Pump();
+  services_->steps.clear();
   services_->agent_space_list = {{"task-b", "running", 0, 3, 0}};
   bool destroyed[4] = {};
   HWND window = MakeWindow(L"IxoTestAutoViewShell", nullptr);
