@@ -266,17 +266,8 @@ void IxoCoordinator::OnCardResponse(const std::string& agent_name, const std::st
 }
 
 HWND IxoCoordinator::CardAnchor() const {
-  const std::vector<IxoHostedShell*> live = shell_table_.Live();
-  if (live.empty()) return nullptr;
-  IxoHostedShell* chosen = live.front();
-  const HWND foreground = GetForegroundWindow();
-  for (IxoHostedShell* shell : live) {
-    if (foreground && shell->window_handle() == foreground) {
-      chosen = shell;
-      break;
-    }
-  }
-  const HWND hwnd = chosen->window_handle();
+  IxoHostedShell* chosen = ForegroundShellWindow();
+  const HWND hwnd = chosen ? chosen->window_handle() : nullptr;
   return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
 }
 
