@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +32,7 @@
 #include "ixo_shell_table.h"
 #include "ixo_space_undo.h"
 #include "ixo_store.h"
+#include "ixo_tab_clearing.h"
 
 namespace ixo_client {
 
@@ -581,6 +583,31 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Deletes the Space; the focused shell window can undo it.
   bool DeleteSpaceWithUndo(const std::string& space_id);
 
+  // --- Clearing and closing tabs, their archive and restore
+  // (ixo_coordinator_clearing.cc). `from_undo_redo` marks the Space undo
+  // redoing an action: no confirmation toast and no new undo entry.
+  bool CanClearTabs(ixo_framework::WindowId window);
+  void ClearAllTabs(ixo_framework::WindowId window, bool from_undo_redo);
+  void CloseTabs(ixo_framework::WindowId window, const std::vector<ixo_framework::TabId>& tabs,
+                 bool from_undo_redo);
+  bool IsRestoringTabs(ixo_framework::WindowId window) override;
+  // Every fresh snapshot of a window: the tabs really gone are archived, and a
+  // carried-out action gets its undo entry (and, for a user's clear-all, its toast).
+  void NoteClearedTabs(const ixo_framework::WindowSnapshot& snapshot);
+  void ArchiveClosedTabs(ixo_framework::WindowId window, const ClearRecord& record);
+  // Asks the engine to reopen the record's closed tabs in their places; answers
+  // the new tab ids in the window's old order (`id_map`: old -> new).
+  std::vector<ixo_framework::TabId> RestoreClosedTabs(
+      ixo_framework::WindowId window, const ClearRecord& record,
+      std::map<ixo_framework::TabId, ixo_framework::TabId>* id_map);
+  void PushClearUndo(ixo_framework::WindowId window, uint64_t record_id);
+  int64_t ShellWindowIdOf(ixo_framework::WindowId window) { return ShellIdOfWindow(window); }
+  // The engine window closed: its records go.
+  void EraseClearState(ixo_framework::WindowId window);
+  const TabClearing& tab_clearing() const { return clearing_; }
+  bool UndoClearRecord(SpaceUndoSnapshot& entry) override;
+  bool RedoClearRecord(SpaceUndoSnapshot& entry) override;
+
   // --- IxoSpaceUndo::Host
   ixo_framework::IxoFramework* UndoFramework() override { return framework_; }
   std::optional<IxoSpaceUndo::ShellFacts> FindShell(int64_t shell) override;
@@ -691,6 +718,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
   IxoCoordinatorAccountHost account_host_{*this};
+  TabClearing clearing_;
 };
 
 }  // namespace ixo_client

@@ -890,7 +890,14 @@ uint64_t IxoStandInFramework::OpenBrowserWindow(uint64_t* out_token,
                                        [&](const ProfileModel& p) { return p.id == profile; }))
     return 0;  // unknown profile: refused
   uint64_t token = next_token_++;
-  if (CreateWindowModel(request->kind, profile, request->incognito != 0, token, 0, "", "") == 0)
+  std::string title;
+  std::string url;
+  if (std::exchange(start_page_pending_, false)) {
+    title = start_page_title_;
+    url = start_page_url_;
+  }
+  if (CreateWindowModel(request->kind, profile, request->incognito != 0, token, 0, title, url) ==
+      0)
     return 0;
   if (out_token) *out_token = token;
   return token;

@@ -215,6 +215,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Opens a window as the engine does by itself (token 0); answers its id.
   WindowId OpenWindowForTesting(uint8_t kind, const std::string& profile,
                                 const std::string& title, const std::string& url);
+  // The first window the client asks for (OpenBrowserWindow) opens this page
+  // instead of an empty tab, as the engine's start-up pages open in its first
+  // browser window. Used once.
+  void SetStartPage(const std::string& title, const std::string& url) {
+    start_page_title_ = title;
+    start_page_url_ = url;
+    start_page_pending_ = true;
+  }
   // Adds a window to the last session; new windows take ids above it.
   void AddSessionWindow(const SessionWindowModel& window);
   // The cold start over the last session: lends the plan to the client; when
@@ -528,6 +536,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Takes the tab out of its list and puts it before (after) the anchor, in the
   // group (null or "": none); false when either tab is missing.
   bool PlaceTab(WindowId window, TabId tab, TabId anchor, const char* group_token, bool after);
+  void RestoreGroups(WindowModel& w, const std::map<std::string, TabId>& keys,
+                     const std::string& groups_json);
   // Groups whose last tab left are gone, as the engine's are.
   static void DropEmptyGroups(WindowModel& w);
   void Repaint(const WindowModel& w);
@@ -587,6 +597,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   WindowId next_window_ = 1;
   TabId next_tab_ = 1;
   uint64_t next_token_ = 1;
+  bool start_page_pending_ = false;
+  std::string start_page_title_;
+  std::string start_page_url_;
   int next_group_ = 1;
   int next_profile_ = 1;
   int modal_depth_ = 0;
