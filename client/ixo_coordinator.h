@@ -30,9 +30,11 @@
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
 #include "ixo_shell_table.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo.h"
 #include "ixo_store.h"
 #include "ixo_tab_clearing.h"
+#include "ixo_tab_rows.h"
 
 namespace ixo_client {
 
@@ -565,6 +567,91 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Opens the URL in the default Space's window, or a new one.
   void OpenUrlInFirstShell(const std::string& url);
   void FocusEngineWindow(ixo_framework::WindowId window);
+
+  // --- Window lookups, saved rows and sidebar edits
+  // (ixo_coordinator_window_lookups.cc, _saved_rows.cc, _row_edits.cc).
+  // A live tab bound to a saved row: window, tab, pane 0 to 3.
+  struct BoundTab {
+    WindowId window = 0;
+    TabId tab = 0;
+    int32_t pane = 0;
+  };
+  struct TabRowFieldsRecord {
+    std::string title;
+    std::string url;
+    std::string favicon;  // base64 of 32-bit pixels; "" none
+    int32_t faviconWidth = 0;
+    int32_t faviconHeight = 0;
+  };
+  // False (outputs untouched) for an unknown, incognito or 0 window and for an
+  // incognito Space; a Space the manager does not know keeps "Default".
+  bool SpaceAndProfileOfWindow(int64_t shell_window_id, std::string* profile_id,
+                               std::string* space_id);
+  // The presented engine window, else the first positive one in Space order; 0 none.
+  WindowId EngineWindowOfShell(int64_t shell_window_id) const;
+  // As above, or `id` itself when no shell window resolves or hosts one.
+  WindowId EngineWindowOfShellOr(int64_t id) const;
+  std::string LiveUrlOfWindow(int64_t shell_window_id) const;
+  TabId ActiveTabOfWindow(WindowId window) const;
+  // Base64 of the active tab's favicon pixels; "" with 0 x 0 when none.
+  std::string ActiveFaviconOfWindow(int64_t shell_window_id, int32_t* width, int32_t* height);
+  // The first live shell window hosting the Space, else the first live one; 0 none.
+  int64_t ShellWindowForSpace(const std::string& space_id) const;
+  // One engine call, then a cache refresh of that window; "" unbinds.
+  void BindTab(WindowId window, TabId tab, const std::string& item_id);
+  void OpenUrlInShellWindow(int64_t id, const std::string& url);
+  // Saved rows from live tabs. New row id, "" on failure.
+  std::string SaveTabAsRow(int64_t shell_window_id, TabId tab, TabId second_tab,
+                           bool as_bookmark, const std::string& folder_id, int32_t index,
+                           bool bind);
+  void SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b, bool as_bookmark,
+                      int32_t index, bool bind);
+  void TabRowFields(WindowId window, TabId tab, TabRowFieldsRecord* out);
+  std::vector<TabId> ExtraPanesOfSplit(WindowId window, TabId first, TabId second) const;
+  // The first pane's tab, 0 on failure.
+  TabId OpenRowTabs(WindowId window, const std::string& row_id);
+  bool ConvertRow(int64_t shell_window_id, const std::string& row_id, bool to_bookmark,
+                  const std::string& folder_id, int32_t index);
+  std::vector<BoundTab> TabsBoundToRow(const std::string& row_id) const;
+  void ClearStaleTabBindings();
+  // Saved rows of a Space for the sidebar.
+  std::vector<SidebarRow> PinnedRowsOfWindow(int64_t shell_window_id);
+  std::vector<SidebarRow> FolderRowsOfWindow(int64_t shell_window_id,
+                                             const std::string& folder_id);
+  std::vector<SavedItemEntry> SavedItemsOfWindow(int64_t shell_window_id);
+  std::vector<SidebarRow> PinnedRowsOfSpace(const std::string& space_id);
+  std::vector<SidebarRow> FolderRowsOfSpace(const std::string& space_id,
+                                            const std::string& folder_id);
+  std::string AddPinnedToSpace(const std::string& space_id, const std::string& title,
+                               const std::string& url);
+  std::string AddBookmarkToSpace(const std::string& space_id, const std::string& parent_folder_id,
+                                 const std::string& title, const std::string& url,
+                                 bool is_folder);
+  bool MovePinnedRowToSpace(const std::string& row_id, const std::string& space_id);
+  void NoteRowOpened(const std::string& row_id);
+  void FillRowFavicon(int64_t shell_window_id, const std::string& url, SidebarRow& row);
+  // The rows for the sidebar, favicons filled through that shell window.
+  std::vector<SidebarRow> RowsWithFavicons(int64_t shell_window_id,
+                                           const std::vector<LocalStoreTabRow>& stored_rows);
+  // Saved-row edits and split panes.
+  void RemoveSavedRow(const std::string& row_id);
+  bool SetSavedRowIcon(const std::string& row_id, const std::string& icon);
+  bool SetSavedRowUrl(const std::string& row_id, const std::string& url);
+  std::vector<SplitPaneText> SplitRowPanes(const std::string& row_id);
+  bool SetSplitRowPanes(const std::string& row_id, const std::vector<SplitPaneText>& panes);
+  void UnbindSplitTabs(WindowId window, TabId tab);
+  bool CloseSplitTabs(WindowId window, TabId tab);
+  void ReplaceSplitPaneTab(WindowId window, TabId bound_tab, TabId new_tab);
+  bool WriteSplitRowPanes(const std::string& row_id, const std::vector<TabRowPane>& panes);
+  std::string AddBookmarkToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
+                                  const std::string& title, const std::string& url);
+  std::string AddFolderToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
+                                const std::string& title);
+  bool SetSavedRowLayout(const std::string& row_id, const std::string& layout);
+  bool SetSavedRowTitle(const std::string& row_id, const std::string& title);
+  std::string DuplicateSavedRow(const std::string& row_id);
+  bool CopyOrMoveRowToSpace(const std::string& row_id, const std::string& space_id, bool copy);
+  void RepairPaneBindings(WindowId window);
 
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();

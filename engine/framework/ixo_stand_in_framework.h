@@ -107,6 +107,15 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool crashed = false;
   };
 
+  // An engine split: its pane tabs in pane order (two to four).
+  struct SplitModel {
+    std::string id;
+    std::vector<TabId> panes;
+    uint8_t layout = 0;  // 1 horizontal, else vertical
+    double ratio = 0.5;
+    std::vector<double> fractions;
+  };
+
   struct GroupModel {
     std::string token;
     std::string title;
@@ -134,6 +143,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     uint64_t page_stamp = 1;
     std::vector<TabModel> tabs;
     std::vector<GroupModel> groups;
+    std::vector<SplitModel> splits;
     size_t active = 0;
     CloseBehaviour close_behaviour = CloseBehaviour::kAllow;
     UINT close_delay_ms = 0;
@@ -290,6 +300,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   const std::map<std::string, CloseRecordModel>& close_records() const { return close_records_; }
   // Windows the client asked the engine not to record (ForgetWindow).
   const std::set<WindowId>& forgotten_windows() const { return forgotten_; }
+
+  // The next `count` calls of the operation (by its name, "CreateSplit",
+  // "OpenTab", "SetTabBinding", ...) answer as the engine does when it refuses,
+  // after `skip` calls that succeed; count 0 lifts the refusal.
+  void RefuseOperationForTesting(const std::string& operation, int count, int skip = 0) {
+    refusals_[operation] = {skip, count};
+  }
 
   const WindowModel* FindWindow(WindowId window) const;
   std::vector<WindowId> window_ids() const;
@@ -587,6 +604,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::map<std::string, std::string> search_engines_;
   std::map<std::string, std::string> download_dirs_;
   std::map<std::string, std::string> sync_status_;
+  // True (and a "refused" event) when a refusal is set for this call.
+  bool RefusedForTesting(const char* operation);
+  SplitModel* FindSplit(WindowModel& w, const std::string& split_id);
+  SplitModel* SplitOfTab(WindowModel& w, TabId tab);
+  // Drops the tab from its split; a split left with one pane ends.
+  void LeaveSplit(WindowModel& w, TabId tab);
+  std::map<std::string, std::pair<int, int>> refusals_;  // operation -> (skip, count)
+  int next_split_ = 1;
   std::set<WindowId> windows_taking_keys_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer
