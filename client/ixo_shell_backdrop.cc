@@ -1,0 +1,272 @@
+#include "ixo_shell_backdrop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ixo_overlay_color.h"
+#include "ixo_shapes.h"
+
+namespace ixo_client {
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// COLORREF (0x00BBGGRR) to the buffer's 0x00RRGGBB.
+uint32_t Px(COLORREF c) {
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) |
+         (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool Inside(const RECT& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+class BackdropPass {
+ public:
+  BackdropPass(uint32_t* bits, int width, int height, const BackdropInput& in)
+      : bits_(bits), w_(width), h_(height), in_(in), l_(*in.layout),
+        k_(Px(in.palette.background)), r_(MulDiv(8, in.dpi, 96)) {
+    y0_ = 0;
+    y1_ = h_;
+    x0_ = 0;
+    x1_ = w_;
+    if (!Empty(in.paintRect)) {
+      y0_ = std::clamp<int>(in.paintRect.top, 0, h_);
+      y1_ = std::clamp<int>(in.paintRect.bottom, 0, h_);
+      x0_ = std::clamp<int>(in.paintRect.left, 0, w_);
+      x1_ = std::clamp<int>(in.paintRect.right, 0, w_);
+    }
+  }
+
+  void Rows(bool translucent) {
+    rows_.resize(h_);
+    const bool flat = IsFlatPalette(in_.palette);
+    const uint32_t base = in_.palette.dark ? 0x000000u : 0xFFFFFFu;
+    const double divisor = std::max(1, h_ - 1);
+    for (int y = 0; y < h_; ++y) {
+      const uint32_t c =
+          Px(flat ? in_.palette.background : in_.palette.BackgroundAt(y / divisor));
+      rows_[y] = translucent ? OverlayColorFor(c, base) : (c | kOpaque);
+    }
+  }
+
+  void Opaque() {
+    Rows(false);
+    const int right = std::min({w_, static_cast<int>(l_.content.left), x1_});
+    Side(right);
+  }
+
+  void Card(bool tinted) {
+    Rows(true);
+    if (tinted) TintColours();
+    const int split =
+        in_.sidebarFloats ? 0 : std::min(w_, static_cast<int>(l_.content.left));
+    Side(std::min(split, x1_));
+    const bool margin = l_.pageMargin >= 1;
+    const RECT& hd = l_.contentHeader;
+    const bool leftCorner = !Empty(hd) && hd.left >= 1 && (margin || !in_.sidebarFloats);
+    const bool rightCorner = !Empty(hd) && margin;
+    for (int y = y0_; y < y1_; ++y) {
+      uint32_t* row = bits_ + static_cast<size_t>(y) * w_;
+      for (int x = std::max(split, x0_); x < x1_; ++x) {
+        uint32_t& p = row[x];
+        if (Inside(l_.content, x, y)) {
+          p = in_.slideFrame ? (p | kOpaque) : 0;
+          continue;
+        }
+        double corner = -1;
+        if (leftCorner && x < hd.left + r_ && y < hd.top + r_ && Inside(hd, x, y)) {
+          corner = CornerCoverage(x, y, hd.left + r_, hd.top + r_);
+        } else if (rightCorner && x >= hd.right - r_ && y < hd.top + r_ && Inside(hd, x, y)) {
+          corner = CornerCoverage(x, y, hd.right - r_, hd.top + r_);
+        }
+        const uint32_t* overlay = tinted ? OverlayAt(x, y) : nullptr;
+        if (corner >= 0) {
+          const uint32_t t = overlay ? *overlay : Grained(rows_[y], x, y);
+          p = Retint(p, t, static_cast<int>(corner * 255 + 0.5));
+        } else if (overlay) {
+          p = Retint(p, *overlay, 0);
+        } else if (margin && !Inside(l_.pane, x, y)) {
+          p = Retint(p, Grained(rows_[y], x, y), 0);
+        } else {
+          p |= kOpaque;
+        }
+      }
+    }
+  }
+
+  // Every pixel of the buffer made opaque: a slide frame with nothing behind.
+  void AllOpaque() {
+    for (size_t i = 0, n = static_cast<size_t>(w_) * h_; i < n; ++i) bits_[i] |= kOpaque;
+  }
+
+ private:
+  uint32_t Grained(uint32_t c, int x, int y) const {
+    return ApplyGrain(c, in_.palette.noise, x, y);
+  }
+  uint32_t Retint(uint32_t p, uint32_t t, int minimum) const {
+    const uint32_t rgb = p & 0xFFFFFFu;
+    if (rgb == k_) return t;
+    return OverlayColorForTinted(rgb, k_, t, minimum);
+  }
+  double CornerCoverage(int x, int y, int cx, int cy) const {
+    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+    return std::clamp(r_ + 0.5 - d, 0.0, 1.0);
+  }
+  // Minimum alpha keeping the avatar and (performance layout) the address
+  // field opaque inside their shapes.
+  int MinimumAlpha(int x, int y) const {
+    double m = 0;
+    const RECT& a = in_.avatarRect;
+    if (Inside(a, x, y)) {
+      const double radius = std::min(a.right - a.left, a.bottom - a.top) / 2.0;
+      const double d = std::hypot(x + 0.5 - (a.left + a.right) / 2.0,
+                                  y + 0.5 - (a.top + a.bottom) / 2.0);
+      m = std::max(m, std::clamp(radius + 0.5 - d, 0.0, 1.0));
+    }
+    const RECT& f = l_.urlField;
+    if (l_.mode == kIxoShellLayoutPerformance && Inside(f, x, y)) {
+      m = std::max(m, RoundRectCoverage(x + 0.5 - f.left, y + 0.5 - f.top, f.right - f.left,
+                                        f.bottom - f.top, r_, 15));
+    }
+    return static_cast<int>(m * 255 + 0.5);
+  }
+  // The sidebar side: every pixel re-tinted onto its row colour with grain.
+  void Side(int right) {
+    const bool shapes = !Empty(in_.avatarRect) || l_.mode == kIxoShellLayoutPerformance;
+    for (int y = y0_; y < y1_; ++y) {
+      uint32_t* row = bits_ + static_cast<size_t>(y) * w_;
+      const uint32_t rc = rows_[y];
+      const bool grain = in_.palette.noise > 0;
+      for (int x = x0_; x < right; ++x) {
+        const uint32_t t = grain ? Grained(rc, x, y) : rc;
+        const uint32_t rgb = row[x] & 0xFFFFFFu;
+        if (rgb == k_) {
+          row[x] = t;
+        } else {
+          row[x] = OverlayColorForTinted(rgb, k_, t, shapes ? MinimumAlpha(x, y) : 0);
+        }
+      }
+    }
+  }
+  void TintColours() {
+    const COLORREF base = in_.palette.dark ? 0x000000 : 0xFFFFFF;
+    const int v = std::max(85, static_cast<int>(std::lround(255 * in_.pageAmount)));
+    IxoPalette page = in_.palette;
+    if (in_.chromePageColor) PaletteOnBackground(&page, in_.palette, *in_.chromePageColor);
+    header_ = OverlayColorWithFloor(page.surface, base, v, in_.floorAlpha);
+    bar_ = in_.barPageColor ? OverlayColorWithFloor(*in_.barPageColor, base, v, in_.floorAlpha)
+                            : OverlayColorFor(Px(in_.palette.background), Px(base));
+  }
+  const uint32_t* OverlayAt(int x, int y) const {
+    if (Inside(l_.contentHeader, x, y)) return &header_;
+    if (Inside(l_.bookmarksBar, x, y)) return &bar_;
+    return nullptr;
+  }
+
+  uint32_t* bits_;
+  int w_, h_;
+  const BackdropInput& in_;
+  const IxoShellLayout& l_;
+  uint32_t k_;
+  int r_;
+  int x0_, x1_, y0_, y1_;
+  std::vector<uint32_t> rows_;
+  uint32_t header_ = 0;
+  uint32_t bar_ = 0;
+};
+
+}  // namespace
+
+bool IsFlatPalette(const IxoPalette& palette) {
+  return palette.stopCount < 2 && !(palette.noise > 0);
+}
+
+uint32_t ApplyGrain(uint32_t c, double grain, int x, int y) {
+  if (!(grain > 0)) return c;
+  const NoisePair n = LookupPairTable(x, y);
+  const int k = static_cast<int>(grain * n.intensity * 0.28 + 0.5);
+  if (k < 1) return c;
+  const uint32_t alpha = c >> 24;
+  const uint32_t w = n.lighten ? k * alpha : 0;
+  uint32_t out = c & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t ch = (c >> shift) & 0xFF;
+    out |= ((w + (255 - k) * ch + 127) / 255) << shift;
+  }
+  return out;
+}
+
+uint32_t OverlayColorWithFloor(COLORREF target, COLORREF base, int amount, int floorAlpha) {
+  const int sum = GetRValue(base) + GetGValue(base) + GetBValue(base);
+  int f = std::clamp(floorAlpha, 0, 255);
+  if (sum < 384 && f < 205) f = 204;
+  const int c = std::clamp(amount, 0, 255);
+  const int minimum = f + c * (255 - f) / 255;
+  // A fully transparent tint leaves OverlayColorForTinted's alpha as computed.
+  return OverlayColorForTinted(Px(target), Px(base), 0, minimum);
+}
+
+void ComposeShellBackdrop(uint32_t* bits, int width, int height, const BackdropInput& in) {
+  if (!bits || width < 1 || height < 1 || !in.layout) return;
+  const bool flat = IsFlatPalette(in.palette);
+  if (flat && !in.translucent) return;
+  GdiFlush();
+  BackdropPass pass(bits, width, height, in);
+  if (in.slideFrame) {
+    if (!in.translucent) return;
+    if (in.headerTinted) {
+      pass.Card(true);
+    } else if (in.layout->pageMargin == 0) {
+      pass.AllOpaque();
+    } else {
+      pass.Card(false);
+    }
+    return;
+  }
+  if (in.translucent) {
+    pass.Card(in.headerTinted);
+  } else {
+    pass.Opaque();
+  }
+}
+
+IxoShellBackBuffer::~IxoShellBackBuffer() { Release(); }
+
+void IxoShellBackBuffer::Release() {
+  if (dc_) {
+    if (previous_) SelectObject(dc_, previous_);
+    DeleteDC(dc_);
+  }
+  if (bitmap_) DeleteObject(bitmap_);
+  dc_ = nullptr;
+  bitmap_ = nullptr;
+  previous_ = nullptr;
+  bits_ = nullptr;
+  width_ = height_ = 0;
+}
+
+HDC IxoShellBackBuffer::Ensure(HDC reference, int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (dc_ && width == width_ && height == height_) return dc_;
+  Release();
+  HBITMAP bitmap = CreateTopDownDib(width, height, &bits_);
+  if (!bitmap) return nullptr;
+  HDC dc = CreateCompatibleDC(reference);
+  if (!dc) {
+    DeleteObject(bitmap);
+    bits_ = nullptr;
+    return nullptr;
+  }
+  bitmap_ = bitmap;
+  dc_ = dc;
+  previous_ = SelectObject(dc_, bitmap_);
+  width_ = width;
+  height_ = height;
+  return dc_;
+}
+
+}  // namespace ixo_client
