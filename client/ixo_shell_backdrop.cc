@@ -63,33 +63,65 @@ class BackdropPass {
     if (tinted) TintColours();
     const int split =
         in_.sidebarFloats ? 0 : std::min(w_, static_cast<int>(l_.content.left));
-    Side(std::min(split, x1_));
+    const int sideRight = std::min(split, x1_);
     const bool margin = l_.pageMargin >= 1;
     const RECT& hd = l_.contentHeader;
+    const RECT& bar = l_.bookmarksBar;
+    const RECT& c = l_.content;
     const bool leftCorner = !Empty(hd) && hd.left >= 1 && (margin || !in_.sidebarFloats);
     const bool rightCorner = !Empty(hd) && margin;
+    const int from = std::max(split, x0_);
+    uint32_t grain[128];
     for (int y = y0_; y < y1_; ++y) {
       uint32_t* row = bits_ + static_cast<size_t>(y) * w_;
-      for (int x = std::max(split, x0_); x < x1_; ++x) {
-        uint32_t& p = row[x];
-        if (Inside(l_.content, x, y)) {
-          p = in_.slideFrame ? (p | kOpaque) : 0;
+      RowGrain(rows_[y], y, grain);
+      SideRow(y, sideRight, grain);
+      // The overlay of this row, over its span only.
+      const uint32_t* overlay = nullptr;
+      int overlayL = 0, overlayR = 0;
+      if (tinted && y >= hd.top && y < hd.bottom && !Empty(hd)) {
+        overlay = &header_;
+        overlayL = hd.left;
+        overlayR = hd.right;
+      } else if (tinted && y >= bar.top && y < bar.bottom && !Empty(bar)) {
+        overlay = &bar_;
+        overlayL = bar.left;
+        overlayR = bar.right;
+      }
+      const bool cornerRow = y >= hd.top && y < hd.top + r_ && y < hd.bottom;
+      const bool paneRow = y >= l_.pane.top && y < l_.pane.bottom;
+      const bool contentRow = y >= c.top && y < c.bottom;
+      for (int x = from; x < x1_; ++x) {
+        if (contentRow && x >= c.left && x < c.right) {
+          // The engine's window shows through; a slide frame stays opaque.
+          const int end = std::min<int>(c.right, x1_);
+          if (in_.slideFrame) {
+            for (int i = x; i < end; ++i) row[i] |= kOpaque;
+          } else {
+            std::fill(row + x, row + end, 0u);
+          }
+          x = end - 1;
           continue;
         }
-        double corner = -1;
-        if (leftCorner && x < hd.left + r_ && y < hd.top + r_ && Inside(hd, x, y)) {
-          corner = CornerCoverage(x, y, hd.left + r_, hd.top + r_);
-        } else if (rightCorner && x >= hd.right - r_ && y < hd.top + r_ && Inside(hd, x, y)) {
-          corner = CornerCoverage(x, y, hd.right - r_, hd.top + r_);
+        uint32_t& p = row[x];
+        const bool inOverlay = overlay && x >= overlayL && x < overlayR;
+        if (cornerRow) {
+          double corner = -1;
+          if (leftCorner && x >= hd.left && x < hd.left + r_) {
+            corner = CornerCoverage(x, y, hd.left + r_, hd.top + r_);
+          } else if (rightCorner && x >= hd.right - r_ && x < hd.right) {
+            corner = CornerCoverage(x, y, hd.right - r_, hd.top + r_);
+          }
+          if (corner >= 0) {
+            p = Retint(p, inOverlay ? *overlay : grain[x & 127],
+                       static_cast<int>(corner * 255 + 0.5));
+            continue;
+          }
         }
-        const uint32_t* overlay = tinted ? OverlayAt(x, y) : nullptr;
-        if (corner >= 0) {
-          const uint32_t t = overlay ? *overlay : Grained(rows_[y], x, y);
-          p = Retint(p, t, static_cast<int>(corner * 255 + 0.5));
-        } else if (overlay) {
+        if (inOverlay) {
           p = Retint(p, *overlay, 0);
-        } else if (margin && !Inside(l_.pane, x, y)) {
-          p = Retint(p, Grained(rows_[y], x, y), 0);
+        } else if (margin && !(paneRow && x >= l_.pane.left && x < l_.pane.right)) {
+          p = Retint(p, grain[x & 127], 0);
         } else {
           p |= kOpaque;
         }
@@ -103,13 +135,20 @@ class BackdropPass {
   }
 
  private:
-  uint32_t Grained(uint32_t c, int x, int y) const {
-    return ApplyGrain(c, in_.palette.noise, x, y);
-  }
-  uint32_t Retint(uint32_t p, uint32_t t, int minimum) const {
+  uint32_t Retint(uint32_t p, uint32_t t, int minimum) {
     const uint32_t rgb = p & 0xFFFFFFu;
     if (rgb == k_) return t;
-    return OverlayColorForTinted(rgb, k_, t, minimum);
+    return Tinted(rgb, t, minimum);
+  }
+  // Flat fills repeat one pixel over long runs: the last answer is kept.
+  uint32_t Tinted(uint32_t rgb, uint32_t t, int minimum) {
+    if (rgb != memoRgb_ || t != memoTint_ || minimum != memoMinimum_) {
+      memoRgb_ = rgb;
+      memoTint_ = t;
+      memoMinimum_ = minimum;
+      memoOut_ = OverlayColorForTinted(rgb, k_, t, minimum);
+    }
+    return memoOut_;
   }
   double CornerCoverage(int x, int y, int cx, int cy) const {
     const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
@@ -133,21 +172,51 @@ class BackdropPass {
     }
     return static_cast<int>(m * 255 + 0.5);
   }
+  // The row colour with grain for each x & 127 of row y.
+  void RowGrain(uint32_t colour, int y, uint32_t out[128]) {
+    if (!(in_.palette.noise > 0)) {
+      std::fill(out, out + 128, colour);
+      return;
+    }
+    if (!grainReady_) {
+      for (int n = 0; n < 256; ++n) {
+        grainK_[n] = static_cast<int>(in_.palette.noise * n * 0.28 + 0.5);
+      }
+      grainReady_ = true;
+    }
+    const uint32_t* noise = NoiseTexture() + (y & 127) * 128;
+    const uint32_t alpha = colour >> 24;
+    const uint32_t c0 = colour & 0xFF, c8 = (colour >> 8) & 0xFF, c16 = (colour >> 16) & 0xFF;
+    for (int x = 0; x < 128; ++x) {
+      const uint32_t word = noise[x];
+      const uint32_t k = static_cast<uint32_t>(grainK_[word >> 24]);
+      if (k < 1) {
+        out[x] = colour;
+        continue;
+      }
+      const uint32_t w = ((word >> 23) & 1) ? k * alpha : 0;
+      out[x] = (colour & 0xFF000000u) | (((w + (255 - k) * c16 + 127) / 255) << 16) |
+               (((w + (255 - k) * c8 + 127) / 255) << 8) | ((w + (255 - k) * c0 + 127) / 255);
+    }
+  }
   // The sidebar side: every pixel re-tinted onto its row colour with grain.
   void Side(int right) {
-    const bool shapes = !Empty(in_.avatarRect) || l_.mode == kIxoShellLayoutPerformance;
+    uint32_t grain[128];
     for (int y = y0_; y < y1_; ++y) {
-      uint32_t* row = bits_ + static_cast<size_t>(y) * w_;
-      const uint32_t rc = rows_[y];
-      const bool grain = in_.palette.noise > 0;
-      for (int x = x0_; x < right; ++x) {
-        const uint32_t t = grain ? Grained(rc, x, y) : rc;
-        const uint32_t rgb = row[x] & 0xFFFFFFu;
-        if (rgb == k_) {
-          row[x] = t;
-        } else {
-          row[x] = OverlayColorForTinted(rgb, k_, t, shapes ? MinimumAlpha(x, y) : 0);
-        }
+      RowGrain(rows_[y], y, grain);
+      SideRow(y, right, grain);
+    }
+  }
+  void SideRow(int y, int right, const uint32_t grain[128]) {
+    uint32_t* row = bits_ + static_cast<size_t>(y) * w_;
+    const bool shapes = !Empty(in_.avatarRect) || l_.mode == kIxoShellLayoutPerformance;
+    for (int x = x0_; x < right; ++x) {
+      const uint32_t t = grain[x & 127];
+      const uint32_t rgb = row[x] & 0xFFFFFFu;
+      if (rgb == k_) {
+        row[x] = t;
+      } else {
+        row[x] = Tinted(rgb, t, shapes ? MinimumAlpha(x, y) : 0);
       }
     }
   }
@@ -160,12 +229,6 @@ class BackdropPass {
     bar_ = in_.barPageColor ? OverlayColorWithFloor(*in_.barPageColor, base, v, in_.floorAlpha)
                             : OverlayColorFor(Px(in_.palette.background), Px(base));
   }
-  const uint32_t* OverlayAt(int x, int y) const {
-    if (Inside(l_.contentHeader, x, y)) return &header_;
-    if (Inside(l_.bookmarksBar, x, y)) return &bar_;
-    return nullptr;
-  }
-
   uint32_t* bits_;
   int w_, h_;
   const BackdropInput& in_;
@@ -176,6 +239,12 @@ class BackdropPass {
   std::vector<uint32_t> rows_;
   uint32_t header_ = 0;
   uint32_t bar_ = 0;
+  int grainK_[256] = {};
+  bool grainReady_ = false;
+  uint32_t memoRgb_ = 0xFFFFFFFFu;
+  uint32_t memoTint_ = 0;
+  int memoMinimum_ = -1;
+  uint32_t memoOut_ = 0;
 };
 
 }  // namespace

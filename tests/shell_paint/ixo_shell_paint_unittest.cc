@@ -74,7 +74,8 @@ TEST_P(ShellChromePaintTest, HeaderRowTakesThePageColourOutsideThePerformanceLay
 TEST_P(ShellChromePaintTest, AddressFieldFillFollowsFocusAndHover) {
   const NamedPalette p = Palette();
   const IxoShellLayout layout = LayoutFor(kIxoShellLayoutBalanced, kW, kH);
-  const POINT probe{layout.urlField.right - 40, Centre(layout.urlField).y};
+  // The field's top rows, clear of its glyphs and buttons.
+  const POINT probe{Centre(layout.urlField).x, layout.urlField.top + 2};
   struct Case {
     bool focus;
     bool hover;
