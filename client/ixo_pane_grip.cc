@@ -8,7 +8,6 @@
 
 #include "ixo_bookmarks_bar.h"
 #include "ixo_fonts.h"
-#include "ixo_logging.h"
 #include "ixo_shapes.h"
 #include "ixo_split_chip.h"
 #include "ixo_text_draw.h"
@@ -445,78 +444,60 @@ void IxoPaneGrip::PaintAux(HWND window, HDC dc) {
 }
 
 LRESULT CALLBACK IxoPaneGrip::GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* self = reinterpret_cast<IxoPaneGrip*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  if (!self || self->destroying_) return DefWindowProcW(hwnd, msg, wp, lp);
-  try {
-    POINT cursor{};
-    switch (msg) {
-      case WM_DESTROY:
-        self->grip_ = nullptr;
-        self->tab_ = 0;
-        self->drag_.active = false;
-        return 0;
-      case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-      case WM_MOUSEMOVE:
-        if (self->drag_.active && GetCursorPos(&cursor)) {
-          self->Move(cursor, GetAsyncKeyState(VK_ESCAPE) < 0);
+  return DispatchSplitWindowMessage<IxoPaneGrip>(
+      hwnd, msg, wp, lp, "pane grip", [&](IxoPaneGrip& self) -> std::optional<LRESULT> {
+        POINT cursor{};
+        switch (msg) {
+          case WM_DESTROY:
+            self.grip_ = nullptr;
+            self.tab_ = 0;
+            self.drag_.active = false;
+            return 0;
+          case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+          case WM_MOUSEMOVE:
+            if (self.drag_.active && GetCursorPos(&cursor)) {
+              self.Move(cursor, GetAsyncKeyState(VK_ESCAPE) < 0);
+            }
+            return 0;
+          case WM_LBUTTONDOWN:
+            if (GetCursorPos(&cursor)) self.Begin(cursor);
+            return 0;
+          case WM_LBUTTONUP:
+            self.End(true);
+            return 0;
+          case WM_CAPTURECHANGED:
+            if (self.drag_.active && !self.drag_.releasingCapture) self.End(false);
+            return 0;
+          default:
+            return std::nullopt;
         }
-        return 0;
-      case WM_LBUTTONDOWN:
-        if (GetCursorPos(&cursor)) self->Begin(cursor);
-        return 0;
-      case WM_LBUTTONUP:
-        self->End(true);
-        return 0;
-      case WM_CAPTURECHANGED:
-        if (self->drag_.active && !self->drag_.releasingCapture) self->End(false);
-        return 0;
-      default:
-        break;
-    }
-  } catch (...) {
-    LOG(ERROR) << "[IxoClient] pane grip message " << msg << " failed";
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+      });
 }
 
 LRESULT CALLBACK IxoPaneGrip::AuxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* self = reinterpret_cast<IxoPaneGrip*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  if (!self || self->destroying_) return DefWindowProcW(hwnd, msg, wp, lp);
-  try {
-    switch (msg) {
-      case WM_DESTROY:
-        if (self->label_ == hwnd) self->label_ = nullptr;
-        if (self->indicator_ == hwnd) self->indicator_ = nullptr;
-        return 0;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        self->PaintAux(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-      default:
-        break;
-    }
-  } catch (...) {
-    LOG(ERROR) << "[IxoClient] pane drag window message " << msg << " failed";
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  return DispatchSplitWindowMessage<IxoPaneGrip>(
+      hwnd, msg, wp, lp, "pane drag window", [&](IxoPaneGrip& self) -> std::optional<LRESULT> {
+        switch (msg) {
+          case WM_DESTROY:
+            if (self.label_ == hwnd) self.label_ = nullptr;
+            if (self.indicator_ == hwnd) self.indicator_ = nullptr;
+            return 0;
+          case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            self.PaintAux(hwnd, dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+          }
+          case WM_ERASEBKGND:
+            return 1;
+          case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+          default:
+            return std::nullopt;
+        }
+      });
 }
 
 }  // namespace ixo_client

@@ -77,6 +77,7 @@ class IxoPaneGrip {
   HWND label() const { return label_; }
   int handoff_tab() const { return handoffTab_; }
   void set_destroying() { destroying_ = true; }
+  bool destroying() const { return destroying_; }
 
  private:
   static LRESULT CALLBACK GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

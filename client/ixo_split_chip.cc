@@ -8,7 +8,6 @@
 #include "ixo_builtin_icons.h"
 #include "ixo_fonts.h"
 #include "ixo_i18n.h"
-#include "ixo_logging.h"
 #include "ixo_pane_grip.h"
 #include "ixo_shapes.h"
 #include "ixo_text_draw.h"
@@ -346,43 +345,34 @@ void IxoSplitChip::RunMenu(const SplitRow& row) {
 }
 
 LRESULT CALLBACK IxoSplitChip::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* self = reinterpret_cast<IxoSplitChip*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  if (!self || self->destroying_) return DefWindowProcW(hwnd, msg, wp, lp);
-  try {
-    switch (msg) {
-      case WM_DESTROY:
-        if (self->window_ == hwnd) {
-          self->window_ = nullptr;
-          self->tab_ = 0;
+  return DispatchSplitWindowMessage<IxoSplitChip>(
+      hwnd, msg, wp, lp, "split chip", [&](IxoSplitChip& self) -> std::optional<LRESULT> {
+        switch (msg) {
+          case WM_DESTROY:
+            if (self.window_ == hwnd) {
+              self.window_ = nullptr;
+              self.tab_ = 0;
+            }
+            return 0;
+          case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            self.Paint(dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+          }
+          case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+          case WM_MOUSEMOVE:
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+          case WM_LBUTTONDOWN:
+            self.OnClick(static_cast<short>(LOWORD(lp)));
+            return 0;
+          default:
+            return std::nullopt;
         }
-        return 0;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        self->Paint(dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-      }
-      case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-      case WM_MOUSEMOVE:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-      case WM_LBUTTONDOWN:
-        self->OnClick(static_cast<short>(LOWORD(lp)));
-        return 0;
-      default:
-        break;
-    }
-  } catch (...) {
-    LOG(ERROR) << "[IxoClient] split chip message " << msg << " failed";
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+      });
 }
 
 }  // namespace ixo_client

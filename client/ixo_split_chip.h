@@ -62,6 +62,7 @@ class IxoSplitChip {
   HWND window() const { return window_; }
   uint64_t leave_tick() const { return leaveTick_; }
   void set_destroying() { destroying_ = true; }
+  bool destroying() const { return destroying_; }
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

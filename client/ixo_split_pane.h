@@ -5,12 +5,14 @@
 #pragma once
 
 #include "ixo_framework.h"
+#include "ixo_logging.h"
 #include "ixo_shell_layout.h"
 #include "ixo_theme.h"
 #include "ixo_windows.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,27 @@ class IxoSplitHost {
  protected:
   ~IxoSplitHost() = default;
 };
+
+// The window procedure of the split's auxiliary windows: the owner object
+// in GWLP_USERDATA, cleared at WM_NCDESTROY; default handling once the owner
+// is gone or being destroyed, and for every message `handle` leaves alone.
+template <typename Owner, typename Handle>
+LRESULT DispatchSplitWindowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, const char* what,
+                                   Handle&& handle) noexcept {
+  auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  if (!owner || owner->destroying()) return DefWindowProcW(hwnd, msg, wp, lp);
+  try {
+    if (std::optional<LRESULT> result = handle(*owner)) return *result;
+  } catch (...) {
+    LOG(ERROR) << "[IxoClient] " << what << " message " << msg << " failed";
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
 
 // The first row containing the tab; false when none.
 bool FindSplitRow(const std::vector<SplitRow>& rows, int tab, SplitRow* out);
