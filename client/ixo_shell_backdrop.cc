@@ -23,6 +23,15 @@ bool Inside(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+// Coverage of the circle inscribed in `a` at pixel (x, y); 0 outside `a`.
+double AvatarCoverage(const RECT& a, int x, int y) {
+  if (!Inside(a, x, y)) return 0;
+  const double radius = std::min(a.right - a.left, a.bottom - a.top) / 2.0;
+  const double d =
+      std::hypot(x + 0.5 - (a.left + a.right) / 2.0, y + 0.5 - (a.top + a.bottom) / 2.0);
+  return std::clamp(radius + 0.5 - d, 0.0, 1.0);
+}
+
 class BackdropPass {
  public:
   BackdropPass(uint32_t* bits, int width, int height, const BackdropInput& in)
@@ -157,14 +166,7 @@ class BackdropPass {
   // Minimum alpha keeping the avatar and (performance layout) the address
   // field opaque inside their shapes.
   int MinimumAlpha(int x, int y) const {
-    double m = 0;
-    const RECT& a = in_.avatarRect;
-    if (Inside(a, x, y)) {
-      const double radius = std::min(a.right - a.left, a.bottom - a.top) / 2.0;
-      const double d = std::hypot(x + 0.5 - (a.left + a.right) / 2.0,
-                                  y + 0.5 - (a.top + a.bottom) / 2.0);
-      m = std::max(m, std::clamp(radius + 0.5 - d, 0.0, 1.0));
-    }
+    double m = AvatarCoverage(in_.avatarRect, x, y);
     const RECT& f = l_.urlField;
     if (l_.mode == kIxoShellLayoutPerformance && Inside(f, x, y)) {
       m = std::max(m, RoundRectCoverage(x + 0.5 - f.left, y + 0.5 - f.top, f.right - f.left,
@@ -299,6 +301,43 @@ void ComposeShellBackdrop(uint32_t* bits, int width, int height, const BackdropI
     pass.Card(in.headerTinted);
   } else {
     pass.Opaque();
+  }
+}
+
+void ComposeFloatingSidebarImage(uint32_t* bits, int width, int height, int clientWidth,
+                                 const IxoPalette& palette, bool translucent, int floorAlpha,
+                                 const RECT& avatar) {
+  if (!bits || width < 1 || height < 1) return;
+  if (!(palette.stopCount > 1 || palette.noise > 0 || translucent)) return;
+  GdiFlush();
+  int f = std::clamp(floorAlpha, 0, 255);
+  if (palette.dark && f < 205) f = 204;
+  const uint32_t base = Px(palette.popupBackground);
+  const uint32_t k = Px(palette.background);
+  const int right = std::min(width, clientWidth);
+  const double divisor = std::max(1, height - 1);
+  for (int y = 0; y < height; ++y) {
+    uint32_t c = Px(palette.BackgroundAt(y / divisor));
+    if (translucent) {
+      uint32_t mixed = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t a = (c >> shift) & 0xFF, b = (base >> shift) & 0xFF;
+        mixed |= ((a * f + b * (255 - f) + 127) / 255) << shift;
+      }
+      c = mixed;
+    }
+    c |= kOpaque;
+    uint32_t* row = bits + static_cast<size_t>(y) * width;
+    for (int x = 0; x < right; ++x) {
+      const uint32_t t = ApplyGrain(c, palette.noise, x, y);
+      const uint32_t rgb = row[x] & 0xFFFFFFu;
+      if (rgb == k) {
+        row[x] = t;
+        continue;
+      }
+      const int minimum = static_cast<int>(AvatarCoverage(avatar, x, y) * 255 + 0.5);
+      row[x] = OverlayColorForTinted(rgb, k, t, minimum);
+    }
   }
 }
 

@@ -45,6 +45,14 @@ uint32_t OverlayColorWithFloor(COLORREF target, COLORREF base, int amount, int f
 // The backdrop pass over a top-down BGRA buffer of the client size.
 void ComposeShellBackdrop(uint32_t* bits, int width, int height, const BackdropInput& in);
 
+// The floating sidebar's image after its chrome was painted over the flat
+// background: nothing for a flat palette on an opaque window; otherwise rows
+// of the gradient (mixed with the panel base when translucent), grain and the
+// re-tint of every painted pixel up to `clientWidth`, opaque inside the avatar.
+void ComposeFloatingSidebarImage(uint32_t* bits, int width, int height, int clientWidth,
+                                 const IxoPalette& palette, bool translucent, int floorAlpha,
+                                 const RECT& avatarRect);
+
 // The 32-bit top-down DIB the window paints into, re-made on size change.
 class IxoShellBackBuffer {
  public:

@@ -182,3 +182,36 @@ TEST(ShellBackBufferTest, IsRemadeOnlyWhenTheSizeChanges) {
 
 }  // namespace
 }  // namespace ixo_client
+
+namespace ixo_client {
+namespace {
+
+TEST(FloatingSidebarImageTest, TranslucentRowsMixWithThePanelBase) {
+  IxoPalette p;
+  MakePalette(&p, FindTheme("pure"), 1, 10);
+  std::vector<uint32_t> bits(100 * 50, Px(p.background));
+  bits[10 * 100 + 10] = 0x00202020;
+  ComposeFloatingSidebarImage(bits.data(), 100, 50, 80, p, /*translucent=*/true, 128, RECT{});
+  const uint32_t bg = Px(p.background), base = Px(p.popupBackground);
+  uint32_t mixed = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    mixed |= ((((bg >> shift) & 0xFF) * 128 + ((base >> shift) & 0xFF) * 127 + 127) / 255)
+             << shift;
+  }
+  EXPECT_EQ(bits[30 * 100 + 5], mixed);
+  EXPECT_EQ(bits[10 * 100 + 10] >> 24, 0xFFu);
+  // Beyond the client width the image is left as painted.
+  EXPECT_EQ(bits[30 * 100 + 90], bg);
+}
+
+TEST(FloatingSidebarImageTest, FlatOpaquePaletteIsLeftAlone) {
+  IxoPalette p;
+  MakePalette(&p, FindTheme("pure"), 2, 10);
+  std::vector<uint32_t> bits(20 * 20, 0x00445566);
+  const std::vector<uint32_t> before = bits;
+  ComposeFloatingSidebarImage(bits.data(), 20, 20, 20, p, false, 128, RECT{});
+  EXPECT_EQ(bits, before);
+}
+
+}  // namespace
+}  // namespace ixo_client
