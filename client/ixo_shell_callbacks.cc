@@ -40,6 +40,13 @@ std::set<std::string> FolderSubtreeGuids(const FolderChildren& children,
   return out;
 }
 
+RECT DownloadCueContentRect(const RECT& content, const std::function<POINT(POINT)>& toScreen) {
+  if (!toScreen) return content;
+  const POINT topLeft = toScreen(POINT{content.left, content.top});
+  const POINT bottomRight = toScreen(POINT{content.right, content.bottom});
+  return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
 IxoPalette DownloadCuePalette(const IxoPalette* spacePalette) {
   if (spacePalette) return *spacePalette;
   IxoPalette zero{};

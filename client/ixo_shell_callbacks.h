@@ -40,6 +40,10 @@ std::vector<IxoMenuChoice> BookmarkFolderChoices(const FolderChildren& children)
 std::set<std::string> FolderSubtreeGuids(const FolderChildren& children,
                                          const std::set<std::string>& ids);
 
+// The download cue's content rectangle: both corners of the layout's content
+// mapped to the screen the way menu points are.
+RECT DownloadCueContentRect(const RECT& content, const std::function<POINT(POINT)>& toScreen);
+
 // The download cue's palette: the Space's, else all zero with one stop.
 IxoPalette DownloadCuePalette(const IxoPalette* spacePalette);
 

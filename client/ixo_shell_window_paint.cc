@@ -86,7 +86,8 @@ void IxoShellWindow::Paint() {
                       ps.rcPaint.bottom);
     paint_rect_ = ps.rcPaint;
   }
-  FillSolidRect(buffer, &client, palette.surface);
+  // White stands in for the Space palette's surface: the window has no Space services.
+  FillSolidRect(buffer, &client, RGB(255, 255, 255));
   PaintWindow(buffer, palette);
   ComposeBackdrop(palette);
   paint_rect_ = RECT{};

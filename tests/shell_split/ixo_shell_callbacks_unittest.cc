@@ -81,6 +81,16 @@ TEST(DownloadCueTest, PaletteFallsBackToZeroWithOneStop) {
   EXPECT_EQ(DownloadCuePalette(&space).accent, 0x123456u);
 }
 
+TEST(DownloadCueTest, ContentRectangleCornersGoThroughTheMenuMapping) {
+  const RECT content{240, 44, 1000, 700};
+  const RECT screen = DownloadCueContentRect(
+      content, [](POINT p) { return POINT{p.x + 100, p.y + 50}; });
+  EXPECT_EQ(screen.left, 340);
+  EXPECT_EQ(screen.top, 94);
+  EXPECT_EQ(screen.right, 1100);
+  EXPECT_EQ(screen.bottom, 750);
+}
+
 TEST(DownloadCueTest, PulseAndRevealFrames) {
   DownloadsWatchState s;
   s.pulseAnimation = 4;
