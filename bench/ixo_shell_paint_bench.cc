@@ -106,13 +106,14 @@ void Run(const char* path) {
     ComposeShellBackdrop(buffer.bits(), kW, kH, back);
   };
   constexpr int kRounds = 60;
-  chrome();  // warm the fonts and the drawing state
+  const double firstMs = TimeMs(1, [&] { chrome(); GdiFlush(); });
   // Each pass runs on a freshly painted chrome, as in a repaint.
   const double chromeMs = TimeMs(kRounds, [&] { chrome(); GdiFlush(); });
   const double opaqueMs = TimeMs(kRounds, [&] { chrome(); pass(false, false); });
   const double cardMs = TimeMs(kRounds, [&] { chrome(); pass(true, false); });
   const double tintedMs = TimeMs(kRounds, [&] { chrome(); pass(true, true); });
   std::printf("1440x900, %d tabs, %d bookmarks, %s (ms per frame)\n", kTabs, kTabs, path);
+  std::printf("  first chrome paint           %.3f\n", firstMs);
   std::printf("  chrome alone                 %.3f\n", chromeMs);
   std::printf("  full repaint, opaque         %.3f (backdrop %.3f)\n", opaqueMs,
               opaqueMs - chromeMs);
