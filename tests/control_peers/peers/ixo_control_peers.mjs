@@ -3,7 +3,7 @@
 // on the DevTools proxy. Prints one JSON object of what each case saw.
 //
 //   node ixo_control_peers.mjs agent --port P --pointer FILE --old-token T --modules DIR
-//   node ixo_control_peers.mjs devtools --port P --modules DIR
+//   node ixo_control_peers.mjs devtools --port P --user-target ID --modules DIR
 //   node ixo_control_peers.mjs verb --port P --token T --type VERB --modules DIR
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -98,18 +98,26 @@ async function agent() {
 }
 
 async function devtools() {
+  // The protocol description ships with the client; the pipe serves no /json/protocol.
   const CDP = require('chrome-remote-interface');
   const out = {};
   const targets = await CDP.List({ host: '127.0.0.1', port });
   out.targets = targets.map((t) => ({ id: t.id, type: t.type, url: t.url }));
   const page = targets.find((t) => t.type === 'page');
   if (!page) return out;
-  const client = await CDP({ target: `ws://127.0.0.1:${port}/devtools/page/${page.id}` });
+  const client = await CDP({ target: `ws://127.0.0.1:${port}/devtools/page/${page.id}`, local: true });
   const { Runtime } = client;
   const evaluated = await Runtime.evaluate({ expression: 'document.title + "|" + (6 * 7)' });
   out.evaluated = evaluated.result.value;
   await client.close();
-  const browser = await CDP({ target: `ws://127.0.0.1:${port}/devtools/browser` });
+  // Another window's page is not there for this agent.
+  out.hiddenTarget = await new Promise((resolve) => {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/devtools/page/${args['user-target']}`);
+    ws.on('unexpected-response', (req, res) => resolve(String(res.statusCode)));
+    ws.on('open', () => { ws.close(); resolve('opened'); });
+    ws.on('error', (e) => resolve(String(e)));
+  });
+  const browser = await CDP({ target: `ws://127.0.0.1:${port}/devtools/browser`, local: true });
   try {
     await browser.send('Target.createTarget', { url: 'about:blank' });
     out.createTarget = 'allowed';
@@ -122,8 +130,6 @@ async function devtools() {
   } catch (e) {
     out.storage = e.response ? e.response.message : String(e);
   }
-  const listed = await browser.send('Target.getTargets');
-  out.browserSees = listed.targetInfos.map((t) => t.targetId);
   await browser.close();
   return out;
 }
