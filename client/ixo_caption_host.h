@@ -10,7 +10,7 @@
 namespace ixo_client {
 
 // The caption's part of the shell layout, in shell client coordinates.
-struct CaptionLayout {
+struct ShellCaptionLayout {
   int mode = kIxoShellLayoutBalanced;
   RECT titleBand{};
   RECT minimize{};
@@ -42,7 +42,7 @@ struct CaptionLayout {
 };
 
 // Copies the caption's fields from a computed layout.
-CaptionLayout CaptionLayoutFrom(const IxoShellLayout& layout, int dpi);
+ShellCaptionLayout CaptionLayoutFrom(const IxoShellLayout& layout, int dpi);
 
 class IxoCaptionHost {
  public:
@@ -51,8 +51,7 @@ class IxoCaptionHost {
   virtual int Dpi() = 0;
   virtual HFONT GlyphFont() = 0;
   virtual IxoPalette* CaptionPalette(IxoPalette* out) = 0;
-  // The operation shares the record's name; callers write `struct CaptionLayout`.
-  virtual struct CaptionLayout* CaptionLayout(struct CaptionLayout* out) = 0;
+  virtual ShellCaptionLayout* CaptionLayout(ShellCaptionLayout* out) = 0;
   // A sidebar or Spaces-strip control that may sit inside the caption area.
   virtual bool IsInteractivePoint(POINT client) = 0;
   virtual void OnPointerOverTopBar() = 0;

@@ -24,8 +24,8 @@ constexpr COLORREF kCloseHotFill = 0x1C2BC4;
 
 }  // namespace
 
-CaptionLayout CaptionLayoutFrom(const IxoShellLayout& l, int dpi) {
-  CaptionLayout c;
+ShellCaptionLayout CaptionLayoutFrom(const IxoShellLayout& l, int dpi) {
+  ShellCaptionLayout c;
   c.mode = l.mode;
   c.titleBand = l.titleBand;
   c.minimize = l.minimize;
@@ -56,14 +56,14 @@ CaptionLayout CaptionLayoutFrom(const IxoShellLayout& l, int dpi) {
   return c;
 }
 
-CaptionLayout IxoCaptionIsland::Layout() {
-  CaptionLayout layout;
+ShellCaptionLayout IxoCaptionIsland::Layout() {
+  ShellCaptionLayout layout;
   host_.CaptionLayout(&layout);
   return layout;
 }
 
 int IxoCaptionIsland::HitTest(POINT p) {
-  const CaptionLayout l = Layout();
+  const ShellCaptionLayout l = Layout();
   if (l.pageMargin >= 1 && !In(l.titleBand, p) && !In(l.pane, p) && !In(l.sidebar, p)) {
     return HTCAPTION;
   }
@@ -132,7 +132,7 @@ void IxoCaptionIsland::SetHot(int code) {
   if (code == hot_) return;
   hot_ = code;
   if (!shell_) return;
-  const CaptionLayout l = Layout();
+  const ShellCaptionLayout l = Layout();
   InvalidateRect(shell_, &l.titleBand, FALSE);
 }
 
@@ -207,7 +207,7 @@ void IxoCaptionIsland::RunCommand(int code) {
 }
 
 void IxoCaptionIsland::PaintButtons(HDC dc) {
-  const CaptionLayout l = Layout();
+  const ShellCaptionLayout l = Layout();
   if (IsRectEmpty(&l.titleBand)) return;
   IxoPalette palette;
   host_.CaptionPalette(&palette);
@@ -248,7 +248,7 @@ void IxoCaptionIsland::PaintButtons(HDC dc) {
 }
 
 void IxoCaptionIsland::PaintTopBarExtras(HDC dc, bool paintButtons) {
-  const CaptionLayout l = Layout();
+  const ShellCaptionLayout l = Layout();
   if (IsRectEmpty(&l.titleBand)) return;
   if (!IsRectEmpty(&l.captionSeparator)) {
     IxoPalette palette;
@@ -257,11 +257,13 @@ void IxoCaptionIsland::PaintTopBarExtras(HDC dc, bool paintButtons) {
     FillRect(dc, &l.captionSeparator, brush);
     DeleteObject(brush);
   }
-  if (paintButtons && l.mode != kIxoShellLayoutPerformance) PaintButtons(dc);
+  // Until the performance layout has its own island window, the chrome
+  // draws the buttons there too, so the window can always be closed.
+  if (paintButtons) PaintButtons(dc);
 }
 
 RECT IxoCaptionIsland::NotchZone() {
-  const CaptionLayout l = Layout();
+  const ShellCaptionLayout l = Layout();
   if (l.mode != kIxoShellLayoutPerformance || l.pageMargin != 0 || host_.IsFullscreen() ||
       l.content.right - l.content.left <= host_.Scale(104) || l.pane.top >= l.content.bottom) {
     return RECT{};

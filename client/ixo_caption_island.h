@@ -55,7 +55,7 @@ class IxoCaptionIsland {
 
  private:
   static bool IsButton(int code) { return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE; }
-  CaptionLayout Layout();
+  ShellCaptionLayout Layout();
   void SetHot(int code);
   void RunCommand(int code);
 

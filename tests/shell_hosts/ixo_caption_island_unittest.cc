@@ -16,7 +16,7 @@ class TestCaptionHost final : public IxoCaptionHost {
   int Dpi() override { return 96; }
   HFONT GlyphFont() override { return nullptr; }
   IxoPalette* CaptionPalette(IxoPalette* out) override { return out; }
-  struct CaptionLayout* CaptionLayout(struct CaptionLayout* out) override {
+  ShellCaptionLayout* CaptionLayout(ShellCaptionLayout* out) override {
     *out = CaptionLayoutFrom(layout_, 96);
     return out;
   }

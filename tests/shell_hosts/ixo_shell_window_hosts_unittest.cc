@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_stand_in_framework.h"
+#include "ixo_test_catalog.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+struct Spaces final : IxoSpacesHost {
+  std::vector<SpaceListEntry> entries;
+  std::vector<SpaceListEntry> ListSpaces() override { return entries; }
+  std::string SpaceThemeId(const std::string&) override { return {}; }
+  std::vector<std::string> ListProfiles() override { return {"Default\tPersonal"}; }
+  std::string CreateSpaceAndSwitch(int64_t, const NewSpaceRequest&, const std::string&) override {
+    return {};
+  }
+};
+
+struct Appearance final : IxoAppearanceSource {
+  int32_t LayoutMode() override { return 1; }
+  std::string CurrentThemeId() override { return "pure"; }
+  int32_t AppearanceChoice() override { return 1; }
+  int32_t Saturation() override { return 50; }
+};
+
+POINT Center(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+class ShellWindowHostsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ixo_engine::IxoStandInFramework::Options options;
+    options.show_windows = false;
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
+    ASSERT_TRUE(engine_->Start());
+    for (const char* id : {"space-home", "space-work", "space-read"}) {
+      SpaceListEntry e;
+      e.id = id;
+      e.name = std::string(id).substr(6);
+      e.profileId = "Default";
+      spaces_.entries.push_back(e);
+    }
+    std::string error;
+    const auto before = engine_->window_ids();
+    ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
+    for (WindowId id : engine_->window_ids()) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) first_ = id;
+    }
+    ShellWindowParams params;
+    params.shell_id = first_;
+    params.first_window = first_;
+    params.handle = engine_->FindWindow(first_)->top;
+    params.framework = engine_.get();
+    params.space_id = "space-home";
+    params.spaces = &spaces_;
+    params.appearance = &appearance_;
+    shell_ = std::make_unique<IxoShellWindow>(params);
+    ASSERT_NE(shell_->window_handle(), nullptr);
+    ASSERT_NE(shell_->hosts(), nullptr);
+    shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(150);
+  }
+  void TearDown() override {
+    shell_.reset();
+    engine_.reset();
+  }
+  POINT ToScreen(POINT p) {
+    ClientToScreen(shell_->window_handle(), &p);
+    return p;
+  }
+  bool MoveTo(POINT screen) {
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                std::to_wstring(screen.y));
+  }
+
+  std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
+  Spaces spaces_;
+  Appearance appearance_;
+  WindowId first_ = 0;
+  std::unique_ptr<IxoShellWindow> shell_;
+};
+
+// The system asks the real window: only maximize is a non-client button.
+TEST_F(ShellWindowHostsTest, RealWindowAnswersCaptionHitCodes) {
+  HWND hwnd = shell_->window_handle();
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  auto hit = [&](POINT client) {
+    const POINT s = ToScreen(client);
+    return SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(s.x, s.y));
+  };
+  EXPECT_EQ(hit(Center(layout.maximize)), HTMAXBUTTON);
+  EXPECT_EQ(hit(Center(layout.close)), HTCLIENT);
+  EXPECT_EQ(hit(Center(layout.minimize)), HTCLIENT);
+  EXPECT_EQ(hit(POINT{Center(layout.close).x, 2}), HTTOP);
+  EXPECT_EQ(shell_->hosts()->strip()->PipCount(), 3);
+}
+
+// The Spaces strip in the floating sidebar, revealed by resting at the left
+// edge, with the close button hovered: the picture of this test run.
+TEST_F(ShellWindowHostsTest, FloatingSidebarWithStripAndHoveredCloseButton) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  hosts->SetSidebarHidden(true);
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  EXPECT_FALSE(hosts->floating().revealed());
+
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{3, 300})));
+  LoadShellTestCatalog();
+  const uint64_t start = GetTickCount64();
+  while (!hosts->floating().revealed() && GetTickCount64() - start < 1500) {
+    ixo_test::PumpMessagesFor(10);
+  }
+  ASSERT_TRUE(hosts->floating().revealed());
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  // Away to the close button at once: the panel stays its half second.
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.close))));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(hosts->caption().hot(), HTCLOSE);
+  EXPECT_TRUE(hosts->floating().revealed());
+  RedrawWindow(shell_->window_handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RedrawWindow(hosts->floating().window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT area{};
+  GetWindowRect(shell_->window_handle(), &area);
+  area.left -= 20;
+  COLORREF probe = 0;
+  const POINT close = ToScreen(Center(layout.close));
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\shell_floating_sidebar.png", &probe,
+      POINT{close.x - 12, close.y}));
+  EXPECT_EQ(probe, RGB(0xC4, 0x2B, 0x1C));  // the hot close button's red
+
+  // Leaving over the page lets it go.
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
+  ixo_test::PumpMessagesFor(900);
+  EXPECT_FALSE(hosts->floating().revealed());
+}
+
+}  // namespace
+}  // namespace ixo_client
