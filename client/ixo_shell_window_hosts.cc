@@ -51,6 +51,7 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
 }
 
 IxoShellWindowHosts::~IxoShellWindowHosts() {
+  if (hwnd_) ReleaseTooltipFor(hwnd_);
   floating_.Destroy();
   if (strip_) strip_->Shutdown();
   strip_.reset();
@@ -193,6 +194,7 @@ void IxoShellWindowHosts::ClearClientHover() {
 void IxoShellWindowHosts::SetTooltipText(const std::wstring& text) {
   if (!hwnd_ || !tooltip_.SetText(text, GetTickCount64())) return;
   KillTimer(hwnd_, kTimerTooltip);
+  HideTooltipFor(hwnd_);
   if (!text.empty()) SetTimer(hwnd_, kTimerTooltip, tooltip_.delay(), nullptr);
 }
 
@@ -297,7 +299,13 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
     case WM_TIMER:
       if (wp == kTimerTooltip) {
         KillTimer(hwnd_, kTimerTooltip);
-        tooltip_.Due(GetTickCount64() + tooltip_.delay());
+        const std::wstring text = tooltip_.Due(GetTickCount64());
+        if (!text.empty()) {
+          const IxoPalette palette = CurrentPalette();
+          ShowTooltipText(hwnd_, text, &palette);
+        } else if (tooltip_.pending()) {
+          SetTimer(hwnd_, kTimerTooltip, 10, nullptr);  // the timer came early
+        }
         *result = 0;
         return true;
       }
@@ -516,11 +524,7 @@ void IxoShellWindowHosts::NewTab() {
 }
 
 void IxoShellWindowHosts::ShowSpaceAreaMenuAt(const RECT& anchor) {
-  // The Space-area menu is shown from the shell's own menus; the button
-  // variant opens it below the anchor.
-  POINT p{anchor.left, anchor.bottom + Scale(4)};
-  if (hwnd_) ClientToScreen(hwnd_, &p);
-  (void)p;
+  ShowSpaceAreaMenu(POINT{anchor.left, anchor.bottom + Scale(4)}, false, std::string(), true);
 }
 
 void IxoShellWindowHosts::ShowPinnedOverflowMenu(const RECT& anchor) {

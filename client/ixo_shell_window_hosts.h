@@ -27,6 +27,8 @@
 namespace ixo_client {
 
 class IxoShellWindow;
+class IxoIncognitoCloseServices;
+class IxoSpaceAreaMenuServices;
 
 inline constexpr UINT_PTR kTimerTooltip = 1319;
 
@@ -54,6 +56,12 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void UpdateHover(POINT client);
   void SetHoveredItem(int kind, int index);
   void ClearClientHover();
+  // The Space-area menu at a client point; an empty id is the current Space.
+  void ShowSpaceAreaMenu(POINT point, bool spaceVariant, std::string spaceId, bool buttonVariant);
+  void SetMenuServices(IxoSpaceAreaMenuServices* menu, IxoIncognitoCloseServices* incognito) {
+    menuServices_ = menu;
+    incognitoServices_ = incognito;
+  }
 
   IxoCaptionIsland& caption() { return caption_; }
   IxoFloatingSidebar& floating() { return floating_; }
@@ -191,6 +199,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   std::unique_ptr<IxoSpacesStrip> strip_;
   bool tracking_ = false;
   POINT lastPointer_{-1, -1};
+  IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
+  IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
 };
 
 }  // namespace ixo_client
