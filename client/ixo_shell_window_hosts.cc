@@ -28,9 +28,6 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
   DeleteObject(brush);
 }
 
-// The press that closes a menu on its own button must not open it again.
-constexpr DWORD kMenuDismissGuardMs = 50;
-
 }  // namespace
 
 IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindowParams& params)
@@ -276,6 +273,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      if (menuGuard_.armed && menuGuard_.Swallows(client, static_cast<DWORD>(GetMessageTime()))) {
+        *result = 0;
+        return true;
+      }
       if (floating_.revealed()) floating_.Dismiss();
       if (caption_.OnButtonDown(client)) {
         KillTimer(hwnd_, kTimerTooltip);
@@ -546,6 +547,7 @@ void IxoShellWindowHosts::ShowPinnedOverflowMenu(const RECT& anchor) {
   const UINT pick = static_cast<UINT>(TrackThemedPopupMenu(
       menu, TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0, hwnd_, nullptr));
   DestroyMenu(menu);
+  menuGuard_.Arm(anchor, GetTickCount());
   if (pick >= 1 && pick <= picks.size()) view_->RevealRow(picks[pick - 1]->itemId, picks[pick - 1]->url);
 }
 

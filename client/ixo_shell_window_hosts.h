@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixo_caption_island.h"
@@ -31,6 +32,26 @@ class IxoIncognitoCloseServices;
 class IxoSpaceAreaMenuServices;
 
 inline constexpr UINT_PTR kTimerTooltip = 1319;
+
+// The press that closed a sidebar menu on its own button must not open it
+// again: a press inside the button at most 50 ms after the close is swallowed.
+struct MenuDismissGuard {
+  static constexpr DWORD kWindowMs = 50;
+  RECT anchor{};
+  DWORD closedAt = 0;
+  bool armed = false;
+
+  void Arm(const RECT& rect, DWORD now) {
+    anchor = rect;
+    closedAt = now;
+    armed = true;
+  }
+  // Disarms; true when the press is to be swallowed.
+  bool Swallows(POINT p, DWORD messageTime) {
+    const bool was = std::exchange(armed, false);
+    return was && PtInRect(&anchor, p) && messageTime - closedAt <= kWindowMs;
+  }
+};
 
 class IxoShellWindowHosts final : public IxoSidebarHost,
                                   public IxoSpacesStripHost,
@@ -68,6 +89,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   IxoSpacesStrip* strip() { return strip_.get(); }
   const HoverTarget& hover() const { return tracker_.target(); }
   const std::wstring& tooltip_text() const { return tooltip_.text(); }
+  const std::vector<HitRect>& hit_rects() const { return hitRects_; }
 
   // --- IxoSidebarHost
   HWND SidebarWindow() override;
@@ -199,6 +221,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   std::unique_ptr<IxoSpacesStrip> strip_;
   bool tracking_ = false;
   POINT lastPointer_{-1, -1};
+  MenuDismissGuard menuGuard_;
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
 };

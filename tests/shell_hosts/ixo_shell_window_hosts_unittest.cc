@@ -147,5 +147,68 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarWithStripAndHoveredCloseButton) {
   EXPECT_FALSE(hosts->floating().revealed());
 }
 
+TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
+  LoadShellTestCatalog();
+  IxoSidebarHost* host = shell_->hosts();
+  EXPECT_EQ(host->Shell(), shell_.get());
+  EXPECT_EQ(host->SidebarWindow(), shell_->window_handle());
+  EXPECT_EQ(host->Scale(0), 0);
+  EXPECT_EQ(host->Scale(4), MulDiv(4, host->Dpi(), 96));
+  EXPECT_EQ(host->SidebarWidth(), 240);
+  EXPECT_EQ(host->SpaceId(), "space-home");
+  EXPECT_EQ(host->SpaceTitle(), L"home");
+  spaces_.entries.erase(spaces_.entries.begin());
+  EXPECT_EQ(host->SpaceTitle(), L"Bookmarks");
+  EXPECT_EQ(host->HighlightedElementKind(), 0);
+  EXPECT_EQ(host->HighlightedElementIndex(), -1);
+  EXPECT_TRUE(host->SplitPaneRects(0, 0).empty());
+  EXPECT_FALSE(host->WindowSnapshot(0, nullptr));
+  ixo_framework::WindowSnapshot snapshot;
+  EXPECT_TRUE(host->WindowSnapshot(first_, &snapshot));
+  EXPECT_EQ(snapshot.window_id, first_);
+  EXPECT_EQ(host->SpacesStrip(), shell_->hosts()->strip());
+
+  const IxoSidebarRects rects = host->SidebarRects();
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(true);
+  EXPECT_TRUE(SameRect(rects.sidebar, layout.sidebar));
+  EXPECT_TRUE(SameRect(rects.stripRow, layout.stripRow));
+  EXPECT_TRUE(SameRect(rects.headerButton, layout.searchTabs));
+  EXPECT_FALSE(rects.headerButtonIsUpdate);
+
+  // The view's list comes first; the bottom-bar buttons that are laid out follow.
+  std::vector<HitRect> list(1);
+  list[0].bounds = RECT{10, 200, 200, 230};
+  list[0].id = 7;
+  list[0].name = L"Row";
+  host->SetHitRects(std::move(list));
+  const std::vector<HitRect>& hits = shell_->hosts()->hit_rects();
+  ASSERT_EQ(hits.size(), 3u);  // the row, then profile and feedback of the default footer
+  EXPECT_EQ(hits[0].id, 7);
+  EXPECT_EQ(hits[1].id, 0x5000);
+  EXPECT_EQ(hits[1].name, L"Profile");
+  EXPECT_TRUE(SameRect(hits[1].bounds, layout.profile));
+  EXPECT_EQ(hits[2].id, 0x5003);
+  EXPECT_EQ(hits[2].role, 1);
+  const IxoChromeImage image = host->RenderChrome(RECT{-10, -10, 50, 30});
+  EXPECT_EQ(image.width, 50);
+  EXPECT_EQ(image.height, 30);
+  EXPECT_EQ(image.pixels.size(), 50u * 30u * 4u);
+  const IxoChromeImage none = host->RenderChrome(RECT{-50, -50, -10, -10});
+  EXPECT_TRUE(none.pixels.empty());
+}
+
+TEST(MenuDismissGuardTest, SwallowsOnlyTheClosingPress) {
+  MenuDismissGuard guard;
+  const RECT button{10, 10, 40, 40};
+  EXPECT_FALSE(guard.Swallows(POINT{20, 20}, 100));  // not armed
+  guard.Arm(button, 1000);
+  EXPECT_TRUE(guard.Swallows(POINT{20, 20}, 1050));
+  EXPECT_FALSE(guard.Swallows(POINT{20, 20}, 1050));  // the check disarmed it
+  guard.Arm(button, 1000);
+  EXPECT_FALSE(guard.Swallows(POINT{20, 20}, 1051));
+  guard.Arm(button, 1000);
+  EXPECT_FALSE(guard.Swallows(POINT{50, 20}, 1010));
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -19,7 +19,10 @@ inline void LoadShellTestCatalog() {
     "spaces.closeIncognitoConfirmation.doNotAskAgainCheckbox":{"en":"Do not ask again"},
     "spaces.closeIncognitoConfirmation.closeButton":{"en":"Close Space"},
     "spaces.closeIncognitoConfirmation.cancelButton":{"en":"Cancel"},
-    "common.bookmarkFolder.untitled":{"en":"Untitled"}
+    "common.bookmarkFolder.untitled":{"en":"Untitled"},
+    "appMenu.bookmarks":{"en":"Bookmarks"},
+    "profile.button.accessibilityLabel":{"en":"Profile"},
+    "appMenu.reportIssue":{"en":"Report an issue"}
   }})");
 }
 
