@@ -2,9 +2,13 @@
 
 #include <dwmapi.h>
 
+#include <exception>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "ixo_logging.h"
 
 namespace ixo_client {
 namespace {
@@ -262,15 +266,21 @@ void IxoFloatingSidebar::HoverTick() {
   }
 }
 
-LRESULT CALLBACK IxoFloatingSidebar::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+LRESULT CALLBACK IxoFloatingSidebar::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  try {
+    if (msg == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<IxoFloatingSidebar*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (self) return self->OnMessage(hwnd, msg, wp, lp);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "[IxoFloatingSidebar] message " << msg << " failed: " << e.what();
+  } catch (...) {
+    LOG(ERROR) << "[IxoFloatingSidebar] message " << msg << " failed";
   }
-  auto* self = reinterpret_cast<IxoFloatingSidebar*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  return self->OnMessage(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

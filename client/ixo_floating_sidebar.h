@@ -89,7 +89,7 @@ class IxoFloatingSidebar {
   void HoverTick();
 
  private:
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   int Scale(int v) { return MulDiv(v, host_.Dpi(), 96); }
   void Shape();

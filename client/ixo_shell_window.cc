@@ -162,6 +162,10 @@ void IxoShellWindow::RefreshLayout() {
   if (!window_handle()) return;
   host_.Place(content_rect());
   InvalidateRect(hwnd_, nullptr, FALSE);
+  if (hosts_) {
+    hosts_->SyncWindowColors();
+    hosts_->PushThemeToPages();
+  }
 }
 
 void IxoShellWindow::RefreshChrome() {

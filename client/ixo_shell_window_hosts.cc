@@ -63,6 +63,8 @@ void IxoShellWindowHosts::Attach(HWND shell) {
   BuildFonts();
   caption_.SetParentWindow(shell);
   if (strip_) strip_->Rebuild();
+  SyncWindowColors();
+  PushThemeToPages();
 }
 
 void IxoShellWindowHosts::BuildFonts() {
@@ -109,6 +111,27 @@ IxoShellLayout IxoShellWindowHosts::ComputeLayout(bool allowFloating) {
     in.clientHeight = f.bottom;
   }
   return ShellLayoutCalculator()(in);
+}
+
+void IxoShellWindowHosts::SyncWindowColors() {
+  if (!params_.framework || params_.agent || !hwnd_) return;
+  const IxoShellLayout layout = ComputeLayout(false);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const double t = ThemeSampleT(layout.content.bottom, client.bottom, dpi_);
+  const IxoPalette palette = CurrentPalette();
+  const auto colors = WindowColorsFor(palette, t, HasBackdrop(), IsHighContrast());
+  for (const auto& [space, browser] : shell_.host().spaces()) {
+    if (browser > 0) themeSync_.PushColors(params_.framework, browser, colors);
+  }
+}
+
+void IxoShellWindowHosts::PushThemeToPages() {
+  if (!params_.framework || params_.agent) return;
+  const IxoPalette palette = CurrentPalette();
+  for (const auto& [space, browser] : shell_.host().spaces()) {
+    if (browser > 0) themeSync_.PushTheme(params_.framework, browser, ThemeJsonFor(palette, browser));
+  }
 }
 
 // --- Hover, tooltips and input ------------------------------------------------
@@ -330,6 +353,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         floating_.Place();
       }
       if (strip_ && msg == WM_SIZE) strip_->Rebuild();
+      if (msg == WM_SIZE) SyncWindowColors();
       return false;
     default:
       return false;
@@ -634,7 +658,10 @@ void IxoShellWindowHosts::ApplyTheme() {
   const int appearance = params_.appearance ? params_.appearance->AppearanceChoice() : 0;
   const int saturation = params_.appearance ? params_.appearance->Saturation() : 50;
   MakePalette(&palette_, FindTheme(theme), appearance, saturation);
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  if (!hwnd_) return;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  SyncWindowColors();
+  PushThemeToPages();
 }
 
 void IxoShellWindowHosts::FocusBrowser() {

@@ -71,6 +71,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void PaintOver(HDC dc);
 
   IxoShellLayout ComputeLayout(bool allowFloating);
+  // Pushes the window's colours to each hosted engine window and the theme
+  // message to its pages; unchanged values are not sent again.
+  void SyncWindowColors();
+  void PushThemeToPages();
   void SetSidebarHidden(bool hidden);
   bool sidebar_hidden() const { return sidebarHidden_; }
   void SetSidebarView(std::unique_ptr<IxoSidebarViewAccess> view) { view_ = std::move(view); }

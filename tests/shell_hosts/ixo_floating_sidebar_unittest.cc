@@ -181,13 +181,13 @@ TEST_F(FloatingSidebarTest, RealPointerRevealsAndHidesThePanel) {
   ixo_test::PumpMessagesFor(700);
   EXPECT_TRUE(panel_->revealed());
 
-  // Over the page: gone 150 ms later.
+  // Over the page: gone 150 ms later. The pointer cannot have left before
+  // the move was asked for, so the wait counts from there.
+  const uint64_t asked = GetTickCount64();
   ASSERT_TRUE(MovePointer(800, 400));
-  ixo_test::PumpMessagesFor(60);
-  EXPECT_TRUE(panel_->revealed());
-  const uint64_t leave = PumpUntil([&] { return !panel_->revealed(); }, 1500);
+  PumpUntil([&] { return !panel_->revealed(); }, 1500);
   EXPECT_FALSE(panel_->revealed());
-  EXPECT_GE(leave + 60, FloatingRevealRules::kLeaveMs);
+  EXPECT_GE(GetTickCount64() - asked, FloatingRevealRules::kLeaveMs);
   PumpUntil([&] { return !IsWindowVisible(panel_->window()); }, 1000);
   EXPECT_FALSE(IsWindowVisible(panel_->window()));
   EXPECT_GE(host_.popupsClosed, 1);

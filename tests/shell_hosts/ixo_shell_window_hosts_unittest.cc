@@ -31,7 +31,8 @@ struct Spaces final : IxoSpacesHost {
 struct Appearance final : IxoAppearanceSource {
   int32_t LayoutMode() override { return 1; }
   std::string CurrentThemeId() override { return "pure"; }
-  int32_t AppearanceChoice() override { return 1; }
+  int32_t AppearanceChoice() override { return choice; }
+  int32_t choice = 1;
   int32_t Saturation() override { return 50; }
 };
 
@@ -195,6 +196,32 @@ TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
   EXPECT_EQ(image.pixels.size(), 50u * 30u * 4u);
   const IxoChromeImage none = host->RenderChrome(RECT{-50, -50, -10, -10});
   EXPECT_TRUE(none.pixels.empty());
+}
+
+int CountEngineOps(const ixo_engine::IxoStandInFramework& engine, const std::string& op) {
+  const std::string needle = "\"op\":\"" + op + "\"";
+  return static_cast<int>(std::count_if(engine.events().begin(), engine.events().end(),
+                                        [&](const std::string& e) {
+                                          return e.find(needle) != std::string::npos;
+                                        }));
+}
+
+// Colours and theme reach each hosted engine window once per change.
+TEST_F(ShellWindowHostsTest, ThemeIsPushedOncePerChange) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  const int colours = CountEngineOps(*engine_, "SetWindowColors");
+  const int themes = CountEngineOps(*engine_, "SendToExtension");
+  EXPECT_GE(colours, 1);
+  EXPECT_GE(themes, 1);
+  hosts->SyncWindowColors();
+  hosts->PushThemeToPages();
+  hosts->SyncWindowColors();
+  EXPECT_EQ(CountEngineOps(*engine_, "SetWindowColors"), colours);
+  EXPECT_EQ(CountEngineOps(*engine_, "SendToExtension"), themes);
+  appearance_.choice = 2;  // dark
+  hosts->ApplyTheme();
+  EXPECT_EQ(CountEngineOps(*engine_, "SetWindowColors"), colours + 1);
+  EXPECT_EQ(CountEngineOps(*engine_, "SendToExtension"), themes + 1);
 }
 
 TEST(MenuDismissGuardTest, SwallowsOnlyTheClosingPress) {
