@@ -16,6 +16,7 @@
 
 #include "ixo_caption_island.h"
 #include "ixo_floating_sidebar.h"
+#include "ixo_preview_hosts.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_theme_sync.h"
@@ -56,7 +57,9 @@ struct MenuDismissGuard {
 class IxoShellWindowHosts final : public IxoSidebarHost,
                                   public IxoSpacesStripHost,
                                   public IxoCaptionHost,
-                                  public IxoFloatingSidebar::Host {
+                                  public IxoFloatingSidebar::Host,
+                                  public IxoFolderPreviewHost,
+                                  public IxoSitePreviewHost {
  public:
   IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindowParams& params);
   ~IxoShellWindowHosts();
@@ -186,7 +189,27 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void OnPanelButtonDown(POINT client) override;
   void OnPanelMouseLeave() override;
 
+  // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
+  IxoPalette* Palette(IxoPalette* out) override;
+  void FolderChildren(std::vector<FolderPreviewItem>* out, const std::string& folderId) override;
+  bool AnchorRect(RECT* out, const SidebarItemKey& key) override;
+  bool CanShow() override;
+  void OpenItem(const FolderPreviewItem& item, int first, int second) override;
+  void InvalidateOwner() override;
+  bool FaviconPixels(const std::string& url, std::vector<uint32_t>* pixels, int* width,
+                     int* height) override;
+  bool AnchorRect(const SitePreviewRequest& request, RECT* out) override;
+  void OpenItem(const SitePreviewRequest& request, const std::string& url) override;
+  void Repaint() override;
+  // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
+  void SetFolderPreviewOwner(int kind, int index) {
+    folderOwnerKind_ = kind;
+    folderOwnerIndex_ = index;
+  }
+
  private:
+  // Client rectangle to screen, through the floating panel while the sidebar floats.
+  bool ItemScreenRect(RECT client, RECT* out);
   void BuildFonts();
   void FreeFonts();
   RECT HoverItemRect(int kind, int index);
@@ -226,6 +249,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool tracking_ = false;
   POINT lastPointer_{-1, -1};
   MenuDismissGuard menuGuard_;
+  int folderOwnerKind_ = 0;
+  int folderOwnerIndex_ = -1;
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
 };

@@ -12,6 +12,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_test_catalog.h"
+#include "ixo_test_sidebar_view.h"
 
 namespace ixo_client {
 namespace {
@@ -222,6 +223,52 @@ TEST_F(ShellWindowHostsTest, ThemeIsPushedOncePerChange) {
   hosts->ApplyTheme();
   EXPECT_EQ(CountEngineOps(*engine_, "SetWindowColors"), colours + 1);
   EXPECT_EQ(CountEngineOps(*engine_, "SendToExtension"), themes + 1);
+}
+
+TEST_F(ShellWindowHostsTest, PreviewHostsAnswerOnlyForThePresentedBrowser) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  SidebarItemRow tile;
+  tile.itemId = "pin-1";
+  tile.url = "https://a.test/";
+  tile.rect = RECT{10, 100, 50, 140};
+  view->pinned = {tile};
+  hosts->SetSidebarView(std::move(owned));
+
+  SitePreviewRequest request;
+  request.pinned = true;
+  request.itemId = "pin-1";
+  request.browserId = first_;
+  RECT anchor{};
+  ASSERT_TRUE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
+  EXPECT_EQ(anchor.left, ToScreen(POINT{10, 100}).x);
+  EXPECT_EQ(anchor.bottom, ToScreen(POINT{50, 140}).y);
+  request.browserId = first_ + 1000;  // built for another browser
+  EXPECT_FALSE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
+  static_cast<IxoSitePreviewHost*>(hosts)->OpenItem(request, "https://b.test/");
+  request.itemId = "missing";
+  request.browserId = first_;
+  EXPECT_FALSE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
+
+  // The engine answers no favicon here: false, outputs untouched.
+  std::vector<uint32_t> pixels = {1};
+  int w = -1, h = -1;
+  EXPECT_FALSE(hosts->FaviconPixels("https://a.test/", &pixels, &w, &h));
+  EXPECT_EQ(pixels.size(), 1u);
+  EXPECT_EQ(w, -1);
+
+  // A text field of the window keeps the folder preview closed.
+  SetForegroundWindow(shell_->window_handle());
+  ixo_test::PumpMessagesFor(50);
+  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 300, 10, 200, 24,
+                              shell_->window_handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetFocus(shell_->window_handle());
+  const bool open = hosts->CanShow();
+  SetFocus(edit);
+  EXPECT_FALSE(hosts->CanShow());
+  if (GetForegroundWindow() == shell_->window_handle()) EXPECT_TRUE(open);
+  DestroyWindow(edit);
 }
 
 TEST(MenuDismissGuardTest, SwallowsOnlyTheClosingPress) {
