@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ixo_engine_events.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_stand_in_framework.h"
 
@@ -71,14 +72,6 @@ TEST(ShellThemeSyncTest, WindowColorsFollowThePaletteKind) {
   EXPECT_DOUBLE_EQ(ThemeSampleT(2000, 801, 96), 1.0);
 }
 
-int CountOps(const ixo_engine::IxoStandInFramework& engine, const char* op) {
-  const std::string needle = std::string("\"op\":\"") + op + "\"";
-  return static_cast<int>(std::count_if(engine.events().begin(), engine.events().end(),
-                                        [&](const std::string& e) {
-                                          return e.find(needle) != std::string::npos;
-                                        }));
-}
-
 TEST(ShellThemeSyncTest, EachChangeIsPushedOnce) {
   ixo_engine::IxoStandInFramework::Options options;
   options.show_windows = false;
@@ -89,15 +82,15 @@ TEST(ShellThemeSyncTest, EachChangeIsPushedOnce) {
   EXPECT_TRUE(cache.PushColors(&engine, 4, colors));
   EXPECT_FALSE(cache.PushColors(&engine, 4, colors));
   EXPECT_TRUE(cache.PushColors(&engine, 5, colors));  // another window has its own entry
-  EXPECT_EQ(CountOps(engine, "SetWindowColors"), 2);
+  EXPECT_EQ(CountEngineOps(engine, "SetWindowColors"), 2);
   p.accent = RGB(1, 1, 1);
   EXPECT_TRUE(cache.PushColors(&engine, 4, WindowColorsFor(p, 0.5, false, false)));
-  EXPECT_EQ(CountOps(engine, "SetWindowColors"), 3);
+  EXPECT_EQ(CountEngineOps(engine, "SetWindowColors"), 3);
 
   EXPECT_TRUE(cache.PushTheme(&engine, 4, ThemeJsonFor(p, 4)));
   EXPECT_FALSE(cache.PushTheme(&engine, 4, ThemeJsonFor(p, 4)));
   EXPECT_TRUE(cache.PushTheme(&engine, 9, ThemeJsonFor(p, 9)));  // a side surface of the browser
-  EXPECT_EQ(CountOps(engine, "SendToExtension"), 2);
+  EXPECT_EQ(CountEngineOps(engine, "SendToExtension"), 2);
   EXPECT_FALSE(cache.PushColors(nullptr, 4, colors));
 }
 

@@ -11,6 +11,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
 #include "ixo_stand_in_framework.h"
+#include "ixo_engine_events.h"
 #include "ixo_test_catalog.h"
 #include "ixo_test_sidebar_view.h"
 
@@ -197,14 +198,6 @@ TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
   EXPECT_EQ(image.pixels.size(), 50u * 30u * 4u);
   const IxoChromeImage none = host->RenderChrome(RECT{-50, -50, -10, -10});
   EXPECT_TRUE(none.pixels.empty());
-}
-
-int CountEngineOps(const ixo_engine::IxoStandInFramework& engine, const std::string& op) {
-  const std::string needle = "\"op\":\"" + op + "\"";
-  return static_cast<int>(std::count_if(engine.events().begin(), engine.events().end(),
-                                        [&](const std::string& e) {
-                                          return e.find(needle) != std::string::npos;
-                                        }));
 }
 
 // Colours and theme reach each hosted engine window once per change.
