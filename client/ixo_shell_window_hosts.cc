@@ -260,8 +260,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         floating_.SetRevealed(true, true);
       }
       RefreshTooltip();
+      // Non-client tracking replaces the client one; the next client move re-arms it.
       TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_NONCLIENT, hwnd_, 0};
       TrackMouseEvent(&track);
+      tracking_ = false;
       return false;
     }
     case WM_NCLBUTTONDOWN:
@@ -278,6 +280,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_NCMOUSELEAVE:
       caption_.OnNcMouseLeave();
+      RefreshTooltip();
       return false;
     case WM_MOUSEMOVE:
       caption_.OnMouseMove(client);

@@ -264,6 +264,30 @@ TEST_F(ShellWindowHostsTest, PreviewHostsAnswerOnlyForThePresentedBrowser) {
   DestroyWindow(edit);
 }
 
+// A tooltip appears only once the pointer rested the double-click time.
+TEST_F(ShellWindowHostsTest, CaptionTooltipAfterTheRestDelay) {
+  LoadShellTestCatalog();
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.close))));
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_EQ(hosts->tooltip_text(), L"Close");
+  HWND tip = TooltipWindowForTesting();
+  EXPECT_FALSE(tip && IsWindowVisible(tip) && TooltipOwnerForTesting() == shell_->window_handle());
+  ixo_test::PumpMessagesFor(static_cast<int>(GetDoubleClickTime()) + 200);
+  tip = TooltipWindowForTesting();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(TooltipOwnerForTesting(), shell_->window_handle());
+  // Over the page the text empties and the tooltip goes (Wine notices the
+  // leave on its tracking timer, within the hover time).
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
+  ixo_test::PumpMessagesFor(800);
+  EXPECT_EQ(hosts->tooltip_text(), L"");
+  tip = TooltipWindowForTesting();
+  EXPECT_TRUE(!tip || !IsWindowVisible(tip));
+}
+
 TEST(MenuDismissGuardTest, SwallowsOnlyTheClosingPress) {
   MenuDismissGuard guard;
   const RECT button{10, 10, 40, 40};
