@@ -346,6 +346,11 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       if (strip_) strip_->OnSwapFinished();
       *result = 0;
       return true;
+    case WM_DPICHANGED:
+      dpi_ = HIWORD(wp) ? HIWORD(wp) : dpi_;
+      BuildFonts();
+      if (strip_) strip_->Rebuild();
+      return false;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE && floating_.revealed()) floating_.SetRevealed(false, true);
       return false;
