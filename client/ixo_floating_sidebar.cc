@@ -1,6 +1,7 @@
 #include "ixo_floating_sidebar.h"
 
 #include <dwmapi.h>
+#include <windowsx.h>
 
 #include <exception>
 
@@ -323,6 +324,14 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         host_.OnPanelButtonDown(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
       }
       return 0;
+    case WM_MOUSEWHEEL:
+      if (!revealed_) break;
+      {
+        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};  // screen coordinates
+        ScreenToClient(hwnd, &p);
+        host_.OnPanelWheel(p, GET_WHEEL_DELTA_WPARAM(wp));
+      }
+      return 0;
     case WM_MOUSELEAVE:
       tracking_ = false;
       if (revealed_) host_.OnPanelMouseLeave();
@@ -332,8 +341,9 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
       KillTimer(hwnd, kTimerFloatingSlide);
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wp, lp);
+      break;
   }
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace ixo_client

@@ -63,6 +63,8 @@ class IxoFloatingSidebar {
     virtual void OnPanelMouseMove(POINT client) = 0;
     virtual void OnPanelButtonDown(POINT client) = 0;
     virtual void OnPanelMouseLeave() = 0;
+    // A wheel notch over the panel (client point); true when it scrolled.
+    virtual bool OnPanelWheel(POINT client, int delta) = 0;
 
    protected:
     ~Host() = default;

@@ -780,4 +780,19 @@ void IxoShellWindowHosts::OnPanelButtonDown(POINT client) {
 
 void IxoShellWindowHosts::OnPanelMouseLeave() { ClearClientHover(); }
 
+bool IxoShellWindowHosts::OnPanelWheel(POINT client, int delta) {
+  KillTimer(hwnd_, kTimerTooltip);
+  HideTooltipFor(hwnd_);
+  tooltip_.Cancel();
+  ++floatingNesting_;
+  const bool scrolled = view_ && view_->ScrollBy(client, delta);
+  if (scrolled) {
+    tracker_.Reset();
+    UpdateHover(client);
+  }
+  --floatingNesting_;
+  if (scrolled && floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
+  return scrolled;
+}
+
 }  // namespace ixo_client

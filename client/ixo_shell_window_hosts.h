@@ -188,6 +188,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void OnPanelMouseMove(POINT client) override;
   void OnPanelButtonDown(POINT client) override;
   void OnPanelMouseLeave() override;
+  bool OnPanelWheel(POINT client, int delta) override;
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;

@@ -101,12 +101,17 @@ class FloatingHost final : public IxoFloatingSidebar::Host {
   void OnPanelMouseMove(POINT) override { ++moves; }
   void OnPanelButtonDown(POINT) override {}
   void OnPanelMouseLeave() override {}
+  bool OnPanelWheel(POINT, int delta) override {
+    wheel += delta;
+    return true;
+  }
 
   HWND shell = nullptr;
   bool held = false;
   int paints = 0;
   int popupsClosed = 0;
   int moves = 0;
+  int wheel = 0;
 };
 
 bool MovePointer(int x, int y) {
@@ -211,6 +216,11 @@ TEST_F(FloatingSidebarTest, DismissAndHoldKeepTheirPromises) {
   ASSERT_TRUE(MovePointer(800, 300));
   ixo_test::PumpMessagesFor(900);
   EXPECT_TRUE(panel_->revealed());
+  // A wheel notch over the revealed panel reaches the sidebar.
+  ASSERT_TRUE(MovePointer(300, 400));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_LT(host_.wheel, 0);
   EXPECT_TRUE(panel_->Dismiss());
   EXPECT_FALSE(panel_->revealed());
 }
