@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ixo_bookmarks_bar.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
 #include "ixo_theme.h"
 #include "ixo_windows.h"
@@ -23,9 +24,8 @@
 
 namespace ixo_client {
 
-// Hover kinds the chrome reads: 7 a chrome button, 10 a pinned extension icon.
-inline constexpr int kHoverChromeButton = 7;
-inline constexpr int kHoverPinnedExtension = 10;
+// The chrome reads hover kind 10 (a shelf icon) as a pinned extension icon.
+inline constexpr int kHoverPinnedExtension = kHoverShelfIcon;
 
 // Kind-7 hover indices.
 enum ChromeButtonIndex : int {

@@ -6,6 +6,7 @@
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -66,6 +67,7 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
 
 IxoShellWindow::~IxoShellWindow() {
   destroying_ = true;
+  hosts_.reset();
   // Hidden and released windows too: none may be destroyed with this window.
   host_.ReleaseAllToDesktop();
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
@@ -123,6 +125,8 @@ void IxoShellWindow::CreateShellWindow() {
   host_.set_shell(hwnd_);
   frame_.set_caption_height(kTopBarHeight);
   frame_.Attach(hwnd_, 7, style_);
+  hosts_ = std::make_unique<IxoShellWindowHosts>(*this, params_);
+  hosts_->Attach(hwnd_);
   // The engine may show its window only later, when it is already our child.
   if (engine_visible || (!params_.agent && !params_.login_required)) {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
@@ -158,6 +162,10 @@ void IxoShellWindow::RefreshLayout() {
   if (!window_handle()) return;
   host_.Place(content_rect());
   InvalidateRect(hwnd_, nullptr, FALSE);
+  if (hosts_) {
+    hosts_->SyncWindowColors();
+    hosts_->PushThemeToPages();
+  }
 }
 
 void IxoShellWindow::RefreshChrome() {
@@ -405,6 +413,7 @@ LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
 
 LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT frame_result = 0;
+  if (hosts_ && hosts_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (frame_.window() && frame_.HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   switch (msg) {
     case WM_SIZE:

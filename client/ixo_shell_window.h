@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,8 @@
 namespace ixo_client {
 
 inline constexpr wchar_t kShellWindowClass[] = L"IxoClientShell";
+
+class IxoShellWindowHosts;
 
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
@@ -119,11 +122,16 @@ class IxoShellWindow final : public IxoHostedShell {
   int64_t shell_id() const { return params_.shell_id; }
   RECT content_rect() const;
 
+  // The parts reached through host interfaces (caption, strip, floating sidebar).
+  IxoShellWindowHosts* hosts() { return hosts_.get(); }
+  int layout_mode() const { return layout_mode_; }
+
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
   void CreateShellWindow();
   void Paint();
+  void PaintOverChrome(HDC dc);
   void NoteSpaceShown();
 
   ShellWindowParams params_;
@@ -143,6 +151,9 @@ class IxoShellWindow final : public IxoHostedShell {
   std::string last_user_space_;
   HWND keep_behind_ = nullptr;
   std::set<ixo_framework::TabId> distillable_;
+
+  // Created once the window exists; destroyed before it.
+  std::unique_ptr<IxoShellWindowHosts> hosts_;
 
   // Painting (ixo_shell_window_paint.cc).
  public:

@@ -4,6 +4,7 @@
 
 #include "ixo_appearance.h"
 #include "ixo_shapes.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -66,6 +67,16 @@ void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
   ComposeShellBackdrop(back_buffer_.bits(), back_buffer_.width(), back_buffer_.height(), in);
 }
 
+// The strip and caption buttons go over the chrome; without the hosts only
+// the frame's own buttons are drawn.
+void IxoShellWindow::PaintOverChrome(HDC dc) {
+  if (hosts_) {
+    hosts_->PaintOver(dc);
+  } else {
+    frame_.PaintButtons(dc, style_);
+  }
+}
+
 void IxoShellWindow::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
@@ -75,7 +86,7 @@ void IxoShellWindow::Paint() {
   HDC buffer = back_buffer_.Ensure(dc, client.right, client.bottom);
   if (!buffer) {
     PaintWindow(dc, palette);
-    frame_.PaintButtons(dc, style_);
+    PaintOverChrome(dc);
     EndPaint(hwnd_, &ps);
     return;
   }
@@ -91,7 +102,7 @@ void IxoShellWindow::Paint() {
   PaintWindow(buffer, palette);
   ComposeBackdrop(palette);
   paint_rect_ = RECT{};
-  frame_.PaintButtons(buffer, style_);
+  PaintOverChrome(buffer);
   RestoreDC(buffer, saved);
   const RECT& r = partial ? ps.rcPaint : client;
   BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer, r.left, r.top, SRCCOPY);

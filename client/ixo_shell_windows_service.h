@@ -20,6 +20,9 @@
 namespace ixo_client {
 
 class EngineWindowCache;
+class IxoSpacesHost;
+class IxoAppearanceSource;
+class IxoAgentSpaceSource;
 
 struct ShellWindowParams {
   // The shell id is the engine window it was first created for.
@@ -34,6 +37,10 @@ struct ShellWindowParams {
   std::string space_id;
   // Told once the shell's window is gone; it must not delete the shell there.
   std::function<void(int64_t shell_id)> on_window_gone;
+  // What the window's Spaces strip lists and how it looks; null: no pips.
+  IxoSpacesHost* spaces = nullptr;            // Not owned.
+  IxoAppearanceSource* appearance = nullptr;  // Not owned.
+  IxoAgentSpaceSource* agent_spaces = nullptr;  // Not owned.
 };
 
 // The product's shell window (ixo_shell_window.h).

@@ -1,0 +1,112 @@
+// The floating sidebar: while the docked sidebar is hidden, a no-activate
+// popup owned by the shell window lies parked left of its client area and
+// slides in over the page when the pointer rests at the window's left edge,
+// and out again once the pointer has left it for a while. Its image and its
+// input belong to the shell window, reached through Host. UI thread only.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+
+namespace ixo_client {
+
+inline constexpr wchar_t kFloatingSidebarClass[] = L"IxoFloatingSidebar";
+inline constexpr UINT_PTR kTimerFloatingHover = 1314;
+inline constexpr UINT_PTR kTimerFloatingSlide = 1321;
+
+// The reveal and leave rules of the hover tick, on the caller's clock (ms).
+class FloatingRevealRules {
+ public:
+  static constexpr uint64_t kRevealRestMs = 150;
+  static constexpr uint64_t kLeaveMs = 150;
+  static constexpr uint64_t kMinimumShownMs = 500;
+
+  enum class Action { kNone, kReveal, kHide };
+
+  struct Sample {
+    bool revealed = false;
+    bool inZone = false;     // the strip at the left edge, or the revealed panel
+    bool inPanel = false;    // inside the panel's visible part
+    bool inGrace = false;    // outside the shell window but within its grace margin
+    bool held = false;       // a drag, a modal loop, an owned popup or a preview card
+  };
+
+  Action Tick(uint64_t now, const Sample& sample);
+  // Called when the panel reveals (by the rules or otherwise).
+  void NoteRevealed(uint64_t now);
+  void NoteHidden();
+
+  bool entered() const { return entered_; }
+
+ private:
+  uint64_t hoverStart_ = 0;
+  uint64_t leaveStart_ = 0;
+  uint64_t revealTick_ = 0;
+  bool entered_ = false;
+};
+
+class IxoFloatingSidebar {
+ public:
+  class Host {
+   public:
+    virtual HWND ShellWindow() = 0;
+    virtual int Dpi() = 0;
+    virtual int SidebarWidthDip() = 0;
+    // The inset of the panel below the client top (0 in page fullscreen).
+    virtual int TopInset() = 0;
+    virtual void PaintImage(HDC dc, const RECT& client) = 0;
+    // A drag, a modal loop, an owned popup or a preview card keeps it revealed.
+    virtual bool HoldsRevealed() = 0;
+    virtual void CloseSidebarPopups() = 0;
+    // Client-coordinate input routed to the shell while the panel is revealed.
+    virtual void OnPanelMouseMove(POINT client) = 0;
+    virtual void OnPanelButtonDown(POINT client) = 0;
+    virtual void OnPanelMouseLeave() = 0;
+    // A wheel notch over the panel (client point); true when it scrolled.
+    virtual bool OnPanelWheel(POINT client, int delta) = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
+  explicit IxoFloatingSidebar(Host& host) : host_(host) {}
+  ~IxoFloatingSidebar();
+  IxoFloatingSidebar(const IxoFloatingSidebar&) = delete;
+  IxoFloatingSidebar& operator=(const IxoFloatingSidebar&) = delete;
+
+  bool Create();
+  void Destroy();
+  void Place();
+  void SetRevealed(bool reveal, bool animate);
+  // Escape or a press in the shell: false when nothing was revealed.
+  bool Dismiss();
+  RECT PanelRect(bool revealed);
+
+  HWND window() const { return window_; }
+  bool revealed() const { return revealed_; }
+  bool sliding() const { return slideStart_ != 0; }
+
+  // The hover tick, also run by tests between pointer moves.
+  void HoverTick();
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  int Scale(int v) { return MulDiv(v, host_.Dpi(), 96); }
+  void Shape();
+  void SlideStep();
+  void StopSlide();
+
+  Host& host_;
+  HWND window_ = nullptr;
+  bool revealed_ = false;
+  FloatingRevealRules rules_;
+  uint64_t slideStart_ = 0;
+  double slideStartMs_ = 0;
+  int slideFromX_ = 0;
+  int slideToX_ = 0;
+  bool tracking_ = false;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,59 @@
+#include "ixo_folder_choices.h"
+
+#include <utility>
+
+#include "ixo_i18n.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+
+std::vector<FolderChoice> BookmarkFolderChoices(const FolderChildrenSource& children) {
+  std::vector<FolderChoice> choices;
+  if (!children) return choices;
+  // Each frame holds a folder's rows and the next one to look at.
+  struct Frame {
+    std::vector<FolderTreeRow> rows;
+    size_t next = 0;
+    int depth = 0;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({children(""), 0, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next >= top.rows.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const FolderTreeRow& row = top.rows[top.next++];
+    if (!row.folder || choices.size() >= kMaxFolderChoices) continue;
+    const int depth = top.depth;
+    std::wstring label(static_cast<size_t>(2 * depth), L' ');
+    label += row.title.empty() ? std::wstring(I18nString("common.bookmarkFolder.untitled"))
+                               : Utf8ToWide(row.title);
+    choices.push_back({row.id, std::move(label)});
+    const std::string id = row.id;  // `top` may move once the stack grows
+    stack.push_back({children(id), 0, depth + 1});
+  }
+  return choices;
+}
+
+std::set<std::string> FolderSubtreeIds(const FolderChildrenSource& children,
+                                       const std::set<std::string>& roots) {
+  std::set<std::string> result;
+  if (!children) return result;
+  std::vector<std::string> pending;
+  for (const std::string& root : roots) {
+    result.insert(root);
+    pending.push_back(root);
+    while (!pending.empty()) {
+      const std::string folder = std::move(pending.back());
+      pending.pop_back();
+      for (const FolderTreeRow& row : children(folder)) {
+        if (row.folder && result.insert(row.id).second) pending.push_back(row.id);
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace ixo_client

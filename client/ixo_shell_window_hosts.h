@@ -1,0 +1,259 @@
+// The parts of a shell window that reach it through host interfaces: the
+// caption island, the Spaces strip, the floating sidebar and the sidebar view
+// (when one is made), with the hover target and tooltip that tie them
+// together. IxoShellWindowHosts implements their host interfaces for one
+// IxoShellWindow and routes the window's messages to them first.
+// UI thread only; owned by the shell window and destroyed before its window.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ixo_caption_island.h"
+#include "ixo_floating_sidebar.h"
+#include "ixo_preview_hosts.h"
+#include "ixo_shell_hover.h"
+#include "ixo_shell_layout.h"
+#include "ixo_shell_theme_sync.h"
+#include "ixo_shell_windows_service.h"
+#include "ixo_sidebar_host.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_spaces_strip.h"
+#include "ixo_spaces_strip_host.h"
+
+namespace ixo_client {
+
+class IxoShellWindow;
+class IxoIncognitoCloseServices;
+class IxoSpaceAreaMenuServices;
+
+inline constexpr UINT_PTR kTimerTooltip = 1319;
+
+// The press that closed a sidebar menu on its own button must not open it
+// again: a press inside the button at most 50 ms after the close is swallowed.
+struct MenuDismissGuard {
+  static constexpr DWORD kWindowMs = 50;
+  RECT anchor{};
+  DWORD closedAt = 0;
+  bool armed = false;
+
+  void Arm(const RECT& rect, DWORD now) {
+    anchor = rect;
+    closedAt = now;
+    armed = true;
+  }
+  // Disarms; true when the press is to be swallowed.
+  bool Swallows(POINT p, DWORD messageTime) {
+    const bool was = std::exchange(armed, false);
+    return was && PtInRect(&anchor, p) && messageTime - closedAt <= kWindowMs;
+  }
+};
+
+class IxoShellWindowHosts final : public IxoSidebarHost,
+                                  public IxoSpacesStripHost,
+                                  public IxoCaptionHost,
+                                  public IxoFloatingSidebar::Host,
+                                  public IxoFolderPreviewHost,
+                                  public IxoSitePreviewHost {
+ public:
+  IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindowParams& params);
+  ~IxoShellWindowHosts();
+  IxoShellWindowHosts(const IxoShellWindowHosts&) = delete;
+  IxoShellWindowHosts& operator=(const IxoShellWindowHosts&) = delete;
+
+  // Once the shell's window exists.
+  void Attach(HWND shell);
+  // Before the shell's own handling; true when the message was taken.
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  // Paints the caption buttons and the Spaces strip over the shell's chrome.
+  void PaintOver(HDC dc);
+
+  IxoShellLayout ComputeLayout(bool allowFloating);
+  // Pushes the window's colours to each hosted engine window and the theme
+  // message to its pages; unchanged values are not sent again.
+  void SyncWindowColors();
+  void PushThemeToPages();
+  void SetSidebarHidden(bool hidden);
+  bool sidebar_hidden() const { return sidebarHidden_; }
+  void SetSidebarView(std::unique_ptr<IxoSidebarViewAccess> view) { view_ = std::move(view); }
+  void UpdateHover(POINT client);
+  void SetHoveredItem(int kind, int index);
+  void ClearClientHover();
+  // The Space-area menu at a client point; an empty id is the current Space.
+  void ShowSpaceAreaMenu(POINT point, bool spaceVariant, std::string spaceId, bool buttonVariant);
+  void SetMenuServices(IxoSpaceAreaMenuServices* menu, IxoIncognitoCloseServices* incognito) {
+    menuServices_ = menu;
+    incognitoServices_ = incognito;
+  }
+
+  IxoCaptionIsland& caption() { return caption_; }
+  IxoFloatingSidebar& floating() { return floating_; }
+  IxoSpacesStrip* strip() { return strip_.get(); }
+  const HoverTarget& hover() const { return tracker_.target(); }
+  const std::wstring& tooltip_text() const { return tooltip_.text(); }
+  const std::vector<HitRect>& hit_rects() const { return hitRects_; }
+
+  // --- IxoSidebarHost
+  HWND SidebarWindow() override;
+  IxoShellWindow* Shell() override { return &shell_; }
+  int Scale(int value) override { return MulDiv(value, dpi_, 96); }
+  int Dpi() override { return dpi_; }
+  int SidebarWidth() override { return sidebarWidth_; }
+  IxoSidebarRects SidebarRects() override;
+  void SetLayoutRows(int pinnedRows, int bandRows) override;
+  void SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) override;
+  void RefreshMetrics() override;
+  IxoPalette Palette() override { return palette_; }
+  int64_t ActiveBrowserId() override;
+  std::string SpaceId() override;
+  std::wstring SpaceTitle() override;
+  bool WindowSnapshot(int64_t windowId, ixo_framework::WindowSnapshot* out) override;
+  bool TabItemFlag(int tabId) override;
+  std::vector<RECT> SplitPaneRects(int, int) override;
+  HFONT GlyphFont() override { return glyphFont_; }
+  HFONT SemiboldFont() override { return semiboldFont_; }
+  HFONT TextFont() override { return textFont_; }
+  int HighlightedElementKind() override;
+  int HighlightedElementIndex() override;
+  bool IsOverRowAction() override { return overRowAction_; }
+  void SitePreviewState(int* state, const std::string& url) override;
+  bool SitePreviewsEnabled() override { return false; }
+  bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) override;
+  IxoSpacesStrip* SpacesStrip() override { return strip_.get(); }
+  void InvalidateModel() override;
+  void SyncPaneChrome() override {}
+  IxoChromeImage RenderChrome(const RECT& region) override;
+  HWND ContentWindow() override;
+  void NewTab() override;
+  void ShowSpaceAreaMenuAt(const RECT& anchor) override;
+  void ShowPinnedOverflowMenu(const RECT& anchor) override;
+  void SetHitRects(std::vector<HitRect> rects) override;
+
+  // --- IxoSpacesStripHost
+  HWND Hwnd() override { return hwnd_; }
+  IxoHostedShell* OwnerWindow() override;
+  int64_t WindowId() override { return params_.shell_id; }
+  bool IsIncognitoWindow() override { return params_.incognito; }
+  bool IsAgentWindow() override { return params_.agent; }
+  SpacesStripLayout StripLayout() override;
+  const std::string& CurrentSpaceId() override;
+  bool HostsSpace(const SpaceListEntry& entry) override;
+  IxoPalette CurrentPalette() override;
+  bool IsSidebarBusy() override { return view_ && view_->IsDragActive(); }
+  int32_t HoveredPipIndex() override;
+  bool IsAddButtonHovered() override { return tracker_.target().kind == kHoverAddSpace; }
+  RECT StripInvalidRect() override;
+  void ClearHoverTarget() override { tracker_.Reset(); }
+  void RefreshHoverTarget() override;
+  void RefreshLayout() override;
+  void ApplyTheme() override;
+  void RepaintAddressField() override {}
+  void FocusBrowser() override;
+  void SyncAddressField(bool) override {}
+  void CompleteSpaceSwitch() override;
+  void SwapSidebarSnapshots() override;
+  void ClearSidebarSnapshot() override;
+  HFONT UiFont() override { return textFont_; }
+  HFONT SmallUiFont() override { return smallFont_; }
+  HFONT EmojiFont() override { return textFont_; }
+  HFONT IconFont() override { return mediumGlyphFont_; }
+  HFONT LargeIconFont() override { return largeGlyphFont_; }
+  HFONT LargeEmojiFont() override { return largeTextFont_; }
+  HFONT LargeUiFont() override { return largeTextFont_; }
+  int32_t SpaceTabCount(const std::string& spaceId) override;
+  bool CanShowInlinePanel(const RECT& bounds) override;
+  bool FlyoutAnchor(RECT* out) override;
+  HWND ModalOwner() override { return hwnd_; }
+
+  // --- IxoCaptionHost (Hwnd, Scale, Dpi and GlyphFont above)
+  IxoPalette* CaptionPalette(IxoPalette* out) override;
+  ShellCaptionLayout* CaptionLayout(ShellCaptionLayout* out) override;
+  bool IsInteractivePoint(POINT client) override;
+  void OnPointerOverTopBar() override { ClearClientHover(); }
+  bool IsFullscreen() override;
+  bool HasBackdrop() override { return false; }
+
+  // --- IxoFloatingSidebar::Host
+  HWND ShellWindow() override { return hwnd_; }
+  int SidebarWidthDip() override { return sidebarWidth_; }
+  int TopInset() override;
+  void PaintImage(HDC dc, const RECT& client) override;
+  bool HoldsRevealed() override;
+  void CloseSidebarPopups() override;
+  void OnPanelMouseMove(POINT client) override;
+  void OnPanelButtonDown(POINT client) override;
+  void OnPanelMouseLeave() override;
+  bool OnPanelWheel(POINT client, int delta) override;
+
+  // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
+  IxoPalette* Palette(IxoPalette* out) override;
+  void FolderChildren(std::vector<FolderPreviewItem>* out, const std::string& folderId) override;
+  bool AnchorRect(RECT* out, const SidebarItemKey& key) override;
+  bool CanShow() override;
+  void OpenItem(const FolderPreviewItem& item, int first, int second) override;
+  void InvalidateOwner() override;
+  bool FaviconPixels(const std::string& url, std::vector<uint32_t>* pixels, int* width,
+                     int* height) override;
+  bool AnchorRect(const SitePreviewRequest& request, RECT* out) override;
+  void OpenItem(const SitePreviewRequest& request, const std::string& url) override;
+  void Repaint() override;
+  // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
+  void SetFolderPreviewOwner(int kind, int index) {
+    folderOwnerKind_ = kind;
+    folderOwnerIndex_ = index;
+  }
+
+ private:
+  // Client rectangle to screen, through the floating panel while the sidebar floats.
+  bool ItemScreenRect(RECT client, RECT* out);
+  void BuildFonts();
+  void FreeFonts();
+  RECT HoverItemRect(int kind, int index);
+  void RefreshTooltip();
+  void SetTooltipText(const std::wstring& text);
+  void PaintSidebarRegion(HDC dc, const IxoShellLayout& layout);
+
+  IxoShellWindow& shell_;
+  ShellWindowParams params_;
+  HWND hwnd_ = nullptr;
+  int dpi_ = 96;
+  int sidebarWidth_ = 240;
+  bool sidebarHidden_ = false;
+  int pinnedRows_ = 0;
+  int bandRows_ = 0;
+  bool dropAreaA_ = false;
+  bool dropAreaB_ = false;
+  // Set while the floating sidebar paints or routes input.
+  int floatingNesting_ = 0;
+  bool overRowAction_ = false;
+  IxoPalette palette_{};
+  HFONT textFont_ = nullptr;
+  HFONT semiboldFont_ = nullptr;
+  HFONT smallFont_ = nullptr;
+  HFONT glyphFont_ = nullptr;
+  HFONT mediumGlyphFont_ = nullptr;
+  HFONT largeGlyphFont_ = nullptr;
+  HFONT largeTextFont_ = nullptr;
+  std::vector<HitRect> hitRects_;
+  IxoCaptionIsland caption_;
+  IxoFloatingSidebar floating_;
+  IxoHoverTracker tracker_;
+  IxoTooltipDelay tooltip_;
+  IxoThemeSyncCache themeSync_;
+  std::unique_ptr<IxoSidebarViewAccess> view_;
+  std::unique_ptr<IxoSpacesStrip> strip_;
+  bool tracking_ = false;
+  POINT lastPointer_{-1, -1};
+  MenuDismissGuard menuGuard_;
+  int folderOwnerKind_ = 0;
+  int folderOwnerIndex_ = -1;
+  IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
+  IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
+};
+
+}  // namespace ixo_client

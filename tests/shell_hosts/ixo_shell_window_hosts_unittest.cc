@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_stand_in_framework.h"
+#include "ixo_engine_events.h"
+#include "ixo_test_catalog.h"
+#include "ixo_test_sidebar_view.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+struct Spaces final : IxoSpacesHost {
+  std::vector<SpaceListEntry> entries;
+  std::vector<SpaceListEntry> ListSpaces() override { return entries; }
+  std::string SpaceThemeId(const std::string&) override { return {}; }
+  std::vector<std::string> ListProfiles() override { return {"Default\tPersonal"}; }
+  std::string CreateSpaceAndSwitch(int64_t, const NewSpaceRequest&, const std::string&) override {
+    return {};
+  }
+};
+
+struct Appearance final : IxoAppearanceSource {
+  int32_t LayoutMode() override { return 1; }
+  std::string CurrentThemeId() override { return "pure"; }
+  int32_t AppearanceChoice() override { return choice; }
+  int32_t choice = 1;
+  int32_t Saturation() override { return 50; }
+};
+
+POINT Center(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+class ShellWindowHostsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ixo_engine::IxoStandInFramework::Options options;
+    options.show_windows = false;
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
+    ASSERT_TRUE(engine_->Start());
+    for (const char* id : {"space-home", "space-work", "space-read"}) {
+      SpaceListEntry e;
+      e.id = id;
+      e.name = std::string(id).substr(6);
+      e.profileId = "Default";
+      spaces_.entries.push_back(e);
+    }
+    std::string error;
+    const auto before = engine_->window_ids();
+    ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
+    for (WindowId id : engine_->window_ids()) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) first_ = id;
+    }
+    ShellWindowParams params;
+    params.shell_id = first_;
+    params.first_window = first_;
+    params.handle = engine_->FindWindow(first_)->top;
+    params.framework = engine_.get();
+    params.space_id = "space-home";
+    params.spaces = &spaces_;
+    params.appearance = &appearance_;
+    shell_ = std::make_unique<IxoShellWindow>(params);
+    ASSERT_NE(shell_->window_handle(), nullptr);
+    ASSERT_NE(shell_->hosts(), nullptr);
+    shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(150);
+  }
+  void TearDown() override {
+    shell_.reset();
+    engine_.reset();
+  }
+  POINT ToScreen(POINT p) {
+    ClientToScreen(shell_->window_handle(), &p);
+    return p;
+  }
+  bool MoveTo(POINT screen) {
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                std::to_wstring(screen.y));
+  }
+
+  std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
+  Spaces spaces_;
+  Appearance appearance_;
+  WindowId first_ = 0;
+  std::unique_ptr<IxoShellWindow> shell_;
+};
+
+// The system asks the real window: only maximize is a non-client button.
+TEST_F(ShellWindowHostsTest, RealWindowAnswersCaptionHitCodes) {
+  HWND hwnd = shell_->window_handle();
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  auto hit = [&](POINT client) {
+    const POINT s = ToScreen(client);
+    return SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(s.x, s.y));
+  };
+  EXPECT_EQ(hit(Center(layout.maximize)), HTMAXBUTTON);
+  EXPECT_EQ(hit(Center(layout.close)), HTCLIENT);
+  EXPECT_EQ(hit(Center(layout.minimize)), HTCLIENT);
+  EXPECT_EQ(hit(POINT{Center(layout.close).x, 2}), HTTOP);
+  EXPECT_EQ(shell_->hosts()->strip()->PipCount(), 3);
+}
+
+// The Spaces strip in the floating sidebar, revealed by resting at the left
+// edge, with the close button hovered: the picture of this test run.
+TEST_F(ShellWindowHostsTest, FloatingSidebarWithStripAndHoveredCloseButton) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  hosts->SetSidebarHidden(true);
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  EXPECT_FALSE(hosts->floating().revealed());
+
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{3, 300})));
+  LoadShellTestCatalog();
+  const uint64_t start = GetTickCount64();
+  while (!hosts->floating().revealed() && GetTickCount64() - start < 1500) {
+    ixo_test::PumpMessagesFor(10);
+  }
+  ASSERT_TRUE(hosts->floating().revealed());
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  // Away to the close button at once: the panel stays its half second.
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.close))));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(hosts->caption().hot(), HTCLOSE);
+  EXPECT_TRUE(hosts->floating().revealed());
+  RedrawWindow(shell_->window_handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RedrawWindow(hosts->floating().window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT area{};
+  GetWindowRect(shell_->window_handle(), &area);
+  area.left -= 20;
+  COLORREF probe = 0;
+  const POINT close = ToScreen(Center(layout.close));
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\shell_floating_sidebar.png", &probe,
+      POINT{close.x - 12, close.y}));
+  EXPECT_EQ(probe, RGB(0xC4, 0x2B, 0x1C));  // the hot close button's red
+
+  // Leaving over the page lets it go.
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
+  ixo_test::PumpMessagesFor(900);
+  EXPECT_FALSE(hosts->floating().revealed());
+}
+
+TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
+  LoadShellTestCatalog();
+  IxoSidebarHost* host = shell_->hosts();
+  EXPECT_EQ(host->Shell(), shell_.get());
+  EXPECT_EQ(host->SidebarWindow(), shell_->window_handle());
+  EXPECT_EQ(host->Scale(0), 0);
+  EXPECT_EQ(host->Scale(4), MulDiv(4, host->Dpi(), 96));
+  EXPECT_EQ(host->SidebarWidth(), 240);
+  EXPECT_EQ(host->SpaceId(), "space-home");
+  EXPECT_EQ(host->SpaceTitle(), L"home");
+  spaces_.entries.erase(spaces_.entries.begin());
+  EXPECT_EQ(host->SpaceTitle(), L"Bookmarks");
+  EXPECT_EQ(host->HighlightedElementKind(), 0);
+  EXPECT_EQ(host->HighlightedElementIndex(), -1);
+  EXPECT_TRUE(host->SplitPaneRects(0, 0).empty());
+  EXPECT_FALSE(host->WindowSnapshot(0, nullptr));
+  ixo_framework::WindowSnapshot snapshot;
+  EXPECT_TRUE(host->WindowSnapshot(first_, &snapshot));
+  EXPECT_EQ(snapshot.window_id, first_);
+  EXPECT_EQ(host->SpacesStrip(), shell_->hosts()->strip());
+
+  const IxoSidebarRects rects = host->SidebarRects();
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(true);
+  EXPECT_TRUE(SameRect(rects.sidebar, layout.sidebar));
+  EXPECT_TRUE(SameRect(rects.stripRow, layout.stripRow));
+  EXPECT_TRUE(SameRect(rects.headerButton, layout.searchTabs));
+  EXPECT_FALSE(rects.headerButtonIsUpdate);
+
+  // The view's list comes first; the bottom-bar buttons that are laid out follow.
+  std::vector<HitRect> list(1);
+  list[0].bounds = RECT{10, 200, 200, 230};
+  list[0].id = 7;
+  list[0].name = L"Row";
+  host->SetHitRects(std::move(list));
+  const std::vector<HitRect>& hits = shell_->hosts()->hit_rects();
+  ASSERT_EQ(hits.size(), 3u);  // the row, then profile and feedback of the default footer
+  EXPECT_EQ(hits[0].id, 7);
+  EXPECT_EQ(hits[1].id, 0x5000);
+  EXPECT_EQ(hits[1].name, L"Profile");
+  EXPECT_TRUE(SameRect(hits[1].bounds, layout.profile));
+  EXPECT_EQ(hits[2].id, 0x5003);
+  EXPECT_EQ(hits[2].role, 1);
+  const IxoChromeImage image = host->RenderChrome(RECT{-10, -10, 50, 30});
+  EXPECT_EQ(image.width, 50);
+  EXPECT_EQ(image.height, 30);
+  EXPECT_EQ(image.pixels.size(), 50u * 30u * 4u);
+  const IxoChromeImage none = host->RenderChrome(RECT{-50, -50, -10, -10});
+  EXPECT_TRUE(none.pixels.empty());
+}
+
+// Colours and theme reach each hosted engine window once per change.
+TEST_F(ShellWindowHostsTest, ThemeIsPushedOncePerChange) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  const int colours = CountEngineOps(*engine_, "SetWindowColors");
+  const int themes = CountEngineOps(*engine_, "SendToExtension");
+  EXPECT_GE(colours, 1);
+  EXPECT_GE(themes, 1);
+  hosts->SyncWindowColors();
+  hosts->PushThemeToPages();
+  hosts->SyncWindowColors();
+  EXPECT_EQ(CountEngineOps(*engine_, "SetWindowColors"), colours);
+  EXPECT_EQ(CountEngineOps(*engine_, "SendToExtension"), themes);
+  appearance_.choice = 2;  // dark
+  hosts->ApplyTheme();
+  EXPECT_EQ(CountEngineOps(*engine_, "SetWindowColors"), colours + 1);
+  EXPECT_EQ(CountEngineOps(*engine_, "SendToExtension"), themes + 1);
+}
+
+TEST_F(ShellWindowHostsTest, PreviewHostsAnswerOnlyForThePresentedBrowser) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  SidebarItemRow tile;
+  tile.itemId = "pin-1";
+  tile.url = "https://a.test/";
+  tile.rect = RECT{10, 100, 50, 140};
+  view->pinned = {tile};
+  hosts->SetSidebarView(std::move(owned));
+
+  SitePreviewRequest request;
+  request.pinned = true;
+  request.itemId = "pin-1";
+  request.browserId = first_;
+  RECT anchor{};
+  ASSERT_TRUE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
+  EXPECT_EQ(anchor.left, ToScreen(POINT{10, 100}).x);
+  EXPECT_EQ(anchor.bottom, ToScreen(POINT{50, 140}).y);
+  request.browserId = first_ + 1000;  // built for another browser
+  EXPECT_FALSE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
+  static_cast<IxoSitePreviewHost*>(hosts)->OpenItem(request, "https://b.test/");
+  request.itemId = "missing";
+  request.browserId = first_;
+  EXPECT_FALSE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
+
+  // The engine answers no favicon here: false, outputs untouched.
+  std::vector<uint32_t> pixels = {1};
+  int w = -1, h = -1;
+  EXPECT_FALSE(hosts->FaviconPixels("https://a.test/", &pixels, &w, &h));
+  EXPECT_EQ(pixels.size(), 1u);
+  EXPECT_EQ(w, -1);
+
+  // A text field of the window keeps the folder preview closed.
+  SetForegroundWindow(shell_->window_handle());
+  ixo_test::PumpMessagesFor(50);
+  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 300, 10, 200, 24,
+                              shell_->window_handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetFocus(shell_->window_handle());
+  const bool open = hosts->CanShow();
+  SetFocus(edit);
+  EXPECT_FALSE(hosts->CanShow());
+  if (GetForegroundWindow() == shell_->window_handle()) EXPECT_TRUE(open);
+  DestroyWindow(edit);
+}
+
+// A tooltip appears only once the pointer rested the double-click time.
+TEST_F(ShellWindowHostsTest, CaptionTooltipAfterTheRestDelay) {
+  LoadShellTestCatalog();
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.close))));
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_EQ(hosts->tooltip_text(), L"Close");
+  HWND tip = TooltipWindowForTesting();
+  EXPECT_FALSE(tip && IsWindowVisible(tip) && TooltipOwnerForTesting() == shell_->window_handle());
+  ixo_test::PumpMessagesFor(static_cast<int>(GetDoubleClickTime()) + 200);
+  tip = TooltipWindowForTesting();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(TooltipOwnerForTesting(), shell_->window_handle());
+  // Over the page the text empties and the tooltip goes (Wine notices the
+  // leave on its tracking timer, within the hover time).
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
+  ixo_test::PumpMessagesFor(800);
+  EXPECT_EQ(hosts->tooltip_text(), L"");
+  tip = TooltipWindowForTesting();
+  EXPECT_TRUE(!tip || !IsWindowVisible(tip));
+}
+
+TEST(MenuDismissGuardTest, SwallowsOnlyTheClosingPress) {
+  MenuDismissGuard guard;
+  const RECT button{10, 10, 40, 40};
+  EXPECT_FALSE(guard.Swallows(POINT{20, 20}, 100));  // not armed
+  guard.Arm(button, 1000);
+  EXPECT_TRUE(guard.Swallows(POINT{20, 20}, 1050));
+  EXPECT_FALSE(guard.Swallows(POINT{20, 20}, 1050));  // the check disarmed it
+  guard.Arm(button, 1000);
+  EXPECT_FALSE(guard.Swallows(POINT{20, 20}, 1051));
+  guard.Arm(button, 1000);
+  EXPECT_FALSE(guard.Swallows(POINT{50, 20}, 1010));
+}
+
+}  // namespace
+}  // namespace ixo_client

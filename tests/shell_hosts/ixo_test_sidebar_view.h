@@ -1,0 +1,94 @@
+// A sidebar view of rows the test sets, recording what the shell asks of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ixo_sidebar_view_access.h"
+
+namespace ixo_client {
+
+class TestSidebarView final : public IxoSidebarViewAccess {
+ public:
+  const std::vector<SidebarTabRow>& TabRows() const override { return tabs; }
+  const std::vector<SidebarItemRow>& PinnedTiles() const override { return pinned; }
+  int VisiblePinnedCount() const override { return visiblePinned; }
+  const std::vector<SidebarItemRow>& BookmarkRows() const override { return bookmarks; }
+  const std::vector<SidebarGroupHeader>& GroupHeaders() const override { return groups; }
+  bool HasRootRow() const override { return !IsRectEmpty(&rootRow); }
+  std::wstring RootRowTitle() const override { return L"Bookmarks"; }
+  std::vector<SidebarBookmarkEntry> BookmarkEntries() const override { return {}; }
+  RECT ElementRect(int kind, int index) const override {
+    auto at = [index](const auto& rows) {
+      return index >= 0 && index < static_cast<int>(rows.size()) ? rows[index].rect : RECT{};
+    };
+    switch (kind) {
+      case kSidebarElementTabRow: return at(tabs);
+      case kSidebarElementPinnedTile: return at(pinned);
+      case kSidebarElementBookmarkRow: return at(bookmarks);
+      case kSidebarElementRootRow: return rootRow;
+      case kSidebarElementGroupHeader: return at(groups);
+      default: return RECT{};
+    }
+  }
+  RECT ActiveArrowRect() const override { return activeArrow; }
+  RECT NewTabRowRect() const override { return newTabRow; }
+  RECT NewTabButtonRect() const override { return newTabButton; }
+  RECT ClearTabsRect() const override { return RECT{}; }
+  bool ItemRect(int, const std::string&, RECT*) const override { return false; }
+  SidebarTabBinding BindingForTab(int) const override { return {}; }
+  int ActiveTabId() const override { return activeTab; }
+  std::string CurrentUrl() const override { return currentUrl; }
+  bool PressDragPending() const override { return false; }
+  void Paint(HDC, const IxoSidebarRects&, const IxoPalette&) override { ++paints; }
+  void PaintAfterChrome(HDC) override {}
+  void Refresh() override {}
+  void SetClearTabsButton(bool) override {}
+  void SetClearTabsProgress(double) override {}
+  void SetAgentLock(bool) override {}
+  bool SetAltHoverRow(int, POINT) override { return false; }
+  void TransferBinding(int64_t, int, int) override {}
+  void MarkArrivedTab(int tab) override { arrived.push_back(tab); }
+  void SwapStagedRows() override {}
+  void DropStagedRows() override {}
+  bool TakeKeyboardFocus() override { return false; }
+  void LeaveKeyboardFocus() override {}
+  bool HasKeyboardFocus() const override { return false; }
+  bool OnKey(UINT) override { return false; }
+  bool FocusedRowAnchor(POINT*) const override { return false; }
+  bool ScrollBy(POINT, int) override { return false; }
+  void SelectAdjacentTab(int) override {}
+  bool ClearMultiSelection() override { return false; }
+  void RevealRow(const std::string& id, const std::string& detail) override {
+    revealed.push_back(id + "|" + detail);
+  }
+  void OpenItemUrl(const std::string&, const std::string&) override {}
+  void BeginTabDrag(const SidebarItemKey&, POINT) override {}
+  bool HasDragSession() const override { return false; }
+  bool IsDragActive() const override { return false; }
+  void DragTo(POINT) override {}
+  void EndDrag() override {}
+  void DropDragState() override {}
+  bool CancelDrag() override { return false; }
+  bool DragStep() override { return false; }
+  void DragDelayedAction() override {}
+  bool ApplyMove(const SidebarPaneMove&) override { return false; }
+  void MoveSplitPane(int64_t, int, int) override {}
+
+  std::vector<SidebarTabRow> tabs;
+  std::vector<SidebarItemRow> pinned;
+  int visiblePinned = 0;
+  std::vector<SidebarItemRow> bookmarks;
+  std::vector<SidebarGroupHeader> groups;
+  RECT rootRow{};
+  RECT activeArrow{};
+  RECT newTabRow{};
+  RECT newTabButton{};
+  int activeTab = 0;
+  std::string currentUrl;
+  int paints = 0;
+  std::vector<int> arrived;
+  std::vector<std::string> revealed;
+};
+
+}  // namespace ixo_client
