@@ -90,6 +90,7 @@ void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWN
   }
   spaces_[space_id] = browser;
   released_.erase(browser);
+  if (delegate_) delegate_->SpaceBrowserChanged(space_id, browser);
   if (std::find(order_.begin(), order_.end(), space_id) == order_.end()) {
     order_.push_back(space_id);
   }
@@ -107,7 +108,10 @@ void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWN
 bool IxoBrowserHost::Present(const std::string& space_id) {
   auto it = spaces_.find(space_id);
   if (it == spaces_.end() || it->second < 1) return false;
-  if (space_id != current_space_ && !current_space_.empty()) previous_space_ = current_space_;
+  const bool switching = space_id != current_space_;
+  HWND outgoing = HandleOf(current_browser_);
+  if (switching && delegate_) delegate_->WillPresentSpace(space_id, it->second);
+  if (switching && !current_space_.empty()) previous_space_ = current_space_;
   current_space_ = space_id;
   current_browser_ = it->second;
   for (const auto& [browser, handle] : handles_) {
@@ -121,6 +125,10 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
     Place(content_);
     ShowWindow(shown, SW_SHOWNA);
     if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
+  }
+  if (switching && delegate_) {
+    if (delegate_->IsSlideActive()) delegate_->SetSlideWindows(shown, outgoing);
+    delegate_->DidPresentSpace(space_id);
   }
   return true;
 }
@@ -181,12 +189,17 @@ bool IxoBrowserHost::Remove(WindowId browser) {
 void IxoBrowserHost::ReleaseAllToDesktop() {
   for (const auto& [browser, handle] : handles_) {
     if (!IsWindow(handle) || GetParent(handle) != shell_) continue;
-    ShowWindow(handle, SW_HIDE);
-    RemoveHostProps(handle);
-    LONG_PTR style = GetWindowLongPtrW(handle, GWL_STYLE);
-    SetWindowLongPtrW(handle, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CHILD)) | WS_POPUP);
-    SetParent(handle, nullptr);
+    ReturnWindowToDesktop(handle);
   }
+}
+
+void ReturnWindowToDesktop(HWND window) {
+  if (!window || !IsWindow(window)) return;
+  ShowWindow(window, SW_HIDE);
+  RemoveHostProps(window);
+  LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  SetWindowLongPtrW(window, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CHILD)) | WS_POPUP);
+  SetParent(window, nullptr);
 }
 
 void IxoBrowserHost::Place(const RECT& content) {

@@ -1,0 +1,85 @@
+// The shell window as the browser host's delegate and the media card's host:
+// thin answers from the window's state.
+#include "ixo_shell_window.h"
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_text_conversion.h"
+#include "ixo_theme.h"
+
+namespace ixo_client {
+
+void IxoShellWindow::CurrentPalette(IxoPalette* out) {
+  // Without Space services: the built-in "pure" look, dark when incognito.
+  MakePalette(out, FindTheme("pure"), IsIncognito() ? 2 : 1, 10);
+}
+
+void IxoShellWindow::RefreshChildren() {
+  model_dirty_ = true;
+  if (media_card_) media_card_->Refresh();
+  if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void IxoShellWindow::HostedBrowserIds(std::vector<int64_t>* out) {
+  out->clear();
+  // The Space map is ordered by Space id, whatever order the window shows.
+  for (const auto& [space, browser] : host_.spaces()) out->push_back(browser);
+}
+
+void IxoShellWindow::ShownTabIds(std::vector<int>* out) {
+  out->clear();
+  const ixo_framework::WindowId browser = host_.current_browser();
+  if (browser < 1 || !params_.cache) return;
+  if (params_.login_required && window_handle() && !IsWindowVisible(hwnd_)) return;
+  const WindowSnapshotTab* active = params_.cache->ActiveTab(browser);
+  if (!active) return;
+  out->push_back(static_cast<int>(active->tab_id));
+  if (const WindowSnapshotSplit* split = params_.cache->FindEntryForTab(browser, active->tab_id)) {
+    for (int32_t tab : split->pane_tabs) out->push_back(tab);
+  }
+}
+
+void IxoShellWindow::TabTitle(std::wstring* out, int64_t browser_id, int tab_id) {
+  out->clear();
+  if (!params_.cache) return;
+  if (const WindowSnapshotTab* tab = params_.cache->FindTab(browser_id, tab_id)) {
+    *out = Utf8ToWide(tab->title);
+  }
+}
+
+void IxoShellWindow::InvalidateSidebar() {
+  if (!window_handle() || destroying_) return;
+  InvalidateModel();
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  InvalidateRect(hwnd_, &layout.sidebar, FALSE);
+}
+
+void IxoShellWindow::InvalidateCard() {
+  if (!window_handle() || destroying_) return;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  RECT card = layout.miniPlayer;
+  if (card.top < card.bottom) {
+    card.top -= MulDiv(6, dpi_, 96);
+    InvalidateRect(hwnd_, &card, FALSE);
+  }
+}
+
+void IxoShellWindow::ActivateMediaTab(int64_t browser_id, int tab_id) {
+  if (!params_.framework) return;
+  if (params_.framework->Op83(tab_id) && params_.services.app) {
+    params_.services.app->ShowBrowserSpace(browser_id);
+  }
+}
+
+void IxoShellWindow::SetCapture(bool capture) {
+  if (!window_handle()) return;
+  if (capture) {
+    ::SetCapture(hwnd_);
+  } else if (GetCapture() == hwnd_) {
+    // Another window's capture is not ours to end.
+    ReleaseCapture();
+  }
+}
+
+}  // namespace ixo_client
