@@ -47,6 +47,8 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
     return now_ ? now_() : static_cast<int64_t>(GetTickCount64());
   });
   media_card_ = std::make_unique<IxoStandInMediaCard>(*this);
+  caps_ = std::make_unique<IxoCornerCaps>(*this);
+  bubble_ = std::make_unique<IxoStatusBubble>(*this);
   if (!params_.space_id.empty() && !IsIncognitoSpaceId(params_.space_id)) {
     last_user_space_ = params_.space_id;
   }
@@ -473,6 +475,9 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case kMsgRestack:
+      // The engine window moved in the z-order: the overlays go back on top.
+      bubble_->Raise();
+      caps_->Raise();
       return 0;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;

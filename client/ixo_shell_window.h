@@ -22,9 +22,11 @@
 #include "ixo_framed_window.h"
 #include "ixo_hosted_shell.h"
 #include "ixo_shell_browser_host.h"
+#include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_cache.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_space_swipe.h"
+#include "ixo_status_bubble.h"
 
 namespace ixo_client {
 
@@ -94,7 +96,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnFullscreenChanged(ixo_framework::WindowId window, bool fullscreen,
                            const RECT& bounds) override;
   int32_t FocusAddressField(ixo_framework::WindowId) override { return 0; }
-  void OnStatusText(ixo_framework::WindowId, const std::wstring&) override {}
+  void OnStatusText(ixo_framework::WindowId window, const std::wstring& text) override;
   void OnSuggestionsText(ixo_framework::WindowId, const std::string&) override {}
   void OnBusyChanged(ixo_framework::WindowId, int32_t) override {}
   int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
@@ -146,6 +148,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void set_clock(std::function<int64_t()> now) { now_ = std::move(now); }
   IxoContentSlideAccess* content_slide() { return slide_.get(); }
   IxoMediaCardAccess* media_card() { return media_card_.get(); }
+  IxoCornerCaps& corner_caps() { return *caps_; }
+  IxoStatusBubble& status_bubble() { return *bubble_; }
 
   // Gestures (ixo_shell_window_gestures.cc).
   bool SwitchSpaceBy(int step);
@@ -239,6 +243,8 @@ class IxoShellWindow final : public IxoHostedShell,
   std::function<int64_t()> now_;
   std::unique_ptr<IxoContentSlideAccess> slide_;
   std::unique_ptr<IxoMediaCardAccess> media_card_;
+  std::unique_ptr<IxoCornerCaps> caps_;
+  std::unique_ptr<IxoStatusBubble> bubble_;
   HWND slide_new_browser_ = nullptr;
   HWND slide_old_browser_ = nullptr;
   bool reveal_on_present_ = false;

@@ -124,6 +124,13 @@ void IxoShellWindow::ApplyLayout() {
 void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   last_content_ = layout.content;
   host_.Place(layout.content);
+  HostedGeometry geometry;
+  geometry.content = layout.content;
+  geometry.cornerRadius = MulDiv(8, dpi_, 96);
+  geometry.cardTopRounded = layout_mode_ == kIxoShellLayoutPerformance;
+  geometry.roundBottomRight = layout.content.right < layout.window.right;
+  geometry.contentFullscreen = host_.window_fullscreen();
+  caps_->Layout(geometry);
 }
 
 void IxoShellWindow::RefreshLayout() {

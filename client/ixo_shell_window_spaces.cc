@@ -125,10 +125,19 @@ void IxoShellWindow::FinishSpaceSlide() {
 }
 
 void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
+  // The text was the other Space's page's.
+  bubble_->SetText(std::wstring());
   if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
   if (params_.services.spaces && !params_.agent && !closing_ && !IsAgentSpaceId(space_id)) {
     params_.services.spaces->SaveSpace(space_id);
   }
+}
+
+void IxoShellWindow::OnStatusText(WindowId window, const std::wstring& text) {
+  if (params_.agent) return;
+  // Only the page shown (or the one that will be) speaks.
+  if (ActiveBrowserId() != window) return;
+  bubble_->SetText(text);
 }
 
 void IxoShellWindow::SpaceBrowserChanged(const std::string& space_id, int64_t browser_id) {
