@@ -71,6 +71,7 @@ IxoShellWindow::~IxoShellWindow() {
   host_.ReleaseAllToDesktop();
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   if (hwnd_) Shells().erase(hwnd_);
+  if (ui_font_) DeleteObject(ui_font_);
 }
 
 void IxoShellWindow::CreateShellWindow() {
@@ -220,7 +221,8 @@ void IxoShellWindow::NoteDistillable(ixo_framework::TabId tab, bool distillable)
 void IxoShellWindow::SetLayoutMode(IxoShellLayoutMode mode) {
   if (mode == layout_mode_) return;
   layout_mode_ = mode;
-  RefreshLayout();
+  ApplyLayout();
+  RefreshChildren();
 }
 
 bool IxoShellWindow::NeedsDefaultSpace() const {
@@ -482,7 +484,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgModelRefresh:
       model_refresh_posted_ = false;
       if (model_dirty_) {
-        model_dirty_ = false;
+        SyncChildWindows();
         InvalidateRect(hwnd_, nullptr, FALSE);
       }
       return 0;

@@ -151,6 +151,14 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoCornerCaps& corner_caps() { return *caps_; }
   IxoStatusBubble& status_bubble() { return *bubble_; }
 
+  // Child-window refresh (ixo_shell_window_refresh.cc).
+  void SyncChildWindows();
+  void ScheduleSplitHover();
+  void NoteTabActivated(int tab);
+  // The tab's recency stamp; 0 for a tab never noted.
+  uint64_t TabLastActiveTick(int tab) const;
+  size_t recent_tab_count() const { return tab_recency_.size(); }
+
   // Gestures (ixo_shell_window_gestures.cc).
   bool SwitchSpaceBy(int step);
   bool OnSideButton(POINT client, bool forward, bool anywhere);
@@ -178,7 +186,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void CurrentPalette(IxoPalette* out) override;
   void ContentBounds(RECT* out) override;
   void WindowBounds(RECT* out) override;
-  HFONT UiFont() override { return nullptr; }
+  HFONT UiFont() override;
   ixo_framework::IxoFramework* Framework() override { return params_.framework; }
   bool IsAgentWindow() override { return params_.agent; }
   void Relayout() override { ApplyLayout(); }
@@ -245,6 +253,8 @@ class IxoShellWindow final : public IxoHostedShell,
   std::unique_ptr<IxoMediaCardAccess> media_card_;
   std::unique_ptr<IxoCornerCaps> caps_;
   std::unique_ptr<IxoStatusBubble> bubble_;
+  HFONT ui_font_ = nullptr;  // owned; made for ui_font_dpi_
+  int ui_font_dpi_ = 0;
   HWND slide_new_browser_ = nullptr;
   HWND slide_old_browser_ = nullptr;
   bool reveal_on_present_ = false;
@@ -261,6 +271,11 @@ class IxoShellWindow final : public IxoHostedShell,
   bool agent_window_shown_ = false;
   std::string lent_space_;
   ixo_framework::WindowId lent_browser_ = 0;
+  int CurrentTabId() const;
+  std::map<int, uint64_t> tab_recency_;
+  uint64_t tab_recency_counter_ = 0;
+  int last_noted_tab_ = 0;
+  bool last_strip_wide_ = true;
 };
 
 }  // namespace ixo_client

@@ -3,6 +3,7 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_fonts.h"
 #include "ixo_text_conversion.h"
 #include "ixo_theme.h"
 
@@ -13,9 +14,22 @@ void IxoShellWindow::CurrentPalette(IxoPalette* out) {
   MakePalette(out, FindTheme("pure"), IsIncognito() ? 2 : 1, 10);
 }
 
+HFONT IxoShellWindow::UiFont() {
+  // The small text font, 11 px at 96 DPI, made again when the DPI changes.
+  if (!ui_font_ || ui_font_dpi_ != dpi_) {
+    if (HFONT font = CreateUiFont(dpi_, 11, FW_NORMAL)) {
+      if (ui_font_) DeleteObject(ui_font_);
+      ui_font_ = font;
+      ui_font_dpi_ = dpi_;
+    }
+  }
+  return ui_font_;
+}
+
 void IxoShellWindow::RefreshChildren() {
+  ScheduleSplitHover();
   model_dirty_ = true;
-  if (media_card_) media_card_->Refresh();
+  SyncChildWindows();
   if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 

@@ -116,6 +116,8 @@ void IxoShellWindow::ApplyLayout() {
   if (!window_handle() || IsIconic(hwnd_)) return;
   InvalidateModel();
   InvalidateRect(hwnd_, nullptr, FALSE);
+  // The page speaks again once it is in its new place.
+  bubble_->SetText(std::wstring());
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
   PlaceBrowser(layout);

@@ -35,6 +35,8 @@ HBITMAP CaptureClient(HWND window, int width, int height) {
 
 int IxoShellWindow::SwitchSpace(const std::string& space_id) {
   if (space_id.empty() || space_id == host_.current_space()) return 0;
+  // The tab left behind counts as recently used.
+  NoteTabActivated(CurrentTabId());
   ShellPresentationServices* presentation = params_.services.presentation;
   if (IsAgentSpaceId(space_id)) {
     if (!presentation) return 0;

@@ -109,21 +109,30 @@ TEST_F(ShellWindowTest, CornerMaskFollowsTheLayoutAndFullscreen) {
   shell_->OnFullscreenChanged(a, false, RECT{});
 }
 
-TEST_F(ShellWindowTest, ScreenshotOfTheShellWindow) {
-  const WindowId a = OpenEngineWindow();
-  MakeShell(a, "space-a");
+TEST_F(ShellWindowTest, ScreenshotsOfTheShellWindowInEveryLayout) {
+  MakeShellWithSpaces({"space-a", "space-b"});
   HWND hwnd = shell_->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   SetClientSize(1000, 640);
-  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ixo_test::PumpMessagesFor(300);
-  RECT area{};
-  GetWindowRect(hwnd, &area);
-  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\shell_window.png"));
-  // The caption buttons sit inside the client area, below its top edge.
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  EXPECT_GE(origin.y, area.top);
+  const struct {
+    IxoShellLayoutMode mode;
+    const wchar_t* name;
+  } shots[] = {{kIxoShellLayoutPerformance, L"performance"},
+               {kIxoShellLayoutBalanced, L"balanced"},
+               {kIxoShellLayoutComfortable, L"comfortable"}};
+  for (const auto& shot : shots) {
+    shell_->SetLayoutMode(shot.mode);
+    // Laying out clears the text; the page's next one shows again.
+    shell_->OnStatusText(browsers_[0], std::wstring(L"https://example.com/") + shot.name);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+        area, nullptr, ixo_test::ExeDir() + L"\\shell_window_" + shot.name + L".png"));
+    // The page sits where the layout put it, below any band above it.
+    EXPECT_EQ(PlacedRect(browsers_[0]), shell_->content_rect());
+  }
 }
 
 }  // namespace
