@@ -84,12 +84,16 @@ int main() {
       shell.ApplyLayout();
       Pump();
     });
+    const double chrome = MicrosecondsPerRound(100, [&](int) {
+      RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    });
     const double repaint = MicrosecondsPerRound(100, [&](int) {
       RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     });
     std::printf(
-        "mode %d: calculate %.3f us, cached %.3f us, apply %.1f us, repaint %.1f us (%lld)\n",
-        mode, calc, cached, apply, repaint, sink);
+        "mode %d: calculate %.3f us, cached %.3f us, apply %.1f us, chrome repaint %.1f us, "
+        "repaint with the page %.1f us (%lld)\n",
+        mode, calc, cached, apply, chrome, repaint, sink);
   }
   return 0;
 }
