@@ -128,6 +128,8 @@ void IxoShellWindow::CreateShellWindow() {
   // The engine may show its window only later, when it is already our child.
   if (engine_visible || (!params_.agent && !params_.login_required)) {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
+  } else if (!params_.agent) {
+    hold_hidden_ = true;
   }
 }
 

@@ -143,6 +143,9 @@ class IxoShellWindow final : public IxoHostedShell,
   int SwitchSpace(const std::string& space_id);
   bool ShowBrowser(ixo_framework::WindowId browser, bool activate);
   void PlaceBelow(HWND other);
+  // Shows a window held hidden until the user may use it.
+  void Reveal();
+  bool hold_hidden() const { return hold_hidden_; }
   bool IsSpaceTransitionActive();
   void ArmSpaceSlide(const std::string& space_id, int64_t browser_id);
   void set_clock(std::function<int64_t()> now) { now_ = std::move(now); }
@@ -276,6 +279,7 @@ class IxoShellWindow final : public IxoHostedShell,
   uint64_t tab_recency_counter_ = 0;
   int last_noted_tab_ = 0;
   bool last_strip_wide_ = true;
+  bool hold_hidden_ = false;
 };
 
 }  // namespace ixo_client

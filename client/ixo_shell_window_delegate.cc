@@ -43,7 +43,7 @@ void IxoShellWindow::ShownTabIds(std::vector<int>* out) {
   out->clear();
   const ixo_framework::WindowId browser = host_.current_browser();
   if (browser < 1 || !params_.cache) return;
-  if (params_.login_required && window_handle() && !IsWindowVisible(hwnd_)) return;
+  if (hold_hidden_) return;
   const WindowSnapshotTab* active = params_.cache->ActiveTab(browser);
   if (!active) return;
   out->push_back(static_cast<int>(active->tab_id));

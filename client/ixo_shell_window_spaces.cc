@@ -82,7 +82,7 @@ void IxoShellWindow::WillPresentSpace(const std::string& space_id, int64_t brows
 
 void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_id) {
   if (!window_handle() || destroying_ || IsIncognito() || params_.agent) return;
-  if (params_.login_required && !IsWindowVisible(hwnd_)) return;  // held hidden
+  if (hold_hidden_) return;
   if (space_id == host_.current_space() || host_.current_browser() < 1 || !slide_) return;
   if (slide_->armed() || slide_->running()) {
     KillTimer(hwnd_, kTimerSlide);
@@ -167,7 +167,7 @@ bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
     }
   }
   if (space.empty() || browser < 1) return false;
-  if (params_.agent || destroying_ || !window_handle()) return true;
+  if (params_.agent || hold_hidden_ || destroying_ || !window_handle()) return true;
   if (reveal_on_present_) {
     reveal_on_present_ = false;
     ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
@@ -190,6 +190,22 @@ bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
     }
   }
   return true;
+}
+
+void IxoShellWindow::Reveal() {
+  if (!hold_hidden_ || !window_handle()) return;
+  hold_hidden_ = false;
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+  ApplyLayout();
+  if (params_.framework) {
+    for (const std::string& space : host_.order()) {
+      auto it = host_.spaces().find(space);
+      if (it == host_.spaces().end() || it->second < 1) continue;
+      params_.framework->Op48(it->second, it->second == host_.current_browser());
+    }
+  }
+  if (HWND page = host_.presented_handle()) SetFocus(page);
 }
 
 void IxoShellWindow::PlaceBelow(HWND other) {

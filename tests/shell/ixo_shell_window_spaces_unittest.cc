@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ixo_engine_window_cache.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
@@ -168,6 +169,37 @@ TEST_F(ShellWindowTest, DelegateAnswersFromTheWindowsState) {
   shell_->PresentSpace("space-a");
   EXPECT_GT(card->refreshes(), refreshes);
   EXPECT_EQ(card->current_browser(), browsers_[1]);
+}
+
+TEST_F(ShellWindowTest, AWindowHeldHiddenStaysHiddenUntilRevealed) {
+  EngineWindowCache cache;
+  const WindowId a = OpenEngineWindow();
+  ASSERT_TRUE(cache.Refresh(engine_.get(), a));
+  ShellWindowParams params = ParamsFor(a, "space-a");
+  params.login_required = true;
+  params.cache = &cache;
+  shell_ = std::make_unique<IxoShellWindow>(params);
+  HWND hwnd = shell_->window_handle();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(shell_->hold_hidden());
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  // The engine asking to show its page does not show the window yet, and the
+  // media card sees no tab of it.
+  EXPECT_TRUE(shell_->OnWindowTabEvent(a, 1));
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  std::vector<int> tabs;
+  static_cast<IxoMediaCardHost&>(*shell_).ShownTabIds(&tabs);
+  EXPECT_TRUE(tabs.empty());
+
+  shell_->Reveal();
+  EXPECT_FALSE(shell_->hold_hidden());
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  static_cast<IxoMediaCardHost&>(*shell_).ShownTabIds(&tabs);
+  EXPECT_EQ(tabs, std::vector<int>{static_cast<int>(cache.ActiveTab(a)->tab_id)});
+  // Once is enough.
+  ShowWindow(hwnd, SW_HIDE);
+  shell_->Reveal();
+  EXPECT_FALSE(IsWindowVisible(hwnd));
 }
 
 }  // namespace
