@@ -69,9 +69,14 @@ class IxoMediaCardAccess {
   virtual ~IxoMediaCardAccess() = default;
   // Re-reads the sessions, the shown tab ids and the current browser.
   virtual void Refresh() = 0;
+  // `mode`: 0 automatic, 1 always expanded, 2 always compact.
+  virtual void Configure(bool enabled, int mode) = 0;
   // The card's layout value for the calculator; 0 without a card to show.
   virtual int LayoutValue() const = 0;
 };
+
+// The media card's mode number for a "sidebarMediaPresentationMode" text.
+int MediaCardModeFromText(const std::string& text);
 
 // The content area's slide between two Spaces, a part of the side surfaces.
 class IxoContentSlideAccess {

@@ -90,8 +90,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void ReleaseSpace(const std::string& space_id) override;
   void DropSpace(const std::string& space_id) override;
   void OpenFeedback() override {}
-  bool RefreshMediaCard() override { return false; }
-  void ApplyMediaPlayerSettings(bool, const std::string&) override {}
+  bool RefreshMediaCard() override;
+  void ApplyMediaPlayerSettings(bool enabled, const std::string& mode) override;
   bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) override;
   void OnFullscreenChanged(ixo_framework::WindowId window, bool fullscreen,
                            const RECT& bounds) override;

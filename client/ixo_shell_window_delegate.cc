@@ -33,6 +33,18 @@ void IxoShellWindow::RefreshChildren() {
   if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+bool IxoShellWindow::RefreshMediaCard() {
+  if (!media_card_) return false;
+  media_card_->Refresh();
+  InvalidateCard();
+  return true;
+}
+
+void IxoShellWindow::ApplyMediaPlayerSettings(bool enabled, const std::string& mode) {
+  // An agent's window plays nothing to the user.
+  if (media_card_) media_card_->Configure(enabled && !params_.agent, MediaCardModeFromText(mode));
+}
+
 void IxoShellWindow::HostedBrowserIds(std::vector<int64_t>* out) {
   out->clear();
   // The Space map is ordered by Space id, whatever order the window shows.

@@ -4,6 +4,12 @@
 
 namespace ixo_client {
 
+int MediaCardModeFromText(const std::string& text) {
+  if (text == "alwaysCompact") return 2;
+  if (text == "alwaysExpanded") return 1;
+  return 0;
+}
+
 IxoStandInContentSlide::IxoStandInContentSlide(std::function<int64_t()> now)
     : now_(std::move(now)) {
   if (!now_) now_ = [] { return static_cast<int64_t>(GetTickCount64()); };

@@ -47,7 +47,13 @@ class IxoStandInMediaCard final : public IxoMediaCardAccess {
  public:
   explicit IxoStandInMediaCard(IxoMediaCardHost& host) : host_(host) {}
   void Refresh() override;
+  void Configure(bool enabled, int mode) override {
+    enabled_ = enabled;
+    mode_ = mode;
+  }
   int LayoutValue() const override { return 0; }
+  bool enabled() const { return enabled_; }
+  int mode() const { return mode_; }
   int refreshes() const { return refreshes_; }
   const std::vector<int>& shown_tabs() const { return shown_tabs_; }
   int64_t current_browser() const { return current_browser_; }
@@ -57,6 +63,8 @@ class IxoStandInMediaCard final : public IxoMediaCardAccess {
   int refreshes_ = 0;
   std::vector<int> shown_tabs_;
   int64_t current_browser_ = 0;
+  bool enabled_ = false;
+  int mode_ = 0;
 };
 
 }  // namespace ixo_client

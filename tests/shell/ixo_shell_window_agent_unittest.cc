@@ -5,6 +5,7 @@
 
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
+#include "ixo_stand_in_side_surfaces.h"
 
 namespace ixo_client {
 namespace {
@@ -76,7 +77,10 @@ TEST_F(ShellWindowTest, AnAgentWindowShowsCentredOrOverAWindowAndHidesOffScreen)
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "agentspace-9", [](ShellWindowParams* p) { p->agent = true; });
   HWND hwnd = shell_->window_handle();
-  EXPECT_TRUE(shell_->IsAgentDriven() == false);
+  EXPECT_FALSE(shell_->IsAgentDriven());
+  // An agent's window plays nothing to the user.
+  shell_->ApplyMediaPlayerSettings(true, "alwaysCompact");
+  EXPECT_FALSE(static_cast<IxoStandInMediaCard*>(shell_->media_card())->enabled());
   shell_->SetAgentDriving(true);
   EXPECT_TRUE(shell_->IsAgentDriven());
   SetWindowPos(hwnd, nullptr, 0, 0, 700, 500, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);

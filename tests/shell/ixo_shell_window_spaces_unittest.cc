@@ -165,6 +165,15 @@ TEST_F(ShellWindowTest, DelegateAnswersFromTheWindowsState) {
 
   // The media card reads the current browser on every child refresh.
   auto* card = static_cast<IxoStandInMediaCard*>(shell_->media_card());
+  shell_->ApplyMediaPlayerSettings(true, "alwaysCompact");
+  EXPECT_TRUE(card->enabled());
+  EXPECT_EQ(card->mode(), 2);
+  shell_->ApplyMediaPlayerSettings(true, "alwaysExpanded");
+  EXPECT_EQ(card->mode(), 1);
+  shell_->ApplyMediaPlayerSettings(false, "something else");
+  EXPECT_FALSE(card->enabled());
+  EXPECT_EQ(card->mode(), 0);
+  EXPECT_TRUE(shell_->RefreshMediaCard());
   const int refreshes = card->refreshes();
   shell_->PresentSpace("space-a");
   EXPECT_GT(card->refreshes(), refreshes);
