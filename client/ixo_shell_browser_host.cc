@@ -123,7 +123,7 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
   if (shown) {
     MarkPresented(shown, true);
     Place(content_);
-    ShowWindow(shown, SW_SHOWNA);
+    ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
     if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
   }
   if (switching && delegate_) {
@@ -167,6 +167,7 @@ void IxoBrowserHost::Drop(const std::string& space_id) {
 
 bool IxoBrowserHost::Remove(WindowId browser) {
   released_.erase(browser);
+  marked_.erase(browser);
   handles_.erase(browser);
   for (auto it = spaces_.begin(); it != spaces_.end();) {
     if (it->second == browser) {
@@ -207,7 +208,21 @@ void IxoBrowserHost::Place(const RECT& content) {
   HWND shown = HandleOf(current_browser_);
   if (!shown) return;
   SetWindowPos(shown, nullptr, content.left, content.top, content.right - content.left,
-               content.bottom - content.top, SWP_NOACTIVATE | SWP_NOZORDER);
+               content.bottom - content.top,
+               SWP_NOACTIVATE | SWP_NOZORDER | (IsPresentedBrowserMarked() ? SWP_HIDEWINDOW : 0));
+}
+
+void IxoBrowserHost::SetBrowserMarked(WindowId browser, bool marked) {
+  if (marked) {
+    marked_.insert(browser);
+  } else {
+    marked_.erase(browser);
+  }
+  if (browser != current_browser_) return;
+  if (HWND shown = HandleOf(browser)) ShowWindow(shown, marked ? SW_HIDE : SW_SHOWNA);
+  if (!delegate_) return;
+  if (marked) delegate_->FocusAfterMark();
+  delegate_->InvalidateModel();
 }
 
 void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const RECT* bounds,

@@ -60,6 +60,10 @@ class IxoBrowserHost {
   void ReleaseAllToDesktop();
 
   void Place(const RECT& content);
+  // A marked browser is kept hidden while presented; the shell shows its own
+  // empty state in its place.
+  void SetBrowserMarked(ixo_framework::WindowId browser, bool marked);
+  bool IsPresentedBrowserMarked() const { return marked_.count(current_browser_) != 0; }
   void SetWindowFullscreen(ixo_framework::WindowId browser, bool enter, const RECT* bounds,
                            bool agent);
 
@@ -87,6 +91,7 @@ class IxoBrowserHost {
   std::map<std::string, ixo_framework::WindowId> spaces_;
   std::vector<std::string> order_;
   std::set<ixo_framework::WindowId> released_;
+  std::set<ixo_framework::WindowId> marked_;
   std::map<ixo_framework::WindowId, HWND> handles_;
   std::string current_space_;
   std::string previous_space_;

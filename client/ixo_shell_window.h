@@ -98,7 +98,7 @@ class IxoShellWindow final : public IxoHostedShell,
   int32_t FocusAddressField(ixo_framework::WindowId) override { return 0; }
   void OnStatusText(ixo_framework::WindowId window, const std::wstring& text) override;
   void OnSuggestionsText(ixo_framework::WindowId, const std::string&) override {}
-  void OnBusyChanged(ixo_framework::WindowId, int32_t) override {}
+  void OnBusyChanged(ixo_framework::WindowId window, int32_t value) override;
   int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
   void OnContentsChanged(ixo_framework::WindowId) override {}
   bool QueryFrame(ixo_framework::WindowId window, RECT* frame) override;

@@ -34,7 +34,7 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->bottomArchive = false;
   out->bottomChat = false;
   out->topBarChat = false;
-  out->incognitoLook = IsIncognito();
+  out->incognitoLook = host_.IsPresentedBrowserMarked() || IsIncognito();
   out->floating = false;
   (void)allowFloating;  // no floating sidebar is open
   out->mediaCard = media_card_ ? media_card_->LayoutValue() : 0;

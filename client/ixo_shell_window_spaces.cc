@@ -142,13 +142,22 @@ void IxoShellWindow::OnStatusText(WindowId window, const std::wstring& text) {
   bubble_->SetText(text);
 }
 
+void IxoShellWindow::OnBusyChanged(WindowId window, int32_t value) {
+  host_.SetBrowserMarked(window, value != 0);
+  // The performance sidebar shows the marked state.
+  if (layout_mode_ == kIxoShellLayoutPerformance) InvalidateModel();
+}
+
 void IxoShellWindow::SpaceBrowserChanged(const std::string& space_id, int64_t browser_id) {
   if (params_.services.spaces) params_.services.spaces->NoteSpaceBrowser(space_id, browser_id);
 }
 
 void IxoShellWindow::FocusAfterMark() {
-  // No address field yet: the page keeps the focus.
-  if (HWND page = host_.presented_handle()) SetFocus(page);
+  // The page is hidden: until the address field exists the window keeps the focus.
+  if (window_handle() && GetForegroundWindow() == hwnd_) {
+    focus_in_active_ = false;
+    SetFocus(hwnd_);
+  }
 }
 
 bool IxoShellWindow::DeferSpaceRelease(const std::string& space_id) {

@@ -180,6 +180,28 @@ TEST_F(ShellWindowTest, DelegateAnswersFromTheWindowsState) {
   EXPECT_EQ(card->current_browser(), browsers_[1]);
 }
 
+TEST_F(ShellWindowTest, AMarkedPresentedBrowserStaysHiddenUntilTheMarkIsCleared) {
+  MakeShellWithSpaces({"space-a", "space-b"});
+  HWND a = TopOf(browsers_[0]);
+  // A mark on a browser in the background hides nothing now.
+  shell_->OnBusyChanged(browsers_[1], 1);
+  EXPECT_TRUE(IsWindowVisible(a));
+  shell_->OnBusyChanged(browsers_[0], 1);
+  EXPECT_FALSE(IsWindowVisible(a));
+  SetClientSize(900, 600);  // relayouts keep it hidden
+  EXPECT_FALSE(IsWindowVisible(a));
+  EXPECT_EQ(PlacedRect(browsers_[0]), shell_->content_rect());
+  // Presenting the other marked browser keeps that one hidden too.
+  shell_->PresentSpace("space-b");
+  EXPECT_FALSE(IsWindowVisible(TopOf(browsers_[1])));
+  shell_->OnBusyChanged(browsers_[1], 0);
+  EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
+  shell_->PresentSpace("space-a");
+  EXPECT_FALSE(IsWindowVisible(a));
+  shell_->OnBusyChanged(browsers_[0], 0);
+  EXPECT_TRUE(IsWindowVisible(a));
+}
+
 TEST_F(ShellWindowTest, AWindowHeldHiddenStaysHiddenUntilRevealed) {
   EngineWindowCache cache;
   const WindowId a = OpenEngineWindow();
