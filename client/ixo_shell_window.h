@@ -42,6 +42,15 @@ inline constexpr UINT kCloseVetoMs = 2000;
 inline constexpr UINT kMsgSlidePoll = WM_APP + 25;
 inline constexpr UINT_PTR kTimerSlide = 1309;
 
+// The geometry the window-layout automation verb reports for a window.
+struct ShellWindowStateValues {
+  RECT content{}, urlField{}, back{}, forward{}, reader{}, sidebarToggle{}, update{},
+      bottomBar{}, feedback{}, chat{}, pane{};
+  int tabsTop = 0, rowHeight = 0, rowGap = 0, titleBar = 0, sidebarWidth = 0,
+      contentMargin = 0, pageMargin = 0;
+  POINT frameOffset{};  // client origin minus the window's top-left
+};
+
 class IxoShellWindow final : public IxoHostedShell,
                              public IxoBrowserHostDelegate,
                              public IxoMediaCardHost {
@@ -137,6 +146,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void SetSidecar(bool open, int widthDip);
   void SetSidebarHidden(bool hidden);
   bool IsIncognito() const;
+  void WindowStateValues(ShellWindowStateValues* out) const;
   const IxoShellLayoutCache& layout_cache() const { return layout_cache_; }
 
   // Spaces (ixo_shell_window_spaces.cc).

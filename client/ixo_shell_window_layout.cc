@@ -98,6 +98,36 @@ int IxoShellWindow::ContentCornerMask(int* radius) {
   return 4;
 }
 
+void IxoShellWindow::WindowStateValues(ShellWindowStateValues* out) const {
+  *out = ShellWindowStateValues{};
+  IxoShellLayout fixed, floating;
+  ComputeLayout(&fixed, false);
+  ComputeLayout(&floating, true);
+  out->content = fixed.content;
+  out->pane = fixed.pane;
+  out->pageMargin = fixed.pageMargin;
+  out->urlField = floating.urlField;
+  out->back = floating.back;
+  out->forward = floating.forward;
+  out->reader = floating.reader;
+  out->sidebarToggle = floating.sidebarToggle;
+  out->update = floating.update;
+  out->bottomBar = floating.bottomBar;
+  out->feedback = floating.feedback;
+  out->chat = floating.chat;
+  out->tabsTop = floating.tabsTop;
+  out->rowHeight = MulDiv(36, dpi_, 96);
+  out->rowGap = MulDiv(2, dpi_, 96);
+  out->titleBar = MulDiv(layout_mode_ == kIxoShellLayoutComfortable ? 40 : 44, dpi_, 96);
+  out->sidebarWidth = MulDiv(sidebar_width_, dpi_, 96);
+  out->contentMargin = 0;
+  RECT window{};
+  POINT origin{0, 0};
+  if (hwnd_ && GetWindowRect(hwnd_, &window) && ClientToScreen(hwnd_, &origin)) {
+    out->frameOffset = POINT{origin.x - window.left, origin.y - window.top};
+  }
+}
+
 void IxoShellWindow::SetSidecar(bool open, int widthDip) {
   if (sidecar_.open == open && sidecar_.widthDip == widthDip) return;
   sidecar_.open = open;

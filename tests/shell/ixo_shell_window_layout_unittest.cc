@@ -89,6 +89,36 @@ TEST_F(ShellWindowTest, AnOpenSidecarNarrowsThePageBesideIt) {
   EXPECT_EQ(PlacedRect(a).right, 1000);
 }
 
+TEST_F(ShellWindowTest, StateValuesForTheLayoutVerbComeFromTheWindowsLayout) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ChangeDpiForTest(shell_->window_handle(), 120);
+  SetClientSize(1200, 800);
+  ShellWindowStateValues values;
+  shell_->WindowStateValues(&values);
+  const IxoShellLayout expected =
+      ShellLayoutCalculator{}(InputFor(kIxoShellLayoutBalanced, 1200, 800, 120));
+  EXPECT_EQ(values.content, expected.content);
+  EXPECT_EQ(values.urlField, expected.urlField);
+  EXPECT_EQ(values.back, expected.back);
+  EXPECT_EQ(values.tabsTop, expected.tabsTop);
+  EXPECT_EQ(values.rowHeight, 45);
+  EXPECT_EQ(values.rowGap, 3);
+  EXPECT_EQ(values.titleBar, 55);
+  EXPECT_EQ(values.sidebarWidth, 300);
+  EXPECT_EQ(values.contentMargin, 0);
+  RECT window{};
+  GetWindowRect(shell_->window_handle(), &window);
+  POINT origin{0, 0};
+  ClientToScreen(shell_->window_handle(), &origin);
+  EXPECT_EQ(values.frameOffset.x, origin.x - window.left);
+  EXPECT_EQ(values.frameOffset.y, 0);  // the client area reaches the top edge
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  shell_->WindowStateValues(&values);
+  EXPECT_EQ(values.titleBar, 50);
+}
+
 TEST_F(ShellWindowTest, CornerMaskFollowsTheLayoutAndFullscreen) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");
