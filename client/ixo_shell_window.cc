@@ -198,6 +198,8 @@ void IxoShellWindow::AttachSpaceBrowser(const std::string& space_id, WindowId wi
   NoteSpaceShown();
   RefreshLayout();
   InvalidateModel();
+  // A browser this one replaced in its Space is closed by the release pump.
+  if (window_handle()) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
 }
 
 void IxoShellWindow::AttachSpaceBrowserInBackground(const std::string& space_id,

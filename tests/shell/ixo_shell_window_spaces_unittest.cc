@@ -49,6 +49,19 @@ TEST_F(ShellWindowTest, SwitchingPresentsAHostedSpaceAndHandsTheRestOn) {
   EXPECT_EQ(services_.tracked, 2);
 }
 
+TEST_F(ShellWindowTest, ABrowserReplacedInItsSpaceIsClosed) {
+  const WindowId a = OpenEngineWindow();
+  const WindowId b = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  shell_->AttachSpaceBrowser("space-a", b, TopOf(b));
+  EXPECT_EQ(shell_->ActiveBrowserId(), b);
+  EXPECT_EQ(engine_->Op177(a), 0);
+  Pump();
+  // Asked to close (or already gone), never left hidden in the window.
+  EXPECT_TRUE(engine_->FindWindow(a) == nullptr || engine_->Op177(a) == 1);
+  EXPECT_EQ(engine_->Op177(b), 0);
+}
+
 TEST_F(ShellWindowTest, TheContentSlideRunsOnTheWindowsClockBetweenSpaces) {
   int64_t now = 1000;
   MakeShellWithSpaces({"space-a", "space-b"});
@@ -140,6 +153,7 @@ TEST_F(ShellWindowTest, DelegateAnswersFromTheWindowsState) {
   EXPECT_TRUE(tabs.empty());
 
   // Released during a modal loop: queued, one pump message per call.
+  Pump();
   {
     ModalLoopScope loop(shell_->window_handle());
     EXPECT_TRUE(delegate.DeferSpaceRelease("space-a"));
