@@ -1,46 +1,16 @@
 #include "ixo_shell_corner_caps.h"
 
 #include "ixo_layered.h"
+#include "ixo_pass_through_child.h"
 #include "ixo_shapes.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
 namespace {
 
-LRESULT CALLBACK CornerCapProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(
-                                                 reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-      break;
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      break;
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (auto* caps = reinterpret_cast<IxoCornerCaps*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
-        caps->Paint(hwnd, dc);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
 ATOM RegisterCapClass() {
-  static const ATOM atom = [] {
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.lpfnWndProc = &CornerCapProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kCornerCapClass;
-    return RegisterClassExW(&wc);
-  }();
+  static const ATOM atom =
+      RegisterPassThroughClass(kCornerCapClass, &PassThroughChildProc<IxoCornerCaps>);
   return atom;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ixo_layered.h"
+#include "ixo_pass_through_child.h"
 #include "ixo_shapes.h"
 #include "ixo_text_draw.h"
 #include "ixo_theme.h"
@@ -52,41 +53,9 @@ void StopShowing(IxoStatusBubble* bubble) {
   }
 }
 
-LRESULT CALLBACK StatusBubbleProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(
-                                                 reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-      break;
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      break;
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (auto* bubble =
-              reinterpret_cast<IxoStatusBubble*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
-        bubble->Paint(hwnd, dc);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
 ATOM RegisterBubbleClass() {
-  static const ATOM atom = [] {
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.lpfnWndProc = &StatusBubbleProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kStatusBubbleClass;
-    return RegisterClassExW(&wc);
-  }();
+  static const ATOM atom =
+      RegisterPassThroughClass(kStatusBubbleClass, &PassThroughChildProc<IxoStatusBubble>);
   return atom;
 }
 
