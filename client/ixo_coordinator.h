@@ -279,6 +279,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void ForgetClosedWindow(ixo_framework::WindowId window);
   void OnLastWindowClosed();
   void ReleaseShellWindow(int64_t shell_id);
+  // The shell's window is gone on its own (closed with nothing left to host):
+  // it leaves the table, and is deleted later, outside its window procedure.
+  void OnShellWindowGone(int64_t shell_id);
   bool ReleaseKioskWindow(ixo_framework::WindowId window);
   bool ReturnUndoneWindow(ixo_framework::WindowId window, HWND handle,
                           const ixo_framework::BrowserWindowCreatedInfo& info);

@@ -172,6 +172,7 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
 void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND handle,
                                           bool incognito, const std::string& space_id) {
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
+  params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   params.incognito = incognito;
   params.login_required = access_mode_ == 0;
   params.space_id = space_id;
@@ -364,6 +365,7 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
     return;
   }
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
+  params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   params.agent = true;
   if (std::unique_ptr<IxoHostedShell> created =
           services_->shell_windows().CreateShellWindow(params)) {

@@ -90,6 +90,7 @@ void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWN
   }
   spaces_[space_id] = browser;
   released_.erase(browser);
+  if (delegate_) delegate_->SpaceBrowserChanged(space_id, browser);
   if (std::find(order_.begin(), order_.end(), space_id) == order_.end()) {
     order_.push_back(space_id);
   }
@@ -107,7 +108,10 @@ void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWN
 bool IxoBrowserHost::Present(const std::string& space_id) {
   auto it = spaces_.find(space_id);
   if (it == spaces_.end() || it->second < 1) return false;
-  if (space_id != current_space_ && !current_space_.empty()) previous_space_ = current_space_;
+  const bool switching = space_id != current_space_;
+  HWND outgoing = HandleOf(current_browser_);
+  if (switching && delegate_) delegate_->WillPresentSpace(space_id, it->second);
+  if (switching && !current_space_.empty()) previous_space_ = current_space_;
   current_space_ = space_id;
   current_browser_ = it->second;
   for (const auto& [browser, handle] : handles_) {
@@ -119,8 +123,12 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
   if (shown) {
     MarkPresented(shown, true);
     Place(content_);
-    ShowWindow(shown, SW_SHOWNA);
+    ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
     if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
+  }
+  if (switching && delegate_) {
+    if (delegate_->IsSlideActive()) delegate_->SetSlideWindows(shown, outgoing);
+    delegate_->DidPresentSpace(space_id);
   }
   return true;
 }
@@ -159,6 +167,7 @@ void IxoBrowserHost::Drop(const std::string& space_id) {
 
 bool IxoBrowserHost::Remove(WindowId browser) {
   released_.erase(browser);
+  marked_.erase(browser);
   handles_.erase(browser);
   for (auto it = spaces_.begin(); it != spaces_.end();) {
     if (it->second == browser) {
@@ -181,12 +190,17 @@ bool IxoBrowserHost::Remove(WindowId browser) {
 void IxoBrowserHost::ReleaseAllToDesktop() {
   for (const auto& [browser, handle] : handles_) {
     if (!IsWindow(handle) || GetParent(handle) != shell_) continue;
-    ShowWindow(handle, SW_HIDE);
-    RemoveHostProps(handle);
-    LONG_PTR style = GetWindowLongPtrW(handle, GWL_STYLE);
-    SetWindowLongPtrW(handle, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CHILD)) | WS_POPUP);
-    SetParent(handle, nullptr);
+    ReturnWindowToDesktop(handle);
   }
+}
+
+void ReturnWindowToDesktop(HWND window) {
+  if (!window || !IsWindow(window)) return;
+  ShowWindow(window, SW_HIDE);
+  RemoveHostProps(window);
+  LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  SetWindowLongPtrW(window, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CHILD)) | WS_POPUP);
+  SetParent(window, nullptr);
 }
 
 void IxoBrowserHost::Place(const RECT& content) {
@@ -194,7 +208,21 @@ void IxoBrowserHost::Place(const RECT& content) {
   HWND shown = HandleOf(current_browser_);
   if (!shown) return;
   SetWindowPos(shown, nullptr, content.left, content.top, content.right - content.left,
-               content.bottom - content.top, SWP_NOACTIVATE | SWP_NOZORDER);
+               content.bottom - content.top,
+               SWP_NOACTIVATE | SWP_NOZORDER | (IsPresentedBrowserMarked() ? SWP_HIDEWINDOW : 0));
+}
+
+void IxoBrowserHost::SetBrowserMarked(WindowId browser, bool marked) {
+  if (marked) {
+    marked_.insert(browser);
+  } else {
+    marked_.erase(browser);
+  }
+  if (browser != current_browser_) return;
+  if (HWND shown = HandleOf(browser)) ShowWindow(shown, marked ? SW_HIDE : SW_SHOWNA);
+  if (!delegate_) return;
+  if (marked) delegate_->FocusAfterMark();
+  delegate_->InvalidateModel();
 }
 
 void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const RECT* bounds,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_browser_host_delegate.h"
 #include "ixo_framework.h"
 
 namespace ixo_client {
@@ -25,6 +26,9 @@ inline constexpr wchar_t kShellFullscreenProp[] = L"Ixo.ShellFullscreen";
 // Posted to the shell window when a hosted window changed its z-order.
 inline constexpr UINT kMsgRestack = WM_APP + 7;
 
+// A hosted engine window made a hidden top-level window again, unmarked.
+void ReturnWindowToDesktop(HWND window);
+
 class IxoBrowserHost {
  public:
   IxoBrowserHost() = default;
@@ -33,6 +37,8 @@ class IxoBrowserHost {
   IxoBrowserHost& operator=(const IxoBrowserHost&) = delete;
 
   void set_shell(HWND shell) { shell_ = shell; }
+  // The shell window; told before and after a Space is presented.
+  void set_delegate(IxoBrowserHostDelegate* delegate) { delegate_ = delegate; }
 
   // Takes the window in as a child of the shell; subclassed once per process.
   void AttachWindow(HWND window);
@@ -54,6 +60,10 @@ class IxoBrowserHost {
   void ReleaseAllToDesktop();
 
   void Place(const RECT& content);
+  // A marked browser is kept hidden while presented; the shell shows its own
+  // empty state in its place.
+  void SetBrowserMarked(ixo_framework::WindowId browser, bool marked);
+  bool IsPresentedBrowserMarked() const { return marked_.count(current_browser_) != 0; }
   void SetWindowFullscreen(ixo_framework::WindowId browser, bool enter, const RECT* bounds,
                            bool agent);
 
@@ -77,9 +87,11 @@ class IxoBrowserHost {
   void MarkPresented(HWND window, bool presented);
 
   HWND shell_ = nullptr;
+  IxoBrowserHostDelegate* delegate_ = nullptr;  // Not owned; may be null.
   std::map<std::string, ixo_framework::WindowId> spaces_;
   std::vector<std::string> order_;
   std::set<ixo_framework::WindowId> released_;
+  std::set<ixo_framework::WindowId> marked_;
   std::map<ixo_framework::WindowId, HWND> handles_;
   std::string current_space_;
   std::string previous_space_;

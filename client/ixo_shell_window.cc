@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cwchar>
 
+#include <windowsx.h>
+
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
+#include "ixo_stand_in_side_surfaces.h"
 
 namespace ixo_client {
 namespace {
@@ -23,7 +26,6 @@ std::map<HWND, IxoShellWindow*>& Shells() {
 // Set only while CreateWindowExW runs, so the first messages find the object.
 IxoShellWindow* g_creating = nullptr;
 
-constexpr int kSidebarWidth = 240;
 constexpr int kTopBarHeight = 44;
 
 bool UsableEngineRect(const RECT& r) {
@@ -39,18 +41,15 @@ bool UsableEngineRect(const RECT& r) {
 
 }  // namespace
 
-RECT ShellContentRect(const RECT& client, int dpi, IxoShellLayoutMode mode) {
-  const int side = mode == kIxoShellLayoutComfortable ? 0 : MulDiv(kSidebarWidth, dpi, 96);
-  const int top = MulDiv(kTopBarHeight, dpi, 96);
-  const int gap = MulDiv(8, dpi, 96);
-  RECT content{client.left + side, client.top + top, client.right - gap, client.bottom - gap};
-  if (content.right < content.left) content.right = content.left;
-  if (content.bottom < content.top) content.bottom = content.top;
-  return content;
-}
-
 IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params) {
   DefaultFrameStyle(&style_);
+  host_.set_delegate(this);
+  slide_ = std::make_unique<IxoStandInContentSlide>([this] {
+    return now_ ? now_() : static_cast<int64_t>(GetTickCount64());
+  });
+  media_card_ = std::make_unique<IxoStandInMediaCard>(*this);
+  caps_ = std::make_unique<IxoCornerCaps>(*this);
+  bubble_ = std::make_unique<IxoStatusBubble>(*this);
   if (!params_.space_id.empty() && !IsIncognitoSpaceId(params_.space_id)) {
     last_user_space_ = params_.space_id;
   }
@@ -66,12 +65,15 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
 }
 
 IxoShellWindow::~IxoShellWindow() {
+  // A lent agent browser goes back before anything is torn down.
+  CommitSpaceHandover();
   destroying_ = true;
   hosts_.reset();
   // Hidden and released windows too: none may be destroyed with this window.
   host_.ReleaseAllToDesktop();
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   if (hwnd_) Shells().erase(hwnd_);
+  if (ui_font_) DeleteObject(ui_font_);
 }
 
 void IxoShellWindow::CreateShellWindow() {
@@ -86,23 +88,23 @@ void IxoShellWindow::CreateShellWindow() {
   }();
   if (!atom) return;
 
+  if (const UINT dpi = GetDpiForWindow(params_.handle)) dpi_ = static_cast<int>(dpi);
   RECT engine{};
   GetWindowRect(params_.handle, &engine);
   const bool engine_visible = IsWindowVisible(params_.handle) != FALSE;
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-  int width = MulDiv(kSidebarWidth + 1200, dpi_, 96);
+  int width = MulDiv(240 + 1200, dpi_, 96);
   int height = MulDiv(800, dpi_, 96);
   if (UsableEngineRect(engine)) {
     // Placed around the engine window, which keeps its place on screen.
     const int fx = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
     const int fy = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
-    const RECT content = ShellContentRect(RECT{0, 0, 0, 0}, dpi_, layout_mode_);
-    const int side = content.left;
-    const int top = content.top;
-    x = engine.left - side - fx;
-    y = engine.top - top;
-    width = engine.right - engine.left + side + 2 * fx;
-    height = engine.bottom - engine.top + top + fy;
+    const int ew = engine.right - engine.left, eh = engine.bottom - engine.top;
+    const RECT insets = ContentInsets(ew + 2000, eh + 2000);
+    x = engine.left - insets.left - fx;
+    y = engine.top - insets.top;
+    width = ew + insets.left + insets.right + 2 * fx;
+    height = eh + insets.top + insets.bottom + fy;
   }
   MONITORINFO info{sizeof(info)};
   if (GetMonitorInfoW(MonitorFromWindow(params_.handle, MONITOR_DEFAULTTOPRIMARY), &info)) {
@@ -130,6 +132,8 @@ void IxoShellWindow::CreateShellWindow() {
   // The engine may show its window only later, when it is already our child.
   if (engine_visible || (!params_.agent && !params_.login_required)) {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
+  } else if (!params_.agent) {
+    hold_hidden_ = true;
   }
 }
 
@@ -150,22 +154,6 @@ IxoShellWindow* IxoShellWindow::FromHwnd(HWND window) {
 
 HWND IxoShellWindow::window_handle() const {
   return hwnd_ && IsWindow(hwnd_) ? hwnd_ : nullptr;
-}
-
-RECT IxoShellWindow::content_rect() const {
-  RECT client{};
-  if (hwnd_) GetClientRect(hwnd_, &client);
-  return ShellContentRect(client, dpi_, layout_mode_);
-}
-
-void IxoShellWindow::RefreshLayout() {
-  if (!window_handle()) return;
-  host_.Place(content_rect());
-  InvalidateRect(hwnd_, nullptr, FALSE);
-  if (hosts_) {
-    hosts_->SyncWindowColors();
-    hosts_->PushThemeToPages();
-  }
 }
 
 void IxoShellWindow::RefreshChrome() {
@@ -196,13 +184,6 @@ void IxoShellWindow::NoteSpaceShown() {
   if (!space.empty() && !IsIncognitoSpaceId(space)) last_user_space_ = space;
 }
 
-void IxoShellWindow::PresentSpace(const std::string& space_id) {
-  if (!host_.Present(space_id)) return;
-  NoteSpaceShown();
-  RefreshLayout();
-  InvalidateModel();
-}
-
 void IxoShellWindow::InvalidateModel() {
   model_dirty_ = true;
   if (model_refresh_posted_ || !window_handle()) return;
@@ -221,6 +202,8 @@ void IxoShellWindow::AttachSpaceBrowser(const std::string& space_id, WindowId wi
   NoteSpaceShown();
   RefreshLayout();
   InvalidateModel();
+  // A browser this one replaced in its Space is closed by the release pump.
+  if (window_handle()) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
 }
 
 void IxoShellWindow::AttachSpaceBrowserInBackground(const std::string& space_id,
@@ -246,7 +229,8 @@ void IxoShellWindow::NoteDistillable(ixo_framework::TabId tab, bool distillable)
 void IxoShellWindow::SetLayoutMode(IxoShellLayoutMode mode) {
   if (mode == layout_mode_) return;
   layout_mode_ = mode;
-  RefreshLayout();
+  ApplyLayout();
+  RefreshChildren();
 }
 
 bool IxoShellWindow::NeedsDefaultSpace() const {
@@ -282,8 +266,8 @@ void IxoShellWindow::DropSpace(const std::string& space_id) {
   if (window_handle()) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
 }
 
-bool IxoShellWindow::OnWindowTabEvent(WindowId window, int32_t) {
-  if (!host_.HandleOf(window)) return false;
+bool IxoShellWindow::OnWindowTabEvent(WindowId window, int32_t value) {
+  if (!ShowBrowser(window, value != 0)) return false;
   InvalidateModel();
   return true;
 }
@@ -448,13 +432,46 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         PumpSpaceReleases();
         return 0;
       }
+      if (wp == kTimerSlide) {
+        OnSlideTimer();
+        return 0;
+      }
       break;
+    case kMsgSlidePoll:
+      if (slide_ && slide_->armed()) {
+        slide_->Start();
+        SetTimer(hwnd_, kTimerSlide, 16, nullptr);
+      }
+      return 0;
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wp) ? HIWORD(wp) : dpi_;
+      if (const auto* suggested = reinterpret_cast<const RECT*>(lp)) {
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      ApplyLayout();
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      if (OnWheelMessage(msg, wp, lp)) return 0;
+      break;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK: {
+      const POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (OnSideButton(point, GET_XBUTTON_WPARAM(wp) == XBUTTON2, false)) return TRUE;
+      break;
+    }
     case kMsgRestack:
+      // The engine window moved in the z-order: the overlays go back on top.
+      bubble_->Raise();
+      caps_->Raise();
       return 0;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;
       if (model_dirty_) {
-        model_dirty_ = false;
+        SyncChildWindows();
         InvalidateRect(hwnd_, nullptr, FALSE);
       }
       return 0;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_browser_host_delegate.h"
 #include "ixo_frame_style.h"
 #include "ixo_framed_window.h"
 #include "ixo_hosted_shell.h"
@@ -25,7 +26,11 @@
 #include "ixo_shell_backdrop.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_paint.h"
+#include "ixo_shell_corner_caps.h"
+#include "ixo_shell_layout_cache.h"
 #include "ixo_shell_windows_service.h"
+#include "ixo_space_swipe.h"
+#include "ixo_status_bubble.h"
 
 namespace ixo_client {
 
@@ -40,11 +45,21 @@ inline constexpr UINT kMsgFocusCycle = WM_APP + 27;
 inline constexpr UINT_PTR kTimerReleaseRetry = 1317;
 inline constexpr UINT_PTR kTimerCloseVeto = 1326;
 inline constexpr UINT kCloseVetoMs = 2000;
+inline constexpr UINT kMsgSlidePoll = WM_APP + 25;
+inline constexpr UINT_PTR kTimerSlide = 1309;
 
-// The content rectangle of the client area; the one place the layout is read.
-RECT ShellContentRect(const RECT& client, int dpi, IxoShellLayoutMode mode);
+// The geometry the window-layout automation verb reports for a window.
+struct ShellWindowStateValues {
+  RECT content{}, urlField{}, back{}, forward{}, reader{}, sidebarToggle{}, update{},
+      bottomBar{}, feedback{}, chat{}, pane{};
+  int tabsTop = 0, rowHeight = 0, rowGap = 0, titleBar = 0, sidebarWidth = 0,
+      contentMargin = 0, pageMargin = 0;
+  POINT frameOffset{};  // client origin minus the window's top-left
+};
 
-class IxoShellWindow final : public IxoHostedShell {
+class IxoShellWindow final : public IxoHostedShell,
+                             public IxoBrowserHostDelegate,
+                             public IxoMediaCardHost {
  public:
   explicit IxoShellWindow(const ShellWindowParams& params);
   ~IxoShellWindow() override;
@@ -90,15 +105,15 @@ class IxoShellWindow final : public IxoHostedShell {
   void ReleaseSpace(const std::string& space_id) override;
   void DropSpace(const std::string& space_id) override;
   void OpenFeedback() override {}
-  bool RefreshMediaCard() override { return false; }
-  void ApplyMediaPlayerSettings(bool, const std::string&) override {}
+  bool RefreshMediaCard() override;
+  void ApplyMediaPlayerSettings(bool enabled, const std::string& mode) override;
   bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) override;
   void OnFullscreenChanged(ixo_framework::WindowId window, bool fullscreen,
                            const RECT& bounds) override;
   int32_t FocusAddressField(ixo_framework::WindowId) override { return 0; }
-  void OnStatusText(ixo_framework::WindowId, const std::wstring&) override {}
+  void OnStatusText(ixo_framework::WindowId window, const std::wstring& text) override;
   void OnSuggestionsText(ixo_framework::WindowId, const std::string&) override {}
-  void OnBusyChanged(ixo_framework::WindowId, int32_t) override {}
+  void OnBusyChanged(ixo_framework::WindowId window, int32_t value) override;
   int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
   void OnContentsChanged(ixo_framework::WindowId) override {}
   bool QueryFrame(ixo_framework::WindowId window, RECT* frame) override;
@@ -125,6 +140,99 @@ class IxoShellWindow final : public IxoHostedShell {
   // The parts reached through host interfaces (caption, strip, floating sidebar).
   IxoShellWindowHosts* hosts() { return hosts_.get(); }
   int layout_mode() const { return layout_mode_; }
+  // Geometry (ixo_shell_window_layout.cc).
+  void FillLayoutInput(ShellLayoutInput* out, bool allowFloating) const;
+  void ComputeLayout(IxoShellLayout* out, bool allowFloating) const;
+  // Client edges to the content rectangle (left, top, right, bottom) for a
+  // client of the given size.
+  RECT ContentInsets(int clientWidth, int clientHeight) const;
+  void ApplyLayout();
+  void PlaceBrowser(const IxoShellLayout& layout);
+  void SidecarBounds(RECT* out);
+  // Bits 1, 2, 4, 8 of the page card's rounded corners; `radius` gets S(8).
+  int ContentCornerMask(int* radius);
+  bool IsCardLayout() const { return layout_mode_ != kIxoShellLayoutPerformance; }
+  void SetSidecar(bool open, int widthDip);
+  void SetSidebarHidden(bool hidden);
+  bool IsIncognito() const;
+  void WindowStateValues(ShellWindowStateValues* out) const;
+  const IxoShellLayoutCache& layout_cache() const { return layout_cache_; }
+
+  // Spaces (ixo_shell_window_spaces.cc).
+  int SwitchSpace(const std::string& space_id);
+  bool ShowBrowser(ixo_framework::WindowId browser, bool activate);
+  void PlaceBelow(HWND other);
+  // Shows a window held hidden until the user may use it.
+  void Reveal();
+  bool hold_hidden() const { return hold_hidden_; }
+  bool IsSpaceTransitionActive();
+  void ArmSpaceSlide(const std::string& space_id, int64_t browser_id);
+  void set_clock(std::function<int64_t()> now) { now_ = std::move(now); }
+  IxoContentSlideAccess* content_slide() { return slide_.get(); }
+  IxoMediaCardAccess* media_card() { return media_card_.get(); }
+  IxoCornerCaps& corner_caps() { return *caps_; }
+  IxoStatusBubble& status_bubble() { return *bubble_; }
+
+  // Child-window refresh (ixo_shell_window_refresh.cc).
+  void SyncChildWindows();
+  void ScheduleSplitHover();
+  void NoteTabActivated(int tab);
+  // The tab's recency stamp; 0 for a tab never noted.
+  uint64_t TabLastActiveTick(int tab) const;
+  size_t recent_tab_count() const { return tab_recency_.size(); }
+
+  // Gestures (ixo_shell_window_gestures.cc).
+  bool SwitchSpaceBy(int step);
+  bool OnSideButton(POINT client, bool forward, bool anywhere);
+  bool IsInSideButtonArea(POINT client);
+  bool OnShiftWheel(POINT client, int delta, bool fromFloatingSidebar);
+  bool OnSwipeWheel(POINT client, bool horizontal, int delta, bool fromFloatingSidebar);
+  bool IsInSwipeArea(POINT client, bool fromFloatingSidebar);
+
+  // Agent windows and temporary Spaces (ixo_shell_window_agent.cc).
+  bool IsAgentDriven() const;
+  void SetAgentDriving(bool driving);
+  void BeginTemporarySpace(const std::string& space_id, ixo_framework::WindowId browser,
+                           HWND handle, const AgentSpaceSummary& summary);
+  void EndTemporarySpace(const std::string& return_to);
+  void CommitSpaceHandover();
+  void ShowAgentWindow(bool show, const RECT* over, HWND owner);
+  HWND ReleaseAgentBrowser();
+  void TakeBackAgentBrowser(HWND handle);
+  void ForegroundUnlessAgent(bool skip);
+  const std::string& temporary_space() const { return temporary_space_id_; }
+
+  // IxoBrowserHostDelegate and IxoMediaCardHost (ixo_shell_window_delegate.cc).
+  HWND Hwnd() override { return window_handle(); }
+  int Scale(int n) override { return MulDiv(n, dpi_, 96); }
+  void CurrentPalette(IxoPalette* out) override;
+  void ContentBounds(RECT* out) override;
+  void WindowBounds(RECT* out) override;
+  HFONT UiFont() override;
+  ixo_framework::IxoFramework* Framework() override { return params_.framework; }
+  bool IsAgentWindow() override { return params_.agent; }
+  void Relayout() override { ApplyLayout(); }
+  void RefreshChildren() override;
+  void WillPresentSpace(const std::string& space_id, int64_t browser_id) override;
+  bool IsSlideActive() override;
+  void SetSlideWindows(HWND incoming, HWND outgoing) override;
+  void CompleteStripSwap() override {}
+  void SpaceBrowserChanged(const std::string& space_id, int64_t browser_id) override;
+  void DidPresentSpace(const std::string& space_id) override;
+  void ResetAddressField() override {}
+  void InvalidateAddressField() override {}
+  void FocusAfterMark() override;
+  bool FocusPaneChrome() override { return false; }
+  bool DeferSpaceRelease(const std::string& space_id) override;
+  void HostedBrowserIds(std::vector<int64_t>* out) override;
+  void ShownTabIds(std::vector<int>* out) override;
+  void CurrentBrowserId(int64_t* out) override { *out = ActiveBrowserId(); }
+  void TabTitle(std::wstring* out, int64_t browser_id, int tab_id) override;
+  int Dpi() override { return dpi_; }
+  void InvalidateSidebar() override;
+  void InvalidateCard() override;
+  void ActivateMediaTab(int64_t browser_id, int tab_id) override;
+  void SetCapture(bool capture) override;
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -162,8 +270,7 @@ class IxoShellWindow final : public IxoHostedShell {
   // The backdrop pass over the back buffer's bits.
   void ComposeBackdrop(const IxoPalette& palette);
   // The colour of the active page, faded; absent without one.
-  std::optional<COLORREF> PageColor() const;
-  IxoPalette CurrentPalette() const;
+  std::optional<COLORREF> PageColor();
   // The bookmarks bar's hit list of the last paint.
   const std::vector<BookmarkBarHit>& bookmark_hits() const { return chrome_.bookmarks.hits; }
   IxoPageColorFade& page_color_fade() { return page_fade_; }
@@ -177,6 +284,46 @@ class IxoShellWindow final : public IxoHostedShell {
   RECT paint_rect_{};
   bool translucent_ = false;
   bool header_tinted_ = false;
+  // Layout, Spaces, gestures and agent state (the files named above).
+  void FinishSpaceSlide();
+  void OnSlideTimer();
+  // True when a gesture took the wheel message.
+  bool OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp);
+  mutable IxoShellLayoutCache layout_cache_;  // a memo of the calculator
+  ShellSidecarState sidecar_{};
+  bool sidebar_hidden_ = false;
+  int sidebar_width_ = 240;
+  bool security_known_ = false;
+  RECT last_content_{};
+  std::function<int64_t()> now_;
+  std::unique_ptr<IxoContentSlideAccess> slide_;
+  std::unique_ptr<IxoMediaCardAccess> media_card_;
+  std::unique_ptr<IxoCornerCaps> caps_;
+  std::unique_ptr<IxoStatusBubble> bubble_;
+  HFONT ui_font_ = nullptr;  // owned; made for ui_font_dpi_
+  int ui_font_dpi_ = 0;
+  HWND slide_new_browser_ = nullptr;
+  HWND slide_old_browser_ = nullptr;
+  bool reveal_on_present_ = false;
+  HWND reveal_insert_after_ = nullptr;
+  int shift_wheel_total_ = 0;
+  bool wheel_shift_only_ = false;  // Shift alone held for the wheel message
+  SpaceSwipeRecognizer swipe_;
+  std::string temporary_task_id_;
+  std::string temporary_space_id_;
+  std::string space_before_temporary_;
+  std::string return_task_id_;
+  std::string return_space_id_;
+  bool agent_driving_ = false;
+  bool agent_window_shown_ = false;
+  std::string lent_space_;
+  ixo_framework::WindowId lent_browser_ = 0;
+  int CurrentTabId() const;
+  std::map<int, uint64_t> tab_recency_;
+  uint64_t tab_recency_counter_ = 0;
+  int last_noted_tab_ = 0;
+  bool last_strip_wide_ = true;
+  bool hold_hidden_ = false;
 };
 
 }  // namespace ixo_client

@@ -9,27 +9,16 @@
 
 namespace ixo_client {
 
-IxoPalette IxoShellWindow::CurrentPalette() const {
+std::optional<COLORREF> IxoShellWindow::PageColor() {
   IxoPalette palette;
-  const bool dark = params_.incognito || IsIncognitoSpaceId(host_.current_space());
-  MakePalette(&palette, FindTheme("pure"), dark ? 2 : 1, 10);
-  return palette;
-}
-
-std::optional<COLORREF> IxoShellWindow::PageColor() const {
-  return page_fade_.PageColor(CurrentPalette().surface);
+  CurrentPalette(&palette);
+  return page_fade_.PageColor(palette.surface);
 }
 
 IxoShellLayout IxoShellWindow::PaintLayout() const {
-  RECT client{};
-  if (hwnd_) GetClientRect(hwnd_, &client);
-  ShellLayoutInput input;
-  input.layoutMode = layout_mode_;
-  input.clientWidth = client.right - client.left;
-  input.clientHeight = client.bottom - client.top;
-  input.dpi = dpi_;
-  input.incognitoLook = params_.incognito;
-  return ShellLayoutCalculator{}(input);
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  return layout;
 }
 
 void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
@@ -82,7 +71,8 @@ void IxoShellWindow::Paint() {
   HDC dc = BeginPaint(hwnd_, &ps);
   RECT client{};
   GetClientRect(hwnd_, &client);
-  const IxoPalette palette = CurrentPalette();
+  IxoPalette palette;
+  CurrentPalette(&palette);
   HDC buffer = back_buffer_.Ensure(dc, client.right, client.bottom);
   if (!buffer) {
     PaintWindow(dc, palette);

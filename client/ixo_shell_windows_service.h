@@ -16,6 +16,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_hosted_shell.h"
+#include "ixo_shell_services.h"
 
 namespace ixo_client {
 
@@ -35,6 +36,7 @@ struct ShellWindowParams {
   bool incognito = false;
   bool login_required = false;
   std::string space_id;
+  ShellServices services;  // Each may be absent.
   // Told once the shell's window is gone; it must not delete the shell there.
   std::function<void(int64_t shell_id)> on_window_gone;
   // What the window's Spaces strip lists and how it looks; null: no pips.

@@ -5,6 +5,19 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko install prompts in fresh prefixes.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
+# Outside a virtual desktop Wine expects a window manager to draw the caption
+# and border of a window that has those styles, and keeps them off the X
+# window; under Xvfb nobody draws them, so a custom-framed window whose client
+# area reaches its top edge would lose that edge. Off once per prefix.
+ixo_wine_undecorated() {
+  local mode=$1
+  [ "$mode" = desktop ] && return 0
+  [ -f "$WINEPREFIX/.ixo-undecorated" ] && return 0
+  DISPLAY= wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
+  timeout 120 wineserver -w || wineserver -k
+  touch "$WINEPREFIX/.ixo-undecorated"
+}
+
 # ixo_wine_prefix DIR [desktop]: makes DIR a ready Wine prefix once.
 # With "desktop", every window of the prefix opens in a virtual desktop so
 # activation and focus behave as on a real session.
@@ -12,6 +25,7 @@ ixo_wine_prefix() {
   local dir=$1 mode=${2:-}
   export WINEPREFIX=$dir
   if [ -f "$dir/.ixo-ready-$mode" ]; then
+    ixo_wine_undecorated "$mode"
     ixo_wine_start "$mode"
     return 0
   fi
@@ -48,6 +62,7 @@ ixo_wine_prefix() {
   DISPLAY= wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1 || true
   # Let the server write the registry to disk before the prefix counts as ready.
   timeout 120 wineserver -w || wineserver -k
+  ixo_wine_undecorated "$mode"
   touch "$dir/.ixo-ready-$mode"
   ixo_wine_start "$mode"
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ class RecordingServices final : public IxoNeighbourServices {
 
   IxoCoordinator* coordinator = nullptr;
   std::vector<std::string> steps;
+  // What the coordinator asked the last shell window to call once it is gone.
+  std::function<void(int64_t)> window_gone;
   std::map<std::string, std::string> seen;  // step -> observation
   bool has_space_manager = false;
   // The Spaces the manager knows: id -> engine profile.
@@ -745,6 +748,7 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step(std::string("new-shell ") + std::to_string(p.shell_id) + " '" + p.space_id + "'" +
              (p.agent ? " agent" : "") + (p.incognito ? " incognito" : "") +
              (p.login_required ? " gated" : ""));
+      r.window_gone = p.on_window_gone;
       // The stand-in records what these tests read back.
       return std::make_unique<IxoStandInShellWindow>(p);
     }

@@ -569,6 +569,27 @@ TEST_F(IxoCoordinatorWindowsTest, ClosingTheLastWindowEndsTheRunAndARefusedClose
   EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kFlushed));
 }
 
+TEST_F(IxoCoordinatorWindowsTest, AShellWindowGoneOnItsOwnLeavesTheTableAndIsDeletedLater) {
+  ReadyWithAccess();
+  const WindowId keeper = Arrive(ixo_framework::kUser);
+  Settled();
+  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("work")));
+  Pump();
+  const WindowId window = LastWindow();
+  const int64_t shell_id = *coordinator_->shell_table().IdForKey(window);
+  ASSERT_TRUE(services_->window_gone);
+  // Told from inside the shell's own window procedure: out of the table at
+  // once, deleted only by the reaping timer.
+  services_->window_gone(shell_id);
+  EXPECT_EQ(coordinator_->shell_table().Find(shell_id), nullptr);
+  EXPECT_FALSE(coordinator_->shell_table().IdForKey(window).has_value());
+  EXPECT_TRUE(timers_.IsArmed(kTimerReapClosedWindows));
+  EXPECT_NE(coordinator_->shell_table().Find(keeper), nullptr);
+  // A second report of the same window changes nothing.
+  services_->window_gone(shell_id);
+  EXPECT_NE(coordinator_->shell_table().Find(keeper), nullptr);
+}
+
 TEST_F(IxoCoordinatorWindowsTest, UndoCloseBringsTheWindowsBackIntoOneShell) {
   ReadyWithAccess();
   const WindowId keeper = Arrive(ixo_framework::kUser);  // keeps the run going

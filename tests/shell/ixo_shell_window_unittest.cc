@@ -9,62 +9,13 @@
 #include "ixo_modal_loop.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_fixture.h"
 #include "ixo_stand_in_framework.h"
 
 namespace ixo_client {
 namespace {
 
 using ixo_framework::WindowId;
-
-class ShellWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ixo_engine::IxoStandInFramework::Options options;
-    options.show_windows = false;
-    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
-    ASSERT_TRUE(engine_->Start());
-  }
-  void TearDown() override {
-    shell_.reset();
-    engine_.reset();
-  }
-  void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  WindowId OpenEngineWindow() {
-    const auto before = engine_->window_ids();
-    std::string error;
-    EXPECT_TRUE(engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
-    for (WindowId id : engine_->window_ids()) {
-      if (std::find(before.begin(), before.end(), id) == before.end()) return id;
-    }
-    return 0;
-  }
-  HWND TopOf(WindowId id) {
-    const auto* w = engine_->FindWindow(id);
-    return w ? w->top : nullptr;
-  }
-  void MakeShell(WindowId first, const std::string& space) {
-    ShellWindowParams params;
-    params.shell_id = first;
-    params.first_window = first;
-    params.handle = TopOf(first);
-    params.framework = engine_.get();
-    params.space_id = space;
-    params.on_window_gone = [this](int64_t id) { gone_ = id; };
-    shell_ = std::make_unique<IxoShellWindow>(params);
-    ASSERT_NE(shell_->window_handle(), nullptr);
-    ShowWindow(shell_->window_handle(), SW_SHOWNOACTIVATE);
-  }
-
-  std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
-  std::unique_ptr<IxoShellWindow> shell_;
-  int64_t gone_ = 0;
-};
 
 TEST_F(ShellWindowTest, AttachedEngineWindowIsAMarkedChildInTheContentArea) {
   const WindowId first = OpenEngineWindow();
@@ -331,7 +282,8 @@ TEST_F(ShellWindowTest, PaintShowsTheChromeAndThePageColourInTheHeaderRow) {
   HWND shell = shell_->window_handle();
   SetWindowPos(shell, HWND_TOP, 20, 20, 1100, 720, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-  const IxoPalette palette = shell_->CurrentPalette();
+  IxoPalette palette;
+  shell_->CurrentPalette(&palette);
   const COLORREF page = RGB(250, 236, 210);
   // A hidden change switches at once; the header row then carries it.
   shell_->page_color_fade().Update(page, false, /*visible=*/false, palette.surface);

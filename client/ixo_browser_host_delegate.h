@@ -1,0 +1,99 @@
+// The two interfaces through which parts hosted in a shell window reach it:
+// the browser host (IxoBrowserHostDelegate) and the sidebar's media card
+// (IxoMediaCardHost). The shell window implements both; operations are in a
+// fixed slot order and must not be renumbered. UI thread only.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ixo_framework.h"
+
+namespace ixo_client {
+
+struct IxoPalette;
+
+class IxoBrowserHostDelegate {
+ public:
+  /*  1 */ virtual HWND Hwnd() = 0;
+  /*  2 */ virtual int Scale(int n) = 0;
+  /*  3 */ virtual void CurrentPalette(IxoPalette* out) = 0;
+  /*  4 */ virtual void ContentBounds(RECT* out) = 0;
+  /*  5 */ virtual void WindowBounds(RECT* out) = 0;
+  /*  6 */ virtual HFONT UiFont() = 0;
+  /*  7 */ virtual ixo_framework::IxoFramework* Framework() = 0;
+  /*  8 */ virtual bool IsAgentWindow() = 0;
+  /*  9 */ virtual void Relayout() = 0;
+  /* 10 */ virtual void RefreshChildren() = 0;
+  /* 11 */ virtual void InvalidateModel() = 0;
+  /* 12 */ virtual void WillPresentSpace(const std::string& space_id, int64_t browser_id) = 0;
+  /* 13 */ virtual bool IsSlideActive() = 0;
+  /* 14 */ virtual void SetSlideWindows(HWND incoming, HWND outgoing) = 0;
+  /* 15 */ virtual void CompleteStripSwap() = 0;
+  /* 16 */ virtual void SpaceBrowserChanged(const std::string& space_id, int64_t browser_id) = 0;
+  /* 17 */ virtual void DidPresentSpace(const std::string& space_id) = 0;
+  /* 18 */ virtual void ResetAddressField() = 0;
+  /* 19 */ virtual void InvalidateAddressField() = 0;
+  /* 20 */ virtual void FocusAfterMark() = 0;
+  /* 21 */ virtual bool FocusPaneChrome() = 0;
+  /* 22 */ virtual bool DeferSpaceRelease(const std::string& space_id) = 0;
+
+ protected:
+  ~IxoBrowserHostDelegate() = default;
+};
+
+class IxoMediaCardHost {
+ public:
+  /*  1 */ virtual ixo_framework::IxoFramework* Framework() = 0;
+  /*  2 */ virtual void HostedBrowserIds(std::vector<int64_t>* out) = 0;
+  /*  3 */ virtual void ShownTabIds(std::vector<int>* out) = 0;
+  /*  4 */ virtual void CurrentBrowserId(int64_t* out) = 0;
+  /*  5 */ virtual void TabTitle(std::wstring* out, int64_t browser_id, int tab_id) = 0;
+  /*  6 */ virtual int Dpi() = 0;
+  /*  7 */ virtual void InvalidateSidebar() = 0;
+  /*  8 */ virtual void InvalidateCard() = 0;
+  /*  9 */ virtual void ActivateMediaTab(int64_t browser_id, int tab_id) = 0;
+  /* 10 */ virtual void SetCapture(bool capture) = 0;
+
+ protected:
+  ~IxoMediaCardHost() = default;
+};
+
+// The sidebar's media card, a part of the side surfaces: the shell window
+// creates it with its host and refreshes it with the child windows.
+class IxoMediaCardAccess {
+ public:
+  virtual ~IxoMediaCardAccess() = default;
+  // Re-reads the sessions, the shown tab ids and the current browser.
+  virtual void Refresh() = 0;
+  // `mode`: 0 automatic, 1 always expanded, 2 always compact.
+  virtual void Configure(bool enabled, int mode) = 0;
+  // The card's layout value for the calculator; 0 without a card to show.
+  virtual int LayoutValue() const = 0;
+};
+
+// The media card's mode number for a "sidebarMediaPresentationMode" text.
+int MediaCardModeFromText(const std::string& text);
+
+// The content area's slide between two Spaces, a part of the side surfaces.
+class IxoContentSlideAccess {
+ public:
+  virtual ~IxoContentSlideAccess() = default;
+  // Takes the old content's image (owned from here on); `forward` slides
+  // the new content in from the right.
+  virtual void Arm(HBITMAP old_content, int width, int height, bool forward) = 0;
+  virtual void Start() = 0;
+  // Advances the animation; true once it has finished.
+  virtual bool Tick() = 0;
+  // Stops and resets; an armed or running slide counts as finished.
+  virtual void Cancel() = 0;
+  virtual bool armed() const = 0;
+  virtual bool running() const = 0;
+  // 0..1 while running.
+  virtual double progress() const = 0;
+};
+
+}  // namespace ixo_client

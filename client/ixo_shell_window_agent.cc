@@ -1,0 +1,137 @@
+// Agent windows and temporary Spaces: an agent's browser lent to a user window
+// for watching and handed back, the agent-driven state that locks page
+// operations, and showing an agent window over the user's window.
+#include "ixo_shell_window.h"
+
+#include <algorithm>
+
+#include "ixo_space_kinds.h"
+
+namespace ixo_client {
+
+bool IxoShellWindow::IsAgentDriven() const {
+  if (!agent_driving_) return false;
+  if (params_.agent) return true;
+  return !temporary_space_id_.empty() && host_.current_space() == temporary_space_id_;
+}
+
+void IxoShellWindow::SetAgentDriving(bool driving) {
+  if (!params_.agent && temporary_task_id_.empty()) return;
+  if (driving == agent_driving_) return;
+  agent_driving_ = driving;
+  InvalidateModel();
+}
+
+void IxoShellWindow::BeginTemporarySpace(const std::string& space_id,
+                                         ixo_framework::WindowId browser, HWND handle,
+                                         const AgentSpaceSummary& summary) {
+  CommitSpaceHandover();
+  if (!temporary_task_id_.empty()) {
+    // Watching another task: the previous browser goes back after the slide.
+    return_task_id_ = temporary_task_id_;
+    return_space_id_ = temporary_space_id_;
+    temporary_task_id_ = summary.taskId;
+    temporary_space_id_ = space_id;
+    host_.AddSpace(space_id, browser, handle, /*present=*/true);
+    if (!IsSlideActive()) CommitSpaceHandover();
+  } else {
+    space_before_temporary_ = host_.current_space();
+    temporary_task_id_ = summary.taskId;
+    temporary_space_id_ = space_id;
+    host_.AddSpace(space_id, browser, handle, /*present=*/true);
+  }
+  RefreshLayout();
+  InvalidateModel();
+}
+
+void IxoShellWindow::EndTemporarySpace(const std::string& return_to) {
+  if (temporary_task_id_.empty()) return;
+  CommitSpaceHandover();
+  const auto usable = [this](const std::string& id) {
+    return !id.empty() && host_.spaces().count(id) && !IsAgentSpaceId(id);
+  };
+  std::string target;
+  if (usable(return_to)) {
+    target = return_to;
+  } else if (usable(space_before_temporary_)) {
+    target = space_before_temporary_;
+  } else {
+    const std::vector<std::string>& order = host_.order();
+    auto first = std::find_if(order.begin(), order.end(),
+                              [](const std::string& id) { return !IsAgentSpaceId(id); });
+    target = first != order.end() ? *first : space_before_temporary_;
+  }
+  if (!target.empty() && target != host_.current_space()) host_.Present(target);
+  return_task_id_ = temporary_task_id_;
+  return_space_id_ = temporary_space_id_;
+  temporary_task_id_.clear();
+  temporary_space_id_.clear();
+  space_before_temporary_.clear();
+  agent_driving_ = false;
+  if (!IsSlideActive()) CommitSpaceHandover();
+  RefreshLayout();
+  InvalidateModel();
+}
+
+void IxoShellWindow::CommitSpaceHandover() {
+  if (return_space_id_.empty()) return;
+  const std::string space = return_space_id_;
+  return_space_id_.clear();
+  return_task_id_.clear();
+  HWND handle = host_.Detach(space);
+  if (!handle) return;
+  if (params_.services.presentation) {
+    params_.services.presentation->HandOverSpaceWindow(space, handle);
+  }
+  // Nobody took it: it must not go down with this window.
+  if (IsWindow(handle) && hwnd_ && GetParent(handle) == hwnd_) ReturnWindowToDesktop(handle);
+}
+
+void IxoShellWindow::ShowAgentWindow(bool show, const RECT* over, HWND owner) {
+  if (!params_.agent || !window_handle() || show == agent_window_shown_) return;
+  agent_window_shown_ = show;
+  if (!show) {
+    SetWindowPos(hwnd_, HWND_BOTTOM, -32000, -32000, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
+    SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, 0);
+    return;
+  }
+  if (over) {
+    SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    SetWindowPos(hwnd_, HWND_TOP, over->left, over->top, over->right - over->left,
+                 over->bottom - over->top, SWP_SHOWWINDOW);
+  } else {
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    const int w = window.right - window.left, h = window.bottom - window.top;
+    int x = 120, y = 80;
+    RECT work{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+      x = work.left + std::max(0, static_cast<int>(work.right - work.left - w) / 2);
+      y = work.top + std::max(0, static_cast<int>(work.bottom - work.top - h) / 3);
+    }
+    SetWindowPos(hwnd_, HWND_TOP, x, y, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE);
+  }
+  SetForegroundWindow(hwnd_);
+}
+
+HWND IxoShellWindow::ReleaseAgentBrowser() {
+  if (!params_.agent) return nullptr;
+  lent_space_ = host_.current_space();
+  lent_browser_ = host_.current_browser();
+  return lent_space_.empty() ? nullptr : host_.Detach(lent_space_);
+}
+
+void IxoShellWindow::TakeBackAgentBrowser(HWND handle) {
+  if (!params_.agent || !handle || lent_space_.empty() || lent_browser_ < 1) return;
+  host_.AddSpace(lent_space_, lent_browser_, handle, /*present=*/true);
+  lent_space_.clear();
+  lent_browser_ = 0;
+  RefreshLayout();
+}
+
+void IxoShellWindow::ForegroundUnlessAgent(bool skip) {
+  if (params_.agent || skip || !window_handle()) return;
+  SetForegroundWindow(hwnd_);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,111 @@
+// The shell window as the browser host's delegate and the media card's host:
+// thin answers from the window's state.
+#include "ixo_shell_window.h"
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_fonts.h"
+#include "ixo_text_conversion.h"
+#include "ixo_theme.h"
+
+namespace ixo_client {
+
+void IxoShellWindow::CurrentPalette(IxoPalette* out) {
+  // Without Space services: the built-in "pure" look, dark when incognito.
+  MakePalette(out, FindTheme("pure"), IsIncognito() ? 2 : 1, 10);
+}
+
+HFONT IxoShellWindow::UiFont() {
+  // The small text font, 11 px at 96 DPI, made again when the DPI changes.
+  if (!ui_font_ || ui_font_dpi_ != dpi_) {
+    if (HFONT font = CreateUiFont(dpi_, 11, FW_NORMAL)) {
+      if (ui_font_) DeleteObject(ui_font_);
+      ui_font_ = font;
+      ui_font_dpi_ = dpi_;
+    }
+  }
+  return ui_font_;
+}
+
+void IxoShellWindow::RefreshChildren() {
+  ScheduleSplitHover();
+  model_dirty_ = true;
+  SyncChildWindows();
+  if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+bool IxoShellWindow::RefreshMediaCard() {
+  if (!media_card_) return false;
+  media_card_->Refresh();
+  InvalidateCard();
+  return true;
+}
+
+void IxoShellWindow::ApplyMediaPlayerSettings(bool enabled, const std::string& mode) {
+  // An agent's window plays nothing to the user.
+  if (media_card_) media_card_->Configure(enabled && !params_.agent, MediaCardModeFromText(mode));
+}
+
+void IxoShellWindow::HostedBrowserIds(std::vector<int64_t>* out) {
+  out->clear();
+  // The Space map is ordered by Space id, whatever order the window shows.
+  for (const auto& [space, browser] : host_.spaces()) out->push_back(browser);
+}
+
+void IxoShellWindow::ShownTabIds(std::vector<int>* out) {
+  out->clear();
+  const ixo_framework::WindowId browser = host_.current_browser();
+  if (browser < 1 || !params_.cache) return;
+  if (hold_hidden_) return;
+  const WindowSnapshotTab* active = params_.cache->ActiveTab(browser);
+  if (!active) return;
+  out->push_back(static_cast<int>(active->tab_id));
+  if (const WindowSnapshotSplit* split = params_.cache->FindEntryForTab(browser, active->tab_id)) {
+    for (int32_t tab : split->pane_tabs) out->push_back(tab);
+  }
+}
+
+void IxoShellWindow::TabTitle(std::wstring* out, int64_t browser_id, int tab_id) {
+  out->clear();
+  if (!params_.cache) return;
+  if (const WindowSnapshotTab* tab = params_.cache->FindTab(browser_id, tab_id)) {
+    *out = Utf8ToWide(tab->title);
+  }
+}
+
+void IxoShellWindow::InvalidateSidebar() {
+  if (!window_handle() || destroying_) return;
+  InvalidateModel();
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  InvalidateRect(hwnd_, &layout.sidebar, FALSE);
+}
+
+void IxoShellWindow::InvalidateCard() {
+  if (!window_handle() || destroying_) return;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  RECT card = layout.miniPlayer;
+  if (card.top < card.bottom) {
+    card.top -= MulDiv(6, dpi_, 96);
+    InvalidateRect(hwnd_, &card, FALSE);
+  }
+}
+
+void IxoShellWindow::ActivateMediaTab(int64_t browser_id, int tab_id) {
+  if (!params_.framework) return;
+  if (params_.framework->Op83(tab_id) && params_.services.app) {
+    params_.services.app->ShowBrowserSpace(browser_id);
+  }
+}
+
+void IxoShellWindow::SetCapture(bool capture) {
+  if (!window_handle()) return;
+  if (capture) {
+    ::SetCapture(hwnd_);
+  } else if (GetCapture() == hwnd_) {
+    // Another window's capture is not ours to end.
+    ReleaseCapture();
+  }
+}
+
+}  // namespace ixo_client

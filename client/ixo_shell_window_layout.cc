@@ -1,0 +1,181 @@
+// The shell window's live geometry: the layout input from the window's state,
+// the cached calculation with the sidecar and the page-icon rule, and moving
+// the hosted engine window into the content rectangle.
+#include "ixo_shell_window.h"
+
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_kinds.h"
+
+namespace ixo_client {
+
+bool IxoShellWindow::IsIncognito() const {
+  return params_.incognito || IsIncognitoSpaceId(host_.current_space());
+}
+
+void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) const {
+  *out = ShellLayoutInput{};
+  out->layoutMode = layout_mode_;
+  RECT client{};
+  if (hwnd_ && GetClientRect(hwnd_, &client)) {
+    out->clientWidth = client.right;
+    out->clientHeight = client.bottom;
+  } else {
+    out->clientWidth = 0;
+    out->clientHeight = 0;
+  }
+  out->dpi = dpi_;
+  out->sidebarWidth = sidebar_width_;
+  out->sidebarHidden = sidebar_hidden_;
+  // The engine's contents fill the whole window while it is fullscreen.
+  out->contentFullscreen = host_.window_fullscreen();
+  // Without preference services every bar button is off.
+  out->bottomProfile = false;
+  out->bottomDownloads = false;
+  out->bottomFeedback = false;
+  out->bottomArchive = false;
+  out->bottomChat = false;
+  out->topBarChat = false;
+  out->incognitoLook = host_.IsPresentedBrowserMarked() || IsIncognito();
+  out->floating = false;
+  (void)allowFloating;  // no floating sidebar is open
+  out->mediaCard = media_card_ ? media_card_->LayoutValue() : 0;
+  out->newTabsAtBottom = false;
+  out->pageMargin = 0;
+}
+
+void IxoShellWindow::ComputeLayout(IxoShellLayout* out, bool allowFloating) const {
+  ShellLayoutInput input;
+  FillLayoutInput(&input, allowFloating);
+  ShellSidecarState sidecar = sidecar_;
+  if (sidecar.widthDip <= 0) sidecar.widthDip = 400;
+  ShellPageIconState icon;
+  icon.incognito = IsIncognito();
+  icon.securityKnown = security_known_;
+  // No address text yet: the page icon stays empty in a normal window.
+  icon.addressFocused = false;
+  icon.addressEmpty = true;
+  ComputeShellLayout(&layout_cache_, input, sidecar, icon, out);
+}
+
+RECT IxoShellWindow::ContentInsets(int clientWidth, int clientHeight) const {
+  ShellLayoutInput input;
+  FillLayoutInput(&input, false);
+  input.clientWidth = clientWidth;
+  input.clientHeight = clientHeight;
+  // A throwaway calculation: the window's cache keeps its own input.
+  const IxoShellLayout layout = ShellLayoutCalculator{}(input);
+  return RECT{layout.content.left, layout.content.top, clientWidth - layout.content.right,
+              clientHeight - layout.content.bottom};
+}
+
+RECT IxoShellWindow::content_rect() const {
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  return layout.content;
+}
+
+void IxoShellWindow::ContentBounds(RECT* out) { *out = content_rect(); }
+
+void IxoShellWindow::WindowBounds(RECT* out) {
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  *out = layout.window;
+}
+
+void IxoShellWindow::SidecarBounds(RECT* out) {
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  *out = layout.sidecar;
+}
+
+int IxoShellWindow::ContentCornerMask(int* radius) {
+  *radius = MulDiv(8, dpi_, 96);
+  if (host_.window_fullscreen()) return 0;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  const bool inset = layout.content.right < layout.window.right;
+  // No system backdrop is active here, so the card keeps its painted corners.
+  if (layout_mode_ == kIxoShellLayoutPerformance) return 3 | (inset ? 12 : 0);
+  return 4;
+}
+
+void IxoShellWindow::WindowStateValues(ShellWindowStateValues* out) const {
+  *out = ShellWindowStateValues{};
+  IxoShellLayout fixed, floating;
+  ComputeLayout(&fixed, false);
+  ComputeLayout(&floating, true);
+  out->content = fixed.content;
+  out->pane = fixed.pane;
+  out->pageMargin = fixed.pageMargin;
+  out->urlField = floating.urlField;
+  out->back = floating.back;
+  out->forward = floating.forward;
+  out->reader = floating.reader;
+  out->sidebarToggle = floating.sidebarToggle;
+  out->update = floating.update;
+  out->bottomBar = floating.bottomBar;
+  out->feedback = floating.feedback;
+  out->chat = floating.chat;
+  out->tabsTop = floating.tabsTop;
+  out->rowHeight = MulDiv(36, dpi_, 96);
+  out->rowGap = MulDiv(2, dpi_, 96);
+  out->titleBar = MulDiv(layout_mode_ == kIxoShellLayoutComfortable ? 40 : 44, dpi_, 96);
+  out->sidebarWidth = MulDiv(sidebar_width_, dpi_, 96);
+  out->contentMargin = 0;
+  RECT window{};
+  POINT origin{0, 0};
+  if (hwnd_ && GetWindowRect(hwnd_, &window) && ClientToScreen(hwnd_, &origin)) {
+    out->frameOffset = POINT{origin.x - window.left, origin.y - window.top};
+  }
+}
+
+void IxoShellWindow::SetSidecar(bool open, int widthDip) {
+  if (sidecar_.open == open && sidecar_.widthDip == widthDip) return;
+  sidecar_.open = open;
+  sidecar_.widthDip = widthDip;
+  ApplyLayout();
+}
+
+void IxoShellWindow::SetSidebarHidden(bool hidden) {
+  if (sidebar_hidden_ == hidden) return;
+  sidebar_hidden_ = hidden;
+  ApplyLayout();
+}
+
+void IxoShellWindow::ApplyLayout() {
+  if (closing_ || destroying_) return;
+  if (!window_handle() || IsIconic(hwnd_)) return;
+  InvalidateModel();
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  // The page speaks again once it is in its new place.
+  bubble_->SetText(std::wstring());
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  PlaceBrowser(layout);
+}
+
+void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
+  last_content_ = layout.content;
+  host_.Place(layout.content);
+  HostedGeometry geometry;
+  geometry.content = layout.content;
+  geometry.cornerRadius = MulDiv(8, dpi_, 96);
+  geometry.cardTopRounded = layout_mode_ == kIxoShellLayoutPerformance;
+  geometry.roundBottomRight = layout.content.right < layout.window.right;
+  geometry.contentFullscreen = host_.window_fullscreen();
+  caps_->Layout(geometry);
+}
+
+void IxoShellWindow::RefreshLayout() {
+  if (!window_handle()) return;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  PlaceBrowser(layout);
+  RefreshChildren();
+  if (hosts_) {
+    hosts_->SyncWindowColors();
+    hosts_->PushThemeToPages();
+  }
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,232 @@
+// Switching the shell window between its Spaces, presenting one, the content
+// slide that runs between two of them, and the engine's requests to show one
+// of the window's browsers.
+#include "ixo_shell_window.h"
+
+#include <algorithm>
+
+#include "ixo_logging.h"
+#include "ixo_modal_loop.h"
+#include "ixo_space_kinds.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+// A client-sized copy of what the window shows now; null when none can be had.
+HBITMAP CaptureClient(HWND window, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  HDC source = GetDC(window);
+  if (!source) return nullptr;
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP image = memory ? CreateCompatibleBitmap(source, width, height) : nullptr;
+  if (image) {
+    HGDIOBJ old = SelectObject(memory, image);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+  }
+  if (memory) DeleteDC(memory);
+  ReleaseDC(window, source);
+  return image;
+}
+
+}  // namespace
+
+int IxoShellWindow::SwitchSpace(const std::string& space_id) {
+  if (space_id.empty() || space_id == host_.current_space()) return 0;
+  // The tab left behind counts as recently used.
+  NoteTabActivated(CurrentTabId());
+  ShellPresentationServices* presentation = params_.services.presentation;
+  if (IsAgentSpaceId(space_id)) {
+    if (!presentation) return 0;
+    std::vector<AgentSpaceSummary> summaries;
+    presentation->AgentSummaries(&summaries, params_.agent ? 0 : params_.shell_id);
+    for (const AgentSpaceSummary& summary : summaries) {
+      if (summary.spaceId != space_id) continue;
+      presentation->WatchAgentSpace(summary, params_.shell_id);
+      InvalidateModel();
+      break;
+    }
+    return 0;
+  }
+  if (params_.agent || !temporary_task_id_.empty()) {
+    return presentation ? presentation->SwitchFromAgentSpace(space_id) : 0;
+  }
+  if (params_.services.app) params_.services.app->TrackSpaceSwitched();
+  if (host_.spaces().count(space_id)) {
+    PresentSpace(space_id);
+    return 1;
+  }
+  if (params_.services.spaces) params_.services.spaces->RequestSpaceSwitch(params_.shell_id, space_id);
+  // The browser arrives later; the caller learns nothing more here.
+  return 0;
+}
+
+void IxoShellWindow::PresentSpace(const std::string& space_id) {
+  if (!temporary_task_id_.empty() && !IsAgentSpaceId(space_id) &&
+      host_.current_space() == temporary_space_id_ && params_.services.presentation) {
+    params_.services.presentation->SwitchFromAgentSpace(space_id);
+    return;
+  }
+  if (!host_.Present(space_id)) return;
+  NoteSpaceShown();
+  RefreshLayout();
+  InvalidateModel();
+}
+
+void IxoShellWindow::WillPresentSpace(const std::string& space_id, int64_t browser_id) {
+  // The other layouts animate the Spaces strip instead of the page.
+  if (layout_mode_ == kIxoShellLayoutComfortable) ArmSpaceSlide(space_id, browser_id);
+}
+
+void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_id) {
+  if (!window_handle() || destroying_ || IsIncognito() || params_.agent) return;
+  if (hold_hidden_) return;
+  if (space_id == host_.current_space() || host_.current_browser() < 1 || !slide_) return;
+  if (slide_->armed() || slide_->running()) {
+    KillTimer(hwnd_, kTimerSlide);
+    slide_->Cancel();
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  HBITMAP image = CaptureClient(hwnd_, client.right, client.bottom);
+  if (!image) return;
+  (void)browser_id;
+  // Forward when the new Space comes after the current one in the window.
+  const std::vector<std::string>& order = host_.order();
+  const auto at = [&](const std::string& id) {
+    return std::find(order.begin(), order.end(), id) - order.begin();
+  };
+  slide_->Arm(image, client.right, client.bottom, at(space_id) >= at(host_.current_space()));
+  if (slide_->armed()) PostMessageW(hwnd_, kMsgSlidePoll, 0, 0);
+}
+
+bool IxoShellWindow::IsSlideActive() { return slide_ && (slide_->armed() || slide_->running()); }
+
+bool IxoShellWindow::IsSpaceTransitionActive() { return IsSlideActive(); }
+
+void IxoShellWindow::SetSlideWindows(HWND incoming, HWND outgoing) {
+  slide_new_browser_ = incoming;
+  slide_old_browser_ = outgoing;
+}
+
+void IxoShellWindow::OnSlideTimer() {
+  if (!slide_ || !slide_->Tick()) return;
+  FinishSpaceSlide();
+}
+
+void IxoShellWindow::FinishSpaceSlide() {
+  if (window_handle()) KillTimer(hwnd_, kTimerSlide);
+  slide_new_browser_ = nullptr;
+  slide_old_browser_ = nullptr;
+  // A temporary Space handed back during the slide goes now.
+  CommitSpaceHandover();
+  RefreshLayout();
+}
+
+void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
+  // The text was the other Space's page's.
+  bubble_->SetText(std::wstring());
+  if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
+  if (params_.services.spaces && !params_.agent && !closing_ && !IsAgentSpaceId(space_id)) {
+    params_.services.spaces->SaveSpace(space_id);
+  }
+}
+
+void IxoShellWindow::OnStatusText(WindowId window, const std::wstring& text) {
+  if (params_.agent) return;
+  // Only the page shown (or the one that will be) speaks.
+  if (ActiveBrowserId() != window) return;
+  bubble_->SetText(text);
+}
+
+void IxoShellWindow::OnBusyChanged(WindowId window, int32_t value) {
+  host_.SetBrowserMarked(window, value != 0);
+  // The performance sidebar shows the marked state.
+  if (layout_mode_ == kIxoShellLayoutPerformance) InvalidateModel();
+}
+
+void IxoShellWindow::SpaceBrowserChanged(const std::string& space_id, int64_t browser_id) {
+  if (params_.services.spaces) params_.services.spaces->NoteSpaceBrowser(space_id, browser_id);
+}
+
+void IxoShellWindow::FocusAfterMark() {
+  // The page is hidden: until the address field exists the window keeps the focus.
+  if (window_handle() && GetForegroundWindow() == hwnd_) {
+    focus_in_active_ = false;
+    SetFocus(hwnd_);
+  }
+}
+
+bool IxoShellWindow::DeferSpaceRelease(const std::string& space_id) {
+  if (!hwnd_ || IsInModalLoop(hwnd_) == 0) return false;
+  pending_releases_.push_back(space_id);
+  if (window_handle()) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
+  return true;
+}
+
+bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
+  std::string space;
+  for (const auto& [id, hosted] : host_.spaces()) {
+    if (hosted == browser) {
+      space = id;
+      break;
+    }
+  }
+  if (space.empty() || browser < 1) return false;
+  if (params_.agent || hold_hidden_ || destroying_ || !window_handle()) return true;
+  if (reveal_on_present_) {
+    reveal_on_present_ = false;
+    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    if (reveal_insert_after_ && reveal_insert_after_ != hwnd_ && IsWindow(reveal_insert_after_)) {
+      SetWindowPos(hwnd_, reveal_insert_after_, 0, 0, 0, 0,
+                   SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    }
+    reveal_insert_after_ = nullptr;
+    return true;
+  }
+  const bool current = browser == host_.current_browser();
+  if (activate || (current && !IsWindowVisible(hwnd_) && !IsIconic(hwnd_))) {
+    if (!current) PresentSpace(space);
+    if (activate) {
+      ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
+      SetForegroundWindow(hwnd_);
+      if (HWND page = host_.presented_handle()) SetFocus(page);
+    } else {
+      ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    }
+  }
+  return true;
+}
+
+void IxoShellWindow::Reveal() {
+  if (!hold_hidden_ || !window_handle()) return;
+  hold_hidden_ = false;
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+  ApplyLayout();
+  if (params_.framework) {
+    for (const std::string& space : host_.order()) {
+      auto it = host_.spaces().find(space);
+      if (it == host_.spaces().end() || it->second < 1) continue;
+      params_.framework->Op48(it->second, it->second == host_.current_browser());
+    }
+  }
+  if (HWND page = host_.presented_handle()) SetFocus(page);
+}
+
+void IxoShellWindow::PlaceBelow(HWND other) {
+  if (!window_handle()) return;
+  if (!IsWindowVisible(hwnd_)) {
+    reveal_on_present_ = true;
+    reveal_insert_after_ = other;
+    return;
+  }
+  if (!other || other == hwnd_ || !IsWindow(other)) return;
+  SetWindowPos(hwnd_, other, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(other);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,67 @@
+#include "ixo_stand_in_side_surfaces.h"
+
+#include <algorithm>
+
+namespace ixo_client {
+
+int MediaCardModeFromText(const std::string& text) {
+  if (text == "alwaysCompact") return 2;
+  if (text == "alwaysExpanded") return 1;
+  return 0;
+}
+
+IxoStandInContentSlide::IxoStandInContentSlide(std::function<int64_t()> now)
+    : now_(std::move(now)) {
+  if (!now_) now_ = [] { return static_cast<int64_t>(GetTickCount64()); };
+}
+
+IxoStandInContentSlide::~IxoStandInContentSlide() { Reset(); }
+
+void IxoStandInContentSlide::Reset() {
+  if (image_) DeleteObject(image_);
+  image_ = nullptr;
+  armed_ = false;
+  running_ = false;
+  progress_ = 0.0;
+}
+
+void IxoStandInContentSlide::Arm(HBITMAP old_content, int width, int height, bool forward) {
+  Reset();
+  if (!old_content || width <= 0 || height <= 0) {
+    if (old_content) DeleteObject(old_content);
+    return;
+  }
+  image_ = old_content;
+  forward_ = forward;
+  armed_ = true;
+}
+
+void IxoStandInContentSlide::Start() {
+  if (!armed_) return;
+  armed_ = false;
+  running_ = true;
+  started_ = now_();
+  progress_ = 0.0;
+}
+
+bool IxoStandInContentSlide::Tick() {
+  if (!running_) return !armed_;
+  const int64_t elapsed = std::max<int64_t>(0, now_() - started_);
+  progress_ = std::min(1.0, static_cast<double>(elapsed) / kDurationMs);
+  if (elapsed < kDurationMs) return false;
+  Reset();
+  return true;
+}
+
+void IxoStandInContentSlide::Cancel() { Reset(); }
+
+void IxoStandInMediaCard::Refresh() {
+  ++refreshes_;
+  // The real card reads these three on every refresh.
+  (void)host_.Framework();
+  shown_tabs_.clear();
+  host_.ShownTabIds(&shown_tabs_);
+  host_.CurrentBrowserId(&current_browser_);
+}
+
+}  // namespace ixo_client

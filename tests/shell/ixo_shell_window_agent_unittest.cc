@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_fixture.h"
+#include "ixo_stand_in_side_surfaces.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+AgentSpaceSummary Task(const std::string& task, const std::string& space) {
+  AgentSpaceSummary summary;
+  summary.taskId = task;
+  summary.spaceId = space;
+  return summary;
+}
+
+TEST_F(ShellWindowTest, AWatchedAgentBrowserIsLentAndHandedBack) {
+  MakeShellWithSpaces({"space-a", "space-b"}, [this](ShellWindowParams* p) {
+    p->services = services_.Services();
+  });
+  const WindowId agent = OpenEngineWindow();
+  HWND lent = TopOf(agent);
+  // Nothing to drive in a plain user window.
+  shell_->SetAgentDriving(true);
+  EXPECT_FALSE(shell_->IsAgentDriven());
+
+  shell_->BeginTemporarySpace("agentspace-1", agent, lent, Task("task-1", "agentspace-1"));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "agentspace-1");
+  EXPECT_EQ(GetParent(lent), shell_->window_handle());
+  EXPECT_TRUE(IsWindowVisible(lent));
+  EXPECT_FALSE(shell_->IsAgentDriven());
+  shell_->SetAgentDriving(true);
+  EXPECT_TRUE(shell_->IsAgentDriven());
+  // Gestures stay off while the agent drives what is shown.
+  EXPECT_FALSE(shell_->OnSwipeWheel(POINT{10, 300}, true, 40, false));
+
+  // Other Spaces are reached by ending the watch.
+  EXPECT_EQ(shell_->SwitchSpace("space-b"), 7);
+  shell_->PresentSpace("space-b");
+  EXPECT_EQ(services_.switched_from_agent, (std::vector<std::string>{"space-b", "space-b"}));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "agentspace-1");
+
+  // An agent Space as target returns to the Space shown before the watch.
+  shell_->EndTemporarySpace("agentspace-1");
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+  EXPECT_FALSE(shell_->IsAgentDriven());
+  EXPECT_EQ(services_.handed_over, std::vector<std::string>{"agentspace-1"});
+  EXPECT_EQ(services_.handed_windows, std::vector<HWND>{lent});
+  EXPECT_FALSE(shell_->HostsSpace("agentspace-1"));
+  // Nobody took it back here, so it is no child of this window either.
+  EXPECT_NE(GetParent(lent), shell_->window_handle());
+  EXPECT_TRUE(IsWindow(lent));
+}
+
+TEST_F(ShellWindowTest, WatchingAnotherTaskHandsThePreviousBrowserBack) {
+  MakeShellWithSpaces({"space-a"}, [this](ShellWindowParams* p) {
+    p->services = services_.Services();
+  });
+  const WindowId first = OpenEngineWindow();
+  const WindowId second = OpenEngineWindow();
+  shell_->BeginTemporarySpace("agentspace-1", first, TopOf(first), Task("t1", "agentspace-1"));
+  shell_->BeginTemporarySpace("agentspace-2", second, TopOf(second), Task("t2", "agentspace-2"));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "agentspace-2");
+  EXPECT_EQ(services_.handed_over, std::vector<std::string>{"agentspace-1"});
+  // The window's own Space is still the one to return to.
+  shell_->EndTemporarySpace("");
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+  EXPECT_EQ(services_.handed_over, (std::vector<std::string>{"agentspace-1", "agentspace-2"}));
+}
+
+TEST_F(ShellWindowTest, AnAgentWindowShowsCentredOrOverAWindowAndHidesOffScreen) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "agentspace-9", [](ShellWindowParams* p) { p->agent = true; });
+  HWND hwnd = shell_->window_handle();
+  EXPECT_FALSE(shell_->IsAgentDriven());
+  // An agent's window plays nothing to the user.
+  shell_->ApplyMediaPlayerSettings(true, "alwaysCompact");
+  EXPECT_FALSE(static_cast<IxoStandInMediaCard*>(shell_->media_card())->enabled());
+  shell_->SetAgentDriving(true);
+  EXPECT_TRUE(shell_->IsAgentDriven());
+  SetWindowPos(hwnd, nullptr, 0, 0, 700, 500, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  shell_->ShowAgentWindow(true, nullptr, nullptr);
+  RECT placed{};
+  GetWindowRect(hwnd, &placed);
+  EXPECT_EQ(placed.left, work.left + std::max(0L, (work.right - work.left - 700) / 2));
+  EXPECT_EQ(placed.top, work.top + std::max(0L, (work.bottom - work.top - 500) / 3));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  // Asked again in the same state: nothing moves.
+  SetWindowPos(hwnd, nullptr, 5, 6, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  shell_->ShowAgentWindow(true, nullptr, nullptr);
+  GetWindowRect(hwnd, &placed);
+  EXPECT_EQ(placed.left, 5);
+
+  shell_->ShowAgentWindow(false, nullptr, nullptr);
+  GetWindowRect(hwnd, &placed);
+  EXPECT_EQ(placed.left, -32000);
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 100, 100, 300, 300,
+                               nullptr, nullptr, nullptr, nullptr);
+  const RECT over{100, 120, 500, 420};
+  shell_->ShowAgentWindow(true, &over, owner);
+  GetWindowRect(hwnd, &placed);
+  EXPECT_EQ(placed, over);
+  EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLongPtrW(hwnd, GWLP_HWNDPARENT)), owner);
+  shell_->ShowAgentWindow(false, nullptr, nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_HWNDPARENT), 0);
+  DestroyWindow(owner);
+
+  // The agent lends its browser out and takes it back.
+  HWND browser = shell_->ReleaseAgentBrowser();
+  EXPECT_EQ(browser, TopOf(a));
+  EXPECT_FALSE(shell_->HostsSpace("agentspace-9"));
+  shell_->TakeBackAgentBrowser(browser);
+  EXPECT_TRUE(shell_->HostsSpace("agentspace-9"));
+  EXPECT_EQ(GetParent(browser), hwnd);
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,157 @@
+// Shell windows around the in-process stand-in engine's windows, with
+// coordinator services that record what the window asks of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ixo_shell_services.h"
+#include "ixo_shell_window.h"
+#include "ixo_stand_in_framework.h"
+
+namespace ixo_client {
+
+class RecordingShellServices final : public ShellSpaceServices,
+                                     public ShellPresentationServices,
+                                     public ShellAppServices {
+ public:
+  void ListSpaceIds(std::vector<std::string>* out) override { *out = spaces; }
+  void RequestSpaceSwitch(int64_t slot, const std::string& space) override {
+    requested.push_back(std::to_string(slot) + ":" + space);
+  }
+  void SaveSpace(const std::string& space) override { saved.push_back(space); }
+  void NoteSpaceBrowser(const std::string& space, int64_t browser) override {
+    noted.push_back(space + "=" + std::to_string(browser));
+  }
+  void AgentSummaries(std::vector<AgentSpaceSummary>* out, int64_t) override { *out = agents; }
+  void WatchAgentSpace(const AgentSpaceSummary& summary, int64_t slot) override {
+    watched.push_back(summary.taskId + "@" + std::to_string(slot));
+  }
+  int SwitchFromAgentSpace(const std::string& space) override {
+    switched_from_agent.push_back(space);
+    return 7;
+  }
+  void HandOverSpaceWindow(const std::string& space, HWND window) override {
+    handed_over.push_back(space);
+    handed_windows.push_back(window);
+  }
+  void TrackSpaceSwitched() override { ++tracked; }
+  void ShowBrowserSpace(int64_t browser) override { shown_browsers.push_back(browser); }
+
+  ShellServices Services() { return ShellServices{this, this, this}; }
+
+  std::vector<std::string> spaces;
+  std::vector<AgentSpaceSummary> agents;
+  std::vector<std::string> requested, saved, noted, watched, switched_from_agent, handed_over;
+  std::vector<HWND> handed_windows;
+  std::vector<int64_t> shown_browsers;
+  int tracked = 0;
+};
+
+class ShellWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ixo_engine::IxoStandInFramework::Options options;
+    options.show_windows = false;
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
+    ASSERT_TRUE(engine_->Start());
+  }
+  void TearDown() override {
+    shell_.reset();
+    engine_.reset();
+  }
+  void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  ixo_framework::WindowId OpenEngineWindow() {
+    const auto before = engine_->window_ids();
+    std::string error;
+    EXPECT_TRUE(engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
+    for (ixo_framework::WindowId id : engine_->window_ids()) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) return id;
+    }
+    return 0;
+  }
+  HWND TopOf(ixo_framework::WindowId id) {
+    const auto* w = engine_->FindWindow(id);
+    return w ? w->top : nullptr;
+  }
+  ShellWindowParams ParamsFor(ixo_framework::WindowId first, const std::string& space) {
+    ShellWindowParams params;
+    params.shell_id = first;
+    params.first_window = first;
+    params.handle = TopOf(first);
+    params.framework = engine_.get();
+    params.space_id = space;
+    params.on_window_gone = [this](int64_t id) { gone_ = id; };
+    return params;
+  }
+  void MakeShell(ixo_framework::WindowId first, const std::string& space,
+                 const std::function<void(ShellWindowParams*)>& adjust = {}) {
+    ShellWindowParams params = ParamsFor(first, space);
+    if (adjust) adjust(&params);
+    shell_ = std::make_unique<IxoShellWindow>(params);
+    ASSERT_NE(shell_->window_handle(), nullptr);
+    ShowWindow(shell_->window_handle(), SW_SHOWNOACTIVATE);
+  }
+  // Engine window b (and c) attached in the background as Spaces "b" ("c").
+  void MakeShellWithSpaces(const std::vector<std::string>& spaces,
+                           const std::function<void(ShellWindowParams*)>& adjust = {}) {
+    std::vector<ixo_framework::WindowId> ids;
+    for (size_t i = 0; i < spaces.size(); ++i) ids.push_back(OpenEngineWindow());
+    MakeShell(ids[0], spaces[0], adjust);
+    for (size_t i = 1; i < spaces.size(); ++i) {
+      shell_->AttachSpaceBrowserInBackground(spaces[i], ids[i], TopOf(ids[i]));
+    }
+    browsers_ = ids;
+  }
+  // The window's client area made exactly width x height.
+  void SetClientSize(int width, int height) {
+    HWND hwnd = shell_->window_handle();
+    RECT window{}, client{};
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    const int extra_w = (window.right - window.left) - client.right;
+    const int extra_h = (window.bottom - window.top) - client.bottom;
+    SetWindowPos(hwnd, nullptr, 0, 0, width + extra_w, height + extra_h,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  }
+  RECT PlacedRect(ixo_framework::WindowId id) {
+    RECT placed{};
+    GetWindowRect(TopOf(id), &placed);
+    MapWindowPoints(nullptr, shell_->window_handle(), reinterpret_cast<POINT*>(&placed), 2);
+    return placed;
+  }
+
+  std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
+  std::unique_ptr<IxoShellWindow> shell_;
+  std::vector<ixo_framework::WindowId> browsers_;
+  RecordingShellServices services_;
+  int64_t gone_ = 0;
+};
+
+// The window told that it moved to a monitor of that DPI, keeping its place.
+inline void ChangeDpiForTest(HWND hwnd, int dpi) {
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&window));
+}
+
+}  // namespace ixo_client
+
+// Found by the argument types, which live in the global namespace.
+inline bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+inline std::ostream& operator<<(std::ostream& os, const RECT& r) {
+  return os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
+

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_modal_loop.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_fixture.h"
+#include "ixo_stand_in_side_surfaces.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+TEST_F(ShellWindowTest, SwitchingPresentsAHostedSpaceAndHandsTheRestOn) {
+  MakeShellWithSpaces({"space-a", "space-b"}, [this](ShellWindowParams* p) {
+    p->services = services_.Services();
+  });
+  // To the current Space or to nothing: no switch and no telemetry.
+  EXPECT_EQ(shell_->SwitchSpace("space-a"), 0);
+  EXPECT_EQ(shell_->SwitchSpace(""), 0);
+  EXPECT_EQ(services_.tracked, 0);
+
+  shell_->SwitchSpace("space-b");
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
+  EXPECT_EQ(services_.tracked, 1);
+  EXPECT_EQ(services_.saved, (std::vector<std::string>{"space-a", "space-b"}));
+  EXPECT_EQ(shell_->LastUserSpaceId(), "space-b");
+  EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
+  EXPECT_FALSE(IsWindowVisible(TopOf(browsers_[0])));
+
+  // Not hosted here: the coordinator opens its browser.
+  shell_->SwitchSpace("space-c");
+  EXPECT_EQ(services_.requested,
+            std::vector<std::string>{std::to_string(shell_->shell_id()) + ":space-c"});
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
+
+  // An agent Space is watched through its task's summary, if it has one.
+  AgentSpaceSummary summary;
+  summary.taskId = "task-1";
+  summary.spaceId = "agentspace-1";
+  services_.agents = {summary};
+  EXPECT_EQ(shell_->SwitchSpace("agentspace-2"), 0);
+  EXPECT_TRUE(services_.watched.empty());
+  shell_->SwitchSpace("agentspace-1");
+  EXPECT_EQ(services_.watched,
+            std::vector<std::string>{"task-1@" + std::to_string(shell_->shell_id())});
+  EXPECT_EQ(services_.tracked, 2);
+}
+
+TEST_F(ShellWindowTest, ABrowserReplacedInItsSpaceIsClosed) {
+  const WindowId a = OpenEngineWindow();
+  const WindowId b = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  shell_->AttachSpaceBrowser("space-a", b, TopOf(b));
+  EXPECT_EQ(shell_->ActiveBrowserId(), b);
+  EXPECT_EQ(engine_->Op177(a), 0);
+  Pump();
+  // Asked to close (or already gone), never left hidden in the window.
+  EXPECT_TRUE(engine_->FindWindow(a) == nullptr || engine_->Op177(a) == 1);
+  EXPECT_EQ(engine_->Op177(b), 0);
+}
+
+TEST_F(ShellWindowTest, TheContentSlideRunsOnTheWindowsClockBetweenSpaces) {
+  int64_t now = 1000;
+  MakeShellWithSpaces({"space-a", "space-b"});
+  shell_->set_clock([&now] { return now; });
+  HWND hwnd = shell_->window_handle();
+  // Only the comfortable layout slides the page; the others leave it still.
+  shell_->PresentSpace("space-b");
+  EXPECT_FALSE(shell_->IsSlideActive());
+  shell_->PresentSpace("space-a");
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+
+  shell_->PresentSpace("space-b");
+  auto* slide = static_cast<IxoStandInContentSlide*>(shell_->content_slide());
+  EXPECT_TRUE(slide->armed());
+  EXPECT_TRUE(slide->forward());
+  EXPECT_TRUE(shell_->IsSpaceTransitionActive());
+  EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
+  Pump();  // the slide poll starts it
+  ASSERT_TRUE(slide->running());
+  now += 100;
+  SendMessageW(hwnd, WM_TIMER, kTimerSlide, 0);
+  EXPECT_TRUE(slide->running());
+  EXPECT_DOUBLE_EQ(slide->progress(), 0.5);
+  now += 100;
+  SendMessageW(hwnd, WM_TIMER, kTimerSlide, 0);
+  EXPECT_FALSE(slide->running());
+  EXPECT_FALSE(shell_->IsSlideActive());
+
+  // Back to an earlier Space slides the other way; a new switch while one
+  // runs starts again from the new picture.
+  shell_->PresentSpace("space-a");
+  EXPECT_FALSE(slide->forward());
+  Pump();
+  shell_->PresentSpace("space-b");
+  EXPECT_TRUE(slide->armed());
+  EXPECT_FALSE(slide->running());
+}
+
+TEST_F(ShellWindowTest, TheEngineShowsOnlyBrowsersOfThisWindow) {
+  MakeShellWithSpaces({"space-a", "space-b"});
+  HWND hwnd = shell_->window_handle();
+  EXPECT_FALSE(shell_->OnWindowTabEvent(browsers_[1] + 50, 1));
+  // Without activation a hidden Space stays hidden.
+  EXPECT_TRUE(shell_->OnWindowTabEvent(browsers_[1], 0));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+  EXPECT_TRUE(shell_->OnWindowTabEvent(browsers_[1], 1));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+
+  // Placed below a window while hidden: done when the engine first shows it.
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                               nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(hwnd, SW_HIDE);
+  shell_->PlaceBelow(other);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(shell_->OnWindowTabEvent(browsers_[1], 0));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(GetWindow(other, GW_HWNDNEXT), hwnd);
+  DestroyWindow(other);
+}
+
+TEST_F(ShellWindowTest, DelegateAnswersFromTheWindowsState) {
+  MakeShellWithSpaces({"space-z", "space-a"}, [this](ShellWindowParams* p) {
+    p->services = services_.Services();
+  });
+  IxoBrowserHostDelegate& delegate = *shell_;
+  IxoMediaCardHost& media = *shell_;
+  EXPECT_EQ(delegate.Hwnd(), shell_->window_handle());
+  EXPECT_EQ(delegate.Scale(8), 8);
+  ChangeDpiForTest(shell_->window_handle(), 144);
+  EXPECT_EQ(delegate.Scale(8), 12);
+  EXPECT_EQ(media.Dpi(), 144);
+  EXPECT_EQ(delegate.Framework(), engine_.get());
+  EXPECT_FALSE(delegate.IsAgentWindow());
+  // Every arriving browser is reported for session restore.
+  EXPECT_EQ(services_.noted,
+            (std::vector<std::string>{"space-z=" + std::to_string(browsers_[0]),
+                                      "space-a=" + std::to_string(browsers_[1])}));
+  // Listed by Space id, not in the order the window shows them.
+  std::vector<int64_t> ids;
+  media.HostedBrowserIds(&ids);
+  EXPECT_EQ(ids, (std::vector<int64_t>{browsers_[1], browsers_[0]}));
+  int64_t current = 0;
+  media.CurrentBrowserId(&current);
+  EXPECT_EQ(current, browsers_[0]);
+  // No engine window cache: no tabs to show.
+  std::vector<int> tabs{1};
+  media.ShownTabIds(&tabs);
+  EXPECT_TRUE(tabs.empty());
+
+  // Released during a modal loop: queued, one pump message per call.
+  Pump();
+  {
+    ModalLoopScope loop(shell_->window_handle());
+    EXPECT_TRUE(delegate.DeferSpaceRelease("space-a"));
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, shell_->window_handle(), kMsgPumpReleases, kMsgPumpReleases,
+                             PM_REMOVE));
+    EXPECT_FALSE(PeekMessageW(&msg, shell_->window_handle(), kMsgPumpReleases,
+                              kMsgPumpReleases, PM_NOREMOVE));
+  }
+  EXPECT_FALSE(delegate.DeferSpaceRelease("space-a"));
+
+  // Ending the capture leaves another window's capture alone.
+  HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr,
+                               nullptr, nullptr, nullptr);
+  SetCapture(other);
+  media.SetCapture(false);
+  EXPECT_EQ(GetCapture(), other);
+  media.SetCapture(true);
+  EXPECT_EQ(GetCapture(), shell_->window_handle());
+  media.SetCapture(false);
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(other);
+
+  // The media card reads the current browser on every child refresh.
+  auto* card = static_cast<IxoStandInMediaCard*>(shell_->media_card());
+  shell_->ApplyMediaPlayerSettings(true, "alwaysCompact");
+  EXPECT_TRUE(card->enabled());
+  EXPECT_EQ(card->mode(), 2);
+  shell_->ApplyMediaPlayerSettings(true, "alwaysExpanded");
+  EXPECT_EQ(card->mode(), 1);
+  shell_->ApplyMediaPlayerSettings(false, "something else");
+  EXPECT_FALSE(card->enabled());
+  EXPECT_EQ(card->mode(), 0);
+  EXPECT_TRUE(shell_->RefreshMediaCard());
+  const int refreshes = card->refreshes();
+  shell_->PresentSpace("space-a");
+  EXPECT_GT(card->refreshes(), refreshes);
+  EXPECT_EQ(card->current_browser(), browsers_[1]);
+}
+
+TEST_F(ShellWindowTest, AMarkedPresentedBrowserStaysHiddenUntilTheMarkIsCleared) {
+  MakeShellWithSpaces({"space-a", "space-b"});
+  HWND a = TopOf(browsers_[0]);
+  // A mark on a browser in the background hides nothing now.
+  shell_->OnBusyChanged(browsers_[1], 1);
+  EXPECT_TRUE(IsWindowVisible(a));
+  shell_->OnBusyChanged(browsers_[0], 1);
+  EXPECT_FALSE(IsWindowVisible(a));
+  SetClientSize(900, 600);  // relayouts keep it hidden
+  EXPECT_FALSE(IsWindowVisible(a));
+  EXPECT_EQ(PlacedRect(browsers_[0]), shell_->content_rect());
+  // Presenting the other marked browser keeps that one hidden too.
+  shell_->PresentSpace("space-b");
+  EXPECT_FALSE(IsWindowVisible(TopOf(browsers_[1])));
+  shell_->OnBusyChanged(browsers_[1], 0);
+  EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
+  shell_->PresentSpace("space-a");
+  EXPECT_FALSE(IsWindowVisible(a));
+  shell_->OnBusyChanged(browsers_[0], 0);
+  EXPECT_TRUE(IsWindowVisible(a));
+}
+
+TEST_F(ShellWindowTest, AWindowHeldHiddenStaysHiddenUntilRevealed) {
+  EngineWindowCache cache;
+  const WindowId a = OpenEngineWindow();
+  ASSERT_TRUE(cache.Refresh(engine_.get(), a));
+  ShellWindowParams params = ParamsFor(a, "space-a");
+  params.login_required = true;
+  params.cache = &cache;
+  shell_ = std::make_unique<IxoShellWindow>(params);
+  HWND hwnd = shell_->window_handle();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(shell_->hold_hidden());
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  // The engine asking to show its page does not show the window yet, and the
+  // media card sees no tab of it.
+  EXPECT_TRUE(shell_->OnWindowTabEvent(a, 1));
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  std::vector<int> tabs;
+  static_cast<IxoMediaCardHost&>(*shell_).ShownTabIds(&tabs);
+  EXPECT_TRUE(tabs.empty());
+
+  shell_->Reveal();
+  EXPECT_FALSE(shell_->hold_hidden());
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  static_cast<IxoMediaCardHost&>(*shell_).ShownTabIds(&tabs);
+  EXPECT_EQ(tabs, std::vector<int>{static_cast<int>(cache.ActiveTab(a)->tab_id)});
+  // Once is enough.
+  ShowWindow(hwnd, SW_HIDE);
+  shell_->Reveal();
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+}  // namespace
+}  // namespace ixo_client
