@@ -650,6 +650,13 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::string DuplicateSavedRow(const std::string& row_id);
   bool CopyOrMoveRowToSpace(const std::string& row_id, const std::string& space_id, bool copy);
   void RepairPaneBindings(WindowId window);
+  // Sidebar edits, each one undo step (ixo_coordinator_sidebar_edits.cc).
+  bool ApplySidebarEdit(int64_t shell_window_id, const SidebarEdit& edit, SidebarModel& model);
+  bool ApplySidebarEditNow(int64_t shell_window_id, const SidebarEdit& edit,
+                           SidebarModel& model);
+  bool ApplyItemMove(int64_t shell_window_id, const SidebarMoveItem& move, SidebarModel& model);
+  // null or "" group token: placed before the anchor, out of any group.
+  bool PlaceTabInGroup(WindowId window, TabId tab, TabId anchor, const char* group_token);
 
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();

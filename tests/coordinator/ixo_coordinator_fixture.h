@@ -744,6 +744,8 @@ class RecordingServices final : public IxoNeighbourServices {
   } shell_windows_{*this};
 };
 
+class TestShell;
+
 class IxoCoordinatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -800,6 +802,10 @@ class IxoCoordinatorTest : public ::testing::Test {
     }
   }
   std::wstring StoreFile(const wchar_t* name) const { return dir_.Child(name); }
+  // A shell window showing `space` in the engine window, linked to it.
+  TestShell* AddLinkedShell(int64_t id, const std::string& space,
+                            ixo_framework::WindowId window, bool agent = false,
+                            bool incognito = false);
 
   ixo_test::TempDir dir_;
   uint64_t now_ = 1000;
@@ -946,6 +952,20 @@ class TestShell : public IxoHostedShell {
   HWND hwnd_;
   bool* destroyed_;
 };
+
+inline TestShell* IxoCoordinatorTest::AddLinkedShell(int64_t id, const std::string& space,
+                                                    ixo_framework::WindowId window, bool agent,
+                                                    bool incognito) {
+  auto shell = std::make_unique<TestShell>();
+  shell->current_space = space;
+  shell->order = {space};
+  shell->browsers[space] = window;
+  shell->presented = window;
+  auto* raw = static_cast<TestShell*>(
+      coordinator_->shell_table().Add(id, std::move(shell), nullptr, agent, incognito));
+  coordinator_->shell_table().Link(window, id);
+  return raw;
+}
 
 // A closed shell window with a real window handle; notes its destruction.
 using HandleShell = TestShell;
