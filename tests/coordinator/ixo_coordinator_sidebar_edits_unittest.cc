@@ -340,6 +340,21 @@ INSTANTIATE_TEST_SUITE_P(Alternatives, IxoCoordinatorSidebarEditTableTest,
                            return std::string(info.param.name);
                          });
 
+TEST_F(IxoCoordinatorSidebarEditsTest, UnpinningASplitToTheTabListKeepsItsPanesOpenAndUnbound) {
+  const std::vector<TabId> tabs = Split(2);
+  const std::string row = Pin(tabs[0], tabs[1]);
+  ASSERT_EQ(Binding(tabs[2]), row + "#c");
+  SidebarModel model = Model();
+  ASSERT_TRUE(coordinator_->ApplySidebarEdit(
+      kShell, SidebarMoveItem{{SidebarItemKind::kCell, row}, {0, "", "", {}}}, model));
+  EXPECT_FALSE(GetRow(*StoredRows(), row));
+  EXPECT_TRUE(StoredRows()->PinnedRows("Default", "s1").empty()) << "with its linked row";
+  for (TabId tab : tabs) EXPECT_EQ(Binding(tab), "") << tab;
+  ASSERT_EQ(engine_->FindWindow(window_)->splits.size(), 1u);
+  EXPECT_EQ(engine_->FindWindow(window_)->splits[0].panes.size(), 3u);
+  EXPECT_EQ(UndoLabels(), std::vector<std::string>{"spaceUndo.action.unpinTab"});
+}
+
 // --- Failure part way ----------------------------------------------------------------
 
 TEST_F(IxoCoordinatorSidebarEditsTest, AMoveTheEngineRefusesAtAnyBindingLeavesNoTabOnAGoneRow) {
