@@ -114,6 +114,15 @@ class RecordingServices final : public IxoNeighbourServices {
   std::map<ixo_framework::TabId, std::pair<ixo_framework::WindowId, ixo_framework::TabId>>
       surface_pages;
   std::set<ixo_framework::WindowId> agent_windows;
+  struct SidebarSurfaces {
+    std::map<ixo_framework::TabId, int32_t> kinds;
+    int64_t active = 0;
+    void* content = nullptr;
+    int64_t visible = 0;
+    HWND hwnd = nullptr;
+    std::vector<int64_t> values;
+  };
+  std::map<ixo_framework::WindowId, SidebarSurfaces> sidebar_surfaces;
   std::vector<SpacesObserver*> space_observers;
   // Called with each step as it happens, to look at the coordinator then.
   std::function<void(const std::string&)> on_step;
@@ -356,6 +365,31 @@ class RecordingServices final : public IxoNeighbourServices {
       return true;
     }
     ixo_framework::WindowId FocusedPeek(HWND, HWND) const override { return r.focused_peek; }
+    // The sidebar's surface queries answer from `sidebar_surfaces` of the window.
+    std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(
+        ixo_framework::WindowId window) const override {
+      return Of(window).kinds;
+    }
+    int64_t ActiveSurfaceId(ixo_framework::WindowId window) const override {
+      return Of(window).active;
+    }
+    void* ActiveSurfaceContent(ixo_framework::WindowId window) const override {
+      return Of(window).content;
+    }
+    int64_t VisibleSurfaceId(ixo_framework::WindowId window) const override {
+      return Of(window).visible;
+    }
+    HWND VisibleSurfaceHwnd(ixo_framework::WindowId window) const override {
+      return Of(window).hwnd;
+    }
+    std::vector<int64_t> SurfacesOfWindow(ixo_framework::WindowId window) const override {
+      return Of(window).values;
+    }
+    const SidebarSurfaces& Of(ixo_framework::WindowId window) const {
+      static const SidebarSurfaces kNone;
+      auto it = r.sidebar_surfaces.find(window);
+      return it == r.sidebar_surfaces.end() ? kNone : it->second;
+    }
   } surfaces_{*this};
   struct Spaces final : IxoSpaceManagerService {
     RecordingServices& r;

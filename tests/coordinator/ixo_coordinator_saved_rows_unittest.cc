@@ -59,6 +59,20 @@ TEST_F(IxoCoordinatorSavedRowsTest, EngineWindowLookupsFollowThePresentedWindowT
   coordinator_->shell_table().Remove(12);
 }
 
+TEST_F(IxoCoordinatorSavedRowsTest, SurfaceQueriesAnswerWhatTheSurfaceCoordinatorAnswers) {
+  int content = 0;
+  auto& surfaces = services_->sidebar_surfaces[window_];
+  surfaces = {{{FirstTab(), 2}}, 41, &content, 42, HWND(0x1234), {5, 6}};
+  EXPECT_EQ(coordinator_->SurfaceKindsByTab(window_),
+            (std::map<TabId, int32_t>{{FirstTab(), 2}}));
+  EXPECT_EQ(coordinator_->ActiveSurfaceId(window_), 41);
+  EXPECT_EQ(coordinator_->ActiveSurfaceContent(window_), &content);
+  EXPECT_EQ(coordinator_->VisibleSurfaceId(window_), 42);
+  EXPECT_EQ(coordinator_->VisibleSurfaceHwnd(window_), HWND(0x1234));
+  EXPECT_EQ(coordinator_->SurfacesOfWindow(window_), (std::vector<int64_t>{5, 6}));
+  EXPECT_EQ(coordinator_->ActiveSurfaceId(window_ + 1), 0) << "another window's";
+}
+
 // --- Pinning, converting, opening -------------------------------------------------------
 
 TEST_F(IxoCoordinatorSavedRowsTest, PinningAFourPaneSplitStoresEveryPaneAndBindsEachWithItsSuffix) {
