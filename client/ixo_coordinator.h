@@ -603,6 +603,26 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // One engine call, then a cache refresh of that window; "" unbinds.
   void BindTab(WindowId window, TabId tab, const std::string& item_id);
   void OpenUrlInShellWindow(int64_t id, const std::string& url);
+  // The sidebar's view of the window's side surfaces, as the surface
+  // coordinator answers it.
+  std::map<TabId, int32_t> SurfaceKindsByTab(WindowId window) const {
+    return services_->surfaces().SurfaceKindsByTab(window);
+  }
+  int64_t ActiveSurfaceId(WindowId window) const {
+    return services_->surfaces().ActiveSurfaceId(window);
+  }
+  void* ActiveSurfaceContent(WindowId window) const {
+    return services_->surfaces().ActiveSurfaceContent(window);
+  }
+  int64_t VisibleSurfaceId(WindowId window) const {
+    return services_->surfaces().VisibleSurfaceId(window);
+  }
+  HWND VisibleSurfaceHwnd(WindowId window) const {
+    return services_->surfaces().VisibleSurfaceHwnd(window);
+  }
+  std::vector<int64_t> SurfacesOfWindow(WindowId window) const {
+    return services_->surfaces().SurfacesOfWindow(window);
+  }
   // Saved rows from live tabs. New row id, "" on failure.
   std::string SaveTabAsRow(int64_t shell_window_id, TabId tab, TabId second_tab,
                            bool as_bookmark, const std::string& folder_id, int32_t index,
@@ -655,6 +675,13 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::string DuplicateSavedRow(const std::string& row_id);
   bool CopyOrMoveRowToSpace(const std::string& row_id, const std::string& space_id, bool copy);
   void RepairPaneBindings(WindowId window);
+  // Sidebar edits, each one undo step (ixo_coordinator_sidebar_edits.cc).
+  bool ApplySidebarEdit(int64_t shell_window_id, const SidebarEdit& edit, SidebarModel& model);
+  bool ApplySidebarEditNow(int64_t shell_window_id, const SidebarEdit& edit,
+                           SidebarModel& model);
+  bool ApplyItemMove(int64_t shell_window_id, const SidebarMoveItem& move, SidebarModel& model);
+  // null or "" group token: placed before the anchor, out of any group.
+  bool PlaceTabInGroup(WindowId window, TabId tab, TabId anchor, const char* group_token);
 
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();

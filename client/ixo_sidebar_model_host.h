@@ -75,6 +75,18 @@ struct SidebarModel {
   std::vector<SidebarTreeEntry> treeEntries;
   // Live tab -> the row (cell key) that holds it.
   std::map<int32_t, SidebarItemKey> tabOwners;
+
+  // Pinned rows first; null when none.
+  const SidebarModelRow* FindRowByGuid(const std::string& guid) const;
+  // The engine tab of a pane (0 to 3) of the item; 0 when none.
+  int32_t PaneTabId(const SidebarItemKey& key, int pane) const;
+  // The anchor's pane-0 tab for a drop into the tab list, else 0.
+  int32_t AnchorTab(const SidebarDropTarget& target) const;
+  // The index before the anchor in the target list, counting the rows other
+  // than `moved`; INT_MAX without an anchor in the list.
+  int32_t InsertionIndex(const SidebarDropTarget& target, const std::string& moved) const;
+  // The move would leave the item where it already is.
+  bool IsNoopMove(const SidebarItemKey& key, const SidebarDropTarget& target) const;
 };
 
 // The 17 sidebar edits, in this order (the variant's index).
@@ -110,6 +122,11 @@ using SidebarEdit =
                  SidebarMovePane, SidebarSetSplitLayout, SidebarGroupItem, SidebarUngroupItem,
                  SidebarCollapseGroup, SidebarBookmarkItem, SidebarCloseItemSurfaces,
                  SidebarMoveItemToSpace, SidebarMoveItemsToSpace>;
+
+// The undo label key of an edit ("" : the edit makes no undo step); target
+// Spaces of moves to other Spaces are added to `space_ids`.
+std::string SpaceUndoLabelForEdit(const SidebarEdit& edit, const SidebarModel& model,
+                                  std::vector<std::string>* space_ids);
 
 // One pane of a saved row for the sidebar; pixels are 32-bit, width x height.
 struct SidebarRowPane {

@@ -5,6 +5,7 @@
 #include "ixo_windows.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,18 @@ class IxoSurfaceCoordinatorService {
   // The engine window of the visible peek over `root` that contains `focus`;
   // of several, the one with the highest engine window id; 0 when none.
   virtual ixo_framework::WindowId FocusedPeek(HWND root, HWND focus) const = 0;
+  // What the sidebar shows of the window's surfaces: origin tab -> kind of
+  // its live surface; the active tab's surface id and its content (kind 1
+  // only); the visible surface of the active tab and its window; one identity
+  // value per surface opened from the window, in surface order. 0, null or
+  // empty when none.
+  virtual std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(
+      ixo_framework::WindowId window) const = 0;
+  virtual int64_t ActiveSurfaceId(ixo_framework::WindowId window) const = 0;
+  virtual void* ActiveSurfaceContent(ixo_framework::WindowId window) const = 0;
+  virtual int64_t VisibleSurfaceId(ixo_framework::WindowId window) const = 0;
+  virtual HWND VisibleSurfaceHwnd(ixo_framework::WindowId window) const = 0;
+  virtual std::vector<int64_t> SurfacesOfWindow(ixo_framework::WindowId window) const = 0;
 };
 
 // Opens no surfaces, so it never holds one, never has a peek and takes no press.
@@ -142,6 +155,15 @@ class IxoStandInSurfaceCoordinator final : public IxoSurfaceCoordinatorService {
     return false;
   }
   ixo_framework::WindowId FocusedPeek(HWND, HWND) const override { return 0; }
+  std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(
+      ixo_framework::WindowId) const override {
+    return {};
+  }
+  int64_t ActiveSurfaceId(ixo_framework::WindowId) const override { return 0; }
+  void* ActiveSurfaceContent(ixo_framework::WindowId) const override { return nullptr; }
+  int64_t VisibleSurfaceId(ixo_framework::WindowId) const override { return 0; }
+  HWND VisibleSurfaceHwnd(ixo_framework::WindowId) const override { return nullptr; }
+  std::vector<int64_t> SurfacesOfWindow(ixo_framework::WindowId) const override { return {}; }
   Host* host() const { return host_; }
 
  private:

@@ -119,6 +119,15 @@ class RecordingServices final : public IxoNeighbourServices {
   std::map<ixo_framework::TabId, std::pair<ixo_framework::WindowId, ixo_framework::TabId>>
       surface_pages;
   std::set<ixo_framework::WindowId> agent_windows;
+  struct SidebarSurfaces {
+    std::map<ixo_framework::TabId, int32_t> kinds;
+    int64_t active = 0;
+    void* content = nullptr;
+    int64_t visible = 0;
+    HWND hwnd = nullptr;
+    std::vector<int64_t> values;
+  };
+  std::map<ixo_framework::WindowId, SidebarSurfaces> sidebar_surfaces;
   std::vector<SpacesObserver*> space_observers;
   // Called with each step as it happens, to look at the coordinator then.
   std::function<void(const std::string&)> on_step;
@@ -361,6 +370,31 @@ class RecordingServices final : public IxoNeighbourServices {
       return true;
     }
     ixo_framework::WindowId FocusedPeek(HWND, HWND) const override { return r.focused_peek; }
+    // The sidebar's surface queries answer from `sidebar_surfaces` of the window.
+    std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(
+        ixo_framework::WindowId window) const override {
+      return Of(window).kinds;
+    }
+    int64_t ActiveSurfaceId(ixo_framework::WindowId window) const override {
+      return Of(window).active;
+    }
+    void* ActiveSurfaceContent(ixo_framework::WindowId window) const override {
+      return Of(window).content;
+    }
+    int64_t VisibleSurfaceId(ixo_framework::WindowId window) const override {
+      return Of(window).visible;
+    }
+    HWND VisibleSurfaceHwnd(ixo_framework::WindowId window) const override {
+      return Of(window).hwnd;
+    }
+    std::vector<int64_t> SurfacesOfWindow(ixo_framework::WindowId window) const override {
+      return Of(window).values;
+    }
+    const SidebarSurfaces& Of(ixo_framework::WindowId window) const {
+      static const SidebarSurfaces kNone;
+      auto it = r.sidebar_surfaces.find(window);
+      return it == r.sidebar_surfaces.end() ? kNone : it->second;
+    }
   } surfaces_{*this};
   struct Spaces final : IxoSpaceManagerService {
     RecordingServices& r;
@@ -760,6 +794,8 @@ class RecordingServices final : public IxoNeighbourServices {
   } shell_windows_{*this};
 };
 
+class TestShell;
+
 class IxoCoordinatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -816,6 +852,10 @@ class IxoCoordinatorTest : public ::testing::Test {
     }
   }
   std::wstring StoreFile(const wchar_t* name) const { return dir_.Child(name); }
+  // A shell window showing `space` in the engine window, linked to it.
+  TestShell* AddLinkedShell(int64_t id, const std::string& space,
+                            ixo_framework::WindowId window, bool agent = false,
+                            bool incognito = false);
 
   ixo_test::TempDir dir_;
   uint64_t now_ = 1000;
@@ -977,6 +1017,20 @@ inline TestShell* AddTestShellOver(IxoCoordinator& coordinator,
   coordinator.shell_table().Add(shell_id, std::move(shell), nullptr, false, false);
   coordinator.shell_table().Link(window, shell_id);
   coordinator.window_cache().Refresh(engine, window);
+  return raw;
+}
+
+inline TestShell* IxoCoordinatorTest::AddLinkedShell(int64_t id, const std::string& space,
+                                                    ixo_framework::WindowId window, bool agent,
+                                                    bool incognito) {
+  auto shell = std::make_unique<TestShell>();
+  shell->current_space = space;
+  shell->order = {space};
+  shell->browsers[space] = window;
+  shell->presented = window;
+  auto* raw = static_cast<TestShell*>(
+      coordinator_->shell_table().Add(id, std::move(shell), nullptr, agent, incognito));
+  coordinator_->shell_table().Link(window, id);
   return raw;
 }
 

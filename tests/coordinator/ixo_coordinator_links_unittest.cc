@@ -50,15 +50,7 @@ class IxoCoordinatorLinksTest : public IxoCoordinatorTest {
   }
   // A shell window listed live, showing `space` in `window`.
   TestShell* Shell(int64_t id, const std::string& space, WindowId window) {
-    auto shell = std::make_unique<TestShell>();
-    shell->current_space = space;
-    shell->order = {space};
-    shell->browsers[space] = window;
-    shell->presented = window;
-    auto* raw = static_cast<TestShell*>(
-        coordinator_->shell_table().Add(id, std::move(shell), nullptr, false, false));
-    coordinator_->shell_table().Link(window, id);
-    return raw;
+    return AddLinkedShell(id, space, window);
   }
   void Links(const std::vector<std::string>& urls, bool cold_start) {
     bool handled = false;

@@ -4,84 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "ixo_coordinator_fixture.h"
+#include "ixo_saved_rows_fixture.h"
 #include "ixo_split_member_id.h"
 #include "ixo_tab_rows.h"
 
 namespace ixo_client {
 namespace {
 
-using ixo_framework::TabId;
-using ixo_framework::WindowId;
-
-constexpr int64_t kShell = 7;
-
-class IxoCoordinatorSavedRowsTest : public IxoCoordinatorTest {
- protected:
-  void SetUp() override {
-    IxoCoordinatorTest::SetUp();
-    services_->space_profiles = {{"s1", "Default"}, {"s2", "Profile 2"}};
-    services_->default_space = "s1";
-    Ready();
-    ASSERT_TRUE(coordinator_->local_store().is_open());
-    window_ = engine_->OpenWindowForTesting(0, "Default", "First", "https://a.example/");
-    Pump();
-    shell_ = Shell(kShell, "s1", window_);
-    ASSERT_TRUE(coordinator_->window_cache().Contains(window_));
-  }
-  void TearDown() override {
-    coordinator_->shell_table().Remove(kShell);
-    IxoCoordinatorTest::TearDown();
-  }
-  TestShell* Shell(int64_t id, const std::string& space, WindowId window, bool agent = false,
-                   bool incognito = false) {
-    auto shell = std::make_unique<TestShell>();
-    shell->current_space = space;
-    shell->order = {space};
-    shell->browsers[space] = window;
-    shell->presented = window;
-    auto* raw = static_cast<TestShell*>(
-        coordinator_->shell_table().Add(id, std::move(shell), nullptr, agent, incognito));
-    coordinator_->shell_table().Link(window, id);
-    return raw;
-  }
-  TabId FirstTab() const { return engine_->FindWindow(window_)->tabs.front().id; }
-  TabId OpenTab(const std::string& url) {
-    TabId tab = 0;
-    engine_->OpenTab(&tab, window_, url.c_str());
-    return tab;
-  }
-  // A split of the first tab and `more` new tabs, as the engine makes it.
-  std::vector<TabId> Split(int more) {
-    std::vector<TabId> tabs{FirstTab()};
-    for (int i = 0; i < more; ++i) tabs.push_back(OpenTab("https://p" + std::to_string(i) + "/"));
-    const char* made = engine_->CreateSplit(window_, tabs[0], tabs[1], "horizontal");
-    EXPECT_NE(made, nullptr);
-    const std::string id = made ? made : "";
-    for (size_t i = 2; i < tabs.size(); ++i) {
-      EXPECT_TRUE(engine_->AddTabToSplit(window_, id.c_str(), tabs[i], static_cast<int>(i)));
-    }
-    return tabs;
-  }
-  std::string Binding(TabId tab) const {
-    const auto* cached = coordinator_->window_cache().FindTab(window_, tab);
-    return cached ? cached->tag : "<not cached>";
-  }
-  // The rows as a fresh store reads them back from the database file.
-  std::unique_ptr<LocalStore> StoredRows() {
-    auto store = std::make_unique<LocalStore>(LocalStoreHooks{UnixTimeMs, nullptr});
-    EXPECT_EQ(store->Open(coordinator_->local_store().directory()), 0);
-    return store;
-  }
-  std::string AddBookmark(const std::string& parent, const std::string& url,
-                          bool folder = false) {
-    return AddBookmarkRow(coordinator_->local_store(), "Default", "s1", parent, "T", url, folder,
-                          "", 0, 0);
-  }
-
-  WindowId window_ = 0;
-  TestShell* shell_ = nullptr;
-};
+using IxoCoordinatorSavedRowsTest = IxoSavedRowsFixture;
 
 // --- Lookups -------------------------------------------------------------------------
 
@@ -127,6 +57,20 @@ TEST_F(IxoCoordinatorSavedRowsTest, EngineWindowLookupsFollowThePresentedWindowT
   static_cast<TestShell*>(coordinator_->shell_table().Find(12))->browsers = {{"s9", 3}};
   EXPECT_NE(coordinator_->ShellWindowForSpace("s9"), 12) << "agent windows are never answered";
   coordinator_->shell_table().Remove(12);
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, SurfaceQueriesAnswerWhatTheSurfaceCoordinatorAnswers) {
+  int content = 0;
+  auto& surfaces = services_->sidebar_surfaces[window_];
+  surfaces = {{{FirstTab(), 2}}, 41, &content, 42, HWND(0x1234), {5, 6}};
+  EXPECT_EQ(coordinator_->SurfaceKindsByTab(window_),
+            (std::map<TabId, int32_t>{{FirstTab(), 2}}));
+  EXPECT_EQ(coordinator_->ActiveSurfaceId(window_), 41);
+  EXPECT_EQ(coordinator_->ActiveSurfaceContent(window_), &content);
+  EXPECT_EQ(coordinator_->VisibleSurfaceId(window_), 42);
+  EXPECT_EQ(coordinator_->VisibleSurfaceHwnd(window_), HWND(0x1234));
+  EXPECT_EQ(coordinator_->SurfacesOfWindow(window_), (std::vector<int64_t>{5, 6}));
+  EXPECT_EQ(coordinator_->ActiveSurfaceId(window_ + 1), 0) << "another window's";
 }
 
 // --- Pinning, converting, opening -------------------------------------------------------

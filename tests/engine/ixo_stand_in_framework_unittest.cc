@@ -323,8 +323,8 @@ TEST_F(IxoStandInFrameworkTest, ModalLoopsNestAndAnUnpairedEndIsIgnored) {
 TEST_F(IxoStandInFrameworkTest, UnmodelledOperationsAnswerAsRefusedAndSaySo) {
   WindowId id = OpenArrived();
   EXPECT_EQ(fw_.InterfaceVersion(), 19);
-  EXPECT_EQ(fw_.ListTabGroupsJson(id), nullptr);
-  EXPECT_TRUE(HasEvent(fw_, "\"op\":\"ListTabGroupsJson\""));
+  EXPECT_FALSE(fw_.UngroupTabGroup(id, "group-1"));
+  EXPECT_TRUE(HasEvent(fw_, "\"op\":\"UngroupTabGroup\""));
   int32_t w = 7, h = 7;
   EXPECT_EQ(fw_.GetFaviconPixels(id, "https://example.com/", &w, &h), nullptr);
   EXPECT_EQ(w, 0);
