@@ -82,7 +82,7 @@ void SwitchSpaceMemory(SidebarPass& pass) {
   const bool lastLives = pass.input.liveSpaceIds.empty() ||
                          std::find(pass.input.liveSpaceIds.begin(), pass.input.liveSpaceIds.end(),
                                    s.lastSpaceId) != pass.input.liveSpaceIds.end();
-  if (lastLives) s.scrollMemory[s.lastSpaceId] = {s.listScroll, s.upperScroll, s.stripFirst};
+  if (lastLives && !s.lastSpaceId.empty()) s.scrollMemory[s.lastSpaceId] = {s.listScroll, s.upperScroll, s.stripFirst};
   auto it = s.scrollMemory.find(pass.input.spaceId);
   const SidebarScrollMemory kept = it == s.scrollMemory.end() ? SidebarScrollMemory{} : it->second;
   s.listScroll = kept.listScroll;
