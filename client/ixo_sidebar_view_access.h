@@ -1,0 +1,198 @@
+// What the shell window asks of its sidebar view: the rows and element
+// rectangles it reads for hover, tooltips, previews and snapshots, the input
+// it forwards (keys, wheel, drags, timers), the moves it hands on, and the
+// few state changes it makes. The shell window owns one view, created through
+// a factory, and reaches it only through this interface. UI thread only.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ixo_framework.h"
+#include "ixo_theme.h"
+
+namespace ixo_client {
+
+class EngineWindowCache;
+class IxoSidebarHost;
+struct IxoSidebarRects;
+
+// Element kinds of the sidebar that the hover target and ElementRect share.
+inline constexpr int kSidebarElementTabRow = 1;
+inline constexpr int kSidebarElementPinnedTile = 2;
+inline constexpr int kSidebarElementBookmarkRow = 3;
+inline constexpr int kSidebarElementRootRow = 4;
+inline constexpr int kSidebarElementGroupHeader = 5;
+
+// The {kind, id} key of a sidebar row; kind 1 is a tab whose id is decimal.
+struct SidebarItemKey {
+  int kind = 0;
+  std::string id;
+
+  static SidebarItemKey Tab(int tabId) { return {1, std::to_string(tabId)}; }
+  bool operator==(const SidebarItemKey&) const = default;
+};
+
+// One pane of a tab row (a single tab has one).
+struct SidebarPane {
+  int tabId = 0;
+  std::wstring title;
+  std::wstring url;
+  std::vector<uint8_t> favicon;  // 32-bit BGRA; empty = none.
+  int faviconWidth = 0;
+  int faviconHeight = 0;
+};
+
+struct SidebarTabRow {
+  SidebarItemKey key;
+  // Negative: a single tab; otherwise the row is a split of `panes`.
+  int split = -1;
+  std::vector<SidebarPane> panes;  // Up to four, in pane order.
+  bool active = false;
+  int focusedPane = 0;
+  RECT rect{};        // Empty when not shown.
+  RECT actionRect{};  // The close button.
+};
+
+// A pinned tile or a bookmark row.
+struct SidebarItemRow {
+  std::string itemId;
+  std::wstring title;
+  std::string url;
+  bool folder = false;
+  bool liveTab = false;
+  int tabId = 0;
+  bool active = false;
+  bool split = false;
+  SidebarPane secondPane;
+  std::vector<uint8_t> favicon;
+  int faviconWidth = 0;
+  int faviconHeight = 0;
+  int position = 0;  // Tile order; tiles at or beyond the visible count are in the overflow.
+  RECT rect{};
+  RECT actionRect{};  // The unpin or close button.
+};
+
+struct SidebarGroupHeader {
+  std::string groupId;
+  std::wstring title;
+  RECT rect{};
+};
+
+// A bookmark entry as the bookmarks bar shows it (depth 0 is the bar).
+struct SidebarBookmarkEntry {
+  std::wstring title;
+  bool folder = false;
+  std::string iconRef;
+  std::vector<uint8_t> favicon;
+  int faviconWidth = 0;
+  int faviconHeight = 0;
+  int depth = 0;
+};
+
+struct SidebarTabBinding {
+  bool found = false;
+  std::string itemId;
+  bool pinnedCell = false;
+  bool bookmark = false;
+};
+
+// A move of split panes the view applies through the coordinator's sidebar
+// model: 5 unsplit, 6 reverse panes, 7 remove pane, 8 move pane, 9 convert.
+struct SidebarPaneMove {
+  int kind = 0;
+  SidebarItemKey key;
+  int from = 0;
+  int to = 0;
+  bool byPaneDrag = false;
+  std::string layout;  // "vertical" or "horizontal" for kind 9.
+};
+
+class IxoSidebarViewAccess {
+ public:
+  virtual ~IxoSidebarViewAccess() = default;
+
+  // Rows and rectangles, in the view's order.
+  virtual const std::vector<SidebarTabRow>& TabRows() const = 0;
+  virtual const std::vector<SidebarItemRow>& PinnedTiles() const = 0;
+  virtual int VisiblePinnedCount() const = 0;
+  virtual const std::vector<SidebarItemRow>& BookmarkRows() const = 0;
+  virtual const std::vector<SidebarGroupHeader>& GroupHeaders() const = 0;
+  virtual bool HasRootRow() const = 0;
+  virtual std::wstring RootRowTitle() const = 0;
+  virtual std::vector<SidebarBookmarkEntry> BookmarkEntries() const = 0;
+  // Kinds 1 to 5; the empty rectangle for anything else.
+  virtual RECT ElementRect(int kind, int index) const = 0;
+  virtual RECT ActiveArrowRect() const = 0;
+  virtual RECT NewTabRowRect() const = 0;
+  virtual RECT NewTabButtonRect() const = 0;
+  virtual RECT ClearTabsRect() const = 0;
+  virtual bool ItemRect(int itemKind, const std::string& itemId, RECT* out) const = 0;
+  virtual SidebarTabBinding BindingForTab(int tabId) const = 0;
+  virtual int ActiveTabId() const = 0;
+  virtual std::string CurrentUrl() const = 0;
+  virtual bool PressDragPending() const = 0;
+
+  // Painting.
+  virtual void Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalette& palette) = 0;
+  virtual void PaintAfterChrome(HDC dc) = 0;
+
+  // State the shell sets.
+  virtual void Refresh() = 0;
+  virtual void SetClearTabsButton(bool shown) = 0;
+  virtual void SetClearTabsProgress(double progress) = 0;
+  virtual void SetAgentLock(bool locked) = 0;
+  // Row index or -1; answers whether the highlighted row changed.
+  virtual bool SetAltHoverRow(int row, POINT pointer) = 0;
+  virtual void TransferBinding(int64_t windowId, int oldTabId, int newTabId) = 0;
+  virtual void MarkArrivedTab(int tabId) = 0;
+  virtual void SwapStagedRows() = 0;
+  virtual void DropStagedRows() = 0;
+
+  // Input.
+  virtual bool TakeKeyboardFocus() = 0;
+  virtual void LeaveKeyboardFocus() = 0;
+  virtual bool HasKeyboardFocus() const = 0;
+  virtual bool OnKey(UINT virtualKey) = 0;
+  virtual bool FocusedRowAnchor(POINT* out) const = 0;
+  virtual bool ScrollBy(POINT client, int delta) = 0;
+  virtual void SelectAdjacentTab(int direction) = 0;
+  virtual bool ClearMultiSelection() = 0;
+  virtual void RevealRow(const std::string& itemId, const std::string& detail) = 0;
+  virtual void OpenItemUrl(const std::string& itemId, const std::string& url) = 0;
+
+  // Tab drags.
+  virtual void BeginTabDrag(const SidebarItemKey& key, POINT press) = 0;
+  virtual bool HasDragSession() const = 0;
+  virtual bool IsDragActive() const = 0;
+  virtual void DragTo(POINT client) = 0;
+  virtual void EndDrag() = 0;
+  virtual void DropDragState() = 0;
+  virtual bool CancelDrag() = 0;
+  // Timer steps of the drag session; DragStep answers false when done.
+  virtual bool DragStep() = 0;
+  virtual void DragDelayedAction() = 0;
+
+  // Splits.
+  virtual bool ApplyMove(const SidebarPaneMove& move) = 0;
+  virtual void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) = 0;
+};
+
+struct SidebarViewParams {
+  int64_t slotId = 0;
+  ixo_framework::IxoFramework* framework = nullptr;  // Not owned.
+  EngineWindowCache* cache = nullptr;                // Not owned.
+  bool agent = false;
+  bool incognito = false;
+};
+
+// Builds the view of one shell window; `host` outlives the view.
+using SidebarViewFactory = std::function<std::unique_ptr<IxoSidebarViewAccess>(
+    IxoSidebarHost& host, const SidebarViewParams& params)>;
+
+}  // namespace ixo_client
