@@ -85,14 +85,39 @@ struct Painter {
     }
   }
 
+  // A small filled triangle: pointing down when open, right when closed.
+  void Chevron(const RECT& box, bool open, COLORREF colour) const {
+    const int cx = (box.left + box.right) / 2;
+    const int cy = (box.top + box.bottom) / 2;
+    const int h = Scale(4);
+    POINT points[3];
+    if (open) {
+      points[0] = {cx - h, cy - h / 2};
+      points[1] = {cx + h, cy - h / 2};
+      points[2] = {cx, cy + h / 2 + 1};
+    } else {
+      points[0] = {cx - h / 2, cy - h};
+      points[1] = {cx - h / 2, cy + h};
+      points[2] = {cx + h / 2 + 1, cy};
+    }
+    HBRUSH brush = CreateSolidBrush(colour);
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    Polygon(dc, points, 3);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+
   void SpaceRoot() const {
     const auto& s = c.state;
     if (!s.spaceRootShown || !RectHasArea(s.spaceRootRect)) return;
     const RECT& r = s.spaceRootLayoutRect;
     if (Hot(4, 0)) FillRoundRect(dc, &r, Scale(6), p().hover);
     const RECT chevron = IconBox(r, r.left + Scale(6));
-    Text(s.spaceRootExpanded ? L"\u25BE" : L"\u25B8", chevron, p().textTertiary, c.fonts.bold,
-         DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    Chevron(chevron, s.spaceRootExpanded, p().textTertiary);
     RECT title{chevron.right + Scale(8), r.top, r.right - Scale(32), r.bottom};
     Text(s.spaceName, title, p().textSecondary, c.fonts.semibold, kTitleFlags);
   }
@@ -259,7 +284,12 @@ void DrawFaviconBitmap(HDC dc, const RECT& box, const SidebarPixels& favicon,
   RECT text = box;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
-  const wchar_t initial[2] = {static_cast<wchar_t>(towupper(title[0])), 0};
+  // A title that is an address shows its host's initial, not the scheme's.
+  const size_t scheme = title.find(L"://");
+  size_t at = scheme == std::wstring::npos ? 0 : scheme + 3;
+  if (title.compare(at, 4, L"www.") == 0) at += 4;
+  if (at >= title.size()) at = 0;
+  const wchar_t initial[2] = {static_cast<wchar_t>(towupper(title[at])), 0};
   IxoDrawText(dc, initial, 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 

@@ -97,6 +97,9 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   base::ListValue LayoutSnapshotJson() const;
 
   const SidebarViewState& state_for_testing() const { return state_; }
+  void ToggleFolderForTesting(const std::string& guid) {
+    if (!state_.openFolderGuids.erase(guid)) state_.openFolderGuids.insert(guid);
+  }
   const std::vector<HitRect>& accessible_rects() const { return accessibleRects_; }
 
  private:
