@@ -30,6 +30,28 @@ struct Painter {
     if (old) SelectObject(dc, old);
   }
 
+  void Fill(const RECT& r, int radius, COLORREF colour) const {
+    if (c.shapes) {
+      c.shapes->FillRoundRect(dc, r, radius, colour);
+    } else {
+      FillRoundRect(dc, &r, radius, colour);
+    }
+  }
+  void Stroke(const RECT& r, int radius, COLORREF colour, int width) const {
+    if (c.shapes) {
+      c.shapes->StrokeRoundRect(dc, r, radius, colour, width);
+    } else {
+      StrokeRoundRect(dc, &r, radius, colour, width);
+    }
+  }
+  // Circles and pills: the radius is half the shorter side.
+  void Round(const RECT& r, COLORREF colour) const {
+    Fill(r, std::min(r.right - r.left, r.bottom - r.top) / 2, colour);
+  }
+  void Favicon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title) const {
+    DrawFaviconBitmap(dc, box, favicon, title, p().textSecondary, c.shapes);
+  }
+
   void Line(int left, int top, int right, COLORREF colour) const {
     RECT line{left, top, right, top + std::max(1, Scale(1))};
     FillSolidRect(dc, &line, colour);
@@ -44,7 +66,7 @@ struct Painter {
   void Pane(const RECT& pane, const SidebarPixels& favicon, const std::wstring& title,
             bool unloaded, int right) const {
     const RECT icon = IconBox(pane, pane.left + Scale(6));
-    DrawFaviconBitmap(dc, icon, favicon, title, p().textSecondary);
+    Favicon(icon, favicon, title);
     RECT text{icon.right + Scale(8), pane.top, right, pane.bottom};
     Text(title, text, unloaded ? p().textSecondary : p().text, c.fonts.regular, kTitleFlags);
   }
@@ -56,31 +78,28 @@ struct Painter {
       if (!RectHasArea(cell.visibleRect) || !RectVisible(dc, &cell.layoutRect)) continue;
       const RECT& r = cell.layoutRect;
       COLORREF fill = cell.active ? p().raised : (Hot(2, i) ? p().pressed : p().hover);
-      FillRoundRect(dc, &r, Scale(6), fill);
-      if (cell.active && p().dark) StrokeRoundRect(dc, &r, Scale(6), p().border, 1);
+      Fill(r, Scale(6), fill);
+      if (cell.active && p().dark) Stroke(r, Scale(6), p().border, 1);
       if (cell.is_split()) {
         const int mid = (r.left + r.right) / 2;
         RECT divider{mid, r.top + Scale(8), mid + 1, r.bottom - Scale(8)};
         FillSolidRect(dc, &divider, p().divider);
         const int cy = (r.top + r.bottom) / 2;
         const int half = (r.right - r.left) / 4;
-        DrawFaviconBitmap(dc, RECT{r.left + half - Scale(8), cy - Scale(8), r.left + half + Scale(8),
-                                   cy + Scale(8)},
-                          cell.favicon, cell.title, p().textSecondary);
-        DrawFaviconBitmap(dc, RECT{r.right - half - Scale(8), cy - Scale(8),
-                                   r.right - half + Scale(8), cy + Scale(8)},
-                          cell.faviconB, cell.titleB, p().textSecondary);
+        Favicon(RECT{r.left + half - Scale(8), cy - Scale(8), r.left + half + Scale(8),
+                                   cy + Scale(8)}, cell.favicon, cell.title);
+        Favicon(RECT{r.right - half - Scale(8), cy - Scale(8),
+                                   r.right - half + Scale(8), cy + Scale(8)}, cell.faviconB, cell.titleB);
       } else {
         const int cx = (r.left + r.right) / 2;
         const int cy = (r.top + r.bottom) / 2;
-        DrawFaviconBitmap(dc, RECT{cx - Scale(10), cy - Scale(10), cx + Scale(10), cy + Scale(10)},
-                          cell.favicon, cell.title, p().textSecondary);
+        Favicon(RECT{cx - Scale(10), cy - Scale(10), cx + Scale(10), cy + Scale(10)}, cell.favicon, cell.title);
       }
       if (cell.open && !cell.active) {
         // The open bar under a tile with a live tab.
         const int cx = (r.left + r.right) / 2;
         RECT bar{cx - Scale(6), r.bottom - Scale(5), cx + Scale(6), r.bottom - Scale(3)};
-        FillPill(dc, &bar, p().textTertiary);
+        Round(bar, p().textTertiary);
       }
     }
   }
@@ -115,7 +134,7 @@ struct Painter {
     const auto& s = c.state;
     if (!s.spaceRootShown || !RectHasArea(s.spaceRootRect)) return;
     const RECT& r = s.spaceRootLayoutRect;
-    if (Hot(4, 0)) FillRoundRect(dc, &r, Scale(6), p().hover);
+    if (Hot(4, 0)) Fill(r, Scale(6), p().hover);
     const RECT chevron = IconBox(r, r.left + Scale(6));
     Chevron(chevron, s.spaceRootExpanded, p().textTertiary);
     RECT title{chevron.right + Scale(8), r.top, r.right - Scale(32), r.bottom};
@@ -130,11 +149,11 @@ struct Painter {
       const RECT& r = row.layoutRect;
       const bool selected = IsCellSelected(s, row);
       if (row.active) {
-        FillRoundRect(dc, &r, Scale(6), p().raised);
+        Fill(r, Scale(6), p().raised);
       } else if (selected) {
-        FillRoundRect(dc, &r, Scale(6), p().pressed);
+        Fill(r, Scale(6), p().pressed);
       } else if (Hot(3, i)) {
-        FillRoundRect(dc, &r, Scale(6), p().hover);
+        Fill(r, Scale(6), p().hover);
       }
       const int depth = std::clamp(row.depth + (s.spaceRootShown ? 1 : 0), 0, 8);
       const int left = std::min(r.left + depth * Scale(10), r.right - Scale(28));
@@ -142,9 +161,9 @@ struct Painter {
       if (row.folder) {
         RECT folder = icon;
         InflateRect(&folder, 0, -Scale(2));
-        FillRoundRect(dc, &folder, Scale(2), p().textTertiary);
+        Fill(folder, Scale(2), p().textTertiary);
       } else {
-        DrawFaviconBitmap(dc, icon, row.favicon, row.title, p().textSecondary);
+        Favicon(icon, row.favicon, row.title);
       }
       RECT text{icon.right + Scale(8), r.top, r.right - Scale(8), r.bottom};
       Text(row.title, text, row.open || row.folder ? p().text : p().textSecondary,
@@ -168,7 +187,7 @@ struct Painter {
     }
     if (c.hot.kind == 8) {
       RECT fill{r.left, r.top + Scale(2), r.right, r.bottom - Scale(2)};
-      FillRoundRect(dc, &fill, Scale(6), p().hover);
+      Fill(fill, Scale(6), p().hover);
     }
     const RECT glyph = IconBox(r, r.left + Scale(6));
     if (!DrawGlyph(dc, &glyph, L"\uE710", Scale(16), p().text)) {
@@ -185,13 +204,13 @@ struct Painter {
       const SidebarGroupHeader& group = s.groupRows[i];
       if (group.chip) continue;
       if (!group.collapsed && RectHasArea(group.run)) {
-        FillRoundRect(dc, &group.run, Scale(8), p().hover);
+        Fill(group.run, Scale(8), p().hover);
       }
       if (!RectHasArea(group.headerRect)) continue;
       const RECT& r = group.headerRect;
       const int cy = (r.top + r.bottom) / 2;
       RECT dot{r.left + Scale(10), cy - Scale(5), r.left + Scale(20), cy + Scale(5)};
-      FillEllipse(dc, &dot, group.color);
+      Round(dot, group.color);
       RECT text{dot.right + Scale(10), r.top, r.right - Scale(8), r.bottom};
       Text(group.label, text, p().textSecondary, c.fonts.semibold, kTitleFlags);
     }
@@ -206,12 +225,12 @@ struct Painter {
       const bool active = RowShowsActive(row);
       const bool hot = Hot(1, i);
       if (active) {
-        FillRoundRect(dc, &r, Scale(6), s.stripPresentation ? p().surface : p().raised);
-        StrokeRoundRect(dc, &r, Scale(6), p().border, 1);
+        Fill(r, Scale(6), s.stripPresentation ? p().surface : p().raised);
+        Stroke(r, Scale(6), p().border, 1);
       } else if (IsRowSelected(s, row)) {
-        FillRoundRect(dc, &r, Scale(6), p().pressed);
+        Fill(r, Scale(6), p().pressed);
       } else if (hot) {
-        FillRoundRect(dc, &r, Scale(6), p().hover);
+        Fill(r, Scale(6), p().hover);
       }
       const int closeLeft = RectHasArea(row.closeBox) && hot ? row.closeBox.left : r.right - Scale(8);
       if (!row.is_split()) {
@@ -246,7 +265,7 @@ struct Painter {
   void StripChips() const {
     for (const SidebarGroupHeader& group : c.state.groupRows) {
       if (!group.chip || !RectHasArea(group.headerRect)) continue;
-      FillRoundRect(dc, &group.headerRect, Scale(8), group.color);
+      Fill(group.headerRect, Scale(8), group.color);
       Text(group.label, group.textRect, RGB(255, 255, 255), c.fonts.semibold, kTitleFlags);
       if (RectHasArea(group.run)) {
         RECT underline{group.run.left, group.run.bottom - Scale(2), group.run.right,
@@ -265,21 +284,32 @@ struct Painter {
                                       return cell.key == s.focusedKey;
                                     });
     if (!pinned && !s.stripPresentation) InflateRect(&r, 0, -Scale(2));
-    if (r.right > r.left) StrokeRoundRect(dc, &r, Scale(6), p().accent, Scale(2));
+    if (r.right > r.left) Stroke(r, Scale(6), p().accent, Scale(2));
   }
 };
 
 }  // namespace
 
 void DrawFaviconBitmap(HDC dc, const RECT& box, const SidebarPixels& favicon,
-                       const std::wstring& title, COLORREF fallback) {
+                       const std::wstring& title, COLORREF fallback, SidebarShapeCache* shapes) {
   if (box.right <= box.left || box.bottom <= box.top) return;
-  if (!favicon.empty() &&
-      DrawPixelsScaled(dc, &box, favicon.pixels.data(), favicon.width, favicon.height)) {
-    return;
+  if (!favicon.empty()) {
+    // An image of the box's own size needs no scaling.
+    const bool exact = favicon.width == box.right - box.left &&
+                       favicon.height == box.bottom - box.top;
+    if (exact ? BlendPixels(dc, &box, favicon.pixels.data(), favicon.width, favicon.height)
+              : DrawPixelsScaled(dc, &box, favicon.pixels.data(), favicon.width,
+                                 favicon.height)) {
+      return;
+    }
   }
   // No image (or no Direct2D): a round placeholder with the title's initial.
-  FillEllipse(dc, &box, fallback);
+  if (shapes) {
+    shapes->FillRoundRect(dc, box, std::min(box.right - box.left, box.bottom - box.top) / 2,
+                          fallback);
+  } else {
+    FillEllipse(dc, &box, fallback);
+  }
   if (title.empty()) return;
   RECT text = box;
   SetBkMode(dc, TRANSPARENT);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ixo_sidebar_layout.h"
+#include "ixo_sidebar_shape_cache.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
@@ -31,6 +32,8 @@ struct SidebarPaintContext {
   int dpi = 96;
   SidebarFonts fonts;
   SidebarHotItem hot;
+  // Not owned; may be null (shapes are then drawn directly).
+  SidebarShapeCache* shapes = nullptr;
 };
 
 void PaintSidebar(HDC dc, const SidebarPaintContext& context);
@@ -40,6 +43,7 @@ RECT SidebarKeyRect(const SidebarViewState& state, const SidebarItemKey& key);
 // The favicon (premultiplied BGRA) scaled into the box; a lettered
 // placeholder in `fallback` colour when there are no pixels.
 void DrawFaviconBitmap(HDC dc, const RECT& box, const SidebarPixels& favicon,
-                       const std::wstring& title, COLORREF fallback);
+                       const std::wstring& title, COLORREF fallback,
+                       SidebarShapeCache* shapes = nullptr);
 
 }  // namespace ixo_client

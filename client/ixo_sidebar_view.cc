@@ -309,7 +309,8 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     EnsureFonts();
     const SidebarLayoutRects layout = SidebarRectsFromHost(rects);
     SidebarPaintContext context{state_, layout, palette, host_.Dpi(), fonts_,
-                                {host_.HighlightedElementKind(), host_.HighlightedElementIndex()}};
+                                {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
+                                &shapes_};
     PaintSidebar(dc, context);
   } catch (const std::exception& e) {
     LOG(ERROR) << "[sidebar] paint failed: " << e.what();

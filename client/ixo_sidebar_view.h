@@ -124,6 +124,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   std::string spaceId_;
   SidebarFonts fonts_;
   int fontsDpi_ = 0;
+  SidebarShapeCache shapes_;
   std::vector<HitRect> accessibleRects_;
 
   // The lists of the outgoing Space while a Space swap slides.

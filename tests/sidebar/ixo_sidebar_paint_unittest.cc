@@ -68,9 +68,10 @@ class SidebarPaintTest : public testing::Test {
     RunSidebarRefresh(state_, in);
   }
 
-  void Paint(SidebarHotItem hot = {}) {
+  void Paint(SidebarHotItem hot = {}, SidebarShapeCache* shapes = nullptr) {
     SidebarPaintContext context{state_, rects_, palette_};
     context.hot = hot;
+    context.shapes = shapes;
     PaintSidebar(canvas_.dc, context);
     GdiFlush();
   }
@@ -91,7 +92,11 @@ class SidebarPaintTest : public testing::Test {
 
 TEST_F(SidebarPaintTest, FillsFollowTheItemState) {
   Refresh(VerticalRects());
-  Paint(SidebarHotItem{1, 0});
+  SidebarShapeCache shapes;
+  for (SidebarShapeCache* cache : {static_cast<SidebarShapeCache*>(nullptr), &shapes}) {
+  SCOPED_TRACE(cache ? "cached shapes" : "toolkit shapes");
+  Clear();
+  Paint(SidebarHotItem{1, 0}, cache);
   ASSERT_EQ(state_.pinnedCells.size(), 2u);
   // A pinned tile that does not hold the active tab is filled with hover.
   const RECT tile = state_.pinnedCells[1].layoutRect;
@@ -108,6 +113,12 @@ TEST_F(SidebarPaintTest, FillsFollowTheItemState) {
   EXPECT_EQ(Px(active.right - 50, active.top), palette_.border);
   // The separator's divider at its middle.
   EXPECT_EQ(Px(100, 295), palette_.divider);
+  }
+  // Each shape was rendered once and then reused.
+  const size_t cached = shapes.size();
+  EXPECT_GT(cached, 0u);
+  Paint(SidebarHotItem{1, 0}, &shapes);
+  EXPECT_EQ(shapes.size(), cached);
 }
 
 TEST_F(SidebarPaintTest, FocusRingIsDrawnInAccent) {
