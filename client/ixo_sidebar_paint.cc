@@ -2,6 +2,7 @@
 
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
+#include "ixo_sidebar_scrolling.h"
 #include "ixo_sidebar_selection.h"
 #include "ixo_text_draw.h"
 
@@ -275,6 +276,31 @@ struct Painter {
     }
   }
 
+  void Scrollbar(const RECT& track, int offset, int maximum, bool held) const {
+    const double visibility = held ? 1.0 : c.scrollbarVisibility;
+    if (visibility <= 0.0) return;
+    const RECT thumb = SidebarScrollThumb(track, offset, maximum, c.dpi);
+    if (thumb.right <= thumb.left) return;
+    Fill(thumb, (thumb.right - thumb.left) / 2, SidebarScrollThumbColour(p(), visibility));
+  }
+
+  // The round button pointing at the active tab out of view.
+  void ActiveArrow() const {
+    const auto& s = c.state;
+    if (s.activeArrowEdge == 0 || !RectHasArea(s.activeArrowRect)) return;
+    const int cx = (s.activeArrowRect.left + s.activeArrowRect.right) / 2;
+    const int cy = (s.activeArrowRect.top + s.activeArrowRect.bottom) / 2;
+    const int d = Scale(24);
+    const RECT circle{cx - d / 2, cy - d / 2, cx - d / 2 + d, cy - d / 2 + d};
+    Round(circle, p().ink);
+    auto contrast = [&](int channel) { return p().dark ? channel * 38 / 255 : channel / 5 + 204; };
+    const COLORREF glyph = RGB(contrast(GetRValue(p().ink)), contrast(GetGValue(p().ink)),
+                               contrast(GetBValue(p().ink)));
+    if (!DrawGlyph(dc, &circle, s.activeArrowEdge < 0 ? L"\uE74A" : L"\uE74B", Scale(14), glyph)) {
+      Chevron(circle, /*open=*/s.activeArrowEdge > 0, glyph);
+    }
+  }
+
   void FocusRing() const {
     const auto& s = c.state;
     if (!s.focusRingShown) return;
@@ -354,7 +380,11 @@ void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
   painter.PinnedCells();
   painter.SpaceRoot();
   painter.BookmarkRows();
-  if (upperClip) RestoreDC(dc, saved);
+  if (upperClip) {
+    painter.Scrollbar(r.upperViewport, c.state.upperScroll, c.state.upperScrollLimit,
+                      c.hot.kind == 2 || c.hot.kind == 3);
+    RestoreDC(dc, saved);
+  }
   painter.Separator();
   painter.NewTabRow();
   if (!r.stripLayout) {
@@ -363,7 +393,13 @@ void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
   }
   painter.GroupHeaders();
   painter.TabRows();
-  if (!r.stripLayout) RestoreDC(dc, saved);
+  if (!r.stripLayout) {
+    RestoreDC(dc, saved);
+    const RECT track{r.listRect.left, r.tabAreaTop, r.listRect.right, c.state.listViewportBottom};
+    painter.Scrollbar(track, c.state.listScroll, c.state.listScrollLimit,
+                      c.hot.kind == 1 || c.hot.kind == 5);
+    painter.ActiveArrow();
+  }
   painter.FocusRing();
   if (r.stripLayout) painter.StripChips();
 }

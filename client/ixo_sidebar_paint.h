@@ -34,6 +34,8 @@ struct SidebarPaintContext {
   SidebarHotItem hot;
   // Not owned; may be null (shapes are then drawn directly).
   SidebarShapeCache* shapes = nullptr;
+  // Of the overlay scrollbar thumbs, 0 (hidden) to 1.
+  double scrollbarVisibility = 0.0;
 };
 
 void PaintSidebar(HDC dc, const SidebarPaintContext& context);

@@ -3,6 +3,7 @@
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_sidebar_focus.h"
+#include "ixo_sidebar_scrolling.h"
 #include "ixo_sidebar_selection.h"
 #include "ixo_sidebar_snapshot_json.h"
 #include "ixo_sidebar_snapshot_tabs.h"
@@ -311,6 +312,7 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     SidebarPaintContext context{state_, layout, palette, host_.Dpi(), fonts_,
                                 {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
                                 &shapes_};
+    context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
     PaintSidebar(dc, context);
   } catch (const std::exception& e) {
     LOG(ERROR) << "[sidebar] paint failed: " << e.what();
@@ -405,23 +407,15 @@ bool IxoSidebarView::FocusedRowAnchor(POINT* out) const {
 }
 
 bool IxoSidebarView::ScrollBy(POINT client, int delta) {
-  const SidebarLayoutRects r = SidebarRectsFromHost(host_.SidebarRects());
-  if (r.stripLayout) return false;
-  const int step = -delta * host_.Scale(36) * 3 / WHEEL_DELTA;
-  if (client.y >= r.tabAreaTop && client.y < r.tabAreaEnd) {
-    const int scroll = std::clamp(state_.listScroll + step, 0, state_.listScrollLimit);
-    if (scroll == state_.listScroll) return false;
-    state_.listScroll = scroll;
-  } else if (PtInRect(&r.upperViewport, client)) {
-    const int scroll = std::clamp(state_.upperScroll + step, 0, state_.upperScrollLimit);
-    if (scroll == state_.upperScroll) return false;
-    state_.upperScroll = scroll;
-  } else {
-    return false;
+  bool changed = false;
+  const bool consumed = SidebarWheel(state_, SidebarRectsFromHost(host_.SidebarRects()), client,
+                                     delta, host_.Dpi(), &changed);
+  if (changed) {
+    if (!state_.stripPresentation) scrollbarTick_ = GetTickCount64();
+    Refresh();
+    RequestRepaint();
   }
-  Refresh();
-  RequestRepaint();
-  return true;
+  return consumed;
 }
 
 void IxoSidebarView::SelectAdjacentTab(int direction) {

@@ -125,6 +125,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   SidebarFonts fonts_;
   int fontsDpi_ = 0;
   SidebarShapeCache shapes_;
+  uint64_t scrollbarTick_ = 0;
   std::vector<HitRect> accessibleRects_;
 
   // The lists of the outgoing Space while a Space swap slides.
