@@ -133,7 +133,14 @@ bool BeginTabDrag(SidebarInputContext& c, const SidebarItemKey& key, POINT point
   c.drag.point = point;
   c.drag.spaceId = c.state.lastSpaceId;
   c.drag.strip = c.state.stripPresentation;
+  c.drag.hidden = c.state.sidebarHidden;
   return true;
+}
+
+bool DragContextChanged(const SidebarDragPress& press, const std::string& spaceId, bool strip,
+                        bool hidden) {
+  return press.armed &&
+         (press.spaceId != spaceId || press.strip != strip || press.hidden != hidden);
 }
 
 bool DragPastThreshold(const SidebarDragPress& press, POINT point) {

@@ -56,6 +56,10 @@ bool OnTabListPress(SidebarInputContext& context, POINT point);
 bool OnMiddlePress(SidebarInputContext& context, POINT point);
 // Arms a drag from the pressed row unless the sidebar is locked.
 bool BeginTabDrag(SidebarInputContext& context, const SidebarItemKey& key, POINT point);
+// The Space shown, the layout or the sidebar's visibility is no longer the
+// one the drag began in; the drag must end without a drop.
+bool DragContextChanged(const SidebarDragPress& press, const std::string& spaceId, bool strip,
+                        bool hidden);
 // The press has moved far enough to become a drag.
 bool DragPastThreshold(const SidebarDragPress& press, POINT point);
 

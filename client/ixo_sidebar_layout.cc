@@ -307,6 +307,7 @@ void RunSidebarRefresh(SidebarViewState& state, const SidebarPassInput& input) {
       input.rects.stripLayout ? LayoutTabStrip(pass) : LayoutTabList(pass);
   const bool hidden = !input.rects.stripLayout &&
                       input.rects.listRect.right - input.rects.listRect.left <= 0;
+  state.sidebarHidden = hidden;
   if (hidden) {
     EmptyEveryRect(state);
     state.activeArrowEdge = 0;

@@ -109,6 +109,8 @@ struct SidebarViewState {
   int lastListBandEnd = 0;
   int lastListCount = 0;
   bool stripPresentation = false;
+  // The vertical sidebar had no width at the last pass.
+  bool sidebarHidden = false;
   SidebarItemKey revealTarget;
   int revealTabId = 0;
   uint64_t revealTick = 0;

@@ -162,6 +162,8 @@ void IxoSidebarView::Refresh() {
       snapshot = &fetched;
     }
     in.snapshot = snapshot;
+    const bool hidden = !in.rects.stripLayout && in.rects.listRect.right <= in.rects.listRect.left;
+    if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DropDragState();
     spaceId_ = in.spaceId;
     RunSidebarRefresh(state_, in);
     host_.SetLayoutRows(state_.reportedPinnedRows, state_.reportedBookmarkRows);

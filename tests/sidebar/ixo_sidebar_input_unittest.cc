@@ -126,6 +126,17 @@ TEST_F(SidebarInputTest, PlainPressArmsADragUnlessLocked) {
   EXPECT_TRUE(actions_.applied.empty());
 }
 
+TEST_F(SidebarInputTest, ADragEndsWhenItsContextChanges) {
+  SidebarInputContext context = Context();
+  ASSERT_TRUE(BeginTabDrag(context, SidebarItemKey::Tab(11), POINT{20, 340}));
+  EXPECT_FALSE(DragContextChanged(drag_, "space-a", false, false));
+  EXPECT_TRUE(DragContextChanged(drag_, "space-b", false, false));
+  EXPECT_TRUE(DragContextChanged(drag_, "space-a", true, false));
+  EXPECT_TRUE(DragContextChanged(drag_, "space-a", false, true));
+  drag_ = SidebarDragPress{};
+  EXPECT_FALSE(DragContextChanged(drag_, "space-b", false, false));
+}
+
 TEST_F(SidebarInputTest, CloseButtonClosesUnlessLockedAndSecondPaneActivates) {
   SidebarInputContext context = Context();
   EXPECT_TRUE(OnTabListPress(context, Centre(Row("tab:11").closeBox)));
