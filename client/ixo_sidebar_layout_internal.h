@@ -33,6 +33,9 @@ SidebarCellRecord BuildCellRecord(SidebarStoredRow&& row);
 void FillCellTabState(const ixo_framework::WindowSnapshot& snapshot, const SidebarModelRow& row,
                       SidebarCellRecord& cell);
 void RefreshCellFavicons(const SidebarPass& pass, SidebarCellRecord& cell);
+// What both tab band layouts reset first: the overflow button, the new-tab
+// row and separator as the shell placed them, the arrow.
+void StartTabBand(SidebarPass& pass);
 // Both return the active-tab arrow's edge (always 0 in the strip).
 int LayoutTabList(SidebarPass& pass);
 int LayoutTabStrip(SidebarPass& pass);

@@ -36,12 +36,7 @@ bool IsInternal(const std::string& url) {
 int LayoutTabStrip(SidebarPass& pass) {
   SidebarViewState& s = pass.state;
   const SidebarLayoutRects& r = pass.input.rects;
-  s.stripOverflowRect = RECT{};
-  s.newTabRect = r.newTabRowRect;
-  s.separatorRect = r.headerButtonRect;
-  s.newTabDivider = false;
-  s.listViewportBottom = r.tabAreaEnd;
-  s.activeArrowRect = RECT{};
+  StartTabBand(pass);
   const GroupChipMetrics metrics = ChipMetrics(pass);
   const int startX = s.pinnedCells.empty() ? r.tabAreaLeft : s.stripStartX + pass.Scale(6);
 

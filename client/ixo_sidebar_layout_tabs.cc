@@ -160,7 +160,7 @@ void LayoutListRowParts(const SidebarPass& pass, SidebarListRow& row) {
   }
 }
 
-int LayoutTabList(SidebarPass& pass) {
+void StartTabBand(SidebarPass& pass) {
   SidebarViewState& s = pass.state;
   const SidebarLayoutRects& r = pass.input.rects;
   s.stripOverflowRect = RECT{};
@@ -168,6 +168,13 @@ int LayoutTabList(SidebarPass& pass) {
   s.separatorRect = r.headerButtonRect;
   s.newTabDivider = false;
   s.listViewportBottom = r.tabAreaEnd;
+  s.activeArrowRect = RECT{};
+}
+
+int LayoutTabList(SidebarPass& pass) {
+  SidebarViewState& s = pass.state;
+  const SidebarLayoutRects& r = pass.input.rects;
+  StartTabBand(pass);
 
   ListStack list;
   std::map<std::string, int> members;
@@ -215,7 +222,6 @@ int LayoutTabList(SidebarPass& pass) {
   }
 
   int edge = 0;
-  s.activeArrowRect = RECT{};
   if (list.params.clipBottom - list.params.clipTop > 0) {
     int reveal = -1;
     if (!s.revealTarget.is_none()) {

@@ -10,40 +10,18 @@
 namespace ixo_sidebar_test {
 namespace {
 
-class SidebarDragGeometryTest : public testing::Test {
+class SidebarDragGeometryTest : public SidebarPassTest {
  protected:
-  SidebarDragGeometryTest() : engine_(Options(), nullptr) {
+  SidebarDragGeometryTest() {
     actions_.AddPinned("P1", "mail", 0);
     actions_.AddPinned("P2", "docs", 1);
     actions_.AddBookmark("F", "", "work", 0, /*folder=*/true);
     actions_.AddBookmark("B1", "F", "wiki", 0);
     actions_.AddBookmark("B2", "", "news", 1);
-    snapshot_.window_id = 7;
     snapshot_.tabs = {SnapTab(11, 0, "alpha", "", "", "g1"), SnapTab(12, 1, "beta", "", "", "g1"),
                       SnapTab(15, 2, "solo", "", "", "", true)};
     snapshot_.groups = {WindowSnapshotGroup{"g1", "Work", 1, false}};
   }
-  static ixo_engine::IxoStandInFramework::Options Options() {
-    ixo_engine::IxoStandInFramework::Options o;
-    o.show_windows = false;
-    return o;
-  }
-  void Refresh(const SidebarLayoutRects& rects) {
-    SidebarPassInput in;
-    in.shellWindowId = 7;
-    in.presentedWindowId = 7;
-    in.snapshot = &snapshot_;
-    in.framework = &engine_;
-    in.actions = &actions_;
-    in.spaceId = "space-a";
-    in.sidebarWidthDip = 260;
-    in.rects = rects;
-    RunSidebarRefresh(state_, in);
-  }
-  ixo_engine::IxoStandInFramework engine_;
-  RecordingActions actions_;
-  WindowSnapshot snapshot_;
-  SidebarViewState state_;
 };
 
 TEST_F(SidebarDragGeometryTest, TabListRowsDropIntoTheirGroup) {

@@ -6,6 +6,9 @@
 #include "ixo_framework.h"
 #include "ixo_sidebar_actions.h"
 #include "ixo_sidebar_layout.h"
+#include "ixo_stand_in_framework.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -129,5 +132,42 @@ inline SidebarLayoutRects StripRects() {
   r.stripLimitRect = RECT{960, 0, 1000, 40};
   return r;
 }
+
+inline ixo_engine::IxoStandInFramework::Options HiddenWindows() {
+  ixo_engine::IxoStandInFramework::Options o;
+  o.show_windows = false;
+  return o;
+}
+
+// A refresh pass over engine window 7 of Space "space-a" with the stand-in
+// engine, the recording coordinator and a hand-built snapshot.
+class SidebarPassTest : public testing::Test {
+ protected:
+  SidebarPassTest() : engine_(HiddenWindows(), nullptr) { snapshot_.window_id = 7; }
+
+  SidebarPassInput Input(const SidebarLayoutRects& rects) {
+    SidebarPassInput in;
+    in.shellWindowId = 7;
+    in.presentedWindowId = 7;
+    in.snapshot = &snapshot_;
+    in.framework = &engine_;
+    in.actions = &actions_;
+    in.spaceId = "space-a";
+    in.spaceTitle = L"Home";
+    in.sidebarWidthDip = 260;
+    in.rects = rects;
+    // Seven pixels a character, whatever the font.
+    in.measureText = [](bool, const std::wstring& text) {
+      return static_cast<int>(text.size()) * 7;
+    };
+    return in;
+  }
+  void Refresh(const SidebarLayoutRects& rects) { RunSidebarRefresh(state_, Input(rects)); }
+
+  ixo_engine::IxoStandInFramework engine_;
+  RecordingActions actions_;
+  WindowSnapshot snapshot_;
+  SidebarViewState state_;
+};
 
 }  // namespace ixo_sidebar_test

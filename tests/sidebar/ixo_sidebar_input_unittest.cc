@@ -14,32 +14,16 @@ namespace {
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-class SidebarInputTest : public testing::Test {
+class SidebarInputTest : public SidebarPassTest {
  protected:
-  SidebarInputTest() : engine_(Options(), nullptr) {
+  SidebarInputTest() {
     actions_.AddPinned("P1", "mail", 0);
     actions_.AddBookmark("B1", "", "wiki", 0);
-    snapshot_.window_id = 7;
     snapshot_.tabs = {SnapTab(10, 0, "mail", "P1"), SnapTab(20, 1, "wiki", "B1"),
                       SnapTab(11, 2, "alpha"), SnapTab(13, 3, "left", "", "s1"),
                       SnapTab(14, 4, "right", "", "s1"),
                       SnapTab(15, 5, "solo", "", "", "", /*active=*/true)};
-    SidebarPassInput in;
-    in.shellWindowId = 7;
-    in.presentedWindowId = 7;
-    in.snapshot = &snapshot_;
-    in.framework = &engine_;
-    in.actions = &actions_;
-    in.spaceId = "space-a";
-    in.sidebarWidthDip = 260;
-    in.rects = VerticalRects();
-    RunSidebarRefresh(state_, in);
-  }
-
-  static ixo_engine::IxoStandInFramework::Options Options() {
-    ixo_engine::IxoStandInFramework::Options o;
-    o.show_windows = false;
-    return o;
+    Refresh(VerticalRects());
   }
 
   SidebarInputContext Context() {
@@ -59,10 +43,6 @@ class SidebarInputTest : public testing::Test {
     return state_.tabRows.front();
   }
 
-  ixo_engine::IxoStandInFramework engine_;
-  RecordingActions actions_;
-  WindowSnapshot snapshot_;
-  SidebarViewState state_;
   SidebarDragPress drag_;
 };
 

@@ -15,16 +15,8 @@ namespace {
 
 bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
-class SidebarLayoutTest : public testing::Test {
+class SidebarLayoutTest : public SidebarPassTest {
  protected:
-  SidebarLayoutTest() : engine_(Options(), nullptr) {}
-
-  static ixo_engine::IxoStandInFramework::Options Options() {
-    ixo_engine::IxoStandInFramework::Options o;
-    o.show_windows = false;
-    return o;
-  }
-
   // Three pinned items, a folder with two bookmarks and a loose bookmark;
   // tabs: a group of two, a split of two, the active tab, and a pinned tab.
   void UseSpaceFixture() {
@@ -35,7 +27,6 @@ class SidebarLayoutTest : public testing::Test {
     actions_.AddBookmark("B1", "F", "wiki", 0);
     actions_.AddBookmark("B2", "F", "tracker", 1);
     actions_.AddBookmark("B3", "", "news", 1);
-    snapshot_.window_id = 7;
     snapshot_.tabs = {SnapTab(10, 0, "mail", "P1"),
                       SnapTab(11, 1, "alpha", "", "", "g1"),
                       SnapTab(12, 2, "beta", "", "", "g1"),
@@ -49,27 +40,6 @@ class SidebarLayoutTest : public testing::Test {
     snapshot_.groups = {WindowSnapshotGroup{"g1", "Work", 1, false}};
   }
 
-  SidebarPassInput Input(const SidebarLayoutRects& rects) {
-    SidebarPassInput in;
-    in.shellWindowId = 7;
-    in.presentedWindowId = 7;
-    in.snapshot = &snapshot_;
-    in.framework = &engine_;
-    in.actions = &actions_;
-    in.spaceId = "space-a";
-    in.spaceTitle = L"Home";
-    in.sidebarWidthDip = 260;
-    in.rects = rects;
-    in.measureText = [](bool, const std::wstring& text) {
-      return static_cast<int>(text.size()) * 7;
-    };
-    return in;
-  }
-
-  ixo_engine::IxoStandInFramework engine_;
-  RecordingActions actions_;
-  WindowSnapshot snapshot_;
-  SidebarViewState state_;
 };
 
 TEST_F(SidebarLayoutTest, VerticalLayoutWorkedExample) {

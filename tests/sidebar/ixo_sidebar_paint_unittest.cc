@@ -27,19 +27,13 @@ IxoPalette TestPalette() {
   return p;
 }
 
-class SidebarPaintTest : public testing::Test {
+class SidebarPaintTest : public SidebarPassTest {
  protected:
-  SidebarPaintTest() : engine_(Options(), nullptr) {
+  SidebarPaintTest() {
     CreateDibCanvas(&canvas_, 260, 760);
     Clear();
   }
   ~SidebarPaintTest() override { ReleaseDibCanvas(&canvas_); }
-
-  static ixo_engine::IxoStandInFramework::Options Options() {
-    ixo_engine::IxoStandInFramework::Options o;
-    o.show_windows = false;
-    return o;
-  }
 
   void Clear() {
     RECT all{0, 0, canvas_.width, canvas_.height};
@@ -51,21 +45,11 @@ class SidebarPaintTest : public testing::Test {
   void Refresh(const SidebarLayoutRects& rects) {
     actions_.AddPinned("P1", "mail", 0);
     actions_.AddPinned("P2", "docs", 1);
-    snapshot_.window_id = 7;
     snapshot_.tabs = {SnapTab(10, 0, "mail", "P1"), SnapTab(11, 1, "alpha", "", "", "g1"),
                       SnapTab(15, 2, "solo", "", "", "", true)};
     snapshot_.groups = {WindowSnapshotGroup{"g1", "Work", 2, false}};
-    SidebarPassInput in;
-    in.shellWindowId = 7;
-    in.presentedWindowId = 7;
-    in.snapshot = &snapshot_;
-    in.framework = &engine_;
-    in.actions = &actions_;
-    in.spaceId = "space-a";
-    in.sidebarWidthDip = 260;
-    in.rects = rects;
     rects_ = rects;
-    RunSidebarRefresh(state_, in);
+    SidebarPassTest::Refresh(rects);
   }
 
   void Paint(SidebarHotItem hot = {}, SidebarShapeCache* shapes = nullptr) {
@@ -81,10 +65,6 @@ class SidebarPaintTest : public testing::Test {
     return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
   }
 
-  ixo_engine::IxoStandInFramework engine_;
-  RecordingActions actions_;
-  WindowSnapshot snapshot_;
-  SidebarViewState state_;
   SidebarLayoutRects rects_;
   IxoPalette palette_ = TestPalette();
   DibCanvas canvas_;

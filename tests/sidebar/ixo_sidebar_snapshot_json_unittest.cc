@@ -18,35 +18,12 @@ std::string Json(const base::ListValue& list) {
   return out;
 }
 
-class SidebarSnapshotJsonTest : public testing::Test {
+class SidebarSnapshotJsonTest : public SidebarPassTest {
  protected:
-  SidebarSnapshotJsonTest() : engine_(Options(), nullptr) {}
-  static ixo_engine::IxoStandInFramework::Options Options() {
-    ixo_engine::IxoStandInFramework::Options o;
-    o.show_windows = false;
-    return o;
-  }
-  void Refresh() {
-    SidebarPassInput in;
-    in.shellWindowId = 7;
-    in.presentedWindowId = 7;
-    in.snapshot = &snapshot_;
-    in.framework = &engine_;
-    in.actions = &actions_;
-    in.spaceId = "space-a";
-    in.spaceTitle = L"Home";
-    in.sidebarWidthDip = 260;
-    in.rects = VerticalRects();
-    RunSidebarRefresh(state_, in);
-  }
-  ixo_engine::IxoStandInFramework engine_;
-  RecordingActions actions_;
-  WindowSnapshot snapshot_;
-  SidebarViewState state_;
+  void Refresh() { SidebarPassTest::Refresh(VerticalRects()); }
 };
 
 TEST_F(SidebarSnapshotJsonTest, EmptySidebarGivesEmptyRowsAndNoDrag) {
-  snapshot_.window_id = 7;
   Refresh();
   EXPECT_EQ(Json(SidebarLayoutSnapshotJson(state_, {})), "[]");
   EXPECT_TRUE(SidebarDropTargetJson({}).empty());
@@ -55,7 +32,6 @@ TEST_F(SidebarSnapshotJsonTest, EmptySidebarGivesEmptyRowsAndNoDrag) {
 TEST_F(SidebarSnapshotJsonTest, RowsOfEveryBandInOrder) {
   actions_.AddPinned("P1", "mail", 0);
   actions_.AddBookmark("B1", "", "wiki", 0);
-  snapshot_.window_id = 7;
   snapshot_.tabs = {SnapTab(10, 0, "mail", "P1"), SnapTab(11, 1, "alpha", "", "", "g1"),
                     SnapTab(13, 2, "a", "", "s3"), SnapTab(14, 3, "b", "", "s3"),
                     SnapTab(16, 4, "c", "", "s3")};

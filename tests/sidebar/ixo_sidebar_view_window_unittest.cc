@@ -140,12 +140,7 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
 
 class SidebarViewWindowTest : public testing::Test {
  protected:
-  SidebarViewWindowTest() : engine_(Options(), nullptr) {}
-  static IxoStandInFramework::Options Options() {
-    IxoStandInFramework::Options o;
-    o.show_windows = false;
-    return o;
-  }
+  SidebarViewWindowTest() : engine_(HiddenWindows(), nullptr) {}
 
   // Pinned mail, docs and chat (mail open); a folder "Projects" with two
   // bookmarks; tabs: a titled blue group of two, a split of two, and the
