@@ -268,6 +268,11 @@ struct Painter {
       if (!group.chip || !RectHasArea(group.headerRect)) continue;
       Fill(group.headerRect, Scale(8), group.color);
       Text(group.label, group.textRect, RGB(255, 255, 255), c.fonts.semibold, kTitleFlags);
+      if (RectHasArea(group.countBox)) {
+        Round(group.countBox, RGB(255, 255, 255));
+        Text(std::to_wstring(group.memberCount), group.countBox, group.color, c.fonts.bold,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      }
       if (RectHasArea(group.run)) {
         RECT underline{group.run.left, group.run.bottom - Scale(2), group.run.right,
                        group.run.bottom};

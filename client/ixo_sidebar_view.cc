@@ -138,7 +138,8 @@ SidebarPassInput IxoSidebarView::PassInput() {
     HWND window = host_.SidebarWindow();
     HDC dc = GetDC(window);
     if (!dc) return 0;
-    HFONT font = bold ? fonts_.bold : host_.SemiboldFont();
+    // Measured in the fonts the chips are painted with.
+    HFONT font = bold ? fonts_.bold : fonts_.semibold;
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     RECT box{};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,

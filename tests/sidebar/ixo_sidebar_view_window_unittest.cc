@@ -28,7 +28,7 @@ uint32_t Opaque(COLORREF c) {
 
 class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
  public:
-  SidebarTestWindow() {
+  explicit SidebarTestWindow(RECT bounds = RECT{100, 80, 360, 680}) {
     palette_.background = RGB(244, 242, 238);
     palette_.raised = RGB(255, 255, 255);
     palette_.hover = RGB(230, 227, 221);
@@ -46,7 +46,8 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
     font_ = CreateFontIndirectW(&metrics.lfMessageFont);
     WindowClassSpec spec;
     spec.className = L"IxoSidebarTestWindow";
-    Create(spec, 0, WS_POPUP | WS_VISIBLE, RECT{100, 80, 360, 680}, nullptr, L"sidebar");
+    Create(spec, 0, WS_POPUP | WS_VISIBLE, bounds, nullptr, L"sidebar");
+    size_ = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
   }
   ~SidebarTestWindow() override {
     view.reset();
@@ -55,7 +56,7 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   }
 
   void Paint(HDC dc, const RECT&) override {
-    RECT all{0, 0, 260, 600};
+    RECT all{0, 0, size_.cx, size_.cy};
     FillSolidRect(dc, &all, palette_.background);
     if (view) view->Paint(dc, rects_, palette_);
   }
@@ -69,7 +70,7 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   IxoShellWindow* Shell() override { return nullptr; }
   int Scale(int value) override { return value; }
   int Dpi() override { return 96; }
-  int SidebarWidth() override { return 260; }
+  int SidebarWidth() override { return rects_.stripWide ? 0 : 260; }
   IxoSidebarRects SidebarRects() override { return rects_; }
   void SetLayoutRows(int pinnedRows, int bandRows) override {
     reportedRows = {pinnedRows, bandRows};
@@ -136,16 +137,31 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
  private:
   IxoPalette palette_;
   HFONT font_ = nullptr;
+  SIZE size_{};
 };
 
 class SidebarViewWindowTest : public testing::Test {
  protected:
   SidebarViewWindowTest() : engine_(HiddenWindows(), nullptr) {}
 
+  // The same Space in a 900-pixel top bar, the tabs laid out as a strip.
+  void UseStrip() {
+    strip_ = std::make_unique<SidebarTestWindow>(RECT{100, 80, 1000, 124});
+    IxoSidebarRects& r = strip_->rects_;
+    r = IxoSidebarRects{};
+    r.titleBand = RECT{0, 0, 900, 44};
+    r.tabsLeft = 8;
+    r.tabsTop = 5;
+    r.tabsLimit = 780;
+    r.headerButton = RECT{860, 0, 900, 44};
+    r.stripWide = true;
+  }
+
   // Pinned mail, docs and chat (mail open); a folder "Projects" with two
   // bookmarks; tabs: a titled blue group of two, a split of two, and the
   // active tab.
   void SetUpSpace() {
+    SidebarTestWindow& window_ = strip_ ? *strip_ : this->window_;
     ASSERT_TRUE(engine_.Start());
     const WindowId window = engine_.OpenWindowForTesting(0, "Default", "mail", "https://mail.example/");
     ASSERT_GT(window, 0);
@@ -206,12 +222,15 @@ class SidebarViewWindowTest : public testing::Test {
     tabs_ = tabs;
   }
 
-  IxoSidebarView* view() { return static_cast<IxoSidebarView*>(window_.view.get()); }
+  IxoSidebarView* view() {
+    return static_cast<IxoSidebarView*>((strip_ ? *strip_ : window_).view.get());
+  }
 
   IxoStandInFramework engine_;
   EngineWindowCache cache_;
   RecordingActions actions_;
   SidebarTestWindow window_;
+  std::unique_ptr<SidebarTestWindow> strip_;
   std::vector<TabId> tabs_;
 };
 
@@ -244,6 +263,32 @@ TEST_F(SidebarViewWindowTest, ShowsTheSpaceAndTakesAScreenshot) {
                                           ixo_test::ExeDir() + L"\\sidebar_view.png", &probe,
                                           icon));
   EXPECT_EQ(probe, RGB(240, 120, 20));
+}
+
+TEST_F(SidebarViewWindowTest, StripShowsCellsChipAndTabs) {
+  UseStrip();
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_EQ(s.pinnedCells.size(), 3u);
+  ASSERT_EQ(s.groupRows.size(), 1u);
+  EXPECT_TRUE(s.groupRows[0].chip);
+  EXPECT_EQ(s.groupRows[0].memberCount, 2);
+  ASSERT_EQ(s.tabRows.size(), 4u);
+  for (const SidebarListRow& row : s.tabRows) EXPECT_TRUE(RectHasArea(row.rowRect));
+  EXPECT_TRUE(RectHasArea(s.stripNewTabRect));
+  InvalidateRect(strip_->Hwnd(), nullptr, TRUE);
+  UpdateWindow(strip_->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  RECT screen;
+  GetWindowRect(strip_->Hwnd(), &screen);
+  COLORREF probe = 0;
+  // The chip is filled with the group's blue.
+  const RECT& chip = s.groupRows[0].headerRect;
+  const POINT inChip{screen.left + chip.left + 3, screen.top + (chip.top + chip.bottom) / 2};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr,
+                                          ixo_test::ExeDir() + L"\\sidebar_strip.png", &probe,
+                                          inChip));
+  EXPECT_EQ(probe, SidebarGroupColor(1));
 }
 
 TEST_F(SidebarViewWindowTest, AutomationListsTheItemsWithTheActiveTabSelected) {
