@@ -90,7 +90,7 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
   // Destroys the window; every queued, parked or posted call is answered
   // "not_ready" and every pending slot is signalled. Later calls are refused.
   // The endpoint's threads must have ended before the dispatcher is freed.
-  void Shutdown();
+  void Shutdown() override;
   HWND window() const { return window_.load(); }
 
   // IxoControlDispatcherService.

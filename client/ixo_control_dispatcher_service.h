@@ -12,11 +12,18 @@
 
 namespace ixo_client {
 
+class IxoCoordinator;
+
 class IxoControlDispatcherService {
  public:
   virtual ~IxoControlDispatcherService() = default;
+  // The coordinator the dispatcher reads its state from (null: none).
+  virtual void BindCoordinator(IxoCoordinator* /*coordinator*/) {}
   // Replaces an earlier dispatcher.
   virtual void Create(ixo_framework::IxoFramework* framework) = 0;
+  // Answers every carried call and pending reply; later calls are refused.
+  // Called before the control server stops, so its threads can end.
+  virtual void Shutdown() {}
   virtual void CompletePendingReply(int64_t reply_id, const std::string& json) = 0;
   // False when the call id is unknown.
   virtual bool PendingCallFlags(int64_t call_id, bool* first, bool* second) = 0;

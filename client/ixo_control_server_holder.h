@@ -14,6 +14,8 @@ class IxoControlServerHolder final : public IxoControlServerService {
   void Stop() override { server_.Stop(); }
   void SendToConnections(const std::string& type, const std::string& payload,
                          const std::set<int64_t>& connections) override;
+  void SeverAgentConnections() override { server_.SeverAgentConnections(); }
+  IxoControlServer& server() { return server_; }
 
  private:
   IxoControlServer server_;

@@ -19,6 +19,8 @@ class IxoControlServerService {
   // Nothing for an empty set.
   virtual void SendToConnections(const std::string& type, const std::string& payload,
                                  const std::set<int64_t>& connections) = 0;
+  // Cuts every admitted connection.
+  virtual void SeverAgentConnections() {}
 };
 
 // No endpoint is opened; nothing is sent.

@@ -101,6 +101,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(this));
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   services_->BindAccountHost(&account_host_);
+  services_->control_dispatcher().BindCoordinator(this);
   g_instance = this;
 }
 
@@ -126,6 +127,7 @@ IxoCoordinator::~IxoCoordinator() {
   session_restore_.reset();
   services_->url_rule_router().Shutdown();
   services_->space_manager().Shutdown();
+  services_->control_dispatcher().Shutdown();
   services_->control_server().Stop();
   if (control_window_) DestroyWindow(control_window_);
   control_window_ = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,8 +30,11 @@
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
 #include "ixo_shell_table.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo.h"
 #include "ixo_store.h"
+#include "ixo_tab_clearing.h"
+#include "ixo_tab_rows.h"
 
 namespace ixo_client {
 
@@ -564,6 +568,91 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void OpenUrlInFirstShell(const std::string& url);
   void FocusEngineWindow(ixo_framework::WindowId window);
 
+  // --- Window lookups, saved rows and sidebar edits
+  // (ixo_coordinator_window_lookups.cc, _saved_rows.cc, _row_edits.cc).
+  // A live tab bound to a saved row: window, tab, pane 0 to 3.
+  struct BoundTab {
+    WindowId window = 0;
+    TabId tab = 0;
+    int32_t pane = 0;
+  };
+  struct TabRowFieldsRecord {
+    std::string title;
+    std::string url;
+    std::string favicon;  // base64 of 32-bit pixels; "" none
+    int32_t faviconWidth = 0;
+    int32_t faviconHeight = 0;
+  };
+  // False (outputs untouched) for an unknown, incognito or 0 window and for an
+  // incognito Space; a Space the manager does not know keeps "Default".
+  bool SpaceAndProfileOfWindow(int64_t shell_window_id, std::string* profile_id,
+                               std::string* space_id);
+  // The presented engine window, else the first positive one in Space order; 0 none.
+  WindowId EngineWindowOfShell(int64_t shell_window_id) const;
+  // As above, or `id` itself when no shell window resolves or hosts one.
+  WindowId EngineWindowOfShellOr(int64_t id) const;
+  std::string LiveUrlOfWindow(int64_t shell_window_id) const;
+  TabId ActiveTabOfWindow(WindowId window) const;
+  // Base64 of the active tab's favicon pixels; "" with 0 x 0 when none.
+  std::string ActiveFaviconOfWindow(int64_t shell_window_id, int32_t* width, int32_t* height);
+  // The first live shell window hosting the Space, else the first live one; 0 none.
+  int64_t ShellWindowForSpace(const std::string& space_id) const;
+  // One engine call, then a cache refresh of that window; "" unbinds.
+  void BindTab(WindowId window, TabId tab, const std::string& item_id);
+  void OpenUrlInShellWindow(int64_t id, const std::string& url);
+  // Saved rows from live tabs. New row id, "" on failure.
+  std::string SaveTabAsRow(int64_t shell_window_id, TabId tab, TabId second_tab,
+                           bool as_bookmark, const std::string& folder_id, int32_t index,
+                           bool bind);
+  void SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b, bool as_bookmark,
+                      int32_t index, bool bind);
+  void TabRowFields(WindowId window, TabId tab, TabRowFieldsRecord* out);
+  std::vector<TabId> ExtraPanesOfSplit(WindowId window, TabId first, TabId second) const;
+  // The first pane's tab, 0 on failure.
+  TabId OpenRowTabs(WindowId window, const std::string& row_id);
+  bool ConvertRow(int64_t shell_window_id, const std::string& row_id, bool to_bookmark,
+                  const std::string& folder_id, int32_t index);
+  std::vector<BoundTab> TabsBoundToRow(const std::string& row_id) const;
+  void ClearStaleTabBindings();
+  // Saved rows of a Space for the sidebar.
+  std::vector<SidebarRow> PinnedRowsOfWindow(int64_t shell_window_id);
+  std::vector<SidebarRow> FolderRowsOfWindow(int64_t shell_window_id,
+                                             const std::string& folder_id);
+  std::vector<SavedItemEntry> SavedItemsOfWindow(int64_t shell_window_id);
+  std::vector<SidebarRow> PinnedRowsOfSpace(const std::string& space_id);
+  std::vector<SidebarRow> FolderRowsOfSpace(const std::string& space_id,
+                                            const std::string& folder_id);
+  std::string AddPinnedToSpace(const std::string& space_id, const std::string& title,
+                               const std::string& url);
+  std::string AddBookmarkToSpace(const std::string& space_id, const std::string& parent_folder_id,
+                                 const std::string& title, const std::string& url,
+                                 bool is_folder);
+  bool MovePinnedRowToSpace(const std::string& row_id, const std::string& space_id);
+  void NoteRowOpened(const std::string& row_id);
+  void FillRowFavicon(int64_t shell_window_id, const std::string& url, SidebarRow& row);
+  // The rows for the sidebar, favicons filled through that shell window.
+  std::vector<SidebarRow> RowsWithFavicons(int64_t shell_window_id,
+                                           const std::vector<LocalStoreTabRow>& stored_rows);
+  // Saved-row edits and split panes.
+  void RemoveSavedRow(const std::string& row_id);
+  bool SetSavedRowIcon(const std::string& row_id, const std::string& icon);
+  bool SetSavedRowUrl(const std::string& row_id, const std::string& url);
+  std::vector<SplitPaneText> SplitRowPanes(const std::string& row_id);
+  bool SetSplitRowPanes(const std::string& row_id, const std::vector<SplitPaneText>& panes);
+  void UnbindSplitTabs(WindowId window, TabId tab);
+  bool CloseSplitTabs(WindowId window, TabId tab);
+  void ReplaceSplitPaneTab(WindowId window, TabId bound_tab, TabId new_tab);
+  bool WriteSplitRowPanes(const std::string& row_id, const std::vector<TabRowPane>& panes);
+  std::string AddBookmarkToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
+                                  const std::string& title, const std::string& url);
+  std::string AddFolderToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
+                                const std::string& title);
+  bool SetSavedRowLayout(const std::string& row_id, const std::string& layout);
+  bool SetSavedRowTitle(const std::string& row_id, const std::string& title);
+  std::string DuplicateSavedRow(const std::string& row_id);
+  bool CopyOrMoveRowToSpace(const std::string& row_id, const std::string& space_id, bool copy);
+  void RepairPaneBindings(WindowId window);
+
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();
   // True when a group level opened; prefer IxoSpaceUndo::GroupScope.
@@ -580,6 +669,31 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::wstring SpaceUndoMenuLabel(WindowId window, bool redo);
   // Deletes the Space; the focused shell window can undo it.
   bool DeleteSpaceWithUndo(const std::string& space_id);
+
+  // --- Clearing and closing tabs, their archive and restore
+  // (ixo_coordinator_clearing.cc). `from_undo_redo` marks the Space undo
+  // redoing an action: no confirmation toast and no new undo entry.
+  bool CanClearTabs(ixo_framework::WindowId window);
+  void ClearAllTabs(ixo_framework::WindowId window, bool from_undo_redo);
+  void CloseTabs(ixo_framework::WindowId window, const std::vector<ixo_framework::TabId>& tabs,
+                 bool from_undo_redo);
+  bool IsRestoringTabs(ixo_framework::WindowId window) override;
+  // Every fresh snapshot of a window: the tabs really gone are archived, and a
+  // carried-out action gets its undo entry (and, for a user's clear-all, its toast).
+  void NoteClearedTabs(const ixo_framework::WindowSnapshot& snapshot);
+  void ArchiveClosedTabs(ixo_framework::WindowId window, const ClearRecord& record);
+  // Asks the engine to reopen the record's closed tabs in their places; answers
+  // the new tab ids in the window's old order (`id_map`: old -> new).
+  std::vector<ixo_framework::TabId> RestoreClosedTabs(
+      ixo_framework::WindowId window, const ClearRecord& record,
+      std::map<ixo_framework::TabId, ixo_framework::TabId>* id_map);
+  void PushClearUndo(ixo_framework::WindowId window, uint64_t record_id);
+  int64_t ShellWindowIdOf(ixo_framework::WindowId window) { return ShellIdOfWindow(window); }
+  // The engine window closed: its records go.
+  void EraseClearState(ixo_framework::WindowId window);
+  const TabClearing& tab_clearing() const { return clearing_; }
+  bool UndoClearRecord(SpaceUndoSnapshot& entry) override;
+  bool RedoClearRecord(SpaceUndoSnapshot& entry) override;
 
   // --- IxoSpaceUndo::Host
   ixo_framework::IxoFramework* UndoFramework() override { return framework_; }
@@ -691,6 +805,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
   IxoCoordinatorAccountHost account_host_{*this};
+  TabClearing clearing_;
 };
 
 }  // namespace ixo_client

@@ -58,6 +58,11 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
   std::optional<WindowRequest> request;
   if (info.token != 0) {
     request = shell_table_.TakeRequest(info.token);
+    if (request) {
+      LOG(INFO) << "[IxoClient] window " << window << " matches request token=" << info.token
+                << " kind=" << static_cast<int>(request->kind) << " slot=" << request->slot
+                << " space='" << request->space_id << "'";
+    }
     if (!request && kind == ixo_framework::kSpaceBrowser) {
       if (std::optional<WindowRequest> late = shell_table_.TakeLateRequest(info.token)) {
         HostLateSpaceBrowser(window, handle, info, std::move(*late));

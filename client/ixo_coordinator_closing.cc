@@ -93,6 +93,7 @@ void IxoCoordinator::OnBrowserWindowClosing(WindowId window) {
     }
   }
   window_cache_.Erase(window);
+  EraseClearState(window);
   ForgetClosedWindow(window);
   OnLastWindowClosed();
 }

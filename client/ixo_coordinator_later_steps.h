@@ -27,9 +27,7 @@ class IxoCoordinatorLaterSteps {
                                  const WindowRequest* request) = 0;
   // The engine's display language follows `appLanguagePreference`.
   virtual void ApplyDisplayLanguage() = 0;
-  // Window-changed steps: a clear-all of the window's tabs is confirmed; the
-  // Space undo records take missing tab addresses; pane bindings are repaired.
-  virtual void NoteClearedTabs(const ixo_framework::WindowSnapshot& snapshot) = 0;
+  // Window-changed step: pane bindings are repaired.
   virtual void RepairPaneBindings(ixo_framework::WindowId window) = 0;
 };
 
@@ -43,7 +41,6 @@ class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
     return false;
   }
   void ApplyDisplayLanguage() override {}
-  void NoteClearedTabs(const ixo_framework::WindowSnapshot&) override {}
   void RepairPaneBindings(ixo_framework::WindowId) override {}
 };
 

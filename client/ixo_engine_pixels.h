@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "ixo_framework.h"
 
 namespace ixo_client {
 
@@ -20,5 +23,12 @@ size_t EnginePixelByteCount(int32_t width, int32_t height);
 // for null pixels or a size EnginePixelByteCount refuses.
 [[nodiscard]] bool CopyEnginePixels(const void* pixels, int32_t width, int32_t height,
                                     std::vector<uint8_t>* out);
+
+// The tab's favicon as base64 of its 32-bit pixels with the engine's size; ""
+// with 0 x 0 when the engine has none, reports a size the copy refuses, or
+// the framework is null.
+void TabFaviconBase64(ixo_framework::IxoFramework* framework, ixo_framework::WindowId window,
+                      ixo_framework::TabId tab, std::string* favicon, int32_t* width,
+                      int32_t* height);
 
 }  // namespace ixo_client

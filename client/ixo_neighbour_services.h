@@ -13,6 +13,7 @@
 #include "ixo_agent_spaces_access.h"
 #include "ixo_arc_migration_access.h"
 #include "ixo_content_blocking_access.h"
+#include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_dispatcher_service.h"
 #include "ixo_control_server_holder.h"
 #include "ixo_control_server_service.h"
@@ -126,7 +127,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoBuiltInWindowToolkit toolkit_;
   IxoPipelineTelemetry telemetry_;
   std::unique_ptr<IxoUsageStatsWatcherAccess> consent_watcher_;
-  IxoStandInControlDispatcher dispatcher_;
+  IxoControlDispatcherHolder dispatcher_;
   IxoControlServerHolder server_;
   IxoStandInNotificationCards cards_;
   IxoStandInSurfaceCoordinator surfaces_;

@@ -385,26 +385,6 @@ void IxoShellWindow::CycleFocus(bool backwards) {
   }
 }
 
-void IxoShellWindow::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd_, &ps);
-  RECT client{};
-  GetClientRect(hwnd_, &client);
-  HBRUSH back = CreateSolidBrush(style_.background);
-  FillRect(dc, &client, back);
-  DeleteObject(back);
-  const RECT content = content_rect();
-  RECT sidebar{client.left, content.top, content.left, client.bottom};
-  HBRUSH side = CreateSolidBrush(BlendColor(style_.background, style_.card, 128));
-  FillRect(dc, &sidebar, side);
-  DeleteObject(side);
-  RECT card = content;
-  InflateRect(&card, 1, 1);
-  FillStrokeRoundRect(dc, card, style_.card, style_.border, MulDiv(8, dpi_, 96), 1);
-  frame_.PaintButtons(dc, style_);
-  EndPaint(hwnd_, &ps);
-}
-
 LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   IxoShellWindow* self = nullptr;
   auto it = Shells().find(hwnd);

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@
 #include "ixo_frame_style.h"
 #include "ixo_framed_window.h"
 #include "ixo_hosted_shell.h"
+#include "ixo_page_color.h"
+#include "ixo_shell_backdrop.h"
 #include "ixo_shell_browser_host.h"
+#include "ixo_shell_paint.h"
 #include "ixo_shell_windows_service.h"
 
 namespace ixo_client {
@@ -139,6 +143,29 @@ class IxoShellWindow final : public IxoHostedShell {
   std::string last_user_space_;
   HWND keep_behind_ = nullptr;
   std::set<ixo_framework::TabId> distillable_;
+
+  // Painting (ixo_shell_window_paint.cc).
+ public:
+  // The chrome of one frame into the back buffer's DC.
+  void PaintWindow(HDC dc, const IxoPalette& palette);
+  // The backdrop pass over the back buffer's bits.
+  void ComposeBackdrop(const IxoPalette& palette);
+  // The colour of the active page, faded; absent without one.
+  std::optional<COLORREF> PageColor() const;
+  IxoPalette CurrentPalette() const;
+  // The bookmarks bar's hit list of the last paint.
+  const std::vector<BookmarkBarHit>& bookmark_hits() const { return chrome_.bookmarks.hits; }
+  IxoPageColorFade& page_color_fade() { return page_fade_; }
+  IxoShellLayout PaintLayout() const;
+
+ private:
+  IxoShellBackBuffer back_buffer_;
+  IxoPageColorFade page_fade_{[] { return static_cast<uint64_t>(GetTickCount64()); }};
+  ShellChromeResult chrome_;
+  ShellPaintFonts paint_fonts_;
+  RECT paint_rect_{};
+  bool translucent_ = false;
+  bool header_tinted_ = false;
 };
 
 }  // namespace ixo_client

@@ -21,7 +21,11 @@ enum class SidebarActionKind : int32_t {
   kActivate = 1,
   kClose = 2,
   kSplit = 4,
+  kUnsplit = 5,
+  kSwapPanes = 6,
   kUnsplitPane = 7,
+  kMovePane = 8,
+  kSetSplitLayout = 9,
   kCloseSurfaces = 14,
 };
 
@@ -32,6 +36,8 @@ struct SidebarActionRequest {
   int32_t pane = -1;
   SidebarItemKey secondKey;
   std::string layout;
+  // kMovePane: where `pane` goes.
+  int32_t toPane = 0;
 };
 
 // One stored pane beyond the second.

@@ -586,6 +586,7 @@ bool IxoSidebarView::ApplyMove(const SidebarPaneMove& move) {
   action.kind = static_cast<SidebarActionKind>(move.kind);
   action.key = move.key;
   action.pane = move.from;
+  action.toPane = move.to;
   action.layout = move.layout;
   return actions_->ApplySidebarAction(params_.slotId, action, state_.model);
 }

@@ -307,6 +307,12 @@ void IxoSpaceUndo::PushDeleteSpaceUndo(SpaceUndoSnapshot entry) {
   Push(state.undo, std::move(entry));
 }
 
+void IxoSpaceUndo::PushEntry(int64_t shell, SpaceUndoSnapshot entry) {
+  State& state = StateOf(shell);
+  state.redo.clear();
+  Push(state.undo, std::move(entry));
+}
+
 void IxoSpaceUndo::ForgetShell(int64_t shell) { states_.erase(shell); }
 
 const IxoSpaceUndo::State* IxoSpaceUndo::FindState(int64_t shell) const {
@@ -319,10 +325,17 @@ bool IxoSpaceUndo::CanApply(int64_t shell, bool redo) {
   if (!state || state->applying || state->depth > 0) return false;
   if ((redo ? state->redo : state->undo).empty()) return false;
   const std::optional<ShellFacts> facts = host_.FindShell(shell);
-  return facts && !facts->agentDriven;
+  if (!facts || facts->agentDriven) return false;
+  for (const auto& [space, window] : facts->spaceBrowsers) {
+    if (window > 0 && host_.IsRestoringTabs(window)) return false;
+  }
+  return true;
 }
 
 bool IxoSpaceUndo::RunEntry(int64_t shell, SpaceUndoSnapshot& entry, bool redo, State& state) {
+  if (entry.clearRecordId != 0) {
+    return redo ? host_.RedoClearRecord(entry) : host_.UndoClearRecord(entry);
+  }
   if (entry.deletedSpace) return redo ? RedoDeleteSpace(entry) : UndoDeleteSpace(entry, state.ids);
   if (entry.openedTabId != 0) {
     if (!redo && !entry.closedTab) return UndoOpenedTab(entry, state.ids);

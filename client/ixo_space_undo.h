@@ -31,8 +31,8 @@ inline constexpr size_t kMaxSpaceUndoEntries = 50;
 inline constexpr int kUndoToastMs = 3000;
 
 // One undo entry. Its kind follows from its fields, tested in this order:
-// deletion (deletedSpace), opened tab (openedTabId), closed tab (closedTab),
-// change.
+// cleared or closed tabs (clearRecordId), deletion (deletedSpace), opened tab
+// (openedTabId), closed tab (closedTab), change.
 struct SpaceUndoSnapshot {
   std::string label;
   std::string spaceId;
@@ -52,6 +52,11 @@ struct SpaceUndoSnapshot {
   std::string restoredSpaceId;
   int32_t openedTabId = 0;
   std::string openedTabUrl;
+  // The coordinator's record of tabs it cleared or closed in windowId; after
+  // an undo, the tabs it reopened (redo closes those again).
+  uint64_t clearRecordId = 0;
+  bool clearedAll = false;
+  std::vector<int32_t> reopenedTabIds;
 };
 
 // What an undo or redo did: operations performed and those that could not be.
@@ -98,6 +103,13 @@ class IxoSpaceUndo {
     virtual void SpacesRecreated() = 0;
     // A toast on the shell window, for the given time.
     virtual void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) = 0;
+    // Cleared or closed tabs: undo reopens them in their places (filling
+    // reopenedTabIds); redo clears or closes them again (a new clearRecordId).
+    // False when nothing could be done.
+    virtual bool UndoClearRecord(SpaceUndoSnapshot& entry) = 0;
+    virtual bool RedoClearRecord(SpaceUndoSnapshot& entry) = 0;
+    // The engine window is being restored: undo and redo wait.
+    virtual bool IsRestoringTabs(ixo_framework::WindowId window) = 0;
 
    protected:
     ~Host() = default;
@@ -147,6 +159,8 @@ class IxoSpaceUndo {
   void NoteOpenedTabUrls(const ixo_framework::WindowSnapshot& snapshot);
   std::optional<SpaceUndoSnapshot> MakeDeleteSpaceUndo(const std::string& space_id);
   void PushDeleteSpaceUndo(SpaceUndoSnapshot entry);
+  // The newest undo entry of the shell window; its redo history is dropped.
+  void PushEntry(int64_t shell, SpaceUndoSnapshot entry);
   // Deletes the Space through the manager; a deletion that succeeded can be undone.
   bool DeleteSpaceRecorded(const std::string& space_id);
   // The shell window closed: its history goes with it.

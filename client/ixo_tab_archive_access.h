@@ -2,8 +2,27 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ixo_client {
+
+struct IxoTabArchiveMember {
+  std::string url;
+  std::string title;
+};
+
+// One archive entry: a single tab, or a split with one member per pane.
+struct IxoTabArchiveRecord {
+  std::string id;
+  std::string profileId;
+  std::string spaceId;
+  std::string spaceName;
+  std::vector<IxoTabArchiveMember> members;
+  std::string splitLayout;
+  double splitRatio = 0.5;
+  std::vector<double> splitFractions;
+  std::string reason = "autoArchived";
+};
 
 class IxoTabArchiveAccess {
  public:
@@ -14,6 +33,10 @@ class IxoTabArchiveAccess {
   virtual void Start() = 0;
   // Drops the profile's archive rows and preferences.
   virtual void ForgetProfile(const std::string& profile_id) = 0;
+  // Stores the entries it may keep (archive enabled for the profile, every
+  // URL archivable) in one step; answers the ids of those it stored.
+  virtual std::vector<std::string> SaveClosed(std::vector<IxoTabArchiveRecord> records) = 0;
+  virtual void Remove(const std::vector<std::string>& ids) = 0;
 };
 
 // Archives nothing: no timers run.
@@ -22,6 +45,8 @@ class IxoStandInTabArchive final : public IxoTabArchiveAccess {
   void StopTimers() override {}
   void Start() override {}
   void ForgetProfile(const std::string&) override {}
+  std::vector<std::string> SaveClosed(std::vector<IxoTabArchiveRecord>) override { return {}; }
+  void Remove(const std::vector<std::string>&) override {}
 };
 
 }  // namespace ixo_client

@@ -85,6 +85,7 @@ LocalStoreTabRow ToTabRow(LocalStore& store, const LocalStoreItem& item) {
       row.secondaryFaviconHeight = partner->faviconHeight;
       row.icon.clear();
       if (row.layout.empty()) row.layout = partner->layout.value_or("");
+      row.panes = ParsePanes(item.splitExtraPanes);
     }
   }
   return row;
@@ -95,6 +96,34 @@ std::vector<LocalStoreTabRow> ToTabRows(LocalStore& store, const std::vector<Loc
   rows.reserve(items.size());
   for (const LocalStoreItem* item : items) rows.push_back(ToTabRow(store, *item));
   return rows;
+}
+
+// A pinned split keeps its second pane in a linked pinned row of the same
+// list; an empty secondary URL unlinks it again.
+bool MakePinnedSplit(LocalStore& store, const LocalStoreItem& item, const TabRowSplit& split) {
+  const std::string rowId = item.guid;
+  const std::optional<std::string> partnerId = item.splitPartnerGuid;
+  if (split.secondaryUrl.empty()) return store.ClearSplit(rowId);
+  if (partnerId && store.FindItem(*partnerId)) {
+    return store.UpdatePinnedRow(*partnerId, split.secondaryUrl, split.secondaryTitle) &&
+           (split.secondaryFavicon.empty() ||
+            store.SetItemFavicon(*partnerId, /*secondaryPane=*/false, split.secondaryFavicon,
+                                 split.secondaryFaviconWidth, split.secondaryFaviconHeight));
+  }
+  NewPinnedRow request;
+  request.url = split.secondaryUrl;
+  request.title = split.secondaryTitle;
+  request.profileId = item.profileId.value_or("");
+  request.spaceId = item.spaceId.value_or(kDefaultSpaceId);
+  request.index = item.idx + 1;
+  request.favicon = split.secondaryFavicon;
+  request.faviconWidth = split.secondaryFaviconWidth;
+  request.faviconHeight = split.secondaryFaviconHeight;
+  const std::string partner = store.CreatePinnedRow(request);
+  if (partner.empty()) return false;
+  if (store.LinkSplitPair(rowId, partner, item.layout.value_or("vertical"))) return true;
+  (void)store.DeletePinnedEntry(partner);
+  return false;
 }
 
 }  // namespace
@@ -177,6 +206,7 @@ std::string AddBookmarkRow(LocalStore& store, const std::string& profileId,
 
 bool MakeSplitRow(LocalStore& store, const std::string& rowId, const TabRowSplit& split) {
   const LocalStoreItem* item = store.FindItem(rowId);
+  if (item && item->type == kItemPinnedTab) return MakePinnedSplit(store, *item, split);
   if (!item || item->type != kItemBookmark) return false;
   ItemEdit edit;
   edit.setSecondaryUrl = true;
@@ -192,8 +222,15 @@ bool MakeSplitRow(LocalStore& store, const std::string& rowId, const TabRowSplit
 bool SetRowExtraPanes(LocalStore& store, const std::string& rowId,
                       const std::vector<TabRowPane>& panes) {
   const LocalStoreItem* item = store.FindItem(rowId);
-  if (!item || item->type != kItemBookmark) return false;
+  if (item && item->type == kItemPinnedTab && !item->splitPartnerGuid) return panes.empty();
+  if (!item || (item->type != kItemBookmark && item->type != kItemPinnedTab)) return false;
   return store.SetSplitExtraPanes(rowId, PanesJson(panes));
+}
+
+bool DeleteRow(LocalStore& store, const std::string& rowId) {
+  const LocalStoreItem* item = rowId.empty() ? nullptr : store.FindItem(rowId);
+  if (!item) return false;
+  return item->type == kItemPinnedTab ? store.DeletePinnedEntry(rowId) : store.DeleteItem(rowId);
 }
 
 bool SetRowTitle(LocalStore& store, const std::string& rowId, const std::string& title) {

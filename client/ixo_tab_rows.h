@@ -85,11 +85,17 @@ std::string AddBookmarkRow(LocalStore& store, const std::string& profileId,
                            const std::string& favicon, int32_t faviconWidth,
                            int32_t faviconHeight);
 
-// Bookmark rows only: a split row keeps its panes beside the primary URL; an
-// empty secondary URL makes the row a plain bookmark again.
+// A split row keeps its panes beside the primary URL (a pinned row in a
+// linked pinned row of its list); an empty secondary URL makes the row a plain
+// one again.
 bool MakeSplitRow(LocalStore& store, const std::string& rowId, const TabRowSplit& split);
+// Panes 2 and 3 of a split row; a pinned row without its linked row takes
+// only an empty list.
 bool SetRowExtraPanes(LocalStore& store, const std::string& rowId,
                       const std::vector<TabRowPane>& panes);
+// A pinned row with its linked row, or a bookmark or folder with everything
+// inside it; false when missing.
+bool DeleteRow(LocalStore& store, const std::string& rowId);
 bool SetRowTitle(LocalStore& store, const std::string& rowId, const std::string& title);
 bool SetRowUrl(LocalStore& store, const std::string& rowId, const std::string& url);
 // "" restores the default icon.

@@ -4,7 +4,7 @@
 The font carries, under the family name the toolkit asks for when no Windows
 icon font is installed ("Segoe MDL2 Assets"), every private-use code point of
 the glyph table plus the caption and menu glyphs (E921, E922, E923, E8BB,
-E73E). Outlines are the masks of client/ixo_mask_data.inc traced as
+E73E) and the shell window's toolbar and address-field glyphs. Outlines are the masks of client/ixo_mask_data.inc traced as
 rectangles (one per run of covered pixels), so the pictures are Ixo's own.
 It is installed into the Wine test prefix only.
 
@@ -59,6 +59,36 @@ def caption_masks():
                                      art.poly_line([(16, 16), (16, 10), (38, 10), (38, 32), (32, 32)], w))),
         0xE8BB: art.render(art.union(art.seg(11, 11, 37, 37, w), art.seg(37, 11, 11, 37, w))),
         0xE73E: art.render(art.poly_line([(9, 25), (19, 35), (39, 13)], w)),
+    }
+
+
+def shell_masks():
+    """The shell window's toolbar and address-field glyphs."""
+    w = 3.0
+    dots = art.union(art.disc(12, 24, 3), art.disc(24, 24, 3), art.disc(36, 24, 3))
+    panel = art.union(art.frame(8, 11, 40, 37, 3, w), art.seg(19, 11, 19, 37, w))
+    return {
+        0xE72B: art.render(art.union(art.seg(38, 24, 11, 24, w),
+                                     art.poly_line([(22, 13), (11, 24), (22, 35)], w))),
+        0xE72A: art.render(art.union(art.seg(10, 24, 37, 24, w),
+                                     art.poly_line([(26, 13), (37, 24), (26, 35)], w))),
+        0xE72C: art.render(art.union(art.arc(24, 24, 13, -60, 250, w),
+                                     art.poly_line([(30, 8), (31, 13), (26, 15)], w))),
+        0xE711: art.render(art.union(art.seg(13, 13, 35, 35, w), art.seg(35, 13, 13, 35, w))),
+        0xE710: art.render(art.union(art.seg(24, 10, 24, 38, w), art.seg(10, 24, 38, 24, w))),
+        0xE712: art.render(dots),
+        0xE89F: art.render(art.union(panel, art.box(8, 11, 19, 37, 3))),
+        0xE8A0: art.render(panel),
+        0xED1A: art.render(art.union(art.frame(12, 8, 36, 40, 2, w), art.seg(17, 18, 31, 18, w),
+                                     art.seg(17, 25, 31, 25, w), art.seg(17, 32, 27, 32, w))),
+        0xE7BA: art.render(art.union(art.poly_line([(24, 8), (41, 38), (7, 38)], w, closed=True),
+                                     art.seg(24, 18, 24, 28, w), art.disc(24, 33, 2))),
+        0xE71B: art.render(art.union(art.frame(6, 17, 26, 31, 7, w), art.frame(22, 17, 42, 31, 7, w))),
+        0xE9E9: art.render(art.union(art.seg(8, 16, 40, 16, w), art.seg(8, 32, 40, 32, w),
+                                     art.disc(18, 16, 5), art.disc(30, 32, 5))),
+        0xEA86: art.render(art.union(art.frame(10, 14, 34, 38, 3, w), art.disc(22, 13, 4),
+                                     art.disc(35, 26, 4))),
+        0xE76C: art.render(art.poly_line([(18, 10), (32, 24), (18, 38)], w)),
     }
 
 
@@ -161,6 +191,8 @@ def build(masks_path, out_path):
     by_code[0xE897] = named['ixo-icon-question-mark']
     by_code[0xE8C9] = named['ixo-icon-exclamation-mark']
     by_code.update(caption_masks())
+    for code, mask in shell_masks().items():
+        by_code.setdefault(code, mask)
 
     codes = sorted(by_code)
     glyphs = [glyph_data([])]  # .notdef, empty

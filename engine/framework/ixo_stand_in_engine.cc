@@ -26,7 +26,10 @@ StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir) {
   o.user_data_dir = std::move(user_data_dir);
   wchar_t buf[8] = {};
   DWORD n = GetEnvironmentVariableW(L"IXO_ENGINE_NO_STARTUP_WINDOW", buf, 8);
-  if (n > 0 && n < 8 && buf[0] == L'1') o.open_startup_window = false;
+  if (n > 0 && n < 8 && buf[0] == L'1') o.start = StandInStart::kNothing;
+  n = GetEnvironmentVariableW(L"IXO_ENGINE_STARTUP_WINDOW", buf, 8);
+  if (n > 0 && n < 8 && buf[0] == L'1' && o.start == StandInStart::kColdStart)
+    o.start = StandInStart::kOwnWindow;
   wchar_t url[2048] = {};
   n = GetEnvironmentVariableW(L"IXO_ENGINE_START_URL", url, 2048);
   if (n > 0 && n < 2048) o.startup_url = Utf8(std::wstring(url, n));
@@ -44,9 +47,13 @@ int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
     // The engine loads its start-up profile before it opens the first window.
     delegate->OnProfileLoaded("Default");
   }
-  if (options.open_startup_window)
+  if (options.start == StandInStart::kOwnWindow) {
     framework.OpenWindowForTesting(ixo_framework::kUser, "Default", options.startup_title,
                                    options.startup_url);
+  } else if (options.start == StandInStart::kColdStart) {
+    framework.SetStartPage(options.startup_title, options.startup_url);
+    framework.RunColdStart(/*send_receipt=*/true);
+  }
   MSG msg = {};
   int code = 0;
   while (true) {

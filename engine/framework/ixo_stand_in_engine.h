@@ -1,7 +1,9 @@
 // Runs the stand-in engine's browser process on the calling thread, as the real
 // engine does after start-up: the ready call to the client's delegate, the
-// load of the "Default" profile, the engine's own first window, then the message loop until the last window has
-// closed or a "quit" control command arrives. Control and event files come from
+// load of the "Default" profile, the cold start over the last session (the
+// client's plan, the replay, the receipt; a client left without a window asks
+// for one, and that first window shows the start-up page), then the message
+// loop until the last window has closed or a "quit" control command arrives. Control and event files come from
 // the environment (IXO_ENGINE_CONTROL, IXO_ENGINE_EVENTS).
 #pragma once
 
@@ -11,12 +13,20 @@
 
 namespace ixo_engine {
 
+enum class StandInStart {
+  kColdStart,
+  // A window of the engine's own (token 0), as for a URL on its command line;
+  // IXO_ENGINE_STARTUP_WINDOW=1 in the environment.
+  kOwnWindow,
+  // Neither; IXO_ENGINE_NO_STARTUP_WINDOW=1 in the environment.
+  kNothing,
+};
+
 struct StandInRunOptions {
   // UTF-8; handed to OnFrameworkReady.
   std::string user_data_dir;
-  // The window the engine opens by itself at start; off with
-  // IXO_ENGINE_NO_STARTUP_WINDOW=1 in the environment.
-  bool open_startup_window = true;
+  // What the engine does after the ready call and the profile load.
+  StandInStart start = StandInStart::kColdStart;
   std::string startup_title = "New Tab";
   // IXO_ENGINE_START_URL in the environment replaces it.
   std::string startup_url = "about:newtab";

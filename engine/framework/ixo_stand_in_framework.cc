@@ -76,6 +76,10 @@ struct IxoStandInFramework::RecordStore {
   EngineWindowRecord record = {};
   std::vector<ixo_framework::EngineTabRecord> tabs;
   std::vector<ixo_framework::EngineTabGroupRecord> groups;
+  std::vector<ixo_framework::EngineSplitRecord> splits;
+  // One pane list and fraction list per split, filled before `splits` points in.
+  std::vector<std::vector<int32_t>> panes;
+  std::vector<std::vector<double>> fractions;
   std::vector<std::string> strings;  // reserved before use: pointers stay valid
 };
 
@@ -411,7 +415,7 @@ void IxoStandInFramework::DeliverClosing(WindowId window) {
 std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildRecord(
     const WindowModel& w) {
   auto store = std::make_unique<RecordStore>();
-  store->strings.reserve(3 + w.tabs.size() * 5 + w.groups.size() * 2);
+  store->strings.reserve(3 + w.tabs.size() * 6 + w.groups.size() * 2 + w.splits.size());
   auto keep = [&](const std::string& s) {
     store->strings.push_back(s);
     return store->strings.back().c_str();
@@ -436,6 +440,10 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
     tr.url = keep(t.url);
     tr.tag = keep(t.tag);
     tr.split_id = "";
+    for (const SplitModel& split : w.splits) {
+      if (std::find(split.panes.begin(), split.panes.end(), t.id) != split.panes.end())
+        tr.split_id = keep(split.id);
+    }
     tr.group_token = keep(t.group_token);
     tr.text6 = keep("");
     tr.active = (active == &t);
@@ -453,6 +461,26 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
   }
   r.groups = store->groups.empty() ? nullptr : store->groups.data();
   r.group_count = store->groups.size();
+  for (const SplitModel& split : w.splits) {
+    store->panes.emplace_back(split.panes.begin(), split.panes.end());
+    store->fractions.push_back(split.fractions);
+  }
+  for (size_t i = 0; i < w.splits.size(); ++i) {
+    const SplitModel& split = w.splits[i];
+    ixo_framework::EngineSplitRecord sr = {};
+    sr.split_id = keep(split.id);
+    sr.primary_tab = split.panes.size() > 0 ? split.panes[0] : 0;
+    sr.secondary_tab = split.panes.size() > 1 ? split.panes[1] : 0;
+    sr.layout = split.layout;
+    sr.ratio = split.ratio;
+    sr.pane_tabs = store->panes[i].data();
+    sr.pane_tab_count = store->panes[i].size();
+    sr.fractions = store->fractions[i].empty() ? nullptr : store->fractions[i].data();
+    sr.fraction_count = store->fractions[i].size();
+    store->splits.push_back(sr);
+  }
+  r.splits = store->splits.empty() ? nullptr : store->splits.data();
+  r.split_count = store->splits.size();
   return store;
 }
 
@@ -890,7 +918,14 @@ uint64_t IxoStandInFramework::OpenBrowserWindow(uint64_t* out_token,
                                        [&](const ProfileModel& p) { return p.id == profile; }))
     return 0;  // unknown profile: refused
   uint64_t token = next_token_++;
-  if (CreateWindowModel(request->kind, profile, request->incognito != 0, token, 0, "", "") == 0)
+  std::string title;
+  std::string url;
+  if (std::exchange(start_page_pending_, false)) {
+    title = start_page_title_;
+    url = start_page_url_;
+  }
+  if (CreateWindowModel(request->kind, profile, request->incognito != 0, token, 0, title, url) ==
+      0)
     return 0;
   if (out_token) *out_token = token;
   return token;
@@ -1015,6 +1050,7 @@ bool IxoStandInFramework::DeliverExternalLinks(const std::vector<std::string>& u
 
 void IxoStandInFramework::OpenTab(TabId* out_tab, WindowId window, const char* url) {
   if (out_tab) *out_tab = 0;
+  if (RefusedForTesting("OpenTab")) return;
   WindowModel* w = Find(window);
   if (!w) return;
   TabId id = AddTab(*w, "", Text(url));
@@ -1023,6 +1059,7 @@ void IxoStandInFramework::OpenTab(TabId* out_tab, WindowId window, const char* u
 }
 
 bool IxoStandInFramework::ActivateTab(WindowId window, TabId tab) {
+  if (RefusedForTesting("ActivateTab")) return false;
   WindowModel* w = Find(window);
   if (!w) return false;
   for (size_t i = 0; i < w->tabs.size(); ++i) {
@@ -1036,8 +1073,10 @@ bool IxoStandInFramework::ActivateTab(WindowId window, TabId tab) {
 }
 
 bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
+  if (RefusedForTesting("CloseTab")) return false;
   WindowModel* w = Find(window);
   if (!w) return false;
+  LeaveSplit(*w, tab);
   auto it = std::find_if(w->tabs.begin(), w->tabs.end(),
                          [&](const TabModel& t) { return t.id == tab; });
   if (it == w->tabs.end()) return false;
@@ -1071,6 +1110,7 @@ const char* IxoStandInFramework::ListTabsJson(WindowId window) {
 }
 
 void IxoStandInFramework::SetTabBinding(WindowId window, TabId tab, const char* item_id) {
+  if (RefusedForTesting("SetTabBinding")) return;
   WindowModel* w = Find(window);
   TabModel* t = w ? FindTab(*w, tab) : nullptr;
   if (!t) return;

@@ -107,6 +107,15 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool crashed = false;
   };
 
+  // An engine split: its pane tabs in pane order (two to four).
+  struct SplitModel {
+    std::string id;
+    std::vector<TabId> panes;
+    uint8_t layout = 0;  // 1 horizontal, else vertical
+    double ratio = 0.5;
+    std::vector<double> fractions;
+  };
+
   struct GroupModel {
     std::string token;
     std::string title;
@@ -134,6 +143,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     uint64_t page_stamp = 1;
     std::vector<TabModel> tabs;
     std::vector<GroupModel> groups;
+    std::vector<SplitModel> splits;
     size_t active = 0;
     CloseBehaviour close_behaviour = CloseBehaviour::kAllow;
     UINT close_delay_ms = 0;
@@ -215,6 +225,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Opens a window as the engine does by itself (token 0); answers its id.
   WindowId OpenWindowForTesting(uint8_t kind, const std::string& profile,
                                 const std::string& title, const std::string& url);
+  // The first window the client asks for (OpenBrowserWindow) opens this page
+  // instead of an empty tab, as the engine's start-up pages open in its first
+  // browser window. Used once.
+  void SetStartPage(const std::string& title, const std::string& url) {
+    start_page_title_ = title;
+    start_page_url_ = url;
+    start_page_pending_ = true;
+  }
   // Adds a window to the last session; new windows take ids above it.
   void AddSessionWindow(const SessionWindowModel& window);
   // The cold start over the last session: lends the plan to the client; when
@@ -282,6 +300,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   const std::map<std::string, CloseRecordModel>& close_records() const { return close_records_; }
   // Windows the client asked the engine not to record (ForgetWindow).
   const std::set<WindowId>& forgotten_windows() const { return forgotten_; }
+
+  // The next `count` calls of the operation (by its name, "CreateSplit",
+  // "OpenTab", "SetTabBinding", ...) answer as the engine does when it refuses,
+  // after `skip` calls that succeed; count 0 lifts the refusal.
+  void RefuseOperationForTesting(const std::string& operation, int count, int skip = 0) {
+    refusals_[operation] = {skip, count};
+  }
 
   const WindowModel* FindWindow(WindowId window) const;
   std::vector<WindowId> window_ids() const;
@@ -528,6 +553,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Takes the tab out of its list and puts it before (after) the anchor, in the
   // group (null or "": none); false when either tab is missing.
   bool PlaceTab(WindowId window, TabId tab, TabId anchor, const char* group_token, bool after);
+  void RestoreGroups(WindowModel& w, const std::map<std::string, TabId>& keys,
+                     const std::string& groups_json);
   // Groups whose last tab left are gone, as the engine's are.
   static void DropEmptyGroups(WindowModel& w);
   void Repaint(const WindowModel& w);
@@ -577,6 +604,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::map<std::string, std::string> search_engines_;
   std::map<std::string, std::string> download_dirs_;
   std::map<std::string, std::string> sync_status_;
+  // True (and a "refused" event) when a refusal is set for this call.
+  bool RefusedForTesting(const char* operation);
+  SplitModel* FindSplit(WindowModel& w, const std::string& split_id);
+  SplitModel* SplitOfTab(WindowModel& w, TabId tab);
+  // Drops the tab from its split; a split left with one pane ends.
+  void LeaveSplit(WindowModel& w, TabId tab);
+  std::map<std::string, std::pair<int, int>> refusals_;  // operation -> (skip, count)
+  int next_split_ = 1;
   std::set<WindowId> windows_taking_keys_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer
@@ -587,6 +622,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   WindowId next_window_ = 1;
   TabId next_tab_ = 1;
   uint64_t next_token_ = 1;
+  bool start_page_pending_ = false;
+  std::string start_page_title_;
+  std::string start_page_url_;
   int next_group_ = 1;
   int next_profile_ = 1;
   int modal_depth_ = 0;

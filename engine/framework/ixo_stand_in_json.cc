@@ -163,6 +163,18 @@ class Parser {
       v->type = FlatJsonValue::Type::kNumberArray;
       Skip();
       if (Eat(']')) return true;
+      if (p_ < t_.size() && t_[p_] == '"') {
+        v->type = FlatJsonValue::Type::kStringArray;
+        while (true) {
+          Skip();
+          std::string text;
+          if (!String(&text)) return false;
+          v->texts.push_back(std::move(text));
+          Skip();
+          if (Eat(',')) continue;
+          return Eat(']');
+        }
+      }
       while (true) {
         Skip();
         double d;

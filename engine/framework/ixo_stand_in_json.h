@@ -1,5 +1,6 @@
 // Just enough JSON for the stand-in engine: one flat object per control line
-// (strings, numbers, booleans, null, arrays of numbers) and escaping for answers.
+// (strings, numbers, booleans, null, arrays of numbers or of strings) and
+// escaping for answers.
 #pragma once
 
 #include <map>
@@ -11,12 +12,13 @@
 namespace ixo_engine {
 
 struct FlatJsonValue {
-  enum class Type { kNull, kBool, kNumber, kString, kNumberArray };
+  enum class Type { kNull, kBool, kNumber, kString, kNumberArray, kStringArray };
   Type type = Type::kNull;
   bool boolean = false;
   double number = 0;
   std::string text;
   std::vector<double> numbers;
+  std::vector<std::string> texts;
 };
 
 using FlatJsonObject = std::map<std::string, FlatJsonValue>;

@@ -17,46 +17,6 @@ void IxoStandInFramework::Op4(WindowId window) {
   Refused("Op4");
 }
 
-const char* IxoStandInFramework::CreateSplit(WindowId window, TabId primary, TabId secondary, const char* layout) {
-  Refused("CreateSplit");
-  return nullptr;
-}
-
-bool IxoStandInFramework::UpdateSplit(WindowId window, const char* split_id, const char* layout, double ratio) {
-  Refused("UpdateSplit");
-  return {};
-}
-
-bool IxoStandInFramework::SwapSplit(WindowId window, const char* split_id) {
-  Refused("SwapSplit");
-  return {};
-}
-
-bool IxoStandInFramework::RemoveSplit(WindowId window, const char* split_id) {
-  Refused("RemoveSplit");
-  return {};
-}
-
-bool IxoStandInFramework::SetSplitFractions(WindowId window, const char* split_id, const double* fractions, int32_t count) {
-  Refused("SetSplitFractions");
-  return {};
-}
-
-bool IxoStandInFramework::AddTabToSplit(WindowId window, const char* split_id, TabId tab, int32_t pane_position) {
-  Refused("AddTabToSplit");
-  return {};
-}
-
-bool IxoStandInFramework::RemoveTabFromSplit(WindowId window, TabId tab) {
-  Refused("RemoveTabFromSplit");
-  return {};
-}
-
-bool IxoStandInFramework::MoveSplitPane(WindowId window, TabId tab, int32_t to_pane) {
-  Refused("MoveSplitPane");
-  return {};
-}
-
 void IxoStandInFramework::ForwardOp19() {
   Refused("ForwardOp19");
 }
@@ -64,11 +24,6 @@ void IxoStandInFramework::ForwardOp19() {
 const char* IxoStandInFramework::ListTabGroupsJson(WindowId window) {
   Refused("ListTabGroupsJson");
   return nullptr;
-}
-
-bool IxoStandInFramework::SetTabGroupCollapsed(WindowId window, const char* group_token, bool collapsed) {
-  Refused("SetTabGroupCollapsed");
-  return {};
 }
 
 bool IxoStandInFramework::UngroupTabGroup(WindowId window, const char* group_token) {
@@ -79,13 +34,6 @@ bool IxoStandInFramework::UngroupTabGroup(WindowId window, const char* group_tok
 bool IxoStandInFramework::CloseTabGroup(WindowId window, const char* group_token) {
   Refused("CloseTabGroup");
   return {};
-}
-
-const uint32_t* IxoStandInFramework::GetFaviconPixels(WindowId window, const char* url, int32_t* width, int32_t* height) {
-  Refused("GetFaviconPixels");
-  if (width) *width = {};
-  if (height) *height = {};
-  return nullptr;
 }
 
 void IxoStandInFramework::ProfileOp39(const char* profile_id, const char* text, int32_t value) {
@@ -122,7 +70,6 @@ bool IxoStandInFramework::ControlDownload(WindowId window, const char* guid, con
   Refused("ControlDownload");
   return {};
 }
-
 
 bool IxoStandInFramework::StartBrowserImport(WindowId window, const char* browser_id, const char* source_profile_dir, const char* items) {
   Refused("StartBrowserImport");
@@ -188,7 +135,6 @@ bool IxoStandInFramework::Op102(WindowId window, int32_t tab, int32_t request_id
   return {};
 }
 
-
 bool IxoStandInFramework::GetTabPaneRect(WindowId window, TabId tab, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
   Refused("GetTabPaneRect");
   if (left) *left = {};
@@ -230,11 +176,6 @@ const char* IxoStandInFramework::GetSiteInfoJson(WindowId window, TabId tab) {
   return nullptr;
 }
 
-bool IxoStandInFramework::ApplyTabState(WindowId window, TabId tab, const char* url, bool flag) {
-  Refused("ApplyTabState");
-  return {};
-}
-
 void IxoStandInFramework::Op147(WindowId window, TabId tab, TabId anchor) {
   Refused("Op147");
 }
@@ -273,7 +214,6 @@ int64_t IxoStandInFramework::ContentBlockingOp154(const char* profile_id) {
   Refused("ContentBlockingOp154");
   return {};
 }
-
 
 int64_t IxoStandInFramework::HistoryQuery(const char* profile_id, const char* query_json) {
   Refused("HistoryQuery");

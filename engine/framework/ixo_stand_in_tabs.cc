@@ -75,6 +75,11 @@ uint8_t ColorIndex(const std::string& name) {
   return 0;
 }
 
+const FlatJsonValue* FieldOf(const FlatJsonObject& object, const char* name) {
+  auto it = object.find(name);
+  return it == object.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 void IxoStandInFramework::DropEmptyGroups(WindowModel& w) {
@@ -108,6 +113,39 @@ bool IxoStandInFramework::MoveTab(WindowId source, TabId tab, WindowId target) {
   return true;
 }
 
+// Each entry names restored tabs by key: they join the live group "id", or a
+// new group made from "title", "color" and "collapsed".
+void IxoStandInFramework::RestoreGroups(WindowModel& w, const std::map<std::string, TabId>& keys,
+                                        const std::string& groups_json) {
+  for (const std::string& text : ArrayObjects(groups_json)) {
+    std::string error;
+    std::optional<FlatJsonObject> entry = ParseFlatJsonObject(text, &error);
+    if (!entry) continue;
+    auto field = [&](const char* name) { return FieldOf(*entry, name); };
+    const FlatJsonValue* members = field("keys");
+    if (!members || members->type != FlatJsonValue::Type::kStringArray) continue;
+    std::string token;
+    if (const FlatJsonValue* id = field("id"); id && id->type == FlatJsonValue::Type::kString) {
+      if (!FindGroup(w, id->text.c_str())) continue;
+      token = id->text;
+    } else {
+      GroupModel group;
+      group.token = "group-" + std::to_string(next_group_++);
+      if (const FlatJsonValue* title = field("title")) group.title = title->text;
+      if (const FlatJsonValue* color = field("color")) group.color = ColorIndex(color->text);
+      if (const FlatJsonValue* collapsed = field("collapsed")) group.collapsed = collapsed->boolean;
+      token = group.token;
+      w.groups.push_back(group);
+    }
+    for (const std::string& key : members->texts) {
+      auto it = keys.find(key);
+      if (it == keys.end()) continue;
+      if (TabModel* t = FindTab(w, it->second)) t->group_token = token;
+    }
+  }
+  DropEmptyGroups(w);
+}
+
 const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* tabs_json,
                                                  const char* groups_json,
                                                  const char* splits_json) {
@@ -117,16 +155,14 @@ const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* ta
   // Tabs it leaves out stay behind it in their order.
   std::vector<TabModel> order;
   std::set<TabId> placed;
+  std::map<std::string, TabId> keys;
   answer_ = "{";
   bool restored = false;
   for (const std::string& text : ArrayObjects(TextOf(tabs_json))) {
     std::string error;
     std::optional<FlatJsonObject> entry = ParseFlatJsonObject(text, &error);
     if (!entry) continue;
-    auto field = [&](const char* name) -> const FlatJsonValue* {
-      auto it = entry->find(name);
-      return it == entry->end() ? nullptr : &it->second;
-    };
+    auto field = [&](const char* name) { return FieldOf(*entry, name); };
     if (const FlatJsonValue* id = field("tabId"); id && id->type == FlatJsonValue::Type::kNumber) {
       const TabModel* t = FindTab(*w, static_cast<TabId>(id->number));
       if (t && placed.insert(t->id).second) order.push_back(*t);
@@ -145,6 +181,7 @@ const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* ta
     t.title = title && !title->text.empty() ? title->text : t.url;
     placed.insert(t.id);
     order.push_back(t);
+    keys[key->text] = t.id;
     if (restored) answer_ += ",";
     answer_ += JsonQuote(key->text) + ":" + std::to_string(t.id);
     restored = true;
@@ -152,8 +189,13 @@ const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* ta
   answer_ += "}";
   for (const TabModel& t : w->tabs)
     if (!placed.count(t.id)) order.push_back(t);
+  // The active tab stays the active one wherever the restored tabs go.
+  const TabId active = w->active < w->tabs.size() ? w->tabs[w->active].id : 0;
   w->tabs = std::move(order);
-  w->active = std::min(w->active, w->tabs.empty() ? size_t{0} : w->tabs.size() - 1);
+  RestoreGroups(*w, keys, TextOf(groups_json));
+  w->active = 0;
+  for (size_t i = 0; i < w->tabs.size(); ++i)
+    if (w->tabs[i].id == active) w->active = i;
   if (restored) Changed(*w, 1);
   return answer_.c_str();
 }

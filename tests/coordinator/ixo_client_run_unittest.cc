@@ -1,5 +1,7 @@
 // The whole browser process: Ixo.exe loads the client, the stand-in engine
-// hands over its framework, opens its first window and closes it on command.
+// hands over its framework and runs its cold start; with nothing restored the
+// client asks for its first window, which arrives with the request's token and
+// is closed on command.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +39,10 @@ TEST(IxoClientRunTest, IxoStartsOnTheStandInEngineAndClosingTheWindowFlushesTheS
   const std::wstring events = dir.Child(L"events.jsonl");
   const std::wstring user_data = dir.Child(L"ud");
   ixo_test::WriteFileBytes(control, "");
+  // Past the onboarding gate, as a guest who skipped it.
+  ASSERT_TRUE(CreateDirectoryW(user_data.c_str(), nullptr));
+  ixo_test::WriteFileBytes(user_data + L"\\IxoPreferences.json",
+                           R"({"schema":1,"skipOnboarding":true})");
 
   PROCESS_INFORMATION process{};
   {
@@ -52,7 +58,7 @@ TEST(IxoClientRunTest, IxoStartsOnTheStandInEngineAndClosingTheWindowFlushesTheS
         << GetLastError();
   }
 
-  // Wait for the engine's first window, then close it as the user would.
+  // Wait for the requested window, then close it as the user would.
   bool created = false;
   for (int i = 0; i < 300 && !created; ++i) {
     created = ReadIfThere(events).find("\"windowCreated\"") != std::string::npos;
@@ -71,11 +77,15 @@ TEST(IxoClientRunTest, IxoStartsOnTheStandInEngineAndClosingTheWindowFlushesTheS
 
   const std::string log = ReadIfThere(user_data + L"\\chrome_debug.log");
   const char* kMoves[] = {"[IxoLifecycle] booting -> storesLoaded (loaded)",
-                          "[IxoClient] OnBrowserWindowCreated windowId=1 kind=0 token=0",
-                          "[IxoLifecycle] storesLoaded -> restoring (window)",
-                          "[IxoClient] engine window 1 hosted in a new shell window on Space ''",
-                          "[IxoLifecycle] restoring -> settled (window)",
+                          "[IxoLifecycle] storesLoaded -> restorePlanned (unfiltered)",
+                          "[IxoClient] no user window after restore (nothingrestored); opening a "
+                          "default shell in Default",
+                          "[IxoClient] RequestBrowser token=1 kind=1 profile='Default'",
+                          "[IxoLifecycle] restorePlanned -> settled (nothingrestored)",
                           "[IxoLifecycle] settled -> running (settled)",
+                          "[IxoClient] OnBrowserWindowCreated windowId=1 kind=1 token=1",
+                          "[IxoClient] window 1 matches request token=1 kind=1",
+                          "[IxoClient] engine window 1 hosted in a new shell window on Space",
                           "[IxoLifecycle] running -> closing (lastwindow)",
                           "[IxoLifecycle] closing -> flushed (flushed)"};
   size_t at = 0;

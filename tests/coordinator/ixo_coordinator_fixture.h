@@ -47,6 +47,8 @@ class RecordingServices final : public IxoNeighbourServices {
   // The Spaces the manager knows: id -> engine profile.
   std::map<std::string, std::string> space_profiles;
   std::string default_space;
+  // The tab archive's entries, in the order they were stored.
+  std::vector<IxoTabArchiveRecord> archived;
   bool onboarding_released = false;
   HWND onboarding_window = nullptr;
   int spaces_published = 0;
@@ -640,6 +642,19 @@ class RecordingServices final : public IxoNeighbourServices {
     void StopTimers() override { r.Step("archive-timers-stopped"); }
     void Start() override { r.Step("archive-start"); }
     void ForgetProfile(const std::string& id) override { r.Step("archive-forget " + id); }
+    // Stores every entry it is given, under ids "archived-1", "archived-2", ...
+    std::vector<std::string> SaveClosed(std::vector<IxoTabArchiveRecord> records) override {
+      std::vector<std::string> ids;
+      for (IxoTabArchiveRecord& record : records) {
+        record.id = "archived-" + std::to_string(r.archived.size() + 1);
+        ids.push_back(record.id);
+        r.archived.push_back(std::move(record));
+      }
+      return ids;
+    }
+    void Remove(const std::vector<std::string>& ids) override {
+      for (const std::string& id : ids) r.Step("archive-remove " + id);
+    }
   } archive_{*this};
   struct Arc final : IxoArcMigrationAccess {
     RecordingServices& r;
@@ -671,9 +686,6 @@ class RecordingServices final : public IxoNeighbourServices {
       return true;
     }
     void ApplyDisplayLanguage() override { r.Step("display-language"); }
-    void NoteClearedTabs(const ixo_framework::WindowSnapshot& s) override {
-      r.Step("cleared-tabs " + std::to_string(s.window_id));
-    }
     void RepairPaneBindings(ixo_framework::WindowId window) override {
       r.Step("pane-bindings " + std::to_string(window));
     }
@@ -946,6 +958,23 @@ class TestShell : public IxoHostedShell {
   HWND hwnd_;
   bool* destroyed_;
 };
+
+// Lists a test shell window over the engine window, showing the Space there,
+// and puts the window in the coordinator's cache.
+inline TestShell* AddTestShellOver(IxoCoordinator& coordinator,
+                                   ixo_framework::IxoFramework* engine, int64_t shell_id,
+                                   HWND hwnd, ixo_framework::WindowId window,
+                                   const std::string& space) {
+  auto shell = std::make_unique<TestShell>(hwnd);
+  TestShell* raw = shell.get();
+  shell->current_space = space;
+  shell->order = {space};
+  shell->browsers[space] = window;
+  coordinator.shell_table().Add(shell_id, std::move(shell), nullptr, false, false);
+  coordinator.shell_table().Link(window, shell_id);
+  coordinator.window_cache().Refresh(engine, window);
+  return raw;
+}
 
 // A closed shell window with a real window handle; notes its destruction.
 using HandleShell = TestShell;

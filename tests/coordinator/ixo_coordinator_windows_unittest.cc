@@ -681,7 +681,7 @@ TEST_F(IxoCoordinatorWindowsTest, WindowEventsGoToTheOneOwner) {
   engine_->OpenUrlInWindow(kiosk, "https://k.example/");
   EXPECT_EQ(kiosk_shell->changes(), kiosk_changes + 1);
   EXPECT_EQ(shell->model_invalidations(), shell_refreshes);
-  EXPECT_EQ(services_->steps, (std::vector<std::string>{"cleared-tabs " + std::to_string(kiosk)}));
+  EXPECT_TRUE(services_->steps.empty()) << "a kiosk's pane bindings are not repaired";
 
   // Change codes 5 to 7 skip the pane repair and the surface reconciliation.
   struct Case {
@@ -788,6 +788,42 @@ TEST_F(IxoCoordinatorWindowsTest, SettlingWithoutAWindowRequestsOneDefaultWindow
   EXPECT_EQ(engine_->window_ids().size(), 1u) << "one request only";
   Pump();
   EXPECT_EQ(coordinator_->shell_table().FindByKey(LastWindow())->CurrentSpaceId(), "work");
+}
+
+// The engine's cold start with no last session: the client asks for its first
+// window, and the window that arrives with that token is the one hosted.
+TEST_F(IxoCoordinatorWindowsTest, ColdStartWithNothingRestoredRequestsTheFirstWindowByToken) {
+  ReadyWithAccess();
+  ScopedLogCapture log;
+  engine_->RunColdStart(/*send_receipt=*/true);
+  EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kRunning));
+  ASSERT_EQ(BrowserRequests(), std::vector<std::string>{BrowserRequest(1, "Default", false, 0)});
+  ASSERT_NE(coordinator_->shell_table().FindRecord(0, "work"), nullptr);
+  EXPECT_EQ(coordinator_->shell_table().FirstLiveId(), 0) << "nothing hosted before it arrives";
+  const WindowId window = LastWindow();
+  ASSERT_GT(window, 0);
+  EXPECT_NE(engine_->FindWindow(window)->token, 0u);
+  Pump();
+  EXPECT_EQ(coordinator_->shell_table().FindRecord(0, "work"), nullptr) << "the request is used up";
+  IxoHostedShell* shell = coordinator_->shell_table().FindByKey(window);
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shell->CurrentSpaceId(), "work");
+  EXPECT_TRUE(HasStep("new-shell " + std::to_string(window) + " 'work'"));
+  const std::string text = log.Text();
+  const std::string token = std::to_string(engine_->FindWindow(window)->token);
+  size_t at = 0;
+  for (const std::string& line :
+       {"RequestBrowser token=" + token + " kind=1 profile='Default' slot=0 space='work'",
+        "OnBrowserWindowCreated windowId=" + std::to_string(window) + " kind=1 token=" + token,
+        "window " + std::to_string(window) + " matches request token=" + token +
+            " kind=1 slot=0 space='work'",
+        "engine window " + std::to_string(window) + " hosted in a new shell window"}) {
+    at = text.find(line, at);
+    EXPECT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+    if (at == std::string::npos) break;
+  }
+  EXPECT_EQ(text.find("not pending"), std::string::npos);
+  EXPECT_EQ(text.find("without a token"), std::string::npos);
 }
 
 TEST_F(IxoCoordinatorWindowsTest, RepairBehindTheGateWaitsForAccess) {

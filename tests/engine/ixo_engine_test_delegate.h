@@ -109,7 +109,13 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
       for (int32_t id : plan_windows) plan->AddEagerWindow(id);
     if (armed) *armed = plan_armed;
   }
-  void OnColdStartRestoreReceipt(const char* json) override { receipts.push_back(json ? json : ""); }
+  // Runs inside OnColdStartRestoreReceipt with the receipt.
+  std::function<void(const std::string&)> on_receipt;
+  void OnColdStartRestoreReceipt(const char* json) override {
+    receipts.push_back(json ? json : "");
+    order.push_back("receipt");
+    if (on_receipt) on_receipt(receipts.back());
+  }
   void OnColdStartParked(const char* json, const char* profile) override {
     parked.emplace_back(json ? json : "", profile ? profile : "");
   }

@@ -1,5 +1,5 @@
-// The stand-in engine's browser-process run: ready call, its own first window,
-// the loop ending with the last window.
+// The stand-in engine's browser-process run: ready call, the cold start whose
+// client asks for the first window, the loop ending with the last window.
 #include "ixo_stand_in_engine.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,17 @@ class ScopedEnv {
   const wchar_t* name_;
 };
 
-TEST(IxoStandInEngineTest, ReadyComesFirstThenTheFirstWindowAndTheLoopEndsWithIt) {
+// A client left without a window after the cold start asks for one.
+void RequestWindowOnReceipt(RecordingEngineDelegate& delegate, uint64_t* token) {
+  delegate.on_receipt = [&delegate, token](const std::string&) {
+    ixo_framework::WindowRequestRecord request{};
+    request.kind = ixo_framework::kSpaceBrowser;
+    request.profile_id = "Default";
+    delegate.framework->OpenBrowserWindow(token, &request);
+  };
+}
+
+TEST(IxoStandInEngineTest, ReadyThenColdStartThenTheRequestedWindowAndTheLoopEndsWithIt) {
   ixo_test::TempDir dir;
   ixo_test::WriteFileBytes(dir.Child(L"control.jsonl"), "{\"cmd\":\"closeWindow\",\"window\":1}\n");
   ScopedEnv control(L"IXO_ENGINE_CONTROL", dir.Child(L"control.jsonl"));
@@ -39,32 +49,55 @@ TEST(IxoStandInEngineTest, ReadyComesFirstThenTheFirstWindowAndTheLoopEndsWithIt
     version = fw->InterfaceVersion();
     windows_at_ready = fw->GetWindowSnapshot(1, true) ? 1 : 0;
   };
+  uint64_t token = 0;
+  RequestWindowOnReceipt(delegate, &token);
   StandInRunOptions options = StandInRunOptionsFromEnvironment("C:\\Users\\u\\Ixo Data");
+  EXPECT_EQ(options.start, StandInStart::kColdStart);
   EXPECT_EQ(RunStandInEngine(&delegate, options), 0);
   EXPECT_EQ(delegate.user_data_dir, "C:\\Users\\u\\Ixo Data");
   EXPECT_EQ(version, 19);
   EXPECT_EQ(windows_at_ready, 0);  // the first window comes after the ready call
   EXPECT_EQ(delegate.order,
-            (std::vector<std::string>{"ready", "profileLoaded:Default", "created:1",
+            (std::vector<std::string>{"ready", "profileLoaded:Default", "receipt", "created:1",
                                       "changed:1", "closing:1"}));
+  ASSERT_EQ(delegate.receipts.size(), 1u);
+  EXPECT_NE(delegate.receipts[0].find("\"restoredAny\":false"), std::string::npos);
   ASSERT_EQ(delegate.arrivals.size(), 1u);
-  EXPECT_EQ(delegate.arrivals[0].kind, ixo_framework::kUser);
-  EXPECT_EQ(delegate.arrivals[0].token, 0u);
-  EXPECT_EQ(delegate.changes.at(0).snapshot.title, "New Tab");
+  EXPECT_EQ(delegate.arrivals[0].kind, ixo_framework::kSpaceBrowser);
+  EXPECT_NE(token, 0u);
+  EXPECT_EQ(delegate.arrivals[0].token, token) << "the window carries its request's token";
+  EXPECT_EQ(delegate.changes.at(0).snapshot.title, "New Tab") << "the start-up page";
   std::string log = ixo_test::ReadFileBytes(dir.Child(L"events.jsonl"));
   EXPECT_NE(log.find("{\"event\":\"quit\"}"), std::string::npos) << log;
 }
 
-TEST(IxoStandInEngineTest, QuitCommandEndsTheRunWithoutAStartupWindow) {
-  ixo_test::TempDir dir;
-  ixo_test::WriteFileBytes(dir.Child(L"control.jsonl"), "{\"cmd\":\"quit\"}\n");
-  ScopedEnv control(L"IXO_ENGINE_CONTROL", dir.Child(L"control.jsonl"));
-  ScopedEnv no_window(L"IXO_ENGINE_NO_STARTUP_WINDOW", L"1");
-  RecordingEngineDelegate delegate;
-  StandInRunOptions options = StandInRunOptionsFromEnvironment("");
-  EXPECT_FALSE(options.open_startup_window);
-  EXPECT_EQ(RunStandInEngine(&delegate, options), 0);
-  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready", "profileLoaded:Default"}));
+// The other starts: a window of the engine's own, without a token; or none at all.
+TEST(IxoStandInEngineTest, StartModesFromTheEnvironment) {
+  struct Case {
+    const wchar_t* variable;
+    const char* control;
+    StandInStart start;
+    std::vector<std::string> order;
+  } cases[] = {
+      {L"IXO_ENGINE_STARTUP_WINDOW", "{\"cmd\":\"closeWindow\",\"window\":1}\n",
+       StandInStart::kOwnWindow,
+       {"ready", "profileLoaded:Default", "created:1", "changed:1", "closing:1"}},
+      {L"IXO_ENGINE_NO_STARTUP_WINDOW", "{\"cmd\":\"quit\"}\n", StandInStart::kNothing,
+       {"ready", "profileLoaded:Default"}},
+  };
+  for (const Case& c : cases) {
+    ixo_test::TempDir dir;
+    ixo_test::WriteFileBytes(dir.Child(L"control.jsonl"), c.control);
+    ScopedEnv control(L"IXO_ENGINE_CONTROL", dir.Child(L"control.jsonl"));
+    ScopedEnv mode(c.variable, L"1");
+    RecordingEngineDelegate delegate;
+    StandInRunOptions options = StandInRunOptionsFromEnvironment("");
+    EXPECT_EQ(options.start, c.start);
+    EXPECT_EQ(RunStandInEngine(&delegate, options), 0);
+    EXPECT_EQ(delegate.order, c.order);
+    EXPECT_TRUE(delegate.receipts.empty()) << "no cold start";
+    for (const auto& arrival : delegate.arrivals) EXPECT_EQ(arrival.token, 0u);
+  }
 }
 
 // This test program stands for the main executable: the engine asks it for the
@@ -125,14 +158,16 @@ TEST(IxoStandInChromeMainTest, FrameworkSwitchServesTheExecutablesClient) {
   IxoEngineEntryFn chrome_main = LoadChromeMain();
   ASSERT_NE(chrome_main, nullptr);
   RecordingEngineDelegate delegate;
+  uint64_t token = 0;
+  RequestWindowOnReceipt(delegate, &token);
   g_exe_delegate = &delegate;
   std::wstring line = L"Ixo.exe --user-data-dir=C:\\data";
   IxoSandboxInfo info = {sizeof(IxoSandboxInfo), 0, line.c_str()};
   EXPECT_EQ(chrome_main(GetModuleHandleW(nullptr), &info, 0, 0, 0), 0);
   g_exe_delegate = nullptr;
   EXPECT_EQ(delegate.user_data_dir, "C:\\data");
-  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready", "profileLoaded:Default", "created:1",
-                                                      "changed:1", "closing:1"}));
+  EXPECT_EQ(delegate.order, (std::vector<std::string>{"ready", "profileLoaded:Default", "receipt",
+                                                      "created:1", "changed:1", "closing:1"}));
   ASSERT_EQ(delegate.arrivals.size(), 1u);
   EXPECT_NE(delegate.arrivals[0].hwnd, nullptr);
 }

@@ -323,8 +323,8 @@ TEST_F(IxoStandInFrameworkTest, ModalLoopsNestAndAnUnpairedEndIsIgnored) {
 TEST_F(IxoStandInFrameworkTest, UnmodelledOperationsAnswerAsRefusedAndSaySo) {
   WindowId id = OpenArrived();
   EXPECT_EQ(fw_.InterfaceVersion(), 19);
-  EXPECT_EQ(fw_.CreateSplit(id, 1, 2, "vertical"), nullptr);
-  EXPECT_TRUE(HasEvent(fw_, "\"op\":\"CreateSplit\""));
+  EXPECT_EQ(fw_.ListTabGroupsJson(id), nullptr);
+  EXPECT_TRUE(HasEvent(fw_, "\"op\":\"ListTabGroupsJson\""));
   int32_t w = 7, h = 7;
   EXPECT_EQ(fw_.GetFaviconPixels(id, "https://example.com/", &w, &h), nullptr);
   EXPECT_EQ(w, 0);

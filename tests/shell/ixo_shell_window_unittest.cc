@@ -4,6 +4,8 @@
 #include <string>
 #include <thread>
 
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_window.h"
@@ -321,6 +323,36 @@ TEST_F(ShellWindowTest, F6MovesFocusBetweenTheChromeAndThePage) {
   SendMessageW(shell, kMsgFocusCycle, 1, 0);
   EXPECT_EQ(GetFocus(), shell);
   EXPECT_FALSE(shell_->FocusInActiveBrowser());
+}
+
+TEST_F(ShellWindowTest, PaintShowsTheChromeAndThePageColourInTheHeaderRow) {
+  const WindowId first = OpenEngineWindow();
+  MakeShell(first, "space-a");
+  HWND shell = shell_->window_handle();
+  SetWindowPos(shell, HWND_TOP, 20, 20, 1100, 720, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  const IxoPalette palette = shell_->CurrentPalette();
+  const COLORREF page = RGB(250, 236, 210);
+  // A hidden change switches at once; the header row then carries it.
+  shell_->page_color_fade().Update(page, false, /*visible=*/false, palette.surface);
+  RedrawWindow(shell, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ixo_test::PumpMessagesFor(300);
+  const IxoShellLayout layout = shell_->PaintLayout();
+  ASSERT_GT(layout.contentHeader.right, layout.contentHeader.left);
+  POINT header{(layout.forward.right + layout.urlField.left) / 2 + 20,
+               layout.contentHeader.top + 2};
+  POINT sidebar{4, layout.window.bottom / 2};
+  ClientToScreen(shell, &header);
+  ClientToScreen(shell, &sidebar);
+  RECT area{};
+  GetWindowRect(shell, &area);
+  const std::wstring path = ixo_test::ExeDir() + L"\\shell_window.png";
+  COLORREF probe = 0;
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, path, &probe, header));
+  EXPECT_EQ(probe, page);
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, path, &probe, sidebar));
+  EXPECT_EQ(probe, palette.background);
+  EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(page));
 }
 
 }  // namespace

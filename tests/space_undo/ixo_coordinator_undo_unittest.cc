@@ -26,13 +26,7 @@ class CoordinatorUndoTest : public IxoCoordinatorTest {
     ASSERT_NE(hwnd_, nullptr);
     window_ = engine_->OpenWindowForTesting(ixo_framework::kSpaceBrowser, "Default", "Start",
                                             "https://start.example/");
-    auto shell = std::make_unique<TestShell>(hwnd_);
-    shell->current_space = "s1";
-    shell->order = {"s1"};
-    shell->browsers["s1"] = window_;
-    coordinator_->shell_table().Add(kShellId, std::move(shell), nullptr, false, false);
-    coordinator_->shell_table().Link(window_, kShellId);
-    coordinator_->window_cache().Refresh(engine_.get(), window_);
+    AddTestShellOver(*coordinator_, engine_.get(), kShellId, hwnd_, window_, "s1");
   }
   void TearDown() override {
     if (Toast* toast = CurrentToast()) toast->Destroy();

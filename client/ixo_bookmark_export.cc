@@ -1,0 +1,144 @@
+#include "ixo_bookmark_export.h"
+
+#include "ixo_file_io.h"
+#include "ixo_i18n.h"
+#include "ixo_logging.h"
+#include "ixo_menu_bookmark_source.h"
+#include "ixo_toast.h"
+
+#include <commdlg.h>
+
+#include <set>
+#include <vector>
+
+namespace ixo_client {
+namespace {
+
+constexpr char kHeader[] =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+    "<!-- This is an automatically generated file. -->\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+    "<TITLE>Bookmarks</TITLE>\n"
+    "<H1>Bookmarks</H1>\n"
+    "<DL><p>\n";
+constexpr int kToastMs = 3000;
+
+void AppendLink(const IxoBookmarkRow& row, const std::string& indent, std::string* out) {
+  out->append(indent).append("<DT><A HREF=\"").append(EscapeBookmarkHtml(row.url)).append("\">");
+  out->append(EscapeBookmarkHtml(row.title.empty() ? row.url : row.title)).append("</A>\n");
+}
+
+class FolderWriter {
+ public:
+  FolderWriter(IxoMenuBookmarkSource& source, int64_t shellId, std::string* out)
+      : source_(source), shellId_(shellId), out_(out) {}
+
+  void Write(const std::string& folderId, const std::string& indent, int depth) {
+    for (const IxoBookmarkRow& row : source_.ListBookmarkChildren(shellId_, folderId)) {
+      if (row.isFolder) {
+        // A folder met twice or nested past the cap would never end the walk.
+        if (depth >= kMaxBookmarkFolderDepth || !visited_.insert(row.id).second) {
+          LOG(WARNING) << "[IxoBookmarkExport] Skipped a folder nested too deep or in a cycle";
+          continue;
+        }
+        out_->append(indent).append("<DT><H3>").append(EscapeBookmarkHtml(row.title));
+        out_->append("</H3>\n");
+        out_->append(indent).append("<DL><p>\n");
+        Write(row.id, indent + "    ", depth + 1);
+        out_->append(indent).append("</DL><p>\n");
+      } else if (!row.url.empty()) {
+        AppendLink(row, indent, out_);
+      }
+    }
+  }
+
+ private:
+  IxoMenuBookmarkSource& source_;
+  int64_t shellId_;
+  std::string* out_;
+  std::set<std::string> visited_;
+};
+
+void Announce(const BookmarkExportContext& context, const std::wstring& title) {
+  if (context.toast) {
+    context.toast(title);
+  } else {
+    ShowToast(context.owner, context.palette, title, L"", kToastMs);
+  }
+}
+
+using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
+
+}  // namespace
+
+std::string EscapeBookmarkHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c); break;
+    }
+  }
+  return out;
+}
+
+std::string BuildNetscapeBookmarks(IxoMenuBookmarkSource* source, int64_t shellId) {
+  std::string text = kHeader;
+  if (source) {
+    const std::vector<IxoBookmarkRow> pins = source->ListWindowPins(shellId);
+    if (!pins.empty()) {
+      text += "    <DT><H3>Favorites</H3>\n    <DL><p>\n";
+      for (const IxoBookmarkRow& pin : pins) {
+        if (!pin.url.empty()) AppendLink(pin, "        ", &text);
+      }
+      text += "    </DL><p>\n";
+    }
+    FolderWriter(*source, shellId, &text).Write(std::string(), "    ", 0);
+  }
+  text += "</DL><p>\n";
+  return text;
+}
+
+std::optional<std::wstring> ChooseBookmarkExportPath(HWND owner) {
+  // comdlg32 is loaded on first use: the export is its only caller.
+  static const auto save = reinterpret_cast<GetSaveFileNameFn>(reinterpret_cast<void*>(
+      GetProcAddress(LoadLibraryW(L"comdlg32.dll"), "GetSaveFileNameW")));
+  if (!save) return std::nullopt;
+  wchar_t file[MAX_PATH] = L"bookmarks.html";
+  std::wstring filter = I18nString("menuBar.exportBookmarks.htmlFileFilter");
+  filter.push_back(L'\0');
+  filter += L"*.html";
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.Flags = OFN_OVERWRITEPROMPT;
+  dialog.lpstrDefExt = L"html";
+  if (!save(&dialog)) return std::nullopt;
+  return std::wstring(file);
+}
+
+BookmarkExportResult RunBookmarkExport(const BookmarkExportContext& context) {
+  if (!context.source) return BookmarkExportResult::kNoSource;
+  std::optional<std::wstring> path =
+      context.choosePath ? context.choosePath(context.owner) : ChooseBookmarkExportPath(context.owner);
+  if (!path || path->empty()) return BookmarkExportResult::kCancelled;
+  const std::string text = BuildNetscapeBookmarks(context.source, context.shellId);
+  if (!WriteFileAtomic(*path, text)) {
+    LOG(WARNING) << "[IxoBookmarkExport] The bookmark file could not be written";
+    Announce(context, I18nString("menuBar.bookmarksExportFailed"));
+    return BookmarkExportResult::kWriteFailed;
+  }
+  Announce(context, I18nString("menuBar.bookmarksExported"));
+  return BookmarkExportResult::kWritten;
+}
+
+}  // namespace ixo_client

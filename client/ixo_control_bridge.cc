@@ -1,0 +1,145 @@
+#include "ixo_control_bridge.h"
+
+#include <utility>
+
+#include "ixo_json_reader.h"
+#include "ixo_json_writer.h"
+
+namespace ixo_client {
+
+namespace {
+
+constexpr const char* kCodes[] = {
+    "invalid_payload", "unknown_verb", "scope_not_allowed", "not_owner", "unknown_task",
+    "space_not_open", "window_not_open", "user_denied", "origin_mismatch", "origin_changed",
+    "capability_required", "user_space_operations_disabled", "test_rig_only",
+    "pref_not_agent_settable", "confirm_required", "busy", "timeout", "create_failed",
+    "create_timeout", "not_installed", "totp_not_supported", "internal"};
+
+struct Fold {
+  const char* name;
+  const char* code;
+};
+constexpr Fold kFolds[] = {
+    {"unknown_space", "invalid_payload"}, {"unknown_rule", "invalid_payload"},
+    {"unknown_bookmark", "invalid_payload"}, {"unknown_folder", "invalid_payload"},
+    {"unknown_pin", "invalid_payload"}, {"unknown_download", "invalid_payload"},
+    {"unknown_target", "invalid_payload"}, {"unknown_profile", "invalid_payload"},
+    {"duplicate_name", "invalid_payload"}, {"profile_agent_only", "invalid_payload"},
+    {"profile_not_agent_only", "invalid_payload"}, {"unknown_theme", "invalid_payload"},
+    {"invalid_color", "invalid_payload"}, {"invalid_icon", "invalid_payload"},
+    {"invalid_params", "invalid_payload"}, {"shadow_incognito_mismatch", "invalid_payload"},
+    {"fill_requires_autofill", "invalid_payload"}, {"not_a_login", "invalid_payload"},
+    {"field_unavailable", "invalid_payload"}, {"page_not_found", "invalid_payload"},
+    {"target_not_found", "invalid_payload"}, {"not_found", "invalid_payload"},
+    {"ambiguous", "invalid_payload"}, {"no_window", "window_not_open"},
+    {"no_focused_window", "window_not_open"}, {"not_ready", "busy"}, {"profile_in_use", "busy"},
+    {"capture_failed", "internal"}, {"no_framework", "internal"}, {"provider_error", "internal"},
+    {"autofill_not_available", "not_installed"},
+    {"agent_session_required", "capability_required"}};
+
+std::string Compact(const base::DictValue& dict) {
+  return WriteJsonToString(dict, kJsonDepthLimit).value_or("{}");
+}
+
+}  // namespace
+
+std::string FoldVerbErrorName(const std::string& name) {
+  for (const char* code : kCodes) {
+    if (name == code) return name;
+  }
+  for (const Fold& fold : kFolds) {
+    if (name == fold.name) return fold.code;
+  }
+  return "internal";
+}
+
+IxoControlCommandResult ReadFlatReply(const std::string& flat_json) {
+  IxoControlCommandResult result;
+  result.flat_json = flat_json;
+  std::optional<base::DictValue> dict = ParseJsonDict(flat_json, 0, kJsonDepthLimit);
+  if (!dict) {
+    result.error.Set("code", "internal");
+    return result;
+  }
+  // A missing "ok" is success; a failure without a reason is internal.
+  result.ok = dict->FindBool("ok").value_or(true);
+  std::string reason;
+  if (const std::string* error = dict->FindString("error")) reason = *error;
+  dict->Remove("ok");
+  dict->Remove("error");
+  if (result.ok) {
+    result.data = std::move(*dict);
+    return result;
+  }
+  const std::string code = FoldVerbErrorName(reason.empty() ? "internal" : reason);
+  result.error.Set("code", code);
+  if (const std::string* message = dict->FindString("message")) {
+    result.error.Set("message", *message);
+    dict->Remove("message");
+  }
+  if (!reason.empty() && reason != code) dict->Set("reason", reason);
+  if (!dict->empty()) result.error.Set("details", std::move(*dict));
+  return result;
+}
+
+IxoControlBridge::IxoControlBridge(IxoControlDelegate& dispatcher,
+                                   std::function<bool(int64_t)> is_host)
+    : dispatcher_(dispatcher), is_host_(std::move(is_host)) {}
+
+IxoControlCommandResult IxoControlBridge::RunCommand(uint64_t connection, const std::string& verb,
+                                                     base::DictValue payload) {
+  return ReadFlatReply(
+      dispatcher_.RunCommand(static_cast<int64_t>(connection), verb, Compact(payload)));
+}
+
+bool IxoControlBridge::Admit(uint64_t connection, const IxoControlClientInfo& client,
+                             std::string* capability) {
+  IxoAgentClientInfo info;
+  info.pid = client.pid;
+  info.image = client.image;
+  info.capability = client.capability.value_or(std::string());
+  return dispatcher_.Admit(static_cast<int64_t>(connection), info, capability);
+}
+
+void IxoControlBridge::SetConnectionValue(uint64_t connection, int32_t protocol) {
+  dispatcher_.SetConnectionValue(static_cast<int64_t>(connection), protocol);
+}
+
+void IxoControlBridge::OnConnectionOpened(uint64_t connection, void* session) {
+  dispatcher_.OnConnectionOpened(static_cast<int64_t>(connection), session);
+}
+
+void IxoControlBridge::RemoveFromConnection(uint64_t connection, void* session) {
+  dispatcher_.RemoveFromConnection(static_cast<int64_t>(connection), session);
+}
+
+std::vector<bool> IxoControlBridge::FilterTargets(
+    uint64_t connection, const std::vector<std::pair<std::string, std::string>>& targets) {
+  return dispatcher_.FilterTargets(static_cast<int64_t>(connection), targets);
+}
+
+bool IxoControlBridge::ConnectionAllowed(uint64_t connection) {
+  return dispatcher_.ConnectionAllowed(static_cast<int64_t>(connection));
+}
+
+std::optional<std::set<uint64_t>> IxoControlBridge::EventRecipients(
+    const std::string& event, const base::DictValue& payload) {
+  std::optional<std::set<int64_t>> ids = dispatcher_.EventRecipients(event, Compact(payload));
+  if (!ids) return std::nullopt;
+  std::set<uint64_t> recipients;
+  for (int64_t id : *ids) {
+    if (id > 0) recipients.insert(static_cast<uint64_t>(id));
+  }
+  return recipients;
+}
+
+void IxoControlBridge::OnConnectionClosed(uint64_t connection) {
+  dispatcher_.OnConnectionClosed(static_cast<int64_t>(connection));
+}
+
+bool IxoControlBridge::IsHostConnection(uint64_t connection) {
+  return is_host_ && is_host_(static_cast<int64_t>(connection));
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,228 @@
+#include "ixo_control_dispatcher_holder.h"
+
+#include "ixo_coordinator.h"
+#include "ixo_logging.h"
+
+namespace ixo_client {
+
+namespace {
+
+// The browser the shell's model holds, else the first of its Spaces' browsers.
+int64_t ActiveBrowserOf(const IxoHostedShell& shell) {
+  if (shell.ActiveBrowserId() > 0) return shell.ActiveBrowserId();
+  const std::map<std::string, ixo_framework::WindowId> browsers = shell.SpaceBrowsers();
+  for (const std::string& space : shell.SpaceOrder()) {
+    auto it = browsers.find(space);
+    if (it != browsers.end() && it->second > 0) return it->second;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ----- IxoCoordinatorControlHost -----
+
+std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::ShellOf(int64_t shell_id) {
+  const ShellTable& table = coordinator_.shell_table();
+  const IxoHostedShell* shell = table.Find(shell_id);
+  if (!shell) return std::nullopt;
+  Shell result;
+  result.id = shell_id;
+  result.agent = table.IsAgent(shell_id);
+  result.incognito = table.IsIncognito(shell_id);
+  result.activeBrowser = ActiveBrowserOf(*shell);
+  return result;
+}
+
+std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::ResolveShell(
+    int64_t window, bool* by_shell_id) {
+  const ShellTable& table = coordinator_.shell_table();
+  *by_shell_id = table.Find(window) != nullptr;
+  if (*by_shell_id) return ShellOf(window);
+  return ShellShowingBrowser(window);
+}
+
+std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::ShellShowingBrowser(
+    int64_t browser_id) {
+  std::optional<int64_t> id = coordinator_.shell_table().IdForKey(browser_id);
+  return id ? ShellOf(*id) : std::nullopt;
+}
+
+std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::FirstLiveShell() {
+  const int64_t id = coordinator_.shell_table().FirstLiveId();
+  return id ? ShellOf(id) : std::nullopt;
+}
+
+std::string IxoCoordinatorControlHost::SpaceShownUnder(int64_t shell_id, int64_t browser_id) {
+  const IxoHostedShell* shell = coordinator_.shell_table().Find(shell_id);
+  if (!shell) return {};
+  for (const auto& [space, browser] : shell->SpaceBrowsers()) {
+    if (browser == browser_id) return space;
+  }
+  return {};
+}
+
+std::string IxoCoordinatorControlHost::CurrentSpaceOf(int64_t shell_id) {
+  const IxoHostedShell* shell = coordinator_.shell_table().Find(shell_id);
+  return shell ? shell->CurrentSpaceId() : std::string();
+}
+
+int64_t IxoCoordinatorControlHost::EngineWindowForSpace(const std::string& space_id) {
+  return coordinator_.EngineWindowForSpace(space_id);
+}
+
+std::optional<int64_t> IxoCoordinatorControlHost::AgentTaskWindow(const std::string& task_id) {
+  for (const IxoAgentSpacesAccess::AgentSpace& space :
+       coordinator_.services().agent_spaces().AgentSpaces()) {
+    if (space.task_id == task_id) return space.engine_window;
+  }
+  return std::nullopt;
+}
+
+// The agent Space manager's access reports no shadow tasks.
+std::optional<int64_t> IxoCoordinatorControlHost::ShadowTaskWindow(const std::string&) {
+  return std::nullopt;
+}
+
+std::string IxoCoordinatorControlHost::AgentTaskAtWindow(int64_t browser_id) {
+  for (const IxoAgentSpacesAccess::AgentSpace& space :
+       coordinator_.services().agent_spaces().AgentSpaces()) {
+    if (space.engine_window == browser_id) return space.task_id;
+  }
+  return {};
+}
+
+std::string IxoCoordinatorControlHost::ShadowTaskAtWindow(int64_t) { return {}; }
+
+int64_t IxoCoordinatorControlHost::EngineWindowOfShellOr(int64_t window) {
+  const IxoHostedShell* shell = coordinator_.shell_table().Find(window);
+  return shell ? ActiveBrowserOf(*shell) : window;
+}
+
+bool IxoCoordinatorControlHost::IsFolderRow(const std::string& guid) {
+  const LocalStoreItem* row = coordinator_.local_store().FindItem(guid);
+  return row && row->type == kItemFolder;
+}
+
+std::optional<int64_t> IxoCoordinatorControlHost::LiveAgentTaskWindow(const std::string& task_id) {
+  std::optional<int64_t> window = AgentTaskWindow(task_id);
+  if (!window || !coordinator_.shell_table().FindByKey(*window)) return std::nullopt;
+  return window;
+}
+
+std::optional<int64_t> IxoCoordinatorControlHost::LiveShadowWindow(const std::string&) {
+  return std::nullopt;
+}
+
+bool IxoCoordinatorControlHost::TaskExists(const std::string& task_id) {
+  return AgentTaskWindow(task_id).has_value() ||
+         coordinator_.shell_table().HasTextRecord(task_id);
+}
+
+std::vector<int64_t> IxoCoordinatorControlHost::UserBrowsersShowingSpace(
+    const std::string& space_id) {
+  std::vector<int64_t> browsers;
+  for (IxoHostedShell* shell : coordinator_.shell_table().Live()) {
+    const std::map<std::string, ixo_framework::WindowId> shown = shell->SpaceBrowsers();
+    auto it = shown.find(space_id);
+    if (it != shown.end() && it->second > 0) browsers.push_back(it->second);
+  }
+  return browsers;
+}
+
+// The agent Space manager's access carries no agent names.
+std::string IxoCoordinatorControlHost::AgentNameOfTask(const std::string&) { return {}; }
+
+bool IxoCoordinatorControlHost::AgentControlOn() {
+  return coordinator_.preferences().CdpAgentAccessEnabled();
+}
+
+bool IxoCoordinatorControlHost::AgentUserSpacesOn() {
+  return coordinator_.preferences().data().agent_user_space_operations_enabled;
+}
+
+bool IxoCoordinatorControlHost::DeveloperModeOn() {
+  return coordinator_.preferences().data().developer_mode_enabled;
+}
+
+HWND IxoCoordinatorControlHost::WindowToAskIn() {
+  for (IxoHostedShell* shell : coordinator_.shell_table().All()) {
+    if (shell->window_handle()) return shell->window_handle();
+  }
+  return nullptr;
+}
+
+int IxoCoordinatorControlHost::AskConsent(HWND owner, const std::wstring& text) {
+  return AskAgentConsent(owner, text);
+}
+
+void IxoCoordinatorControlHost::SwitchAgentControlOn() {
+  coordinator_.preferences().SetCdpAgentAccessEnabled(true);
+}
+
+// Shadow windows come with the agent Space manager; until then there are none.
+void IxoCoordinatorControlHost::CloseAllShadows(const char*) {}
+
+void IxoCoordinatorControlHost::SeverAgentConnections() {
+  coordinator_.services().control_server().SeverAgentConnections();
+}
+
+int64_t IxoCoordinatorControlHost::WindowOfTarget(const std::string& target_id) {
+  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  if (!framework) return 0;
+  const ixo_framework::TabId tab = framework->TabIdForTarget(target_id.c_str());
+  if (tab <= 0) return 0;
+  return coordinator_.window_cache().WindowOfTab(tab).value_or(0);
+}
+
+// ----- IxoControlDispatcherHolder -----
+
+void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
+  bridge_.reset();
+  dispatcher_.reset();
+  host_.reset();
+  if (!coordinator) return;
+  host_ = std::make_unique<IxoCoordinatorControlHost>(*coordinator);
+  dispatcher_ = std::make_unique<IxoControlDispatcher>(*host_);
+  IxoControlDispatcher* dispatcher = dispatcher_.get();
+  bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
+    return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
+  });
+}
+
+void IxoControlDispatcherHolder::Create(ixo_framework::IxoFramework* framework) {
+  if (dispatcher_) dispatcher_->Create(framework);
+}
+
+void IxoControlDispatcherHolder::Shutdown() {
+  if (dispatcher_) dispatcher_->Shutdown();
+}
+
+void IxoControlDispatcherHolder::CompletePendingReply(int64_t reply_id, const std::string& json) {
+  if (dispatcher_) dispatcher_->CompletePendingReply(reply_id, json);
+}
+
+bool IxoControlDispatcherHolder::PendingCallFlags(int64_t call_id, bool* first, bool* second) {
+  return dispatcher_ && dispatcher_->PendingCallFlags(call_id, first, second);
+}
+
+std::set<int64_t> IxoControlDispatcherHolder::ConnectionsOfAgent(const std::string& agent_name) {
+  return dispatcher_ ? dispatcher_->ConnectionsOfAgent(agent_name) : std::set<int64_t>();
+}
+
+void IxoControlDispatcherHolder::ClearPendingAdmission() {
+  if (dispatcher_) dispatcher_->ClearPendingAdmission();
+}
+
+void IxoControlDispatcherHolder::ClearAdmittedAgents() {
+  if (dispatcher_) dispatcher_->ClearAdmittedAgents();
+}
+
+std::string IxoControlDispatcherHolder::RunVerbText(const std::string& verb,
+                                                    const std::string& payload_json,
+                                                    int32_t origin, int64_t connection_id) {
+  if (!dispatcher_) return R"({"ok":false,"error":"not_ready"})";
+  return dispatcher_->RunVerbText(verb, payload_json, origin, connection_id);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,373 @@
+// Edits of saved rows through the sidebar host (remove, icon, URL, title,
+// layout, duplicate, add, copy or move to another Space), the panes of saved
+// split rows with their live tabs, and keeping the live panes of pinned split
+// rows bound to their row. Live tabs are always collected before any binding
+// changes, since each change replaces that window's cache entry.
+#include <climits>
+#include <set>
+
+#include "ixo_coordinator.h"
+#include "ixo_engine_pixels.h"
+#include "ixo_split_member_id.h"
+
+namespace ixo_client {
+
+namespace {
+
+std::vector<SplitPaneText> PaneTexts(const LocalStoreTabRow& row) {
+  if (row.secondaryUrl.empty()) return {};
+  std::vector<SplitPaneText> panes{{row.title, row.url}, {row.secondaryTitle, row.secondaryUrl}};
+  for (const TabRowPane& pane : row.panes) panes.push_back({pane.title, pane.url});
+  return panes;
+}
+
+size_t PaneCount(const LocalStoreTabRow& row) {
+  return row.secondaryUrl.empty() ? 1 : 2 + row.panes.size();
+}
+
+}  // namespace
+
+void IxoCoordinator::RemoveSavedRow(const std::string& row_id) {
+  const LocalStoreItem* item = local_store_.FindItem(row_id);
+  if (!item) return;
+  // A folder takes everything inside it along: their live tabs unbind too.
+  std::vector<std::string> doomed{row_id};
+  if (item->type == kItemFolder) {
+    doomed.clear();
+    local_store_.CollectSubtree(row_id, doomed);
+  }
+  std::vector<BoundTab> bound;
+  for (const std::string& id : doomed) {
+    for (const BoundTab& b : TabsBoundToRow(id)) bound.push_back(b);
+  }
+  if (!DeleteRow(local_store_, row_id)) return;
+  if (framework_) {
+    for (const BoundTab& b : bound) BindTab(b.window, b.tab, std::string());
+  }
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+}
+
+bool IxoCoordinator::SetSavedRowIcon(const std::string& row_id, const std::string& icon) {
+  if (!SetRowIcon(local_store_, row_id, icon)) return false;
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+  return true;
+}
+
+bool IxoCoordinator::SetSavedRowUrl(const std::string& row_id, const std::string& url) {
+  if (!SetRowUrl(local_store_, row_id, url)) return false;
+  if (framework_) {
+    for (const auto& [window, tab] : window_cache_.TabsWithTag(row_id)) {
+      const WindowSnapshotTab* cached = window_cache_.FindTab(window, tab);
+      if (cached && cached->url == url) continue;
+      framework_->ApplyTabState(window, tab, url.c_str(), false);
+    }
+  }
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+  return true;
+}
+
+std::vector<SplitPaneText> IxoCoordinator::SplitRowPanes(const std::string& row_id) {
+  const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
+  return row ? PaneTexts(*row) : std::vector<SplitPaneText>();
+}
+
+bool IxoCoordinator::SetSplitRowPanes(const std::string& row_id,
+                                      const std::vector<SplitPaneText>& panes) {
+  const std::optional<LocalStoreTabRow> stored = GetRow(local_store_, row_id);
+  if (!stored || stored->secondaryUrl.empty() || panes.size() != PaneCount(*stored)) return false;
+  for (const SplitPaneText& pane : panes) {
+    if (pane.url.empty()) return false;
+  }
+  const LocalStoreTabRow& row = *stored;
+  const std::vector<SplitPaneText> current = PaneTexts(row);
+  if (panes[0].url != row.url) (void)SetRowUrl(local_store_, row_id, panes[0].url);
+  if (!panes[0].title.empty() && panes[0].title != row.title) {
+    (void)SetRowTitle(local_store_, row_id, panes[0].title);
+  }
+  const bool same_second = panes[1].url == row.secondaryUrl;
+  (void)MakeSplitRow(local_store_, row_id,
+                     {panes[1].url, panes[1].title, same_second ? row.secondaryFavicon : "",
+                      same_second ? row.secondaryFaviconWidth : 0,
+                      same_second ? row.secondaryFaviconHeight : 0});
+  std::vector<TabRowPane> extra = row.panes;
+  for (size_t i = 0; i < extra.size(); ++i) {
+    if (extra[i].url != panes[2 + i].url) {
+      extra[i].favicon.clear();
+      extra[i].faviconWidth = extra[i].faviconHeight = 0;
+    }
+    extra[i].url = panes[2 + i].url;
+    extra[i].title = panes[2 + i].title;
+  }
+  (void)SetRowExtraPanes(local_store_, row_id, extra);
+  if (framework_) {
+    for (size_t j = 0; j < panes.size() && j < current.size(); ++j) {
+      if (panes[j].url == current[j].url) continue;
+      for (const auto& [window, tab] :
+           window_cache_.TabsWithTag(SplitMemberIdAt(row_id, static_cast<int>(j)))) {
+        framework_->ApplyTabState(window, tab, panes[j].url.c_str(), false);
+      }
+    }
+  }
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+  return true;
+}
+
+namespace {
+
+// The pane tabs of the split record holding the tab; empty when the tab is
+// not cached, not bound to a row or in no split.
+std::vector<TabId> SplitPaneTabs(const EngineWindowCache& cache, WindowId window, TabId tab,
+                                 std::string* row_id) {
+  const WindowSnapshotTab* cached = cache.FindTab(window, tab);
+  int pane = 0;
+  if (!cached || !ParseSplitMemberId(cached->tag, row_id, &pane)) return {};
+  const WindowSnapshotSplit* split = cache.FindEntryForTab(window, tab);
+  if (!split) return {};
+  if (split->pane_tabs.size() < 2) return {split->primary_tab, split->secondary_tab};
+  return {split->pane_tabs.begin(), split->pane_tabs.end()};
+}
+
+}  // namespace
+
+void IxoCoordinator::UnbindSplitTabs(WindowId window, TabId tab) {
+  std::string row_id;
+  const std::vector<TabId> panes = SplitPaneTabs(window_cache_, window, tab, &row_id);
+  std::vector<TabId> counted;
+  for (TabId pane : panes) {
+    const WindowSnapshotTab* cached = window_cache_.FindTab(window, pane);
+    std::string id;
+    int index = 0;
+    if (cached && ParseSplitMemberId(cached->tag, &id, &index) && id == row_id) {
+      counted.push_back(pane);
+    }
+  }
+  if (counted.empty()) return;
+  if (framework_) {
+    for (TabId pane : counted) BindTab(window, pane, std::string());
+  }
+  NotifyCallbacks(shell_table_.shells());
+}
+
+bool IxoCoordinator::CloseSplitTabs(WindowId window, TabId tab) {
+  std::string row_id;
+  const std::vector<TabId> panes = SplitPaneTabs(window_cache_, window, tab, &row_id);
+  if (!framework_ || panes.empty()) return false;
+  bool any = false;
+  for (TabId pane : panes) {
+    if (pane != tab && framework_->CloseTab(window, pane)) any = true;
+  }
+  if (framework_->CloseTab(window, tab)) any = true;
+  NotifyCallbacks(shell_table_.shells());
+  return any;
+}
+
+void IxoCoordinator::ReplaceSplitPaneTab(WindowId window, TabId bound_tab, TabId new_tab) {
+  const WindowSnapshotTab* cached = window_cache_.FindTab(window, bound_tab);
+  std::string row_id;
+  int pane = 0;
+  if (!framework_ || !cached || !ParseSplitMemberId(cached->tag, &row_id, &pane)) return;
+  const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
+  if (!row || row->secondaryUrl.empty()) return;
+  std::vector<TabRowPane> entries{
+      {row->url, row->title, row->favicon, row->faviconWidth, row->faviconHeight},
+      {row->secondaryUrl, row->secondaryTitle, row->secondaryFavicon, row->secondaryFaviconWidth,
+       row->secondaryFaviconHeight}};
+  entries.insert(entries.end(), row->panes.begin(), row->panes.end());
+  if (pane < 0 || static_cast<size_t>(pane) >= entries.size()) return;
+  TabRowPane replacement;
+  if (const WindowSnapshotTab* fresh = window_cache_.FindTab(window, new_tab)) {
+    replacement.url = fresh->url;
+    replacement.title = fresh->title;
+  } else {
+    WindowSnapshot snapshot;
+    if (!GetEngineWindowSnapshot(framework_, window, &snapshot)) return;
+    auto it = std::find_if(snapshot.tabs.begin(), snapshot.tabs.end(),
+                           [&](const WindowSnapshotTab& t) { return t.tab_id == new_tab; });
+    if (it == snapshot.tabs.end()) return;
+    replacement.url = it->url;
+    replacement.title = it->title;
+  }
+  if (replacement.url.empty()) return;
+  TabFaviconBase64(framework_, window, new_tab, &replacement.favicon, &replacement.faviconWidth,
+                   &replacement.faviconHeight);
+  entries[pane] = replacement;
+  if (!WriteSplitRowPanes(row_id, entries)) return;
+  BindTab(window, bound_tab, std::string());
+  BindTab(window, new_tab, SplitMemberIdAt(row_id, pane));
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+}
+
+bool IxoCoordinator::WriteSplitRowPanes(const std::string& row_id,
+                                        const std::vector<TabRowPane>& panes) {
+  const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
+  if (!row || row->secondaryUrl.empty() || panes.size() < 2 || panes.size() > 4) return false;
+  if (panes[0].url != row->url) (void)SetRowUrl(local_store_, row_id, panes[0].url);
+  if (!panes[0].title.empty() && panes[0].title != row->title) {
+    (void)SetRowTitle(local_store_, row_id, panes[0].title);
+  }
+  (void)local_store_.SetItemFavicon(row_id, /*secondaryPane=*/false, panes[0].favicon,
+                                    panes[0].faviconWidth, panes[0].faviconHeight);
+  (void)MakeSplitRow(local_store_, row_id,
+                     {panes[1].url, panes[1].title, panes[1].favicon, panes[1].faviconWidth,
+                      panes[1].faviconHeight});
+  (void)SetRowExtraPanes(local_store_, row_id,
+                         std::vector<TabRowPane>(panes.begin() + 2, panes.end()));
+  return true;
+}
+
+// --- Additions, copies and moves ----------------------------------------------------
+
+std::string IxoCoordinator::AddBookmarkToWindow(int64_t shell_window_id,
+                                                const std::string& parent_folder_id,
+                                                const std::string& title,
+                                                const std::string& url) {
+  std::string profile, space;
+  if (url.empty() || !SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  const std::string id = AddBookmarkRow(local_store_, profile, space, parent_folder_id,
+                                        title.empty() ? url : title, url, /*isFolder=*/false,
+                                        std::string(), 0, 0);
+  if (!id.empty()) {
+    NotifyCallbacks(shell_table_.shells());
+    NotifyListeners(kEventSavedRows);
+  }
+  return id;
+}
+
+std::string IxoCoordinator::AddFolderToWindow(int64_t shell_window_id,
+                                              const std::string& parent_folder_id,
+                                              const std::string& title) {
+  std::string profile, space;
+  if (title.empty() || !SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  const std::string id = AddBookmarkRow(local_store_, profile, space, parent_folder_id, title,
+                                        std::string(), /*isFolder=*/true, std::string(), 0, 0);
+  if (!id.empty()) {
+    NotifyCallbacks(shell_table_.shells());
+    NotifyListeners(kEventSavedRows);
+  }
+  return id;
+}
+
+bool IxoCoordinator::SetSavedRowLayout(const std::string& row_id, const std::string& layout) {
+  if (!SetRowLayout(local_store_, row_id, layout)) return false;
+  NotifyCallbacks(shell_table_.shells());
+  return true;
+}
+
+bool IxoCoordinator::SetSavedRowTitle(const std::string& row_id, const std::string& title) {
+  if (!SetRowTitle(local_store_, row_id, title)) return false;
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+  return true;
+}
+
+std::string IxoCoordinator::DuplicateSavedRow(const std::string& row_id) {
+  const std::optional<LocalStoreTabRow> stored = GetRow(local_store_, row_id);
+  if (!stored || (stored->kind != kItemBookmark && stored->kind != kItemFolder)) return {};
+  LocalStoreTabRow copy = *stored;
+  if (copy.kind == kItemBookmark) {
+    if (copy.url.empty()) return {};
+    const size_t panes = PaneCount(copy);
+    std::map<int, const WindowSnapshotTab*> live;
+    for (const BoundTab& b : TabsBoundToRow(row_id)) {
+      if (static_cast<size_t>(b.pane) >= panes) continue;
+      if (const WindowSnapshotTab* tab = window_cache_.FindTab(b.window, b.tab)) live[b.pane] = tab;
+    }
+    if (live.size() == panes) {
+      for (const auto& [pane, tab] : live) {
+        if (tab->url.empty()) continue;
+        std::string* url = pane == 0 ? &copy.url
+                           : pane == 1 ? &copy.secondaryUrl
+                                       : &copy.panes[pane - 2].url;
+        std::string* title = pane == 0 ? &copy.title
+                             : pane == 1 ? &copy.secondaryTitle
+                                         : &copy.panes[pane - 2].title;
+        *url = tab->url;
+        if (!tab->title.empty()) *title = tab->title;
+      }
+    }
+  }
+  const std::string new_id =
+      CopyBookmarkTree(local_store_, copy, copy.profileId, copy.spaceId, copy.parentGuid);
+  if (new_id.empty()) return {};
+  const std::vector<LocalStoreTabRow> siblings =
+      ListFolderRows(local_store_, copy.profileId, copy.spaceId, copy.parentGuid);
+  for (size_t i = 0; i < siblings.size(); ++i) {
+    if (siblings[i].guid == row_id) {
+      (void)MoveRowToFolder(local_store_, new_id, copy.parentGuid, static_cast<int32_t>(i) + 1);
+      break;
+    }
+  }
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+  return new_id;
+}
+
+bool IxoCoordinator::CopyOrMoveRowToSpace(const std::string& row_id, const std::string& space_id,
+                                          bool copy) {
+  const std::optional<LocalStoreTabRow> stored = GetRow(local_store_, row_id);
+  if (!stored || !(stored->kind == kItemFolder ||
+                   (stored->kind == kItemBookmark && !stored->url.empty()))) {
+    return false;
+  }
+  const LocalStoreTabRow row = *stored;
+  std::string profile;
+  if (row.spaceId == space_id || !services_->space_manager().FindSpace(space_id, &profile)) {
+    return false;
+  }
+  if (!copy) {
+    std::vector<BoundTab> bound = TabsBoundToRow(row_id);
+    if (row.kind == kItemFolder) {
+      for (const LocalStoreTabRow& inner :
+           ListSpaceBookmarkRows(local_store_, row.profileId, row.spaceId)) {
+        if (inner.guid == row_id || !IsRowDescendantOf(local_store_, row_id, inner.guid)) continue;
+        for (const BoundTab& b : TabsBoundToRow(inner.guid)) bound.push_back(b);
+      }
+    }
+    if (!local_store_.MoveItems({row_id}, row.profileId, profile, space_id, std::nullopt,
+                                std::nullopt)) {
+      return false;
+    }
+    if (framework_) {
+      for (const BoundTab& b : bound) BindTab(b.window, b.tab, std::string());
+    }
+    NotifyCallbacks(shell_table_.shells());
+    NotifyListeners(kEventSavedRows);
+    return true;
+  }
+  const std::string new_id = CopyBookmarkTree(local_store_, row, profile, space_id, std::string());
+  if (row.kind == kItemFolder || !new_id.empty()) {
+    NotifyCallbacks(shell_table_.shells());
+    NotifyListeners(kEventSavedRows);
+  }
+  return !new_id.empty();
+}
+
+void IxoCoordinator::RepairPaneBindings(WindowId window) {
+  const WindowSnapshot* snapshot = window_cache_.Find(window);
+  if (!snapshot || !framework_) return;
+  // A pinned split keeps its second pane in a linked row; a tab bound to that
+  // linked row names the split's second pane of the primary row.
+  std::vector<std::pair<TabId, std::string>> fixes;
+  for (const WindowSnapshotTab& tab : snapshot->tabs) {
+    std::string id;
+    int pane = 0;
+    if (tab.tag.empty() || !ParseSplitMemberId(tab.tag, &id, &pane) || pane != 0) continue;
+    const LocalStoreItem* item = local_store_.FindItem(id);
+    if (!item || item->type != kItemPinnedTab || !item->splitPartnerGuid) continue;
+    const LocalStoreItem* primary = local_store_.FindItem(*item->splitPartnerGuid);
+    if (!primary || primary->splitPartnerGuid != id) continue;
+    const bool linked = primary->idx < item->idx ||
+                        (primary->idx == item->idx && primary->guid < item->guid);
+    if (linked) fixes.emplace_back(tab.tab_id, SplitMemberIdAt(primary->guid, 1));
+  }
+  // Each binding change replaces the window's cache entry: apply after the walk.
+  for (const auto& [tab, expected] : fixes) BindTab(window, tab, expected);
+  if (!fixes.empty()) NotifyCallbacks(shell_table_.shells());
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,437 @@
+// Saved rows from live tabs (pinning and bookmarking tabs and splits, opening
+// a row as tabs, converting between pinned and bookmark, the tabs bound to a
+// row) and the saved rows of a Space as the sidebar lists them. Rows live in
+// the data account's LocalStore; a live tab names its row by its binding text.
+// A multi-step change that fails part way takes back its own steps, so no tab
+// is ever left bound to a row that is gone.
+#include <climits>
+#include <set>
+
+#include "ixo_coordinator.h"
+#include "ixo_encoding.h"
+#include "ixo_engine_pixels.h"
+#include "ixo_space_kinds.h"
+#include "ixo_split_member_id.h"
+
+namespace ixo_client {
+
+namespace {
+
+// Pixels of a stored favicon: raw bytes, else the base64 text, taken only when
+// they hold exactly width x height x 4 bytes.
+void TakeStoredFavicon(const std::string& base64, int32_t width, int32_t height,
+                       std::vector<uint8_t>* pixels, int32_t* out_width, int32_t* out_height) {
+  pixels->clear();
+  *out_width = 0;
+  *out_height = 0;
+  const size_t expected = EnginePixelByteCount(width, height);
+  std::string bytes;
+  if (base64.empty() || expected == 0 || !Base64Decode(base64, &bytes) ||
+      bytes.size() != expected) {
+    return;
+  }
+  pixels->assign(bytes.begin(), bytes.end());
+  *out_width = width;
+  *out_height = height;
+}
+
+TabRowPane PaneOf(const IxoCoordinator::TabRowFieldsRecord& fields) {
+  return {fields.url, fields.title, fields.favicon, fields.faviconWidth, fields.faviconHeight};
+}
+
+// The primary rows of a pinned list: the linked second row of a split is
+// shown inside its primary row.
+std::vector<LocalStoreTabRow> PinnedPrimaryRows(LocalStore& store, const std::string& profile,
+                                                const std::string& space) {
+  std::set<std::string> partners;
+  for (const PinnedEntry& entry : PairPinnedEntries(store.PinnedRows(profile, space))) {
+    if (entry.partner) partners.insert(entry.partner->guid);
+  }
+  std::vector<LocalStoreTabRow> rows;
+  for (LocalStoreTabRow& row : ListPinnedRows(store, profile, space)) {
+    if (!partners.count(row.guid)) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace
+
+SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored) {
+  SidebarRow row;
+  row.id = stored.guid;
+  row.title = stored.title;
+  row.url = stored.url;
+  row.isFolder = stored.kind == kItemFolder;
+  row.secondaryUrl = stored.secondaryUrl;
+  row.secondaryTitle = stored.secondaryTitle;
+  row.icon = stored.icon;
+  row.layout = stored.layout;
+  TakeStoredFavicon(stored.favicon, stored.faviconWidth, stored.faviconHeight, &row.favicon,
+                    &row.faviconWidth, &row.faviconHeight);
+  TakeStoredFavicon(stored.secondaryFavicon, stored.secondaryFaviconWidth,
+                    stored.secondaryFaviconHeight, &row.secondaryFavicon,
+                    &row.secondaryFaviconWidth, &row.secondaryFaviconHeight);
+  for (const TabRowPane& pane : stored.panes) {
+    SidebarRowPane entry;
+    entry.url = pane.url;
+    entry.title = pane.title;
+    TakeStoredFavicon(pane.favicon, pane.faviconWidth, pane.faviconHeight, &entry.favicon,
+                      &entry.faviconWidth, &entry.faviconHeight);
+    row.extraPanes.push_back(std::move(entry));
+  }
+  return row;
+}
+
+// --- Saved rows from live tabs ------------------------------------------------------
+
+void IxoCoordinator::TabRowFields(WindowId window, TabId tab, TabRowFieldsRecord* out) {
+  const WindowSnapshotTab* cached = window_cache_.FindTab(window, tab);
+  if (!cached) return;
+  out->title = cached->title;
+  out->url = cached->url;
+  TabFaviconBase64(framework_, window, tab, &out->favicon, &out->faviconWidth,
+                   &out->faviconHeight);
+}
+
+std::vector<TabId> IxoCoordinator::ExtraPanesOfSplit(WindowId window, TabId first,
+                                                     TabId second) const {
+  const WindowSnapshotSplit* split = window_cache_.FindEntryForTab(window, first);
+  if (!split) return {};
+  std::vector<TabId> panes(split->pane_tabs.begin(), split->pane_tabs.end());
+  if (panes.size() < 2) panes = {split->primary_tab, split->secondary_tab};
+  if (panes.size() <= 2 || std::find(panes.begin(), panes.end(), second) == panes.end()) return {};
+  std::vector<TabId> extra;
+  for (TabId tab : panes) {
+    if (tab != first && tab != second) extra.push_back(tab);
+  }
+  return extra;
+}
+
+std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, TabId second_tab,
+                                         bool as_bookmark, const std::string& folder_id,
+                                         int32_t index, bool bind) {
+  std::string profile, space;
+  if (!framework_ || !SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  const WindowId window = EngineWindowOfShell(shell_window_id);
+  const bool split = second_tab > 0 && second_tab != tab;
+  TabRowFieldsRecord first, second;
+  TabRowFields(window, tab, &first);
+  if (split) TabRowFields(window, second_tab, &second);
+  if (first.url.empty() || (split && second.url.empty())) return {};
+  std::string layout;
+  if (split) {
+    if (const WindowSnapshotSplit* record = window_cache_.FindEntryForTab(window, tab)) {
+      layout = record->layout == 1 ? "horizontal" : "vertical";
+    }
+  }
+  const std::string row_id =
+      as_bookmark ? AddBookmarkRow(local_store_, profile, space, folder_id, first.title,
+                                   first.url, /*isFolder=*/false, first.favicon,
+                                   first.faviconWidth, first.faviconHeight)
+                  : AddPinnedRow(local_store_, profile, space, first.title, first.url,
+                                 first.favicon, first.faviconWidth, first.faviconHeight);
+  if (row_id.empty()) return {};
+  std::vector<TabId> extra;
+  if (split) {
+    extra = ExtraPanesOfSplit(window, tab, second_tab);
+    std::vector<TabRowPane> panes;
+    std::vector<TabId> kept;
+    for (TabId pane_tab : extra) {
+      TabRowFieldsRecord fields;
+      TabRowFields(window, pane_tab, &fields);
+      if (fields.url.empty()) continue;
+      panes.push_back(PaneOf(fields));
+      kept.push_back(pane_tab);
+    }
+    extra = kept;
+    // A split row without its second pane would be a different row: take the
+    // new row back rather than leave half of it.
+    if (!MakeSplitRow(local_store_, row_id,
+                      {second.url, second.title, second.favicon, second.faviconWidth,
+                       second.faviconHeight}) ||
+        !SetRowExtraPanes(local_store_, row_id, panes)) {
+      (void)DeleteRow(local_store_, row_id);
+      return {};
+    }
+    if (!layout.empty()) (void)SetRowLayout(local_store_, row_id, layout);
+  }
+  if (index >= 0) (void)MoveRowToIndex(local_store_, row_id, index);
+  if (bind) {
+    BindTab(window, tab, row_id);
+    if (split) {
+      BindTab(window, second_tab, SplitMemberIdAt(row_id, 1));
+      for (size_t i = 0; i < extra.size(); ++i) {
+        BindTab(window, extra[i], SplitMemberIdAt(row_id, static_cast<int>(i) + 2));
+      }
+    }
+  }
+  NotifyCallbacks(shell_table_.shells());
+  return row_id;
+}
+
+void IxoCoordinator::SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b,
+                                    bool as_bookmark, int32_t index, bool bind) {
+  if (!framework_ || !SpaceAndProfileOfWindow(shell_window_id, nullptr, nullptr)) return;
+  // Pinned rows always keep their live tabs bound.
+  const std::string row_id = SaveTabAsRow(shell_window_id, tab_a, tab_b, as_bookmark,
+                                          /*folder_id=*/std::string(), index,
+                                          bind || !as_bookmark);
+  if (row_id.empty()) NotifyCallbacks(shell_table_.shells());
+}
+
+TabId IxoCoordinator::OpenRowTabs(WindowId window, const std::string& row_id) {
+  const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
+  if (!framework_ || !row || row->url.empty() || row->kind == kItemFolder) return 0;
+  TabId first = 0;
+  framework_->OpenTab(&first, window, row->url.c_str());
+  if (first < 1) return 0;
+  BindTab(window, first, row_id);
+  if (row->secondaryUrl.empty()) return first;
+  TabId second = 0;
+  framework_->OpenTab(&second, window, row->secondaryUrl.c_str());
+  if (second <= 0) return first;
+  BindTab(window, second, SplitMemberIdAt(row_id, 1));
+  const char* made = framework_->CreateSplit(window, first, second,
+                                             row->layout.empty() ? "vertical" : row->layout.c_str());
+  const std::string split_id = made ? made : "";
+  if (split_id.empty()) return first;
+  for (size_t i = 0; i < row->panes.size() && i < 2; ++i) {
+    TabId pane = 0;
+    framework_->OpenTab(&pane, window, row->panes[i].url.c_str());
+    if (pane <= 0) continue;
+    const int position = static_cast<int>(i) + 2;
+    BindTab(window, pane, SplitMemberIdAt(row_id, position));
+    framework_->ActivateTab(window, first);
+    framework_->AddTabToSplit(window, split_id.c_str(), pane, position);
+  }
+  return first;
+}
+
+bool IxoCoordinator::ConvertRow(int64_t shell_window_id, const std::string& row_id,
+                                bool to_bookmark, const std::string& folder_id, int32_t index) {
+  const std::optional<LocalStoreTabRow> old_row = GetRow(local_store_, row_id);
+  if (!old_row) return false;
+  const LocalStoreTabRow row = *old_row;
+  if (row.kind != (to_bookmark ? kItemPinnedTab : kItemBookmark)) return false;
+  std::string profile, space;
+  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return false;
+  const std::vector<BoundTab> bound = TabsBoundToRow(row_id);
+  const std::string new_id =
+      to_bookmark ? AddBookmarkRow(local_store_, profile, space, folder_id, row.title, row.url,
+                                   /*isFolder=*/false, row.favicon, row.faviconWidth,
+                                   row.faviconHeight)
+                  : AddPinnedRow(local_store_, profile, space, row.title, row.url, row.favicon,
+                                 row.faviconWidth, row.faviconHeight);
+  if (new_id.empty()) return false;
+  if (!row.secondaryUrl.empty() &&
+      (!MakeSplitRow(local_store_, new_id,
+                     {row.secondaryUrl, row.secondaryTitle, row.secondaryFavicon,
+                      row.secondaryFaviconWidth, row.secondaryFaviconHeight}) ||
+       !SetRowExtraPanes(local_store_, new_id, row.panes))) {
+    (void)DeleteRow(local_store_, new_id);
+    return false;
+  }
+  if (!row.layout.empty()) (void)SetRowLayout(local_store_, new_id, row.layout);
+  (void)MoveRowToIndex(local_store_, new_id, index < 0 ? INT_MAX : index);
+  for (const BoundTab& b : bound) BindTab(b.window, b.tab, SplitMemberIdAt(new_id, b.pane));
+  // The old row goes only once every live pane names the new one; otherwise
+  // the panes return to the old row and the new one is taken back.
+  bool all_moved = true;
+  for (const BoundTab& b : bound) {
+    const WindowSnapshotTab* tab = window_cache_.FindTab(b.window, b.tab);
+    if (tab && tab->tag != SplitMemberIdAt(new_id, b.pane)) all_moved = false;
+  }
+  if (!all_moved) {
+    for (const BoundTab& b : bound) BindTab(b.window, b.tab, SplitMemberIdAt(row_id, b.pane));
+    if (TabsBoundToRow(new_id).empty()) (void)DeleteRow(local_store_, new_id);
+    NotifyCallbacks(shell_table_.shells());
+    return false;
+  }
+  (void)DeleteRow(local_store_, row_id);
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+  return true;
+}
+
+std::vector<IxoCoordinator::BoundTab> IxoCoordinator::TabsBoundToRow(
+    const std::string& row_id) const {
+  std::vector<BoundTab> bound;
+  for (WindowId window : window_cache_.WindowIds()) {
+    const WindowSnapshot* snapshot = window_cache_.Find(window);
+    if (!snapshot) continue;
+    for (const WindowSnapshotTab& tab : snapshot->tabs) {
+      std::string id;
+      int pane = 0;
+      if (ParseSplitMemberId(tab.tag, &id, &pane) && id == row_id) {
+        bound.push_back({window, tab.tab_id, pane});
+      }
+    }
+  }
+  return bound;
+}
+
+void IxoCoordinator::ClearStaleTabBindings() {
+  if (!framework_) return;
+  std::vector<std::pair<WindowId, TabId>> stale;
+  for (WindowId window : window_cache_.WindowIds()) {
+    const WindowSnapshot* snapshot = window_cache_.Find(window);
+    if (!snapshot) continue;
+    for (const WindowSnapshotTab& tab : snapshot->tabs) {
+      std::string id;
+      int pane = 0;
+      if (ParseSplitMemberId(tab.tag, &id, &pane) && !local_store_.FindItem(id)) {
+        stale.emplace_back(window, tab.tab_id);
+      }
+    }
+  }
+  for (const auto& [window, tab] : stale) BindTab(window, tab, std::string());
+}
+
+// --- Saved rows of a Space for the sidebar ------------------------------------------
+
+void IxoCoordinator::FillRowFavicon(int64_t shell_window_id, const std::string& url,
+                                    SidebarRow& row) {
+  if (!framework_ || url.empty()) return;
+  int32_t width = 0, height = 0;
+  const uint32_t* pixels =
+      framework_->GetFaviconPixels(EngineWindowOfShell(shell_window_id), url.c_str(), &width,
+                                   &height);
+  if (width <= row.faviconWidth) return;
+  std::vector<uint8_t> copy;
+  if (!CopyEnginePixels(pixels, width, height, &copy)) return;
+  row.favicon = std::move(copy);
+  row.faviconWidth = width;
+  row.faviconHeight = height;
+}
+
+std::vector<SidebarRow> IxoCoordinator::RowsWithFavicons(
+    int64_t shell_window_id, const std::vector<LocalStoreTabRow>& stored_rows) {
+  std::vector<SidebarRow> rows;
+  for (const LocalStoreTabRow& stored : stored_rows) {
+    rows.push_back(SidebarRowFromStoreRow(stored));
+    FillRowFavicon(shell_window_id, stored.url, rows.back());
+  }
+  return rows;
+}
+
+std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfWindow(int64_t shell_window_id) {
+  std::string profile, space;
+  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  return RowsWithFavicons(shell_window_id, PinnedPrimaryRows(local_store_, profile, space));
+}
+
+std::vector<SidebarRow> IxoCoordinator::FolderRowsOfWindow(int64_t shell_window_id,
+                                                           const std::string& folder_id) {
+  std::string profile, space;
+  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  std::vector<SidebarRow> rows;
+  for (const LocalStoreTabRow& stored : ListFolderRows(local_store_, profile, space, folder_id)) {
+    rows.push_back(SidebarRowFromStoreRow(stored));
+    FillRowFavicon(shell_window_id, stored.url, rows.back());
+    if (const LocalStoreItem* item = local_store_.FindItem(stored.guid); item && item->lastSeen) {
+      rows.back().lastOpened = *item->lastSeen;
+    }
+  }
+  return rows;
+}
+
+std::vector<SavedItemEntry> IxoCoordinator::SavedItemsOfWindow(int64_t shell_window_id) {
+  std::string profile, space;
+  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  std::vector<SavedItemEntry> entries;
+  auto add = [&entries](const LocalStoreTabRow& row, int32_t kind) {
+    entries.push_back({row.guid, kind, kind == 0 ? std::string() : row.parentGuid, row.index,
+                       !row.secondaryUrl.empty(), static_cast<int32_t>(row.panes.size())});
+  };
+  for (const LocalStoreTabRow& row : PinnedPrimaryRows(local_store_, profile, space)) add(row, 0);
+  for (const LocalStoreTabRow& row : ListSpaceBookmarkRows(local_store_, profile, space)) {
+    add(row, row.kind == kItemFolder ? 2 : 1);
+  }
+  return entries;
+}
+
+namespace {
+
+// The profile of a Space the sidebar may list; false for unknown and
+// incognito Spaces.
+bool ListableSpace(IxoNeighbourServices& services, const std::string& space_id,
+                   std::string* profile) {
+  return !IsIncognitoSpaceId(space_id) && services.space_manager().FindSpace(space_id, profile);
+}
+
+}  // namespace
+
+std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfSpace(const std::string& space_id) {
+  std::string profile;
+  if (!ListableSpace(*services_, space_id, &profile)) return {};
+  return RowsWithFavicons(ShellWindowForSpace(space_id),
+                          PinnedPrimaryRows(local_store_, profile, space_id));
+}
+
+std::vector<SidebarRow> IxoCoordinator::FolderRowsOfSpace(const std::string& space_id,
+                                                          const std::string& folder_id) {
+  std::string profile;
+  if (!ListableSpace(*services_, space_id, &profile)) return {};
+  return RowsWithFavicons(ShellWindowForSpace(space_id),
+                          ListFolderRows(local_store_, profile, space_id, folder_id));
+}
+
+std::string IxoCoordinator::AddPinnedToSpace(const std::string& space_id,
+                                             const std::string& title, const std::string& url) {
+  std::string profile;
+  if (!ListableSpace(*services_, space_id, &profile) || url.empty()) return {};
+  const std::string id = AddPinnedRow(local_store_, profile, space_id, title.empty() ? url : title,
+                                      url, std::string(), 0, 0);
+  if (!id.empty()) {
+    NotifyCallbacks(shell_table_.shells());
+    NotifyListeners(kEventSavedRows);
+  }
+  return id;
+}
+
+std::string IxoCoordinator::AddBookmarkToSpace(const std::string& space_id,
+                                               const std::string& parent_folder_id,
+                                               const std::string& title, const std::string& url,
+                                               bool is_folder) {
+  std::string profile;
+  if (!ListableSpace(*services_, space_id, &profile)) return {};
+  if (is_folder ? title.empty() : url.empty()) return {};
+  const std::string id = AddBookmarkRow(local_store_, profile, space_id, parent_folder_id,
+                                        title.empty() ? url : title,
+                                        is_folder ? std::string() : url, is_folder,
+                                        std::string(), 0, 0);
+  if (!id.empty()) {
+    NotifyCallbacks(shell_table_.shells());
+    NotifyListeners(kEventSavedRows);
+  }
+  return id;
+}
+
+bool IxoCoordinator::MovePinnedRowToSpace(const std::string& row_id, const std::string& space_id) {
+  const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
+  if (!row || row->kind != kItemPinnedTab || row->spaceId == space_id) return false;
+  std::string profile;
+  if (!ListableSpace(*services_, space_id, &profile)) return false;
+  const std::vector<BoundTab> bound = TabsBoundToRow(row_id);
+  const std::string new_id = local_store_.MovePinnedEntryToList(
+      row_id, row->profileId, row->spaceId, profile, space_id, INT_MAX);
+  if (new_id.empty()) return false;
+  if (framework_ && new_id != row_id) {
+    for (const BoundTab& b : bound) BindTab(b.window, b.tab, std::string());
+  }
+  NotifyCallbacks(shell_table_.shells());
+  NotifyListeners(kEventSavedRows);
+  return true;
+}
+
+void IxoCoordinator::NoteRowOpened(const std::string& row_id) {
+  const LocalStoreItem* item = local_store_.FindItem(row_id);
+  if (!item) return;
+  const int64_t now = UnixTimeMs();
+  const std::optional<std::string> linked =
+      item->type == kItemPinnedTab ? item->splitPartnerGuid : std::nullopt;
+  (void)local_store_.SetItemLastSeen(row_id, now);
+  if (linked) (void)local_store_.SetItemLastSeen(*linked, now);
+}
+
+}  // namespace ixo_client

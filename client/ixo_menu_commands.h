@@ -1,0 +1,74 @@
+// What the row menus of the sidebar ask of their shell window, its sidebar
+// view and the coordinator, besides the engine they call directly. The shell
+// window implements it; every edit of the Space's sidebar is one call, which
+// the sidebar view turns into one sidebar operation (one undo step where the
+// operation has a label). UI thread. Operations of a missing coordinator
+// interface answer false or empty and do nothing.
+#pragma once
+
+#include "ixo_framework.h"
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ixo_client {
+
+class IxoMenuCommands {
+ public:
+  virtual int64_t ShellWindowId() = 0;
+  virtual HWND Hwnd() = 0;
+  // The engine framework; null when gone.
+  virtual ixo_framework::IxoFramework* Framework() = 0;
+  // The shell window still hosts a browser with that engine window id.
+  virtual bool HostsBrowser(ixo_framework::WindowId window) = 0;
+  // The coordinator's cached snapshot of the window; null when not cached.
+  virtual const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) = 0;
+  // The tab the sidebar view records as the window's active tab (0 when none).
+  virtual int32_t ActiveTabId() = 0;
+  virtual bool IsAgentDriven() = 0;
+
+  // Sidebar edits of the row with the key text.
+  virtual bool PinRow(const std::string& key) = 0;
+  virtual bool ClosePaneTabs(const std::string& key) = 0;
+  virtual bool MakeSplit(int32_t firstTab, const std::string& key, const std::string& layout) = 0;
+  virtual bool Unsplit(const std::string& key) = 0;
+  virtual bool ReversePanes(const std::string& key) = 0;
+  virtual bool MovePane(const std::string& key, int32_t from, int32_t to) = 0;
+  virtual bool SetSplitLayout(const std::string& key, const std::string& layout) = 0;
+  // An empty token makes a new group.
+  virtual bool AddToGroup(const std::string& key, const std::string& groupToken) = 0;
+  virtual bool RemoveFromGroup(const std::string& key) = 0;
+  virtual bool BookmarkRow(const std::string& key) = 0;
+  virtual bool MoveToSpace(const std::string& key, const std::string& spaceId, bool copy) = 0;
+  // The sidebar view's split of a tab with another and its unbinding.
+  virtual bool SplitTabWith(ixo_framework::WindowId window, ixo_framework::TabId tab,
+                            ixo_framework::TabId other) = 0;
+  virtual void UnbindTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
+
+  // Coordinator: bookmark services, undo, agent control, reopenable close.
+  virtual bool HasBookmarkServices() = 0;
+  virtual void BeginUndo(const char* labelKey) = 0;
+  virtual void EndUndo() = 0;
+  virtual std::string AddBookmark(const std::string& parentId, const std::string& title,
+                                  const std::string& url) = 0;
+  virtual std::string CreateBookmarkFolder(const std::string& parentId,
+                                           const std::string& name) = 0;
+  virtual bool HasAgentServices() = 0;
+  virtual void HandBackToAgent(ixo_framework::TabId tab) = 0;
+  virtual void TakeControl(ixo_framework::TabId tab) = 0;
+  // False without the app-services interface; then the caller closes them.
+  virtual bool CloseTabsReopenable(ixo_framework::WindowId window,
+                                   const std::vector<int32_t>& tabs) = 0;
+
+  // The modal name prompt (trimmed, at most `maxChars` code points) and the
+  // clipboard.
+  virtual bool PromptName(const wchar_t* title, const wchar_t* label, std::wstring* text) = 0;
+  virtual void CopyText(const std::wstring& text) = 0;
+
+ protected:
+  ~IxoMenuCommands() = default;
+};
+
+}  // namespace ixo_client

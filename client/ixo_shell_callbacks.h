@@ -1,0 +1,86 @@
+// Small routines the shell window hands to its menus, its downloads cue and
+// its clear-tabs animation: the bookmark-folder walks, the download cue's
+// providers and the animation frame and done steps. Pure over the callables
+// and state records they are given; UI thread. Missing services answer empty.
+#pragma once
+
+#include "ixo_theme.h"
+#include "ixo_windows.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ixo_client {
+
+struct IxoMenuChoice {
+  std::string id;
+  std::wstring label;
+  std::wstring detail;
+  std::wstring secondary;
+  std::wstring tertiary;
+};
+
+struct FolderChildRow {
+  std::string id;
+  std::string title;  // UTF-8
+  bool folder = false;
+};
+
+// The rows directly in a folder of the window's Space ("" = top level).
+using FolderChildren = std::function<std::vector<FolderChildRow>(const std::string& parent)>;
+
+inline constexpr size_t kMaxFolderChoices = 99;
+
+// Depth-first, parents before children, indented two spaces a level; at most
+// 99 choices. An empty provider (no surface services) answers none.
+std::vector<IxoMenuChoice> BookmarkFolderChoices(const FolderChildren& children);
+// The given folder ids and every folder below them, each once.
+std::set<std::string> FolderSubtreeGuids(const FolderChildren& children,
+                                         const std::set<std::string>& ids);
+
+// The download cue's content rectangle: both corners of the layout's content
+// mapped to the screen the way menu points are.
+RECT DownloadCueContentRect(const RECT& content, const std::function<POINT(POINT)>& toScreen);
+
+// The download cue's palette: the Space's, else all zero with one stop.
+IxoPalette DownloadCuePalette(const IxoPalette* spacePalette);
+
+// The downloads indicator's animation state.
+struct DownloadsWatchState {
+  double pulse = -1;  // 0..1 while the pulse runs
+  double reveal = 0;  // 0..1
+  double revealStart = 0;
+  bool downloadsShown = false;
+  int pulseAnimation = 0;
+  int revealAnimation = 0;
+};
+
+inline constexpr int kDownloadPulseMs = 1000;
+inline constexpr int kDownloadRevealMs = 200;
+inline constexpr int kClearTabsMs = 500;
+
+void DownloadPulseFrame(DownloadsWatchState* s, double progress);
+void DownloadPulseDone(DownloadsWatchState* s);
+void DownloadRevealFrame(DownloadsWatchState* s, double progress);
+void DownloadRevealDone(DownloadsWatchState* s);
+
+struct ClearTabsState {
+  double progress = -1;  // 0..1 while the animation runs
+  int animation = 0;
+};
+
+struct ClearTabsDoneContext {
+  bool destroying = false;
+  bool agentDriven = false;
+  std::function<bool()> canClear;  // the coordinator's answer for the captured window
+  std::function<void()> clear;
+  std::function<void()> refreshButton;  // refreshes and invalidates the control
+};
+
+void ClearTabsFrame(ClearTabsState* s, double progress);
+// Answers whether the tabs were cleared.
+bool ClearTabsDone(ClearTabsState* s, const ClearTabsDoneContext& context);
+
+}  // namespace ixo_client

@@ -1,0 +1,101 @@
+// The shell window's paint path: the back buffer, the chrome of one frame and
+// the backdrop pass under it.
+#include "ixo_shell_window.h"
+
+#include "ixo_appearance.h"
+#include "ixo_shapes.h"
+#include "ixo_space_kinds.h"
+
+namespace ixo_client {
+
+IxoPalette IxoShellWindow::CurrentPalette() const {
+  IxoPalette palette;
+  const bool dark = params_.incognito || IsIncognitoSpaceId(host_.current_space());
+  MakePalette(&palette, FindTheme("pure"), dark ? 2 : 1, 10);
+  return palette;
+}
+
+std::optional<COLORREF> IxoShellWindow::PageColor() const {
+  return page_fade_.PageColor(CurrentPalette().surface);
+}
+
+IxoShellLayout IxoShellWindow::PaintLayout() const {
+  RECT client{};
+  if (hwnd_) GetClientRect(hwnd_, &client);
+  ShellLayoutInput input;
+  input.layoutMode = layout_mode_;
+  input.clientWidth = client.right - client.left;
+  input.clientHeight = client.bottom - client.top;
+  input.dpi = dpi_;
+  input.incognitoLook = params_.incognito;
+  return ShellLayoutCalculator{}(input);
+}
+
+void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
+  const IxoShellLayout layout = PaintLayout();
+  ShellPaintInput in;
+  in.layout = &layout;
+  in.palette = palette;
+  in.dpi = dpi_;
+  in.pageColor = PageColor();
+  in.hasPageColor = page_fade_.has_page_color();
+  in.readerShown = page_fade_.reader_shown();
+  in.pageAmount = page_fade_.Amount();
+  in.incognito = params_.incognito;
+  in.spaceId = host_.current_space();
+  in.highContrast = IsHighContrast();
+  in.partialPaint = paint_rect_.left < paint_rect_.right;
+  in.fonts = paint_fonts_.For(dpi_);
+  chrome_ = PaintShellChrome(dc, in);
+}
+
+void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
+  if (!back_buffer_.bits()) return;
+  const IxoShellLayout layout = PaintLayout();
+  BackdropInput in;
+  in.layout = &layout;
+  in.palette = palette;
+  in.dpi = dpi_;
+  in.translucent = translucent_;
+  in.headerTinted = header_tinted_;
+  in.paintRect = paint_rect_;
+  in.avatarRect = chrome_.avatarRect;
+  in.pageAmount = chrome_.pageAmount;
+  in.chromePageColor = chrome_.pageColor;
+  in.barPageColor = chrome_.bookmarks.pageColor;
+  ComposeShellBackdrop(back_buffer_.bits(), back_buffer_.width(), back_buffer_.height(), in);
+}
+
+void IxoShellWindow::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const IxoPalette palette = CurrentPalette();
+  HDC buffer = back_buffer_.Ensure(dc, client.right, client.bottom);
+  if (!buffer) {
+    PaintWindow(dc, palette);
+    frame_.PaintButtons(dc, style_);
+    EndPaint(hwnd_, &ps);
+    return;
+  }
+  const bool partial = !SameRect(ps.rcPaint, client) && ps.rcPaint.left < ps.rcPaint.right;
+  const int saved = SaveDC(buffer);
+  if (partial) {
+    IntersectClipRect(buffer, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
+                      ps.rcPaint.bottom);
+    paint_rect_ = ps.rcPaint;
+  }
+  // White stands in for the Space palette's surface: the window has no Space services.
+  FillSolidRect(buffer, &client, RGB(255, 255, 255));
+  PaintWindow(buffer, palette);
+  ComposeBackdrop(palette);
+  paint_rect_ = RECT{};
+  frame_.PaintButtons(buffer, style_);
+  RestoreDC(buffer, saved);
+  const RECT& r = partial ? ps.rcPaint : client;
+  BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer, r.left, r.top, SRCCOPY);
+  EndPaint(hwnd_, &ps);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,151 @@
+#include "ixo_tab_menu.h"
+
+#include "ixo_i18n.h"
+
+namespace ixo_client {
+namespace {
+
+IxoMenuItem Item(const char* id, const char* key, bool enabled = true) {
+  IxoMenuItem item(id, I18nString(key));
+  item.enabled = enabled;
+  return item;
+}
+
+void Separator(std::vector<IxoMenuItem>* items) {
+  items->push_back(IxoMenuItem::InitSeparator());
+}
+
+void AppendPlainTabItems(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
+  items->push_back(MakeCommandItemUnless("tab.pin", I18nString("contextMenu.pin"), state.incognito));
+  items->push_back(Item("tab.duplicate", "contextMenu.duplicate"));
+  items->push_back(Item("tab.copyUrl", "contextMenu.copyLink"));
+  AppendMediaToggleItem("tab", state.mediaState, items);
+  Separator(items);
+  if (!state.splitBlocked) {
+    items->push_back(state.canSplitWithCurrent
+                         ? Item("tab.splitCurrent", "contextMenu.splitWithCurrent")
+                         : Item("tab.openAsSplit", "contextMenu.openAsSplit"));
+    Separator(items);
+  }
+  items->push_back(MakeCommandItemUnless("tab.bookmark", I18nString("contextMenu.addToBookmarks"),
+                                         state.incognito));
+  if (state.foldersAllowed) {
+    std::vector<IxoMenuItem> folders = MenuItemsFromChoices(state.folderChoices, "tab.addToFolder");
+    if (!folders.empty()) Separator(&folders);
+    folders.push_back(Item("tab.newFolder", "contextMenu.newFolder"));
+    items->emplace_back(I18nString("contextMenu.addToFolder"), std::move(folders));
+  }
+  Separator(items);
+  AppendTabGroupItems(state, items);
+  Separator(items);
+  if (!state.spaceChoices.empty()) {
+    items->emplace_back(I18nString("contextMenu.moveToSpace"),
+                        MenuItemsFromChoices(state.spaceChoices, "tab.moveToSpace"));
+    items->emplace_back(I18nString("contextMenu.cloneToSpace"),
+                        MenuItemsFromChoices(state.spaceChoices, "tab.cloneToSpace"));
+    Separator(items);
+  }
+}
+
+const char* ConvertSplitKey(const TabMenuState& state) {
+  return state.splitHorizontal ? "contextMenu.convertToHorizontalSplit"
+                               : "contextMenu.convertToVerticalSplit";
+}
+
+void AppendSplitTail(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
+  items->push_back(Item("tab.convertSplit", ConvertSplitKey(state)));
+  items->push_back(Item("tab.removeSplit", "contextMenu.removeFromSplit", !state.splitBound));
+  items->push_back(Item("tab.closeSplit", "sidebar.tabContextMenu.closeSplit"));
+  Separator(items);
+  items->push_back(MakeCommandItemUnless(
+      "tab.bookmark", I18nString("contextMenu.addSplitToBookmarks"), state.incognito));
+  Separator(items);
+  AppendTabGroupItems(state, items);
+  Separator(items);
+}
+
+void AppendTwoPaneItems(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
+  items->push_back(
+      MakeCommandItemUnless("tab.pin", I18nString("contextMenu.pinSplit"), state.incognito));
+  items->push_back(Item("tab.duplicate", "contextMenu.duplicateSplit"));
+  items->push_back(Item("tab.copyLeft", "contextMenu.copyLeftURL"));
+  items->push_back(Item("tab.copyRight", "contextMenu.copyRightURL"));
+  AppendMediaToggleItem("tab", state.mediaState, items);
+  Separator(items);
+  items->push_back(Item("tab.reversePanes", "contextMenu.reversePanes", !state.splitBound));
+  AppendSplitTail(state, items);
+}
+
+void AppendManyPaneItems(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
+  items->push_back(
+      MakeCommandItemUnless("tab.pin", I18nString("contextMenu.pinSplit"), state.incognito));
+  items->push_back(Item("tab.duplicate", "contextMenu.duplicateSplit"));
+  for (int32_t pane = 0; pane < state.paneCount; ++pane) {
+    IxoMenuItem copy("tab.copyPane", I18nFormat("sidebar.tabContextMenu.copyPaneURLAtPosition",
+                                                {std::to_wstring(pane + 1)}));
+    copy.value = std::to_string(pane);
+    items->push_back(std::move(copy));
+  }
+  AppendMediaToggleItem("tab", state.mediaState, items);
+  Separator(items);
+  const bool movable = !state.splitBound;
+  items->push_back(Item("tab.movePaneBack",
+                        state.splitHorizontal ? "sidebar.tabContextMenu.movePaneUp"
+                                              : "sidebar.tabContextMenu.movePaneLeft",
+                        movable && state.activePane > 0));
+  items->push_back(Item("tab.movePaneForward",
+                        state.splitHorizontal ? "sidebar.tabContextMenu.movePaneDown"
+                                              : "sidebar.tabContextMenu.movePaneRight",
+                        movable && state.activePane >= 0 &&
+                            state.activePane + 1 < state.paneCount));
+  AppendSplitTail(state, items);
+}
+
+}  // namespace
+
+void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
+  if (state.inGroup) {
+    if (!state.groupChoices.empty()) {
+      items->emplace_back(I18nString("contextMenu.moveToGroup"),
+                          MenuItemsFromChoices(state.groupChoices, "tab.joinGroup"));
+    }
+    items->push_back(Item("tab.moveNewGroup", "contextMenu.moveToNewGroup"));
+    items->push_back(Item("tab.leaveGroup", "contextMenu.removeFromGroup"));
+    return;
+  }
+  items->push_back(Item("tab.newGroup", "contextMenu.newTabGroup"));
+  if (!state.groupChoices.empty()) {
+    items->emplace_back(I18nString("contextMenu.addToGroup"),
+                        MenuItemsFromChoices(state.groupChoices, "tab.joinGroup"));
+  }
+}
+
+std::vector<IxoMenuItem> BuildTabMenu(const TabMenuState& state) {
+  std::vector<IxoMenuItem> items;
+  if (state.agentTab) {
+    items.push_back(state.userHasControl ? Item("tab.handBack", "contextMenu.handBackToAgent")
+                                         : Item("tab.takeControl", "contextMenu.takeControl"));
+    Separator(&items);
+  }
+  if (!state.isSplit) {
+    AppendPlainTabItems(state, &items);
+  } else if (state.paneCount < 3) {
+    AppendTwoPaneItems(state, &items);
+  } else {
+    AppendManyPaneItems(state, &items);
+  }
+  items.push_back(Item("tab.moveToNewWindow", "contextMenu.moveToNewWindow"));
+  Separator(&items);
+  items.push_back(Item("tab.close", "contextMenu.close"));
+  items.push_back(Item("tab.closeOthers", "contextMenu.closeOtherTabs"));
+  const bool horizontal = state.closeFlags.horizontal;
+  AppendDirectionalCloseItems(
+      state.closeFlags, "tab.closeBefore", "tab.closeAfter",
+      horizontal ? "sidebar.tabContextMenu.closeTabsToLeft" : "sidebar.tabContextMenu.closeTabsAbove",
+      horizontal ? "sidebar.tabContextMenu.closeTabsToRight"
+                 : "sidebar.tabContextMenu.closeTabsBelow",
+      &items);
+  return items;
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,37 @@
+// The context menu of a tab row or split row of the sidebar: the state it is
+// built from and the builder that turns it into items (plain tab, split of
+// two panes, split of three or four, agent tab, incognito window). Pure; the
+// commands of its ids live in ixo_tab_menu_commands.h.
+#pragma once
+
+#include "ixo_menu_directional_close.h"
+#include "ixo_menu_model.h"
+
+#include <vector>
+
+namespace ixo_client {
+
+struct TabMenuState {
+  bool isSplit = false;
+  bool incognito = false;
+  bool agentTab = false;
+  bool userHasControl = false;
+  bool splitBlocked = false;
+  bool canSplitWithCurrent = false;
+  bool splitHorizontal = false;
+  int32_t paneCount = 1;
+  int32_t activePane = -1;
+  bool splitBound = false;
+  bool inGroup = false;
+  int32_t mediaState = 0;
+  bool foldersAllowed = false;
+  std::vector<IxoMenuChoice> folderChoices;
+  std::vector<IxoMenuChoice> groupChoices;
+  std::vector<IxoMenuChoice> spaceChoices;
+  DirectionalCloseFlags closeFlags;
+};
+
+std::vector<IxoMenuItem> BuildTabMenu(const TabMenuState& state);
+void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* items);
+
+}  // namespace ixo_client

@@ -1,0 +1,134 @@
+// chrome-remote-interface on the Linux side drives a page of the stand-in
+// engine's real Chromium through the relay and the DevTools proxy: it lists
+// and reaches only the window of a task its capability owns, evaluates in
+// it, and a browser-wide session keeps to the short method list.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "control_dispatch/ixo_control_dispatch_fixture.h"
+#include "control_peers/ixo_control_peers_test_util.h"
+#include "engine/ixo_engine_test_delegate.h"
+#include "ixo_control_bridge.h"
+#include "ixo_control_dispatcher.h"
+#include "ixo_control_server.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_writer.h"
+#include "ixo_stand_in_framework.h"
+
+namespace ixo_client {
+namespace {
+
+class BodySink final : public ixo_framework::DevToolsHttpSink {
+ public:
+  void Append(const char* data, size_t length) override { body.append(data, length); }
+  std::string body;
+};
+
+std::string ChromiumAddress() {
+  const char* dir = std::getenv("IXO_TEST_CHROMIUM_DIR");
+  if (!dir || !*dir) return {};
+  std::wstring path = L"Z:";
+  for (const char* c = dir; *c; ++c) path.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+  path += L"\\address";
+  if (!ixo_test::FileExists(path)) return {};
+  std::string text = ixo_test::ReadFileBytes(path);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The engine's page targets now.
+std::set<std::string> PageTargets(ixo_framework::IxoFramework& engine) {
+  BodySink sink;
+  std::set<std::string> ids;
+  if (!engine.DevToolsHttpGet("/json/list", &sink)) return ids;
+  std::optional<base::Value> list = ParseJson(sink.body, 0, 200);
+  if (!list || !list->GetIfList()) return ids;
+  for (const base::Value& target : *list->GetIfList()) {
+    const base::DictValue* dict = target.GetIfDict();
+    const std::string* id = dict ? dict->FindString("id") : nullptr;
+    const std::string* type = dict ? dict->FindString("type") : nullptr;
+    if (id && type && *type == "page") ids.insert(*id);
+  }
+  return ids;
+}
+
+TEST(IxoControlDevToolsPeersTest, CdpClientDrivesOnlyItsTaskWindowThroughTheRelay) {
+  const std::string address = ChromiumAddress();
+  ASSERT_FALSE(address.empty()) << "the area's Chromium is not running";
+  ixo_engine_test::RecordingEngineDelegate delegate;
+  ixo_engine::IxoStandInFramework::Options options;
+  options.show_windows = false;
+  options.chromium_address = address;
+  ixo_engine::IxoStandInFramework engine(options, &delegate);
+  ASSERT_TRUE(engine.Start());
+
+  // The task's window and a user window, each with one page of Chromium.
+  const auto open = [&](const std::string& url) {
+    const std::set<std::string> before = PageTargets(engine);
+    const ixo_framework::WindowId id =
+        engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    std::set<std::string> added;
+    ixo_test::PumpUntil([&] {
+      added.clear();
+      for (const std::string& t : PageTargets(engine)) {
+        if (!before.count(t)) added.insert(t);
+      }
+      return !added.empty();
+    });
+    return std::make_pair(id, added);
+  };
+  const auto [task_window, task_targets] = open("data:text/html,<title>task page</title>");
+  const auto [user_window, user_targets] = open("data:text/html,<title>user page</title>");
+  ASSERT_EQ(task_targets.size(), 1u);
+  ASSERT_EQ(user_targets.size(), 1u);
+
+  ixo_test::FakeDispatchHost host;
+  host.controlOn = true;
+  host.shells[1] = {{1, true, false, task_window}, {{task_window, "agentspace-1"}}, "agentspace-1"};
+  host.shells[2] = {{2, false, false, user_window}, {{user_window, "s1"}}, "s1"};
+  host.agentTasks["t1"] = task_window;
+  host.targetWindows[*task_targets.begin()] = task_window;
+  host.targetWindows[*user_targets.begin()] = user_window;
+  IxoControlDispatcher dispatcher(host);
+  dispatcher.Create(&engine);
+  IxoControlBridge bridge(dispatcher, [](int64_t) { return false; });
+  ixo_test::TempDir dir;
+  IxoControlServer server;
+  server.Start(dir.path(), &bridge, &engine, &bridge);
+  {
+    // The task belongs to the capability agents admitted on the setting share.
+    std::string capability;
+    std::atomic<bool> done{false};
+    std::thread admit([&] {
+      dispatcher.Admit(1000, {1, L"owner.exe", ""}, &capability);
+      done = true;
+    });
+    ixo_test::PumpUntil([&] { return done.load(); });
+    admit.join();
+    dispatcher.connections().RecordTaskOwner(dispatcher.connections().Snapshot(1000, 0), "t1");
+    dispatcher.OnConnectionClosed(1000);
+  }
+  ixo_test::ControlRelay relay(server.pipe_name(), server.token_for_testing());
+  std::optional<base::DictValue> out =
+      ixo_test::RunPeers("devtools --port " + std::to_string(relay.port()) + " --user-target " +
+                         *user_targets.begin());
+  dispatcher.Shutdown();
+  server.Stop();
+  ASSERT_TRUE(out);
+  SCOPED_TRACE(WriteJsonToString(*out, 200).value_or("?"));
+  const base::ListValue* listed = out->FindList("targets");
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(*listed->front().GetIfDict()->FindString("id"), *task_targets.begin());
+  EXPECT_EQ(*out->FindString("evaluated"), "task page|42");
+  EXPECT_EQ(*out->FindString("hiddenTarget"), "404");
+  EXPECT_EQ(*out->FindString("createTarget"), "Not allowed in this session");
+  EXPECT_EQ(*out->FindString("storage"), "Not allowed in this session");
+}
+
+}  // namespace
+}  // namespace ixo_client

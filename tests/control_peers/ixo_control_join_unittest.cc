@@ -1,0 +1,67 @@
+// The coordinator's own control endpoint with the real dispatcher behind it:
+// an agent program is admitted on the setting and its calls reach the verb
+// pipeline; tearing the coordinator down while an admission waits answers
+// it at once instead of holding the shutdown.
+#include <gtest/gtest.h>
+
+#include "control_dispatch/ixo_control_dispatch_fixture.h"
+#include "control_peers/ixo_control_peers_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_control_server_holder.h"
+#include "ixo_json_writer.h"
+
+namespace ixo_client {
+namespace {
+
+IxoControlServer& ServerOf(IxoCoordinator& coordinator) {
+  return static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
+}
+
+std::string Text(const base::DictValue& dict) {
+  return WriteJsonToString(dict, kJsonDepthLimit).value_or("?");
+}
+
+TEST(IxoControlJoinTest, AgentIsAdmittedOnTheSettingAndReachesTheVerbPipeline) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  built.coordinator().preferences().SetCdpAgentAccessEnabled(true);
+  IxoControlServer& server = ServerOf(built.coordinator());
+  ASSERT_FALSE(server.pipe_name().empty());
+  ixo_test::ControlRelay relay(server.pipe_name());
+  std::optional<base::DictValue> out =
+      ixo_test::RunPeers("verb --port " + std::to_string(relay.port()) + " --token " +
+                         server.token_for_testing() + " --type agentSpace.noSuchVerb");
+  ASSERT_TRUE(out);
+  SCOPED_TRACE(Text(*out));
+  EXPECT_EQ(out->FindString("capability")->size(), 64u);
+  EXPECT_EQ(Text(*out->FindDictByDottedPath("reply.error")),
+            R"({"code":"unknown_verb","message":"no verb named `agentSpace.noSuchVerb`"})");
+  EXPECT_EQ(out->FindDict("reply")->FindBool("ok"), false);
+  // In-process calls take the same pipeline.
+  EXPECT_EQ(built.coordinator().services().control_dispatcher().RunVerbText("agentSpace.noSuchVerb",
+                                                                           "{}", 0, 0),
+            R"({"ok":false,"error":"unknown_verb","message":"no verb named `agentSpace.noSuchVerb`"})");
+}
+
+TEST(IxoControlJoinTest, AdmissionWaitingForAWindowIsRefusedWhenTheCoordinatorGoes) {
+  auto built = std::make_unique<BuiltInCoordinator>();
+  ASSERT_TRUE(built->started());
+  // Agent control off and no shell window to ask in: the admission waits.
+  ASSERT_TRUE(built->coordinator().shell_table().All().empty());
+  IxoControlServer& server = ServerOf(built->coordinator());
+  ixo_test::ControlRelay relay(server.pipe_name());
+  ixo_test::PeerRun peer("verb --port " + std::to_string(relay.port()) + " --token " +
+                         server.token_for_testing() + " --type agentSpace.ping");
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return server.active_connections_for_testing() > 0; }));
+  ixo_test::PumpUntil([] { return false; }, 500);
+  const ULONGLONG before = GetTickCount64();
+  built.reset();
+  EXPECT_LT(GetTickCount64() - before, 10'000u);
+  std::optional<base::DictValue> out = peer.Wait();
+  ASSERT_TRUE(out);
+  SCOPED_TRACE(Text(*out));
+  EXPECT_EQ(out->FindInt("status"), 403);
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,78 @@
+#include "ixo_control_peers_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include "common/ixo_test_util.h"
+#include "control_dispatch/ixo_control_dispatch_fixture.h"
+#include "ixo_json_reader.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_test {
+
+ControlRelay::ControlRelay(const std::wstring& pipe, const std::string& token) {
+  TempDir dir;
+  const std::wstring port_file = dir.path() + L"\\port";
+  std::wstring command = L"\"" + ExeDir() + L"\\ixo_control_relay.exe\" --pipe " + pipe +
+                         L" --port-file \"" + port_file + L"\"";
+  if (!token.empty()) command += L" --token " + ixo_client::Utf8ToWide(token);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process_)) {
+    ADD_FAILURE() << "relay not started: " << GetLastError();
+    return;
+  }
+  PumpUntil([&] { return FileExists(port_file); });
+  if (FileExists(port_file)) port_ = std::atoi(ReadFileBytes(port_file).c_str());
+}
+
+ControlRelay::~ControlRelay() {
+  if (!process_.hProcess) return;
+  TerminateProcess(process_.hProcess, 0);
+  WaitForSingleObject(process_.hProcess, 5000);
+  CloseHandle(process_.hProcess);
+  CloseHandle(process_.hThread);
+}
+
+std::string UnixPath(const std::wstring& path) {
+  using Convert = char*(CDECL*)(const wchar_t*);
+  auto convert = reinterpret_cast<Convert>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (!convert) return {};
+  char* unix_path = convert(path.c_str());
+  if (!unix_path) return {};
+  std::string out = unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return out;
+}
+
+PeerRun::PeerRun(const std::string& arguments) {
+  // As with xdotool, a Unix program's process handle is not waited on: the
+  // shell leaves a flag file behind once node has returned.
+  const std::string out = UnixPath(dir_.path() + L"\\out.json");
+  const std::string flag = UnixPath(dir_.path()) + "/done";
+  std::wstring command = ixo_client::Utf8ToWide(
+      "/bin/sh -c \"" IXO_NODE " " IXO_PEERS_SCRIPT " " + arguments + " --modules " +
+      IXO_CONTROL_CLIENTS + " > " + out + " 2>&1; : > " + flag + "\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process);
+  if (!started_) ADD_FAILURE() << "node not started: " << GetLastError();
+}
+
+std::optional<base::DictValue> PeerRun::Wait(DWORD limit_ms) {
+  if (!started_) return std::nullopt;
+  const std::wstring flag_path = dir_.path() + L"\\done";
+  if (!PumpUntil([&] { return FileExists(flag_path); }, limit_ms)) {
+    ADD_FAILURE() << "node did not end within " << limit_ms << " ms";
+    return std::nullopt;
+  }
+  const std::string text = ReadFileBytes(dir_.path() + L"\\out.json");
+  std::optional<base::DictValue> result = ixo_client::ParseJsonDict(text, 0, 200);
+  if (!result) ADD_FAILURE() << "node printed: " << text.substr(0, 4000);
+  return result;
+}
+
+}  // namespace ixo_test

@@ -1,0 +1,53 @@
+// Running the Linux-side peers from a test under Wine: the tests' relay onto
+// the control pipe, and node scripts whose JSON output the test reads. Waits
+// pump the thread's messages, so a dispatcher on this thread keeps answering.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "common/ixo_test_util.h"
+#include "ixo_json_value.h"
+
+namespace ixo_test {
+
+// The relay process, listening on a loopback port until it is destroyed.
+class ControlRelay {
+ public:
+  // `token` non-empty: the relay adds the token header to every request.
+  ControlRelay(const std::wstring& pipe, const std::string& token = std::string());
+  ~ControlRelay();
+  ControlRelay(const ControlRelay&) = delete;
+  ControlRelay& operator=(const ControlRelay&) = delete;
+  int port() const { return port_; }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  int port_ = 0;
+};
+
+// The Unix path of a Windows path; empty when Wine cannot tell.
+std::string UnixPath(const std::wstring& path);
+
+// `node <script> <arguments>` (script under tests/control_peers/peers).
+class PeerRun {
+ public:
+  explicit PeerRun(const std::string& arguments);
+  PeerRun(const PeerRun&) = delete;
+  PeerRun& operator=(const PeerRun&) = delete;
+  // The object it printed; absent when it did not end within `limit_ms` or
+  // printed no object (its output is then in the test's log).
+  std::optional<base::DictValue> Wait(DWORD limit_ms = 60'000);
+
+ private:
+  TempDir dir_;
+  bool started_ = false;
+};
+
+inline std::optional<base::DictValue> RunPeers(const std::string& arguments) {
+  return PeerRun(arguments).Wait();
+}
+
+}  // namespace ixo_test

@@ -1,0 +1,149 @@
+// Real peers of the control pipe, run on the Linux side against the tests'
+// relay: the npm `ws` client on the agent channel and `chrome-remote-interface`
+// on the DevTools proxy. Prints one JSON object of what each case saw.
+//
+//   node ixo_control_peers.mjs agent --port P --pointer FILE --old-token T --modules DIR
+//   node ixo_control_peers.mjs devtools --port P --user-target ID --modules DIR
+//   node ixo_control_peers.mjs verb --port P --token T --type VERB --modules DIR
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+
+const args = {};
+for (let i = 3; i < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
+const require = createRequire(path.join(args.modules, 'index.js'));
+const WebSocket = require('ws');
+const port = Number(args.port);
+
+function pointerToken() {
+  return fs.readFileSync(args.pointer, 'utf8').split('\n')[1];
+}
+
+// Opens the agent channel; resolves with the socket and the upgrade headers,
+// or with the refusal's status and body.
+function openChannel(headers) {
+  return new Promise((resolve) => {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/ixo-agent`, { headers });
+    let upgrade = null;
+    ws.on('upgrade', (res) => { upgrade = res.headers; });
+    ws.on('open', () => resolve({ ws, headers: upgrade }));
+    ws.on('unexpected-response', (req, res) => {
+      let body = '';
+      res.on('data', (d) => { body += d; });
+      res.on('end', () => resolve({ status: res.statusCode, body }));
+    });
+    ws.on('error', (e) => resolve({ error: String(e) }));
+  });
+}
+
+function call(ws, message, options) {
+  return new Promise((resolve) => {
+    ws.once('message', (data) => resolve(JSON.parse(String(data))));
+    ws.send(JSON.stringify(message), options || {});
+  });
+}
+
+function closeCode(ws) {
+  return new Promise((resolve) => ws.on('close', (code) => resolve(code)));
+}
+
+// A raw connection that sends `bytes` (then stays silent); resolves with what
+// came back and when the server ended it.
+function raw(bytes) {
+  return new Promise((resolve) => {
+    const started = Date.now();
+    const socket = net.connect(port, '127.0.0.1', () => socket.write(bytes));
+    let got = 0;
+    socket.on('data', (d) => { got += d.length; });
+    socket.on('error', () => {});
+    socket.on('close', () => resolve({ bytes: got, ms: Date.now() - started }));
+  });
+}
+
+async function agent() {
+  const token = pointerToken();
+  const out = {};
+  const slow = raw('GET /ixo-agent HTTP/1.1\r\nX-Ixo-Token: ' + token + '\r\n');
+  out.longHead = await raw('GET /ixo-agent HTTP/1.1\r\nX-Ixo-Token: ' + token +
+                           '\r\nX-Pad: ' + 'a'.repeat(1048576 + 16));
+  const refusals = {};
+  for (const [name, headers] of [['wrong', { 'X-Ixo-Token': token.replace(/.$/, (c) => (c === '0' ? '1' : '0')) }],
+                                 ['none', {}],
+                                 ['old', { 'X-Ixo-Token': args['old-token'] }]]) {
+    refusals[name] = await openChannel(headers);
+  }
+  out.refusals = refusals;
+
+  const two = await openChannel({ 'X-Ixo-Token': token.toUpperCase(), 'x-ixo-protocol': '2' });
+  out.open = { capability: two.headers['x-ixo-agent-capability'], protocol: two.headers['x-ixo-protocol'] };
+  out.ping = await call(two.ws, { id: 1, type: 'test.echo', payload: { text: 'hi' } });
+  out.unknown = await call(two.ws, { id: 2, type: 'no.such.verb', payload: {} });
+  out.big = await call(two.ws, { id: 3, type: 'test.echo', payload: { text: 'b'.repeat(1048576 + 1) } });
+  out.unmasked = await call(two.ws, { id: 4, type: 'test.echo', payload: { text: 'plain' } }, { mask: false });
+  // A frame announcing one byte over the limit, before any payload.
+  const refused = closeCode(two.ws);
+  two.ws._socket.write(Buffer.from([0x81, 0xFF, 0, 0, 0, 0, 1, 0, 0, 1, 1, 2, 3, 4]));
+  out.oversize = { closeCode: await refused };
+
+  const one = await openChannel({ 'X-Ixo-Token': token, 'x-ixo-agent-capability': out.open.capability });
+  out.p1 = await call(one.ws, { id: 7, type: 'test.echo', payloadJson: '{"text":"one"}' });
+  out.p1Capability = one.headers['x-ixo-agent-capability'];
+  out.p1Protocol = one.headers['x-ixo-protocol'] || '';
+  const ended = closeCode(one.ws);
+  one.ws.close(1000, 'bye');
+  out.normalClose = await ended;
+  out.slowHead = await slow;
+  return out;
+}
+
+async function devtools() {
+  // The protocol description ships with the client; the pipe serves no /json/protocol.
+  const CDP = require('chrome-remote-interface');
+  const out = {};
+  const targets = await CDP.List({ host: '127.0.0.1', port });
+  out.targets = targets.map((t) => ({ id: t.id, type: t.type, url: t.url }));
+  const page = targets.find((t) => t.type === 'page');
+  if (!page) return out;
+  const client = await CDP({ target: `ws://127.0.0.1:${port}/devtools/page/${page.id}`, local: true });
+  const { Runtime } = client;
+  const evaluated = await Runtime.evaluate({ expression: 'document.title + "|" + (6 * 7)' });
+  out.evaluated = evaluated.result.value;
+  await client.close();
+  // Another window's page is not there for this agent.
+  out.hiddenTarget = await new Promise((resolve) => {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/devtools/page/${args['user-target']}`);
+    ws.on('unexpected-response', (req, res) => resolve(String(res.statusCode)));
+    ws.on('open', () => { ws.close(); resolve('opened'); });
+    ws.on('error', (e) => resolve(String(e)));
+  });
+  const browser = await CDP({ target: `ws://127.0.0.1:${port}/devtools/browser`, local: true });
+  try {
+    await browser.send('Target.createTarget', { url: 'about:blank' });
+    out.createTarget = 'allowed';
+  } catch (e) {
+    out.createTarget = e.response ? e.response.message : String(e);
+  }
+  try {
+    await browser.send('Storage.clearDataForOrigin', { origin: '*', storageTypes: 'all' });
+    out.storage = 'allowed';
+  } catch (e) {
+    out.storage = e.response ? e.response.message : String(e);
+  }
+  await browser.close();
+  return out;
+}
+
+// One call on a channel opened with the given token: the refusal, or the
+// upgrade headers and the reply.
+async function verb() {
+  const opened = await openChannel({ 'X-Ixo-Token': args.token, 'x-ixo-protocol': '2' });
+  if (!opened.ws) return opened;
+  const reply = await call(opened.ws, { id: 1, type: args.type, payload: {} });
+  opened.ws.close(1000);
+  return { capability: opened.headers['x-ixo-agent-capability'] || '', reply };
+}
+
+const run = { agent, devtools, verb }[process.argv[2]];
+run().then((out) => { process.stdout.write(JSON.stringify(out)); process.exit(0); },
+           (e) => { process.stdout.write(JSON.stringify({ failed: String(e && e.stack || e) })); process.exit(1); });

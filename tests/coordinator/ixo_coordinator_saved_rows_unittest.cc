@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ixo_coordinator_fixture.h"
+#include "ixo_split_member_id.h"
+#include "ixo_tab_rows.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+constexpr int64_t kShell = 7;
+
+class IxoCoordinatorSavedRowsTest : public IxoCoordinatorTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorTest::SetUp();
+    services_->space_profiles = {{"s1", "Default"}, {"s2", "Profile 2"}};
+    services_->default_space = "s1";
+    Ready();
+    ASSERT_TRUE(coordinator_->local_store().is_open());
+    window_ = engine_->OpenWindowForTesting(0, "Default", "First", "https://a.example/");
+    Pump();
+    shell_ = Shell(kShell, "s1", window_);
+    ASSERT_TRUE(coordinator_->window_cache().Contains(window_));
+  }
+  void TearDown() override {
+    coordinator_->shell_table().Remove(kShell);
+    IxoCoordinatorTest::TearDown();
+  }
+  TestShell* Shell(int64_t id, const std::string& space, WindowId window, bool agent = false,
+                   bool incognito = false) {
+    auto shell = std::make_unique<TestShell>();
+    shell->current_space = space;
+    shell->order = {space};
+    shell->browsers[space] = window;
+    shell->presented = window;
+    auto* raw = static_cast<TestShell*>(
+        coordinator_->shell_table().Add(id, std::move(shell), nullptr, agent, incognito));
+    coordinator_->shell_table().Link(window, id);
+    return raw;
+  }
+  TabId FirstTab() const { return engine_->FindWindow(window_)->tabs.front().id; }
+  TabId OpenTab(const std::string& url) {
+    TabId tab = 0;
+    engine_->OpenTab(&tab, window_, url.c_str());
+    return tab;
+  }
+  // A split of the first tab and `more` new tabs, as the engine makes it.
+  std::vector<TabId> Split(int more) {
+    std::vector<TabId> tabs{FirstTab()};
+    for (int i = 0; i < more; ++i) tabs.push_back(OpenTab("https://p" + std::to_string(i) + "/"));
+    const char* made = engine_->CreateSplit(window_, tabs[0], tabs[1], "horizontal");
+    EXPECT_NE(made, nullptr);
+    const std::string id = made ? made : "";
+    for (size_t i = 2; i < tabs.size(); ++i) {
+      EXPECT_TRUE(engine_->AddTabToSplit(window_, id.c_str(), tabs[i], static_cast<int>(i)));
+    }
+    return tabs;
+  }
+  std::string Binding(TabId tab) const {
+    const auto* cached = coordinator_->window_cache().FindTab(window_, tab);
+    return cached ? cached->tag : "<not cached>";
+  }
+  // The rows as a fresh store reads them back from the database file.
+  std::unique_ptr<LocalStore> StoredRows() {
+    auto store = std::make_unique<LocalStore>(LocalStoreHooks{UnixTimeMs, nullptr});
+    EXPECT_EQ(store->Open(coordinator_->local_store().directory()), 0);
+    return store;
+  }
+  std::string AddBookmark(const std::string& parent, const std::string& url,
+                          bool folder = false) {
+    return AddBookmarkRow(coordinator_->local_store(), "Default", "s1", parent, "T", url, folder,
+                          "", 0, 0);
+  }
+
+  WindowId window_ = 0;
+  TestShell* shell_ = nullptr;
+};
+
+// --- Lookups -------------------------------------------------------------------------
+
+TEST_F(IxoCoordinatorSavedRowsTest, SpaceAndProfileRefuseIncognitoAndKeepDefaultForUnknownSpaces) {
+  Shell(8, "space.incognito.", window_);
+  Shell(9, "s2", window_, /*agent=*/false, /*incognito=*/true);
+  Shell(10, "space.incognito", window_);
+  Shell(11, "gone", window_);
+  struct Case {
+    int64_t shell;
+    bool ok;
+    std::string profile;
+    std::string space;
+  } cases[] = {
+      {kShell, true, "Default", "s1"}, {8, false, "-", "-"},  {9, false, "-", "-"},
+      {10, true, "Default", "space.incognito"}, {11, true, "Default", "gone"},
+      {0, false, "-", "-"},            {404, false, "-", "-"},
+  };
+  coordinator_->shell_table().Find(kShell);
+  for (const Case& c : cases) {
+    std::string profile = "-", space = "-";
+    EXPECT_EQ(coordinator_->SpaceAndProfileOfWindow(c.shell, &profile, &space), c.ok) << c.shell;
+    EXPECT_EQ(profile, c.profile) << c.shell;
+    EXPECT_EQ(space, c.space) << c.shell;
+  }
+  std::string profile;
+  static_cast<TestShell*>(coordinator_->shell_table().Find(kShell))->current_space = "s2";
+  ASSERT_TRUE(coordinator_->SpaceAndProfileOfWindow(kShell, &profile, nullptr));
+  EXPECT_EQ(profile, "Profile 2");
+  for (int64_t id : {8, 9, 10, 11}) coordinator_->shell_table().Remove(id);
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, EngineWindowLookupsFollowThePresentedWindowThenSpaceOrder) {
+  shell_->presented = 0;
+  shell_->order = {"s2", "s1"};
+  shell_->browsers = {{"s1", window_}, {"s2", 0}};
+  EXPECT_EQ(coordinator_->EngineWindowOfShell(kShell), window_);
+  EXPECT_EQ(coordinator_->EngineWindowOfShell(5555), 0);
+  EXPECT_EQ(coordinator_->EngineWindowOfShellOr(5555), 5555);
+  EXPECT_EQ(coordinator_->LiveUrlOfWindow(kShell), "https://a.example/");
+  EXPECT_EQ(coordinator_->ActiveTabOfWindow(window_), FirstTab());
+  Shell(12, "s9", window_, /*agent=*/true);
+  static_cast<TestShell*>(coordinator_->shell_table().Find(12))->browsers = {{"s9", 3}};
+  EXPECT_NE(coordinator_->ShellWindowForSpace("s9"), 12) << "agent windows are never answered";
+  coordinator_->shell_table().Remove(12);
+}
+
+// --- Pinning, converting, opening -------------------------------------------------------
+
+TEST_F(IxoCoordinatorSavedRowsTest, PinningAFourPaneSplitStoresEveryPaneAndBindsEachWithItsSuffix) {
+  const std::vector<TabId> tabs = Split(3);
+  const std::string row = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1],
+                                                     /*as_bookmark=*/false, "", 0, true);
+  ASSERT_FALSE(row.empty());
+  EXPECT_EQ(Binding(tabs[0]), row);
+  EXPECT_EQ(Binding(tabs[1]), row + "#b");
+  EXPECT_EQ(Binding(tabs[2]), row + "#c");
+  EXPECT_EQ(Binding(tabs[3]), row + "#d");
+  auto stored = StoredRows();
+  const std::optional<LocalStoreTabRow> read = GetRow(*stored, row);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->kind, kItemPinnedTab);
+  EXPECT_EQ(read->url, "https://a.example/");
+  EXPECT_EQ(read->secondaryUrl, "https://p0/");
+  ASSERT_EQ(read->panes.size(), 2u);
+  EXPECT_EQ(read->panes[1].url, "https://p2/");
+  EXPECT_EQ(read->layout, "horizontal");
+  const std::vector<SidebarRow> listed = coordinator_->PinnedRowsOfWindow(kShell);
+  ASSERT_EQ(listed.size(), 1u) << "the linked second row shows inside its split row";
+  EXPECT_EQ(listed[0].extraPanes.size(), 2u);
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, IncognitoWindowsPinNothing) {
+  Shell(8, "s1", window_, false, /*incognito=*/true);
+  EXPECT_EQ(coordinator_->SaveTabAsRow(8, FirstTab(), 0, false, "", -1, true), "");
+  EXPECT_TRUE(ListPinnedRows(coordinator_->local_store(), "Default", "s1").empty());
+  coordinator_->shell_table().Remove(8);
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, ConvertingABoundPinnedSplitKeepsEveryPaneBoundToTheNewRow) {
+  const std::vector<TabId> tabs = Split(2);
+  const std::string pinned = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
+                                                        true);
+  ASSERT_FALSE(pinned.empty());
+  ASSERT_TRUE(coordinator_->ConvertRow(kShell, pinned, /*to_bookmark=*/true, "", -1));
+  auto stored = StoredRows();
+  EXPECT_FALSE(GetRow(*stored, pinned)) << "the pinned row is gone";
+  EXPECT_TRUE(stored->PinnedRows("Default", "s1").empty()) << "with its linked row";
+  std::string id;
+  int pane = 0;
+  ASSERT_TRUE(ParseSplitMemberId(Binding(tabs[0]), &id, &pane));
+  const std::optional<LocalStoreTabRow> bookmark = GetRow(*stored, id);
+  ASSERT_TRUE(bookmark);
+  EXPECT_EQ(bookmark->kind, kItemBookmark);
+  EXPECT_EQ(bookmark->secondaryUrl, "https://p0/");
+  EXPECT_EQ(bookmark->panes.size(), 1u);
+  EXPECT_EQ(Binding(tabs[0]), id);
+  EXPECT_EQ(Binding(tabs[1]), id + "#b");
+  EXPECT_EQ(Binding(tabs[2]), id + "#c");
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, AConversionTheEngineRefusesPartWayLeavesNoTabOnAGoneRow) {
+  const std::vector<TabId> tabs = Split(2);
+  const std::string pinned = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
+                                                        true);
+  ASSERT_FALSE(pinned.empty());
+  // The second rebinding is refused.
+  engine_->RefuseOperationForTesting("SetTabBinding", 1, /*skip=*/1);
+  EXPECT_FALSE(coordinator_->ConvertRow(kShell, pinned, true, "", -1));
+  engine_->RefuseOperationForTesting("SetTabBinding", 0);
+  auto stored = StoredRows();
+  EXPECT_TRUE(GetRow(*stored, pinned)) << "the pinned row stays";
+  for (const auto& [guid, item] : stored->items()) {
+    EXPECT_NE(item.type, kItemBookmark) << "no half conversion: " << guid;
+  }
+  EXPECT_EQ(Binding(tabs[0]), pinned);
+  EXPECT_EQ(Binding(tabs[1]), pinned + "#b");
+  EXPECT_EQ(Binding(tabs[2]), pinned + "#c");
+  for (TabId tab : tabs) {
+    std::string id;
+    int pane = 0;
+    ASSERT_TRUE(ParseSplitMemberId(Binding(tab), &id, &pane));
+    EXPECT_TRUE(GetRow(*stored, id)) << "tab " << tab << " names a row that exists";
+  }
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, OpeningASplitRowMakesAVerticalSplitWithBoundPanes) {
+  const std::string row = AddBookmark("", "https://one/");
+  ASSERT_TRUE(MakeSplitRow(coordinator_->local_store(), row, {"https://two/", "Two", "", 0, 0}));
+  ASSERT_TRUE(SetRowExtraPanes(coordinator_->local_store(), row, {{"https://three/", "3"}}));
+  const TabId first = coordinator_->OpenRowTabs(window_, row);
+  ASSERT_GT(first, 0);
+  const auto* split = coordinator_->window_cache().FindEntryForTab(window_, first);
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->layout, 0) << "vertical";
+  ASSERT_EQ(split->pane_tabs.size(), 3u);
+  EXPECT_EQ(Binding(split->pane_tabs[1]), row + "#b");
+  EXPECT_EQ(Binding(split->pane_tabs[2]), row + "#c");
+  const std::string folder = AddBookmark("", "", /*folder=*/true);
+  EXPECT_EQ(coordinator_->OpenRowTabs(window_, folder), 0);
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, StaleBindingsAreClearedAndLiveOnesKept) {
+  const TabId live = FirstTab();
+  const TabId stale = OpenTab("https://x/");
+  const std::string row = AddBookmark("", "https://a.example/");
+  coordinator_->BindTab(window_, live, row + "#b");
+  coordinator_->BindTab(window_, stale, "missing-row");
+  coordinator_->ClearStaleTabBindings();
+  EXPECT_EQ(Binding(live), row + "#b");
+  EXPECT_EQ(Binding(stale), "");
+  const auto bound = coordinator_->TabsBoundToRow(row);
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].pane, 1);
+  coordinator_->BindTab(window_, stale, row + "#e");
+  EXPECT_EQ(coordinator_->TabsBoundToRow(row).size(), 1u) << "\"#e\" names another row id";
+}
+
+// --- Edits ---------------------------------------------------------------------------
+
+TEST_F(IxoCoordinatorSavedRowsTest, RemovingAFolderUnbindsTheTabsOfEveryRowInsideIt) {
+  const std::string folder = AddBookmark("", "", true);
+  const std::string inner = AddBookmark(folder, "", true);
+  const std::string leaf = AddBookmark(inner, "https://leaf/");
+  const TabId tab = FirstTab();
+  coordinator_->BindTab(window_, tab, leaf);
+  coordinator_->RemoveSavedRow(folder);
+  EXPECT_FALSE(GetRow(*StoredRows(), leaf));
+  EXPECT_EQ(Binding(tab), "") << "no tab stays bound to a deleted row";
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, MovingAFolderToAnotherSpaceUnbindsTabsInside) {
+  const std::string folder = AddBookmark("", "", true);
+  const std::string leaf = AddBookmark(folder, "https://leaf/");
+  coordinator_->BindTab(window_, FirstTab(), leaf);
+  EXPECT_FALSE(coordinator_->CopyOrMoveRowToSpace(folder, "s1", false)) << "its own Space";
+  ASSERT_TRUE(coordinator_->CopyOrMoveRowToSpace(folder, "s2", false));
+  EXPECT_EQ(Binding(FirstTab()), "");
+  auto stored = StoredRows();
+  EXPECT_EQ(GetRow(*stored, leaf)->spaceId, "s2");
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, SplitPaneEditsTouchOnlyTheirOwnPanes) {
+  const std::vector<TabId> tabs = Split(1);
+  const std::string row = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], true, "", -1, true);
+  ASSERT_FALSE(row.empty());
+  EXPECT_FALSE(coordinator_->SetSplitRowPanes(row, {{"a", "https://1/"}, {"b", "https://2/"},
+                                                    {"c", "https://3/"}}))
+      << "three entries for two panes";
+  ASSERT_TRUE(coordinator_->SetSavedRowUrl(row, "https://new/"));
+  EXPECT_EQ(engine_->FindWindow(window_)->tabs[0].url, "https://new/");
+  EXPECT_EQ(engine_->FindWindow(window_)->tabs[1].url, "https://p0/") << "pane 1 keeps its page";
+  ASSERT_TRUE(coordinator_->SetSplitRowPanes(row, {{"", "https://new/"}, {"B", "https://b/"}}));
+  EXPECT_EQ(engine_->FindWindow(window_)->tabs[1].url, "https://b/");
+  EXPECT_EQ(coordinator_->SplitRowPanes(row),
+            (std::vector<SplitPaneText>{{"First", "https://new/"}, {"B", "https://b/"}}));
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, UnbindingASplitLeavesPanesOfOtherRowsBound) {
+  const std::vector<TabId> tabs = Split(2);
+  coordinator_->BindTab(window_, tabs[0], "row-a");
+  coordinator_->BindTab(window_, tabs[1], "row-a#b");
+  coordinator_->BindTab(window_, tabs[2], "row-b#c");
+  coordinator_->UnbindSplitTabs(window_, tabs[1]);
+  EXPECT_EQ(Binding(tabs[0]), "");
+  EXPECT_EQ(Binding(tabs[1]), "");
+  EXPECT_EQ(Binding(tabs[2]), "row-b#c");
+}
+
+// --- Favicons ------------------------------------------------------------------------
+
+TEST_F(IxoCoordinatorSavedRowsTest, EngineFaviconsReplaceOnlyNarrowerOnesAndAreSizeChecked) {
+  const TabId tab = FirstTab();
+  SidebarRow row;
+  row.favicon.assign(16 * 16 * 4, 1);
+  row.faviconWidth = row.faviconHeight = 16;
+  // A height far beyond what the 64-pixel buffer holds is refused, not read.
+  ASSERT_TRUE(engine_->SetTabFaviconForTesting(window_, tab, 32, 1 << 20,
+                                               std::vector<uint32_t>(64, 0xFF00FF00u)));
+  coordinator_->FillRowFavicon(kShell, "https://a.example/", row);
+  EXPECT_EQ(row.faviconWidth, 16);
+  EXPECT_EQ(row.favicon.size(), 16u * 16u * 4u);
+  ASSERT_TRUE(engine_->SetTabFaviconForTesting(window_, tab, 32, 32,
+                                               std::vector<uint32_t>(32 * 32, 0xFF00FF00u)));
+  coordinator_->FillRowFavicon(kShell, "https://a.example/", row);
+  EXPECT_EQ(row.faviconWidth, 32);
+  EXPECT_EQ(row.favicon.size(), 32u * 32u * 4u);
+  ASSERT_TRUE(engine_->SetTabFaviconForTesting(window_, tab, 16, 16,
+                                               std::vector<uint32_t>(16 * 16, 1)));
+  coordinator_->FillRowFavicon(kShell, "https://a.example/", row);
+  EXPECT_EQ(row.faviconWidth, 32) << "a stored favicon at least as wide stays";
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, StoredFaviconsWhoseBytesMissTheirSizeAreDropped) {
+  LocalStoreTabRow stored;
+  stored.guid = "g";
+  stored.favicon = "AAAA";  // three bytes
+  stored.faviconWidth = stored.faviconHeight = 1;
+  EXPECT_TRUE(SidebarRowFromStoreRow(stored).favicon.empty());
+  stored.favicon = "AAAAAA==";  // four bytes: one pixel
+  const SidebarRow row = SidebarRowFromStoreRow(stored);
+  EXPECT_EQ(row.favicon.size(), 4u);
+  EXPECT_EQ(row.faviconWidth, 1);
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, SpaceListsRefuseIncognitoSpacesAndAddsUseTheUrlAsTitle) {
+  services_->space_profiles["space.incognito.1"] = "Default";
+  EXPECT_EQ(coordinator_->AddPinnedToSpace("space.incognito.1", "", "https://x/"), "");
+  const std::string id = coordinator_->AddPinnedToSpace("s1", "", "https://x/");
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(GetRow(*StoredRows(), id)->title, "https://x/");
+  EXPECT_EQ(coordinator_->AddBookmarkToSpace("s1", "", "", "", /*is_folder=*/true), "");
+  EXPECT_EQ(coordinator_->PinnedRowsOfSpace("s1").size(), 1u);
+  EXPECT_TRUE(coordinator_->PinnedRowsOfSpace("space.incognito.1").empty());
+  EXPECT_FALSE(coordinator_->MovePinnedRowToSpace(id, "space.incognito.1"));
+  EXPECT_FALSE(coordinator_->MovePinnedRowToSpace(id, "unknown"));
+  const std::vector<SavedItemEntry> items = coordinator_->SavedItemsOfWindow(kShell);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].kind, 0);
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,348 @@
+#include "ixo_bookmark_export.h"
+
+#include "ixo_i18n.h"
+#include "ixo_local_store.h"
+#include "ixo_menu_bookmark_source.h"
+#include "ixo_menus_fakes.h"
+#include "common/ixo_test_util.h"
+#include "ixo_text_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace ixo_client {
+namespace {
+
+constexpr char kHeader[] =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+    "<!-- This is an automatically generated file. -->\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+    "<TITLE>Bookmarks</TITLE>\n"
+    "<H1>Bookmarks</H1>\n"
+    "<DL><p>\n";
+
+// ---- A reader of the file format of our own, to compare trees.
+
+struct ParsedNode {
+  bool folder = false;
+  std::string title;
+  std::string url;
+  std::vector<ParsedNode> children;
+  bool operator==(const ParsedNode&) const = default;
+};
+
+std::string Unescape(const std::string& text) {
+  static const std::pair<const char*, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    bool matched = false;
+    for (const auto& [entity, c] : kEntities) {
+      const size_t n = strlen(entity);
+      if (text.compare(i, n, entity) == 0) {
+        out.push_back(c);
+        i += n;
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) out.push_back(text[i++]);
+  }
+  return out;
+}
+
+// The children of the outer list; false on any line it does not expect.
+bool ParseNetscape(const std::string& text, ParsedNode* root) {
+  if (text.rfind(kHeader, 0) != 0) return false;
+  std::istringstream lines(text.substr(strlen(kHeader)));
+  std::vector<ParsedNode*> stack = {root};
+  std::string line;
+  bool expectList = false;
+  while (std::getline(lines, line)) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) return false;
+    const std::string body = line.substr(start);
+    if (expectList) {
+      if (body != "<DL><p>") return false;
+      expectList = false;
+      continue;
+    }
+    if (body == "</DL><p>") {
+      stack.pop_back();
+      if (stack.empty()) return !std::getline(lines, line);
+      continue;
+    }
+    if (body.rfind("<DT><H3>", 0) == 0 && body.size() >= 13 &&
+        body.compare(body.size() - 5, 5, "</H3>") == 0) {
+      ParsedNode folder;
+      folder.folder = true;
+      folder.title = Unescape(body.substr(8, body.size() - 13));
+      stack.back()->children.push_back(folder);
+      stack.push_back(&stack.back()->children.back());
+      expectList = true;
+      continue;
+    }
+    const std::string open = "<DT><A HREF=\"";
+    if (body.rfind(open, 0) == 0 && body.size() > open.size() + 6 &&
+        body.compare(body.size() - 4, 4, "</A>") == 0) {
+      const size_t close = body.find("\">", open.size());
+      if (close == std::string::npos) return false;
+      ParsedNode link;
+      link.url = Unescape(body.substr(open.size(), close - open.size()));
+      link.title = Unescape(body.substr(close + 2, body.size() - 4 - close - 2));
+      stack.back()->children.push_back(link);
+      continue;
+    }
+    return false;
+  }
+  return false;
+}
+
+// What the file should say about the source's rows.
+void ExpectedTree(FakeBookmarkSource& source, const std::string& folder, ParsedNode* out) {
+  for (const IxoBookmarkRow& row : source.children[folder]) {
+    ParsedNode node;
+    if (row.isFolder) {
+      node.folder = true;
+      node.title = row.title;
+      ExpectedTree(source, row.id, &node);
+    } else if (!row.url.empty()) {
+      node.url = row.url;
+      node.title = row.title.empty() ? row.url : row.title;
+    } else {
+      continue;
+    }
+    out->children.push_back(node);
+  }
+}
+
+TEST(IxoBookmarkExportTest, EscapesTheFourCharactersOnly) {
+  EXPECT_EQ(EscapeBookmarkHtml("a&b<c>d\"e'f\xC3\xA9"), "a&amp;b&lt;c&gt;d&quot;e'f\xC3\xA9");
+  EXPECT_EQ(EscapeBookmarkHtml(""), "");
+}
+
+TEST(IxoBookmarkExportTest, WithoutASourceOnlyHeaderAndEnd) {
+  EXPECT_EQ(BuildNetscapeBookmarks(nullptr, 1), std::string(kHeader) + "</DL><p>\n");
+}
+
+TEST(IxoBookmarkExportTest, FileTextIsExactForPinsFoldersAndNesting) {
+  FakeBookmarkSource source;
+  source.pins = {LinkRow("p1", "Mail & <News>", "https://mail.example/?a=1&b=\"2\""),
+                 LinkRow("p2", "", "https://no-title.example/"), LinkRow("p3", "no url", "")};
+  source.Add("", LinkRow("b1", "", "https://top.example/"));
+  source.Add("", FolderRow("f1", "Level 1"));
+  source.Add("", FolderRow("empty", ""));
+  source.Add("", LinkRow("skip", "No URL", ""));
+  source.Add("f1", FolderRow("f2", "Level 2"));
+  source.Add("f2", FolderRow("f3", "Level 3"));
+  source.Add("f3", FolderRow("f4", "Level 4"));
+  source.Add("f4", LinkRow("deep", "Deep", "https://deep.example/"));
+  const std::string expected =
+      std::string(kHeader) +
+      "    <DT><H3>Favorites</H3>\n"
+      "    <DL><p>\n"
+      "        <DT><A HREF=\"https://mail.example/?a=1&amp;b=&quot;2&quot;\">Mail &amp; "
+      "&lt;News&gt;</A>\n"
+      "        <DT><A HREF=\"https://no-title.example/\">https://no-title.example/</A>\n"
+      "    </DL><p>\n"
+      "    <DT><A HREF=\"https://top.example/\">https://top.example/</A>\n"
+      "    <DT><H3>Level 1</H3>\n"
+      "    <DL><p>\n"
+      "        <DT><H3>Level 2</H3>\n"
+      "        <DL><p>\n"
+      "            <DT><H3>Level 3</H3>\n"
+      "            <DL><p>\n"
+      "                <DT><H3>Level 4</H3>\n"
+      "                <DL><p>\n"
+      "                    <DT><A HREF=\"https://deep.example/\">Deep</A>\n"
+      "                </DL><p>\n"
+      "            </DL><p>\n"
+      "        </DL><p>\n"
+      "    </DL><p>\n"
+      "    <DT><H3></H3>\n"
+      "    <DL><p>\n"
+      "    </DL><p>\n"
+      "</DL><p>\n";
+  EXPECT_EQ(BuildNetscapeBookmarks(&source, 77), expected);
+  for (int64_t shell : source.shells) EXPECT_EQ(shell, 77);
+}
+
+TEST(IxoBookmarkExportTest, NoPinsMeansNoFavoritesBlock) {
+  FakeBookmarkSource source;
+  source.Add("", LinkRow("b", "B", "https://b.example/"));
+  EXPECT_EQ(BuildNetscapeBookmarks(&source, 1),
+            std::string(kHeader) + "    <DT><A HREF=\"https://b.example/\">B</A>\n</DL><p>\n");
+}
+
+TEST(IxoBookmarkExportTest, TheFileReadsBackAsTheTree) {
+  FakeBookmarkSource source;
+  source.Add("", FolderRow("f", "Caf\xC3\xA9 \"Quotes\" & <Tags>"));
+  source.Add("f", LinkRow("1", "\xE6\x97\xA5\xE6\x9C\xAC & \"Co\"", "https://x.example/?q=a&r=\"b\""));
+  source.Add("f", FolderRow("g", "It's \xF0\x9F\x9A\x80"));
+  source.Add("g", LinkRow("2", "", "https://untitled.example/<path>"));
+  source.Add("", LinkRow("3", "Top", "https://top.example/"));
+  ParsedNode parsed;
+  ASSERT_TRUE(ParseNetscape(BuildNetscapeBookmarks(&source, 1), &parsed));
+  ParsedNode expected;
+  ExpectedTree(source, "", &expected);
+  EXPECT_EQ(parsed, expected);
+  ASSERT_EQ(parsed.children.size(), 2u);
+  EXPECT_EQ(parsed.children[0].title, "Caf\xC3\xA9 \"Quotes\" & <Tags>");
+}
+
+TEST(IxoBookmarkExportTest, AFolderCycleIsWrittenOnceAndTheWalkEnds) {
+  FakeBookmarkSource source;
+  source.Add("", FolderRow("a", "A"));
+  source.Add("a", LinkRow("l", "L", "https://l.example/"));
+  source.Add("a", FolderRow("a", "A again"));  // The folder lists itself.
+  const std::string text = BuildNetscapeBookmarks(&source, 1);
+  ParsedNode parsed;
+  ASSERT_TRUE(ParseNetscape(text, &parsed));
+  ASSERT_EQ(parsed.children.size(), 1u);
+  EXPECT_EQ(parsed.children[0].title, "A");
+  ASSERT_EQ(parsed.children[0].children.size(), 1u);
+  EXPECT_FALSE(parsed.children[0].children[0].folder);
+}
+
+TEST(IxoBookmarkExportTest, AChainDeeperThanTheCapStopsAtTheCap) {
+  FakeBookmarkSource source;
+  std::string parent;
+  for (int i = 0; i < kMaxBookmarkFolderDepth + 40; ++i) {
+    const std::string id = "f" + std::to_string(i);
+    source.Add(parent, FolderRow(id, id));
+    parent = id;
+  }
+  const std::string text = BuildNetscapeBookmarks(&source, 1);
+  ParsedNode parsed;
+  ASSERT_TRUE(ParseNetscape(text, &parsed));
+  int depth = 0;
+  for (const ParsedNode* at = &parsed; !at->children.empty(); at = &at->children[0]) ++depth;
+  EXPECT_EQ(depth, kMaxBookmarkFolderDepth);
+  EXPECT_LE(source.calls, kMaxBookmarkFolderDepth + 1);
+}
+
+// ---- The rows of a real local store.
+
+TEST(IxoBookmarkExportTest, RowsOfALocalStoreSpaceAreExported) {
+  ixo_test::TempDir dir;
+  const std::string path = WideToUtf8(dir.path());
+  {
+    LocalStore store(LocalStoreDefaultHooks());
+    ASSERT_EQ(store.Open(path), 0);
+    ASSERT_TRUE(store.AddSpace("S", "P", "Work", "#000000", "ixo:w", std::nullopt));
+    ASSERT_TRUE(store.AddSpace("T", "P", "Other", "#000000", "ixo:o", std::nullopt));
+    const std::string folder =
+        store.AddFolder("P", "S", std::nullopt, std::nullopt, "R&D \"Lab\"", "F-1", 0);
+    ASSERT_EQ(folder, "F-1");
+    BookmarkAddRequest add;
+    add.profileId = "P";
+    add.spaceId = "S";
+    add.guid = "B-1";
+    add.title = "\xC3\x9C" "ber <uns>";
+    add.url = "https://ueber.example/?a=1&b=2";
+    add.parentGuid = std::string("F-1");
+    ASSERT_EQ(store.AddBookmark(add), "B-1");
+    add.guid = "B-2";
+    add.title = "Top";
+    add.url = "https://top.example/";
+    add.parentGuid.reset();
+    ASSERT_EQ(store.AddBookmark(add), "B-2");
+    add.guid = "B-3";
+    add.spaceId = "T";
+    add.title = "Not in this Space";
+    ASSERT_EQ(store.AddBookmark(add), "B-3");
+    NewPinnedRow pin;
+    pin.guid = "PIN-1";
+    pin.url = "https://pinned.example/";
+    pin.title = "Pinned \"one\"";
+    pin.profileId = "P";
+    pin.spaceId = "S";
+    ASSERT_EQ(store.CreatePinnedRow(pin), "PIN-1");
+    ASSERT_TRUE(store.Save());
+  }
+  LocalStore reopened(LocalStoreDefaultHooks());
+  ASSERT_EQ(reopened.Open(path), 0);
+  IxoLocalStoreBookmarkSource source(reopened, "P", "S");
+  ParsedNode parsed;
+  ASSERT_TRUE(ParseNetscape(BuildNetscapeBookmarks(&source, 5), &parsed));
+  ParsedNode favorites{true, "Favorites", "", {ParsedNode{false, "Pinned \"one\"",
+                                                          "https://pinned.example/", {}}}};
+  ParsedNode folder{true, "R&D \"Lab\"", "", {ParsedNode{false, "\xC3\x9C" "ber <uns>",
+                                                         "https://ueber.example/?a=1&b=2", {}}}};
+  ASSERT_EQ(parsed.children.size(), 3u);
+  EXPECT_EQ(parsed.children[0], favorites);
+  // Folder and bookmark keep the order the store gives them.
+  std::vector<ParsedNode> rest(parsed.children.begin() + 1, parsed.children.end());
+  ParsedNode top{false, "Top", "https://top.example/", {}};
+  EXPECT_TRUE((rest == std::vector<ParsedNode>{folder, top}) ||
+              (rest == std::vector<ParsedNode>{top, folder}));
+}
+
+// ---- The command: path, write, toast.
+
+class IxoBookmarkExportCommandTest : public ::testing::Test {
+ protected:
+  BookmarkExportContext Context(const std::wstring& path) {
+    BookmarkExportContext context;
+    context.source = &source_;
+    context.shellId = 3;
+    context.choosePath = [this, path](HWND) -> std::optional<std::wstring> {
+      ++asked_;
+      if (path.empty()) return std::nullopt;
+      return path;
+    };
+    context.toast = [this](const std::wstring& title) { toasts_.push_back(title); };
+    return context;
+  }
+  FakeBookmarkSource source_;
+  ixo_test::TempDir dir_;
+  int asked_ = 0;
+  std::vector<std::wstring> toasts_;
+};
+
+TEST_F(IxoBookmarkExportCommandTest, WritesTheFileAndSaysSo) {
+  source_.Add("", LinkRow("b", "B & C", "https://b.example/"));
+  const std::wstring path = dir_.Child(L"bookmarks.html");
+  ixo_test::WriteFileBytes(path, std::string(5000, 'x'));  // Replaced completely.
+  EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWritten);
+  EXPECT_EQ(ixo_test::ReadFileBytes(path), BuildNetscapeBookmarks(&source_, 3));
+  EXPECT_FALSE(ixo_test::FileExists(path + L".tmp"));
+  ASSERT_EQ(toasts_.size(), 1u);
+  EXPECT_EQ(toasts_[0], I18nString("menuBar.bookmarksExported"));
+}
+
+TEST_F(IxoBookmarkExportCommandTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
+  source_.Add("", LinkRow("b", "B", "https://b.example/"));
+  const std::wstring path = dir_.Child(L"bookmarks.html");
+  ixo_test::WriteFileBytes(path, "old content");
+  // The temporary file cannot be made where a directory holds its name.
+  ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
+  EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWriteFailed);
+  EXPECT_EQ(ixo_test::ReadFileBytes(path), "old content");
+  ASSERT_EQ(toasts_.size(), 1u);
+  EXPECT_EQ(toasts_[0], I18nString("menuBar.bookmarksExportFailed"));
+  EXPECT_NE(toasts_[0], I18nString("menuBar.bookmarksExported"));
+  RemoveDirectoryW((path + L".tmp").c_str());
+}
+
+TEST_F(IxoBookmarkExportCommandTest, AnUnwritablePathReportsFailure) {
+  const std::wstring path = dir_.Child(L"missing-folder\\bookmarks.html");
+  EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWriteFailed);
+  ASSERT_EQ(toasts_.size(), 1u);
+  EXPECT_EQ(toasts_[0], I18nString("menuBar.bookmarksExportFailed"));
+}
+
+TEST_F(IxoBookmarkExportCommandTest, CancelOrNoSourceWritesNothing) {
+  EXPECT_EQ(RunBookmarkExport(Context(L"")), BookmarkExportResult::kCancelled);
+  EXPECT_EQ(asked_, 1);
+  BookmarkExportContext none = Context(dir_.Child(L"x.html"));
+  none.source = nullptr;
+  EXPECT_EQ(RunBookmarkExport(none), BookmarkExportResult::kNoSource);
+  EXPECT_EQ(asked_, 1);
+  EXPECT_FALSE(ixo_test::FileExists(dir_.Child(L"x.html")));
+  EXPECT_TRUE(toasts_.empty());
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,272 @@
+#include "ixo_tab_menu.h"
+
+#include "ixo_i18n.h"
+#include "ixo_menu_directional_close.h"
+
+#include <gtest/gtest.h>
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowSnapshot;
+using ixo_framework::WindowSnapshotTab;
+
+// One word per item: "---" separator, "id" or "!id" (disabled), "id=value",
+// "*id" when checked, and "{...}" for a submenu's children.
+std::string Describe(const std::vector<IxoMenuItem>& items) {
+  std::string out;
+  for (const IxoMenuItem& item : items) {
+    if (!out.empty()) out += ' ';
+    if (item.separator) {
+      out += "---";
+    } else if (item.submenu) {
+      out += "{" + Describe(item.children) + "}";
+    } else {
+      if (!item.enabled) out += '!';
+      if (item.checked) out += '*';
+      out += item.id;
+      if (!item.value.empty()) out += "=" + item.value;
+    }
+  }
+  return out;
+}
+
+TabMenuState Plain() {
+  TabMenuState state;
+  state.mediaState = 1;
+  state.foldersAllowed = true;
+  state.folderChoices = {{"f1", L"Folder 1", L"", L"", L""}};
+  state.spaceChoices = {{"s2", L"Home", L"", L"", L""}};
+  state.closeFlags = {true, false, true, false};
+  return state;
+}
+
+TabMenuState Split(int panes, int active) {
+  TabMenuState state;
+  state.isSplit = true;
+  state.paneCount = panes;
+  state.activePane = active;
+  state.mediaState = 1;
+  state.closeFlags = {true, false, true, true};
+  return state;
+}
+
+constexpr char kTail[] = "tab.moveToNewWindow --- tab.close tab.closeOthers";
+
+struct MenuCase {
+  const char* name;
+  TabMenuState state;
+  std::string expected;
+};
+
+std::vector<MenuCase> Cases() {
+  std::vector<MenuCase> cases;
+  cases.push_back({"plain tab", Plain(),
+                   "tab.pin tab.duplicate tab.copyUrl tab.mute --- tab.openAsSplit --- tab.bookmark "
+                   "{tab.addToFolder=f1 --- tab.newFolder} --- tab.newGroup --- "
+                   "{tab.moveToSpace=s2} {tab.cloneToSpace=s2} --- " +
+                       std::string(kTail) + " tab.closeBefore !tab.closeAfter"});
+  {
+    TabMenuState s = Plain();
+    s.incognito = true;
+    s.foldersAllowed = false;
+    s.folderChoices.clear();
+    s.spaceChoices.clear();
+    s.mediaState = 2;
+    s.canSplitWithCurrent = true;
+    s.closeFlags.show = false;
+    cases.push_back({"incognito, muted, split with current", s,
+                     "!tab.pin tab.duplicate tab.copyUrl tab.unmute --- tab.splitCurrent --- "
+                     "!tab.bookmark --- tab.newGroup --- " + std::string(kTail)});
+  }
+  {
+    TabMenuState s = Plain();
+    s.agentTab = true;
+    s.userHasControl = true;
+    s.splitBlocked = true;
+    s.mediaState = 0;
+    s.folderChoices.clear();
+    s.spaceChoices.clear();
+    s.inGroup = true;
+    s.groupChoices = {{"g2", L"Other", L"", L"", L""}};
+    s.closeFlags.show = false;
+    cases.push_back({"agent tab under user control, grouped, no split items", s,
+                     "tab.handBack --- tab.pin tab.duplicate tab.copyUrl --- tab.bookmark "
+                     "{tab.newFolder} --- {tab.joinGroup=g2} tab.moveNewGroup tab.leaveGroup --- " +
+                         std::string(kTail)});
+  }
+  {
+    TabMenuState s = Plain();
+    s.agentTab = true;
+    s.foldersAllowed = false;
+    s.spaceChoices.clear();
+    s.groupChoices = {{"g2", L"Other", L"", L"", L""}};
+    s.closeFlags.show = false;
+    cases.push_back({"agent tab, not in a group with another group", s,
+                     "tab.takeControl --- tab.pin tab.duplicate tab.copyUrl tab.mute --- "
+                     "tab.openAsSplit --- tab.bookmark --- tab.newGroup {tab.joinGroup=g2} --- " +
+                         std::string(kTail)});
+  }
+  cases.push_back({"two-pane split", Split(2, 0),
+                   "tab.pin tab.duplicate tab.copyLeft tab.copyRight tab.mute --- tab.reversePanes "
+                   "tab.convertSplit tab.removeSplit tab.closeSplit --- tab.bookmark --- "
+                   "tab.newGroup --- " +
+                       std::string(kTail) + " tab.closeBefore tab.closeAfter"});
+  {
+    TabMenuState s = Split(2, -1);
+    s.splitBound = true;
+    s.incognito = true;
+    s.closeFlags = {true, true, false, false};
+    cases.push_back({"bound two-pane split in incognito", s,
+                     "!tab.pin tab.duplicate tab.copyLeft tab.copyRight tab.mute --- "
+                     "!tab.reversePanes tab.convertSplit !tab.removeSplit tab.closeSplit --- "
+                     "!tab.bookmark --- tab.newGroup --- " +
+                         std::string(kTail) + " !tab.closeBefore !tab.closeAfter"});
+  }
+  const std::string many =
+      "tab.pin tab.duplicate tab.copyPane=0 tab.copyPane=1 tab.copyPane=2 tab.copyPane=3 tab.mute "
+      "---";
+  cases.push_back({"four panes, third active", Split(4, 2),
+                   many + " tab.movePaneBack tab.movePaneForward tab.convertSplit tab.removeSplit "
+                          "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
+                       std::string(kTail) + " tab.closeBefore tab.closeAfter"});
+  cases.push_back({"four panes, fourth active", Split(4, 3),
+                   many + " tab.movePaneBack !tab.movePaneForward tab.convertSplit tab.removeSplit "
+                          "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
+                       std::string(kTail) + " tab.closeBefore tab.closeAfter"});
+  cases.push_back({"four panes, active tab elsewhere", Split(4, -1),
+                   many + " !tab.movePaneBack !tab.movePaneForward tab.convertSplit tab.removeSplit "
+                          "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
+                       std::string(kTail) + " tab.closeBefore tab.closeAfter"});
+  {
+    TabMenuState s = Split(3, 0);
+    s.splitBound = true;
+    cases.push_back({"bound three panes, first active", s,
+                     "tab.pin tab.duplicate tab.copyPane=0 tab.copyPane=1 tab.copyPane=2 tab.mute "
+                     "--- !tab.movePaneBack !tab.movePaneForward tab.convertSplit !tab.removeSplit "
+                     "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
+                         std::string(kTail) + " tab.closeBefore tab.closeAfter"});
+  }
+  return cases;
+}
+
+TEST(IxoTabMenuTest, ItemsFollowTheRowShapeAndState) {
+  for (const MenuCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Describe(BuildTabMenu(c.state)), c.expected);
+  }
+}
+
+TEST(IxoTabMenuTest, LabelsFollowLayoutAndPaneNumbers) {
+  TabMenuState s = Split(3, 1);
+  s.splitHorizontal = true;
+  s.closeFlags = {true, true, true, true};
+  const std::vector<IxoMenuItem> items = BuildTabMenu(s);
+  auto label = [&](const std::string& id, const std::string& value = "") {
+    for (const IxoMenuItem& item : items) {
+      if (item.id == id && item.value == value) return item.label;
+    }
+    return std::wstring(L"<none>");
+  };
+  EXPECT_EQ(label("tab.copyPane", "2"),
+            I18nFormat("sidebar.tabContextMenu.copyPaneURLAtPosition", {L"3"}));
+  EXPECT_EQ(label("tab.movePaneBack"), I18nString("sidebar.tabContextMenu.movePaneUp"));
+  EXPECT_EQ(label("tab.movePaneForward"), I18nString("sidebar.tabContextMenu.movePaneDown"));
+  EXPECT_EQ(label("tab.convertSplit"), I18nString("contextMenu.convertToHorizontalSplit"));
+  EXPECT_EQ(label("tab.closeBefore"), I18nString("sidebar.tabContextMenu.closeTabsToLeft"));
+  EXPECT_EQ(label("tab.closeAfter"), I18nString("sidebar.tabContextMenu.closeTabsToRight"));
+  s.splitHorizontal = false;
+  s.closeFlags.horizontal = false;
+  const std::vector<IxoMenuItem> vertical = BuildTabMenu(s);
+  bool sawAbove = false;
+  for (const IxoMenuItem& item : vertical) {
+    if (item.id == "tab.closeBefore") {
+      EXPECT_EQ(item.label, I18nString("sidebar.tabContextMenu.closeTabsAbove"));
+      sawAbove = true;
+    }
+    if (item.id == "tab.movePaneBack") {
+      EXPECT_EQ(item.label, I18nString("sidebar.tabContextMenu.movePaneLeft"));
+    }
+  }
+  EXPECT_TRUE(sawAbove);
+}
+
+// ---- Tabs on either side.
+
+WindowSnapshotTab Tab(int id, const char* split = "", const char* tag = "") {
+  WindowSnapshotTab tab;
+  tab.tab_id = id;
+  tab.split_id = split;
+  tab.tag = tag;
+  return tab;
+}
+
+struct BesideCase {
+  const char* name;
+  std::vector<WindowSnapshotTab> tabs;
+  std::set<int> reference;
+  std::vector<int> before;
+  std::vector<int> after;
+};
+
+TEST(IxoDirectionalCloseTest, TabsBesideTheReferenceInTabOrder) {
+  const std::vector<WindowSnapshotTab> abcde = {Tab(1), Tab(2), Tab(3), Tab(4), Tab(5)};
+  WindowSnapshotTab surface = Tab(6);
+  surface.reader_surface = true;
+  const BesideCase cases[] = {
+      {"middle tab", abcde, {3}, {1, 2}, {4, 5}},
+      {"first tab", abcde, {1}, {}, {2, 3, 4, 5}},
+      {"split of C and D", {Tab(1), Tab(2), Tab(3, "s"), Tab(4, "s"), Tab(5)}, {3, 4}, {1, 2}, {5}},
+      {"one pane of a split stands for the split",
+       {Tab(1), Tab(3, "s"), Tab(4, "s"), Tab(5)}, {3}, {1}, {5}},
+      {"pinned tab between stays", {Tab(1), Tab(2, "", "pin-guid"), Tab(3), Tab(4)}, {3}, {1}, {4}},
+      {"bookmark-bound reference", {Tab(1), Tab(2, "", "bm-guid"), Tab(3)}, {2}, {}, {}},
+      {"split holding a bound pane stays whole",
+       {Tab(1, "s", "cell"), Tab(2, "s"), Tab(3), Tab(4)}, {3}, {}, {4}},
+      {"side surface stays", {Tab(1), surface, Tab(3)}, {3}, {1}, {}},
+      {"reference not in the window", abcde, {9}, {}, {}},
+  };
+  for (const BesideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TabsBesideSelection(c.tabs, c.reference, false), c.before);
+    EXPECT_EQ(TabsBesideSelection(c.tabs, c.reference, true), c.after);
+  }
+}
+
+TEST(IxoDirectionalCloseTest, FlagsNeedThePreferenceASnapshotAndNoAgent) {
+  WindowSnapshot snapshot;
+  snapshot.window_id = 7;
+  snapshot.tabs = {Tab(1), Tab(2), Tab(3)};
+  DirectionalCloseFlags flags = ComputeDirectionalCloseFlags(&snapshot, {2}, true, true, false);
+  EXPECT_TRUE(flags.show && flags.horizontal && flags.hasBefore && flags.hasAfter);
+  flags = ComputeDirectionalCloseFlags(&snapshot, {1}, true, false, false);
+  EXPECT_FALSE(flags.hasBefore);
+  EXPECT_TRUE(flags.hasAfter);
+  flags = ComputeDirectionalCloseFlags(&snapshot, {2}, true, false, /*agentDriven=*/true);
+  EXPECT_TRUE(flags.show);
+  EXPECT_FALSE(flags.hasBefore || flags.hasAfter);
+  flags = ComputeDirectionalCloseFlags(&snapshot, {2}, false, true, false);
+  EXPECT_FALSE(flags.show || flags.hasBefore || flags.hasAfter);
+  EXPECT_TRUE(flags.horizontal);
+  flags = ComputeDirectionalCloseFlags(nullptr, {2}, true, false, false);
+  EXPECT_FALSE(flags.hasBefore || flags.hasAfter);
+
+  std::vector<IxoMenuItem> items;
+  AppendDirectionalCloseItems({false, false, true, true}, "group.closeBefore", "group.closeAfter",
+                              "sidebar.tabGroupContextMenu.closeTabsAbove",
+                              "sidebar.tabGroupContextMenu.closeTabsBelow", &items);
+  EXPECT_TRUE(items.empty());
+}
+
+TEST(IxoDirectionalCloseTest, OtherTabsKeepTheReferenceSplitsAndBoundTabs) {
+  const std::vector<WindowSnapshotTab> tabs = {Tab(1), Tab(2, "s"), Tab(3, "s"),
+                                               Tab(4, "", "pin"), Tab(5)};
+  EXPECT_EQ(OtherTabIds(tabs, {2}), (std::vector<int32_t>{1, 5}));
+  EXPECT_EQ(OtherTabIds(tabs, {5}), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(OtherTabIds(tabs, {}).empty());
+  EXPECT_EQ(ClosableTabIds(tabs), (std::set<int>{1, 2, 3, 5}));
+  EXPECT_EQ(ExpandToWholeSplits(tabs, {3}), (std::set<int>{2, 3}));
+}
+
+}  // namespace
+}  // namespace ixo_client
