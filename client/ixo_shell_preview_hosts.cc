@@ -31,7 +31,7 @@ bool IxoShellWindowHosts::ItemScreenRect(RECT client, RECT* out) {
 
 bool IxoShellWindowHosts::AnchorRect(RECT* out, const SidebarItemKey& key) {
   RECT r{};
-  if (!view_ || !out || !view_->ItemRect(key.kind, key.id, &r)) return false;
+  if (!view_ || !out || !view_->ItemRect(static_cast<int>(key.kind), key.id, &r)) return false;
   return ItemScreenRect(r, out);
 }
 

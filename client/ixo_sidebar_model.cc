@@ -1,40 +1,283 @@
-// Queries over a sidebar model: rows by id, the live tab of an item's pane,
-// and where a dropped item lands in its target list.
-#include <charconv>
-#include <climits>
+#include "ixo_sidebar_model.h"
 
-#include "ixo_sidebar_model_host.h"
+#include <algorithm>
+#include <set>
+#include <tuple>
 
 namespace ixo_client {
-
 namespace {
 
-int32_t TabIdOfKey(const SidebarItemKey& key) {
-  int32_t id = 0;
-  if (key.kind != SidebarItemKind::kTab) return 0;
-  const auto [end, error] = std::from_chars(key.id.data(), key.id.data() + key.id.size(), id);
-  return error == std::errc() && end == key.id.data() + key.id.size() ? id : 0;
+bool Contains(const std::vector<int>& list, int value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// The keys of the target list in order: the pinned rows, the rows of one
-// bookmark folder, or the tab tree without its group headers.
-std::vector<SidebarItemKey> TargetList(const SidebarModel& model, const SidebarDropTarget& target) {
-  std::vector<SidebarItemKey> keys;
-  if (target.targetKind == 1) {
-    for (const SidebarModelRow& row : model.pinnedRows) keys.push_back(row.key);
-  } else if (target.targetKind == 2) {
-    for (const SidebarModelRow& row : model.bookmarkRows) {
-      if (row.parentGuid == target.parentGuid) keys.push_back(row.key);
+int FirstSurfaceKind(const std::map<int, int>& kinds, const std::vector<int>& tabs) {
+  for (int tab : tabs) {
+    auto it = kinds.find(tab);
+    if (it != kinds.end() && it->second != 0) return it->second;
+  }
+  return 0;
+}
+
+// Everything the walk over the engine's tabs learns, shared by the steps.
+struct TabFacts {
+  std::vector<const SidebarTabRecord*> ordered;
+  std::map<int, const SidebarTabRecord*> ordinary;
+  std::map<std::string, const SidebarTabRecord*> boundByMember;
+  std::map<std::string, std::vector<int>> splitMembers;
+  // Members of usable splits: their whole member list.
+  std::map<int, const std::vector<int>*> usableSplitOf;
+  std::map<int, int> partner;
+};
+
+void CollectTabs(const SidebarModelInput& input, TabFacts* facts, SidebarModel* model) {
+  std::vector<const SidebarTabRecord*> usable;
+  for (const SidebarTabRecord& tab : input.tabs) {
+    if (tab.tabId > 0 && tab.index >= 0) usable.push_back(&tab);
+  }
+  std::stable_sort(usable.begin(), usable.end(),
+                   [](const SidebarTabRecord* a, const SidebarTabRecord* b) {
+                     return a->index < b->index;
+                   });
+  std::set<int> seen;
+  for (const SidebarTabRecord* tab : usable) {
+    if (seen.insert(tab->tabId).second) facts->ordered.push_back(tab);
+  }
+
+  int activeOrigin = 0;
+  bool surfaceActive = false;
+  for (const SidebarTabRecord* tab : facts->ordered) {
+    if (tab->surfaceRole != 0) {
+      if (tab->active) {
+        surfaceActive = true;
+        activeOrigin = tab->originTabId;
+      }
+      continue;
     }
-  } else {
-    for (const SidebarTreeEntry& entry : model.treeEntries) {
-      if (entry.key.kind != SidebarItemKind::kGroup) keys.push_back(entry.key);
+    facts->ordinary.emplace(tab->tabId, tab);
+    model->tabIndexes.emplace(tab->tabId, tab->index);
+    if (!tab->boundItemId.empty()) facts->boundByMember.emplace(tab->boundItemId, tab);
+    if (!tab->splitId.empty()) facts->splitMembers[tab->splitId].push_back(tab->tabId);
+    if (tab->active) model->activeTabId = tab->tabId;
+  }
+  if (surfaceActive && facts->ordinary.count(activeOrigin)) model->activeTabId = activeOrigin;
+
+  for (const auto& [splitId, members] : facts->splitMembers) {
+    if (members.size() < 2 || members.size() > 4) continue;
+    const std::string& group = facts->ordinary.at(members[0])->groupId;
+    bool sameGroup = std::all_of(members.begin(), members.end(), [&](int member) {
+      return facts->ordinary.at(member)->groupId == group;
+    });
+    if (!sameGroup) continue;
+    for (int member : members) facts->usableSplitOf[member] = &members;
+    if (members.size() == 2) {
+      facts->partner[members[0]] = members[1];
+      facts->partner[members[1]] = members[0];
     }
   }
-  return keys;
+}
+
+const SidebarTabRecord* BoundTab(const TabFacts& facts, const std::string& memberId) {
+  auto it = facts.boundByMember.find(memberId);
+  return it == facts.boundByMember.end() ? nullptr : it->second;
+}
+
+// A pane's tab as loose panes show it: only when it is in no engine split.
+int LooseTab(const SidebarTabRecord* tab) {
+  return tab && tab->splitId.empty() ? tab->tabId : 0;
+}
+
+SidebarItemBinding BindItem(const SidebarItemStub& item, const TabFacts& facts) {
+  SidebarItemBinding binding;
+  const SidebarTabRecord* first = BoundTab(facts, item.id);
+  if (!item.isSplit) {
+    if (first && first->splitId.empty()) {
+      binding.bindingKind = kBindingTab;
+      binding.tabA = first->tabId;
+    }
+    return binding;
+  }
+  std::vector<const SidebarTabRecord*> panes = {first,
+                                                BoundTab(facts, SplitMemberIdAt(item.id, 1))};
+  if (item.extraPaneCount >= 1) {
+    for (int extra = 0; extra < std::min(item.extraPaneCount, 2); ++extra) {
+      panes.push_back(BoundTab(facts, SplitMemberIdAt(item.id, 2 + extra)));
+    }
+  }
+  bool engineSplit = false;
+  if (item.extraPaneCount < 1) {
+    if (first && panes[1]) {
+      auto it = facts.partner.find(first->tabId);
+      engineSplit = it != facts.partner.end() && it->second == panes[1]->tabId;
+    }
+  } else if (first) {
+    auto members = facts.usableSplitOf.find(first->tabId);
+    engineSplit = members != facts.usableSplitOf.end() &&
+                  members->second->size() == panes.size() &&
+                  std::all_of(panes.begin(), panes.end(), [&](const SidebarTabRecord* pane) {
+                    return pane && pane->splitId == first->splitId;
+                  });
+  }
+  if (engineSplit) {
+    binding.bindingKind = kBindingEngineSplit;
+    binding.splitId = first->splitId;
+    binding.tabA = panes[0]->tabId;
+    binding.tabB = panes[1]->tabId;
+    for (size_t i = 2; i < panes.size(); ++i) binding.moreTabs.push_back(panes[i]->tabId);
+    return binding;
+  }
+  binding.tabA = LooseTab(panes[0]);
+  binding.tabB = LooseTab(panes[1]);
+  for (size_t i = 2; i < panes.size(); ++i) binding.moreTabs.push_back(LooseTab(panes[i]));
+  binding.bindingKind = binding.TabIds().empty() ? kBindingNone : kBindingLoosePanes;
+  return binding;
+}
+
+bool SortsBefore(const SidebarItemStub* a, const SidebarItemStub* b) {
+  return std::tie(a->position, a->id) < std::tie(b->position, b->id);
+}
+
+class BookmarkTreeWalk {
+ public:
+  BookmarkTreeWalk(const std::map<std::string, const SidebarItemStub*>& items,
+                   std::vector<const SidebarItemStub*>* out, std::vector<int>* depths)
+      : out_(out), depths_(depths) {
+    for (const auto& [id, item] : items) {
+      if (item->itemKind == kSidebarItemPinned) continue;
+      children_[item->parentId].push_back(item);
+      byId_.push_back(item);
+    }
+    for (auto& [parent, list] : children_) std::sort(list.begin(), list.end(), SortsBefore);
+  }
+
+  void Run() {
+    WalkChildren("", 0);
+    for (const SidebarItemStub* item : byId_) {
+      if (emitted_.count(item->id)) continue;
+      Emit(item, 0);
+    }
+  }
+
+ private:
+  void Emit(const SidebarItemStub* item, int depth) {
+    emitted_.insert(item->id);
+    out_->push_back(item);
+    depths_->push_back(depth);
+    if (item->itemKind == kSidebarItemFolder) WalkChildren(item->id, depth + 1);
+  }
+  void WalkChildren(const std::string& parent, int depth) {
+    auto it = children_.find(parent);
+    if (it == children_.end()) return;
+    for (const SidebarItemStub* child : it->second) {
+      if (!emitted_.count(child->id)) Emit(child, depth);
+    }
+  }
+
+  std::map<std::string, std::vector<const SidebarItemStub*>> children_;
+  std::vector<const SidebarItemStub*> byId_;
+  std::set<std::string> emitted_;
+  std::vector<const SidebarItemStub*>* out_;
+  std::vector<int>* depths_;
+};
+
+SidebarModelRow MakeRow(const SidebarItemStub& item, int depth,
+                        const std::map<std::string, SidebarItemBinding>& bindings,
+                        const std::map<int, int>& surfaceKinds) {
+  SidebarModelRow row;
+  row.key = item.itemKind == kSidebarItemFolder ? SidebarItemKey::Folder(item.id)
+                                                : SidebarItemKey::Cell(item.id);
+  row.guid = item.id;
+  row.itemKind = item.itemKind;
+  row.parentGuid = item.parentId;
+  row.depth = depth;
+  row.isSplit = item.isSplit;
+  row.extraPaneCount = item.isSplit ? item.extraPaneCount : 0;
+  auto it = bindings.find(item.id);
+  if (it != bindings.end()) row.binding = it->second;
+  row.surfaceKind = FirstSurfaceKind(surfaceKinds, row.binding.TabIds());
+  return row;
+}
+
+void BuildTabTree(const SidebarModelInput& input, const TabFacts& facts, SidebarModel* model) {
+  std::map<std::string, bool> groups;
+  for (const SidebarGroupRecord& group : input.groups) {
+    if (!group.groupId.empty()) groups.emplace(group.groupId, group.collapsed);
+  }
+  std::map<std::string, size_t> headerAt;
+  std::set<int> placed;
+  for (const SidebarTabRecord* tab : facts.ordered) {
+    if (tab->surfaceRole != 0 || model->tabOwners.count(tab->tabId) ||
+        placed.count(tab->tabId)) {
+      continue;
+    }
+    auto group = groups.find(tab->groupId);
+    const bool grouped = group != groups.end();
+    if (grouped && !headerAt.count(tab->groupId)) {
+      SidebarTreeEntry header;
+      header.key = SidebarItemKey::Group(tab->groupId);
+      header.entryKind = kTreeGroupHeader;
+      header.groupId = tab->groupId;
+      header.collapsed = group->second;
+      headerAt[tab->groupId] = model->treeEntries.size();
+      model->treeEntries.push_back(std::move(header));
+    }
+    SidebarTreeEntry entry;
+    auto split = facts.usableSplitOf.find(tab->tabId);
+    bool asSplit = split != facts.usableSplitOf.end();
+    if (asSplit) {
+      for (int member : *split->second) {
+        if (member != tab->tabId && (model->tabOwners.count(member) || placed.count(member))) {
+          asSplit = false;
+        }
+      }
+    }
+    if (asSplit) {
+      const std::vector<int>& members = *split->second;
+      entry.key = {SidebarItemKind::kSplit, tab->splitId};
+      entry.entryKind = kTreeSplit;
+      entry.tabA = members[0];
+      entry.tabB = members[1];
+      entry.moreTabs.assign(members.begin() + 2, members.end());
+      placed.insert(members.begin(), members.end());
+    } else {
+      entry.key = SidebarItemKey::Tab(tab->tabId);
+      entry.entryKind = kTreeTab;
+      entry.tabA = tab->tabId;
+    }
+    if (grouped) {
+      entry.groupId = tab->groupId;
+      entry.inCollapsedGroup = group->second;
+    }
+    const std::vector<int> ids = entry.TabIds();
+    entry.containsActive = model->activeTabId != 0 && Contains(ids, model->activeTabId);
+    entry.surfaceKind = FirstSurfaceKind(input.surfaceKinds, ids);
+    if (entry.containsActive && grouped) {
+      model->treeEntries[headerAt[tab->groupId]].groupContainsActive = true;
+    }
+    placed.insert(tab->tabId);
+    model->treeEntries.push_back(std::move(entry));
+  }
 }
 
 }  // namespace
+
+std::vector<int> SidebarItemBinding::TabIds() const {
+  std::vector<int> ids;
+  if (tabA != 0) ids.push_back(tabA);
+  if (tabB != 0 && tabB != tabA) ids.push_back(tabB);
+  for (int tab : moreTabs) {
+    if (tab != 0 && !Contains(ids, tab)) ids.push_back(tab);
+  }
+  return ids;
+}
+
+std::vector<int> SidebarTreeEntry::TabIds() const {
+  std::vector<int> ids;
+  if (tabA != 0) ids.push_back(tabA);
+  if (tabB != 0) ids.push_back(tabB);
+  ids.insert(ids.end(), moreTabs.begin(), moreTabs.end());
+  return ids;
+}
 
 const SidebarModelRow* SidebarModel::FindRowByGuid(const std::string& guid) const {
   for (const SidebarModelRow& row : pinnedRows) {
@@ -46,69 +289,81 @@ const SidebarModelRow* SidebarModel::FindRowByGuid(const std::string& guid) cons
   return nullptr;
 }
 
-int32_t SidebarModel::PaneTabId(const SidebarItemKey& key, int pane) const {
-  if (pane < 0 || pane > 3) return 0;
-  switch (key.kind) {
-    case SidebarItemKind::kTab:
-      return pane == 0 ? TabIdOfKey(key) : 0;
-    case SidebarItemKind::kSplit:
-      for (const SidebarTreeEntry& entry : treeEntries) {
-        if (entry.key == key) {
-          return static_cast<size_t>(pane) < entry.tabs.size() ? entry.tabs[pane] : 0;
+SidebarModel BuildSidebarModel(const SidebarModelInput& input) {
+  SidebarModel model;
+  TabFacts facts;
+  CollectTabs(input, &facts, &model);
+
+  std::map<std::string, const SidebarItemStub*> items;
+  if (!input.privateSpace) {
+    for (const SidebarItemStub& item : input.items) {
+      if (!item.id.empty()) items.emplace(item.id, &item);
+    }
+  }
+
+  std::map<std::string, SidebarItemBinding> bindings;
+  std::set<int> claimed;
+  for (const auto& [id, item] : items) {
+    if (item->itemKind == kSidebarItemFolder) continue;
+    SidebarItemBinding binding = BindItem(*item, facts);
+    const std::vector<int> ids = binding.TabIds();
+    if (std::any_of(ids.begin(), ids.end(), [&](int tab) { return claimed.count(tab) > 0; })) {
+      continue;
+    }
+    claimed.insert(ids.begin(), ids.end());
+    binding.containsActive = model.activeTabId != 0 && Contains(ids, model.activeTabId);
+    bindings.emplace(id, std::move(binding));
+  }
+
+  for (const auto& [id, binding] : bindings) {
+    if (input.pinnedOnlyClaims && items.at(id)->itemKind != kSidebarItemPinned) continue;
+    for (int tab : binding.TabIds()) model.tabOwners.emplace(tab, SidebarItemKey::Cell(id));
+  }
+
+  std::vector<const SidebarItemStub*> pinned;
+  for (const auto& [id, item] : items) {
+    if (item->itemKind == kSidebarItemPinned) pinned.push_back(item);
+  }
+  std::sort(pinned.begin(), pinned.end(), SortsBefore);
+  for (const SidebarItemStub* item : pinned) {
+    model.pinnedRows.push_back(MakeRow(*item, 0, bindings, input.surfaceKinds));
+  }
+
+  std::vector<const SidebarItemStub*> tree;
+  std::vector<int> depths;
+  BookmarkTreeWalk(items, &tree, &depths).Run();
+  for (size_t i = 0; i < tree.size(); ++i) {
+    model.bookmarkRows.push_back(MakeRow(*tree[i], depths[i], bindings, input.surfaceKinds));
+  }
+
+  for (size_t i = 0; i < model.bookmarkRows.size(); ++i) {
+    if (!model.bookmarkRows[i].binding.containsActive) continue;
+    std::set<std::string> met;
+    std::string parent = model.bookmarkRows[i].parentGuid;
+    while (!parent.empty() && items.count(parent) && met.insert(parent).second) {
+      for (SidebarModelRow& above : model.bookmarkRows) {
+        if (above.guid == parent) above.descendantActive = true;
+      }
+      parent = items.at(parent)->parentId;
+    }
+  }
+
+  BuildTabTree(input, facts, &model);
+
+  if (model.activeTabId != 0) {
+    auto owner = model.tabOwners.find(model.activeTabId);
+    if (owner != model.tabOwners.end()) {
+      model.activeKey = owner->second;
+    } else {
+      for (const SidebarTreeEntry& entry : model.treeEntries) {
+        if (entry.containsActive) {
+          model.activeKey = entry.key;
+          break;
         }
       }
-      return 0;
-    case SidebarItemKind::kCell: {
-      const SidebarModelRow* row = FindRowByGuid(key.id);
-      if (!row) return 0;
-      if (pane == 0) return row->binding.tabA;
-      if (pane == 1) return row->binding.tabB;
-      const size_t more = static_cast<size_t>(pane) - 2;
-      return more < row->binding.moreTabs.size() ? row->binding.moreTabs[more] : 0;
     }
-    default:
-      return 0;
   }
-}
-
-int32_t SidebarModel::AnchorTab(const SidebarDropTarget& target) const {
-  if (target.targetKind != 0 || target.anchorKey.kind == SidebarItemKind::kNone) return 0;
-  return PaneTabId(target.anchorKey, 0);
-}
-
-int32_t SidebarModel::InsertionIndex(const SidebarDropTarget& target,
-                                     const std::string& moved) const {
-  if (target.anchorKey.kind == SidebarItemKind::kNone) return INT_MAX;
-  int32_t index = 0;
-  for (const SidebarItemKey& key : TargetList(*this, target)) {
-    if (key == target.anchorKey) return index;
-    if (moved.empty() || key.id != moved) ++index;
-  }
-  return INT_MAX;
-}
-
-bool SidebarModel::IsNoopMove(const SidebarItemKey& key, const SidebarDropTarget& target) const {
-  if (key == target.anchorKey) return true;
-  const SidebarModelRow* row = FindRowByGuid(key.id);
-  const bool saved = key.kind == SidebarItemKind::kCell || key.kind == SidebarItemKind::kFolder;
-  if (saved) {
-    // Only a row already in the target list can stay where it is.
-    if (!row) return false;
-    const bool pinned_here = row->itemKind == 0 && target.targetKind == 1;
-    const bool in_folder =
-        row->itemKind != 0 && target.targetKind == 2 && row->parentGuid == target.parentGuid;
-    if (!pinned_here && !in_folder) return false;
-  } else if (target.targetKind != 0 || !target.groupId.empty()) {
-    return false;
-  }
-  const std::vector<SidebarItemKey> list = TargetList(*this, target);
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!(list[i] == key)) continue;
-    const bool last = i + 1 == list.size();
-    return last ? target.anchorKey.kind == SidebarItemKind::kNone
-                : list[i + 1] == target.anchorKey;
-  }
-  return false;
+  return model;
 }
 
 }  // namespace ixo_client

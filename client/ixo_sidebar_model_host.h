@@ -16,78 +16,14 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_sidebar_drop_targets.h"
+#include "ixo_sidebar_item_key.h"
+#include "ixo_sidebar_model.h"
 
 namespace ixo_client {
 
-enum class SidebarItemKind : int32_t {
-  kNone = 0,
-  kTab = 1,     // id: the decimal engine tab id
-  kSplit = 2,   // id: the engine's split id
-  kGroup = 3,   // id: the engine's group token
-  kCell = 4,    // id: a pinned or bookmark row id
-  kFolder = 5,  // id: a bookmark folder row id
-  kSpace = 6,   // id: the Space id
-};
-
-struct SidebarItemKey {
-  SidebarItemKind kind = SidebarItemKind::kNone;
-  std::string id;
-  bool operator==(const SidebarItemKey&) const = default;
-};
-
-// The live tabs an item holds: pane 0, pane 1, panes 2 and 3.
-struct SidebarItemBinding {
-  int32_t tabA = 0;
-  int32_t tabB = 0;
-  std::vector<int32_t> moreTabs;
-  // The engine split when the panes form one exactly as stored.
-  std::string splitId;
-};
-
-// A pinned or bookmark row as the sidebar model holds it.
-struct SidebarModelRow {
-  SidebarItemKey key;
-  std::string guid;
-  int32_t itemKind = 0;  // 0 pinned, 1 bookmark, 2 folder
-  std::string parentGuid;
-  bool isSplit = false;
-  SidebarItemBinding binding;
-};
-
-// A tab-tree entry: a single tab or an engine split, or a group header.
-struct SidebarTreeEntry {
-  SidebarItemKey key;
-  std::vector<int32_t> tabs;  // pane order; empty for a group header
-};
-
-// Where a moved item lands.
-struct SidebarDropTarget {
-  int32_t targetKind = 0;  // 0 the tab list, 1 the pinned grid, 2 the bookmarks
-  std::string parentGuid;  // the bookmark folder for kind 2; "" the root
-  std::string groupId;     // the tab group to join for kind 0; "" none
-  SidebarItemKey anchorKey;  // lands before it; kind none: at the end
-};
-
-// The structure of one window's sidebar, built by the sidebar view.
-struct SidebarModel {
-  std::vector<SidebarModelRow> pinnedRows;
-  std::vector<SidebarModelRow> bookmarkRows;  // tree order
-  std::vector<SidebarTreeEntry> treeEntries;
-  // Live tab -> the row (cell key) that holds it.
-  std::map<int32_t, SidebarItemKey> tabOwners;
-
-  // Pinned rows first; null when none.
-  const SidebarModelRow* FindRowByGuid(const std::string& guid) const;
-  // The engine tab of a pane (0 to 3) of the item; 0 when none.
-  int32_t PaneTabId(const SidebarItemKey& key, int pane) const;
-  // The anchor's pane-0 tab for a drop into the tab list, else 0.
-  int32_t AnchorTab(const SidebarDropTarget& target) const;
-  // The index before the anchor in the target list, counting the rows other
-  // than `moved`; INT_MAX without an anchor in the list.
-  int32_t InsertionIndex(const SidebarDropTarget& target, const std::string& moved) const;
-  // The move would leave the item where it already is.
-  bool IsNoopMove(const SidebarItemKey& key, const SidebarDropTarget& target) const;
-};
+// The item keys, the sidebar model and drop targets are the sidebar's own
+// (ixo_sidebar_item_key.h, ixo_sidebar_model.h, ixo_sidebar_drop_targets.h).
 
 // The 17 sidebar edits, in this order (the variant's index).
 struct SidebarMoveItem { SidebarItemKey item; SidebarDropTarget target; };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_sidebar_item_key.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
@@ -28,15 +29,6 @@ inline constexpr int kSidebarElementPinnedTile = 2;
 inline constexpr int kSidebarElementBookmarkRow = 3;
 inline constexpr int kSidebarElementRootRow = 4;
 inline constexpr int kSidebarElementGroupHeader = 5;
-
-// The {kind, id} key of a sidebar row; kind 1 is a tab whose id is decimal.
-struct SidebarItemKey {
-  int kind = 0;
-  std::string id;
-
-  static SidebarItemKey Tab(int tabId) { return {1, std::to_string(tabId)}; }
-  bool operator==(const SidebarItemKey&) const = default;
-};
 
 // One pane of a tab row (a single tab has one).
 struct SidebarPane {
@@ -78,7 +70,7 @@ struct SidebarItemRow {
   RECT actionRect{};  // The unpin or close button.
 };
 
-struct SidebarGroupHeader {
+struct SidebarGroupHeaderInfo {
   std::string groupId;
   std::wstring title;
   RECT rect{};
@@ -122,7 +114,7 @@ class IxoSidebarViewAccess {
   virtual const std::vector<SidebarItemRow>& PinnedTiles() const = 0;
   virtual int VisiblePinnedCount() const = 0;
   virtual const std::vector<SidebarItemRow>& BookmarkRows() const = 0;
-  virtual const std::vector<SidebarGroupHeader>& GroupHeaders() const = 0;
+  virtual const std::vector<SidebarGroupHeaderInfo>& GroupHeaders() const = 0;
   virtual bool HasRootRow() const = 0;
   virtual std::wstring RootRowTitle() const = 0;
   virtual std::vector<SidebarBookmarkEntry> BookmarkEntries() const = 0;

@@ -7,6 +7,7 @@
 #include "ixo_framework.h"
 #include "ixo_logging.h"
 #include "ixo_shell_layout.h"
+#include "ixo_sidebar_item_key.h"
 #include "ixo_theme.h"
 #include "ixo_windows.h"
 
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace ixo_client {
-
-struct SidebarItemKey {
-  int kind = 0;  // 1 tab, 2 split, 3 group, 4 cell, 5 folder
-  std::string id;
-  static SidebarItemKey Tab(int tab) { return {1, std::to_string(tab)}; }
-  bool operator==(const SidebarItemKey&) const = default;
-};
 
 struct SplitRowPane {
   int tab = 0;

@@ -67,11 +67,20 @@ class IxoCoordinatorSidebarEditsTest : public IxoSavedRowsFixture {
         continue;
       }
       if (tab.split_id.empty()) {
-        model.treeEntries.push_back({TabKey(tab.tab_id), {tab.tab_id}});
+        SidebarTreeEntry entry;
+        entry.key = TabKey(tab.tab_id);
+        entry.tabA = tab.tab_id;
+        model.treeEntries.push_back(entry);
       } else if (splits.insert(tab.split_id).second) {
         const auto* split = coordinator_->window_cache().FindSplit(window_, tab.split_id);
-        model.treeEntries.push_back({Key(SidebarItemKind::kSplit, tab.split_id),
-                                     {split->pane_tabs.begin(), split->pane_tabs.end()}});
+        SidebarTreeEntry entry;
+        entry.key = Key(SidebarItemKind::kSplit, tab.split_id);
+        entry.entryKind = kTreeSplit;
+        const std::vector<int32_t>& panes = split->pane_tabs;
+        if (panes.size() > 0) entry.tabA = panes[0];
+        if (panes.size() > 1) entry.tabB = panes[1];
+        if (panes.size() > 2) entry.moreTabs.assign(panes.begin() + 2, panes.end());
+        model.treeEntries.push_back(entry);
       }
     }
     return model;

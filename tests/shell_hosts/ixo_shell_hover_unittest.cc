@@ -41,7 +41,7 @@ TEST(ShellHoverTest, HitTestFollowsPrecedence) {
   view.tabs = {TabRow(5, RECT{10, 400, 200, 430}), TabRow(6, shared)};
   view.pinned = {ItemRow("p1", RECT{10, 100, 50, 140})};
   view.bookmarks = {ItemRow("b1", shared)};
-  view.groups = {SidebarGroupHeader{"g", L"G", RECT{10, 500, 200, 520}}};
+  view.groups = {SidebarGroupHeaderInfo{"g", L"G", RECT{10, 500, 200, 520}}};
   view.newTabRow = RECT{10, 600, 200, 630};
   view.activeArrow = RECT{150, 600, 190, 630};
   int pip_queries = 0;

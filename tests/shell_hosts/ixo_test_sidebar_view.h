@@ -14,7 +14,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   const std::vector<SidebarItemRow>& PinnedTiles() const override { return pinned; }
   int VisiblePinnedCount() const override { return visiblePinned; }
   const std::vector<SidebarItemRow>& BookmarkRows() const override { return bookmarks; }
-  const std::vector<SidebarGroupHeader>& GroupHeaders() const override { return groups; }
+  const std::vector<SidebarGroupHeaderInfo>& GroupHeaders() const override { return groups; }
   bool HasRootRow() const override { return !IsRectEmpty(&rootRow); }
   std::wstring RootRowTitle() const override { return L"Bookmarks"; }
   std::vector<SidebarBookmarkEntry> BookmarkEntries() const override { return {}; }
@@ -79,7 +79,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   std::vector<SidebarItemRow> pinned;
   int visiblePinned = 0;
   std::vector<SidebarItemRow> bookmarks;
-  std::vector<SidebarGroupHeader> groups;
+  std::vector<SidebarGroupHeaderInfo> groups;
   RECT rootRow{};
   RECT activeArrow{};
   RECT newTabRow{};

@@ -100,7 +100,7 @@ TEST(PaneDragTrackTest, TargetSlotAndTearOutAlongTheSplitAxis) {
 
 TEST(PaneDragMoveTest, TwoPanesSwapOthersMove) {
   SplitRow two;
-  two.key = {2, "s"};
+  two.key = {SidebarItemKind::kSplit, "s"};
   two.split = true;
   two.panes = {{11}, {12}};
   PaneDragState s;

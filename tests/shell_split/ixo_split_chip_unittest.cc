@@ -91,7 +91,7 @@ TEST(SplitPaneMenuTest, LabelsFollowTheSplitDirection) {
 }
 
 TEST(SplitPaneMenuTest, CommandsBecomeSidebarMoves) {
-  const SidebarItemKey key{2, "split-9"};
+  const SidebarItemKey key{SidebarItemKind::kSplit, "split-9"};
   const SplitMenuInput in{3, 1, true, false};
   struct Case {
     std::string id;

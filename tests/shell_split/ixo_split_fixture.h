@@ -38,7 +38,7 @@ class FakeSplitHost : public IxoSplitHost {
   void SetSplit(int count, int activeIndex, bool isStacked = false) {
     panes.clear();
     SplitRow row;
-    row.key = {2, "split-1"};
+    row.key = {SidebarItemKind::kSplit, "split-1"};
     row.split = true;
     const RECT& c = layout.content;
     for (int i = 0; i < count; ++i) {

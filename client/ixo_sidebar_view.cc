@@ -1,0 +1,596 @@
+#include "ixo_sidebar_view.h"
+
+#include "ixo_i18n.h"
+#include "ixo_logging.h"
+#include "ixo_sidebar_focus.h"
+#include "ixo_sidebar_scrolling.h"
+#include "ixo_sidebar_selection.h"
+#include "ixo_sidebar_snapshot_json.h"
+#include "ixo_sidebar_snapshot_tabs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ixo_client {
+namespace {
+
+// Asks the shell window to hand the keyboard focus back to the page.
+constexpr UINT kMsgFocusToPage = WM_APP + 27;
+constexpr WPARAM kFocusToPage = 2;
+
+std::vector<uint8_t> Bytes(const SidebarPixels& pixels) {
+  std::vector<uint8_t> bytes(pixels.pixels.size() * 4);
+  if (!bytes.empty()) std::memcpy(bytes.data(), pixels.pixels.data(), bytes.size());
+  return bytes;
+}
+
+SidebarItemRow ItemRowOf(const SidebarCellRecord& cell, int position) {
+  SidebarItemRow row;
+  row.itemId = cell.guid;
+  row.title = cell.title;
+  row.url = cell.url;
+  row.folder = cell.folder;
+  row.liveTab = cell.open;
+  row.tabId = cell.tabId;
+  row.active = cell.active;
+  row.split = cell.is_split();
+  row.secondPane.tabId = cell.tabIdB;
+  row.secondPane.title = cell.titleB;
+  row.secondPane.favicon = Bytes(cell.faviconB);
+  row.secondPane.faviconWidth = cell.faviconB.width;
+  row.secondPane.faviconHeight = cell.faviconB.height;
+  row.favicon = Bytes(cell.favicon);
+  row.faviconWidth = cell.favicon.width;
+  row.faviconHeight = cell.favicon.height;
+  row.position = position;
+  row.rect = cell.visibleRect;
+  row.actionRect = cell.hoverButtonBox;
+  return row;
+}
+
+SidebarPane PaneOf(int tabId, const std::wstring& title, const std::wstring& url,
+                   const SidebarPixels& favicon) {
+  return SidebarPane{tabId, title, url, Bytes(favicon), favicon.width, favicon.height};
+}
+
+HFONT FontFrom(const LOGFONTW& base, int height, int weight) {
+  LOGFONTW font = base;
+  font.lfHeight = -height;
+  font.lfWeight = weight;
+  if (weight == 600 && std::wcscmp(font.lfFaceName, L"Segoe UI") == 0) {
+    wcsncpy_s(font.lfFaceName, LF_FACESIZE, L"Segoe UI Semibold", _TRUNCATE);
+  }
+  return CreateFontIndirectW(&font);
+}
+
+void Replace(HFONT* slot, HFONT font) {
+  if (!font) return;
+  if (*slot) DeleteObject(*slot);
+  *slot = font;
+}
+
+}  // namespace
+
+SidebarLayoutRects SidebarRectsFromHost(const IxoSidebarRects& r) {
+  SidebarLayoutRects out;
+  out.listRect = r.sidebar;
+  out.topBarRect = r.titleBand;
+  out.contentRect = r.content;
+  out.pinnedArea = r.pinnedGrid;
+  out.bookmarkArea = r.band;
+  out.upperViewport = r.pinnedArea;
+  out.headerButtonRect = r.separatorRow;
+  out.newTabRowRect = r.newTabRow;
+  out.newTabRowFollowsList = r.newTabRowAtBottom;
+  out.spacesStripRect = r.stripRow;
+  out.stripLimitRect = r.headerButton;
+  out.tabAreaLeft = r.tabsLeft;
+  out.tabAreaTop = r.tabsTop;
+  out.tabAreaEnd = r.tabsLimit;
+  out.stripLayout = r.stripWide;
+  return out;
+}
+
+IxoSidebarView::IxoSidebarView(IxoSidebarHost& host, const SidebarViewParams& params,
+                               IxoSidebarActions* actions)
+    : host_(host), params_(params), actions_(actions) {}
+
+IxoSidebarView::~IxoSidebarView() {
+  for (HFONT font : {fonts_.regular, fonts_.bold, fonts_.semibold}) {
+    if (font) DeleteObject(font);
+  }
+}
+
+SidebarViewFactory IxoSidebarView::Factory(IxoSidebarActions* actions) {
+  return [actions](IxoSidebarHost& host, const SidebarViewParams& params) {
+    return std::unique_ptr<IxoSidebarViewAccess>(new IxoSidebarView(host, params, actions));
+  };
+}
+
+void IxoSidebarView::EnsureFonts() {
+  const int dpi = host_.Dpi();
+  if (fonts_.regular && fonts_.bold && fonts_.semibold && dpi == fontsDpi_) return;
+  HFONT base = host_.TextFont();
+  LOGFONTW logfont{};
+  if (!base || !GetObjectW(base, sizeof(logfont), &logfont)) return;
+  Replace(&fonts_.bold, FontFrom(logfont, host_.Scale(13), 700));
+  Replace(&fonts_.semibold, FontFrom(logfont, host_.Scale(12), 600));
+  Replace(&fonts_.regular, FontFrom(logfont, host_.Scale(13), 400));
+  fontsDpi_ = dpi;
+}
+
+SidebarPassInput IxoSidebarView::PassInput() {
+  SidebarPassInput in;
+  in.shellWindowId = params_.slotId;
+  in.presentedWindowId = host_.ActiveBrowserId();
+  in.windowCache = params_.cache;
+  in.framework = params_.framework;
+  in.actions = actions_;
+  in.spaceId = host_.SpaceId();
+  in.spaceTitle = host_.SpaceTitle();
+  in.sidebarWidthDip = host_.SidebarWidth();
+  in.dpi = host_.Dpi();
+  in.rects = SidebarRectsFromHost(host_.SidebarRects());
+  in.incognitoWindow = params_.incognito;
+  in.agentWindow = params_.agent;
+  in.nowMs = GetTickCount64();
+  in.measureText = [this](bool bold, const std::wstring& text) {
+    HWND window = host_.SidebarWindow();
+    HDC dc = GetDC(window);
+    if (!dc) return 0;
+    // Measured in the fonts the chips are painted with.
+    HFONT font = bold ? fonts_.bold : fonts_.semibold;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    RECT box{};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_NOPREFIX | DT_CALCRECT | DT_SINGLELINE);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return static_cast<int>(box.right - box.left);
+  };
+  return in;
+}
+
+void IxoSidebarView::Refresh() {
+  try {
+    EnsureFonts();
+    SidebarPassInput in = PassInput();
+    ixo_framework::WindowSnapshot fetched;
+    const ixo_framework::WindowSnapshot* snapshot =
+        params_.cache ? params_.cache->Find(in.presentedWindowId) : nullptr;
+    if (!snapshot && in.presentedWindowId > 0 &&
+        host_.WindowSnapshot(in.presentedWindowId, &fetched)) {
+      snapshot = &fetched;
+    }
+    in.snapshot = snapshot;
+    const bool hidden = !in.rects.stripLayout && in.rects.listRect.right <= in.rects.listRect.left;
+    if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DropDragState();
+    spaceId_ = in.spaceId;
+    RunSidebarRefresh(state_, in);
+    host_.SetLayoutRows(state_.reportedPinnedRows, state_.reportedBookmarkRows);
+    if (in.presentedWindowId > 0) host_.SyncPaneChrome();
+    if (state_.focusRingShown) {
+      const std::vector<SidebarItemKey> order = SidebarFocusOrder(state_, spaceId_);
+      if (std::find(order.begin(), order.end(), state_.focusedKey) == order.end()) {
+        const bool active = std::find(order.begin(), order.end(), state_.model.activeKey) !=
+                            order.end();
+        state_.focusedKey =
+            active ? state_.model.activeKey : (order.empty() ? SidebarItemKey{} : order[0]);
+      }
+    }
+    SyncSelection(state_, actions_ ? actions_->LayoutMode() : (in.rects.stripLayout ? 2 : 1));
+    PublishRows();
+    RebuildAccessibility();
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "[sidebar] refresh failed: " << e.what();
+  }
+}
+
+void IxoSidebarView::PublishRows() {
+  tabRowsOut_.clear();
+  for (const SidebarListRow& row : state_.tabRows) {
+    SidebarTabRow out;
+    out.key = row.key;
+    out.split = row.is_split() ? 0 : -1;
+    out.panes.push_back(PaneOf(row.tabId, row.title, row.urlText, row.favicon));
+    if (row.is_split()) {
+      out.panes.push_back(PaneOf(row.tabIdB, row.titleB, row.urlTextB, row.faviconB));
+      for (const SidebarListPane& pane : row.panes) {
+        if (out.panes.size() < 4) {
+          out.panes.push_back(PaneOf(pane.tabId, pane.title, pane.urlText, pane.favicon));
+        }
+      }
+    }
+    out.active = RowShowsActive(row);
+    out.rect = row.rowRect;
+    out.actionRect = row.closeBox;
+    tabRowsOut_.push_back(std::move(out));
+  }
+  pinnedOut_.clear();
+  for (size_t i = 0; i < state_.pinnedCells.size(); ++i) {
+    pinnedOut_.push_back(ItemRowOf(state_.pinnedCells[i], static_cast<int>(i)));
+  }
+  bookmarksOut_.clear();
+  for (size_t i = 0; i < state_.bookmarkRows.size(); ++i) {
+    bookmarksOut_.push_back(ItemRowOf(state_.bookmarkRows[i], static_cast<int>(i)));
+  }
+  groupsOut_.clear();
+  for (const SidebarGroupHeader& group : state_.groupRows) {
+    groupsOut_.push_back({group.groupId, group.label, group.headerRect});
+  }
+}
+
+void IxoSidebarView::RebuildAccessibility() {
+  SidebarAccessibility built = BuildSidebarAccessibility(state_, spaceId_, host_.Dpi());
+  if (separatorHover_) {
+    const RECT clear = ClearTabsRect();
+    if (clear.right > clear.left) {
+      HitRect hit;
+      hit.bounds = clear;
+      hit.id = 0x3FFD;
+      hit.name = I18nString("sidebar.separator.clearTabsTooltip");
+      hit.role = 1;
+      built.rects.push_back(std::move(hit));
+    }
+  }
+  accessibleRects_ = built.rects;
+  host_.SetHitRects(std::move(built.rects));
+}
+
+int IxoSidebarView::VisiblePinnedCount() const {
+  int count = 0;
+  for (const SidebarCellRecord& cell : state_.pinnedCells) {
+    if (cell.visibleRect.right > cell.visibleRect.left) ++count;
+  }
+  return count;
+}
+
+std::vector<SidebarBookmarkEntry> IxoSidebarView::BookmarkEntries() const {
+  std::vector<SidebarBookmarkEntry> entries;
+  for (const SidebarCellRecord& row : state_.bookmarkRows) {
+    entries.push_back({row.title, row.folder, row.folderIcon, Bytes(row.favicon),
+                       row.favicon.width, row.favicon.height, row.depth});
+  }
+  return entries;
+}
+
+RECT IxoSidebarView::ElementRect(int kind, int index) const {
+  if (index < 0) return RECT{};
+  const size_t i = static_cast<size_t>(index);
+  switch (kind) {
+    case kSidebarElementTabRow:
+      return i < state_.tabRows.size() ? state_.tabRows[i].rowRect : RECT{};
+    case kSidebarElementPinnedTile:
+      return i < state_.pinnedCells.size() ? state_.pinnedCells[i].visibleRect : RECT{};
+    case kSidebarElementBookmarkRow:
+      return i < state_.bookmarkRows.size() ? state_.bookmarkRows[i].visibleRect : RECT{};
+    case kSidebarElementRootRow:
+      return state_.spaceRootRect;
+    case kSidebarElementGroupHeader:
+      return i < state_.groupRows.size() ? state_.groupRows[i].headerRect : RECT{};
+    default:
+      return RECT{};
+  }
+}
+
+RECT IxoSidebarView::ActiveArrowRect() const {
+  return state_.activeArrowEdge != 0 ? state_.activeArrowRect : RECT{};
+}
+
+RECT IxoSidebarView::ClearTabsRect() const {
+  const RECT& s = state_.separatorRect;
+  if (!separatorHover_ || s.right <= s.left) return RECT{};
+  const int size = host_.Scale(24);
+  const int right = s.right - host_.Scale(4);
+  const int top = (s.top + s.bottom - size) / 2;
+  return RECT{right - size, top, right, top + size};
+}
+
+bool IxoSidebarView::ItemRect(int itemKind, const std::string& itemId, RECT* out) const {
+  const auto& list = itemKind == kSidebarElementPinnedTile ? state_.pinnedCells : state_.bookmarkRows;
+  for (const SidebarCellRecord& cell : list) {
+    if (cell.guid != itemId) continue;
+    if (out) *out = cell.visibleRect;
+    return cell.visibleRect.right > cell.visibleRect.left;
+  }
+  return false;
+}
+
+SidebarTabBinding IxoSidebarView::BindingForTab(int tabId) const {
+  SidebarTabBinding binding;
+  auto owner = state_.model.tabOwners.find(tabId);
+  if (owner == state_.model.tabOwners.end()) return binding;
+  binding.found = true;
+  binding.itemId = owner->second.id;
+  const SidebarModelRow* row = state_.model.FindRowByGuid(owner->second.id);
+  binding.pinnedCell = row && row->itemKind == kSidebarItemPinned;
+  binding.bookmark = row && row->itemKind != kSidebarItemPinned;
+  return binding;
+}
+
+void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalette& palette) {
+  try {
+    EnsureFonts();
+    const SidebarLayoutRects layout = SidebarRectsFromHost(rects);
+    SidebarPaintContext context{state_, layout, palette, host_.Dpi(), fonts_,
+                                {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
+                                &shapes_};
+    context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
+    PaintSidebar(dc, context);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "[sidebar] paint failed: " << e.what();
+  }
+}
+
+void IxoSidebarView::PaintAfterChrome(HDC) {}
+
+void IxoSidebarView::RequestRepaint() {
+  HWND window = host_.SidebarWindow();
+  if (window) InvalidateRect(window, nullptr, FALSE);
+}
+
+void IxoSidebarView::SetClearTabsButton(bool shown) {
+  if (shown == separatorHover_) return;
+  separatorHover_ = shown;
+  RebuildAccessibility();
+}
+
+bool IxoSidebarView::SetAltHoverRow(int row, POINT pointer) {
+  const bool changed = SetHoveredRow(state_, row, pointer, host_.Dpi());
+  if (changed) RebuildAccessibility();
+  return changed;
+}
+
+void IxoSidebarView::TransferBinding(int64_t windowId, int oldTabId, int newTabId) {
+  if (!params_.framework || windowId < 1 || newTabId <= 0) return;
+  ixo_framework::WindowSnapshot snapshot;
+  if (!host_.WindowSnapshot(windowId, &snapshot)) return;
+  const auto* old = FindSnapshotTab(snapshot, oldTabId);
+  if (old && !old->tag.empty()) {
+    params_.framework->SetTabBinding(windowId, newTabId, old->tag.c_str());
+  }
+}
+
+void IxoSidebarView::MarkArrivedTab(int tabId) {
+  state_.revealTabId = tabId;
+  state_.revealTick = GetTickCount64();
+}
+
+void IxoSidebarView::SwapStagedRows() {
+  std::swap(staged_.tabRows, state_.tabRows);
+  std::swap(staged_.groupRows, state_.groupRows);
+  std::swap(staged_.pinnedCells, state_.pinnedCells);
+  std::swap(staged_.bookmarkRows, state_.bookmarkRows);
+  staged_.held = !staged_.held;
+}
+
+void IxoSidebarView::DropStagedRows() { staged_ = Staged{}; }
+
+bool IxoSidebarView::TakeKeyboardFocus() {
+  const SidebarLayoutRects rects = SidebarRectsFromHost(host_.SidebarRects());
+  const bool shown = rects.stripLayout || rects.listRect.right > rects.listRect.left;
+  if (!EnterSidebarFocus(state_, spaceId_, shown)) return false;
+  if (HWND window = host_.SidebarWindow()) SetFocus(window);
+  RebuildAccessibility();
+  RequestRepaint();
+  return true;
+}
+
+void IxoSidebarView::LeaveKeyboardFocus() {
+  if (!state_.focusRingShown) return;
+  state_.focusRingShown = false;
+  RebuildAccessibility();
+  RequestRepaint();
+}
+
+bool IxoSidebarView::OnKey(UINT virtualKey) {
+  SidebarKeyEffects effects;
+  effects.activate = [this](const SidebarItemKey& key) { ActivateItem(key); };
+  effects.apply = [this](const SidebarActionRequest& action) { Apply(action); };
+  effects.leave = [this] {
+    if (HWND window = host_.SidebarWindow()) {
+      PostMessageW(window, kMsgFocusToPage, kFocusToPage, 0);
+    }
+  };
+  const SidebarItemKey before = state_.focusedKey;
+  const bool handled = SidebarKeyDown(state_, spaceId_, virtualKey, effects);
+  if (handled) {
+    if (!(before == state_.focusedKey)) RebuildAccessibility();
+    RequestRepaint();
+  }
+  return handled;
+}
+
+bool IxoSidebarView::FocusedRowAnchor(POINT* out) const {
+  if (!state_.focusRingShown || !out) return false;
+  const RECT r = SidebarFocusKeyRect(state_, state_.focusedKey);
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  *out = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  return true;
+}
+
+bool IxoSidebarView::ScrollBy(POINT client, int delta) {
+  bool changed = false;
+  const bool consumed = SidebarWheel(state_, SidebarRectsFromHost(host_.SidebarRects()), client,
+                                     delta, host_.Dpi(), &changed);
+  if (changed) {
+    if (!state_.stripPresentation) scrollbarTick_ = GetTickCount64();
+    Refresh();
+    RequestRepaint();
+  }
+  return consumed;
+}
+
+void IxoSidebarView::SelectAdjacentTab(int direction) {
+  const int64_t window = host_.ActiveBrowserId();
+  if (!params_.framework || window < 1) return;
+  const SidebarCycleTarget target = SidebarCycleTab(state_, direction);
+  if (!target.found) return;
+  if (!target.rowKey.is_none()) {
+    Apply({SidebarActionKind::kActivate, target.rowKey, target.pane});
+  } else if (target.tabId <= 0) {
+    OpenItem(target.guid, target.url);
+  } else {
+    if (actions_) actions_->NoteItemOpened(target.guid);
+    params_.framework->ActivateTab(window, target.tabId);
+  }
+}
+
+bool IxoSidebarView::ClearMultiSelection() {
+  const bool cleared = ixo_client::ClearMultiSelection(state_);
+  if (cleared) RequestRepaint();
+  return cleared;
+}
+
+void IxoSidebarView::RevealRow(const std::string& itemId, const std::string&) {
+  const SidebarModelRow* row = state_.model.FindRowByGuid(itemId);
+  if (row) state_.revealTarget = row->key;
+}
+
+void IxoSidebarView::OpenItemUrl(const std::string& itemId, const std::string& url) {
+  OpenItem(itemId, url);
+}
+
+void IxoSidebarView::OpenItem(const std::string& guid, const std::string& url) {
+  if (!params_.framework || guid.empty()) return;
+  if (actions_) actions_->NoteItemOpened(guid);
+  const int64_t window = host_.ActiveBrowserId();
+  if (window < 1) return;
+  ixo_framework::WindowSnapshot snapshot;
+  if (host_.WindowSnapshot(window, &snapshot)) {
+    if (const auto* tab = FindSnapshotTabByItem(snapshot, guid)) {
+      params_.framework->ActivateTab(window, tab->tab_id);
+      return;
+    }
+  }
+  if (url.empty()) return;
+  ixo_framework::TabId tab = 0;
+  params_.framework->OpenTab(&tab, window, url.c_str());
+  if (tab > 0) params_.framework->SetTabBinding(window, tab, guid.c_str());
+}
+
+void IxoSidebarView::ActivateItem(const SidebarItemKey& key) {
+  switch (key.kind) {
+    case SidebarItemKind::kTab:
+    case SidebarItemKind::kSplit:
+      Apply({SidebarActionKind::kActivate, key, 0});
+      return;
+    case SidebarItemKind::kGroup: {
+      const int64_t window = host_.ActiveBrowserId();
+      if (!params_.framework || window < 1) return;
+      for (const SidebarGroupHeader& group : state_.groupRows) {
+        if (group.groupId == key.id) {
+          params_.framework->SetTabGroupCollapsed(window, key.id.c_str(), !group.collapsed);
+        }
+      }
+      return;
+    }
+    case SidebarItemKind::kCell:
+      for (const auto* list : {&state_.pinnedCells, &state_.bookmarkRows}) {
+        for (const SidebarCellRecord& cell : *list) {
+          if (cell.key == key && !cell.url.empty()) return OpenItem(cell.guid, cell.url);
+        }
+      }
+      return;
+    case SidebarItemKind::kFolder:
+      if (!state_.openFolderGuids.erase(key.id)) state_.openFolderGuids.insert(key.id);
+      Refresh();
+      RequestRepaint();
+      return;
+    case SidebarItemKind::kSpace:
+      if (key == PinnedOverflowKey()) {
+        host_.ShowPinnedOverflowMenu(state_.pinnedOverflowRect);
+      } else if (key != StripOverflowKey() && actions_) {
+        actions_->SetBookmarkRootCollapsed(spaceId_, state_.spaceRootExpanded);
+      }
+      Refresh();
+      RequestRepaint();
+      return;
+    default:
+      return;
+  }
+}
+
+void IxoSidebarView::Apply(const SidebarActionRequest& action) {
+  if (actions_) actions_->ApplySidebarAction(params_.slotId, action, state_.model);
+}
+
+SidebarInputContext IxoSidebarView::InputContext(bool ctrl, bool shift, bool alt) {
+  SidebarInputContext c{state_, drag_};
+  c.actions = actions_;
+  c.framework = params_.framework;
+  c.windowId = params_.slotId;
+  c.presentedWindowId = host_.ActiveBrowserId();
+  c.dpi = host_.Dpi();
+  c.ctrl = ctrl;
+  c.shift = shift;
+  c.alt = alt;
+  c.nowMs = GetTickCount64();
+  return c;
+}
+
+bool IxoSidebarView::OnTabListPress(POINT point, bool ctrl, bool shift, bool alt) {
+  SidebarInputContext context = InputContext(ctrl, shift, alt);
+  dragMoved_ = false;
+  const bool handled = ixo_client::OnTabListPress(context, point);
+  RequestRepaint();
+  return handled;
+}
+
+bool IxoSidebarView::OnMiddlePress(POINT point) {
+  SidebarInputContext context = InputContext(false, false, false);
+  return ixo_client::OnMiddlePress(context, point);
+}
+
+base::ListValue IxoSidebarView::LayoutSnapshotJson() const {
+  SidebarSnapshotContext context;
+  context.spaceId = spaceId_;
+  context.dpi = host_.Dpi();
+  context.siteActivityEnabled = host_.SitePreviewsEnabled();
+  return SidebarLayoutSnapshotJson(state_, context);
+}
+
+void IxoSidebarView::BeginTabDrag(const SidebarItemKey& key, POINT press) {
+  SidebarInputContext context = InputContext(false, false, false);
+  dragMoved_ = false;
+  ixo_client::BeginTabDrag(context, key, press);
+}
+
+void IxoSidebarView::DragTo(POINT client) {
+  if (drag_.armed && DragPastThreshold(drag_, client)) dragMoved_ = true;
+}
+
+void IxoSidebarView::EndDrag() {
+  // A press that never became a drag is a click: it activates the row.
+  if (drag_.armed && !dragMoved_ && (drag_.key.kind == SidebarItemKind::kTab ||
+                                     drag_.key.kind == SidebarItemKind::kSplit)) {
+    Apply({SidebarActionKind::kActivate, drag_.key, 0});
+  }
+  DropDragState();
+}
+
+void IxoSidebarView::DropDragState() {
+  drag_ = SidebarDragPress{};
+  dragMoved_ = false;
+}
+
+bool IxoSidebarView::CancelDrag() {
+  const bool active = IsDragActive();
+  DropDragState();
+  return active;
+}
+
+bool IxoSidebarView::ApplyMove(const SidebarPaneMove& move) {
+  if (!actions_) return false;
+  SidebarActionRequest action;
+  action.kind = static_cast<SidebarActionKind>(move.kind);
+  action.key = move.key;
+  action.pane = move.from;
+  action.toPane = move.to;
+  action.layout = move.layout;
+  return actions_->ApplySidebarAction(params_.slotId, action, state_.model);
+}
+
+void IxoSidebarView::MoveSplitPane(int64_t, int, int) {}
+
+}  // namespace ixo_client

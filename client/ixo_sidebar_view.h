@@ -1,0 +1,149 @@
+// The sidebar of one shell window: a painted region with no window of its
+// own. It rebuilds its model and layout from the engine window cache and the
+// coordinator's rows on every refresh, paints from the records, takes the
+// shell's keys, presses and wheel, and reports its items to UI Automation.
+// UI thread; owned by the shell window; a missing framework or coordinator
+// leaves it empty and inert, never failing.
+#pragma once
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_json_value.h"
+#include "ixo_sidebar_actions.h"
+#include "ixo_sidebar_host.h"
+#include "ixo_sidebar_input.h"
+#include "ixo_sidebar_layout.h"
+#include "ixo_sidebar_paint.h"
+#include "ixo_sidebar_view_access.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ixo_client {
+
+class IxoSidebarView final : public IxoSidebarViewAccess {
+ public:
+  // host: not owned; outlives this. actions: not owned; may be null.
+  IxoSidebarView(IxoSidebarHost& host, const SidebarViewParams& params,
+                 IxoSidebarActions* actions);
+  ~IxoSidebarView() override;
+  IxoSidebarView(const IxoSidebarView&) = delete;
+  IxoSidebarView& operator=(const IxoSidebarView&) = delete;
+
+  // The factory the shell window builds its view with.
+  static SidebarViewFactory Factory(IxoSidebarActions* actions);
+
+  const std::vector<SidebarTabRow>& TabRows() const override { return tabRowsOut_; }
+  const std::vector<SidebarItemRow>& PinnedTiles() const override { return pinnedOut_; }
+  int VisiblePinnedCount() const override;
+  const std::vector<SidebarItemRow>& BookmarkRows() const override { return bookmarksOut_; }
+  const std::vector<SidebarGroupHeaderInfo>& GroupHeaders() const override { return groupsOut_; }
+  bool HasRootRow() const override { return state_.spaceRootShown; }
+  std::wstring RootRowTitle() const override { return state_.spaceName; }
+  std::vector<SidebarBookmarkEntry> BookmarkEntries() const override;
+  RECT ElementRect(int kind, int index) const override;
+  RECT ActiveArrowRect() const override;
+  RECT NewTabRowRect() const override { return state_.newTabRect; }
+  RECT NewTabButtonRect() const override { return state_.stripNewTabRect; }
+  RECT ClearTabsRect() const override;
+  bool ItemRect(int itemKind, const std::string& itemId, RECT* out) const override;
+  SidebarTabBinding BindingForTab(int tabId) const override;
+  int ActiveTabId() const override { return state_.activeTabId; }
+  std::string CurrentUrl() const override { return state_.activeTabUrl; }
+  bool PressDragPending() const override { return drag_.armed; }
+
+  void Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalette& palette) override;
+  void PaintAfterChrome(HDC dc) override;
+
+  void Refresh() override;
+  void SetClearTabsButton(bool shown) override;
+  void SetClearTabsProgress(double progress) override { clearTabsProgress_ = progress; }
+  void SetAgentLock(bool locked) override { state_.locked = locked; }
+  bool SetAltHoverRow(int row, POINT pointer) override;
+  void TransferBinding(int64_t windowId, int oldTabId, int newTabId) override;
+  void MarkArrivedTab(int tabId) override;
+  void SwapStagedRows() override;
+  void DropStagedRows() override;
+
+  bool TakeKeyboardFocus() override;
+  void LeaveKeyboardFocus() override;
+  bool HasKeyboardFocus() const override { return state_.focusRingShown; }
+  bool OnKey(UINT virtualKey) override;
+  bool FocusedRowAnchor(POINT* out) const override;
+  bool ScrollBy(POINT client, int delta) override;
+  void SelectAdjacentTab(int direction) override;
+  bool ClearMultiSelection() override;
+  void RevealRow(const std::string& itemId, const std::string& detail) override;
+  void OpenItemUrl(const std::string& itemId, const std::string& url) override;
+
+  void BeginTabDrag(const SidebarItemKey& key, POINT press) override;
+  bool HasDragSession() const override { return drag_.armed; }
+  bool IsDragActive() const override { return drag_.armed && dragMoved_; }
+  void DragTo(POINT client) override;
+  void EndDrag() override;
+  void DropDragState() override;
+  bool CancelDrag() override;
+  bool DragStep() override { return false; }
+  void DragDelayedAction() override {}
+
+  bool ApplyMove(const SidebarPaneMove& move) override;
+  void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) override;
+
+  // Presses the shell forwards; true when handled.
+  bool OnTabListPress(POINT point, bool ctrl, bool shift, bool alt);
+  bool OnMiddlePress(POINT point);
+  // The automation layout report.
+  base::ListValue LayoutSnapshotJson() const;
+
+  const SidebarViewState& state_for_testing() const { return state_; }
+  void ToggleFolderForTesting(const std::string& guid) {
+    if (!state_.openFolderGuids.erase(guid)) state_.openFolderGuids.insert(guid);
+  }
+  const std::vector<HitRect>& accessible_rects() const { return accessibleRects_; }
+
+ private:
+  SidebarPassInput PassInput();
+  SidebarInputContext InputContext(bool ctrl, bool shift, bool alt);
+  void EnsureFonts();
+  void PublishRows();
+  void RebuildAccessibility();
+  void ActivateItem(const SidebarItemKey& key);
+  void OpenItem(const std::string& guid, const std::string& url);
+  void Apply(const SidebarActionRequest& action);
+  void RequestRepaint();
+
+  IxoSidebarHost& host_;  // Not owned; outlives this.
+  SidebarViewParams params_;
+  IxoSidebarActions* actions_;  // Not owned; may be null.
+  SidebarViewState state_;
+  SidebarDragPress drag_;
+  bool dragMoved_ = false;
+  bool separatorHover_ = false;
+  double clearTabsProgress_ = 0.0;
+  std::string spaceId_;
+  SidebarFonts fonts_;
+  int fontsDpi_ = 0;
+  SidebarShapeCache shapes_;
+  uint64_t scrollbarTick_ = 0;
+  std::vector<HitRect> accessibleRects_;
+
+  // The lists of the outgoing Space while a Space swap slides.
+  struct Staged {
+    bool held = false;
+    std::vector<SidebarListRow> tabRows;
+    std::vector<SidebarGroupHeader> groupRows;
+    std::vector<SidebarCellRecord> pinnedCells;
+    std::vector<SidebarCellRecord> bookmarkRows;
+  } staged_;
+
+  std::vector<SidebarTabRow> tabRowsOut_;
+  std::vector<SidebarItemRow> pinnedOut_;
+  std::vector<SidebarItemRow> bookmarksOut_;
+  std::vector<SidebarGroupHeaderInfo> groupsOut_;
+};
+
+// The shell's geometry in the sidebar's own terms.
+SidebarLayoutRects SidebarRectsFromHost(const IxoSidebarRects& rects);
+
+}  // namespace ixo_client

@@ -1,0 +1,138 @@
+// Painting into memory DIBs, sampled on the pixels the sidebar owns: tile and
+// row fills by state, group colours, the focus ring, the hidden sidebar, and
+// favicons with their lettered placeholder.
+#include "ixo_layer_window.h"
+#include "ixo_sidebar_fixture.h"
+#include "ixo_sidebar_paint.h"
+#include "ixo_stand_in_framework.h"
+
+#include <gtest/gtest.h>
+
+namespace ixo_sidebar_test {
+namespace {
+
+IxoPalette TestPalette() {
+  IxoPalette p;
+  p.background = RGB(250, 250, 250);
+  p.raised = RGB(255, 255, 255);
+  p.hover = RGB(200, 210, 220);
+  p.pressed = RGB(150, 160, 170);
+  p.text = RGB(20, 20, 20);
+  p.textSecondary = RGB(90, 90, 90);
+  p.textTertiary = RGB(140, 140, 140);
+  p.border = RGB(60, 120, 60);
+  p.divider = RGB(180, 180, 180);
+  p.surface = RGB(240, 240, 255);
+  p.accent = RGB(0, 90, 255);
+  return p;
+}
+
+class SidebarPaintTest : public SidebarPassTest {
+ protected:
+  SidebarPaintTest() {
+    CreateDibCanvas(&canvas_, 260, 760);
+    Clear();
+  }
+  ~SidebarPaintTest() override { ReleaseDibCanvas(&canvas_); }
+
+  void Clear() {
+    RECT all{0, 0, canvas_.width, canvas_.height};
+    HBRUSH brush = CreateSolidBrush(palette_.background);
+    FillRect(canvas_.dc, &all, brush);
+    DeleteObject(brush);
+  }
+
+  void Refresh(const SidebarLayoutRects& rects) {
+    actions_.AddPinned("P1", "mail", 0);
+    actions_.AddPinned("P2", "docs", 1);
+    snapshot_.tabs = {SnapTab(10, 0, "mail", "P1"), SnapTab(11, 1, "alpha", "", "", "g1"),
+                      SnapTab(15, 2, "solo", "", "", "", true)};
+    snapshot_.groups = {WindowSnapshotGroup{"g1", "Work", 2, false}};
+    rects_ = rects;
+    SidebarPassTest::Refresh(rects);
+  }
+
+  void Paint(SidebarHotItem hot = {}, SidebarShapeCache* shapes = nullptr) {
+    SidebarPaintContext context{state_, rects_, palette_};
+    context.hot = hot;
+    context.shapes = shapes;
+    PaintSidebar(canvas_.dc, context);
+    GdiFlush();
+  }
+
+  COLORREF Px(int x, int y) const {
+    const uint32_t v = canvas_.pixels[y * canvas_.width + x];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+
+  SidebarLayoutRects rects_;
+  IxoPalette palette_ = TestPalette();
+  DibCanvas canvas_;
+};
+
+TEST_F(SidebarPaintTest, FillsFollowTheItemState) {
+  Refresh(VerticalRects());
+  SidebarShapeCache shapes;
+  for (SidebarShapeCache* cache : {static_cast<SidebarShapeCache*>(nullptr), &shapes}) {
+  SCOPED_TRACE(cache ? "cached shapes" : "toolkit shapes");
+  Clear();
+  Paint(SidebarHotItem{1, 0}, cache);
+  ASSERT_EQ(state_.pinnedCells.size(), 2u);
+  // A pinned tile that does not hold the active tab is filled with hover.
+  const RECT tile = state_.pinnedCells[1].layoutRect;
+  EXPECT_EQ(Px(tile.left + 10, tile.top + 4), palette_.hover);
+  // The group's open container is hover, its dot the group colour (red).
+  const RECT header = state_.groupRows[0].headerRect;
+  EXPECT_EQ(Px(header.left + 15, (header.top + header.bottom) / 2), SidebarGroupColor(2));
+  // The hot row fills with hover, the active one with raised and a border.
+  ASSERT_EQ(state_.tabRows.size(), 2u);
+  const RECT hot = state_.tabRows[0].rowRect;
+  EXPECT_EQ(Px(hot.right - 50, hot.top + 3), palette_.hover);
+  const RECT active = state_.tabRows[1].rowRect;
+  EXPECT_EQ(Px(active.right - 50, active.top + 4), palette_.raised);
+  EXPECT_EQ(Px(active.right - 50, active.top), palette_.border);
+  // The separator's divider at its middle.
+  EXPECT_EQ(Px(100, 295), palette_.divider);
+  }
+  // Each shape was rendered once and then reused.
+  const size_t cached = shapes.size();
+  EXPECT_GT(cached, 0u);
+  Paint(SidebarHotItem{1, 0}, &shapes);
+  EXPECT_EQ(shapes.size(), cached);
+}
+
+TEST_F(SidebarPaintTest, FocusRingIsDrawnInAccent) {
+  Refresh(VerticalRects());
+  state_.focusRingShown = true;
+  state_.focusedKey = SidebarItemKey::Tab(11);
+  Paint();
+  const RECT row = state_.tabRows[0].rowRect;
+  // Inset 2 at top and bottom, 2 pixels wide.
+  EXPECT_EQ(Px(row.right - 50, row.top + 2), palette_.accent);
+  EXPECT_EQ(Px(row.right - 50, row.top + 3), palette_.accent);
+}
+
+TEST_F(SidebarPaintTest, HiddenSidebarPaintsNothing) {
+  SidebarLayoutRects rects = VerticalRects();
+  rects.listRect.right = 0;
+  Refresh(rects);
+  Paint();
+  for (int y = 0; y < canvas_.height; y += 7) {
+    for (int x = 0; x < canvas_.width; x += 7) ASSERT_EQ(Px(x, y), palette_.background);
+  }
+}
+
+TEST_F(SidebarPaintTest, FaviconPixelsAndPlaceholder) {
+  SidebarPixels red;
+  red.width = red.height = 4;
+  red.pixels.assign(16, 0xFFFF0000);
+  DrawFaviconBitmap(canvas_.dc, RECT{10, 10, 26, 26}, red, L"x", palette_.textSecondary);
+  DrawFaviconBitmap(canvas_.dc, RECT{40, 10, 56, 26}, {}, L"", palette_.textSecondary);
+  GdiFlush();
+  EXPECT_EQ(Px(18, 18), RGB(255, 0, 0));
+  EXPECT_EQ(Px(48, 18), palette_.textSecondary);
+  EXPECT_EQ(Px(30, 18), palette_.background);
+}
+
+}  // namespace
+}  // namespace ixo_sidebar_test

@@ -1,0 +1,401 @@
+// The sidebar view hosted in a real window under the X server: a Space with
+// pinned tiles, a folder, a tab group and a split, painted and screenshotted;
+// its items read back through UI Automation; keyboard focus moved by real key
+// presses; the tab-cycling shortcut stepping the active tab.
+#include "ixo_engine_window_cache.h"
+#include "ixo_hit_rect_automation.h"
+#include "ixo_sidebar_fixture.h"
+#include "ixo_sidebar_view.h"
+#include "ixo_stand_in_framework.h"
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace ixo_sidebar_test {
+namespace {
+
+using ixo_engine::IxoStandInFramework;
+
+constexpr PROPERTYID kNameProperty = 30005;
+constexpr PROPERTYID kControlTypeProperty = 30003;
+constexpr long kTabItemType = 50019;
+
+uint32_t Opaque(COLORREF c) {
+  return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
+ public:
+  explicit SidebarTestWindow(RECT bounds = RECT{100, 80, 360, 680}) {
+    palette_.background = RGB(244, 242, 238);
+    palette_.raised = RGB(255, 255, 255);
+    palette_.hover = RGB(230, 227, 221);
+    palette_.pressed = RGB(214, 210, 203);
+    palette_.text = RGB(30, 30, 30);
+    palette_.textSecondary = RGB(100, 100, 100);
+    palette_.textTertiary = RGB(150, 150, 150);
+    palette_.border = RGB(205, 200, 192);
+    palette_.divider = RGB(220, 216, 210);
+    palette_.surface = RGB(255, 255, 255);
+    palette_.accent = RGB(30, 100, 230);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    WindowClassSpec spec;
+    spec.className = L"IxoSidebarTestWindow";
+    Create(spec, 0, WS_POPUP | WS_VISIBLE, bounds, nullptr, L"sidebar");
+    size_ = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
+  }
+  ~SidebarTestWindow() override {
+    view.reset();
+    Destroy();
+    DeleteObject(font_);
+  }
+
+  void Paint(HDC dc, const RECT&) override {
+    RECT all{0, 0, size_.cx, size_.cy};
+    FillSolidRect(dc, &all, palette_.background);
+    if (view) view->Paint(dc, rects_, palette_);
+  }
+  bool OnKeyDown(UINT key) override {
+    keys.push_back(key);
+    if (view && view->OnKey(key)) return true;
+    return IxoWindow::OnKeyDown(key);
+  }
+
+  HWND SidebarWindow() override { return Hwnd(); }
+  IxoShellWindow* Shell() override { return nullptr; }
+  int Scale(int value) override { return value; }
+  int Dpi() override { return 96; }
+  int SidebarWidth() override { return rects_.stripWide ? 0 : 260; }
+  IxoSidebarRects SidebarRects() override { return rects_; }
+  void SetLayoutRows(int pinnedRows, int bandRows) override {
+    reportedRows = {pinnedRows, bandRows};
+  }
+  void SetLayoutDropAreas(bool, bool) override {}
+  void RefreshMetrics() override {}
+  IxoPalette Palette() override { return palette_; }
+  int64_t ActiveBrowserId() override { return engineWindow; }
+  std::string SpaceId() override { return "space-home"; }
+  std::wstring SpaceTitle() override { return L"Home"; }
+  bool WindowSnapshot(int64_t windowId, ixo_framework::WindowSnapshot* out) override {
+    const auto* cached = cache ? cache->Find(windowId) : nullptr;
+    if (!cached) return false;
+    *out = *cached;
+    return true;
+  }
+  bool TabItemFlag(int) override { return false; }
+  std::vector<RECT> SplitPaneRects(int, int) override { return {}; }
+  HFONT GlyphFont() override { return font_; }
+  HFONT SemiboldFont() override { return font_; }
+  HFONT TextFont() override { return font_; }
+  int HighlightedElementKind() override { return 0; }
+  int HighlightedElementIndex() override { return -1; }
+  bool IsOverRowAction() override { return false; }
+  void SitePreviewState(int* state, const std::string&) override { *state = 0; }
+  bool SitePreviewsEnabled() override { return false; }
+  bool ItemIcon(int, std::vector<uint8_t>*, int*, int*) override { return false; }
+  IxoSpacesStrip* SpacesStrip() override { return nullptr; }
+  void InvalidateModel() override {}
+  void SyncPaneChrome() override { ++paneChromeSyncs; }
+  IxoChromeImage RenderChrome(const RECT&) override { return {}; }
+  HWND ContentWindow() override { return nullptr; }
+  void NewTab() override {}
+  void ShowSpaceAreaMenuAt(const RECT&) override {}
+  void ShowPinnedOverflowMenu(const RECT&) override {}
+  void SetHitRects(std::vector<HitRect> rects) override {
+    ClearHitRects();
+    for (HitRect& r : rects) {
+      AddHitRect(r.bounds, r.id, r.name, r.role, r.selected, r.enabled, r.indeterminate);
+    }
+  }
+
+  IxoSidebarRects rects_ = [] {
+    IxoSidebarRects r;
+    r.sidebar = RECT{0, 0, 260, 600};
+    r.titleBand = RECT{0, 0, 260, 36};
+    r.pinnedGrid = RECT{0, 36, 260, 96};
+    r.band = RECT{0, 104, 260, 258};
+    r.pinnedArea = RECT{0, 36, 260, 258};
+    r.separatorRow = RECT{8, 258, 252, 270};
+    r.newTabRow = RECT{8, 556, 252, 592};
+    r.tabsLeft = 8;
+    r.tabsTop = 272;
+    r.tabsLimit = 552;
+    return r;
+  }();
+  std::unique_ptr<IxoSidebarViewAccess> view;
+  EngineWindowCache* cache = nullptr;
+  int64_t engineWindow = 0;
+  std::pair<int, int> reportedRows{-1, -1};
+  int paneChromeSyncs = 0;
+  std::vector<UINT> keys;
+
+ private:
+  IxoPalette palette_;
+  HFONT font_ = nullptr;
+  SIZE size_{};
+};
+
+class SidebarViewWindowTest : public testing::Test {
+ protected:
+  SidebarViewWindowTest() : engine_(HiddenWindows(), nullptr) {}
+
+  // The same Space in a 900-pixel top bar, the tabs laid out as a strip.
+  void UseStrip() {
+    strip_ = std::make_unique<SidebarTestWindow>(RECT{100, 80, 1000, 124});
+    IxoSidebarRects& r = strip_->rects_;
+    r = IxoSidebarRects{};
+    r.titleBand = RECT{0, 0, 900, 44};
+    r.tabsLeft = 8;
+    r.tabsTop = 5;
+    r.tabsLimit = 780;
+    r.headerButton = RECT{860, 0, 900, 44};
+    r.stripWide = true;
+  }
+
+  // Pinned mail, docs and chat (mail open); a folder "Projects" with two
+  // bookmarks; tabs: a titled blue group of two, a split of two, and the
+  // active tab.
+  void SetUpSpace() {
+    SidebarTestWindow& window_ = strip_ ? *strip_ : this->window_;
+    ASSERT_TRUE(engine_.Start());
+    const WindowId window = engine_.OpenWindowForTesting(0, "Default", "mail", "https://mail.example/");
+    ASSERT_GT(window, 0);
+    actions_.AddPinned("P1", "mail", 0);
+    actions_.AddPinned("P2", "docs", 1);
+    actions_.AddPinned("P3", "chat", 2);
+    actions_.AddBookmark("F", "", "Projects", 0, /*folder=*/true);
+    actions_.AddBookmark("B1", "F", "roadmap", 0);
+    actions_.AddBookmark("B2", "F", "budget", 1);
+    ixo_framework::WindowSnapshot first;
+    ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &first));
+    ASSERT_FALSE(first.tabs.empty());
+    const TabId mail = first.tabs[0].tab_id;
+    engine_.SetTabBinding(window, mail, "P1");
+    std::vector<TabId> tabs;
+    for (const char* url : {"https://alpha.example/", "https://beta.example/",
+                            "https://left.example/", "https://right.example/",
+                            "https://news.example/"}) {
+      TabId tab = 0;
+      engine_.OpenTab(&tab, window, url);
+      ASSERT_GT(tab, 0);
+      tabs.push_back(tab);
+    }
+    const std::string ids = "[" + std::to_string(tabs[0]) + "," + std::to_string(tabs[1]) + "]";
+    const char* group = engine_.CreateTabGroup(window, ids.c_str());
+    ASSERT_NE(group, nullptr);
+    const std::string token = group;
+    engine_.SetTabGroupTitle(window, token.c_str(), "Research");
+    engine_.SetTabGroupColor(window, token.c_str(), "blue");
+    engine_.ActivateTab(window, tabs[4]);
+    std::vector<uint32_t> orange(16 * 16, Opaque(RGB(240, 120, 20)));
+    engine_.SetTabFaviconForTesting(window, tabs[4], 16, 16, orange);
+    std::vector<uint32_t> green(16 * 16, Opaque(RGB(30, 160, 70)));
+    engine_.SetTabFaviconForTesting(window, mail, 16, 16, green);
+
+    ixo_framework::WindowSnapshot snapshot;
+    ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &snapshot));
+    // The engine stand-in makes no splits; the cached window carries one.
+    WindowSnapshotSplit split;
+    split.split_id = "split-1";
+    split.primary_tab = tabs[2];
+    split.secondary_tab = tabs[3];
+    split.pane_tabs = {tabs[2], tabs[3]};
+    snapshot.splits.push_back(split);
+    for (auto& tab : snapshot.tabs) {
+      if (tab.tab_id == tabs[2] || tab.tab_id == tabs[3]) tab.split_id = "split-1";
+    }
+    cache_.Update(snapshot);
+    window_.cache = &cache_;
+    window_.engineWindow = window;
+    SidebarViewParams params;
+    params.slotId = window;
+    params.framework = &engine_;
+    params.cache = &cache_;
+    window_.view = IxoSidebarView::Factory(&actions_)(window_, params);
+    view()->ToggleFolderForTesting("F");
+    window_.view->Refresh();
+    tabs_ = tabs;
+  }
+
+  IxoSidebarView* view() {
+    return static_cast<IxoSidebarView*>((strip_ ? *strip_ : window_).view.get());
+  }
+
+  IxoStandInFramework engine_;
+  EngineWindowCache cache_;
+  RecordingActions actions_;
+  SidebarTestWindow window_;
+  std::unique_ptr<SidebarTestWindow> strip_;
+  std::vector<TabId> tabs_;
+};
+
+TEST_F(SidebarViewWindowTest, ShowsTheSpaceAndTakesAScreenshot) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_EQ(s.pinnedCells.size(), 3u);
+  ASSERT_EQ(s.bookmarkRows.size(), 3u);
+  ASSERT_EQ(s.groupRows.size(), 1u);
+  ASSERT_EQ(s.tabRows.size(), 4u);
+  EXPECT_EQ(s.groupRows[0].label, L"Research");
+  EXPECT_EQ(s.tabRows[2].key.ToString(), "split:split-1");
+  EXPECT_TRUE(s.tabRows[3].active);
+  EXPECT_EQ(window_.reportedRows, (std::pair<int, int>{1, 4}));
+  EXPECT_GT(window_.paneChromeSyncs, 0);
+  EXPECT_EQ(window_.view->TabRows().size(), 4u);
+  EXPECT_EQ(window_.view->TabRows()[2].panes.size(), 2u);
+  EXPECT_EQ(window_.view->BindingForTab(s.pinnedCells[0].tabId).itemId, "P1");
+
+  InvalidateRect(window_.Hwnd(), nullptr, TRUE);
+  UpdateWindow(window_.Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  COLORREF probe = 0;
+  // The active tab's favicon is orange.
+  const RECT& active = s.tabRows[3].rowRect;
+  const POINT icon{screen.left + active.left + 14, screen.top + (active.top + active.bottom) / 2};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr,
+                                          ixo_test::ExeDir() + L"\\sidebar_view.png", &probe,
+                                          icon));
+  EXPECT_EQ(probe, RGB(240, 120, 20));
+}
+
+TEST_F(SidebarViewWindowTest, StripShowsCellsChipAndTabs) {
+  UseStrip();
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_EQ(s.pinnedCells.size(), 3u);
+  ASSERT_EQ(s.groupRows.size(), 1u);
+  EXPECT_TRUE(s.groupRows[0].chip);
+  EXPECT_EQ(s.groupRows[0].memberCount, 2);
+  ASSERT_EQ(s.tabRows.size(), 4u);
+  for (const SidebarListRow& row : s.tabRows) EXPECT_TRUE(RectHasArea(row.rowRect));
+  EXPECT_TRUE(RectHasArea(s.stripNewTabRect));
+  InvalidateRect(strip_->Hwnd(), nullptr, TRUE);
+  UpdateWindow(strip_->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  RECT screen;
+  GetWindowRect(strip_->Hwnd(), &screen);
+  COLORREF probe = 0;
+  // The chip is filled with the group's blue.
+  const RECT& chip = s.groupRows[0].headerRect;
+  const POINT inChip{screen.left + chip.left + 3, screen.top + (chip.top + chip.bottom) / 2};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr,
+                                          ixo_test::ExeDir() + L"\\sidebar_strip.png", &probe,
+                                          inChip));
+  EXPECT_EQ(probe, SidebarGroupColor(1));
+}
+
+TEST_F(SidebarViewWindowTest, AutomationListsTheItemsWithTheActiveTabSelected) {
+  SetUpSpace();
+  IRawElementProviderSimple* root = EnsureHitRectAutomationRootForTesting(&window_);
+  ASSERT_TRUE(root);
+  IRawElementProviderFragment* fragment = nullptr;
+  root->QueryInterface(__uuidof(IRawElementProviderFragment),
+                       reinterpret_cast<void**>(&fragment));
+  ASSERT_TRUE(fragment);
+  std::vector<std::pair<std::wstring, long>> seen;
+  IRawElementProviderFragment* f = nullptr;
+  fragment->Navigate(NavigateDirection_FirstChild, &f);
+  while (f) {
+    IRawElementProviderSimple* simple = nullptr;
+    f->QueryInterface(__uuidof(IRawElementProviderSimple), reinterpret_cast<void**>(&simple));
+    VARIANT name;
+    VariantInit(&name);
+    std::wstring text;
+    if (simple->GetPropertyValue(kNameProperty, &name) == S_OK && name.vt == VT_BSTR) {
+      text = name.bstrVal;
+    }
+    VariantClear(&name);
+    VARIANT type;
+    VariantInit(&type);
+    long controlType = 0;
+    if (simple->GetPropertyValue(kControlTypeProperty, &type) == S_OK) controlType = type.lVal;
+    seen.push_back({text, controlType});
+    simple->Release();
+    IRawElementProviderFragment* next = nullptr;
+    f->Navigate(NavigateDirection_NextSibling, &next);
+    f->Release();
+    f = next;
+  }
+  fragment->Release();
+  ReleaseHitRectAutomation(&window_);
+
+  std::vector<std::wstring> names;
+  for (const auto& [name, type] : seen) names.push_back(name);
+  ASSERT_GE(names.size(), 8u);
+  EXPECT_EQ(names[0], L"mail");
+  EXPECT_EQ(names[3], L"Home");
+  EXPECT_EQ(names[4], L"Space options");
+  EXPECT_EQ(names[5], L"Projects");
+  const auto research = std::find(names.begin(), names.end(), L"Research");
+  ASSERT_NE(research, names.end());
+  bool tabItem = false;
+  for (const auto& [name, type] : seen) {
+    if (name == L"news.example" || name.find(L"news") != std::wstring::npos) {
+      tabItem = type == kTabItemType;
+    }
+  }
+  EXPECT_TRUE(tabItem);
+  EXPECT_EQ(std::count(names.begin(), names.end(), L"Close tab"), 4);
+}
+
+TEST_F(SidebarViewWindowTest, RealKeysMoveTheFocusRing) {
+  SetUpSpace();
+  SetForegroundWindow(window_.Hwnd());
+  ASSERT_TRUE(window_.view->TakeKeyboardFocus());
+  const SidebarViewState& s = view()->state_for_testing();
+  EXPECT_EQ(s.focusedKey, s.model.activeKey);
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Home"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(s.focusedKey, SidebarItemKey::Cell("P1"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Down Down Down"));
+  ixo_test::PumpMessagesFor(300);
+  // Three tiles, then the Space root row.
+  EXPECT_EQ(s.focusedKey, SidebarItemKey::Space("space-home"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key End"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(s.focusedKey, SidebarItemKey::Tab(tabs_[4]));
+  // Delete closes the last tab and moves the ring up to the split first.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(s.focusedKey.ToString(), "split:split-1");
+  ASSERT_EQ(actions_.applied.size(), 1u);
+  EXPECT_EQ(actions_.applied[0].kind, SidebarActionKind::kClose);
+  EXPECT_EQ(actions_.applied[0].key, SidebarItemKey::Tab(tabs_[4]));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_FALSE(window_.view->HasKeyboardFocus());
+  EXPECT_FALSE(window_.keys.empty());
+}
+
+TEST_F(SidebarViewWindowTest, TabCyclingStepsThroughTheSidebarInOrder) {
+  SetUpSpace();
+  // The active tab is last: forward wraps to the first entry, the pinned
+  // mail tile's tab, which the engine activates.
+  window_.view->SelectAdjacentTab(1);
+  ixo_framework::WindowSnapshot snapshot;
+  ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window_.engineWindow, &snapshot));
+  const TabId mail = view()->state_for_testing().pinnedCells[0].tabId;
+  bool mailActive = false;
+  for (const auto& tab : snapshot.tabs) {
+    if (tab.tab_id == mail) mailActive = tab.active;
+  }
+  EXPECT_TRUE(mailActive);
+  ASSERT_EQ(actions_.opened.size(), 1u);
+  EXPECT_EQ(actions_.opened[0], "P1");
+  // Backward from the active tab reaches the split's second pane.
+  window_.view->SelectAdjacentTab(-1);
+  ASSERT_EQ(actions_.applied.size(), 1u);
+  EXPECT_EQ(actions_.applied[0].kind, SidebarActionKind::kActivate);
+  EXPECT_EQ(actions_.applied[0].pane, 1);
+}
+
+}  // namespace
+}  // namespace ixo_sidebar_test
