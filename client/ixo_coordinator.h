@@ -33,6 +33,7 @@
 #include "ixo_space_undo.h"
 #include "ixo_store.h"
 #include "ixo_tab_clearing.h"
+#include "ixo_url_rules_window.h"
 
 namespace ixo_client {
 
@@ -132,6 +133,18 @@ class IxoCoordinatorAccountHost final : public IxoAccountAndFeedback::Host {
   void AccountChanged() override;
   std::string SyncPhase() override { return std::string(); }
   void Track(const char* module, const char* event, base::DictValue properties) override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+// What the URL rules window reaches of the coordinator.
+class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
+ public:
+  explicit IxoCoordinatorUrlRulesHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  IxoSpaceManagerService& SpaceManager() override;
+  IxoUrlRuleRouterService& UrlRuleRouter() override;
+  std::string ProfileNameById(const std::string& id) override;
 
  private:
   IxoCoordinator& coordinator_;
@@ -521,6 +534,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void PostAutoView() override;
 
   // --- IxoSurfaceCoordinatorService::Host
+  // Slots 1 and 2 (ixo_coordinator_surface_hosts.cc).
+  IxoHostedShell* ShellForTab(ixo_framework::TabId tab) override;
+  void InvalidateShellForTab(ixo_framework::TabId tab) override;
   int64_t ShellIdForWindow(int64_t engine_window) override;
   ReaderSettings SetReaderSettings(const ReaderSettings& settings) override;
   bool PendingCallFlags(int64_t call_id, bool* first, bool* second) override;
@@ -607,6 +623,30 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   const TabClearing& tab_clearing() const { return clearing_; }
   bool UndoClearRecord(SpaceUndoSnapshot& entry) override;
   bool RedoClearRecord(SpaceUndoSnapshot& entry) override;
+
+  // --- Window and bookmark commands of the shell windows
+  // (ixo_coordinator_commands.cc).
+  // Brings the engine window's shell window to the front, showing its Space.
+  void RevealEngineWindow(ixo_framework::WindowId window);
+  // The shell window under the screen point, not the excluded one; 0 when none.
+  int64_t ShellWindowAtPoint(POINT screen_point, int64_t excluded_shell_id);
+  // Moves the tab, the second tab and the tab's split partners; false when a
+  // window is missing, only one is incognito, or a move failed.
+  bool MoveTabsBetweenWindows(int64_t from_shell_id, ixo_framework::TabId tab,
+                              ixo_framework::TabId second_tab, int64_t to_shell_id);
+  void StashHandOverValue(int64_t value);
+  // Once, within 4000 ms of the stash.
+  bool TakeHandOverValue(int64_t* out);
+  // Bookmarks the active tab of the engine window (0: the shell window's own)
+  // once per address and offers to edit it in a toast.
+  void RequestBookmarkActiveTab(int64_t shell_window_id, ixo_framework::WindowId engine_window);
+  // The toast's edit action: asks for the address and stores it on the row.
+  void EditBookmarkAddress(HWND owner, const std::string& row_id);
+  // Opens the kiosk's page in the Space once a user window can exist.
+  void MoveKioskPageToSpace(ixo_framework::WindowId kiosk, const std::string& space_id,
+                            const std::string& url);
+  void OpenUrlRules(HWND owner);
+  IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
 
   // --- IxoSpaceUndo::Host
   ixo_framework::IxoFramework* UndoFramework() override { return framework_; }
@@ -719,6 +759,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::set<std::string> profiles_seen_;
   IxoCoordinatorAccountHost account_host_{*this};
   TabClearing clearing_;
+  // The hand-over slot between two windows; tick 0 when empty.
+  int64_t hand_over_value_ = 0;
+  uint64_t hand_over_tick_ = 0;
+  IxoCoordinatorUrlRulesHost url_rules_host_{*this};
 };
 
 }  // namespace ixo_client

@@ -19,6 +19,7 @@
 #include "ixo_coordinator_test_util.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_text_conversion.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 
@@ -58,6 +59,8 @@ class RecordingServices final : public IxoNeighbourServices {
   std::vector<std::pair<int64_t, std::string>> replies;
   std::wstring content_blocking_dir = L"<unset>";
   bool has_surfaces = false;
+  // Peek surfaces: engine window -> (close reason, opened tick).
+  std::map<ixo_framework::WindowId, std::pair<std::string, uint64_t>> peeks;
   bool peek = false;
   bool peek_takes = false;
   bool close_on_dismiss = false;
@@ -303,6 +306,14 @@ class RecordingServices final : public IxoNeighbourServices {
              (opener_shell ? " shell" : ""));
       if (!r.surfaces_attach) return false;
       r.surface_windows[window] = {opener, tab};
+      return true;
+    }
+    bool PeekCloseFacts(ixo_framework::WindowId window, std::string* reason,
+                        uint64_t* opened_tick) const override {
+      auto it = r.peeks.find(window);
+      if (it == r.peeks.end()) return false;
+      *reason = it->second.first;
+      *opened_tick = it->second.second;
       return true;
     }
     bool ReleaseSurfaceWindow(ixo_framework::WindowId window, bool* reselect) override {
@@ -975,6 +986,31 @@ inline TestShell* AddTestShellOver(IxoCoordinator& coordinator,
   coordinator.window_cache().Refresh(engine, window);
   return raw;
 }
+
+// A ready coordinator whose Space manager and local database hold the Space
+// "s1" of profile "Default", and a visible top-level window for shell windows.
+class IxoCoordinatorWithWindowTest : public IxoCoordinatorTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorTest::SetUp();
+    Ready();
+    services_->has_space_manager = true;
+    services_->space_profiles["s1"] = "Default";
+    services_->visible_spaces = {"s1"};
+    ASSERT_TRUE(coordinator_->local_store().AddSpace("s1", "Default", "One", "#336699", "ixo:a",
+                                                     std::nullopt));
+    hwnd_ = CreateWindowExW(0, L"STATIC", L"Shell window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80,
+                            80, 640, 420, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+  }
+  void TearDown() override {
+    if (Toast* toast = CurrentToast()) toast->Destroy();
+    if (hwnd_) DestroyWindow(hwnd_);
+    IxoCoordinatorTest::TearDown();
+  }
+
+  HWND hwnd_ = nullptr;
+};
 
 // A closed shell window with a real window handle; notes its destruction.
 using HandleShell = TestShell;
