@@ -647,6 +647,19 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                             const std::string& url);
   void OpenUrlRules(HWND owner);
   IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
+  // Tabs into a Space: moved (or copied) into the Space's window, else opened
+  // there through the URL rule router. Nothing for the Space already shown,
+  // nor from an incognito window into a normal Space.
+  void MoveTabToSpace(int64_t shell_window_id, ixo_framework::TabId tab,
+                      const std::string& space_id, bool move);
+  void MoveTabsToSpace(int64_t shell_window_id, const std::vector<ixo_framework::TabId>& tabs,
+                       const std::string& space_id, bool move);
+  void TransferTab(IxoHostedShell* source_shell, ixo_framework::WindowId source,
+                   ixo_framework::TabId tab, const std::string& space_id, bool move);
+  // Runs the Space-creating verb; the answer is not used.
+  void CreateSpaceNamed(const std::string& name);
+  // The first live shell window's Space unless incognito, else the default Space.
+  std::string CurrentUserSpaceId();
 
   // --- IxoSpaceUndo::Host
   ixo_framework::IxoFramework* UndoFramework() override { return framework_; }

@@ -11,6 +11,7 @@
 #include "ixo_encoding.h"
 #include "ixo_engine_pixels.h"
 #include "ixo_i18n.h"
+#include "ixo_json_writer.h"
 #include "ixo_logging.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_space_kinds.h"
@@ -225,5 +226,107 @@ void IxoCoordinator::MoveKioskPageToSpace(WindowId kiosk, const std::string& spa
 }
 
 void IxoCoordinator::OpenUrlRules(HWND owner) { ShowUrlRulesWindow(url_rules_host_, owner); }
+
+// --- Tabs into a Space -----------------------------------------------------------------
+
+namespace {
+
+bool MayMoveInto(const ShellTable& table, int64_t shell_id, const IxoHostedShell& shell,
+                 const std::string& space_id) {
+  if (space_id == shell.CurrentSpaceId()) return false;
+  return !table.IsIncognito(shell_id) || IsIncognitoSpaceId(space_id);
+}
+
+}  // namespace
+
+void IxoCoordinator::MoveTabToSpace(int64_t shell_window_id, TabId tab,
+                                    const std::string& space_id, bool move) {
+  IxoHostedShell* shell = shell_table_.Find(shell_window_id);
+  if (!shell || !framework_ || !MayMoveInto(shell_table_, shell_window_id, *shell, space_id)) {
+    return;
+  }
+  TransferTab(shell, shell->ActiveBrowserId(), tab, space_id, move);
+}
+
+void IxoCoordinator::MoveTabsToSpace(int64_t shell_window_id, const std::vector<TabId>& tabs,
+                                     const std::string& space_id, bool move) {
+  IxoHostedShell* shell = shell_table_.Find(shell_window_id);
+  if (!shell || !framework_ || tabs.empty() ||
+      !MayMoveInto(shell_table_, shell_window_id, *shell, space_id)) {
+    return;
+  }
+  std::vector<TabId> order = tabs;
+  // Tabs that open at the top arrive in reverse, so reversing keeps their order.
+  if (preferences_.NewTabsAtTop() && preferences_.data().layout_mode != 2) {
+    std::reverse(order.begin(), order.end());
+  }
+  const WindowId source = shell->ActiveBrowserId();
+  for (TabId tab : order) {
+    // A transfer may close the source shell window: stop with it.
+    IxoHostedShell* still = shell_table_.Find(shell_window_id);
+    if (!still) return;
+    TransferTab(still, source, tab, space_id, move);
+  }
+}
+
+void IxoCoordinator::TransferTab(IxoHostedShell* source_shell, WindowId source, TabId tab,
+                                 const std::string& space_id, bool move) {
+  if (!framework_) return;
+  const ixo_framework::WindowSnapshotTab* cached = window_cache_.FindTab(source, tab);
+  const std::string url = cached ? cached->url : std::string();
+  WindowId target = 0;
+  for (IxoHostedShell* shell : shell_table_.Live()) {
+    const std::map<std::string, WindowId> browsers = shell->SpaceBrowsers();
+    auto it = browsers.find(space_id);
+    if (it != browsers.end() && it->second > 0) {
+      target = it->second;
+      break;
+    }
+  }
+  // Engine calls report windows and may release shell windows: the source
+  // shell window is used only while the table still lists it.
+  auto refresh_source = [&] {
+    for (IxoHostedShell* shell : shell_table_.All()) {
+      if (shell == source_shell) shell->InvalidateModel();
+    }
+  };
+  if (move && target > 0) {
+    if (framework_->MoveTab(source, tab, target)) {
+      RevealEngineWindow(target);
+      refresh_source();
+      return;
+    }
+    if (!IsIncognitoSpaceId(space_id) || url.empty()) return;
+  } else if (url.empty()) {
+    return;
+  } else if (target <= 0) {
+    services_->url_rule_router().Route(space_id, url, source, 0);
+    if (move && framework_) framework_->CloseTab(source, tab);
+    refresh_source();
+    return;
+  }
+  framework_->OpenUrlInWindow(target, url.c_str());
+  if (IxoHostedShell* shell = shell_table_.FindByKey(target)) shell->ReselectAfterTabClose(target);
+  RevealEngineWindow(target);
+  if (move && framework_) framework_->CloseTab(source, tab);
+  refresh_source();
+}
+
+void IxoCoordinator::CreateSpaceNamed(const std::string& name) {
+  if (name.empty()) return;
+  base::DictValue payload;
+  payload.Set("name", name);
+  std::string json;
+  if (!WriteJson(payload, &json)) return;
+  (void)services_->control_dispatcher().RunVerbText("agentSpace.spaces.create", json, 0, 0);
+}
+
+std::string IxoCoordinator::CurrentUserSpaceId() {
+  if (IxoHostedShell* first = shell_table_.FirstLive()) {
+    const std::string space = first->CurrentSpaceId();
+    if (!IsIncognitoSpaceId(space)) return space;
+  }
+  return services_->space_manager().DefaultSpaceId();
+}
 
 }  // namespace ixo_client

@@ -221,6 +221,99 @@ TEST_F(IxoCoordinatorCommandsTest, EditingTheAddressRereadsTheRowAfterThePrompt)
   EXPECT_FALSE(GetRow(coordinator_->local_store(), row)) << "the deleted row stays deleted";
 }
 
+// --- Tabs into a Space --------------------------------------------------------------------
+
+TEST_F(IxoCoordinatorCommandsTest, ATabMovesIntoTheWindowOfItsSpaceElseOpensThroughTheRouter) {
+  services_->space_profiles["s2"] = "Default";
+  const WindowId from = WindowInShell(1, hwnd_, "https://start.example/");
+  const WindowId to = engine_->OpenWindowForTesting(ixo_framework::kNotHosted, "Default", "",
+                                                    "https://two.example/");
+  auto target = std::make_unique<TestShell>();
+  TestShell* target_shell = target.get();
+  target->browsers["s2"] = to;
+  target->order = {"s2"};
+  target->current_space = "s2";
+  coordinator_->shell_table().Add(2, std::move(target), nullptr, false, false);
+  coordinator_->shell_table().Link(to, 2);
+  coordinator_->window_cache().Refresh(engine_.get(), to);
+  TabId moved = 0;
+  TabId routed = 0;
+  engine_->OpenTab(&moved, from, "https://moved.example/");
+  engine_->OpenTab(&routed, from, "https://routed.example/");
+
+  coordinator_->MoveTabToSpace(1, moved, "s1", /*move=*/true);  // the Space shown already
+  EXPECT_EQ(Urls(to), std::vector<std::string>{"https://two.example/"});
+  coordinator_->MoveTabToSpace(1, moved, "s2", /*move=*/true);
+  EXPECT_EQ(Urls(to), (std::vector<std::string>{"https://two.example/", "https://moved.example/"}));
+  EXPECT_EQ(Urls(from), (std::vector<std::string>{"https://start.example/",
+                                                  "https://routed.example/"}));
+  EXPECT_NE(std::find(target_shell->calls.begin(), target_shell->calls.end(), "front"),
+            target_shell->calls.end()) << "the target window comes to the front";
+
+  coordinator_->MoveTabToSpace(1, routed, "s3", /*move=*/true);
+  EXPECT_EQ(services_->routes,
+            std::vector<std::string>{"route s3 https://routed.example/ " + std::to_string(from) +
+                                     " 0"});
+  EXPECT_EQ(Urls(from), std::vector<std::string>{"https://start.example/"}) << "moved: closed";
+}
+
+TEST_F(IxoCoordinatorCommandsTest, SeveralTabsKeepTheirOrderWhereNewTabsOpenAtTheTop) {
+  const WindowId from = WindowInShell(1, hwnd_, "https://start.example/");
+  std::vector<TabId> tabs(3);
+  for (int i = 0; i < 3; ++i) {
+    engine_->OpenTab(&tabs[i], from, ("https://t" + std::to_string(i + 1) + ".example/").c_str());
+  }
+  struct Case {
+    bool at_top;
+    int layout;
+    std::vector<int> order;
+  } cases[] = {{true, 1, {3, 2, 1}}, {true, 2, {1, 2, 3}}, {false, 1, {1, 2, 3}}};
+  for (const Case& c : cases) {
+    services_->routes.clear();
+    coordinator_->preferences().SetNewTabsAtTop(c.at_top);
+    coordinator_->preferences().SetLayoutMode(static_cast<IxoShellLayoutMode>(c.layout));
+    coordinator_->MoveTabsToSpace(1, tabs, "s9", /*move=*/false);
+    std::vector<std::string> expected;
+    for (int n : c.order) {
+      expected.push_back("route s9 https://t" + std::to_string(n) + ".example/ " +
+                         std::to_string(from) + " 0");
+    }
+    EXPECT_EQ(services_->routes, expected) << c.at_top << " " << c.layout;
+  }
+  EXPECT_EQ(engine_->FindWindow(from)->tabs.size(), 4u) << "copies leave the tabs";
+}
+
+TEST_F(IxoCoordinatorCommandsTest, AnIncognitoWindowMovesTabsOnlyIntoIncognitoSpaces) {
+  const WindowId secret = engine_->OpenWindowForTesting(ixo_framework::kNotHosted, "Default",
+                                                        "", "https://secret.example/");
+  auto shell = std::make_unique<TestShell>();
+  shell->browsers["space.incognito.1"] = secret;
+  shell->order = {"space.incognito.1"};
+  shell->current_space = "space.incognito.1";
+  coordinator_->shell_table().Add(3, std::move(shell), nullptr, false, /*incognito=*/true);
+  coordinator_->window_cache().Refresh(engine_.get(), secret);
+  const TabId tab = engine_->FindWindow(secret)->tabs.front().id;
+  coordinator_->MoveTabToSpace(3, tab, "s1", /*move=*/false);
+  EXPECT_TRUE(services_->routes.empty());
+  coordinator_->MoveTabToSpace(3, tab, "space.incognito.2", /*move=*/false);
+  EXPECT_EQ(services_->routes.size(), 1u);
+}
+
+TEST_F(IxoCoordinatorCommandsTest, NamedSpacesAreCreatedThroughTheVerbAndTheUserSpaceIsAnswered) {
+  coordinator_->CreateSpaceNamed("");
+  coordinator_->CreateSpaceNamed("Work \"A\"");
+  EXPECT_EQ(services_->verbs,
+            std::vector<std::string>{R"(agentSpace.spaces.create {"name":"Work \"A\""})"});
+  services_->default_space = "s1";
+  EXPECT_EQ(coordinator_->CurrentUserSpaceId(), "s1") << "no window: the default Space";
+  WindowInShell(1, hwnd_, "https://start.example/");
+  static_cast<TestShell*>(coordinator_->shell_table().Find(1))->current_space = "s7";
+  EXPECT_EQ(coordinator_->CurrentUserSpaceId(), "s7");
+  static_cast<TestShell*>(coordinator_->shell_table().Find(1))->current_space =
+      "space.incognito.3";
+  EXPECT_EQ(coordinator_->CurrentUserSpaceId(), "s1");
+}
+
 // --- Kiosk page to a Space; the URL rules window ----------------------------------------
 
 TEST_F(IxoCoordinatorCommandsTest, AKioskPageMovesIntoTheSpaceOnlyWhileTheKioskIsOpen) {
