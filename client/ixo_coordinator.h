@@ -656,6 +656,12 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                        const std::string& space_id, bool move);
   void TransferTab(IxoHostedShell* source_shell, ixo_framework::WindowId source,
                    ixo_framework::TabId tab, const std::string& space_id, bool move);
+  // Presents the Space in the shell window (0: the first live one), or asks
+  // for its browser there (joining a pending request); false when the window
+  // or Space is missing, the window is incognito or closing, or nothing is on
+  // its way. The flags may be null.
+  bool ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
+                         bool* joined_request, bool* requested, const WindowRequest* request);
   // Runs the Space-creating verb; the answer is not used.
   void CreateSpaceNamed(const std::string& name);
   // The first live shell window's Space unless incognito, else the default Space.

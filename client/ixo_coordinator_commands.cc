@@ -227,6 +227,43 @@ void IxoCoordinator::MoveKioskPageToSpace(WindowId kiosk, const std::string& spa
 
 void IxoCoordinator::OpenUrlRules(HWND owner) { ShowUrlRulesWindow(url_rules_host_, owner); }
 
+bool IxoCoordinator::ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
+                                       bool* joined_request, bool* requested,
+                                       const WindowRequest* request) {
+  if (joined_request) *joined_request = false;
+  if (requested) *requested = false;
+  IxoHostedShell* shell = shell_table_.Resolve(shell_window_id);
+  int64_t shell_id = 0;
+  for (const auto& [id, entry] : shell_table_.shells()) {
+    if (entry.shell.get() == shell) shell_id = id;
+  }
+  std::string profile;
+  if (!shell || !services_->space_manager().FindSpace(space_id, &profile) ||
+      shell_table_.IsIncognito(shell_id) || shell->closing()) {
+    return false;
+  }
+  if (shell->HostsSpace(space_id)) {
+    shell->PresentSpace(space_id);
+    // Presenting runs window code: look the shell window up again.
+    IxoHostedShell* again = shell_table_.Find(shell_id);
+    if (again && !again->closing()) NoteActiveSpace(space_id);
+    PublishSpacesAndRules();
+    return true;
+  }
+  if (!framework_) return false;
+  WindowRequest browser;
+  browser.kind = WindowRequestKind::kSpaceBrowser;
+  browser.slot = shell_id;
+  browser.space_id = space_id;
+  if (request) browser.urls = request->urls;
+  if (requested) *requested = true;
+  if (joined_request) {
+    *joined_request = shell_table_.FindRecord(shell_id, space_id) ||
+                      shell_table_.FindTakeover(shell_id, space_id);
+  }
+  return RequestSpaceBrowser(std::move(browser));
+}
+
 // --- Tabs into a Space -----------------------------------------------------------------
 
 namespace {

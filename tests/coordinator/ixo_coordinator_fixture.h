@@ -690,12 +690,6 @@ class RecordingServices final : public IxoNeighbourServices {
     void UpdateSyncKeyService() override { r.Step("sync-keys"); }
     void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
     void OnboardingClosed() override { r.Step("onboarding-closed"); }
-    bool ShowSpaceInWindow(int64_t shell_id, const std::string& space, bool*, bool*,
-                           const WindowRequest* request) override {
-      r.Step("show " + space + " in " + std::to_string(shell_id) +
-             (request ? " with request" : ""));
-      return true;
-    }
     void ApplyDisplayLanguage() override { r.Step("display-language"); }
     void RepairPaneBindings(ixo_framework::WindowId window) override {
       r.Step("pane-bindings " + std::to_string(window));
