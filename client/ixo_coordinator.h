@@ -21,6 +21,7 @@
 #include "ixo_account_storage.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_first_time_actions.h"
+#include "ixo_folio_host.h"
 #include "ixo_framework.h"
 #include "ixo_framework_dispatcher.h"
 #include "ixo_local_store.h"
@@ -133,6 +134,28 @@ class IxoCoordinatorAccountHost final : public IxoAccountAndFeedback::Host {
   void AccountChanged() override;
   std::string SyncPhase() override { return std::string(); }
   void Track(const char* module, const char* event, base::DictValue properties) override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+// What Folio reaches of the coordinator (ixo_coordinator_surface_hosts.cc).
+class IxoCoordinatorFolioHost final : public IxoFolioHost {
+ public:
+  explicit IxoCoordinatorFolioHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  void Reply(int64_t reply_handle, const std::string& json) override;
+  bool Send(const std::string& type, const std::string& json) override;
+  std::optional<TabRecord> TabInfo(ixo_framework::TabId tab) override;
+  ixo_framework::WindowId ActiveWindowId() override;
+  std::string WindowProfileId(ixo_framework::WindowId window) override;
+  bool IsIncognitoWindow(ixo_framework::WindowId window) override;
+  std::vector<ixo_framework::WindowId> WindowsPerProfile() override;
+  HWND ShellHwndForWindow(ixo_framework::WindowId window) override;
+  void ShowToast(ixo_framework::WindowId window, const std::wstring& title,
+                 const std::wstring& message, int duration_ms, const std::wstring& action_label,
+                 std::function<void()> action) override;
+  void OpenTab(const std::string& url) override;
+  IxoPreferences& Preferences() override;
 
  private:
   IxoCoordinator& coordinator_;
@@ -537,6 +560,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Slots 1 and 2 (ixo_coordinator_surface_hosts.cc).
   IxoHostedShell* ShellForTab(ixo_framework::TabId tab) override;
   void InvalidateShellForTab(ixo_framework::TabId tab) override;
+  IxoFolioHost& folio_host() { return folio_host_; }
   int64_t ShellIdForWindow(int64_t engine_window) override;
   ReaderSettings SetReaderSettings(const ReaderSettings& settings) override;
   bool PendingCallFlags(int64_t call_id, bool* first, bool* second) override;
@@ -782,6 +806,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   int64_t hand_over_value_ = 0;
   uint64_t hand_over_tick_ = 0;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
+  IxoCoordinatorFolioHost folio_host_{*this};
 };
 
 }  // namespace ixo_client
