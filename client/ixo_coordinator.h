@@ -686,6 +686,19 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // its way. The flags may be null.
   bool ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
                          bool* joined_request, bool* requested, const WindowRequest* request);
+  // The layout preference (0 performance, 1 balanced, 2 comfortable).
+  int LayoutMode() const { return preferences_.data().layout_mode; }
+  void SetLayoutMode(int mode) {
+    preferences_.SetLayoutMode(static_cast<IxoShellLayoutMode>(mode));
+  }
+  void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
+    if (framework_) framework_->ForwardOp96(pointer, a, b);
+  }
+  // The first live shell window with a window handle; null when none.
+  IxoHostedShell* FirstWindowedShell() const;
+  // Key 0 links the shell window to itself, or unlinks the id when no shell
+  // window has it; any other key is linked to the shell window.
+  void LinkShellWindow(int64_t shell_window_id, int64_t key);
   // Runs the Space-creating verb; the answer is not used.
   void CreateSpaceNamed(const std::string& name);
   // The first live shell window's Space unless incognito, else the default Space.

@@ -349,6 +349,23 @@ void IxoCoordinator::TransferTab(IxoHostedShell* source_shell, WindowId source, 
   refresh_source();
 }
 
+IxoHostedShell* IxoCoordinator::FirstWindowedShell() const {
+  for (IxoHostedShell* shell : shell_table_.Live()) {
+    if (shell->window_handle()) return shell;
+  }
+  return nullptr;
+}
+
+void IxoCoordinator::LinkShellWindow(int64_t shell_window_id, int64_t key) {
+  if (key != 0) {
+    shell_table_.Link(key, shell_window_id);
+  } else if (shell_table_.Find(shell_window_id)) {
+    shell_table_.Link(shell_window_id, shell_window_id);
+  } else {
+    shell_table_.Unlink(shell_window_id);
+  }
+}
+
 void IxoCoordinator::CreateSpaceNamed(const std::string& name) {
   if (name.empty()) return;
   base::DictValue payload;

@@ -314,6 +314,44 @@ TEST_F(IxoCoordinatorCommandsTest, NamedSpacesAreCreatedThroughTheVerbAndTheUser
   EXPECT_EQ(coordinator_->CurrentUserSpaceId(), "s1");
 }
 
+// --- Small host slots -------------------------------------------------------------------
+
+TEST_F(IxoCoordinatorCommandsTest, LayoutLinksAndTheFirstWindowedShell) {
+  // Observers stay registered for the preferences' life: this one outlives them.
+  static int changes = 0;
+  struct Counter final : IxoPreferencesObserver {
+    void OnPreferencesChanged(IxoPreferencesChange) override { ++changes; }
+  };
+  static Counter counter;
+  changes = 0;
+  coordinator_->preferences().AddObserver(&counter);
+  coordinator_->SetLayoutMode(coordinator_->LayoutMode());
+  EXPECT_EQ(changes, 0) << "the current value changes nothing";
+  coordinator_->SetLayoutMode(2);
+  EXPECT_EQ(coordinator_->LayoutMode(), 2);
+  EXPECT_EQ(changes, 1);
+
+  EXPECT_EQ(coordinator_->FirstWindowedShell(), nullptr);
+  auto headless = std::make_unique<TestShell>();
+  coordinator_->shell_table().Add(1, std::move(headless), nullptr, false, false);
+  EXPECT_EQ(coordinator_->FirstWindowedShell(), nullptr) << "a shell without a window";
+  const WindowId window = WindowInShell(2, hwnd_, "https://one.example/");
+  EXPECT_EQ(coordinator_->FirstWindowedShell(), coordinator_->shell_table().Find(2));
+
+  coordinator_->LinkShellWindow(2, window + 9);
+  EXPECT_EQ(coordinator_->shell_table().IdForKey(window + 9), 2);
+  coordinator_->LinkShellWindow(2, 0);
+  EXPECT_EQ(coordinator_->shell_table().IdForKey(2), 2);
+  coordinator_->shell_table().Link(77, 2);
+  coordinator_->LinkShellWindow(77, 0);  // no shell window 77: the key goes
+  EXPECT_FALSE(coordinator_->shell_table().IdForKey(77));
+
+  coordinator_->ForwardToFramework96(nullptr, 3, 4);
+  EXPECT_NE(std::find(engine_->events().begin(), engine_->events().end(),
+                      R"({"event":"refused","op":"ForwardOp96"})"),
+            engine_->events().end());
+}
+
 // --- Kiosk page to a Space; the URL rules window ----------------------------------------
 
 TEST_F(IxoCoordinatorCommandsTest, AKioskPageMovesIntoTheSpaceOnlyWhileTheKioskIsOpen) {
