@@ -314,6 +314,26 @@ TEST_F(IxoCoordinatorCommandsTest, NamedSpacesAreCreatedThroughTheVerbAndTheUser
   EXPECT_EQ(coordinator_->CurrentUserSpaceId(), "s1");
 }
 
+TEST_F(IxoCoordinatorCommandsTest, DeletingASpaceIsReportedAndAnIncognitoSpaceIsOnlyClosed) {
+  services_->space_profiles["s2"] = "Default";
+  services_->space_profiles["space.incognito.3"] = "Default";
+  services_->captured.clear();
+  EXPECT_TRUE(coordinator_->DeleteSpaceWithUndo("s2"));
+  EXPECT_EQ(services_->captured, std::vector<std::string>{"spaces/space_deleted {}"});
+  services_->captured.clear();
+  services_->steps.clear();
+  EXPECT_TRUE(coordinator_->DeleteSpaceWithUndo("space.incognito.3"));
+  EXPECT_FALSE(coordinator_->DeleteSpaceWithUndo("space.incognito.8")) << "no such Space";
+  EXPECT_TRUE(services_->captured.empty());
+  EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(),
+                      "close-incognito space.incognito.3"),
+            services_->steps.end());
+  EXPECT_EQ(std::count_if(services_->steps.begin(), services_->steps.end(),
+                          [](const std::string& s) { return s.rfind("delete-space", 0) == 0; }),
+            0)
+      << "incognito Spaces are closed, not deleted";
+}
+
 // --- Small host slots -------------------------------------------------------------------
 
 TEST_F(IxoCoordinatorCommandsTest, LayoutLinksAndTheFirstWindowedShell) {
