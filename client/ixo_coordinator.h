@@ -21,6 +21,7 @@
 #include "ixo_account_storage.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_first_time_actions.h"
+#include "ixo_folio_host.h"
 #include "ixo_framework.h"
 #include "ixo_framework_dispatcher.h"
 #include "ixo_local_store.h"
@@ -35,6 +36,7 @@
 #include "ixo_store.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
+#include "ixo_url_rules_window.h"
 
 namespace ixo_client {
 
@@ -134,6 +136,40 @@ class IxoCoordinatorAccountHost final : public IxoAccountAndFeedback::Host {
   void AccountChanged() override;
   std::string SyncPhase() override { return std::string(); }
   void Track(const char* module, const char* event, base::DictValue properties) override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+// What Folio reaches of the coordinator (ixo_coordinator_surface_hosts.cc).
+class IxoCoordinatorFolioHost final : public IxoFolioHost {
+ public:
+  explicit IxoCoordinatorFolioHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  void Reply(int64_t reply_handle, const std::string& json) override;
+  bool Send(const std::string& type, const std::string& json) override;
+  std::optional<TabRecord> TabInfo(ixo_framework::TabId tab) override;
+  ixo_framework::WindowId ActiveWindowId() override;
+  std::string WindowProfileId(ixo_framework::WindowId window) override;
+  bool IsIncognitoWindow(ixo_framework::WindowId window) override;
+  std::vector<ixo_framework::WindowId> WindowsPerProfile() override;
+  HWND ShellHwndForWindow(ixo_framework::WindowId window) override;
+  void ShowToast(ixo_framework::WindowId window, const std::wstring& title,
+                 const std::wstring& message, int duration_ms, const std::wstring& action_label,
+                 std::function<void()> action) override;
+  void OpenTab(const std::string& url) override;
+  IxoPreferences& Preferences() override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+// What the URL rules window reaches of the coordinator.
+class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
+ public:
+  explicit IxoCoordinatorUrlRulesHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  IxoSpaceManagerService& SpaceManager() override;
+  IxoUrlRuleRouterService& UrlRuleRouter() override;
+  std::string ProfileNameById(const std::string& id) override;
 
  private:
   IxoCoordinator& coordinator_;
@@ -526,6 +562,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void PostAutoView() override;
 
   // --- IxoSurfaceCoordinatorService::Host
+  // Slots 1 and 2 (ixo_coordinator_surface_hosts.cc).
+  IxoHostedShell* ShellForTab(ixo_framework::TabId tab) override;
+  void InvalidateShellForTab(ixo_framework::TabId tab) override;
+  IxoFolioHost& folio_host() { return folio_host_; }
   int64_t ShellIdForWindow(int64_t engine_window) override;
   ReaderSettings SetReaderSettings(const ReaderSettings& settings) override;
   bool PendingCallFlags(int64_t call_id, bool* first, bool* second) override;
@@ -725,6 +765,62 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   bool UndoClearRecord(SpaceUndoSnapshot& entry) override;
   bool RedoClearRecord(SpaceUndoSnapshot& entry) override;
 
+  // --- Window and bookmark commands of the shell windows
+  // (ixo_coordinator_commands.cc).
+  // Brings the engine window's shell window to the front, showing its Space.
+  void RevealEngineWindow(ixo_framework::WindowId window);
+  // The shell window under the screen point, not the excluded one; 0 when none.
+  int64_t ShellWindowAtPoint(POINT screen_point, int64_t excluded_shell_id);
+  // Moves the tab, the second tab and the tab's split partners; false when a
+  // window is missing, only one is incognito, or a move failed.
+  bool MoveTabsBetweenWindows(int64_t from_shell_id, ixo_framework::TabId tab,
+                              ixo_framework::TabId second_tab, int64_t to_shell_id);
+  void StashHandOverValue(int64_t value);
+  // Once, within 4000 ms of the stash.
+  bool TakeHandOverValue(int64_t* out);
+  // Bookmarks the active tab of the engine window (0: the shell window's own)
+  // once per address and offers to edit it in a toast.
+  void RequestBookmarkActiveTab(int64_t shell_window_id, ixo_framework::WindowId engine_window);
+  // The toast's edit action: asks for the address and stores it on the row.
+  void EditBookmarkAddress(HWND owner, const std::string& row_id);
+  // Opens the kiosk's page in the Space once a user window can exist.
+  void MoveKioskPageToSpace(ixo_framework::WindowId kiosk, const std::string& space_id,
+                            const std::string& url);
+  void OpenUrlRules(HWND owner);
+  IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
+  // Tabs into a Space: moved (or copied) into the Space's window, else opened
+  // there through the URL rule router. Nothing for the Space already shown,
+  // nor from an incognito window into a normal Space.
+  void MoveTabToSpace(int64_t shell_window_id, ixo_framework::TabId tab,
+                      const std::string& space_id, bool move);
+  void MoveTabsToSpace(int64_t shell_window_id, const std::vector<ixo_framework::TabId>& tabs,
+                       const std::string& space_id, bool move);
+  void TransferTab(IxoHostedShell* source_shell, ixo_framework::WindowId source,
+                   ixo_framework::TabId tab, const std::string& space_id, bool move);
+  // Presents the Space in the shell window (0: the first live one), or asks
+  // for its browser there (joining a pending request); false when the window
+  // or Space is missing, the window is incognito or closing, or nothing is on
+  // its way. The flags may be null.
+  bool ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
+                         bool* joined_request, bool* requested, const WindowRequest* request);
+  // The layout preference (0 performance, 1 balanced, 2 comfortable).
+  int LayoutMode() const { return preferences_.data().layout_mode; }
+  void SetLayoutMode(int mode) {
+    preferences_.SetLayoutMode(static_cast<IxoShellLayoutMode>(mode));
+  }
+  void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
+    if (framework_) framework_->ForwardOp96(pointer, a, b);
+  }
+  // The first live shell window with a window handle; null when none.
+  IxoHostedShell* FirstWindowedShell() const;
+  // Key 0 links the shell window to itself, or unlinks the id when no shell
+  // window has it; any other key is linked to the shell window.
+  void LinkShellWindow(int64_t shell_window_id, int64_t key);
+  // Runs the Space-creating verb; the answer is not used.
+  void CreateSpaceNamed(const std::string& name);
+  // The first live shell window's Space unless incognito, else the default Space.
+  std::string CurrentUserSpaceId();
+
   // --- IxoSpaceUndo::Host
   ixo_framework::IxoFramework* UndoFramework() override { return framework_; }
   std::optional<IxoSpaceUndo::ShellFacts> FindShell(int64_t shell) override;
@@ -836,6 +932,11 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::set<std::string> profiles_seen_;
   IxoCoordinatorAccountHost account_host_{*this};
   TabClearing clearing_;
+  // The hand-over slot between two windows; tick 0 when empty.
+  int64_t hand_over_value_ = 0;
+  uint64_t hand_over_tick_ = 0;
+  IxoCoordinatorUrlRulesHost url_rules_host_{*this};
+  IxoCoordinatorFolioHost folio_host_{*this};
 };
 
 }  // namespace ixo_client

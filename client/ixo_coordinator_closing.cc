@@ -103,12 +103,26 @@ void IxoCoordinator::ForgetClosedWindow(ixo_framework::WindowId window) {
   IxoSurfaceCoordinatorService& surfaces = services_->surfaces();
   ixo_framework::WindowId opener = 0;
   ixo_framework::TabId opener_tab = 0;
+  std::string peek_reason;
+  uint64_t peek_opened = 0;
+  if (surfaces.PeekCloseFacts(window, &peek_reason, &peek_opened) &&
+      lifecycle_ <= static_cast<int32_t>(Lifecycle::kRunning)) {
+    const uint64_t now = Now();
+    base::DictValue properties;
+    properties.Set("reason", peek_reason.empty() ? std::string("page_closed") : peek_reason);
+    properties.Set("duration_seconds",
+                   static_cast<int>(now > peek_opened ? (now - peek_opened) / 1000 : 0));
+    TrackDict("peek", "peek_view_ended", std::move(properties));
+  }
   if (surfaces.SurfaceOpener(window, &opener, &opener_tab)) {
     bool reselect = false;
     if (surfaces.ReleaseSurfaceWindow(window, &reselect)) {
       if (reselect && framework_) framework_->ActivateTab(opener, opener_tab);
       surfaces.ReconcileWindowSurfaces(opener);
-      if (IxoHostedShell* shell = shell_table_.FindByKey(opener)) shell->InvalidateModel();
+      IxoHostedShell* shell = shell_table_.FindByKey(opener);
+      // The opener window may have gone with its tab moved on: its tab's shell.
+      if (!shell) shell = ShellForTab(opener_tab);
+      if (shell) shell->InvalidateModel();
       return;
     }
   }

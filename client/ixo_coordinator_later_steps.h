@@ -1,6 +1,6 @@
 // Steps of the coordinator itself that are not part of this library yet (the
-// onboarding gate, the sync key wiring, showing a Space in a window,
-// window requests, the cold-start repair and the display language). The
+// onboarding gate, the sync key wiring, the display language and the pane
+// binding repair). The
 // ready sequence, the control
 // window and the reactions call them at their places; each does nothing until
 // its code lands.
@@ -20,11 +20,6 @@ class IxoCoordinatorLaterSteps {
   virtual void OpenOnboarding(int page) = 0;
   // The onboarding gate closes (and quits from there).
   virtual void OnboardingClosed() = 0;
-  // Shows the Space in the shell window (its browser there, else a new one,
-  // for the request when one is given); the two flags may be null.
-  virtual bool ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
-                                 bool* joined_request, bool* requested,
-                                 const WindowRequest* request) = 0;
   // The engine's display language follows `appLanguagePreference`.
   virtual void ApplyDisplayLanguage() = 0;
   // Window-changed step: pane bindings are repaired.
@@ -36,10 +31,6 @@ class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
   void UpdateSyncKeyService() override {}
   void OpenOnboarding(int) override {}
   void OnboardingClosed() override {}
-  bool ShowSpaceInWindow(int64_t, const std::string&, bool*, bool*,
-                         const WindowRequest*) override {
-    return false;
-  }
   void ApplyDisplayLanguage() override {}
   void RepairPaneBindings(ixo_framework::WindowId) override {}
 };

@@ -56,7 +56,16 @@ std::wstring IxoCoordinator::SpaceUndoMenuLabel(WindowId window, bool redo) {
 }
 
 bool IxoCoordinator::DeleteSpaceWithUndo(const std::string& space_id) {
-  return SpaceUndo().DeleteSpaceRecorded(space_id);
+  // An incognito Space is closed, never deleted: nothing to undo or report.
+  if (IsIncognitoSpaceId(space_id)) {
+    std::string profile;
+    const bool exists = services_->space_manager().FindSpace(space_id, &profile);
+    CloseIncognitoSpace(space_id);
+    return exists;
+  }
+  if (!SpaceUndo().DeleteSpaceRecorded(space_id)) return false;
+  Track("spaces", "space_deleted", "{}");
+  return true;
 }
 
 std::optional<IxoSpaceUndo::ShellFacts> IxoCoordinator::FindShell(int64_t shell) {

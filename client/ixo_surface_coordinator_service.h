@@ -15,6 +15,7 @@
 namespace ixo_client {
 
 class EngineWindowCache;
+class IxoHostedShell;
 
 class IxoSurfaceCoordinatorService {
  public:
@@ -22,6 +23,10 @@ class IxoSurfaceCoordinatorService {
   class Host {
    public:
     virtual ~Host() = default;
+    // The shell window presenting the tab's engine window; null when the tab's
+    // window is not the one its shell window shows.
+    virtual IxoHostedShell* ShellForTab(ixo_framework::TabId tab) = 0;
+    virtual void InvalidateShellForTab(ixo_framework::TabId tab) = 0;
     // The shell window id hosting an engine window; 0 when none.
     virtual int64_t ShellIdForWindow(int64_t engine_window) = 0;
     // Stores the reader settings in the preferences and answers the stored record.
@@ -66,6 +71,10 @@ class IxoSurfaceCoordinatorService {
   virtual bool AttachSurface(uint8_t kind, ixo_framework::WindowId window, HWND handle,
                              ixo_framework::WindowId opener, ixo_framework::TabId opener_tab,
                              HWND opener_shell) = 0;
+  // True when the window is a peek: why it closes ("" when nobody said) and
+  // the tick it opened at.
+  virtual bool PeekCloseFacts(ixo_framework::WindowId window, std::string* reason,
+                              uint64_t* opened_tick) const = 0;
   // The surface window closed: takes it out. True when it was one; *reselect
   // says the opener tab wants to be selected again.
   virtual bool ReleaseSurfaceWindow(ixo_framework::WindowId window, bool* reselect) = 0;
@@ -133,6 +142,9 @@ class IxoStandInSurfaceCoordinator final : public IxoSurfaceCoordinatorService {
   }
   bool AttachSurface(uint8_t, ixo_framework::WindowId, HWND, ixo_framework::WindowId,
                      ixo_framework::TabId, HWND) override {
+    return false;
+  }
+  bool PeekCloseFacts(ixo_framework::WindowId, std::string*, uint64_t*) const override {
     return false;
   }
   bool ReleaseSurfaceWindow(ixo_framework::WindowId, bool*) override { return false; }

@@ -20,27 +20,15 @@ using ixo_framework::WindowSnapshotTab;
 
 constexpr int64_t kShellId = 5;
 
-class IxoCoordinatorClearingTest : public IxoCoordinatorTest {
+class IxoCoordinatorClearingTest : public IxoCoordinatorWithWindowTest {
  protected:
   void SetUp() override {
-    IxoCoordinatorTest::SetUp();
-    Ready();
-    services_->has_space_manager = true;
-    services_->space_profiles["s1"] = "Default";
-    services_->visible_spaces = {"s1"};
-    hwnd_ = CreateWindowExW(0, L"STATIC", L"Shell window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80,
-                            80, 640, 420, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(hwnd_, nullptr);
+    IxoCoordinatorWithWindowTest::SetUp();
     // Not hosted by the coordinator's arrival: the test gives it its shell window.
     window_ = engine_->OpenWindowForTesting(ixo_framework::kNotHosted, "Default", "Start",
                                             "https://start.example/");
     AddTestShellOver(*coordinator_, engine_.get(), kShellId, hwnd_, window_, "s1");
     start_ = engine_->FindWindow(window_)->tabs.front().id;
-  }
-  void TearDown() override {
-    if (Toast* toast = CurrentToast()) toast->Destroy();
-    if (hwnd_) DestroyWindow(hwnd_);
-    IxoCoordinatorTest::TearDown();
   }
 
   TabId AddTab(const std::string& url) {
@@ -80,7 +68,6 @@ class IxoCoordinatorClearingTest : public IxoCoordinatorTest {
                    "{\"event\":\"refused\",\"op\":\"" + op + "\"}"));
   }
 
-  HWND hwnd_ = nullptr;
   WindowId window_ = 0;
   TabId start_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "ixo_coordinator_test_util.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_text_conversion.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 
@@ -61,6 +62,8 @@ class RecordingServices final : public IxoNeighbourServices {
   std::vector<std::pair<int64_t, std::string>> replies;
   std::wstring content_blocking_dir = L"<unset>";
   bool has_surfaces = false;
+  // Peek surfaces: engine window -> (close reason, opened tick).
+  std::map<ixo_framework::WindowId, std::pair<std::string, uint64_t>> peeks;
   bool peek = false;
   bool peek_takes = false;
   bool close_on_dismiss = false;
@@ -315,6 +318,14 @@ class RecordingServices final : public IxoNeighbourServices {
              (opener_shell ? " shell" : ""));
       if (!r.surfaces_attach) return false;
       r.surface_windows[window] = {opener, tab};
+      return true;
+    }
+    bool PeekCloseFacts(ixo_framework::WindowId window, std::string* reason,
+                        uint64_t* opened_tick) const override {
+      auto it = r.peeks.find(window);
+      if (it == r.peeks.end()) return false;
+      *reason = it->second.first;
+      *opened_tick = it->second.second;
       return true;
     }
     bool ReleaseSurfaceWindow(ixo_framework::WindowId window, bool* reselect) override {
@@ -716,12 +727,6 @@ class RecordingServices final : public IxoNeighbourServices {
     void UpdateSyncKeyService() override { r.Step("sync-keys"); }
     void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
     void OnboardingClosed() override { r.Step("onboarding-closed"); }
-    bool ShowSpaceInWindow(int64_t shell_id, const std::string& space, bool*, bool*,
-                           const WindowRequest* request) override {
-      r.Step("show " + space + " in " + std::to_string(shell_id) +
-             (request ? " with request" : ""));
-      return true;
-    }
     void ApplyDisplayLanguage() override { r.Step("display-language"); }
     void RepairPaneBindings(ixo_framework::WindowId window) override {
       r.Step("pane-bindings " + std::to_string(window));
@@ -1033,6 +1038,31 @@ inline TestShell* IxoCoordinatorTest::AddLinkedShell(int64_t id, const std::stri
   coordinator_->shell_table().Link(window, id);
   return raw;
 }
+
+// A ready coordinator whose Space manager and local database hold the Space
+// "s1" of profile "Default", and a visible top-level window for shell windows.
+class IxoCoordinatorWithWindowTest : public IxoCoordinatorTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorTest::SetUp();
+    Ready();
+    services_->has_space_manager = true;
+    services_->space_profiles["s1"] = "Default";
+    services_->visible_spaces = {"s1"};
+    ASSERT_TRUE(coordinator_->local_store().AddSpace("s1", "Default", "One", "#336699", "ixo:a",
+                                                     std::nullopt));
+    hwnd_ = CreateWindowExW(0, L"STATIC", L"Shell window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80,
+                            80, 640, 420, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+  }
+  void TearDown() override {
+    if (Toast* toast = CurrentToast()) toast->Destroy();
+    if (hwnd_) DestroyWindow(hwnd_);
+    IxoCoordinatorTest::TearDown();
+  }
+
+  HWND hwnd_ = nullptr;
+};
 
 // A closed shell window with a real window handle; notes its destruction.
 using HandleShell = TestShell;

@@ -321,13 +321,16 @@ TEST_F(IxoCoordinatorReactionsTest, AgentAutoViewChangeActsOnceTheSetterIsOver) 
 TEST_F(IxoCoordinatorReactionsTest, SpacesAddedOrRemovedShowTheDefaultSpaceWhereOneIsNeeded) {
   Ready();
   services_->default_space = "space-d";
+  services_->space_profiles["space-d"] = "Default";
   AddShell(1);
   TestShell* emptied = AddShell(2);
   emptied->needs_default_space = true;
   ASSERT_NE(Observer(), nullptr);
   Observer()->OnSpacesChanged(SpacesObserver::kAddedOrRemoved);
-  EXPECT_EQ(services_->steps,
-            Steps({"callback 1", "callback 2", "listener 1", "show space-d in 2"}));
+  EXPECT_EQ(services_->steps, Steps({"callback 1", "callback 2", "listener 1"}));
+  EXPECT_NE(coordinator_->shell_table().FindRecord(2, "space-d"), nullptr)
+      << "the emptied window asks for the default Space's browser";
+  EXPECT_EQ(coordinator_->shell_table().FindRecord(1, "space-d"), nullptr);
 }
 
 TEST_F(IxoCoordinatorReactionsTest, EachSpaceEventRefreshesAndNotifiesListeners) {
@@ -460,13 +463,35 @@ TEST_F(IxoCoordinatorSpaceHostTest, SpaceProfileChangeRebindsTheStoreAndForgetsP
   EXPECT_TRUE(services_->steps.empty());
 }
 
-TEST_F(IxoCoordinatorSpaceHostTest, ShowSpaceInWindowGoesToTheWindowCommand) {
+// A Space the window hosts is presented; another one is asked for in that
+// window with the request's URLs; a missing window or Space does nothing.
+TEST_F(IxoCoordinatorSpaceHostTest, ShowSpaceInWindowPresentsOrAsksForTheSpacesBrowser) {
   Ready();
+  services_->space_profiles["space-b"] = "Default";
+  services_->space_profiles["space-c"] = "Default";
+  services_->space_profiles["space-a"] = "Default";
+  TestShell* shell = AddShell(4, "space-c");
+  shell->browsers["space-c"] = 40;
+  shell->browsers["space-a"] = 41;
   WindowRequest request;
+  request.urls = {"https://b.example/"};
   services_->space_host->ShowSpaceInWindow(4, "space-b", &request);
-  services_->space_host->ShowSpaceInWindow(5, "space-c", nullptr);
-  EXPECT_EQ(services_->steps,
-            Steps({"show space-b in 4 with request", "show space-c in 5"}));
+  const WindowRequest* filed = coordinator_->shell_table().FindRecord(4, "space-b");
+  ASSERT_NE(filed, nullptr);
+  EXPECT_EQ(filed->urls, std::vector<std::string>{"https://b.example/"});
+  bool joined = false;
+  bool requested = false;
+  EXPECT_TRUE(coordinator_->ShowSpaceInWindow(4, "space-b", &joined, &requested, nullptr));
+  EXPECT_TRUE(joined && requested) << "the second ask joins the pending request";
+  EXPECT_EQ(BrowserRequests().size(), 1u);
+
+  EXPECT_TRUE(coordinator_->ShowSpaceInWindow(4, "space-a", &joined, &requested, nullptr));
+  EXPECT_FALSE(joined || requested);
+  EXPECT_EQ(shell->calls.back(), "present space-a");
+  EXPECT_FALSE(coordinator_->ShowSpaceInWindow(5, "space-a", nullptr, nullptr, nullptr));
+  EXPECT_FALSE(coordinator_->ShowSpaceInWindow(4, "space-zz", nullptr, nullptr, nullptr));
+  shell->is_closing = true;
+  EXPECT_FALSE(coordinator_->ShowSpaceInWindow(4, "space-a", nullptr, nullptr, nullptr));
 }
 
 // --- Engine-driven refreshes ------------------------------------------------------------

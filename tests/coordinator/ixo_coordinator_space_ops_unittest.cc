@@ -162,6 +162,9 @@ TEST_F(IxoCoordinatorSpaceOpsTest, IncognitoSpacesOpenInAUserWindowOrANewOne) {
 }
 
 TEST_F(IxoCoordinatorSpaceOpsTest, ClosingAnIncognitoSpaceSendsEachWindowBackAndReleasesIt) {
+  Ready();
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"addProfile","id":"Profile 2"})", &error));
   const std::string space = "space.incognito.5";
   services_->space_profiles[space] = "Default";
   TestShell* first = AddShell(1, space);
@@ -180,9 +183,11 @@ TEST_F(IxoCoordinatorSpaceOpsTest, ClosingAnIncognitoSpaceSendsEachWindowBackAnd
   EXPECT_TRUE(services_->steps.empty());
 
   coordinator_->CloseIncognitoSpace(space);
-  EXPECT_EQ(services_->steps,
-            (std::vector<std::string>{"show b in 1", "show a in 2",
-                                      "close-incognito space.incognito.5"}));
+  EXPECT_EQ(services_->steps, (std::vector<std::string>{"close-incognito space.incognito.5"}));
+  // Each window asks for the browser of the Space it goes back to.
+  EXPECT_NE(coordinator_->shell_table().FindRecord(1, "b"), nullptr);
+  EXPECT_NE(coordinator_->shell_table().FindRecord(2, "a"), nullptr);
+  EXPECT_EQ(BrowserRequests().size(), 2u);
   EXPECT_EQ(first->calls, std::vector<std::string>{"release space.incognito.5"});
   EXPECT_TRUE(second->calls.empty()) << "it held no browser of the Space";
   EXPECT_TRUE(agent->calls.empty());

@@ -847,6 +847,39 @@ TEST_F(IxoCoordinatorWindowsTest, ColdStartWithNothingRestoredRequestsTheFirstWi
   EXPECT_EQ(text.find("without a token"), std::string::npos);
 }
 
+// A closing peek reports how long it was open; its opener window is gone, so
+// the shell window showing the opener tab is refreshed instead.
+TEST_F(IxoCoordinatorWindowsTest, ClosingPeekEndsItsTelemetryAndRefreshesTheOpenerTabsShell) {
+  ReadyWithAccess();
+  const WindowId user = Arrive(ixo_framework::kUser);
+  Settled();
+  auto* shell = static_cast<IxoStandInShellWindow*>(coordinator_->shell_table().Find(user));
+  ASSERT_NE(shell, nullptr);
+  const ixo_framework::TabId opener_tab = engine_->FindWindow(user)->tabs.front().id;
+  const WindowId peek = Arrive(ixo_framework::kNotHosted);
+  const WindowId gone_opener = peek + 100;
+  now_ = 60000;
+  struct Case {
+    std::string reason;
+    uint64_t opened;
+    std::string event;
+  } cases[] = {
+      {"", now_ - 4999, R"(peek/peek_view_ended {"duration_seconds":4,"reason":"page_closed"})"},
+      {"escape", now_ + 5, R"(peek/peek_view_ended {"duration_seconds":0,"reason":"escape"})"},
+  };
+  for (const Case& c : cases) {
+    services_->captured.clear();
+    services_->surface_windows[peek] = {gone_opener, opener_tab};
+    services_->peeks[peek] = {c.reason, c.opened};
+    const int refreshes = shell->model_invalidations();
+    coordinator_->ForgetClosedWindow(peek);
+    EXPECT_EQ(services_->captured, std::vector<std::string>{c.event});
+    EXPECT_EQ(shell->model_invalidations(), refreshes + 1) << c.event;
+  }
+  EXPECT_EQ(coordinator_->ShellForTab(opener_tab), shell);
+  EXPECT_EQ(coordinator_->ShellForTab(opener_tab + 1000), nullptr);
+}
+
 TEST_F(IxoCoordinatorWindowsTest, RepairBehindTheGateWaitsForAccess) {
   ReadyWithAccess();
   coordinator_->set_access_mode_for_testing(0);

@@ -12,29 +12,15 @@ namespace {
 
 constexpr int64_t kShellId = 5;
 
-class CoordinatorUndoTest : public IxoCoordinatorTest {
+class CoordinatorUndoTest : public IxoCoordinatorWithWindowTest {
  protected:
   void SetUp() override {
-    IxoCoordinatorTest::SetUp();
-    Ready();
-    services_->has_space_manager = true;
-    services_->space_profiles["s1"] = "Default";
-    ASSERT_TRUE(coordinator_->local_store().AddSpace("s1", "Default", "One", "#336699", "ixo:a",
-                                                     std::nullopt));
-    hwnd_ = CreateWindowExW(0, L"STATIC", L"Shell window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80,
-                            80, 640, 420, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(hwnd_, nullptr);
+    IxoCoordinatorWithWindowTest::SetUp();
     window_ = engine_->OpenWindowForTesting(ixo_framework::kSpaceBrowser, "Default", "Start",
                                             "https://start.example/");
     AddTestShellOver(*coordinator_, engine_.get(), kShellId, hwnd_, window_, "s1");
   }
-  void TearDown() override {
-    if (Toast* toast = CurrentToast()) toast->Destroy();
-    if (hwnd_) DestroyWindow(hwnd_);
-    IxoCoordinatorTest::TearDown();
-  }
 
-  HWND hwnd_ = nullptr;
   ixo_framework::WindowId window_ = 0;
 };
 

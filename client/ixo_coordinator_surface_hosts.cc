@@ -1,0 +1,134 @@
+// The thin host slots the coordinator gives the surface coordinator and Folio:
+// lookups in its own tables and calls on the engine, no state of their own.
+// The engine window of a shell window is the one it presents, else the first
+// of its Spaces' windows (IxoHostedShell::ActiveBrowserId).
+#include "ixo_coordinator.h"
+
+#include <set>
+#include <utility>
+
+#include "ixo_json_reader.h"
+#include "ixo_space_kinds.h"
+#include "ixo_toast.h"
+
+namespace ixo_client {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+IxoHostedShell* IxoCoordinator::ShellForTab(TabId tab) {
+  const std::optional<WindowId> window = window_cache_.WindowOfTab(tab);
+  if (!window) return nullptr;
+  IxoHostedShell* shell = shell_table_.FindByKey(*window);
+  return shell && shell->ActiveBrowserId() == *window ? shell : nullptr;
+}
+
+void IxoCoordinator::InvalidateShellForTab(TabId tab) {
+  if (IxoHostedShell* shell = ShellForTab(tab)) shell->InvalidateModel();
+}
+
+// --- Folio -----------------------------------------------------------------------------
+
+void IxoCoordinatorFolioHost::Reply(int64_t reply_handle, const std::string& json) {
+  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  if (framework && reply_handle != 0) framework->ReplyToExtension(reply_handle, json.c_str());
+}
+
+bool IxoCoordinatorFolioHost::Send(const std::string& type, const std::string& json) {
+  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  return framework && framework->SendToExtension(type.c_str(), json.c_str());
+}
+
+std::optional<IxoFolioHost::TabRecord> IxoCoordinatorFolioHost::TabInfo(TabId tab) {
+  EngineWindowCache& cache = coordinator_.window_cache();
+  const std::optional<WindowId> window = cache.WindowOfTab(tab);
+  const ixo_framework::WindowSnapshotTab* cached = window ? cache.FindTab(*window, tab) : nullptr;
+  if (!cached) return std::nullopt;
+  return TabRecord{*window, cached->url, cached->title};
+}
+
+WindowId IxoCoordinatorFolioHost::ActiveWindowId() {
+  HWND foreground = GetForegroundWindow();
+  WindowId first = 0;
+  for (IxoHostedShell* shell : coordinator_.shell_table().All()) {
+    const WindowId window = shell->ActiveBrowserId();
+    if (window <= 0) continue;
+    if (foreground && shell->window_handle() == foreground) return window;
+    if (first == 0) first = window;
+  }
+  return first;
+}
+
+std::string IxoCoordinatorFolioHost::WindowProfileId(WindowId window) {
+  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  if (window == 0 || !framework) return std::string();
+  const char* info = framework->WindowInfoJson(window);
+  std::optional<base::DictValue> dict =
+      ParseJsonDict(info ? std::string_view(info) : std::string_view(), 0, 200);
+  const std::string* id = dict ? dict->FindString("id") : nullptr;
+  return id ? *id : std::string();
+}
+
+bool IxoCoordinatorFolioHost::IsIncognitoWindow(WindowId window) {
+  const ixo_framework::WindowSnapshot* cached = coordinator_.window_cache().Find(window);
+  if (cached && cached->incognito) return true;
+  ShellTable& table = coordinator_.shell_table();
+  const std::optional<int64_t> shell_id = table.IdForKey(window);
+  IxoHostedShell* shell = shell_id ? table.Find(*shell_id) : nullptr;
+  if (!shell) return false;
+  if (table.IsIncognito(*shell_id)) return true;
+  for (const auto& [space, browser] : shell->SpaceBrowsers()) {
+    if (browser == window && IsIncognitoSpaceId(space)) return true;
+  }
+  return false;
+}
+
+std::vector<WindowId> IxoCoordinatorFolioHost::WindowsPerProfile() {
+  std::vector<WindowId> out;
+  std::set<std::string> seen;
+  for (IxoHostedShell* shell : coordinator_.shell_table().All()) {
+    const WindowId window = shell->ActiveBrowserId();
+    if (window <= 0) continue;
+    const std::string profile = WindowProfileId(window);
+    if (!profile.empty() && seen.insert(profile).second) out.push_back(window);
+  }
+  return out;
+}
+
+HWND IxoCoordinatorFolioHost::ShellHwndForWindow(WindowId window) {
+  if (IxoHostedShell* shell = coordinator_.shell_table().FindByKey(window)) {
+    return shell->window_handle();
+  }
+  HWND focus = GetFocus();
+  HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+  if (!root) return nullptr;
+  for (IxoHostedShell* shell : coordinator_.shell_table().All()) {
+    if (shell->window_handle() == root) return root;
+  }
+  return nullptr;
+}
+
+void IxoCoordinatorFolioHost::ShowToast(WindowId window, const std::wstring& title,
+                                        const std::wstring& message, int duration_ms,
+                                        const std::wstring& action_label,
+                                        std::function<void()> action) {
+  ShellTable& table = coordinator_.shell_table();
+  IxoHostedShell* shell = table.FindByKey(window);
+  if (!shell) shell = table.FindByKey(ActiveWindowId());
+  HWND owner = shell ? shell->window_handle() : nullptr;
+  if (!owner) return;
+  ShowToastWithAction(owner, nullptr, title, message, duration_ms, action_label,
+                      std::move(action));
+}
+
+void IxoCoordinatorFolioHost::OpenTab(const std::string& url) {
+  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  const WindowId window = ActiveWindowId();
+  if (!framework || window == 0) return;
+  TabId ignored = 0;
+  framework->OpenTab(&ignored, window, url.c_str());
+}
+
+IxoPreferences& IxoCoordinatorFolioHost::Preferences() { return coordinator_.preferences(); }
+
+}  // namespace ixo_client
