@@ -39,6 +39,18 @@ class OneSpace final : public ixo_client::IxoSpaceManagerService {
  public:
   void Create(ixo_framework::IxoFramework*, ixo_client::SpaceManagerHost*,
               std::function<void()>) override {}
+  void Attach(const ixo_client::SpaceManagerStores&) override {}
+  void Load() override {}
+  ixo_client::IxoSpaceManager* manager() override { return nullptr; }
+  std::vector<ixo_client::SpaceSummary> VisibleSpaces() const override { return {}; }
+  std::vector<std::string> IncognitoSpaceIds() const override { return {}; }
+  std::string CreateIncognitoSpace() override { return ""; }
+  ixo_client::IxoUrlRuleList* url_rules() override { return nullptr; }
+  std::vector<std::string> SpaceIds() const override { return {"s1"}; }
+  void CloseIncognitoSpace(const std::string&) override {}
+  std::vector<ixo_client::SpaceSummary> AllSpaces() const override { return {}; }
+  void SetSpaceTheme(const std::string&, const std::string&, int) override {}
+  void SetSpaceThemePalette(const std::string&, const ixo_client::SpaceTheme&) override {}
   void AddObserver(ixo_client::SpacesObserver*) override {}
   bool Exists() const override { return true; }
   bool IsApplyingRemoteChanges() const override { return false; }
