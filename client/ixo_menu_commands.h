@@ -62,9 +62,36 @@ class IxoMenuCommands {
   virtual bool CloseTabsReopenable(ixo_framework::WindowId window,
                                    const std::vector<int32_t>& tabs) = 0;
 
-  // The modal name prompt (trimmed, at most `maxChars` code points) and the
+  // Saved rows (pinned tabs, bookmarks, folders) by guid, through the
+  // coordinator's bookmark services; the sidebar view opens and deletes them.
+  virtual void OpenItem(const std::string& guid, const std::string& url) = 0;
+  virtual bool DeleteRow(const std::string& key) = 0;
+  virtual bool RenameItem(const std::string& guid, const std::string& title) = 0;
+  virtual bool SetItemIcon(const std::string& guid, const std::string& icon) = 0;
+  virtual bool SetItemUrl(const std::string& guid, const std::string& url) = 0;
+  struct SplitPane {
+    std::string title;  // UTF-8.
+    std::string url;
+  };
+  virtual std::vector<SplitPane> SplitPanes(const std::string& guid) = 0;
+  virtual bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) = 0;
+  virtual void PickSuccessorTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
+
+  // The modal prompts: a name (trimmed, at most 100 code points), an address
+  // (neither trimmed nor limited), one name and address per pane (trimmed;
+  // every address non-empty), the icon picker (empty: dismissed); and the
   // clipboard.
   virtual bool PromptName(const wchar_t* title, const wchar_t* label, std::wstring* text) = 0;
+  virtual bool PromptAddress(const wchar_t* title, const wchar_t* label, std::wstring* text) = 0;
+  struct PaneField {
+    std::wstring nameLabel;
+    std::wstring urlLabel;
+    std::wstring name;
+    std::wstring url;
+  };
+  virtual bool PromptPaneFields(const wchar_t* title, const wchar_t* subtitle,
+                                std::vector<PaneField>* fields) = 0;
+  virtual std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) = 0;
   virtual void CopyText(const std::wstring& text) = 0;
 
  protected:

@@ -3,6 +3,8 @@
 // before they open because the sidebar may rebuild while a menu runs.
 #pragma once
 
+#include "ixo_windows.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ struct TabSelectionEntry {
   std::string layout;
   std::string customIcon;
   bool isSplit = false;
+  bool isFolder = false;
+  bool hasLiveTabs = false;
+  RECT rowRect{};  // Shell window client coordinates.
+  std::vector<int32_t> liveTabIds;
 
   // First, second (when above 0) and further tab ids, in pane order.
   std::vector<int32_t> RowTabs() const {

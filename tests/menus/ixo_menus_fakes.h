@@ -3,7 +3,9 @@
 
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_menu_commands.h"
+#include "ixo_menu_model.h"
 #include "ixo_menus_null_engine.h"
+#include "ixo_text_conversion.h"
 
 #include <map>
 #include <optional>
@@ -33,6 +35,26 @@ class FakeBookmarkSource final : public IxoMenuBookmarkSource {
   std::vector<int64_t> shells;
   int calls = 0;
 };
+
+// One word per item: "---" separator, "id" or "!id" (disabled), "id=value",
+// "*id" when checked, and "{...}" for a submenu's children.
+inline std::string DescribeMenu(const std::vector<IxoMenuItem>& items) {
+  std::string out;
+  for (const IxoMenuItem& item : items) {
+    if (!out.empty()) out += ' ';
+    if (item.separator) {
+      out += "---";
+    } else if (item.submenu) {
+      out += "{" + DescribeMenu(item.children) + "}";
+    } else {
+      if (!item.enabled) out += '!';
+      if (item.checked) out += '*';
+      out += item.id;
+      if (!item.value.empty()) out += "=" + item.value;
+    }
+  }
+  return out;
+}
 
 inline IxoBookmarkRow FolderRow(const std::string& id, const std::string& title) {
   return {id, title, "", true};
@@ -206,6 +228,53 @@ class RecordingMenuCommands final : public IxoMenuCommands {
     for (int32_t t : tabs) list += (list.empty() ? "" : ",") + std::to_string(t);
     return Log("CloseTabsReopenable(" + list + ")");
   }
+  void OpenItem(const std::string& guid, const std::string& url) override {
+    Log("OpenItem(" + guid + "," + url + ")");
+  }
+  bool DeleteRow(const std::string& key) override { return Log("DeleteRow(" + key + ")"); }
+  bool RenameItem(const std::string& guid, const std::string& title) override {
+    return Log("RenameItem(" + guid + "," + title + ")");
+  }
+  bool SetItemIcon(const std::string& guid, const std::string& icon) override {
+    return Log("SetItemIcon(" + guid + "," + icon + ")");
+  }
+  bool SetItemUrl(const std::string& guid, const std::string& url) override {
+    return Log("SetItemUrl(" + guid + "," + url + ")");
+  }
+  std::vector<SplitPane> SplitPanes(const std::string& guid) override {
+    Log("SplitPanes(" + guid + ")");
+    return splitPanes;
+  }
+  bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) override {
+    std::string list;
+    for (const SplitPane& pane : panes) list += "|" + pane.title + "=" + pane.url;
+    return Log("SetSplitPanes(" + guid + list + ")");
+  }
+  void PickSuccessorTab(WindowId, TabId tab) override {
+    Log("PickSuccessorTab(" + std::to_string(tab) + ")");
+  }
+  bool PromptAddress(const wchar_t*, const wchar_t*, std::wstring* text) override {
+    Log("PromptAddress(" + WideToUtf8(*text) + ")");
+    if (!addressAnswer) return false;
+    *text = *addressAnswer;
+    return true;
+  }
+  bool PromptPaneFields(const wchar_t*, const wchar_t* subtitle,
+                        std::vector<PaneField>* fields) override {
+    Log("PromptPaneFields(" + std::to_string(fields->size()) + ")");
+    seenFields = *fields;
+    seenSubtitle = subtitle;
+    if (!fieldAnswers) return false;
+    for (size_t i = 0; i < fields->size() && i < fieldAnswers->size(); ++i) {
+      (*fields)[i].name = (*fieldAnswers)[i].first;
+      (*fields)[i].url = (*fieldAnswers)[i].second;
+    }
+    return true;
+  }
+  std::string ChooseIcon(const RECT&, const std::string& current) override {
+    Log("ChooseIcon(" + current + ")");
+    return iconAnswer;
+  }
   bool PromptName(const wchar_t*, const wchar_t*, std::wstring* text) override {
     Log("PromptName");
     if (!promptAnswer) return false;
@@ -226,6 +295,12 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   bool appServices = true;
   std::string folderAnswer = "folder-new";
   std::optional<std::wstring> promptAnswer;
+  std::optional<std::wstring> addressAnswer;
+  std::optional<std::vector<std::pair<std::wstring, std::wstring>>> fieldAnswers;
+  std::vector<SplitPane> splitPanes;
+  std::vector<PaneField> seenFields;
+  std::wstring seenSubtitle;
+  std::string iconAnswer;
   std::vector<std::string> calls;
   std::vector<std::wstring> copied;
 

@@ -2,6 +2,7 @@
 
 #include "ixo_i18n.h"
 #include "ixo_menu_directional_close.h"
+#include "ixo_menus_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,6 @@ namespace {
 
 using ixo_framework::WindowSnapshot;
 using ixo_framework::WindowSnapshotTab;
-
-// One word per item: "---" separator, "id" or "!id" (disabled), "id=value",
-// "*id" when checked, and "{...}" for a submenu's children.
-std::string Describe(const std::vector<IxoMenuItem>& items) {
-  std::string out;
-  for (const IxoMenuItem& item : items) {
-    if (!out.empty()) out += ' ';
-    if (item.separator) {
-      out += "---";
-    } else if (item.submenu) {
-      out += "{" + Describe(item.children) + "}";
-    } else {
-      if (!item.enabled) out += '!';
-      if (item.checked) out += '*';
-      out += item.id;
-      if (!item.value.empty()) out += "=" + item.value;
-    }
-  }
-  return out;
-}
 
 TabMenuState Plain() {
   TabMenuState state;
@@ -153,7 +134,7 @@ std::vector<MenuCase> Cases() {
 TEST(IxoTabMenuTest, ItemsFollowTheRowShapeAndState) {
   for (const MenuCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Describe(BuildTabMenu(c.state)), c.expected);
+    EXPECT_EQ(DescribeMenu(BuildTabMenu(c.state)), c.expected);
   }
 }
 
