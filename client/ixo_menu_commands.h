@@ -6,12 +6,12 @@
 // interface answer false or empty and do nothing.
 #pragma once
 
-#include "ixo_framework.h"
-#include "ixo_windows.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ixo_framework.h"
+#include "ixo_windows.h"
 
 namespace ixo_client {
 
@@ -76,6 +76,9 @@ class IxoMenuCommands {
   virtual std::vector<SplitPane> SplitPanes(const std::string& guid) = 0;
   virtual bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) = 0;
   virtual void PickSuccessorTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
+  virtual bool DuplicateItem(const std::string& guid) = 0;
+  // Shows the folder open in the sidebar.
+  virtual void ExpandFolder(const std::string& guid) = 0;
 
   // The modal prompts: a name (trimmed, at most 100 code points), an address
   // (neither trimmed nor limited), one name and address per pane (trimmed;
@@ -93,9 +96,30 @@ class IxoMenuCommands {
                                 std::vector<PaneField>* fields) = 0;
   virtual std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) = 0;
   virtual void CopyText(const std::wstring& text) = 0;
+  // A toast over the shell window with the title for 3000 ms.
+  virtual void ShowToast(const std::wstring& title) = 0;
 
  protected:
   ~IxoMenuCommands() = default;
+};
+
+// A Space undo step around a scope, opened only with the coordinator's
+// bookmark services; closed on every path out of the scope.
+class MenuUndoStep {
+ public:
+  MenuUndoStep(IxoMenuCommands& host, const char* label)
+      : host_(host), open_(host.HasBookmarkServices()) {
+    if (open_) host_.BeginUndo(label);
+  }
+  ~MenuUndoStep() {
+    if (open_) host_.EndUndo();
+  }
+  MenuUndoStep(const MenuUndoStep&) = delete;
+  MenuUndoStep& operator=(const MenuUndoStep&) = delete;
+
+ private:
+  IxoMenuCommands& host_;  // Not owned; outlives this.
+  bool open_;
 };
 
 }  // namespace ixo_client

@@ -1,10 +1,10 @@
 #include "ixo_pinned_menu.h"
 
+#include <cwctype>
+
 #include "ixo_i18n.h"
 #include "ixo_tab_menu_commands.h"
 #include "ixo_text_conversion.h"
-
-#include <cwctype>
 
 namespace ixo_client {
 namespace {
@@ -12,12 +12,6 @@ namespace {
 using ixo_framework::IxoFramework;
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
-
-IxoMenuItem Item(const char* id, const char* key, bool enabled = true) {
-  IxoMenuItem item(id, I18nString(key));
-  item.enabled = enabled;
-  return item;
-}
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
@@ -57,24 +51,6 @@ std::wstring AddressCandidate(const std::wstring& url) {
   return candidate;
 }
 
-// Undo steps open only with the coordinator's interface; the guard closes
-// what it opened on every path.
-class UndoStep {
- public:
-  UndoStep(IxoMenuCommands& host, const char* label) : host_(host), open_(host.HasBookmarkServices()) {
-    if (open_) host_.BeginUndo(label);
-  }
-  ~UndoStep() {
-    if (open_) host_.EndUndo();
-  }
-  UndoStep(const UndoStep&) = delete;
-  UndoStep& operator=(const UndoStep&) = delete;
-
- private:
-  IxoMenuCommands& host_;
-  bool open_;
-};
-
 void DuplicateSaved(IxoFramework* framework, WindowId window, const TabSelectionEntry& row) {
   TabId first = 0;
   framework->OpenTab(&first, window, row.url.c_str());
@@ -88,21 +64,30 @@ void DuplicateSaved(IxoFramework* framework, WindowId window, const TabSelection
   }
 }
 
-bool EditUrl(IxoMenuCommands& host, const TabSelectionEntry& row) {
+}  // namespace
+
+bool EditSavedRowUrl(IxoMenuCommands& host, const TabSelectionEntry& row, const char* titleKey) {
   std::wstring text = Utf8ToWide(row.url);
-  if (!host.PromptAddress(I18nString("common.pinnedTabEditor.editTitle"),
-                          I18nString("sidebar.address"), &text)) {
+  if (!host.PromptAddress(I18nString(titleKey), I18nString("sidebar.address"), &text)) {
     return false;
   }
   // The address reaches every bound tab and every synced device: only a
   // trimmed, navigable one is kept.
   const std::optional<std::string> url = NavigableEditedUrl(text);
   if (!url) return false;
-  UndoStep undo(host, "spaceUndo.action.editBookmark");
+  MenuUndoStep undo(host, "spaceUndo.action.editBookmark");
   return host.SetItemUrl(row.guid, *url);
 }
 
-}  // namespace
+void ReplaceSavedUrl(IxoMenuCommands& host, const TabSelectionEntry& row,
+                     const std::string& liveUrl, const std::wstring& proposedTitle,
+                     bool withTitle) {
+  const bool titled = withTitle && !proposedTitle.empty();
+  MenuUndoStep undo(host, titled ? "spaceUndo.action.replaceSavedURLAndTitle"
+                                 : "spaceUndo.action.replaceSavedURL");
+  host.SetItemUrl(row.guid, liveUrl);
+  if (titled) host.RenameItem(row.guid, WideToUtf8(proposedTitle));
+}
 
 PinnedMenuState PinnedMenuStateOf(const TabSelectionEntry& row, bool canReplaceUrl,
                                   bool hasProposedTitle, int32_t mediaState) {
@@ -122,9 +107,9 @@ void AppendPaneCopyItems(const char* prefix, int32_t paneCount, std::vector<IxoM
   const std::string base(prefix);
   if (paneCount > 2) {
     for (int32_t pane = 0; pane < paneCount; ++pane) {
-      IxoMenuItem copy(base + ".copyPane",
-                       I18nFormat("sidebar.tabContextMenu.copyPaneURLAtPosition",
-                                  {std::to_wstring(pane + 1)}));
+      IxoMenuItem copy(
+          base + ".copyPane",
+          I18nFormat("sidebar.tabContextMenu.copyPaneURLAtPosition", {std::to_wstring(pane + 1)}));
       copy.value = std::to_string(pane);
       items->push_back(std::move(copy));
     }
@@ -134,42 +119,57 @@ void AppendPaneCopyItems(const char* prefix, int32_t paneCount, std::vector<IxoM
   items->emplace_back(base + ".copyRight", I18nString("contextMenu.copyRightURL"));
 }
 
+void AppendSavedRowCopyAndMediaItems(const char* prefix, bool isSplit, int32_t paneCount,
+                                     int32_t mediaState, std::vector<IxoMenuItem>* items) {
+  if (isSplit) {
+    AppendPaneCopyItems(prefix, paneCount, items);
+  } else {
+    items->push_back(
+        MakeCatalogItem((std::string(prefix) + ".copyUrl").c_str(), "contextMenu.copyLink"));
+  }
+  if (mediaState == 1 || mediaState == 2) AppendMediaToggleItem(prefix, mediaState, items);
+}
+
+IxoMenuItem MakeEditAddressSubmenu(const char* prefix, const char* keyBase, bool canReplaceUrl,
+                                   bool hasProposedTitle) {
+  const std::string id(prefix);
+  const std::string key(keyBase);
+  std::vector<IxoMenuItem> edit;
+  edit.push_back(MakeCatalogItem((id + ".editUrl").c_str(), "contextMenu.editURL"));
+  edit.push_back(MakeCatalogItem((id + ".replaceUrl").c_str(), (key + ".replaceSavedURL").c_str(),
+                                 canReplaceUrl));
+  if (canReplaceUrl && hasProposedTitle) {
+    edit.push_back(MakeCatalogItem((id + ".replaceUrlTitle").c_str(),
+                                   (key + ".replaceSavedURLAndTitle").c_str()));
+  }
+  return IxoMenuItem(I18nString((key + ".editSubmenu").c_str()), std::move(edit));
+}
+
 std::vector<IxoMenuItem> BuildPinnedMenu(const PinnedMenuState& state) {
   std::vector<IxoMenuItem> items;
-  items.push_back(Item("pin.open", "contextMenu.open"));
-  items.push_back(
-      Item("pin.duplicate", state.isSplit ? "contextMenu.duplicateSplit" : "contextMenu.duplicate"));
-  if (state.isSplit) {
-    AppendPaneCopyItems("pin", state.paneCount, &items);
-  } else {
-    items.push_back(Item("pin.copyUrl", "contextMenu.copyLink"));
-  }
-  if (state.mediaState == 1 || state.mediaState == 2) {
-    AppendMediaToggleItem("pin", state.mediaState, &items);
-  }
-  items.push_back(Item("pin.rename", "contextMenu.rename"));
+  items.push_back(MakeCatalogItem("pin.open", "contextMenu.open"));
+  items.push_back(MakeCatalogItem(
+      "pin.duplicate", state.isSplit ? "contextMenu.duplicateSplit" : "contextMenu.duplicate"));
+  AppendSavedRowCopyAndMediaItems("pin", state.isSplit, state.paneCount, state.mediaState, &items);
+  items.push_back(MakeCatalogItem("pin.rename", "contextMenu.rename"));
   if (!state.isSplit) {
-    items.push_back(Item("pin.changeIcon", "sidebar.pinnedTabContextMenu.changeIcon"));
-    if (state.hasCustomIcon) items.push_back(Item("pin.resetIcon", "common.iconPicker.reset"));
-    std::vector<IxoMenuItem> edit;
-    edit.push_back(Item("pin.editUrl", "contextMenu.editURL"));
-    edit.push_back(Item("pin.replaceUrl", "sidebar.pinnedTabContextMenu.replaceSavedURL",
-                        state.canReplaceUrl));
-    if (state.canReplaceUrl && state.hasProposedTitle) {
-      edit.push_back(
-          Item("pin.replaceUrlTitle", "sidebar.pinnedTabContextMenu.replaceSavedURLAndTitle"));
-    }
-    items.emplace_back(I18nString("sidebar.pinnedTabContextMenu.editSubmenu"), std::move(edit));
+    items.push_back(MakeCatalogItem("pin.changeIcon", "sidebar.pinnedTabContextMenu.changeIcon"));
+    if (state.hasCustomIcon)
+      items.push_back(MakeCatalogItem("pin.resetIcon", "common.iconPicker.reset"));
+    items.push_back(MakeEditAddressSubmenu("pin", "sidebar.pinnedTabContextMenu",
+                                           state.canReplaceUrl, state.hasProposedTitle));
   } else {
-    items.push_back(Item("pin.editSplit", "contextMenu.editURL"));
+    items.push_back(MakeCatalogItem("pin.editSplit", "contextMenu.editURL"));
     items.push_back(IxoMenuItem::InitSeparator());
-    items.push_back(Item("pin.convertSplit", state.horizontal ? "contextMenu.convertToHorizontalSplit"
-                                                              : "contextMenu.convertToVerticalSplit"));
+    items.push_back(MakeCatalogItem("pin.convertSplit",
+                                    state.horizontal ? "contextMenu.convertToHorizontalSplit"
+                                                     : "contextMenu.convertToVerticalSplit"));
   }
   items.push_back(IxoMenuItem::InitSeparator());
-  items.push_back(Item("pin.unpin", state.isSplit ? "contextMenu.unpinSplit" : "contextMenu.unpin"));
+  items.push_back(
+      MakeCatalogItem("pin.unpin", state.isSplit ? "contextMenu.unpinSplit" : "contextMenu.unpin"));
   items.push_back(IxoMenuItem::InitSeparator());
-  items.push_back(Item("pin.close", "contextMenu.close", state.hasLiveTabs));
+  items.push_back(MakeCatalogItem("pin.close", "contextMenu.close", state.hasLiveTabs));
   return items;
 }
 
@@ -214,8 +214,8 @@ std::string LiveUrlForReplace(const TabSelectionEntry& row,
       return std::string();
     }
     if (proposedTitle) {
-      *proposedTitle = ProposedTitleForReplace(Utf8ToWide(tab.title), row.title,
-                                               Utf8ToWide(tab.url));
+      *proposedTitle =
+          ProposedTitleForReplace(Utf8ToWide(tab.title), row.title, Utf8ToWide(tab.url));
     }
     return tab.url;
   }
@@ -289,22 +289,13 @@ bool RunPinnedMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelec
     DuplicateSaved(framework, window, row);
     return true;
   }
-  if (id == "pin.copyUrl" || id == "pin.copyLeft" || id == "pin.copyRight" ||
-      id == "pin.copyPane") {
-    const std::string url = id == "pin.copyRight" ? row.secondUrl
-                            : id == "pin.copyPane" ? PaneUrlOf(row, pick.value)
-                                                   : row.url;
-    host.CopyText(Utf8ToWide(url));
-    return true;
-  }
-  if (id == "pin.mute" || id == "pin.unmute") {
-    if (!framework) return false;
-    SetTabsMuted(framework, window, row.liveTabIds, id == "pin.mute");
-    return true;
+  if (std::optional<bool> ran =
+          RunSavedRowCopyOrMute(host, window, row, id.substr(id.find('.') + 1), pick.value)) {
+    return *ran;
   }
   if (id == "pin.rename") {
     if (!coordinator) return false;
-    UndoStep undo(host, "spaceUndo.action.renameBookmark");
+    MenuUndoStep undo(host, "spaceUndo.action.renameBookmark");
     std::wstring text = row.title;
     if (host.PromptName(I18nString("sidebar.renamePinnedTab"),
                         I18nString("sidebar.enterANewNameFor"), &text)) {
@@ -317,22 +308,18 @@ bool RunPinnedMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelec
     const std::string icon =
         id == "pin.resetIcon" ? std::string() : host.ChooseIcon(row.rowRect, row.customIcon);
     if (id == "pin.changeIcon" && icon.empty()) return true;
-    UndoStep undo(host, "spaceUndo.action.changeFolderIcon");
+    MenuUndoStep undo(host, "spaceUndo.action.changeFolderIcon");
     host.SetItemIcon(row.guid, icon);
     return true;
   }
   if (id == "pin.editUrl") {
     if (!coordinator || row.guid.empty()) return false;
-    EditUrl(host, row);
+    EditSavedRowUrl(host, row, "common.pinnedTabEditor.editTitle");
     return true;
   }
   if (id == "pin.replaceUrl" || id == "pin.replaceUrlTitle") {
     if (!coordinator || liveUrl.empty()) return false;
-    const bool withTitle = id == "pin.replaceUrlTitle" && !proposedTitle.empty();
-    UndoStep undo(host, withTitle ? "spaceUndo.action.replaceSavedURLAndTitle"
-                                  : "spaceUndo.action.replaceSavedURL");
-    host.SetItemUrl(row.guid, liveUrl);
-    if (withTitle) host.RenameItem(row.guid, WideToUtf8(proposedTitle));
+    ReplaceSavedUrl(host, row, liveUrl, proposedTitle, id == "pin.replaceUrlTitle");
     return true;
   }
   if (id == "pin.editSplit") {
@@ -345,7 +332,7 @@ bool RunPinnedMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelec
   if (id == "pin.unpin") {
     if (row.guid.empty()) return false;
     const std::vector<int32_t> live = row.liveTabIds;
-    UndoStep undo(host, "spaceUndo.action.unpinTab");
+    MenuUndoStep undo(host, "spaceUndo.action.unpinTab");
     host.DeleteRow(cell);
     if (!live.empty()) host.PickSuccessorTab(window, live.front());
     return true;

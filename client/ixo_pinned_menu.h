@@ -4,13 +4,13 @@
 // of an address a user typed. UI thread; builders are pure.
 #pragma once
 
-#include "ixo_menu_commands.h"
-#include "ixo_menu_model.h"
-#include "ixo_tab_selection_entry.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ixo_menu_commands.h"
+#include "ixo_menu_model.h"
+#include "ixo_tab_selection_entry.h"
 
 namespace ixo_client {
 
@@ -28,7 +28,16 @@ struct PinnedMenuState {
 PinnedMenuState PinnedMenuStateOf(const TabSelectionEntry& row, bool canReplaceUrl,
                                   bool hasProposedTitle, int32_t mediaState);
 std::vector<IxoMenuItem> BuildPinnedMenu(const PinnedMenuState& state);
+// The "Edit" submenu of a single saved row: edit the address, replace it with
+// the live tab's, and with its title too. `keyBase` names the catalogue keys
+// ("sidebar.pinnedTabContextMenu" or "sidebar.bookmarkContextMenu").
+IxoMenuItem MakeEditAddressSubmenu(const char* prefix, const char* keyBase, bool canReplaceUrl,
+                                   bool hasProposedTitle);
 void AppendPaneCopyItems(const char* prefix, int32_t paneCount, std::vector<IxoMenuItem>* items);
+// The copy items of a saved row (pane copies for a split, else copyUrl) and
+// its mute toggle when its live tabs are known (media state 1 or 2).
+void AppendSavedRowCopyAndMediaItems(const char* prefix, bool isSplit, int32_t paneCount,
+                                     int32_t mediaState, std::vector<IxoMenuItem>* items);
 
 bool TitleMatchesCandidate(const std::wstring& title, std::wstring candidate);
 std::wstring ProposedTitleForReplace(const std::wstring& tabTitle, const std::wstring& savedTitle,
@@ -44,6 +53,14 @@ std::string LiveUrlForReplace(const TabSelectionEntry& row,
 // hold: http, https or the engine's own pages ("chrome://", "ixo://") with
 // something after the scheme. Nothing for anything else.
 std::optional<std::string> NavigableEditedUrl(const std::wstring& typed);
+
+// The address prompt of a saved row titled with `titleKey`; a navigable
+// answer is saved in one undo step. False when nothing was saved.
+bool EditSavedRowUrl(IxoMenuCommands& host, const TabSelectionEntry& row, const char* titleKey);
+// Saves the live tab's address (and the proposed title when asked and not
+// empty) in one undo step.
+void ReplaceSavedUrl(IxoMenuCommands& host, const TabSelectionEntry& row,
+                     const std::string& liveUrl, const std::wstring& proposedTitle, bool withTitle);
 
 // Edits the panes of a saved split (pinned selects the pinned texts); false
 // when nothing was saved.

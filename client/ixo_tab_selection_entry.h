@@ -3,11 +3,11 @@
 // before they open because the sidebar may rebuild while a menu runs.
 #pragma once
 
-#include "ixo_windows.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ixo_windows.h"
 
 namespace ixo_client {
 

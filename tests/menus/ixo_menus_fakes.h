@@ -1,16 +1,16 @@
 // Recording stand-ins for what the menus reach outside themselves.
 #pragma once
 
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_menu_commands.h"
 #include "ixo_menu_model.h"
 #include "ixo_menus_null_engine.h"
 #include "ixo_text_conversion.h"
-
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace ixo_client {
 
@@ -80,8 +80,8 @@ class RecordingEngine final : public IxoNullFramework {
     return executeAnswer;
   }
   const char* CreateSplit(WindowId, TabId primary, TabId secondary, const char* layout) override {
-    Log("CreateSplit(" + std::to_string(primary) + "," + std::to_string(secondary) + "," +
-        layout + ")");
+    Log("CreateSplit(" + std::to_string(primary) + "," + std::to_string(secondary) + "," + layout +
+        ")");
     return "split-9";
   }
   bool AddTabToSplit(WindowId, const char* split, TabId tab, int32_t pane) override {
@@ -90,8 +90,7 @@ class RecordingEngine final : public IxoNullFramework {
     return true;
   }
   bool PlaceTabBeside(WindowId, TabId tab, TabId anchor, const char* group) override {
-    Log("PlaceTabBeside(" + std::to_string(tab) + "," + std::to_string(anchor) + "," + group +
-        ")");
+    Log("PlaceTabBeside(" + std::to_string(tab) + "," + std::to_string(anchor) + "," + group + ")");
     return true;
   }
   bool DropTabs(WindowId window, const int32_t* tabs, int32_t count) override {
@@ -231,7 +230,10 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   void OpenItem(const std::string& guid, const std::string& url) override {
     Log("OpenItem(" + guid + "," + url + ")");
   }
-  bool DeleteRow(const std::string& key) override { return Log("DeleteRow(" + key + ")"); }
+  bool DeleteRow(const std::string& key) override {
+    Log("DeleteRow(" + key + ")");
+    return deleteAnswer;
+  }
   bool RenameItem(const std::string& guid, const std::string& title) override {
     return Log("RenameItem(" + guid + "," + title + ")");
   }
@@ -252,6 +254,13 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   }
   void PickSuccessorTab(WindowId, TabId tab) override {
     Log("PickSuccessorTab(" + std::to_string(tab) + ")");
+  }
+  bool DuplicateItem(const std::string& guid) override {
+    return Log("DuplicateItem(" + guid + ")");
+  }
+  void ExpandFolder(const std::string& guid) override { Log("ExpandFolder(" + guid + ")"); }
+  void ShowToast(const std::wstring& title) override {
+    Log("ShowToast(" + WideToUtf8(title) + ")");
   }
   bool PromptAddress(const wchar_t*, const wchar_t*, std::wstring* text) override {
     Log("PromptAddress(" + WideToUtf8(*text) + ")");
@@ -301,6 +310,7 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   std::vector<PaneField> seenFields;
   std::wstring seenSubtitle;
   std::string iconAnswer;
+  bool deleteAnswer = true;
   std::vector<std::string> calls;
   std::vector<std::wstring> copied;
 

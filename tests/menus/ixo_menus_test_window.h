@@ -3,13 +3,13 @@
 // inside a menu's modal loop).
 #pragma once
 
-#include "ixo_menu.h"
-#include "ixo_theme.h"
-
 #include <windows.h>
 #include <windowsx.h>
 
 #include <functional>
+
+#include "ixo_menu.h"
+#include "ixo_theme.h"
 
 namespace ixo_client {
 
@@ -65,9 +65,9 @@ class MenusTestWindow {
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(
-                            reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+      SetWindowLongPtrW(
+          hwnd, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
     }
     auto* self = reinterpret_cast<MenusTestWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self) {

@@ -1,9 +1,9 @@
 #include "ixo_pinned_menu.h"
 
+#include <gtest/gtest.h>
+
 #include "ixo_i18n.h"
 #include "ixo_menus_fakes.h"
-
-#include <gtest/gtest.h>
 
 namespace ixo_client {
 namespace {
@@ -22,7 +22,8 @@ TabSelectionEntry PinnedRow() {
 TabSelectionEntry PinnedSplit(int panes) {
   TabSelectionEntry row = PinnedRow();
   row.secondUrl = "https://two.example/";
-  for (int i = 2; i < panes; ++i) row.paneUrls.push_back("https://p" + std::to_string(i) + ".example/");
+  for (int i = 2; i < panes; ++i)
+    row.paneUrls.push_back("https://p" + std::to_string(i) + ".example/");
   row.layout = "horizontal";
   return row;
 }
@@ -33,13 +34,24 @@ TEST(IxoPinnedMenuTest, ItemsByEntryShape) {
     PinnedMenuState state;
     const char* expected;
   } cases[] = {
-      {"single, closed, nothing to replace", PinnedMenuStateOf(
-           [] { auto r = PinnedRow(); r.hasLiveTabs = false; return r; }(), false, false, 0),
+      {"single, closed, nothing to replace",
+       PinnedMenuStateOf(
+           [] {
+             auto r = PinnedRow();
+             r.hasLiveTabs = false;
+             return r;
+           }(),
+           false, false, 0),
        "pin.open pin.duplicate pin.copyUrl pin.rename pin.changeIcon "
        "{pin.editUrl !pin.replaceUrl} --- pin.unpin --- !pin.close"},
       {"single with live tab, custom icon, replaceable with title",
-       PinnedMenuStateOf([] { auto r = PinnedRow(); r.customIcon = "star"; return r; }(), true,
-                         true, 2),
+       PinnedMenuStateOf(
+           [] {
+             auto r = PinnedRow();
+             r.customIcon = "star";
+             return r;
+           }(),
+           true, true, 2),
        "pin.open pin.duplicate pin.copyUrl pin.unmute pin.rename pin.changeIcon pin.resetIcon "
        "{pin.editUrl pin.replaceUrl pin.replaceUrlTitle} --- pin.unpin --- pin.close"},
       {"two-pane split", PinnedMenuStateOf(PinnedSplit(2), false, false, 1),
@@ -53,7 +65,8 @@ TEST(IxoPinnedMenuTest, ItemsByEntryShape) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DescribeMenu(BuildPinnedMenu(c.state)), c.expected);
   }
-  const std::vector<IxoMenuItem> split = BuildPinnedMenu(PinnedMenuStateOf(PinnedSplit(2), false, false, 0));
+  const std::vector<IxoMenuItem> split =
+      BuildPinnedMenu(PinnedMenuStateOf(PinnedSplit(2), false, false, 0));
   EXPECT_EQ(split[1].label, I18nString("contextMenu.duplicateSplit"));
   EXPECT_EQ(split[7].label, I18nString("contextMenu.convertToHorizontalSplit"));
   EXPECT_EQ(split[9].label, I18nString("contextMenu.unpinSplit"));
@@ -161,7 +174,8 @@ TEST_F(IxoPinnedMenuCommandsTest, AnEditedAddressIsSavedTrimmedOrNotAtAll) {
 }
 
 TEST_F(IxoPinnedMenuCommandsTest, TheSplitEditorSavesOnlyNavigablePanes) {
-  host_.splitPanes = {{"One", "https://one.example/"}, {"Two", "https://two.example/"},
+  host_.splitPanes = {{"One", "https://one.example/"},
+                      {"Two", "https://two.example/"},
                       {"Three", "https://three.example/"}};
   host_.fieldAnswers = {{{L" First ", L" https://one.example/a "},
                          {L"Second", L"https://two.example/"},
@@ -181,7 +195,8 @@ TEST_F(IxoPinnedMenuCommandsTest, TheSplitEditorSavesOnlyNavigablePanes) {
   host_.splitPanes.resize(2);
   host_.fieldAnswers.reset();
   EXPECT_FALSE(EditSplitPanes(host_, "P1", false));
-  EXPECT_EQ(host_.seenFields[0].urlLabel, I18nString("common.bookmarkEditor.primaryURLField.label"));
+  EXPECT_EQ(host_.seenFields[0].urlLabel,
+            I18nString("common.bookmarkEditor.primaryURLField.label"));
   EXPECT_EQ(host_.seenSubtitle, I18nString("common.bookmarkEditor.editSplitSubtitle"));
 }
 
@@ -196,25 +211,36 @@ TEST_F(IxoPinnedMenuCommandsTest, CommandsOfTheEntry) {
     std::vector<std::string> engine;
   } cases[] = {
       {"pin.open", "", PinnedRow(), {"OpenItem(P1,https://mail.example/)"}, {}},
-      {"pin.rename", "", PinnedRow(),
+      {"pin.rename",
+       "",
+       PinnedRow(),
        {"BeginUndo(spaceUndo.action.renameBookmark)", "PromptName", "RenameItem(P1,Post)",
         "EndUndo()"},
        {}},
-      {"pin.changeIcon", "", PinnedRow(),
+      {"pin.changeIcon",
+       "",
+       PinnedRow(),
        {"ChooseIcon()", "BeginUndo(spaceUndo.action.changeFolderIcon)", "SetItemIcon(P1,star)",
         "EndUndo()"},
        {}},
-      {"pin.resetIcon", "", PinnedRow(),
+      {"pin.resetIcon",
+       "",
+       PinnedRow(),
        {"BeginUndo(spaceUndo.action.changeFolderIcon)", "SetItemIcon(P1,)", "EndUndo()"},
        {}},
-      {"pin.unpin", "", PinnedRow(),
+      {"pin.unpin",
+       "",
+       PinnedRow(),
        {"BeginUndo(spaceUndo.action.unpinTab)", "DeleteRow(cell:P1)", "PickSuccessorTab(21)",
         "EndUndo()"},
        {}},
       {"pin.close", "", PinnedRow(), {"ClosePaneTabs(cell:P1)"}, {}},
       {"pin.convertSplit", "", PinnedSplit(2), {"SetSplitLayout(cell:P1,vertical)"}, {}},
       {"pin.mute", "", PinnedRow(), {}, {"SetTabMuted(21,true)", "SetTabMuted(22,true)"}},
-      {"pin.duplicate", "", PinnedSplit(4), {},
+      {"pin.duplicate",
+       "",
+       PinnedSplit(4),
+       {},
        {"OpenTab(7,https://mail.example/)=100", "OpenTab(7,https://two.example/)=101",
         "ActivateTab(7,100)", "CreateSplit(100,101,horizontal)"}},
   };
@@ -231,10 +257,10 @@ TEST_F(IxoPinnedMenuCommandsTest, CommandsOfTheEntry) {
 
 TEST_F(IxoPinnedMenuCommandsTest, ReplaceUsesTheLiveUrlComputedBeforeTheMenu) {
   EXPECT_TRUE(Run("pin.replaceUrlTitle", PinnedRow(), "", "https://mail.example/inbox", L"Inbox"));
-  EXPECT_EQ(host_.calls, (std::vector<std::string>{
-                             "BeginUndo(spaceUndo.action.replaceSavedURLAndTitle)",
-                             "SetItemUrl(P1,https://mail.example/inbox)", "RenameItem(P1,Inbox)",
-                             "EndUndo()"}));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{"BeginUndo(spaceUndo.action.replaceSavedURLAndTitle)",
+                                      "SetItemUrl(P1,https://mail.example/inbox)",
+                                      "RenameItem(P1,Inbox)", "EndUndo()"}));
   host_.calls.clear();
   EXPECT_FALSE(Run("pin.replaceUrl", PinnedRow()));
   host_.hosted = false;
