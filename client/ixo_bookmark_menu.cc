@@ -14,14 +14,11 @@ using ixo_framework::WindowId;
 
 // The new-folder prompt; the folder's id, empty when cancelled or refused.
 std::string CreateFolderNamedByUser(IxoMenuCommands& host, const std::string& parent) {
-  std::wstring name = I18nString("common.bookmarkFolder.defaultName");
-  if (!host.PromptName(I18nString("app.bookmarkFolderDialog.createTitle"),
-                       I18nString("bookmarkManager.folderName"), &name)) {
-    return std::string();
-  }
+  const std::optional<std::string> name = PromptNewFolderName(host);
+  if (!name) return std::string();
   if (!parent.empty()) host.ExpandFolder(parent);
   MenuUndoStep undo(host, "spaceUndo.action.addFolder");
-  return host.CreateBookmarkFolder(parent, WideToUtf8(name));
+  return host.CreateBookmarkFolder(parent, *name);
 }
 
 void OpenAsSplit(IxoMenuCommands& host, IxoFramework* framework, WindowId window,

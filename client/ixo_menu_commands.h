@@ -77,6 +77,14 @@ class IxoMenuCommands {
   virtual bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) = 0;
   virtual void PickSuccessorTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
   virtual bool DuplicateItem(const std::string& guid) = 0;
+  // The sidebar view's multi-selection, the move of a saved row into a
+  // bookmark folder ("" is the top level), the move or copy of several rows
+  // to a Space in one edit, and the window model's refresh.
+  virtual void ClearMultiSelection() = 0;
+  virtual bool MoveRowToFolder(const std::string& key, const std::string& folderId) = 0;
+  virtual bool MoveManyToSpace(const std::vector<std::string>& keys, const std::string& spaceId,
+                               bool copy) = 0;
+  virtual void InvalidateModel() = 0;
   // Shows the folder open in the sidebar.
   virtual void ExpandFolder(const std::string& guid) = 0;
 
@@ -94,6 +102,9 @@ class IxoMenuCommands {
   };
   virtual bool PromptPaneFields(const wchar_t* title, const wchar_t* subtitle,
                                 std::vector<PaneField>* fields) = 0;
+  // The destructive confirmation prompt; true only when confirmed.
+  virtual bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
+                                  const wchar_t* confirmLabel) = 0;
   virtual std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) = 0;
   virtual void CopyText(const std::wstring& text) = 0;
   // A toast over the shell window with the title for 3000 ms.

@@ -49,12 +49,9 @@ void AddRowToFolder(IxoMenuCommands& host, const TabSelectionEntry& row,
 }
 
 void NewFolderWithRow(IxoMenuCommands& host, const TabSelectionEntry& row) {
-  std::wstring name = I18nString("common.bookmarkFolder.defaultName");
-  if (!host.PromptName(I18nString("app.bookmarkFolderDialog.createTitle"),
-                       I18nString("bookmarkManager.folderName"), &name)) {
-    return;
-  }
-  const std::string folder = host.CreateBookmarkFolder(std::string(), WideToUtf8(name));
+  const std::optional<std::string> name = PromptNewFolderName(host);
+  if (!name) return;
+  const std::string folder = host.CreateBookmarkFolder(std::string(), *name);
   if (!folder.empty()) AddRowToFolder(host, row, folder);
 }
 
@@ -71,6 +68,15 @@ void MoveRowToNewWindow(IxoMenuCommands& host, IxoFramework* framework, WindowId
 }
 
 }  // namespace
+
+std::optional<std::string> PromptNewFolderName(IxoMenuCommands& host) {
+  std::wstring name = I18nString("common.bookmarkFolder.defaultName");
+  if (!host.PromptName(I18nString("app.bookmarkFolderDialog.createTitle"),
+                       I18nString("bookmarkManager.folderName"), &name)) {
+    return std::nullopt;
+  }
+  return WideToUtf8(name);
+}
 
 void CloseTabs(IxoMenuCommands& host, WindowId window, const std::vector<int32_t>& tabs) {
   IxoFramework* framework = host.Framework();

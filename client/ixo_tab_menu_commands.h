@@ -22,6 +22,10 @@ bool RunTabMenuCommand(IxoMenuCommands& host, ixo_framework::WindowId window,
                        const TabSelectionEntry& row, const TabMenuState& state,
                        const IxoMenuPick& pick);
 
+// The new-folder prompt, prefilled with the default name; the UTF-8 name, or
+// nothing when cancelled.
+std::optional<std::string> PromptNewFolderName(IxoMenuCommands& host);
+
 // Reopenable through the coordinator, else in one engine call, else one by one.
 void CloseTabs(IxoMenuCommands& host, ixo_framework::WindowId window,
                const std::vector<int32_t>& tabs);

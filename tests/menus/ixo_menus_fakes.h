@@ -130,6 +130,14 @@ class RecordingEngine final : public IxoNullFramework {
     Log(std::string("CloseTabGroup(") + token + ")");
     return true;
   }
+  const char* CreateTabGroup(WindowId, const char* tabs) override {
+    Log(std::string("CreateTabGroup(") + tabs + ")");
+    return "g-new";
+  }
+  bool DuplicateTabs(WindowId, const int32_t* tabs, int32_t count) override {
+    Log("DuplicateTabs(" + List(tabs, count) + ")");
+    return duplicateAnswer;
+  }
   bool Reload(WindowId window, bool bypass) override {
     Log("Reload(" + std::to_string(window) + "," + (bypass ? "true" : "false") + ")");
     return true;
@@ -153,6 +161,7 @@ class RecordingEngine final : public IxoNullFramework {
   TabId nextTab = 100;
   bool executeAnswer = false;
   bool closeListAnswer = true;
+  bool duplicateAnswer = true;
 
  private:
   void Log(std::string call) { calls.push_back(std::move(call)); }
@@ -262,6 +271,24 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   void ShowToast(const std::wstring& title) override {
     Log("ShowToast(" + WideToUtf8(title) + ")");
   }
+  void ClearMultiSelection() override { Log("ClearMultiSelection()"); }
+  bool MoveRowToFolder(const std::string& key, const std::string& folder) override {
+    return Log("MoveRowToFolder(" + key + "," + folder + ")");
+  }
+  bool MoveManyToSpace(const std::vector<std::string>& keys, const std::string& space,
+                       bool copy) override {
+    std::string list;
+    for (const std::string& key : keys) list += key + ";";
+    return Log("MoveManyToSpace(" + list + space + "," + (copy ? "copy" : "move") + ")");
+  }
+  void InvalidateModel() override { Log("InvalidateModel()"); }
+  bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
+                          const wchar_t*) override {
+    Log("ConfirmDestructive");
+    confirmTitle = title;
+    confirmMessage = message;
+    return confirmAnswer;
+  }
   bool PromptAddress(const wchar_t*, const wchar_t*, std::wstring* text) override {
     Log("PromptAddress(" + WideToUtf8(*text) + ")");
     if (!addressAnswer) return false;
@@ -311,6 +338,9 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   std::wstring seenSubtitle;
   std::string iconAnswer;
   bool deleteAnswer = true;
+  bool confirmAnswer = true;
+  std::wstring confirmTitle;
+  std::wstring confirmMessage;
   std::vector<std::string> calls;
   std::vector<std::wstring> copied;
 
