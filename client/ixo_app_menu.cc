@@ -1,0 +1,510 @@
+#include "ixo_app_menu.h"
+
+#include <set>
+
+#include "ixo_bookmark_export.h"
+#include "ixo_i18n.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_value.h"
+#include "ixo_menu_automation.h"
+#include "ixo_menu_bookmark_source.h"
+#include "ixo_modal_loop.h"
+#include "ixo_text_conversion.h"
+#include "ixo_themed_menu.h"
+
+namespace ixo_client {
+namespace {
+
+constexpr int32_t kRootMinWidth = 320;
+constexpr int kSpaceBase = 2000;
+constexpr size_t kMaxSpaces = 100;
+constexpr int kChangeProfileBase = 2200;
+constexpr int kDeleteProfileBase = 2300;
+constexpr size_t kMaxProfiles = 99;
+constexpr int kExtensionBase = 2500;
+constexpr size_t kMaxExtensions = 200;
+constexpr int kBookmarkBase = 3000;
+constexpr size_t kMaxBookmarks = 500;
+constexpr int kMaxBookmarkMenuDepth = 5;
+constexpr int kExportBookmarksCommand = 1077;
+
+struct StaticItem {
+  int id;  // 0: separator.
+  const char* key;
+  wchar_t glyph;
+  bool enabled;
+};
+
+constexpr StaticItem kZoomItems[] = {{1037, "appMenu.zoomIn", L'\xE8A3', false},
+                                     {1038, "appMenu.zoomOut", L'\xE71F', false},
+                                     {1036, "appMenu.actualSize", 0, false},
+                                     {0, nullptr, 0, false},
+                                     {1035, "appMenu.fullScreen", L'\xE740', false}};
+constexpr StaticItem kHistoryItems[] = {{1071, "appMenu.back", L'\xE72B', true},
+                                        {1072, "appMenu.forward", L'\xE72A', true},
+                                        {1070, "appMenu.home", L'\xE80F', false},
+                                        {0, nullptr, 0, false},
+                                        {1073, "appMenu.recentlyClosed", 0, false},
+                                        {1011, "appMenu.reopenClosedTab", L'\xE823', false},
+                                        {0, nullptr, 0, false},
+                                        {1074, "appMenu.showFullHistory", L'\xE81C', false},
+                                        {1114, "app.historyMenu.viewArchive", 0, false}};
+constexpr StaticItem kMoreToolsItems[] = {{1012, "appMenu.openFile", L'\xE8E5', false},
+                                          {1017, "appMenu.savePageAs", L'\xE74E', false},
+                                          {1091, "appMenu.taskManager", L'\xE9F9', false},
+                                          {0, nullptr, 0, false},
+                                          {1039, "appMenu.viewSource", L'\xE943', false},
+                                          {1040, "appMenu.developerTools", L'\xEC7A', false},
+                                          {1042, "appMenu.javascriptConsole", 0, false},
+                                          {1041, "appMenu.inspectElements", 0, false},
+                                          {0, nullptr, 0, false},
+                                          {1004, "appMenu.deleteBrowsingData", L'\xE75C', false},
+                                          {1005, "appMenu.importFromBrowser", L'\xE8B5', true},
+                                          {1115, "appMenu.migrateFromArc", 0, true},
+                                          {1095, "appMenu.exportUserData", L'\xEDE1', false},
+                                          {1096, "appMenu.importUserData", 0, false},
+                                          {0, nullptr, 0, false},
+                                          {1098, "appMenu.agentAutoview", L'\xE99A', true}};
+constexpr StaticItem kHelpItems[] = {{1001, "appMenu.about", L'\xE946', true},
+                                     {1003, "appMenu.checkForUpdate", L'\xE895', false},
+                                     {1093, "appMenu.whatsNew", L'\xEA80', true},
+                                     {0, nullptr, 0, false},
+                                     {1092, "appMenu.reportIssue", 0, true}};
+
+std::wstring Glyph(wchar_t glyph) { return glyph ? std::wstring(1, glyph) : std::wstring(); }
+
+class AppMenuClickHost final : public IxoMenuClickHost {
+ public:
+  explicit AppMenuClickHost(IxoAppMenu& menu) : menu_(menu) {}
+  void OnInitMenuPopup(HMENU popup) override { menu_.OnInitMenuPopup(popup); }
+  bool ExecuteCommand(UINT id) override {
+    return menu_.ExecuteCommand(static_cast<int>(id), /*fromAccelerator=*/false);
+  }
+
+ private:
+  IxoAppMenu& menu_;
+};
+
+std::pair<std::string, std::string> SplitProfileLine(const std::string& line) {
+  const size_t tab = line.find('\t');
+  if (tab == std::string::npos) return {line, std::string()};
+  return {line.substr(0, tab), line.substr(tab + 1)};
+}
+
+}  // namespace
+
+IxoAppMenu::IxoAppMenu(IxoAppMenuHost* host) : host_(host) {}
+
+IxoAppMenu::~IxoAppMenu() {
+  // The root takes every submenu with it; the records go with items_.
+  if (root_) DestroyMenu(root_);
+}
+
+void IxoAppMenu::Attach(HWND shell) {
+  if (root_) return;
+  shell_ = shell;
+  root_ = CreatePopupMenu();
+  if (!root_) return;
+  for (HMENU* menu : {&spaces_, &changeProfile_, &deleteProfile_, &history_, &bookmarks_,
+                      &extensions_, &zoom_, &layout_, &appearance_, &moreTools_, &help_}) {
+    *menu = CreatePopupMenu();
+  }
+  Build();
+}
+
+std::wstring IxoAppMenu::CommandLabel(int id, const char* key) {
+  std::wstring label = I18nString(key);
+  const std::optional<std::wstring> shortcut = host_->CommandShortcutText(id);
+  if (!shortcut) return label;
+  const std::wstring text = shortcut->substr(0, shortcut->find(L'\t'));
+  if (!text.empty()) label += L"\t" + text;
+  return label;
+}
+
+MenuItemData* IxoAppMenu::Add(HMENU menu, int id, const char* key, wchar_t glyph, bool enabled,
+                              bool plain) {
+  const std::wstring label = plain ? std::wstring(I18nString(key)) : CommandLabel(id, key);
+  const std::wstring icon = Glyph(glyph);
+  MenuItemData* item = items_.AddItem(menu, static_cast<UINT>(id), label,
+                                      icon.empty() ? nullptr : icon.c_str(), enabled);
+  if (menu == root_) item->minWidth = kRootMinWidth;
+  return item;
+}
+
+void IxoAppMenu::Build() {
+  auto submenu = [&](HMENU popup, const char* key, wchar_t glyph) {
+    const std::wstring icon = Glyph(glyph);
+    MenuItemData* item = items_.AddSubmenu(root_, popup, I18nString(key),
+                                           icon.empty() ? nullptr : icon.c_str(), true);
+    item->minWidth = kRootMinWidth;
+  };
+  auto fill = [&](HMENU menu, const auto& table) {
+    for (const StaticItem& row : table) {
+      if (row.id == 0) {
+        items_.AddSeparator(menu);
+      } else {
+        Add(menu, row.id, row.key, row.glyph, row.enabled);
+      }
+    }
+  };
+  Add(root_, 1007, "appMenu.newTab", L'\xE710', true);
+  Add(root_, 1080, "app.tabMenu.splitWithNewTab", L'\xE90C', false);
+  Add(root_, 1008, "appMenu.newWindow", L'\xE78B', true);
+  Add(root_, 1009, "appMenu.newIncognitoWindow", L'\xED1A', false);
+  Add(root_, 1010, "appMenu.newIncognitoSpace", L'\xED1A', true);
+  Add(root_, 1016, "appMenu.clearAllTabs", L'\xE74D', true);
+  Add(root_, 1108, "appMenu.undoClearAllTabs", 0, false);
+  Add(root_, 1109, "appMenu.redoClearAllTabs", 0, false);
+  items_.AddSeparator(root_);
+  submenu(spaces_, "appMenu.spaces", L'\xE8F9');
+  submenu(history_, "appMenu.history", L'\xE81C');
+  submenu(bookmarks_, "appMenu.bookmarks", L'\xE734');
+  Add(root_, 1089, "appMenu.downloads", L'\xE896', true);
+  submenu(extensions_, "appMenu.extensions", L'\xEA86');
+  items_.AddSeparator(root_);
+  submenu(zoom_, "appMenu.zoom", L'\xE8A3');
+  Add(root_, 1112, "app.fileMenu.copyFullPageScreenshot", L'\xE722', false);
+  Add(root_, 1113, "app.fileMenu.capturePageArea", L'\xE7A8', false);
+  Add(root_, 1018, "appMenu.print", L'\xE749', false);
+  Add(root_, 1029, "appMenu.findOnPage", L'\xE721', false);
+  Add(root_, 1097, "appMenu.readerView", L'\xE736', true);
+  Add(root_, 1104, "library.navigation.title", L'\xE7C4', true);
+  Add(root_, 1102, "appMenu.saveToFolio", L'\xE78C', true);
+  Add(root_, 1103, "appMenu.openFolio", L'\xE8F1', true);
+  submenu(layout_, "appMenu.layout", L'\xE890');
+  submenu(moreTools_, "appMenu.moreTools", L'\xEC7A');
+  items_.AddSeparator(root_);
+  Add(root_, 1002, "appMenu.settings", L'\xE713', true);
+  submenu(help_, "appMenu.help", L'\xE897');
+  Add(root_, 1006, "appMenu.exit", L'\xE7E8', true);
+
+  fill(zoom_, kZoomItems);
+  fill(history_, kHistoryItems);
+  MenuItemData* header = MenuItemDataById(history_, 1073);
+  if (header) header->isHeader = true;
+  items_.AddSubmenu(layout_, appearance_, I18nString("app.viewMenu.appearance"), nullptr, true);
+  const struct {
+    HMENU menu;
+    int id;
+    const char* key;
+  } radios[] = {{appearance_, 1105, "settings.general.appearance.useSystemOption"},
+                {appearance_, 1106, "themes.appearance.lightOption"},
+                {appearance_, 1107, "themes.appearance.darkOption"},
+                {layout_, 1044, "oobe.layoutSelection.balancedOption"},
+                {layout_, 1045, "oobe.layoutSelection.performanceOption"},
+                {layout_, 1046, "oobe.layoutSelection.comfortableOption"}};
+  items_.AddSeparator(layout_);
+  for (const auto& radio : radios) Add(radio.menu, radio.id, radio.key, 0, true)->isRadio = true;
+  items_.AddSeparator(layout_);
+  Add(layout_, 1049, "appMenu.showSidebar", L'\xE89F', true);
+  Add(layout_, 1047, "appMenu.showBookmarksBar", 0, true);
+  fill(moreTools_, kMoreToolsItems);
+  fill(help_, kHelpItems);
+  BuildSpacesMenu();
+  BuildBookmarksMenu();
+  BuildExtensionsMenu();
+}
+
+std::vector<AppMenuSpaceEntry> IxoAppMenu::ListSpaceEntries() {
+  std::vector<AppMenuSpaceEntry> entries;
+  if (!host_->HasSpaceServices()) return entries;
+  for (const AppMenuSpaceRecord& record : host_->ListSpaceRecords()) {
+    AppMenuSpaceEntry entry;
+    entry.id = record.id;
+    entry.name = record.name.empty()
+                     ? I18nFormat("sidebar.createSpace.defaultName", {Utf8ToWide(record.id)})
+                     : Utf8ToWide(record.name);
+    entry.iconText = Utf8ToWide(record.icon);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void IxoAppMenu::BuildSpacesMenu() {
+  // The two profile popups live across rebuilds: detach them before the
+  // Spaces popup is cleared, which would destroy attached submenus.
+  for (int position = GetMenuItemCount(spaces_) - 1; position >= 0; --position) {
+    HMENU sub = GetSubMenu(spaces_, position);
+    if (sub && (sub == changeProfile_ || sub == deleteProfile_)) {
+      items_.Release(MenuItemDataAt(spaces_, position));
+      RemoveMenu(spaces_, static_cast<UINT>(position), MF_BYPOSITION);
+    }
+  }
+  for (HMENU menu : {spaces_, changeProfile_, deleteProfile_}) items_.Clear(menu);
+  spaceIds_.clear();
+  profileIds_.clear();
+  profileNames_.clear();
+  const bool services = host_->HasSpaceServices();
+  const std::string current = host_->CurrentSpaceId();
+  const bool incognito = current.size() > 15 && current.rfind("space.incognito.", 0) == 0;
+
+  Add(spaces_, 1052, "appMenu.newSpace", L'\xE710', services, /*plain=*/true);
+  items_.AddSeparator(spaces_);
+  Add(spaces_, 1053, "appMenu.renameSpace", L'\xE8AC', services && !incognito, true);
+  Add(spaces_, 1054, "appMenu.changeIcon", L'\xE899', services, true);
+  Add(spaces_, 1055, "appMenu.editTheme", L'\xE790', services && !current.empty() && !incognito,
+      true);
+
+  if (services) {
+    std::set<std::string> inUse;
+    std::string currentProfile;
+    for (const AppMenuSpaceRecord& record : host_->ListSpaceRecords()) {
+      inUse.insert(record.profile);
+      if (record.id == current) currentProfile = record.profile;
+    }
+    const bool changeAllowed = !incognito && !current.empty() && current != host_->DefaultSpaceId();
+    for (const std::string& line : host_->ProfileLines()) {
+      const auto [id, label] = SplitProfileLine(line);
+      if (id.empty() || profileIds_.size() >= kMaxProfiles) continue;
+      const std::wstring name = Utf8ToWide(label.empty() ? id : label);
+      const std::wstring display = EscapeMenuText(name);
+      const int n = static_cast<int>(profileIds_.size());
+      MenuItemData* change =
+          items_.AddItem(changeProfile_, kChangeProfileBase + n, display, nullptr, changeAllowed);
+      change->isRadio = true;
+      if (id == currentProfile) CheckMenuItem(changeProfile_, kChangeProfileBase + n, MF_CHECKED);
+      profileIds_.push_back(id);
+      profileNames_.push_back(name);
+      const bool used = inUse.count(id) != 0;
+      const bool deletable = !used && id != "Default";
+      MenuItemData* remove = items_.AddItem(
+          deleteProfile_, kDeleteProfileBase + n,
+          used ? I18nFormat("menuBar.profileInUse", {display}) : display, nullptr, deletable);
+      remove->isDanger = deletable;
+    }
+  }
+  if (profileIds_.empty()) {
+    items_.AddItem(changeProfile_, 0, I18nString("menuBar.noProfiles"), nullptr, false);
+    items_.AddItem(deleteProfile_, 0, I18nString("app.spacesMenu.deleteProfile.emptyPlaceholder"),
+                   nullptr, false);
+  }
+  items_.AddSubmenu(spaces_, changeProfile_, I18nString("appMenu.changeProfile"), L"\xE77B", true);
+  Add(spaces_, 1056, "appMenu.deleteSpace", L'\xE74D', services && host_->CanDeleteSpace(current),
+      true)
+      ->isDanger = true;
+  if (incognito) {
+    items_.AddSeparator(spaces_);
+    Add(spaces_, 1101, "app.spacesMenu.closeActiveIncognitoSpace", 0, services, true);
+  }
+  items_.AddSeparator(spaces_);
+  const std::vector<AppMenuSpaceEntry> entries = ListSpaceEntries();
+  Add(spaces_, 1057, "appMenu.nextSpace", 0, entries.size() > 1);
+  Add(spaces_, 1058, "appMenu.previousSpace", 0, entries.size() > 1);
+  items_.AddSeparator(spaces_);
+  bool agentSeparator = false;
+  for (size_t i = 0; i < entries.size() && i < kMaxSpaces; ++i) {
+    const AppMenuSpaceEntry& entry = entries[i];
+    if (entry.agent && !agentSeparator) {
+      items_.AddSeparator(spaces_);
+      agentSeparator = true;
+    }
+    std::wstring label = EscapeMenuText(entry.name);
+    if (i <= 8) label += L"\tCtrl+" + std::to_wstring(i + 1);
+    const int id = kSpaceBase + static_cast<int>(i);
+    MenuItemData* item = items_.AddItem(spaces_, id, label, nullptr, true);
+    item->iconRef = entry.iconText;
+    if (entry.id == current) CheckMenuItem(spaces_, id, MF_CHECKED);
+    spaceIds_.push_back(entry.id);
+  }
+  items_.AddSeparator(spaces_);
+  Add(spaces_, 1068, "appMenu.urlRules", L'\xE71B', true, true);
+  items_.AddSeparator(spaces_);
+  Add(spaces_, 1069, "appMenu.newProfile", L'\xE716', host_->Framework() != nullptr, true);
+  items_.AddSubmenu(spaces_, deleteProfile_, I18nString("appMenu.deleteProfile"), nullptr, true);
+}
+
+void IxoAppMenu::AddBookmarkFolderItems(HMENU menu, const std::string& folderId, int depth) {
+  IxoMenuBookmarkSource* source = host_->BookmarkSource();
+  if (depth > kMaxBookmarkMenuDepth || !source) return;
+  for (const IxoBookmarkRow& row : source->ListBookmarkChildren(host_->ShellWindowId(), folderId)) {
+    const std::wstring label = EscapeMenuText(Utf8ToWide(row.title.empty() ? row.url : row.title));
+    if (row.isFolder) {
+      HMENU popup = CreatePopupMenu();
+      if (!popup) continue;
+      AddBookmarkFolderItems(popup, row.id, depth + 1);
+      if (GetMenuItemCount(popup) == 0) {
+        items_.AddItem(popup, 0, I18nString("app.bookmarksMenu.emptyFolderPlaceholder"), nullptr,
+                       false);
+      }
+      items_.AddSubmenu(menu, popup, label, L"\xE8B7", true);
+    } else if (!row.url.empty() && bookmarkUrls_.size() < kMaxBookmarks) {
+      items_.AddItem(menu, kBookmarkBase + static_cast<int>(bookmarkUrls_.size()), label, L"\xE774",
+                     true);
+      bookmarkUrls_.push_back(row.url);
+    }
+  }
+}
+
+void IxoAppMenu::BuildBookmarksMenu() {
+  items_.Clear(bookmarks_);
+  bookmarkUrls_.clear();
+  const bool services = host_->BookmarkSource() != nullptr;
+  const bool incognito = host_->IsIncognito();
+  Add(bookmarks_, 1075, "appMenu.bookmarkThisTab", L'\xE734', services && !incognito);
+  Add(bookmarks_, 1076, "appMenu.bookmarkAllTabs", 0, services && !incognito);
+  items_.AddSeparator(bookmarks_);
+  Add(bookmarks_, 1078, "appMenu.bookmarkManager", 0, host_->Framework() && !incognito);
+  Add(bookmarks_, 1005, "appMenu.importBookmarks", L'\xE8B5', host_->Framework() && !incognito,
+      true);
+  Add(bookmarks_, kExportBookmarksCommand, "appMenu.exportBookmarks", L'\xEDE1', services, true);
+  const int before = GetMenuItemCount(bookmarks_);
+  AddBookmarkFolderItems(bookmarks_, std::string(), 0);
+  if (GetMenuItemCount(bookmarks_) > before) {
+    const UINT first = GetMenuItemID(bookmarks_, before);
+    if (first != 0 && first != static_cast<UINT>(-1)) {
+      items_.InsertSeparatorBefore(bookmarks_, first);
+    } else {
+      InsertMenuW(bookmarks_, static_cast<UINT>(before), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    }
+  }
+}
+
+void IxoAppMenu::BuildExtensionsMenu() {
+  items_.Clear(extensions_);
+  extensionIds_.clear();
+  ixo_framework::IxoFramework* framework = host_->Framework();
+  const ixo_framework::WindowId window = host_->SpaceEngineWindow();
+  Add(extensions_, 1100, "appMenu.manageExtensions", L'\xE713', framework && window > 0, true);
+  if (!framework || window <= 0) return;
+  const char* text = framework->ListExtensionsJson(window);
+  std::optional<base::Value> parsed = ParseJson(text ? text : "[]", 0, kJsonDepthLimit);
+  const base::ListValue* list = parsed ? base::GetIfList(&*parsed) : nullptr;
+  if (!list) return;
+  for (const base::Value& element : *list) {
+    const base::DictValue* extension = base::GetIfDict(&element);
+    if (!extension || extensionIds_.size() >= kMaxExtensions) continue;
+    const std::string* id = extension->FindString("id");
+    if (!id || id->empty()) continue;
+    if (extension->FindBool("visible").value_or(true) == false) continue;
+    const std::string* name = extension->FindString("name");
+    if (extensionIds_.empty()) items_.AddSeparator(extensions_);
+    const std::wstring label = EscapeMenuText(Utf8ToWide(name && !name->empty() ? *name : *id));
+    items_.AddItem(extensions_, kExtensionBase + static_cast<int>(extensionIds_.size()), label,
+                   L"\xEA86", extension->FindBool("enabled").value_or(true));
+    extensionIds_.push_back(*id);
+  }
+}
+
+void IxoAppMenu::OnInitMenuPopup(HMENU menu) {
+  if (!menu) return;
+  if (menu == spaces_) {
+    BuildSpacesMenu();
+  } else if (menu == bookmarks_) {
+    BuildBookmarksMenu();
+  } else if (menu == extensions_) {
+    BuildExtensionsMenu();
+  }
+}
+
+void IxoAppMenu::ShowAt(int x, int y, bool alignRight) {
+  if (!root_ || !shell_ || showing_) return;
+  IxoPalette palette;
+  host_->Palette(&palette);
+  ApplyMenuBackground(root_, palette);
+  SetMenuDarkMode(palette.dark);
+  ModalLoopScope scope = ModalLoopScope::ForActiveWindow();
+  showing_ = true;
+  TrackThemedPopupMenu(root_, TPM_VERTICAL | (alignRight ? TPM_RIGHTALIGN : 0), x, y, 0, shell_,
+                       nullptr);
+  showing_ = false;
+}
+
+std::string IxoAppMenu::MenuModelJson() {
+  BuildSpacesMenu();
+  BuildBookmarksMenu();
+  BuildExtensionsMenu();
+  return MenuJsonText(root_);
+}
+
+bool IxoAppMenu::ClickByPath(const std::vector<std::string>& path) {
+  AppMenuClickHost click(*this);
+  return ClickMenuByPath(root_, path, click);
+}
+
+void IxoAppMenu::ChangeProfileCommand(size_t index) {
+  const std::wstring name = index < profileNames_.size() ? profileNames_[index] : std::wstring();
+  const std::string profile = profileIds_[index];
+  if (!host_->Confirm(I18nFormat("app.changeSpaceProfileConfirmation.title", {name}),
+                      I18nString("app.changeSpaceProfileConfirmation.profileScopedMessage"),
+                      I18nString("prompt.ok"), /*destructive=*/false)) {
+    return;
+  }
+  host_->SetSpaceProfile(host_->CurrentSpaceId(), profile);
+}
+
+void IxoAppMenu::DeleteProfileCommand(size_t index) {
+  const std::string profile = profileIds_[index];
+  if (!host_->Confirm(I18nString("dialog.deleteProfile.title"),
+                      I18nString("menuBar.deleteProfileConfirmBody"),
+                      I18nString("settings.profiles.deleteConfirmation.deleteButton"),
+                      /*destructive=*/true)) {
+    return;
+  }
+  // The prompt ran a nested loop, and the item was built before the menu
+  // opened: a Space may have taken the profile meanwhile. Its data is
+  // dropped with it, so the rules are checked again on what holds now.
+  if (profile == "Default" || !host_->HasSpaceServices()) return;
+  for (const AppMenuSpaceRecord& record : host_->ListSpaceRecords()) {
+    if (record.profile == profile) return;
+  }
+  bool listed = false;
+  for (const std::string& line : host_->ProfileLines()) {
+    listed = listed || SplitProfileLine(line).first == profile;
+  }
+  if (listed) host_->DeleteProfile(profile);
+}
+
+bool IxoAppMenu::ExecuteCommand(int id, bool /*fromAccelerator*/) {
+  auto indexIn = [&](int base, size_t size) -> std::optional<size_t> {
+    if (id < base) return std::nullopt;
+    const size_t index = static_cast<size_t>(id - base);
+    return index < size ? std::optional<size_t>(index) : std::nullopt;
+  };
+  if (id >= kSpaceBase && id < kSpaceBase + 100) {
+    if (auto index = indexIn(kSpaceBase, spaceIds_.size())) host_->SwitchSpace(spaceIds_[*index]);
+    return true;
+  }
+  if (id >= 1059 && id <= 1067) {
+    const std::vector<AppMenuSpaceEntry> entries = ListSpaceEntries();
+    const size_t index = static_cast<size_t>(id - 1059);
+    if (index < entries.size()) host_->SwitchSpace(entries[index].id);
+    return true;
+  }
+  if (id >= kExtensionBase && id < kExtensionBase + 200) {
+    if (auto index = indexIn(kExtensionBase, extensionIds_.size())) {
+      host_->ShowExtensionAction(extensionIds_[*index]);
+    }
+    return true;
+  }
+  if (id >= kBookmarkBase && id < kBookmarkBase + 500) {
+    auto index = indexIn(kBookmarkBase, bookmarkUrls_.size());
+    if (index && host_->BookmarkSource()) host_->OpenUrlInShellWindow(bookmarkUrls_[*index]);
+    return true;
+  }
+  if (id >= kChangeProfileBase && id < kChangeProfileBase + 100) {
+    auto index = indexIn(kChangeProfileBase, profileIds_.size());
+    if (index && host_->HasSpaceServices()) ChangeProfileCommand(*index);
+    return true;
+  }
+  if (id >= kDeleteProfileBase && id < kDeleteProfileBase + 100) {
+    auto index = indexIn(kDeleteProfileBase, profileIds_.size());
+    if (index && host_->HasSpaceServices()) DeleteProfileCommand(*index);
+    return true;
+  }
+  if (id == kExportBookmarksCommand) {
+    IxoPalette palette;
+    host_->Palette(&palette);
+    BookmarkExportContext context;
+    context.owner = host_->Hwnd();
+    context.palette = &palette;
+    context.source = host_->BookmarkSource();
+    context.shellId = host_->ShellWindowId();
+    context.choosePath = [this](HWND) { return host_->ChooseExportPath(); };
+    context.toast = [this](const std::wstring& title) { host_->ShowToast(title); };
+    (void)RunBookmarkExport(context);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,83 @@
+// The application menu of a shell window: a root popup with eleven submenus,
+// owner-drawn, built when the window attaches it; the Spaces (with the
+// change- and delete-profile submenus), bookmarks and extensions submenus are
+// rebuilt each time they open, and their dynamic command ids index lists kept
+// here. Automation lists and clicks it as data. UI thread; owned by the shell
+// window. A root that could not be created leaves an empty, inert menu.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ixo_app_menu_host.h"
+#include "ixo_menu.h"
+
+namespace ixo_client {
+
+struct AppMenuSpaceEntry {
+  std::string id;
+  std::wstring name;
+  std::wstring iconText;
+  bool agent = false;
+};
+
+class IxoAppMenu {
+ public:
+  explicit IxoAppMenu(IxoAppMenuHost* host);
+  IxoAppMenu(const IxoAppMenu&) = delete;
+  IxoAppMenu& operator=(const IxoAppMenu&) = delete;
+  ~IxoAppMenu();
+
+  void Attach(HWND shell);
+  void ShowAt(int x, int y, bool alignRight);
+  void OnInitMenuPopup(HMENU menu);
+  // True for the commands this menu runs (whether or not anything happened).
+  bool ExecuteCommand(int id, bool fromAccelerator);
+  std::vector<AppMenuSpaceEntry> ListSpaceEntries();
+
+  std::string MenuModelJson();
+  bool ClickByPath(const std::vector<std::string>& path);
+
+  bool showing() const { return showing_; }
+  HMENU root() const { return root_; }
+  HMENU spaces_menu() const { return spaces_; }
+  HMENU bookmarks_menu() const { return bookmarks_; }
+  HMENU extensions_menu() const { return extensions_; }
+  HMENU delete_profile_menu() const { return deleteProfile_; }
+
+ private:
+  void Build();
+  void BuildSpacesMenu();
+  void BuildBookmarksMenu();
+  void BuildExtensionsMenu();
+  void AddBookmarkFolderItems(HMENU menu, const std::string& folderId, int depth);
+  std::wstring CommandLabel(int id, const char* key);
+  MenuItemData* Add(HMENU menu, int id, const char* key, wchar_t glyph, bool enabled,
+                    bool plain = false);
+  void DeleteProfileCommand(size_t index);
+  void ChangeProfileCommand(size_t index);
+
+  IxoAppMenuHost* host_;  // Not owned; the shell window outlives this.
+  OwnerDrawMenu items_;
+  HWND shell_ = nullptr;
+  HMENU root_ = nullptr;
+  HMENU spaces_ = nullptr;
+  HMENU changeProfile_ = nullptr;
+  HMENU deleteProfile_ = nullptr;
+  HMENU history_ = nullptr;
+  HMENU bookmarks_ = nullptr;
+  HMENU extensions_ = nullptr;
+  HMENU zoom_ = nullptr;
+  HMENU layout_ = nullptr;
+  HMENU appearance_ = nullptr;
+  HMENU moreTools_ = nullptr;
+  HMENU help_ = nullptr;
+  bool showing_ = false;
+  std::vector<std::string> spaceIds_;
+  std::vector<std::string> profileIds_;
+  std::vector<std::wstring> profileNames_;
+  std::vector<std::string> bookmarkUrls_;
+  std::vector<std::string> extensionIds_;
+};
+
+}  // namespace ixo_client

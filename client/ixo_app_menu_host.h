@@ -1,0 +1,69 @@
+// What the application menu asks of its shell window and, through it, of the
+// coordinator's Space and bookmark services. The shell window implements it
+// and hands it to its IxoAppMenu; every service may be missing (false,
+// empty, null answers). UI thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ixo_framework.h"
+#include "ixo_theme.h"
+#include "ixo_windows.h"
+
+namespace ixo_client {
+
+class IxoMenuBookmarkSource;
+
+struct AppMenuSpaceRecord {
+  std::string id;
+  std::string name;  // UTF-8; empty for an unnamed Space.
+  std::string profile;
+  std::string icon;  // "ixo:" glyph name or "emoji:" code point.
+};
+
+class IxoAppMenuHost {
+ public:
+  virtual HWND Hwnd() = 0;
+  virtual void Palette(IxoPalette* out) = 0;
+  virtual ixo_framework::IxoFramework* Framework() = 0;
+  virtual int64_t ShellWindowId() = 0;
+  virtual std::string CurrentSpaceId() = 0;
+  virtual ixo_framework::WindowId SpaceEngineWindow() = 0;
+  virtual int32_t ActiveTabId() = 0;
+  virtual bool IsIncognito() = 0;
+  virtual bool IsAgentDriven() = 0;
+  virtual void SwitchSpace(const std::string& spaceId) = 0;
+  virtual void ShowExtensionAction(const std::string& extensionId) = 0;
+  // The formatted shortcut of a command the shortcut table names; nothing
+  // for other commands or without the preference services.
+  virtual std::optional<std::wstring> CommandShortcutText(int command) = 0;
+
+  // The coordinator's Space services.
+  virtual bool HasSpaceServices() = 0;
+  virtual std::vector<AppMenuSpaceRecord> ListSpaceRecords() = 0;
+  virtual std::string DefaultSpaceId() = 0;
+  virtual bool CanDeleteSpace(const std::string& spaceId) = 0;
+  // "id" or "id" TAB "label" per profile.
+  virtual std::vector<std::string> ProfileLines() = 0;
+  virtual bool SetSpaceProfile(const std::string& spaceId, const std::string& profileId) = 0;
+  virtual bool DeleteProfile(const std::string& profileId) = 0;
+
+  // The coordinator's bookmark services; null when missing.
+  virtual IxoMenuBookmarkSource* BookmarkSource() = 0;
+  virtual void OpenUrlInShellWindow(const std::string& url) = 0;
+
+  // The modal confirmation prompt (destructive style when asked).
+  virtual bool Confirm(const std::wstring& title, const std::wstring& message,
+                       const wchar_t* confirmLabel, bool destructive) = 0;
+  // Where the bookmark export writes; nothing when cancelled.
+  virtual std::optional<std::wstring> ChooseExportPath() = 0;
+  virtual void ShowToast(const std::wstring& title) = 0;
+
+ protected:
+  ~IxoAppMenuHost() = default;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,312 @@
+#include "ixo_app_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_bookmark_export.h"
+#include "ixo_i18n.h"
+#include "ixo_json_reader.h"
+#include "ixo_menus_fakes.h"
+#include "ixo_menus_test_window.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+class ExtensionsEngine final : public IxoNullFramework {
+ public:
+  const char* ListExtensionsJson(int64_t) override { return json.c_str(); }
+  std::string json = "[]";
+};
+
+class FakeAppMenuHost final : public IxoAppMenuHost {
+ public:
+  HWND Hwnd() override { return hwnd; }
+  void Palette(IxoPalette* out) override { *out = MenusTestPalette(); }
+  IxoFramework* Framework() override { return framework; }
+  int64_t ShellWindowId() override { return 5; }
+  std::string CurrentSpaceId() override { return current; }
+  WindowId SpaceEngineWindow() override { return 7; }
+  int32_t ActiveTabId() override { return 11; }
+  bool IsIncognito() override { return false; }
+  bool IsAgentDriven() override { return false; }
+  void SwitchSpace(const std::string& id) override { calls.push_back("SwitchSpace(" + id + ")"); }
+  void ShowExtensionAction(const std::string& id) override {
+    calls.push_back("ShowExtensionAction(" + id + ")");
+  }
+  std::optional<std::wstring> CommandShortcutText(int command) override {
+    if (command == 1007) return std::wstring(L"Ctrl+T");
+    return std::nullopt;
+  }
+  bool HasSpaceServices() override { return spaceServices; }
+  std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return spaces; }
+  std::string DefaultSpaceId() override { return "default-space"; }
+  bool CanDeleteSpace(const std::string&) override { return spaces.size() > 1; }
+  std::vector<std::string> ProfileLines() override { return profiles; }
+  bool SetSpaceProfile(const std::string& space, const std::string& profile) override {
+    calls.push_back("SetSpaceProfile(" + space + "," + profile + ")");
+    return true;
+  }
+  bool DeleteProfile(const std::string& profile) override {
+    calls.push_back("DeleteProfile(" + profile + ")");
+    return true;
+  }
+  IxoMenuBookmarkSource* BookmarkSource() override { return bookmarkSource; }
+  void OpenUrlInShellWindow(const std::string& url) override {
+    calls.push_back("OpenUrl(" + url + ")");
+  }
+  bool Confirm(const std::wstring&, const std::wstring&, const wchar_t*, bool) override {
+    calls.push_back("Confirm");
+    if (duringConfirm) duringConfirm();
+    return confirmAnswer;
+  }
+  std::optional<std::wstring> ChooseExportPath() override { return exportPath; }
+  void ShowToast(const std::wstring& title) override {
+    calls.push_back("Toast(" + WideToUtf8(title) + ")");
+  }
+
+  HWND hwnd = nullptr;
+  IxoFramework* framework = nullptr;
+  std::string current = "work";
+  bool spaceServices = true;
+  std::vector<AppMenuSpaceRecord> spaces = {{"default-space", "Home", "Default", "emoji:1F3E0"},
+                                            {"work", "Work & Play", "P1", ""},
+                                            {"side", "", "P1", ""}};
+  std::vector<std::string> profiles = {"Default", "P1\tJob", "P2\tSpare", "P3"};
+  IxoMenuBookmarkSource* bookmarkSource = nullptr;
+  std::optional<std::wstring> exportPath;
+  std::function<void()> duringConfirm;
+  bool confirmAnswer = true;
+  std::vector<std::string> calls;
+};
+
+class IxoAppMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.framework = &engine_;
+    host_.bookmarkSource = &bookmarks_;
+    host_.hwnd = window_.hwnd();
+    menu_.Attach(window_.hwnd());
+    ASSERT_NE(menu_.root(), nullptr);
+  }
+  // The submenu of the root titled `title` as parsed menu JSON.
+  base::ListValue Submenu(const std::string& title) {
+    std::optional<base::Value> parsed = ParseJson(menu_.MenuModelJson(), 0, kJsonDepthLimit);
+    const base::ListValue* root = parsed ? base::GetIfList(&*parsed) : nullptr;
+    if (root) {
+      for (const base::Value& item : *root) {
+        const base::DictValue* dict = base::GetIfDict(&item);
+        const std::string* name = dict ? dict->FindString("title") : nullptr;
+        if (name && *name == title && dict->FindList("items"))
+          return dict->FindList("items")->Clone();
+      }
+    }
+    return base::ListValue();
+  }
+  static std::string Titles(const base::ListValue& items) {
+    std::string out;
+    for (const base::Value& item : items) {
+      const base::DictValue* dict = base::GetIfDict(&item);
+      if (!out.empty()) out += " | ";
+      if (dict->FindBool("separator")) {
+        out += "---";
+        continue;
+      }
+      out += *dict->FindString("title");
+      if (!dict->FindBool("enabled").value_or(false)) out += " (off)";
+      if (dict->FindBool("checked").value_or(false)) out += " (on)";
+      if (const std::string* shortcut = dict->FindString("shortcut")) out += " [" + *shortcut + "]";
+    }
+    return out;
+  }
+
+  MenusTestWindow window_;
+  ExtensionsEngine engine_;
+  FakeBookmarkSource bookmarks_;
+  FakeAppMenuHost host_;
+  IxoAppMenu menu_{&host_};
+};
+
+std::string Text(const char* key) { return WideToUtf8(I18nString(key)); }
+
+// The items of the submenu titled `title` in `items`; empty when none.
+base::ListValue ChildMenu(const base::ListValue& items, const std::string& title) {
+  for (const base::Value& item : items) {
+    const base::DictValue* dict = base::GetIfDict(&item);
+    const std::string* name = dict ? dict->FindString("title") : nullptr;
+    if (name && *name == title && dict->FindList("items")) return dict->FindList("items")->Clone();
+  }
+  return base::ListValue();
+}
+
+TEST_F(IxoAppMenuTest, ProfilesInUseAndDefaultCannotBeDeleted) {
+  auto inUse = [](const wchar_t* name) {
+    return WideToUtf8(I18nFormat("menuBar.profileInUse", {name})) + " (off)";
+  };
+  base::ListValue spaces = Submenu(Text("appMenu.spaces"));
+  EXPECT_EQ(Titles(ChildMenu(spaces, Text("appMenu.deleteProfile"))),
+            inUse(L"Default") + " | " + inUse(L"Job") + " | Spare | P3");
+  EXPECT_EQ(Titles(ChildMenu(spaces, Text("appMenu.changeProfile"))),
+            "Default | Job (on) | Spare | P3");
+  // "Default" stays refused even when no Space uses it.
+  host_.spaces.erase(host_.spaces.begin());
+  EXPECT_EQ(Titles(ChildMenu(Submenu(Text("appMenu.spaces")), Text("appMenu.deleteProfile"))),
+            "Default (off) | " + inUse(L"Job") + " | Spare | P3");
+}
+
+TEST_F(IxoAppMenuTest, SpacesAreListedWithNamesShortcutsAndTheCurrentChecked) {
+  const std::string titles = Titles(Submenu(Text("appMenu.spaces")));
+  EXPECT_NE(titles.find("Home [Ctrl+1] | Work & Play (on) [Ctrl+2] | " +
+                        WideToUtf8(I18nFormat("sidebar.createSpace.defaultName", {L"side"})) +
+                        " [Ctrl+3]"),
+            std::string::npos)
+      << titles;
+  EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.spaces"), "Work & Play"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"SwitchSpace(work)"});
+}
+
+TEST_F(IxoAppMenuTest, DeletingAProfileChecksAgainAfterTheConfirmation) {
+  const std::string path0 = Text("appMenu.spaces");
+  const std::string path1 = Text("appMenu.deleteProfile");
+  // "Spare" (P2) is deletable when the menu is built; a Space takes it while
+  // the prompt is open.
+  host_.duringConfirm = [this] { host_.spaces.push_back({"new", "New", "P2", ""}); };
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "Spare"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"Confirm"});
+  host_.calls.clear();
+  host_.duringConfirm = nullptr;
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "P3"}));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"Confirm", "DeleteProfile(P3)"}));
+  host_.calls.clear();
+  host_.confirmAnswer = false;
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "P3"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"Confirm"});
+  host_.calls.clear();
+  host_.confirmAnswer = true;
+  // The profile left the list meanwhile.
+  host_.duringConfirm = [this] { host_.profiles.pop_back(); };
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "P3"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"Confirm"});
+  // Items built as not deletable refuse the click.
+  EXPECT_FALSE(menu_.ClickByPath({path0, path1, "Default"}));
+}
+
+TEST_F(IxoAppMenuTest, BookmarksSubmenuListsFoldersToSixLevelsWithPlaceholders) {
+  bookmarks_.Add("", FolderRow("f0", "R&D"));
+  bookmarks_.Add("", LinkRow("b0", "", "https://untitled.example/"));
+  bookmarks_.Add("", LinkRow("b1", "No URL", ""));
+  bookmarks_.Add("f0", FolderRow("empty", "Empty"));
+  std::string parent = "f0";
+  for (int depth = 1; depth <= 7; ++depth) {
+    const std::string id = "d" + std::to_string(depth);
+    bookmarks_.Add(parent, FolderRow(id, id));
+    parent = id;
+  }
+  const base::ListValue items = Submenu(Text("appMenu.bookmarks"));
+  const std::string titles = Titles(items);
+  EXPECT_NE(titles.find("--- | R&D | https://untitled.example/"), std::string::npos) << titles;
+  EXPECT_EQ(titles.find("No URL"), std::string::npos);
+  // Walk R&D > d1 > ... : folders below depth 5 are cut to the placeholder.
+  const base::ListValue* level = nullptr;
+  for (const base::Value& item : items) {
+    const base::DictValue* dict = base::GetIfDict(&item);
+    if (dict->FindString("title") && *dict->FindString("title") == "R&D") {
+      level = dict->FindList("items");
+    }
+  }
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(Titles(*level), "Empty | d1");
+  int depth = 1;
+  while (true) {
+    const base::DictValue* last = base::GetIfDict(&(*level)[level->size() - 1]);
+    const base::ListValue* next = last->FindList("items");
+    if (!next) break;
+    level = next;
+    ++depth;
+  }
+  EXPECT_EQ(depth, 6);
+  EXPECT_EQ(Titles(*level), Text("app.bookmarksMenu.emptyFolderPlaceholder") + " (off)");
+  EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.bookmarks"), "https://untitled.example/"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"OpenUrl(https://untitled.example/)"});
+}
+
+TEST_F(IxoAppMenuTest, ExtensionsFollowVisibleAndEnabled) {
+  engine_.json =
+      R"([{"id":"a","name":"Alpha & Co"},{"id":"b","visible":false},{"id":"c","enabled":false},)"
+      R"({"name":"no id"},{"id":"d","name":""},7])";
+  EXPECT_EQ(Titles(Submenu(Text("appMenu.extensions"))),
+            Text("appMenu.manageExtensions") + " | --- | Alpha & Co | c (off) | d");
+  EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.extensions"), "d"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"ShowExtensionAction(d)"});
+  engine_.json = "not json";
+  EXPECT_EQ(Titles(Submenu(Text("appMenu.extensions"))), Text("appMenu.manageExtensions"));
+}
+
+TEST_F(IxoAppMenuTest, ExportCommandWritesTheFileThroughTheMenu) {
+  ixo_test::TempDir dir;
+  bookmarks_.Add("", LinkRow("b", "B", "https://b.example/"));
+  host_.exportPath = dir.Child(L"out.html");
+  EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.bookmarks"), Text("appMenu.exportBookmarks")}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(*host_.exportPath), BuildNetscapeBookmarks(&bookmarks_, 5));
+  EXPECT_EQ(host_.calls,
+            std::vector<std::string>{"Toast(" + Text("menuBar.bookmarksExported") + ")"});
+}
+
+TEST_F(IxoAppMenuTest, RootShowsCommandShortcutsAndUnknownCommandsAreRefused) {
+  std::optional<base::Value> parsed = ParseJson(menu_.MenuModelJson(), 0, kJsonDepthLimit);
+  ASSERT_TRUE(parsed);
+  const base::DictValue* first = base::GetIfDict(&(*base::GetIfList(&*parsed))[0]);
+  EXPECT_EQ(*first->FindString("title"), Text("appMenu.newTab"));
+  EXPECT_EQ(*first->FindString("shortcut"), "Ctrl+T");
+  EXPECT_EQ(*first->FindInt("id"), 1007);
+  EXPECT_FALSE(menu_.ExecuteCommand(4242, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(2099, false));  // A Space index past the list does nothing.
+  EXPECT_TRUE(host_.calls.empty());
+}
+
+TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
+  window_.ShowInFront();
+  PumpPending();
+  RECT client{};
+  GetClientRect(window_.hwnd(), &client);
+  POINT corner{client.right - 10, 10};
+  ClientToScreen(window_.hwnd(), &corner);
+  bool rootSaved = false;
+  bool spacesSaved = false;
+  window_.After(350, [&] {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    RECT area{};
+    if (popup && GetWindowRect(popup, &area)) {
+      rootSaved =
+          ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\ixo_app_menu.png");
+    }
+    // Down past New Tab ... to the Spaces submenu (the tenth row), then open it.
+    ixo_test::RunXdotool(L"key --delay 30 Down Down Down Down Down Down Down Down Down Right");
+    window_.After(350, [&] {
+      RECT all{};
+      HWND found = nullptr;
+      // The submenu is the second menu window; capture both side by side.
+      for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+           w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+        RECT r{};
+        if (!IsWindowVisible(w) || !GetWindowRect(w, &r)) continue;
+        if (!found) all = r;
+        UnionRect(&all, &all, &r);
+        found = w;
+      }
+      if (found) {
+        spacesSaved = ixo_test::SaveScreenAreaPng(
+            all, nullptr, ixo_test::ExeDir() + L"\\ixo_app_menu_spaces.png");
+      }
+      ixo_test::RunXdotool(L"key Escape Escape");
+    });
+  });
+  menu_.ShowAt(corner.x, corner.y, /*alignRight=*/true);
+  EXPECT_FALSE(menu_.showing());
+  EXPECT_TRUE(rootSaved);
+  EXPECT_TRUE(spacesSaved);
+}
+
+}  // namespace
+}  // namespace ixo_client
