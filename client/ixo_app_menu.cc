@@ -1,11 +1,14 @@
 #include "ixo_app_menu.h"
 
+#include <commctrl.h>
+
 #include <set>
 
 #include "ixo_bookmark_export.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
+#include "ixo_logging.h"
 #include "ixo_menu_automation.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_modal_loop.h"
@@ -91,11 +94,104 @@ std::pair<std::string, std::string> SplitProfileLine(const std::string& line) {
   return {line.substr(0, tab), line.substr(tab + 1)};
 }
 
+constexpr int kFindOnPageCommand = 1029;
+constexpr wchar_t kAppMenuProperty[] = L"IxoAppMenu";
+constexpr int32_t kEngineFindCommand = 37000;
+
+UINT AttributedAcceleratorMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Ixo.AppMenu.AttributedAccelerator");
+  return message;
+}
+
+uint64_t NextAcceleratorToken() {
+  static uint64_t counter = 0;
+  return ++counter;
+}
+
+LRESULT CALLBACK AppMenuSubclassProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                     DWORD_PTR data) {
+  auto* menu = reinterpret_cast<IxoAppMenu*>(data);
+  if (message != 0 && message == AttributedAcceleratorMessage()) {
+    menu->OnAttributedAccelerator(static_cast<uint64_t>(wp));
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    menu->DetachWindow();
+    RemovePropW(hwnd, kAppMenuProperty);
+    RemoveWindowSubclass(hwnd, &AppMenuSubclassProc, id);
+  }
+  return DefSubclassProc(hwnd, message, wp, lp);
+}
+
+void SendCommand(HWND shell, int command) {
+  SendMessageW(shell, WM_COMMAND, MAKEWPARAM(command, 1), 0);
+}
+
 }  // namespace
+
+bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow) {
+  // The property is set while the subclass is installed (GetWindowSubclass
+  // has no import by name in the system library).
+  auto* menu = shell ? static_cast<IxoAppMenu*>(GetPropW(shell, kAppMenuProperty)) : nullptr;
+  if (!menu) return false;
+  const UINT message = AttributedAcceleratorMessage();
+  if (message == 0) return false;
+  const uint64_t token = menu->StorePendingAccelerator(
+      PendingAccelerator{command, "", 0, 0, engineWindow, GetFocus()});
+  if (PostMessageW(shell, message, static_cast<WPARAM>(token), 0)) return true;
+  menu->ErasePendingAccelerator(token);
+  return false;
+}
 
 IxoAppMenu::IxoAppMenu(IxoAppMenuHost* host) : host_(host) {}
 
+uint64_t IxoAppMenu::StorePendingAccelerator(PendingAccelerator record) {
+  record.spaceId = host_->CurrentSpaceId();
+  record.spaceEngineWindow = host_->SpaceEngineWindow();
+  record.activeTabId = host_->ActiveTabId();
+  const uint64_t token = NextAcceleratorToken();
+  pending_[token] = std::move(record);
+  return token;
+}
+
+void IxoAppMenu::DetachWindow() {
+  pending_.clear();
+  shell_ = nullptr;
+}
+
+void IxoAppMenu::OnAttributedAccelerator(uint64_t token) {
+  auto it = pending_.find(token);
+  if (it == pending_.end()) return;
+  const PendingAccelerator record = std::move(it->second);
+  pending_.erase(it);
+  // Another Space, engine window or active tab since the key: the shortcut
+  // was meant for what is no longer shown.
+  if (record.spaceId != host_->CurrentSpaceId() ||
+      record.spaceEngineWindow != host_->SpaceEngineWindow() ||
+      record.activeTabId != host_->ActiveTabId() || !shell_) {
+    return;
+  }
+  if (record.command != kFindOnPageCommand) {
+    SendCommand(shell_, record.command);
+    return;
+  }
+  if (GetFocus() != record.focus) return;
+  if (record.targetEngineWindow <= 0) {
+    SendCommand(shell_, record.command);
+    return;
+  }
+  ixo_framework::IxoFramework* framework = host_->Framework();
+  if (framework && host_->IsEngineWindowCached(record.targetEngineWindow)) {
+    framework->NotifyWindowFocus(record.targetEngineWindow, true);
+    framework->ExecuteCommand(record.targetEngineWindow, kEngineFindCommand);
+  }
+}
+
 IxoAppMenu::~IxoAppMenu() {
+  if (shell_) {
+    RemovePropW(shell_, kAppMenuProperty);
+    RemoveWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId);
+  }
   // The root takes every submenu with it; the records go with items_.
   if (root_) DestroyMenu(root_);
 }
@@ -103,6 +199,14 @@ IxoAppMenu::~IxoAppMenu() {
 void IxoAppMenu::Attach(HWND shell) {
   if (root_) return;
   shell_ = shell;
+  if (shell_) {
+    if (SetWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId,
+                          reinterpret_cast<DWORD_PTR>(this))) {
+      SetPropW(shell_, kAppMenuProperty, this);
+    } else {
+      LOG(WARNING) << "[IxoAppMenu] The shortcut subclass could not be installed";
+    }
+  }
   root_ = CreatePopupMenu();
   if (!root_) return;
   for (HMENU* menu : {&spaces_, &changeProfile_, &deleteProfile_, &history_, &bookmarks_,

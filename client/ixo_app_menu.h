@@ -6,6 +6,8 @@
 // window. A root that could not be created leaves an empty, inert menu.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,24 @@
 #include "ixo_menu.h"
 
 namespace ixo_client {
+
+// A shortcut the keyboard hook recognised, kept until its posted message
+// arrives, with the window state at the moment the key was pressed.
+struct PendingAccelerator {
+  int command = 0;
+  std::string spaceId;
+  int64_t spaceEngineWindow = 0;
+  int32_t activeTabId = 0;
+  int64_t targetEngineWindow = 0;
+  HWND focus = nullptr;
+};
+
+inline constexpr UINT_PTR kAppMenuSubclassId = 0x49584F41;
+
+// Posts the command to the shell window's application menu, to run only if
+// the window still shows the same Space, engine window and active tab when
+// it arrives. False when the window has no application menu or posting failed.
+bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow);
 
 struct AppMenuSpaceEntry {
   std::string id;
@@ -34,6 +54,14 @@ class IxoAppMenu {
   // True for the commands this menu runs (whether or not anything happened).
   bool ExecuteCommand(int id, bool fromAccelerator);
   std::vector<AppMenuSpaceEntry> ListSpaceEntries();
+
+  // The posted shortcut's record is taken whatever happens; it runs only
+  // when the window state still matches.
+  void OnAttributedAccelerator(uint64_t token);
+  uint64_t StorePendingAccelerator(PendingAccelerator record);
+  void ErasePendingAccelerator(uint64_t token) { pending_.erase(token); }
+  void DetachWindow();
+  size_t pending_count_for_testing() const { return pending_.size(); }
 
   std::string MenuModelJson();
   bool ClickByPath(const std::vector<std::string>& path);
@@ -57,6 +85,7 @@ class IxoAppMenu {
   void DeleteProfileCommand(size_t index);
   void ChangeProfileCommand(size_t index);
 
+  std::map<uint64_t, PendingAccelerator> pending_;
   IxoAppMenuHost* host_;  // Not owned; the shell window outlives this.
   OwnerDrawMenu items_;
   HWND shell_ = nullptr;

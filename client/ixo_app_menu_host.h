@@ -35,6 +35,8 @@ class IxoAppMenuHost {
   virtual int32_t ActiveTabId() = 0;
   virtual bool IsIncognito() = 0;
   virtual bool IsAgentDriven() = 0;
+  // The coordinator's engine window cache holds the window.
+  virtual bool IsEngineWindowCached(ixo_framework::WindowId window) = 0;
   virtual void SwitchSpace(const std::string& spaceId) = 0;
   virtual void ShowExtensionAction(const std::string& extensionId) = 0;
   // The formatted shortcut of a command the shortcut table names; nothing

@@ -17,7 +17,17 @@ namespace {
 class ExtensionsEngine final : public IxoNullFramework {
  public:
   const char* ListExtensionsJson(int64_t) override { return json.c_str(); }
+  void NotifyWindowFocus(WindowId window, bool focused) override {
+    calls.push_back("NotifyWindowFocus(" + std::to_string(window) + "," +
+                    (focused ? "true" : "false") + ")");
+  }
+  bool ExecuteCommand(WindowId window, int32_t command) override {
+    calls.push_back("ExecuteCommand(" + std::to_string(window) + "," + std::to_string(command) +
+                    ")");
+    return true;
+  }
   std::string json = "[]";
+  std::vector<std::string> calls;
 };
 
 class FakeAppMenuHost final : public IxoAppMenuHost {
@@ -28,9 +38,10 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   int64_t ShellWindowId() override { return 5; }
   std::string CurrentSpaceId() override { return current; }
   WindowId SpaceEngineWindow() override { return 7; }
-  int32_t ActiveTabId() override { return 11; }
+  int32_t ActiveTabId() override { return activeTab; }
   bool IsIncognito() override { return false; }
   bool IsAgentDriven() override { return false; }
+  bool IsEngineWindowCached(WindowId window) override { return window == 9; }
   void SwitchSpace(const std::string& id) override { calls.push_back("SwitchSpace(" + id + ")"); }
   void ShowExtensionAction(const std::string& id) override {
     calls.push_back("ShowExtensionAction(" + id + ")");
@@ -69,6 +80,7 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   HWND hwnd = nullptr;
   IxoFramework* framework = nullptr;
   std::string current = "work";
+  int32_t activeTab = 11;
   bool spaceServices = true;
   std::vector<AppMenuSpaceRecord> spaces = {{"default-space", "Home", "Default", "emoji:1F3E0"},
                                             {"work", "Work & Play", "P1", ""},
@@ -263,6 +275,53 @@ TEST_F(IxoAppMenuTest, RootShowsCommandShortcutsAndUnknownCommandsAreRefused) {
   EXPECT_FALSE(menu_.ExecuteCommand(4242, false));
   EXPECT_TRUE(menu_.ExecuteCommand(2099, false));  // A Space index past the list does nothing.
   EXPECT_TRUE(host_.calls.empty());
+}
+
+TEST_F(IxoAppMenuTest, AttributedAcceleratorsRunOnlyInTheStateTheyWerePostedIn) {
+  std::vector<WPARAM> commands;
+  window_.command = [&](WPARAM wp) { commands.push_back(wp); };
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1007, 0));
+  PumpPending();
+  EXPECT_EQ(commands, std::vector<WPARAM>{MAKEWPARAM(1007, 1)});
+  commands.clear();
+  // Each of Space, active tab changing between the key and its message drops it.
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1007, 0));
+  host_.current = "side";
+  PumpPending();
+  host_.current = "work";
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1007, 0));
+  host_.activeTab = 12;
+  PumpPending();
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(menu_.pending_count_for_testing(), 0u);
+  host_.activeTab = 11;
+
+  // Find on page goes to the engine window that had the focus, while the
+  // focus stays where it was.
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1029, 9));
+  PumpPending();
+  EXPECT_EQ(engine_.calls,
+            (std::vector<std::string>{"NotifyWindowFocus(9,true)", "ExecuteCommand(9,37000)"}));
+  EXPECT_TRUE(commands.empty());
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1029, 0));
+  PumpPending();
+  EXPECT_EQ(commands, std::vector<WPARAM>{MAKEWPARAM(1029, 1)});
+}
+
+TEST_F(IxoAppMenuTest, AcceleratorsNeedAMenuAndDieWithTheWindow) {
+  MenusTestWindow plain;
+  EXPECT_FALSE(PostAttributedAccelerator(plain.hwnd(), 1007, 0));
+  EXPECT_FALSE(PostAttributedAccelerator(nullptr, 1007, 0));
+  {
+    MenusTestWindow shell;
+    IxoAppMenu menu(&host_);
+    menu.Attach(shell.hwnd());
+    ASSERT_TRUE(PostAttributedAccelerator(shell.hwnd(), 1007, 0));
+    EXPECT_EQ(menu.pending_count_for_testing(), 1u);
+    DestroyWindow(shell.hwnd());
+    EXPECT_EQ(menu.pending_count_for_testing(), 0u);
+    PumpPending();
+  }
 }
 
 TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {

@@ -59,6 +59,7 @@ class MenusTestWindow {
   }
 
   std::function<void(POINT client)> rightClick;
+  std::function<void(WPARAM)> command;
   std::function<void()> timer;
   IxoPalette palette = MenusTestPalette();
 
@@ -79,6 +80,9 @@ class MenusTestWindow {
           if (run) run();
           return 0;
         }
+        case WM_COMMAND:
+          if (self->command) self->command(wp);
+          return 0;
         case WM_RBUTTONUP:
           if (self->rightClick) self->rightClick(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
           return 0;
