@@ -138,6 +138,16 @@ class RecordingEngine final : public IxoNullFramework {
     Log("DuplicateTabs(" + List(tabs, count) + ")");
     return duplicateAnswer;
   }
+  void ClearSiteData(WindowId window, bool cookies) override {
+    Log("ClearSiteData(" + std::to_string(window) + "," + (cookies ? "true" : "false") + ")");
+  }
+  void ShowSiteSecurity(WindowId window) override {
+    Log("ShowSiteSecurity(" + std::to_string(window) + ")");
+  }
+  bool SetSiteBlocking(WindowId window, bool blocking) override {
+    Log("SetSiteBlocking(" + std::to_string(window) + "," + (blocking ? "true" : "false") + ")");
+    return blockingChanged;
+  }
   bool Reload(WindowId window, bool bypass) override {
     Log("Reload(" + std::to_string(window) + "," + (bypass ? "true" : "false") + ")");
     return true;
@@ -162,6 +172,7 @@ class RecordingEngine final : public IxoNullFramework {
   bool executeAnswer = false;
   bool closeListAnswer = true;
   bool duplicateAnswer = true;
+  bool blockingChanged = true;
 
  private:
   void Log(std::string call) { calls.push_back(std::move(call)); }
