@@ -1,6 +1,7 @@
 #include "ixo_site_menu.h"
 
 #include "ixo_i18n.h"
+#include "ixo_identity.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 
@@ -69,22 +70,6 @@ std::string SiteOrigin(const std::string& url) {
   const size_t at = authority.rfind('@');
   if (at != std::string::npos) authority.erase(0, at + 1);
   return url.substr(0, hostStart) + authority;
-}
-
-std::string PercentEncode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
 }
 
 std::string SiteSettingsUrl(const std::string& pageUrl) {

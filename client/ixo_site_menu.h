@@ -31,7 +31,8 @@ std::vector<IxoMenuItem> BuildSiteMenu(const SiteMenuState& state);
 // The scheme, host and port of the URL, without any user name and password;
 // the whole text when it has no "://".
 std::string SiteOrigin(const std::string& url);
-std::string PercentEncode(const std::string& text);
+// The engine's per-site settings page for the page: its SiteOrigin,
+// percent-encoded (PercentEncode of ixo_identity.h).
 std::string SiteSettingsUrl(const std::string& pageUrl);
 
 // `setShowFullUrl` takes the preference's new value. False when nothing ran.

@@ -29,7 +29,6 @@ TEST(IxoSiteMenuTest, OriginAndSettingsAddress) {
             "chrome://settings/content/siteDetails?site=https%3A%2F%2Fexample.com%3A8443");
   EXPECT_EQ(SiteSettingsUrl("about:blank"),
             "chrome://settings/content/siteDetails?site=about%3Ablank");
-  EXPECT_EQ(PercentEncode("aZ09-._~ /\xC3\xA9"), "aZ09-._~%20%2F%C3%A9");
 }
 
 TEST(IxoSiteMenuTest, ItemsFollowTheSiteInformation) {
