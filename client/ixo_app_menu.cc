@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ixo_bookmark_export.h"
+#include "ixo_extension_shelf_model.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
@@ -478,7 +479,7 @@ void IxoAppMenu::BuildExtensionsMenu() {
     const base::DictValue* extension = base::GetIfDict(&element);
     if (!extension || extensionIds_.size() >= kMaxExtensions) continue;
     const std::string* id = extension->FindString("id");
-    if (!id || id->empty()) continue;
+    if (!id || id->empty() || BuiltinExtensionIds(*id)) continue;
     if (extension->FindBool("visible").value_or(true) == false) continue;
     const std::string* name = extension->FindString("name");
     if (extensionIds_.empty()) items_.AddSeparator(extensions_);

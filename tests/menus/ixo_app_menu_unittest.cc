@@ -246,7 +246,7 @@ TEST_F(IxoAppMenuTest, BookmarksSubmenuListsFoldersToSixLevelsWithPlaceholders) 
 TEST_F(IxoAppMenuTest, ExtensionsFollowVisibleAndEnabled) {
   engine_.json =
       R"([{"id":"a","name":"Alpha & Co"},{"id":"b","visible":false},{"id":"c","enabled":false},)"
-      R"({"name":"no id"},{"id":"d","name":""},7])";
+      R"({"name":"no id"},{"id":"d","name":""},7,{"id":"ihgpdnejclmbokafihgpdnejclmbokac"}])";
   EXPECT_EQ(Titles(Submenu(Text("appMenu.extensions"))),
             Text("appMenu.manageExtensions") + " | --- | Alpha & Co | c (off) | d");
   EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.extensions"), "d"}));
