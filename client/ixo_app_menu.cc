@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "ixo_bookmark_export.h"
@@ -95,6 +97,16 @@ std::pair<std::string, std::string> SplitProfileLine(const std::string& line) {
   return {line.substr(0, tab), line.substr(tab + 1)};
 }
 
+constexpr EngineCommandRow kEngineCommands[] = {
+    {1004, 40013, false}, {1009, 34001, false}, {1011, 34028, false}, {1012, 40000, false},
+    {1017, 35004, true},  {1018, 35003, true},  {1029, 37000, true},  {1036, 38002, true},
+    {1037, 38001, true},  {1038, 38003, true},  {1039, 35002, true},  {1040, 40004, true},
+    {1041, 40023, true},  {1042, 40005, true},  {1070, 33003, false}, {1083, 34027, false},
+    {1084, 35012, false}, {1091, 40006, false}};
+// The tab commands an agent-driven window ignores.
+constexpr int kAgentGuardedCommands[] = {1007, 1011, 1012, 1013, 1015, 1016, 1070, 1071,
+                                         1072, 1075, 1076, 1079, 1080, 1083, 1108, 1109};
+constexpr int kReopenClosedTabCommand = 1011;
 constexpr int kFindOnPageCommand = 1029;
 constexpr wchar_t kAppMenuProperty[] = L"IxoAppMenu";
 constexpr int32_t kEngineFindCommand = 37000;
@@ -129,6 +141,14 @@ void SendCommand(HWND shell, int command) {
 }
 
 }  // namespace
+
+const EngineCommandRow* EngineCommandFor(int id) {
+  if (id < 1004 || id > 1091) return nullptr;
+  for (const EngineCommandRow& row : kEngineCommands) {
+    if (row.appCommand == id) return &row;
+  }
+  return nullptr;
+}
 
 bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow) {
   // The property is set while the subclass is installed (GetWindowSubclass
@@ -498,6 +518,24 @@ void IxoAppMenu::OnInitMenuPopup(HMENU menu) {
     BuildBookmarksMenu();
   } else if (menu == extensions_) {
     BuildExtensionsMenu();
+  } else if (menu != root_ && menu != history_ && menu != layout_ && menu != moreTools_ &&
+             menu != help_ && menu != zoom_) {
+    return;
+  }
+  RefreshEngineCommandStates();
+}
+
+void IxoAppMenu::RefreshEngineCommandStates() {
+  if (!root_) return;
+  ixo_framework::IxoFramework* framework = host_->Framework();
+  for (const EngineCommandRow& row : kEngineCommands) {
+    const ixo_framework::WindowId window =
+        row.focusedPane ? host_->FocusedPaneWindow() : host_->SpaceEngineWindow();
+    bool enabled =
+        framework && window > 0 && framework->IsCommandEnabled(window, row.engineCommand);
+    if (row.appCommand == kReopenClosedTabCommand) enabled = enabled && !host_->IsIncognito();
+    EnableMenuItem(root_, static_cast<UINT>(row.appCommand),
+                   MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
   }
 }
 
@@ -560,6 +598,11 @@ void IxoAppMenu::DeleteProfileCommand(size_t index) {
 }
 
 bool IxoAppMenu::ExecuteCommand(int id, bool /*fromAccelerator*/) {
+  if (host_->IsAgentDriven() &&
+      std::find(std::begin(kAgentGuardedCommands), std::end(kAgentGuardedCommands), id) !=
+          std::end(kAgentGuardedCommands)) {
+    return true;
+  }
   auto indexIn = [&](int base, size_t size) -> std::optional<size_t> {
     if (id < base) return std::nullopt;
     const size_t index = static_cast<size_t>(id - base);
@@ -594,6 +637,16 @@ bool IxoAppMenu::ExecuteCommand(int id, bool /*fromAccelerator*/) {
   if (id >= kDeleteProfileBase && id < kDeleteProfileBase + 100) {
     auto index = indexIn(kDeleteProfileBase, profileIds_.size());
     if (index && host_->HasSpaceServices()) DeleteProfileCommand(*index);
+    return true;
+  }
+  if (const EngineCommandRow* row = EngineCommandFor(id)) {
+    const ixo_framework::WindowId window =
+        row->focusedPane ? host_->FocusedPaneWindow() : host_->SpaceEngineWindow();
+    ixo_framework::IxoFramework* framework = host_->Framework();
+    if (window > 0 && framework) {
+      if (id == kFindOnPageCommand) host_->FocusPage();
+      framework->ExecuteCommand(window, row->engineCommand);
+    }
     return true;
   }
   if (id == kExportBookmarksCommand) {

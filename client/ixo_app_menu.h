@@ -34,6 +34,14 @@ inline constexpr UINT_PTR kAppMenuSubclassId = 0x49584F41;
 // it arrives. False when the window has no application menu or posting failed.
 bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow);
 
+struct EngineCommandRow {
+  int appCommand;
+  int32_t engineCommand;
+  bool focusedPane;
+};
+// The row of an application command the engine runs (1004 to 1091), else null.
+const EngineCommandRow* EngineCommandFor(int id);
+
 struct AppMenuSpaceEntry {
   std::string id;
   std::wstring name;
@@ -51,6 +59,8 @@ class IxoAppMenu {
   void Attach(HWND shell);
   void ShowAt(int x, int y, bool alignRight);
   void OnInitMenuPopup(HMENU menu);
+  // Enables or greys every engine-run item by what the engine answers now.
+  void RefreshEngineCommandStates();
   // True for the commands this menu runs (whether or not anything happened).
   bool ExecuteCommand(int id, bool fromAccelerator);
   std::vector<AppMenuSpaceEntry> ListSpaceEntries();

@@ -32,6 +32,10 @@ class IxoAppMenuHost {
   virtual int64_t ShellWindowId() = 0;
   virtual std::string CurrentSpaceId() = 0;
   virtual ixo_framework::WindowId SpaceEngineWindow() = 0;
+  // The engine window of the split pane with the focus, else SpaceEngineWindow.
+  virtual ixo_framework::WindowId FocusedPaneWindow() = 0;
+  // Gives the focused pane's page the keyboard focus.
+  virtual void FocusPage() = 0;
   virtual int32_t ActiveTabId() = 0;
   virtual bool IsIncognito() = 0;
   virtual bool IsAgentDriven() = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_bookmark_export.h"
@@ -14,13 +16,17 @@
 namespace ixo_client {
 namespace {
 
-class ExtensionsEngine final : public IxoNullFramework {
+class AppMenuEngine final : public IxoNullFramework {
  public:
   const char* ListExtensionsJson(int64_t) override { return json.c_str(); }
   void NotifyWindowFocus(WindowId window, bool focused) override {
     calls.push_back("NotifyWindowFocus(" + std::to_string(window) + "," +
                     (focused ? "true" : "false") + ")");
   }
+  bool IsCommandEnabled(WindowId window, int32_t command) override {
+    return enabledCommands.count({window, command}) != 0;
+  }
+  std::set<std::pair<WindowId, int32_t>> enabledCommands;
   bool ExecuteCommand(WindowId window, int32_t command) override {
     calls.push_back("ExecuteCommand(" + std::to_string(window) + "," + std::to_string(command) +
                     ")");
@@ -38,9 +44,11 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   int64_t ShellWindowId() override { return 5; }
   std::string CurrentSpaceId() override { return current; }
   WindowId SpaceEngineWindow() override { return 7; }
+  WindowId FocusedPaneWindow() override { return focusedPane; }
+  void FocusPage() override { calls.push_back("FocusPage"); }
   int32_t ActiveTabId() override { return activeTab; }
   bool IsIncognito() override { return false; }
-  bool IsAgentDriven() override { return false; }
+  bool IsAgentDriven() override { return agentDriven; }
   bool IsEngineWindowCached(WindowId window) override { return window == 9; }
   void SwitchSpace(const std::string& id) override { calls.push_back("SwitchSpace(" + id + ")"); }
   void ShowExtensionAction(const std::string& id) override {
@@ -81,6 +89,8 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   IxoFramework* framework = nullptr;
   std::string current = "work";
   int32_t activeTab = 11;
+  WindowId focusedPane = 7;
+  bool agentDriven = false;
   bool spaceServices = true;
   std::vector<AppMenuSpaceRecord> spaces = {{"default-space", "Home", "Default", "emoji:1F3E0"},
                                             {"work", "Work & Play", "P1", ""},
@@ -134,7 +144,7 @@ class IxoAppMenuTest : public ::testing::Test {
   }
 
   MenusTestWindow window_;
-  ExtensionsEngine engine_;
+  AppMenuEngine engine_;
   FakeBookmarkSource bookmarks_;
   FakeAppMenuHost host_;
   IxoAppMenu menu_{&host_};
@@ -322,6 +332,31 @@ TEST_F(IxoAppMenuTest, AcceleratorsNeedAMenuAndDieWithTheWindow) {
     EXPECT_EQ(menu.pending_count_for_testing(), 0u);
     PumpPending();
   }
+}
+
+UINT StateOf(HMENU root, UINT id) { return GetMenuState(root, id, MF_BYCOMMAND); }
+
+TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
+  EXPECT_EQ(EngineCommandFor(1029)->engineCommand, 37000);
+  EXPECT_TRUE(EngineCommandFor(1029)->focusedPane);
+  EXPECT_EQ(EngineCommandFor(1007), nullptr);
+  EXPECT_EQ(EngineCommandFor(1092), nullptr);
+  host_.focusedPane = 9;
+  engine_.enabledCommands = {{9, 35003}, {7, 34028}, {7, 35003}};
+  menu_.OnInitMenuPopup(menu_.root());
+  EXPECT_EQ(StateOf(menu_.root(), 1018) & MF_GRAYED, 0u);  // Print: the focused pane 9.
+  EXPECT_NE(StateOf(menu_.root(), 1029) & MF_GRAYED, 0u);  // Find: not enabled for 9.
+  EXPECT_EQ(StateOf(menu_.root(), 1011) & MF_GRAYED, 0u);  // Reopen: window 7.
+  EXPECT_TRUE(menu_.ExecuteCommand(1029, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1011, false));
+  EXPECT_EQ(engine_.calls,
+            (std::vector<std::string>{"ExecuteCommand(9,37000)", "ExecuteCommand(7,34028)"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"FocusPage"});
+  engine_.calls.clear();
+  host_.agentDriven = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1011, false));  // A tab command: taken, nothing runs.
+  EXPECT_TRUE(menu_.ExecuteCommand(1018, false));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"ExecuteCommand(9,35003)"});
 }
 
 TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
