@@ -294,8 +294,6 @@ void IxoAppMenu::Build() {
   Add(root_, 1029, "appMenu.findOnPage", L'\xE721', false);
   Add(root_, 1097, "appMenu.readerView", L'\xE736', true);
   Add(root_, 1104, "library.navigation.title", L'\xE7C4', true);
-  Add(root_, 1102, "appMenu.saveToFolio", L'\xE78C', true);
-  Add(root_, 1103, "appMenu.openFolio", L'\xE8F1', true);
   submenu(layout_, "appMenu.layout", L'\xE890');
   submenu(moreTools_, "appMenu.moreTools", L'\xEC7A');
   items_.AddSeparator(root_);
@@ -325,10 +323,110 @@ void IxoAppMenu::Build() {
   Add(layout_, 1047, "appMenu.showBookmarksBar", 0, true);
   fill(moreTools_, kMoreToolsItems);
   fill(help_, kHelpItems);
+  SyncFolioItems(true);
   BuildSpacesMenu();
   BuildBookmarksMenu();
   BuildExtensionsMenu();
 }
+
+void IxoAppMenu::SetItemState(int id, bool enabled, std::optional<bool> checked) {
+  EnableMenuItem(root_, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  if (checked) {
+    CheckMenuItem(root_, static_cast<UINT>(id),
+                  MF_BYCOMMAND | (*checked ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+void IxoAppMenu::SyncFolioItems(bool present) {
+  const bool has = MenuItemDataById(root_, 1102) != nullptr;
+  if (has == present) return;
+  if (!present) {
+    items_.DeleteItem(root_, 1102);
+    items_.DeleteItem(root_, 1103);
+    return;
+  }
+  int position = GetMenuItemCount(root_);
+  for (int i = 0; i < GetMenuItemCount(root_); ++i) {
+    if (GetMenuItemID(root_, i) == 1104) position = i + 1;
+  }
+  const struct {
+    int id;
+    const char* key;
+    const wchar_t* glyph;
+  } folio[] = {{1102, "appMenu.saveToFolio", L"\xE78C"}, {1103, "appMenu.openFolio", L"\xE8F1"}};
+  for (const auto& item : folio) {
+    MenuItemData* row = items_.InsertItemAt(root_, position++, static_cast<UINT>(item.id),
+                                            CommandLabel(item.id, item.key), item.glyph, true);
+    if (row) row->minWidth = kRootMinWidth;
+  }
+}
+
+void IxoAppMenu::RefreshRoot() {
+  host_->SyncTabs();
+  const bool incognito = host_->IsIncognito();
+  SyncFolioItems(!incognito);
+  SetItemState(1080, host_->CanSplitWithNewTab());
+  SetItemState(1016, host_->CanClearAllTabs());
+  SetItemState(1108, host_->CanUndoClearAllTabs());
+  SetItemState(1109, host_->CanRedoClearAllTabs());
+  for (const auto& [id, redo] : {std::pair<int, bool>{1108, false}, {1109, true}}) {
+    if (MenuItemData* item = MenuItemDataById(root_, static_cast<UINT>(id))) {
+      item->label = EscapeMenuText(host_->ClearTabsHistoryLabel(redo));
+    }
+  }
+  SetItemState(1112, host_->CanCaptureScreenshot());
+  SetItemState(1113, host_->CanCaptureScreenshot());
+  SetItemState(1002, host_->HasAppServices());
+  const bool readerActive = host_->ReaderViewActive();
+  SetItemState(1097, readerActive || host_->ReaderViewAvailable(), readerActive);
+  const int32_t tab = host_->ActivePageTabId();
+  SetItemState(1102, host_->BookmarkSource() && tab > 0 && host_->FolioCanSaveTab(tab));
+}
+
+void IxoAppMenu::RefreshHistory() {
+  host_->SyncTabs();
+  const IxoAppMenuHost::NavigationStateInfo state = host_->NavigationState();
+  SetItemState(1071, state.canGoBack);
+  SetItemState(1072, state.canGoForward);
+  SetItemState(1074, host_->Framework() != nullptr);
+  SetItemState(1114, !host_->IsIncognito());
+}
+
+void IxoAppMenu::RefreshLayoutMenu() {
+  const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences();
+  const int32_t mode = preferences ? preferences->layoutMode : 1;
+  const int32_t appearance = preferences ? preferences->appearance : 0;
+  SetItemState(1105, true, appearance == 0);
+  SetItemState(1106, true, appearance == 1);
+  SetItemState(1107, true, appearance == 2);
+  SetItemState(1044, true, mode == 1);
+  SetItemState(1045, true, mode == 0);
+  SetItemState(1046, true, mode == 2);
+  if (mode == 2) {
+    SetItemState(1049, false, false);
+    SetItemState(1047, true, preferences && preferences->alwaysShowBookmarkBar);
+  } else {
+    SetItemState(1049, true, host_->SidebarVisible());
+    SetItemState(1047, false, false);
+  }
+}
+
+void IxoAppMenu::RefreshMoreTools() {
+  const bool busy = host_->HasAppServices() && host_->ImportOrMigrationBusy();
+  const bool incognito = host_->IsIncognito();
+  const bool framework = host_->Framework() != nullptr;
+  // 1005 stands in the bookmarks submenu too, which a search by command from
+  // the root would reach first.
+  EnableMenuItem(moreTools_, 1005,
+                 MF_BYCOMMAND | (framework && !busy && !incognito ? MF_ENABLED : MF_GRAYED));
+  SetItemState(1115,
+               framework && host_->HasAppServices() && !incognito && host_->CanStartArcMigration());
+  if (const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences()) {
+    SetItemState(1098, preferences->agentAccessEnabled, preferences->agentSpaceAutoView);
+  }
+}
+
+void IxoAppMenu::RefreshHelp() { SetItemState(1003, host_->IsUpdaterAvailable()); }
 
 std::vector<AppMenuSpaceEntry> IxoAppMenu::ListSpaceEntries() {
   std::vector<AppMenuSpaceEntry> entries;
@@ -463,14 +561,22 @@ void IxoAppMenu::AddBookmarkFolderItems(HMENU menu, const std::string& folderId,
 void IxoAppMenu::BuildBookmarksMenu() {
   items_.Clear(bookmarks_);
   bookmarkUrls_.clear();
+  host_->SyncTabs();
   const bool services = host_->BookmarkSource() != nullptr;
   const bool incognito = host_->IsIncognito();
-  Add(bookmarks_, 1075, "appMenu.bookmarkThisTab", L'\xE734', services && !incognito);
-  Add(bookmarks_, 1076, "appMenu.bookmarkAllTabs", 0, services && !incognito);
+  Add(bookmarks_, 1075, "appMenu.bookmarkThisTab", L'\xE734',
+      services && !incognito && !host_->NavigationState().url.empty());
+  Add(bookmarks_, 1076, "appMenu.bookmarkAllTabs", 0, services && !incognito && host_->HasTabs());
   items_.AddSeparator(bookmarks_);
+  const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences();
+  if (preferences && preferences->layoutMode == 2) {
+    Add(bookmarks_, 1047, "appMenu.showBookmarksBar", 0, true);
+    if (preferences->alwaysShowBookmarkBar) CheckMenuItem(bookmarks_, 1047, MF_CHECKED);
+  }
+  const bool busy = host_->HasAppServices() && host_->ImportOrMigrationBusy();
   Add(bookmarks_, 1078, "appMenu.bookmarkManager", 0, host_->Framework() && !incognito);
-  Add(bookmarks_, 1005, "appMenu.importBookmarks", L'\xE8B5', host_->Framework() && !incognito,
-      true);
+  Add(bookmarks_, 1005, "appMenu.importBookmarks", L'\xE8B5',
+      host_->Framework() && !incognito && !busy, true);
   Add(bookmarks_, kExportBookmarksCommand, "appMenu.exportBookmarks", L'\xEDE1', services, true);
   const int before = GetMenuItemCount(bookmarks_);
   AddBookmarkFolderItems(bookmarks_, std::string(), 0);
@@ -512,14 +618,23 @@ void IxoAppMenu::BuildExtensionsMenu() {
 
 void IxoAppMenu::OnInitMenuPopup(HMENU menu) {
   if (!menu) return;
-  if (menu == spaces_) {
+  if (menu == root_) {
+    RefreshRoot();
+  } else if (menu == spaces_) {
     BuildSpacesMenu();
+  } else if (menu == history_) {
+    RefreshHistory();
   } else if (menu == bookmarks_) {
     BuildBookmarksMenu();
   } else if (menu == extensions_) {
     BuildExtensionsMenu();
-  } else if (menu != root_ && menu != history_ && menu != layout_ && menu != moreTools_ &&
-             menu != help_ && menu != zoom_) {
+  } else if (menu == layout_) {
+    RefreshLayoutMenu();
+  } else if (menu == moreTools_) {
+    RefreshMoreTools();
+  } else if (menu == help_) {
+    RefreshHelp();
+  } else if (menu != zoom_) {
     return;
   }
   RefreshEngineCommandStates();
@@ -553,9 +668,15 @@ void IxoAppMenu::ShowAt(int x, int y, bool alignRight) {
 }
 
 std::string IxoAppMenu::MenuModelJson() {
+  RefreshRoot();
   BuildSpacesMenu();
+  RefreshHistory();
   BuildBookmarksMenu();
   BuildExtensionsMenu();
+  RefreshLayoutMenu();
+  RefreshMoreTools();
+  SetItemState(1003, host_->IsUpdaterAvailable());
+  RefreshEngineCommandStates();
   return MenuJsonText(root_);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,22 @@ class IxoAppMenu {
   HMENU bookmarks_menu() const { return bookmarks_; }
   HMENU extensions_menu() const { return extensions_; }
   HMENU delete_profile_menu() const { return deleteProfile_; }
+  HMENU history_menu() const { return history_; }
+  HMENU layout_menu() const { return layout_; }
+  HMENU more_tools_menu() const { return moreTools_; }
 
  private:
   void Build();
   void BuildSpacesMenu();
   void BuildBookmarksMenu();
   void BuildExtensionsMenu();
+  void RefreshRoot();
+  void RefreshHistory();
+  void RefreshLayoutMenu();
+  void RefreshMoreTools();
+  void RefreshHelp();
+  void SyncFolioItems(bool present);
+  void SetItemState(int id, bool enabled, std::optional<bool> checked = std::nullopt);
   void AddBookmarkFolderItems(HMENU menu, const std::string& folderId, int depth);
   std::wstring CommandLabel(int id, const char* key);
   MenuItemData* Add(HMENU menu, int id, const char* key, wchar_t glyph, bool enabled,

@@ -47,6 +47,43 @@ class IxoAppMenuHost {
   // for other commands or without the preference services.
   virtual std::optional<std::wstring> CommandShortcutText(int command) = 0;
 
+  // The state the menu's refreshers read when a popup opens.
+  struct NavigationStateInfo {
+    std::wstring url;
+    bool canGoBack = false;
+    bool canGoForward = false;
+  };
+  virtual void SyncTabs() = 0;
+  virtual NavigationStateInfo NavigationState() = 0;
+  virtual bool HasTabs() = 0;
+  virtual bool CanSplitWithNewTab() = 0;
+  virtual bool CanClearAllTabs() = 0;
+  virtual bool CanUndoClearAllTabs() = 0;
+  virtual bool CanRedoClearAllTabs() = 0;
+  virtual std::wstring ClearTabsHistoryLabel(bool redo) = 0;
+  virtual bool CanCaptureScreenshot() = 0;
+  virtual bool ReaderViewActive() = 0;
+  virtual bool ReaderViewAvailable() = 0;
+  virtual bool SidebarVisible() = 0;
+  virtual int32_t ActivePageTabId() = 0;
+  virtual bool IsUpdaterAvailable() = 0;
+
+  // The coordinator's app services (import, migration, settings) and Folio.
+  virtual bool HasAppServices() = 0;
+  virtual bool ImportOrMigrationBusy() = 0;
+  virtual bool CanStartArcMigration() = 0;
+  virtual bool FolioCanSaveTab(int32_t tab) = 0;
+
+  // The coordinator's preference services; nothing without them.
+  struct PreferenceState {
+    int32_t layoutMode = 1;  // 0 performance, 1 balanced, 2 comfortable.
+    int32_t appearance = 0;  // 0 follow Windows, 1 light, 2 dark.
+    bool alwaysShowBookmarkBar = false;
+    bool agentAccessEnabled = false;
+    bool agentSpaceAutoView = false;
+  };
+  virtual std::optional<PreferenceState> Preferences() = 0;
+
   // The coordinator's Space services.
   virtual bool HasSpaceServices() = 0;
   virtual std::vector<AppMenuSpaceRecord> ListSpaceRecords() = 0;

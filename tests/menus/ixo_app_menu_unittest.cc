@@ -47,7 +47,7 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   WindowId FocusedPaneWindow() override { return focusedPane; }
   void FocusPage() override { calls.push_back("FocusPage"); }
   int32_t ActiveTabId() override { return activeTab; }
-  bool IsIncognito() override { return false; }
+  bool IsIncognito() override { return incognito; }
   bool IsAgentDriven() override { return agentDriven; }
   bool IsEngineWindowCached(WindowId window) override { return window == 9; }
   void SwitchSpace(const std::string& id) override { calls.push_back("SwitchSpace(" + id + ")"); }
@@ -58,6 +58,27 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
     if (command == 1007) return std::wstring(L"Ctrl+T");
     return std::nullopt;
   }
+  void SyncTabs() override { ++syncs; }
+  NavigationStateInfo NavigationState() override { return navigation; }
+  bool HasTabs() override { return hasTabs; }
+  bool CanSplitWithNewTab() override { return flags.count("split") != 0; }
+  bool CanClearAllTabs() override { return flags.count("clear") != 0; }
+  bool CanUndoClearAllTabs() override { return flags.count("undo") != 0; }
+  bool CanRedoClearAllTabs() override { return flags.count("redo") != 0; }
+  std::wstring ClearTabsHistoryLabel(bool redo) override {
+    return redo ? L"Redo clearing 3 tabs" : L"Undo clearing 3 tabs & more";
+  }
+  bool CanCaptureScreenshot() override { return flags.count("capture") != 0; }
+  bool ReaderViewActive() override { return flags.count("readerActive") != 0; }
+  bool ReaderViewAvailable() override { return flags.count("readerAvailable") != 0; }
+  bool SidebarVisible() override { return flags.count("sidebar") != 0; }
+  int32_t ActivePageTabId() override { return 11; }
+  bool IsUpdaterAvailable() override { return flags.count("updater") != 0; }
+  bool HasAppServices() override { return flags.count("app") != 0; }
+  bool ImportOrMigrationBusy() override { return flags.count("busy") != 0; }
+  bool CanStartArcMigration() override { return flags.count("arc") != 0; }
+  bool FolioCanSaveTab(int32_t tab) override { return tab == 11 && flags.count("folio") != 0; }
+  std::optional<PreferenceState> Preferences() override { return preferences; }
   bool HasSpaceServices() override { return spaceServices; }
   std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return spaces; }
   std::string DefaultSpaceId() override { return "default-space"; }
@@ -90,7 +111,13 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   std::string current = "work";
   int32_t activeTab = 11;
   WindowId focusedPane = 7;
+  int syncs = 0;
+  NavigationStateInfo navigation;
+  bool hasTabs = true;
+  std::set<std::string> flags;
+  std::optional<PreferenceState> preferences;
   bool agentDriven = false;
+  bool incognito = false;
   bool spaceServices = true;
   std::vector<AppMenuSpaceRecord> spaces = {{"default-space", "Home", "Default", "emoji:1F3E0"},
                                             {"work", "Work & Play", "P1", ""},
@@ -335,6 +362,71 @@ TEST_F(IxoAppMenuTest, AcceleratorsNeedAMenuAndDieWithTheWindow) {
 }
 
 UINT StateOf(HMENU root, UINT id) { return GetMenuState(root, id, MF_BYCOMMAND); }
+bool On(HMENU root, UINT id) { return (StateOf(root, id) & MF_GRAYED) == 0; }
+bool Checked(HMENU root, UINT id) { return (StateOf(root, id) & MF_CHECKED) != 0; }
+
+TEST_F(IxoAppMenuTest, PopupsRefreshTheirItemsFromTheWindowWhenTheyOpen) {
+  HMENU root = menu_.root();
+  host_.flags = {"clear", "undo", "capture", "readerAvailable", "app", "folio", "sidebar"};
+  menu_.OnInitMenuPopup(root);
+  EXPECT_GT(host_.syncs, 0);
+  EXPECT_FALSE(On(root, 1080));
+  EXPECT_TRUE(On(root, 1016));
+  EXPECT_TRUE(On(root, 1108));
+  EXPECT_FALSE(On(root, 1109));
+  EXPECT_EQ(MenuItemDataById(root, 1108)->label, L"Undo clearing 3 tabs && more");
+  EXPECT_TRUE(On(root, 1112) && On(root, 1113) && On(root, 1002));
+  EXPECT_TRUE(On(root, 1097));
+  EXPECT_FALSE(Checked(root, 1097));
+  EXPECT_TRUE(On(root, 1102));
+  host_.flags = {"readerActive"};
+  menu_.OnInitMenuPopup(root);
+  EXPECT_TRUE(On(root, 1097) && Checked(root, 1097));
+  EXPECT_FALSE(On(root, 1102) || On(root, 1002) || On(root, 1016));
+
+  host_.navigation.canGoBack = true;
+  menu_.OnInitMenuPopup(menu_.history_menu());
+  EXPECT_TRUE(On(root, 1071));
+  EXPECT_FALSE(On(root, 1072));
+  EXPECT_TRUE(On(root, 1074) && On(root, 1114));
+
+  menu_.OnInitMenuPopup(menu_.layout_menu());  // Without preference services: balanced, system.
+  EXPECT_TRUE(Checked(root, 1044) && Checked(root, 1105));
+  EXPECT_FALSE(Checked(root, 1046));
+  EXPECT_FALSE(On(root, 1047));
+  host_.preferences = IxoAppMenuHost::PreferenceState{2, 2, true, true, true};
+  menu_.OnInitMenuPopup(menu_.layout_menu());
+  EXPECT_TRUE(Checked(root, 1046) && Checked(root, 1107));
+  EXPECT_FALSE(On(root, 1049));
+  EXPECT_TRUE(On(root, 1047) && Checked(root, 1047));
+
+  host_.flags = {"app", "busy", "arc"};
+  menu_.OnInitMenuPopup(menu_.more_tools_menu());
+  EXPECT_FALSE(On(menu_.more_tools_menu(), 1005));
+  EXPECT_TRUE(On(root, 1115));
+  EXPECT_TRUE(On(root, 1098) && Checked(root, 1098));
+}
+
+TEST_F(IxoAppMenuTest, FolioItemsLeaveAndReturnWithIncognito) {
+  HMENU root = menu_.root();
+  auto positionOf = [&](UINT id) {
+    for (int i = 0; i < GetMenuItemCount(root); ++i) {
+      if (GetMenuItemID(root, i) == id) return i;
+    }
+    return -1;
+  };
+  const int library = positionOf(1104);
+  EXPECT_EQ(positionOf(1102), library + 1);
+  EXPECT_EQ(positionOf(1103), library + 2);
+  host_.incognito = true;
+  menu_.OnInitMenuPopup(root);
+  EXPECT_EQ(positionOf(1102), -1);
+  EXPECT_EQ(positionOf(1103), -1);
+  host_.incognito = false;
+  menu_.OnInitMenuPopup(root);
+  EXPECT_EQ(positionOf(1102), library + 1);
+  EXPECT_EQ(positionOf(1103), library + 2);
+}
 
 TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
   EXPECT_EQ(EngineCommandFor(1029)->engineCommand, 37000);
