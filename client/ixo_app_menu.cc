@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <set>
 
@@ -107,6 +108,9 @@ constexpr EngineCommandRow kEngineCommands[] = {
 constexpr int kAgentGuardedCommands[] = {1007, 1011, 1012, 1013, 1015, 1016, 1070, 1071,
                                          1072, 1075, 1076, 1079, 1080, 1083, 1108, 1109};
 constexpr int kReopenClosedTabCommand = 1011;
+// Ids of the fixed range that are taken and do nothing here.
+constexpr int kQuietCommands[] = {1020, 1025, 1028, 1030, 1031, 1035, 1043, 1051,
+                                  1073, 1088, 1090, 1094, 1095, 1096, 1099};
 constexpr int kFindOnPageCommand = 1029;
 constexpr wchar_t kAppMenuProperty[] = L"IxoAppMenu";
 constexpr int32_t kEngineFindCommand = 37000;
@@ -685,6 +689,186 @@ bool IxoAppMenu::ClickByPath(const std::vector<std::string>& path) {
   return ClickMenuByPath(root_, path, click);
 }
 
+std::wstring IxoAppMenu::SpaceName(const std::string& spaceId) {
+  for (const AppMenuSpaceRecord& record : host_->ListSpaceRecords()) {
+    if (record.id == spaceId) return Utf8ToWide(record.name);
+  }
+  return std::wstring();
+}
+
+void IxoAppMenu::RenameSpaceDialog(const std::string& spaceId) {
+  if (!host_->HasSpaceServices() || spaceId.empty()) return;
+  std::wstring name = SpaceName(spaceId);
+  if (host_->PromptText(I18nString("app.renameSpaceDialog.title"),
+                        I18nString("app.renameSpaceDialog.message"), &name,
+                        I18nString("prompt.ok"))) {
+    host_->RenameSpace(spaceId, WideToUtf8(name));
+  }
+}
+
+void IxoAppMenu::ConfirmDeleteSpace(const std::string& spaceId) {
+  if (!host_->HasSpaceServices() || spaceId.empty()) return;
+  const std::wstring name = SpaceName(spaceId);
+  const std::wstring title = name.empty() ? std::wstring(I18nString("dialog.deleteSpace.title"))
+                                          : I18nFormat("dialog.deleteNamedSpace.title", {name});
+  if (host_->Confirm(title, I18nString("menuBar.deleteSpaceConfirmBody"),
+                     I18nString("settings.spaces.deleteConfirmation.deleteButton"),
+                     /*destructive=*/true)) {
+    host_->DeleteSpace(spaceId);
+  }
+}
+
+void IxoAppMenu::StepSpace(bool forward) {
+  const std::vector<AppMenuSpaceEntry> entries = ListSpaceEntries();
+  if (entries.size() <= 1) return;
+  const std::string current = host_->CurrentSpaceId();
+  size_t index = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].id == current) {
+      index = i;
+      break;
+    }
+  }
+  const size_t count = entries.size();
+  host_->SwitchSpace(entries[(forward ? index + 1 : index + count - 1) % count].id);
+}
+
+void IxoAppMenu::OpenPage(const char* url, bool present) {
+  ixo_framework::IxoFramework* framework = host_->Framework();
+  const ixo_framework::WindowId window = host_->SpaceEngineWindow();
+  if (!framework || window <= 0) return;
+  ixo_framework::TabId tab = 0;
+  framework->OpenTab(&tab, window, url);
+  if (present) host_->ShowOpenedTab(window, tab);
+}
+
+void IxoAppMenu::OpenHistoryPage(bool archived) {
+  ixo_framework::IxoFramework* framework = host_->Framework();
+  const ixo_framework::WindowId window = host_->SpaceEngineWindow();
+  if (!framework || window < 1) return;
+  if (!archived && !host_->IsIncognito()) {
+    if (const ixo_framework::WindowSnapshot* cached = host_->CachedWindow(window)) {
+      for (const ixo_framework::WindowSnapshotTab& tab : cached->tabs) {
+        bool history = false;
+        for (const char* prefix : {"chrome://history", "ixo://history"}) {
+          const size_t n = strlen(prefix);
+          history = history || (tab.url.compare(0, n, prefix) == 0 &&
+                                (tab.url.size() == n || strchr("/?#", tab.url[n]) != nullptr));
+        }
+        if (!tab.reader_surface && history &&
+            tab.url.find("://history/archived") == std::string::npos) {
+          framework->ActivateTab(window, tab.tab_id);
+          return;
+        }
+      }
+    }
+  }
+  OpenPage(archived ? "chrome://history/archived" : "chrome://history/", /*present=*/true);
+}
+
+bool IxoAppMenu::RunFixedCommand(int id) {
+  if (std::find(std::begin(kQuietCommands), std::end(kQuietCommands), id) !=
+      std::end(kQuietCommands)) {
+    return true;
+  }
+  ixo_framework::IxoFramework* framework = host_->Framework();
+  const ixo_framework::WindowId window = host_->SpaceEngineWindow();
+  const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences();
+  switch (id) {
+    case 1014:
+      if (shell_) PostMessageW(shell_, WM_CLOSE, 0, 0);
+      return true;
+    case 1032:
+    case 1033:
+    case 1034: {
+      const ixo_framework::WindowId pane = host_->FocusedPaneWindow();
+      if (!framework || pane <= 0) return true;
+      if (id == 1032) {
+        framework->Stop(pane);
+      } else {
+        framework->Reload(pane, /*bypass_cache=*/id == 1034);
+      }
+      return true;
+    }
+    case 1044:
+    case 1045:
+    case 1046:
+      if (preferences) host_->SetLayoutMode(id == 1044 ? 1 : id == 1045 ? 0 : 2);
+      return true;
+    case 1047:
+      if (preferences && preferences->layoutMode == 2) {
+        host_->SetAlwaysShowBookmarkBar(!preferences->alwaysShowBookmarkBar);
+      }
+      return true;
+    case 1053:
+      RenameSpaceDialog(host_->CurrentSpaceId());
+      return true;
+    case 1056:
+      ConfirmDeleteSpace(host_->CurrentSpaceId());
+      return true;
+    case 1057:
+    case 1058:
+      StepSpace(/*forward=*/id == 1057);
+      return true;
+    case 1069: {
+      if (!framework) return true;
+      std::wstring name;
+      if (host_->PromptText(I18nString("settings.profiles.createDialog.title"),
+                            I18nString("menuBar.newProfilePromptBody"), &name,
+                            I18nString("settings.profiles.createDialog.createButton"))) {
+        framework->CreateProfile(WideToUtf8(name).c_str());
+      }
+      return true;
+    }
+    case 1071:
+    case 1072: {
+      const bool forward = id == 1072;
+      if (host_->PaneBackForward(forward) || host_->SurfaceConsumesNavigation(forward)) return true;
+      if (!framework || window < 1) return true;
+      if (forward) {
+        framework->GoForward(window);
+      } else {
+        framework->GoBack(window);
+      }
+      return true;
+    }
+    case 1074:
+    case 1114:
+      OpenHistoryPage(/*archived=*/id == 1114);
+      return true;
+    case 1078:
+      OpenPage("chrome://bookmarks/", /*present=*/true);
+      return true;
+    case 1079: {
+      if (!framework || window <= 0) return true;
+      ixo_framework::TabId tab = 0;
+      framework->OpenTab(&tab, window, "");
+      const int32_t active = host_->ActiveTabId();
+      if (tab > 0 && active > 0) framework->PlaceTabBeside(window, tab, active, "");
+      return true;
+    }
+    case 1086:
+      if (shell_) ShowWindow(shell_, SW_MINIMIZE);
+      return true;
+    case 1087:
+      if (shell_) ShowWindow(shell_, IsZoomed(shell_) ? SW_RESTORE : SW_MAXIMIZE);
+      return true;
+    case 1098:
+      if (preferences) host_->SetAgentSpaceAutoView(!preferences->agentSpaceAutoView);
+      return true;
+    case 1100:
+      OpenPage("chrome://extensions", /*present=*/false);
+      return true;
+    case 1105:
+    case 1106:
+    case 1107:
+      if (preferences) host_->SetAppearanceChoice(id - 1105);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void IxoAppMenu::ChangeProfileCommand(size_t index) {
   const std::wstring name = index < profileNames_.size() ? profileNames_[index] : std::wstring();
   const std::string profile = profileIds_[index];
@@ -770,6 +954,7 @@ bool IxoAppMenu::ExecuteCommand(int id, bool /*fromAccelerator*/) {
     }
     return true;
   }
+  if (RunFixedCommand(id)) return true;
   if (id == kExportBookmarksCommand) {
     IxoPalette palette;
     host_->Palette(&palette);

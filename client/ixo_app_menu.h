@@ -65,6 +65,8 @@ class IxoAppMenu {
   // True for the commands this menu runs (whether or not anything happened).
   bool ExecuteCommand(int id, bool fromAccelerator);
   std::vector<AppMenuSpaceEntry> ListSpaceEntries();
+  void RenameSpaceDialog(const std::string& spaceId);
+  void ConfirmDeleteSpace(const std::string& spaceId);
 
   // The posted shortcut's record is taken whatever happens; it runs only
   // when the window state still matches.
@@ -104,6 +106,11 @@ class IxoAppMenu {
   MenuItemData* Add(HMENU menu, int id, const char* key, wchar_t glyph, bool enabled,
                     bool plain = false);
   void DeleteProfileCommand(size_t index);
+  bool RunFixedCommand(int id);
+  void StepSpace(bool forward);
+  void OpenHistoryPage(bool archived);
+  void OpenPage(const char* url, bool present);
+  std::wstring SpaceName(const std::string& spaceId);
   void ChangeProfileCommand(size_t index);
 
   std::map<uint64_t, PendingAccelerator> pending_;

@@ -83,6 +83,17 @@ class IxoAppMenuHost {
     bool agentSpaceAutoView = false;
   };
   virtual std::optional<PreferenceState> Preferences() = 0;
+  virtual void SetLayoutMode(int32_t mode) = 0;
+  virtual void SetAppearanceChoice(int32_t appearance) = 0;
+  virtual void SetAlwaysShowBookmarkBar(bool on) = 0;
+  virtual void SetAgentSpaceAutoView(bool on) = 0;
+
+  // Navigation that side surfaces and secondary split panes take first.
+  virtual bool PaneBackForward(bool forward) = 0;
+  virtual bool SurfaceConsumesNavigation(bool forward) = 0;
+  // The coordinator's cached record of the engine window; null when none.
+  virtual const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) = 0;
+  virtual void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
 
   // The coordinator's Space services.
   virtual bool HasSpaceServices() = 0;
@@ -91,6 +102,8 @@ class IxoAppMenuHost {
   virtual bool CanDeleteSpace(const std::string& spaceId) = 0;
   // "id" or "id" TAB "label" per profile.
   virtual std::vector<std::string> ProfileLines() = 0;
+  virtual bool RenameSpace(const std::string& spaceId, const std::string& name) = 0;
+  virtual bool DeleteSpace(const std::string& spaceId) = 0;
   virtual bool SetSpaceProfile(const std::string& spaceId, const std::string& profileId) = 0;
   virtual bool DeleteProfile(const std::string& profileId) = 0;
 
@@ -101,6 +114,9 @@ class IxoAppMenuHost {
   // The modal confirmation prompt (destructive style when asked).
   virtual bool Confirm(const std::wstring& title, const std::wstring& message,
                        const wchar_t* confirmLabel, bool destructive) = 0;
+  // The modal text prompt (trimmed, at most 100 code points).
+  virtual bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
+                          const wchar_t* confirmLabel) = 0;
   // Where the bookmark export writes; nothing when cancelled.
   virtual std::optional<std::wstring> ChooseExportPath() = 0;
   virtual void ShowToast(const std::wstring& title) = 0;

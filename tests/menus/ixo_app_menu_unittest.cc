@@ -18,6 +18,25 @@ namespace {
 
 class AppMenuEngine final : public IxoNullFramework {
  public:
+  void OpenTab(TabId* out, WindowId window, const char* url) override {
+    *out = 100;
+    calls.push_back("OpenTab(" + std::to_string(window) + "," + url + ")");
+  }
+  bool ActivateTab(WindowId window, TabId tab) override {
+    calls.push_back("ActivateTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
+    return true;
+  }
+  bool GoBack(WindowId window) override {
+    calls.push_back("GoBack(" + std::to_string(window) + ")");
+    return true;
+  }
+  bool GoForward(WindowId window) override {
+    calls.push_back("GoForward(" + std::to_string(window) + ")");
+    return true;
+  }
+  void CreateProfile(const char* name) override {
+    calls.push_back(std::string("CreateProfile(") + name + ")");
+  }
   const char* ListExtensionsJson(int64_t) override { return json.c_str(); }
   void NotifyWindowFocus(WindowId window, bool focused) override {
     calls.push_back("NotifyWindowFocus(" + std::to_string(window) + "," +
@@ -79,6 +98,46 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   bool CanStartArcMigration() override { return flags.count("arc") != 0; }
   bool FolioCanSaveTab(int32_t tab) override { return tab == 11 && flags.count("folio") != 0; }
   std::optional<PreferenceState> Preferences() override { return preferences; }
+  void SetLayoutMode(int32_t mode) override {
+    calls.push_back("SetLayoutMode(" + std::to_string(mode) + ")");
+  }
+  void SetAppearanceChoice(int32_t a) override {
+    calls.push_back("SetAppearanceChoice(" + std::to_string(a) + ")");
+  }
+  void SetAlwaysShowBookmarkBar(bool on) override {
+    calls.push_back(std::string("SetAlwaysShowBookmarkBar(") + (on ? "true" : "false") + ")");
+  }
+  void SetAgentSpaceAutoView(bool on) override {
+    calls.push_back(std::string("SetAgentSpaceAutoView(") + (on ? "true" : "false") + ")");
+  }
+  bool PaneBackForward(bool forward) override {
+    calls.push_back(std::string("PaneBackForward(") + (forward ? "true" : "false") + ")");
+    return paneTakes;
+  }
+  bool SurfaceConsumesNavigation(bool) override {
+    calls.push_back("Surface");
+    return surfaceTakes;
+  }
+  const WindowSnapshot* CachedWindow(WindowId window) override {
+    return window == 7 && cached ? &snapshot : nullptr;
+  }
+  void ShowOpenedTab(WindowId window, TabId tab) override {
+    calls.push_back("ShowOpenedTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
+  }
+  bool RenameSpace(const std::string& id, const std::string& name) override {
+    calls.push_back("RenameSpace(" + id + "," + name + ")");
+    return true;
+  }
+  bool DeleteSpace(const std::string& id) override {
+    calls.push_back("DeleteSpace(" + id + ")");
+    return true;
+  }
+  bool PromptText(const wchar_t*, const wchar_t*, std::wstring* text, const wchar_t*) override {
+    calls.push_back("PromptText(" + WideToUtf8(*text) + ")");
+    if (!promptAnswer) return false;
+    *text = *promptAnswer;
+    return true;
+  }
   bool HasSpaceServices() override { return spaceServices; }
   std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return spaces; }
   std::string DefaultSpaceId() override { return "default-space"; }
@@ -116,6 +175,11 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   bool hasTabs = true;
   std::set<std::string> flags;
   std::optional<PreferenceState> preferences;
+  bool paneTakes = false;
+  bool surfaceTakes = false;
+  bool cached = true;
+  WindowSnapshot snapshot;
+  std::optional<std::wstring> promptAnswer;
   bool agentDriven = false;
   bool incognito = false;
   bool spaceServices = true;
@@ -449,6 +513,91 @@ TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
   EXPECT_TRUE(menu_.ExecuteCommand(1011, false));  // A tab command: taken, nothing runs.
   EXPECT_TRUE(menu_.ExecuteCommand(1018, false));
   EXPECT_EQ(engine_.calls, std::vector<std::string>{"ExecuteCommand(9,35003)"});
+}
+
+TEST_F(IxoAppMenuTest, FixedCommandsAnswerAndAct) {
+  for (int id :
+       {1020, 1025, 1028, 1030, 1031, 1035, 1043, 1051, 1073, 1088, 1090, 1094, 1095, 1096, 1099}) {
+    EXPECT_TRUE(menu_.ExecuteCommand(id, false)) << id;
+  }
+  for (int id : {1000, 1116, 2100}) EXPECT_FALSE(menu_.ExecuteCommand(id, false)) << id;
+  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_TRUE(engine_.calls.empty());
+
+  // Next and previous Space cycle; a current Space missing from the list
+  // counts as the first.
+  EXPECT_TRUE(menu_.ExecuteCommand(1057, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1058, false));
+  host_.current = "gone";
+  EXPECT_TRUE(menu_.ExecuteCommand(1057, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1058, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1063, false));  // Ctrl+5 with three Spaces.
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{"SwitchSpace(side)", "SwitchSpace(default-space)",
+                                      "SwitchSpace(work)", "SwitchSpace(side)"}));
+  host_.calls.clear();
+  host_.spaces.resize(1);
+  EXPECT_TRUE(menu_.ExecuteCommand(1057, false));
+  EXPECT_TRUE(host_.calls.empty());
+}
+
+TEST_F(IxoAppMenuTest, HistoryPageIsReusedUnlessArchivedOrIncognito) {
+  ixo_framework::WindowSnapshotTab page;
+  page.tab_id = 3;
+  page.url = "chrome://historyish";
+  ixo_framework::WindowSnapshotTab history;
+  history.tab_id = 4;
+  history.url = "chrome://history/?q=a";
+  host_.snapshot.tabs = {page, history};
+  EXPECT_TRUE(menu_.ExecuteCommand(1074, false));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"ActivateTab(7,4)"});
+  engine_.calls.clear();
+  EXPECT_TRUE(menu_.ExecuteCommand(1114, false));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"OpenTab(7,chrome://history/archived)"});
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"ShowOpenedTab(7,100)"});
+  engine_.calls.clear();
+  host_.incognito = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1074, false));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"OpenTab(7,chrome://history/)"});
+}
+
+TEST_F(IxoAppMenuTest, BackAndForwardGoToPanesAndSurfacesFirst) {
+  EXPECT_TRUE(menu_.ExecuteCommand(1071, false));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"PaneBackForward(false)", "Surface"}));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"GoBack(7)"});
+  host_.calls.clear();
+  engine_.calls.clear();
+  host_.surfaceTakes = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1072, false));
+  EXPECT_TRUE(engine_.calls.empty());
+  host_.paneTakes = true;
+  host_.calls.clear();
+  EXPECT_TRUE(menu_.ExecuteCommand(1072, false));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"PaneBackForward(true)"});
+}
+
+TEST_F(IxoAppMenuTest, SpaceAndPreferenceCommands) {
+  host_.promptAnswer = L"Office";
+  EXPECT_TRUE(menu_.ExecuteCommand(1053, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1056, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1069, false));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{"PromptText(Work & Play)", "RenameSpace(work,Office)",
+                                      "Confirm", "DeleteSpace(work)", "PromptText()"}));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"CreateProfile(Office)"});
+  host_.calls.clear();
+  EXPECT_TRUE(menu_.ExecuteCommand(1047, false));  // Without preference services: nothing.
+  EXPECT_TRUE(menu_.ExecuteCommand(1045, false));
+  host_.preferences = IxoAppMenuHost::PreferenceState{1, 0, false, true, true};
+  EXPECT_TRUE(menu_.ExecuteCommand(1047, false));  // Not the comfortable layout: nothing.
+  EXPECT_TRUE(menu_.ExecuteCommand(1046, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1107, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1098, false));
+  host_.preferences->layoutMode = 2;
+  EXPECT_TRUE(menu_.ExecuteCommand(1047, false));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"SetLayoutMode(2)", "SetAppearanceChoice(2)",
+                                                   "SetAgentSpaceAutoView(false)",
+                                                   "SetAlwaysShowBookmarkBar(true)"}));
 }
 
 TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
