@@ -108,6 +108,7 @@ constexpr EngineCommandRow kEngineCommands[] = {
 constexpr int kAgentGuardedCommands[] = {1007, 1011, 1012, 1013, 1015, 1016, 1070, 1071,
                                          1072, 1075, 1076, 1079, 1080, 1083, 1108, 1109};
 constexpr int kReopenClosedTabCommand = 1011;
+constexpr char kReleaseNotesUrl[] = "https://ixobrowser.com/release-notes";
 // Ids of the fixed range that are taken and do nothing here.
 constexpr int kQuietCommands[] = {1020, 1025, 1028, 1030, 1031, 1035, 1043, 1051,
                                   1073, 1088, 1090, 1094, 1095, 1096, 1099};
@@ -869,6 +870,213 @@ bool IxoAppMenu::RunFixedCommand(int id) {
   }
 }
 
+void IxoAppMenu::CloseActiveTab() {
+  if (host_->CloseSelectedTabs() || host_->CloseIncognitoSpaceOnLastTab()) return;
+  ixo_framework::IxoFramework* framework = host_->Framework();
+  const ixo_framework::WindowId window = host_->SpaceEngineWindow();
+  const int32_t tab = host_->ActiveTabId();
+  const ixo_framework::WindowSnapshot* cached = host_->CachedWindow(window);
+  if (framework && window > 0 && tab > 0) {
+    if (host_->BookmarkSource() && host_->CloseSplitOfTab(tab)) return;
+    if (cached && host_->HasAppServices()) {
+      for (const ixo_framework::WindowSnapshotTab& record : cached->tabs) {
+        if (record.tab_id == tab && record.tag.empty()) {
+          host_->CloseTabsReopenable(window, {tab});
+          return;
+        }
+      }
+    }
+    framework->CloseTab(window, tab);
+    return;
+  }
+  if (window > 0 && cached && cached->tabs.empty() && shell_) PostMessageW(shell_, WM_CLOSE, 0, 0);
+}
+
+void IxoAppMenu::CopyUrls() {
+  if (host_->CopySelectedTabUrls()) {
+    host_->ShowToast(I18nString("app.copyTabURLsToast.multiple"));
+    return;
+  }
+  const std::wstring url = host_->NavigationState().url;
+  if (url.empty()) return;
+  host_->CopyText(url);
+  host_->ShowToast(I18nString("app.copyTabURLsToast.single"));
+}
+
+void IxoAppMenu::BookmarkAllTabs() {
+  if (!host_->BookmarkSource() || host_->IsIncognito()) return;
+  std::wstring name = I18nString("menuBar.savedTabs");
+  if (!host_->PromptText(I18nString("common.tabAreaContextMenu.bookmarkAllTabsAction"),
+                         I18nString("menuBar.bookmarkAllTabsPromptBody"), &name,
+                         I18nString("prompt.ok")) ||
+      name.empty()) {
+    return;
+  }
+  const std::string folder = host_->CreateBookmarkFolder(WideToUtf8(name));
+  const ixo_framework::WindowId window = host_->SpaceEngineWindow();
+  const ixo_framework::WindowSnapshot* cached = host_->CachedWindow(window);
+  if (folder.empty() || !cached || window <= 0) return;
+  int count = 0;
+  for (const ixo_framework::WindowSnapshotTab& tab : cached->tabs) {
+    if (tab.url.empty()) continue;
+    if (!host_->AddBookmark(folder, tab.title, tab.url).empty()) ++count;
+  }
+  host_->ShowToast(I18nFormat("menuBar.tabsBookmarkedToast", {std::to_wstring(count)}));
+}
+
+bool IxoAppMenu::RunWindowCommand(int id, bool fromAccelerator) {
+  const bool app = host_->HasAppServices();
+  const bool bookmarks = host_->BookmarkSource() != nullptr;
+  const bool incognito = host_->IsIncognito();
+  switch (id) {
+    case 1001:
+      if (app) host_->RequestAbout();
+      return true;
+    case 1002:
+      if (app) host_->OpenSettings();
+      return true;
+    case 1003:
+      if (!host_->UpdaterUserAction()) {
+        host_->ShowMessage(I18nString("menuBar.checkForUpdate"),
+                           I18nString("menuBar.updaterUnavailableBody"));
+      }
+      return true;
+    case 1005:
+      if (app) host_->OpenBrowserImport();
+      return true;
+    case 1006:
+      if (!host_->QuitApplication() && shell_) PostMessageW(shell_, WM_CLOSE, 0, 0);
+      return true;
+    case 1007:
+      host_->NewTab();
+      return true;
+    case 1008:
+      if (app) host_->NewWindow();
+      return true;
+    case 1010:
+      if (host_->HasSpaceServices()) host_->NewIncognitoSpace();
+      return true;
+    case 1013:
+      host_->FocusAddressBar();
+      return true;
+    case 1015:
+      CloseActiveTab();
+      return true;
+    case 1016:
+      if (host_->CanClearAllTabs() && app) host_->ClearAllTabs();
+      return true;
+    case 1019:
+    case 1021:
+    case 1022:
+    case 1024:
+    case 1026:
+    case 1027: {
+      HWND field = host_->AddressBarEdit();
+      if (!field || GetFocus() != field) return true;
+      if (id == 1027) {
+        SendMessageW(field, EM_SETSEL, 0, -1);
+      } else {
+        const UINT message = id == 1019   ? WM_UNDO
+                             : id == 1021 ? WM_CUT
+                             : id == 1022 ? WM_COPY
+                             : id == 1024 ? WM_PASTE
+                                          : WM_CLEAR;
+        SendMessageW(field, message, 0, 0);
+      }
+      return true;
+    }
+    case 1023:
+      CopyUrls();
+      return true;
+    case 1049:
+      host_->ToggleSidebar(fromAccelerator);
+      return true;
+    case 1050:
+      host_->ToggleChatBar();
+      return true;
+    case 1052:
+      host_->NewSpace();
+      return true;
+    case 1054:
+      host_->ChangeSpaceIcon();
+      return true;
+    case 1055:
+      host_->EditSpaceTheme();
+      return true;
+    case 1068:
+      if (app) host_->OpenUrlRules();
+      return true;
+    case 1075:
+      if (bookmarks && !incognito) {
+        host_->BeginUndo("spaceUndo.action.addBookmark");
+        host_->RequestBookmarkActiveTab(host_->FocusedPaneWindow());
+        host_->EndUndo();
+      }
+      return true;
+    case 1076:
+      BookmarkAllTabs();
+      return true;
+    case 1080:
+      host_->SplitWithNewTab();
+      return true;
+    case 1081:
+      host_->SelectTabOffset(1);
+      return true;
+    case 1082:
+      host_->SelectTabOffset(-1);
+      return true;
+    case 1085:
+      host_->ToggleSearchTabs();
+      return true;
+    case 1089:
+      host_->ShowDownloads();
+      return true;
+    case 1092:
+      host_->OpenFeedback();
+      return true;
+    case 1093:
+      OpenPage(kReleaseNotesUrl, /*present=*/false);
+      return true;
+    case 1097:
+      host_->ToggleReaderView(fromAccelerator);
+      return true;
+    case 1101:
+      host_->CloseIncognitoSpace();
+      return true;
+    case 1102: {
+      const int32_t tab = host_->ActivePageTabId();
+      if (bookmarks && !incognito && tab > 0) host_->FolioSaveTab(tab);
+      return true;
+    }
+    case 1103:
+      if (bookmarks && !incognito) host_->OpenFolio();
+      return true;
+    case 1104:
+      host_->ToggleLibrary();
+      return true;
+    case 1108:
+      if (host_->CanUndoClearAllTabs() && app) host_->UndoClearAllTabs();
+      return true;
+    case 1109:
+      if (host_->CanRedoClearAllTabs() && app) host_->RedoClearAllTabs();
+      return true;
+    case 1110:
+    case 1111:
+      if (shell_) PostMessageW(shell_, WM_APP + (id == 1110 ? 0x14 : 0x15), 0, 0);
+      return true;
+    case 1112:
+    case 1113:
+      host_->CaptureScreenshot(/*area=*/id == 1113);
+      return true;
+    case 1115:
+      if (app) host_->StartArcMigration();
+      return true;
+    default:
+      // The rest of the fixed range is taken and does nothing.
+      return id >= 1001 && id <= 1104;
+  }
+}
+
 void IxoAppMenu::ChangeProfileCommand(size_t index) {
   const std::wstring name = index < profileNames_.size() ? profileNames_[index] : std::wstring();
   const std::string profile = profileIds_[index];
@@ -902,7 +1110,7 @@ void IxoAppMenu::DeleteProfileCommand(size_t index) {
   if (listed) host_->DeleteProfile(profile);
 }
 
-bool IxoAppMenu::ExecuteCommand(int id, bool /*fromAccelerator*/) {
+bool IxoAppMenu::ExecuteCommand(int id, bool fromAccelerator) {
   if (host_->IsAgentDriven() &&
       std::find(std::begin(kAgentGuardedCommands), std::end(kAgentGuardedCommands), id) !=
           std::end(kAgentGuardedCommands)) {
@@ -954,7 +1162,6 @@ bool IxoAppMenu::ExecuteCommand(int id, bool /*fromAccelerator*/) {
     }
     return true;
   }
-  if (RunFixedCommand(id)) return true;
   if (id == kExportBookmarksCommand) {
     IxoPalette palette;
     host_->Palette(&palette);
@@ -968,7 +1175,7 @@ bool IxoAppMenu::ExecuteCommand(int id, bool /*fromAccelerator*/) {
     (void)RunBookmarkExport(context);
     return true;
   }
-  return false;
+  return RunFixedCommand(id) || RunWindowCommand(id, fromAccelerator);
 }
 
 }  // namespace ixo_client

@@ -107,6 +107,10 @@ class IxoAppMenu {
                     bool plain = false);
   void DeleteProfileCommand(size_t index);
   bool RunFixedCommand(int id);
+  bool RunWindowCommand(int id, bool fromAccelerator);
+  void CloseActiveTab();
+  void CopyUrls();
+  void BookmarkAllTabs();
   void StepSpace(bool forward);
   void OpenHistoryPage(bool archived);
   void OpenPage(const char* url, bool present);

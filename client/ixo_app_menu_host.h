@@ -114,6 +114,59 @@ class IxoAppMenuHost {
   // The modal confirmation prompt (destructive style when asked).
   virtual bool Confirm(const std::wstring& title, const std::wstring& message,
                        const wchar_t* confirmLabel, bool destructive) = 0;
+  // Window actions the commands run.
+  virtual void NewTab() = 0;
+  virtual void FocusAddressBar() = 0;
+  virtual HWND AddressBarEdit() = 0;
+  virtual void ToggleSidebar(bool fromAccelerator) = 0;
+  virtual void ToggleChatBar() = 0;
+  virtual void NewSpace() = 0;
+  virtual void ChangeSpaceIcon() = 0;
+  virtual void EditSpaceTheme() = 0;
+  virtual void SplitWithNewTab() = 0;
+  virtual void SelectTabOffset(int offset) = 0;
+  virtual void ToggleSearchTabs() = 0;
+  virtual void ShowDownloads() = 0;
+  virtual void OpenFeedback() = 0;
+  virtual void ToggleReaderView(bool fromAccelerator) = 0;
+  virtual void CloseIncognitoSpace() = 0;
+  virtual void ToggleLibrary() = 0;
+  virtual void CaptureScreenshot(bool area) = 0;
+  virtual bool CloseSelectedTabs() = 0;
+  virtual bool CopySelectedTabUrls() = 0;
+  virtual bool CloseIncognitoSpaceOnLastTab() = 0;
+
+  // The coordinator's app services; each does nothing without them.
+  virtual void RequestAbout() = 0;
+  virtual void OpenSettings() = 0;
+  virtual void OpenBrowserImport() = 0;
+  // False without the app services (the window then closes by itself).
+  virtual bool QuitApplication() = 0;
+  virtual void NewWindow() = 0;
+  virtual void NewIncognitoSpace() = 0;
+  virtual void OpenUrlRules() = 0;
+  virtual void StartArcMigration() = 0;
+  virtual void ClearAllTabs() = 0;
+  virtual void UndoClearAllTabs() = 0;
+  virtual void RedoClearAllTabs() = 0;
+  virtual bool CloseTabsReopenable(ixo_framework::WindowId window,
+                                   const std::vector<int32_t>& tabs) = 0;
+  // Runs a cached installer or the updater's check; false when it has not started.
+  virtual bool UpdaterUserAction() = 0;
+  virtual void ShowMessage(const std::wstring& title, const std::wstring& message) = 0;
+
+  // The coordinator's bookmark services and Folio.
+  virtual bool CloseSplitOfTab(int32_t tab) = 0;
+  virtual void BeginUndo(const char* labelKey) = 0;
+  virtual void EndUndo() = 0;
+  virtual void RequestBookmarkActiveTab(ixo_framework::WindowId window) = 0;
+  virtual std::string CreateBookmarkFolder(const std::string& name) = 0;
+  virtual std::string AddBookmark(const std::string& folderId, const std::string& title,
+                                  const std::string& url) = 0;
+  virtual void FolioSaveTab(int32_t tab) = 0;
+  virtual void OpenFolio() = 0;
+  virtual void CopyText(const std::wstring& text) = 0;
+
   // The modal text prompt (trimmed, at most 100 code points).
   virtual bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
                           const wchar_t* confirmLabel) = 0;

@@ -138,6 +138,80 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
     *text = *promptAnswer;
     return true;
   }
+  void NewTab() override { calls.push_back("NewTab"); }
+  void FocusAddressBar() override { calls.push_back("FocusAddressBar"); }
+  void ToggleChatBar() override { calls.push_back("ToggleChatBar"); }
+  void NewSpace() override { calls.push_back("NewSpace"); }
+  void ChangeSpaceIcon() override { calls.push_back("ChangeSpaceIcon"); }
+  void EditSpaceTheme() override { calls.push_back("EditSpaceTheme"); }
+  void SplitWithNewTab() override { calls.push_back("SplitWithNewTab"); }
+  void ToggleSearchTabs() override { calls.push_back("ToggleSearchTabs"); }
+  void ShowDownloads() override { calls.push_back("ShowDownloads"); }
+  void OpenFeedback() override { calls.push_back("OpenFeedback"); }
+  void CloseIncognitoSpace() override { calls.push_back("CloseIncognitoSpace"); }
+  void ToggleLibrary() override { calls.push_back("ToggleLibrary"); }
+  void RequestAbout() override { calls.push_back("RequestAbout"); }
+  void OpenSettings() override { calls.push_back("OpenSettings"); }
+  void OpenBrowserImport() override { calls.push_back("OpenBrowserImport"); }
+  void NewWindow() override { calls.push_back("NewWindow"); }
+  void NewIncognitoSpace() override { calls.push_back("NewIncognitoSpace"); }
+  void OpenUrlRules() override { calls.push_back("OpenUrlRules"); }
+  void StartArcMigration() override { calls.push_back("StartArcMigration"); }
+  void ClearAllTabs() override { calls.push_back("ClearAllTabs"); }
+  void UndoClearAllTabs() override { calls.push_back("UndoClearAllTabs"); }
+  void RedoClearAllTabs() override { calls.push_back("RedoClearAllTabs"); }
+  void EndUndo() override { calls.push_back("EndUndo"); }
+  void OpenFolio() override { calls.push_back("OpenFolio"); }
+  HWND AddressBarEdit() override { return nullptr; }
+  void ToggleSidebar(bool accel) override {
+    calls.push_back(std::string("ToggleSidebar(") + (accel ? "true" : "false") + ")");
+  }
+  void SelectTabOffset(int offset) override {
+    calls.push_back("SelectTabOffset(" + std::to_string(offset) + ")");
+  }
+  void ToggleReaderView(bool accel) override {
+    calls.push_back(std::string("ToggleReaderView(") + (accel ? "true" : "false") + ")");
+  }
+  void CaptureScreenshot(bool area) override {
+    calls.push_back(std::string("CaptureScreenshot(") + (area ? "area" : "page") + ")");
+  }
+  bool CloseSelectedTabs() override { return flags.count("selection") != 0; }
+  bool CopySelectedTabUrls() override { return flags.count("selection") != 0; }
+  bool CloseIncognitoSpaceOnLastTab() override { return false; }
+  bool QuitApplication() override {
+    calls.push_back("QuitApplication");
+    return HasAppServices();
+  }
+  bool CloseTabsReopenable(WindowId, const std::vector<int32_t>& tabs) override {
+    calls.push_back("CloseTabsReopenable(" + std::to_string(tabs.size()) + ")");
+    return true;
+  }
+  bool UpdaterUserAction() override { return flags.count("updater") != 0; }
+  void ShowMessage(const std::wstring&, const std::wstring&) override {
+    calls.push_back("ShowMessage");
+  }
+  bool CloseSplitOfTab(int32_t) override { return false; }
+  void BeginUndo(const char* label) override {
+    calls.push_back(std::string("BeginUndo(") + label + ")");
+  }
+  void RequestBookmarkActiveTab(WindowId window) override {
+    calls.push_back("RequestBookmarkActiveTab(" + std::to_string(window) + ")");
+  }
+  std::string CreateBookmarkFolder(const std::string& name) override {
+    calls.push_back("CreateBookmarkFolder(" + name + ")");
+    return "F";
+  }
+  std::string AddBookmark(const std::string& folder, const std::string& title,
+                          const std::string& url) override {
+    calls.push_back("AddBookmark(" + folder + "," + title + ")");
+    return url.find("fail") == std::string::npos ? "B" : "";
+  }
+  void FolioSaveTab(int32_t tab) override {
+    calls.push_back("FolioSaveTab(" + std::to_string(tab) + ")");
+  }
+  void CopyText(const std::wstring& text) override {
+    calls.push_back("CopyText(" + WideToUtf8(text) + ")");
+  }
   bool HasSpaceServices() override { return spaceServices; }
   std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return spaces; }
   std::string DefaultSpaceId() override { return "default-space"; }
@@ -598,6 +672,99 @@ TEST_F(IxoAppMenuTest, SpaceAndPreferenceCommands) {
   EXPECT_EQ(host_.calls, (std::vector<std::string>{"SetLayoutMode(2)", "SetAppearanceChoice(2)",
                                                    "SetAgentSpaceAutoView(false)",
                                                    "SetAlwaysShowBookmarkBar(true)"}));
+}
+
+TEST_F(IxoAppMenuTest, WindowCommandsReachTheirHostActions) {
+  host_.flags = {"app"};
+  const struct {
+    int id;
+    bool accelerator;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {1001, false, {"RequestAbout"}},
+      {1002, false, {"OpenSettings"}},
+      {1003, false, {"ShowMessage"}},
+      {1005, false, {"OpenBrowserImport"}},
+      {1006, false, {"QuitApplication"}},
+      {1007, false, {"NewTab"}},
+      {1008, false, {"NewWindow"}},
+      {1010, false, {"NewIncognitoSpace"}},
+      {1013, false, {"FocusAddressBar"}},
+      {1049, true, {"ToggleSidebar(true)"}},
+      {1050, false, {"ToggleChatBar"}},
+      {1052, false, {"NewSpace"}},
+      {1054, false, {"ChangeSpaceIcon"}},
+      {1055, false, {"EditSpaceTheme"}},
+      {1068, false, {"OpenUrlRules"}},
+      {1080, false, {"SplitWithNewTab"}},
+      {1081, false, {"SelectTabOffset(1)"}},
+      {1082, false, {"SelectTabOffset(-1)"}},
+      {1085, false, {"ToggleSearchTabs"}},
+      {1089, false, {"ShowDownloads"}},
+      {1092, false, {"OpenFeedback"}},
+      {1097, false, {"ToggleReaderView(false)"}},
+      {1101, false, {"CloseIncognitoSpace"}},
+      {1102, false, {"FolioSaveTab(11)"}},
+      {1103, false, {"OpenFolio"}},
+      {1104, false, {"ToggleLibrary"}},
+      {1108, false, {}},
+      {1112, false, {"CaptureScreenshot(page)"}},
+      {1113, false, {"CaptureScreenshot(area)"}},
+      {1115, false, {"StartArcMigration"}},
+      {1075,
+       false,
+       {"BeginUndo(spaceUndo.action.addBookmark)", "RequestBookmarkActiveTab(7)", "EndUndo"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    host_.calls.clear();
+    EXPECT_TRUE(menu_.ExecuteCommand(c.id, c.accelerator));
+    EXPECT_EQ(host_.calls, c.calls);
+  }
+  host_.calls.clear();
+  host_.flags.clear();  // Without the app services the commands that need them do nothing.
+  for (int id : {1001, 1002, 1005, 1008, 1068, 1115}) EXPECT_TRUE(menu_.ExecuteCommand(id, false));
+  EXPECT_TRUE(host_.calls.empty());
+  host_.agentDriven = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1007, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1008, false));
+  EXPECT_TRUE(host_.calls.empty());
+  host_.flags = {"app"};
+  EXPECT_TRUE(menu_.ExecuteCommand(1008, false));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"NewWindow"});
+}
+
+TEST_F(IxoAppMenuTest, CopyUrlAndBookmarkAllTabs) {
+  host_.navigation.url = L"https://a.example/";
+  EXPECT_TRUE(menu_.ExecuteCommand(1023, false));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{"CopyText(https://a.example/)",
+                                      "Toast(" + Text("app.copyTabURLsToast.single") + ")"}));
+  host_.calls.clear();
+  host_.navigation.url.clear();
+  EXPECT_TRUE(menu_.ExecuteCommand(1023, false));
+  EXPECT_TRUE(host_.calls.empty());
+
+  ixo_framework::WindowSnapshotTab a;
+  a.title = "A";
+  a.url = "https://a.example/";
+  ixo_framework::WindowSnapshotTab none;
+  none.title = "No URL";
+  ixo_framework::WindowSnapshotTab failing;
+  failing.title = "F";
+  failing.url = "https://fail.example/";
+  host_.snapshot.tabs = {a, none, failing};
+  host_.promptAnswer = L"Trip";
+  EXPECT_TRUE(menu_.ExecuteCommand(1076, false));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{
+                "PromptText(" + Text("menuBar.savedTabs") + ")", "CreateBookmarkFolder(Trip)",
+                "AddBookmark(F,A)", "AddBookmark(F,F)",
+                "Toast(" + WideToUtf8(I18nFormat("menuBar.tabsBookmarkedToast", {L"1"})) + ")"}));
+  host_.calls.clear();
+  host_.promptAnswer = L"";
+  EXPECT_TRUE(menu_.ExecuteCommand(1076, false));
+  EXPECT_EQ(host_.calls.size(), 1u);
 }
 
 TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
