@@ -445,6 +445,16 @@ std::vector<AppMenuSpaceEntry> IxoAppMenu::ListSpaceEntries() {
     entry.iconText = Utf8ToWide(record.icon);
     entries.push_back(std::move(entry));
   }
+  for (const AppMenuAgentSummary& summary : host_->AgentSpaceSummaries()) {
+    AppMenuSpaceEntry entry;
+    entry.id = summary.spaceId;
+    entry.name =
+        L"R" + std::to_wstring(summary.number) + L" \x00B7 " +
+        (summary.agentName.empty() ? std::wstring(L"Agent") : Utf8ToWide(summary.agentName));
+    entry.iconText = summary.iconText.empty() ? std::wstring(L"\xD83E\xDD16") : summary.iconText;
+    entry.agent = true;
+    entries.push_back(std::move(entry));
+  }
   return entries;
 }
 
@@ -799,6 +809,11 @@ bool IxoAppMenu::RunFixedCommand(int id) {
     case 1047:
       if (preferences && preferences->layoutMode == 2) {
         host_->SetAlwaysShowBookmarkBar(!preferences->alwaysShowBookmarkBar);
+      }
+      return true;
+    case 1048:
+      if (preferences && preferences->layoutMode == 2) {
+        host_->SetShowBookmarkBarOnNewTabPage(!preferences->showBookmarkBarOnNewTabPage);
       }
       return true;
     case 1053:

@@ -24,6 +24,13 @@ struct AppMenuSpaceRecord {
   std::string icon;  // "ixo:" glyph name or "emoji:" code point.
 };
 
+struct AppMenuAgentSummary {
+  std::string spaceId;
+  std::string agentName;  // UTF-8; empty: "Agent".
+  int32_t number = 0;
+  std::wstring iconText;  // Empty: the robot face.
+};
+
 class IxoAppMenuHost {
  public:
   virtual HWND Hwnd() = 0;
@@ -79,6 +86,7 @@ class IxoAppMenuHost {
     int32_t layoutMode = 1;  // 0 performance, 1 balanced, 2 comfortable.
     int32_t appearance = 0;  // 0 follow Windows, 1 light, 2 dark.
     bool alwaysShowBookmarkBar = false;
+    bool showBookmarkBarOnNewTabPage = false;
     bool agentAccessEnabled = false;
     bool agentSpaceAutoView = false;
   };
@@ -86,6 +94,7 @@ class IxoAppMenuHost {
   virtual void SetLayoutMode(int32_t mode) = 0;
   virtual void SetAppearanceChoice(int32_t appearance) = 0;
   virtual void SetAlwaysShowBookmarkBar(bool on) = 0;
+  virtual void SetShowBookmarkBarOnNewTabPage(bool on) = 0;
   virtual void SetAgentSpaceAutoView(bool on) = 0;
 
   // Navigation that side surfaces and secondary split panes take first.
@@ -94,6 +103,9 @@ class IxoAppMenuHost {
   // The coordinator's cached record of the engine window; null when none.
   virtual const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) = 0;
   virtual void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
+
+  // The agent Spaces of the window (none for incognito and special windows).
+  virtual std::vector<AppMenuAgentSummary> AgentSpaceSummaries() = 0;
 
   // The coordinator's Space services.
   virtual bool HasSpaceServices() = 0;

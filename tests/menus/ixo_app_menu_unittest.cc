@@ -107,6 +107,10 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   void SetAlwaysShowBookmarkBar(bool on) override {
     calls.push_back(std::string("SetAlwaysShowBookmarkBar(") + (on ? "true" : "false") + ")");
   }
+  void SetShowBookmarkBarOnNewTabPage(bool on) override {
+    calls.push_back(std::string("SetShowBookmarkBarOnNewTabPage(") + (on ? "true" : "false") + ")");
+  }
+  std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override { return agents; }
   void SetAgentSpaceAutoView(bool on) override {
     calls.push_back(std::string("SetAgentSpaceAutoView(") + (on ? "true" : "false") + ")");
   }
@@ -250,6 +254,7 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   std::set<std::string> flags;
   std::optional<PreferenceState> preferences;
   bool paneTakes = false;
+  std::vector<AppMenuAgentSummary> agents;
   bool surfaceTakes = false;
   bool cached = true;
   WindowSnapshot snapshot;
@@ -532,7 +537,7 @@ TEST_F(IxoAppMenuTest, PopupsRefreshTheirItemsFromTheWindowWhenTheyOpen) {
   EXPECT_TRUE(Checked(root, 1044) && Checked(root, 1105));
   EXPECT_FALSE(Checked(root, 1046));
   EXPECT_FALSE(On(root, 1047));
-  host_.preferences = IxoAppMenuHost::PreferenceState{2, 2, true, true, true};
+  host_.preferences = IxoAppMenuHost::PreferenceState{2, 2, true, false, true, true};
   menu_.OnInitMenuPopup(menu_.layout_menu());
   EXPECT_TRUE(Checked(root, 1046) && Checked(root, 1107));
   EXPECT_FALSE(On(root, 1049));
@@ -662,16 +667,36 @@ TEST_F(IxoAppMenuTest, SpaceAndPreferenceCommands) {
   host_.calls.clear();
   EXPECT_TRUE(menu_.ExecuteCommand(1047, false));  // Without preference services: nothing.
   EXPECT_TRUE(menu_.ExecuteCommand(1045, false));
-  host_.preferences = IxoAppMenuHost::PreferenceState{1, 0, false, true, true};
+  host_.preferences = IxoAppMenuHost::PreferenceState{1, 0, false, false, true, true};
   EXPECT_TRUE(menu_.ExecuteCommand(1047, false));  // Not the comfortable layout: nothing.
   EXPECT_TRUE(menu_.ExecuteCommand(1046, false));
   EXPECT_TRUE(menu_.ExecuteCommand(1107, false));
   EXPECT_TRUE(menu_.ExecuteCommand(1098, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1048, false));  // Not the comfortable layout: nothing.
   host_.preferences->layoutMode = 2;
   EXPECT_TRUE(menu_.ExecuteCommand(1047, false));
-  EXPECT_EQ(host_.calls, (std::vector<std::string>{"SetLayoutMode(2)", "SetAppearanceChoice(2)",
-                                                   "SetAgentSpaceAutoView(false)",
-                                                   "SetAlwaysShowBookmarkBar(true)"}));
+  EXPECT_TRUE(menu_.ExecuteCommand(1048, false));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{
+                "SetLayoutMode(2)", "SetAppearanceChoice(2)", "SetAgentSpaceAutoView(false)",
+                "SetAlwaysShowBookmarkBar(true)", "SetShowBookmarkBarOnNewTabPage(true)"}));
+}
+
+TEST_F(IxoAppMenuTest, AgentSpacesFollowTheUsersSpacesAfterASeparator) {
+  host_.agents = {{"agent-1", "", 4, L""}, {"agent-2", "Scout & Co", 5, L"\xE99A"}};
+  const std::vector<AppMenuSpaceEntry> entries = menu_.ListSpaceEntries();
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[3].name, L"R4 \x00B7 Agent");
+  EXPECT_TRUE(entries[3].agent);
+  EXPECT_EQ(entries[3].iconText, L"\xD83E\xDD16");
+  const std::string titles = Titles(Submenu(Text("appMenu.spaces")));
+  EXPECT_NE(
+      titles.find(" [Ctrl+3] | --- | R4 \xC2\xB7 Agent [Ctrl+4] | R5 \xC2\xB7 Scout & Co [Ctrl+5]"),
+      std::string::npos)
+      << titles;
+  host_.current = "side";
+  EXPECT_TRUE(menu_.ExecuteCommand(1057, false));  // Agent Spaces join the cycle.
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"SwitchSpace(agent-1)"});
 }
 
 TEST_F(IxoAppMenuTest, WindowCommandsReachTheirHostActions) {
