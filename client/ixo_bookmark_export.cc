@@ -71,6 +71,7 @@ using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
 
 }  // namespace
 
+// Not EscapeHtml: the bookmark file keeps the apostrophe as it is.
 std::string EscapeBookmarkHtml(std::string_view text) {
   std::string out;
   out.reserve(text.size());
