@@ -34,6 +34,10 @@ class AppMenuEngine final : public IxoNullFramework {
     calls.push_back("GoForward(" + std::to_string(window) + ")");
     return true;
   }
+  bool CloseTab(WindowId window, TabId tab) override {
+    calls.push_back("CloseTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
+    return true;
+  }
   void CreateProfile(const char* name) override {
     calls.push_back(std::string("CreateProfile(") + name + ")");
   }
@@ -790,6 +794,24 @@ TEST_F(IxoAppMenuTest, CopyUrlAndBookmarkAllTabs) {
   host_.promptAnswer = L"";
   EXPECT_TRUE(menu_.ExecuteCommand(1076, false));
   EXPECT_EQ(host_.calls.size(), 1u);
+}
+
+TEST_F(IxoAppMenuTest, CloseTabPrefersTheSelectionThenTheReopenableClose) {
+  host_.flags = {"selection"};
+  EXPECT_TRUE(menu_.ExecuteCommand(1015, false));
+  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_TRUE(engine_.calls.empty());
+  host_.flags = {"app"};
+  ixo_framework::WindowSnapshotTab active;
+  active.tab_id = 11;
+  host_.snapshot.tabs = {active};
+  EXPECT_TRUE(menu_.ExecuteCommand(1015, false));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"CloseTabsReopenable(1)"});
+  host_.calls.clear();
+  host_.snapshot.tabs[0].tag = "pinned-row";  // Bound tabs close in the engine.
+  EXPECT_TRUE(menu_.ExecuteCommand(1015, false));
+  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"CloseTab(7,11)"});
 }
 
 TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
