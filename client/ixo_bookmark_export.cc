@@ -1,15 +1,15 @@
 #include "ixo_bookmark_export.h"
 
+#include <commdlg.h>
+
+#include <set>
+#include <vector>
+
 #include "ixo_file_io.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_toast.h"
-
-#include <commdlg.h>
-
-#include <set>
-#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -71,16 +71,27 @@ using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
 
 }  // namespace
 
+// Not EscapeHtml: the bookmark file keeps the apostrophe as it is.
 std::string EscapeBookmarkHtml(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c); break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
+        break;
     }
   }
   return out;
@@ -105,8 +116,8 @@ std::string BuildNetscapeBookmarks(IxoMenuBookmarkSource* source, int64_t shellI
 
 std::optional<std::wstring> ChooseBookmarkExportPath(HWND owner) {
   // comdlg32 is loaded on first use: the export is its only caller.
-  static const auto save = reinterpret_cast<GetSaveFileNameFn>(reinterpret_cast<void*>(
-      GetProcAddress(LoadLibraryW(L"comdlg32.dll"), "GetSaveFileNameW")));
+  static const auto save = reinterpret_cast<GetSaveFileNameFn>(
+      reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comdlg32.dll"), "GetSaveFileNameW")));
   if (!save) return std::nullopt;
   wchar_t file[MAX_PATH] = L"bookmarks.html";
   std::wstring filter = I18nString("menuBar.exportBookmarks.htmlFileFilter");
@@ -128,8 +139,8 @@ std::optional<std::wstring> ChooseBookmarkExportPath(HWND owner) {
 
 BookmarkExportResult RunBookmarkExport(const BookmarkExportContext& context) {
   if (!context.source) return BookmarkExportResult::kNoSource;
-  std::optional<std::wstring> path =
-      context.choosePath ? context.choosePath(context.owner) : ChooseBookmarkExportPath(context.owner);
+  std::optional<std::wstring> path = context.choosePath ? context.choosePath(context.owner)
+                                                        : ChooseBookmarkExportPath(context.owner);
   if (!path || path->empty()) return BookmarkExportResult::kCancelled;
   const std::string text = BuildNetscapeBookmarks(context.source, context.shellId);
   if (!WriteFileAtomic(*path, text)) {

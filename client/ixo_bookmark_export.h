@@ -4,14 +4,14 @@
 // UI thread. A failed write leaves any earlier file as it was.
 #pragma once
 
-#include "ixo_theme.h"
-#include "ixo_windows.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "ixo_theme.h"
+#include "ixo_windows.h"
 
 namespace ixo_client {
 
@@ -32,7 +32,7 @@ enum class BookmarkExportResult : int {
 
 struct BookmarkExportContext {
   HWND owner = nullptr;
-  const IxoPalette* palette = nullptr;  // Not owned; may be null.
+  const IxoPalette* palette = nullptr;      // Not owned; may be null.
   IxoMenuBookmarkSource* source = nullptr;  // Not owned; null: nothing to export.
   int64_t shellId = 0;
   // Asks where to save (the save dialog when unset); nothing means cancelled.

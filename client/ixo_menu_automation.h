@@ -5,11 +5,11 @@
 // command runs nothing.
 #pragma once
 
-#include "ixo_json_value.h"
-#include "ixo_windows.h"
-
 #include <string>
 #include <vector>
+
+#include "ixo_json_value.h"
+#include "ixo_windows.h"
 
 namespace ixo_client {
 

@@ -1,11 +1,11 @@
 #include "ixo_menu_bookmark_source.h"
 
+#include <set>
+
 #include "ixo_local_store.h"
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
 #include "ixo_text_conversion.h"
-
-#include <set>
 
 namespace ixo_client {
 namespace {
@@ -22,8 +22,8 @@ void AppendFolderChoices(IxoMenuBookmarkSource& source, int64_t shellId,
     IxoMenuChoice choice;
     choice.value = row.id;
     choice.label.assign(static_cast<size_t>(depth) * 2, L' ');
-    choice.label += row.title.empty() ? std::wstring(L"Untitled")
-                                      : EscapeMenuText(Utf8ToWide(row.title));
+    choice.label +=
+        row.title.empty() ? std::wstring(L"Untitled") : EscapeMenuText(Utf8ToWide(row.title));
     out->push_back(std::move(choice));
     AppendFolderChoices(source, shellId, row.id, depth + 1, visited, out);
   }

@@ -6,12 +6,12 @@
 // interface answer false or empty and do nothing.
 #pragma once
 
-#include "ixo_framework.h"
-#include "ixo_windows.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ixo_framework.h"
+#include "ixo_windows.h"
 
 namespace ixo_client {
 
@@ -62,13 +62,75 @@ class IxoMenuCommands {
   virtual bool CloseTabsReopenable(ixo_framework::WindowId window,
                                    const std::vector<int32_t>& tabs) = 0;
 
-  // The modal name prompt (trimmed, at most `maxChars` code points) and the
+  // Saved rows (pinned tabs, bookmarks, folders) by guid, through the
+  // coordinator's bookmark services; the sidebar view opens and deletes them.
+  virtual void OpenItem(const std::string& guid, const std::string& url) = 0;
+  virtual bool DeleteRow(const std::string& key) = 0;
+  virtual bool RenameItem(const std::string& guid, const std::string& title) = 0;
+  virtual bool SetItemIcon(const std::string& guid, const std::string& icon) = 0;
+  virtual bool SetItemUrl(const std::string& guid, const std::string& url) = 0;
+  struct SplitPane {
+    std::string title;  // UTF-8.
+    std::string url;
+  };
+  virtual std::vector<SplitPane> SplitPanes(const std::string& guid) = 0;
+  virtual bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) = 0;
+  virtual void PickSuccessorTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
+  virtual bool DuplicateItem(const std::string& guid) = 0;
+  // The sidebar view's multi-selection, the move of a saved row into a
+  // bookmark folder ("" is the top level), the move or copy of several rows
+  // to a Space in one edit, and the window model's refresh.
+  virtual void ClearMultiSelection() = 0;
+  virtual bool MoveRowToFolder(const std::string& key, const std::string& folderId) = 0;
+  virtual bool MoveManyToSpace(const std::vector<std::string>& keys, const std::string& spaceId,
+                               bool copy) = 0;
+  virtual void InvalidateModel() = 0;
+  // Shows the folder open in the sidebar.
+  virtual void ExpandFolder(const std::string& guid) = 0;
+
+  // The modal prompts: a name (trimmed, at most 100 code points), an address
+  // (neither trimmed nor limited), one name and address per pane (trimmed;
+  // every address non-empty), the icon picker (empty: dismissed); and the
   // clipboard.
   virtual bool PromptName(const wchar_t* title, const wchar_t* label, std::wstring* text) = 0;
+  virtual bool PromptAddress(const wchar_t* title, const wchar_t* label, std::wstring* text) = 0;
+  struct PaneField {
+    std::wstring nameLabel;
+    std::wstring urlLabel;
+    std::wstring name;
+    std::wstring url;
+  };
+  virtual bool PromptPaneFields(const wchar_t* title, const wchar_t* subtitle,
+                                std::vector<PaneField>* fields) = 0;
+  // The destructive confirmation prompt; true only when confirmed.
+  virtual bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
+                                  const wchar_t* confirmLabel) = 0;
+  virtual std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) = 0;
   virtual void CopyText(const std::wstring& text) = 0;
+  // A toast over the shell window with the title for 3000 ms.
+  virtual void ShowToast(const std::wstring& title) = 0;
 
  protected:
   ~IxoMenuCommands() = default;
+};
+
+// A Space undo step around a scope, opened only with the coordinator's
+// bookmark services; closed on every path out of the scope.
+class MenuUndoStep {
+ public:
+  MenuUndoStep(IxoMenuCommands& host, const char* label)
+      : host_(host), open_(host.HasBookmarkServices()) {
+    if (open_) host_.BeginUndo(label);
+  }
+  ~MenuUndoStep() {
+    if (open_) host_.EndUndo();
+  }
+  MenuUndoStep(const MenuUndoStep&) = delete;
+  MenuUndoStep& operator=(const MenuUndoStep&) = delete;
+
+ private:
+  IxoMenuCommands& host_;  // Not owned; outlives this.
+  bool open_;
 };
 
 }  // namespace ixo_client

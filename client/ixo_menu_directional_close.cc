@@ -2,7 +2,6 @@
 
 #include "ixo_i18n.h"
 
-
 namespace ixo_client {
 
 using ixo_framework::WindowSnapshotTab;
@@ -41,7 +40,8 @@ std::vector<int32_t> OtherTabIds(const std::vector<WindowSnapshotTab>& tabs,
   std::vector<int32_t> others;
   if (kept.empty()) return others;
   const std::set<int> closable = ClosableTabIds(tabs);
-  const std::set<int> keptWhole = ExpandToWholeSplits(tabs, std::set<int>(kept.begin(), kept.end()));
+  const std::set<int> keptWhole =
+      ExpandToWholeSplits(tabs, std::set<int>(kept.begin(), kept.end()));
   for (const WindowSnapshotTab& tab : tabs) {
     if (closable.count(tab.tab_id) && !keptWhole.count(tab.tab_id)) others.push_back(tab.tab_id);
   }

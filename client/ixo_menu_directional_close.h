@@ -4,11 +4,11 @@
 // tabs bound to sidebar items, side-surface tabs and their splits stay open.
 #pragma once
 
-#include "ixo_framework.h"
-#include "ixo_menu_model.h"
-
 #include <set>
 #include <vector>
+
+#include "ixo_framework.h"
+#include "ixo_menu_model.h"
 
 namespace ixo_client {
 

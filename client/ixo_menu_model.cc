@@ -1,12 +1,12 @@
 #include "ixo_menu_model.h"
 
+#include <iterator>
+
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
 #include "ixo_themed_menu.h"
-
-#include <iterator>
 
 namespace ixo_client {
 namespace {
@@ -227,6 +227,12 @@ std::vector<IxoMenuItem> MenuItemsFromChoices(const std::vector<IxoMenuChoice>& 
     items.push_back(std::move(item));
   }
   return items;
+}
+
+IxoMenuItem MakeCatalogItem(const char* id, const char* labelKey, bool enabled) {
+  IxoMenuItem item(id, I18nString(labelKey));
+  item.enabled = enabled;
+  return item;
 }
 
 IxoMenuItem MakeCommandItemUnless(const char* id, std::wstring label, bool disabled) {

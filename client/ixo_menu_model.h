@@ -4,12 +4,12 @@
 // Nothing shown (null owner, failed popup) answers an empty pick.
 #pragma once
 
-#include "ixo_theme.h"
-#include "ixo_windows.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ixo_theme.h"
+#include "ixo_windows.h"
 
 namespace ixo_client {
 
@@ -89,6 +89,8 @@ IxoMenuPick ShowMenuModel(const std::vector<IxoMenuItem>& items, const IxoMenuAn
 
 std::vector<IxoMenuItem> MenuItemsFromChoices(const std::vector<IxoMenuChoice>& choices,
                                               const char* id);
+// A command item labelled with the catalogue text of `labelKey`.
+IxoMenuItem MakeCatalogItem(const char* id, const char* labelKey, bool enabled = true);
 IxoMenuItem MakeCommandItemUnless(const char* id, std::wstring label, bool disabled);
 
 // Media state of a menu's target: 0 unknown, 2 muted, anything else audible.

@@ -5,11 +5,11 @@
 // still hosts its browser. UI thread.
 #pragma once
 
-#include "ixo_menu_commands.h"
-#include "ixo_menu_model.h"
-
 #include <string_view>
 #include <vector>
+
+#include "ixo_menu_commands.h"
+#include "ixo_menu_model.h"
 
 namespace ixo_client {
 
@@ -26,8 +26,7 @@ bool RunReloadCommand(IxoMenuCommands& host, ixo_framework::WindowId active,
 // element is an object with an integer "id".
 std::vector<IxoMenuItem> BuildNavigationHistoryMenu(std::string_view entriesJson,
                                                     ixo_framework::IxoFramework* framework,
-                                                    ixo_framework::WindowId target,
-                                                    bool incognito);
+                                                    ixo_framework::WindowId target, bool incognito);
 
 // 0 in a secondary pane or without Ctrl; with Ctrl, 2 with Shift, else 1.
 int32_t HistoryEntryDisposition(bool secondary, bool ctrl, bool shift);

@@ -71,8 +71,8 @@ bool RunGroupEdit(IxoMenuCommands& host, IxoFramework* framework, WindowId windo
 
 const std::vector<TabGroupColor>& TabGroupColors() {
   static const std::vector<TabGroupColor> colors = {
-      {"grey", 9143936},   {"blue", 15233818},  {"red", 2437337},
-      {"yellow", 44025},   {"green", 3702808},  {"pink", 8657104},
+      {"grey", 9143936},    {"blue", 15233818}, {"red", 2437337},
+      {"yellow", 44025},    {"green", 3702808}, {"pink", 8657104},
       {"purple", 16007841}, {"cyan", 8616704},  {"orange", 4100346},
   };
   return colors;

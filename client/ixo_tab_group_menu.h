@@ -3,13 +3,13 @@
 // each pick does to the engine's group inside one Space undo step. UI thread.
 #pragma once
 
-#include "ixo_menu_commands.h"
-#include "ixo_menu_directional_close.h"
-#include "ixo_menu_model.h"
-
 #include <set>
 #include <string>
 #include <vector>
+
+#include "ixo_menu_commands.h"
+#include "ixo_menu_directional_close.h"
+#include "ixo_menu_model.h"
 
 namespace ixo_client {
 

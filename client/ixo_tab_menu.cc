@@ -5,26 +5,19 @@
 namespace ixo_client {
 namespace {
 
-IxoMenuItem Item(const char* id, const char* key, bool enabled = true) {
-  IxoMenuItem item(id, I18nString(key));
-  item.enabled = enabled;
-  return item;
-}
-
-void Separator(std::vector<IxoMenuItem>* items) {
-  items->push_back(IxoMenuItem::InitSeparator());
-}
+void Separator(std::vector<IxoMenuItem>* items) { items->push_back(IxoMenuItem::InitSeparator()); }
 
 void AppendPlainTabItems(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
-  items->push_back(MakeCommandItemUnless("tab.pin", I18nString("contextMenu.pin"), state.incognito));
-  items->push_back(Item("tab.duplicate", "contextMenu.duplicate"));
-  items->push_back(Item("tab.copyUrl", "contextMenu.copyLink"));
+  items->push_back(
+      MakeCommandItemUnless("tab.pin", I18nString("contextMenu.pin"), state.incognito));
+  items->push_back(MakeCatalogItem("tab.duplicate", "contextMenu.duplicate"));
+  items->push_back(MakeCatalogItem("tab.copyUrl", "contextMenu.copyLink"));
   AppendMediaToggleItem("tab", state.mediaState, items);
   Separator(items);
   if (!state.splitBlocked) {
     items->push_back(state.canSplitWithCurrent
-                         ? Item("tab.splitCurrent", "contextMenu.splitWithCurrent")
-                         : Item("tab.openAsSplit", "contextMenu.openAsSplit"));
+                         ? MakeCatalogItem("tab.splitCurrent", "contextMenu.splitWithCurrent")
+                         : MakeCatalogItem("tab.openAsSplit", "contextMenu.openAsSplit"));
     Separator(items);
   }
   items->push_back(MakeCommandItemUnless("tab.bookmark", I18nString("contextMenu.addToBookmarks"),
@@ -32,7 +25,7 @@ void AppendPlainTabItems(const TabMenuState& state, std::vector<IxoMenuItem>* it
   if (state.foldersAllowed) {
     std::vector<IxoMenuItem> folders = MenuItemsFromChoices(state.folderChoices, "tab.addToFolder");
     if (!folders.empty()) Separator(&folders);
-    folders.push_back(Item("tab.newFolder", "contextMenu.newFolder"));
+    folders.push_back(MakeCatalogItem("tab.newFolder", "contextMenu.newFolder"));
     items->emplace_back(I18nString("contextMenu.addToFolder"), std::move(folders));
   }
   Separator(items);
@@ -53,9 +46,10 @@ const char* ConvertSplitKey(const TabMenuState& state) {
 }
 
 void AppendSplitTail(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
-  items->push_back(Item("tab.convertSplit", ConvertSplitKey(state)));
-  items->push_back(Item("tab.removeSplit", "contextMenu.removeFromSplit", !state.splitBound));
-  items->push_back(Item("tab.closeSplit", "sidebar.tabContextMenu.closeSplit"));
+  items->push_back(MakeCatalogItem("tab.convertSplit", ConvertSplitKey(state)));
+  items->push_back(
+      MakeCatalogItem("tab.removeSplit", "contextMenu.removeFromSplit", !state.splitBound));
+  items->push_back(MakeCatalogItem("tab.closeSplit", "sidebar.tabContextMenu.closeSplit"));
   Separator(items);
   items->push_back(MakeCommandItemUnless(
       "tab.bookmark", I18nString("contextMenu.addSplitToBookmarks"), state.incognito));
@@ -67,19 +61,20 @@ void AppendSplitTail(const TabMenuState& state, std::vector<IxoMenuItem>* items)
 void AppendTwoPaneItems(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
   items->push_back(
       MakeCommandItemUnless("tab.pin", I18nString("contextMenu.pinSplit"), state.incognito));
-  items->push_back(Item("tab.duplicate", "contextMenu.duplicateSplit"));
-  items->push_back(Item("tab.copyLeft", "contextMenu.copyLeftURL"));
-  items->push_back(Item("tab.copyRight", "contextMenu.copyRightURL"));
+  items->push_back(MakeCatalogItem("tab.duplicate", "contextMenu.duplicateSplit"));
+  items->push_back(MakeCatalogItem("tab.copyLeft", "contextMenu.copyLeftURL"));
+  items->push_back(MakeCatalogItem("tab.copyRight", "contextMenu.copyRightURL"));
   AppendMediaToggleItem("tab", state.mediaState, items);
   Separator(items);
-  items->push_back(Item("tab.reversePanes", "contextMenu.reversePanes", !state.splitBound));
+  items->push_back(
+      MakeCatalogItem("tab.reversePanes", "contextMenu.reversePanes", !state.splitBound));
   AppendSplitTail(state, items);
 }
 
 void AppendManyPaneItems(const TabMenuState& state, std::vector<IxoMenuItem>* items) {
   items->push_back(
       MakeCommandItemUnless("tab.pin", I18nString("contextMenu.pinSplit"), state.incognito));
-  items->push_back(Item("tab.duplicate", "contextMenu.duplicateSplit"));
+  items->push_back(MakeCatalogItem("tab.duplicate", "contextMenu.duplicateSplit"));
   for (int32_t pane = 0; pane < state.paneCount; ++pane) {
     IxoMenuItem copy("tab.copyPane", I18nFormat("sidebar.tabContextMenu.copyPaneURLAtPosition",
                                                 {std::to_wstring(pane + 1)}));
@@ -89,15 +84,15 @@ void AppendManyPaneItems(const TabMenuState& state, std::vector<IxoMenuItem>* it
   AppendMediaToggleItem("tab", state.mediaState, items);
   Separator(items);
   const bool movable = !state.splitBound;
-  items->push_back(Item("tab.movePaneBack",
-                        state.splitHorizontal ? "sidebar.tabContextMenu.movePaneUp"
-                                              : "sidebar.tabContextMenu.movePaneLeft",
-                        movable && state.activePane > 0));
-  items->push_back(Item("tab.movePaneForward",
-                        state.splitHorizontal ? "sidebar.tabContextMenu.movePaneDown"
-                                              : "sidebar.tabContextMenu.movePaneRight",
-                        movable && state.activePane >= 0 &&
-                            state.activePane + 1 < state.paneCount));
+  items->push_back(MakeCatalogItem("tab.movePaneBack",
+                                   state.splitHorizontal ? "sidebar.tabContextMenu.movePaneUp"
+                                                         : "sidebar.tabContextMenu.movePaneLeft",
+                                   movable && state.activePane > 0));
+  items->push_back(
+      MakeCatalogItem("tab.movePaneForward",
+                      state.splitHorizontal ? "sidebar.tabContextMenu.movePaneDown"
+                                            : "sidebar.tabContextMenu.movePaneRight",
+                      movable && state.activePane >= 0 && state.activePane + 1 < state.paneCount));
   AppendSplitTail(state, items);
 }
 
@@ -109,11 +104,11 @@ void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* it
       items->emplace_back(I18nString("contextMenu.moveToGroup"),
                           MenuItemsFromChoices(state.groupChoices, "tab.joinGroup"));
     }
-    items->push_back(Item("tab.moveNewGroup", "contextMenu.moveToNewGroup"));
-    items->push_back(Item("tab.leaveGroup", "contextMenu.removeFromGroup"));
+    items->push_back(MakeCatalogItem("tab.moveNewGroup", "contextMenu.moveToNewGroup"));
+    items->push_back(MakeCatalogItem("tab.leaveGroup", "contextMenu.removeFromGroup"));
     return;
   }
-  items->push_back(Item("tab.newGroup", "contextMenu.newTabGroup"));
+  items->push_back(MakeCatalogItem("tab.newGroup", "contextMenu.newTabGroup"));
   if (!state.groupChoices.empty()) {
     items->emplace_back(I18nString("contextMenu.addToGroup"),
                         MenuItemsFromChoices(state.groupChoices, "tab.joinGroup"));
@@ -123,8 +118,9 @@ void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* it
 std::vector<IxoMenuItem> BuildTabMenu(const TabMenuState& state) {
   std::vector<IxoMenuItem> items;
   if (state.agentTab) {
-    items.push_back(state.userHasControl ? Item("tab.handBack", "contextMenu.handBackToAgent")
-                                         : Item("tab.takeControl", "contextMenu.takeControl"));
+    items.push_back(state.userHasControl
+                        ? MakeCatalogItem("tab.handBack", "contextMenu.handBackToAgent")
+                        : MakeCatalogItem("tab.takeControl", "contextMenu.takeControl"));
     Separator(&items);
   }
   if (!state.isSplit) {
@@ -134,17 +130,17 @@ std::vector<IxoMenuItem> BuildTabMenu(const TabMenuState& state) {
   } else {
     AppendManyPaneItems(state, &items);
   }
-  items.push_back(Item("tab.moveToNewWindow", "contextMenu.moveToNewWindow"));
+  items.push_back(MakeCatalogItem("tab.moveToNewWindow", "contextMenu.moveToNewWindow"));
   Separator(&items);
-  items.push_back(Item("tab.close", "contextMenu.close"));
-  items.push_back(Item("tab.closeOthers", "contextMenu.closeOtherTabs"));
+  items.push_back(MakeCatalogItem("tab.close", "contextMenu.close"));
+  items.push_back(MakeCatalogItem("tab.closeOthers", "contextMenu.closeOtherTabs"));
   const bool horizontal = state.closeFlags.horizontal;
-  AppendDirectionalCloseItems(
-      state.closeFlags, "tab.closeBefore", "tab.closeAfter",
-      horizontal ? "sidebar.tabContextMenu.closeTabsToLeft" : "sidebar.tabContextMenu.closeTabsAbove",
-      horizontal ? "sidebar.tabContextMenu.closeTabsToRight"
-                 : "sidebar.tabContextMenu.closeTabsBelow",
-      &items);
+  AppendDirectionalCloseItems(state.closeFlags, "tab.closeBefore", "tab.closeAfter",
+                              horizontal ? "sidebar.tabContextMenu.closeTabsToLeft"
+                                         : "sidebar.tabContextMenu.closeTabsAbove",
+                              horizontal ? "sidebar.tabContextMenu.closeTabsToRight"
+                                         : "sidebar.tabContextMenu.closeTabsBelow",
+                              &items);
   return items;
 }
 

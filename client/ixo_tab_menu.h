@@ -4,10 +4,10 @@
 // commands of its ids live in ixo_tab_menu_commands.h.
 #pragma once
 
+#include <vector>
+
 #include "ixo_menu_directional_close.h"
 #include "ixo_menu_model.h"
-
-#include <vector>
 
 namespace ixo_client {
 

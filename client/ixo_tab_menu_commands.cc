@@ -1,12 +1,12 @@
 #include "ixo_tab_menu_commands.h"
 
+#include <algorithm>
+
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_menu_directional_close.h"
 #include "ixo_string_util.h"
 #include "ixo_text_conversion.h"
-
-#include <algorithm>
 
 namespace ixo_client {
 namespace {
@@ -49,12 +49,9 @@ void AddRowToFolder(IxoMenuCommands& host, const TabSelectionEntry& row,
 }
 
 void NewFolderWithRow(IxoMenuCommands& host, const TabSelectionEntry& row) {
-  std::wstring name = I18nString("common.bookmarkFolder.defaultName");
-  if (!host.PromptName(I18nString("app.bookmarkFolderDialog.createTitle"),
-                       I18nString("bookmarkManager.folderName"), &name)) {
-    return;
-  }
-  const std::string folder = host.CreateBookmarkFolder(std::string(), WideToUtf8(name));
+  const std::optional<std::string> name = PromptNewFolderName(host);
+  if (!name) return;
+  const std::string folder = host.CreateBookmarkFolder(std::string(), *name);
   if (!folder.empty()) AddRowToFolder(host, row, folder);
 }
 
@@ -71,6 +68,15 @@ void MoveRowToNewWindow(IxoMenuCommands& host, IxoFramework* framework, WindowId
 }
 
 }  // namespace
+
+std::optional<std::string> PromptNewFolderName(IxoMenuCommands& host) {
+  std::wstring name = I18nString("common.bookmarkFolder.defaultName");
+  if (!host.PromptName(I18nString("app.bookmarkFolderDialog.createTitle"),
+                       I18nString("bookmarkManager.folderName"), &name)) {
+    return std::nullopt;
+  }
+  return WideToUtf8(name);
+}
 
 void CloseTabs(IxoMenuCommands& host, WindowId window, const std::vector<int32_t>& tabs) {
   IxoFramework* framework = host.Framework();
@@ -104,6 +110,29 @@ std::string PaneUrlOf(const TabSelectionEntry& row, const std::string& paneText)
     return row.paneUrls[static_cast<size_t>(pane - 2)];
   }
   return row.url;
+}
+
+std::string CopiedUrlOf(const TabSelectionEntry& row, const std::string& verb,
+                        const std::string& value) {
+  if (verb == "copyRight") return row.secondUrl;
+  if (verb == "copyPane") return PaneUrlOf(row, value);
+  return row.url;
+}
+
+std::optional<bool> RunSavedRowCopyOrMute(IxoMenuCommands& host, WindowId window,
+                                          const TabSelectionEntry& row, const std::string& verb,
+                                          const std::string& value) {
+  if (verb == "copyUrl" || verb == "copyLeft" || verb == "copyRight" || verb == "copyPane") {
+    host.CopyText(Utf8ToWide(CopiedUrlOf(row, verb, value)));
+    return true;
+  }
+  if (verb == "mute" || verb == "unmute") {
+    IxoFramework* framework = host.Framework();
+    if (!framework) return false;
+    SetTabsMuted(framework, window, row.liveTabIds, verb == "mute");
+    return true;
+  }
+  return std::nullopt;
 }
 
 void DuplicateRow(IxoFramework* framework, const WindowSnapshot* cached, WindowId window,
@@ -206,9 +235,9 @@ bool RunTabMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelectio
     return state.activePane >= 0 && host.MovePane(key, state.activePane, state.activePane + 1);
   }
   if (id == "tab.convertSplit") {
-    return host.SetSplitLayout(
-        key, SplitIsHorizontal(host.CachedWindow(window), row.firstTabId) ? "vertical"
-                                                                          : "horizontal");
+    return host.SetSplitLayout(key, SplitIsHorizontal(host.CachedWindow(window), row.firstTabId)
+                                        ? "vertical"
+                                        : "horizontal");
   }
   if (id == "tab.removeSplit") return host.Unsplit(key);
   if (id == "tab.close" || id == "tab.closeSplit") return host.ClosePaneTabs(key);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ixo_windows.h"
+
 namespace ixo_client {
 
 struct TabSelectionEntry {
@@ -25,6 +27,10 @@ struct TabSelectionEntry {
   std::string layout;
   std::string customIcon;
   bool isSplit = false;
+  bool isFolder = false;
+  bool hasLiveTabs = false;
+  RECT rowRect{};  // Shell window client coordinates.
+  std::vector<int32_t> liveTabIds;
 
   // First, second (when above 0) and further tab ids, in pane order.
   std::vector<int32_t> RowTabs() const {

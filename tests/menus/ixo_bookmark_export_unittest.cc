@@ -1,15 +1,15 @@
 #include "ixo_bookmark_export.h"
 
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "common/ixo_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_local_store.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_menus_fakes.h"
-#include "common/ixo_test_util.h"
 #include "ixo_text_conversion.h"
-
-#include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace ixo_client {
 namespace {
@@ -178,7 +178,8 @@ TEST(IxoBookmarkExportTest, NoPinsMeansNoFavoritesBlock) {
 TEST(IxoBookmarkExportTest, TheFileReadsBackAsTheTree) {
   FakeBookmarkSource source;
   source.Add("", FolderRow("f", "Caf\xC3\xA9 \"Quotes\" & <Tags>"));
-  source.Add("f", LinkRow("1", "\xE6\x97\xA5\xE6\x9C\xAC & \"Co\"", "https://x.example/?q=a&r=\"b\""));
+  source.Add("f",
+             LinkRow("1", "\xE6\x97\xA5\xE6\x9C\xAC & \"Co\"", "https://x.example/?q=a&r=\"b\""));
   source.Add("f", FolderRow("g", "It's \xF0\x9F\x9A\x80"));
   source.Add("g", LinkRow("2", "", "https://untitled.example/<path>"));
   source.Add("", LinkRow("3", "Top", "https://top.example/"));
@@ -239,7 +240,9 @@ TEST(IxoBookmarkExportTest, RowsOfALocalStoreSpaceAreExported) {
     add.profileId = "P";
     add.spaceId = "S";
     add.guid = "B-1";
-    add.title = "\xC3\x9C" "ber <uns>";
+    add.title =
+        "\xC3\x9C"
+        "ber <uns>";
     add.url = "https://ueber.example/?a=1&b=2";
     add.parentGuid = std::string("F-1");
     ASSERT_EQ(store.AddBookmark(add), "B-1");
@@ -266,10 +269,16 @@ TEST(IxoBookmarkExportTest, RowsOfALocalStoreSpaceAreExported) {
   IxoLocalStoreBookmarkSource source(reopened, "P", "S");
   ParsedNode parsed;
   ASSERT_TRUE(ParseNetscape(BuildNetscapeBookmarks(&source, 5), &parsed));
-  ParsedNode favorites{true, "Favorites", "", {ParsedNode{false, "Pinned \"one\"",
-                                                          "https://pinned.example/", {}}}};
-  ParsedNode folder{true, "R&D \"Lab\"", "", {ParsedNode{false, "\xC3\x9C" "ber <uns>",
-                                                         "https://ueber.example/?a=1&b=2", {}}}};
+  ParsedNode favorites{
+      true, "Favorites", "", {ParsedNode{false, "Pinned \"one\"", "https://pinned.example/", {}}}};
+  ParsedNode folder{true,
+                    "R&D \"Lab\"",
+                    "",
+                    {ParsedNode{false,
+                                "\xC3\x9C"
+                                "ber <uns>",
+                                "https://ueber.example/?a=1&b=2",
+                                {}}}};
   ASSERT_EQ(parsed.children.size(), 3u);
   EXPECT_EQ(parsed.children[0], favorites);
   // Folder and bookmark keep the order the store gives them.

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include "ixo_i18n.h"
 #include "ixo_menus_fakes.h"
 #include "ixo_navigation_menus.h"
 #include "ixo_tab_group_menu.h"
-
-#include <gtest/gtest.h>
 
 namespace ixo_client {
 namespace {
@@ -72,10 +72,12 @@ TEST_F(IxoTabGroupMenuTest, EditsAreEngineCallsInsideTheirUndoSteps) {
     std::vector<std::string> host;
     std::vector<std::string> engine;
   } cases[] = {
-      {"group.color", "purple",
+      {"group.color",
+       "purple",
        {"BeginUndo(spaceUndo.action.changeGroupColor)", "EndUndo()"},
        {"SetTabGroupColor(g,purple)"}},
-      {"group.ungroup", "",
+      {"group.ungroup",
+       "",
        {"BeginUndo(spaceUndo.action.ungroup)", "EndUndo()"},
        {"UngroupTabGroup(g)"}},
       {"group.newTab", "", {}, {"OpenTab(7,)=100", "AddTabsToGroup(g,[100])"}},
@@ -155,14 +157,14 @@ TEST(IxoNavigationMenusTest, ReloadItemsRunOnTheTargetWhileTheBrowserIsHosted) {
 TEST(IxoNavigationMenusTest, HistoryEntriesAreLabelledCutEscapedAndCarryFavicons) {
   RecordingEngine engine;
   const std::string eighty(80, 'x');
-  const std::string json =
-      "[{\"id\":3,\"title\":\"" + eighty + "\",\"url\":\"https://a.example/\"},"
-      "{\"id\":4,\"title\":\"\",\"url\":\"https://icon.example/\"},"
-      "{\"id\":5,\"title\":\"R&D\\tLab\"},"
-      "{\"id\":6},"
-      "{\"id\":\"7\",\"title\":\"string id\"},"
-      "{\"id\":8.5,\"title\":\"double id\"},"
-      "42]";
+  const std::string json = "[{\"id\":3,\"title\":\"" + eighty +
+                           "\",\"url\":\"https://a.example/\"},"
+                           "{\"id\":4,\"title\":\"\",\"url\":\"https://icon.example/\"},"
+                           "{\"id\":5,\"title\":\"R&D\\tLab\"},"
+                           "{\"id\":6},"
+                           "{\"id\":\"7\",\"title\":\"string id\"},"
+                           "{\"id\":8.5,\"title\":\"double id\"},"
+                           "42]";
   const std::vector<IxoMenuItem> items = BuildNavigationHistoryMenu(json, &engine, 9, false);
   ASSERT_EQ(items.size(), 6u);
   EXPECT_EQ(items[0].label, std::wstring(70, L'x') + L"\x2026");

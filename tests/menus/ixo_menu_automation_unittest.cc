@@ -1,9 +1,9 @@
 #include "ixo_menu_automation.h"
 
+#include <gtest/gtest.h>
+
 #include "ixo_json_reader.h"
 #include "ixo_menu.h"
-
-#include <gtest/gtest.h>
 
 namespace ixo_client {
 namespace {

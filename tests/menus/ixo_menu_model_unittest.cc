@@ -1,15 +1,14 @@
 #include "ixo_menu_model.h"
 
+#include <gtest/gtest.h>
+
+#include "common/ixo_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_menus_fakes.h"
 #include "ixo_menus_test_window.h"
-#include "common/ixo_test_util.h"
 #include "ixo_text_conversion.h"
-
-#include <gtest/gtest.h>
-
 
 namespace ixo_client {
 namespace {
@@ -33,9 +32,7 @@ struct BuiltMenu {
     GetMenuItemInfoW(menu, position, TRUE, &info);
     return info.fState;
   }
-  UINT IdAt(HMENU popup, int position) const {
-    return GetMenuItemID(popup, position);
-  }
+  UINT IdAt(HMENU popup, int position) const { return GetMenuItemID(popup, position); }
   HMENU menu;
   OwnerDrawMenu records;
   std::vector<const IxoMenuItem*> commands;
@@ -60,7 +57,8 @@ TEST(IxoMenuModelTest, ConstructorsGiveTheDocumentedDefaults) {
 TEST(IxoMenuModelTest, CommandsAreNumberedDepthFirstAcrossSubmenus) {
   std::vector<IxoMenuItem> items;
   items.push_back(Command("a", L"A"));
-  items.push_back(IxoMenuItem(L"Sub", {Command("b", L"B"), Command("", L"No id"), Command("c", L"C")}));
+  items.push_back(
+      IxoMenuItem(L"Sub", {Command("b", L"B"), Command("", L"No id"), Command("c", L"C")}));
   items.push_back(IxoMenuItem::InitSeparator());
   items.push_back(Command("d", L"D"));
   BuiltMenu built(items);
@@ -108,7 +106,8 @@ std::vector<RowCase> RowCases() {
   {
     IxoMenuItem item("tab.close", L"Close");
     item.shortcut = L"Del";
-    cases.push_back({"explicit wins over table", item, L"Close", L"Del", L"\xE711", false, 32, 0, 0});
+    cases.push_back(
+        {"explicit wins over table", item, L"Close", L"Del", L"\xE711", false, 32, 0, 0});
   }
   {
     IxoMenuItem item("bm.remove", L"Remove");
@@ -395,8 +394,8 @@ TEST_F(IxoShowMenuModelTest, ACommandAfterASubmenuAnswersItsOwnValues) {
 
 TEST_F(IxoShowMenuModelTest, EscapeAndIdlessItemsAnswerNothing) {
   EXPECT_TRUE(ShowAndType({Command("a", L"A")}, L"Escape").id.empty());
-  EXPECT_TRUE(ShowAndType({Command("", L"Nothing"), Command("", L"Neither")}, L"Down Return")
-                  .id.empty());
+  EXPECT_TRUE(
+      ShowAndType({Command("", L"Nothing"), Command("", L"Neither")}, L"Down Return").id.empty());
   EXPECT_TRUE(ShowAndType({}, L"Escape").id.empty());
 }
 
@@ -407,7 +406,8 @@ TEST_F(IxoShowMenuModelTest, ARealRightClickOpensTheMenuAndKeysChoose) {
     clicked = client;
     POINT screen = client;
     ClientToScreen(window_.hwnd(), &screen);
-    std::vector<IxoMenuItem> items = {Command("tab.pin", L"Pin"), Command("tab.duplicate", L"Duplicate"),
+    std::vector<IxoMenuItem> items = {Command("tab.pin", L"Pin"),
+                                      Command("tab.duplicate", L"Duplicate"),
                                       IxoMenuItem::InitSeparator(), Command("tab.close", L"Close")};
     window_.After(250, [] { ixo_test::RunXdotool(L"key --delay 40 Up Return"); });
     IxoMenuAnchor anchor{window_.hwnd(), screen.x, screen.y, TPM_RIGHTBUTTON, &window_.palette};

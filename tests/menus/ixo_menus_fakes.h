@@ -1,14 +1,16 @@
 // Recording stand-ins for what the menus reach outside themselves.
 #pragma once
 
-#include "ixo_menu_bookmark_source.h"
-#include "ixo_menu_commands.h"
-#include "ixo_menus_null_engine.h"
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ixo_menu_bookmark_source.h"
+#include "ixo_menu_commands.h"
+#include "ixo_menu_model.h"
+#include "ixo_menus_null_engine.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 
@@ -34,6 +36,26 @@ class FakeBookmarkSource final : public IxoMenuBookmarkSource {
   int calls = 0;
 };
 
+// One word per item: "---" separator, "id" or "!id" (disabled), "id=value",
+// "*id" when checked, and "{...}" for a submenu's children.
+inline std::string DescribeMenu(const std::vector<IxoMenuItem>& items) {
+  std::string out;
+  for (const IxoMenuItem& item : items) {
+    if (!out.empty()) out += ' ';
+    if (item.separator) {
+      out += "---";
+    } else if (item.submenu) {
+      out += "{" + DescribeMenu(item.children) + "}";
+    } else {
+      if (!item.enabled) out += '!';
+      if (item.checked) out += '*';
+      out += item.id;
+      if (!item.value.empty()) out += "=" + item.value;
+    }
+  }
+  return out;
+}
+
 inline IxoBookmarkRow FolderRow(const std::string& id, const std::string& title) {
   return {id, title, "", true};
 }
@@ -58,8 +80,8 @@ class RecordingEngine final : public IxoNullFramework {
     return executeAnswer;
   }
   const char* CreateSplit(WindowId, TabId primary, TabId secondary, const char* layout) override {
-    Log("CreateSplit(" + std::to_string(primary) + "," + std::to_string(secondary) + "," +
-        layout + ")");
+    Log("CreateSplit(" + std::to_string(primary) + "," + std::to_string(secondary) + "," + layout +
+        ")");
     return "split-9";
   }
   bool AddTabToSplit(WindowId, const char* split, TabId tab, int32_t pane) override {
@@ -68,8 +90,7 @@ class RecordingEngine final : public IxoNullFramework {
     return true;
   }
   bool PlaceTabBeside(WindowId, TabId tab, TabId anchor, const char* group) override {
-    Log("PlaceTabBeside(" + std::to_string(tab) + "," + std::to_string(anchor) + "," + group +
-        ")");
+    Log("PlaceTabBeside(" + std::to_string(tab) + "," + std::to_string(anchor) + "," + group + ")");
     return true;
   }
   bool DropTabs(WindowId window, const int32_t* tabs, int32_t count) override {
@@ -109,6 +130,24 @@ class RecordingEngine final : public IxoNullFramework {
     Log(std::string("CloseTabGroup(") + token + ")");
     return true;
   }
+  const char* CreateTabGroup(WindowId, const char* tabs) override {
+    Log(std::string("CreateTabGroup(") + tabs + ")");
+    return "g-new";
+  }
+  bool DuplicateTabs(WindowId, const int32_t* tabs, int32_t count) override {
+    Log("DuplicateTabs(" + List(tabs, count) + ")");
+    return duplicateAnswer;
+  }
+  void ClearSiteData(WindowId window, bool cookies) override {
+    Log("ClearSiteData(" + std::to_string(window) + "," + (cookies ? "true" : "false") + ")");
+  }
+  void ShowSiteSecurity(WindowId window) override {
+    Log("ShowSiteSecurity(" + std::to_string(window) + ")");
+  }
+  bool SetSiteBlocking(WindowId window, bool blocking) override {
+    Log("SetSiteBlocking(" + std::to_string(window) + "," + (blocking ? "true" : "false") + ")");
+    return blockingChanged;
+  }
   bool Reload(WindowId window, bool bypass) override {
     Log("Reload(" + std::to_string(window) + "," + (bypass ? "true" : "false") + ")");
     return true;
@@ -132,6 +171,8 @@ class RecordingEngine final : public IxoNullFramework {
   TabId nextTab = 100;
   bool executeAnswer = false;
   bool closeListAnswer = true;
+  bool duplicateAnswer = true;
+  bool blockingChanged = true;
 
  private:
   void Log(std::string call) { calls.push_back(std::move(call)); }
@@ -206,6 +247,81 @@ class RecordingMenuCommands final : public IxoMenuCommands {
     for (int32_t t : tabs) list += (list.empty() ? "" : ",") + std::to_string(t);
     return Log("CloseTabsReopenable(" + list + ")");
   }
+  void OpenItem(const std::string& guid, const std::string& url) override {
+    Log("OpenItem(" + guid + "," + url + ")");
+  }
+  bool DeleteRow(const std::string& key) override {
+    Log("DeleteRow(" + key + ")");
+    return deleteAnswer;
+  }
+  bool RenameItem(const std::string& guid, const std::string& title) override {
+    return Log("RenameItem(" + guid + "," + title + ")");
+  }
+  bool SetItemIcon(const std::string& guid, const std::string& icon) override {
+    return Log("SetItemIcon(" + guid + "," + icon + ")");
+  }
+  bool SetItemUrl(const std::string& guid, const std::string& url) override {
+    return Log("SetItemUrl(" + guid + "," + url + ")");
+  }
+  std::vector<SplitPane> SplitPanes(const std::string& guid) override {
+    Log("SplitPanes(" + guid + ")");
+    return splitPanes;
+  }
+  bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) override {
+    std::string list;
+    for (const SplitPane& pane : panes) list += "|" + pane.title + "=" + pane.url;
+    return Log("SetSplitPanes(" + guid + list + ")");
+  }
+  void PickSuccessorTab(WindowId, TabId tab) override {
+    Log("PickSuccessorTab(" + std::to_string(tab) + ")");
+  }
+  bool DuplicateItem(const std::string& guid) override {
+    return Log("DuplicateItem(" + guid + ")");
+  }
+  void ExpandFolder(const std::string& guid) override { Log("ExpandFolder(" + guid + ")"); }
+  void ShowToast(const std::wstring& title) override {
+    Log("ShowToast(" + WideToUtf8(title) + ")");
+  }
+  void ClearMultiSelection() override { Log("ClearMultiSelection()"); }
+  bool MoveRowToFolder(const std::string& key, const std::string& folder) override {
+    return Log("MoveRowToFolder(" + key + "," + folder + ")");
+  }
+  bool MoveManyToSpace(const std::vector<std::string>& keys, const std::string& space,
+                       bool copy) override {
+    std::string list;
+    for (const std::string& key : keys) list += key + ";";
+    return Log("MoveManyToSpace(" + list + space + "," + (copy ? "copy" : "move") + ")");
+  }
+  void InvalidateModel() override { Log("InvalidateModel()"); }
+  bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
+                          const wchar_t*) override {
+    Log("ConfirmDestructive");
+    confirmTitle = title;
+    confirmMessage = message;
+    return confirmAnswer;
+  }
+  bool PromptAddress(const wchar_t*, const wchar_t*, std::wstring* text) override {
+    Log("PromptAddress(" + WideToUtf8(*text) + ")");
+    if (!addressAnswer) return false;
+    *text = *addressAnswer;
+    return true;
+  }
+  bool PromptPaneFields(const wchar_t*, const wchar_t* subtitle,
+                        std::vector<PaneField>* fields) override {
+    Log("PromptPaneFields(" + std::to_string(fields->size()) + ")");
+    seenFields = *fields;
+    seenSubtitle = subtitle;
+    if (!fieldAnswers) return false;
+    for (size_t i = 0; i < fields->size() && i < fieldAnswers->size(); ++i) {
+      (*fields)[i].name = (*fieldAnswers)[i].first;
+      (*fields)[i].url = (*fieldAnswers)[i].second;
+    }
+    return true;
+  }
+  std::string ChooseIcon(const RECT&, const std::string& current) override {
+    Log("ChooseIcon(" + current + ")");
+    return iconAnswer;
+  }
   bool PromptName(const wchar_t*, const wchar_t*, std::wstring* text) override {
     Log("PromptName");
     if (!promptAnswer) return false;
@@ -226,6 +342,16 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   bool appServices = true;
   std::string folderAnswer = "folder-new";
   std::optional<std::wstring> promptAnswer;
+  std::optional<std::wstring> addressAnswer;
+  std::optional<std::vector<std::pair<std::wstring, std::wstring>>> fieldAnswers;
+  std::vector<SplitPane> splitPanes;
+  std::vector<PaneField> seenFields;
+  std::wstring seenSubtitle;
+  std::string iconAnswer;
+  bool deleteAnswer = true;
+  bool confirmAnswer = true;
+  std::wstring confirmTitle;
+  std::wstring confirmMessage;
   std::vector<std::string> calls;
   std::vector<std::wstring> copied;
 

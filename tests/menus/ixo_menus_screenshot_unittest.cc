@@ -1,12 +1,12 @@
 // Screenshots of the shell menus as a user sees them, opened by a real right
 // click in a test window; the PNGs are written beside the test executable.
+#include <gtest/gtest.h>
+
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_menu_model.h"
 #include "ixo_menus_test_window.h"
 #include "ixo_tab_menu.h"
-
-#include <gtest/gtest.h>
 
 namespace ixo_client {
 namespace {

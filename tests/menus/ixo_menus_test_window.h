@@ -3,13 +3,13 @@
 // inside a menu's modal loop).
 #pragma once
 
-#include "ixo_menu.h"
-#include "ixo_theme.h"
-
 #include <windows.h>
 #include <windowsx.h>
 
 #include <functional>
+
+#include "ixo_menu.h"
+#include "ixo_theme.h"
 
 namespace ixo_client {
 
@@ -59,15 +59,16 @@ class MenusTestWindow {
   }
 
   std::function<void(POINT client)> rightClick;
+  std::function<void(WPARAM)> command;
   std::function<void()> timer;
   IxoPalette palette = MenusTestPalette();
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(
-                            reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+      SetWindowLongPtrW(
+          hwnd, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
     }
     auto* self = reinterpret_cast<MenusTestWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self) {
@@ -79,6 +80,9 @@ class MenusTestWindow {
           if (run) run();
           return 0;
         }
+        case WM_COMMAND:
+          if (self->command) self->command(wp);
+          return 0;
         case WM_RBUTTONUP:
           if (self->rightClick) self->rightClick(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
           return 0;

@@ -1,11 +1,10 @@
 #include "ixo_tab_menu_commands.h"
 
+#include <gtest/gtest.h>
+
 #include "ixo_i18n.h"
 #include "ixo_menus_fakes.h"
 #include "ixo_stand_in_framework.h"
-
-#include <gtest/gtest.h>
-
 
 namespace ixo_client {
 namespace {
@@ -170,9 +169,8 @@ TEST_F(IxoTabMenuCommandsTest, DuplicateOfAPlainTabFallsBackToOpeningItsUrl) {
   engine_.calls.clear();
   engine_.executeAnswer = false;
   EXPECT_TRUE(Run("tab.duplicate", PlainRow()));
-  EXPECT_EQ(engine_.calls,
-            (std::vector<std::string>{"ActivateTab(7,11)", "ExecuteCommand(7,34027)",
-                                      "OpenTab(7,https://a.example/)=100"}));
+  EXPECT_EQ(engine_.calls, (std::vector<std::string>{"ActivateTab(7,11)", "ExecuteCommand(7,34027)",
+                                                     "OpenTab(7,https://a.example/)=100"}));
 }
 
 TEST_F(IxoTabMenuCommandsTest, DuplicateOfASplitRebuildsEveryPaneBesideIt) {
@@ -194,11 +192,11 @@ TEST_F(IxoTabMenuCommandsTest, DuplicateOfASplitRebuildsEveryPaneBesideIt) {
 TEST_F(IxoTabMenuCommandsTest, NewFolderIsOneUndoStepWithTheBookmarkInside) {
   host_.promptAnswer = L"Reading";
   EXPECT_TRUE(Run("tab.newFolder", PlainRow()));
-  EXPECT_EQ(host_.calls,
-            (std::vector<std::string>{"BeginUndo(spaceUndo.action.addBookmark)", "PromptName",
-                                      "CreateBookmarkFolder(,Reading)",
-                                      "AddBookmark(folder-new,Caf\xC3\xA9,https://a.example/)",
-                                      "EndUndo()"}));
+  EXPECT_EQ(
+      host_.calls,
+      (std::vector<std::string>{
+          "BeginUndo(spaceUndo.action.addBookmark)", "PromptName", "CreateBookmarkFolder(,Reading)",
+          "AddBookmark(folder-new,Caf\xC3\xA9,https://a.example/)", "EndUndo()"}));
   host_.calls.clear();
   host_.promptAnswer.reset();
   EXPECT_TRUE(Run("tab.newFolder", PlainRow()));
@@ -206,9 +204,9 @@ TEST_F(IxoTabMenuCommandsTest, NewFolderIsOneUndoStepWithTheBookmarkInside) {
                                                    "PromptName", "EndUndo()"}));
   host_.calls.clear();
   EXPECT_TRUE(Run("tab.addToFolder", PlainRow(), "f3"));
-  EXPECT_EQ(host_.calls, (std::vector<std::string>{
-                             "BeginUndo(spaceUndo.action.addBookmark)",
-                             "AddBookmark(f3,Caf\xC3\xA9,https://a.example/)", "EndUndo()"}));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"BeginUndo(spaceUndo.action.addBookmark)",
+                                                   "AddBookmark(f3,Caf\xC3\xA9,https://a.example/)",
+                                                   "EndUndo()"}));
   host_.calls.clear();
   host_.bookmarks = false;
   EXPECT_FALSE(Run("tab.addToFolder", PlainRow(), "f3"));
@@ -228,8 +226,8 @@ TEST_F(IxoTabMenuCommandsTest, ClosingOthersAndBesideUsesTheReopenableCloseFirst
   engine_.calls.clear();
   engine_.closeListAnswer = false;
   EXPECT_TRUE(Run("tab.closeAfter", PlainRow()));
-  EXPECT_EQ(engine_.calls, (std::vector<std::string>{"CloseTabList([12,13])", "CloseTab(12)",
-                                                     "CloseTab(13)"}));
+  EXPECT_EQ(engine_.calls,
+            (std::vector<std::string>{"CloseTabList([12,13])", "CloseTab(12)", "CloseTab(13)"}));
   engine_.calls.clear();
   host_.agentDriven = true;
   EXPECT_TRUE(Run("tab.closeAfter", PlainRow()));

@@ -1,35 +1,16 @@
 #include "ixo_tab_menu.h"
 
+#include <gtest/gtest.h>
+
 #include "ixo_i18n.h"
 #include "ixo_menu_directional_close.h"
-
-#include <gtest/gtest.h>
+#include "ixo_menus_fakes.h"
 
 namespace ixo_client {
 namespace {
 
 using ixo_framework::WindowSnapshot;
 using ixo_framework::WindowSnapshotTab;
-
-// One word per item: "---" separator, "id" or "!id" (disabled), "id=value",
-// "*id" when checked, and "{...}" for a submenu's children.
-std::string Describe(const std::vector<IxoMenuItem>& items) {
-  std::string out;
-  for (const IxoMenuItem& item : items) {
-    if (!out.empty()) out += ' ';
-    if (item.separator) {
-      out += "---";
-    } else if (item.submenu) {
-      out += "{" + Describe(item.children) + "}";
-    } else {
-      if (!item.enabled) out += '!';
-      if (item.checked) out += '*';
-      out += item.id;
-      if (!item.value.empty()) out += "=" + item.value;
-    }
-  }
-  return out;
-}
 
 TabMenuState Plain() {
   TabMenuState state;
@@ -61,11 +42,12 @@ struct MenuCase {
 
 std::vector<MenuCase> Cases() {
   std::vector<MenuCase> cases;
-  cases.push_back({"plain tab", Plain(),
-                   "tab.pin tab.duplicate tab.copyUrl tab.mute --- tab.openAsSplit --- tab.bookmark "
-                   "{tab.addToFolder=f1 --- tab.newFolder} --- tab.newGroup --- "
-                   "{tab.moveToSpace=s2} {tab.cloneToSpace=s2} --- " +
-                       std::string(kTail) + " tab.closeBefore !tab.closeAfter"});
+  cases.push_back(
+      {"plain tab", Plain(),
+       "tab.pin tab.duplicate tab.copyUrl tab.mute --- tab.openAsSplit --- tab.bookmark "
+       "{tab.addToFolder=f1 --- tab.newFolder} --- tab.newGroup --- "
+       "{tab.moveToSpace=s2} {tab.cloneToSpace=s2} --- " +
+           std::string(kTail) + " tab.closeBefore !tab.closeAfter"});
   {
     TabMenuState s = Plain();
     s.incognito = true;
@@ -77,7 +59,8 @@ std::vector<MenuCase> Cases() {
     s.closeFlags.show = false;
     cases.push_back({"incognito, muted, split with current", s,
                      "!tab.pin tab.duplicate tab.copyUrl tab.unmute --- tab.splitCurrent --- "
-                     "!tab.bookmark --- tab.newGroup --- " + std::string(kTail)});
+                     "!tab.bookmark --- tab.newGroup --- " +
+                         std::string(kTail)});
   }
   {
     TabMenuState s = Plain();
@@ -127,16 +110,19 @@ std::vector<MenuCase> Cases() {
       "tab.pin tab.duplicate tab.copyPane=0 tab.copyPane=1 tab.copyPane=2 tab.copyPane=3 tab.mute "
       "---";
   cases.push_back({"four panes, third active", Split(4, 2),
-                   many + " tab.movePaneBack tab.movePaneForward tab.convertSplit tab.removeSplit "
-                          "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
+                   many +
+                       " tab.movePaneBack tab.movePaneForward tab.convertSplit tab.removeSplit "
+                       "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
                        std::string(kTail) + " tab.closeBefore tab.closeAfter"});
   cases.push_back({"four panes, fourth active", Split(4, 3),
-                   many + " tab.movePaneBack !tab.movePaneForward tab.convertSplit tab.removeSplit "
-                          "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
+                   many +
+                       " tab.movePaneBack !tab.movePaneForward tab.convertSplit tab.removeSplit "
+                       "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
                        std::string(kTail) + " tab.closeBefore tab.closeAfter"});
   cases.push_back({"four panes, active tab elsewhere", Split(4, -1),
-                   many + " !tab.movePaneBack !tab.movePaneForward tab.convertSplit tab.removeSplit "
-                          "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
+                   many +
+                       " !tab.movePaneBack !tab.movePaneForward tab.convertSplit tab.removeSplit "
+                       "tab.closeSplit --- tab.bookmark --- tab.newGroup --- " +
                        std::string(kTail) + " tab.closeBefore tab.closeAfter"});
   {
     TabMenuState s = Split(3, 0);
@@ -153,7 +139,7 @@ std::vector<MenuCase> Cases() {
 TEST(IxoTabMenuTest, ItemsFollowTheRowShapeAndState) {
   for (const MenuCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Describe(BuildTabMenu(c.state)), c.expected);
+    EXPECT_EQ(DescribeMenu(BuildTabMenu(c.state)), c.expected);
   }
 }
 
@@ -218,11 +204,17 @@ TEST(IxoDirectionalCloseTest, TabsBesideTheReferenceInTabOrder) {
       {"first tab", abcde, {1}, {}, {2, 3, 4, 5}},
       {"split of C and D", {Tab(1), Tab(2), Tab(3, "s"), Tab(4, "s"), Tab(5)}, {3, 4}, {1, 2}, {5}},
       {"one pane of a split stands for the split",
-       {Tab(1), Tab(3, "s"), Tab(4, "s"), Tab(5)}, {3}, {1}, {5}},
+       {Tab(1), Tab(3, "s"), Tab(4, "s"), Tab(5)},
+       {3},
+       {1},
+       {5}},
       {"pinned tab between stays", {Tab(1), Tab(2, "", "pin-guid"), Tab(3), Tab(4)}, {3}, {1}, {4}},
       {"bookmark-bound reference", {Tab(1), Tab(2, "", "bm-guid"), Tab(3)}, {2}, {}, {}},
       {"split holding a bound pane stays whole",
-       {Tab(1, "s", "cell"), Tab(2, "s"), Tab(3), Tab(4)}, {3}, {}, {4}},
+       {Tab(1, "s", "cell"), Tab(2, "s"), Tab(3), Tab(4)},
+       {3},
+       {},
+       {4}},
       {"side surface stays", {Tab(1), surface, Tab(3)}, {3}, {1}, {}},
       {"reference not in the window", abcde, {9}, {}, {}},
   };
@@ -259,8 +251,8 @@ TEST(IxoDirectionalCloseTest, FlagsNeedThePreferenceASnapshotAndNoAgent) {
 }
 
 TEST(IxoDirectionalCloseTest, OtherTabsKeepTheReferenceSplitsAndBoundTabs) {
-  const std::vector<WindowSnapshotTab> tabs = {Tab(1), Tab(2, "s"), Tab(3, "s"),
-                                               Tab(4, "", "pin"), Tab(5)};
+  const std::vector<WindowSnapshotTab> tabs = {Tab(1), Tab(2, "s"), Tab(3, "s"), Tab(4, "", "pin"),
+                                               Tab(5)};
   EXPECT_EQ(OtherTabIds(tabs, {2}), (std::vector<int32_t>{1, 5}));
   EXPECT_EQ(OtherTabIds(tabs, {5}), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_TRUE(OtherTabIds(tabs, {}).empty());

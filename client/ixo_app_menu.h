@@ -1,0 +1,144 @@
+// The application menu of a shell window: a root popup with eleven submenus,
+// owner-drawn, built when the window attaches it; the Spaces (with the
+// change- and delete-profile submenus), bookmarks and extensions submenus are
+// rebuilt each time they open, and their dynamic command ids index lists kept
+// here. Automation lists and clicks it as data. UI thread; owned by the shell
+// window. A root that could not be created leaves an empty, inert menu.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ixo_app_menu_shell.h"
+#include "ixo_menu.h"
+
+namespace ixo_client {
+
+// A shortcut the keyboard hook recognised, kept until its posted message
+// arrives, with the window state at the moment the key was pressed.
+struct PendingAccelerator {
+  int command = 0;
+  std::string spaceId;
+  int64_t spaceEngineWindow = 0;
+  int32_t activeTabId = 0;
+  int64_t targetEngineWindow = 0;
+  HWND focus = nullptr;
+};
+
+inline constexpr UINT_PTR kAppMenuSubclassId = 0x49584F41;
+
+// Posts the command to the shell window's application menu, to run only if
+// the window still shows the same Space, engine window and active tab when
+// it arrives. False when the window has no application menu or posting failed.
+bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow);
+
+struct EngineCommandRow {
+  int appCommand;
+  int32_t engineCommand;
+  bool focusedPane;
+};
+// The row of an application command the engine runs (1004 to 1091), else null.
+const EngineCommandRow* EngineCommandFor(int id);
+
+struct AppMenuSpaceEntry {
+  std::string id;
+  std::wstring name;
+  std::wstring iconText;
+  bool agent = false;
+};
+
+class IxoAppMenu {
+ public:
+  explicit IxoAppMenu(IxoAppMenuShell* host);
+  IxoAppMenu(const IxoAppMenu&) = delete;
+  IxoAppMenu& operator=(const IxoAppMenu&) = delete;
+  ~IxoAppMenu();
+
+  void Attach(HWND shell);
+  void ShowAt(int x, int y, bool alignRight);
+  void OnInitMenuPopup(HMENU menu);
+  // Enables or greys every engine-run item by what the engine answers now.
+  void RefreshEngineCommandStates();
+  // True for the commands this menu runs (whether or not anything happened).
+  bool ExecuteCommand(int id, bool fromAccelerator);
+  std::vector<AppMenuSpaceEntry> ListSpaceEntries();
+  void RenameSpaceDialog(const std::string& spaceId);
+  void ConfirmDeleteSpace(const std::string& spaceId);
+
+  // The posted shortcut's record is taken whatever happens; it runs only
+  // when the window state still matches.
+  void OnAttributedAccelerator(uint64_t token);
+  uint64_t StorePendingAccelerator(PendingAccelerator record);
+  void ErasePendingAccelerator(uint64_t token) { pending_.erase(token); }
+  void DetachWindow();
+  size_t pending_count_for_testing() const { return pending_.size(); }
+
+  std::string MenuModelJson();
+  bool ClickByPath(const std::vector<std::string>& path);
+
+  bool showing() const { return showing_; }
+  HMENU root() const { return root_; }
+  HMENU spaces_menu() const { return spaces_; }
+  HMENU bookmarks_menu() const { return bookmarks_; }
+  HMENU extensions_menu() const { return extensions_; }
+  HMENU delete_profile_menu() const { return deleteProfile_; }
+  HMENU history_menu() const { return history_; }
+  HMENU layout_menu() const { return layout_; }
+  HMENU more_tools_menu() const { return moreTools_; }
+
+ private:
+  void Build();
+  void BuildSpacesMenu();
+  void BuildBookmarksMenu();
+  void BuildExtensionsMenu();
+  void RefreshRoot();
+  void RefreshHistory();
+  void RefreshLayoutMenu();
+  void RefreshMoreTools();
+  void RefreshHelp();
+  void SyncFolioItems(bool present);
+  void SetItemState(int id, bool enabled, std::optional<bool> checked = std::nullopt);
+  void AddBookmarkFolderItems(HMENU menu, const std::string& folderId, int depth);
+  std::wstring CommandLabel(int id, const char* key);
+  MenuItemData* Add(HMENU menu, int id, const char* key, wchar_t glyph, bool enabled,
+                    bool plain = false);
+  void DeleteProfileCommand(size_t index);
+  bool RunFixedCommand(int id);
+  bool RunWindowCommand(int id, bool fromAccelerator);
+  void CloseActiveTab();
+  void CopyUrls();
+  void BookmarkAllTabs();
+  void StepSpace(bool forward);
+  void OpenHistoryPage(bool archived);
+  void OpenPage(const char* url, bool present);
+  std::wstring SpaceName(const std::string& spaceId);
+  void ChangeProfileCommand(size_t index);
+
+  std::map<uint64_t, PendingAccelerator> pending_;
+  IxoAppMenuShell* host_;  // Not owned; the shell window outlives this.
+  OwnerDrawMenu items_;
+  HWND shell_ = nullptr;
+  HMENU root_ = nullptr;
+  HMENU spaces_ = nullptr;
+  HMENU changeProfile_ = nullptr;
+  HMENU deleteProfile_ = nullptr;
+  HMENU history_ = nullptr;
+  HMENU bookmarks_ = nullptr;
+  HMENU extensions_ = nullptr;
+  HMENU zoom_ = nullptr;
+  HMENU layout_ = nullptr;
+  HMENU appearance_ = nullptr;
+  HMENU moreTools_ = nullptr;
+  HMENU help_ = nullptr;
+  bool showing_ = false;
+  std::vector<std::string> spaceIds_;
+  std::vector<std::string> profileIds_;
+  std::vector<std::wstring> profileNames_;
+  std::vector<std::string> bookmarkUrls_;
+  std::vector<std::string> extensionIds_;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,861 @@
+#include "ixo_app_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_bookmark_export.h"
+#include "ixo_i18n.h"
+#include "ixo_json_reader.h"
+#include "ixo_menus_fakes.h"
+#include "ixo_menus_test_window.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+class AppMenuEngine final : public IxoNullFramework {
+ public:
+  void OpenTab(TabId* out, WindowId window, const char* url) override {
+    *out = 100;
+    calls.push_back("OpenTab(" + std::to_string(window) + "," + url + ")");
+  }
+  bool ActivateTab(WindowId window, TabId tab) override {
+    calls.push_back("ActivateTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
+    return true;
+  }
+  bool GoBack(WindowId window) override {
+    calls.push_back("GoBack(" + std::to_string(window) + ")");
+    return true;
+  }
+  bool GoForward(WindowId window) override {
+    calls.push_back("GoForward(" + std::to_string(window) + ")");
+    return true;
+  }
+  bool CloseTab(WindowId window, TabId tab) override {
+    calls.push_back("CloseTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
+    return true;
+  }
+  void CreateProfile(const char* name) override {
+    calls.push_back(std::string("CreateProfile(") + name + ")");
+  }
+  const char* ListExtensionsJson(int64_t) override { return json.c_str(); }
+  void NotifyWindowFocus(WindowId window, bool focused) override {
+    calls.push_back("NotifyWindowFocus(" + std::to_string(window) + "," +
+                    (focused ? "true" : "false") + ")");
+  }
+  bool IsCommandEnabled(WindowId window, int32_t command) override {
+    return enabledCommands.count({window, command}) != 0;
+  }
+  std::set<std::pair<WindowId, int32_t>> enabledCommands;
+  bool ExecuteCommand(WindowId window, int32_t command) override {
+    calls.push_back("ExecuteCommand(" + std::to_string(window) + "," + std::to_string(command) +
+                    ")");
+    return true;
+  }
+  std::string json = "[]";
+  std::vector<std::string> calls;
+};
+
+class FakeAppMenuHost final : public IxoAppMenuShell {
+ public:
+  HWND Hwnd() override { return hwnd; }
+  void Palette(IxoPalette* out) override { *out = MenusTestPalette(); }
+  IxoFramework* Framework() override { return framework; }
+  int64_t ShellWindowId() override { return 5; }
+  std::string CurrentSpaceId() override { return current; }
+  WindowId SpaceEngineWindow() override { return 7; }
+  WindowId FocusedPaneWindow() override { return focusedPane; }
+  void FocusPage() override { calls.push_back("FocusPage"); }
+  int32_t ActiveTabId() override { return activeTab; }
+  bool IsIncognito() override { return incognito; }
+  bool IsAgentDriven() override { return agentDriven; }
+  bool IsEngineWindowCached(WindowId window) override { return window == 9; }
+  void SwitchSpace(const std::string& id) override { calls.push_back("SwitchSpace(" + id + ")"); }
+  void ShowExtensionAction(const std::string& id) override {
+    calls.push_back("ShowExtensionAction(" + id + ")");
+  }
+  std::optional<std::wstring> CommandShortcutText(int command) override {
+    if (command == 1007) return std::wstring(L"Ctrl+T");
+    return std::nullopt;
+  }
+  void SyncTabs() override { ++syncs; }
+  NavigationStateInfo NavigationState() override { return navigation; }
+  bool HasTabs() override { return hasTabs; }
+  bool CanSplitWithNewTab() override { return flags.count("split") != 0; }
+  bool CanClearAllTabs() override { return flags.count("clear") != 0; }
+  bool CanUndoClearAllTabs() override { return flags.count("undo") != 0; }
+  bool CanRedoClearAllTabs() override { return flags.count("redo") != 0; }
+  std::wstring ClearTabsHistoryLabel(bool redo) override {
+    return redo ? L"Redo clearing 3 tabs" : L"Undo clearing 3 tabs & more";
+  }
+  bool CanCaptureScreenshot() override { return flags.count("capture") != 0; }
+  bool ReaderViewActive() override { return flags.count("readerActive") != 0; }
+  bool ReaderViewAvailable() override { return flags.count("readerAvailable") != 0; }
+  bool SidebarVisible() override { return flags.count("sidebar") != 0; }
+  int32_t ActivePageTabId() override { return 11; }
+  bool IsUpdaterAvailable() override { return flags.count("updater") != 0; }
+  bool HasAppServices() override { return flags.count("app") != 0; }
+  bool ImportOrMigrationBusy() override { return flags.count("busy") != 0; }
+  bool CanStartArcMigration() override { return flags.count("arc") != 0; }
+  bool FolioCanSaveTab(int32_t tab) override { return tab == 11 && flags.count("folio") != 0; }
+  std::optional<PreferenceState> Preferences() override { return preferences; }
+  void SetLayoutMode(int32_t mode) override {
+    calls.push_back("SetLayoutMode(" + std::to_string(mode) + ")");
+  }
+  void SetAppearanceChoice(int32_t a) override {
+    calls.push_back("SetAppearanceChoice(" + std::to_string(a) + ")");
+  }
+  void SetAlwaysShowBookmarkBar(bool on) override {
+    calls.push_back(std::string("SetAlwaysShowBookmarkBar(") + (on ? "true" : "false") + ")");
+  }
+  void SetShowBookmarkBarOnNewTabPage(bool on) override {
+    calls.push_back(std::string("SetShowBookmarkBarOnNewTabPage(") + (on ? "true" : "false") + ")");
+  }
+  std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override { return agents; }
+  void SetAgentSpaceAutoView(bool on) override {
+    calls.push_back(std::string("SetAgentSpaceAutoView(") + (on ? "true" : "false") + ")");
+  }
+  bool PaneBackForward(bool forward) override {
+    calls.push_back(std::string("PaneBackForward(") + (forward ? "true" : "false") + ")");
+    return paneTakes;
+  }
+  bool SurfaceConsumesNavigation(bool) override {
+    calls.push_back("Surface");
+    return surfaceTakes;
+  }
+  const WindowSnapshot* CachedWindow(WindowId window) override {
+    return window == 7 && cached ? &snapshot : nullptr;
+  }
+  void ShowOpenedTab(WindowId window, TabId tab) override {
+    calls.push_back("ShowOpenedTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
+  }
+  bool RenameSpace(const std::string& id, const std::string& name) override {
+    calls.push_back("RenameSpace(" + id + "," + name + ")");
+    return true;
+  }
+  bool DeleteSpace(const std::string& id) override {
+    calls.push_back("DeleteSpace(" + id + ")");
+    return true;
+  }
+  bool PromptText(const wchar_t*, const wchar_t*, std::wstring* text, const wchar_t*) override {
+    calls.push_back("PromptText(" + WideToUtf8(*text) + ")");
+    if (!promptAnswer) return false;
+    *text = *promptAnswer;
+    return true;
+  }
+  void NewTab() override { calls.push_back("NewTab"); }
+  void FocusAddressBar() override { calls.push_back("FocusAddressBar"); }
+  void ToggleChatBar() override { calls.push_back("ToggleChatBar"); }
+  void NewSpace() override { calls.push_back("NewSpace"); }
+  void ChangeSpaceIcon() override { calls.push_back("ChangeSpaceIcon"); }
+  void EditSpaceTheme() override { calls.push_back("EditSpaceTheme"); }
+  void SplitWithNewTab() override { calls.push_back("SplitWithNewTab"); }
+  void ToggleSearchTabs() override { calls.push_back("ToggleSearchTabs"); }
+  void ShowDownloads() override { calls.push_back("ShowDownloads"); }
+  void OpenFeedback() override { calls.push_back("OpenFeedback"); }
+  void CloseIncognitoSpace() override { calls.push_back("CloseIncognitoSpace"); }
+  void ToggleLibrary() override { calls.push_back("ToggleLibrary"); }
+  void RequestAbout() override { calls.push_back("RequestAbout"); }
+  void OpenSettings() override { calls.push_back("OpenSettings"); }
+  void OpenBrowserImport() override { calls.push_back("OpenBrowserImport"); }
+  void NewWindow() override { calls.push_back("NewWindow"); }
+  void NewIncognitoSpace() override { calls.push_back("NewIncognitoSpace"); }
+  void OpenUrlRules() override { calls.push_back("OpenUrlRules"); }
+  void StartArcMigration() override { calls.push_back("StartArcMigration"); }
+  void ClearAllTabs() override { calls.push_back("ClearAllTabs"); }
+  void UndoClearAllTabs() override { calls.push_back("UndoClearAllTabs"); }
+  void RedoClearAllTabs() override { calls.push_back("RedoClearAllTabs"); }
+  void EndUndo() override { calls.push_back("EndUndo"); }
+  void OpenFolio() override { calls.push_back("OpenFolio"); }
+  HWND AddressBarEdit() override { return nullptr; }
+  void ToggleSidebar(bool accel) override {
+    calls.push_back(std::string("ToggleSidebar(") + (accel ? "true" : "false") + ")");
+  }
+  void SelectTabOffset(int offset) override {
+    calls.push_back("SelectTabOffset(" + std::to_string(offset) + ")");
+  }
+  void ToggleReaderView(bool accel) override {
+    calls.push_back(std::string("ToggleReaderView(") + (accel ? "true" : "false") + ")");
+  }
+  void CaptureScreenshot(bool area) override {
+    calls.push_back(std::string("CaptureScreenshot(") + (area ? "area" : "page") + ")");
+  }
+  bool CloseSelectedTabs() override { return flags.count("selection") != 0; }
+  bool CopySelectedTabUrls() override { return flags.count("selection") != 0; }
+  bool CloseIncognitoSpaceOnLastTab() override { return false; }
+  bool QuitApplication() override {
+    calls.push_back("QuitApplication");
+    return HasAppServices();
+  }
+  bool CloseTabsReopenable(WindowId, const std::vector<int32_t>& tabs) override {
+    calls.push_back("CloseTabsReopenable(" + std::to_string(tabs.size()) + ")");
+    return true;
+  }
+  bool UpdaterUserAction() override { return flags.count("updater") != 0; }
+  void ShowMessage(const std::wstring&, const std::wstring&) override {
+    calls.push_back("ShowMessage");
+  }
+  bool CloseSplitOfTab(int32_t) override { return false; }
+  void BeginUndo(const char* label) override {
+    calls.push_back(std::string("BeginUndo(") + label + ")");
+  }
+  void RequestBookmarkActiveTab(WindowId window) override {
+    calls.push_back("RequestBookmarkActiveTab(" + std::to_string(window) + ")");
+  }
+  std::string CreateBookmarkFolder(const std::string& name) override {
+    calls.push_back("CreateBookmarkFolder(" + name + ")");
+    return "F";
+  }
+  std::string AddBookmark(const std::string& folder, const std::string& title,
+                          const std::string& url) override {
+    calls.push_back("AddBookmark(" + folder + "," + title + ")");
+    return url.find("fail") == std::string::npos ? "B" : "";
+  }
+  void FolioSaveTab(int32_t tab) override {
+    calls.push_back("FolioSaveTab(" + std::to_string(tab) + ")");
+  }
+  void CopyText(const std::wstring& text) override {
+    calls.push_back("CopyText(" + WideToUtf8(text) + ")");
+  }
+  bool HasSpaceServices() override { return spaceServices; }
+  std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return spaces; }
+  std::string DefaultSpaceId() override { return "default-space"; }
+  bool CanDeleteSpace(const std::string&) override { return spaces.size() > 1; }
+  std::vector<std::string> ProfileLines() override { return profiles; }
+  bool SetSpaceProfile(const std::string& space, const std::string& profile) override {
+    calls.push_back("SetSpaceProfile(" + space + "," + profile + ")");
+    return true;
+  }
+  bool DeleteProfile(const std::string& profile) override {
+    calls.push_back("DeleteProfile(" + profile + ")");
+    return true;
+  }
+  IxoMenuBookmarkSource* BookmarkSource() override { return bookmarkSource; }
+  void OpenUrlInShellWindow(const std::string& url) override {
+    calls.push_back("OpenUrl(" + url + ")");
+  }
+  bool Confirm(const std::wstring&, const std::wstring&, const wchar_t*, bool) override {
+    calls.push_back("Confirm");
+    if (duringConfirm) duringConfirm();
+    return confirmAnswer;
+  }
+  std::optional<std::wstring> ChooseExportPath() override { return exportPath; }
+  void ShowToast(const std::wstring& title) override {
+    calls.push_back("Toast(" + WideToUtf8(title) + ")");
+  }
+
+  HWND hwnd = nullptr;
+  IxoFramework* framework = nullptr;
+  std::string current = "work";
+  int32_t activeTab = 11;
+  WindowId focusedPane = 7;
+  int syncs = 0;
+  NavigationStateInfo navigation;
+  bool hasTabs = true;
+  std::set<std::string> flags;
+  std::optional<PreferenceState> preferences;
+  bool paneTakes = false;
+  std::vector<AppMenuAgentSummary> agents;
+  bool surfaceTakes = false;
+  bool cached = true;
+  WindowSnapshot snapshot;
+  std::optional<std::wstring> promptAnswer;
+  bool agentDriven = false;
+  bool incognito = false;
+  bool spaceServices = true;
+  std::vector<AppMenuSpaceRecord> spaces = {{"default-space", "Home", "Default", "emoji:1F3E0"},
+                                            {"work", "Work & Play", "P1", ""},
+                                            {"side", "", "P1", ""}};
+  std::vector<std::string> profiles = {"Default", "P1\tJob", "P2\tSpare", "P3"};
+  IxoMenuBookmarkSource* bookmarkSource = nullptr;
+  std::optional<std::wstring> exportPath;
+  std::function<void()> duringConfirm;
+  bool confirmAnswer = true;
+  std::vector<std::string> calls;
+};
+
+class IxoAppMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.framework = &engine_;
+    host_.bookmarkSource = &bookmarks_;
+    host_.hwnd = window_.hwnd();
+    menu_.Attach(window_.hwnd());
+    ASSERT_NE(menu_.root(), nullptr);
+  }
+  // The submenu of the root titled `title` as parsed menu JSON.
+  base::ListValue Submenu(const std::string& title) {
+    std::optional<base::Value> parsed = ParseJson(menu_.MenuModelJson(), 0, kJsonDepthLimit);
+    const base::ListValue* root = parsed ? base::GetIfList(&*parsed) : nullptr;
+    if (root) {
+      for (const base::Value& item : *root) {
+        const base::DictValue* dict = base::GetIfDict(&item);
+        const std::string* name = dict ? dict->FindString("title") : nullptr;
+        if (name && *name == title && dict->FindList("items"))
+          return dict->FindList("items")->Clone();
+      }
+    }
+    return base::ListValue();
+  }
+  static std::string Titles(const base::ListValue& items) {
+    std::string out;
+    for (const base::Value& item : items) {
+      const base::DictValue* dict = base::GetIfDict(&item);
+      if (!out.empty()) out += " | ";
+      if (dict->FindBool("separator")) {
+        out += "---";
+        continue;
+      }
+      out += *dict->FindString("title");
+      if (!dict->FindBool("enabled").value_or(false)) out += " (off)";
+      if (dict->FindBool("checked").value_or(false)) out += " (on)";
+      if (const std::string* shortcut = dict->FindString("shortcut")) out += " [" + *shortcut + "]";
+    }
+    return out;
+  }
+
+  MenusTestWindow window_;
+  AppMenuEngine engine_;
+  FakeBookmarkSource bookmarks_;
+  FakeAppMenuHost host_;
+  IxoAppMenu menu_{&host_};
+};
+
+std::string Text(const char* key) { return WideToUtf8(I18nString(key)); }
+
+// The items of the submenu titled `title` in `items`; empty when none.
+base::ListValue ChildMenu(const base::ListValue& items, const std::string& title) {
+  for (const base::Value& item : items) {
+    const base::DictValue* dict = base::GetIfDict(&item);
+    const std::string* name = dict ? dict->FindString("title") : nullptr;
+    if (name && *name == title && dict->FindList("items")) return dict->FindList("items")->Clone();
+  }
+  return base::ListValue();
+}
+
+TEST_F(IxoAppMenuTest, ProfilesInUseAndDefaultCannotBeDeleted) {
+  auto inUse = [](const wchar_t* name) {
+    return WideToUtf8(I18nFormat("menuBar.profileInUse", {name})) + " (off)";
+  };
+  base::ListValue spaces = Submenu(Text("appMenu.spaces"));
+  EXPECT_EQ(Titles(ChildMenu(spaces, Text("appMenu.deleteProfile"))),
+            inUse(L"Default") + " | " + inUse(L"Job") + " | Spare | P3");
+  EXPECT_EQ(Titles(ChildMenu(spaces, Text("appMenu.changeProfile"))),
+            "Default | Job (on) | Spare | P3");
+  // "Default" stays refused even when no Space uses it.
+  host_.spaces.erase(host_.spaces.begin());
+  EXPECT_EQ(Titles(ChildMenu(Submenu(Text("appMenu.spaces")), Text("appMenu.deleteProfile"))),
+            "Default (off) | " + inUse(L"Job") + " | Spare | P3");
+}
+
+TEST_F(IxoAppMenuTest, SpacesAreListedWithNamesShortcutsAndTheCurrentChecked) {
+  const std::string titles = Titles(Submenu(Text("appMenu.spaces")));
+  EXPECT_NE(titles.find("Home [Ctrl+1] | Work & Play (on) [Ctrl+2] | " +
+                        WideToUtf8(I18nFormat("sidebar.createSpace.defaultName", {L"side"})) +
+                        " [Ctrl+3]"),
+            std::string::npos)
+      << titles;
+  EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.spaces"), "Work & Play"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"SwitchSpace(work)"});
+}
+
+TEST_F(IxoAppMenuTest, DeletingAProfileChecksAgainAfterTheConfirmation) {
+  const std::string path0 = Text("appMenu.spaces");
+  const std::string path1 = Text("appMenu.deleteProfile");
+  // "Spare" (P2) is deletable when the menu is built; a Space takes it while
+  // the prompt is open.
+  host_.duringConfirm = [this] { host_.spaces.push_back({"new", "New", "P2", ""}); };
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "Spare"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"Confirm"});
+  host_.calls.clear();
+  host_.duringConfirm = nullptr;
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "P3"}));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"Confirm", "DeleteProfile(P3)"}));
+  host_.calls.clear();
+  host_.confirmAnswer = false;
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "P3"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"Confirm"});
+  host_.calls.clear();
+  host_.confirmAnswer = true;
+  // The profile left the list meanwhile.
+  host_.duringConfirm = [this] { host_.profiles.pop_back(); };
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "P3"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"Confirm"});
+  // Items built as not deletable refuse the click.
+  EXPECT_FALSE(menu_.ClickByPath({path0, path1, "Default"}));
+}
+
+TEST_F(IxoAppMenuTest, BookmarksSubmenuListsFoldersToSixLevelsWithPlaceholders) {
+  bookmarks_.Add("", FolderRow("f0", "R&D"));
+  bookmarks_.Add("", LinkRow("b0", "", "https://untitled.example/"));
+  bookmarks_.Add("", LinkRow("b1", "No URL", ""));
+  bookmarks_.Add("f0", FolderRow("empty", "Empty"));
+  std::string parent = "f0";
+  for (int depth = 1; depth <= 7; ++depth) {
+    const std::string id = "d" + std::to_string(depth);
+    bookmarks_.Add(parent, FolderRow(id, id));
+    parent = id;
+  }
+  const base::ListValue items = Submenu(Text("appMenu.bookmarks"));
+  const std::string titles = Titles(items);
+  EXPECT_NE(titles.find("--- | R&D | https://untitled.example/"), std::string::npos) << titles;
+  EXPECT_EQ(titles.find("No URL"), std::string::npos);
+  // Walk R&D > d1 > ... : folders below depth 5 are cut to the placeholder.
+  const base::ListValue* level = nullptr;
+  for (const base::Value& item : items) {
+    const base::DictValue* dict = base::GetIfDict(&item);
+    if (dict->FindString("title") && *dict->FindString("title") == "R&D") {
+      level = dict->FindList("items");
+    }
+  }
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(Titles(*level), "Empty | d1");
+  int depth = 1;
+  while (true) {
+    const base::DictValue* last = base::GetIfDict(&(*level)[level->size() - 1]);
+    const base::ListValue* next = last->FindList("items");
+    if (!next) break;
+    level = next;
+    ++depth;
+  }
+  EXPECT_EQ(depth, 6);
+  EXPECT_EQ(Titles(*level), Text("app.bookmarksMenu.emptyFolderPlaceholder") + " (off)");
+  EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.bookmarks"), "https://untitled.example/"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"OpenUrl(https://untitled.example/)"});
+}
+
+TEST_F(IxoAppMenuTest, ExtensionsFollowVisibleAndEnabled) {
+  engine_.json =
+      R"([{"id":"a","name":"Alpha & Co"},{"id":"b","visible":false},{"id":"c","enabled":false},)"
+      R"({"name":"no id"},{"id":"d","name":""},7,{"id":"ihgpdnejclmbokafihgpdnejclmbokac"}])";
+  EXPECT_EQ(Titles(Submenu(Text("appMenu.extensions"))),
+            Text("appMenu.manageExtensions") + " | --- | Alpha & Co | c (off) | d");
+  EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.extensions"), "d"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"ShowExtensionAction(d)"});
+  engine_.json = "not json";
+  EXPECT_EQ(Titles(Submenu(Text("appMenu.extensions"))), Text("appMenu.manageExtensions"));
+}
+
+TEST_F(IxoAppMenuTest, ExportCommandWritesTheFileThroughTheMenu) {
+  ixo_test::TempDir dir;
+  bookmarks_.Add("", LinkRow("b", "B", "https://b.example/"));
+  host_.exportPath = dir.Child(L"out.html");
+  EXPECT_TRUE(menu_.ClickByPath({Text("appMenu.bookmarks"), Text("appMenu.exportBookmarks")}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(*host_.exportPath), BuildNetscapeBookmarks(&bookmarks_, 5));
+  EXPECT_EQ(host_.calls,
+            std::vector<std::string>{"Toast(" + Text("menuBar.bookmarksExported") + ")"});
+}
+
+TEST_F(IxoAppMenuTest, RootShowsCommandShortcutsAndUnknownCommandsAreRefused) {
+  std::optional<base::Value> parsed = ParseJson(menu_.MenuModelJson(), 0, kJsonDepthLimit);
+  ASSERT_TRUE(parsed);
+  const base::DictValue* first = base::GetIfDict(&(*base::GetIfList(&*parsed))[0]);
+  EXPECT_EQ(*first->FindString("title"), Text("appMenu.newTab"));
+  EXPECT_EQ(*first->FindString("shortcut"), "Ctrl+T");
+  EXPECT_EQ(*first->FindInt("id"), 1007);
+  EXPECT_FALSE(menu_.ExecuteCommand(4242, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(2099, false));  // A Space index past the list does nothing.
+  EXPECT_TRUE(host_.calls.empty());
+}
+
+TEST_F(IxoAppMenuTest, AttributedAcceleratorsRunOnlyInTheStateTheyWerePostedIn) {
+  std::vector<WPARAM> commands;
+  window_.command = [&](WPARAM wp) { commands.push_back(wp); };
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1007, 0));
+  PumpPending();
+  EXPECT_EQ(commands, std::vector<WPARAM>{MAKEWPARAM(1007, 1)});
+  commands.clear();
+  // Each of Space, active tab changing between the key and its message drops it.
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1007, 0));
+  host_.current = "side";
+  PumpPending();
+  host_.current = "work";
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1007, 0));
+  host_.activeTab = 12;
+  PumpPending();
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(menu_.pending_count_for_testing(), 0u);
+  host_.activeTab = 11;
+
+  // Find on page goes to the engine window that had the focus, while the
+  // focus stays where it was.
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1029, 9));
+  PumpPending();
+  EXPECT_EQ(engine_.calls,
+            (std::vector<std::string>{"NotifyWindowFocus(9,true)", "ExecuteCommand(9,37000)"}));
+  EXPECT_TRUE(commands.empty());
+  ASSERT_TRUE(PostAttributedAccelerator(window_.hwnd(), 1029, 0));
+  PumpPending();
+  EXPECT_EQ(commands, std::vector<WPARAM>{MAKEWPARAM(1029, 1)});
+}
+
+TEST_F(IxoAppMenuTest, AcceleratorsNeedAMenuAndDieWithTheWindow) {
+  MenusTestWindow plain;
+  EXPECT_FALSE(PostAttributedAccelerator(plain.hwnd(), 1007, 0));
+  EXPECT_FALSE(PostAttributedAccelerator(nullptr, 1007, 0));
+  {
+    MenusTestWindow shell;
+    IxoAppMenu menu(&host_);
+    menu.Attach(shell.hwnd());
+    ASSERT_TRUE(PostAttributedAccelerator(shell.hwnd(), 1007, 0));
+    EXPECT_EQ(menu.pending_count_for_testing(), 1u);
+    DestroyWindow(shell.hwnd());
+    EXPECT_EQ(menu.pending_count_for_testing(), 0u);
+    PumpPending();
+  }
+}
+
+UINT StateOf(HMENU root, UINT id) { return GetMenuState(root, id, MF_BYCOMMAND); }
+bool On(HMENU root, UINT id) { return (StateOf(root, id) & MF_GRAYED) == 0; }
+bool Checked(HMENU root, UINT id) { return (StateOf(root, id) & MF_CHECKED) != 0; }
+
+TEST_F(IxoAppMenuTest, PopupsRefreshTheirItemsFromTheWindowWhenTheyOpen) {
+  HMENU root = menu_.root();
+  host_.flags = {"clear", "undo", "capture", "readerAvailable", "app", "folio", "sidebar"};
+  menu_.OnInitMenuPopup(root);
+  EXPECT_GT(host_.syncs, 0);
+  EXPECT_FALSE(On(root, 1080));
+  EXPECT_TRUE(On(root, 1016));
+  EXPECT_TRUE(On(root, 1108));
+  EXPECT_FALSE(On(root, 1109));
+  EXPECT_EQ(MenuItemDataById(root, 1108)->label, L"Undo clearing 3 tabs && more");
+  EXPECT_TRUE(On(root, 1112) && On(root, 1113) && On(root, 1002));
+  EXPECT_TRUE(On(root, 1097));
+  EXPECT_FALSE(Checked(root, 1097));
+  EXPECT_TRUE(On(root, 1102));
+  host_.flags = {"readerActive"};
+  menu_.OnInitMenuPopup(root);
+  EXPECT_TRUE(On(root, 1097) && Checked(root, 1097));
+  EXPECT_FALSE(On(root, 1102) || On(root, 1002) || On(root, 1016));
+
+  host_.navigation.canGoBack = true;
+  menu_.OnInitMenuPopup(menu_.history_menu());
+  EXPECT_TRUE(On(root, 1071));
+  EXPECT_FALSE(On(root, 1072));
+  EXPECT_TRUE(On(root, 1074) && On(root, 1114));
+
+  menu_.OnInitMenuPopup(menu_.layout_menu());  // Without preference services: balanced, system.
+  EXPECT_TRUE(Checked(root, 1044) && Checked(root, 1105));
+  EXPECT_FALSE(Checked(root, 1046));
+  EXPECT_FALSE(On(root, 1047));
+  host_.preferences = IxoAppMenuShell::PreferenceState{2, 2, true, false, true, true};
+  menu_.OnInitMenuPopup(menu_.layout_menu());
+  EXPECT_TRUE(Checked(root, 1046) && Checked(root, 1107));
+  EXPECT_FALSE(On(root, 1049));
+  EXPECT_TRUE(On(root, 1047) && Checked(root, 1047));
+
+  host_.flags = {"app", "busy", "arc"};
+  menu_.OnInitMenuPopup(menu_.more_tools_menu());
+  EXPECT_FALSE(On(menu_.more_tools_menu(), 1005));
+  EXPECT_TRUE(On(root, 1115));
+  EXPECT_TRUE(On(root, 1098) && Checked(root, 1098));
+}
+
+TEST_F(IxoAppMenuTest, FolioItemsLeaveAndReturnWithIncognito) {
+  HMENU root = menu_.root();
+  auto positionOf = [&](UINT id) {
+    for (int i = 0; i < GetMenuItemCount(root); ++i) {
+      if (GetMenuItemID(root, i) == id) return i;
+    }
+    return -1;
+  };
+  const int library = positionOf(1104);
+  EXPECT_EQ(positionOf(1102), library + 1);
+  EXPECT_EQ(positionOf(1103), library + 2);
+  host_.incognito = true;
+  menu_.OnInitMenuPopup(root);
+  EXPECT_EQ(positionOf(1102), -1);
+  EXPECT_EQ(positionOf(1103), -1);
+  host_.incognito = false;
+  menu_.OnInitMenuPopup(root);
+  EXPECT_EQ(positionOf(1102), library + 1);
+  EXPECT_EQ(positionOf(1103), library + 2);
+}
+
+TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
+  EXPECT_EQ(EngineCommandFor(1029)->engineCommand, 37000);
+  EXPECT_TRUE(EngineCommandFor(1029)->focusedPane);
+  EXPECT_EQ(EngineCommandFor(1007), nullptr);
+  EXPECT_EQ(EngineCommandFor(1092), nullptr);
+  host_.focusedPane = 9;
+  engine_.enabledCommands = {{9, 35003}, {7, 34028}, {7, 35003}};
+  menu_.OnInitMenuPopup(menu_.root());
+  EXPECT_EQ(StateOf(menu_.root(), 1018) & MF_GRAYED, 0u);  // Print: the focused pane 9.
+  EXPECT_NE(StateOf(menu_.root(), 1029) & MF_GRAYED, 0u);  // Find: not enabled for 9.
+  EXPECT_EQ(StateOf(menu_.root(), 1011) & MF_GRAYED, 0u);  // Reopen: window 7.
+  EXPECT_TRUE(menu_.ExecuteCommand(1029, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1011, false));
+  EXPECT_EQ(engine_.calls,
+            (std::vector<std::string>{"ExecuteCommand(9,37000)", "ExecuteCommand(7,34028)"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"FocusPage"});
+  engine_.calls.clear();
+  host_.agentDriven = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1011, false));  // A tab command: taken, nothing runs.
+  EXPECT_TRUE(menu_.ExecuteCommand(1018, false));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"ExecuteCommand(9,35003)"});
+}
+
+TEST_F(IxoAppMenuTest, FixedCommandsAnswerAndAct) {
+  for (int id :
+       {1020, 1025, 1028, 1030, 1031, 1035, 1043, 1051, 1073, 1088, 1090, 1094, 1095, 1096, 1099}) {
+    EXPECT_TRUE(menu_.ExecuteCommand(id, false)) << id;
+  }
+  for (int id : {1000, 1116, 2100}) EXPECT_FALSE(menu_.ExecuteCommand(id, false)) << id;
+  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_TRUE(engine_.calls.empty());
+
+  // Next and previous Space cycle; a current Space missing from the list
+  // counts as the first.
+  EXPECT_TRUE(menu_.ExecuteCommand(1057, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1058, false));
+  host_.current = "gone";
+  EXPECT_TRUE(menu_.ExecuteCommand(1057, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1058, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1063, false));  // Ctrl+5 with three Spaces.
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{"SwitchSpace(side)", "SwitchSpace(default-space)",
+                                      "SwitchSpace(work)", "SwitchSpace(side)"}));
+  host_.calls.clear();
+  host_.spaces.resize(1);
+  EXPECT_TRUE(menu_.ExecuteCommand(1057, false));
+  EXPECT_TRUE(host_.calls.empty());
+}
+
+TEST_F(IxoAppMenuTest, HistoryPageIsReusedUnlessArchivedOrIncognito) {
+  ixo_framework::WindowSnapshotTab page;
+  page.tab_id = 3;
+  page.url = "chrome://historyish";
+  ixo_framework::WindowSnapshotTab history;
+  history.tab_id = 4;
+  history.url = "chrome://history/?q=a";
+  host_.snapshot.tabs = {page, history};
+  EXPECT_TRUE(menu_.ExecuteCommand(1074, false));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"ActivateTab(7,4)"});
+  engine_.calls.clear();
+  EXPECT_TRUE(menu_.ExecuteCommand(1114, false));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"OpenTab(7,chrome://history/archived)"});
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"ShowOpenedTab(7,100)"});
+  engine_.calls.clear();
+  host_.incognito = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1074, false));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"OpenTab(7,chrome://history/)"});
+}
+
+TEST_F(IxoAppMenuTest, BackAndForwardGoToPanesAndSurfacesFirst) {
+  EXPECT_TRUE(menu_.ExecuteCommand(1071, false));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"PaneBackForward(false)", "Surface"}));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"GoBack(7)"});
+  host_.calls.clear();
+  engine_.calls.clear();
+  host_.surfaceTakes = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1072, false));
+  EXPECT_TRUE(engine_.calls.empty());
+  host_.paneTakes = true;
+  host_.calls.clear();
+  EXPECT_TRUE(menu_.ExecuteCommand(1072, false));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"PaneBackForward(true)"});
+}
+
+TEST_F(IxoAppMenuTest, SpaceAndPreferenceCommands) {
+  host_.promptAnswer = L"Office";
+  EXPECT_TRUE(menu_.ExecuteCommand(1053, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1056, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1069, false));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{"PromptText(Work & Play)", "RenameSpace(work,Office)",
+                                      "Confirm", "DeleteSpace(work)", "PromptText()"}));
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"CreateProfile(Office)"});
+  host_.calls.clear();
+  EXPECT_TRUE(menu_.ExecuteCommand(1047, false));  // Without preference services: nothing.
+  EXPECT_TRUE(menu_.ExecuteCommand(1045, false));
+  host_.preferences = IxoAppMenuShell::PreferenceState{1, 0, false, false, true, true};
+  EXPECT_TRUE(menu_.ExecuteCommand(1047, false));  // Not the comfortable layout: nothing.
+  EXPECT_TRUE(menu_.ExecuteCommand(1046, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1107, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1098, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1048, false));  // Not the comfortable layout: nothing.
+  host_.preferences->layoutMode = 2;
+  EXPECT_TRUE(menu_.ExecuteCommand(1047, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1048, false));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{
+                "SetLayoutMode(2)", "SetAppearanceChoice(2)", "SetAgentSpaceAutoView(false)",
+                "SetAlwaysShowBookmarkBar(true)", "SetShowBookmarkBarOnNewTabPage(true)"}));
+}
+
+TEST_F(IxoAppMenuTest, AgentSpacesFollowTheUsersSpacesAfterASeparator) {
+  host_.agents = {{"agent-1", "", 4, L""}, {"agent-2", "Scout & Co", 5, L"\xE99A"}};
+  const std::vector<AppMenuSpaceEntry> entries = menu_.ListSpaceEntries();
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[3].name, L"R4 \x00B7 Agent");
+  EXPECT_TRUE(entries[3].agent);
+  EXPECT_EQ(entries[3].iconText, L"\xD83E\xDD16");
+  const std::string titles = Titles(Submenu(Text("appMenu.spaces")));
+  EXPECT_NE(
+      titles.find(" [Ctrl+3] | --- | R4 \xC2\xB7 Agent [Ctrl+4] | R5 \xC2\xB7 Scout & Co [Ctrl+5]"),
+      std::string::npos)
+      << titles;
+  host_.current = "side";
+  EXPECT_TRUE(menu_.ExecuteCommand(1057, false));  // Agent Spaces join the cycle.
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"SwitchSpace(agent-1)"});
+}
+
+TEST_F(IxoAppMenuTest, WindowCommandsReachTheirHostActions) {
+  host_.flags = {"app"};
+  const struct {
+    int id;
+    bool accelerator;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {1001, false, {"RequestAbout"}},
+      {1002, false, {"OpenSettings"}},
+      {1003, false, {"ShowMessage"}},
+      {1005, false, {"OpenBrowserImport"}},
+      {1006, false, {"QuitApplication"}},
+      {1007, false, {"NewTab"}},
+      {1008, false, {"NewWindow"}},
+      {1010, false, {"NewIncognitoSpace"}},
+      {1013, false, {"FocusAddressBar"}},
+      {1049, true, {"ToggleSidebar(true)"}},
+      {1050, false, {"ToggleChatBar"}},
+      {1052, false, {"NewSpace"}},
+      {1054, false, {"ChangeSpaceIcon"}},
+      {1055, false, {"EditSpaceTheme"}},
+      {1068, false, {"OpenUrlRules"}},
+      {1080, false, {"SplitWithNewTab"}},
+      {1081, false, {"SelectTabOffset(1)"}},
+      {1082, false, {"SelectTabOffset(-1)"}},
+      {1085, false, {"ToggleSearchTabs"}},
+      {1089, false, {"ShowDownloads"}},
+      {1092, false, {"OpenFeedback"}},
+      {1097, false, {"ToggleReaderView(false)"}},
+      {1101, false, {"CloseIncognitoSpace"}},
+      {1102, false, {"FolioSaveTab(11)"}},
+      {1103, false, {"OpenFolio"}},
+      {1104, false, {"ToggleLibrary"}},
+      {1108, false, {}},
+      {1112, false, {"CaptureScreenshot(page)"}},
+      {1113, false, {"CaptureScreenshot(area)"}},
+      {1115, false, {"StartArcMigration"}},
+      {1075,
+       false,
+       {"BeginUndo(spaceUndo.action.addBookmark)", "RequestBookmarkActiveTab(7)", "EndUndo"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    host_.calls.clear();
+    EXPECT_TRUE(menu_.ExecuteCommand(c.id, c.accelerator));
+    EXPECT_EQ(host_.calls, c.calls);
+  }
+  host_.calls.clear();
+  host_.flags.clear();  // Without the app services the commands that need them do nothing.
+  for (int id : {1001, 1002, 1005, 1008, 1068, 1115}) EXPECT_TRUE(menu_.ExecuteCommand(id, false));
+  EXPECT_TRUE(host_.calls.empty());
+  host_.agentDriven = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1007, false));
+  EXPECT_TRUE(menu_.ExecuteCommand(1008, false));
+  EXPECT_TRUE(host_.calls.empty());
+  host_.flags = {"app"};
+  EXPECT_TRUE(menu_.ExecuteCommand(1008, false));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"NewWindow"});
+}
+
+TEST_F(IxoAppMenuTest, CopyUrlAndBookmarkAllTabs) {
+  host_.navigation.url = L"https://a.example/";
+  EXPECT_TRUE(menu_.ExecuteCommand(1023, false));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{"CopyText(https://a.example/)",
+                                      "Toast(" + Text("app.copyTabURLsToast.single") + ")"}));
+  host_.calls.clear();
+  host_.navigation.url.clear();
+  EXPECT_TRUE(menu_.ExecuteCommand(1023, false));
+  EXPECT_TRUE(host_.calls.empty());
+
+  ixo_framework::WindowSnapshotTab a;
+  a.title = "A";
+  a.url = "https://a.example/";
+  ixo_framework::WindowSnapshotTab none;
+  none.title = "No URL";
+  ixo_framework::WindowSnapshotTab failing;
+  failing.title = "F";
+  failing.url = "https://fail.example/";
+  host_.snapshot.tabs = {a, none, failing};
+  host_.promptAnswer = L"Trip";
+  EXPECT_TRUE(menu_.ExecuteCommand(1076, false));
+  EXPECT_EQ(host_.calls,
+            (std::vector<std::string>{
+                "PromptText(" + Text("menuBar.savedTabs") + ")", "CreateBookmarkFolder(Trip)",
+                "AddBookmark(F,A)", "AddBookmark(F,F)",
+                "Toast(" + WideToUtf8(I18nFormat("menuBar.tabsBookmarkedToast", {L"1"})) + ")"}));
+  host_.calls.clear();
+  host_.promptAnswer = L"";
+  EXPECT_TRUE(menu_.ExecuteCommand(1076, false));
+  EXPECT_EQ(host_.calls.size(), 1u);
+}
+
+TEST_F(IxoAppMenuTest, CloseTabPrefersTheSelectionThenTheReopenableClose) {
+  host_.flags = {"selection"};
+  EXPECT_TRUE(menu_.ExecuteCommand(1015, false));
+  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_TRUE(engine_.calls.empty());
+  host_.flags = {"app"};
+  ixo_framework::WindowSnapshotTab active;
+  active.tab_id = 11;
+  host_.snapshot.tabs = {active};
+  EXPECT_TRUE(menu_.ExecuteCommand(1015, false));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"CloseTabsReopenable(1)"});
+  host_.calls.clear();
+  host_.snapshot.tabs[0].tag = "pinned-row";  // Bound tabs close in the engine.
+  EXPECT_TRUE(menu_.ExecuteCommand(1015, false));
+  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_EQ(engine_.calls, std::vector<std::string>{"CloseTab(7,11)"});
+}
+
+TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
+  window_.ShowInFront();
+  PumpPending();
+  RECT client{};
+  GetClientRect(window_.hwnd(), &client);
+  POINT corner{client.right - 10, 10};
+  ClientToScreen(window_.hwnd(), &corner);
+  bool rootSaved = false;
+  bool spacesSaved = false;
+  window_.After(350, [&] {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    RECT area{};
+    if (popup && GetWindowRect(popup, &area)) {
+      rootSaved =
+          ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\ixo_app_menu.png");
+    }
+    // Down past New Tab ... to the Spaces submenu (the tenth row), then open it.
+    ixo_test::RunXdotool(L"key --delay 30 Down Down Down Down Down Down Down Down Down Right");
+    window_.After(350, [&] {
+      RECT all{};
+      HWND found = nullptr;
+      // The submenu is the second menu window; capture both side by side.
+      for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+           w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+        RECT r{};
+        if (!IsWindowVisible(w) || !GetWindowRect(w, &r)) continue;
+        if (!found) all = r;
+        UnionRect(&all, &all, &r);
+        found = w;
+      }
+      if (found) {
+        spacesSaved = ixo_test::SaveScreenAreaPng(
+            all, nullptr, ixo_test::ExeDir() + L"\\ixo_app_menu_spaces.png");
+      }
+      ixo_test::RunXdotool(L"key Escape Escape");
+    });
+  });
+  menu_.ShowAt(corner.x, corner.y, /*alignRight=*/true);
+  EXPECT_FALSE(menu_.showing());
+  EXPECT_TRUE(rootSaved);
+  EXPECT_TRUE(spacesSaved);
+}
+
+}  // namespace
+}  // namespace ixo_client
