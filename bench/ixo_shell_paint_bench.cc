@@ -123,9 +123,10 @@ void Run(const char* path) {
 }
 
 int main() {
-  Run("shapes as the toolkit chooses");
-  // The per-pixel coverage shapes, as on a machine without Direct2D.
+  // The chrome keeps its shapes on the processor either way; the second run
+  // shows nothing else in the frame depends on Direct2D.
+  Run("as the shell window paints");
   SetDirect2DShapesEnabledForTesting(false);
-  Run("software shapes");
+  Run("Direct2D shapes off");
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"

@@ -122,6 +122,7 @@ class IxoCoordinatorListener {
 };
 
 class IxoCoordinator;
+class IxoCoordinatorShellSources;
 
 // The onboarding's page for a signed-in user's login phase.
 int OnboardingPageForLoginPhase(int phase);
@@ -424,6 +425,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   uint32_t publish_flags() const { return publish_flags_; }
   EngineWindowCache& window_cache() { return window_cache_; }
   ShellTable& shell_table() { return shell_table_; }
+  // Made on first use (ixo_coordinator_shell_sources.cc).
+  IxoCoordinatorShellSources& shell_sources();
   IxoPreferences& preferences() { return preferences_; }
   IxoSessionRestore* session_restore() { return session_restore_.get(); }
   LocalStore& local_store() { return local_store_; }
@@ -906,6 +909,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   HWND session_end_window_ = nullptr;
   HHOOK mouse_hook_ = nullptr;
   EngineWindowCache window_cache_;
+  // What the shell windows' strips read; outlives the windows (declared first).
+  std::unique_ptr<IxoCoordinatorShellSources> shell_sources_;
   ShellTable shell_table_;
   IxoPreferences preferences_;
   IxoConsentStore consent_store_;

@@ -31,6 +31,8 @@ class IxoPageColorFade {
   // The fade timer's step: true once the fade has ended (the caller stops
   // its timer and repaints the address area and the header row).
   bool Tick();
+  // Ends a running fade where it is: the target colour shows at once.
+  void StopFade() { transitionStart_ = 0; }
 
   bool fading() const { return transitionStart_ != 0; }
   bool has_page_color() const { return hasPageColor_; }

@@ -184,6 +184,7 @@ bool TileVisible(HDC dc, const RECT& tile) {
 // Tries the Direct2D path for one tile; true when the tile is on the target.
 bool RenderTileD2D(HDC dc, const RECT& place, int offX, int offY, int tw, int th,
                    const Shape& shape, COLORREF colour) {
+  if (GetDrawingState().softwareShapesDepth > 0) return false;
   ID2D1DCRenderTarget* target = EnsurePremultipliedTarget();
   if (!target) return false;
   ScratchCanvas* canvas = AcquireScratchCanvas(tw, th);
@@ -207,7 +208,11 @@ bool RenderTileD2D(HDC dc, const RECT& place, int offX, int offY, int tw, int th
   }
   GdiFlush();
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  return GdiAlphaBlend(dc, place.left, place.top, tw, th, canvas->dc, 0, 0, tw, th, blend) != FALSE;
+  if (!GdiAlphaBlend(dc, place.left, place.top, tw, th, canvas->dc, 0, 0, tw, th, blend)) {
+    return false;
+  }
+  ++state.direct2dShapeTiles;
+  return true;
 }
 
 // Ellipse rows are shaded from both ends inward; once the distance is

@@ -44,6 +44,8 @@ struct DrawingState {
   ID2D1SolidColorBrush* premultipliedBrush = nullptr;
   bool premultipliedDisabled = false;
   bool premultipliedVerified = false;
+  int softwareShapesDepth = 0;  // ScopedSoftwareShapes alive
+  uint64_t direct2dShapeTiles = 0;
 
   ScratchCanvas canvas;
   std::map<COLORREF, HBRUSH> brushes;
@@ -111,6 +113,21 @@ void GdiEllipseFallback(HDC dc, const RECT* rect, std::optional<COLORREF> fill,
 
 // Premultiplied BGRA pixel of `colour` at coverage alpha (0..1).
 uint32_t PremultipliedPixel(COLORREF colour, double alpha);
+
+// While one lives, shapes take the per-pixel coverage path and never bind
+// the Direct2D target; scopes nest. For painters of a 32-bpp DIB that is
+// repainted often: per corner tile the coverage loop is cheaper than binding
+// and reading back a render target, and its geometry is the same.
+class ScopedSoftwareShapes {
+ public:
+  ScopedSoftwareShapes() { ++GetDrawingState().softwareShapesDepth; }
+  ~ScopedSoftwareShapes() { --GetDrawingState().softwareShapesDepth; }
+  ScopedSoftwareShapes(const ScopedSoftwareShapes&) = delete;
+  ScopedSoftwareShapes& operator=(const ScopedSoftwareShapes&) = delete;
+};
+
+// How many shape tiles Direct2D has put on a target in this process.
+inline uint64_t Direct2DShapeTiles() { return GetDrawingState().direct2dShapeTiles; }
 
 // false keeps every later shape off Direct2D, as a failed self-test does;
 // true lets the next shape create and self-test the target again.

@@ -546,6 +546,8 @@ std::vector<uint8_t> AvatarWithRing(const std::vector<uint8_t>& pixels, int size
 
 ShellChromeResult PaintShellChrome(HDC dc, const ShellPaintInput& in) {
   if (!dc || !in.layout) return {};
+  // The chrome's targets are 32-bpp DIBs (back buffer, slide frame, images).
+  const ScopedSoftwareShapes software;
   return ChromePainter(dc, in).Run();
 }
 

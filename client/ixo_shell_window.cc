@@ -436,6 +436,10 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         OnSlideTimer();
         return 0;
       }
+      if (wp == kTimerPageColor) {
+        PageColorTick();
+        return 0;
+      }
       break;
     case kMsgSlidePoll:
       if (slide_ && slide_->armed()) {

@@ -324,6 +324,20 @@ class IxoShellWindow final : public IxoHostedShell,
   int last_noted_tab_ = 0;
   bool last_strip_wide_ = true;
   bool hold_hidden_ = false;
+
+  // Page colour of the active tab (ixo_shell_window_page_color.cc).
+ public:
+  static constexpr UINT_PTR kTimerPageColor = 1322;
+  static constexpr UINT kPageColorTickMs = 10;
+  // The theme colour the active page declares; false when none.
+  bool ActivePageThemeColor(COLORREF* out) const;
+  // The refresh pass's page-colour step: starts, restarts or stops the fade.
+  void SyncPageColor();
+  // Timer 1322: ends the fade after 250 ms and repaints the header rows.
+  void PageColorTick();
+
+ private:
+  int page_color_tab_ = 0;  // the tab whose colour the fade holds
 };
 
 }  // namespace ixo_client

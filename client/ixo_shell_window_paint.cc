@@ -67,6 +67,9 @@ void IxoShellWindow::PaintOverChrome(HDC dc) {
 }
 
 void IxoShellWindow::Paint() {
+  // Every hover and fade step repaints the window: its shapes stay on the
+  // processor, a few milliseconds a frame.
+  const ScopedSoftwareShapes software;
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   RECT client{};

@@ -60,6 +60,7 @@ void IxoShellWindow::SyncChildWindows() {
   ScheduleSplitHover();
   const int tab = CurrentTabId();
   if (tab > 0 && tab != last_noted_tab_) NoteTabActivated(tab);
+  SyncPageColor();
   IxoShellLayout layout;
   ComputeLayout(&layout, true);
   if (layout.stripWide != last_strip_wide_) {

@@ -87,6 +87,12 @@ class RecordingServices final : public IxoNeighbourServices {
   std::vector<std::string> visible_spaces;
   std::vector<std::string> hidden_spaces;
   std::string next_incognito_space;
+  std::vector<std::string> incognito_spaces;
+  // What the profile service lists ("<id>\t<name>").
+  std::vector<std::string> profile_lines;
+  // The strip sources the last shell window was handed.
+  IxoSpacesHost* shell_spaces = nullptr;
+  IxoAppearanceSource* shell_appearance = nullptr;
   // What the surface coordinator answers for the focused peek.
   ixo_framework::WindowId focused_peek = 0;
   bool pending_creations = false;
@@ -430,8 +436,16 @@ class RecordingServices final : public IxoNeighbourServices {
       *profile = it->second;
       return true;
     }
-    std::vector<SpaceSummary> VisibleSpaces() const override { return {}; }
-    std::vector<std::string> IncognitoSpaceIds() const override { return {}; }
+    std::vector<SpaceSummary> VisibleSpaces() const override {
+      std::vector<SpaceSummary> out;
+      for (const std::string& id : r.visible_spaces) {
+        auto it = r.space_profiles.find(id);
+        out.push_back({id, "name " + id, it == r.space_profiles.end() ? "" : it->second,
+                       "ixo:ixo-icon-letter-a", "", false});
+      }
+      return out;
+    }
+    std::vector<std::string> IncognitoSpaceIds() const override { return r.incognito_spaces; }
     IxoUrlRuleList* url_rules() override { return nullptr; }
     std::vector<std::string> SpaceIds() const override {
       if (!r.space_order.empty()) return r.space_order;
@@ -542,7 +556,7 @@ class RecordingServices final : public IxoNeighbourServices {
     std::vector<ProfileEntry> ListAgentOnlyProfiles() override { return {}; }
     std::string ProfileNameById(const std::string& id) override { return id; }
     bool ProfileExists(const std::string&) override { return false; }
-    std::vector<std::string> ProfileLines() override { return {}; }
+    std::vector<std::string> ProfileLines() override { return r.profile_lines; }
     bool IsProfileNameTaken(const std::string&, const std::string&, bool) override {
       return false;
     }
@@ -788,6 +802,8 @@ class RecordingServices final : public IxoNeighbourServices {
              (p.agent ? " agent" : "") + (p.incognito ? " incognito" : "") +
              (p.login_required ? " gated" : ""));
       r.window_gone = p.on_window_gone;
+      r.shell_spaces = p.spaces;
+      r.shell_appearance = p.appearance;
       // The stand-in records what these tests read back.
       return std::make_unique<IxoStandInShellWindow>(p);
     }

@@ -1,6 +1,6 @@
 // The create-Space form in real windows under the X server: its geometry, the
 // request it builds, Enter and Escape typed into the name field, the profile
-// menu and new-profile prompt driven by real keys, and the flyout and the
+// menu and new-profile prompt driven by real keys and clicks, and the flyout and the
 // standalone window with their surfaces; a screenshot of the flyout is
 // written into the build tree beside the test program.
 #include "ixo_create_space_panel.h"
@@ -9,6 +9,8 @@
 #include "ixo_i18n.h"
 #include "ixo_new_space_theme_access.h"
 #include "ixo_menus_screenshot.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_spaces_strip_fixture.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_util.h"
@@ -17,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ixo_client {
@@ -277,6 +281,100 @@ TEST_F(CreateSpacePanelTest, ProfileMenuChoiceSelectsTheProfileInTheForm) {
   shell.spaces.profiles.push_back("w\tWork");
   panel->SelectProfile("w");
   EXPECT_EQ(panel->selected_profile_id(), "w");
+}
+
+// The screen rectangle of item `index` of the open popup menu, waiting up to
+// 3 s for the menu to show; false when it never does.
+bool OpenMenuItemRect(UINT index, RECT* out) {
+  const ULONGLONG until = GetTickCount64() + 3000;
+  while (GetTickCount64() < until) {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup && IsWindowVisible(popup)) {
+      auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      if (menu && GetMenuItemRect(nullptr, menu, index, out) && out->right > out->left) {
+        return true;
+      }
+    }
+    Sleep(50);
+  }
+  return false;
+}
+
+bool WaitForMenuGone() {
+  const ULONGLONG until = GetTickCount64() + 3000;
+  while (GetTickCount64() < until) {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (!popup || !IsWindowVisible(popup)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Real clicks: the profile chip opens the menu, its first row picks that
+// profile; the last row opens the new-profile prompt, whose typed name the
+// shell is asked to create.
+TEST_F(CreateSpacePanelTest, ProfileMenuAndNewProfilePromptAnswerRealClicks) {
+  OpenPanel(340, 760, /*hosted=*/false);
+  ASSERT_EQ(panel->selected_profile_id(), "b");
+  IxoCreateSpacePanel::Geometry g;
+  panel->ComputeGeometry(&g);
+  const POINT chip = ScreenCentre(panel->Hwnd(), g.profileChip);
+  static std::atomic<HWND> prompt{nullptr};
+  prompt = nullptr;
+  SetPromptObserverForTesting([](IxoPrompt* p, void*) { prompt = p->Hwnd(); }, nullptr);
+
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread user([&] {
+    RECT item{};
+    // Alpha, the first row.
+    Xdotool(L"mousemove " + At(chip) + L" click 1");
+    if (!OpenMenuItemRect(0, &item)) {
+      failure = "no profile menu";
+    } else {
+      RECT menu{};
+      GetWindowRect(FindWindowW(L"#32768", nullptr), &menu);
+      ixo_test::SaveScreenRectPng(menu, Picture(L"create_space_profile_menu.png"));
+      Xdotool(L"mousemove " + At(Centre(item)) + L" click 1");
+      WaitForMenuGone();
+      Sleep(300);
+      // Two profiles, a separator, then the new-profile row.
+      Xdotool(L"mousemove " + At(chip) + L" click 1");
+      if (!OpenMenuItemRect(3, &item)) {
+        failure = "no profile menu the second time";
+      } else {
+        Xdotool(L"mousemove " + At(Centre(item)) + L" click 1");
+        const ULONGLONG until = GetTickCount64() + 3000;
+        while (!prompt.load() && GetTickCount64() < until) Sleep(50);
+        if (!prompt.load()) {
+          failure = "no new-profile prompt";
+        } else {
+          Sleep(400);
+          RECT box{};
+          GetWindowRect(prompt.load(), &box);
+          Xdotool(L"type --delay 30 Work");
+          Sleep(200);
+          ixo_test::SaveScreenRectPng(box, Picture(L"create_space_new_profile.png"));
+          Xdotool(L"key Return");
+        }
+      }
+    }
+    Sleep(500);
+    // A prompt left open was not answered: the user closes it.
+    if (HWND open = prompt.load(); open && IsWindow(open)) PostMessageW(open, WM_CLOSE, 0, 0);
+    done = true;
+  });
+  const ULONGLONG until = GetTickCount64() + 20000;
+  while (!done && GetTickCount64() < until) FakeStripHost::Pump(20);
+  user.join();
+  FakeStripHost::Pump(100);
+  SetPromptObserverForTesting(nullptr, nullptr);
+
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(panel->selected_profile_id(), "a");
+  EXPECT_EQ(shell.createdProfiles, std::vector<std::string>{"Work"});
 }
 
 TEST_F(CreateSpacePanelTest, TabsResetTheGridScrollAndPickingAnIconPreviewsIt) {

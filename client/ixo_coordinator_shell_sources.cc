@@ -1,0 +1,87 @@
+#include "ixo_coordinator_shell_sources.h"
+
+#include "ixo_coordinator.h"
+#include "ixo_emoji.h"
+#include "ixo_new_space_fields.h"
+#include "ixo_new_space_request.h"
+#include "ixo_shell_windows_service.h"
+#include "ixo_space_kinds.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+
+IxoCoordinatorShellSources& IxoCoordinator::shell_sources() {
+  if (!shell_sources_) shell_sources_ = std::make_unique<IxoCoordinatorShellSources>(*this);
+  return *shell_sources_;
+}
+
+void IxoCoordinatorShellSources::Fill(ShellWindowParams* params) {
+  params->spaces = this;
+  params->appearance = this;
+}
+
+std::vector<SpaceListEntry> IxoCoordinatorShellSources::ListSpaces() {
+  IxoSpaceManagerService& spaces = coordinator_.services().space_manager();
+  if (IxoSpaceManager* manager = spaces.manager()) return manager->SpaceListEntries();
+  // Without the manager's own records: its summaries, visible then incognito.
+  std::vector<SpaceListEntry> out;
+  for (const SpaceSummary& space : spaces.VisibleSpaces()) {
+    out.push_back(SpaceListEntry{space.id, space.name, space.profile_id, space.icon,
+                                 space.icon_text.empty() ? IconRefText(space.icon)
+                                                         : space.icon_text,
+                                 false});
+  }
+  const std::vector<std::string> incognito = spaces.IncognitoSpaceIds();
+  for (size_t i = 0; i < incognito.size(); ++i) {
+    std::string profile;
+    spaces.FindSpace(incognito[i], &profile);
+    out.push_back(SpaceListEntry{
+        incognito[i],
+        IxoSpaceManager::IncognitoSpaceName(static_cast<int>(i + 1),
+                                            static_cast<int>(incognito.size())),
+        profile, std::string(), std::string(), true});
+  }
+  return out;
+}
+
+std::string IxoCoordinatorShellSources::SpaceThemeId(const std::string& spaceId) {
+  IxoSpaceManager* manager = coordinator_.services().space_manager().manager();
+  return manager ? manager->SpaceThemeId(spaceId) : std::string();
+}
+
+std::vector<std::string> IxoCoordinatorShellSources::ListProfiles() {
+  return coordinator_.services().profiles().ProfileLines();
+}
+
+std::string IxoCoordinatorShellSources::CreateSpaceAndSwitch(int64_t windowId,
+                                                             const NewSpaceRequest& request,
+                                                             const std::string& surface) {
+  NewSpaceFields fields;
+  fields.name = request.name;
+  fields.profile_id = request.profileId;
+  fields.icon_name = request.icon;
+  fields.theme_id = request.themeId;
+  fields.saturation = request.saturation;
+  if (request.hasCustomTheme) fields.palette = request.customTheme;
+  fields.color_hex = request.colorHex;
+  fields.place_after = request.afterSpaceId;
+  return coordinator_.CreateSpaceAndSwitch(windowId, fields, surface.c_str());
+}
+
+int32_t IxoCoordinatorShellSources::LayoutMode() {
+  return static_cast<int32_t>(coordinator_.preferences().LayoutMode());
+}
+
+std::string IxoCoordinatorShellSources::CurrentThemeId() {
+  return coordinator_.preferences().CurrentThemeId();
+}
+
+int32_t IxoCoordinatorShellSources::AppearanceChoice() {
+  return coordinator_.preferences().UserAppearanceChoice();
+}
+
+int32_t IxoCoordinatorShellSources::Saturation() {
+  return coordinator_.preferences().Saturation();
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,44 @@
+// What the coordinator hands every shell window it creates for its Spaces
+// strip and create-Space panel: the Space list, Space themes, profiles and
+// Space creation (IxoSpacesHost), and the appearance preferences
+// (IxoAppearanceSource). Owned by the coordinator, outlives its shell
+// windows; UI thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ixo_spaces_strip_host.h"
+
+namespace ixo_client {
+
+class IxoCoordinator;
+struct ShellWindowParams;
+
+class IxoCoordinatorShellSources final : public IxoSpacesHost, public IxoAppearanceSource {
+ public:
+  explicit IxoCoordinatorShellSources(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  IxoCoordinatorShellSources(const IxoCoordinatorShellSources&) = delete;
+  IxoCoordinatorShellSources& operator=(const IxoCoordinatorShellSources&) = delete;
+
+  // Points the window's strip sources at this object.
+  void Fill(ShellWindowParams* params);
+
+  // IxoSpacesHost
+  std::vector<SpaceListEntry> ListSpaces() override;
+  std::string SpaceThemeId(const std::string& spaceId) override;
+  std::vector<std::string> ListProfiles() override;
+  std::string CreateSpaceAndSwitch(int64_t windowId, const NewSpaceRequest& request,
+                                   const std::string& surface) override;
+
+  // IxoAppearanceSource
+  int32_t LayoutMode() override;
+  std::string CurrentThemeId() override;
+  int32_t AppearanceChoice() override;
+  int32_t Saturation() override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+}  // namespace ixo_client

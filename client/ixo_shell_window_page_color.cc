@@ -1,0 +1,62 @@
+// The page colour the chrome takes from the active tab: read from the engine
+// window cache on every model refresh, faded in by timer 1322.
+#include "ixo_shell_window.h"
+
+#include "ixo_engine_window_cache.h"
+
+namespace ixo_client {
+
+bool IxoShellWindow::ActivePageThemeColor(COLORREF* out) const {
+  if (!params_.cache) return false;
+  ixo_framework::WindowId browser = host_.current_browser();
+  if (browser < 1) {
+    for (const std::string& space : host_.order()) {
+      auto it = host_.spaces().find(space);
+      if (it != host_.spaces().end() && it->second > 0) {
+        browser = it->second;
+        break;
+      }
+    }
+  }
+  if (browser < 1) return false;
+  const WindowSnapshotTab* tab = params_.cache->ActiveTab(browser);
+  if (!tab || !tab->has_theme_color) return false;
+  // The cache keeps the colour as 0xRRGGBB.
+  const uint32_t rgb = tab->theme_color;
+  *out = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  return true;
+}
+
+void IxoShellWindow::SyncPageColor() {
+  const int tab = CurrentTabId();
+  COLORREF colour = 0;
+  std::optional<COLORREF> page;
+  if (ActivePageThemeColor(&colour)) page = colour;
+  IxoPalette palette;
+  CurrentPalette(&palette);
+  // Only a change on the tab already shown fades; another tab's colour
+  // arrives at once.
+  const bool fades = tab > 0 && tab == page_color_tab_ && hwnd_ && IsWindowVisible(hwnd_);
+  const bool changed = page_fade_.Update(page, false, fades, palette.surface);
+  if (!changed && tab != page_color_tab_) page_fade_.StopFade();
+  if (hwnd_) {
+    if (page_fade_.fading()) {
+      if (changed) SetTimer(hwnd_, kTimerPageColor, kPageColorTickMs, nullptr);
+    } else {
+      KillTimer(hwnd_, kTimerPageColor);
+    }
+  }
+  page_color_tab_ = tab;
+}
+
+void IxoShellWindow::PageColorTick() {
+  if (!hwnd_) return;
+  if (page_fade_.Tick()) KillTimer(hwnd_, kTimerPageColor);
+  IxoShellLayout layout;
+  ComputeLayout(&layout, true);
+  for (const RECT* r : {&layout.titleBand, &layout.contentHeader, &layout.bookmarksBar}) {
+    if (r->left < r->right && r->top < r->bottom) InvalidateRect(hwnd_, r, FALSE);
+  }
+}
+
+}  // namespace ixo_client

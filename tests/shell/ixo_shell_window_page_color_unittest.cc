@@ -1,0 +1,115 @@
+// The page colour of a real shell window: the refresh pass reads the active
+// tab's theme colour from the engine window cache, and timer 1322 fades a
+// change on the tab already shown.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+class ShellWindowPageColorTest : public ShellWindowTest {
+ protected:
+  // The active tab of `window` declares `rgb` (0xRRGGBB), or no colour.
+  void SetThemeColor(WindowId window, std::optional<uint32_t> rgb) {
+    ixo_framework::WindowSnapshot snapshot = *cache_.Find(window);
+    for (auto& tab : snapshot.tabs) {
+      if (!tab.active) continue;
+      tab.has_theme_color = rgb.has_value();
+      tab.theme_color = rgb.value_or(0);
+    }
+    cache_.Update(snapshot);
+  }
+  void Refresh() {
+    shell_->InvalidateModel();
+    Pump();
+  }
+  WindowId MakeShellOnCache() {
+    const WindowId a = OpenEngineWindow();
+    EXPECT_TRUE(cache_.Refresh(engine_.get(), a));
+    MakeShell(a, "space-a", [this](ShellWindowParams* p) { p->cache = &cache_; });
+    return a;
+  }
+  EngineWindowCache cache_;
+};
+
+TEST_F(ShellWindowPageColorTest, AnotherTabsColourShowsAtOnce) {
+  const WindowId a = MakeShellOnCache();
+  const WindowId b = OpenEngineWindow();
+  ASSERT_TRUE(cache_.Refresh(engine_.get(), b));
+  shell_->AttachSpaceBrowserInBackground("space-b", b, TopOf(b));
+  SetThemeColor(a, 0x000000);
+  SetThemeColor(b, 0x336699);
+  Refresh();
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0, 0, 0)));
+
+  shell_->SwitchSpace("space-b");
+  Refresh();
+  EXPECT_FALSE(shell_->page_color_fade().fading());
+  EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0x33, 0x66, 0x99)));
+  COLORREF declared = 0;
+  EXPECT_TRUE(shell_->ActivePageThemeColor(&declared));
+  EXPECT_EQ(declared, RGB(0x33, 0x66, 0x99)) << "0xRRGGBB becomes a COLORREF";
+
+  // The header row of a card layout takes the page's colour.
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  HWND hwnd = shell_->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 10, 10, 900, 560, SWP_NOACTIVATE);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ixo_test::PumpMessagesFor(100);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\shell_window_page_color.png"));
+}
+
+TEST_F(ShellWindowPageColorTest, ChangeOnTheShownTabFadesOverAQuarterSecond) {
+  const WindowId a = MakeShellOnCache();
+  SetThemeColor(a, 0x000000);
+  Refresh();
+  EXPECT_TRUE(shell_->page_color_fade().fading()) << "a colour arriving on a shown tab fades in";
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0, 0, 0)));
+
+  SetThemeColor(a, 0xFF0000);
+  Refresh();
+  EXPECT_TRUE(shell_->page_color_fade().fading());
+  const std::optional<COLORREF> early = shell_->PageColor();
+  ASSERT_TRUE(early.has_value());
+  EXPECT_LT(GetRValue(*early), 255) << "the fade starts from the old colour";
+  // Only timer 1322's tick ends the fade.
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_FALSE(shell_->page_color_fade().fading());
+  EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(255, 0, 0)));
+
+  // A page that drops its colour fades back, then shows none.
+  SetThemeColor(a, std::nullopt);
+  Refresh();
+  EXPECT_TRUE(shell_->page_color_fade().fading());
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_FALSE(shell_->page_color_fade().fading());
+  EXPECT_EQ(shell_->PageColor(), std::nullopt);
+}
+
+TEST_F(ShellWindowPageColorTest, HiddenWindowSwitchesAtOnce) {
+  const WindowId a = MakeShellOnCache();
+  SetThemeColor(a, 0x000000);
+  Refresh();
+  ShowWindow(shell_->window_handle(), SW_HIDE);
+  SetThemeColor(a, 0x00FF00);
+  Refresh();
+  EXPECT_FALSE(shell_->page_color_fade().fading());
+  EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0, 255, 0)));
+}
+
+}  // namespace
+}  // namespace ixo_client
