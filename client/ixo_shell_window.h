@@ -153,7 +153,14 @@ class IxoShellWindow final : public IxoHostedShell,
   int ContentCornerMask(int* radius);
   bool IsCardLayout() const { return layout_mode_ != kIxoShellLayoutPerformance; }
   void SetSidecar(bool open, int widthDip);
+  const ShellSidecarState& sidecar_state() const { return sidecar_; }
   void SetSidebarHidden(bool hidden);
+  // The docked sidebar's width (DIP) and hidden flag: the one copy the
+  // layout, the hosts and the width drags read and write.
+  int sidebar_width() const { return sidebar_width_; }
+  void set_sidebar_width(int width) { sidebar_width_ = width; }
+  bool sidebar_hidden() const { return sidebar_hidden_; }
+  void set_sidebar_hidden(bool hidden) { sidebar_hidden_ = hidden; }
   bool IsIncognito() const;
   void WindowStateValues(ShellWindowStateValues* out) const;
   const IxoShellLayoutCache& layout_cache() const { return layout_cache_; }

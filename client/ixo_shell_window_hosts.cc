@@ -35,6 +35,7 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
       params_(params),
       caption_(*this),
       floating_(*this),
+      drags_(shell),
       tracker_([this](int kind, int index) { return HoverItemRect(kind, index); },
                [this](const RECT& r) {
                  if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
@@ -87,31 +88,35 @@ void IxoShellWindowHosts::FreeFonts() {
 }
 
 IxoShellLayout IxoShellWindowHosts::ComputeLayout(bool allowFloating) {
-  ShellLayoutInput in;
-  RECT client{};
-  if (hwnd_) GetClientRect(hwnd_, &client);
-  in.layoutMode = shell_.layout_mode();
-  in.clientWidth = client.right;
-  in.clientHeight = client.bottom;
-  in.dpi = dpi_;
-  in.sidebarWidth = sidebarWidth_;
-  in.sidebarHidden = sidebarHidden_;
-  in.incognitoLook = params_.incognito;
-  in.pinnedRows = pinnedRows_;
-  in.bandRows = bandRows_;
-  in.dropAreaA = dropAreaA_;
-  in.dropAreaB = dropAreaB_;
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, allowFloating);
+  return layout;
+}
+
+void IxoShellWindowHosts::FillLayoutInput(ShellLayoutInput* in, bool allowFloating) const {
+  in->pinnedRows = pinnedRows_;
+  in->bandRows = bandRows_;
+  in->dropAreaA = dropAreaA_;
+  in->dropAreaB = dropAreaB_;
   // The strip gets its own sidebar row whenever the window lists Spaces.
-  in.stripWide = strip_ != nullptr;
+  in->stripWide = strip_ != nullptr;
   if (allowFloating && floatingNesting_ > 0 && floating_.window()) {
     RECT f{};
     GetClientRect(floating_.window(), &f);
-    in.floating = true;
-    in.sidebarHidden = false;
-    in.clientHeight = f.bottom;
+    in->floating = true;
+    in->sidebarHidden = false;
+    in->clientHeight = f.bottom;
   }
-  return ShellLayoutCalculator()(in);
 }
+
+int IxoShellWindowHosts::SidecarWidthDip(int requested) {
+  if (drags_.sidecar_width() > 0) return drags_.sidecar_width();
+  return requested > 0 ? requested : drags_.StoredSidecarWidth();
+}
+
+bool IxoShellWindowHosts::sidebar_hidden() const { return shell_.sidebar_hidden(); }
+
+int IxoShellWindowHosts::SidebarWidth() { return shell_.sidebar_width(); }
 
 void IxoShellWindowHosts::SyncWindowColors() {
   if (!params_.framework || params_.agent || !hwnd_) return;
@@ -171,7 +176,7 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
   const IxoShellLayout layout = ComputeLayout(true);
   HoverScene scene;
   scene.layout = &layout;
-  scene.sidebarLive = !sidebarHidden_ || floatingNesting_ > 0;
+  scene.sidebarLive = !sidebar_hidden() || floatingNesting_ > 0;
   scene.view = view_.get();
   if (strip_) {
     scene.pipAt = [this](POINT q) { return strip_->PipAt(q); };
@@ -242,6 +247,7 @@ void IxoShellWindowHosts::RefreshTooltip() {
 
 bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   if (!hwnd_) return false;
+  if (drags_.HandleMessage(hwnd_, msg, wp, lp, result)) return true;
   const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_NCCALCSIZE:
@@ -254,7 +260,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       POINT p = client;
       ScreenToClient(hwnd_, &p);
       caption_.OnNcMouseMove(static_cast<int>(wp), p);
-      if (wp == HTLEFT && sidebarHidden_ && !floating_.revealed() &&
+      if (wp == HTLEFT && sidebar_hidden() && !floating_.revealed() &&
           p.y >= ComputeLayout(false).titleBand.bottom) {
         floating_.Create();
         floating_.SetRevealed(true, true);
@@ -356,7 +362,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_SIZE:
     case WM_MOVE:
-      if (sidebarHidden_ && shell_.layout_mode() != kIxoShellLayoutComfortable) {
+      if (sidebar_hidden() && shell_.layout_mode() != kIxoShellLayoutComfortable) {
         floating_.Create();
         floating_.Place();
       }
@@ -370,10 +376,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
 
 void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
   const IxoShellLayout layout = ComputeLayout(true);
-  if (layout.horizontalTabs || hidden == sidebarHidden_) return;
+  if (layout.horizontalTabs || hidden == sidebar_hidden()) return;
   CloseSidebarPopups();
   if (view_) view_->ClearMultiSelection();
-  sidebarHidden_ = hidden;
+  shell_.set_sidebar_hidden(hidden);
   if (hidden) {
     floating_.Create();
     floating_.Place();
@@ -381,14 +387,16 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
     floating_.Destroy();
   }
   if (strip_) strip_->Rebuild();
+  shell_.InvalidateModel();
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
   shell_.RefreshLayout();
 }
 
 // --- Painting -----------------------------------------------------------------
 
 void IxoShellWindowHosts::PaintOver(HDC dc) {
-  const IxoShellLayout layout = ComputeLayout(false);
-  if (strip_ && !sidebarHidden_) strip_->Paint(dc, StripLayout(), CurrentPalette());
+  drags_.PaintResizeSnapshot(dc);
+  if (strip_ && !sidebar_hidden()) strip_->Paint(dc, StripLayout(), CurrentPalette());
   caption_.PaintTopBarExtras(dc, true);
 }
 
@@ -481,7 +489,7 @@ void IxoShellWindowHosts::SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) {
 }
 
 void IxoShellWindowHosts::RefreshMetrics() {
-  sidebarWidth_ = std::clamp(sidebarWidth_, 193, 500);
+  shell_.set_sidebar_width(std::clamp(shell_.sidebar_width(), 193, 500));
 }
 
 int64_t IxoShellWindowHosts::ActiveBrowserId() { return shell_.ActiveBrowserId(); }
@@ -624,7 +632,7 @@ SpacesStripLayout IxoShellWindowHosts::StripLayout() {
   s.rowLeft = l.stripLeft;
   s.rowTop = l.stripTop;
   s.rowRight = l.stripRight;
-  s.visible = !IsRectEmpty(&l.stripRow) && (!sidebarHidden_ || floatingNesting_ > 0);
+  s.visible = !IsRectEmpty(&l.stripRow) && (!sidebar_hidden() || floatingNesting_ > 0);
   s.atBottom = l.stripAtBottom;
   s.panelTop = l.stripAtBottom ? l.pinnedGrid.top : l.stripRow.bottom;
   return s;
@@ -698,7 +706,7 @@ int32_t IxoShellWindowHosts::SpaceTabCount(const std::string& spaceId) {
 }
 
 bool IxoShellWindowHosts::CanShowInlinePanel(const RECT& bounds) {
-  if (params_.incognito || params_.agent || floatingNesting_ > 0 || sidebarHidden_ ||
+  if (params_.incognito || params_.agent || floatingNesting_ > 0 || sidebar_hidden() ||
       shell_.layout_mode() == kIxoShellLayoutComfortable) {
     return false;
   }
@@ -732,7 +740,7 @@ bool IxoShellWindowHosts::IsInteractivePoint(POINT p) {
   HoverScene scene;
   const IxoShellLayout layout = ComputeLayout(false);
   scene.layout = &layout;
-  scene.sidebarLive = !sidebarHidden_;
+  scene.sidebarLive = !sidebar_hidden();
   scene.view = view_.get();
   const HoverTarget t = HoverHitTest(scene, p);
   return t.kind >= kSidebarElementTabRow && t.kind <= kSidebarElementGroupHeader;

@@ -20,6 +20,7 @@
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_theme_sync.h"
+#include "ixo_shell_width_drags.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_sidebar_host.h"
 #include "ixo_sidebar_view_access.h"
@@ -73,13 +74,18 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // Paints the caption buttons and the Spaces strip over the shell's chrome.
   void PaintOver(HDC dc);
 
+  // The shell window's layout (IxoShellWindow::ComputeLayout).
   IxoShellLayout ComputeLayout(bool allowFloating);
+  // The view's rows and drop areas, the strip row and, while the floating
+  // sidebar paints or routes input, its panel: what the hosts add to the
+  // shell's layout input.
+  void FillLayoutInput(ShellLayoutInput* in, bool allowFloating) const;
   // Pushes the window's colours to each hosted engine window and the theme
   // message to its pages; unchanged values are not sent again.
   void SyncWindowColors();
   void PushThemeToPages();
   void SetSidebarHidden(bool hidden);
-  bool sidebar_hidden() const { return sidebarHidden_; }
+  bool sidebar_hidden() const;
   void SetSidebarView(std::unique_ptr<IxoSidebarViewAccess> view) { view_ = std::move(view); }
   void UpdateHover(POINT client);
   void SetHoveredItem(int kind, int index);
@@ -91,6 +97,12 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
     incognitoServices_ = incognito;
   }
 
+  void SetWidthPreferences(ShellWidthPreferences* preferences) {
+    drags_.set_preferences(preferences);
+  }
+  // The sidecar width the layout is to use: a running drag's, else the stored one.
+  int SidecarWidthDip(int requested);
+  IxoShellWidthDrags& width_drags() { return drags_; }
   IxoCaptionIsland& caption() { return caption_; }
   IxoFloatingSidebar& floating() { return floating_; }
   IxoSpacesStrip* strip() { return strip_.get(); }
@@ -103,7 +115,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   IxoShellWindow* Shell() override { return &shell_; }
   int Scale(int value) override { return MulDiv(value, dpi_, 96); }
   int Dpi() override { return dpi_; }
-  int SidebarWidth() override { return sidebarWidth_; }
+  int SidebarWidth() override;
   IxoSidebarRects SidebarRects() override;
   void SetLayoutRows(int pinnedRows, int bandRows) override;
   void SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) override;
@@ -180,7 +192,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
 
   // --- IxoFloatingSidebar::Host
   HWND ShellWindow() override { return hwnd_; }
-  int SidebarWidthDip() override { return sidebarWidth_; }
+  int SidebarWidthDip() override { return SidebarWidth(); }
   int TopInset() override;
   void PaintImage(HDC dc, const RECT& client) override;
   bool HoldsRevealed() override;
@@ -222,8 +234,6 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   ShellWindowParams params_;
   HWND hwnd_ = nullptr;
   int dpi_ = 96;
-  int sidebarWidth_ = 240;
-  bool sidebarHidden_ = false;
   int pinnedRows_ = 0;
   int bandRows_ = 0;
   bool dropAreaA_ = false;
@@ -242,6 +252,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   std::vector<HitRect> hitRects_;
   IxoCaptionIsland caption_;
   IxoFloatingSidebar floating_;
+  IxoShellWidthDrags drags_;
   IxoHoverTracker tracker_;
   IxoTooltipDelay tooltip_;
   IxoThemeSyncCache themeSync_;

@@ -9,6 +9,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_width_drags.h"
 #include "ixo_space_manager.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_engine_events.h"
@@ -178,26 +179,202 @@ TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
   EXPECT_TRUE(SameRect(rects.headerButton, layout.searchTabs));
   EXPECT_FALSE(rects.headerButtonIsUpdate);
 
-  // The view's list comes first; the bottom-bar buttons that are laid out follow.
+  // The view's list comes first; the bottom-bar buttons that are laid out
+  // would follow, and without preference services the footer shows none.
+  EXPECT_TRUE(IsRectEmpty(&layout.bottomBar));
   std::vector<HitRect> list(1);
   list[0].bounds = RECT{10, 200, 200, 230};
   list[0].id = 7;
   list[0].name = L"Row";
   host->SetHitRects(std::move(list));
   const std::vector<HitRect>& hits = shell_->hosts()->hit_rects();
-  ASSERT_EQ(hits.size(), 3u);  // the row, then profile and feedback of the default footer
+  ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].id, 7);
-  EXPECT_EQ(hits[1].id, 0x5000);
-  EXPECT_EQ(hits[1].name, L"Profile");
-  EXPECT_TRUE(SameRect(hits[1].bounds, layout.profile));
-  EXPECT_EQ(hits[2].id, 0x5003);
-  EXPECT_EQ(hits[2].role, 1);
+  EXPECT_EQ(hits[0].name, L"Row");
   const IxoChromeImage image = host->RenderChrome(RECT{-10, -10, 50, 30});
   EXPECT_EQ(image.width, 50);
   EXPECT_EQ(image.height, 30);
   EXPECT_EQ(image.pixels.size(), 50u * 30u * 4u);
   const IxoChromeImage none = host->RenderChrome(RECT{-50, -50, -10, -10});
   EXPECT_TRUE(none.pixels.empty());
+}
+
+// One layout for the sidebar view and the engine window: the rows the view
+// reports shape the shell's own layout, and hiding the sidebar through the
+// hosts moves the page the view is told about.
+TEST_F(ShellWindowHostsTest, SidebarRectsAndPlacedEngineWindowAgree) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoSidebarHost* host = hosts;
+  HWND hwnd = shell_->window_handle();
+  auto placed = [&] {
+    RECT r{};
+    GetWindowRect(shell_->host().presented_handle(), &r);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT docked = placed();
+  EXPECT_TRUE(SameRect(host->SidebarRects().content, docked));
+
+  IxoShellLayout before;
+  shell_->ComputeLayout(&before, true);
+  host->SetLayoutRows(2, 1);
+  host->SetLayoutDropAreas(true, true);
+  IxoShellLayout after;
+  shell_->ComputeLayout(&after, true);
+  EXPECT_FALSE(SameRect(before.pinnedGrid, after.pinnedGrid));
+  const IxoSidebarRects rows = host->SidebarRects();
+  EXPECT_TRUE(SameRect(rows.pinnedGrid, after.pinnedGrid));
+  EXPECT_TRUE(SameRect(rows.band, after.band));
+  EXPECT_TRUE(SameRect(rows.pinnedArea, after.pinnedArea));
+
+  hosts->SetSidebarHidden(true);
+  ixo_test::PumpMessagesFor(50);
+  EXPECT_TRUE(shell_->sidebar_hidden());
+  const RECT hidden = placed();
+  EXPECT_LT(hidden.left, docked.left);
+  EXPECT_TRUE(SameRect(host->SidebarRects().content, hidden));
+
+  // Docking again through the window's own call reaches the hosts.
+  shell_->SetSidebarHidden(false);
+  ixo_test::PumpMessagesFor(50);
+  EXPECT_FALSE(hosts->sidebar_hidden());
+  EXPECT_EQ(hosts->floating().window(), nullptr);
+  EXPECT_TRUE(SameRect(placed(), docked));
+  EXPECT_TRUE(SameRect(host->SidebarRects().content, docked));
+}
+
+struct WidthPreferences final : ShellWidthPreferences {
+  int sidecar = 400;
+  std::vector<int> sidebarStored;
+  std::vector<int> sidecarStored;
+  int SidecarWidth() override { return sidecar; }
+  void SetSidebarWidth(int width) override { sidebarStored.push_back(width); }
+  void SetSidecarWidth(int width) override {
+    sidecarStored.push_back(width);
+    sidecar = std::clamp(width, 300, 600);
+  }
+};
+
+RECT PlacedIn(HWND child, HWND parent) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// A real press on the sidebar's edge drags its width: the page keeps its
+// place and paints from the snapshot until the release, the width clamps,
+// hides below 96 DIP and docks again, and the release stores it.
+TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellWidthDrags& drags = hosts->width_drags();
+  HWND hwnd = shell_->window_handle();
+  HWND page = shell_->host().presented_handle();
+  ASSERT_EQ(shell_->Dpi(), 96);
+  const POINT edge{236, 300};
+  EXPECT_FALSE(drags.IsOnSidebarResizeEdge(edge));  // nowhere to keep the width
+  WidthPreferences preferences;
+  hosts->SetWidthPreferences(&preferences);
+  ASSERT_TRUE(drags.IsOnSidebarResizeEdge(edge));
+  EXPECT_TRUE(drags.IsOnSidebarResizeEdge(POINT{232, 300}));
+  EXPECT_TRUE(drags.IsOnSidebarResizeEdge(POINT{240, 300}));
+  EXPECT_FALSE(drags.IsOnSidebarResizeEdge(POINT{231, 300}));
+  EXPECT_FALSE(drags.IsOnSidebarResizeEdge(POINT{241, 300}));
+  EXPECT_FALSE(drags.IsOnSidebarResizeEdge(POINT{236, 5}));
+  const RECT before = PlacedIn(page, hwnd);
+
+  ASSERT_TRUE(MoveTo(ToScreen(edge)));
+  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(drags.sidebar_resizing());
+  EXPECT_EQ(GetCapture(), hwnd);
+  EXPECT_TRUE(drags.has_snapshot());
+  EXPECT_FALSE(IsWindowVisible(page));
+  // The grab keeps the 4 pixels between the edge and the press.
+  const struct { int x; bool hidden; int width; } steps[] = {
+      {96, false, 193}, {596, false, 500}, {91, true, 240}, {296, false, 300},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(MoveTo(ToScreen(POINT{step.x, 300})));
+    ixo_test::PumpMessagesFor(80);
+    EXPECT_EQ(shell_->sidebar_hidden(), step.hidden) << step.x;
+    EXPECT_EQ(shell_->sidebar_width(), step.width) << step.x;
+    EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), before)) << step.x;
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_FALSE(drags.sidebar_resizing());
+  EXPECT_FALSE(drags.has_snapshot());
+  EXPECT_NE(GetCapture(), hwnd);
+  EXPECT_EQ(preferences.sidebarStored, std::vector<int>{300});
+  EXPECT_TRUE(IsWindowVisible(page));
+  const RECT after = PlacedIn(page, hwnd);
+  EXPECT_EQ(after.left - before.left, 60);
+  EXPECT_TRUE(SameRect(after, hosts->SidebarRects().content));
+}
+
+// The sidecar's edge in the performance layout: the cover stands over page
+// and sidecar while the pointer moves, the width follows it and is stored on
+// release, and the cover goes 250 ms later.
+TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellWidthDrags& drags = hosts->width_drags();
+  HWND hwnd = shell_->window_handle();
+  HWND page = shell_->host().presented_handle();
+  WidthPreferences preferences;
+  hosts->SetWidthPreferences(&preferences);
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_TRUE(IsRectEmpty(&layout.sidecar));
+  shell_->SetSidecar(true, 0);
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_FALSE(IsRectEmpty(&layout.sidecar));
+  const POINT gap{(layout.content.right + layout.sidecar.left) / 2, Center(layout.sidecar).y};
+  EXPECT_FALSE(drags.IsOnSidecarResizeEdge(gap));  // no gap outside the performance layout
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  ixo_test::PumpMessagesFor(50);
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_FALSE(IsRectEmpty(&layout.sidecar));
+  ASSERT_LT(layout.content.right, layout.sidecar.left);
+  EXPECT_EQ(layout.sidecar.right - layout.sidecar.left, 400);
+  const POINT edge{layout.content.right, Center(layout.sidecar).y};
+  ASSERT_TRUE(drags.IsOnSidecarResizeEdge(edge));
+  EXPECT_FALSE(drags.IsOnSidecarResizeEdge(POINT{layout.sidecar.left, edge.y}));
+  const RECT before = PlacedIn(page, hwnd);
+
+  ASSERT_TRUE(MoveTo(ToScreen(edge)));
+  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(drags.sidecar_resizing());
+  ASSERT_NE(drags.cover_window(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(drags.cover_window()));
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{edge.x - 50, edge.y})));
+  ixo_test::PumpMessagesFor(80);
+  EXPECT_EQ(drags.sidecar_width(), 450);
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(layout.sidecar.right - layout.sidecar.left, 450);
+  EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), before));  // the cover stands in
+  RECT cover = PlacedIn(drags.cover_window(), hwnd);
+  EXPECT_EQ(cover.left, layout.content.left);
+  EXPECT_EQ(cover.right, layout.sidecar.right);
+  // The cover never takes the pointer.
+  const POINT over = ToScreen(Center(layout.content));
+  EXPECT_EQ(SendMessageW(drags.cover_window(), WM_NCHITTEST, 0, MAKELPARAM(over.x, over.y)),
+            HTTRANSPARENT);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(60);
+  EXPECT_FALSE(drags.sidecar_resizing());
+  EXPECT_EQ(preferences.sidecarStored, std::vector<int>{450});
+  EXPECT_EQ(drags.sidecar_width(), 0);  // the stored width from now on
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(layout.sidecar.right - layout.sidecar.left, 450);
+  EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), layout.content));
+  EXPECT_NE(drags.cover_window(), nullptr);
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_EQ(drags.cover_window(), nullptr);
 }
 
 // Colours and theme reach each hosted engine window once per change.
