@@ -118,8 +118,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnContentsChanged(ixo_framework::WindowId) override {}
   bool QueryFrame(ixo_framework::WindowId window, RECT* frame) override;
   bool OnWindowData(int32_t id, const void* data, int32_t a, int32_t b) override;
-  void OnTabRequest(ixo_framework::WindowId, ixo_framework::TabId, ixo_framework::TabId,
-                    const std::string&) override {}
+  void OnTabRequest(ixo_framework::WindowId window, ixo_framework::TabId tab,
+                    ixo_framework::TabId opener, const std::string& text) override;
   void ContinueWithProfile(const std::string&) override {}
   std::string PreviousSpaceId() const override { return host_.previous_space(); }
   bool CloseSidebarPopup() override { return false; }

@@ -19,6 +19,7 @@
 #include "ixo_preview_hosts.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
+#include "ixo_shell_tab_placement.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_width_drags.h"
 #include "ixo_shell_windows_service.h"
@@ -103,6 +104,21 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // The sidecar width the layout is to use: a running drag's, else the stored one.
   int SidecarWidthDip(int requested);
   IxoShellWidthDrags& width_drags() { return drags_; }
+
+  // Tab events (ixo_shell_tab_events.cc).
+  void SetTabPreferences(ShellTabPreferences* preferences) { tabPreferences_ = preferences; }
+  // The engine opened tab `tab` in `window` from `opener` (0: none).
+  void OnTabOpenedFromOpener(ixo_framework::WindowId window, ixo_framework::TabId tab,
+                             ixo_framework::TabId opener, const std::string& groupName);
+  bool IsPlainBackgroundTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  void ShowBackgroundTabToast(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  void RevealOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  // A tab moved or routed into `window` goes to the top or bottom of its list.
+  void PlaceArrivingTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  void PlaceActiveTab(ixo_framework::WindowId window);
+  // A new tab at `tabIndex` moves before the first normal tab when tabs open at the top.
+  void PlaceNewTab(ixo_framework::WindowId window, int tabIndex);
+  const IxoLinkGrouper& link_grouper() const { return linkGrouper_; }
   IxoCaptionIsland& caption() { return caption_; }
   IxoFloatingSidebar& floating() { return floating_; }
   IxoSpacesStrip* strip() { return strip_.get(); }
@@ -264,6 +280,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   int folderOwnerKind_ = 0;
   int folderOwnerIndex_ = -1;
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
+  ShellTabPreferences* tabPreferences_ = nullptr;       // Not owned.
+  IxoLinkGrouper linkGrouper_;
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
 };
 

@@ -10,6 +10,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_width_drags.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_space_manager.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_engine_events.h"
@@ -375,6 +376,77 @@ TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
   EXPECT_NE(drags.cover_window(), nullptr);
   ixo_test::PumpMessagesFor(400);
   EXPECT_EQ(drags.cover_window(), nullptr);
+}
+
+struct TabPreferences final : ShellTabPreferences {
+  bool atTop = false;
+  bool group = true;
+  bool NewTabsAtTop() override { return atTop; }
+  bool GroupTabsOpenedFromLinks() override { return group; }
+};
+
+std::vector<ixo_framework::TabId> TabOrder(const ixo_framework::WindowSnapshot& s) {
+  std::vector<ixo_framework::TabId> ids;
+  for (const auto& t : s.tabs) ids.push_back(t.tab_id);
+  return ids;
+}
+
+// The engine's tab request reaches the window through the coordinator's
+// call: a tab opened from a link joins a group with its opener only while
+// the preference asks for it, and an arriving tab goes to the top or the
+// bottom of the list as the preference says.
+TEST_F(ShellWindowHostsTest, TabRequestsGroupAndPlaceTabs) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  ixo_framework::WindowSnapshot s;
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  ASSERT_FALSE(s.tabs.empty());
+  const ixo_framework::TabId opener = s.tabs.front().tab_id;
+  ixo_framework::TabId linked = 0, later = 0;
+  engine_->OpenTab(&linked, first_, "https://example.com/a");
+  engine_->OpenTab(&later, first_, "https://example.com/b");
+  ASSERT_GT(linked, 0);
+  ASSERT_GT(later, 0);
+
+  // Without tab preferences nothing is grouped.
+  shell_->OnTabRequest(first_, linked, opener, "Reading");
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  EXPECT_TRUE(s.groups.empty());
+  TabPreferences preferences;
+  preferences.group = false;
+  hosts->SetTabPreferences(&preferences);
+  shell_->OnTabRequest(first_, linked, opener, "Reading");
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  EXPECT_TRUE(s.groups.empty());
+
+  preferences.group = true;
+  shell_->OnTabRequest(first_, linked, opener, "Reading");
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  ASSERT_EQ(s.groups.size(), 1u);
+  EXPECT_EQ(s.groups[0].title, "Reading");
+  for (const auto& t : s.tabs) {
+    EXPECT_EQ(t.group_token == s.groups[0].group_token, t.tab_id != later) << t.tab_id;
+  }
+
+  // Bottom placement of the last tab keeps the order; a new one goes first
+  // with tabs at the top and after the last normal tab without.
+  const std::vector<ixo_framework::TabId> before = TabOrder(s);
+  hosts->PlaceArrivingTab(first_, later);
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  EXPECT_EQ(TabOrder(s), before);
+  ixo_framework::TabId plain = 0;
+  engine_->OpenTab(&plain, first_, "https://example.com/c");
+  ASSERT_GT(plain, 0);
+  preferences.atTop = true;
+  hosts->PlaceArrivingTab(first_, plain);
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  std::vector<ixo_framework::TabId> order = TabOrder(s);
+  EXPECT_EQ(order.front(), plain);
+  preferences.atTop = false;
+  hosts->PlaceArrivingTab(first_, plain);
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  order = TabOrder(s);
+  EXPECT_GT(std::find(order.begin(), order.end(), plain) - order.begin(),
+            std::find(order.begin(), order.end(), later) - order.begin());
 }
 
 // Colours and theme reach each hosted engine window once per change.
