@@ -520,20 +520,9 @@ bool IxoShellWindowHosts::TabItemFlag(int tabId) {
 
 std::vector<RECT> IxoShellWindowHosts::SplitPaneRects(int, int) {
   std::vector<RECT> rects;
-  const int64_t active = ActiveBrowserId();
-  const int tab = view_ ? view_->ActiveTabId() : 0;
-  if (!params_.framework || !params_.cache || active <= 0 || tab <= 0 || !hwnd_) return rects;
-  const WindowSnapshotSplit* split = params_.cache->FindEntryForTab(active, tab);
-  if (!split) return rects;
-  std::vector<int32_t> panes = split->pane_tabs;
-  if (panes.size() < 2) panes = {split->primary_tab, split->secondary_tab};
-  for (int32_t pane : panes) {
-    int32_t l = 0, t = 0, r = 0, b = 0;
-    if (!params_.framework->GetTabPaneRect(active, pane, &l, &t, &r, &b)) return {};
-    RECT rect{l, t, r, b};
-    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&rect), 2);
-    if (IsRectEmpty(&rect)) return {};
-    rects.push_back(rect);
+  for (const SplitPaneInfo& pane : SplitPanes()) {
+    if (IsRectEmpty(&pane.rect)) return {};
+    rects.push_back(pane.rect);
   }
   return rects.size() >= 2 ? rects : std::vector<RECT>();
 }

@@ -17,6 +17,7 @@
 #include "ixo_caption_island.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_preview_hosts.h"
+#include "ixo_shell_access.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_tab_placement.h"
@@ -61,7 +62,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
                                   public IxoCaptionHost,
                                   public IxoFloatingSidebar::Host,
                                   public IxoFolderPreviewHost,
-                                  public IxoSitePreviewHost {
+                                  public IxoSitePreviewHost,
+                                  public IxoShellAccess {
  public:
   IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindowParams& params);
   ~IxoShellWindowHosts();
@@ -230,6 +232,26 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool AnchorRect(const SitePreviewRequest& request, RECT* out) override;
   void OpenItem(const SitePreviewRequest& request, const std::string& url) override;
   void Repaint() override;
+  // --- IxoShellAccess (Hwnd, Shell and IsAgentWindow above;
+  // ixo_shell_access_host.cc)
+  bool IsIncognito() override;
+  bool IsContentFullscreen() override { return IsFullscreen(); }
+  bool IsBusy() override;
+  // No omnibox session in this window yet: a new tab never opens the field.
+  bool NewTabOpensAddressField() override { return false; }
+  bool IsSpaceSlidePending() override;
+  const std::string* SidebarUrl() override;
+  int SidebarActiveTabId() override;
+  std::vector<SplitPaneInfo> SplitPanes() override;
+  int Restack() override;
+  int FocusPresentedContents() override;
+  bool HoldsParkedFocus() override;
+  HWND PresentedWindow() override { return ContentWindow(); }
+  bool ActiveTabFieldFlag() override { return false; }
+  int SidebarExtensionState(int tabId) override;
+  // Set when a menu parks the keyboard focus on the shell from a pane's field.
+  void set_parked_focus(bool parked) { parkedFocus_ = parked; }
+
   // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
   void SetFolderPreviewOwner(int kind, int index) {
     folderOwnerKind_ = kind;
@@ -281,6 +303,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   int folderOwnerIndex_ = -1;
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
   ShellTabPreferences* tabPreferences_ = nullptr;       // Not owned.
+  bool parkedFocus_ = false;
+  std::string sidebarUrl_;
   IxoLinkGrouper linkGrouper_;
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
 };

@@ -70,6 +70,7 @@ class ShellWindowHostsTest : public ::testing::Test {
     params.space_id = "space-home";
     params.spaces = &spaces_;
     params.appearance = &appearance_;
+    params.cache = &cache_;
     shell_ = std::make_unique<IxoShellWindow>(params);
     ASSERT_NE(shell_->window_handle(), nullptr);
     ASSERT_NE(shell_->hosts(), nullptr);
@@ -95,6 +96,7 @@ class ShellWindowHostsTest : public ::testing::Test {
   Spaces spaces_;
   Appearance appearance_;
   WindowId first_ = 0;
+  EngineWindowCache cache_;
   std::unique_ptr<IxoShellWindow> shell_;
 };
 
@@ -447,6 +449,70 @@ TEST_F(ShellWindowHostsTest, TabRequestsGroupAndPlaceTabs) {
   order = TabOrder(s);
   EXPECT_GT(std::find(order.begin(), order.end(), plain) - order.begin(),
             std::find(order.begin(), order.end(), later) - order.begin());
+}
+
+// What the pane chrome asks of the window: the panes of the active tab's
+// split in pane order, the sidebar's tab and URL, and the parked focus.
+TEST_F(ShellWindowHostsTest, ShellAccessAnswers) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellAccess* access = hosts;
+  EXPECT_EQ(access->Hwnd(), shell_->window_handle());
+  EXPECT_EQ(access->Shell(), shell_.get());
+  EXPECT_FALSE(access->IsIncognito());
+  EXPECT_FALSE(access->IsAgentWindow());
+  EXPECT_FALSE(access->IsContentFullscreen());
+  EXPECT_FALSE(access->IsBusy());
+  EXPECT_EQ(access->PresentedWindow(), shell_->host().presented_handle());
+  EXPECT_EQ(access->SidebarActiveTabId(), 0);
+  EXPECT_TRUE(access->SidebarUrl()->empty());
+  EXPECT_TRUE(access->SplitPanes().empty());
+
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  rows->activeTab = 7;
+  rows->currentUrl = "https://example.com/left";
+  hosts->SetSidebarView(std::move(view));
+  EXPECT_EQ(access->SidebarActiveTabId(), 7);
+  EXPECT_EQ(*access->SidebarUrl(), "https://example.com/left");
+
+  ixo_framework::WindowSnapshot s;
+  s.window_id = first_;
+  ixo_framework::WindowSnapshotTab left, right, alone;
+  left.tab_id = 7;
+  left.url = "https://example.com/left";
+  left.split_id = "split-1";
+  left.active = true;
+  right.tab_id = 9;
+  right.url = "https://example.com/right";
+  right.split_id = "split-1";
+  alone.tab_id = 11;
+  s.tabs = {right, left, alone};
+  ixo_framework::WindowSnapshotSplit split;
+  split.split_id = "split-1";
+  split.primary_tab = 7;
+  split.secondary_tab = 9;
+  s.splits = {split};
+  cache_.Update(s);
+  const std::vector<SplitPaneInfo> panes = access->SplitPanes();
+  ASSERT_EQ(panes.size(), 2u);
+  EXPECT_EQ(panes[0].tabId, 7);
+  EXPECT_EQ(panes[0].url, "https://example.com/left");
+  EXPECT_EQ(panes[1].tabId, 9);
+  EXPECT_EQ(panes[1].url, "https://example.com/right");
+  // The engine gave no pane rectangles: the sidebar gets none either.
+  EXPECT_TRUE(IsRectEmpty(&panes[0].rect));
+  EXPECT_TRUE(hosts->SplitPaneRects(0, 0).empty());
+  rows->activeTab = 11;
+  EXPECT_TRUE(access->SplitPanes().empty());
+
+  SetFocus(shell_->window_handle());
+  EXPECT_FALSE(access->HoldsParkedFocus());
+  hosts->set_parked_focus(true);
+  EXPECT_EQ(access->HoldsParkedFocus(), GetFocus() == shell_->window_handle());
+  hosts->set_parked_focus(false);
+  EXPECT_FALSE(access->HoldsParkedFocus());
+  EXPECT_EQ(access->SidebarExtensionState(7), 0);
+  EXPECT_EQ(access->Restack(), 1);
 }
 
 // Colours and theme reach each hosted engine window once per change.
