@@ -36,6 +36,7 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
       caption_(*this),
       floating_(*this),
       drags_(shell),
+      omnibox_(shell, *this),
       tracker_([this](int kind, int index) { return HoverItemRect(kind, index); },
                [this](const RECT& r) {
                  if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
@@ -339,6 +340,11 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         } else if (tooltip_.pending()) {
           SetTimer(hwnd_, kTimerTooltip, 10, nullptr);  // the timer came early
         }
+        *result = 0;
+        return true;
+      }
+      if (wp == kTimerPendingTab) {
+        omnibox_.PendingTabTick(GetTickCount64());
         *result = 0;
         return true;
       }

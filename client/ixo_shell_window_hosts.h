@@ -20,6 +20,7 @@
 #include "ixo_shell_access.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
+#include "ixo_shell_omnibox_host.h"
 #include "ixo_shell_tab_placement.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_width_drags.h"
@@ -106,6 +107,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // The sidecar width the layout is to use: a running drag's, else the stored one.
   int SidecarWidthDip(int requested);
   IxoShellWidthDrags& width_drags() { return drags_; }
+  // What the window's omnibox session is given.
+  IxoShellOmniboxHost& omnibox_host() { return omnibox_; }
+  IxoSidebarViewAccess* sidebar_view() { return view_.get(); }
 
   // Tab events (ixo_shell_tab_events.cc).
   void SetTabPreferences(ShellTabPreferences* preferences) { tabPreferences_ = preferences; }
@@ -291,6 +295,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   IxoCaptionIsland caption_;
   IxoFloatingSidebar floating_;
   IxoShellWidthDrags drags_;
+  IxoShellOmniboxHost omnibox_;
   IxoHoverTracker tracker_;
   IxoTooltipDelay tooltip_;
   IxoThemeSyncCache themeSync_;

@@ -515,6 +515,69 @@ TEST_F(ShellWindowHostsTest, ShellAccessAnswers) {
   EXPECT_EQ(access->Restack(), 1);
 }
 
+// The omnibox session's view of the window: a watched tab goes to the
+// sidebar once another tab is active or is dropped after three seconds, and
+// the floating address bar anchors only to a docked performance sidebar.
+TEST_F(ShellWindowHostsTest, OmniboxHostAnswers) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellOmniboxHost& omnibox = hosts->omnibox_host();
+  HWND hwnd = shell_->window_handle();
+  EXPECT_EQ(omnibox.Hwnd(), hwnd);
+  EXPECT_FALSE(omnibox.IsClosing());
+  EXPECT_EQ(omnibox.ActiveBrowserId(), first_);
+  int64_t focused = 0;
+  omnibox.FocusedWindowId(&focused);
+  EXPECT_EQ(focused, first_);
+  EXPECT_EQ(omnibox.LayoutMode(), kIxoShellLayoutBalanced);
+
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  rows->activeTab = 5;
+  hosts->SetSidebarView(std::move(view));
+  omnibox.WatchPendingTab(0);
+  omnibox.WatchPendingTab(-3);
+  EXPECT_EQ(omnibox.pending_tab(), 0);
+  omnibox.WatchPendingTab(5);
+  EXPECT_EQ(omnibox.pending_tab(), 5);
+  const uint64_t now = GetTickCount64();
+  omnibox.PendingTabTick(now);
+  EXPECT_EQ(omnibox.pending_tab(), 5);  // still the active tab: keeps waiting
+  rows->activeTab = 8;
+  omnibox.PendingTabTick(now);
+  EXPECT_EQ(omnibox.pending_tab(), 0);
+  ASSERT_EQ(rows->movedPanes.size(), 1u);
+  EXPECT_EQ(rows->movedPanes[0].window, first_);
+  EXPECT_EQ(rows->movedPanes[0].tab, 5);
+  EXPECT_EQ(rows->movedPanes[0].other, 8);
+  rows->activeTab = 8;
+  omnibox.WatchPendingTab(8);
+  omnibox.PendingTabTick(GetTickCount64() + 3001);
+  EXPECT_EQ(omnibox.pending_tab(), 0);
+  EXPECT_EQ(rows->movedPanes.size(), 1u);
+
+  RECT field{}, client{};
+  EXPECT_FALSE(omnibox.FloatingFieldAnchor(&field, &client));  // balanced
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_TRUE(omnibox.FloatingFieldAnchor(&field, &client));
+  RECT expected = layout.urlField;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+  EXPECT_TRUE(SameRect(field, expected));
+  OmniboxFieldGeometry geometry;
+  omnibox.FieldGeometry(&geometry);
+  EXPECT_TRUE(SameRect(geometry.field, layout.urlField));
+  EXPECT_TRUE(IsRectEmpty(&geometry.chip));
+  RECT content{};
+  ASSERT_TRUE(omnibox.ContentScreenRect(&content));
+  expected = layout.content;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+  EXPECT_TRUE(SameRect(content, expected));
+  hosts->SetSidebarHidden(true);
+  EXPECT_FALSE(omnibox.FloatingFieldAnchor(&field, &client));
+  EXPECT_FALSE(omnibox.FloatingFieldAnchor(nullptr, &client));
+}
+
 // Colours and theme reach each hosted engine window once per change.
 TEST_F(ShellWindowHostsTest, ThemeIsPushedOncePerChange) {
   IxoShellWindowHosts* hosts = shell_->hosts();

@@ -73,7 +73,9 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   bool DragStep() override { return false; }
   void DragDelayedAction() override {}
   bool ApplyMove(const SidebarPaneMove&) override { return false; }
-  void MoveSplitPane(int64_t, int, int) override {}
+  void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) override {
+    movedPanes.push_back({windowId, tabId, otherTabId});
+  }
 
   std::vector<SidebarTabRow> tabs;
   std::vector<SidebarItemRow> pinned;
@@ -85,6 +87,12 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   RECT newTabRow{};
   RECT newTabButton{};
   int activeTab = 0;
+  struct MovedPane {
+    int64_t window;
+    int tab;
+    int other;
+  };
+  std::vector<MovedPane> movedPanes;
   std::string currentUrl;
   int paints = 0;
   std::vector<int> arrived;
