@@ -174,6 +174,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool hold_hidden() const { return hold_hidden_; }
   bool IsSpaceTransitionActive();
   void ArmSpaceSlide(const std::string& space_id, int64_t browser_id);
+  // Settles the windows of a Space switch: the incoming one in the page's
+  // place, the outgoing one hidden, the focus on the page.
+  void FinishSpaceSlide();
   void set_clock(std::function<int64_t()> now) { now_ = std::move(now); }
   IxoContentSlideAccess* content_slide() { return slide_.get(); }
   IxoMediaCardAccess* media_card() { return media_card_.get(); }
@@ -292,7 +295,6 @@ class IxoShellWindow final : public IxoHostedShell,
   bool translucent_ = false;
   bool header_tinted_ = false;
   // Layout, Spaces, gestures and agent state (the files named above).
-  void FinishSpaceSlide();
   void OnSlideTimer();
   // True when a gesture took the wheel message.
   bool OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp);

@@ -90,6 +90,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void PushThemeToPages();
   void SetSidebarHidden(bool hidden);
   bool sidebar_hidden() const;
+  // Escape: drops a running sidebar tab drag; false when none ran.
+  bool CancelSidebarDrag() { return view_ && view_->CancelDrag(); }
+  // Escape: lets a revealed floating sidebar go; false when none showed.
+  bool DismissFloatingSidebar() { return floating_.Dismiss(); }
   void SetSidebarView(std::unique_ptr<IxoSidebarViewAccess> view) { view_ = std::move(view); }
   void UpdateHover(POINT client);
   void SetHoveredItem(int kind, int index);

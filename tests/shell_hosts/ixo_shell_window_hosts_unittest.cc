@@ -578,6 +578,52 @@ TEST_F(ShellWindowHostsTest, OmniboxHostAnswers) {
   EXPECT_FALSE(omnibox.FloatingFieldAnchor(nullptr, &client));
 }
 
+// A finished Space slide leaves the incoming page in the content place and
+// the outgoing one hidden; a second finish finds nothing to move.
+TEST_F(ShellWindowHostsTest, FinishingASpaceSlideSettlesBothWindows) {
+  HWND hwnd = shell_->window_handle();
+  std::string error;
+  const auto before = engine_->window_ids();
+  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
+  WindowId second = 0;
+  for (WindowId id : engine_->window_ids()) {
+    if (std::find(before.begin(), before.end(), id) == before.end()) second = id;
+  }
+  ASSERT_GT(second, 0);
+  HWND other = engine_->FindWindow(second)->top;
+  shell_->AttachSpaceBrowserInBackground("space-work", second, other);
+  HWND page = shell_->host().presented_handle();
+  ShowWindow(other, SW_SHOWNA);
+  SetWindowPos(page, nullptr, 5, 5, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  shell_->SetSlideWindows(page, other);
+  shell_->FinishSpaceSlide();
+  EXPECT_FALSE(IsWindowVisible(other));
+  EXPECT_TRUE(IsWindowVisible(page));
+  EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), shell_->content_rect()));
+  // The outgoing window is never hidden when it is the one presented.
+  shell_->SetSlideWindows(nullptr, page);
+  shell_->FinishSpaceSlide();
+  EXPECT_TRUE(IsWindowVisible(page));
+}
+
+// Escape drops a running sidebar drag, then lets the floating sidebar go.
+TEST_F(ShellWindowHostsTest, EscapeCancelsTheDragThenTheFloatingSidebar) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  EXPECT_FALSE(hosts->CancelSidebarDrag());
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  hosts->SetSidebarView(std::move(view));
+  EXPECT_FALSE(hosts->CancelSidebarDrag());
+  rows->dragActive = true;
+  EXPECT_TRUE(hosts->CancelSidebarDrag());
+  EXPECT_FALSE(rows->dragActive);
+  EXPECT_FALSE(hosts->DismissFloatingSidebar());
+  hosts->SetSidebarHidden(true);
+  hosts->floating().SetRevealed(true, false);
+  ASSERT_TRUE(hosts->floating().revealed());
+  EXPECT_TRUE(hosts->DismissFloatingSidebar());
+}
+
 // Colours and theme reach each hosted engine window once per change.
 TEST_F(ShellWindowHostsTest, ThemeIsPushedOncePerChange) {
   IxoShellWindowHosts* hosts = shell_->hosts();
