@@ -304,6 +304,13 @@ TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
     EXPECT_EQ(shell_->sidebar_hidden(), step.hidden) << step.x;
     EXPECT_EQ(shell_->sidebar_width(), step.width) << step.x;
     EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), before)) << step.x;
+    if (step.width == 500) {
+      // The picture of a drag: the wide sidebar and the page stretched from the snapshot.
+      RECT area{};
+      GetWindowRect(hwnd, &area);
+      ASSERT_TRUE(ixo_test::SaveScreenAreaPng(
+          area, nullptr, ixo_test::ExeDir() + L"\\shell_sidebar_drag.png", nullptr, POINT{}));
+    }
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ixo_test::PumpMessagesFor(100);
