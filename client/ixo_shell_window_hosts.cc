@@ -539,8 +539,9 @@ int IxoShellWindowHosts::HighlightedElementIndex() {
   return tracker_.target().kind != kHoverNone ? tracker_.target().index : -1;
 }
 
-void IxoShellWindowHosts::SitePreviewState(int* state, const std::string&) {
-  if (state) *state = 0;  // No site-preview store in this build.
+void IxoShellWindowHosts::SitePreviewState(int* state, const std::string& url) {
+  if (!state) return;
+  *state = sitePreviews_ ? sitePreviews_->State(url, CurrentSpaceProfile()) : 0;
 }
 
 bool IxoShellWindowHosts::ItemIcon(int, std::vector<uint8_t>*, int*, int*) {

@@ -21,6 +21,7 @@
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_omnibox_host.h"
+#include "ixo_shell_site_preview_watch.h"
 #include "ixo_shell_tab_placement.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_width_drags.h"
@@ -129,6 +130,17 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // A new tab at `tabIndex` moves before the first normal tab when tabs open at the top.
   void PlaceNewTab(ixo_framework::WindowId window, int tabIndex);
   const IxoLinkGrouper& link_grouper() const { return linkGrouper_; }
+
+  // Site previews (ixo_shell_site_preview_hosts.cc).
+  void SetSitePreviewStore(IxoShellSitePreviewStore* store) { sitePreviews_ = store; }
+  // The profile of the current Space; empty for agent and incognito windows
+  // and incognito Spaces.
+  std::string CurrentSpaceProfile();
+  // The card request for a pinned tile (kind 2) or bookmark row (kind 3).
+  bool SitePreviewRequestFor(int kind, int index, SitePreviewRequest* out);
+  // Hands the store the sidebar's sites for the presented browser and tells
+  // it when the active page was left.
+  void SyncSitePreviewWatch();
   IxoCaptionIsland& caption() { return caption_; }
   IxoFloatingSidebar& floating() { return floating_; }
   IxoSpacesStrip* strip() { return strip_.get(); }
@@ -160,7 +172,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   int HighlightedElementIndex() override;
   bool IsOverRowAction() override { return overRowAction_; }
   void SitePreviewState(int* state, const std::string& url) override;
-  bool SitePreviewsEnabled() override { return false; }
+  bool SitePreviewsEnabled() override { return sitePreviews_ && sitePreviews_->Enabled(); }
   bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) override;
   IxoSpacesStrip* SpacesStrip() override { return strip_.get(); }
   void InvalidateModel() override;
@@ -313,6 +325,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
   ShellTabPreferences* tabPreferences_ = nullptr;       // Not owned.
   bool parkedFocus_ = false;
+  IxoShellSitePreviewStore* sitePreviews_ = nullptr;  // Not owned.
+  int64_t watchedBrowser_ = 0;
+  int watchedTab_ = 0;
+  std::string watchedUrl_;
   std::string sidebarUrl_;
   IxoLinkGrouper linkGrouper_;
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.

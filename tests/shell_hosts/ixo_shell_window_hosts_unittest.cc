@@ -631,6 +631,91 @@ TEST_F(ShellWindowHostsTest, EscapeCancelsTheDragThenTheFloatingSidebar) {
   EXPECT_TRUE(hosts->DismissFloatingSidebar());
 }
 
+struct PreviewStore final : IxoShellSitePreviewStore {
+  std::vector<std::string> served{"https://news.example/"};
+  std::vector<std::pair<int64_t, std::vector<SitePreviewSite>>> watched;
+  std::vector<int64_t> unwatched;
+  std::vector<SitePreviewSite> left;
+  bool ServesUrl(const std::string& url, int64_t) override {
+    return std::find(served.begin(), served.end(), url) != served.end();
+  }
+  void Watch(int64_t browser, const std::vector<SitePreviewSite>& sites) override {
+    watched.push_back({browser, sites});
+  }
+  void Unwatch(int64_t browser) override { unwatched.push_back(browser); }
+  void NotePageLeft(const std::string& url, const std::string& profile) override {
+    left.push_back({profile, url});
+  }
+  int State(const std::string& url, const std::string&) override { return ServesUrl(url, 0) ? 2 : 0; }
+  bool Enabled() override { return true; }
+};
+
+SidebarItemRow ItemRow(const char* id, const char* url, RECT rect, bool folder = false) {
+  SidebarItemRow row;
+  row.itemId = id;
+  row.url = url;
+  row.rect = rect;
+  row.folder = folder;
+  return row;
+}
+
+// The store keeps the sidebar's sites of the presented browser fresh, hears
+// when the active page is left, and a card is asked only for a served site.
+TEST_F(ShellWindowHostsTest, SitePreviewWatchAndRequests) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  rows->pinned = {ItemRow("p1", "https://news.example/", RECT{10, 100, 50, 140}),
+                  ItemRow("p2", "", RECT{60, 100, 100, 140})};
+  rows->bookmarks = {ItemRow("b1", "https://docs.example/", RECT{10, 200, 200, 230}),
+                     ItemRow("f1", "https://folder.example/", RECT{10, 240, 200, 270}, true)};
+  rows->activeTab = 4;
+  rows->currentUrl = "https://news.example/";
+  hosts->SetSidebarView(std::move(view));
+  PreviewStore store;
+  SitePreviewRequest request;
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
+  hosts->SetSitePreviewStore(&store);
+  EXPECT_EQ(hosts->CurrentSpaceProfile(), "Default");
+
+  hosts->SyncSitePreviewWatch();
+  ASSERT_EQ(store.watched.size(), 1u);
+  EXPECT_EQ(store.watched[0].first, first_);
+  const std::vector<SitePreviewSite> sites{{"Default", "https://news.example/"},
+                                           {"Default", "https://docs.example/"}};
+  EXPECT_EQ(store.watched[0].second, sites);
+  EXPECT_TRUE(store.left.empty());
+  rows->activeTab = 6;
+  rows->currentUrl = "https://docs.example/";
+  hosts->SyncSitePreviewWatch();
+  ASSERT_EQ(store.left.size(), 1u);
+  EXPECT_EQ(store.left[0], (SitePreviewSite{"Default", "https://news.example/"}));
+  EXPECT_TRUE(store.unwatched.empty());
+
+  ASSERT_TRUE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
+  EXPECT_EQ(request.profile, "Default");
+  EXPECT_EQ(request.url, "https://news.example/");
+  EXPECT_TRUE(request.pinned);
+  EXPECT_TRUE(request.compact);
+  EXPECT_EQ(request.itemId, "p1");
+  EXPECT_EQ(request.browserId, first_);
+  POINT corner{10, 100};
+  ClientToScreen(shell_->window_handle(), &corner);
+  EXPECT_EQ(request.anchor.left, corner.x);
+  EXPECT_EQ(request.anchor.top, corner.y);
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 1, &request));  // no URL
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 2, &request));
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementBookmarkRow, 0, &request));  // not served
+  store.served.push_back("https://folder.example/");
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementBookmarkRow, 1, &request));  // folder
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementTabRow, 0, &request));
+  rows->dragActive = true;
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
+  int state = -1;
+  hosts->SitePreviewState(&state, "https://news.example/");
+  EXPECT_EQ(state, 2);
+}
+
 // Colours and theme reach each hosted engine window once per change.
 TEST_F(ShellWindowHostsTest, ThemeIsPushedOncePerChange) {
   IxoShellWindowHosts* hosts = shell_->hosts();
