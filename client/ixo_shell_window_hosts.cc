@@ -799,4 +799,8 @@ bool IxoShellWindowHosts::OnPanelWheel(POINT client, int delta) {
   return scrolled;
 }
 
+void IxoShellWindowHosts::OnPanelSideButton(bool forward) {
+  if (shell_.layout_mode() != kIxoShellLayoutComfortable) shell_.SwitchSpaceBy(forward ? 1 : -1);
+}
+
 }  // namespace ixo_client

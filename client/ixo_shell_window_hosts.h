@@ -239,6 +239,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void OnPanelButtonDown(POINT client) override;
   void OnPanelMouseLeave() override;
   bool OnPanelWheel(POINT client, int delta) override;
+  void OnPanelSideButton(bool forward) override;
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;
