@@ -332,6 +332,14 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         host_.OnPanelWheel(p, GET_WHEEL_DELTA_WPARAM(wp));
       }
       return 0;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+      if (!revealed_) break;
+      host_.OnPanelSideButton(GET_XBUTTON_WPARAM(wp) == XBUTTON2);
+      return TRUE;
+    case WM_XBUTTONUP:
+      if (!revealed_) break;
+      return TRUE;
     case WM_MOUSELEAVE:
       tracking_ = false;
       if (revealed_) host_.OnPanelMouseLeave();

@@ -65,6 +65,8 @@ class IxoFloatingSidebar {
     virtual void OnPanelMouseLeave() = 0;
     // A wheel notch over the panel (client point); true when it scrolled.
     virtual bool OnPanelWheel(POINT client, int delta) = 0;
+    // A side button over the revealed panel: the second one (forward) or the first.
+    virtual void OnPanelSideButton(bool forward) = 0;
 
    protected:
     ~Host() = default;

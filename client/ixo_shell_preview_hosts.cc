@@ -20,7 +20,7 @@ void IxoShellWindowHosts::FolderChildren(std::vector<FolderPreviewItem>* out, co
 bool IxoShellWindowHosts::ItemScreenRect(RECT client, RECT* out) {
   if (!hwnd_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_) || IsRectEmpty(&client)) return false;
   HWND from = hwnd_;
-  if (sidebarHidden_) {
+  if (sidebar_hidden()) {
     if (!floating_.window() || !IsWindowVisible(floating_.window())) return false;
     from = floating_.window();
   }

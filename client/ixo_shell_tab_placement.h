@@ -13,6 +13,16 @@
 
 namespace ixo_client {
 
+// The two tab preferences a shell window reads.
+class ShellTabPreferences {
+ public:
+  virtual bool NewTabsAtTop() = 0;
+  virtual bool GroupTabsOpenedFromLinks() = 0;
+
+ protected:
+  ~ShellTabPreferences() = default;
+};
+
 // Bound: tied to a pinned tile or bookmark. Surface: shown as a side surface.
 bool IsBoundTab(const ixo_framework::WindowSnapshotTab& tab);
 bool IsSurfaceTab(const ixo_framework::WindowSnapshotTab& tab);

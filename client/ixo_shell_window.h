@@ -118,8 +118,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnContentsChanged(ixo_framework::WindowId) override {}
   bool QueryFrame(ixo_framework::WindowId window, RECT* frame) override;
   bool OnWindowData(int32_t id, const void* data, int32_t a, int32_t b) override;
-  void OnTabRequest(ixo_framework::WindowId, ixo_framework::TabId, ixo_framework::TabId,
-                    const std::string&) override {}
+  void OnTabRequest(ixo_framework::WindowId window, ixo_framework::TabId tab,
+                    ixo_framework::TabId opener, const std::string& text) override;
   void ContinueWithProfile(const std::string&) override {}
   std::string PreviousSpaceId() const override { return host_.previous_space(); }
   bool CloseSidebarPopup() override { return false; }
@@ -153,7 +153,14 @@ class IxoShellWindow final : public IxoHostedShell,
   int ContentCornerMask(int* radius);
   bool IsCardLayout() const { return layout_mode_ != kIxoShellLayoutPerformance; }
   void SetSidecar(bool open, int widthDip);
+  const ShellSidecarState& sidecar_state() const { return sidecar_; }
   void SetSidebarHidden(bool hidden);
+  // The docked sidebar's width (DIP) and hidden flag: the one copy the
+  // layout, the hosts and the width drags read and write.
+  int sidebar_width() const { return sidebar_width_; }
+  void set_sidebar_width(int width) { sidebar_width_ = width; }
+  bool sidebar_hidden() const { return sidebar_hidden_; }
+  void set_sidebar_hidden(bool hidden) { sidebar_hidden_ = hidden; }
   bool IsIncognito() const;
   void WindowStateValues(ShellWindowStateValues* out) const;
   const IxoShellLayoutCache& layout_cache() const { return layout_cache_; }
@@ -167,6 +174,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool hold_hidden() const { return hold_hidden_; }
   bool IsSpaceTransitionActive();
   void ArmSpaceSlide(const std::string& space_id, int64_t browser_id);
+  // Settles the windows of a Space switch: the incoming one in the page's
+  // place, the outgoing one hidden, the focus on the page.
+  void FinishSpaceSlide();
   void set_clock(std::function<int64_t()> now) { now_ = std::move(now); }
   IxoContentSlideAccess* content_slide() { return slide_.get(); }
   IxoMediaCardAccess* media_card() { return media_card_.get(); }
@@ -285,7 +295,6 @@ class IxoShellWindow final : public IxoHostedShell,
   bool translucent_ = false;
   bool header_tinted_ = false;
   // Layout, Spaces, gestures and agent state (the files named above).
-  void FinishSpaceSlide();
   void OnSlideTimer();
   // True when a gesture took the wheel message.
   bool OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp);

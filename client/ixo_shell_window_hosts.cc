@@ -35,6 +35,8 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
       params_(params),
       caption_(*this),
       floating_(*this),
+      drags_(shell),
+      omnibox_(shell, *this),
       tracker_([this](int kind, int index) { return HoverItemRect(kind, index); },
                [this](const RECT& r) {
                  if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
@@ -87,31 +89,35 @@ void IxoShellWindowHosts::FreeFonts() {
 }
 
 IxoShellLayout IxoShellWindowHosts::ComputeLayout(bool allowFloating) {
-  ShellLayoutInput in;
-  RECT client{};
-  if (hwnd_) GetClientRect(hwnd_, &client);
-  in.layoutMode = shell_.layout_mode();
-  in.clientWidth = client.right;
-  in.clientHeight = client.bottom;
-  in.dpi = dpi_;
-  in.sidebarWidth = sidebarWidth_;
-  in.sidebarHidden = sidebarHidden_;
-  in.incognitoLook = params_.incognito;
-  in.pinnedRows = pinnedRows_;
-  in.bandRows = bandRows_;
-  in.dropAreaA = dropAreaA_;
-  in.dropAreaB = dropAreaB_;
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, allowFloating);
+  return layout;
+}
+
+void IxoShellWindowHosts::FillLayoutInput(ShellLayoutInput* in, bool allowFloating) const {
+  in->pinnedRows = pinnedRows_;
+  in->bandRows = bandRows_;
+  in->dropAreaA = dropAreaA_;
+  in->dropAreaB = dropAreaB_;
   // The strip gets its own sidebar row whenever the window lists Spaces.
-  in.stripWide = strip_ != nullptr;
+  in->stripWide = strip_ != nullptr;
   if (allowFloating && floatingNesting_ > 0 && floating_.window()) {
     RECT f{};
     GetClientRect(floating_.window(), &f);
-    in.floating = true;
-    in.sidebarHidden = false;
-    in.clientHeight = f.bottom;
+    in->floating = true;
+    in->sidebarHidden = false;
+    in->clientHeight = f.bottom;
   }
-  return ShellLayoutCalculator()(in);
 }
+
+int IxoShellWindowHosts::SidecarWidthDip(int requested) {
+  if (drags_.sidecar_width() > 0) return drags_.sidecar_width();
+  return requested > 0 ? requested : drags_.StoredSidecarWidth();
+}
+
+bool IxoShellWindowHosts::sidebar_hidden() const { return shell_.sidebar_hidden(); }
+
+int IxoShellWindowHosts::SidebarWidth() { return shell_.sidebar_width(); }
 
 void IxoShellWindowHosts::SyncWindowColors() {
   if (!params_.framework || params_.agent || !hwnd_) return;
@@ -171,7 +177,7 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
   const IxoShellLayout layout = ComputeLayout(true);
   HoverScene scene;
   scene.layout = &layout;
-  scene.sidebarLive = !sidebarHidden_ || floatingNesting_ > 0;
+  scene.sidebarLive = !sidebar_hidden() || floatingNesting_ > 0;
   scene.view = view_.get();
   if (strip_) {
     scene.pipAt = [this](POINT q) { return strip_->PipAt(q); };
@@ -242,6 +248,7 @@ void IxoShellWindowHosts::RefreshTooltip() {
 
 bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   if (!hwnd_) return false;
+  if (drags_.HandleMessage(hwnd_, msg, wp, lp, result)) return true;
   const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_NCCALCSIZE:
@@ -254,7 +261,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       POINT p = client;
       ScreenToClient(hwnd_, &p);
       caption_.OnNcMouseMove(static_cast<int>(wp), p);
-      if (wp == HTLEFT && sidebarHidden_ && !floating_.revealed() &&
+      if (wp == HTLEFT && sidebar_hidden() && !floating_.revealed() &&
           p.y >= ComputeLayout(false).titleBand.bottom) {
         floating_.Create();
         floating_.SetRevealed(true, true);
@@ -336,6 +343,11 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         *result = 0;
         return true;
       }
+      if (wp == kTimerPendingTab) {
+        omnibox_.PendingTabTick(GetTickCount64());
+        *result = 0;
+        return true;
+      }
       if (wp == kSpaceHoverCardTimer && strip_) {
         strip_->OnHoverTimer();
         *result = 0;
@@ -356,7 +368,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_SIZE:
     case WM_MOVE:
-      if (sidebarHidden_ && shell_.layout_mode() != kIxoShellLayoutComfortable) {
+      if (sidebar_hidden() && shell_.layout_mode() != kIxoShellLayoutComfortable) {
         floating_.Create();
         floating_.Place();
       }
@@ -370,10 +382,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
 
 void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
   const IxoShellLayout layout = ComputeLayout(true);
-  if (layout.horizontalTabs || hidden == sidebarHidden_) return;
+  if (layout.horizontalTabs || hidden == sidebar_hidden()) return;
   CloseSidebarPopups();
   if (view_) view_->ClearMultiSelection();
-  sidebarHidden_ = hidden;
+  shell_.set_sidebar_hidden(hidden);
   if (hidden) {
     floating_.Create();
     floating_.Place();
@@ -381,14 +393,16 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
     floating_.Destroy();
   }
   if (strip_) strip_->Rebuild();
+  shell_.InvalidateModel();
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
   shell_.RefreshLayout();
 }
 
 // --- Painting -----------------------------------------------------------------
 
 void IxoShellWindowHosts::PaintOver(HDC dc) {
-  const IxoShellLayout layout = ComputeLayout(false);
-  if (strip_ && !sidebarHidden_) strip_->Paint(dc, StripLayout(), CurrentPalette());
+  drags_.PaintResizeSnapshot(dc);
+  if (strip_ && !sidebar_hidden()) strip_->Paint(dc, StripLayout(), CurrentPalette());
   caption_.PaintTopBarExtras(dc, true);
 }
 
@@ -481,7 +495,7 @@ void IxoShellWindowHosts::SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) {
 }
 
 void IxoShellWindowHosts::RefreshMetrics() {
-  sidebarWidth_ = std::clamp(sidebarWidth_, 193, 500);
+  shell_.set_sidebar_width(std::clamp(shell_.sidebar_width(), 193, 500));
 }
 
 int64_t IxoShellWindowHosts::ActiveBrowserId() { return shell_.ActiveBrowserId(); }
@@ -512,20 +526,9 @@ bool IxoShellWindowHosts::TabItemFlag(int tabId) {
 
 std::vector<RECT> IxoShellWindowHosts::SplitPaneRects(int, int) {
   std::vector<RECT> rects;
-  const int64_t active = ActiveBrowserId();
-  const int tab = view_ ? view_->ActiveTabId() : 0;
-  if (!params_.framework || !params_.cache || active <= 0 || tab <= 0 || !hwnd_) return rects;
-  const WindowSnapshotSplit* split = params_.cache->FindEntryForTab(active, tab);
-  if (!split) return rects;
-  std::vector<int32_t> panes = split->pane_tabs;
-  if (panes.size() < 2) panes = {split->primary_tab, split->secondary_tab};
-  for (int32_t pane : panes) {
-    int32_t l = 0, t = 0, r = 0, b = 0;
-    if (!params_.framework->GetTabPaneRect(active, pane, &l, &t, &r, &b)) return {};
-    RECT rect{l, t, r, b};
-    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&rect), 2);
-    if (IsRectEmpty(&rect)) return {};
-    rects.push_back(rect);
+  for (const SplitPaneInfo& pane : SplitPanes()) {
+    if (IsRectEmpty(&pane.rect)) return {};
+    rects.push_back(pane.rect);
   }
   return rects.size() >= 2 ? rects : std::vector<RECT>();
 }
@@ -536,8 +539,9 @@ int IxoShellWindowHosts::HighlightedElementIndex() {
   return tracker_.target().kind != kHoverNone ? tracker_.target().index : -1;
 }
 
-void IxoShellWindowHosts::SitePreviewState(int* state, const std::string&) {
-  if (state) *state = 0;  // No site-preview store in this build.
+void IxoShellWindowHosts::SitePreviewState(int* state, const std::string& url) {
+  if (!state) return;
+  *state = sitePreviews_ ? sitePreviews_->State(url, CurrentSpaceProfile()) : 0;
 }
 
 bool IxoShellWindowHosts::ItemIcon(int, std::vector<uint8_t>*, int*, int*) {
@@ -624,7 +628,7 @@ SpacesStripLayout IxoShellWindowHosts::StripLayout() {
   s.rowLeft = l.stripLeft;
   s.rowTop = l.stripTop;
   s.rowRight = l.stripRight;
-  s.visible = !IsRectEmpty(&l.stripRow) && (!sidebarHidden_ || floatingNesting_ > 0);
+  s.visible = !IsRectEmpty(&l.stripRow) && (!sidebar_hidden() || floatingNesting_ > 0);
   s.atBottom = l.stripAtBottom;
   s.panelTop = l.stripAtBottom ? l.pinnedGrid.top : l.stripRow.bottom;
   return s;
@@ -698,7 +702,7 @@ int32_t IxoShellWindowHosts::SpaceTabCount(const std::string& spaceId) {
 }
 
 bool IxoShellWindowHosts::CanShowInlinePanel(const RECT& bounds) {
-  if (params_.incognito || params_.agent || floatingNesting_ > 0 || sidebarHidden_ ||
+  if (params_.incognito || params_.agent || floatingNesting_ > 0 || sidebar_hidden() ||
       shell_.layout_mode() == kIxoShellLayoutComfortable) {
     return false;
   }
@@ -732,7 +736,7 @@ bool IxoShellWindowHosts::IsInteractivePoint(POINT p) {
   HoverScene scene;
   const IxoShellLayout layout = ComputeLayout(false);
   scene.layout = &layout;
-  scene.sidebarLive = !sidebarHidden_;
+  scene.sidebarLive = !sidebar_hidden();
   scene.view = view_.get();
   const HoverTarget t = HoverHitTest(scene, p);
   return t.kind >= kSidebarElementTabRow && t.kind <= kSidebarElementGroupHeader;
@@ -793,6 +797,10 @@ bool IxoShellWindowHosts::OnPanelWheel(POINT client, int delta) {
   --floatingNesting_;
   if (scrolled && floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
   return scrolled;
+}
+
+void IxoShellWindowHosts::OnPanelSideButton(bool forward) {
+  if (shell_.layout_mode() != kIxoShellLayoutComfortable) shell_.SwitchSpaceBy(forward ? 1 : -1);
 }
 
 }  // namespace ixo_client

@@ -17,9 +17,14 @@
 #include "ixo_caption_island.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_preview_hosts.h"
+#include "ixo_shell_access.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
+#include "ixo_shell_omnibox_host.h"
+#include "ixo_shell_site_preview_watch.h"
+#include "ixo_shell_tab_placement.h"
 #include "ixo_shell_theme_sync.h"
+#include "ixo_shell_width_drags.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_sidebar_host.h"
 #include "ixo_sidebar_view_access.h"
@@ -59,7 +64,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
                                   public IxoCaptionHost,
                                   public IxoFloatingSidebar::Host,
                                   public IxoFolderPreviewHost,
-                                  public IxoSitePreviewHost {
+                                  public IxoSitePreviewHost,
+                                  public IxoShellAccess {
  public:
   IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindowParams& params);
   ~IxoShellWindowHosts();
@@ -73,13 +79,22 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // Paints the caption buttons and the Spaces strip over the shell's chrome.
   void PaintOver(HDC dc);
 
+  // The shell window's layout (IxoShellWindow::ComputeLayout).
   IxoShellLayout ComputeLayout(bool allowFloating);
+  // The view's rows and drop areas, the strip row and, while the floating
+  // sidebar paints or routes input, its panel: what the hosts add to the
+  // shell's layout input.
+  void FillLayoutInput(ShellLayoutInput* in, bool allowFloating) const;
   // Pushes the window's colours to each hosted engine window and the theme
   // message to its pages; unchanged values are not sent again.
   void SyncWindowColors();
   void PushThemeToPages();
   void SetSidebarHidden(bool hidden);
-  bool sidebar_hidden() const { return sidebarHidden_; }
+  bool sidebar_hidden() const;
+  // Escape: drops a running sidebar tab drag; false when none ran.
+  bool CancelSidebarDrag() { return view_ && view_->CancelDrag(); }
+  // Escape: lets a revealed floating sidebar go; false when none showed.
+  bool DismissFloatingSidebar() { return floating_.Dismiss(); }
   void SetSidebarView(std::unique_ptr<IxoSidebarViewAccess> view) { view_ = std::move(view); }
   void UpdateHover(POINT client);
   void SetHoveredItem(int kind, int index);
@@ -91,6 +106,41 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
     incognitoServices_ = incognito;
   }
 
+  void SetWidthPreferences(ShellWidthPreferences* preferences) {
+    drags_.set_preferences(preferences);
+  }
+  // The sidecar width the layout is to use: a running drag's, else the stored one.
+  int SidecarWidthDip(int requested);
+  IxoShellWidthDrags& width_drags() { return drags_; }
+  // What the window's omnibox session is given.
+  IxoShellOmniboxHost& omnibox_host() { return omnibox_; }
+  IxoSidebarViewAccess* sidebar_view() { return view_.get(); }
+
+  // Tab events (ixo_shell_tab_events.cc).
+  void SetTabPreferences(ShellTabPreferences* preferences) { tabPreferences_ = preferences; }
+  // The engine opened tab `tab` in `window` from `opener` (0: none).
+  void OnTabOpenedFromOpener(ixo_framework::WindowId window, ixo_framework::TabId tab,
+                             ixo_framework::TabId opener, const std::string& groupName);
+  bool IsPlainBackgroundTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  void ShowBackgroundTabToast(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  void RevealOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  // A tab moved or routed into `window` goes to the top or bottom of its list.
+  void PlaceArrivingTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  void PlaceActiveTab(ixo_framework::WindowId window);
+  // A new tab at `tabIndex` moves before the first normal tab when tabs open at the top.
+  void PlaceNewTab(ixo_framework::WindowId window, int tabIndex);
+  const IxoLinkGrouper& link_grouper() const { return linkGrouper_; }
+
+  // Site previews (ixo_shell_site_preview_hosts.cc).
+  void SetSitePreviewStore(IxoShellSitePreviewStore* store) { sitePreviews_ = store; }
+  // The profile of the current Space; empty for agent and incognito windows
+  // and incognito Spaces.
+  std::string CurrentSpaceProfile();
+  // The card request for a pinned tile (kind 2) or bookmark row (kind 3).
+  bool SitePreviewRequestFor(int kind, int index, SitePreviewRequest* out);
+  // Hands the store the sidebar's sites for the presented browser and tells
+  // it when the active page was left.
+  void SyncSitePreviewWatch();
   IxoCaptionIsland& caption() { return caption_; }
   IxoFloatingSidebar& floating() { return floating_; }
   IxoSpacesStrip* strip() { return strip_.get(); }
@@ -103,7 +153,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   IxoShellWindow* Shell() override { return &shell_; }
   int Scale(int value) override { return MulDiv(value, dpi_, 96); }
   int Dpi() override { return dpi_; }
-  int SidebarWidth() override { return sidebarWidth_; }
+  int SidebarWidth() override;
   IxoSidebarRects SidebarRects() override;
   void SetLayoutRows(int pinnedRows, int bandRows) override;
   void SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) override;
@@ -122,7 +172,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   int HighlightedElementIndex() override;
   bool IsOverRowAction() override { return overRowAction_; }
   void SitePreviewState(int* state, const std::string& url) override;
-  bool SitePreviewsEnabled() override { return false; }
+  bool SitePreviewsEnabled() override { return sitePreviews_ && sitePreviews_->Enabled(); }
   bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) override;
   IxoSpacesStrip* SpacesStrip() override { return strip_.get(); }
   void InvalidateModel() override;
@@ -180,7 +230,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
 
   // --- IxoFloatingSidebar::Host
   HWND ShellWindow() override { return hwnd_; }
-  int SidebarWidthDip() override { return sidebarWidth_; }
+  int SidebarWidthDip() override { return SidebarWidth(); }
   int TopInset() override;
   void PaintImage(HDC dc, const RECT& client) override;
   bool HoldsRevealed() override;
@@ -189,6 +239,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void OnPanelButtonDown(POINT client) override;
   void OnPanelMouseLeave() override;
   bool OnPanelWheel(POINT client, int delta) override;
+  void OnPanelSideButton(bool forward) override;
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;
@@ -202,6 +253,26 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool AnchorRect(const SitePreviewRequest& request, RECT* out) override;
   void OpenItem(const SitePreviewRequest& request, const std::string& url) override;
   void Repaint() override;
+  // --- IxoShellAccess (Hwnd, Shell and IsAgentWindow above;
+  // ixo_shell_access_host.cc)
+  bool IsIncognito() override;
+  bool IsContentFullscreen() override { return IsFullscreen(); }
+  bool IsBusy() override;
+  // No omnibox session in this window yet: a new tab never opens the field.
+  bool NewTabOpensAddressField() override { return false; }
+  bool IsSpaceSlidePending() override;
+  const std::string* SidebarUrl() override;
+  int SidebarActiveTabId() override;
+  std::vector<SplitPaneInfo> SplitPanes() override;
+  int Restack() override;
+  int FocusPresentedContents() override;
+  bool HoldsParkedFocus() override;
+  HWND PresentedWindow() override { return ContentWindow(); }
+  bool ActiveTabFieldFlag() override { return false; }
+  int SidebarExtensionState(int tabId) override;
+  // Set when a menu parks the keyboard focus on the shell from a pane's field.
+  void set_parked_focus(bool parked) { parkedFocus_ = parked; }
+
   // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
   void SetFolderPreviewOwner(int kind, int index) {
     folderOwnerKind_ = kind;
@@ -222,8 +293,6 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   ShellWindowParams params_;
   HWND hwnd_ = nullptr;
   int dpi_ = 96;
-  int sidebarWidth_ = 240;
-  bool sidebarHidden_ = false;
   int pinnedRows_ = 0;
   int bandRows_ = 0;
   bool dropAreaA_ = false;
@@ -242,6 +311,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   std::vector<HitRect> hitRects_;
   IxoCaptionIsland caption_;
   IxoFloatingSidebar floating_;
+  IxoShellWidthDrags drags_;
+  IxoShellOmniboxHost omnibox_;
   IxoHoverTracker tracker_;
   IxoTooltipDelay tooltip_;
   IxoThemeSyncCache themeSync_;
@@ -253,6 +324,14 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   int folderOwnerKind_ = 0;
   int folderOwnerIndex_ = -1;
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
+  ShellTabPreferences* tabPreferences_ = nullptr;       // Not owned.
+  bool parkedFocus_ = false;
+  IxoShellSitePreviewStore* sitePreviews_ = nullptr;  // Not owned.
+  int64_t watchedBrowser_ = 0;
+  int watchedTab_ = 0;
+  std::string watchedUrl_;
+  std::string sidebarUrl_;
+  IxoLinkGrouper linkGrouper_;
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
 };
 

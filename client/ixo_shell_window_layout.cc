@@ -37,16 +37,17 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->topBarChat = false;
   out->incognitoLook = host_.IsPresentedBrowserMarked() || IsIncognito();
   out->floating = false;
-  (void)allowFloating;  // no floating sidebar is open
   out->mediaCard = media_card_ ? media_card_->LayoutValue() : 0;
   out->newTabsAtBottom = false;
   out->pageMargin = 0;
+  if (hosts_) hosts_->FillLayoutInput(out, allowFloating);
 }
 
 void IxoShellWindow::ComputeLayout(IxoShellLayout* out, bool allowFloating) const {
   ShellLayoutInput input;
   FillLayoutInput(&input, allowFloating);
   ShellSidecarState sidecar = sidecar_;
+  if (hosts_) sidecar.widthDip = hosts_->SidecarWidthDip(sidecar.widthDip);
   if (sidecar.widthDip <= 0) sidecar.widthDip = 400;
   ShellPageIconState icon;
   icon.incognito = IsIncognito();
@@ -137,6 +138,8 @@ void IxoShellWindow::SetSidecar(bool open, int widthDip) {
 }
 
 void IxoShellWindow::SetSidebarHidden(bool hidden) {
+  // The hosts float or dock the sidebar's windows around the change.
+  if (hosts_) return hosts_->SetSidebarHidden(hidden);
   if (sidebar_hidden_ == hidden) return;
   sidebar_hidden_ = hidden;
   ApplyLayout();
@@ -145,6 +148,7 @@ void IxoShellWindow::SetSidebarHidden(bool hidden) {
 void IxoShellWindow::ApplyLayout() {
   if (closing_ || destroying_) return;
   if (!window_handle() || IsIconic(hwnd_)) return;
+  if (hosts_ && hosts_->width_drags().HoldsPlacement()) return;
   InvalidateModel();
   InvalidateRect(hwnd_, nullptr, FALSE);
   // The page speaks again once it is in its new place.
@@ -155,6 +159,8 @@ void IxoShellWindow::ApplyLayout() {
 }
 
 void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
+  // A width drag paints from its snapshot or cover until it ends.
+  if (hosts_ && hosts_->width_drags().HoldsPlacement()) return;
   last_content_ = layout.content;
   host_.Place(layout.content);
   HostedGeometry geometry;

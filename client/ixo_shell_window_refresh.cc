@@ -3,6 +3,7 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
 namespace {
@@ -61,6 +62,7 @@ void IxoShellWindow::SyncChildWindows() {
   const int tab = CurrentTabId();
   if (tab > 0 && tab != last_noted_tab_) NoteTabActivated(tab);
   SyncPageColor();
+  if (hosts_) hosts_->SyncSitePreviewWatch();
   IxoShellLayout layout;
   ComputeLayout(&layout, true);
   if (layout.stripWide != last_strip_wide_) {

@@ -119,8 +119,26 @@ void IxoShellWindow::OnSlideTimer() {
 
 void IxoShellWindow::FinishSpaceSlide() {
   if (window_handle()) KillTimer(hwnd_, kTimerSlide);
+  HWND incoming = slide_new_browser_;
+  HWND outgoing = slide_old_browser_;
   slide_new_browser_ = nullptr;
   slide_old_browser_ = nullptr;
+  HWND presented = host_.presented_handle();
+  if (incoming && IsWindow(incoming) && window_handle()) {
+    IxoShellLayout layout;
+    ComputeLayout(&layout, false);
+    const RECT& c = layout.content;
+    SetWindowPos(incoming, nullptr, c.left, c.top, c.right - c.left, c.bottom - c.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    RedrawWindow(incoming, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
+  if (outgoing && outgoing != presented && IsWindow(outgoing)) ShowWindow(outgoing, SW_HIDE);
+  if (incoming && presented && window_handle() && GetForegroundWindow() == hwnd_) {
+    HWND focus = GetFocus();
+    if (!focus || focus == hwnd_ || focus == presented || IsChild(presented, focus)) {
+      SetFocus(presented);
+    }
+  }
   // A temporary Space handed back during the slide goes now.
   CommitSpaceHandover();
   RefreshLayout();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ixo_floating_sidebar.h"
 #include "common/ixo_screen_capture.h"
@@ -105,6 +106,7 @@ class FloatingHost final : public IxoFloatingSidebar::Host {
     wheel += delta;
     return true;
   }
+  void OnPanelSideButton(bool forward) override { sideButtons.push_back(forward); }
 
   HWND shell = nullptr;
   bool held = false;
@@ -112,6 +114,7 @@ class FloatingHost final : public IxoFloatingSidebar::Host {
   int popupsClosed = 0;
   int moves = 0;
   int wheel = 0;
+  std::vector<bool> sideButtons;
 };
 
 bool MovePointer(int x, int y) {
@@ -221,6 +224,12 @@ TEST_F(FloatingSidebarTest, DismissAndHoldKeepTheirPromises) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
   ixo_test::PumpMessagesFor(150);
   EXPECT_LT(host_.wheel, 0);
+  // The side buttons over it switch Spaces: forward, then back.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 9"));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 8"));
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_EQ(host_.sideButtons, (std::vector<bool>{true, false}));
   EXPECT_TRUE(panel_->Dismiss());
   EXPECT_FALSE(panel_->revealed());
 }

@@ -9,6 +9,8 @@
 #include "common/ixo_test_util.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_width_drags.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_space_manager.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_engine_events.h"
@@ -68,6 +70,7 @@ class ShellWindowHostsTest : public ::testing::Test {
     params.space_id = "space-home";
     params.spaces = &spaces_;
     params.appearance = &appearance_;
+    params.cache = &cache_;
     shell_ = std::make_unique<IxoShellWindow>(params);
     ASSERT_NE(shell_->window_handle(), nullptr);
     ASSERT_NE(shell_->hosts(), nullptr);
@@ -93,6 +96,7 @@ class ShellWindowHostsTest : public ::testing::Test {
   Spaces spaces_;
   Appearance appearance_;
   WindowId first_ = 0;
+  EngineWindowCache cache_;
   std::unique_ptr<IxoShellWindow> shell_;
 };
 
@@ -178,26 +182,538 @@ TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
   EXPECT_TRUE(SameRect(rects.headerButton, layout.searchTabs));
   EXPECT_FALSE(rects.headerButtonIsUpdate);
 
-  // The view's list comes first; the bottom-bar buttons that are laid out follow.
+  // The view's list comes first; the bottom-bar buttons that are laid out
+  // would follow, and without preference services the footer shows none.
+  EXPECT_TRUE(IsRectEmpty(&layout.bottomBar));
   std::vector<HitRect> list(1);
   list[0].bounds = RECT{10, 200, 200, 230};
   list[0].id = 7;
   list[0].name = L"Row";
   host->SetHitRects(std::move(list));
   const std::vector<HitRect>& hits = shell_->hosts()->hit_rects();
-  ASSERT_EQ(hits.size(), 3u);  // the row, then profile and feedback of the default footer
+  ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].id, 7);
-  EXPECT_EQ(hits[1].id, 0x5000);
-  EXPECT_EQ(hits[1].name, L"Profile");
-  EXPECT_TRUE(SameRect(hits[1].bounds, layout.profile));
-  EXPECT_EQ(hits[2].id, 0x5003);
-  EXPECT_EQ(hits[2].role, 1);
+  EXPECT_EQ(hits[0].name, L"Row");
   const IxoChromeImage image = host->RenderChrome(RECT{-10, -10, 50, 30});
   EXPECT_EQ(image.width, 50);
   EXPECT_EQ(image.height, 30);
   EXPECT_EQ(image.pixels.size(), 50u * 30u * 4u);
   const IxoChromeImage none = host->RenderChrome(RECT{-50, -50, -10, -10});
   EXPECT_TRUE(none.pixels.empty());
+}
+
+// One layout for the sidebar view and the engine window: the rows the view
+// reports shape the shell's own layout, and hiding the sidebar through the
+// hosts moves the page the view is told about.
+TEST_F(ShellWindowHostsTest, SidebarRectsAndPlacedEngineWindowAgree) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoSidebarHost* host = hosts;
+  HWND hwnd = shell_->window_handle();
+  auto placed = [&] {
+    RECT r{};
+    GetWindowRect(shell_->host().presented_handle(), &r);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT docked = placed();
+  EXPECT_TRUE(SameRect(host->SidebarRects().content, docked));
+
+  IxoShellLayout before;
+  shell_->ComputeLayout(&before, true);
+  host->SetLayoutRows(2, 1);
+  host->SetLayoutDropAreas(true, true);
+  IxoShellLayout after;
+  shell_->ComputeLayout(&after, true);
+  EXPECT_FALSE(SameRect(before.pinnedGrid, after.pinnedGrid));
+  const IxoSidebarRects rows = host->SidebarRects();
+  EXPECT_TRUE(SameRect(rows.pinnedGrid, after.pinnedGrid));
+  EXPECT_TRUE(SameRect(rows.band, after.band));
+  EXPECT_TRUE(SameRect(rows.pinnedArea, after.pinnedArea));
+
+  hosts->SetSidebarHidden(true);
+  ixo_test::PumpMessagesFor(50);
+  EXPECT_TRUE(shell_->sidebar_hidden());
+  const RECT hidden = placed();
+  EXPECT_LT(hidden.left, docked.left);
+  EXPECT_TRUE(SameRect(host->SidebarRects().content, hidden));
+
+  // Docking again through the window's own call reaches the hosts.
+  shell_->SetSidebarHidden(false);
+  ixo_test::PumpMessagesFor(50);
+  EXPECT_FALSE(hosts->sidebar_hidden());
+  EXPECT_EQ(hosts->floating().window(), nullptr);
+  EXPECT_TRUE(SameRect(placed(), docked));
+  EXPECT_TRUE(SameRect(host->SidebarRects().content, docked));
+}
+
+struct WidthPreferences final : ShellWidthPreferences {
+  int sidecar = 400;
+  std::vector<int> sidebarStored;
+  std::vector<int> sidecarStored;
+  int SidecarWidth() override { return sidecar; }
+  void SetSidebarWidth(int width) override { sidebarStored.push_back(width); }
+  void SetSidecarWidth(int width) override {
+    sidecarStored.push_back(width);
+    sidecar = std::clamp(width, 300, 600);
+  }
+};
+
+RECT PlacedIn(HWND child, HWND parent) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// A real press on the sidebar's edge drags its width: the page keeps its
+// place and paints from the snapshot until the release, the width clamps,
+// hides below 96 DIP and docks again, and the release stores it.
+TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellWidthDrags& drags = hosts->width_drags();
+  HWND hwnd = shell_->window_handle();
+  HWND page = shell_->host().presented_handle();
+  ASSERT_EQ(shell_->Dpi(), 96);
+  const POINT edge{236, 300};
+  EXPECT_FALSE(drags.IsOnSidebarResizeEdge(edge));  // nowhere to keep the width
+  WidthPreferences preferences;
+  hosts->SetWidthPreferences(&preferences);
+  ASSERT_TRUE(drags.IsOnSidebarResizeEdge(edge));
+  EXPECT_TRUE(drags.IsOnSidebarResizeEdge(POINT{232, 300}));
+  EXPECT_TRUE(drags.IsOnSidebarResizeEdge(POINT{240, 300}));
+  EXPECT_FALSE(drags.IsOnSidebarResizeEdge(POINT{231, 300}));
+  EXPECT_FALSE(drags.IsOnSidebarResizeEdge(POINT{241, 300}));
+  EXPECT_FALSE(drags.IsOnSidebarResizeEdge(POINT{236, 5}));
+  const RECT before = PlacedIn(page, hwnd);
+
+  ASSERT_TRUE(MoveTo(ToScreen(edge)));
+  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(drags.sidebar_resizing());
+  EXPECT_EQ(GetCapture(), hwnd);
+  EXPECT_TRUE(drags.has_snapshot());
+  EXPECT_FALSE(IsWindowVisible(page));
+  // The grab keeps the 4 pixels between the edge and the press.
+  const struct { int x; bool hidden; int width; } steps[] = {
+      {96, false, 193}, {596, false, 500}, {91, true, 240}, {296, false, 300},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(MoveTo(ToScreen(POINT{step.x, 300})));
+    ixo_test::PumpMessagesFor(80);
+    EXPECT_EQ(shell_->sidebar_hidden(), step.hidden) << step.x;
+    EXPECT_EQ(shell_->sidebar_width(), step.width) << step.x;
+    EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), before)) << step.x;
+    if (step.width == 500) {
+      // The picture of a drag: the wide sidebar and the page stretched from the snapshot.
+      RECT area{};
+      GetWindowRect(hwnd, &area);
+      ASSERT_TRUE(ixo_test::SaveScreenAreaPng(
+          area, nullptr, ixo_test::ExeDir() + L"\\shell_sidebar_drag.png", nullptr, POINT{}));
+    }
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_FALSE(drags.sidebar_resizing());
+  EXPECT_FALSE(drags.has_snapshot());
+  EXPECT_NE(GetCapture(), hwnd);
+  EXPECT_EQ(preferences.sidebarStored, std::vector<int>{300});
+  EXPECT_TRUE(IsWindowVisible(page));
+  const RECT after = PlacedIn(page, hwnd);
+  EXPECT_EQ(after.left - before.left, 60);
+  EXPECT_TRUE(SameRect(after, hosts->SidebarRects().content));
+}
+
+// The sidecar's edge in the performance layout: the cover stands over page
+// and sidecar while the pointer moves, the width follows it and is stored on
+// release, and the cover goes 250 ms later.
+TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellWidthDrags& drags = hosts->width_drags();
+  HWND hwnd = shell_->window_handle();
+  HWND page = shell_->host().presented_handle();
+  WidthPreferences preferences;
+  hosts->SetWidthPreferences(&preferences);
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_TRUE(IsRectEmpty(&layout.sidecar));
+  shell_->SetSidecar(true, 0);
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_FALSE(IsRectEmpty(&layout.sidecar));
+  const POINT gap{(layout.content.right + layout.sidecar.left) / 2, Center(layout.sidecar).y};
+  EXPECT_FALSE(drags.IsOnSidecarResizeEdge(gap));  // no gap outside the performance layout
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  ixo_test::PumpMessagesFor(50);
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_FALSE(IsRectEmpty(&layout.sidecar));
+  ASSERT_LT(layout.content.right, layout.sidecar.left);
+  EXPECT_EQ(layout.sidecar.right - layout.sidecar.left, 400);
+  const POINT edge{layout.content.right, Center(layout.sidecar).y};
+  ASSERT_TRUE(drags.IsOnSidecarResizeEdge(edge));
+  EXPECT_FALSE(drags.IsOnSidecarResizeEdge(POINT{layout.sidecar.left, edge.y}));
+  const RECT before = PlacedIn(page, hwnd);
+
+  ASSERT_TRUE(MoveTo(ToScreen(edge)));
+  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(drags.sidecar_resizing());
+  ASSERT_NE(drags.cover_window(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(drags.cover_window()));
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{edge.x - 50, edge.y})));
+  ixo_test::PumpMessagesFor(80);
+  EXPECT_EQ(drags.sidecar_width(), 450);
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(layout.sidecar.right - layout.sidecar.left, 450);
+  EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), before));  // the cover stands in
+  RECT cover = PlacedIn(drags.cover_window(), hwnd);
+  EXPECT_EQ(cover.left, layout.content.left);
+  EXPECT_EQ(cover.right, layout.sidecar.right);
+  // The cover never takes the pointer.
+  const POINT over = ToScreen(Center(layout.content));
+  EXPECT_EQ(SendMessageW(drags.cover_window(), WM_NCHITTEST, 0, MAKELPARAM(over.x, over.y)),
+            HTTRANSPARENT);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(60);
+  EXPECT_FALSE(drags.sidecar_resizing());
+  EXPECT_EQ(preferences.sidecarStored, std::vector<int>{450});
+  EXPECT_EQ(drags.sidecar_width(), 0);  // the stored width from now on
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(layout.sidecar.right - layout.sidecar.left, 450);
+  EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), layout.content));
+  EXPECT_NE(drags.cover_window(), nullptr);
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_EQ(drags.cover_window(), nullptr);
+}
+
+struct TabPreferences final : ShellTabPreferences {
+  bool atTop = false;
+  bool group = true;
+  bool NewTabsAtTop() override { return atTop; }
+  bool GroupTabsOpenedFromLinks() override { return group; }
+};
+
+std::vector<ixo_framework::TabId> TabOrder(const ixo_framework::WindowSnapshot& s) {
+  std::vector<ixo_framework::TabId> ids;
+  for (const auto& t : s.tabs) ids.push_back(t.tab_id);
+  return ids;
+}
+
+// The engine's tab request reaches the window through the coordinator's
+// call: a tab opened from a link joins a group with its opener only while
+// the preference asks for it, and an arriving tab goes to the top or the
+// bottom of the list as the preference says.
+TEST_F(ShellWindowHostsTest, TabRequestsGroupAndPlaceTabs) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  ixo_framework::WindowSnapshot s;
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  ASSERT_FALSE(s.tabs.empty());
+  const ixo_framework::TabId opener = s.tabs.front().tab_id;
+  ixo_framework::TabId linked = 0, later = 0;
+  engine_->OpenTab(&linked, first_, "https://example.com/a");
+  engine_->OpenTab(&later, first_, "https://example.com/b");
+  ASSERT_GT(linked, 0);
+  ASSERT_GT(later, 0);
+
+  // Without tab preferences nothing is grouped.
+  shell_->OnTabRequest(first_, linked, opener, "Reading");
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  EXPECT_TRUE(s.groups.empty());
+  TabPreferences preferences;
+  preferences.group = false;
+  hosts->SetTabPreferences(&preferences);
+  shell_->OnTabRequest(first_, linked, opener, "Reading");
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  EXPECT_TRUE(s.groups.empty());
+
+  preferences.group = true;
+  shell_->OnTabRequest(first_, linked, opener, "Reading");
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  ASSERT_EQ(s.groups.size(), 1u);
+  EXPECT_EQ(s.groups[0].title, "Reading");
+  for (const auto& t : s.tabs) {
+    EXPECT_EQ(t.group_token == s.groups[0].group_token, t.tab_id != later) << t.tab_id;
+  }
+
+  // Bottom placement of the last tab keeps the order; a new one goes first
+  // with tabs at the top and after the last normal tab without.
+  const std::vector<ixo_framework::TabId> before = TabOrder(s);
+  hosts->PlaceArrivingTab(first_, later);
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  EXPECT_EQ(TabOrder(s), before);
+  ixo_framework::TabId plain = 0;
+  engine_->OpenTab(&plain, first_, "https://example.com/c");
+  ASSERT_GT(plain, 0);
+  preferences.atTop = true;
+  hosts->PlaceArrivingTab(first_, plain);
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  std::vector<ixo_framework::TabId> order = TabOrder(s);
+  EXPECT_EQ(order.front(), plain);
+  preferences.atTop = false;
+  hosts->PlaceArrivingTab(first_, plain);
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), first_, &s));
+  order = TabOrder(s);
+  EXPECT_GT(std::find(order.begin(), order.end(), plain) - order.begin(),
+            std::find(order.begin(), order.end(), later) - order.begin());
+}
+
+// What the pane chrome asks of the window: the panes of the active tab's
+// split in pane order, the sidebar's tab and URL, and the parked focus.
+TEST_F(ShellWindowHostsTest, ShellAccessAnswers) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellAccess* access = hosts;
+  EXPECT_EQ(access->Hwnd(), shell_->window_handle());
+  EXPECT_EQ(access->Shell(), shell_.get());
+  EXPECT_FALSE(access->IsIncognito());
+  EXPECT_FALSE(access->IsAgentWindow());
+  EXPECT_FALSE(access->IsContentFullscreen());
+  EXPECT_FALSE(access->IsBusy());
+  EXPECT_EQ(access->PresentedWindow(), shell_->host().presented_handle());
+  EXPECT_EQ(access->SidebarActiveTabId(), 0);
+  EXPECT_TRUE(access->SidebarUrl()->empty());
+  EXPECT_TRUE(access->SplitPanes().empty());
+
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  rows->activeTab = 7;
+  rows->currentUrl = "https://example.com/left";
+  hosts->SetSidebarView(std::move(view));
+  EXPECT_EQ(access->SidebarActiveTabId(), 7);
+  EXPECT_EQ(*access->SidebarUrl(), "https://example.com/left");
+
+  ixo_framework::WindowSnapshot s;
+  s.window_id = first_;
+  ixo_framework::WindowSnapshotTab left, right, alone;
+  left.tab_id = 7;
+  left.url = "https://example.com/left";
+  left.split_id = "split-1";
+  left.active = true;
+  right.tab_id = 9;
+  right.url = "https://example.com/right";
+  right.split_id = "split-1";
+  alone.tab_id = 11;
+  s.tabs = {right, left, alone};
+  ixo_framework::WindowSnapshotSplit split;
+  split.split_id = "split-1";
+  split.primary_tab = 7;
+  split.secondary_tab = 9;
+  s.splits = {split};
+  cache_.Update(s);
+  const std::vector<SplitPaneInfo> panes = access->SplitPanes();
+  ASSERT_EQ(panes.size(), 2u);
+  EXPECT_EQ(panes[0].tabId, 7);
+  EXPECT_EQ(panes[0].url, "https://example.com/left");
+  EXPECT_EQ(panes[1].tabId, 9);
+  EXPECT_EQ(panes[1].url, "https://example.com/right");
+  // The engine gave no pane rectangles: the sidebar gets none either.
+  EXPECT_TRUE(IsRectEmpty(&panes[0].rect));
+  EXPECT_TRUE(hosts->SplitPaneRects(0, 0).empty());
+  rows->activeTab = 11;
+  EXPECT_TRUE(access->SplitPanes().empty());
+
+  SetFocus(shell_->window_handle());
+  EXPECT_FALSE(access->HoldsParkedFocus());
+  hosts->set_parked_focus(true);
+  EXPECT_EQ(access->HoldsParkedFocus(), GetFocus() == shell_->window_handle());
+  hosts->set_parked_focus(false);
+  EXPECT_FALSE(access->HoldsParkedFocus());
+  EXPECT_EQ(access->SidebarExtensionState(7), 0);
+  EXPECT_EQ(access->Restack(), 1);
+}
+
+// The omnibox session's view of the window: a watched tab goes to the
+// sidebar once another tab is active or is dropped after three seconds, and
+// the floating address bar anchors only to a docked performance sidebar.
+TEST_F(ShellWindowHostsTest, OmniboxHostAnswers) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellOmniboxHost& omnibox = hosts->omnibox_host();
+  HWND hwnd = shell_->window_handle();
+  EXPECT_EQ(omnibox.Hwnd(), hwnd);
+  EXPECT_FALSE(omnibox.IsClosing());
+  EXPECT_EQ(omnibox.ActiveBrowserId(), first_);
+  int64_t focused = 0;
+  omnibox.FocusedWindowId(&focused);
+  EXPECT_EQ(focused, first_);
+  EXPECT_EQ(omnibox.LayoutMode(), kIxoShellLayoutBalanced);
+
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  rows->activeTab = 5;
+  hosts->SetSidebarView(std::move(view));
+  omnibox.WatchPendingTab(0);
+  omnibox.WatchPendingTab(-3);
+  EXPECT_EQ(omnibox.pending_tab(), 0);
+  omnibox.WatchPendingTab(5);
+  EXPECT_EQ(omnibox.pending_tab(), 5);
+  const uint64_t now = GetTickCount64();
+  omnibox.PendingTabTick(now);
+  EXPECT_EQ(omnibox.pending_tab(), 5);  // still the active tab: keeps waiting
+  rows->activeTab = 8;
+  omnibox.PendingTabTick(now);
+  EXPECT_EQ(omnibox.pending_tab(), 0);
+  ASSERT_EQ(rows->movedPanes.size(), 1u);
+  EXPECT_EQ(rows->movedPanes[0].window, first_);
+  EXPECT_EQ(rows->movedPanes[0].tab, 5);
+  EXPECT_EQ(rows->movedPanes[0].other, 8);
+  rows->activeTab = 8;
+  omnibox.WatchPendingTab(8);
+  omnibox.PendingTabTick(GetTickCount64() + 3001);
+  EXPECT_EQ(omnibox.pending_tab(), 0);
+  EXPECT_EQ(rows->movedPanes.size(), 1u);
+
+  RECT field{}, client{};
+  EXPECT_FALSE(omnibox.FloatingFieldAnchor(&field, &client));  // balanced
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_TRUE(omnibox.FloatingFieldAnchor(&field, &client));
+  RECT expected = layout.urlField;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+  EXPECT_TRUE(SameRect(field, expected));
+  OmniboxFieldGeometry geometry;
+  omnibox.FieldGeometry(&geometry);
+  EXPECT_TRUE(SameRect(geometry.field, layout.urlField));
+  EXPECT_TRUE(IsRectEmpty(&geometry.chip));
+  RECT content{};
+  ASSERT_TRUE(omnibox.ContentScreenRect(&content));
+  expected = layout.content;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+  EXPECT_TRUE(SameRect(content, expected));
+  hosts->SetSidebarHidden(true);
+  EXPECT_FALSE(omnibox.FloatingFieldAnchor(&field, &client));
+  EXPECT_FALSE(omnibox.FloatingFieldAnchor(nullptr, &client));
+}
+
+// A finished Space slide leaves the incoming page in the content place and
+// the outgoing one hidden; a second finish finds nothing to move.
+TEST_F(ShellWindowHostsTest, FinishingASpaceSlideSettlesBothWindows) {
+  HWND hwnd = shell_->window_handle();
+  std::string error;
+  const auto before = engine_->window_ids();
+  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
+  WindowId second = 0;
+  for (WindowId id : engine_->window_ids()) {
+    if (std::find(before.begin(), before.end(), id) == before.end()) second = id;
+  }
+  ASSERT_GT(second, 0);
+  HWND other = engine_->FindWindow(second)->top;
+  shell_->AttachSpaceBrowserInBackground("space-work", second, other);
+  HWND page = shell_->host().presented_handle();
+  ShowWindow(other, SW_SHOWNA);
+  SetWindowPos(page, nullptr, 5, 5, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  shell_->SetSlideWindows(page, other);
+  shell_->FinishSpaceSlide();
+  EXPECT_FALSE(IsWindowVisible(other));
+  EXPECT_TRUE(IsWindowVisible(page));
+  EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), shell_->content_rect()));
+  // The outgoing window is never hidden when it is the one presented.
+  shell_->SetSlideWindows(nullptr, page);
+  shell_->FinishSpaceSlide();
+  EXPECT_TRUE(IsWindowVisible(page));
+}
+
+// Escape drops a running sidebar drag, then lets the floating sidebar go.
+TEST_F(ShellWindowHostsTest, EscapeCancelsTheDragThenTheFloatingSidebar) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  EXPECT_FALSE(hosts->CancelSidebarDrag());
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  hosts->SetSidebarView(std::move(view));
+  EXPECT_FALSE(hosts->CancelSidebarDrag());
+  rows->dragActive = true;
+  EXPECT_TRUE(hosts->CancelSidebarDrag());
+  EXPECT_FALSE(rows->dragActive);
+  EXPECT_FALSE(hosts->DismissFloatingSidebar());
+  hosts->SetSidebarHidden(true);
+  hosts->floating().SetRevealed(true, false);
+  ASSERT_TRUE(hosts->floating().revealed());
+  EXPECT_TRUE(hosts->DismissFloatingSidebar());
+}
+
+struct PreviewStore final : IxoShellSitePreviewStore {
+  std::vector<std::string> served{"https://news.example/"};
+  std::vector<std::pair<int64_t, std::vector<SitePreviewSite>>> watched;
+  std::vector<int64_t> unwatched;
+  std::vector<SitePreviewSite> left;
+  bool ServesUrl(const std::string& url, int64_t) override {
+    return std::find(served.begin(), served.end(), url) != served.end();
+  }
+  void Watch(int64_t browser, const std::vector<SitePreviewSite>& sites) override {
+    watched.push_back({browser, sites});
+  }
+  void Unwatch(int64_t browser) override { unwatched.push_back(browser); }
+  void NotePageLeft(const std::string& url, const std::string& profile) override {
+    left.push_back({profile, url});
+  }
+  int State(const std::string& url, const std::string&) override { return ServesUrl(url, 0) ? 2 : 0; }
+  bool Enabled() override { return true; }
+};
+
+SidebarItemRow ItemRow(const char* id, const char* url, RECT rect, bool folder = false) {
+  SidebarItemRow row;
+  row.itemId = id;
+  row.url = url;
+  row.rect = rect;
+  row.folder = folder;
+  return row;
+}
+
+// The store keeps the sidebar's sites of the presented browser fresh, hears
+// when the active page is left, and a card is asked only for a served site.
+TEST_F(ShellWindowHostsTest, SitePreviewWatchAndRequests) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  rows->pinned = {ItemRow("p1", "https://news.example/", RECT{10, 100, 50, 140}),
+                  ItemRow("p2", "", RECT{60, 100, 100, 140})};
+  rows->bookmarks = {ItemRow("b1", "https://docs.example/", RECT{10, 200, 200, 230}),
+                     ItemRow("f1", "https://folder.example/", RECT{10, 240, 200, 270}, true)};
+  rows->activeTab = 4;
+  rows->currentUrl = "https://news.example/";
+  hosts->SetSidebarView(std::move(view));
+  PreviewStore store;
+  SitePreviewRequest request;
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
+  hosts->SetSitePreviewStore(&store);
+  EXPECT_EQ(hosts->CurrentSpaceProfile(), "Default");
+
+  hosts->SyncSitePreviewWatch();
+  ASSERT_EQ(store.watched.size(), 1u);
+  EXPECT_EQ(store.watched[0].first, first_);
+  const std::vector<SitePreviewSite> sites{{"Default", "https://news.example/"},
+                                           {"Default", "https://docs.example/"}};
+  EXPECT_EQ(store.watched[0].second, sites);
+  EXPECT_TRUE(store.left.empty());
+  rows->activeTab = 6;
+  rows->currentUrl = "https://docs.example/";
+  hosts->SyncSitePreviewWatch();
+  ASSERT_EQ(store.left.size(), 1u);
+  EXPECT_EQ(store.left[0], (SitePreviewSite{"Default", "https://news.example/"}));
+  EXPECT_TRUE(store.unwatched.empty());
+
+  ASSERT_TRUE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
+  EXPECT_EQ(request.profile, "Default");
+  EXPECT_EQ(request.url, "https://news.example/");
+  EXPECT_TRUE(request.pinned);
+  EXPECT_TRUE(request.compact);
+  EXPECT_EQ(request.itemId, "p1");
+  EXPECT_EQ(request.browserId, first_);
+  POINT corner{10, 100};
+  ClientToScreen(shell_->window_handle(), &corner);
+  EXPECT_EQ(request.anchor.left, corner.x);
+  EXPECT_EQ(request.anchor.top, corner.y);
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 1, &request));  // no URL
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 2, &request));
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementBookmarkRow, 0, &request));  // not served
+  store.served.push_back("https://folder.example/");
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementBookmarkRow, 1, &request));  // folder
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementTabRow, 0, &request));
+  rows->dragActive = true;
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
+  int state = -1;
+  hosts->SitePreviewState(&state, "https://news.example/");
+  EXPECT_EQ(state, 2);
 }
 
 // Colours and theme reach each hosted engine window once per change.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixo_sidebar_view_access.h"
@@ -65,15 +66,17 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   void OpenItemUrl(const std::string&, const std::string&) override {}
   void BeginTabDrag(const SidebarItemKey&, POINT) override {}
   bool HasDragSession() const override { return false; }
-  bool IsDragActive() const override { return false; }
+  bool IsDragActive() const override { return dragActive; }
   void DragTo(POINT) override {}
   void EndDrag() override {}
   void DropDragState() override {}
-  bool CancelDrag() override { return false; }
+  bool CancelDrag() override { return std::exchange(dragActive, false); }
   bool DragStep() override { return false; }
   void DragDelayedAction() override {}
   bool ApplyMove(const SidebarPaneMove&) override { return false; }
-  void MoveSplitPane(int64_t, int, int) override {}
+  void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) override {
+    movedPanes.push_back({windowId, tabId, otherTabId});
+  }
 
   std::vector<SidebarTabRow> tabs;
   std::vector<SidebarItemRow> pinned;
@@ -85,6 +88,13 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   RECT newTabRow{};
   RECT newTabButton{};
   int activeTab = 0;
+  bool dragActive = false;
+  struct MovedPane {
+    int64_t window;
+    int tab;
+    int other;
+  };
+  std::vector<MovedPane> movedPanes;
   std::string currentUrl;
   int paints = 0;
   std::vector<int> arrived;

@@ -1,0 +1,148 @@
+#include "ixo_shell_omnibox_host.h"
+
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+
+namespace ixo_client {
+namespace {
+
+bool ToScreen(HWND window, RECT* r) {
+  return MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(r), 2) != 0 ||
+         GetLastError() == 0;
+}
+
+}  // namespace
+
+HWND IxoShellOmniboxHost::Hwnd() { return shell_.window_handle(); }
+
+void IxoShellOmniboxHost::WatchPendingTab(int tabId) {
+  if (tabId <= 0) return;
+  pendingTab_ = tabId;
+  pendingDeadline_ = GetTickCount64() + kPendingTabWatchMs;
+  if (HWND hwnd = Hwnd()) SetTimer(hwnd, kTimerPendingTab, 100, nullptr);
+}
+
+void IxoShellOmniboxHost::PendingTabTick(uint64_t now) {
+  HWND hwnd = Hwnd();
+  const int active = hosts_.SidebarActiveTabId();
+  if (pendingTab_ > 0 && active > 0 && active != pendingTab_) {
+    if (hwnd) KillTimer(hwnd, kTimerPendingTab);
+    const int pending = pendingTab_;
+    pendingTab_ = 0;
+    if (IxoSidebarViewAccess* view = hosts_.sidebar_view()) {
+      view->MoveSplitPane(shell_.ActiveBrowserId(), pending, active);
+    }
+    return;
+  }
+  if (pendingTab_ > 0 && now < pendingDeadline_) return;
+  if (hwnd) KillTimer(hwnd, kTimerPendingTab);
+  pendingTab_ = 0;
+}
+
+bool IxoShellOmniboxHost::IsClosing() { return shell_.closing(); }
+
+int IxoShellOmniboxHost::Scale(int px) { return MulDiv(px, shell_.Dpi(), 96); }
+
+HFONT IxoShellOmniboxHost::TextFont() { return hosts_.TextFont(); }
+
+HFONT IxoShellOmniboxHost::MediumGlyphFont() { return hosts_.IconFont(); }
+
+HFONT IxoShellOmniboxHost::SemiboldFont() { return hosts_.SemiboldFont(); }
+
+HFONT IxoShellOmniboxHost::SmallTextFont() { return hosts_.SmallUiFont(); }
+
+void IxoShellOmniboxHost::Palette(IxoPalette* out) { *out = hosts_.CurrentPalette(); }
+
+void IxoShellOmniboxHost::ContentPalette(IxoPalette* out) { shell_.CurrentPalette(out); }
+
+int IxoShellOmniboxHost::LayoutMode() { return shell_.layout_mode(); }
+
+void IxoShellOmniboxHost::FieldGeometry(OmniboxFieldGeometry* out) {
+  *out = OmniboxFieldGeometry{};
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  out->field = layout.urlField;
+  out->pageIcon = layout.pageIcon;
+  out->extensions = layout.pinnedExtensions;
+  out->trailing = layout.extensions;
+  // The chip shows only for a page marked not secure, which no toolbar
+  // marks yet: it stays empty.
+  HWND hwnd = Hwnd();
+  POINT cursor{};
+  if (IsBusy() || !hwnd || !GetCursorPos(&cursor)) return;
+  ScreenToClient(hwnd, &cursor);
+  // The in-field buttons show while the pointer is over the address area.
+  if (PtInRect(&layout.urlField, cursor)) {
+    out->reader = layout.reader;
+    out->copyLink = layout.copyLink;
+    out->siteInfo = layout.siteInfo;
+  }
+}
+
+ixo_framework::IxoFramework* IxoShellOmniboxHost::Framework() { return shell_.Framework(); }
+
+int64_t IxoShellOmniboxHost::ActiveBrowserId() { return shell_.ActiveBrowserId(); }
+
+void IxoShellOmniboxHost::FocusedWindowId(int64_t* out) {
+  // Without side surfaces the focus is always the active browser's.
+  *out = shell_.ActiveBrowserId();
+}
+
+bool IxoShellOmniboxHost::IsBusy() { return shell_.host().IsPresentedBrowserMarked(); }
+
+void IxoShellOmniboxHost::PlaceNewTab(ixo_framework::WindowId window, int tabIndex) {
+  hosts_.PlaceNewTab(window, tabIndex);
+}
+
+bool IxoShellOmniboxHost::NoteOpenedTab(ixo_framework::WindowId, ixo_framework::TabId) {
+  // The undo entry for the tab is the app services' to record, and they take
+  // no such note yet.
+  return false;
+}
+
+void IxoShellOmniboxHost::FocusPage() {
+  if (HWND page = shell_.host().presented_handle()) SetFocus(page);
+}
+
+void IxoShellOmniboxHost::NoteFieldFocused() {
+  ixo_framework::IxoFramework* framework = shell_.Framework();
+  const int64_t active = shell_.ActiveBrowserId();
+  if (framework && active > 0) framework->Op90(active);
+}
+
+bool IxoShellOmniboxHost::ContentScreenRect(RECT* out) {
+  HWND hwnd = Hwnd();
+  if (!hwnd || !out) return false;
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  RECT r = layout.content;
+  if (IsRectEmpty(&r)) GetClientRect(hwnd, &r);
+  SetLastError(0);
+  if (!ToScreen(hwnd, &r)) return false;
+  *out = r;
+  return true;
+}
+
+bool IxoShellOmniboxHost::FloatingFieldAnchor(RECT* field, RECT* client) {
+  HWND hwnd = Hwnd();
+  if (!field || !client || !hwnd || IsIconic(hwnd) ||
+      shell_.layout_mode() != kIxoShellLayoutPerformance || shell_.sidebar_hidden() ||
+      shell_.host().window_fullscreen()) {
+    return false;
+  }
+  if (IxoContentSlideAccess* slide = shell_.content_slide(); slide && slide->running()) {
+    return false;
+  }
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  RECT f = layout.urlField, c{};
+  GetClientRect(hwnd, &c);
+  if (IsRectEmpty(&f) || IsRectEmpty(&c)) return false;
+  SetLastError(0);
+  if (!ToScreen(hwnd, &f) || !ToScreen(hwnd, &c)) return false;
+  *field = f;
+  *client = c;
+  return true;
+}
+
+}  // namespace ixo_client

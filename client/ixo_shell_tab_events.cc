@@ -1,0 +1,131 @@
+// What the shell window does when the engine opens a tab in one of its
+// browsers or a tab arrives there: the background-tab toast, the sidebar's
+// arrival mark, the link groups and the placement at the top or bottom of
+// the tab list.
+#include <string>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_kinds.h"
+#include "ixo_toast.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowSnapshot;
+using ixo_framework::WindowSnapshotTab;
+
+const WindowSnapshotTab* FindTab(const WindowSnapshot& snapshot, TabId tab) {
+  for (const WindowSnapshotTab& t : snapshot.tabs) {
+    if (t.tab_id == tab) return &t;
+  }
+  return nullptr;
+}
+
+bool IsArrivedCandidate(const WindowSnapshotTab* tab) {
+  return tab && !tab->active && !IsBoundTab(*tab) && !IsSurfaceTab(*tab);
+}
+
+}  // namespace
+
+void IxoShellWindow::OnTabRequest(ixo_framework::WindowId window, TabId tab, TabId opener,
+                                  const std::string& text) {
+  if (hosts_) hosts_->OnTabOpenedFromOpener(window, tab, opener, text);
+}
+
+bool IxoShellWindowHosts::IsPlainBackgroundTab(ixo_framework::WindowId window, TabId tab) {
+  ixo_framework::WindowSnapshot snapshot;
+  if (!params_.framework || !GetEngineWindowSnapshot(params_.framework, window, &snapshot)) {
+    return false;
+  }
+  return IsArrivedCandidate(FindTab(snapshot, tab));
+}
+
+void IxoShellWindowHosts::ShowBackgroundTabToast(ixo_framework::WindowId window, TabId tab) {
+  if (!params_.framework || !sidebar_hidden() ||
+      shell_.layout_mode() == kIxoShellLayoutComfortable || window != shell_.ActiveBrowserId() ||
+      !hwnd_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_) || !IsPlainBackgroundTab(window, tab)) {
+    return;
+  }
+  const IxoPalette palette = CurrentPalette();
+  ixo_framework::IxoFramework* framework = params_.framework;
+  ShowClickableToast(hwnd_, &palette, I18nString("tabs.backgroundCreation.confirmation"), 3000,
+                     [framework, window, tab] { framework->ActivateTab(window, tab); });
+}
+
+void IxoShellWindowHosts::RevealOpenedTab(ixo_framework::WindowId window, TabId tab) {
+  if (!view_ || shell_.layout_mode() == kIxoShellLayoutComfortable) return;
+  if (sidebar_hidden() && !floating_.revealed()) return;
+  if (window != shell_.ActiveBrowserId()) return;
+  ixo_framework::WindowSnapshot snapshot;
+  if (!params_.framework || !GetEngineWindowSnapshot(params_.framework, window, &snapshot)) return;
+  if (IsArrivedCandidate(FindTab(snapshot, tab))) view_->MarkArrivedTab(static_cast<int>(tab));
+}
+
+void IxoShellWindowHosts::OnTabOpenedFromOpener(ixo_framework::WindowId window, TabId tab, TabId opener,
+                                                const std::string& groupName) {
+  ShowBackgroundTabToast(window, tab);
+  RevealOpenedTab(window, tab);
+  if (!params_.framework || !tabPreferences_ || !tabPreferences_->GroupTabsOpenedFromLinks() ||
+      params_.agent || !shell_.temporary_space().empty()) {
+    return;
+  }
+  for (const auto& [space, browser] : shell_.host().spaces()) {
+    if (browser == window && IsAgentSpaceId(space)) return;
+  }
+  ixo_framework::WindowSnapshot snapshot;
+  if (!GetEngineWindowSnapshot(params_.framework, window, &snapshot)) return;
+  const std::optional<LinkGroupPlan> plan = linkGrouper_.Plan(snapshot, tab, opener, groupName);
+  if (plan) linkGrouper_.Apply(params_.framework, window, opener, *plan);
+}
+
+void IxoShellWindowHosts::PlaceArrivingTab(ixo_framework::WindowId window, TabId tab) {
+  if (tab <= 0 || window <= 0 || !params_.framework) return;
+  ixo_framework::WindowSnapshot snapshot;
+  if (!GetEngineWindowSnapshot(params_.framework, window, &snapshot)) return;
+  const bool top = tabPreferences_ && tabPreferences_->NewTabsAtTop() &&
+                   shell_.layout_mode() != kIxoShellLayoutComfortable;
+  const std::optional<TabPlacement> place = PlanArrivingTab(snapshot, tab, top);
+  if (!place) return;
+  if (place->before) {
+    params_.framework->MoveTabIntoGroupAt(window, place->tab, place->anchor, "");
+  } else {
+    params_.framework->MoveTabIntoGroupAfter(window, place->tab, place->anchor, "");
+  }
+}
+
+void IxoShellWindowHosts::PlaceActiveTab(ixo_framework::WindowId window) {
+  if (window <= 0 || !params_.framework) return;
+  ixo_framework::WindowSnapshot snapshot;
+  if (!GetEngineWindowSnapshot(params_.framework, window, &snapshot)) return;
+  const WindowSnapshotTab* active = nullptr;
+  for (const WindowSnapshotTab& t : snapshot.tabs) {
+    if (t.active) {
+      active = &t;
+      break;
+    }
+  }
+  if (!active) return;
+  if (tabPreferences_ && tabPreferences_->NewTabsAtTop() &&
+      shell_.layout_mode() != kIxoShellLayoutComfortable) {
+    PlaceNewTab(window, active->index);
+  } else if (!IsBoundTab(*active) && active->split_id.empty()) {
+    PlaceArrivingTab(window, active->tab_id);
+  }
+}
+
+void IxoShellWindowHosts::PlaceNewTab(ixo_framework::WindowId window, int tabIndex) {
+  if (tabIndex < 0 || !params_.framework || window <= 0 || !tabPreferences_ ||
+      !tabPreferences_->NewTabsAtTop() || shell_.layout_mode() == kIxoShellLayoutComfortable) {
+    return;
+  }
+  ixo_framework::WindowSnapshot snapshot;
+  if (!GetEngineWindowSnapshot(params_.framework, window, &snapshot)) return;
+  const std::optional<TabPlacement> place = PlanNewTabAtTop(snapshot, tabIndex);
+  if (place) params_.framework->Op147(window, place->tab, place->anchor);
+}
+
+}  // namespace ixo_client
