@@ -41,6 +41,9 @@ void PrintTree(HWND window, HDC dc, POINT origin) {
     HBITMAP image = mem ? CreateCompatibleBitmap(dc, client.right, client.bottom) : nullptr;
     if (image) {
       HGDIOBJ old = SelectObject(mem, image);
+      // What lies beneath first: a window that does not print itself (the
+      // corner caps) leaves the picture under it rather than black.
+      BitBlt(mem, 0, 0, client.right, client.bottom, dc, origin.x, origin.y, SRCCOPY);
       if (PrintWindow(window, mem, PW_CLIENTONLY | 0x2 /* PW_RENDERFULLCONTENT */)) {
         BitBlt(dc, origin.x, origin.y, client.right, client.bottom, mem, 0, 0, SRCCOPY);
       }

@@ -112,6 +112,24 @@ TEST(WidthDragTest, SnapshotIsPrintedFromTheWindowNotTheScreen) {
   EXPECT_EQ(info.bmHeight, 300);
   DeleteObject(snapshot);
 
+  // A child that does not print itself leaves the shell's picture, not black.
+  static const ATOM mute = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"IxoWidthDragMute";
+    return RegisterClassW(&wc);
+  }();
+  ASSERT_NE(mute, 0);
+  HWND cap = CreateWindowExW(0, L"IxoWidthDragMute", L"", WS_CHILD | WS_VISIBLE, 10, 250, 30, 30,
+                             shell, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(cap, nullptr);
+  ixo_test::PumpMessagesFor(50);
+  snapshot = CaptureWindowImage(shell);
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(PixelAt(snapshot, 20, 260), shell_colour);
+  DeleteObject(snapshot);
+
   ShowWindow(shell, SW_MINIMIZE);
   EXPECT_EQ(CaptureWindowImage(shell), nullptr);
   DestroyWindow(intruder);
