@@ -102,6 +102,7 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   const std::optional<MediaSession>& shown() const { return shown_; }
   const std::vector<MediaSession>& sessions() const { return sessions_; }
   const std::vector<int32_t>& recent_tabs() const { return recentTabs_; }
+  int64_t presented_window() const { return presentedWindow_; }
   int candidate_count() const { return candidateCount_; }
   bool enabled() const { return enabled_; }
   MediaPresentationMode mode() const { return mode_; }
