@@ -127,6 +127,8 @@ IxoMediaCard::IxoMediaCard(IxoMediaCardHost& host, std::function<uint64_t()> now
 
 IxoMediaCard::~IxoMediaCard() {
   for (int i = 0; i < static_cast<int>(Timer::kCount); ++i) StopTimer(static_cast<Timer>(i));
+  if (titleFont_) DeleteObject(titleFont_);
+  if (artistFont_) DeleteObject(artistFont_);
 }
 
 void CALLBACK IxoMediaCard::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {

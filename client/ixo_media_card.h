@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ixo_browser_host_delegate.h"
+#include "ixo_theme.h"
 
 namespace ixo_client {
 
@@ -63,6 +64,32 @@ enum class MediaAction : int32_t {
   kPlay = 0, kPause = 1, kSeek = 2, kEnterPip = 3, kExitPip = 4, kPrevious = 5, kNext = 6,
 };
 
+// The card's parts in device pixels (shell client coordinates); absent
+// parts are all zeros.
+struct MediaCardLayout {
+  RECT card{};
+  RECT stackHint{};
+  RECT sourceTab{};
+  RECT previous{};
+  RECT playPause{};
+  RECT next{};
+  RECT volume{};
+  RECT title{};
+  RECT artist{};
+  RECT pictureInPicture{};
+  RECT dismiss{};
+  RECT timeline{};
+  RECT positionLabel{};
+  RECT durationLabel{};
+  RECT volumeRow{};
+  RECT volumeTrack{};
+  double expansion = 0;
+};
+
+MediaCardPart MediaCardHitTest(const MediaCardLayout& layout, POINT point);
+// "m:ss" below an hour, else "h:mm:ss"; 0:00 for anything not finite.
+std::wstring MediaTimeText(double seconds);
+
 MediaPresentationMode ParseMediaPresentationMode(std::string_view text);
 // Every accepted entry of the engine's sessions array, in order; `now` is
 // their receivedAt. Empty for anything but a JSON array.
@@ -94,6 +121,18 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   void BeginTrackChange();
   void CommitSeek();
   void SetVolume(double fraction);
+  // The view: `band` is the sidebar band the shell reserved, in device
+  // pixels of the shell's client area.
+  MediaCardLayout Layout(const RECT& band) const;
+  void Paint(HDC dc, const RECT& band, const IxoPalette& palette);
+  bool OnMouseDown(const RECT& band, POINT point, bool alt_down);
+  void OnMouseMove(const RECT& band, POINT point);
+  bool OnMouseUp(const RECT& band, POINT point);
+  void OnMouseLeave();
+  void OnCaptureLost();
+  void SetVolumeAt(const MediaCardLayout& layout, POINT point);
+  std::wstring TooltipAt(const RECT& band, POINT point) const;
+  std::string StateJson(const RECT& band) const;
   // Where the pointer is (input of the card's view).
   void SetPointerOver(bool over) { pointerOver_ = over; }
   void set_seek_preview(double seconds) { seekPreview_ = seconds; }
@@ -113,6 +152,7 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   int target_height() const { return targetHeight_; }
   double seek_preview() const { return seekPreview_; }
   MediaCardDrag drag() const { return drag_; }
+  MediaCardPart hot_part() const { return hotPart_; }
   bool timer_running(Timer timer) const { return timers_[static_cast<int>(timer)] != 0; }
   // Runs what the timer's expiry runs.
   void FireTimerForTesting(Timer timer) { OnTimer(timer); }
@@ -143,6 +183,8 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   void Show(const MediaSession* session);
   void UpdateTargetHeight();
   void DropTrackChange();
+  int U(int dip) const;
+  int TileState(MediaCardPart part) const;
   bool Engine() const;
 
   IxoMediaCardHost& host_;  // The shell window; outlives the card.
@@ -173,6 +215,11 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   double animFrom_ = 0;
   uint64_t animStart_ = 0;
   int targetHeight_ = 0;
+  MediaCardPart pressedPart_ = MediaCardPart::kNone;
+  POINT dragStart_{};
+  HFONT titleFont_ = nullptr;
+  HFONT artistFont_ = nullptr;
+  int fontDpi_ = 0;
   UINT_PTR timers_[static_cast<int>(Timer::kCount)] = {};
 };
 
