@@ -10,7 +10,8 @@
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
-#include "ixo_stand_in_side_surfaces.h"
+#include "ixo_content_slide.h"
+#include "ixo_media_card.h"
 
 namespace ixo_client {
 namespace {
@@ -44,10 +45,12 @@ bool UsableEngineRect(const RECT& r) {
 IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params) {
   DefaultFrameStyle(&style_);
   host_.set_delegate(this);
-  slide_ = std::make_unique<IxoStandInContentSlide>([this] {
+  slide_ = std::make_unique<IxoContentSlide>([this] {
     return now_ ? now_() : static_cast<int64_t>(GetTickCount64());
   });
-  media_card_ = std::make_unique<IxoStandInMediaCard>(*this);
+  media_card_ = std::make_unique<IxoMediaCard>(*this, [this] {
+    return static_cast<uint64_t>(now_ ? now_() : static_cast<int64_t>(GetTickCount64()));
+  });
   caps_ = std::make_unique<IxoCornerCaps>(*this);
   bubble_ = std::make_unique<IxoStatusBubble>(*this);
   if (!params_.space_id.empty() && !IsIncognitoSpaceId(params_.space_id)) {

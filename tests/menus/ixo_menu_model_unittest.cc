@@ -352,7 +352,8 @@ class IxoShowMenuModelTest : public ::testing::Test {
   // Shows the model; `keys` are typed (X input) once the popup is up.
   IxoMenuPick ShowAndType(const std::vector<IxoMenuItem>& items, const std::wstring& keys,
                           HWND owner = nullptr) {
-    window_.After(250, [keys] { ixo_test::RunXdotool(L"key --delay 40 " + keys); });
+    // The popup flies in first (a card flight of about 220 ms).
+    window_.After(700, [keys] { ixo_test::RunXdotool(L"key --delay 40 " + keys); });
     IxoMenuAnchor anchor;
     anchor.owner = owner ? owner : window_.hwnd();
     anchor.x = 120;
@@ -409,7 +410,7 @@ TEST_F(IxoShowMenuModelTest, ARealRightClickOpensTheMenuAndKeysChoose) {
     std::vector<IxoMenuItem> items = {Command("tab.pin", L"Pin"),
                                       Command("tab.duplicate", L"Duplicate"),
                                       IxoMenuItem::InitSeparator(), Command("tab.close", L"Close")};
-    window_.After(250, [] { ixo_test::RunXdotool(L"key --delay 40 Up Return"); });
+    window_.After(700, [] { ixo_test::RunXdotool(L"key --delay 40 Up Return"); });
     IxoMenuAnchor anchor{window_.hwnd(), screen.x, screen.y, TPM_RIGHTBUTTON, &window_.palette};
     pick = ShowMenuModel(items, anchor);
   };

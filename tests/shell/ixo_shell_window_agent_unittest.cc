@@ -5,7 +5,7 @@
 
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
-#include "ixo_stand_in_side_surfaces.h"
+#include "ixo_media_card.h"
 
 namespace ixo_client {
 namespace {
@@ -80,7 +80,7 @@ TEST_F(ShellWindowTest, AnAgentWindowShowsCentredOrOverAWindowAndHidesOffScreen)
   EXPECT_FALSE(shell_->IsAgentDriven());
   // An agent's window plays nothing to the user.
   shell_->ApplyMediaPlayerSettings(true, "alwaysCompact");
-  EXPECT_FALSE(static_cast<IxoStandInMediaCard*>(shell_->media_card())->enabled());
+  EXPECT_FALSE(static_cast<IxoMediaCard*>(shell_->media_card())->enabled());
   shell_->SetAgentDriving(true);
   EXPECT_TRUE(shell_->IsAgentDriven());
   SetWindowPos(hwnd, nullptr, 0, 0, 700, 500, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);

@@ -6,7 +6,8 @@
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
-#include "ixo_stand_in_side_surfaces.h"
+#include "ixo_content_slide.h"
+#include "ixo_media_card.h"
 
 namespace ixo_client {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(ShellWindowTest, TheContentSlideRunsOnTheWindowsClockBetweenSpaces) {
   shell_->SetLayoutMode(kIxoShellLayoutComfortable);
 
   shell_->PresentSpace("space-b");
-  auto* slide = static_cast<IxoStandInContentSlide*>(shell_->content_slide());
+  auto* slide = static_cast<IxoContentSlide*>(shell_->content_slide());
   EXPECT_TRUE(slide->armed());
   EXPECT_TRUE(slide->forward());
   EXPECT_TRUE(shell_->IsSpaceTransitionActive());
@@ -177,21 +178,21 @@ TEST_F(ShellWindowTest, DelegateAnswersFromTheWindowsState) {
   EXPECT_EQ(GetCapture(), nullptr);
   DestroyWindow(other);
 
-  // The media card reads the current browser on every child refresh.
-  auto* card = static_cast<IxoStandInMediaCard*>(shell_->media_card());
+  // The media card reads the presented browser on every child refresh.
+  auto* card = static_cast<IxoMediaCard*>(shell_->media_card());
   shell_->ApplyMediaPlayerSettings(true, "alwaysCompact");
   EXPECT_TRUE(card->enabled());
-  EXPECT_EQ(card->mode(), 2);
+  EXPECT_EQ(card->mode(), MediaPresentationMode::kAlwaysCompact);
   shell_->ApplyMediaPlayerSettings(true, "alwaysExpanded");
-  EXPECT_EQ(card->mode(), 1);
+  EXPECT_EQ(card->mode(), MediaPresentationMode::kAlwaysExpanded);
   shell_->ApplyMediaPlayerSettings(false, "something else");
   EXPECT_FALSE(card->enabled());
-  EXPECT_EQ(card->mode(), 0);
+  EXPECT_EQ(card->mode(), MediaPresentationMode::kDynamic);
   EXPECT_TRUE(shell_->RefreshMediaCard());
-  const int refreshes = card->refreshes();
+  EXPECT_EQ(card->presented_window(), 0);
+  shell_->ApplyMediaPlayerSettings(true, "dynamic");
   shell_->PresentSpace("space-a");
-  EXPECT_GT(card->refreshes(), refreshes);
-  EXPECT_EQ(card->current_browser(), browsers_[1]);
+  EXPECT_EQ(card->presented_window(), browsers_[1]);
 }
 
 TEST_F(ShellWindowTest, AMarkedPresentedBrowserStaysHiddenUntilTheMarkIsCleared) {

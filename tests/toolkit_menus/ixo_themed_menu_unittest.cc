@@ -198,7 +198,11 @@ TEST_F(IxoRevealTest, PaintedWindowIsShownOnceContentAppears) {
   TickAt(1000);
   EXPECT_TRUE(IsRevealing(window.hwnd()));
   TickAt(1016);
-  // No card flight is available here, so the window is shown at once.
+  // A card flight carries the window in. The flight thread's clock does not
+  // tick under this test's hand-driven clock, so the flight's time-out
+  // shows the window.
+  EXPECT_TRUE(IsRevealing(window.hwnd()));
+  TickAt(1016 + 1300);
   EXPECT_FALSE(IsRevealing(window.hwnd()));
   EXPECT_EQ(AlphaOf(window.hwnd()), 255);
 }

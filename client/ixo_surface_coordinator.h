@@ -1,0 +1,145 @@
+// The registry of a process's side surfaces (peeks, reader panels, sidecars):
+// answers which tab has which surface and which one is visible, closes them at
+// once or on the next turn of the message loop (never during a registry walk),
+// and routes mouse presses to them. UI thread; owned by the coordinator.
+// Before the framework is set every engine call is skipped and reports failure.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ixo_framework.h"
+#include "ixo_surface_json.h"
+
+namespace ixo_client {
+
+class EngineWindowCache;
+
+enum class SidebarSurface : int32_t { kAny = 0, kPeek = 1, kReader = 2, kSidecar = 3 };
+
+// A surface panel as the registry sees it.
+class IxoSurface {
+ public:
+  virtual ~IxoSurface() = default;
+  virtual SidebarSurface Kind() const = 0;
+  virtual ixo_framework::WindowId Id() const = 0;
+  virtual ixo_framework::WindowId OriginWindow() const = 0;
+  virtual ixo_framework::TabId OriginTab() const = 0;
+  virtual HWND Hwnd() const = 0;
+  // The handle or one of its descendants is the surface's window.
+  virtual bool ContainsWindow(HWND window) const;
+  // A press at this screen point concerns the surface.
+  virtual bool DismissesAtPoint(POINT /*point*/) const { return true; }
+  virtual void Reposition() = 0;
+  virtual void SetShown(bool shown) = 0;
+  virtual void OnWindowChanged(ixo_framework::WindowId window) = 0;
+  virtual void Raise() = 0;
+  virtual void SetPanelTab(ixo_framework::TabId /*tab*/) {}
+  virtual void SetOriginTab(ixo_framework::TabId /*tab*/) {}
+  virtual ixo_framework::TabId PanelTab() const = 0;
+  // A literal kept by pointer: the outcome reported for the coming close.
+  virtual void NoteCloseReason(const char* /*reason*/) {}
+  // The engine window handle inside the panel; null when none.
+  virtual HWND ContentWindow() const { return nullptr; }
+
+  bool activateOriginOnClose = true;
+};
+
+struct SurfaceRecord {
+  SidebarSurface kind = SidebarSurface::kAny;
+  ixo_framework::WindowId id = 0;
+  ixo_framework::WindowId originWindow = 0;
+  ixo_framework::TabId originTab = 0;
+  bool activateOriginOnClose = true;
+};
+
+class IxoSurfaceCoordinator {
+ public:
+  class Host {
+   public:
+    // Invalidates the model of the shell window that shows the tab.
+    virtual void RefreshShellOfTab(ixo_framework::TabId tab) = 0;
+    // The shell window frame hosting the engine window; 0 when none.
+    virtual int64_t SlotOfWindow(ixo_framework::WindowId window) = 0;
+    // Each posts to the control window (WM_APP+5, +6, +16).
+    virtual void PostExpandSurface(ixo_framework::WindowId id) = 0;
+    virtual void PostCloseSurface(ixo_framework::WindowId id) = 0;
+    virtual void PostRunDeferred() = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
+  // Neither is owned; both outlive this.
+  IxoSurfaceCoordinator(EngineWindowCache* cache, Host* host);
+  ~IxoSurfaceCoordinator();
+  IxoSurfaceCoordinator(const IxoSurfaceCoordinator&) = delete;
+  IxoSurfaceCoordinator& operator=(const IxoSurfaceCoordinator&) = delete;
+
+  void SetFramework(ixo_framework::IxoFramework* framework) { framework_ = framework; }
+  void Register(std::unique_ptr<IxoSurface> surface);
+  std::optional<SurfaceRecord> Unregister(ixo_framework::WindowId id);
+
+  IxoSurface* FindSurface(ixo_framework::WindowId id) const;
+  IxoSurface* FindSurfaceForTab(ixo_framework::TabId tab, SidebarSurface kind) const;
+  std::vector<IxoSurface*> SurfacesOfWindow(ixo_framework::WindowId window) const;
+  std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(ixo_framework::WindowId window) const;
+  bool AnyOfKind(SidebarSurface kind) const;
+  bool AnyPeekOpen() const { return AnyOfKind(SidebarSurface::kPeek); }
+  void ForEachSurface(const std::function<void(IxoSurface*)>& visit) const;
+  std::vector<ixo_framework::TabId> SplitPartners(ixo_framework::WindowId window,
+                                                  ixo_framework::TabId tab) const;
+  IxoSurface* FindSidecarForTab(ixo_framework::WindowId window, ixo_framework::TabId tab) const;
+  ixo_framework::WindowId VisiblePeekOfWindow(ixo_framework::WindowId window) const;
+  HWND VisiblePeekContentWindow(ixo_framework::WindowId window) const;
+  ixo_framework::WindowId VisibleSidecarOfWindow(ixo_framework::WindowId window) const;
+  HWND VisibleSidecarContentWindow(ixo_framework::WindowId window) const;
+  size_t size() const { return surfaces_.size(); }
+
+  void CloseSurfacesForOrigin(ixo_framework::TabId tab, SidebarSurface kind, const char* reason,
+                              bool activate_origin);
+  void DeferCloseSurfacesForOrigin(ixo_framework::TabId tab, SidebarSurface kind,
+                                   const char* reason, bool activate_origin);
+  void CloseReaderSurfaces(ixo_framework::TabId tab);
+  void CloseSurfaceNow(ixo_framework::WindowId id);
+  void RunDeferred();
+  // A set flag on a surface window closes it through the control window.
+  bool OnWindowFlag(ixo_framework::WindowId window, bool set);
+
+  // True when at least one peek of that shell was collected for closing.
+  bool DismissPeeksForShell(HWND shell_root, HWND pressed, const POINT* point);
+  void ActivatePaneUnderPress(HWND pressed);
+  void FocusSidecarUnderPress(HWND pressed);
+  bool PeekTakesSideButton(HWND pressed, POINT point) const;
+  void RaiseReaderPanels(int64_t slot);
+  void RepositionPeeks();
+
+  // Messages of the companion extensions: true when this component took it.
+  // Sidecar toggles are taken only from the sidebar extension and only for a
+  // window this process shows; others are answered "{}" and dropped.
+  bool HandleExtensionMessage(int64_t reply, std::string_view sender, std::string_view type,
+                              std::string_view payload);
+  // Shows (true), hides (false) or flips (nothing) the sidecar of the window's
+  // active tab. Hiding closes it; showing needs the surface flows.
+  void ToggleSidecarFromExtension(ixo_framework::WindowId window, std::optional<bool> show);
+
+ private:
+  bool Pending(ixo_framework::WindowId id) const;
+  std::vector<IxoSurface*> Select(ixo_framework::TabId tab, SidebarSurface kind) const;
+
+  EngineWindowCache* cache_;  // Not owned; outlives this.
+  Host* host_;                // Not owned; outlives this.
+  ixo_framework::IxoFramework* framework_ = nullptr;
+  std::map<ixo_framework::WindowId, std::unique_ptr<IxoSurface>> surfaces_;
+  std::vector<ixo_framework::WindowId> pendingCloses_;
+};
+
+}  // namespace ixo_client

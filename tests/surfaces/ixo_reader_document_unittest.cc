@@ -1,0 +1,139 @@
+#include "ixo_reader_document.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <string>
+
+#include "ixo_json_reader.h"
+
+namespace ixo_client {
+namespace {
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// An article from a page that tries every way we know to run script from the
+// saved file.
+constexpr char kHostileArticle[] = R"html(<h2>Intro</h2>
+<p>Plain <b>bold</b> &amp; <a href="https://example.com/a?x=1&amp;y=2">a link</a>.</p>
+<script>alert(1)</script><SCRIPT type="module">alert(2)</SCRIPT >
+<iframe src="https://evil.example/"></iframe><object data="x.swf"><param name=a></object>
+<img src="cat.png" alt="cat" onerror="alert(3)" ONLOAD=alert(4)>
+<img/src="x"/onerror=alert(5)>
+<a href="javascript:alert(6)">one</a><a href=" JaVaScRiPt:alert(7)">two</a>
+<a href="jav&#x61;script:alert(8)">three</a><a href="java&#9;script:alert(9)">four</a>
+<a href="javascript&colon;alert(10)">five</a><form><button formaction="vbscript:x">b</button></form>
+<svg><a xlink:href="javascript:alert(11)"><text>svg</text></a><script>alert(12)</script></svg>
+<style><a title="</style><img src onerror=alert(13)>">t</a></style>
+<svg><style><img src=x onerror=alert(14)></style></svg>
+<!--><img src=x onerror=alert(15)>-->
+<div title='it"s' data-x="a > b">quoted &gt; text</div>
+<p>unclosed <img src=x onerror=alert(16))html";
+
+TEST(ReaderDocumentTest, HostileArticleLosesEveryWayToRunScript) {
+  const std::string doc = ReaderDocument("Hostile & <b>", "https://example.com/post", kHostileArticle);
+  const std::string lower = Lowered(doc);
+  EXPECT_EQ(lower.find("<script"), std::string::npos);
+  EXPECT_EQ(lower.find("<iframe"), std::string::npos);
+  EXPECT_EQ(lower.find("<object"), std::string::npos);
+  EXPECT_EQ(lower.find("javascript:"), std::string::npos);
+  EXPECT_EQ(lower.find("vbscript:"), std::string::npos);
+  EXPECT_EQ(lower.find("alert(1)"), std::string::npos);
+  EXPECT_EQ(lower.find("alert(16)"), std::string::npos);
+  // No tag of the output carries an event-handler attribute.
+  const std::regex tag("<[a-z][^>]*>");
+  for (auto it = std::sregex_iterator(lower.begin(), lower.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    EXPECT_FALSE(std::regex_search(it->str(), std::regex("[\\s/\"']on[a-z]+\\s*=")))
+        << it->str();
+  }
+  // The raw-text trick keeps its img inert: inside the style it is text.
+  EXPECT_NE(doc.find("<style>&lt;a title=\"</style><img src>"), std::string::npos);
+  EXPECT_NE(doc.find("<style>&lt;img src=x onerror=alert(14)></style>"), std::string::npos);
+  // What is harmless survives.
+  EXPECT_NE(doc.find("<p>Plain <b>bold</b> &amp; <a href=\"https://example.com/a?x=1&amp;y=2\">a link</a>.</p>"),
+            std::string::npos);
+  EXPECT_NE(doc.find("<img src=\"cat.png\" alt=\"cat\">"), std::string::npos);
+  EXPECT_NE(doc.find("<div title=\"it&quot;s\" data-x=\"a > b\">quoted &gt; text</div>"),
+            std::string::npos);
+  // The policy forbids scripts, frames and objects for anything left over.
+  EXPECT_NE(doc.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                     "img-src * data:; style-src 'unsafe-inline'\">"),
+            std::string::npos);
+  EXPECT_LT(doc.find("Content-Security-Policy"), doc.find("<article>"));
+  EXPECT_NE(doc.find("<title>Hostile &amp; &lt;b&gt;</title>\n"), std::string::npos);
+  EXPECT_NE(doc.find("<h1>Hostile &amp; &lt;b&gt;</h1>\n"), std::string::npos);
+  EXPECT_EQ(doc.find('\r'), std::string::npos);
+  EXPECT_EQ(doc.rfind("</main></body></html>\n"), doc.size() - 22);
+}
+
+TEST(ReaderDocumentTest, FileNamesAreSafeOnWindows) {
+  struct Case {
+    std::string title;
+    std::string expected;
+  } cases[] = {
+      {"a/b:c?d.", "a-b-c-d.html"},
+      {" . . ", "ixo-article.html"},
+      {"", "ixo-article.html"},
+      {std::string(100, 'x'), std::string(80, 'x') + ".html"},
+      {"tab\there", "tab-here.html"},
+      {"Fish & Chips", "Fish & Chips.html"},
+      // 79 letters and a two-byte character: the cut keeps the character whole or not at all.
+      {std::string(79, 'a') + "\xC3\xA9" + "z", std::string(79, 'a') + ".html"},
+      {std::string(78, 'a') + "\xC3\xA9" + "z", std::string(78, 'a') + "\xC3\xA9.html"},
+      // A cut that leaves a trailing dot or space trims again.
+      {std::string(79, 'a') + ". tail", std::string(79, 'a') + ".html"},
+      {"CON", "ixo-CON.html"},
+      {"nul.txt", "ixo-nul.txt.html"},
+      {"com7", "ixo-com7.html"},
+      {"LPT1 ", "ixo-LPT1.html"},
+      {"Console", "Console.html"},
+      {"COM0", "COM0.html"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReaderSuggestedFileName(c.title), c.expected) << c.title;
+}
+
+TEST(ReaderDocumentTest, AnswersFollowTheVerbAndItsFlags) {
+  const char* result =
+      R"({"ok":true,"title":"T/1","sourceURL":"https://e.x/","contentHTML":"<p onclick=x>hi</p>",
+          "byline":"B","coverage":0.5,"codeBlockCount":2,"htmlLength":20})";
+  struct Case {
+    const char* json;
+    bool document;
+    bool includeHtml;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {result, false, true, {"contentHTML", "htmlLength", "pageCount", "byline", "coverage"},
+       {"document", "suggestedFileName", "lang"}},
+      {result, false, false, {"htmlLength", "pageCount"}, {"contentHTML"}},
+      {result, true, true, {"document", "suggestedFileName", "isComplete"},
+       {"htmlLength", "contentHTML"}},
+      {R"({"ok":false})", false, true, {"error"}, {"title"}},
+      {"not json", true, true, {"error"}, {"document"}},
+      {nullptr, true, true, {"error"}, {"document"}},
+  };
+  for (const Case& c : cases) {
+    auto answer = ParseJsonDict(ReaderAnswerJson(c.json, c.document, c.includeHtml), 0, 20);
+    ASSERT_TRUE(answer.has_value());
+    for (const auto& key : c.present) EXPECT_NE(answer->Find(key), nullptr) << key;
+    for (const auto& key : c.absent) EXPECT_EQ(answer->Find(key), nullptr) << key;
+  }
+  auto ok = ParseJsonDict(ReaderAnswerJson(result, true, true), 0, 20);
+  EXPECT_EQ(*ok->FindString("rung"), "distiller");
+  EXPECT_EQ(*ok->FindString("suggestedFileName"), "T-1.html");
+  EXPECT_NE(ok->FindString("document")->find("<p>hi</p>"), std::string::npos);
+  auto failed = ParseJsonDict(ReaderAnswerJson(R"({"ok":false,"error":"paywall"})", true, true), 0, 20);
+  EXPECT_EQ(*failed->FindString("error"), "paywall");
+  auto bad = ParseJsonDict(ReaderAnswerJson("[", false, true), 0, 20);
+  EXPECT_EQ(*bad->FindString("error"), "no_article_detected");
+}
+
+}  // namespace
+}  // namespace ixo_client
