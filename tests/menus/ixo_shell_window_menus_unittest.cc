@@ -11,6 +11,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_menus_test_window.h"
+#include "ixo_shell_chrome_state.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_text_conversion.h"
@@ -133,6 +134,29 @@ TEST(IxoChromeDispatchTest, PressRunsTheButtonUnderThePoint) {
              });
 }
 
+TEST(IxoShellChromeStateTest, NamedRectanglesComeFromTheLayout) {
+  IxoShellLayout layout;
+  layout.profile = {1, 1, 2, 2};
+  layout.downloads = {3, 3, 4, 4};
+  layout.archive = {5, 5, 6, 6};
+  layout.copyLink = {7, 7, 8, 8};
+  layout.siteInfo = {9, 9, 10, 10};
+  layout.pageIcon = {11, 11, 12, 12};
+  const struct {
+    ShellChromeRect which;
+    const char* key;
+    LONG left;
+  } cases[] = {
+      {ShellChromeRect::kProfile, "profile", 1},   {ShellChromeRect::kDownloads, "downloads", 3},
+      {ShellChromeRect::kArchive, "archive", 5},   {ShellChromeRect::kCopyLink, "copyLink", 7},
+      {ShellChromeRect::kSiteMenu, "siteMenu", 9}, {ShellChromeRect::kPageIcon, "pageIcon", 11},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(ChromeRectKey(c.which), c.key);
+    EXPECT_EQ(ChromeRectOf(layout, c.which).left, c.left) << c.key;
+  }
+}
+
 // --- A real shell window
 
 class ShellWindowMenusTest : public ShellWindowTest {
@@ -241,6 +265,27 @@ TEST_F(ShellWindowMenusTest, AnswersFromTheWindowAndItsEngine) {
   std::wstring text = L"kept";
   EXPECT_FALSE(rows.PromptName(L"t", L"l", &text));
   EXPECT_EQ(text, L"kept");
+}
+
+TEST_F(ShellWindowMenusTest, ExtensionsAnchorIsTheButtonOnTheScreen) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.extensions.left, layout.extensions.right);
+  POINT topLeft{}, bottomRight{};
+  ASSERT_TRUE(ExtensionsAnchorRect(layout, shell_->window_handle(), &topLeft, &bottomRight));
+  POINT expected{layout.extensions.left, layout.extensions.top};
+  ClientToScreen(shell_->window_handle(), &expected);
+  EXPECT_EQ(topLeft.x, expected.x);
+  EXPECT_EQ(topLeft.y, expected.y);
+  EXPECT_EQ(bottomRight.x - topLeft.x, layout.extensions.right - layout.extensions.left);
+  EXPECT_EQ(bottomRight.y - topLeft.y, layout.extensions.bottom - layout.extensions.top);
+
+  // Not laid out, or no window: no anchor.
+  IxoShellLayout bare = layout;
+  bare.extensions = RECT{40, 10, 40, 30};
+  EXPECT_FALSE(ExtensionsAnchorRect(bare, shell_->window_handle(), &topLeft, &bottomRight));
+  EXPECT_FALSE(ExtensionsAnchorRect(layout, nullptr, &topLeft, &bottomRight));
 }
 
 TEST_F(ShellWindowMenusTest, NewTabFromTheMenuReachesTheEngine) {
