@@ -98,11 +98,11 @@ void SetRowState(HMENU menu, const IxoMenuItem& item) {
   SetMenuItemInfoW(menu, static_cast<UINT>(count - 1), TRUE, &info);
 }
 
-void AppendOverflow(const std::vector<BookmarkBarEntry>& entries, size_t skip, int depth,
+void AppendOverflow(const std::vector<BookmarkMenuEntry>& entries, size_t skip, int depth,
                     int* bookmarks, std::vector<IxoMenuItem>* out) {
   for (size_t i = skip; i < entries.size(); ++i) {
     if (*bookmarks >= kBarOverflowMaxBookmarks) continue;
-    const BookmarkBarEntry& entry = entries[i];
+    const BookmarkMenuEntry& entry = entries[i];
     if (entry.isFolder) {
       if (depth > kBarOverflowMaxFolderDepth) continue;
       std::vector<IxoMenuItem> children;
@@ -248,7 +248,7 @@ void AppendMediaToggleItem(const char* idPrefix, int mediaState, std::vector<Ixo
                       I18nString(muted ? "sidebar.media.unmute" : "sidebar.media.mute"));
 }
 
-std::vector<IxoMenuItem> BookmarkBarOverflowItems(const std::vector<BookmarkBarEntry>& entries,
+std::vector<IxoMenuItem> BookmarkBarOverflowItems(const std::vector<BookmarkMenuEntry>& entries,
                                                   size_t visibleCount) {
   std::vector<IxoMenuItem> items;
   int bookmarks = 0;

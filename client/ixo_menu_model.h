@@ -96,17 +96,18 @@ IxoMenuItem MakeCommandItemUnless(const char* id, std::wstring label, bool disab
 // Media state of a menu's target: 0 unknown, 2 muted, anything else audible.
 void AppendMediaToggleItem(const char* idPrefix, int mediaState, std::vector<IxoMenuItem>* items);
 
-struct BookmarkBarEntry {
+// Not the painted bar's BookmarkBarEntry: both are seen together by the shell window.
+struct BookmarkMenuEntry {
   std::string id;
   std::string url;
   std::wstring title;
   bool isFolder = false;
-  std::vector<BookmarkBarEntry> children;
+  std::vector<BookmarkMenuEntry> children;
 };
 
 // The entries that did not fit on the bar: folders to depth 3 as submenus,
 // at most 200 bookmarks in all, each "bar.open" with its id and URL.
-std::vector<IxoMenuItem> BookmarkBarOverflowItems(const std::vector<BookmarkBarEntry>& entries,
+std::vector<IxoMenuItem> BookmarkBarOverflowItems(const std::vector<BookmarkMenuEntry>& entries,
                                                   size_t visibleCount);
 
 // `label` cut to at most `maxUnits` UTF-16 units without splitting a

@@ -9,6 +9,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_space_kinds.h"
 #include "ixo_content_slide.h"
 #include "ixo_media_card.h"
@@ -71,6 +72,7 @@ IxoShellWindow::~IxoShellWindow() {
   // A lent agent browser goes back before anything is torn down.
   CommitSpaceHandover();
   destroying_ = true;
+  menus_.reset();
   hosts_.reset();
   // Hidden and released windows too: none may be destroyed with this window.
   host_.ReleaseAllToDesktop();
@@ -132,6 +134,8 @@ void IxoShellWindow::CreateShellWindow() {
   frame_.Attach(hwnd_, 7, style_);
   hosts_ = std::make_unique<IxoShellWindowHosts>(*this, params_);
   hosts_->Attach(hwnd_);
+  menus_ = std::make_unique<IxoShellWindowMenus>(*this);
+  menus_->Attach(hwnd_);
   // The engine may show its window only later, when it is already our child.
   if (engine_visible || (!params_.agent && !params_.login_required)) {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
@@ -401,6 +405,7 @@ LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
 LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT frame_result = 0;
   if (hosts_ && hosts_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
+  if (menus_ && menus_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (frame_.window() && frame_.HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   switch (msg) {
     case WM_SIZE:

@@ -37,6 +37,7 @@ namespace ixo_client {
 inline constexpr wchar_t kShellWindowClass[] = L"IxoClientShell";
 
 class IxoShellWindowHosts;
+class IxoShellWindowMenus;
 
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
@@ -139,6 +140,8 @@ class IxoShellWindow final : public IxoHostedShell,
 
   // The parts reached through host interfaces (caption, strip, floating sidebar).
   IxoShellWindowHosts* hosts() { return hosts_.get(); }
+  // The application menu and the chrome's context menus; null without a window.
+  IxoShellWindowMenus* menus() { return menus_.get(); }
   int layout_mode() const { return layout_mode_; }
   // Geometry (ixo_shell_window_layout.cc).
   void FillLayoutInput(ShellLayoutInput* out, bool allowFloating) const;
@@ -272,6 +275,7 @@ class IxoShellWindow final : public IxoHostedShell,
 
   // Created once the window exists; destroyed before it.
   std::unique_ptr<IxoShellWindowHosts> hosts_;
+  std::unique_ptr<IxoShellWindowMenus> menus_;
 
   // Painting (ixo_shell_window_paint.cc).
  public:

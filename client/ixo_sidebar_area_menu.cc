@@ -147,13 +147,13 @@ std::vector<IxoMenuItem> BuildAddressEditMenu(bool hasSelection, bool hasText, b
 
 namespace {
 
-std::vector<BookmarkBarEntry> Entries(IxoMenuBookmarkSource& source, int64_t shellId,
+std::vector<BookmarkMenuEntry> Entries(IxoMenuBookmarkSource& source, int64_t shellId,
                                       const std::string& parent, int depth,
                                       std::set<std::string>* visited) {
-  std::vector<BookmarkBarEntry> entries;
+  std::vector<BookmarkMenuEntry> entries;
   if (depth >= kMaxBarDepth) return entries;
   for (const IxoBookmarkRow& row : source.ListBookmarkChildren(shellId, parent)) {
-    BookmarkBarEntry entry;
+    BookmarkMenuEntry entry;
     entry.id = row.id;
     entry.url = row.url;
     entry.title = Utf8ToWide(row.title.empty() ? row.url : row.title);
@@ -171,7 +171,7 @@ std::vector<BookmarkBarEntry> Entries(IxoMenuBookmarkSource& source, int64_t she
 
 }  // namespace
 
-std::vector<BookmarkBarEntry> BookmarkBarEntries(IxoMenuBookmarkSource* source, int64_t shellId,
+std::vector<BookmarkMenuEntry> BookmarkBarEntries(IxoMenuBookmarkSource* source, int64_t shellId,
                                                  const std::string& parent, int depth) {
   if (!source) return {};
   std::set<std::string> visited;

@@ -44,7 +44,7 @@ std::vector<IxoMenuItem> BuildAddressEditMenu(bool hasSelection, bool hasText, b
 // The bookmarks under the folder ("" is the Space's root), folders with their
 // children, cut below the sixth level and at repeated folders; titles fall
 // back to the URL.
-std::vector<BookmarkBarEntry> BookmarkBarEntries(IxoMenuBookmarkSource* source, int64_t shellId,
+std::vector<BookmarkMenuEntry> BookmarkBarEntries(IxoMenuBookmarkSource* source, int64_t shellId,
                                                  const std::string& parent, int depth);
 
 }  // namespace ixo_client

@@ -222,8 +222,8 @@ TEST(IxoMenuModelTest, UnlessItemsAndMediaToggles) {
   }
 }
 
-BookmarkBarEntry Link(const std::string& id) {
-  BookmarkBarEntry e;
+BookmarkMenuEntry Link(const std::string& id) {
+  BookmarkMenuEntry e;
   e.id = id;
   e.url = "https://example.com/" + id;
   e.title = Utf8ToWide(id);
@@ -231,7 +231,7 @@ BookmarkBarEntry Link(const std::string& id) {
 }
 
 TEST(IxoMenuModelTest, BarOverflowSkipsVisibleEntriesAndEmptyUrls) {
-  std::vector<BookmarkBarEntry> entries = {Link("a"), Link("b"), Link("c")};
+  std::vector<BookmarkMenuEntry> entries = {Link("a"), Link("b"), Link("c")};
   EXPECT_TRUE(BookmarkBarOverflowItems(entries, 3).empty());
   entries.push_back(Link("d"));
   entries.back().url.clear();
@@ -246,11 +246,11 @@ TEST(IxoMenuModelTest, BarOverflowSkipsVisibleEntriesAndEmptyUrls) {
 
 TEST(IxoMenuModelTest, BarOverflowShowsFourFolderLevelsAndAtMost200Bookmarks) {
   // Five nested folders: the fifth (depth 4) is left out.
-  BookmarkBarEntry chain;
+  BookmarkMenuEntry chain;
   chain.isFolder = true;
   chain.title = L"level 4";
   for (int level = 3; level >= 0; --level) {
-    BookmarkBarEntry parent;
+    BookmarkMenuEntry parent;
     parent.isFolder = true;
     parent.title = L"level " + std::to_wstring(level);
     parent.children.push_back(chain);
@@ -266,9 +266,9 @@ TEST(IxoMenuModelTest, BarOverflowShowsFourFolderLevelsAndAtMost200Bookmarks) {
   EXPECT_EQ(levels, 4);
   EXPECT_TRUE(at->empty());
 
-  std::vector<BookmarkBarEntry> many;
+  std::vector<BookmarkMenuEntry> many;
   for (int i = 0; i < 150; ++i) many.push_back(Link("top" + std::to_string(i)));
-  BookmarkBarEntry folder;
+  BookmarkMenuEntry folder;
   folder.isFolder = true;
   folder.title = L"more";
   for (int i = 0; i < 60; ++i) folder.children.push_back(Link("in" + std::to_string(i)));

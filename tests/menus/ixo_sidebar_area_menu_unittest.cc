@@ -113,15 +113,15 @@ TEST(IxoSidebarAreaMenuTest, BarEntriesStopAtSixLevelsAndAtCycles) {
     source.Add(parent, FolderRow(id, id));
     parent = id;
   }
-  const std::vector<BookmarkBarEntry> entries = BookmarkBarEntries(&source, 5, "", 0);
+  const std::vector<BookmarkMenuEntry> entries = BookmarkBarEntries(&source, 5, "", 0);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].title, L"https://b.example/");
   ASSERT_EQ(entries[0].children.size(), 2u);
   EXPECT_TRUE(entries[0].children[0].children.empty());  // The cycle ends here.
   int depth = 0;
-  for (const BookmarkBarEntry* at = &entries[0]; at; ++depth) {
-    const BookmarkBarEntry* next = nullptr;
-    for (const BookmarkBarEntry& child : at->children) {
+  for (const BookmarkMenuEntry* at = &entries[0]; at; ++depth) {
+    const BookmarkMenuEntry* next = nullptr;
+    for (const BookmarkMenuEntry& child : at->children) {
       if (child.id != at->id && child.isFolder && child.id.rfind("d", 0) == 0) next = &child;
     }
     at = next;

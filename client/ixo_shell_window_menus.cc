@@ -1,0 +1,473 @@
+#include "ixo_shell_window_menus.h"
+
+#include <windowsx.h>
+
+#include <cstring>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
+#include "ixo_logging.h"
+#include "ixo_menu.h"
+#include "ixo_navigation_menus.h"
+#include "ixo_shell_hover.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_tab_menu.h"
+#include "ixo_tab_menu_commands.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+bool In(const RECT& r, POINT p) {
+  return r.left < r.right && r.top < r.bottom && p.x >= r.left && p.x < r.right &&
+         p.y >= r.top && p.y < r.bottom;
+}
+
+ChromeHit Hit(ChromeRightClickTarget target, int index = -1) {
+  return ChromeHit{static_cast<int>(target), index};
+}
+
+ChromeHit Hit(ChromePressTarget target, int index = -1) {
+  return ChromeHit{static_cast<int>(target), index};
+}
+
+template <typename Row>
+int RowIndexAt(const std::vector<Row>& rows, POINT p) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (In(rows[i].rowRect, p)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+ChromeHit ChromeRightClickAt(const ChromeScene& scene, POINT p) {
+  using T = ChromeRightClickTarget;
+  const IxoShellLayout& l = *scene.layout;
+  if (In(l.sidebarToggle, p)) return Hit(T::kSidebarToggle);
+  if (In(l.reload, p)) return Hit(T::kReloadMenu);
+  if (In(l.back, p)) return Hit(T::kHistoryMenu, 0);
+  if (In(l.forward, p)) return Hit(T::kHistoryMenu, 1);
+  if (In(l.bookmarksBar, p)) return Hit(T::kBookmarksBar);
+  for (int i = 0; i < scene.shelfEntries; ++i) {
+    if (In(ShelfIconRect(l, i, scene.shelfEntries), p)) return Hit(T::kExtensionSlot, i);
+  }
+  if (scene.sidebarCollapsed && !scene.sidebarFloating) return Hit(T::kNone);
+  if (scene.agentDriven) return Hit(T::kNone);
+  if (const ChromeRows* rows = scene.rows) {
+    for (size_t i = 0; i < rows->groupHeaders.size(); ++i) {
+      if (In(rows->groupHeaders[i], p)) return Hit(T::kGroupHeader, static_cast<int>(i));
+    }
+    if (int i = RowIndexAt(rows->tabRows, p); i >= 0) return Hit(T::kTabRow, i);
+    if (int i = RowIndexAt(rows->pinnedRows, p); i >= 0) return Hit(T::kPinnedRow, i);
+    if (int i = RowIndexAt(rows->bookmarkRows, p); i >= 0) return Hit(T::kBookmarkRow, i);
+  }
+  const bool area = l.horizontalTabs ? In(l.stripRow, p)
+                                     : (p.x < l.sidebar.right && p.x >= l.sidebar.left &&
+                                        p.y >= l.sidebar.top && p.y < l.sidebar.bottom);
+  return area ? Hit(T::kSidebarArea) : Hit(T::kNone);
+}
+
+ChromeHit ChromePressAt(const ChromeScene& scene, POINT p) {
+  using T = ChromePressTarget;
+  const IxoShellLayout& l = *scene.layout;
+  // In press order; the first region holding the point wins.
+  const struct {
+    const RECT& rect;
+    T target;
+  } regions[] = {
+      {l.back, T::kBack},         {l.forward, T::kForward},
+      {l.reload, T::kReload},     {l.searchTabs, T::kSearchTabs},
+      {l.update, T::kUpdate},     {l.sidebarToggle, T::kSidebarToggle},
+      {l.profile, T::kProfile},   {l.downloads, T::kDownloads},
+      {l.archive, T::kArchive},   {l.feedback, T::kFeedback},
+      {l.chat, T::kChat},         {l.extensions, T::kExtensions},
+  };
+  for (const auto& region : regions) {
+    if (In(region.rect, p)) return Hit(region.target);
+  }
+  for (int i = 0; i < scene.shelfEntries; ++i) {
+    if (In(ShelfIconRect(l, i, scene.shelfEntries), p)) return Hit(T::kExtensionSlot, i);
+  }
+  if (In(l.appMenu, p)) return Hit(T::kAppMenu);
+  return Hit(T::kNone);
+}
+
+IxoShellWindowMenus::IxoShellWindowMenus(IxoShellWindow& shell)
+    : shell_(shell), app_menu_(static_cast<IxoAppMenuShell*>(this)) {}
+
+IxoShellWindowMenus::~IxoShellWindowMenus() = default;
+
+void IxoShellWindowMenus::Attach(HWND shell) { app_menu_.Attach(shell); }
+
+bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  switch (msg) {
+    // The window owns every popup its menus open, so it measures and draws them.
+    case WM_MEASUREITEM:
+      if (wp != 0 || !MeasureMenuItem(shell_.window_handle(),
+                                      reinterpret_cast<MEASUREITEMSTRUCT*>(lp))) {
+        return false;
+      }
+      *result = TRUE;
+      return true;
+    case WM_DRAWITEM:
+      if (wp != 0) return false;
+      shell_.CurrentPalette(&palette_);
+      if (!DrawMenuItem(shell_.window_handle(), reinterpret_cast<const DRAWITEMSTRUCT*>(lp),
+                        palette_)) {
+        return false;
+      }
+      *result = TRUE;
+      return true;
+    case WM_MENUCHAR:
+      *result = MenuCharToItem(reinterpret_cast<HMENU>(lp), LOWORD(wp));
+      return *result != 0;
+    case WM_INITMENUPOPUP:
+      app_menu_.OnInitMenuPopup(reinterpret_cast<HMENU>(wp));
+      return false;
+    case WM_COMMAND:
+      // Menu commands only (no control, not an accelerator of another window).
+      if (lp != 0 || HIWORD(wp) > 1) return false;
+      if (!app_menu_.ExecuteCommand(LOWORD(wp), HIWORD(wp) == 1)) return false;
+      *result = 0;
+      return true;
+    case WM_RBUTTONUP:
+      OnChromeRightClick(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      *result = 0;
+      return true;
+    case WM_LBUTTONDOWN:
+      if (!OnChromePress(GET_X_LPARAM(lp), GET_Y_LPARAM(lp))) return false;
+      *result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+IxoShellLayout IxoShellWindowMenus::Layout() const {
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  return layout;
+}
+
+ChromeScene IxoShellWindowMenus::Scene(const IxoShellLayout& layout) const {
+  ChromeScene scene;
+  scene.layout = &layout;
+  scene.rows = &rows_;
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  scene.sidebarCollapsed = SidebarCollapsed();
+  scene.sidebarFloating = hosts && hosts->floating().revealed();
+  scene.agentDriven = shell_.IsAgentDriven();
+  return scene;
+}
+
+POINT IxoShellWindowMenus::ToScreen(POINT client) const {
+  ClientToScreen(shell_.window_handle(), &client);
+  return client;
+}
+
+IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items, POINT client,
+                                           UINT flags) {
+  shell_.CurrentPalette(&palette_);
+  const POINT screen = ToScreen(client);
+  const IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
+  last_pick_ = ShowMenuModel(items, anchor);
+  return last_pick_;
+}
+
+void IxoShellWindowMenus::OnChromeRightClick(int x, int y) {
+  if (!shell_.window_handle()) return;
+  const POINT p{x, y};
+  const IxoShellLayout layout = Layout();
+  const ChromeHit hit = ChromeRightClickAt(Scene(layout), p);
+  const WindowId active = shell_.ActiveBrowserId();
+  switch (static_cast<ChromeRightClickTarget>(hit.target)) {
+    case ChromeRightClickTarget::kSidebarToggle:
+      ShowSidebarToggleMenu(p);
+      return;
+    case ChromeRightClickTarget::kReloadMenu: {
+      if (!Framework() || active <= 0 || !Framework()->CanShowReloadMenu(active)) return;
+      const IxoMenuPick pick = ShowItems(BuildReloadMenu(), p, TPM_RIGHTBUTTON);
+      if (!pick.id.empty()) RunReloadCommand(*this, active, active, pick);
+      return;
+    }
+    case ChromeRightClickTarget::kHistoryMenu: {
+      if (!Framework() || active <= 0) return;
+      const char* json = Framework()->NavigationEntriesJson(active, hit.index == 1);
+      const std::vector<IxoMenuItem> items =
+          BuildNavigationHistoryMenu(json ? json : "", Framework(), active, IsIncognito());
+      if (items.empty()) return;
+      const IxoMenuPick pick = ShowItems(items, p, TPM_RIGHTBUTTON);
+      if (pick.id.empty() || pick.id == "nav.showFullHistory") return;
+      const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+      RunHistoryEntryCommand(*this, active, active, HistoryEntryDisposition(false, ctrl, shift),
+                             pick);
+      return;
+    }
+    case ChromeRightClickTarget::kTabRow:
+      if (hit.index >= 0 && hit.index < static_cast<int>(rows_.tabRows.size())) {
+        // A copy: the rows may be rebuilt while the menu runs.
+        const TabSelectionEntry row = rows_.tabRows[hit.index];
+        ShowTabMenu(row, p);
+      }
+      return;
+    case ChromeRightClickTarget::kSidebarArea:
+      ShowSidebarAreaMenu(p);
+      return;
+    default:
+      // The bookmark, shelf, group and saved-row menus need the sidebar view
+      // and the coordinator's bookmark services, which this window lacks.
+      return;
+  }
+}
+
+void IxoShellWindowMenus::ShowSidebarToggleMenu(POINT client) {
+  const bool collapsed = SidebarCollapsed();
+  IxoMenuItem show = MakeCatalogItem("sidebar.show", "appMenu.showSidebar");
+  show.checked = !collapsed;
+  IxoMenuItem hide = MakeCatalogItem("sidebar.hide", "sidebar.hide");
+  hide.checked = collapsed;
+  const IxoMenuPick pick = ShowItems({show, hide}, client, TPM_RIGHTBUTTON);
+  if (!shell_.window_handle()) return;
+  if (pick.id == "sidebar.show") SetSidebarCollapsed(false);
+  if (pick.id == "sidebar.hide") SetSidebarCollapsed(true);
+}
+
+void IxoShellWindowMenus::ShowSidebarAreaMenu(POINT client) {
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) {
+    hosts->ShowSpaceAreaMenu(client, false, std::string(), false);
+  }
+}
+
+void IxoShellWindowMenus::ShowTabMenu(const TabSelectionEntry& row, POINT client) {
+  const WindowId window = shell_.ActiveBrowserId();
+  TabMenuState state;
+  state.incognito = IsIncognito();
+  state.isSplit = row.isSplit;
+  state.paneCount = static_cast<int32_t>(row.RowTabs().size());
+  state.inGroup = !row.groupToken.empty();
+  if (const ixo_framework::WindowSnapshot* snapshot = CachedWindow(window)) {
+    for (const auto& tab : snapshot->tabs) {
+      if (tab.tab_id != row.firstTabId) continue;
+      state.inGroup = state.inGroup || !tab.group_token.empty();
+    }
+  }
+  const IxoMenuPick pick = ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);
+  if (pick.id.empty() || !shell_.window_handle()) return;
+  RunTabMenuCommand(*this, window, row, state, pick);
+}
+
+bool IxoShellWindowMenus::OnChromePress(int x, int y) {
+  if (!shell_.window_handle()) return false;
+  const POINT p{x, y};
+  const IxoShellLayout layout = Layout();
+  const ChromeHit hit = ChromePressAt(Scene(layout), p);
+  if (hit.target == static_cast<int>(ChromePressTarget::kNone)) return false;
+  last_press_ = hit.target;
+  RunPress(hit.target, layout, p);
+  return true;
+}
+
+void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POINT) {
+  ixo_framework::IxoFramework* framework = Framework();
+  const WindowId active = shell_.ActiveBrowserId();
+  switch (static_cast<ChromePressTarget>(target)) {
+    case ChromePressTarget::kBack:
+      if (framework && active > 0) framework->GoBack(active);
+      return;
+    case ChromePressTarget::kForward:
+      if (framework && active > 0) framework->GoForward(active);
+      return;
+    case ChromePressTarget::kReload:
+      if (framework && active > 0) framework->Reload(active, false);
+      return;
+    case ChromePressTarget::kSidebarToggle:
+      SetSidebarCollapsed(!SidebarCollapsed());
+      return;
+    case ChromePressTarget::kFeedback:
+      shell_.OpenFeedback();
+      return;
+    case ChromePressTarget::kAppMenu: {
+      POINT at{layout.appMenu.right, layout.appMenu.bottom};
+      ClientToScreen(shell_.window_handle(), &at);
+      app_menu_.ShowAt(at.x, at.y, true);
+      return;
+    }
+    default:
+      // Search, updates, profiles, downloads, the archive, chat and the
+      // extensions belong to coordinator services this window lacks.
+      return;
+  }
+}
+
+void IxoShellWindowMenus::ShowAppMenu() {
+  HWND hwnd = shell_.window_handle();
+  if (!hwnd) return;
+  const IxoShellLayout layout = Layout();
+  POINT at{layout.appMenu.right, layout.appMenu.bottom};
+  if (layout.appMenu.left >= layout.appMenu.right) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    at = POINT{client.right - shell_.Scale(8), shell_.Scale(44)};
+  }
+  ClientToScreen(hwnd, &at);
+  app_menu_.ShowAt(at.x, at.y, true);
+}
+
+// --- Shared answers
+
+HWND IxoShellWindowMenus::Hwnd() { return shell_.window_handle(); }
+
+ixo_framework::IxoFramework* IxoShellWindowMenus::Framework() { return shell_.Framework(); }
+
+int64_t IxoShellWindowMenus::ShellWindowId() { return shell_.shell_id(); }
+
+int32_t IxoShellWindowMenus::ActiveTabId() {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
+  if (!snapshot) return 0;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active) return tab.tab_id;
+  }
+  return 0;
+}
+
+bool IxoShellWindowMenus::IsAgentDriven() { return shell_.IsAgentDriven(); }
+
+const ixo_framework::WindowSnapshot* IxoShellWindowMenus::CachedWindow(WindowId window) {
+  if (window <= 0 || !GetEngineWindowSnapshot(Framework(), window, &snapshot_)) return nullptr;
+  return &snapshot_;
+}
+
+void IxoShellWindowMenus::CopyText(const std::wstring& text) {
+  HWND owner = shell_.window_handle();
+  if (!OpenClipboard(owner)) return;
+  EmptyClipboard();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    if (void* data = GlobalLock(memory)) {
+      std::memcpy(data, text.c_str(), bytes);
+      GlobalUnlock(memory);
+      // The clipboard owns the memory once it takes it.
+      if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    } else {
+      GlobalFree(memory);
+    }
+  }
+  CloseClipboard();
+}
+
+// --- IxoAppMenuShell
+
+void IxoShellWindowMenus::Palette(IxoPalette* out) { shell_.CurrentPalette(out); }
+
+std::string IxoShellWindowMenus::CurrentSpaceId() { return shell_.CurrentSpaceId(); }
+
+WindowId IxoShellWindowMenus::SpaceEngineWindow() { return shell_.ActiveBrowserId(); }
+
+void IxoShellWindowMenus::FocusPage() {
+  if (HWND page = shell_.host().presented_handle()) {
+    shell_.set_focus_in_active_browser(true);
+    SetFocus(page);
+  }
+}
+
+bool IxoShellWindowMenus::IsIncognito() { return shell_.IsIncognito(); }
+
+bool IxoShellWindowMenus::IsEngineWindowCached(WindowId window) {
+  return CachedWindow(window) != nullptr;
+}
+
+void IxoShellWindowMenus::SwitchSpace(const std::string& spaceId) { shell_.SwitchSpace(spaceId); }
+
+IxoAppMenuShell::NavigationStateInfo IxoShellWindowMenus::NavigationState() {
+  NavigationStateInfo info;
+  if (const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId())) {
+    info.url = Utf8ToWide(snapshot->url);
+    info.canGoBack = snapshot->can_go_back;
+    info.canGoForward = snapshot->can_go_forward;
+  }
+  return info;
+}
+
+bool IxoShellWindowMenus::HasTabs() {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
+  return snapshot && !snapshot->tabs.empty();
+}
+
+bool IxoShellWindowMenus::SidebarVisible() { return !SidebarCollapsed(); }
+
+void IxoShellWindowMenus::SetLayoutMode(int32_t mode) {
+  if (mode < 0 || mode > 2) return;
+  shell_.SetLayoutMode(static_cast<IxoShellLayoutMode>(mode));
+}
+
+void IxoShellWindowMenus::ShowOpenedTab(WindowId window, TabId tab) {
+  if (ixo_framework::IxoFramework* framework = Framework(); framework && window > 0 && tab > 0) {
+    framework->ActivateTab(window, tab);
+  }
+}
+
+void IxoShellWindowMenus::OpenUrlInShellWindow(const std::string& url) {
+  const WindowId active = shell_.ActiveBrowserId();
+  if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {
+    framework->OpenUrlInNewTab(active, url.c_str());
+  }
+}
+
+void IxoShellWindowMenus::NewTab() {
+  const WindowId active = shell_.ActiveBrowserId();
+  if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {
+    // An engine without its own new-tab operation opens the new tab page.
+    if (framework->NewTab(active, nullptr) <= 0) {
+      framework->OpenUrlInNewTab(active, "chrome://newtab/");
+    }
+  }
+}
+
+void IxoShellWindowMenus::ToggleSidebar(bool) { SetSidebarCollapsed(!SidebarCollapsed()); }
+
+bool IxoShellWindowMenus::SidebarCollapsed() const {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  return hosts && hosts->sidebar_hidden();
+}
+
+// The collapse that leaves the floating sidebar; the bare hide without it.
+void IxoShellWindowMenus::SetSidebarCollapsed(bool collapsed) {
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) {
+    hosts->SetSidebarHidden(collapsed);
+  } else {
+    shell_.SetSidebarHidden(collapsed);
+  }
+}
+
+void IxoShellWindowMenus::SelectTabOffset(int offset) {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
+  if (!snapshot || snapshot->tabs.empty() || !Framework()) return;
+  const int count = static_cast<int>(snapshot->tabs.size());
+  int current = 0;
+  for (int i = 0; i < count; ++i) {
+    if (snapshot->tabs[i].active) current = i;
+  }
+  const int next = ((current + offset) % count + count) % count;
+  Framework()->ActivateTab(snapshot->window_id, snapshot->tabs[next].tab_id);
+}
+
+void IxoShellWindowMenus::OpenFeedback() { shell_.OpenFeedback(); }
+
+// --- IxoMenuCommands
+
+bool IxoShellWindowMenus::HostsBrowser(WindowId window) {
+  return window > 0 && shell_.host().HandleOf(window) != nullptr;
+}
+
+void IxoShellWindowMenus::OpenItem(const std::string&, const std::string& url) {
+  if (!url.empty()) OpenUrlInShellWindow(url);
+}
+
+void IxoShellWindowMenus::InvalidateModel() { shell_.InvalidateModel(); }
+
+}  // namespace ixo_client

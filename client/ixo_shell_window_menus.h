@@ -1,0 +1,304 @@
+// The menus of one shell window: its application menu, the context menus of
+// its painted chrome and the commands its buttons run. It is the menus' view
+// of the window (IxoAppMenuShell, IxoMenuCommands), answering from the shell
+// window, its engine and the coordinator services the window was given; what
+// none of them offers yet answers as a missing service does (false, empty,
+// nothing). Owned by the shell window, created once its window exists and
+// destroyed before it. UI thread.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ixo_app_menu.h"
+#include "ixo_app_menu_shell.h"
+#include "ixo_menu_commands.h"
+#include "ixo_menu_model.h"
+#include "ixo_shell_layout.h"
+#include "ixo_tab_selection_entry.h"
+
+namespace ixo_client {
+
+class IxoShellWindow;
+
+// What a right click on the chrome opens, in the order the regions are tried.
+enum class ChromeRightClickTarget {
+  kNone,
+  kSidebarToggle,
+  kReloadMenu,
+  kHistoryMenu,
+  kBookmarksBar,
+  kExtensionSlot,
+  kGroupHeader,
+  kTabRow,
+  kPinnedRow,
+  kBookmarkRow,
+  kSidebarArea,
+};
+
+// What a left press on the chrome runs.
+enum class ChromePressTarget {
+  kNone,
+  kBack,
+  kForward,
+  kReload,
+  kSearchTabs,
+  kUpdate,
+  kSidebarToggle,
+  kProfile,
+  kDownloads,
+  kArchive,
+  kFeedback,
+  kChat,
+  kExtensions,
+  kExtensionSlot,
+  kAppMenu,
+};
+
+// The sidebar rows as the dispatchers see them (client coordinates).
+struct ChromeRows {
+  std::vector<RECT> groupHeaders;
+  std::vector<TabSelectionEntry> tabRows;
+  std::vector<TabSelectionEntry> pinnedRows;
+  std::vector<TabSelectionEntry> bookmarkRows;
+  // The multi-selection is not empty.
+  bool anySelected = false;
+};
+
+struct ChromeScene {
+  const IxoShellLayout* layout = nullptr;
+  const ChromeRows* rows = nullptr;  // May be null.
+  bool sidebarCollapsed = false;
+  bool sidebarFloating = false;
+  bool agentDriven = false;
+  int shelfEntries = 0;
+};
+
+struct ChromeHit {
+  int target = 0;  // A ChromeRightClickTarget or ChromePressTarget value.
+  int index = -1;  // The row or slot; -1 when the region has none.
+};
+
+ChromeHit ChromeRightClickAt(const ChromeScene& scene, POINT p);
+ChromeHit ChromePressAt(const ChromeScene& scene, POINT p);
+
+class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands {
+ public:
+  explicit IxoShellWindowMenus(IxoShellWindow& shell);
+  ~IxoShellWindowMenus();
+  IxoShellWindowMenus(const IxoShellWindowMenus&) = delete;
+  IxoShellWindowMenus& operator=(const IxoShellWindowMenus&) = delete;
+
+  // Once the shell's window exists: builds the application menu on it.
+  void Attach(HWND shell);
+  IxoAppMenu& app_menu() { return app_menu_; }
+
+  // Mouse messages of the shell's window procedure; true when taken.
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  void OnChromeRightClick(int x, int y);
+  // True when the press hit a region of the chrome and ran its command.
+  bool OnChromePress(int x, int y);
+  // The application menu under its button (or at the window's top right).
+  void ShowAppMenu();
+  // The tab menu of a row; the pick runs on the window's active engine window.
+  void ShowTabMenu(const TabSelectionEntry& row, POINT client);
+
+  // The rows the sidebar shows; until the sidebar view offers them the
+  // dispatchers see none.
+  void SetRows(ChromeRows rows) { rows_ = std::move(rows); }
+
+  // --- IxoAppMenuShell and IxoMenuCommands (shared slots answer once).
+  HWND Hwnd() override;
+  ixo_framework::IxoFramework* Framework() override;
+  int64_t ShellWindowId() override;
+  int32_t ActiveTabId() override;
+  bool IsAgentDriven() override;
+  const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) override;
+  void BeginUndo(const char*) override {}
+  void EndUndo() override {}
+  void CopyText(const std::wstring& text) override;
+  void ShowToast(const std::wstring&) override {}
+  bool CloseTabsReopenable(ixo_framework::WindowId, const std::vector<int32_t>&) override {
+    return false;
+  }
+
+  // --- IxoAppMenuShell
+  void Palette(IxoPalette* out) override;
+  std::string CurrentSpaceId() override;
+  ixo_framework::WindowId SpaceEngineWindow() override;
+  ixo_framework::WindowId FocusedPaneWindow() override { return SpaceEngineWindow(); }
+  void FocusPage() override;
+  bool IsIncognito() override;
+  bool IsEngineWindowCached(ixo_framework::WindowId window) override;
+  void SwitchSpace(const std::string& spaceId) override;
+  void ShowExtensionAction(const std::string&) override {}
+  std::optional<std::wstring> CommandShortcutText(int) override { return std::nullopt; }
+  void SyncTabs() override {}
+  NavigationStateInfo NavigationState() override;
+  bool HasTabs() override;
+  bool CanSplitWithNewTab() override { return false; }
+  bool CanClearAllTabs() override { return false; }
+  bool CanUndoClearAllTabs() override { return false; }
+  bool CanRedoClearAllTabs() override { return false; }
+  std::wstring ClearTabsHistoryLabel(bool) override { return std::wstring(); }
+  bool CanCaptureScreenshot() override { return false; }
+  bool ReaderViewActive() override { return false; }
+  bool ReaderViewAvailable() override { return false; }
+  bool SidebarVisible() override;
+  int32_t ActivePageTabId() override { return ActiveTabId(); }
+  bool IsUpdaterAvailable() override { return false; }
+  bool HasAppServices() override { return false; }
+  bool ImportOrMigrationBusy() override { return false; }
+  bool CanStartArcMigration() override { return false; }
+  bool FolioCanSaveTab(int32_t) override { return false; }
+  std::optional<PreferenceState> Preferences() override { return std::nullopt; }
+  void SetLayoutMode(int32_t mode) override;
+  void SetAppearanceChoice(int32_t) override {}
+  void SetAlwaysShowBookmarkBar(bool) override {}
+  void SetShowBookmarkBarOnNewTabPage(bool) override {}
+  void SetAgentSpaceAutoView(bool) override {}
+  bool PaneBackForward(bool) override { return false; }
+  bool SurfaceConsumesNavigation(bool) override { return false; }
+  void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override { return {}; }
+  bool HasSpaceServices() override { return false; }
+  std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return {}; }
+  std::string DefaultSpaceId() override { return std::string(); }
+  bool CanDeleteSpace(const std::string&) override { return false; }
+  std::vector<std::string> ProfileLines() override { return {}; }
+  bool RenameSpace(const std::string&, const std::string&) override { return false; }
+  bool DeleteSpace(const std::string&) override { return false; }
+  bool SetSpaceProfile(const std::string&, const std::string&) override { return false; }
+  bool DeleteProfile(const std::string&) override { return false; }
+  IxoMenuBookmarkSource* BookmarkSource() override { return nullptr; }
+  void OpenUrlInShellWindow(const std::string& url) override;
+  bool Confirm(const std::wstring&, const std::wstring&, const wchar_t*, bool) override {
+    return false;
+  }
+  void NewTab() override;
+  void FocusAddressBar() override {}
+  HWND AddressBarEdit() override { return nullptr; }
+  void ToggleSidebar(bool fromAccelerator) override;
+  void ToggleChatBar() override {}
+  void NewSpace() override {}
+  void ChangeSpaceIcon() override {}
+  void EditSpaceTheme() override {}
+  void SplitWithNewTab() override {}
+  void SelectTabOffset(int offset) override;
+  void ToggleSearchTabs() override {}
+  void ShowDownloads() override {}
+  void OpenFeedback() override;
+  void ToggleReaderView(bool) override {}
+  void CloseIncognitoSpace() override {}
+  void ToggleLibrary() override {}
+  void CaptureScreenshot(bool) override {}
+  bool CloseSelectedTabs() override { return false; }
+  bool CopySelectedTabUrls() override { return false; }
+  bool CloseIncognitoSpaceOnLastTab() override { return false; }
+  void RequestAbout() override {}
+  void OpenSettings() override {}
+  void OpenBrowserImport() override {}
+  bool QuitApplication() override { return false; }
+  void NewWindow() override {}
+  void NewIncognitoSpace() override {}
+  void OpenUrlRules() override {}
+  void StartArcMigration() override {}
+  void ClearAllTabs() override {}
+  void UndoClearAllTabs() override {}
+  void RedoClearAllTabs() override {}
+  bool UpdaterUserAction() override { return false; }
+  void ShowMessage(const std::wstring&, const std::wstring&) override {}
+  bool CloseSplitOfTab(int32_t) override { return false; }
+  void RequestBookmarkActiveTab(ixo_framework::WindowId) override {}
+  std::string CreateBookmarkFolder(const std::string&) override { return std::string(); }
+  std::string AddBookmark(const std::string&, const std::string&, const std::string&) override {
+    return std::string();
+  }
+  void FolioSaveTab(int32_t) override {}
+  void OpenFolio() override {}
+  bool PromptText(const wchar_t*, const wchar_t*, std::wstring*, const wchar_t*) override {
+    return false;
+  }
+  std::optional<std::wstring> ChooseExportPath() override { return std::nullopt; }
+
+  // --- IxoMenuCommands
+  bool HostsBrowser(ixo_framework::WindowId window) override;
+  bool PinRow(const std::string&) override { return false; }
+  bool ClosePaneTabs(const std::string&) override { return false; }
+  bool MakeSplit(int32_t, const std::string&, const std::string&) override { return false; }
+  bool Unsplit(const std::string&) override { return false; }
+  bool ReversePanes(const std::string&) override { return false; }
+  bool MovePane(const std::string&, int32_t, int32_t) override { return false; }
+  bool SetSplitLayout(const std::string&, const std::string&) override { return false; }
+  bool AddToGroup(const std::string&, const std::string&) override { return false; }
+  bool RemoveFromGroup(const std::string&) override { return false; }
+  bool BookmarkRow(const std::string&) override { return false; }
+  bool MoveToSpace(const std::string&, const std::string&, bool) override { return false; }
+  bool SplitTabWith(ixo_framework::WindowId, ixo_framework::TabId,
+                    ixo_framework::TabId) override {
+    return false;
+  }
+  void UnbindTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
+  bool HasBookmarkServices() override { return false; }
+  std::string CreateBookmarkFolder(const std::string&, const std::string&) override {
+    return std::string();
+  }
+  bool HasAgentServices() override { return false; }
+  void HandBackToAgent(ixo_framework::TabId) override {}
+  void TakeControl(ixo_framework::TabId) override {}
+  void OpenItem(const std::string&, const std::string& url) override;
+  bool DeleteRow(const std::string&) override { return false; }
+  bool RenameItem(const std::string&, const std::string&) override { return false; }
+  bool SetItemIcon(const std::string&, const std::string&) override { return false; }
+  bool SetItemUrl(const std::string&, const std::string&) override { return false; }
+  std::vector<SplitPane> SplitPanes(const std::string&) override { return {}; }
+  bool SetSplitPanes(const std::string&, const std::vector<SplitPane>&) override { return false; }
+  void PickSuccessorTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
+  bool DuplicateItem(const std::string&) override { return false; }
+  void ClearMultiSelection() override { rows_.anySelected = false; }
+  bool MoveRowToFolder(const std::string&, const std::string&) override { return false; }
+  bool MoveManyToSpace(const std::vector<std::string>&, const std::string&, bool) override {
+    return false;
+  }
+  void InvalidateModel() override;
+  void ExpandFolder(const std::string&) override {}
+  bool PromptName(const wchar_t*, const wchar_t*, std::wstring*) override { return false; }
+  bool PromptAddress(const wchar_t*, const wchar_t*, std::wstring*) override { return false; }
+  bool PromptPaneFields(const wchar_t*, const wchar_t*, std::vector<PaneField>*) override {
+    return false;
+  }
+  bool ConfirmDestructive(const std::wstring&, const std::wstring&, const wchar_t*) override {
+    return false;
+  }
+  std::string ChooseIcon(const RECT&, const std::string&) override { return std::string(); }
+
+  // The picks the last menus returned (empty when cancelled); for the tests.
+  const IxoMenuPick& last_pick() const { return last_pick_; }
+  int last_press() const { return last_press_; }
+
+ private:
+  IxoShellLayout Layout() const;
+  ChromeScene Scene(const IxoShellLayout& layout) const;
+  POINT ToScreen(POINT client) const;
+  IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags);
+  void ShowSidebarToggleMenu(POINT client);
+  void ShowSidebarAreaMenu(POINT client);
+  bool SidebarCollapsed() const;
+  void SetSidebarCollapsed(bool collapsed);
+  void RunPress(int target, const IxoShellLayout& layout, POINT client);
+
+  IxoShellWindow& shell_;
+  IxoAppMenu app_menu_;
+  ChromeRows rows_;
+  IxoPalette palette_{};  // Copied for each menu; outlives ShowMenuModel.
+  ixo_framework::WindowSnapshot snapshot_;
+  IxoMenuPick last_pick_;
+  int last_press_ = 0;
+};
+
+}  // namespace ixo_client
