@@ -175,7 +175,10 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
   IxoCoordinator& coordinator_;
 };
 
-class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
+// SidebarModelHost is the primary base: the coordinator methods of the same
+// name and signature are its slots (ixo_coordinator_sidebar_model_host.cc).
+class IxoCoordinator final : public SidebarModelHost,
+                             public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
                              public KeyboardHookHost,
@@ -188,6 +191,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public SpaceManagerHost,
                              public IxoSpaceUndo::Host {
  public:
+  using WindowId = ixo_framework::WindowId;
+  using TabId = ixo_framework::TabId;
+
   // Arms and kills the control window's timers; the default uses SetTimer.
   class Timers {
    public:
@@ -723,6 +729,29 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // null or "" group token: placed before the anchor, out of any group.
   bool PlaceTabInGroup(WindowId window, TabId tab, TabId anchor, const char* group_token);
 
+  // --- SidebarModelHost slots without a coordinator method of their own
+  // (ixo_coordinator_sidebar_model_host.cc). The reader and Folio's saving
+  // are not in this build: their slots refuse.
+  bool ReaderOfferable(WindowId window, TabId tab) override;
+  TabId ReaderTab(WindowId window) override;
+  void ToggleReader(WindowId window, TabId tab) override;
+  void ToggleSidecar(WindowId window, TabId tab) override;
+  bool CanSaveForLater(WindowId window, TabId tab) override;
+  void SaveForLater(WindowId window, TabId tab) override;
+  void OpenFolioLibrary(int64_t shell_window_id) override;
+  // Begin and end pair up per shell window; an end whose begin opened no
+  // group ends nothing.
+  void BeginSpaceUndo(int64_t shell_window_id, const std::string& label_key,
+                      const std::vector<std::string>& space_ids) override;
+  void EndSpaceUndo(int64_t shell_window_id) override;
+  std::map<TabId, int32_t> SurfaceKindsByTab(WindowId window) override;
+  int64_t ActiveSurfaceId(WindowId window) override;
+  void* ActiveSurfaceContent(WindowId window) override;
+  int64_t VisibleSurfaceId(WindowId window) override;
+  HWND VisibleSurfaceHwnd(WindowId window) override;
+  std::vector<int64_t> SurfacesOfWindow(WindowId window) override;
+  SidebarModelHost& sidebar_model_host() { return *this; }
+
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();
   // True when a group level opened; prefer IxoSpaceUndo::GroupScope.
@@ -937,6 +966,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   uint64_t hand_over_tick_ = 0;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
+  // Per shell window, whether each open BeginSpaceUndo opened a group.
+  std::map<int64_t, std::vector<bool>> sidebar_undo_opened_;
 };
 
 }  // namespace ixo_client

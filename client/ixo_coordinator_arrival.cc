@@ -173,6 +173,8 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
                                           bool incognito, const std::string& space_id) {
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
+  params.sidebar_model = this;
+  params.preferences = &preferences_;
   params.incognito = incognito;
   params.login_required = access_mode_ == 0;
   params.space_id = space_id;
@@ -366,6 +368,8 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
   }
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
+  params.sidebar_model = this;
+  params.preferences = &preferences_;
   params.agent = true;
   if (std::unique_ptr<IxoHostedShell> created =
           services_->shell_windows().CreateShellWindow(params)) {

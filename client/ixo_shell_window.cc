@@ -129,6 +129,7 @@ void IxoShellWindow::CreateShellWindow() {
   frame_.Attach(hwnd_, 7, style_);
   hosts_ = std::make_unique<IxoShellWindowHosts>(*this, params_);
   hosts_->Attach(hwnd_);
+  CreateSidebarView();
   // The engine may show its window only later, when it is already our child.
   if (engine_visible || (!params_.agent && !params_.login_required)) {
     ShowWindow(hwnd_, SW_SHOWNORMAL);

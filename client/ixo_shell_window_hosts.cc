@@ -388,6 +388,7 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
 
 void IxoShellWindowHosts::PaintOver(HDC dc) {
   const IxoShellLayout layout = ComputeLayout(false);
+  if (view_ && !sidebarHidden_) view_->Paint(dc, SidebarRects(), CurrentPalette());
   if (strip_ && !sidebarHidden_) strip_->Paint(dc, StripLayout(), CurrentPalette());
   caption_.PaintTopBarExtras(dc, true);
 }

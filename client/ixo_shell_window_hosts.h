@@ -81,6 +81,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void SetSidebarHidden(bool hidden);
   bool sidebar_hidden() const { return sidebarHidden_; }
   void SetSidebarView(std::unique_ptr<IxoSidebarViewAccess> view) { view_ = std::move(view); }
+  IxoSidebarViewAccess* sidebar_view() { return view_.get(); }
   void UpdateHover(POINT client);
   void SetHoveredItem(int kind, int index);
   void ClearClientHover();

@@ -988,6 +988,7 @@ class TestShell : public IxoHostedShell {
     calls.push_back("close overlay");
     return std::exchange(overlay_open, false);
   }
+  bool CloseIncognitoIfLastTab() override { return ends_incognito_on_close; }
 
   // The model.
   bool is_closing = false;
@@ -998,6 +999,7 @@ class TestShell : public IxoHostedShell {
   bool needs_default_space = false;
   std::string last_user_space;
   bool has_media_card = false;
+  bool ends_incognito_on_close = false;
   std::string previous_space;
   bool popup_open = false;
   bool overlay_open = false;
