@@ -30,6 +30,7 @@
 #include "ixo_preferences.h"
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
+#include "ixo_coordinator_shell_hosts.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo.h"
@@ -751,6 +752,12 @@ class IxoCoordinator final : public SidebarModelHost,
   HWND VisibleSurfaceHwnd(WindowId window) override;
   std::vector<int64_t> SurfacesOfWindow(WindowId window) override;
   SidebarModelHost& sidebar_model_host() { return *this; }
+  // The other interfaces a shell window is created with
+  // (ixo_coordinator_shell_hosts.cc).
+  SpaceOperationsHost& space_operations_host() { return space_operations_; }
+  ShellPreferencesHost& shell_preferences_host() { return shell_preferences_; }
+  ShellCommandsHost& shell_commands_host() { return shell_commands_; }
+  ShellServices ShellServicesBundle() { return shell_services_.Bundle(); }
 
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();
@@ -968,6 +975,10 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorFolioHost folio_host_{*this};
   // Per shell window, whether each open BeginSpaceUndo opened a group.
   std::map<int64_t, std::vector<bool>> sidebar_undo_opened_;
+  IxoCoordinatorSpaceOperations space_operations_{*this};
+  IxoCoordinatorShellPreferences shell_preferences_{*this};
+  IxoCoordinatorShellCommands shell_commands_{*this};
+  IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_};
 };
 
 }  // namespace ixo_client
