@@ -208,5 +208,27 @@ TEST_F(IxoCoordinatorSidebarModelHostTest, CopyingATabToAnotherSpaceKeepsItHere)
   EXPECT_EQ(TabUrls().size(), 2u);
 }
 
+TEST_F(IxoCoordinatorSidebarModelHostTest, AWindowChangeRepairsATabBoundToAPinnedSplitsLinkedRow) {
+  const std::vector<TabId> tabs = Split(1);
+  const std::string pinned = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
+                                                        /*bind=*/true);
+  ASSERT_FALSE(pinned.empty());
+  const LocalStoreItem* a = coordinator_->local_store().FindItem(pinned);
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->splitPartnerGuid) << "a pinned split keeps its second pane in a linked row";
+  const LocalStoreItem* b = coordinator_->local_store().FindItem(*a->splitPartnerGuid);
+  ASSERT_NE(b, nullptr);
+  const bool a_first = a->idx < b->idx || (a->idx == b->idx && a->guid < b->guid);
+  const std::string primary = a_first ? a->guid : b->guid;
+  const std::string linked = a_first ? b->guid : a->guid;
+
+  // The engine reports the binding change; that report repairs it.
+  engine_->SetTabBinding(window_, tabs[1], SplitMemberIdAt(linked, 0).c_str());
+  Pump();
+  coordinator_->window_cache().Refresh(engine_.get(), window_);
+  EXPECT_EQ(Binding(tabs[1]), SplitMemberIdAt(primary, 1))
+      << "the tab names the second pane of the primary row";
+}
+
 }  // namespace
 }  // namespace ixo_client
