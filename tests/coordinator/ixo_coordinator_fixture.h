@@ -98,6 +98,8 @@ class RecordingServices final : public IxoNeighbourServices {
   IxoAccountAndFeedback::Host* account_host = nullptr;
   // Events the telemetry pipeline was handed: "module/event properties".
   std::vector<std::string> captured;
+  // What every shell window was created with, in order.
+  std::vector<ShellWindowParams> shell_params;
   std::string access_token;
   std::map<std::string, std::set<int64_t>> agent_connections;
   std::vector<std::string> sent;  // "type payload ids..."
@@ -788,6 +790,7 @@ class RecordingServices final : public IxoNeighbourServices {
              (p.agent ? " agent" : "") + (p.incognito ? " incognito" : "") +
              (p.login_required ? " gated" : ""));
       r.window_gone = p.on_window_gone;
+      r.shell_params.push_back(p);
       // The stand-in records what these tests read back.
       return std::make_unique<IxoStandInShellWindow>(p);
     }

@@ -967,5 +967,24 @@ TEST_F(IxoCoordinatorWindowsTest, GoneParkedWindowOpensTheSpaceFresh) {
   EXPECT_EQ(ReplyTo(8), Ok(LastWindow(), true) + R"(|{"ok":false,"error":"create_failed"})");
 }
 
+TEST_F(IxoCoordinatorWindowsTest, EveryShellWindowIsCreatedWithTheCoordinatorsInterfaces) {
+  ReadyWithAccess();
+  services_->visible_spaces = {"s1", "s2"};
+  Arrive(ixo_framework::kUser);
+  ASSERT_FALSE(services_->shell_params.empty());
+  const ShellWindowParams& p = services_->shell_params.back();
+  EXPECT_EQ(p.sidebar_model, &coordinator_->sidebar_model_host());
+  EXPECT_EQ(p.preferences, &coordinator_->preferences());
+  ASSERT_NE(p.services.spaces, nullptr);
+  ASSERT_NE(p.services.presentation, nullptr);
+  ASSERT_NE(p.services.app, nullptr);
+  std::vector<std::string> ids;
+  p.services.spaces->ListSpaceIds(&ids);
+  EXPECT_EQ(ids, (std::vector<std::string>{"s1", "s2"}));
+  std::vector<AgentSpaceSummary> agents(1);
+  p.services.presentation->AgentSummaries(&agents, 0);
+  EXPECT_TRUE(agents.empty()) << "no agent tasks to present in this build";
+}
+
 }  // namespace
 }  // namespace ixo_client
