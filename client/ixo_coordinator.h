@@ -30,6 +30,7 @@
 #include "ixo_preferences.h"
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
+#include "ixo_coordinator_shell_hosts.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo.h"
@@ -176,7 +177,10 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
   IxoCoordinator& coordinator_;
 };
 
-class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
+// SidebarModelHost is the primary base: the coordinator methods of the same
+// name and signature are its slots (ixo_coordinator_sidebar_model_host.cc).
+class IxoCoordinator final : public SidebarModelHost,
+                             public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
                              public KeyboardHookHost,
@@ -189,6 +193,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public SpaceManagerHost,
                              public IxoSpaceUndo::Host {
  public:
+  using WindowId = ixo_framework::WindowId;
+  using TabId = ixo_framework::TabId;
+
   // Arms and kills the control window's timers; the default uses SetTimer.
   class Timers {
    public:
@@ -726,6 +733,35 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // null or "" group token: placed before the anchor, out of any group.
   bool PlaceTabInGroup(WindowId window, TabId tab, TabId anchor, const char* group_token);
 
+  // --- SidebarModelHost slots without a coordinator method of their own
+  // (ixo_coordinator_sidebar_model_host.cc). The reader and Folio's saving
+  // are not in this build: their slots refuse.
+  bool ReaderOfferable(WindowId window, TabId tab) override;
+  TabId ReaderTab(WindowId window) override;
+  void ToggleReader(WindowId window, TabId tab) override;
+  void ToggleSidecar(WindowId window, TabId tab) override;
+  bool CanSaveForLater(WindowId window, TabId tab) override;
+  void SaveForLater(WindowId window, TabId tab) override;
+  void OpenFolioLibrary(int64_t shell_window_id) override;
+  // Begin and end pair up per shell window; an end whose begin opened no
+  // group ends nothing.
+  void BeginSpaceUndo(int64_t shell_window_id, const std::string& label_key,
+                      const std::vector<std::string>& space_ids) override;
+  void EndSpaceUndo(int64_t shell_window_id) override;
+  std::map<TabId, int32_t> SurfaceKindsByTab(WindowId window) override;
+  int64_t ActiveSurfaceId(WindowId window) override;
+  void* ActiveSurfaceContent(WindowId window) override;
+  int64_t VisibleSurfaceId(WindowId window) override;
+  HWND VisibleSurfaceHwnd(WindowId window) override;
+  std::vector<int64_t> SurfacesOfWindow(WindowId window) override;
+  SidebarModelHost& sidebar_model_host() { return *this; }
+  // The other interfaces a shell window is created with
+  // (ixo_coordinator_shell_hosts.cc).
+  SpaceOperationsHost& space_operations_host() { return space_operations_; }
+  ShellPreferencesHost& shell_preferences_host() { return shell_preferences_; }
+  ShellCommandsHost& shell_commands_host() { return shell_commands_; }
+  ShellServices ShellServicesBundle() { return shell_services_.Bundle(); }
+
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();
   // True when a group level opened; prefer IxoSpaceUndo::GroupScope.
@@ -942,6 +978,12 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   uint64_t hand_over_tick_ = 0;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
+  // Per shell window, whether each open BeginSpaceUndo opened a group.
+  std::map<int64_t, std::vector<bool>> sidebar_undo_opened_;
+  IxoCoordinatorSpaceOperations space_operations_{*this};
+  IxoCoordinatorShellPreferences shell_preferences_{*this};
+  IxoCoordinatorShellCommands shell_commands_{*this};
+  IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_};
 };
 
 }  // namespace ixo_client

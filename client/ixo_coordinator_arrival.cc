@@ -175,6 +175,9 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   shell_sources().Fill(&params);
+  params.sidebar_model = this;
+  params.preferences = &preferences_;
+  params.services = ShellServicesBundle();
   params.incognito = incognito;
   params.login_required = access_mode_ == 0;
   params.space_id = space_id;
@@ -369,6 +372,9 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   shell_sources().Fill(&params);
+  params.sidebar_model = this;
+  params.preferences = &preferences_;
+  params.services = ShellServicesBundle();
   params.agent = true;
   if (std::unique_ptr<IxoHostedShell> created =
           services_->shell_windows().CreateShellWindow(params)) {

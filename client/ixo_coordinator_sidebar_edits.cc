@@ -233,6 +233,11 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
     case 2: {
       const auto& e = std::get<SidebarCloseItem>(edit);
       auto selected = [&](int n) { return e.pane < 0 || e.pane == n; };
+      // The last tab of an incognito Space ends that Space instead.
+      if (IxoHostedShell* shell = shell_table_.Resolve(shell_window_id);
+          shell && shell->CloseIncognitoIfLastTab()) {
+        return true;
+      }
       if (e.item.kind == Kind::kCell || any_pane_bound(e.item)) {
         bool any = false;
         for (int n = 3; n >= 0; --n) {
@@ -247,7 +252,8 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         if (selected(n) && pane(e.item, n) != 0) tabs.push_back(pane(e.item, n));
       }
       if (tabs.empty()) return false;
-      for (TabId tab : tabs) framework_->CloseTab(window, tab);
+      // Unbound tabs close with a record, so the close can be undone.
+      CloseTabs(window, tabs, /*from_undo_redo=*/false);
       refresh();
       return true;
     }
@@ -436,8 +442,8 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       const auto& e = std::get<SidebarMoveItemToSpace>(edit);
       if (IsSaved(e.item)) return CopyOrMoveRowToSpace(e.item.id, e.spaceId, e.copy);
       const TabId tab = pane(e.item, 0);
-      if (e.copy || !window_cache_.FindTab(window, tab)) return false;
-      MoveTabToSpace(shell_window_id, window, tab, e.spaceId);
+      if (!window_cache_.FindTab(window, tab)) return false;
+      MoveTabToSpace(shell_window_id, tab, e.spaceId, /*move=*/!e.copy);
       return true;
     }
     case 16: {
@@ -470,8 +476,8 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         }
         if (!inside && CopyOrMoveRowToSpace(key.id, e.spaceId, e.copy)) result = true;
       }
-      if (!tabs.empty() && !e.copy) {
-        for (TabId tab : tabs) MoveTabToSpace(shell_window_id, window, tab, e.spaceId);
+      if (!tabs.empty()) {
+        MoveTabsToSpace(shell_window_id, tabs, e.spaceId, /*move=*/!e.copy);
         result = true;
       }
       return result;

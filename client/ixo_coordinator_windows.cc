@@ -32,7 +32,7 @@ void IxoCoordinator::OnWindowChanged(const ixo_framework::WindowSnapshot& snapsh
     return;
   }
   if (change != 5 && change != 6 && change != 7) {
-    later.RepairPaneBindings(window);
+    RepairPaneBindings(window);
     surfaces.ReconcileWindowSurfaces(window);
   }
   const std::optional<int64_t> shell_id = shell_table_.IdForKey(window);

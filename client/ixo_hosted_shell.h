@@ -116,6 +116,9 @@ class IxoHostedShell {
   // False when nothing was open.
   virtual bool CloseSidebarPopup() = 0;
   virtual bool CloseOverlay() = 0;
+  // A normal window showing an incognito Space whose engine window has
+  // fewer than two tabs ends that Space and answers true; false otherwise.
+  virtual bool CloseIncognitoIfLastTab() = 0;
 };
 
 // The Space a shell shows in one of its engine windows; "" when none.

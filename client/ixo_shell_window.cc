@@ -134,6 +134,7 @@ void IxoShellWindow::CreateShellWindow() {
   frame_.Attach(hwnd_, 7, style_);
   hosts_ = std::make_unique<IxoShellWindowHosts>(*this, params_);
   hosts_->Attach(hwnd_);
+  CreateSidebarView();
   menus_ = std::make_unique<IxoShellWindowMenus>(*this);
   menus_->Attach(hwnd_);
   // The engine may show its window only later, when it is already our child.

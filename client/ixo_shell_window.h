@@ -29,6 +29,7 @@
 #include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_cache.h"
 #include "ixo_shell_windows_service.h"
+#include "ixo_sidebar_actions_adapter.h"
 #include "ixo_space_swipe.h"
 #include "ixo_status_bubble.h"
 
@@ -125,6 +126,7 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string PreviousSpaceId() const override { return host_.previous_space(); }
   bool CloseSidebarPopup() override { return false; }
   bool CloseOverlay() override { return false; }
+  bool CloseIncognitoIfLastTab() override;
 
   // Asks every hosted browser to close; see the .cc for the order.
   void Close();
@@ -276,6 +278,11 @@ class IxoShellWindow final : public IxoHostedShell,
   // Created once the window exists; destroyed before it.
   std::unique_ptr<IxoShellWindowHosts> hosts_;
   std::unique_ptr<IxoShellWindowMenus> menus_;
+  // The sidebar view's way to the coordinator (ixo_shell_window_sidebar.cc);
+  // outlives the view, which the hosts own.
+  void CreateSidebarView();
+  void RefreshSidebarView();
+  std::unique_ptr<IxoSidebarActionsAdapter> sidebar_actions_;
 
   // Painting (ixo_shell_window_paint.cc).
  public:

@@ -402,6 +402,7 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
 
 void IxoShellWindowHosts::PaintOver(HDC dc) {
   drags_.PaintResizeSnapshot(dc);
+  if (view_ && !sidebar_hidden()) view_->Paint(dc, SidebarRects(), CurrentPalette());
   if (strip_ && !sidebar_hidden()) strip_->Paint(dc, StripLayout(), CurrentPalette());
   caption_.PaintTopBarExtras(dc, true);
 }

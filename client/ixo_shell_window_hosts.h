@@ -96,6 +96,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // Escape: lets a revealed floating sidebar go; false when none showed.
   bool DismissFloatingSidebar() { return floating_.Dismiss(); }
   void SetSidebarView(std::unique_ptr<IxoSidebarViewAccess> view) { view_ = std::move(view); }
+  IxoSidebarViewAccess* sidebar_view() { return view_.get(); }
   void UpdateHover(POINT client);
   void SetHoveredItem(int kind, int index);
   void ClearClientHover();

@@ -57,6 +57,7 @@ void IxoShellWindow::ScheduleSplitHover() {
 void IxoShellWindow::SyncChildWindows() {
   ScheduleSplitHover();
   if (media_card_) media_card_->Refresh();
+  RefreshSidebarView();
   model_dirty_ = false;
   ScheduleSplitHover();
   const int tab = CurrentTabId();

@@ -24,6 +24,8 @@ class EngineWindowCache;
 class IxoSpacesHost;
 class IxoAppearanceSource;
 class IxoAgentSpaceSource;
+class SidebarModelHost;
+class IxoPreferencesInterface;
 
 struct ShellWindowParams {
   // The shell id is the engine window it was first created for.
@@ -43,6 +45,9 @@ struct ShellWindowParams {
   IxoSpacesHost* spaces = nullptr;            // Not owned.
   IxoAppearanceSource* appearance = nullptr;  // Not owned.
   IxoAgentSpaceSource* agent_spaces = nullptr;  // Not owned.
+  // What the window's sidebar view lists and edits; null: no sidebar view.
+  SidebarModelHost* sidebar_model = nullptr;       // Not owned.
+  IxoPreferencesInterface* preferences = nullptr;  // Not owned; may be null.
 };
 
 // The product's shell window (ixo_shell_window.h).
@@ -127,6 +132,7 @@ class IxoStandInShellWindow final : public IxoHostedShell {
   std::string PreviousSpaceId() const override { return previous_space_; }
   bool CloseSidebarPopup() override { return false; }
   bool CloseOverlay() override { return false; }
+  bool CloseIncognitoIfLastTab() override;
 
   int model_invalidations() const { return model_invalidations_; }
   const std::set<ixo_framework::TabId>& distillable_tabs() const { return distillable_; }
@@ -147,6 +153,9 @@ class IxoStandInShellWindow final : public IxoHostedShell {
   std::set<std::string> released_;
   bool focus_in_active_ = false;
   int model_invalidations_ = 0;
+  bool agent_ = false;
+  bool incognito_ = false;
+  const EngineWindowCache* cache_ = nullptr;  // Not owned.
 };
 
 // The engine's kiosk window stands for the kiosk shell.

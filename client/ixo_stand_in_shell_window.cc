@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "ixo_incognito_last_tab.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
 
-IxoStandInShellWindow::IxoStandInShellWindow(const ShellWindowParams& params) {
+IxoStandInShellWindow::IxoStandInShellWindow(const ShellWindowParams& params)
+    : agent_(params.agent), incognito_(params.incognito), cache_(params.cache) {
   if (params.first_window > 0) {
     // Incognito windows show no Space; their window still counts as hosted.
     AttachSpaceBrowser(params.space_id, params.first_window, params.handle);
@@ -123,6 +125,15 @@ bool IxoStandInShellWindow::NeedsDefaultSpace() const {
   for (const auto& [space_id, window] : browsers_) {
     if (!released_.count(space_id)) return false;
   }
+  return true;
+}
+
+bool IxoStandInShellWindow::CloseIncognitoIfLastTab() {
+  if (!ClosingLastIncognitoTab(agent_, incognito_, current_space_, ActiveBrowserId(), cache_)) {
+    return false;
+  }
+  const std::string space = current_space_;  // closing changes the current Space
+  CloseSpace(space);
   return true;
 }
 

@@ -104,6 +104,8 @@ class RecordingServices final : public IxoNeighbourServices {
   IxoAccountAndFeedback::Host* account_host = nullptr;
   // Events the telemetry pipeline was handed: "module/event properties".
   std::vector<std::string> captured;
+  // What every shell window was created with, in order.
+  std::vector<ShellWindowParams> shell_params;
   std::string access_token;
   std::map<std::string, std::set<int64_t>> agent_connections;
   std::vector<std::string> sent;  // "type payload ids..."
@@ -804,6 +806,7 @@ class RecordingServices final : public IxoNeighbourServices {
       r.window_gone = p.on_window_gone;
       r.shell_spaces = p.spaces;
       r.shell_appearance = p.appearance;
+      r.shell_params.push_back(p);
       // The stand-in records what these tests read back.
       return std::make_unique<IxoStandInShellWindow>(p);
     }
@@ -1004,6 +1007,7 @@ class TestShell : public IxoHostedShell {
     calls.push_back("close overlay");
     return std::exchange(overlay_open, false);
   }
+  bool CloseIncognitoIfLastTab() override { return ends_incognito_on_close; }
 
   // The model.
   bool is_closing = false;
@@ -1014,6 +1018,7 @@ class TestShell : public IxoHostedShell {
   bool needs_default_space = false;
   std::string last_user_space;
   bool has_media_card = false;
+  bool ends_incognito_on_close = false;
   std::string previous_space;
   bool popup_open = false;
   bool overlay_open = false;

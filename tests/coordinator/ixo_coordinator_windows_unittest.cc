@@ -704,7 +704,8 @@ TEST_F(IxoCoordinatorWindowsTest, WindowEventsGoToTheOneOwner) {
   EXPECT_EQ(shell->model_invalidations(), shell_refreshes);
   EXPECT_TRUE(services_->steps.empty()) << "a kiosk's pane bindings are not repaired";
 
-  // Change codes 5 to 7 skip the pane repair and the surface reconciliation.
+  // Change codes 5 to 7 skip the pane repair (the coordinator's own) and the
+  // surface reconciliation.
   struct Case {
     uint8_t code;
     bool repairs;
@@ -713,7 +714,6 @@ TEST_F(IxoCoordinatorWindowsTest, WindowEventsGoToTheOneOwner) {
     services_->steps.clear();
     ixo_framework::WindowSnapshot snapshot = *coordinator_->window_cache().Find(user);
     coordinator_->OnWindowChanged(snapshot, c.code);
-    EXPECT_EQ(HasStep("pane-bindings " + std::to_string(user)), c.repairs) << int(c.code);
     EXPECT_EQ(HasStep("reconcile " + std::to_string(user)), c.repairs) << int(c.code);
   }
   EXPECT_EQ(shell->model_invalidations(), shell_refreshes + 5);
@@ -965,6 +965,25 @@ TEST_F(IxoCoordinatorWindowsTest, GoneParkedWindowOpensTheSpaceFresh) {
   coordinator_->OnParkedRebuildFailed("Default", 43, 2);
   EXPECT_EQ(engine_->window_ids().size(), windows);
   EXPECT_EQ(ReplyTo(8), Ok(LastWindow(), true) + R"(|{"ok":false,"error":"create_failed"})");
+}
+
+TEST_F(IxoCoordinatorWindowsTest, EveryShellWindowIsCreatedWithTheCoordinatorsInterfaces) {
+  ReadyWithAccess();
+  services_->visible_spaces = {"s1", "s2"};
+  Arrive(ixo_framework::kUser);
+  ASSERT_FALSE(services_->shell_params.empty());
+  const ShellWindowParams& p = services_->shell_params.back();
+  EXPECT_EQ(p.sidebar_model, &coordinator_->sidebar_model_host());
+  EXPECT_EQ(p.preferences, &coordinator_->preferences());
+  ASSERT_NE(p.services.spaces, nullptr);
+  ASSERT_NE(p.services.presentation, nullptr);
+  ASSERT_NE(p.services.app, nullptr);
+  std::vector<std::string> ids;
+  p.services.spaces->ListSpaceIds(&ids);
+  EXPECT_EQ(ids, (std::vector<std::string>{"s1", "s2"}));
+  std::vector<AgentSpaceSummary> agents(1);
+  p.services.presentation->AgentSummaries(&agents, 0);
+  EXPECT_TRUE(agents.empty()) << "no agent tasks to present in this build";
 }
 
 }  // namespace

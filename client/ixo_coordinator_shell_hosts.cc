@@ -1,0 +1,474 @@
+// The shell windows' Space operations, preferences and commands: one-line
+// forwards to the coordinator, its preferences and its Space manager.
+#include "ixo_coordinator_shell_hosts.h"
+
+#include "ixo_analytics_properties.h"
+#include "ixo_coordinator.h"
+#include "ixo_logging.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+
+void StoppedSlotLog::Note(const char* slot) {
+  if (logged_.insert(slot).second) {
+    LOG(WARNING) << "[IxoClient] " << slot << ": not available in this build";
+  }
+}
+
+// --- Space operations ------------------------------------------------------------
+
+namespace {
+
+IxoSpaceManager* Manager(IxoCoordinator& c) { return c.services().space_manager().manager(); }
+
+}  // namespace
+
+std::vector<SpaceSummary> IxoCoordinatorSpaceOperations::AllSpaces() { return c_.AllSpaces(); }
+
+void IxoCoordinatorSpaceOperations::SwitchWindowToSpace(int64_t shell,
+                                                        const std::string& space_id) {
+  c_.SwitchWindowToSpace(shell, space_id);
+}
+
+void IxoCoordinatorSpaceOperations::CreateNumberedSpace(int64_t shell, bool with_new_profile) {
+  c_.CreateNumberedSpace(shell, with_new_profile);
+}
+
+void IxoCoordinatorSpaceOperations::OpenIncognitoSpace(int64_t shell) {
+  c_.OpenIncognitoSpace(shell);
+}
+
+void IxoCoordinatorSpaceOperations::CloseIncognitoSpace(const std::string& space_id) {
+  c_.CloseIncognitoSpace(space_id);
+}
+
+void IxoCoordinatorSpaceOperations::NoteSpaceShownInWindow(const std::string& space_id,
+                                                           WindowId window) {
+  c_.NoteSpaceShownInWindow(space_id, window);
+}
+
+void IxoCoordinatorSpaceOperations::NoteActiveSpaceAndCapture(const std::string& space_id) {
+  c_.NoteActiveSpaceAndCapture(space_id);
+}
+
+void IxoCoordinatorSpaceOperations::RecordWindowClose(const std::vector<WindowId>& windows,
+                                                      WindowId front) {
+  c_.RecordWindowClose(windows, front);
+}
+
+void IxoCoordinatorSpaceOperations::TakeBackWindowClose(const std::vector<WindowId>& windows,
+                                                        WindowId front) {
+  c_.TakeBackWindowClose(windows, front);
+}
+
+void IxoCoordinatorSpaceOperations::MoveSpace(const std::string& space_id, int index) {
+  c_.MoveSpace(space_id, index);
+}
+
+IxoPalette IxoCoordinatorSpaceOperations::PaletteForWindow(int64_t shell) {
+  IxoSpaceManager* m = Manager(c_);
+  return m ? *m->PaletteForWindow(shell) : c_.preferences().Palette();
+}
+
+IxoPalette IxoCoordinatorSpaceOperations::PaletteForSpace(const std::string& space_id) {
+  IxoSpaceManager* m = Manager(c_);
+  return m ? *m->PaletteForSpace(space_id) : c_.preferences().Palette();
+}
+
+std::string IxoCoordinatorSpaceOperations::SpaceColor(const std::string& space_id) {
+  IxoSpaceManager* m = Manager(c_);
+  return m && m->FindSpace(space_id) ? m->SpaceThemeId(space_id) : std::string();
+}
+
+void IxoCoordinatorSpaceOperations::SetSpaceColor(const std::string& space_id,
+                                                  const std::string& color) {
+  if (IxoSpaceManager* m = Manager(c_)) m->SetSpaceThemeId(space_id, color);
+}
+
+int IxoCoordinatorSpaceOperations::SpaceSaturation(const std::string& space_id) {
+  IxoSpaceManager* m = Manager(c_);
+  return m ? m->SaturationPercent(space_id) : -1;
+}
+
+void IxoCoordinatorSpaceOperations::SetSpaceSaturation(const std::string& space_id, int percent) {
+  if (IxoSpaceManager* m = Manager(c_)) m->SetSpaceSaturation(space_id, percent);
+}
+
+std::optional<SpaceTheme> IxoCoordinatorSpaceOperations::SpaceCustomPalette(
+    const std::string& space_id) {
+  IxoSpaceManager* m = Manager(c_);
+  return m ? m->SpaceThemeOf(space_id) : std::nullopt;
+}
+
+void IxoCoordinatorSpaceOperations::SetSpaceCustomPalette(const std::string& space_id,
+                                                          const SpaceTheme& parameters) {
+  if (IxoSpaceManager* m = Manager(c_)) m->SetSpaceTheme(space_id, parameters);
+}
+
+void IxoCoordinatorSpaceOperations::PreviewSpaceTheme(const std::string& space_id,
+                                                      const SpaceTheme& parameters) {
+  if (IxoSpaceManager* m = Manager(c_)) m->PreviewSpaceTheme(space_id, parameters);
+}
+
+std::vector<SpaceTheme> IxoCoordinatorSpaceOperations::SavedThemePalettes() {
+  IxoSpaceManager* m = Manager(c_);
+  return m ? m->SavedThemePalettes() : std::vector<SpaceTheme>();
+}
+
+void IxoCoordinatorSpaceOperations::SetSavedThemePalettes(const std::vector<SpaceTheme>& list) {
+  if (IxoSpaceManager* m = Manager(c_)) m->SetSavedThemePalettes(list);
+}
+
+bool IxoCoordinatorSpaceOperations::RenameSpace(const std::string& space_id,
+                                                const std::string& name) {
+  IxoSpaceManager* m = Manager(c_);
+  return m && m->RenameSpace(space_id, name);
+}
+
+bool IxoCoordinatorSpaceOperations::DeleteSpace(const std::string& space_id) {
+  return c_.DeleteSpaceWithUndo(space_id);
+}
+
+std::string IxoCoordinatorSpaceOperations::DefaultSpaceId() {
+  return c_.services().space_manager().DefaultSpaceId();
+}
+
+bool IxoCoordinatorSpaceOperations::CanDeleteSpace(const std::string& space_id) {
+  return c_.services().space_manager().CanDeleteSpace(space_id);
+}
+
+bool IxoCoordinatorSpaceOperations::RebindSpaceToProfile(const std::string& space_id,
+                                                         const std::string& profile_id) {
+  IxoSpaceManager* m = Manager(c_);
+  return m && m->RebindToProfile(space_id, profile_id);
+}
+
+bool IxoCoordinatorSpaceOperations::DeleteProfile(const std::string& profile_id) {
+  return c_.DeleteProfile(profile_id);
+}
+
+void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string&) {
+  stopped_.Note("settings window");
+}
+
+void IxoCoordinatorSpaceOperations::SetSpaceIcon(const std::string& space_id,
+                                                 const std::string& icon) {
+  if (IxoSpaceManager* m = Manager(c_)) m->SetSpaceIcon(space_id, icon);
+}
+
+std::vector<std::string> IxoCoordinatorSpaceOperations::ProfileLines() {
+  return c_.services().profiles().ProfileLines();
+}
+
+void IxoCoordinatorSpaceOperations::CreateProfileForWindow(int64_t shell,
+                                                           const std::string& name) {
+  c_.CreateProfileForWindow(shell, name);
+}
+
+std::string IxoCoordinatorSpaceOperations::CreateSpaceAndSwitch(int64_t shell,
+                                                                const NewSpaceFields& fields,
+                                                                const char* surface) {
+  return c_.CreateSpaceAndSwitch(shell, fields, surface);
+}
+
+std::string IxoCoordinatorSpaceOperations::CreateSpaceInBackground(int64_t shell,
+                                                                   const NewSpaceFields& fields,
+                                                                   const char* surface) {
+  return c_.CreateSpaceInBackground(shell, fields, surface);
+}
+
+// --- Shell preferences -----------------------------------------------------------
+
+int IxoCoordinatorShellPreferences::LayoutMode() {
+  return static_cast<int>(c_.preferences().LayoutMode());
+}
+void IxoCoordinatorShellPreferences::SetLayoutMode(int mode) {
+  c_.preferences().SetLayoutMode(static_cast<IxoShellLayoutMode>(mode));
+}
+bool IxoCoordinatorShellPreferences::ShowTabPreviews() {
+  return c_.preferences().ShowTabPreviews();
+}
+bool IxoCoordinatorShellPreferences::ShowOpenTabIndicators() {
+  return c_.preferences().ShowOpenTabIndicators();
+}
+bool IxoCoordinatorShellPreferences::DimUnloadedTabIcons() {
+  return c_.preferences().DimUnloadedTabIcons();
+}
+bool IxoCoordinatorShellPreferences::DoubleClickToCloseTabs() {
+  return c_.preferences().DoubleClickToCloseTabs();
+}
+bool IxoCoordinatorShellPreferences::KeepPinnedTabsLoaded() {
+  return c_.preferences().KeepPinnedTabsLoaded();
+}
+bool IxoCoordinatorShellPreferences::BottomBarShows(int item) {
+  if (item < kBottomBarProfile || item > kBottomBarArchive) return true;
+  return c_.preferences().BottomBarShows(static_cast<BottomBarItem>(item));
+}
+void IxoCoordinatorShellPreferences::SetBottomBarShows(int item, bool shows) {
+  if (item < kBottomBarProfile || item > kBottomBarArchive) return;
+  c_.preferences().SetBottomBarShows(static_cast<BottomBarItem>(item), shows);
+}
+bool IxoCoordinatorShellPreferences::TabSwitcherIncludesAllSpaces() {
+  return c_.preferences().TabSwitcherIncludesAllSpaces();
+}
+bool IxoCoordinatorShellPreferences::DirectionalTabClosing() {
+  return c_.preferences().DirectionalTabClosingEnabled();
+}
+bool IxoCoordinatorShellPreferences::GroupTabsOpenedFromLinks() {
+  return c_.preferences().GroupTabsOpenedFromLinks();
+}
+bool IxoCoordinatorShellPreferences::NewTabsAtTop() { return c_.preferences().NewTabsAtTop(); }
+bool IxoCoordinatorShellPreferences::IsBookmarkRootCollapsed(const std::string& space_id) {
+  return c_.preferences().IsBookmarkRootCollapsed(space_id);
+}
+void IxoCoordinatorShellPreferences::SetBookmarkRootCollapsed(const std::string& space_id,
+                                                              bool collapsed) {
+  c_.preferences().SetBookmarkRootCollapsed(space_id, collapsed);
+}
+int IxoCoordinatorShellPreferences::SidebarTransparency() {
+  return c_.preferences().SidebarTransparency();
+}
+bool IxoCoordinatorShellPreferences::TranslucentFrame() {
+  return c_.preferences().TranslucentFrame();
+}
+bool IxoCoordinatorShellPreferences::PageMargin() { return c_.preferences().PageMargin(); }
+bool IxoCoordinatorShellPreferences::SpaceStripAtBottom() {
+  return c_.preferences().SpaceStripAtBottom();
+}
+bool IxoCoordinatorShellPreferences::WindowMaterialIsMica() { return c_.preferences().UsesMica(); }
+bool IxoCoordinatorShellPreferences::AgentAccessEnabled() {
+  return c_.preferences().CdpAgentAccessEnabled();
+}
+bool IxoCoordinatorShellPreferences::AgentSpaceAutoView() {
+  return c_.preferences().AgentSpaceAutoView();
+}
+void IxoCoordinatorShellPreferences::SetAgentSpaceAutoView(bool on) {
+  c_.preferences().SetAgentSpaceAutoView(on);
+}
+bool IxoCoordinatorShellPreferences::CtrlTModeIsOne() {
+  return c_.preferences().IsCommandTAlternate();
+}
+int IxoCoordinatorShellPreferences::SidebarWidth() { return c_.SidebarWidth(); }
+void IxoCoordinatorShellPreferences::SetSidebarWidth(int px) { c_.SetSidebarWidth(px); }
+int IxoCoordinatorShellPreferences::SidecarPaneWidth() { return c_.SidecarPaneWidth(); }
+void IxoCoordinatorShellPreferences::SetSidecarPaneWidth(int px) { c_.SetSidecarPaneWidth(px); }
+bool IxoCoordinatorShellPreferences::ShellFrameFor(const RECT& monitor, RECT* out) {
+  return c_.ShellFrameFor(monitor, out);
+}
+void IxoCoordinatorShellPreferences::RememberShellFrame(const RECT& monitor, const RECT& work,
+                                                        const RECT& window) {
+  c_.RememberShellFrame(monitor, work, window);
+}
+IxoPalette IxoCoordinatorShellPreferences::CurrentPalette() { return c_.preferences().Palette(); }
+bool IxoCoordinatorShellPreferences::AlwaysShowBookmarkBar() {
+  return c_.preferences().AlwaysShowBookmarkBar();
+}
+void IxoCoordinatorShellPreferences::SetAlwaysShowBookmarkBar(bool on) {
+  c_.preferences().SetAlwaysShowBookmarkBar(on);
+}
+bool IxoCoordinatorShellPreferences::ShowBookmarkBarOnNewTabPage() {
+  return c_.preferences().ShowBookmarkBarOnNewTabPage();
+}
+void IxoCoordinatorShellPreferences::SetShowBookmarkBarOnNewTabPage(bool on) {
+  c_.preferences().SetShowBookmarkBarOnNewTabPage(on);
+}
+bool IxoCoordinatorShellPreferences::AlwaysShowUrlPath() {
+  return c_.preferences().AlwaysShowUrlPath();
+}
+void IxoCoordinatorShellPreferences::SetAlwaysShowUrlPath(bool on) {
+  c_.preferences().SetAlwaysShowUrlPath(on);
+}
+bool IxoCoordinatorShellPreferences::SuppressCloseIncognitoWarning() {
+  return c_.preferences().SuppressCloseIncognitoSpaceWarning();
+}
+void IxoCoordinatorShellPreferences::SetSuppressCloseIncognitoWarning(bool on) {
+  c_.preferences().SetSuppressCloseIncognitoSpaceWarning(on);
+}
+std::string IxoCoordinatorShellPreferences::CurrentThemeId() {
+  return c_.preferences().CurrentThemeId();
+}
+int IxoCoordinatorShellPreferences::AppearanceChoice() {
+  return c_.preferences().UserAppearanceChoice();
+}
+void IxoCoordinatorShellPreferences::SetAppearanceChoice(int choice) {
+  c_.preferences().SetUserAppearanceChoice(choice);
+}
+int IxoCoordinatorShellPreferences::Saturation() { return c_.preferences().Saturation(); }
+std::wstring IxoCoordinatorShellPreferences::ShortcutForCommand(int command_id) {
+  return c_.preferences().ShortcutTextForCommand(command_id).value_or(std::wstring());
+}
+int IxoCoordinatorShellPreferences::CommandForKeys(int vk, bool ctrl, bool shift, bool alt) {
+  return c_.preferences().CommandForChord(vk, ctrl, shift, alt);
+}
+
+// --- Shell commands --------------------------------------------------------------
+
+void IxoCoordinatorShellCommands::NewWindowFromSlot(int64_t shell) { c_.NewWindowFromSlot(shell); }
+
+void IxoCoordinatorShellCommands::RevealEngineWindow(WindowId window) {
+  c_.RevealEngineWindow(window);
+}
+
+IxoKeyboardHookAccess* IxoCoordinatorShellCommands::CancelLoneAlt() { return c_.CancelLoneAlt(); }
+
+void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
+  c_.TrackDict("spaces", "space_switched",
+               AnalyticsTotalSpacesProps(static_cast<int>(c_.AllSpaces().size())));
+}
+
+void IxoCoordinatorShellCommands::OpenImportWindow(HWND) { stopped_.Note("import window"); }
+
+void IxoCoordinatorShellCommands::OpenBrowserMigration(HWND) {
+  stopped_.Note("browser migration window");
+}
+
+bool IxoCoordinatorShellCommands::IsArcMigrationRunning() { return false; }
+
+bool IxoCoordinatorShellCommands::CanStartArcMigration() {
+  stopped_.Note("browser migration window");
+  return false;
+}
+
+bool IxoCoordinatorShellCommands::CanClearTabs(WindowId window) { return c_.CanClearTabs(window); }
+
+void IxoCoordinatorShellCommands::ClearAllTabs(WindowId window) {
+  c_.ClearAllTabs(window, /*from_undo_redo=*/false);
+}
+
+bool IxoCoordinatorShellCommands::CanUndo(int64_t shell) {
+  return c_.CanUndoSpaceEdit(c_.EngineWindowOfShell(shell));
+}
+
+bool IxoCoordinatorShellCommands::CanRedo(int64_t shell) {
+  return c_.CanRedoSpaceEdit(c_.EngineWindowOfShell(shell));
+}
+
+void IxoCoordinatorShellCommands::Undo(int64_t shell) {
+  c_.UndoSpaceEdit(c_.EngineWindowOfShell(shell));
+}
+
+void IxoCoordinatorShellCommands::Redo(int64_t shell) {
+  c_.RedoSpaceEdit(c_.EngineWindowOfShell(shell));
+}
+
+void IxoCoordinatorShellCommands::CloseTabs(WindowId window, const std::vector<TabId>& tabs) {
+  c_.CloseTabs(window, tabs, /*from_undo_redo=*/false);
+}
+
+void IxoCoordinatorShellCommands::OpenTabInSpaceWithUndo(WindowId window, TabId tab) {
+  c_.RecordOpenedTabUndo(window, tab);
+}
+
+std::pair<int, int> IxoCoordinatorShellCommands::UndoRedoCounts(int64_t shell) {
+  return c_.SpaceUndoDepths(c_.EngineWindowOfShell(shell));
+}
+
+std::wstring IxoCoordinatorShellCommands::UndoRedoMenuLabel(int64_t shell, bool redo) {
+  return c_.SpaceUndoMenuLabel(c_.EngineWindowOfShell(shell), redo);
+}
+
+std::vector<std::string> IxoCoordinatorShellCommands::UndoRedoLabels(int64_t shell, bool redo) {
+  return c_.SpaceUndoLabels(c_.EngineWindowOfShell(shell), redo);
+}
+
+void IxoCoordinatorShellCommands::TrackDict(const std::string& module, const std::string& event,
+                                            base::DictValue properties) {
+  c_.TrackDict(module, event, std::move(properties));
+}
+
+void IxoCoordinatorShellCommands::OpenSettings() { stopped_.Note("settings window"); }
+
+void IxoCoordinatorShellCommands::QuitForExit() { c_.QuitForExit(); }
+
+int32_t IxoCoordinatorShellCommands::DisplayIdentity(std::string* name, std::string* email) {
+  if (name) name->clear();
+  if (email) email->clear();
+  if (!c_.services().account().IsSignedIn()) return 0;
+  c_.services().account().Identity(name, email);
+  return 1;
+}
+
+bool IxoCoordinatorShellCommands::IsGuestMode() { return c_.access_mode() == 1; }
+
+bool IxoCoordinatorShellCommands::HasFeedbackIdentity() {
+  return c_.services().account().IsSignedIn();
+}
+
+std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int) {
+  stopped_.Note("account avatar");
+  return {};
+}
+
+void IxoCoordinatorShellCommands::RequestSignIn() { stopped_.Note("sign-in window"); }
+
+void IxoCoordinatorShellCommands::OpenUrlRules(HWND owner) { c_.OpenUrlRules(owner); }
+
+void IxoCoordinatorShellCommands::RequestAbout(HWND) { stopped_.Note("about window"); }
+
+void IxoCoordinatorShellCommands::OpenFeedbackForWindow(int64_t, const std::string&) {
+  stopped_.Note("feedback window");
+}
+
+int64_t IxoCoordinatorShellCommands::ShellWindowAtPoint(POINT point, int64_t excluded_shell) {
+  return c_.ShellWindowAtPoint(point, excluded_shell);
+}
+
+bool IxoCoordinatorShellCommands::MoveTabsBetweenWindows(int64_t from_shell, TabId tab,
+                                                         TabId second_tab, int64_t to_shell) {
+  return c_.MoveTabsBetweenWindows(from_shell, tab, second_tab, to_shell);
+}
+
+void IxoCoordinatorShellCommands::StashHandOverValue(int64_t value) {
+  c_.StashHandOverValue(value);
+}
+
+bool IxoCoordinatorShellCommands::TakeHandOverValue(int64_t* out) {
+  return c_.TakeHandOverValue(out);
+}
+
+// --- The shell window's services -------------------------------------------------
+
+void IxoCoordinatorShellServices::ListSpaceIds(std::vector<std::string>* out) {
+  out->clear();
+  for (const SpaceSummary& space : spaces_.AllSpaces()) out->push_back(space.id);
+}
+
+void IxoCoordinatorShellServices::RequestSpaceSwitch(int64_t slot_id,
+                                                     const std::string& space_id) {
+  spaces_.SwitchWindowToSpace(slot_id, space_id);
+}
+
+void IxoCoordinatorShellServices::SaveSpace(const std::string& space_id) {
+  spaces_.NoteActiveSpaceAndCapture(space_id);
+}
+
+void IxoCoordinatorShellServices::NoteSpaceBrowser(const std::string& space_id,
+                                                   int64_t browser_id) {
+  spaces_.NoteSpaceShownInWindow(space_id, browser_id);
+}
+
+void IxoCoordinatorShellServices::AgentSummaries(std::vector<AgentSpaceSummary>* out, int64_t) {
+  out->clear();
+  stopped_.Note("agent task summaries");
+}
+
+void IxoCoordinatorShellServices::WatchAgentSpace(const AgentSpaceSummary&, int64_t) {
+  stopped_.Note("agent task watch");
+}
+
+int IxoCoordinatorShellServices::SwitchFromAgentSpace(const std::string&) {
+  stopped_.Note("agent task watch");
+  return 0;
+}
+
+void IxoCoordinatorShellServices::HandOverSpaceWindow(const std::string&, HWND) {
+  stopped_.Note("agent window hand-over");
+}
+
+void IxoCoordinatorShellServices::TrackSpaceSwitched() { commands_.NoteSpaceSwitched(); }
+
+void IxoCoordinatorShellServices::ShowBrowserSpace(int64_t browser_id) {
+  commands_.RevealEngineWindow(browser_id);
+}
+
+}  // namespace ixo_client

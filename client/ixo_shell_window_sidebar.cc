@@ -1,0 +1,39 @@
+// The shell window's sidebar view, built over the coordinator's sidebar model
+// host, and the incognito Space that its last tab's close ends.
+#include "ixo_incognito_last_tab.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_factory.h"
+
+namespace ixo_client {
+
+void IxoShellWindow::CreateSidebarView() {
+  if (!hosts_ || !params_.sidebar_model) return;
+  sidebar_actions_ =
+      std::make_unique<IxoSidebarActionsAdapter>(*params_.sidebar_model, params_.preferences);
+  SidebarViewParams view;
+  view.slotId = params_.shell_id;
+  view.framework = params_.framework;
+  view.cache = params_.cache;
+  view.agent = params_.agent;
+  view.incognito = params_.incognito;
+  hosts_->SetSidebarView(SidebarViewFactoryFor(sidebar_actions_.get())(*hosts_, view));
+  RefreshSidebarView();
+}
+
+void IxoShellWindow::RefreshSidebarView() {
+  if (IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr) view->Refresh();
+}
+
+bool IxoShellWindow::CloseIncognitoIfLastTab() {
+  if (!ClosingLastIncognitoTab(params_.agent, params_.incognito, CurrentSpaceId(),
+                               ActiveBrowserId(), params_.cache)) {
+    return false;
+  }
+  // Its engine window's close ends the Space (the coordinator forgets it).
+  const std::string space = CurrentSpaceId();
+  CloseSpace(space);
+  return true;
+}
+
+}  // namespace ixo_client
