@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "ixo_shapes.h"
 #include "ixo_text_draw.h"
 
 namespace ixo_client {
@@ -15,6 +16,8 @@ namespace {
 struct BadgeState {
   HWND window = nullptr;
   std::wstring shown;
+  // What the window shows, for WM_PRINTCLIENT.
+  DropBadgePixels image;
   int renders = 0;
 };
 
@@ -155,6 +158,7 @@ void ShowDropBadge(HWND owner, int dpi, POINT screen, const std::wstring& text,
   if (image.pixels.empty()) return;
   ++state.renders;
   Push(window, image, at);
+  state.image = image;
   SetWindowPos(window, HWND_TOPMOST, at.x, at.y, image.width, image.height,
                SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
@@ -168,6 +172,16 @@ void HideDropBadge() {
 
 LRESULT CALLBACK DropBadgeWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCHITTEST) return HTTRANSPARENT;
+  if (message == WM_PRINTCLIENT) {
+    // A layered window has no painting of its own; this one prints its pill.
+    const DropBadgePixels& image = State().image;
+    const RECT box{0, 0, image.width, image.height};
+    if (!image.pixels.empty()) {
+      BlendPixels(reinterpret_cast<HDC>(wparam), &box, image.pixels.data(), image.width,
+                  image.height);
+    }
+    return 0;
+  }
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
