@@ -1,12 +1,14 @@
 // The sidebar view's rows and window as a tab drag reads them.
 #include "ixo_sidebar_drag_view.h"
 
+#include "ixo_drag_image.h"
 #include "ixo_drop_badge.h"
 #include "ixo_sidebar_drag_geometry.h"
 #include "ixo_sidebar_split_drop_zones.h"
 #include "ixo_sidebar_view.h"
 #include "ixo_sidebar_drag_chips.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ixo_client {
@@ -137,6 +139,57 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   splitZone_ = SplitDropZoneAt(Rects().content, client, splitZone_, host_.Dpi());
   return splitZone_;
 }
+
+void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POINT client) {
+  HWND window = host_.SidebarWindow();
+  if (!window) return;
+  const int dpi = host_.Dpi();
+  auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  auto find = [&item](const std::vector<SidebarRowGeometry>& rows) -> const SidebarRowGeometry* {
+    for (const SidebarRowGeometry& row : rows) {
+      if (row.key == item) return &row;
+    }
+    return nullptr;
+  };
+  RECT rect{};
+  bool found = false;
+  const std::vector<SidebarRowGeometry> tabs = TabListRows();
+  const std::vector<SidebarRowGeometry> cells = PinnedCells();
+  const std::vector<SidebarRowGeometry> marks = BookmarkRows();
+  if (const SidebarRowGeometry* row = find(tabs)) {
+    rect = row->rect;
+    if (!TabsInStrip()) InflateRect(&rect, 0, -scaled(2));
+    found = true;
+  } else if (const SidebarRowGeometry* cell = find(cells)) {
+    rect = cell->rect;
+    found = true;
+  } else if (const SidebarRowGeometry* mark = find(marks)) {
+    rect = mark->rect;
+    InflateRect(&rect, 0, -scaled(2));
+    rect.left = std::min<LONG>(rect.right - scaled(16 + 12), rect.left + mark->depth * scaled(10));
+    found = true;
+  }
+  if (!found || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  const IxoChromeImage captured = host_.RenderChrome(rect);
+  PixelImage pixels;
+  pixels.bytes = captured.pixels;
+  pixels.width = captured.width;
+  pixels.height = captured.height;
+  if (pixels.empty()) return;
+  screenRowRect_ = rect;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screenRowRect_), 2);
+  ixo_client::CreateDragImage(window, dpi, pixels, scaled(6),
+                              {client.x - rect.left, client.y - rect.top}, ToScreen(client));
+  Invalidate();
+}
+
+bool SidebarViewDragEnvironment::DragImageLive() { return IsDragImageLive(); }
+
+void SidebarViewDragEnvironment::SlideBackDragImage() {
+  ixo_client::SlideBackDragImage(screenRowRect_);
+}
+
+void SidebarViewDragEnvironment::DestroyDragImage() { ixo_client::DestroyDragImage(); }
 
 SidebarDropContext SidebarViewDragEnvironment::DropContext() {
   SidebarDropContext c;

@@ -52,10 +52,10 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
   void ShowBadge(POINT screen, const std::wstring& text) override;
   void HideBadge() override;
   std::wstring SplitHint(int, int) override { return L""; }
-  void StartDragImage(const SidebarItemKey&, POINT) override {}
-  bool DragImageLive() override { return false; }
-  void SlideBackDragImage() override {}
-  void DestroyDragImage() override {}
+  void StartDragImage(const SidebarItemKey& item, POINT client) override;
+  bool DragImageLive() override;
+  void SlideBackDragImage() override;
+  void DestroyDragImage() override;
   int SplitZoneAt(POINT client, bool* splitTarget, std::string* splitId,
                   int* paneIndex) override;
   void HideSplitCards() override { splitZone_ = 0; }
@@ -79,6 +79,8 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
   bool incognito_;
   std::function<void()> refresh_;
   int splitZone_ = 0;
+  // The pressed row on screen, where the picture slides back to.
+  RECT screenRowRect_{};
 };
 
 // A copy of the view's records with every row moved by the drag's current

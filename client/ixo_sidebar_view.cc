@@ -1,4 +1,5 @@
 #include "ixo_sidebar_view.h"
+#include "ixo_drag_image.h"
 
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
@@ -585,6 +586,7 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
     session_->SetSelection(drag_.keys);
   }
   session_->Update(client);
+  if (session_->dragging()) MoveDragImage(dragEnv_->ToScreen(client));
 }
 
 void IxoSidebarView::EndDrag() {

@@ -2,6 +2,7 @@
 // pinned tiles, a folder, a tab group and a split, painted and screenshotted;
 // its items read back through UI Automation; keyboard focus moved by real key
 // presses; the tab-cycling shortcut stepping the active tab.
+#include "ixo_drag_image.h"
 #include "ixo_drop_badge.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_sidebar_drag_geometry.h"
@@ -117,7 +118,37 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   IxoSpacesStrip* SpacesStrip() override { return nullptr; }
   void InvalidateModel() override {}
   void SyncPaneChrome() override { ++paneChromeSyncs; }
-  IxoChromeImage RenderChrome(const RECT&) override { return {}; }
+  // The region as the window paints it.
+  IxoChromeImage RenderChrome(const RECT& region) override {
+    IxoChromeImage image;
+    const int w = region.right - region.left;
+    const int h = region.bottom - region.top;
+    if (w <= 0 || h <= 0) return image;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size_.cx, -size_.cy, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) {
+      DeleteDC(dc);
+      return image;
+    }
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Paint(dc, RECT{0, 0, size_.cx, size_.cy});
+    GdiFlush();
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+      memcpy(image.pixels.data() + static_cast<size_t>(y) * w * 4,
+             static_cast<uint8_t*>(bits) + ((region.top + y) * size_.cx + region.left) * 4,
+             static_cast<size_t>(w) * 4);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return image;
+  }
   HWND ContentWindow() override { return nullptr; }
   void NewTab() override {}
   void ShowSpaceAreaMenuAt(const RECT&) override {}
@@ -448,15 +479,25 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   InvalidateRect(window_.Hwnd(), nullptr, FALSE);
   UpdateWindow(window_.Hwnd());
   ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(
-      RECT{screen.left, screen.top, screen.right + 120, screen.bottom}, DropBadgeWindowForTesting(),
-      ixo_test::ExeDir() + L"\\sidebar_drag.png"));
+  // The picture of the row follows the pointer.
+  ASSERT_TRUE(IsDragImageLive());
+  RECT picture{};
+  GetWindowRect(DragImageWindowForTesting(), &picture);
+  EXPECT_EQ(picture.bottom - picture.top, from.bottom - from.top - 4);
+  EXPECT_EQ(picture.left, screen.left + drop.x - (press.x - from.left));
+  const RECT shot{screen.left, screen.top, screen.right + 120, screen.bottom};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag.png"));
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DropBadgeWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag_badge.png"));
   const SidebarDropTarget expected =
       TabListDropTarget(TabListGeometry(s), drop.x, drop.y, false, dragged);
 
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(view()->drag_session(), nullptr);
+  // The drop took effect: the picture is gone at once.
+  EXPECT_EQ(DragImageWindowForTesting(), nullptr);
   ASSERT_EQ(actions_.edits.size(), 1u);
   const auto* edit = std::get_if<SidebarMoveItem>(&actions_.edits[0]);
   ASSERT_NE(edit, nullptr);
