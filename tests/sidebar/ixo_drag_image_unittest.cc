@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ixo_popup_owner.h"
+
 #include <cstring>
 
 #include "common/ixo_screen_capture.h"
@@ -106,13 +108,7 @@ TEST(DragImageTest, CardsAreRoundedOnTheSurfaceWithTheirPanes) {
 }
 
 TEST(DragImageTest, FollowsThePointerThenSlidesBackAndVanishes) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"IxoDragImageTestOwner";
-  RegisterClassW(&wc);
-  HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP, 0, 0, 10, 10, nullptr,
-                               nullptr, wc.hInstance, nullptr);
+  HWND owner = ixo_sidebar_test::CreatePopupOwner();
   ASSERT_TRUE(owner);
   CreateDragImage(owner, 96, PixelImage{}, 6, {0, 0}, {0, 0});
   EXPECT_FALSE(IsDragImageLive());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ixo_popup_owner.h"
+
 namespace ixo_client {
 namespace {
 
@@ -46,13 +48,7 @@ TEST(DropBadgeTest, PillIsFilledOutlinedAndHoldsTheText) {
 }
 
 TEST(DropBadgeTest, RendersOnTextChangesOnlyAndSitsBelowRightOfThePointer) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"IxoDropBadgeTestOwner";
-  RegisterClassW(&wc);
-  HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP, 0, 0, 10, 10, nullptr,
-                               nullptr, wc.hInstance, nullptr);
+  HWND owner = ixo_sidebar_test::CreatePopupOwner();
   ASSERT_TRUE(owner);
   const int start = DropBadgeRenderCountForTesting();
   ShowDropBadge(owner, 144, {300, 200}, L"Move", Palette());
