@@ -337,6 +337,56 @@ PixelImage RenderDragCard(const DragCard& card, const IxoPalette& palette, int d
   return RoundPremultiplied(BytesOf(canvas), Px(12, dpi), true, palette.border);
 }
 
+RECT DragCountBadgeRect(int width, int height, int dpi) {
+  const int h = Px(18, dpi);
+  const int m = Px(8, dpi);
+  if (height < h || width < h + m) return {};
+  const int top = (height - h) / 2;
+  return {width - h - m, top, width - m, top + h};
+}
+
+void DrawDragCountBadge(PixelImage* image, int count, int dpi, HFONT font, COLORREF fill,
+                        COLORREF text) {
+  if (!image || image->empty() || count < 2) return;
+  const RECT box = DragCountBadgeRect(image->width, image->height, dpi);
+  if (box.right <= box.left) return;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), image->width, -image->height, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(dc);
+    return;
+  }
+  std::memcpy(bits, image->bytes.data(), image->bytes.size());
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  FillEllipse(dc, &box, fill);
+  const std::wstring label = count >= 100 ? L"99+" : std::to_wstring(count);
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, text);
+  RECT textBox = box;
+  DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &textBox,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (oldFont) SelectObject(dc, oldFont);
+  GdiFlush();
+  // What the badge changed is made opaque; the rest keeps its alpha.
+  const uint8_t* drawn = static_cast<const uint8_t*>(bits);
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) {
+      const size_t at = (static_cast<size_t>(y) * image->width + x) * 4;
+      if (std::memcmp(drawn + at, image->bytes.data() + at, 3) == 0) continue;
+      std::memcpy(image->bytes.data() + at, drawn + at, 3);
+      image->bytes[at + 3] = 255;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 void CreateDragImage(HWND owner, int dpi, const PixelImage& row, int radius, POINT grabOffset,
                      POINT screen) {
   if (!owner || row.empty() || !GdiplusStartupOnce()) return;

@@ -62,6 +62,13 @@ void SplitCardRects(const DragCard& card, int width, int height, RECT* first, RE
 // fills the box, else the box.
 int CardIconSize(const PixelImage& icon, int box);
 
+// The count of a dragged selection in a circle at the row picture's right
+// end ("99+" from 100); nothing below 2 or on a picture too small for it.
+void DrawDragCountBadge(PixelImage* image, int count, int dpi, HFONT font, COLORREF fill,
+                        COLORREF text);
+// The badge's square in the picture; empty when it does not fit.
+RECT DragCountBadgeRect(int width, int height, int dpi);
+
 void CreateDragImage(HWND owner, int dpi, const PixelImage& row, int radius, POINT grabOffset,
                      POINT screen);
 void DestroyDragImage();

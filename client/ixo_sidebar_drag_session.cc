@@ -283,7 +283,10 @@ void SidebarTabDrag::Update(POINT pt) {
     if (std::abs(pt.x - press_.x) < limit.x && std::abs(pt.y - press_.y) < limit.y) return;
     dragging_ = true;
     env_.SetCapture(true);
-    if (source_ != DragSourceKind::kChip) env_.StartDragImage(item_, press_);
+    if (source_ != DragSourceKind::kChip) {
+      const bool many = source_ == DragSourceKind::kTab && selection_.size() >= 2;
+      env_.StartDragImage(item_, press_, many ? static_cast<int>(selection_.size()) : 0);
+    }
     // A dragged folder is shown collapsed.
     if (DraggedFolder()) env_.RefreshSidebar();
   }

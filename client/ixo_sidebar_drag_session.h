@@ -80,9 +80,9 @@ class SidebarDragEnvironment {
   virtual void ShowBadge(POINT screen, const std::wstring& text) = 0;
   virtual void HideBadge() = 0;
   virtual std::wstring SplitHint(int zone, int paneIndex) = 0;
-  // The drag image: started at the drag start, slid back or destroyed at
-  // the end.
-  virtual void StartDragImage(const SidebarItemKey& item, POINT client) = 0;
+  // The drag image: started at the drag start (with the count of a dragged
+  // selection, 0 for one item), slid back or destroyed at the end.
+  virtual void StartDragImage(const SidebarItemKey& item, POINT client, int count) = 0;
   virtual bool DragImageLive() = 0;
   virtual void SlideBackDragImage() = 0;
   virtual void DestroyDragImage() = 0;

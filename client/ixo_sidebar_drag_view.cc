@@ -140,7 +140,8 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   return splitZone_;
 }
 
-void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POINT client) {
+void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POINT client,
+                                                int count) {
   HWND window = host_.SidebarWindow();
   if (!window) return;
   const int dpi = host_.Dpi();
@@ -176,6 +177,8 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
   pixels.width = captured.width;
   pixels.height = captured.height;
   if (pixels.empty()) return;
+  const IxoPalette palette = host_.Palette();
+  DrawDragCountBadge(&pixels, count, dpi, host_.SemiboldFont(), palette.accent, palette.onAccent);
   screenRowRect_ = rect;
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screenRowRect_), 2);
   ixo_client::CreateDragImage(window, dpi, pixels, scaled(6),

@@ -52,7 +52,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
   void ShowBadge(POINT screen, const std::wstring& text) override;
   void HideBadge() override;
   std::wstring SplitHint(int, int) override { return L""; }
-  void StartDragImage(const SidebarItemKey& item, POINT client) override;
+  void StartDragImage(const SidebarItemKey& item, POINT client, int count) override;
   bool DragImageLive() override;
   void SlideBackDragImage() override;
   void DestroyDragImage() override;

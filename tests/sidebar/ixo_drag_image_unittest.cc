@@ -107,6 +107,52 @@ TEST(DragImageTest, CardsAreRoundedOnTheSurfaceWithTheirPanes) {
   EXPECT_EQ(At(RenderDragCard(captured, Palette(), 96), 110, 80), 0xFF00FF00u);
 }
 
+TEST(DragImageTest, ASelectionsCountIsDrawnAtTheRowsRightEnd) {
+  EXPECT_EQ(DragCountBadgeRect(200, 36, 96).left, 200 - 18 - 8);
+  EXPECT_EQ(DragCountBadgeRect(200, 36, 96).top, 9);
+  EXPECT_EQ(DragCountBadgeRect(200, 36, 144).right, 200 - 12);
+  // Narrower than 26 px or lower than 18 px: no badge.
+  EXPECT_EQ(DragCountBadgeRect(25, 36, 96).right, 0);
+  EXPECT_EQ(DragCountBadgeRect(200, 17, 96).right, 0);
+
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                           L"Segoe UI");
+  auto inked = [&](int count, int w, int h) {
+    PixelImage image = Solid(w, h, 0x00FFFFFFu);
+    const PixelImage before = image;
+    DrawDragCountBadge(&image, count, 96, font, RGB(0, 0, 255), RGB(255, 255, 255));
+    int changed = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (At(image, x, y) != At(before, x, y)) {
+          ++changed;
+          EXPECT_EQ(At(image, x, y) >> 24, 0xFFu);
+        }
+      }
+    }
+    return std::make_pair(changed, image);
+  };
+  EXPECT_EQ(inked(1, 200, 36).first, 0);
+  EXPECT_EQ(inked(5, 25, 36).first, 0);
+  const auto [five, image] = inked(5, 200, 36);
+  EXPECT_GT(five, 100);
+  // The circle's centre holds the fill or the digit; outside the square
+  // nothing changed.
+  EXPECT_EQ(At(image, 200 - 8 - 18 - 1, 18), 0x00FFFFFFu);
+  EXPECT_EQ(At(image, 200 - 8 - 17, 18) >> 24, 0xFFu);
+  // "99+" covers more of the circle's fill than "5".
+  int text5 = 0, text99 = 0;
+  const auto many = inked(120, 200, 36).second;
+  for (int y = 9; y < 27; ++y) {
+    for (int x = 174; x < 192; ++x) {
+      text5 += At(image, x, y) != 0xFF0000FFu;
+      text99 += At(many, x, y) != 0xFF0000FFu;
+    }
+  }
+  EXPECT_GT(text99, text5);
+  DeleteObject(font);
+}
+
 TEST(DragImageTest, FollowsThePointerThenSlidesBackAndVanishes) {
   HWND owner = ixo_sidebar_test::CreatePopupOwner();
   ASSERT_TRUE(owner);

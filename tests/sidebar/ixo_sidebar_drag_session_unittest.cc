@@ -105,7 +105,10 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
   void ShowBadge(POINT, const std::wstring& text) override { badge = text; }
   void HideBadge() override { badge = L"<hidden>"; }
   std::wstring SplitHint(int zone, int) override { return L"hint " + std::to_wstring(zone); }
-  void StartDragImage(const SidebarItemKey&, POINT) override { image = "live"; }
+  void StartDragImage(const SidebarItemKey&, POINT, int count) override {
+    image = "live";
+    imageCount = count;
+  }
   bool DragImageLive() override { return image == "live"; }
   void SlideBackDragImage() override { image = "slid back"; }
   void DestroyDragImage() override { image = "destroyed"; }
@@ -150,6 +153,7 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
   bool captured = false;
   std::wstring badge;
   std::string image = "none";
+  int imageCount = -1;
   uint64_t now = 1000;
   std::vector<SidebarEdit> edits;
   int selectionClears = 0;
@@ -170,6 +174,7 @@ TEST(SidebarTabDragTest, ThresholdIsReachedAtEitherSystemDistance) {
     EXPECT_EQ(drag.dragging(), c.dragging) << c.to.x << "," << c.to.y;
     EXPECT_EQ(env.captured, c.dragging);
     EXPECT_EQ(env.image, c.dragging ? "live" : "none");
+    EXPECT_EQ(env.imageCount, c.dragging ? 0 : -1);
   }
 }
 
@@ -400,6 +405,8 @@ TEST(SidebarTabDragTest, SelectionDropIsOneUndoGroupAnchoredPastItsMembers) {
   drag.SetSelection({kTab13, SidebarItemKey::Tab(14), SidebarItemKey::Tab(15)});
   // Before the fourth row (tab 14), one of the selection.
   drag.Update({100, 210 + 38 * 3 + 5});
+  // The picture carries the selection's count.
+  EXPECT_EQ(env.imageCount, 3);
   ASSERT_EQ(drag.placement().anchorKey, SidebarItemKey::Tab(14));
   EXPECT_TRUE(drag.Drop());
   EXPECT_EQ(env.undo,
