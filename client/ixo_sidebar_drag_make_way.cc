@@ -207,6 +207,47 @@ MakeWayTargets ListMakeWay(const MakeWayInput& in, int* pinGrowth) {
   return out;
 }
 
+MakeWayTargets StripMakeWay(const MakeWayStripInput& in) {
+  MakeWayTargets out;
+  const int count = static_cast<int>(in.items.size());
+  const int s = in.sourceIndex;
+  const int q = std::clamp(in.targetIndex, 0, count);
+  std::vector<int> offset(count, 0);
+  for (int j = 0; j < count; ++j) {
+    if (s <= j && j < q) offset[j] = -in.width;
+    else if (q <= j && j < s) offset[j] = in.width;
+  }
+  int insertion = 0;
+  if (q < count) {
+    insertion = static_cast<int>(in.items[q].rect.left) + offset[q];
+  } else if (count > 0) {
+    insertion = static_cast<int>(in.items[count - 1].rect.right) + offset[count - 1] + in.width;
+  }
+  for (int j = 0; j < count; ++j) {
+    const MakeWayStripItem& item = in.items[j];
+    if (!item.groupChip) {
+      if (offset[j] != 0 && item.tab > 0) out.tabs[item.tab] = offset[j];
+      continue;
+    }
+    const int chipRight = static_cast<int>(item.rect.right);
+    int right = chipRight + offset[j];
+    bool members = false;
+    for (int k = 0; k < count; ++k) {
+      if (in.items[k].groupChip || in.items[k].container != item.container) continue;
+      const int shifted = static_cast<int>(in.items[k].rect.right) + offset[k];
+      right = members ? std::max(right, shifted) : shifted;
+      members = true;
+    }
+    if (item.container == in.targetContainer) right = std::max(right, insertion);
+    const int dw = right - chipRight - offset[j];
+    if (offset[j] != 0 || dw != 0) {
+      out.items[SidebarItemKey::Group(item.container).ToString()] =
+          RowOffset{static_cast<double>(offset[j]), 0, static_cast<double>(dw), 0};
+    }
+  }
+  return out;
+}
+
 RECT StripDragRect(int x, const RECT& rowRect, POINT grabOffset, int minLeft, int rightLimit,
                    int endMargin, int cap) {
   const int width = rowRect.right - rowRect.left;

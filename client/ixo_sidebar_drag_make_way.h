@@ -101,6 +101,30 @@ struct MakeWayInput {
 // height of a growing pinned grid (0 when none).
 MakeWayTargets ListMakeWay(const MakeWayInput& input, int* pinGrowth);
 
+// One item of the horizontal strip's layout other than the dragged tab.
+struct MakeWayStripItem {
+  bool groupChip = false;
+  // The group a tab belongs to, or a chip's own group.
+  std::string container;
+  int32_t tab = 0;
+  RECT rect{};
+};
+
+struct MakeWayStripInput {
+  std::vector<MakeWayStripItem> items;
+  // Where the dragged tab sat among the items, and its width.
+  int sourceIndex = 0;
+  int width = 0;
+  // How many items come before the target; items.size() sends the others
+  // to close the gap.
+  int targetIndex = 0;
+  std::string targetContainer;
+};
+
+// The strip rules: chips slide sideways by the dragged tab's width and group
+// chips stretch over their shifted members and the insertion point.
+MakeWayTargets StripMakeWay(const MakeWayStripInput& input);
+
 // The dragged tab's rectangle in the horizontal strip at pointer x: held
 // between minLeft and rightLimit - (endMargin + width), beyond which it moves
 // 0.35 of the overshoot, at most `cap` pixels.

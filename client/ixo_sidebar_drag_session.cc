@@ -198,6 +198,33 @@ void SidebarTabDrag::HoverOpenFired() {
 }
 
 void SidebarTabDrag::RecomputeMakeWay() {
+  if (dragging_ && env_.TabsInStrip()) {
+    // The strip: every laid-out item but the dragged tab slides sideways.
+    MakeWayStripInput strip;
+    const std::vector<SidebarRowGeometry> rows = env_.TabListRows();
+    const bool toTarget = band_ == DropBand::kTabs && stripSlot_ >= 0;
+    strip.targetIndex = -1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const SidebarRowGeometry& row = rows[i];
+      if (IsEmpty(row.rect)) continue;
+      if (toTarget && strip.targetIndex < 0 && static_cast<int>(i) >= placement_.stopIndex) {
+        strip.targetIndex = static_cast<int>(strip.items.size());
+      }
+      if (row.key == item_) {
+        strip.sourceIndex = static_cast<int>(strip.items.size());
+        strip.width = row.rect.right - row.rect.left;
+        continue;
+      }
+      strip.items.push_back({row.isGroupHeader, row.groupId, env_.Model().PaneTabId(row.key, 0),
+                             row.rect});
+    }
+    if (strip.targetIndex < 0) strip.targetIndex = static_cast<int>(strip.items.size());
+    strip.targetContainer = targetContainer_;
+    pinGrowth_ = 0;
+    makeWay_.Retarget(StripMakeWay(strip));
+    if (makeWay_.HasTargets()) env_.SetTimer(kMakeWayTimerId, kMakeWayFrameMs);
+    return;
+  }
   MakeWayInput in;
   if (dragging_ && !env_.TabsInStrip()) {
     const int dpi = env_.Dpi();

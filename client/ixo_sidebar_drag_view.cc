@@ -228,11 +228,13 @@ void SidebarViewDragEnvironment::ToggleFolder(const std::string& guid) {
 
 SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDrag& drag) {
   SidebarViewState out = state;
+  // Tab offsets run sideways in the horizontal strip.
+  const bool horizontal = state.stripPresentation;
   for (SidebarListRow& row : out.tabRows) {
     const int d = static_cast<int>(std::lround(drag.TabOffset(row.tabId)));
     if (d == 0) continue;
     for (RECT* r : {&row.rowRect, &row.paneBRect, &row.closeBox, &row.surfaceBox}) {
-      Shift(r, 0, d);
+      Shift(r, horizontal ? d : 0, horizontal ? 0 : d);
     }
   }
   auto shiftCells = [&](std::vector<SidebarCellRecord>& cells) {
