@@ -228,6 +228,20 @@ const char* SelectionDropUndoLabel(int area) {
   return "spaceUndo.action.moveToBookmarks";
 }
 
+const char* SplitDropHintKey(int zone, int paneIndex, int paneCount, bool stacked) {
+  if (zone == 6) {
+    if (paneIndex < 1) return stacked ? "browser.splitDropHint.top" : "browser.splitDropHint.leftHalf";
+    if (paneIndex + 1 < paneCount) return "browser.splitDropHint.replacePane";
+    return stacked ? "browser.splitDropHint.bottom" : "browser.splitDropHint.rightHalf";
+  }
+  if (zone == 7) {
+    if (paneIndex < 1) return stacked ? "browser.splitDropHint.addTop" : "browser.splitDropHint.addLeft";
+    if (paneIndex < paneCount) return "browser.splitDropHint.addBetween";
+    return stacked ? "browser.splitDropHint.addBottom" : "browser.splitDropHint.addRight";
+  }
+  return "";
+}
+
 bool LiveTabOf(const SidebarModel& model, DragSourceKind source, const SidebarItemKey& item,
                const WindowSnapshot* snapshot, int32_t* tab, std::string* url,
                std::string* guid) {

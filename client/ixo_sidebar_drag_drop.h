@@ -122,6 +122,10 @@ bool LiveTabOf(const SidebarModel& model, DragSourceKind source, const SidebarIt
                const ixo_framework::WindowSnapshot* snapshot, int32_t* tab, std::string* url,
                std::string* guid);
 
+// The catalogue key of the hover text of zones 6 (replace a pane) and 7 (add
+// a pane) over a split of `paneCount` panes; "" for other zones.
+const char* SplitDropHintKey(int zone, int paneIndex, int paneCount, bool stacked);
+
 // A split on the page for zones 1 to 4, 6 and 7 with the tab the window
 // shows (`splitTabId`). True when the engine was asked to change the split.
 bool DropOnContent(const SidebarDropContext& context, DragSourceKind source,

@@ -4,6 +4,7 @@
 #include "ixo_drag_image.h"
 #include "ixo_drop_badge.h"
 #include "ixo_sidebar_drag_geometry.h"
+#include "ixo_i18n.h"
 #include "ixo_sidebar_split_drop_zones.h"
 #include "ixo_sidebar_view.h"
 #include "ixo_sidebar_drag_chips.h"
@@ -136,8 +137,63 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   *splitTarget = false;
   splitId->clear();
   *paneIndex = -1;
-  splitZone_ = SplitDropZoneAt(Rects().content, client, splitZone_, host_.Dpi());
+  const int dpi = host_.Dpi();
+  const RECT content = Rects().content;
+  ixo_framework::WindowSnapshot snapshot;
+  const int64_t window = host_.ActiveBrowserId();
+  int32_t live = 0;
+  std::string url;
+  std::string guid;
+  const int active = state_.model.activeTabId;
+  if (window <= 0 || active <= 0 || !host_.WindowSnapshot(window, &snapshot) ||
+      !LiveTabOf(state_.model, source_, item_, &snapshot, &live, &url, &guid)) {
+    return splitZone_ = 0;
+  }
+  const ixo_framework::WindowSnapshotTab* activeTab = nullptr;
+  int32_t dragged = live;
+  for (const auto& tab : snapshot.tabs) {
+    if (tab.tab_id == active) activeTab = &tab;
+    if (!guid.empty() && tab.tag == guid) dragged = tab.tab_id;
+  }
+  for (const auto& tab : snapshot.tabs) {
+    // A tab already in a split is not split again.
+    if (tab.tab_id == dragged && !tab.split_id.empty()) return splitZone_ = 0;
+  }
+  if (!activeTab) return splitZone_ = 0;
+  splitTarget_ = false;
+  splitId_.clear();
+  for (const auto& split : snapshot.splits) {
+    if (activeTab->split_id.empty() || split.split_id != activeTab->split_id) continue;
+    const std::vector<int> panes = SplitTabIds(split);
+    if (!panes.empty() && panes[0] == dragged) return splitZone_ = 0;
+    split_ = SplitDropCardsState{};
+    split_.area = content;
+    split_.splitMode = true;
+    split_.stacked = split.layout == 1;
+    split_.fractions = split.fractions.empty() ? std::vector<double>{0.5, 0.5} : split.fractions;
+    split_.paneRects = host_.SplitPaneRects(0, 0);
+    split_.panesExact = split_.paneRects.size() == split_.fractions.size();
+    split_.canAddPane = split_.fractions.size() < 4;
+    splitTarget_ = true;
+    splitId_ = split.split_id;
+  }
+  if (splitTarget_) {
+    int index = -1;
+    splitZone_ = SplitDropHitTest(split_, client, dpi, &index);
+    split_.paneIndex = index;
+    *splitTarget = true;
+    *splitId = splitId_;
+    *paneIndex = index;
+    return splitZone_;
+  }
+  splitZone_ = SplitDropZoneAt(content, client, splitZone_, dpi);
   return splitZone_;
+}
+
+std::wstring SidebarViewDragEnvironment::SplitHint(int zone, int paneIndex) {
+  const int panes = static_cast<int>(split_.fractions.size());
+  const char* key = SplitDropHintKey(zone, paneIndex, panes, split_.stacked);
+  return *key ? I18nString(key) : L"";
 }
 
 void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POINT client,

@@ -8,6 +8,7 @@
 #include "ixo_sidebar_drag_session.h"
 #include "ixo_sidebar_host.h"
 #include "ixo_sidebar_layout.h"
+#include "ixo_sidebar_split_drop_zones.h"
 
 #include <functional>
 
@@ -51,13 +52,18 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
   bool OtherShellUnder(POINT) override { return false; }
   void ShowBadge(POINT screen, const std::wstring& text) override;
   void HideBadge() override;
-  std::wstring SplitHint(int, int) override { return L""; }
+  std::wstring SplitHint(int zone, int paneIndex) override;
   void StartDragImage(const SidebarItemKey& item, POINT client, int count) override;
   bool DragImageLive() override;
   void SlideBackDragImage() override;
   void DestroyDragImage() override;
+  // item: the dragged item, whose tab must not already be in a split.
   int SplitZoneAt(POINT client, bool* splitTarget, std::string* splitId,
                   int* paneIndex) override;
+  void SetDraggedItem(DragSourceKind source, const SidebarItemKey& item) {
+    source_ = source;
+    item_ = item;
+  }
   void HideSplitCards() override { splitZone_ = 0; }
   SidebarDropContext DropContext() override;
   uint64_t NowMs() override { return GetTickCount64(); }
@@ -79,6 +85,12 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
   bool incognito_;
   std::function<void()> refresh_;
   int splitZone_ = 0;
+  // The active tab's split under the page, while one is the drop's target.
+  SplitDropCardsState split_;
+  bool splitTarget_ = false;
+  std::string splitId_;
+  DragSourceKind source_ = DragSourceKind::kNone;
+  SidebarItemKey item_;
   // The pressed row on screen, where the picture slides back to.
   RECT screenRowRect_{};
 };

@@ -581,6 +581,7 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
           });
     }
     session_ = std::make_unique<SidebarTabDrag>(*dragEnv_, drag_.key, drag_.point);
+    dragEnv_->SetDraggedItem(session_->source(), drag_.key);
     session_->SetClickTab(drag_.tabId);
     if (!drag_.folderGuid.empty()) session_->SetClickRow(drag_.folderGuid);
     session_->SetSelection(drag_.keys);

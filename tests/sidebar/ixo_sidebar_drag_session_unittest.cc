@@ -451,3 +451,33 @@ TEST(SidebarTabDragTest, ChipReorderCountsTheChipsOwnPlaceOnce) {
 
 }  // namespace
 }  // namespace ixo_client
+
+namespace ixo_client {
+namespace {
+
+TEST(SplitDropHintTest, ZonesOverASplitNameTheirPlace) {
+  struct Case {
+    int zone, index, panes;
+    bool stacked;
+    const char* key;
+  } cases[] = {
+      {6, 0, 2, false, "browser.splitDropHint.leftHalf"},
+      {6, 0, 2, true, "browser.splitDropHint.top"},
+      {6, 1, 3, false, "browser.splitDropHint.replacePane"},
+      {6, 1, 2, false, "browser.splitDropHint.rightHalf"},
+      {6, 2, 3, true, "browser.splitDropHint.bottom"},
+      {7, 0, 3, true, "browser.splitDropHint.addTop"},
+      {7, 0, 2, false, "browser.splitDropHint.addLeft"},
+      {7, 1, 3, false, "browser.splitDropHint.addBetween"},
+      {7, 3, 3, false, "browser.splitDropHint.addRight"},
+      {7, 2, 2, true, "browser.splitDropHint.addBottom"},
+      {1, 0, 2, false, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(SplitDropHintKey(c.zone, c.index, c.panes, c.stacked), c.key)
+        << c.zone << " " << c.index << " " << c.panes;
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
