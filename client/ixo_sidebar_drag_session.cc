@@ -314,10 +314,12 @@ void SidebarTabDrag::Update(POINT pt) {
       const bool many = source_ == DragSourceKind::kTab && selection_.size() >= 2;
       env_.StartDragImage(item_, press_, many ? static_cast<int>(selection_.size()) : 0);
     }
+    PrepareReveal();
     // A dragged folder is shown collapsed.
     if (DraggedFolder()) env_.RefreshSidebar();
   }
   last_ = pt;
+  RevealPinsOnHover(pt);
   pointerInSidebar_ = Contains(env_.Rects().sidebar, pt);
   DropBand band = ComputeBand(pt);
   if (source_ == DragSourceKind::kChip) {
@@ -384,6 +386,38 @@ void SidebarTabDrag::Update(POINT pt) {
   ShowLabel(pt);
 }
 
+void SidebarTabDrag::PrepareReveal() {
+  revealPinsOnHover_ = pinsRevealed_ = bookmarksEmpty_ = false;
+  if (incognito_ || env_.TabsInStrip() || !env_.ShowsSavedAreas()) return;
+  const bool pinsEmpty = env_.PinnedCells().empty();
+  const bool noBookmarks = env_.Model().bookmarkRows.empty();
+  if (source_ == DragSourceKind::kTab || source_ == DragSourceKind::kPin) {
+    revealPinsOnHover_ = source_ == DragSourceKind::kTab && pinsEmpty;
+    bookmarksEmpty_ = noBookmarks;
+    if (bookmarksEmpty_) {
+      placeholdersShown_ = true;
+      env_.ShowDropPlaceholders(false, true);
+      env_.RefreshSidebar();
+    }
+  } else if (source_ == DragSourceKind::kBookmark) {
+    revealPinsOnHover_ = pinsEmpty && !DraggedFolder();
+  }
+}
+
+void SidebarTabDrag::RevealPinsOnHover(POINT pt) {
+  if (!revealPinsOnHover_ || pinsRevealed_) return;
+  const RECT pinned = env_.Rects().pinned;
+  // The pointer went above the empty pinned area.
+  if (IsEmpty(pinned) || pt.x < pinned.left || pt.x >= pinned.right || pt.y < 0 ||
+      pt.y >= pinned.top) {
+    return;
+  }
+  pinsRevealed_ = true;
+  placeholdersShown_ = true;
+  env_.ShowDropPlaceholders(true, bookmarksEmpty_);
+  env_.RefreshSidebar();
+}
+
 void SidebarTabDrag::Refresh() {
   if (dragging_ && source_ != DragSourceKind::kChip) Update(last_);
 }
@@ -393,6 +427,13 @@ void SidebarTabDrag::EndDrag() {
   const bool folder = DraggedFolder();
   SetHoverOpen({});
   env_.KillTimer(kHoverOpenTimerId);
+  revealPinsOnHover_ = false;
+  pinsRevealed_ = false;
+  if (placeholdersShown_) {
+    placeholdersShown_ = false;
+    env_.ShowDropPlaceholders(false, false);
+    env_.RefreshSidebar();
+  }
   pinGrowth_ = 0;
   source_ = DragSourceKind::kNone;
   band_ = DropBand::kNone;

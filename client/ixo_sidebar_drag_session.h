@@ -91,6 +91,11 @@ class SidebarDragEnvironment {
                           int* paneIndex) = 0;
   virtual void HideSplitCards() = 0;
   virtual SidebarDropContext DropContext() = 0;
+  // The pinned and bookmark areas are shown for this Space (not for
+  // incognito or agent Spaces).
+  virtual bool ShowsSavedAreas() = 0;
+  // The drop placeholders of empty areas, kept for the next layout.
+  virtual void ShowDropPlaceholders(bool pinned, bool bookmarks) = 0;
   virtual uint64_t NowMs() = 0;
 
  protected:
@@ -134,6 +139,8 @@ class SidebarTabDrag {
   const SidebarItemKey& hoverOpen() const { return hoverOpen_; }
   int splitZone() const { return splitZone_; }
   int pinGrowth() const { return pinGrowth_; }
+  bool pinsRevealed() const { return pinsRevealed_; }
+  bool placeholdersShown() const { return placeholdersShown_; }
   const std::wstring& label() const { return label_; }
 
  private:
@@ -147,6 +154,8 @@ class SidebarTabDrag {
   void ShowLabel(POINT pt);
   void EndDrag();
   bool DraggedFolder() const;
+  void PrepareReveal();
+  void RevealPinsOnHover(POINT pt);
 
   SidebarDragEnvironment& env_;  // Not owned.
   bool incognito_ = false;
@@ -163,6 +172,10 @@ class SidebarTabDrag {
   int stripSlot_ = -1;
   std::string targetContainer_;
   int pinGrowth_ = 0;
+  bool placeholdersShown_ = false;
+  bool revealPinsOnHover_ = false;
+  bool pinsRevealed_ = false;
+  bool bookmarksEmpty_ = false;
   SidebarDropTarget placement_;
   bool hasTarget_ = false;
   SidebarItemKey targetRow_;

@@ -67,6 +67,10 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
   void HideSplitCards() override { splitZone_ = 0; }
   SidebarDropContext DropContext() override;
   uint64_t NowMs() override { return GetTickCount64(); }
+  bool ShowsSavedAreas() override { return !state_.upperHidden; }
+  void ShowDropPlaceholders(bool pinned, bool bookmarks) override {
+    host_.SetLayoutDropAreas(pinned, bookmarks);
+  }
 
   bool ApplyMove(const SidebarEdit& edit) override;
   void BeginUndo(const std::string& labelKey) override;

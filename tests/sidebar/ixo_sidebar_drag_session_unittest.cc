@@ -125,6 +125,10 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
     return c;
   }
   uint64_t NowMs() override { return now; }
+  bool ShowsSavedAreas() override { return savedAreas; }
+  void ShowDropPlaceholders(bool pinned, bool marks) override {
+    placeholders.push_back({pinned, marks});
+  }
 
   bool ApplyMove(const SidebarEdit& edit) override {
     edits.push_back(edit);
@@ -155,6 +159,8 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
   std::string image = "none";
   int imageCount = -1;
   uint64_t now = 1000;
+  bool savedAreas = true;
+  std::vector<std::pair<bool, bool>> placeholders;
   std::vector<SidebarEdit> edits;
   int selectionClears = 0;
 };
@@ -339,6 +345,48 @@ TEST(SidebarTabDragTest, HoverOpenOpensAClosedFolder) {
   drag.HoverOpenFired();
   EXPECT_EQ(env.opened, std::vector<std::string>{"f"});
   EXPECT_GE(env.refreshes, 1);
+}
+
+TEST(SidebarTabDragTest, EmptyAreasAreRevealedAsDropZones) {
+  {
+    // No bookmarks: a tab drag shows the bookmarks drop area at once.
+    GeometryEnv env;
+    env.bookmarks.clear();
+    SidebarTabDrag drag(env, kTab13, {100, 300});
+    drag.Update({100, 250});
+    EXPECT_EQ(env.placeholders, (std::vector<std::pair<bool, bool>>{{false, true}}));
+    drag.Cancel();
+    EXPECT_EQ(env.placeholders.back(), std::make_pair(false, false));
+  }
+  {
+    // An empty pinned grid opens once the pointer goes above it.
+    GeometryEnv env;
+    env.cells.clear();
+    env.model.pinnedRows.clear();
+    env.model.bookmarkRows.push_back({});
+    SidebarTabDrag drag(env, kTab13, {100, 300});
+    drag.Update({100, 250});
+    EXPECT_FALSE(drag.pinsRevealed());
+    drag.Update({100, 20});
+    EXPECT_TRUE(drag.pinsRevealed());
+    drag.Update({100, 250});
+    EXPECT_EQ(env.placeholders, (std::vector<std::pair<bool, bool>>{{true, false}}));
+  }
+  {
+    // Not for a folder, in incognito, or where the areas are not shown.
+    for (int i = 0; i < 3; ++i) {
+      GeometryEnv env;
+      env.cells.clear();
+      env.bookmarks.clear();
+      env.model.pinnedRows.clear();
+      env.incognito = i == 1;
+      env.savedAreas = i != 2;
+      SidebarTabDrag drag(env, i == 0 ? SidebarItemKey::Folder("f") : kTab13, {100, 300});
+      drag.Update({100, 250});
+      drag.Update({100, 20});
+      EXPECT_TRUE(env.placeholders.empty()) << i;
+    }
+  }
 }
 
 TEST(SidebarTabDragTest, CancelOfARunningDragSlidesTheImageBackAndRests) {
