@@ -102,6 +102,73 @@ void Reorder(int count, int s, int g, double p, const std::function<void(int, do
   }
 }
 
+// Group boxes stretch to take in the gap and shrink by the row that leaves.
+void GroupContainers(const MakeWayInput& in, MakeWayTargets* out) {
+  const double p = in.pitch;
+  const int g = in.gapSlot;
+  const int s = in.source == DragSourceKind::kTab ? in.sourceIndex : -1;
+  const int count = static_cast<int>(in.tabRows.size());
+  if (count == 0) return;
+  auto offset = [&](int i) {
+    const auto it = out->tabs.find(in.tabRows[i].tab);
+    return it == out->tabs.end() ? 0.0 : it->second;
+  };
+  const bool tabs = in.band == DropBand::kTabs && g >= 0;
+  double d = 0;
+  if (tabs) {
+    const bool above = s >= 0 && s < g;
+    d = g < count ? in.tabRows[g].top - (above ? p : 0)
+                  : in.tabRows[count - 1].top + (above ? 0 : p);
+  }
+  for (const MakeWayGroup& group : in.groups) {
+    const bool target = tabs && group.token == in.targetContainer;
+    int first = -1, last = -1, firstOther = -1, lastOther = -1;
+    for (int i = 0; i < count; ++i) {
+      if (in.tabRows[i].container != group.token) continue;
+      if (first < 0) first = i;
+      last = i;
+      if (i == s) continue;
+      if (firstOther < 0) firstOther = i;
+      lastOther = i;
+    }
+    double dy = 0;
+    double dh = 0;
+    if (first >= 0) {
+      double top;
+      double bottom;
+      if (firstOther >= 0) {
+        top = in.tabRows[firstOther].top + offset(firstOther);
+        bottom = in.tabRows[lastOther].top + offset(lastOther);
+        if (target) {
+          top = std::min(d, top);
+          bottom = std::max(d, bottom);
+        }
+      } else if (target) {
+        top = bottom = d;
+      } else {
+        top = in.tabRows[first].top;
+        bottom = top - p;
+      }
+      dy = top - in.tabRows[first].top;
+      dh = bottom - in.tabRows[last].top - dy;
+    } else {
+      int below = count - 1;
+      for (int i = 0; i < count; ++i) {
+        if (in.tabRows[i].top > group.top) {
+          below = i;
+          break;
+        }
+      }
+      dy = offset(below);
+      if (target && d < in.tabRows[below].top + offset(below)) dy = d - in.tabRows[below].top;
+      dh = -dy;
+    }
+    if (dy != 0 || dh != 0) {
+      out->items[SidebarItemKey::Group(group.token).ToString()] = RowOffset{0, dy, 0, dh};
+    }
+  }
+}
+
 }  // namespace
 
 MakeWayTargets ListMakeWay(const MakeWayInput& in, int* pinGrowth) {
@@ -135,6 +202,7 @@ MakeWayTargets ListMakeWay(const MakeWayInput& in, int* pinGrowth) {
       } else {
         for (int i = s + 1; i < tabCount; ++i) setTab(i, -p);
       }
+      GroupContainers(in, &out);
       if (in.band == DropBand::kPins && cellCount > 0) {
         const int at = std::min(g, cellCount);
         sizes.insert(sizes.begin() + at, 1);
@@ -150,7 +218,10 @@ MakeWayTargets ListMakeWay(const MakeWayInput& in, int* pinGrowth) {
         sizes.erase(sizes.begin() + s);
         gridLaid = GridOffsets(in, sizes, [s](int i) { return i == s ? -1 : i - (i > s); },
                                &out, &newRows);
-        if (in.band == DropBand::kTabs) tabsFrom(g);
+        if (in.band == DropBand::kTabs) {
+          tabsFrom(g);
+          GroupContainers(in, &out);
+        }
         if (in.band == DropBand::kBookmarks) bookmarksFrom(g, p);
       } else {
         const int size = sizes[s];
@@ -178,6 +249,7 @@ MakeWayTargets ListMakeWay(const MakeWayInput& in, int* pinGrowth) {
         bookmarksFrom(s + 1, -p);
       } else if (in.band == DropBand::kTabs) {
         tabsFrom(g);
+        GroupContainers(in, &out);
         bookmarksFrom(s + 1, -p);
       } else if (in.band == DropBand::kBookmarks && !in.folderTargeted) {
         Reorder(bookmarkCount, s, g, p, setBookmark);

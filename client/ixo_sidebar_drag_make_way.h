@@ -71,6 +71,11 @@ struct MakeWayTabRow {
   std::string container;
 };
 
+struct MakeWayGroup {
+  std::string token;
+  int top = 0;
+};
+
 struct MakeWayPinnedCell {
   std::string guid;
   // 2 for a cell with split members.
@@ -95,6 +100,9 @@ struct MakeWayInput {
   // The grid's cell rectangles and row count for a list of cell sizes.
   std::function<std::vector<RECT>(const std::vector<int>& sizes, int* rows)> layoutGrid;
   std::vector<std::string> bookmarkGuids;
+  // The open group headers of the tab list and the group the drop joins.
+  std::vector<MakeWayGroup> groups;
+  std::string targetContainer;
 };
 
 // The list rules (not the horizontal strip). *pinGrowth gets the extra

@@ -36,6 +36,32 @@ TEST(SidebarMakeWayTest, ListRulesOpenTheGapAtTheSlot) {
   }
 }
 
+TEST(SidebarMakeWayTest, GroupBoxesTakeInTheGapAndLoseTheRowThatLeaves) {
+  // Rows 1 and 2 form group "g" below its header at 30.
+  auto input = [](int source, int slot, const char* target) {
+    MakeWayInput in = SixTabs(source, slot);
+    in.tabRows[1].container = in.tabRows[2].container = "g";
+    in.groups = {{"g", 30}};
+    in.targetContainer = target;
+    return in;
+  };
+  int growth = 0;
+  const std::string g = SidebarItemKey::Group("g").ToString();
+  // The last row dragged into the group after its second row: the box grows
+  // by one row at its bottom.
+  MakeWayTargets out = ListMakeWay(input(5, 3, "g"), &growth);
+  EXPECT_EQ(out.items.at(g).dy, 0);
+  EXPECT_EQ(out.items.at(g).dh, 38);
+  // A member dragged out below: the box loses it.
+  out = ListMakeWay(input(1, 5, ""), &growth);
+  EXPECT_EQ(out.items.at(g).dy, 0);
+  EXPECT_EQ(out.items.at(g).dh, -38);
+  // A row moving within the list past the group shifts it whole.
+  out = ListMakeWay(input(4, 0, ""), &growth);
+  EXPECT_EQ(out.items.at(g).dy, 38);
+  EXPECT_EQ(out.items.at(g).dh, 0);
+}
+
 TEST(SidebarMakeWayTest, BookmarkRowsMakeRoomAndTheBandGrows) {
   MakeWayInput in = SixTabs(2, 1, DropBand::kBookmarks);
   in.bookmarkGuids = {"a", "b", "c"};
