@@ -1,6 +1,7 @@
 // Rows and entries of a folder preview.
 #include "ixo_folder_preview.h"
 
+#include <algorithm>
 #include <set>
 
 #include "ixo_text_conversion.h"
@@ -107,6 +108,34 @@ std::wstring FolderPreviewDisplay(const std::wstring& title, const std::string& 
   if (!host.empty()) return Utf8ToWide(host);
   if (!title.empty()) return title;
   return wideUrl;
+}
+
+int FolderPreviewHeight(size_t listed) {
+  if (listed == 0) return 89;
+  return 57 + 44 * static_cast<int>(std::min<size_t>(listed, 5));
+}
+
+RECT FolderPreviewPlacement(const RECT& anchor, int ownerCentreX, int w, int h,
+                            const RECT& workArea, int gap, int margin, int lift) {
+  const int workLeft = static_cast<int>(workArea.left) + margin;
+  const int workRight = static_cast<int>(workArea.right) - margin;
+  const int rightX = static_cast<int>(anchor.right) + gap;
+  const int leftX = static_cast<int>(anchor.left) - gap - w;
+  const int centreX = static_cast<int>(anchor.left + anchor.right) / 2;
+  const int centreY = static_cast<int>(anchor.top + anchor.bottom) / 2;
+  const bool fitsLeft = leftX >= workLeft;
+  const bool fitsRight = rightX + w <= workRight;
+  int x;
+  if (centreX >= ownerCentreX) {
+    x = fitsLeft ? leftX : (fitsRight ? rightX : leftX);
+  } else {
+    x = fitsRight ? rightX : (fitsLeft ? leftX : rightX);
+  }
+  x = std::clamp(x, workLeft, std::max(workLeft, workRight - w));
+  const int topLimit = static_cast<int>(workArea.top) + margin;
+  const int y = std::clamp(centreY - lift, topLimit,
+                           std::max(topLimit, static_cast<int>(workArea.bottom) - h - margin));
+  return {x, y, x + w, y + h};
 }
 
 }  // namespace ixo_client

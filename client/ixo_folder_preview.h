@@ -50,4 +50,14 @@ std::string FolderPreviewHost(const std::string& url);
 // else the URL.
 std::wstring FolderPreviewDisplay(const std::wstring& title, const std::string& url);
 
+// The popover's height at 96 dpi for n listed rows: 57 + 44 per row up to
+// five, 89 when nothing matches.
+int FolderPreviewHeight(size_t listed);
+// Where the popover of width w and height h goes beside a folder row
+// (screen coordinates): the side away from the owner window's centre when
+// it fits, else the other, held inside the work area less 4 px; its top 75
+// px above the row's centre. Lengths already scaled.
+RECT FolderPreviewPlacement(const RECT& anchor, int ownerCentreX, int w, int h,
+                            const RECT& workArea, int gap, int margin, int lift);
+
 }  // namespace ixo_client

@@ -93,5 +93,37 @@ TEST(FolderPreviewRowsTest, DisplayIsTheTitleElseTheHost) {
   }
 }
 
+TEST(FolderPreviewRowsTest, HeightAndPlacementBesideTheFolderRow) {
+  EXPECT_EQ(FolderPreviewHeight(0), 89);
+  EXPECT_EQ(FolderPreviewHeight(1), 101);
+  EXPECT_EQ(FolderPreviewHeight(5), 277);
+  EXPECT_EQ(FolderPreviewHeight(40), 277);
+  const RECT work{0, 0, 1280, 800};
+  struct Case {
+    const char* name;
+    RECT anchor;
+    int ownerCentre;
+    POINT at;
+  } cases[] = {
+      // A sidebar row on the left of the window: to its right.
+      {"right of a left sidebar", {10, 300, 250, 338}, 640, {254, 319 - 75}},
+      // Right of the owner's centre: to its left.
+      {"left of a right sidebar", {1000, 300, 1270, 338}, 640, {1000 - 4 - 280, 244}},
+      // No room on the preferred left: the right side when it fits.
+      {"no room on the preferred side", {200, 300, 900, 338}, 500, {904, 244}},
+      // Room on neither: the preferred side, held inside the work area.
+      {"no room on either side", {100, 300, 1270, 338}, 640, {4, 244}},
+      // Near the top and the bottom the top is clamped.
+      {"near the top", {10, 20, 250, 58}, 640, {254, 4}},
+      {"near the bottom", {10, 760, 250, 798}, 640, {254, 800 - 277 - 4}},
+  };
+  for (const auto& c : cases) {
+    const RECT r = FolderPreviewPlacement(c.anchor, c.ownerCentre, 280, 277, work, 4, 4, 75);
+    EXPECT_EQ(r.left, c.at.x) << c.name;
+    EXPECT_EQ(r.top, c.at.y) << c.name;
+    EXPECT_EQ(r.right - r.left, 280) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client
