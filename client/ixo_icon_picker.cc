@@ -427,6 +427,26 @@ struct PickState {
 
 }  // namespace
 
+void RunPickerLoop(const bool* done, HWND window) {
+  {
+    ModalLoopScope scope = ModalLoopScope::ForActiveWindow();
+    MSG msg{};
+    while (!*done) {
+      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+      if (got == 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (got == -1) break;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  // Ended without an answer: close the popover now rather than leave it
+  // open behind a call that has returned.
+  if (!*done && IsWindow(window)) DestroyWindow(window);
+}
+
 std::string IxoPickSpaceIcon(HWND owner, const IxoPalette& palette, const RECT& anchor,
                              const std::string& current, bool above) {
   auto state = std::make_shared<PickState>();
@@ -445,24 +465,7 @@ std::string IxoPickSpaceIcon(HWND owner, const IxoPalette& palette, const RECT& 
     return state->result;
   }
   popover->deleteOnDestroy = true;
-  HWND window = popover->Hwnd();
-  {
-    ModalLoopScope scope = ModalLoopScope::ForActiveWindow();
-    MSG msg{};
-    while (!state->done) {
-      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-      if (got == 0) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      if (got == -1) break;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  // Ended without an answer: close the popover now rather than leave it
-  // open behind a call that has returned.
-  if (!state->done && IsWindow(window)) DestroyWindow(window);
+  RunPickerLoop(&state->done, popover->Hwnd());
   return state->result;
 }
 

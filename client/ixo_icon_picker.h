@@ -27,6 +27,11 @@ struct IconPickerSection {
 
 const std::vector<IconPickerSection>& IconPickerSections(bool emoji);
 
+// Runs the thread's messages under a modal-loop scope until *done; a quit
+// request ends it early and is posted again. A popover still open then is
+// closed.
+void RunPickerLoop(const bool* done, HWND window);
+
 std::string IxoPickSpaceIcon(HWND owner, const IxoPalette& palette, const RECT& anchor,
                              const std::string& current, bool above);
 

@@ -7,6 +7,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_sidebar_model.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_sidebar_records.h"
 
 #include <cstdint>
@@ -68,6 +69,12 @@ class IxoSidebarActions {
                                   const SidebarActionRequest& action,
                                   const SidebarModel& model) = 0;
   virtual void NoteItemOpened(const std::string& guid) = 0;
+  // A drop's edit, as the coordinator applies it; true when something changed.
+  virtual bool ApplySidebarEdit(ixo_framework::WindowId window, const SidebarEdit& edit,
+                                const SidebarModel& model) = 0;
+  // Edits between the two make one undo step.
+  virtual void BeginSidebarUndo(ixo_framework::WindowId window, const std::string& labelKey) = 0;
+  virtual void EndSidebarUndo(ixo_framework::WindowId window) = 0;
   virtual std::vector<SidebarItemStub> SidebarItemStubs(ixo_framework::WindowId window) = 0;
   virtual std::vector<SidebarStoredRow> PinnedSidebarRows(ixo_framework::WindowId window) = 0;
   // "" : the top level of the Space's bookmarks.

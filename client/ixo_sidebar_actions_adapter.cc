@@ -71,9 +71,24 @@ bool IxoSidebarActionsAdapter::ApplySidebarAction(ixo_framework::WindowId window
                                                   const SidebarModel& model) {
   const std::optional<SidebarEdit> edit = SidebarEditFor(action);
   if (!edit) return false;
+  return ApplySidebarEdit(window, *edit, model);
+}
+
+bool IxoSidebarActionsAdapter::ApplySidebarEdit(ixo_framework::WindowId window,
+                                                const SidebarEdit& edit,
+                                                const SidebarModel& model) {
   // The host may update the model it is handed; the view's stays as built.
   SidebarModel copy = model;
-  return host_.ApplySidebarEdit(window, *edit, copy);
+  return host_.ApplySidebarEdit(window, edit, copy);
+}
+
+void IxoSidebarActionsAdapter::BeginSidebarUndo(ixo_framework::WindowId window,
+                                                const std::string& labelKey) {
+  host_.BeginSpaceUndo(window, labelKey, {});
+}
+
+void IxoSidebarActionsAdapter::EndSidebarUndo(ixo_framework::WindowId window) {
+  host_.EndSpaceUndo(window);
 }
 
 void IxoSidebarActionsAdapter::NoteItemOpened(const std::string& guid) {

@@ -23,6 +23,10 @@ class IxoSidebarActionsAdapter final : public IxoSidebarActions {
   bool ApplySidebarAction(ixo_framework::WindowId window, const SidebarActionRequest& action,
                           const SidebarModel& model) override;
   void NoteItemOpened(const std::string& guid) override;
+  bool ApplySidebarEdit(ixo_framework::WindowId window, const SidebarEdit& edit,
+                        const SidebarModel& model) override;
+  void BeginSidebarUndo(ixo_framework::WindowId window, const std::string& labelKey) override;
+  void EndSidebarUndo(ixo_framework::WindowId window) override;
   std::vector<SidebarItemStub> SidebarItemStubs(ixo_framework::WindowId window) override;
   std::vector<SidebarStoredRow> PinnedSidebarRows(ixo_framework::WindowId window) override;
   std::vector<SidebarStoredRow> BookmarkFolderRows(ixo_framework::WindowId window,

@@ -1,4 +1,5 @@
 #include "ixo_sidebar_view.h"
+#include "ixo_drag_image.h"
 
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
@@ -312,7 +313,11 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
   try {
     EnsureFonts();
     const SidebarLayoutRects layout = SidebarRectsFromHost(rects);
-    SidebarPaintContext context{state_, layout, palette, host_.Dpi(), fonts_,
+    // While a drag runs the rows are painted where the make-way puts them.
+    SidebarViewState moved;
+    const bool dragging = session_ && session_->dragging();
+    if (dragging) moved = OffsetForDrag(state_, *session_);
+    SidebarPaintContext context{dragging ? moved : state_, layout, palette, host_.Dpi(), fonts_,
                                 {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
                                 &shapes_};
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
@@ -558,9 +563,45 @@ void IxoSidebarView::BeginTabDrag(const SidebarItemKey& key, POINT press) {
 
 void IxoSidebarView::DragTo(POINT client) {
   if (drag_.armed && DragPastThreshold(drag_, client)) dragMoved_ = true;
+  UpdateDragSession(client);
+}
+
+void IxoSidebarView::UpdateDragSession(POINT client) {
+  // A press the view dropped (its context changed) ends without a drop.
+  if (!drag_.armed) {
+    session_.reset();
+    return;
+  }
+  if (!session_) {
+    if (!dragEnv_) {
+      dragEnv_ = std::make_unique<SidebarViewDragEnvironment>(
+          host_, state_, actions_, params_.framework, params_.slotId, params_.incognito, [this] {
+            Refresh();
+            RequestRepaint();
+          });
+    }
+    session_ = std::make_unique<SidebarTabDrag>(*dragEnv_, drag_.key, drag_.point);
+    dragEnv_->SetDraggedItem(session_->source(), drag_.key);
+    session_->SetClickTab(drag_.tabId);
+    if (!drag_.folderGuid.empty()) session_->SetClickRow(drag_.folderGuid);
+    session_->SetSelection(drag_.keys);
+  }
+  session_->Update(client);
+  if (session_->dragging()) MoveDragImage(dragEnv_->ToScreen(client));
 }
 
 void IxoSidebarView::EndDrag() {
+  if (session_ && drag_.armed && session_->dragging()) {
+    // The drop may refresh the view; the session is off the view by then.
+    std::unique_ptr<SidebarTabDrag> session = std::move(session_);
+    DropDragState();
+    session->Drop();
+    session.reset();
+    Refresh();
+    RequestRepaint();
+    return;
+  }
+  session_.reset();
   // A press that never became a drag is a click: it activates the row.
   if (drag_.armed && !dragMoved_ && (drag_.key.kind == SidebarItemKind::kTab ||
                                      drag_.key.kind == SidebarItemKind::kSplit)) {
@@ -576,6 +617,10 @@ void IxoSidebarView::DropDragState() {
 
 bool IxoSidebarView::CancelDrag() {
   const bool active = IsDragActive();
+  if (session_) {
+    std::unique_ptr<SidebarTabDrag> session = std::move(session_);
+    session->Cancel();
+  }
   DropDragState();
   return active;
 }

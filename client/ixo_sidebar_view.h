@@ -9,6 +9,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_json_value.h"
 #include "ixo_sidebar_actions.h"
+#include "ixo_sidebar_drag_view.h"
 #include "ixo_sidebar_host.h"
 #include "ixo_sidebar_input.h"
 #include "ixo_sidebar_layout.h"
@@ -101,6 +102,8 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
     if (!state_.openFolderGuids.erase(guid)) state_.openFolderGuids.insert(guid);
   }
   const std::vector<HitRect>& accessible_rects() const { return accessibleRects_; }
+  // The running drag; null between drags.
+  const SidebarTabDrag* drag_session() const { return session_.get(); }
 
  private:
   SidebarPassInput PassInput();
@@ -112,6 +115,8 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   void OpenItem(const std::string& guid, const std::string& url);
   void Apply(const SidebarActionRequest& action);
   void RequestRepaint();
+  // Feeds the press's drag session, made at its first move.
+  void UpdateDragSession(POINT client);
 
   IxoSidebarHost& host_;  // Not owned; outlives this.
   SidebarViewParams params_;
@@ -127,6 +132,9 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   SidebarShapeCache shapes_;
   uint64_t scrollbarTick_ = 0;
   std::vector<HitRect> accessibleRects_;
+  // The session reads the environment, so it is declared after it.
+  std::unique_ptr<SidebarViewDragEnvironment> dragEnv_;
+  std::unique_ptr<SidebarTabDrag> session_;
 
   // The lists of the outgoing Space while a Space swap slides.
   struct Staged {

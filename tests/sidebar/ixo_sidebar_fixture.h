@@ -32,6 +32,14 @@ class RecordingActions : public IxoSidebarActions {
     return true;
   }
   void NoteItemOpened(const std::string& guid) override { opened.push_back(guid); }
+  bool ApplySidebarEdit(WindowId, const SidebarEdit& edit, const SidebarModel&) override {
+    edits.push_back(edit);
+    return true;
+  }
+  void BeginSidebarUndo(WindowId, const std::string& label) override {
+    undoSteps.push_back(label);
+  }
+  void EndSidebarUndo(WindowId) override { undoSteps.push_back("end"); }
   std::vector<SidebarItemStub> SidebarItemStubs(WindowId) override { return stubs; }
   std::vector<SidebarStoredRow> PinnedSidebarRows(WindowId) override { return pinned; }
   std::vector<SidebarStoredRow> BookmarkFolderRows(WindowId,
@@ -85,6 +93,8 @@ class RecordingActions : public IxoSidebarActions {
   int layoutMode = 1;
   std::map<std::string, bool> collapsedRoots;
   std::vector<SidebarActionRequest> applied;
+  std::vector<SidebarEdit> edits;
+  std::vector<std::string> undoSteps;
   std::vector<WindowId> windows;
   std::vector<std::string> opened;
   int folderQueries = 0;

@@ -2,7 +2,10 @@
 // pinned tiles, a folder, a tab group and a split, painted and screenshotted;
 // its items read back through UI Automation; keyboard focus moved by real key
 // presses; the tab-cycling shortcut stepping the active tab.
+#include "ixo_drag_image.h"
+#include "ixo_drop_badge.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_sidebar_drag_geometry.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_sidebar_fixture.h"
 #include "ixo_sidebar_view.h"
@@ -60,6 +63,20 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
     FillSolidRect(dc, &all, palette_.background);
     if (view) view->Paint(dc, rects_, palette_);
   }
+  // Presses, moves with the button down and releases reach the view as the
+  // shell window hands them over.
+  void OnLButtonDown(int, POINT point) override {
+    if (view) static_cast<IxoSidebarView*>(view.get())->OnTabListPress(point, false, false, false);
+  }
+  void OnLButtonUp(int, POINT) override {
+    if (view) view->EndDrag();
+  }
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override {
+    if (message == WM_MOUSEMOVE && view && (wParam & MK_LBUTTON)) {
+      view->DragTo({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    }
+    return IxoWindow::OnMessage(message, wParam, lParam, handled);
+  }
   bool OnKeyDown(UINT key) override {
     keys.push_back(key);
     if (view && view->OnKey(key)) return true;
@@ -101,7 +118,37 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   IxoSpacesStrip* SpacesStrip() override { return nullptr; }
   void InvalidateModel() override {}
   void SyncPaneChrome() override { ++paneChromeSyncs; }
-  IxoChromeImage RenderChrome(const RECT&) override { return {}; }
+  // The region as the window paints it.
+  IxoChromeImage RenderChrome(const RECT& region) override {
+    IxoChromeImage image;
+    const int w = region.right - region.left;
+    const int h = region.bottom - region.top;
+    if (w <= 0 || h <= 0) return image;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size_.cx, -size_.cy, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) {
+      DeleteDC(dc);
+      return image;
+    }
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Paint(dc, RECT{0, 0, size_.cx, size_.cy});
+    GdiFlush();
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+      memcpy(image.pixels.data() + static_cast<size_t>(y) * w * 4,
+             static_cast<uint8_t*>(bits) + ((region.top + y) * size_.cx + region.left) * 4,
+             static_cast<size_t>(w) * 4);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return image;
+  }
   HWND ContentWindow() override { return nullptr; }
   void NewTab() override {}
   void ShowSpaceAreaMenuAt(const RECT&) override {}
@@ -395,6 +442,71 @@ TEST_F(SidebarViewWindowTest, TabCyclingStepsThroughTheSidebarInOrder) {
   ASSERT_EQ(actions_.applied.size(), 1u);
   EXPECT_EQ(actions_.applied[0].kind, SidebarActionKind::kActivate);
   EXPECT_EQ(actions_.applied[0].pane, 1);
+}
+
+// A real drag with the X server's pointer: press on the active tab, move past
+// the system distance to the top of the list, release. The view's session
+// hands the coordinator the move the drop target table gives for that point.
+TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  const RECT from = s.tabRows[3].rowRect;
+  const SidebarItemKey dragged = s.tabRows[3].key;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  const RECT first = s.tabRows[0].rowRect;
+  const POINT drop{press.x, first.top + 3};
+  auto move = [&](POINT p) {
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.left + p.x) + L" " +
+                                std::to_wstring(screen.top + p.y));
+  };
+  ASSERT_TRUE(move(press));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(move({press.x, press.y - 12}));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(move(drop));
+  ixo_test::PumpMessagesFor(300);
+  const SidebarTabDrag* session = view()->drag_session();
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(session->dragging());
+  EXPECT_EQ(session->band(), DropBand::kTabs);
+  EXPECT_EQ(session->label(), L"Move");
+  // The rows between the top and the dragged row moved down to make way.
+  EXPECT_GT(session->TabOffset(s.tabRows[0].tabId), 0.0);
+  InvalidateRect(window_.Hwnd(), nullptr, FALSE);
+  UpdateWindow(window_.Hwnd());
+  ixo_test::PumpMessagesFor(100);
+  // The picture of the row follows the pointer.
+  ASSERT_TRUE(IsDragImageLive());
+  RECT picture{};
+  GetWindowRect(DragImageWindowForTesting(), &picture);
+  EXPECT_EQ(picture.bottom - picture.top, from.bottom - from.top - 4);
+  EXPECT_EQ(picture.left, screen.left + drop.x - (press.x - from.left));
+  const RECT shot{screen.left, screen.top, screen.right + 120, screen.bottom};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag.png"));
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DropBadgeWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag_badge.png"));
+  const SidebarDropTarget expected =
+      TabListDropTarget(TabListGeometry(s), drop.x, drop.y, false, dragged);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(view()->drag_session(), nullptr);
+  // The drop took effect: the picture is gone at once.
+  EXPECT_EQ(DragImageWindowForTesting(), nullptr);
+  ASSERT_EQ(actions_.edits.size(), 1u);
+  const auto* edit = std::get_if<SidebarMoveItem>(&actions_.edits[0]);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->item, dragged);
+  EXPECT_EQ(edit->target.targetKind, kDropTargetTabList);
+  EXPECT_EQ(edit->target.anchorKey, expected.anchorKey);
+  EXPECT_EQ(edit->target.groupId, expected.groupId);
+  EXPECT_FALSE(edit->target.anchorKey.is_none());
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace

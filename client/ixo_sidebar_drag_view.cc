@@ -1,0 +1,313 @@
+// The sidebar view's rows and window as a tab drag reads them.
+#include "ixo_sidebar_drag_view.h"
+
+#include "ixo_drag_image.h"
+#include "ixo_drop_badge.h"
+#include "ixo_sidebar_drag_geometry.h"
+#include "ixo_i18n.h"
+#include "ixo_sidebar_split_drop_zones.h"
+#include "ixo_sidebar_view.h"
+#include "ixo_sidebar_drag_chips.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ixo_client {
+
+namespace {
+
+void Shift(RECT* r, int dx, int dy) {
+  if (r->right <= r->left || r->bottom <= r->top) return;
+  OffsetRect(r, dx, dy);
+}
+
+}  // namespace
+
+SidebarViewDragEnvironment::SidebarViewDragEnvironment(
+    IxoSidebarHost& host, SidebarViewState& state, IxoSidebarActions* actions,
+    ixo_framework::IxoFramework* framework, int64_t windowId, bool incognito,
+    std::function<void()> refresh)
+    : host_(host), state_(state), actions_(actions), framework_(framework), windowId_(windowId),
+      incognito_(incognito), refresh_(std::move(refresh)) {}
+
+RECT SidebarViewDragEnvironment::WindowRect() {
+  RECT r{};
+  if (HWND window = host_.SidebarWindow()) GetWindowRect(window, &r);
+  return r;
+}
+
+POINT SidebarViewDragEnvironment::ToScreen(POINT client) {
+  if (HWND window = host_.SidebarWindow()) ClientToScreen(window, &client);
+  return client;
+}
+
+POINT SidebarViewDragEnvironment::DragThreshold() {
+  return {GetSystemMetrics(SM_CXDRAG), GetSystemMetrics(SM_CYDRAG)};
+}
+
+SidebarDragRects SidebarViewDragEnvironment::Rects() {
+  const SidebarLayoutRects r = ScrolledSidebarRects(state_, SidebarRectsFromHost(host_.SidebarRects()));
+  SidebarDragRects out;
+  out.sidebar = r.listRect;
+  out.content = r.contentRect;
+  out.pinned = r.pinnedArea;
+  out.bookmarks = r.bookmarkArea;
+  return out;
+}
+
+std::vector<SidebarRowGeometry> SidebarViewDragEnvironment::TabListRows() {
+  return TabListGeometry(state_);
+}
+
+std::vector<SidebarRowGeometry> SidebarViewDragEnvironment::PinnedCells() {
+  return PinnedCellGeometry(state_);
+}
+
+std::vector<SidebarRowGeometry> SidebarViewDragEnvironment::BookmarkRows() {
+  return BookmarkRowGeometry(state_);
+}
+
+std::vector<SidebarDragGroupHeader> SidebarViewDragEnvironment::GroupHeaders() {
+  std::vector<SidebarDragGroupHeader> out;
+  for (const SidebarGroupHeader& header : state_.groupRows) {
+    out.push_back({header.groupId, header.headerRect, header.collapsed});
+  }
+  return out;
+}
+
+std::vector<RECT> SidebarViewDragEnvironment::LayoutPinnedGrid(const std::vector<int>& sizes,
+                                                               int* rows) {
+  const SidebarLayoutRects r = SidebarRectsFromHost(host_.SidebarRects());
+  return PinnedGridSlots(state_, sizes, r, host_.SidebarWidth(), host_.Dpi(), rows);
+}
+
+void SidebarViewDragEnvironment::StripLimits(int* minLeft, int* rightLimit) {
+  *minLeft = state_.stripStartX;
+  *rightLimit = state_.stripUsableEnd;
+}
+
+bool SidebarViewDragEnvironment::ChipAt(POINT client, SidebarDragChip* out) {
+  return StripChipAt(host_.SpacesStrip(), client, out);
+}
+
+int SidebarViewDragEnvironment::StripInsertionIndex(POINT client) {
+  return StripChipInsertionIndex(host_.SpacesStrip(), client);
+}
+
+std::vector<std::string> SidebarViewDragEnvironment::ChipSpaceIds() {
+  return StripChipSpaceIds(host_.SpacesStrip());
+}
+
+void SidebarViewDragEnvironment::SetTimer(int id, int ms) {
+  if (HWND window = host_.SidebarWindow()) ::SetTimer(window, id, ms, nullptr);
+}
+
+void SidebarViewDragEnvironment::KillTimer(int id) {
+  if (HWND window = host_.SidebarWindow()) ::KillTimer(window, id);
+}
+
+void SidebarViewDragEnvironment::Invalidate() {
+  if (HWND window = host_.SidebarWindow()) InvalidateRect(window, nullptr, FALSE);
+}
+
+void SidebarViewDragEnvironment::RefreshSidebar() {
+  if (refresh_) refresh_();
+}
+
+void SidebarViewDragEnvironment::ExpandGroup(const std::string& groupId) {
+  const int64_t window = host_.ActiveBrowserId();
+  if (framework_ && window > 0) framework_->SetTabGroupCollapsed(window, groupId.c_str(), false);
+}
+
+void SidebarViewDragEnvironment::SetCapture(bool captured) {
+  HWND window = host_.SidebarWindow();
+  if (!window) return;
+  if (captured) ::SetCapture(window);
+  else if (GetCapture() == window) ReleaseCapture();
+}
+
+void SidebarViewDragEnvironment::ShowBadge(POINT screen, const std::wstring& text) {
+  ShowDropBadge(host_.SidebarWindow(), host_.Dpi(), screen, text, host_.Palette());
+}
+
+void SidebarViewDragEnvironment::HideBadge() { HideDropBadge(); }
+
+int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
+                                            std::string* splitId, int* paneIndex) {
+  *splitTarget = false;
+  splitId->clear();
+  *paneIndex = -1;
+  const int dpi = host_.Dpi();
+  const RECT content = Rects().content;
+  ixo_framework::WindowSnapshot snapshot;
+  const int64_t window = host_.ActiveBrowserId();
+  int32_t live = 0;
+  std::string url;
+  std::string guid;
+  const int active = state_.model.activeTabId;
+  if (window <= 0 || active <= 0 || !host_.WindowSnapshot(window, &snapshot) ||
+      !LiveTabOf(state_.model, source_, item_, &snapshot, &live, &url, &guid)) {
+    return splitZone_ = 0;
+  }
+  const ixo_framework::WindowSnapshotTab* activeTab = nullptr;
+  int32_t dragged = live;
+  for (const auto& tab : snapshot.tabs) {
+    if (tab.tab_id == active) activeTab = &tab;
+    if (!guid.empty() && tab.tag == guid) dragged = tab.tab_id;
+  }
+  for (const auto& tab : snapshot.tabs) {
+    // A tab already in a split is not split again.
+    if (tab.tab_id == dragged && !tab.split_id.empty()) return splitZone_ = 0;
+  }
+  if (!activeTab) return splitZone_ = 0;
+  splitTarget_ = false;
+  splitId_.clear();
+  for (const auto& split : snapshot.splits) {
+    if (activeTab->split_id.empty() || split.split_id != activeTab->split_id) continue;
+    const std::vector<int> panes = SplitTabIds(split);
+    if (!panes.empty() && panes[0] == dragged) return splitZone_ = 0;
+    split_ = SplitDropCardsState{};
+    split_.area = content;
+    split_.splitMode = true;
+    split_.stacked = split.layout == 1;
+    split_.fractions = split.fractions.empty() ? std::vector<double>{0.5, 0.5} : split.fractions;
+    split_.paneRects = host_.SplitPaneRects(0, 0);
+    split_.panesExact = split_.paneRects.size() == split_.fractions.size();
+    split_.canAddPane = split_.fractions.size() < 4;
+    splitTarget_ = true;
+    splitId_ = split.split_id;
+  }
+  if (splitTarget_) {
+    int index = -1;
+    splitZone_ = SplitDropHitTest(split_, client, dpi, &index);
+    split_.paneIndex = index;
+    *splitTarget = true;
+    *splitId = splitId_;
+    *paneIndex = index;
+    return splitZone_;
+  }
+  splitZone_ = SplitDropZoneAt(content, client, splitZone_, dpi);
+  return splitZone_;
+}
+
+std::wstring SidebarViewDragEnvironment::SplitHint(int zone, int paneIndex) {
+  const int panes = static_cast<int>(split_.fractions.size());
+  const char* key = SplitDropHintKey(zone, paneIndex, panes, split_.stacked);
+  return *key ? I18nString(key) : L"";
+}
+
+void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POINT client,
+                                                int count) {
+  HWND window = host_.SidebarWindow();
+  if (!window) return;
+  const int dpi = host_.Dpi();
+  auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  auto find = [&item](const std::vector<SidebarRowGeometry>& rows) -> const SidebarRowGeometry* {
+    for (const SidebarRowGeometry& row : rows) {
+      if (row.key == item) return &row;
+    }
+    return nullptr;
+  };
+  RECT rect{};
+  bool found = false;
+  const std::vector<SidebarRowGeometry> tabs = TabListRows();
+  const std::vector<SidebarRowGeometry> cells = PinnedCells();
+  const std::vector<SidebarRowGeometry> marks = BookmarkRows();
+  if (const SidebarRowGeometry* row = find(tabs)) {
+    rect = row->rect;
+    if (!TabsInStrip()) InflateRect(&rect, 0, -scaled(2));
+    found = true;
+  } else if (const SidebarRowGeometry* cell = find(cells)) {
+    rect = cell->rect;
+    found = true;
+  } else if (const SidebarRowGeometry* mark = find(marks)) {
+    rect = mark->rect;
+    InflateRect(&rect, 0, -scaled(2));
+    rect.left = std::min<LONG>(rect.right - scaled(16 + 12), rect.left + mark->depth * scaled(10));
+    found = true;
+  }
+  if (!found || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  const IxoChromeImage captured = host_.RenderChrome(rect);
+  PixelImage pixels;
+  pixels.bytes = captured.pixels;
+  pixels.width = captured.width;
+  pixels.height = captured.height;
+  if (pixels.empty()) return;
+  const IxoPalette palette = host_.Palette();
+  DrawDragCountBadge(&pixels, count, dpi, host_.SemiboldFont(), palette.accent, palette.onAccent);
+  screenRowRect_ = rect;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screenRowRect_), 2);
+  ixo_client::CreateDragImage(window, dpi, pixels, scaled(6),
+                              {client.x - rect.left, client.y - rect.top}, ToScreen(client));
+  Invalidate();
+}
+
+bool SidebarViewDragEnvironment::DragImageLive() { return IsDragImageLive(); }
+
+void SidebarViewDragEnvironment::SlideBackDragImage() {
+  ixo_client::SlideBackDragImage(screenRowRect_);
+}
+
+void SidebarViewDragEnvironment::DestroyDragImage() { ixo_client::DestroyDragImage(); }
+
+SidebarDropContext SidebarViewDragEnvironment::DropContext() {
+  SidebarDropContext c;
+  c.view = this;
+  c.model = &state_.model;
+  c.framework = framework_;
+  c.window = host_.ActiveBrowserId();
+  c.shellId = windowId_;
+  return c;
+}
+
+bool SidebarViewDragEnvironment::ApplyMove(const SidebarEdit& edit) {
+  return actions_ && actions_->ApplySidebarEdit(windowId_, edit, state_.model);
+}
+
+void SidebarViewDragEnvironment::BeginUndo(const std::string& labelKey) {
+  if (actions_) actions_->BeginSidebarUndo(windowId_, labelKey);
+}
+
+void SidebarViewDragEnvironment::EndUndo() {
+  if (actions_) actions_->EndSidebarUndo(windowId_);
+}
+
+void SidebarViewDragEnvironment::ClearMultiSelection() {
+  state_.selectedTabIds.clear();
+  state_.selectedItemGuids.clear();
+}
+
+void SidebarViewDragEnvironment::ToggleFolder(const std::string& guid) {
+  if (!state_.openFolderGuids.erase(guid)) state_.openFolderGuids.insert(guid);
+  RefreshSidebar();
+}
+
+SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDrag& drag) {
+  SidebarViewState out = state;
+  // Tab offsets run sideways in the horizontal strip.
+  const bool horizontal = state.stripPresentation;
+  for (SidebarListRow& row : out.tabRows) {
+    const int d = static_cast<int>(std::lround(drag.TabOffset(row.tabId)));
+    if (d == 0) continue;
+    for (RECT* r : {&row.rowRect, &row.paneBRect, &row.closeBox, &row.surfaceBox}) {
+      Shift(r, horizontal ? d : 0, horizontal ? 0 : d);
+    }
+  }
+  auto shiftCells = [&](std::vector<SidebarCellRecord>& cells) {
+    for (SidebarCellRecord& cell : cells) {
+      const RowOffset o = drag.ItemOffset(cell.guid);
+      const int dx = static_cast<int>(std::lround(o.dx));
+      const int dy = static_cast<int>(std::lround(o.dy));
+      if (dx == 0 && dy == 0) continue;
+      Shift(&cell.layoutRect, dx, dy);
+      Shift(&cell.visibleRect, dx, dy);
+      Shift(&cell.surfaceBox, dx, dy);
+      Shift(&cell.hoverButtonBox, dx, dy);
+    }
+  };
+  shiftCells(out.pinnedCells);
+  shiftCells(out.bookmarkRows);
+  return out;
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,106 @@
+// The sidebar view's side of a tab drag: the view's rows, rectangles and
+// window as the drag session reads them, and the drop's edits handed to the
+// coordinator through the view's actions. Owned by the view for the length
+// of one drag; UI thread only.
+#pragma once
+
+#include "ixo_sidebar_actions.h"
+#include "ixo_sidebar_drag_session.h"
+#include "ixo_sidebar_host.h"
+#include "ixo_sidebar_layout.h"
+#include "ixo_sidebar_split_drop_zones.h"
+
+#include <functional>
+
+namespace ixo_client {
+
+class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public SidebarDropView {
+ public:
+  // host, state: not owned; outlive this. actions, framework: may be null.
+  // refresh rebuilds the view's rows.
+  SidebarViewDragEnvironment(IxoSidebarHost& host, SidebarViewState& state,
+                             IxoSidebarActions* actions, ixo_framework::IxoFramework* framework,
+                             int64_t windowId, bool incognito, std::function<void()> refresh);
+
+  RECT WindowRect() override;
+  POINT ToScreen(POINT client) override;
+  int Dpi() override { return host_.Dpi(); }
+  POINT DragThreshold() override;
+  SidebarDragRects Rects() override;
+  bool TabsInStrip() override { return host_.SidebarRects().stripWide; }
+  bool Incognito() override { return incognito_; }
+  std::string CurrentSpaceId() override { return host_.SpaceId(); }
+  const SidebarModel& Model() override { return state_.model; }
+  std::vector<SidebarRowGeometry> TabListRows() override;
+  std::vector<SidebarRowGeometry> PinnedCells() override;
+  std::vector<SidebarRowGeometry> BookmarkRows() override;
+  std::vector<SidebarDragGroupHeader> GroupHeaders() override;
+  std::vector<RECT> LayoutPinnedGrid(const std::vector<int>& sizes, int* rows) override;
+  int PinnedGridRows() override { return state_.pinnedRowCount; }
+  void StripLimits(int* minLeft, int* rightLimit) override;
+  bool ChipAt(POINT client, SidebarDragChip* out) override;
+  int StripInsertionIndex(POINT client) override;
+  std::vector<std::string> ChipSpaceIds() override;
+  int FirstChipOffset() override { return 0; }
+  void SetTimer(int id, int ms) override;
+  void KillTimer(int id) override;
+  void Invalidate() override;
+  void RefreshSidebar() override;
+  void ExpandGroup(const std::string& groupId) override;
+  void OpenFolder(const std::string& guid) override { state_.openFolderGuids.insert(guid); }
+  void SetCapture(bool captured) override;
+  bool OtherShellUnder(POINT) override { return false; }
+  void ShowBadge(POINT screen, const std::wstring& text) override;
+  void HideBadge() override;
+  std::wstring SplitHint(int zone, int paneIndex) override;
+  void StartDragImage(const SidebarItemKey& item, POINT client, int count) override;
+  bool DragImageLive() override;
+  void SlideBackDragImage() override;
+  void DestroyDragImage() override;
+  // item: the dragged item, whose tab must not already be in a split.
+  int SplitZoneAt(POINT client, bool* splitTarget, std::string* splitId,
+                  int* paneIndex) override;
+  void SetDraggedItem(DragSourceKind source, const SidebarItemKey& item) {
+    source_ = source;
+    item_ = item;
+  }
+  void HideSplitCards() override { splitZone_ = 0; }
+  SidebarDropContext DropContext() override;
+  uint64_t NowMs() override { return GetTickCount64(); }
+  bool ShowsSavedAreas() override { return !state_.upperHidden; }
+  void ShowDropPlaceholders(bool pinned, bool bookmarks) override {
+    host_.SetLayoutDropAreas(pinned, bookmarks);
+  }
+
+  bool ApplyMove(const SidebarEdit& edit) override;
+  void BeginUndo(const std::string& labelKey) override;
+  void EndUndo() override;
+  void ClearMultiSelection() override;
+  void ToggleFolder(const std::string& guid) override;
+  void StartLanding(const SidebarItemKey& item, int) override { state_.armedLandingKey = item; }
+  void ClearLanding() override { state_.armedLandingKey = {}; }
+
+ private:
+  IxoSidebarHost& host_;     // Not owned.
+  SidebarViewState& state_;  // Not owned.
+  IxoSidebarActions* actions_;
+  ixo_framework::IxoFramework* framework_;
+  int64_t windowId_;
+  bool incognito_;
+  std::function<void()> refresh_;
+  int splitZone_ = 0;
+  // The active tab's split under the page, while one is the drop's target.
+  SplitDropCardsState split_;
+  bool splitTarget_ = false;
+  std::string splitId_;
+  DragSourceKind source_ = DragSourceKind::kNone;
+  SidebarItemKey item_;
+  // The pressed row on screen, where the picture slides back to.
+  RECT screenRowRect_{};
+};
+
+// A copy of the view's records with every row moved by the drag's current
+// make-way offsets, for painting.
+SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDrag& drag);
+
+}  // namespace ixo_client

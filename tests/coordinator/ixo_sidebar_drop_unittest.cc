@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ixo_sidebar_drag_drop.h"
+#include "ixo_sidebar_edits_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+// The sidebar view's side of a drop, over the real coordinator: edits with
+// the window's model, undo groups in the coordinator's Space undo.
+class CoordinatorDropView : public SidebarDropView {
+ public:
+  CoordinatorDropView(IxoCoordinator& coordinator, SidebarModel& model)
+      : coordinator_(coordinator), model_(model) {}
+  bool ApplyMove(const SidebarEdit& edit) override {
+    return coordinator_.ApplySidebarEdit(kShell, edit, model_);
+  }
+  void BeginUndo(const std::string& label) override {
+    coordinator_.BeginSpaceUndoGroup(kShell, label.c_str(), {});
+  }
+  void EndUndo() override { coordinator_.EndSpaceUndoGroup(kShell); }
+  void ClearMultiSelection() override {}
+  void ToggleFolder(const std::string&) override {}
+  void StartLanding(const SidebarItemKey&, int) override {}
+  void ClearLanding() override {}
+  void DestroyDragImage() override { ++imagesDestroyed; }
+  int imagesDestroyed = 0;
+
+ private:
+  IxoCoordinator& coordinator_;
+  SidebarModel& model_;
+};
+
+// Another shell window of the coordinator's table, as far as a drop out of
+// the window asks: it lies under every point and takes tabs when told to.
+class OtherWindow : public SidebarDragWindows {
+ public:
+  int64_t WindowUnderPoint(POINT, int64_t exclude) override { return exclude == 9 ? 0 : 9; }
+  bool MoveTabsToShell(int64_t, int32_t first, int32_t second, int64_t) override {
+    moved.push_back(first);
+    if (second > 0) moved.push_back(second);
+    return accepts;
+  }
+  void NoteNewWindowPoint(POINT) override {}
+  bool accepts = true;
+  std::vector<int32_t> moved;
+};
+
+class IxoSidebarDropTest : public IxoCoordinatorSidebarEditsTest {
+ protected:
+  bool Drop(const SidebarDropState& state, SidebarDragWindows* windows = nullptr) {
+    coordinator_->window_cache().Refresh(engine_.get(), window_);
+    model_ = Model();
+    CoordinatorDropView view(*coordinator_, model_);
+    SidebarDropContext context;
+    context.view = &view;
+    context.model = &model_;
+    context.framework = engine_.get();
+    context.window = window_;
+    context.shellId = kShell;
+    context.windows = windows;
+    return ApplySidebarDrop(context, state);
+  }
+  static SidebarDropState Dragged(const SidebarItemKey& item, DragSourceKind source,
+                                  DropBand band, SidebarDropTarget target = {}) {
+    SidebarDropState s;
+    s.item = item;
+    s.source = source;
+    s.band = band;
+    s.dragging = true;
+    s.placement = target;
+    s.hasTarget = true;
+    return s;
+  }
+  std::vector<std::string> TabUrls() {
+    std::vector<std::string> urls;
+    for (const auto& tab : engine_->FindWindow(window_)->tabs) urls.push_back(tab.url);
+    return urls;
+  }
+
+  SidebarModel model_;
+};
+
+TEST_F(IxoSidebarDropTest, ReorderMovesTheTabBeforeTheAnchor) {
+  OpenTab("https://b/");
+  const TabId c = OpenTab("https://c/");
+  SidebarDropTarget target;
+  target.anchorKey = TabKey(FirstTab());
+  EXPECT_TRUE(Drop(Dragged(TabKey(c), DragSourceKind::kTab, DropBand::kTabs, target)));
+  EXPECT_EQ(TabUrls(), (std::vector<std::string>{"https://c/", "https://a.example/",
+                                                 "https://b/"}));
+}
+
+TEST_F(IxoSidebarDropTest, PinAndBookmarkIntoAFolderStoreTheRow) {
+  const TabId b = OpenTab("https://b/");
+  SidebarDropTarget pin;
+  pin.targetKind = kDropTargetPinned;
+  EXPECT_TRUE(Drop(Dragged(TabKey(FirstTab()), DragSourceKind::kTab, DropBand::kPins, pin)));
+  EXPECT_EQ(StoredRows()->PinnedRows("Default", "s1").size(), 1u);
+
+  const std::string folder = AddBookmark("", "", true);
+  SidebarDropTarget into;
+  into.targetKind = kDropTargetBookmarks;
+  into.parentGuid = folder;
+  EXPECT_TRUE(Drop(Dragged(TabKey(b), DragSourceKind::kTab, DropBand::kBookmarks, into)));
+  const auto inside = ListFolderRows(*StoredRows(), "Default", "s1", folder);
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_EQ(inside[0].url, "https://b/");
+}
+
+TEST_F(IxoSidebarDropTest, ASelectionDropIsOneUndoStepForItsArea) {
+  const TabId b = OpenTab("https://b/");
+  const TabId c = OpenTab("https://c/");
+  const size_t before = UndoLabels().size();
+  SidebarDropState s = Dragged(TabKey(b), DragSourceKind::kTab, DropBand::kPins);
+  s.placement.targetKind = kDropTargetPinned;
+  s.selection = {TabKey(FirstTab()), TabKey(b), TabKey(c)};
+  EXPECT_TRUE(Drop(s));
+  EXPECT_EQ(StoredRows()->PinnedRows("Default", "s1").size(), 3u);
+  const std::vector<std::string> labels = UndoLabels();
+  ASSERT_EQ(labels.size(), before + 1);
+  EXPECT_EQ(labels.back(), "spaceUndo.action.pinTabs");
+}
+
+TEST_F(IxoSidebarDropTest, ASelectionOnAnotherSpacesChipMovesItsRowsThere) {
+  const std::string mark = AddBookmark("", "https://m/");
+  SidebarDropState s = Dragged(TabKey(FirstTab()), DragSourceKind::kTab, DropBand::kNone);
+  s.targetSpaceId = "s2";
+  s.selection = {TabKey(FirstTab()), Key(SidebarItemKind::kCell, mark)};
+  EXPECT_TRUE(Drop(s));
+  EXPECT_EQ(ListFolderRows(*StoredRows(), "Profile 2", "s2", "").size(), 1u);
+  EXPECT_TRUE(ListFolderRows(*StoredRows(), "Default", "s1", "").empty());
+}
+
+TEST_F(IxoSidebarDropTest, ATabOnTheLeftOfThePageSplitsWithTheActiveTab) {
+  const TabId b = OpenTab("https://b/");
+  engine_->ActivateTab(window_, FirstTab());
+  SidebarDropState s = Dragged(TabKey(b), DragSourceKind::kTab, DropBand::kContent);
+  s.splitZone = 1;
+  s.splitTabId = FirstTab();
+  EXPECT_TRUE(Drop(s));
+  ASSERT_EQ(engine_->FindWindow(window_)->splits.size(), 1u);
+  EXPECT_EQ(engine_->FindWindow(window_)->splits[0].panes,
+            (std::vector<TabId>{b, FirstTab()}));
+}
+
+TEST_F(IxoSidebarDropTest, TheActiveTabDroppedOnThePageSplitsWithANewTabPage) {
+  engine_->ActivateTab(window_, FirstTab());
+  SidebarDropState s = Dragged(TabKey(FirstTab()), DragSourceKind::kTab, DropBand::kContent);
+  s.splitZone = 1;
+  s.splitTabId = FirstTab();
+  EXPECT_TRUE(Drop(s));
+  const auto& window = *engine_->FindWindow(window_);
+  ASSERT_EQ(window.splits.size(), 1u);
+  ASSERT_EQ(window.splits[0].panes.size(), 2u);
+  // The new tab page takes the left, the dragged tab the right.
+  EXPECT_NE(window.splits[0].panes[0], FirstTab());
+  EXPECT_EQ(window.splits[0].panes[1], FirstTab());
+}
+
+TEST_F(IxoSidebarDropTest, FailedDropsLeaveRowsAndBindingsAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::function<SidebarDropState()> setUp;
+  };
+  const Case cases[] = {
+      {"the engine refuses the split",
+       [this] {
+         const TabId b = OpenTab("https://b/");
+         engine_->RefuseOperationForTesting("CreateSplit", 1);
+         SidebarDropState s = Dragged(TabKey(b), DragSourceKind::kTab, DropBand::kContent);
+         s.splitZone = 2;
+         s.splitTabId = FirstTab();
+         return s;
+       }},
+      {"a folder into the pinned grid",
+       [this] {
+         SidebarDropTarget pin;
+         pin.targetKind = kDropTargetPinned;
+         return Dragged(Key(SidebarItemKind::kFolder, AddBookmark("", "", true)),
+                        DragSourceKind::kBookmark, DropBand::kPins, pin);
+       }},
+      {"a pinned tab out of the window that no window takes",
+       [this] {
+         return Dragged(Key(SidebarItemKind::kCell, Pin(FirstTab())), DragSourceKind::kPin,
+                        DropBand::kOutside);
+       }},
+      {"a pinned split to a new window from the page's new-window card",
+       [this] {
+         const std::vector<TabId> tabs = Split(1);
+         SidebarDropState s = Dragged(Key(SidebarItemKind::kCell, Pin(tabs[0], tabs[1])),
+                                      DragSourceKind::kPin, DropBand::kContent);
+         s.splitZone = 5;
+         return s;
+       }},
+      {"a drop with no target", [this] {
+         SidebarDropState s =
+             Dragged(TabKey(FirstTab()), DragSourceKind::kTab, DropBand::kTabs);
+         s.hasTarget = false;
+         return s;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SidebarDropState s = c.setUp();
+    const std::string before = State();
+    std::vector<std::string> bindings;
+    for (const auto& tab : engine_tabs()) bindings.push_back(tab.tag);
+    // The stand-in engine never tears tabs off (DropTabs answers false).
+    EXPECT_FALSE(Drop(s));
+    EXPECT_EQ(State(), before);
+    std::vector<std::string> after;
+    for (const auto& tab : engine_tabs()) after.push_back(tab.tag);
+    EXPECT_EQ(after, bindings);
+  }
+}
+
+TEST_F(IxoSidebarDropTest, APinnedTabTakenByAnotherWindowLeavesItsRowUnbound) {
+  const std::string row = Pin(FirstTab());
+  ASSERT_EQ(Binding(FirstTab()), row);
+  OtherWindow other;
+  EXPECT_TRUE(Drop(Dragged(Key(SidebarItemKind::kCell, row), DragSourceKind::kPin,
+                           DropBand::kOutside),
+                   &other));
+  EXPECT_EQ(other.moved, std::vector<int32_t>{FirstTab()});
+  coordinator_->window_cache().Refresh(engine_.get(), window_);
+  EXPECT_EQ(Binding(FirstTab()), "");
+  EXPECT_EQ(StoredRows()->PinnedRows("Default", "s1").size(), 1u);
+
+  // A window that refuses leaves the binding in place.
+  const std::string second = Pin(OpenTab("https://b/"));
+  const TabId b = engine_->FindWindow(window_)->tabs.back().id;
+  other.accepts = false;
+  EXPECT_FALSE(Drop(Dragged(Key(SidebarItemKind::kCell, second), DragSourceKind::kPin,
+                            DropBand::kOutside),
+                    &other));
+  coordinator_->window_cache().Refresh(engine_.get(), window_);
+  EXPECT_EQ(Binding(b), second);
+}
+
+TEST_F(IxoSidebarDropTest, APinnedEntryWithoutAnOpenTabStaysWhereItIs) {
+  const std::string row = Pin(FirstTab());
+  OpenTab("https://b/");
+  ASSERT_TRUE(engine_->CloseTab(window_, FirstTab()));
+  OtherWindow other;
+  EXPECT_FALSE(Drop(Dragged(Key(SidebarItemKind::kCell, row), DragSourceKind::kPin,
+                            DropBand::kOutside),
+                    &other));
+  EXPECT_TRUE(other.moved.empty());
+}
+
+}  // namespace
+}  // namespace ixo_client
