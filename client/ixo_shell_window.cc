@@ -8,6 +8,7 @@
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_space_kinds.h"
@@ -54,6 +55,9 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
   });
   caps_ = std::make_unique<IxoCornerCaps>(*this);
   bubble_ = std::make_unique<IxoStatusBubble>(*this);
+  address_field_ = std::make_unique<IxoStandInAddressField>();
+  slide_wait_host_ = std::make_unique<IxoShellSlideWaitHost>(*this);
+  slide_wait_ = std::make_unique<IxoSlideCaptureWait>(*slide_wait_host_);
   if (!params_.space_id.empty() && !IsIncognitoSpaceId(params_.space_id)) {
     last_user_space_ = params_.space_id;
   }
@@ -208,6 +212,7 @@ void IxoShellWindow::AttachSpaceBrowser(const std::string& space_id, WindowId wi
                                         HWND handle) {
   host_.AddSpace(space_id, window, handle, /*present=*/true);
   NoteSpaceShown();
+  CompletePendingReveal(space_id, false);
   RefreshLayout();
   InvalidateModel();
   // A browser this one replaced in its Space is closed by the release pump.
@@ -451,10 +456,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case kMsgSlidePoll:
-      if (slide_ && slide_->armed()) {
-        slide_->Start();
-        SetTimer(hwnd_, kTimerSlide, 16, nullptr);
-      }
+      OnSlidePoll();
       return 0;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp) ? HIWORD(wp) : dpi_;

@@ -28,8 +28,10 @@
 #include "ixo_shell_paint.h"
 #include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_cache.h"
+#include "ixo_shell_address_field.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_sidebar_actions_adapter.h"
+#include "ixo_slide_capture_wait.h"
 #include "ixo_space_swipe.h"
 #include "ixo_status_bubble.h"
 
@@ -39,6 +41,7 @@ inline constexpr wchar_t kShellWindowClass[] = L"IxoClientShell";
 
 class IxoShellWindowHosts;
 class IxoShellWindowMenus;
+class IxoShellSlideWaitHost;
 
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
@@ -358,6 +361,39 @@ class IxoShellWindow final : public IxoHostedShell,
 
  private:
   int page_color_tab_ = 0;  // the tab whose colour the fade holds
+
+  // Window title, reveals across Spaces, the slide's wait for the page's
+  // capture and the sidebar's agent lock (ixo_shell_window_title.cc,
+  // _spaces.cc, _slide_wait.cc, _agent.cc).
+ public:
+  // The title from the active tab, else the catalogue's; never empty.
+  void RefreshWindowTitle();
+  const std::wstring& window_title() const { return window_title_; }
+  void RevealInSpace(const std::string& space_id, const std::string& item,
+                     const std::string& detail);
+  void OpenPinned(const std::string& item, const std::string& detail);
+  void CompletePendingReveal(const std::string& space_id, bool discard_other);
+  // Hides the split chip and, unless a pane drag runs, the pane grip.
+  void HideSplitChrome();
+  IxoShellAddressField& address_field() { return *address_field_; }
+  void SetAddressField(std::unique_ptr<IxoShellAddressField> field);
+  IxoSlideCaptureWait& slide_capture_wait() { return *slide_wait_; }
+  IxoShellSlideWaitHost& slide_wait_host() { return *slide_wait_host_; }
+  // The engine's captured page; true when it was this window's request.
+  bool OnSlideCapture(int32_t request_id, const void* pixels, int width, int height);
+
+ private:
+  friend class IxoShellSlideWaitHost;
+  struct PendingReveal {
+    std::string space, item, detail;
+  };
+  void OnSlidePoll();
+  void SyncAgentLock();
+  std::optional<PendingReveal> pending_reveal_;
+  std::wstring window_title_;
+  std::unique_ptr<IxoShellAddressField> address_field_;
+  std::unique_ptr<IxoShellSlideWaitHost> slide_wait_host_;
+  std::unique_ptr<IxoSlideCaptureWait> slide_wait_;
 };
 
 }  // namespace ixo_client

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -19,7 +20,15 @@ void IxoShellWindow::SetAgentDriving(bool driving) {
   if (!params_.agent && temporary_task_id_.empty()) return;
   if (driving == agent_driving_) return;
   agent_driving_ = driving;
+  SyncAgentLock();
   InvalidateModel();
+}
+
+void IxoShellWindow::SyncAgentLock() {
+  // The sidebar takes no input while an agent drives what the window shows.
+  if (IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr) {
+    view->SetAgentLock(IsAgentDriven());
+  }
 }
 
 void IxoShellWindow::BeginTemporarySpace(const std::string& space_id,
@@ -68,6 +77,7 @@ void IxoShellWindow::EndTemporarySpace(const std::string& return_to) {
   temporary_space_id_.clear();
   space_before_temporary_.clear();
   agent_driving_ = false;
+  SyncAgentLock();
   if (!IsSlideActive()) CommitSpaceHandover();
   RefreshLayout();
   InvalidateModel();

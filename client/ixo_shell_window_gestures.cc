@@ -8,6 +8,7 @@
 
 #include <windowsx.h>
 
+#include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -30,7 +31,11 @@ bool IxoShellWindow::SwitchSpaceBy(int step) {
   if (found == list.end()) return true;
   const long target = (found - list.begin()) + step;
   // At either end the list does not wrap round.
-  if (target < 0 || target >= static_cast<long>(list.size())) return true;
+  if (target < 0 || target >= static_cast<long>(list.size())) {
+    // The strip shakes at its end instead.
+    if (hosts_ && hosts_->strip()) hosts_->strip()->BeginBounce(step > 0);
+    return true;
+  }
   SwitchSpace(list[static_cast<size_t>(target)]);
   return true;
 }

@@ -115,7 +115,6 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   IxoShellWidthDrags& width_drags() { return drags_; }
   // What the window's omnibox session is given.
   IxoShellOmniboxHost& omnibox_host() { return omnibox_; }
-  IxoSidebarViewAccess* sidebar_view() { return view_.get(); }
 
   // Tab events (ixo_shell_tab_events.cc).
   void SetTabPreferences(ShellTabPreferences* preferences) { tabPreferences_ = preferences; }

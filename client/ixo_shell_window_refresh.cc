@@ -52,12 +52,14 @@ void IxoShellWindow::ScheduleSplitHover() {
     return;
   }
   KillTimer(hwnd_, kTimerSplitHover);
+  HideSplitChrome();
 }
 
 void IxoShellWindow::SyncChildWindows() {
   ScheduleSplitHover();
   if (media_card_) media_card_->Refresh();
   RefreshSidebarView();
+  if (address_field_) address_field_->Sync();
   model_dirty_ = false;
   ScheduleSplitHover();
   const int tab = CurrentTabId();
@@ -75,6 +77,7 @@ void IxoShellWindow::SyncChildWindows() {
     // The model moved the page (a bar came or went): place it again.
     if (!EqualRect(&layout.content, &last_content_)) ApplyLayout();
   }
+  RefreshWindowTitle();
 }
 
 }  // namespace ixo_client

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "ixo_engine_window_cache.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -76,8 +78,12 @@ void IxoShellWindow::PresentSpace(const std::string& space_id) {
 }
 
 void IxoShellWindow::WillPresentSpace(const std::string& space_id, int64_t browser_id) {
-  // The other layouts animate the Spaces strip instead of the page.
-  if (layout_mode_ == kIxoShellLayoutComfortable) ArmSpaceSlide(space_id, browser_id);
+  if (layout_mode_ == kIxoShellLayoutComfortable) {
+    ArmSpaceSlide(space_id, browser_id);
+  } else if (hosts_ && hosts_->strip()) {
+    // The other layouts animate the Spaces strip instead of the page.
+    hosts_->strip()->BeginSwap(space_id);
+  }
 }
 
 void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_id) {
@@ -93,14 +99,21 @@ void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_
   GetClientRect(hwnd_, &client);
   HBITMAP image = CaptureClient(hwnd_, client.right, client.bottom);
   if (!image) return;
-  (void)browser_id;
+  if (browser_id <= 0) {
+    auto hosted = host_.spaces().find(space_id);
+    browser_id = hosted != host_.spaces().end() ? hosted->second : 0;
+  }
+  const WindowSnapshotTab* tab =
+      browser_id > 0 && params_.cache ? params_.cache->ActiveTab(browser_id) : nullptr;
   // Forward when the new Space comes after the current one in the window.
   const std::vector<std::string>& order = host_.order();
   const auto at = [&](const std::string& id) {
     return std::find(order.begin(), order.end(), id) - order.begin();
   };
   slide_->Arm(image, client.right, client.bottom, at(space_id) >= at(host_.current_space()));
-  if (slide_->armed()) PostMessageW(hwnd_, kMsgSlidePoll, 0, 0);
+  if (!slide_->armed()) return;
+  slide_wait_->Arm(browser_id, tab ? static_cast<int>(tab->tab_id) : 0);
+  PostMessageW(hwnd_, kMsgSlidePoll, 0, 0);
 }
 
 bool IxoShellWindow::IsSlideActive() { return slide_ && (slide_->armed() || slide_->running()); }
@@ -113,7 +126,13 @@ void IxoShellWindow::SetSlideWindows(HWND incoming, HWND outgoing) {
 }
 
 void IxoShellWindow::OnSlideTimer() {
-  if (!slide_ || !slide_->Tick()) return;
+  if (!slide_) return;
+  // Armed but not started: the timer polls for the incoming page's image.
+  if (slide_->armed() && !slide_->running()) {
+    slide_wait_->OnTimer();
+    return;
+  }
+  if (!slide_->Tick()) return;
   FinishSpaceSlide();
 }
 
@@ -148,9 +167,44 @@ void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
   // The text was the other Space's page's.
   bubble_->SetText(std::wstring());
   if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
+  CompletePendingReveal(space_id, true);
+  // Leaving or entering a watched agent's Space moves the sidebar's lock.
+  SyncAgentLock();
   if (params_.services.spaces && !params_.agent && !closing_ && !IsAgentSpaceId(space_id)) {
     params_.services.spaces->SaveSpace(space_id);
   }
+}
+
+void IxoShellWindow::RevealInSpace(const std::string& space_id, const std::string& item,
+                                   const std::string& detail) {
+  if (space_id.empty() || detail.empty()) return;
+  if (space_id == host_.current_space()) {
+    OpenPinned(item, detail);
+    return;
+  }
+  // Shown once that Space is: its browser may arrive only later.
+  pending_reveal_ = PendingReveal{space_id, item, detail};
+  SwitchSpace(space_id);
+  if (pending_reveal_ && host_.current_space() == space_id) {
+    CompletePendingReveal(space_id, false);
+  }
+}
+
+void IxoShellWindow::OpenPinned(const std::string& item, const std::string& detail) {
+  if (IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr) {
+    view->RevealRow(item, detail);
+  }
+}
+
+void IxoShellWindow::CompletePendingReveal(const std::string& space_id, bool discard_other) {
+  if (!pending_reveal_) return;
+  if (pending_reveal_->space != space_id) {
+    if (discard_other) pending_reveal_.reset();
+    return;
+  }
+  const PendingReveal reveal = std::move(*pending_reveal_);
+  pending_reveal_.reset();
+  if (reveal.space == host_.current_space()) OpenPinned(reveal.item, reveal.detail);
 }
 
 void IxoShellWindow::OnStatusText(WindowId window, const std::wstring& text) {

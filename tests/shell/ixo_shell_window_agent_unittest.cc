@@ -6,6 +6,9 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_media_card.h"
+#include "ixo_shell_window_hosts.h"
+#include "shell_hosts/ixo_test_sidebar_view.h"
+#include "ixo_stand_in_side_surfaces.h"
 
 namespace ixo_client {
 namespace {
@@ -119,6 +122,43 @@ TEST_F(ShellWindowTest, AnAgentWindowShowsCentredOrOverAWindowAndHidesOffScreen)
   shell_->TakeBackAgentBrowser(browser);
   EXPECT_TRUE(shell_->HostsSpace("agentspace-9"));
   EXPECT_EQ(GetParent(browser), hwnd);
+}
+
+TEST_F(ShellWindowTest, TheSidebarIsLockedWhileAnAgentDrivesWhatTheWindowShows) {
+  MakeShellWithSpaces({"space-a", "space-b"}, [this](ShellWindowParams* p) {
+    p->services = services_.Services();
+  });
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  shell_->hosts()->SetSidebarView(std::move(owned));
+  const WindowId agent = OpenEngineWindow();
+
+  shell_->SetAgentDriving(true);  // no temporary Space: nothing drives
+  EXPECT_FALSE(view->agentLock);
+  shell_->BeginTemporarySpace("agentspace-1", agent, TopOf(agent), Task("task-1", "agentspace-1"));
+  EXPECT_FALSE(view->agentLock);
+  shell_->SetAgentDriving(true);
+  EXPECT_TRUE(view->agentLock);
+  shell_->SetAgentDriving(false);  // paused: the user may use the sidebar
+  EXPECT_FALSE(view->agentLock);
+  shell_->SetAgentDriving(true);
+  EXPECT_TRUE(view->agentLock);
+  shell_->EndTemporarySpace("space-b");
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
+  EXPECT_FALSE(view->agentLock);
+}
+
+TEST_F(ShellWindowTest, AnAgentWindowLocksItsSidebarWhileItsAgentRuns) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "agentspace-7", [](ShellWindowParams* p) { p->agent = true; });
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  shell_->hosts()->SetSidebarView(std::move(owned));
+  shell_->SetAgentDriving(true);
+  EXPECT_TRUE(view->agentLock);
+  EXPECT_TRUE(shell_->IsAgentDriven());
+  shell_->SetAgentDriving(false);
+  EXPECT_FALSE(view->agentLock);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
+#include "shell_hosts/ixo_test_sidebar_view.h"
 
 namespace ixo_client {
 namespace {
@@ -52,6 +53,75 @@ TEST_F(ShellWindowTest, TheRefreshPassStampsTheActiveTabOnceAndTheSwitchTheTabLe
   shell_->SyncChildWindows();
   EXPECT_GT(shell_->TabLastActiveTick(tab_b), shell_->TabLastActiveTick(tab_a));
   EXPECT_GT(shell_->TabLastActiveTick(tab_a), stamped);
+}
+
+// The active tab of `window` in the cache given a title and address.
+void SetActiveTab(EngineWindowCache* cache, WindowId window, const std::string& title,
+                  const std::string& url) {
+  ixo_framework::WindowSnapshot snapshot = *cache->Find(window);
+  for (ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
+    if (!tab.active) continue;
+    tab.title = title;
+    tab.url = url;
+  }
+  cache->Update(snapshot);
+}
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  return text;
+}
+
+TEST_F(ShellWindowTest, TheWindowTitleFollowsTheActiveTabOfThePresentedSpace) {
+  EngineWindowCache cache;
+  const WindowId a = OpenEngineWindow();
+  const WindowId b = OpenEngineWindow();
+  ASSERT_TRUE(cache.Refresh(engine_.get(), a));
+  ASSERT_TRUE(cache.Refresh(engine_.get(), b));
+  SetActiveTab(&cache, a, "Alpha \xC3\xA9t\xC3\xA9", "https://alpha.test/");
+  SetActiveTab(&cache, b, "", "https://beta.test/page");
+  MakeShell(a, "space-a", [&cache](ShellWindowParams* p) { p->cache = &cache; });
+  shell_->AttachSpaceBrowserInBackground("space-b", b, TopOf(b));
+  HWND hwnd = shell_->window_handle();
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(hwnd), L"Alpha \u00e9t\u00e9");
+  EXPECT_EQ(shell_->window_title(), L"Alpha \u00e9t\u00e9");
+
+  // Another Space: its page names the window; without a title, its address.
+  shell_->SwitchSpace("space-b");
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(hwnd), L"https://beta.test/page");
+
+  // A busy page or a new-tab page falls back to the catalogue's name.
+  shell_->OnBusyChanged(b, 1);
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(hwnd), L"Ixo");
+  shell_->OnBusyChanged(b, 0);
+  SetActiveTab(&cache, b, "New Tab", "ixo://newtab");
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(hwnd), L"Ixo");
+  SetActiveTab(&cache, b, "Beta", "https://beta.test/");
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(hwnd), L"Beta");
+}
+
+TEST_F(ShellWindowTest, AnIncognitoWindowWithoutAPageTitleIsNamedByTheCatalogue) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space.incognito.1", [](ShellWindowParams* p) { p->incognito = true; });
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(shell_->window_handle()), L"New Incognito Tab");
+}
+
+TEST_F(ShellWindowTest, TheRefreshPassKeepsTheAddressFieldInLine) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  auto field = std::make_unique<IxoStandInAddressField>();
+  IxoStandInAddressField* seen = field.get();
+  shell_->SetAddressField(std::move(field));
+  shell_->SyncChildWindows();
+  shell_->SyncChildWindows();
+  EXPECT_EQ(seen->syncs(), 2);
 }
 
 }  // namespace

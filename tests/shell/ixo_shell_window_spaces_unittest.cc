@@ -5,9 +5,13 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_content_slide.h"
 #include "ixo_media_card.h"
+#include "ixo_shell_window_hosts.h"
+#include "shell_hosts/ixo_test_sidebar_view.h"
+#include "ixo_stand_in_side_surfaces.h"
 
 namespace ixo_client {
 namespace {
@@ -246,6 +250,126 @@ TEST_F(ShellWindowTest, AWindowHeldHiddenStaysHiddenUntilRevealed) {
   ShowWindow(hwnd, SW_HIDE);
   shell_->Reveal();
   EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+TEST_F(ShellWindowTest, RevealInSpaceSwitchesFirstAndRevealsOnceThatSpaceIsShown) {
+  MakeShellWithSpaces({"space-a", "space-b"}, [this](ShellWindowParams* p) {
+    p->services = services_.Services();
+  });
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  shell_->hosts()->SetSidebarView(std::move(owned));
+
+  // Nothing to reveal without a Space or a detail.
+  shell_->RevealInSpace("", "row-1", "tab");
+  shell_->RevealInSpace("space-b", "row-1", "");
+  EXPECT_TRUE(view->revealed.empty());
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+
+  shell_->RevealInSpace("space-a", "row-1", "tab");
+  EXPECT_EQ(view->revealed, std::vector<std::string>{"row-1|tab"});
+
+  // A hosted Space: switched to, then revealed at once.
+  shell_->RevealInSpace("space-b", "row-2", "pinned");
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
+  EXPECT_EQ(view->revealed, (std::vector<std::string>{"row-1|tab", "row-2|pinned"}));
+
+  // A Space whose browser is still to come: revealed when it arrives.
+  shell_->RevealInSpace("space-c", "row-3", "bookmark");
+  EXPECT_EQ(services_.requested.back(), std::to_string(shell_->shell_id()) + ":space-c");
+  EXPECT_EQ(view->revealed.size(), 2u);
+  const WindowId c = OpenEngineWindow();
+  shell_->AttachSpaceBrowser("space-c", c, TopOf(c));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-c");
+  EXPECT_EQ(view->revealed.back(), "row-3|bookmark");
+
+  // Another Space presented first drops the pending reveal for good.
+  shell_->RevealInSpace("space-d", "row-4", "tab");
+  shell_->SwitchSpace("space-a");
+  const WindowId d = OpenEngineWindow();
+  shell_->AttachSpaceBrowser("space-d", d, TopOf(d));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-d");
+  EXPECT_EQ(view->revealed.size(), 3u);
+}
+
+class SlideCaptureWaitTest : public ShellWindowTest {
+ protected:
+  // Two Spaces in the comfortable layout, the page's capture outstanding while
+  // `outstanding` holds; the slide is armed towards "space-b".
+  void ArmTowardsB() {
+    MakeShellWithSpaces({"space-a", "space-b"},
+                        [this](ShellWindowParams* p) { p->cache = &cache_; });
+    ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[0]));
+    ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[1]));
+    shell_->set_clock([this] { return now_; });
+    shell_->slide_wait_host().set_probe([this](int64_t window, int tab, int request) {
+      asked_.push_back({window, tab, request});
+      return outstanding_;
+    });
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    shell_->PresentSpace("space-b");
+    slide_ = static_cast<IxoStandInContentSlide*>(shell_->content_slide());
+    ASSERT_TRUE(slide_->armed());
+    Pump();  // the first poll
+  }
+  void Tick() { SendMessageW(shell_->window_handle(), WM_TIMER, kTimerSlide, 0); }
+
+  struct Asked {
+    int64_t window;
+    int tab;
+    int request;
+  };
+  EngineWindowCache cache_;
+  int64_t now_ = 1000;
+  bool outstanding_ = true;
+  std::vector<Asked> asked_;
+  IxoStandInContentSlide* slide_ = nullptr;
+};
+
+TEST_F(SlideCaptureWaitTest, TheSlideWaitsForThePagesCaptureAndGivesUpAfterItsPolls) {
+  ArmTowardsB();
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ(asked_[0].window, browsers_[1]);
+  EXPECT_EQ(asked_[0].tab, static_cast<int>(cache_.ActiveTab(browsers_[1])->tab_id));
+  EXPECT_EQ(asked_[0].request, shell_->slide_capture_wait().request_id());
+  EXPECT_NE(asked_[0].request, 0);
+  // Still outstanding: the slide holds still for four more polls.
+  for (int poll = 0; poll < kSlideCaptureMaxPolls; ++poll) {
+    EXPECT_TRUE(slide_->armed());
+    EXPECT_FALSE(slide_->running()) << "poll " << poll;
+    Tick();
+  }
+  EXPECT_FALSE(slide_->running());
+  Tick();  // out of polls: it starts without the image
+  ASSERT_TRUE(slide_->running());
+  now_ += IxoStandInContentSlide::kDurationMs;
+  Tick();
+  EXPECT_FALSE(slide_->running());
+  EXPECT_FALSE(shell_->IsSlideActive());
+}
+
+TEST_F(SlideCaptureWaitTest, TheSlideStartsAsSoonAsTheCaptureArrivesOrIsNoLongerAwaited) {
+  ArmTowardsB();
+  const int request = shell_->slide_capture_wait().request_id();
+  const uint32_t pixels[4] = {};
+  // Another window's capture is not this slide's.
+  EXPECT_FALSE(shell_->OnSlideCapture(request + 1000, pixels, 2, 2));
+  EXPECT_FALSE(slide_->running());
+  EXPECT_TRUE(shell_->OnSlideCapture(request, pixels, 2, 2));
+  EXPECT_TRUE(slide_->running());
+  EXPECT_EQ(shell_->slide_wait_host().capture_width(), 2);
+
+  // The engine stops waiting between two polls: the next poll starts it.
+  now_ += IxoStandInContentSlide::kDurationMs;
+  Tick();
+  ASSERT_FALSE(slide_->running());
+  shell_->PresentSpace("space-a");
+  Pump();
+  EXPECT_FALSE(slide_->running());
+  outstanding_ = false;
+  Tick();
+  EXPECT_TRUE(slide_->running());
+  EXPECT_GT(shell_->slide_capture_wait().request_id(), request);
 }
 
 }  // namespace

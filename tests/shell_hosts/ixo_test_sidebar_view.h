@@ -46,7 +46,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   void Refresh() override {}
   void SetClearTabsButton(bool) override {}
   void SetClearTabsProgress(double) override {}
-  void SetAgentLock(bool) override {}
+  void SetAgentLock(bool locked) override { agentLock = locked; }
   bool SetAltHoverRow(int, POINT) override { return false; }
   void TransferBinding(int64_t, int, int) override {}
   void MarkArrivedTab(int tab) override { arrived.push_back(tab); }
@@ -89,6 +89,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   RECT newTabButton{};
   int activeTab = 0;
   bool dragActive = false;
+  bool agentLock = false;
   struct MovedPane {
     int64_t window;
     int tab;

@@ -1,0 +1,42 @@
+// The shell window's side of the content slide's wait for the engine's image
+// of the page it moves to: the slide, timer 1309 and the engine's answer.
+// Owned by its shell window, which outlives it; UI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ixo_slide_capture_wait.h"
+
+namespace ixo_client {
+
+class IxoShellWindow;
+
+class IxoShellSlideWaitHost final : public IxoSlideCaptureWait::Host {
+ public:
+  // (window, tab, request id) -> the capture is still outstanding.
+  using Probe = std::function<bool(int64_t, int, int)>;
+
+  explicit IxoShellSlideWaitHost(IxoShellWindow& shell) : shell_(shell) {}
+
+  bool SlideArmed() const override;
+  bool SlideStarted() const override;
+  bool CaptureOutstanding(ixo_framework::WindowId window, int tab, int requestId) override;
+  void SetSlideTimer() override;
+  void KillSlideTimer() override;
+  void SetSlideCapture(const void* pixels, int width, int height) override;
+  void StartSlide() override;
+
+  // Replaces the engine's answer (tests).
+  void set_probe(Probe probe) { probe_ = std::move(probe); }
+  int capture_width() const { return captureWidth_; }
+  int capture_height() const { return captureHeight_; }
+
+ private:
+  IxoShellWindow& shell_;
+  Probe probe_;
+  int captureWidth_ = 0;
+  int captureHeight_ = 0;
+};
+
+}  // namespace ixo_client

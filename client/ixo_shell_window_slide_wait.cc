@@ -1,0 +1,56 @@
+// The content slide between two Spaces waits a few timer ticks for the
+// engine's image of the incoming page, then starts with it or without it.
+#include "ixo_shell_window.h"
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_shell_slide_wait_host.h"
+
+namespace ixo_client {
+
+bool IxoShellSlideWaitHost::SlideArmed() const {
+  return shell_.slide_ && shell_.slide_->armed();
+}
+
+bool IxoShellSlideWaitHost::SlideStarted() const {
+  return shell_.slide_ && shell_.slide_->running();
+}
+
+bool IxoShellSlideWaitHost::CaptureOutstanding(ixo_framework::WindowId window, int tab,
+                                               int requestId) {
+  if (probe_) return probe_(window, tab, requestId);
+  ixo_framework::IxoFramework* framework = shell_.params_.framework;
+  return framework && framework->Op102(window, tab, requestId);
+}
+
+void IxoShellSlideWaitHost::SetSlideTimer() {
+  if (shell_.window_handle()) {
+    SetTimer(shell_.hwnd_, kTimerSlideCapture, kSlideCapturePollMs, nullptr);
+  }
+}
+
+void IxoShellSlideWaitHost::KillSlideTimer() {
+  if (shell_.window_handle()) KillTimer(shell_.hwnd_, kTimerSlideCapture);
+}
+
+void IxoShellSlideWaitHost::SetSlideCapture(const void* pixels, int width, int height) {
+  // The slide draws the page live; only the size of the image is kept.
+  if (!pixels) return;
+  captureWidth_ = width;
+  captureHeight_ = height;
+}
+
+void IxoShellSlideWaitHost::StartSlide() {
+  if (!shell_.slide_ || !shell_.slide_->armed() || !shell_.window_handle()) return;
+  shell_.slide_->Start();
+  SetTimer(shell_.hwnd_, kTimerSlide, 16, nullptr);
+  InvalidateRect(shell_.hwnd_, nullptr, FALSE);
+}
+
+void IxoShellWindow::OnSlidePoll() { slide_wait_->Poll(); }
+
+bool IxoShellWindow::OnSlideCapture(int32_t request_id, const void* pixels, int width,
+                                    int height) {
+  return slide_wait_->OnCapture(request_id, pixels, width, height);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,43 @@
+// The shell window's title (what the taskbar and the window switcher show),
+// the split chrome the refresh pass hides, and the address field it keeps in
+// line.
+#include "ixo_shell_window.h"
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
+#include "ixo_new_tab_url.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+
+void IxoShellWindow::RefreshWindowTitle() {
+  if (!window_handle()) return;
+  std::wstring title;
+  const ixo_framework::WindowId browser = host_.current_browser();
+  const WindowSnapshotTab* tab =
+      browser > 0 && params_.cache ? params_.cache->ActiveTab(browser) : nullptr;
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  const std::string url = view ? view->CurrentUrl() : (tab ? tab->url : std::string());
+  // A busy page or a new tab has no title of its own worth showing.
+  if (tab && !host_.IsPresentedBrowserMarked() && !IsNewTabPageUrl(url)) {
+    title = Utf8ToWide(!tab->title.empty() ? tab->title : tab->url);
+  }
+  if (title.empty() && IsIncognito()) title = I18nString("common.newTabPage.incognitoTitle");
+  if (title.empty()) title = I18nString("shell.window.title");
+  if (title.empty()) title = L"Ixo";
+  if (title == window_title_) return;
+  window_title_ = title;
+  SetWindowTextW(hwnd_, window_title_.c_str());
+}
+
+void IxoShellWindow::HideSplitChrome() {
+  // The split chip and pane grip are hooked into the window separately; until
+  // then there is nothing shown to hide.
+}
+
+void IxoShellWindow::SetAddressField(std::unique_ptr<IxoShellAddressField> field) {
+  if (field) address_field_ = std::move(field);
+}
+
+}  // namespace ixo_client
