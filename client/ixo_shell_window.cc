@@ -9,6 +9,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
 #include "ixo_stand_in_side_surfaces.h"
 
@@ -422,6 +423,14 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_TIMER:
+      if (wp == kTimerSplitHover) {
+        UpdateSplitHover();
+        return 0;
+      }
+      if (wp == kTimerSidebarHandoff) {
+        SidebarHandoffTick();
+        return 0;
+      }
       if (wp == kTimerCloseVeto) {
         KillTimer(hwnd_, wp);
         CheckCloseVeto();

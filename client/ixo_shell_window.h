@@ -37,6 +37,7 @@ namespace ixo_client {
 inline constexpr wchar_t kShellWindowClass[] = L"IxoClientShell";
 
 class IxoShellWindowHosts;
+class IxoShellSplitHost;
 
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
@@ -347,6 +348,20 @@ class IxoShellWindow final : public IxoHostedShell,
 
  private:
   int page_color_tab_ = 0;  // the tab whose colour the fade holds
+
+  // Split chip and pane grip (ixo_shell_window_split.cc).
+ public:
+  // Timer 1318: shows, moves or hides the chip and grip of the active split.
+  void UpdateSplitHover();
+  // Hides the chip, and the grip unless a pane drag runs.
+  void HideSplitChrome();
+  // Timer 1447: the pane drag's hand-off to the sidebar's tab drag.
+  void SidebarHandoffTick();
+  // Made on first use once the window exists; null before.
+  IxoShellSplitHost* split_host();
+
+ private:
+  std::unique_ptr<IxoShellSplitHost> split_;
 };
 
 }  // namespace ixo_client

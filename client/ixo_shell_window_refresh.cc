@@ -52,6 +52,7 @@ void IxoShellWindow::ScheduleSplitHover() {
     return;
   }
   KillTimer(hwnd_, kTimerSplitHover);
+  HideSplitChrome();
 }
 
 void IxoShellWindow::SyncChildWindows() {
