@@ -15,7 +15,7 @@ using ixo_framework::TabId;
 // first tab active, the engine window cache kept as the coordinator keeps it.
 class ShellSplitTest : public ShellWindowTest {
  protected:
-  void MakeSplitShell(const char* layout) {
+  void MakeSplitShell(const char* layout, bool agent = false) {
     browser_ = OpenEngineWindow();
     std::string error;
     ASSERT_TRUE(engine_->RunControlCommand(
@@ -30,7 +30,10 @@ class ShellSplitTest : public ShellWindowTest {
     second_ = model->tabs[1].id;
     ASSERT_NE(engine_->CreateSplit(browser_, first_, second_, layout), nullptr);
     ASSERT_TRUE(engine_->ActivateTab(browser_, first_));
-    MakeShell(browser_, "space-a", [this](ShellWindowParams* p) { p->cache = &cache_; });
+    MakeShell(browser_, "space-a", [this, agent](ShellWindowParams* p) {
+      p->cache = &cache_;
+      p->agent = agent;
+    });
     HWND hwnd = shell_->window_handle();
     SetWindowPos(hwnd, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     SetClientSize(1000, 640);
@@ -94,23 +97,31 @@ TEST_F(ShellSplitTest, ChipSitsAtTheTopRightOfTheHoveredNonActivePane) {
   }
 }
 
-TEST_F(ShellSplitTest, ChipGoesWithTheSplitAndWhileAnAgentDrives) {
+TEST_F(ShellSplitTest, ChipGoesWithTheSplit) {
   MakeSplitShell("vertical");
   const RECT pane = PaneScreenRect(second_);
   MoveMouse({(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
   ASSERT_TRUE(IsWindowVisible(Chip().window()));
-  shell_->SetAgentDriving(true);
-  if (shell_->IsAgentDriven()) {
-    ixo_test::PumpMessagesFor(150);
-    EXPECT_FALSE(IsWindowVisible(Chip().window()));
-    shell_->SetAgentDriving(false);
-    ixo_test::PumpMessagesFor(150);
-    EXPECT_TRUE(IsWindowVisible(Chip().window()));
-  }
   ASSERT_TRUE(engine_->RemoveSplit(browser_, engine_->FindWindow(browser_)->splits[0].id.c_str()));
   Resync();
   EXPECT_FALSE(IsWindowVisible(Chip().window()));
   EXPECT_EQ(Chip().tab(), 0);
+}
+
+TEST_F(ShellSplitTest, ChipAndGripHideWhileAnAgentDrivesTheWindow) {
+  MakeSplitShell("vertical", /*agent=*/true);
+  const RECT pane = PaneScreenRect(second_);
+  MoveMouse({(pane.left + pane.right) / 2, pane.top + 9});
+  ASSERT_TRUE(Chip().window() && IsWindowVisible(Chip().window()));
+  shell_->SetAgentDriving(true);
+  ASSERT_TRUE(shell_->IsAgentDriven());
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_FALSE(IsWindowVisible(Chip().window()));
+  IxoPaneGrip& grip = shell_->split_host()->grip();
+  EXPECT_FALSE(grip.window() && IsWindowVisible(grip.window()));
+  shell_->SetAgentDriving(false);
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_TRUE(IsWindowVisible(Chip().window()));
 }
 
 void CALLBACK ChooseFirstMenuItem(HWND, UINT, UINT_PTR id, DWORD) {
