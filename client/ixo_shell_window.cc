@@ -11,6 +11,7 @@
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
 #include "ixo_content_slide.h"
 #include "ixo_media_card.h"
@@ -436,6 +437,14 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_TIMER:
+      if (wp == kTimerSplitHover) {
+        UpdateSplitHover();
+        return 0;
+      }
+      if (wp == kTimerSidebarHandoff) {
+        SidebarHandoffTick();
+        return 0;
+      }
       if (wp == kTimerCloseVeto) {
         KillTimer(hwnd_, wp);
         CheckCloseVeto();

@@ -42,6 +42,7 @@ inline constexpr wchar_t kShellWindowClass[] = L"IxoClientShell";
 class IxoShellWindowHosts;
 class IxoShellWindowMenus;
 class IxoShellSlideWaitHost;
+class IxoShellSplitHost;
 
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
@@ -373,8 +374,6 @@ class IxoShellWindow final : public IxoHostedShell,
                      const std::string& detail);
   void OpenPinned(const std::string& item, const std::string& detail);
   void CompletePendingReveal(const std::string& space_id, bool discard_other);
-  // Hides the split chip and, unless a pane drag runs, the pane grip.
-  void HideSplitChrome();
   IxoShellAddressField& address_field() { return *address_field_; }
   void SetAddressField(std::unique_ptr<IxoShellAddressField> field);
   IxoSlideCaptureWait& slide_capture_wait() { return *slide_wait_; }
@@ -394,6 +393,19 @@ class IxoShellWindow final : public IxoHostedShell,
   std::unique_ptr<IxoShellAddressField> address_field_;
   std::unique_ptr<IxoShellSlideWaitHost> slide_wait_host_;
   std::unique_ptr<IxoSlideCaptureWait> slide_wait_;
+  // Split chip and pane grip (ixo_shell_window_split.cc).
+ public:
+  // Timer 1318: shows, moves or hides the chip and grip of the active split.
+  void UpdateSplitHover();
+  // Hides the chip, and the grip unless a pane drag runs.
+  void HideSplitChrome();
+  // Timer 1447: the pane drag's hand-off to the sidebar's tab drag.
+  void SidebarHandoffTick();
+  // Made on first use once the window exists; null before.
+  IxoShellSplitHost* split_host();
+
+ private:
+  std::unique_ptr<IxoShellSplitHost> split_;
 };
 
 }  // namespace ixo_client

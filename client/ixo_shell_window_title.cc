@@ -31,11 +31,6 @@ void IxoShellWindow::RefreshWindowTitle() {
   SetWindowTextW(hwnd_, window_title_.c_str());
 }
 
-void IxoShellWindow::HideSplitChrome() {
-  // The split chip and pane grip are hooked into the window separately; until
-  // then there is nothing shown to hide.
-}
-
 void IxoShellWindow::SetAddressField(std::unique_ptr<IxoShellAddressField> field) {
   if (field) address_field_ = std::move(field);
 }

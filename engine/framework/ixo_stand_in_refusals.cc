@@ -135,14 +135,6 @@ bool IxoStandInFramework::Op102(WindowId window, int32_t tab, int32_t request_id
   return {};
 }
 
-bool IxoStandInFramework::GetTabPaneRect(WindowId window, TabId tab, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-  Refused("GetTabPaneRect");
-  if (left) *left = {};
-  if (top) *top = {};
-  if (right) *right = {};
-  if (bottom) *bottom = {};
-  return {};
-}
 
 bool IxoStandInFramework::UnsplitTab(WindowId window, TabId tab) {
   Refused("UnsplitTab");

@@ -3,6 +3,7 @@
 // most one split; a split that is left with one pane ends, as the engine's do.
 // Every change is reported through the delegate as a window change.
 #include <algorithm>
+#include <vector>
 
 #include "ixo_stand_in_framework.h"
 
@@ -194,6 +195,51 @@ const uint32_t* IxoStandInFramework::GetFaviconPixels(WindowId window, const cha
     return t.favicon.data();
   }
   return nullptr;
+}
+
+// The pane's screen rectangle: the page window cut along the split's axis by
+// its fractions (or, for two panes without them, its ratio; else evenly).
+bool IxoStandInFramework::GetTabPaneRect(WindowId window, TabId tab, int32_t* left, int32_t* top,
+                                         int32_t* right, int32_t* bottom) {
+  for (int32_t* out : {left, top, right, bottom}) {
+    if (out) *out = 0;
+  }
+  WindowModel* w = Find(window);
+  SplitModel* s = w ? SplitOfTab(*w, tab) : nullptr;
+  RECT page{};
+  if (!s || !w->page || !GetClientRect(w->page, &page)) return false;
+  MapWindowPoints(w->page, nullptr, reinterpret_cast<POINT*>(&page), 2);
+  const size_t n = s->panes.size();
+  std::vector<double> parts = s->fractions;
+  if (parts.size() != n) {
+    parts.assign(n, 1.0 / static_cast<double>(n));
+    if (n == 2) parts = {s->ratio, 1.0 - s->ratio};
+  }
+  double total = 0.0;
+  for (double part : parts) total += part > 0.0 ? part : 0.0;
+  if (total <= 0.0) return false;
+  const bool stacked = s->layout == 1;
+  const int32_t start = stacked ? page.top : page.left;
+  const int32_t span = stacked ? page.bottom - page.top : page.right - page.left;
+  double before = 0.0;
+  size_t i = 0;
+  for (; i < n && s->panes[i] != tab; ++i) before += parts[i] > 0.0 ? parts[i] : 0.0;
+  const double after = before + (parts[i] > 0.0 ? parts[i] : 0.0);
+  const int32_t from = start + static_cast<int32_t>(span * before / total + 0.5);
+  const int32_t to = i + 1 == n ? start + span : start + static_cast<int32_t>(span * after / total + 0.5);
+  RECT pane = page;
+  if (stacked) {
+    pane.top = from;
+    pane.bottom = to;
+  } else {
+    pane.left = from;
+    pane.right = to;
+  }
+  if (left) *left = pane.left;
+  if (top) *top = pane.top;
+  if (right) *right = pane.right;
+  if (bottom) *bottom = pane.bottom;
+  return pane.right > pane.left && pane.bottom > pane.top;
 }
 
 }  // namespace ixo_engine
