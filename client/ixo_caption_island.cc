@@ -133,6 +133,10 @@ void IxoCaptionIsland::SetHot(int code) {
   hot_ = code;
   if (!shell_) return;
   const ShellCaptionLayout l = Layout();
+  if (island_ && IsWindowVisible(island_) && l.mode == kIxoShellLayoutPerformance) {
+    Render(false);
+    return;
+  }
   InvalidateRect(shell_, &l.titleBand, FALSE);
 }
 
@@ -214,7 +218,9 @@ void IxoCaptionIsland::PaintButtons(HDC dc) {
   if (hot_ == HTMINBUTTON || hot_ == HTMAXBUTTON) {
     const RECT& r = hot_ == HTMINBUTTON ? l.minimize : l.maximize;
     COLORREF fill = palette.hover;
-    if (l.mode == kIxoShellLayoutPerformance) fill = BlendRgb(palette.ink, palette.background, 15);
+    if (l.mode == kIxoShellLayoutPerformance) {
+      fill = BlendRgb(palette.ink, IslandBackground(palette), 15);
+    }
     HBRUSH brush = CreateSolidBrush(fill);
     FillRect(dc, &r, brush);
     DeleteObject(brush);
@@ -257,9 +263,8 @@ void IxoCaptionIsland::PaintTopBarExtras(HDC dc, bool paintButtons) {
     FillRect(dc, &l.captionSeparator, brush);
     DeleteObject(brush);
   }
-  // Until the performance layout has its own island window, the chrome
-  // draws the buttons there too, so the window can always be closed.
-  if (paintButtons) PaintButtons(dc);
+  // The performance layout's buttons live in the island window.
+  if (paintButtons && l.mode != kIxoShellLayoutPerformance) PaintButtons(dc);
 }
 
 RECT IxoCaptionIsland::NotchZone() {

@@ -9,6 +9,7 @@
 #include "ixo_windows.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "ixo_caption_host.h"
 
@@ -17,6 +18,7 @@ namespace ixo_client {
 class IxoCaptionIsland {
  public:
   explicit IxoCaptionIsland(IxoCaptionHost& host) : host_(host) {}
+  ~IxoCaptionIsland();
   IxoCaptionIsland(const IxoCaptionIsland&) = delete;
   IxoCaptionIsland& operator=(const IxoCaptionIsland&) = delete;
 
@@ -53,13 +55,65 @@ class IxoCaptionIsland {
   int hot() const { return hot_; }
   int pressed() const { return pressed_; }
 
+  // The performance layout's child windows: the island holding the buttons
+  // (collapsed to a sliver at the top edge until the pointer touches it) and
+  // the drag notch at the top centre of the page. Update places or hides
+  // both after layout, theme, move and fullscreen changes.
+  void Update();
+  void SetRevealed(bool revealed);
+  bool IsPointOnNotch(POINT screen);
+  HWND island_window() const { return island_; }
+  HWND notch_window() const { return notch_; }
+  bool revealed() const { return revealed_; }
+  bool notch_shown() const { return notchShown_; }
+
  private:
   static bool IsButton(int code) { return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE; }
   ShellCaptionLayout Layout();
   void SetHot(int code);
   void RunCommand(int code);
 
+  static LRESULT CALLBACK IslandProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK NotchProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT IslandMessage(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT NotchMessage(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+  HWND CreateChild(const wchar_t* cls, const wchar_t* name, WNDPROC proc);
+  COLORREF IslandBackground(const IxoPalette& palette);
+  void PaintIsland(HDC dc, const ShellCaptionLayout& l, int width, int height);
+  void Render(bool onlyIfChanged);
+  void PlaceIsland();
+  void RevealTick();
+  bool IsCursorOverIsland();
+  void UpdateNotch();
+  void PollNotch();
+  void SetNotchShown(bool shown, bool animate);
+  void NotchTick();
+  void PlaceNotch();
+  void RenderNotch();
+  void PaintNotch(HDC dc, int width, int height);
+  void BeginNotchDrag(POINT screen);
+  POINT IslandToShell(LPARAM lp);
+
   IxoCaptionHost& host_;
+  HWND island_ = nullptr;
+  bool revealed_ = false;
+  bool pinned_ = false;
+  HWND notch_ = nullptr;
+  bool notchArmed_ = false;
+  bool notchShown_ = false;
+  bool notchDragging_ = false;
+  RECT notchZone_{};
+  double notchProgress_ = 0;
+  double notchStartValue_ = 0;
+  uint64_t notchStartTime_ = 0;
+  uint64_t notchHoverSince_ = 0;
+  uint64_t notchAbsentSince_ = 0;
+  uint64_t lastNotchClick_ = 0;
+  POINT lastNotchPoint_{};
+  double revealProgress_ = 0;
+  double revealStartValue_ = 0;
+  uint64_t revealStartTime_ = 0;
+  std::vector<uint64_t> renderSignature_;
   HWND shell_ = nullptr;
   int hot_ = 0;
   int pressed_ = 0;

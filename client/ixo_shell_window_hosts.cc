@@ -374,6 +374,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       }
       if (strip_ && msg == WM_SIZE) strip_->Rebuild();
       if (msg == WM_SIZE) SyncWindowColors();
+      caption_.Update();
       return false;
     default:
       return false;
@@ -675,6 +676,7 @@ void IxoShellWindowHosts::ApplyTheme() {
   InvalidateRect(hwnd_, nullptr, FALSE);
   SyncWindowColors();
   PushThemeToPages();
+  caption_.Update();
 }
 
 void IxoShellWindowHosts::FocusBrowser() {

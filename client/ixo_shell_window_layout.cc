@@ -181,6 +181,7 @@ void IxoShellWindow::RefreshLayout() {
   if (hosts_) {
     hosts_->SyncWindowColors();
     hosts_->PushThemeToPages();
+    hosts_->caption().Update();
   }
 }
 

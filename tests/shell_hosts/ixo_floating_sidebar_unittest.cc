@@ -7,6 +7,7 @@
 #include "ixo_floating_sidebar.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_real_pointer.h"
 
 namespace ixo_client {
 namespace {
@@ -116,20 +117,6 @@ class FloatingHost final : public IxoFloatingSidebar::Host {
   int wheel = 0;
   std::vector<bool> sideButtons;
 };
-
-bool MovePointer(int x, int y) {
-  return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring(y));
-}
-
-// Pumps until `done` holds or `ms` pass; the elapsed time.
-template <typename Done>
-uint64_t PumpUntil(Done done, int ms) {
-  const uint64_t start = GetTickCount64();
-  while (!done() && GetTickCount64() - start < static_cast<uint64_t>(ms)) {
-    ixo_test::PumpMessagesFor(5);
-  }
-  return GetTickCount64() - start;
-}
 
 class FloatingSidebarTest : public ::testing::Test {
  protected:
