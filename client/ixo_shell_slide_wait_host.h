@@ -29,12 +29,15 @@ class IxoShellSlideWaitHost final : public IxoSlideCaptureWait::Host {
 
   // Replaces the engine's answer (tests).
   void set_probe(Probe probe) { probe_ = std::move(probe); }
+  // Tests deliver the poll ticks themselves; no window timer is set then.
+  void set_manual_ticks(bool manual) { manual_ticks_ = manual; }
   int capture_width() const { return captureWidth_; }
   int capture_height() const { return captureHeight_; }
 
  private:
   IxoShellWindow& shell_;
   Probe probe_;
+  bool manual_ticks_ = false;
   int captureWidth_ = 0;
   int captureHeight_ = 0;
 };

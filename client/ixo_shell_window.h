@@ -188,6 +188,10 @@ class IxoShellWindow final : public IxoHostedShell,
   void FinishSpaceSlide();
   void set_clock(std::function<int64_t()> now) { now_ = std::move(now); }
   IxoContentSlideAccess* content_slide() { return slide_.get(); }
+  // Tests drive the slide's wait against a slide that only moves when told.
+  void set_content_slide_for_testing(std::unique_ptr<IxoContentSlideAccess> slide) {
+    slide_ = std::move(slide);
+  }
   IxoMediaCardAccess* media_card() { return media_card_.get(); }
   IxoCornerCaps& corner_caps() { return *caps_; }
   IxoStatusBubble& status_bubble() { return *bubble_; }

@@ -23,7 +23,7 @@ bool IxoShellSlideWaitHost::CaptureOutstanding(ixo_framework::WindowId window, i
 }
 
 void IxoShellSlideWaitHost::SetSlideTimer() {
-  if (shell_.window_handle()) {
+  if (!manual_ticks_ && shell_.window_handle()) {
     SetTimer(shell_.hwnd_, kTimerSlideCapture, kSlideCapturePollMs, nullptr);
   }
 }

@@ -302,6 +302,9 @@ class SlideCaptureWaitTest : public ShellWindowTest {
     ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[0]));
     ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[1]));
     shell_->set_clock([this] { return now_; });
+    shell_->set_content_slide_for_testing(
+        std::make_unique<IxoStandInContentSlide>([this] { return now_; }));
+    shell_->slide_wait_host().set_manual_ticks(true);
     shell_->slide_wait_host().set_probe([this](int64_t window, int tab, int request) {
       asked_.push_back({window, tab, request});
       return outstanding_;
