@@ -5,10 +5,12 @@
 #include "ixo_placement.h"
 #include "ixo_system_helpers.h"
 #include "ixo_theme.h"
+#include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace ixo_client {
 namespace {
@@ -335,6 +337,46 @@ TEST_F(IxoThemedMenuTest, LongMenusAreShrunkWhenTheyOpen) {
 
 TEST_F(IxoThemedMenuTest, EscapeAnswersNothing) {
   EXPECT_EQ(Run({VK_ESCAPE}), 0u);
+}
+
+// Real keys typed while the menu still flies in (its card is under the
+// pointer) reach the menu; a menu that never hears them is ended after 3 s.
+TEST_F(IxoThemedMenuTest, KeysTypedDuringTheFlyInReachTheMenu) {
+  IxoFrameClock::SetManualTicksForTesting(false);
+  struct Case {
+    const wchar_t* keys;
+    UINT expected;
+  };
+  for (const Case& c : {Case{L"l", 4u}, Case{L"f", 2u}, Case{L"Escape", 0u}}) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 170 170"));
+    Pump();
+    const std::wstring keys = c.keys;
+    bool typed = false;
+    bool flying = false;
+    std::thread typist;
+    owner_.timer = [this, keys, &typed, &flying, &typist] {
+      if (typed) {
+        EndMenu();
+        return;
+      }
+      typed = true;
+      flying = IsRevealing(FindWindowW(L"#32768", nullptr));
+      // Typed from another thread so this one keeps running the fly-in.
+      typist = std::thread([keys] { ixo_test::RunXdotool(L"key " + keys); });
+      SetTimer(owner_.hwnd(), 8, 3000, nullptr);
+    };
+    SetTimer(owner_.hwnd(), 7, 50, nullptr);
+    const ULONGLONG start = GetTickCount64();
+    const UINT chosen = static_cast<UINT>(
+        TrackThemedPopupMenu(menu_, TPM_RETURNCMD, 160, 160, 0, owner_.hwnd(), nullptr));
+    KillTimer(owner_.hwnd(), 8);
+    if (typist.joinable()) typist.join();
+    EXPECT_TRUE(flying);
+    EXPECT_EQ(chosen, c.expected);
+    EXPECT_LT(GetTickCount64() - start, 2500u);
+  }
+  IxoFrameClock::SetManualTicksForTesting(true);
 }
 
 TEST_F(IxoThemedMenuTest, ThemedMenuScreenshotIsWritten) {
