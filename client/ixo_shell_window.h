@@ -142,6 +142,8 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoBrowserHost& host() { return host_; }
   const IxoBrowserHost& host() const { return host_; }
   int64_t shell_id() const { return params_.shell_id; }
+  // The coordinator's window commands; null when the window was made without.
+  ShellCommandsHost* commands() const { return params_.commands; }
   RECT content_rect() const;
 
   // The parts reached through host interfaces (caption, strip, floating sidebar).

@@ -1,5 +1,7 @@
 #include "ixo_shell_window_menus.h"
 
+#include "ixo_shell_window_host_interfaces.h"
+
 #include <windowsx.h>
 
 #include <cstring>
@@ -469,5 +471,9 @@ void IxoShellWindowMenus::OpenItem(const std::string&, const std::string& url) {
 }
 
 void IxoShellWindowMenus::InvalidateModel() { shell_.InvalidateModel(); }
+
+void IxoShellWindowMenus::OpenUrlRules() {
+  if (ShellCommandsHost* commands = shell_.commands()) commands->OpenUrlRules(shell_.window_handle());
+}
 
 }  // namespace ixo_client

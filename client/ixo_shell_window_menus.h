@@ -206,7 +206,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool QuitApplication() override { return false; }
   void NewWindow() override {}
   void NewIncognitoSpace() override {}
-  void OpenUrlRules() override {}
+  void OpenUrlRules() override;
   void StartArcMigration() override {}
   void ClearAllTabs() override {}
   void UndoClearAllTabs() override {}

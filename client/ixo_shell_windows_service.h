@@ -26,6 +26,7 @@ class IxoAppearanceSource;
 class IxoAgentSpaceSource;
 class SidebarModelHost;
 class IxoPreferencesInterface;
+class ShellCommandsHost;
 
 struct ShellWindowParams {
   // The shell id is the engine window it was first created for.
@@ -48,6 +49,7 @@ struct ShellWindowParams {
   // What the window's sidebar view lists and edits; null: no sidebar view.
   SidebarModelHost* sidebar_model = nullptr;       // Not owned.
   IxoPreferencesInterface* preferences = nullptr;  // Not owned; may be null.
+  ShellCommandsHost* commands = nullptr;           // Not owned; may be null.
 };
 
 // The product's shell window (ixo_shell_window.h).

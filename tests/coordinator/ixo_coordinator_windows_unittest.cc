@@ -975,6 +975,7 @@ TEST_F(IxoCoordinatorWindowsTest, EveryShellWindowIsCreatedWithTheCoordinatorsIn
   const ShellWindowParams& p = services_->shell_params.back();
   EXPECT_EQ(p.sidebar_model, &coordinator_->sidebar_model_host());
   EXPECT_EQ(p.preferences, &coordinator_->preferences());
+  EXPECT_EQ(p.commands, &coordinator_->shell_commands_host());
   ASSERT_NE(p.services.spaces, nullptr);
   ASSERT_NE(p.services.presentation, nullptr);
   ASSERT_NE(p.services.app, nullptr);
