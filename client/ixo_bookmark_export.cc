@@ -9,6 +9,7 @@
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_menu_bookmark_source.h"
+#include "ixo_string_util.h"
 #include "ixo_toast.h"
 
 namespace ixo_client {
@@ -71,30 +72,9 @@ using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
 
 }  // namespace
 
-// Not EscapeHtml: the bookmark file keeps the apostrophe as it is.
+// The bookmark file keeps the apostrophe as it is.
 std::string EscapeBookmarkHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-        break;
-    }
-  }
-  return out;
+  return EscapeHtml(text, /*apostrophe=*/false);
 }
 
 std::string BuildNetscapeBookmarks(IxoMenuBookmarkSource* source, int64_t shellId) {

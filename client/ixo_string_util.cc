@@ -256,7 +256,7 @@ std::vector<std::string_view> SplitStringPieces(std::string_view text, std::stri
   return pieces;
 }
 
-std::string EscapeHtml(std::string_view text) {
+std::string EscapeHtml(std::string_view text, bool apostrophe) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -274,7 +274,11 @@ std::string EscapeHtml(std::string_view text) {
         out += "&quot;";
         break;
       case '\'':
-        out += "&#39;";
+        if (apostrophe) {
+          out += "&#39;";
+        } else {
+          out.push_back(c);
+        }
         break;
       default:
         out.push_back(c);

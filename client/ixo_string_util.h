@@ -64,6 +64,6 @@ std::vector<std::string_view> SplitStringPieces(std::string_view text, std::stri
                                                 SplitWhitespace whitespace, SplitResult result);
 
 // & < > " ' become entities.
-std::string EscapeHtml(std::string_view text);
+std::string EscapeHtml(std::string_view text, bool apostrophe = true);
 
 }  // namespace ixo_client
