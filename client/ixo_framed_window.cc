@@ -2,6 +2,7 @@
 
 #include "ixo_app_icon.h"
 #include "ixo_fonts.h"
+#include "ixo_placement.h"
 #include "ixo_text_draw.h"
 
 #include <dwmapi.h>
@@ -539,14 +540,8 @@ RECT ClampRectToArea(const RECT& window, const RECT& area) {
 
 void IxoFramedWindow::InsetWorkArea(RECT* out) const {
   if (!out) return;
-  RECT work{};
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  if (Hwnd() && GetMonitorInfoW(MonitorFromWindow(Hwnd(), MONITOR_DEFAULTTONEAREST), &info)) {
-    work = info.rcWork;
-  } else {
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  }
+  const RECT work =
+      MonitorWorkArea(Hwnd() ? MonitorFromWindow(Hwnd(), MONITOR_DEFAULTTONEAREST) : nullptr);
   *out = InsetWorkAreaRect(work, Scale(24));
 }
 
@@ -578,14 +573,7 @@ void IxoFramedWindow::PlaceOnOwnerMonitor(HWND reference) {
     GetCursorPos(&cursor);
     monitor = MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY);
   }
-  RECT work{};
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  if (monitor && GetMonitorInfoW(monitor, &info)) {
-    work = info.rcWork;
-  } else {
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  }
+  const RECT work = MonitorWorkArea(monitor);
   const RECT inset = InsetWorkAreaRect(work, Scale(24));
   RECT centreOn = work;
   RECT referenceRect{};

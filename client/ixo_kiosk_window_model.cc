@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ixo_new_tab_url.h"
+#include "ixo_placement.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
 
@@ -75,14 +76,7 @@ RECT KioskPlacementFromSystem(int* dpiOut) {
   } else {
     monitor = MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
   }
-  RECT work{};
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  if (monitor && GetMonitorInfoW(monitor, &info)) {
-    work = info.rcWork;
-  } else {
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  }
+  const RECT work = MonitorWorkArea(monitor);
   UINT dpi = reference ? GetDpiForWindow(reference) : 0;
   if (!dpi) dpi = GetDpiForSystem();
   if (!dpi) dpi = 96;

@@ -13,6 +13,15 @@ namespace ixo_client {
 #define PW_RENDERFULLCONTENT 0x00000002
 #endif
 
+RECT MonitorWorkArea(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (monitor && GetMonitorInfoW(monitor, &info)) return info.rcWork;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
 RECT PlacePopupRect(const RECT& anchor, int width, int height, const RECT& workArea,
                     const PopupPlacement& p) {
   int x = anchor.left;

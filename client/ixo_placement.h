@@ -29,6 +29,8 @@ enum EaseKind : int {
 
 RECT PlacePopupRect(const RECT& anchor, int width, int height, const RECT& workArea,
                     const PopupPlacement& placement);
+// The monitor's work area; the primary one when the monitor is null or unknown.
+RECT MonitorWorkArea(HMONITOR monitor);
 double Ease(EaseKind kind, double t);
 int Lerp(int a, int b, double t);
 bool CaptureWindowToPng(HWND window, const RECT& overlayRect,
