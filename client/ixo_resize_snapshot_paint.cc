@@ -4,19 +4,23 @@
 
 namespace ixo_client {
 
+void StretchHalftone(HDC to, const RECT& target, HDC from, const RECT& source) {
+  // HALFTONE needs the brush origin reset after the mode is set.
+  const int previousMode = SetStretchBltMode(to, HALFTONE);
+  POINT previousOrigin{};
+  SetBrushOrgEx(to, 0, 0, &previousOrigin);
+  StretchBlt(to, target.left, target.top, target.right - target.left, target.bottom - target.top,
+             from, source.left, source.top, source.right - source.left,
+             source.bottom - source.top, SRCCOPY);
+  SetBrushOrgEx(to, previousOrigin.x, previousOrigin.y, nullptr);
+  SetStretchBltMode(to, previousMode);
+}
+
 void PaintResizeSnapshot(DibCanvas* buffer, const RECT& content, HDC snapshot,
                          const RECT& source) {
   if (!buffer || !buffer->dc || !snapshot) return;
   HDC dc = buffer->dc;
-  // HALFTONE needs the brush origin reset after the mode is set.
-  const int previousMode = SetStretchBltMode(dc, HALFTONE);
-  POINT previousOrigin{};
-  SetBrushOrgEx(dc, 0, 0, &previousOrigin);
-  StretchBlt(dc, content.left, content.top, content.right - content.left,
-             content.bottom - content.top, snapshot, source.left, source.top,
-             source.right - source.left, source.bottom - source.top, SRCCOPY);
-  SetBrushOrgEx(dc, previousOrigin.x, previousOrigin.y, nullptr);
-  SetStretchBltMode(dc, previousMode);
+  StretchHalftone(dc, content, snapshot, source);
   GdiFlush();
   // GDI leaves alpha at 0; the stretched picture must stay opaque.
   if (!buffer->pixels) return;

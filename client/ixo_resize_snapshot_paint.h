@@ -11,6 +11,9 @@ namespace ixo_client {
 
 // `buffer` is the window's 32-bit top-down back buffer; `content` the layout's
 // content rectangle; `snapshot`/`source` the drag-start picture.
+// Stretches `source` of `from` onto `target` of `to` with HALFTONE, leaving the
+// DC's stretch mode and brush origin as they were.
+void StretchHalftone(HDC to, const RECT& target, HDC from, const RECT& source);
 void PaintResizeSnapshot(DibCanvas* buffer, const RECT& content, HDC snapshot,
                          const RECT& source);
 

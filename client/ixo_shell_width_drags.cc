@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "ixo_resize_snapshot_paint.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -62,14 +63,7 @@ void StretchFrom(HDC dc, HBITMAP bitmap, const RECT& source, const RECT& target)
   HDC mem = CreateCompatibleDC(dc);
   if (!mem) return;
   HGDIOBJ old = SelectObject(mem, bitmap);
-  const int mode = SetStretchBltMode(dc, HALFTONE);
-  POINT origin{};
-  SetBrushOrgEx(dc, 0, 0, &origin);
-  StretchBlt(dc, target.left, target.top, target.right - target.left,
-             target.bottom - target.top, mem, source.left, source.top,
-             source.right - source.left, source.bottom - source.top, SRCCOPY);
-  SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
-  SetStretchBltMode(dc, mode);
+  StretchHalftone(dc, target, mem, source);
   SelectObject(mem, old);
   DeleteDC(mem);
 }
