@@ -143,6 +143,25 @@ std::vector<std::string> LinesNamingUserDirectories(const std::string& log) {
   return found;
 }
 
+namespace {
+
+// Keys reach whichever X window has the input focus. Wine moves that focus as
+// windows come and go, and without a window manager it can be left on a window
+// that is not the foreground one (a modal menu then never sees its keys), so
+// key input first puts the focus back on the foreground window's X window.
+std::wstring KeyFocusPrefix(const std::wstring& arguments) {
+  if (arguments.rfind(L"key", 0) != 0 && arguments.rfind(L"type", 0) != 0) return L"";
+  const HWND foreground = GetForegroundWindow();
+  if (!foreground) return L"";
+  const HANDLE x_window = GetPropW(GetAncestor(foreground, GA_ROOT), L"__wine_x11_whole_window");
+  if (!x_window) return L"";
+  const std::wstring id = std::to_wstring(reinterpret_cast<uintptr_t>(x_window));
+  return L"[ \\\"$(/usr/bin/xdotool getwindowfocus 2>/dev/null)\\\" = " + id +
+         L" ] || /usr/bin/xdotool windowfocus " + id + L"; ";
+}
+
+}  // namespace
+
 bool RunXdotool(const std::wstring& arguments) {
   // Wine leaves the process information of a Unix program undefined, so its
   // handles are neither waited on nor closed: the shell leaves a flag file
@@ -151,7 +170,8 @@ bool RunXdotool(const std::wstring& arguments) {
   const std::wstring flag = L"/tmp/ixo-xdotool-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(++calls);
   std::wstring command =
-      L"/bin/sh -c \"/usr/bin/xdotool " + arguments + L"; : > " + flag + L"\"";
+      L"/bin/sh -c \"" + KeyFocusPrefix(arguments) + L"/usr/bin/xdotool " + arguments + L"; : > " +
+      flag + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};

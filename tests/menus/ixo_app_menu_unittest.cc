@@ -848,7 +848,7 @@ TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
         spacesSaved = ixo_test::SaveScreenAreaPng(
             all, nullptr, ixo_test::ExeDir() + L"\\ixo_app_menu_spaces.png");
       }
-      ixo_test::RunXdotool(L"key Escape Escape");
+      EndMenu();
     });
   });
   menu_.ShowAt(corner.x, corner.y, /*alignRight=*/true);

@@ -28,7 +28,7 @@ bool ScreenshotAtRightClick(const std::vector<IxoMenuItem>& items, const std::ws
       if (popup && GetWindowRect(popup, &area)) {
         saved = ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name);
       }
-      ixo_test::RunXdotool(L"key Escape");
+      EndMenu();  // Dismissal is not what is checked here; a key could be lost.
     });
     IxoMenuAnchor anchor{window.hwnd(), screen.x, screen.y, TPM_RIGHTBUTTON, &window.palette};
     *pick = ShowMenuModel(items, anchor);

@@ -53,9 +53,13 @@ class MenusTestWindow {
     UpdateWindow(hwnd_);
   }
   // Runs `then` once, `ms` after now, from the window's timer.
+  // Each call also re-arms a guard that ends any open menu a few seconds
+  // later, so a key lost on its way to a menu fails the test instead of
+  // hanging it.
   void After(int ms, std::function<void()> then) {
     timer = std::move(then);
-    SetTimer(hwnd_, 7, ms, nullptr);
+    SetTimer(hwnd_, kRunTimer, ms, nullptr);
+    SetTimer(hwnd_, kGuardTimer, ms + kGuardMs, nullptr);
   }
 
   std::function<void(POINT client)> rightClick;
@@ -75,6 +79,10 @@ class MenusTestWindow {
       switch (msg) {
         case WM_TIMER: {
           KillTimer(hwnd, wp);
+          if (wp == kGuardTimer) {
+            EndMenu();
+            return 0;
+          }
           auto run = std::move(self->timer);
           self->timer = nullptr;
           if (run) run();
@@ -103,6 +111,9 @@ class MenusTestWindow {
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
+  static constexpr UINT_PTR kRunTimer = 7;
+  static constexpr UINT_PTR kGuardTimer = 8;
+  static constexpr int kGuardMs = 8000;
   HWND hwnd_ = nullptr;
 };
 
