@@ -174,11 +174,19 @@ class ChromiumPagesTest : public ::testing::Test {
   }
 
   // Both the title and the URL of the page reached the delegate.
-  bool WaitForPage(WindowId window, const std::string& title, const std::string& url) {
-    return PumpMessagesUntil([&] {
-      WindowSnapshot s = LastSnapshot(window);
-      return s.title == title && s.url == url;
-    }, kPageTimeoutMs);
+  // On a timeout it says what the delegate last had, which tells a missed
+  // title event from a missed navigation.
+  testing::AssertionResult WaitForPage(WindowId window, const std::string& title,
+                                       const std::string& url) {
+    if (PumpMessagesUntil([&] {
+          WindowSnapshot s = LastSnapshot(window);
+          return s.title == title && s.url == url;
+        }, kPageTimeoutMs)) {
+      return testing::AssertionSuccess();
+    }
+    const WindowSnapshot s = LastSnapshot(window);
+    return testing::AssertionFailure() << "last title \"" << s.title << "\", url \"" << s.url
+                                       << "\", loading " << s.loading;
   }
 
   const IxoStandInFramework::TabModel& Tab(WindowId window, size_t index) {
