@@ -18,6 +18,9 @@ IxoCoordinatorShellSources& IxoCoordinator::shell_sources() {
 void IxoCoordinatorShellSources::Fill(ShellWindowParams* params) {
   params->spaces = this;
   params->appearance = this;
+  params->theme_spaces = this;
+  params->theme_appearance = this;
+  params->profiles = this;
 }
 
 std::vector<SpaceListEntry> IxoCoordinatorShellSources::ListSpaces() {
@@ -82,6 +85,39 @@ int32_t IxoCoordinatorShellSources::AppearanceChoice() {
 
 int32_t IxoCoordinatorShellSources::Saturation() {
   return coordinator_.preferences().Saturation();
+}
+
+// The theme panel's operations are the shell windows' Space operations.
+std::optional<SpaceTheme> IxoCoordinatorShellSources::SpaceThemeOf(const std::string& spaceId) {
+  return coordinator_.space_operations_host().SpaceCustomPalette(spaceId);
+}
+
+void IxoCoordinatorShellSources::SetSpaceTheme(const std::string& spaceId,
+                                               const SpaceTheme& theme) {
+  coordinator_.space_operations_host().SetSpaceCustomPalette(spaceId, theme);
+}
+
+void IxoCoordinatorShellSources::PreviewSpaceTheme(const std::string& spaceId,
+                                                   const SpaceTheme& theme) {
+  coordinator_.space_operations_host().PreviewSpaceTheme(spaceId, theme);
+}
+
+std::vector<SpaceTheme> IxoCoordinatorShellSources::SavedThemePalettes() {
+  return coordinator_.space_operations_host().SavedThemePalettes();
+}
+
+void IxoCoordinatorShellSources::SetSavedThemePalettes(const std::vector<SpaceTheme>& themes) {
+  coordinator_.space_operations_host().SetSavedThemePalettes(themes);
+}
+
+void IxoCoordinatorShellSources::SetAppearanceChoice(int32_t choice) {
+  // The panel offers light and dark only; "system" is never set from here.
+  if (choice == 1 || choice == 2) coordinator_.shell_preferences_host().SetAppearanceChoice(choice);
+}
+
+void IxoCoordinatorShellSources::CreateProfileForWindow(int64_t window_id,
+                                                        const std::string& name_utf8) {
+  coordinator_.space_operations_host().CreateProfileForWindow(window_id, name_utf8);
 }
 
 }  // namespace ixo_client

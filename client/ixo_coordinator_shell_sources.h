@@ -1,13 +1,16 @@
 // What the coordinator hands every shell window it creates for its Spaces
 // strip and create-Space panel: the Space list, Space themes, profiles and
 // Space creation (IxoSpacesHost), and the appearance preferences
-// (IxoAppearanceSource). Owned by the coordinator, outlives its shell
-// windows; UI thread.
+// (IxoAppearanceSource); for its Space theme panel the Space themes and the
+// appearance choice, and for its create-Space forms new profiles. Owned by
+// the coordinator, outlives its shell windows; UI thread.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "ixo_create_space_profiles.h"
+#include "ixo_space_theme_panel.h"
 #include "ixo_spaces_strip_host.h"
 
 namespace ixo_client {
@@ -15,7 +18,11 @@ namespace ixo_client {
 class IxoCoordinator;
 struct ShellWindowParams;
 
-class IxoCoordinatorShellSources final : public IxoSpacesHost, public IxoAppearanceSource {
+class IxoCoordinatorShellSources final : public IxoSpacesHost,
+                                         public IxoAppearanceSource,
+                                         public IxoSpaceThemeSpaces,
+                                         public IxoSpaceThemeAppearance,
+                                         public IxoCreateSpaceProfiles {
  public:
   explicit IxoCoordinatorShellSources(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
   IxoCoordinatorShellSources(const IxoCoordinatorShellSources&) = delete;
@@ -36,6 +43,20 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost, public IxoAppeara
   std::string CurrentThemeId() override;
   int32_t AppearanceChoice() override;
   int32_t Saturation() override;
+
+  // IxoSpaceThemeSpaces (SpaceThemeId above); without the Space manager
+  // nothing is stored and nothing is found.
+  std::optional<SpaceTheme> SpaceThemeOf(const std::string& spaceId) override;
+  void SetSpaceTheme(const std::string& spaceId, const SpaceTheme& theme) override;
+  void PreviewSpaceTheme(const std::string& spaceId, const SpaceTheme& theme) override;
+  std::vector<SpaceTheme> SavedThemePalettes() override;
+  void SetSavedThemePalettes(const std::vector<SpaceTheme>& themes) override;
+
+  // IxoSpaceThemeAppearance (CurrentThemeId above).
+  void SetAppearanceChoice(int32_t choice) override;
+
+  // IxoCreateSpaceProfiles
+  void CreateProfileForWindow(int64_t window_id, const std::string& name_utf8) override;
 
  private:
   IxoCoordinator& coordinator_;

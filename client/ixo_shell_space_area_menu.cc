@@ -51,6 +51,8 @@ void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std:
     }
   } else if (chosen.id == "area.closeIncognitoSpace") {
     ConfirmCloseIncognitoSpace(hwnd_, incognitoServices_, spaceId);
+  } else if (chosen.id == "area.setTheme") {
+    shell_.ShowSpaceThemeAt(RECT{screen.x, screen.y, screen.x, screen.y}, spaceId);
   }
 }
 

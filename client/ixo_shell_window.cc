@@ -77,6 +77,7 @@ IxoShellWindow::~IxoShellWindow() {
   // A lent agent browser goes back before anything is torn down.
   CommitSpaceHandover();
   destroying_ = true;
+  CloseCreateSpaceSurfaces();
   menus_.reset();
   hosts_.reset();
   // Hidden and released windows too: none may be destroyed with this window.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ixo_browser_host_delegate.h"
+#include "ixo_create_space_panel.h"
 #include "ixo_frame_style.h"
 #include "ixo_framed_window.h"
 #include "ixo_hosted_shell.h"
@@ -32,6 +33,7 @@
 #include "ixo_shell_windows_service.h"
 #include "ixo_sidebar_actions_adapter.h"
 #include "ixo_slide_capture_wait.h"
+#include "ixo_space_theme_panel.h"
 #include "ixo_space_swipe.h"
 #include "ixo_status_bubble.h"
 
@@ -65,7 +67,10 @@ struct ShellWindowStateValues {
 
 class IxoShellWindow final : public IxoHostedShell,
                              public IxoBrowserHostDelegate,
-                             public IxoMediaCardHost {
+                             public IxoMediaCardHost,
+                             public IxoCreateSpaceShell,
+                             public IxoSpaceThemeShell,
+                             public IxoNewSpaceThemeEditors {
  public:
   explicit IxoShellWindow(const ShellWindowParams& params);
   ~IxoShellWindow() override;
@@ -126,7 +131,7 @@ class IxoShellWindow final : public IxoHostedShell,
   bool OnWindowData(int32_t id, const void* data, int32_t a, int32_t b) override;
   void OnTabRequest(ixo_framework::WindowId window, ixo_framework::TabId tab,
                     ixo_framework::TabId opener, const std::string& text) override;
-  void ContinueWithProfile(const std::string&) override {}
+  void ContinueWithProfile(const std::string& profile_id) override;
   std::string PreviousSpaceId() const override { return host_.previous_space(); }
   bool CloseSidebarPopup() override { return false; }
   bool CloseOverlay() override { return false; }
@@ -412,6 +417,46 @@ class IxoShellWindow final : public IxoHostedShell,
 
  private:
   std::unique_ptr<IxoShellSplitHost> split_;
+
+  // Creating a Space and editing a Space's theme
+  // (ixo_shell_window_create_space.cc).
+ public:
+  // The strip's create-Space surfaces: the same for every window.
+  static IxoCreateSpaceSurfaces* CreateSpaceSurfaces();
+  // A press on the strip's add button; false when the point is not on it.
+  bool PressStripAddButton(POINT client);
+  // The Space theme panel for the current Space, below the window's top
+  // edge; returns once it has closed. Nothing without a Space or while an
+  // agent drives the window.
+  void ShowCurrentSpaceTheme();
+  // The same for `space_id`, anchored at `anchor` (screen).
+  void ShowSpaceThemeAt(const RECT& anchor, const std::string& space_id);
+  // Closes the create-Space flyout and window of this window.
+  void CloseCreateSpaceSurfaces();
+
+  // IxoCreateSpaceShell.
+  HWND ShellHwnd() override { return hwnd_; }
+  int64_t ShellId() override { return params_.shell_id; }
+  std::string CreateSpaceCurrentSpaceId() override { return host_.current_space(); }
+  IxoPalette CurrentPalette() override;
+  bool HasTranslucentBackdrop() override { return translucent_; }
+  IxoSpacesHost* SpacesHost() override { return params_.spaces; }
+  IxoAppearanceSource* AppearanceSource() override { return params_.appearance; }
+  IxoNewSpaceThemeEditors* NewSpaceThemeEditors() override;
+  void CreateProfile(const std::string& name_utf8) override;
+  void SubmitCreateSpace(const NewSpaceRequest& request) override;
+  void CancelCreateSpace() override;
+  void PreviewCreateSpaceTheme(const std::string& theme_id, int32_t saturation) override;
+  void PreviewCreateSpacePalette(const std::string& theme_id, const SpaceTheme& theme) override;
+  void PreviewCreateSpaceIcon(const std::string& icon_ref) override;
+
+  // IxoSpaceThemeShell (Hwnd and CurrentPalette above).
+  IxoSpaceThemeSpaces* ThemeSpaces() override { return params_.theme_spaces; }
+  IxoSpaceThemeAppearance* ThemeAppearance() override { return params_.theme_appearance; }
+
+  // IxoNewSpaceThemeEditors.
+  IxoPopover* OpenNewSpaceThemePanel(HWND owner, const RECT& anchor_screen,
+                                     NewSpaceThemeRequest request) override;
 };
 
 }  // namespace ixo_client

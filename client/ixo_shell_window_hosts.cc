@@ -45,7 +45,8 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
   ApplyTheme();
   if (params_.spaces) {
     strip_ = std::make_unique<IxoSpacesStrip>(this, params_.spaces, params_.appearance,
-                                              params_.agent_spaces);
+                                              params_.agent_spaces,
+                                              IxoShellWindow::CreateSpaceSurfaces());
   }
 }
 
@@ -314,6 +315,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       if (caption_.OnButtonDown(client)) {
         KillTimer(hwnd_, kTimerTooltip);
         tooltip_.Cancel();
+        *result = 0;
+        return true;
+      }
+      if (msg == WM_LBUTTONDOWN && shell_.PressStripAddButton(client)) {
         *result = 0;
         return true;
       }
@@ -624,7 +629,8 @@ SpacesStripLayout IxoShellWindowHosts::StripLayout() {
   if (floatingNesting_ > 0 && floating_.window()) GetClientRect(floating_.window(), &s.clientRect);
   s.stripRect = l.stripRow;
   s.paintRect = l.stripRow;
-  s.contentRect = l.content;
+  // The sidebar's rows, which the inline create-Space panel covers (not the page).
+  s.contentRect = l.sidebar;
   s.addButtonRect = l.stripButton;
   if (l.stripItemSize > 0) s.pipSize = MulDiv(l.stripItemSize, 96, dpi_);
   s.rowLeft = l.stripLeft;

@@ -185,9 +185,9 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   HWND AddressBarEdit() override { return nullptr; }
   void ToggleSidebar(bool fromAccelerator) override;
   void ToggleChatBar() override {}
-  void NewSpace() override {}
+  void NewSpace() override;
   void ChangeSpaceIcon() override {}
-  void EditSpaceTheme() override {}
+  void EditSpaceTheme() override;
   void SplitWithNewTab() override {}
   void SelectTabOffset(int offset) override;
   void ToggleSearchTabs() override {}

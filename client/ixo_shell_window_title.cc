@@ -7,6 +7,7 @@
 #include "ixo_i18n.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -24,6 +25,15 @@ void IxoShellWindow::RefreshWindowTitle() {
     title = Utf8ToWide(!tab->title.empty() ? tab->title : tab->url);
   }
   if (title.empty() && IsIncognito()) title = I18nString("common.newTabPage.incognitoTitle");
+  if (title.empty() && params_.spaces) {
+    const std::string& space = host_.current_space();
+    for (const SpaceListEntry& entry : params_.spaces->ListSpaces()) {
+      if (entry.id == space) {
+        title = Utf8ToWide(entry.name);
+        break;
+      }
+    }
+  }
   if (title.empty()) title = I18nString("shell.window.title");
   if (title.empty()) title = L"Ixo";
   if (title == window_title_) return;

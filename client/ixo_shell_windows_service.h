@@ -27,6 +27,9 @@ class IxoAgentSpaceSource;
 class SidebarModelHost;
 class IxoPreferencesInterface;
 class ShellCommandsHost;
+class IxoSpaceThemeSpaces;
+class IxoSpaceThemeAppearance;
+class IxoCreateSpaceProfiles;
 
 struct ShellWindowParams {
   // The shell id is the engine window it was first created for.
@@ -50,6 +53,11 @@ struct ShellWindowParams {
   SidebarModelHost* sidebar_model = nullptr;       // Not owned.
   IxoPreferencesInterface* preferences = nullptr;  // Not owned; may be null.
   ShellCommandsHost* commands = nullptr;           // Not owned; may be null.
+  // What the Space theme panel and the create-Space forms change; null:
+  // the theme panel opens nothing and no profile is made.
+  IxoSpaceThemeSpaces* theme_spaces = nullptr;            // Not owned.
+  IxoSpaceThemeAppearance* theme_appearance = nullptr;    // Not owned.
+  IxoCreateSpaceProfiles* profiles = nullptr;             // Not owned.
 };
 
 // The product's shell window (ixo_shell_window.h).

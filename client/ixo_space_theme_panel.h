@@ -5,6 +5,7 @@
 // window. An entry whose preconditions fail opens nothing (see each entry).
 #pragma once
 
+#include "ixo_new_space_theme_access.h"
 #include "ixo_popover.h"
 #include "ixo_space_theme.h"
 
@@ -52,14 +53,6 @@ class IxoSpaceThemeShell {
 
  protected:
   ~IxoSpaceThemeShell() = default;
-};
-
-struct NewSpaceThemeRequest {
-  std::string themeId;
-  SpaceTheme theme;
-  bool hasTheme = false;
-  std::function<void(const SpaceTheme&)> onChange;
-  std::function<void()> onClose;
 };
 
 class IxoSpaceThemePanel;

@@ -1,0 +1,386 @@
+// Creating a Space and editing a Space's theme in a real shell window, driven
+// by real pointer and keyboard input: the strip's add button, the inline
+// create-Space panel and the flyout, the Space-area menu's theme command and
+// the Space theme panel it opens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_create_space_profiles.h"
+#include "ixo_create_space_window.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_fixture.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_area_menu.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+struct RecordingSpaces final : IxoSpacesHost {
+  std::vector<SpaceListEntry> entries;
+  std::vector<std::string> profiles{"Default\tPersonal"};
+  std::vector<NewSpaceRequest> requests;
+  std::vector<std::string> surfaces;
+  std::vector<int64_t> windows;
+  std::vector<SpaceListEntry> ListSpaces() override { return entries; }
+  std::string SpaceThemeId(const std::string&) override { return {}; }
+  std::vector<std::string> ListProfiles() override { return profiles; }
+  std::string CreateSpaceAndSwitch(int64_t window, const NewSpaceRequest& request,
+                                   const std::string& surface) override {
+    windows.push_back(window);
+    requests.push_back(request);
+    surfaces.push_back(surface);
+    return "space-new";
+  }
+};
+
+struct Appearance final : IxoAppearanceSource {
+  int32_t LayoutMode() override { return 1; }
+  std::string CurrentThemeId() override { return "pure"; }
+  int32_t AppearanceChoice() override { return 1; }
+  int32_t Saturation() override { return 50; }
+};
+
+struct RecordingThemes final : IxoSpaceThemeSpaces, IxoSpaceThemeAppearance {
+  std::vector<std::string> stored_for;
+  std::vector<SpaceTheme> stored;
+  std::atomic<int> stores{0};
+  std::string SpaceThemeId(const std::string&) override { return {}; }
+  std::optional<SpaceTheme> SpaceThemeOf(const std::string&) override { return std::nullopt; }
+  void SetSpaceTheme(const std::string& space, const SpaceTheme& theme) override {
+    stored_for.push_back(space);
+    stored.push_back(theme);
+    ++stores;
+  }
+  void PreviewSpaceTheme(const std::string&, const SpaceTheme&) override {}
+  std::vector<SpaceTheme> SavedThemePalettes() override { return {}; }
+  void SetSavedThemePalettes(const std::vector<SpaceTheme>&) override {}
+  std::string CurrentThemeId() override { return "pure"; }
+  void SetAppearanceChoice(int32_t) override {}
+};
+
+struct RecordingProfiles final : IxoCreateSpaceProfiles {
+  std::vector<std::string> asked;
+  void CreateProfileForWindow(int64_t window, const std::string& name) override {
+    asked.push_back(std::to_string(window) + ":" + name);
+  }
+};
+
+struct MenuServices final : IxoSpaceAreaMenuServices {
+  std::vector<SpaceListEntry> ListSpaces() override { return {}; }
+  std::vector<std::string> ListProfiles() override { return {}; }
+  std::string CurrentSpaceId() override { return current; }
+  bool CanDeleteSpace(const std::string&) override { return false; }
+  void SetSpaceProfile(const std::string&, const std::string&) override {}
+  bool HasPreferences() override { return false; }
+  bool BarButtonShown(int) override { return true; }
+  void SetBarButtonShown(int, bool) override {}
+  void SetLayoutMode(int) override {}
+  void NewTab() override {}
+  std::string current;
+};
+
+POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+std::wstring At(POINT screen) {
+  return std::to_wstring(screen.x) + L" " + std::to_wstring(screen.y);
+}
+
+std::wstring Picture(const wchar_t* name) { return ixo_test::ExeDir() + L"\\" + name; }
+
+template <typename Done>
+bool PumpUntil(Done done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(10);
+  return done();
+}
+
+class ShellCreateSpaceTest : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    for (const char* id : {"space-home", "space-work"}) {
+      SpaceListEntry e;
+      e.id = id;
+      e.name = std::string(id).substr(6);
+      e.profileId = "Default";
+      spaces_.entries.push_back(e);
+    }
+  }
+  // A balanced window of `width` x `height` showing Space "space-home".
+  void MakeShell(int width, int height, bool with_services = true) {
+    first_ = OpenEngineWindow();
+    ShellWindowTest::MakeShell(first_, "space-home", [&](ShellWindowParams* params) {
+      params->cache = &cache_;
+      if (!with_services) return;
+      params->spaces = &spaces_;
+      params->appearance = &appearance_;
+      params->theme_spaces = &themes_;
+      params->theme_appearance = &themes_;
+      params->profiles = &profiles_;
+    });
+    ASSERT_NE(shell_, nullptr);
+    shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, width, height, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(150);
+  }
+  POINT ToScreen(POINT p) {
+    ClientToScreen(shell_->window_handle(), &p);
+    return p;
+  }
+  IxoSpacesStrip* Strip() { return shell_->hosts()->strip(); }
+  // A real click on the strip's add button.
+  void ClickAddButton() {
+    const RECT button = Strip()->addButtonRect();
+    ASSERT_FALSE(IsRectEmpty(&button));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ToScreen(Centre(button)))));
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  }
+  RECT WindowArea(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+  }
+
+  RecordingSpaces spaces_;
+  Appearance appearance_;
+  RecordingThemes themes_;
+  RecordingProfiles profiles_;
+  EngineWindowCache cache_;
+  WindowId first_ = 0;
+};
+
+// A tall sidebar takes the form inline; a typed name and Enter create the
+// Space through the window's Space source, from the sidebar, for this window.
+TEST_F(ShellCreateSpaceTest, AddButtonOpensTheInlineFormAndEnterCreatesTheSpace) {
+  MakeShell(1100, 700);
+  ASSERT_FALSE(Strip()->panelOpen());
+  ClickAddButton();
+  ASSERT_TRUE(PumpUntil([&] { return Strip()->panelOpen(); }, 2000));
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+  // Over the sidebar's rows, below the strip; the page keeps its place.
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  HWND form = nullptr;
+  for (HWND child = GetWindow(shell_->window_handle(), GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, shell_->window_handle(), reinterpret_cast<POINT*>(&r), 2);
+    if (IsWindowVisible(child) && r.left == layout.sidebar.left && r.top == layout.stripRow.bottom &&
+        r.right == layout.sidebar.right) {
+      form = child;
+    }
+  }
+  EXPECT_NE(form, nullptr);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Trip"));
+  ixo_test::PumpMessagesFor(200);
+  RedrawWindow(shell_->window_handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowArea(shell_->window_handle()), nullptr,
+                                          Picture(L"shell_create_space_inline.png")));
+  // A second press only returns to the form.
+  ClickAddButton();
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_TRUE(Strip()->panelOpen());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return !spaces_.requests.empty(); }, 2000));
+  ASSERT_EQ(spaces_.requests.size(), 1u);
+  EXPECT_EQ(spaces_.requests[0].name, "Trip");
+  EXPECT_EQ(spaces_.requests[0].profileId, "Default");
+  EXPECT_EQ(spaces_.surfaces[0], "sidebar");
+  EXPECT_EQ(spaces_.windows[0], shell_->shell_id());
+  EXPECT_FALSE(Strip()->panelOpen());
+  EXPECT_TRUE(Strip()->createPending());
+}
+
+// A sidebar too short for the form opens the flyout for this window; a new
+// profile reaches its form, Enter creates the Space, and a flyout left open
+// closes with the window.
+TEST_F(ShellCreateSpaceTest, ShortSidebarOpensTheFlyoutWhichCreatesAndClosesWithTheWindow) {
+  MakeShell(1100, 260);
+  ClickAddButton();
+  ASSERT_TRUE(PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; }, 2000));
+  IxoCreateSpaceFlyout* flyout = CurrentCreateSpaceFlyout();
+  EXPECT_FALSE(Strip()->panelOpen());
+  RECT client{};
+  GetClientRect(shell_->window_handle(), &client);
+  EXPECT_LE(client.bottom - shell_->hosts()->ComputeLayout(false).stripRow.bottom, 200);
+  EXPECT_EQ(flyout->shell(), static_cast<IxoCreateSpaceShell*>(shell_.get()));
+  ASSERT_NE(flyout->panel(), nullptr);
+  spaces_.profiles.push_back("w\tWork");
+  shell_->ContinueWithProfile("w");
+  EXPECT_EQ(flyout->panel()->selected_profile_id(), "w");
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowArea(flyout->Hwnd()), nullptr,
+                                          Picture(L"shell_create_space_flyout.png")));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Desk"));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return !spaces_.requests.empty(); }, 2000));
+  EXPECT_EQ(spaces_.requests[0].name, "Desk");
+  EXPECT_EQ(spaces_.requests[0].profileId, "w");
+  EXPECT_EQ(spaces_.windows[0], shell_->shell_id());
+  ASSERT_TRUE(PumpUntil([&] { return CurrentCreateSpaceFlyout() == nullptr; }, 2000));
+
+  ClickAddButton();
+  ASSERT_TRUE(PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; }, 2000));
+  shell_.reset();
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+}
+
+TEST_F(ShellCreateSpaceTest, FormsReachTheWindowsProfileSourceAndOpenNothingWithout) {
+  MakeShell(1100, 700);
+  shell_->CreateProfile("Work");
+  shell_->CreateProfile("");
+  EXPECT_EQ(profiles_.asked, std::vector<std::string>{std::to_string(first_) + ":Work"});
+  EXPECT_EQ(shell_->SpacesHost(), &spaces_);
+  EXPECT_EQ(shell_->NewSpaceThemeEditors(), static_cast<IxoNewSpaceThemeEditors*>(shell_.get()));
+
+  // Without the Space sources there is no strip, and the theme panel opens nothing.
+  shell_.reset();
+  MakeShell(1100, 700, /*with_services=*/false);
+  EXPECT_EQ(Strip(), nullptr);
+  shell_->CreateProfile("Work");
+  EXPECT_EQ(profiles_.asked.size(), 1u);
+  shell_->ShowCurrentSpaceTheme();  // returns at once: nothing to edit
+  EXPECT_EQ(FindWindowW(L"IxoSpaceThemePanel", nullptr), nullptr);
+}
+
+// Real right-click in the sidebar, real click on "Set theme": the theme panel
+// opens for the window's Space; a real click on a swatch stores that theme.
+TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStoresTheTheme) {
+  MakeShell(1100, 700);
+  MenuServices menu;
+  menu.current = "space-home";
+  shell_->hosts()->SetMenuServices(&menu, nullptr);
+  SpaceAreaWindowFacts facts;
+  facts.noTabs = true;
+  facts.layoutMode = shell_->layout_mode();
+  const std::vector<SpaceAreaMenuItem> items =
+      SpaceAreaMenuItems(FillSpaceAreaMenuContext(menu, facts, "space-home", false, false));
+  const auto theme_item = std::find_if(items.begin(), items.end(),
+                                       [](const auto& i) { return i.id == "area.setTheme"; });
+  ASSERT_NE(theme_item, items.end());
+  const UINT theme_index = static_cast<UINT>(theme_item - items.begin());
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  const POINT area = ToScreen(POINT{layout.sidebar.left + 60, layout.sidebar.bottom - 120});
+
+  // Menus and the panel run modal loops here; a stuck step ends them instead of hanging.
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (!give_up) return;
+    EndMenu();
+    if (HWND panel = FindWindowW(L"IxoSpaceThemePanel", nullptr)) PostMessageW(panel, WM_CLOSE, 0, 0);
+  });
+  std::atomic<bool> done{false};
+  std::string failure;
+  HWND owner = nullptr;
+  int stores_after_click = -1;
+  std::thread user([&] {
+    const auto wait_for = [](auto ready) {
+      const uint64_t end = GetTickCount64() + 4000;
+      while (!ready() && GetTickCount64() < end) Sleep(30);
+      return ready();
+    };
+    ixo_test::RunXdotool(L"mousemove " + At(area) + L" click 3");
+    HWND popup = nullptr;
+    RECT item{};
+    const bool menu_shown = wait_for([&] {
+      popup = FindWindowW(L"#32768", nullptr);
+      if (!popup || !IsWindowVisible(popup)) return false;
+      auto hmenu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      return hmenu && GetMenuItemRect(nullptr, hmenu, theme_index, &item) && item.right > item.left;
+    });
+    if (!menu_shown) {
+      failure = "no Space-area menu";
+    } else {
+      ixo_test::RunXdotool(L"mousemove " + At(Centre(item)));
+      Sleep(150);
+      ixo_test::RunXdotool(L"click 1");
+      HWND panel = nullptr;
+      if (!wait_for([&] { return (panel = FindWindowW(L"IxoSpaceThemePanel", nullptr)) != nullptr &&
+                                 IsWindowVisible(panel); })) {
+        failure = "no theme panel";
+      } else {
+        owner = GetWindow(panel, GW_OWNER);
+        Sleep(400);
+        RECT box{};
+        GetWindowRect(panel, &box);
+        ixo_test::SaveScreenAreaPng(box, nullptr, Picture(L"shell_space_theme_panel.png"));
+        // The fourth preset of the compact grid's first row.
+        POINT swatch{13 + 3 * 41 + 12, 13 + 12};
+        ClientToScreen(panel, &swatch);
+        ixo_test::RunXdotool(L"mousemove " + At(swatch));
+        Sleep(100);
+        ixo_test::RunXdotool(L"click 1");
+        wait_for([&] { return themes_.stores.load() > 0; });
+        stores_after_click = themes_.stores.load();
+        Sleep(200);
+        PostMessageW(panel, WM_CLOSE, 0, 0);
+      }
+    }
+    give_up = true;
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 20000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  give_up = true;
+  user.join();
+  ixo_test::PumpMessagesFor(200);
+  KillTimer(nullptr, guard);
+  shell_->hosts()->SetMenuServices(nullptr, nullptr);
+
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(owner, shell_->window_handle());
+  EXPECT_EQ(stores_after_click, 1);
+  ASSERT_EQ(themes_.stored_for, std::vector<std::string>{"space-home"});
+  EXPECT_TRUE(SameTheme(themes_.stored[0], BuiltinThemePresets()[3]
+                                                .WithOpacity(themes_.stored[0].opacity)
+                                                .WithNoise(themes_.stored[0].noise)));
+  EXPECT_EQ(FindWindowW(L"IxoSpaceThemePanel", nullptr), nullptr);
+}
+
+// With no page title the window is titled with its Space's name, which comes
+// from sync as it is; a Space the source does not list falls back.
+TEST_F(ShellCreateSpaceTest, WithoutAPageTheTitleIsTheSpacesName) {
+  spaces_.entries[0].name = "Home \"q\" {0}";
+  MakeShell(1100, 700);
+  shell_->RefreshWindowTitle();
+  EXPECT_EQ(shell_->window_title(), L"Home \"q\" {0}");
+  wchar_t text[64] = {};
+  GetWindowTextW(shell_->window_handle(), text, 64);
+  EXPECT_STREQ(text, L"Home \"q\" {0}");
+
+  std::wstring fallback = I18nString("shell.window.title");
+  if (fallback.empty()) fallback = L"Ixo";
+  const struct {
+    const char* name;
+    const char* id;
+  } cases[] = {{"", "space-home"}, {"Elsewhere", "space-elsewhere"}};
+  for (const auto& c : cases) {
+    spaces_.entries[0].name = c.name;
+    spaces_.entries[0].id = c.id;
+    shell_->RefreshWindowTitle();
+    EXPECT_EQ(shell_->window_title(), fallback) << c.id;
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
