@@ -18,6 +18,8 @@ IxoCoordinatorShellSources& IxoCoordinator::shell_sources() {
 void IxoCoordinatorShellSources::Fill(ShellWindowParams* params) {
   params->spaces = this;
   params->appearance = this;
+  params->width_preferences = this;
+  params->tab_preferences = this;
 }
 
 std::vector<SpaceListEntry> IxoCoordinatorShellSources::ListSpaces() {
@@ -82,6 +84,24 @@ int32_t IxoCoordinatorShellSources::AppearanceChoice() {
 
 int32_t IxoCoordinatorShellSources::Saturation() {
   return coordinator_.preferences().Saturation();
+}
+
+int IxoCoordinatorShellSources::SidecarWidth() {
+  return coordinator_.preferences().SidecarPaneWidth();
+}
+
+void IxoCoordinatorShellSources::SetSidebarWidth(int width) {
+  coordinator_.preferences().SetLastKnownSidebarWidth(width);
+}
+
+void IxoCoordinatorShellSources::SetSidecarWidth(int width) {
+  coordinator_.preferences().SetSidecarPaneWidth(width);
+}
+
+bool IxoCoordinatorShellSources::NewTabsAtTop() { return coordinator_.preferences().NewTabsAtTop(); }
+
+bool IxoCoordinatorShellSources::GroupTabsOpenedFromLinks() {
+  return coordinator_.preferences().GroupTabsOpenedFromLinks();
 }
 
 }  // namespace ixo_client

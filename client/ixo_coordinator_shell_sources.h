@@ -1,13 +1,16 @@
 // What the coordinator hands every shell window it creates for its Spaces
 // strip and create-Space panel: the Space list, Space themes, profiles and
 // Space creation (IxoSpacesHost), and the appearance preferences
-// (IxoAppearanceSource). Owned by the coordinator, outlives its shell
-// windows; UI thread.
+// (IxoAppearanceSource), and the width and tab-placement preferences its
+// width drags and tab events read and store. Owned by the coordinator,
+// outlives its shell windows; UI thread.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "ixo_shell_tab_placement.h"
+#include "ixo_shell_width_drags.h"
 #include "ixo_spaces_strip_host.h"
 
 namespace ixo_client {
@@ -15,13 +18,16 @@ namespace ixo_client {
 class IxoCoordinator;
 struct ShellWindowParams;
 
-class IxoCoordinatorShellSources final : public IxoSpacesHost, public IxoAppearanceSource {
+class IxoCoordinatorShellSources final : public IxoSpacesHost,
+                                         public IxoAppearanceSource,
+                                         public ShellWidthPreferences,
+                                         public ShellTabPreferences {
  public:
   explicit IxoCoordinatorShellSources(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
   IxoCoordinatorShellSources(const IxoCoordinatorShellSources&) = delete;
   IxoCoordinatorShellSources& operator=(const IxoCoordinatorShellSources&) = delete;
 
-  // Points the window's strip sources at this object.
+  // Points the window's strip sources and preferences at this object.
   void Fill(ShellWindowParams* params);
 
   // IxoSpacesHost
@@ -36,6 +42,15 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost, public IxoAppeara
   std::string CurrentThemeId() override;
   int32_t AppearanceChoice() override;
   int32_t Saturation() override;
+
+  // ShellWidthPreferences
+  int SidecarWidth() override;
+  void SetSidebarWidth(int width) override;
+  void SetSidecarWidth(int width) override;
+
+  // ShellTabPreferences
+  bool NewTabsAtTop() override;
+  bool GroupTabsOpenedFromLinks() override;
 
  private:
   IxoCoordinator& coordinator_;

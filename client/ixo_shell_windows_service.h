@@ -27,6 +27,8 @@ class IxoAgentSpaceSource;
 class SidebarModelHost;
 class IxoPreferencesInterface;
 class ShellCommandsHost;
+class ShellWidthPreferences;
+class ShellTabPreferences;
 
 struct ShellWindowParams {
   // The shell id is the engine window it was first created for.
@@ -50,6 +52,9 @@ struct ShellWindowParams {
   SidebarModelHost* sidebar_model = nullptr;       // Not owned.
   IxoPreferencesInterface* preferences = nullptr;  // Not owned; may be null.
   ShellCommandsHost* commands = nullptr;           // Not owned; may be null.
+  // What the width drags store and where arriving tabs go; null: defaults.
+  ShellWidthPreferences* width_preferences = nullptr;  // Not owned.
+  ShellTabPreferences* tab_preferences = nullptr;      // Not owned.
 };
 
 // The product's shell window (ixo_shell_window.h).

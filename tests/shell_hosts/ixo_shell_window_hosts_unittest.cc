@@ -15,6 +15,7 @@
 #include "ixo_stand_in_framework.h"
 #include "ixo_engine_events.h"
 #include "ixo_test_catalog.h"
+#include "ixo_test_shell_commands.h"
 #include "ixo_test_sidebar_view.h"
 
 namespace ixo_client {
@@ -71,6 +72,8 @@ class ShellWindowHostsTest : public ::testing::Test {
     params.spaces = &spaces_;
     params.appearance = &appearance_;
     params.cache = &cache_;
+    commands_.canClear = false;
+    params.commands = &commands_;
     shell_ = std::make_unique<IxoShellWindow>(params);
     ASSERT_NE(shell_->window_handle(), nullptr);
     ASSERT_NE(shell_->hosts(), nullptr);
@@ -97,6 +100,7 @@ class ShellWindowHostsTest : public ::testing::Test {
   Appearance appearance_;
   WindowId first_ = 0;
   EngineWindowCache cache_;
+  TestShellCommands commands_;
   std::unique_ptr<IxoShellWindow> shell_;
 };
 
@@ -815,6 +819,147 @@ TEST(MenuDismissGuardTest, SwallowsOnlyTheClosingPress) {
   EXPECT_FALSE(guard.Swallows(POINT{20, 20}, 1051));
   guard.Arm(button, 1000);
   EXPECT_FALSE(guard.Swallows(POINT{50, 20}, 1010));
+}
+
+}  // namespace
+}  // namespace ixo_client
+
+namespace ixo_client {
+namespace {
+
+// Pumps until `done` holds or `ms` passed; pointer messages come late under load.
+template <typename Done>
+bool Settle(Done done, int ms) {
+  const uint64_t until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(10);
+  return done();
+}
+
+// A view with one tab row and the clear-tabs button inside the docked sidebar.
+TestSidebarView* ViewWithClearTabsButton(IxoShellWindowHosts* hosts) {
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  const RECT s = layout.sidebar;
+  SidebarTabRow row;
+  row.key = SidebarItemKey::Tab(7);
+  row.split = 0;
+  row.panes = {SidebarPane{7, L"left", L"https://a.test/"}, SidebarPane{8, L"right", L"https://b.test/"}};
+  row.rect = RECT{s.left + 8, s.top + 200, s.right - 8, s.top + 232};
+  view->tabs = {row};
+  view->clearTabs = RECT{s.right - 40, s.top + 160, s.right - 16, s.top + 184};
+  hosts->SetSidebarView(std::move(owned));
+  return view;
+}
+
+// Real pointer moves: the button shows over the sidebar only while the
+// coordinator can clear the window's tabs, and hides when the pointer leaves.
+TEST_F(ShellWindowHostsTest, ClearTabsButtonFollowsThePointerOverTheSidebar) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  const POINT sidebar{layout.sidebar.left + 30, layout.sidebar.top + 120};
+  const POINT page = Center(layout.content);
+  ASSERT_TRUE(MoveTo(ToScreen(sidebar)));
+  ASSERT_TRUE(Settle([&] { return !commands_.asked.empty(); }, 1000));
+  EXPECT_FALSE(view->clearTabsShown);  // nothing to clear
+  EXPECT_EQ(commands_.asked.back(), first_);
+
+  commands_.canClear = true;
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{sidebar.x + 4, sidebar.y})));
+  EXPECT_TRUE(Settle([&] { return view->clearTabsShown; }, 1000));
+  EXPECT_TRUE(hosts->clear_tabs_shown());
+  ASSERT_TRUE(MoveTo(ToScreen(page)));
+  EXPECT_TRUE(Settle([&] { return !view->clearTabsShown; }, 1000));
+  EXPECT_EQ(view->clearTabsChanges, 2);
+}
+
+// Two real clicks on the button within its sweep play one sweep and clear
+// the window's tabs once, after the sweep.
+TEST_F(ShellWindowHostsTest, ClearTabsButtonPlaysOneSweepThenClearsOnce) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  commands_.canClear = true;
+  const POINT button = ToScreen(Center(view->clearTabs));
+  ASSERT_TRUE(MoveTo(button));
+  ASSERT_TRUE(Settle([&] { return view->clearTabsShown; }, 1000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1 sleep 0.1 click 1"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(hosts->clear_tabs_playing());
+  EXPECT_TRUE(commands_.cleared.empty());  // not before the sweep ends
+  EXPECT_TRUE(Settle([&] { return !hosts->clear_tabs_playing(); }, 1500));
+  ASSERT_EQ(commands_.cleared.size(), 1u);
+  EXPECT_EQ(commands_.cleared[0], first_);
+  // The sweep runs 0..1 and ends idle (-1).
+  ASSERT_GE(view->sweep.size(), 2u);
+  EXPECT_EQ(view->sweep.back(), -1.0);
+  std::vector<double> running = view->sweep;
+  while (!running.empty() && running.back() == -1.0) running.pop_back();
+  ASSERT_FALSE(running.empty());
+  for (double progress : running) {
+    EXPECT_GE(progress, 0.0);
+    EXPECT_LT(progress, 1.0);
+  }
+  EXPECT_TRUE(std::is_sorted(running.begin(), running.end()));
+}
+
+// Holding the real Alt key over a split row highlights it and keeps the Alt
+// from opening the menu bar; releasing it drops the highlight.
+TEST_F(ShellWindowHostsTest, AltHoverRowFollowsTheRealAltKey) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  HWND hwnd = shell_->window_handle();
+  SetForegroundWindow(hwnd);
+  SetFocus(hwnd);
+  const POINT row = ToScreen(Center(view->tabs[0].rect));
+  ASSERT_TRUE(MoveTo(row));
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_EQ(view->altRow, -1);
+  // A lost key release must not leave a menu loop running.
+  SetTimer(nullptr, 0, 4000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+  });
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt sleep 0.1 mousemove " +
+                                   std::to_wstring(row.x + 3) + L" " + std::to_wstring(row.y)));
+  EXPECT_TRUE(Settle([&] { return view->altRow == 0; }, 1000));
+  EXPECT_GE(commands_.hook.altTapsCancelled, 1);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt sleep 0.1 mousemove " +
+                                   std::to_wstring(row.x + 6) + L" " + std::to_wstring(row.y)));
+  Settle([&] { return view->altRow == -1; }, 1000);
+  EndMenu();
+  EXPECT_EQ(view->altRow, -1);
+}
+
+// An agent-driven window plays the sweep but clears nothing.
+TEST(ShellWindowAgentClearTabsTest, AgentDrivenWindowPlaysTheSweepOnly) {
+  ixo_engine::IxoStandInFramework::Options options;
+  options.show_windows = false;
+  ixo_engine::IxoStandInFramework engine(options, nullptr);
+  ASSERT_TRUE(engine.Start());
+  std::string error;
+  ASSERT_TRUE(engine.RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
+  const WindowId window = engine.window_ids().back();
+  TestShellCommands commands;
+  ShellWindowParams params;
+  params.shell_id = window;
+  params.first_window = window;
+  params.handle = engine.FindWindow(window)->top;
+  params.framework = &engine;
+  params.space_id = "space.agent.1";
+  params.agent = true;
+  params.commands = &commands;
+  IxoShellWindow shell(params);
+  ASSERT_NE(shell.hosts(), nullptr);
+  shell.SetAgentDriving(true);
+  ASSERT_TRUE(shell.IsAgentDriven());
+  TestSidebarView* view = ViewWithClearTabsButton(shell.hosts());
+  shell.hosts()->PlayClearTabs();
+  EXPECT_TRUE(shell.hosts()->clear_tabs_playing());
+  ixo_test::PumpMessagesFor(800);
+  EXPECT_FALSE(shell.hosts()->clear_tabs_playing());
+  EXPECT_FALSE(view->sweep.empty());
+  EXPECT_TRUE(commands.cleared.empty());
 }
 
 }  // namespace
