@@ -21,6 +21,8 @@ void IxoCoordinatorShellSources::Fill(ShellWindowParams* params) {
   params->theme_spaces = this;
   params->theme_appearance = this;
   params->profiles = this;
+  params->width_preferences = this;
+  params->tab_preferences = this;
 }
 
 std::vector<SpaceListEntry> IxoCoordinatorShellSources::ListSpaces() {
@@ -118,6 +120,24 @@ void IxoCoordinatorShellSources::SetAppearanceChoice(int32_t choice) {
 void IxoCoordinatorShellSources::CreateProfileForWindow(int64_t window_id,
                                                         const std::string& name_utf8) {
   coordinator_.space_operations_host().CreateProfileForWindow(window_id, name_utf8);
+}
+
+int IxoCoordinatorShellSources::SidecarWidth() {
+  return coordinator_.preferences().SidecarPaneWidth();
+}
+
+void IxoCoordinatorShellSources::SetSidebarWidth(int width) {
+  coordinator_.preferences().SetLastKnownSidebarWidth(width);
+}
+
+void IxoCoordinatorShellSources::SetSidecarWidth(int width) {
+  coordinator_.preferences().SetSidecarPaneWidth(width);
+}
+
+bool IxoCoordinatorShellSources::NewTabsAtTop() { return coordinator_.preferences().NewTabsAtTop(); }
+
+bool IxoCoordinatorShellSources::GroupTabsOpenedFromLinks() {
+  return coordinator_.preferences().GroupTabsOpenedFromLinks();
 }
 
 }  // namespace ixo_client

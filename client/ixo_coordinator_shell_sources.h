@@ -2,8 +2,9 @@
 // strip and create-Space panel: the Space list, Space themes, profiles and
 // Space creation (IxoSpacesHost), and the appearance preferences
 // (IxoAppearanceSource); for its Space theme panel the Space themes and the
-// appearance choice, and for its create-Space forms new profiles. Owned by
-// the coordinator, outlives its shell windows; UI thread.
+// appearance choice, for its create-Space forms new profiles, and the width
+// and tab-placement preferences its width drags and tab events read and
+// store. Owned by the coordinator, outlives its shell windows; UI thread.
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "ixo_create_space_profiles.h"
 #include "ixo_space_theme_panel.h"
+#include "ixo_shell_tab_placement.h"
+#include "ixo_shell_width_drags.h"
 #include "ixo_spaces_strip_host.h"
 
 namespace ixo_client {
@@ -22,13 +25,15 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost,
                                          public IxoAppearanceSource,
                                          public IxoSpaceThemeSpaces,
                                          public IxoSpaceThemeAppearance,
-                                         public IxoCreateSpaceProfiles {
+                                         public IxoCreateSpaceProfiles,
+                                         public ShellWidthPreferences,
+                                         public ShellTabPreferences {
  public:
   explicit IxoCoordinatorShellSources(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
   IxoCoordinatorShellSources(const IxoCoordinatorShellSources&) = delete;
   IxoCoordinatorShellSources& operator=(const IxoCoordinatorShellSources&) = delete;
 
-  // Points the window's strip sources at this object.
+  // Points the window's strip sources and preferences at this object.
   void Fill(ShellWindowParams* params);
 
   // IxoSpacesHost
@@ -57,6 +62,14 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost,
 
   // IxoCreateSpaceProfiles
   void CreateProfileForWindow(int64_t window_id, const std::string& name_utf8) override;
+  // ShellWidthPreferences
+  int SidecarWidth() override;
+  void SetSidebarWidth(int width) override;
+  void SetSidecarWidth(int width) override;
+
+  // ShellTabPreferences
+  bool NewTabsAtTop() override;
+  bool GroupTabsOpenedFromLinks() override;
 
  private:
   IxoCoordinator& coordinator_;

@@ -324,6 +324,10 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         host_.OnPanelButtonDown(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
       }
       return 0;
+    case WM_RBUTTONUP:
+      if (!revealed_) break;
+      host_.OnPanelRightClick(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
     case WM_MOUSEWHEEL:
       if (!revealed_) break;
       {

@@ -67,6 +67,8 @@ class IxoFloatingSidebar {
     virtual bool OnPanelWheel(POINT client, int delta) = 0;
     // A side button over the revealed panel: the second one (forward) or the first.
     virtual void OnPanelSideButton(bool forward) = 0;
+    // A right-button release over the revealed panel (client point).
+    virtual void OnPanelRightClick(POINT client) = 0;
 
    protected:
     ~Host() = default;

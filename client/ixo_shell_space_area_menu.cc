@@ -33,8 +33,7 @@ void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std:
                   items[i].label.c_str());
     }
   }
-  POINT screen = point;
-  ClientToScreen(hwnd_, &screen);
+  const POINT screen = ClientPointToScreen(point);
   const UINT pick = static_cast<UINT>(TrackThemedPopupMenu(
       menu, TPM_RETURNCMD | TPM_NONOTIFY, screen.x, screen.y, 0, hwnd_, nullptr));
   DestroyMenu(menu);

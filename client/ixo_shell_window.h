@@ -149,6 +149,8 @@ class IxoShellWindow final : public IxoHostedShell,
   int64_t shell_id() const { return params_.shell_id; }
   // The coordinator's window commands; null when the window was made without.
   ShellCommandsHost* commands() const { return params_.commands; }
+  // What the window was made with: its engine, cache and coordinator services.
+  const ShellWindowParams& params() const { return params_; }
   RECT content_rect() const;
 
   // The parts reached through host interfaces (caption, strip, floating sidebar).
@@ -457,6 +459,16 @@ class IxoShellWindow final : public IxoHostedShell,
   // IxoNewSpaceThemeEditors.
   IxoPopover* OpenNewSpaceThemePanel(HWND owner, const RECT& anchor_screen,
                                      NewSpaceThemeRequest request) override;
+  // The placement pairs kept for the window's engine windows
+  // (ixo_shell_window_placement.cc).
+ public:
+  // Records where the shell sits for the presented engine window's rectangle.
+  void RememberPlacement();
+  void set_in_size_move(bool moving) { in_size_move_ = moving; }
+
+ private:
+  std::map<HWND, RECT> placement_by_engine_window_;
+  bool in_size_move_ = false;
 };
 
 }  // namespace ixo_client

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "ixo_animator.h"
 #include "ixo_appearance.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_fonts.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
@@ -42,6 +44,8 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
                  if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
                }),
       tooltip_(GetDoubleClickTime()) {
+  drags_.set_preferences(params.width_preferences);
+  tabPreferences_ = params.tab_preferences;
   ApplyTheme();
   if (params_.spaces) {
     strip_ = std::make_unique<IxoSpacesStrip>(this, params_.spaces, params_.appearance,
@@ -51,6 +55,7 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
 }
 
 IxoShellWindowHosts::~IxoShellWindowHosts() {
+  IxoAnimator::Current().Cancel(clearTabsAnimation_);
   if (hwnd_) ReleaseTooltipFor(hwnd_);
   floating_.Destroy();
   if (strip_) strip_->Shutdown();
@@ -63,6 +68,7 @@ void IxoShellWindowHosts::Attach(HWND shell) {
   hwnd_ = shell;
   const UINT dpi = shell ? GetDpiForWindow(shell) : 0;
   if (dpi) dpi_ = static_cast<int>(dpi);
+  RefreshMetrics();
   BuildFonts();
   caption_.SetParentWindow(shell);
   if (strip_) strip_->Rebuild();
@@ -108,6 +114,7 @@ void IxoShellWindowHosts::FillLayoutInput(ShellLayoutInput* in, bool allowFloati
     in->floating = true;
     in->sidebarHidden = false;
     in->clientHeight = f.bottom;
+    in->pageMargin = 0;
   }
 }
 
@@ -210,12 +217,17 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     if (hwnd_ && !IsRectEmpty(&r)) InvalidateRect(hwnd_, &r, FALSE);
   }
   lastPointer_ = p;
+  UpdateClearTabsButton();
+  UpdateAltHoverRow(GetKeyState(VK_MENU) < 0);
 }
 
 void IxoShellWindowHosts::ClearClientHover() {
   overRowAction_ = false;
   if (strip_) strip_->StartFade(false);
   SetHoveredItem(kHoverNone, -1);
+  lastPointer_ = POINT{-1, -1};
+  UpdateClearTabsButton();
+  UpdateAltHoverRow(false);
 }
 
 void IxoShellWindowHosts::SetTooltipText(const std::wstring& text) {
@@ -312,6 +324,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         return true;
       }
       if (floating_.revealed()) floating_.Dismiss();
+      if (ClearTabsPressed(client)) {
+        *result = 0;
+        return true;
+      }
       if (caption_.OnButtonDown(client)) {
         KillTimer(hwnd_, kTimerTooltip);
         tooltip_.Cancel();
@@ -359,6 +375,12 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         return true;
       }
       return false;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      if (wp == VK_MENU) UpdateAltHoverRow(msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN);
+      return false;
     case kSpaceSwapFinishedMessage:
       if (strip_) strip_->OnSwapFinished();
       *result = 0;
@@ -370,6 +392,17 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE && floating_.revealed()) floating_.SetRevealed(false, true);
+      if (LOWORD(wp) == WA_INACTIVE) shell_.RememberPlacement();
+      return false;
+    case WM_ENTERSIZEMOVE:
+      shell_.set_in_size_move(true);
+      return false;
+    case WM_EXITSIZEMOVE:
+      shell_.set_in_size_move(false);
+      shell_.RememberPlacement();
+      return false;
+    case WM_CLOSE:
+      shell_.RememberPlacement();
       return false;
     case WM_SIZE:
     case WM_MOVE:
@@ -379,6 +412,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       }
       if (strip_ && msg == WM_SIZE) strip_->Rebuild();
       if (msg == WM_SIZE) SyncWindowColors();
+      if (msg == WM_MOVE) shell_.RememberPlacement();
       caption_.Update();
       return false;
     default:
@@ -502,7 +536,12 @@ void IxoShellWindowHosts::SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) {
 }
 
 void IxoShellWindowHosts::RefreshMetrics() {
-  shell_.set_sidebar_width(std::clamp(shell_.sidebar_width(), 193, 500));
+  int width = shell_.sidebar_width();
+  // A running width drag owns the width until it ends.
+  if (params_.preferences && !drags_.sidebar_resizing()) {
+    width = params_.preferences->LastKnownSidebarWidth();
+  }
+  shell_.set_sidebar_width(std::clamp(width, 193, 500));
 }
 
 int64_t IxoShellWindowHosts::ActiveBrowserId() { return shell_.ActiveBrowserId(); }
@@ -778,6 +817,10 @@ void IxoShellWindowHosts::OnPanelMouseMove(POINT client) {
 
 void IxoShellWindowHosts::OnPanelButtonDown(POINT client) {
   ++floatingNesting_;
+  if (ClearTabsPressed(client)) {
+    --floatingNesting_;
+    return;
+  }
   if (strip_) {
     strip_->Rebuild();
     const int pip = strip_->PipAt(client);

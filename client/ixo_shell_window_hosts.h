@@ -106,6 +106,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
     menuServices_ = menu;
     incognitoServices_ = incognito;
   }
+  IxoIncognitoCloseServices* incognito_services() const { return incognitoServices_; }
 
   void SetWidthPreferences(ShellWidthPreferences* preferences) {
     drags_.set_preferences(preferences);
@@ -240,6 +241,11 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void OnPanelMouseLeave() override;
   bool OnPanelWheel(POINT client, int delta) override;
   void OnPanelSideButton(bool forward) override;
+  // The shell's context menu for the panel point (ixo_shell_hosts_floating.cc).
+  void OnPanelRightClick(POINT client) override;
+  // A client point on the screen: the floating panel's while it routes input,
+  // else the shell's.
+  POINT ClientPointToScreen(POINT client);
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;
@@ -273,6 +279,15 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // Set when a menu parks the keyboard focus on the shell from a pane's field.
   void set_parked_focus(bool parked) { parkedFocus_ = parked; }
 
+  // The clear-tabs button, the Alt-hover row and the sweep the button plays
+  // (ixo_shell_clear_tabs.cc).
+  void UpdateClearTabsButton();
+  void UpdateAltHoverRow(bool altDown);
+  // Plays the 500 ms sweep, then clears the window's tabs; once at a time.
+  void PlayClearTabs();
+  bool clear_tabs_shown() const { return clearTabsShown_; }
+  bool clear_tabs_playing() const { return clearTabsAnimation_ != 0; }
+
   // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
   void SetFolderPreviewOwner(int kind, int index) {
     folderOwnerKind_ = kind;
@@ -288,6 +303,11 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void RefreshTooltip();
   void SetTooltipText(const std::wstring& text);
   void PaintSidebarRegion(HDC dc, const IxoShellLayout& layout);
+  bool PointerOverSidebar();
+  bool TabSharesBoundItem(int tabId);
+  void InvalidateClearTabsButton(RECT button);
+  // A press on the shown clear-tabs button plays its sweep; true when taken.
+  bool ClearTabsPressed(POINT client);
 
   IxoShellWindow& shell_;
   ShellWindowParams params_;
@@ -333,6 +353,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   std::string sidebarUrl_;
   IxoLinkGrouper linkGrouper_;
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
+  bool clearTabsShown_ = false;
+  int clearTabsAnimation_ = 0;
+  int altHoverRow_ = -1;
 };
 
 }  // namespace ixo_client

@@ -3,6 +3,7 @@
 // the hosted engine window into the content rectangle.
 #include "ixo_shell_window.h"
 
+#include "ixo_shell_layout_preferences.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
@@ -28,18 +29,13 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->sidebarHidden = sidebar_hidden_;
   // The engine's contents fill the whole window while it is fullscreen.
   out->contentFullscreen = host_.window_fullscreen();
-  // Without preference services every bar button is off.
-  out->bottomProfile = false;
-  out->bottomDownloads = false;
-  out->bottomFeedback = false;
-  out->bottomArchive = false;
-  out->bottomChat = false;
-  out->topBarChat = false;
   out->incognitoLook = host_.IsPresentedBrowserMarked() || IsIncognito();
   out->floating = false;
   out->mediaCard = media_card_ ? media_card_->LayoutValue() : 0;
-  out->newTabsAtBottom = false;
-  out->pageMargin = 0;
+  ShellLayoutWindowState window;
+  window.maximized = hwnd_ && IsZoomed(hwnd_);
+  window.fullscreen = host_.window_fullscreen();
+  FillLayoutPreferences(params_.preferences, window, out);
   if (hosts_) hosts_->FillLayoutInput(out, allowFloating);
 }
 
@@ -170,6 +166,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   geometry.roundBottomRight = layout.content.right < layout.window.right;
   geometry.contentFullscreen = host_.window_fullscreen();
   caps_->Layout(geometry);
+  RememberPlacement();
 }
 
 void IxoShellWindow::RefreshLayout() {

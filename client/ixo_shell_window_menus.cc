@@ -1,7 +1,5 @@
 #include "ixo_shell_window_menus.h"
 
-#include "ixo_shell_window_host_interfaces.h"
-
 #include <windowsx.h>
 
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "ixo_navigation_menus.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_tab_menu.h"
 #include "ixo_tab_menu_commands.h"
@@ -100,7 +99,7 @@ ChromeHit ChromePressAt(const ChromeScene& scene, POINT p) {
 }
 
 IxoShellWindowMenus::IxoShellWindowMenus(IxoShellWindow& shell)
-    : shell_(shell), app_menu_(static_cast<IxoAppMenuShell*>(this)) {}
+    : shell_(shell), app_menu_host_(shell), app_menu_(static_cast<IxoAppMenuShell*>(this)) {}
 
 IxoShellWindowMenus::~IxoShellWindowMenus() = default;
 
@@ -150,9 +149,10 @@ bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
   }
 }
 
+// The floating panel's layout while it routes a click, else the window's.
 IxoShellLayout IxoShellWindowMenus::Layout() const {
   IxoShellLayout layout;
-  shell_.ComputeLayout(&layout, false);
+  shell_.ComputeLayout(&layout, true);
   return layout;
 }
 
@@ -168,6 +168,7 @@ ChromeScene IxoShellWindowMenus::Scene(const IxoShellLayout& layout) const {
 }
 
 POINT IxoShellWindowMenus::ToScreen(POINT client) const {
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) return hosts->ClientPointToScreen(client);
   ClientToScreen(shell_.window_handle(), &client);
   return client;
 }
@@ -370,20 +371,17 @@ std::string IxoShellWindowMenus::CurrentSpaceId() { return shell_.CurrentSpaceId
 
 WindowId IxoShellWindowMenus::SpaceEngineWindow() { return shell_.ActiveBrowserId(); }
 
-void IxoShellWindowMenus::FocusPage() {
-  if (HWND page = shell_.host().presented_handle()) {
-    shell_.set_focus_in_active_browser(true);
-    SetFocus(page);
-  }
-}
+void IxoShellWindowMenus::FocusPage() { app_menu_host_.FocusPage(); }
 
-bool IxoShellWindowMenus::IsIncognito() { return shell_.IsIncognito(); }
+bool IxoShellWindowMenus::IsIncognito() { return app_menu_host_.IsIncognito(); }
 
 bool IxoShellWindowMenus::IsEngineWindowCached(WindowId window) {
   return CachedWindow(window) != nullptr;
 }
 
-void IxoShellWindowMenus::SwitchSpace(const std::string& spaceId) { shell_.SwitchSpace(spaceId); }
+void IxoShellWindowMenus::SwitchSpace(const std::string& spaceId) {
+  app_menu_host_.SwitchSpace(spaceId);
+}
 
 IxoAppMenuShell::NavigationStateInfo IxoShellWindowMenus::NavigationState() {
   NavigationStateInfo info;
@@ -400,7 +398,28 @@ bool IxoShellWindowMenus::HasTabs() {
   return snapshot && !snapshot->tabs.empty();
 }
 
-bool IxoShellWindowMenus::SidebarVisible() { return !SidebarCollapsed(); }
+bool IxoShellWindowMenus::SidebarVisible() { return app_menu_host_.IsSidebarShown(); }
+
+std::wstring IxoShellWindowMenus::ClearTabsHistoryLabel(bool redo) {
+  std::wstring label;
+  app_menu_host_.UndoMenuText(&label, redo);
+  return label;
+}
+
+void IxoShellWindowMenus::ClearAllTabs() {
+  ShellCommandsHost* commands = shell_.commands();
+  if (commands && app_menu_host_.CanClearTabs()) commands->ClearAllTabs(shell_.ActiveBrowserId());
+}
+
+void IxoShellWindowMenus::UndoClearAllTabs() {
+  ShellCommandsHost* commands = shell_.commands();
+  if (commands && app_menu_host_.CanUndo()) commands->Undo(shell_.shell_id());
+}
+
+void IxoShellWindowMenus::RedoClearAllTabs() {
+  ShellCommandsHost* commands = shell_.commands();
+  if (commands && app_menu_host_.CanRedo()) commands->Redo(shell_.shell_id());
+}
 
 void IxoShellWindowMenus::SetLayoutMode(int32_t mode) {
   if (mode < 0 || mode > 2) return;
@@ -420,17 +439,9 @@ void IxoShellWindowMenus::OpenUrlInShellWindow(const std::string& url) {
   }
 }
 
-void IxoShellWindowMenus::NewTab() {
-  const WindowId active = shell_.ActiveBrowserId();
-  if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {
-    // An engine without its own new-tab operation opens the new tab page.
-    if (framework->NewTab(active, nullptr) <= 0) {
-      framework->OpenUrlInNewTab(active, "chrome://newtab/");
-    }
-  }
-}
+void IxoShellWindowMenus::NewTab() { app_menu_host_.NewTab(); }
 
-void IxoShellWindowMenus::ToggleSidebar(bool) { SetSidebarCollapsed(!SidebarCollapsed()); }
+void IxoShellWindowMenus::ToggleSidebar(bool) { app_menu_host_.ToggleSidebar(false); }
 
 bool IxoShellWindowMenus::SidebarCollapsed() const {
   IxoShellWindowHosts* hosts = shell_.hosts();
@@ -446,19 +457,9 @@ void IxoShellWindowMenus::SetSidebarCollapsed(bool collapsed) {
   }
 }
 
-void IxoShellWindowMenus::SelectTabOffset(int offset) {
-  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
-  if (!snapshot || snapshot->tabs.empty() || !Framework()) return;
-  const int count = static_cast<int>(snapshot->tabs.size());
-  int current = 0;
-  for (int i = 0; i < count; ++i) {
-    if (snapshot->tabs[i].active) current = i;
-  }
-  const int next = ((current + offset) % count + count) % count;
-  Framework()->ActivateTab(snapshot->window_id, snapshot->tabs[next].tab_id);
-}
+void IxoShellWindowMenus::SelectTabOffset(int offset) { app_menu_host_.SelectAdjacentTab(offset); }
 
-void IxoShellWindowMenus::OpenFeedback() { shell_.OpenFeedback(); }
+void IxoShellWindowMenus::OpenFeedback() { app_menu_host_.OpenFeedback(); }
 
 // --- IxoMenuCommands
 

@@ -19,6 +19,7 @@
 #include "ixo_app_menu_shell.h"
 #include "ixo_menu_commands.h"
 #include "ixo_menu_model.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_layout.h"
 #include "ixo_tab_selection_entry.h"
 
@@ -97,6 +98,8 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   // Once the shell's window exists: builds the application menu on it.
   void Attach(HWND shell);
   IxoAppMenu& app_menu() { return app_menu_; }
+  // The window's application-menu host; the menu's answers below come from it.
+  IxoShellAppMenuHost& app_menu_host() { return app_menu_host_; }
 
   // Mouse messages of the shell's window procedure; true when taken.
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
@@ -141,11 +144,11 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void SyncTabs() override {}
   NavigationStateInfo NavigationState() override;
   bool HasTabs() override;
-  bool CanSplitWithNewTab() override { return false; }
-  bool CanClearAllTabs() override { return false; }
-  bool CanUndoClearAllTabs() override { return false; }
-  bool CanRedoClearAllTabs() override { return false; }
-  std::wstring ClearTabsHistoryLabel(bool) override { return std::wstring(); }
+  bool CanSplitWithNewTab() override { return app_menu_host_.CanAddToSplit(); }
+  bool CanClearAllTabs() override { return app_menu_host_.CanClearTabs(); }
+  bool CanUndoClearAllTabs() override { return app_menu_host_.CanUndo(); }
+  bool CanRedoClearAllTabs() override { return app_menu_host_.CanRedo(); }
+  std::wstring ClearTabsHistoryLabel(bool redo) override;
   bool CanCaptureScreenshot() override { return false; }
   bool ReaderViewActive() override { return false; }
   bool ReaderViewAvailable() override { return false; }
@@ -188,18 +191,18 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void NewSpace() override;
   void ChangeSpaceIcon() override {}
   void EditSpaceTheme() override;
-  void SplitWithNewTab() override {}
+  void SplitWithNewTab() override { app_menu_host_.SplitWithNewTab(); }
   void SelectTabOffset(int offset) override;
   void ToggleSearchTabs() override {}
   void ShowDownloads() override {}
   void OpenFeedback() override;
   void ToggleReaderView(bool) override {}
-  void CloseIncognitoSpace() override {}
+  void CloseIncognitoSpace() override { app_menu_host_.CloseCurrentIncognitoSpace(); }
   void ToggleLibrary() override {}
   void CaptureScreenshot(bool) override {}
   bool CloseSelectedTabs() override { return false; }
   bool CopySelectedTabUrls() override { return false; }
-  bool CloseIncognitoSpaceOnLastTab() override { return false; }
+  bool CloseIncognitoSpaceOnLastTab() override { return app_menu_host_.CloseLastIncognitoTab(); }
   void RequestAbout() override {}
   void OpenSettings() override {}
   void OpenBrowserImport() override {}
@@ -208,9 +211,9 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void NewIncognitoSpace() override {}
   void OpenUrlRules() override;
   void StartArcMigration() override {}
-  void ClearAllTabs() override {}
-  void UndoClearAllTabs() override {}
-  void RedoClearAllTabs() override {}
+  void ClearAllTabs() override;
+  void UndoClearAllTabs() override;
+  void RedoClearAllTabs() override;
   bool UpdaterUserAction() override { return false; }
   void ShowMessage(const std::wstring&, const std::wstring&) override {}
   bool CloseSplitOfTab(int32_t) override { return false; }
@@ -293,6 +296,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void RunPress(int target, const IxoShellLayout& layout, POINT client);
 
   IxoShellWindow& shell_;
+  IxoShellAppMenuHost app_menu_host_;
   IxoAppMenu app_menu_;
   ChromeRows rows_;
   IxoPalette palette_{};  // Copied for each menu; outlives ShowMenuModel.

@@ -30,6 +30,8 @@ class ShellCommandsHost;
 class IxoSpaceThemeSpaces;
 class IxoSpaceThemeAppearance;
 class IxoCreateSpaceProfiles;
+class ShellWidthPreferences;
+class ShellTabPreferences;
 
 struct ShellWindowParams {
   // The shell id is the engine window it was first created for.
@@ -58,6 +60,9 @@ struct ShellWindowParams {
   IxoSpaceThemeSpaces* theme_spaces = nullptr;            // Not owned.
   IxoSpaceThemeAppearance* theme_appearance = nullptr;    // Not owned.
   IxoCreateSpaceProfiles* profiles = nullptr;             // Not owned.
+  // What the width drags store and where arriving tabs go; null: defaults.
+  ShellWidthPreferences* width_preferences = nullptr;  // Not owned.
+  ShellTabPreferences* tab_preferences = nullptr;      // Not owned.
 };
 
 // The product's shell window (ixo_shell_window.h).

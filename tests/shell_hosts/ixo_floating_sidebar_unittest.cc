@@ -108,6 +108,7 @@ class FloatingHost final : public IxoFloatingSidebar::Host {
     return true;
   }
   void OnPanelSideButton(bool forward) override { sideButtons.push_back(forward); }
+  void OnPanelRightClick(POINT client) override { rightClicks.push_back(client); }
 
   HWND shell = nullptr;
   bool held = false;
@@ -116,6 +117,7 @@ class FloatingHost final : public IxoFloatingSidebar::Host {
   int moves = 0;
   int wheel = 0;
   std::vector<bool> sideButtons;
+  std::vector<POINT> rightClicks;
 };
 
 class FloatingSidebarTest : public ::testing::Test {
@@ -217,6 +219,14 @@ TEST_F(FloatingSidebarTest, DismissAndHoldKeepTheirPromises) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 8"));
   ixo_test::PumpMessagesFor(100);
   EXPECT_EQ(host_.sideButtons, (std::vector<bool>{true, false}));
+  // A right click over it reaches the shell at the panel's client point.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 3"));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_EQ(host_.rightClicks.size(), 1u);
+  POINT expected{300, 400};
+  ScreenToClient(panel_->window(), &expected);
+  EXPECT_EQ(host_.rightClicks[0].x, expected.x);
+  EXPECT_EQ(host_.rightClicks[0].y, expected.y);
   EXPECT_TRUE(panel_->Dismiss());
   EXPECT_FALSE(panel_->revealed());
 }

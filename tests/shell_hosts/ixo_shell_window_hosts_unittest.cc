@@ -9,12 +9,16 @@
 #include "common/ixo_test_util.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_shell_width_drags.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_preferences.h"
+#include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_engine_events.h"
 #include "ixo_test_catalog.h"
+#include "ixo_test_shell_commands.h"
 #include "ixo_test_sidebar_view.h"
 
 namespace ixo_client {
@@ -62,16 +66,8 @@ class ShellWindowHostsTest : public ::testing::Test {
     for (WindowId id : engine_->window_ids()) {
       if (std::find(before.begin(), before.end(), id) == before.end()) first_ = id;
     }
-    ShellWindowParams params;
-    params.shell_id = first_;
-    params.first_window = first_;
-    params.handle = engine_->FindWindow(first_)->top;
-    params.framework = engine_.get();
-    params.space_id = "space-home";
-    params.spaces = &spaces_;
-    params.appearance = &appearance_;
-    params.cache = &cache_;
-    shell_ = std::make_unique<IxoShellWindow>(params);
+    commands_.canClear = false;
+    shell_ = std::make_unique<IxoShellWindow>(Params());
     ASSERT_NE(shell_->window_handle(), nullptr);
     ASSERT_NE(shell_->hosts(), nullptr);
     shell_->SetLayoutMode(kIxoShellLayoutBalanced);
@@ -82,6 +78,19 @@ class ShellWindowHostsTest : public ::testing::Test {
   void TearDown() override {
     shell_.reset();
     engine_.reset();
+  }
+  ShellWindowParams Params() {
+    ShellWindowParams params;
+    params.shell_id = first_;
+    params.first_window = first_;
+    params.handle = engine_->FindWindow(first_)->top;
+    params.framework = engine_.get();
+    params.space_id = "space-home";
+    params.spaces = &spaces_;
+    params.appearance = &appearance_;
+    params.cache = &cache_;
+    params.commands = &commands_;
+    return params;
   }
   POINT ToScreen(POINT p) {
     ClientToScreen(shell_->window_handle(), &p);
@@ -97,6 +106,7 @@ class ShellWindowHostsTest : public ::testing::Test {
   Appearance appearance_;
   WindowId first_ = 0;
   EngineWindowCache cache_;
+  TestShellCommands commands_;
   std::unique_ptr<IxoShellWindow> shell_;
 };
 
@@ -815,6 +825,343 @@ TEST(MenuDismissGuardTest, SwallowsOnlyTheClosingPress) {
   EXPECT_FALSE(guard.Swallows(POINT{20, 20}, 1051));
   guard.Arm(button, 1000);
   EXPECT_FALSE(guard.Swallows(POINT{50, 20}, 1010));
+}
+
+}  // namespace
+}  // namespace ixo_client
+
+namespace ixo_client {
+namespace {
+
+// Pumps until `done` holds or `ms` passed; pointer messages come late under load.
+template <typename Done>
+bool Settle(Done done, int ms) {
+  const uint64_t until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(10);
+  return done();
+}
+
+// A view with one tab row and the clear-tabs button inside the docked sidebar.
+TestSidebarView* ViewWithClearTabsButton(IxoShellWindowHosts* hosts) {
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  const RECT s = layout.sidebar;
+  SidebarTabRow row;
+  row.key = SidebarItemKey::Tab(7);
+  row.split = 0;
+  row.panes = {SidebarPane{7, L"left", L"https://a.test/"}, SidebarPane{8, L"right", L"https://b.test/"}};
+  row.rect = RECT{s.left + 8, s.top + 200, s.right - 8, s.top + 232};
+  view->tabs = {row};
+  view->clearTabs = RECT{s.right - 40, s.top + 160, s.right - 16, s.top + 184};
+  hosts->SetSidebarView(std::move(owned));
+  return view;
+}
+
+// Real pointer moves: the button shows over the sidebar only while the
+// coordinator can clear the window's tabs, and hides when the pointer leaves.
+TEST_F(ShellWindowHostsTest, ClearTabsButtonFollowsThePointerOverTheSidebar) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  const POINT sidebar{layout.sidebar.left + 30, layout.sidebar.top + 120};
+  const POINT page = Center(layout.content);
+  ASSERT_TRUE(MoveTo(ToScreen(sidebar)));
+  ASSERT_TRUE(Settle([&] { return !commands_.asked.empty(); }, 1000));
+  EXPECT_FALSE(view->clearTabsShown);  // nothing to clear
+  EXPECT_EQ(commands_.asked.back(), first_);
+
+  commands_.canClear = true;
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{sidebar.x + 4, sidebar.y})));
+  EXPECT_TRUE(Settle([&] { return view->clearTabsShown; }, 1000));
+  EXPECT_TRUE(hosts->clear_tabs_shown());
+  ASSERT_TRUE(MoveTo(ToScreen(page)));
+  EXPECT_TRUE(Settle([&] { return !view->clearTabsShown; }, 1000));
+  EXPECT_EQ(view->clearTabsChanges, 2);
+}
+
+// Two real clicks on the button within its sweep play one sweep and clear
+// the window's tabs once, after the sweep.
+TEST_F(ShellWindowHostsTest, ClearTabsButtonPlaysOneSweepThenClearsOnce) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  commands_.canClear = true;
+  const POINT button = ToScreen(Center(view->clearTabs));
+  ASSERT_TRUE(MoveTo(button));
+  ASSERT_TRUE(Settle([&] { return view->clearTabsShown; }, 1000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1 sleep 0.1 click 1"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(hosts->clear_tabs_playing());
+  EXPECT_TRUE(commands_.cleared.empty());  // not before the sweep ends
+  EXPECT_TRUE(Settle([&] { return !hosts->clear_tabs_playing(); }, 1500));
+  ASSERT_EQ(commands_.cleared.size(), 1u);
+  EXPECT_EQ(commands_.cleared[0], first_);
+  // The sweep runs 0..1 and ends idle (-1).
+  ASSERT_GE(view->sweep.size(), 2u);
+  EXPECT_EQ(view->sweep.back(), -1.0);
+  std::vector<double> running = view->sweep;
+  while (!running.empty() && running.back() == -1.0) running.pop_back();
+  ASSERT_FALSE(running.empty());
+  for (double progress : running) {
+    EXPECT_GE(progress, 0.0);
+    EXPECT_LT(progress, 1.0);
+  }
+  EXPECT_TRUE(std::is_sorted(running.begin(), running.end()));
+}
+
+// Holding the real Alt key over a split row highlights it and keeps the Alt
+// from opening the menu bar; releasing it drops the highlight.
+TEST_F(ShellWindowHostsTest, AltHoverRowFollowsTheRealAltKey) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  HWND hwnd = shell_->window_handle();
+  SetForegroundWindow(hwnd);
+  SetFocus(hwnd);
+  const POINT row = ToScreen(Center(view->tabs[0].rect));
+  ASSERT_TRUE(MoveTo(row));
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_EQ(view->altRow, -1);
+  // A lost key release must not leave a menu loop running.
+  SetTimer(nullptr, 0, 4000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+  });
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt sleep 0.1 mousemove " +
+                                   std::to_wstring(row.x + 3) + L" " + std::to_wstring(row.y)));
+  EXPECT_TRUE(Settle([&] { return view->altRow == 0; }, 1000));
+  EXPECT_GE(commands_.hook.altTapsCancelled, 1);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt sleep 0.1 mousemove " +
+                                   std::to_wstring(row.x + 6) + L" " + std::to_wstring(row.y)));
+  Settle([&] { return view->altRow == -1; }, 1000);
+  EndMenu();
+  EXPECT_EQ(view->altRow, -1);
+}
+
+// An agent-driven window plays the sweep but clears nothing.
+TEST(ShellWindowAgentClearTabsTest, AgentDrivenWindowPlaysTheSweepOnly) {
+  ixo_engine::IxoStandInFramework::Options options;
+  options.show_windows = false;
+  ixo_engine::IxoStandInFramework engine(options, nullptr);
+  ASSERT_TRUE(engine.Start());
+  std::string error;
+  ASSERT_TRUE(engine.RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
+  const WindowId window = engine.window_ids().back();
+  TestShellCommands commands;
+  ShellWindowParams params;
+  params.shell_id = window;
+  params.first_window = window;
+  params.handle = engine.FindWindow(window)->top;
+  params.framework = &engine;
+  params.space_id = "space.agent.1";
+  params.agent = true;
+  params.commands = &commands;
+  IxoShellWindow shell(params);
+  ASSERT_NE(shell.hosts(), nullptr);
+  shell.SetAgentDriving(true);
+  ASSERT_TRUE(shell.IsAgentDriven());
+  TestSidebarView* view = ViewWithClearTabsButton(shell.hosts());
+  shell.hosts()->PlayClearTabs();
+  EXPECT_TRUE(shell.hosts()->clear_tabs_playing());
+  ixo_test::PumpMessagesFor(800);
+  EXPECT_FALSE(shell.hosts()->clear_tabs_playing());
+  EXPECT_FALSE(view->sweep.empty());
+  EXPECT_TRUE(commands.cleared.empty());
+}
+
+
+struct AreaMenuServices final : IxoSpaceAreaMenuServices {
+  std::vector<SpaceListEntry> ListSpaces() override { return {}; }
+  std::vector<std::string> ListProfiles() override { return {}; }
+  std::string CurrentSpaceId() override { return "space-home"; }
+  bool CanDeleteSpace(const std::string&) override { return false; }
+  void SetSpaceProfile(const std::string&, const std::string&) override {}
+  bool HasPreferences() override { return true; }
+  bool BarButtonShown(int) override { return true; }
+  void SetBarButtonShown(int, bool) override {}
+  void SetLayoutMode(int) override {}
+  void NewTab() override {}
+};
+
+// What the timer saw of the menu a right click opened.
+struct SeenMenu {
+  bool seen = false;
+  RECT rect{};
+  bool panelRevealed = false;
+  int ticks = 0;
+  IxoShellWindowHosts* hosts = nullptr;
+};
+SeenMenu g_seen_menu;
+
+void CALLBACK LookForMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu)) return;
+  // A few ticks more, so the picture shows the painted items.
+  if (++g_seen_menu.ticks < 8) return;
+  KillTimer(nullptr, id);
+  g_seen_menu.seen = true;
+  GetWindowRect(menu, &g_seen_menu.rect);
+  g_seen_menu.panelRevealed = g_seen_menu.hosts->floating().revealed();
+  RECT area{};
+  GetWindowRect(g_seen_menu.hosts->Hwnd(), &area);
+  area.left -= 20;
+  UnionRect(&area, &area, &g_seen_menu.rect);
+  ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\shell_floating_menu.png");
+  EndMenu();
+}
+
+// A real right click on the revealed floating sidebar opens the sidebar's
+// menu at the pointer (placed through the panel) and keeps the panel up.
+TEST_F(ShellWindowHostsTest, FloatingSidebarRightClickOpensTheMenuAtThePointer) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  AreaMenuServices services;
+  hosts->SetMenuServices(&services, nullptr);
+  hosts->SetSidebarHidden(true);
+  hosts->floating().SetRevealed(true, false);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Settle([&] { return IsWindowVisible(panel) != FALSE; }, 1000));
+  RECT bounds{};
+  GetWindowRect(panel, &bounds);
+  const POINT at{bounds.left + 60, bounds.top + 150};
+  ASSERT_TRUE(MoveTo(at));
+  ixo_test::PumpMessagesFor(100);
+  g_seen_menu = SeenMenu{};
+  g_seen_menu.hosts = hosts;
+  const UINT_PTR look = SetTimer(nullptr, 0, 50, LookForMenu);
+  // A menu that never shows must not keep the test waiting.
+  const UINT_PTR fallback = SetTimer(nullptr, 0, 4000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+  });
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 3"));
+  Settle([] { return g_seen_menu.seen; }, 3000);
+  KillTimer(nullptr, look);
+  KillTimer(nullptr, fallback);
+  ASSERT_TRUE(g_seen_menu.seen);
+  EXPECT_NEAR(g_seen_menu.rect.left, at.x, 2);
+  // Below the pointer, or above it where the screen ends.
+  EXPECT_TRUE(std::abs(g_seen_menu.rect.top - at.y) <= 2 ||
+              std::abs(g_seen_menu.rect.bottom - at.y) <= 2)
+      << g_seen_menu.rect.top << ".." << g_seen_menu.rect.bottom << " at " << at.y;
+  EXPECT_TRUE(g_seen_menu.panelRevealed);
+}
+
+// Moves of a shell window record where it sits for its engine window's
+// rectangle; a move while being dragged waits for the drag's end, and an
+// agent window records nothing.
+TEST_F(ShellWindowHostsTest, MovesRememberThePlacementPair) {
+  IxoPreferences preferences(nullptr);
+  ShellWindowParams params = Params();
+  params.preferences = &preferences;
+  shell_.reset();
+  shell_ = std::make_unique<IxoShellWindow>(params);
+  HWND hwnd = shell_->window_handle();
+  HWND engine = shell_->host().presented_handle();
+  ASSERT_NE(engine, nullptr);
+  SetWindowPos(hwnd, nullptr, 200, 90, 1000, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
+  ixo_test::PumpMessagesFor(100);
+  RECT engine_rect{}, shell_rect{}, frame{};
+  GetWindowRect(engine, &engine_rect);
+  GetWindowRect(hwnd, &shell_rect);
+  ASSERT_TRUE(preferences.FindShellFrame(engine_rect, &frame));
+  EXPECT_TRUE(SameRect(frame, shell_rect));
+
+  SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  SetWindowPos(hwnd, nullptr, 260, 120, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+  GetWindowRect(hwnd, &shell_rect);
+  GetWindowRect(engine, &engine_rect);
+  EXPECT_FALSE(preferences.FindShellFrame(engine_rect, &frame));  // not while the move runs
+  SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
+  ASSERT_TRUE(preferences.FindShellFrame(engine_rect, &frame));
+  EXPECT_TRUE(SameRect(frame, shell_rect));
+  EXPECT_EQ(preferences.data().shell_frames.size(), 1u);
+
+  ShowWindow(hwnd, SW_MAXIMIZE);
+  ixo_test::PumpMessagesFor(100);
+  GetWindowRect(engine, &engine_rect);
+  EXPECT_FALSE(preferences.FindShellFrame(engine_rect, &frame));  // maximized: kept out
+}
+
+// The layout input reads the window's preferences: bottom-bar buttons, the
+// strip's place, new tabs at the bottom and the page margin.
+TEST_F(ShellWindowHostsTest, LayoutInputFollowsThePreferences) {
+  IxoPreferences preferences(nullptr);
+  ShellWindowParams params = Params();
+  params.preferences = &preferences;
+  shell_.reset();
+  shell_ = std::make_unique<IxoShellWindow>(params);
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  preferences.SetBottomBarShows(kBottomBarProfile, true);
+  preferences.SetBottomBarShows(kBottomBarDownloads, false);
+  preferences.SetBottomBarShows(kBottomBarArchive, true);
+  preferences.SetBottomBarShows(kBottomBarTopBarChat, true);
+  preferences.SetNewTabsAtTop(false);
+  ShellLayoutInput in;
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_TRUE(in.bottomProfile);
+  EXPECT_FALSE(in.bottomDownloads);
+  EXPECT_TRUE(in.bottomArchive);
+  EXPECT_TRUE(in.topBarChat);
+  EXPECT_EQ(in.bottomFeedback, preferences.BottomBarShows(kBottomBarFeedback));
+  EXPECT_EQ(in.bottomChat, preferences.BottomBarShows(kBottomBarChat));
+  EXPECT_TRUE(in.newTabsAtBottom);
+  EXPECT_EQ(in.stripAtBottom, preferences.SpaceStripAtBottom());
+  EXPECT_EQ(in.pageMargin, preferences.PageMargin() ? 8 : 0);
+  ShowWindow(shell_->window_handle(), SW_MAXIMIZE);
+  ixo_test::PumpMessagesFor(50);
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_EQ(in.pageMargin, 0);  // no margin around a maximized window
+}
+
+// The application-menu host answers from the window: its tabs from the
+// sidebar, clearing through the coordinator unless an agent drives it, and
+// the floating reveal when the sidebar is hidden under the pointer.
+TEST_F(ShellWindowHostsTest, AppMenuHostAnswersFromTheWindow) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  view->tabs[0].active = true;
+  view->activeTab = 7;
+  IxoAppMenuHost& host = shell_->menus()->app_menu_host();
+  EXPECT_EQ(host.Hwnd(), shell_->window_handle());
+  int64_t id = 0;
+  host.WindowId(&id);
+  EXPECT_EQ(id, first_);
+  int tab = 0;
+  host.SidebarActiveTabId(&tab);
+  EXPECT_EQ(tab, 7);
+  std::vector<SidebarTabEntry> tabs;
+  host.SidebarTabs(&tabs);
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(tabs[0].tabId, 7);
+  EXPECT_EQ(tabs[0].title, L"left");
+  EXPECT_TRUE(tabs[0].active);
+  EXPECT_EQ(host.Scale(10), 10);
+  EXPECT_EQ(host.WindowCache(), &cache_);
+
+  EXPECT_FALSE(host.CanClearTabs());
+  commands_.canClear = true;
+  EXPECT_TRUE(host.CanClearTabs());
+  EXPECT_TRUE(shell_->menus()->CanClearAllTabs());
+  shell_->menus()->ClearAllTabs();
+  EXPECT_EQ(commands_.cleared, (std::vector<WindowId>{first_}));
+
+  EXPECT_TRUE(host.IsSidebarShown());
+  const IxoShellLayout layout = hosts->ComputeLayout(false);
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{layout.sidebar.left + 30, layout.sidebar.top + 120})));
+  ixo_test::PumpMessagesFor(100);
+  host.ToggleSidebar(true);
+  EXPECT_FALSE(host.IsSidebarShown());
+  EXPECT_TRUE(hosts->floating().revealed());  // the pointer was over the sidebar
+  host.ToggleSidebar(true);
+  EXPECT_TRUE(host.IsSidebarShown());
+  host.ToggleSidebar(false);
+  EXPECT_FALSE(host.IsSidebarShown());
+  ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
+  ixo_test::PumpMessagesFor(100);
+  host.ToggleSidebar(false);
+  host.ToggleSidebar(true);
+  EXPECT_FALSE(host.IsSidebarShown());
+  EXPECT_FALSE(hosts->floating().revealed());  // the pointer was over the page
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   RECT ActiveArrowRect() const override { return activeArrow; }
   RECT NewTabRowRect() const override { return newTabRow; }
   RECT NewTabButtonRect() const override { return newTabButton; }
-  RECT ClearTabsRect() const override { return RECT{}; }
+  RECT ClearTabsRect() const override { return clearTabsShown ? clearTabs : RECT{}; }
   bool ItemRect(int, const std::string&, RECT*) const override { return false; }
   SidebarTabBinding BindingForTab(int) const override { return {}; }
   int ActiveTabId() const override { return activeTab; }
@@ -44,10 +44,17 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   void Paint(HDC, const IxoSidebarRects&, const IxoPalette&) override { ++paints; }
   void PaintAfterChrome(HDC) override {}
   void Refresh() override {}
-  void SetClearTabsButton(bool) override {}
-  void SetClearTabsProgress(double) override {}
+  void SetClearTabsButton(bool shown) override {
+    clearTabsShown = shown;
+    ++clearTabsChanges;
+  }
+  void SetClearTabsProgress(double progress) override { sweep.push_back(progress); }
   void SetAgentLock(bool locked) override { agentLock = locked; }
-  bool SetAltHoverRow(int, POINT) override { return false; }
+  bool SetAltHoverRow(int row, POINT) override {
+    if (row == altRow) return false;
+    altRow = row;
+    return true;
+  }
   void TransferBinding(int64_t, int, int) override {}
   void MarkArrivedTab(int tab) override { arrived.push_back(tab); }
   void SwapStagedRows() override {}
@@ -98,6 +105,11 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   std::vector<MovedPane> movedPanes;
   std::string currentUrl;
   int paints = 0;
+  RECT clearTabs{};  // where the button sits while shown
+  bool clearTabsShown = false;
+  int clearTabsChanges = 0;
+  std::vector<double> sweep;
+  int altRow = -1;
   std::vector<int> arrived;
   std::vector<std::string> revealed;
 };

@@ -1,0 +1,249 @@
+#include "ixo_shell_app_menu_host.h"
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_shell_services.h"
+#include "ixo_incognito_close.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
+#include "ixo_url_display.h"
+
+namespace ixo_client {
+
+
+namespace {
+
+IxoSidebarViewAccess* ViewOf(IxoShellWindow& shell) {
+  return shell.hosts() ? shell.hosts()->sidebar_view() : nullptr;
+}
+
+}  // namespace
+
+HWND IxoShellAppMenuHost::Hwnd() { return shell_.window_handle(); }
+
+void IxoShellAppMenuHost::WindowId(int64_t* out) { *out = shell_.shell_id(); }
+
+bool IxoShellAppMenuHost::IsIncognito() { return shell_.IsIncognito(); }
+
+ShellSpaceServices* IxoShellAppMenuHost::SpaceServices() { return shell_.params().services.spaces; }
+
+ShellAppServices* IxoShellAppMenuHost::AppServices() { return shell_.params().services.app; }
+
+ixo_framework::IxoFramework* IxoShellAppMenuHost::Framework() { return shell_.Framework(); }
+
+EngineWindowCache* IxoShellAppMenuHost::WindowCache() { return shell_.params().cache; }
+
+void IxoShellAppMenuHost::ActiveBrowserId(int64_t* out) { *out = shell_.ActiveBrowserId(); }
+
+int IxoShellAppMenuHost::SidebarActiveTab() {
+  if (IxoSidebarViewAccess* view = ViewOf(shell_)) return view->ActiveTabId();
+  EngineWindowCache* cache = WindowCache();
+  const WindowSnapshotTab* tab = cache ? cache->ActiveTab(shell_.ActiveBrowserId()) : nullptr;
+  return tab ? static_cast<int>(tab->tab_id) : 0;
+}
+
+void IxoShellAppMenuHost::SidebarActiveTabId(int* out) { *out = SidebarActiveTab(); }
+
+void IxoShellAppMenuHost::FocusedWindowId(int64_t* out) {
+  // Without side surfaces the focus is always the active browser's.
+  *out = shell_.ActiveBrowserId();
+}
+
+void IxoShellAppMenuHost::ActiveTabId(int* out) { *out = SidebarActiveTab(); }
+
+void IxoShellAppMenuHost::SpaceId(std::string* out) { *out = shell_.CurrentSpaceId(); }
+
+void IxoShellAppMenuHost::Palette(IxoPalette* out) { shell_.CurrentPalette(out); }
+
+int IxoShellAppMenuHost::Scale(int px) { return shell_.Scale(px); }
+
+void IxoShellAppMenuHost::FocusPage() {
+  if (HWND page = shell_.host().presented_handle()) {
+    shell_.set_focus_in_active_browser(true);
+    SetFocus(page);
+    ixo_framework::IxoFramework* framework = Framework();
+    const int64_t active = shell_.ActiveBrowserId();
+    if (framework && active > 0) framework->NotifyWindowFocus(active, true);
+  }
+}
+
+void IxoShellAppMenuHost::SyncAddressField() { shell_.address_field().Sync(); }
+
+void IxoShellAppMenuHost::AddressState(struct AddressState* out) {
+  *out = {};
+  if (IxoSidebarViewAccess* view = ViewOf(shell_)) out->pageUrl = Utf8ToWide(view->CurrentUrl());
+}
+
+void IxoShellAppMenuHost::SidebarTabs(std::vector<SidebarTabEntry>* out) {
+  out->clear();
+  IxoSidebarViewAccess* view = ViewOf(shell_);
+  if (!view) return;
+  for (const SidebarTabRow& row : view->TabRows()) {
+    if (row.panes.empty()) continue;
+    out->push_back({row.panes.front().tabId, row.panes.front().title, row.active});
+  }
+}
+
+bool IxoShellAppMenuHost::IsReadablePage() {
+  IxoSidebarViewAccess* view = ViewOf(shell_);
+  return view && view->ActiveTabId() > 0 && IsReaderCandidateUrl(view->CurrentUrl());
+}
+
+bool IxoShellAppMenuHost::IsAgentDriven() { return shell_.IsAgentDriven(); }
+
+void IxoShellAppMenuHost::AgentTasks(std::vector<AgentSpaceSummary>* out) {
+  out->clear();
+  ShellPresentationServices* presentation = shell_.params().services.presentation;
+  if (shell_.IsAgentWindow() || IsIncognito() || !presentation) return;
+  presentation->AgentSummaries(out, shell_.shell_id());
+}
+
+bool IxoShellAppMenuHost::SwitchSpace(const std::string& spaceId) {
+  return shell_.SwitchSpace(spaceId) != 0;
+}
+
+void IxoShellAppMenuHost::NewTab() {
+  const int64_t active = shell_.ActiveBrowserId();
+  if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {
+    // An engine without its own new-tab operation opens the new tab page.
+    if (framework->NewTab(active, nullptr) <= 0) {
+      framework->OpenUrlInNewTab(active, "chrome://newtab/");
+    }
+  }
+}
+
+bool IxoShellAppMenuHost::CanAddToSplit() {
+  return ixo_client::CanAddToSplit(IsAgentDriven(), WindowCache(), shell_.ActiveBrowserId(),
+                                   SidebarActiveTab());
+}
+
+bool IxoShellAppMenuHost::CanClearTabs() {
+  ShellCommandsHost* commands = shell_.commands();
+  const int64_t active = shell_.ActiveBrowserId();
+  return !IsAgentDriven() && commands && active > 0 && commands->CanClearTabs(active);
+}
+
+bool IxoShellAppMenuHost::CanUndo() {
+  ShellCommandsHost* commands = shell_.commands();
+  return !IsAgentDriven() && commands && commands->CanUndo(shell_.shell_id());
+}
+
+void IxoShellAppMenuHost::PlaceTabById(ixo_framework::WindowId window,
+                                       ixo_framework::TabId tab) {
+  ixo_framework::IxoFramework* framework = Framework();
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (!framework || !hosts || window <= 0 || tab <= 0) return;
+  ixo_framework::WindowSnapshot snapshot;
+  if (!GetEngineWindowSnapshot(framework, window, &snapshot)) return;
+  for (size_t i = 0; i < snapshot.tabs.size(); ++i) {
+    if (snapshot.tabs[i].tab_id == tab) {
+      hosts->PlaceNewTab(window, static_cast<int>(i));
+      return;
+    }
+  }
+}
+
+bool IxoShellAppMenuHost::CanRedo() {
+  ShellCommandsHost* commands = shell_.commands();
+  return !IsAgentDriven() && commands && commands->CanRedo(shell_.shell_id());
+}
+
+void IxoShellAppMenuHost::UndoMenuText(std::wstring* out, bool redo) {
+  ShellCommandsHost* commands = shell_.commands();
+  *out = commands ? commands->UndoRedoMenuLabel(shell_.shell_id(), redo) : std::wstring();
+}
+
+void IxoShellAppMenuHost::SplitWithNewTab() {
+  ixo_framework::IxoFramework* framework = Framework();
+  IxoSidebarViewAccess* view = ViewOf(shell_);
+  const int64_t active = shell_.ActiveBrowserId();
+  if (!CanAddToSplit() || !framework || !view || active <= 0) return;
+  const int tab = SidebarActiveTab();
+  ixo_framework::TabId opened = 0;
+  framework->OpenTab(&opened, active, "");
+  if (opened <= 0) return;
+  framework->ActivateTab(active, tab);
+  view->MoveSplitPane(active, tab, opened);
+}
+
+void IxoShellAppMenuHost::SelectAdjacentTab(int direction) {
+  if (IxoSidebarViewAccess* view = ViewOf(shell_)) {
+    view->SelectAdjacentTab(direction);
+    return;
+  }
+  // Without a sidebar view: the engine's tab order.
+  ixo_framework::IxoFramework* framework = Framework();
+  ixo_framework::WindowSnapshot snapshot;
+  if (!framework || !GetEngineWindowSnapshot(framework, shell_.ActiveBrowserId(), &snapshot) ||
+      snapshot.tabs.empty()) {
+    return;
+  }
+  const int count = static_cast<int>(snapshot.tabs.size());
+  int current = 0;
+  for (int i = 0; i < count; ++i) {
+    if (snapshot.tabs[i].active) current = i;
+  }
+  const int next = ((current + direction) % count + count) % count;
+  framework->ActivateTab(snapshot.window_id, snapshot.tabs[next].tab_id);
+}
+
+void IxoShellAppMenuHost::ToggleSidebar(bool revealFloating) {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (!hosts) return;
+  const bool hidden = hosts->sidebar_hidden();
+  if (!revealFloating || hidden) {
+    hosts->SetSidebarHidden(!hidden);
+    return;
+  }
+  POINT cursor{};
+  RECT sidebar = hosts->ComputeLayout(false).sidebar;
+  HWND hwnd = shell_.window_handle();
+  bool over = false;
+  if (hwnd && GetCursorPos(&cursor)) {
+    ScreenToClient(hwnd, &cursor);
+    over = PtInRect(&sidebar, cursor) != FALSE;
+  }
+  hosts->SetSidebarHidden(true);
+  // The pointer was over the sidebar: it stays reachable where it was.
+  if (over && hosts->sidebar_hidden() && hosts->floating().window() &&
+      !hosts->floating().revealed()) {
+    hosts->floating().SetRevealed(true, false);
+  }
+}
+
+void IxoShellAppMenuHost::OpenFeedback() { shell_.OpenFeedback(); }
+
+bool IxoShellAppMenuHost::CloseLastIncognitoTab() { return shell_.CloseIncognitoIfLastTab(); }
+
+void IxoShellAppMenuHost::CloseCurrentIncognitoSpace() {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (hosts && shell_.window_handle()) {
+    ConfirmCloseIncognitoSpace(shell_.window_handle(), hosts->incognito_services(),
+                               shell_.CurrentSpaceId());
+  }
+}
+
+void IxoShellAppMenuHost::OpenCreateSpace() {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (hosts && hosts->strip()) hosts->strip()->OpenCreateSpaceFlyout();
+}
+
+void IxoShellAppMenuHost::RunEngineMenuAction(const std::string& action) {
+  ixo_framework::IxoFramework* framework = Framework();
+  HWND hwnd = shell_.window_handle();
+  const int64_t focused = shell_.ActiveBrowserId();
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (!framework || !hwnd || focused <= 0 || !hosts) return;
+  RECT button = hosts->ComputeLayout(false).appMenu;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  framework->Op87(focused, action.c_str(), button.left, button.top, button.right - button.left,
+                  button.bottom - button.top);
+}
+
+bool IxoShellAppMenuHost::IsSidebarShown() {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  return hosts ? !hosts->sidebar_hidden() : !shell_.sidebar_hidden();
+}
+
+}  // namespace ixo_client
