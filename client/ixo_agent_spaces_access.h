@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_spaces_strip_host.h"
 
 namespace ixo_client {
 
@@ -51,6 +52,20 @@ class IxoAgentSpacesAccess {
   virtual void WatchTask(const std::string& task_id, int64_t shell_id) = 0;
   // Ends every agent task it tracks, with that reason.
   virtual void EndAllTasks(const std::string& reason) = 0;
+  // The tasks' summaries; 0 lists every task, a shell window id those bound to
+  // it or to no window.
+  virtual std::vector<AgentSpaceSummary> ListSummaries(int64_t window_filter) const = 0;
+  // Whether the running watch handed the task's browser over to its window.
+  virtual bool WatchHandedOver() const = 0;
+  // Ends the watch (refocusing the user's window when asked); answers the
+  // shell window that watched, 0 when nothing was watched.
+  virtual int64_t EndWatch(bool refocus, const std::string& space_id) = 0;
+  // The lent engine browser goes back to the task's own window.
+  virtual void ReleaseTaskWindow(const std::string& task_id, HWND window) = 0;
+  // The user takes the task over, gives it back, or marks it done.
+  virtual void TakeControl(const std::string& task_id) = 0;
+  virtual void ReturnControl(const std::string& task_id) = 0;
+  virtual void CompleteTask(const std::string& task_id) = 0;
 
   struct AgentWindow {
     bool task_window = false;  // else a shadow window
@@ -84,6 +99,13 @@ class IxoStandInAgentSpaces final : public IxoAgentSpacesAccess {
   std::vector<AgentSpace> AgentSpaces() const override { return {}; }
   void WatchTask(const std::string&, int64_t) override {}
   void EndAllTasks(const std::string&) override {}
+  std::vector<AgentSpaceSummary> ListSummaries(int64_t) const override { return {}; }
+  bool WatchHandedOver() const override { return false; }
+  int64_t EndWatch(bool, const std::string&) override { return 0; }
+  void ReleaseTaskWindow(const std::string&, HWND) override {}
+  void TakeControl(const std::string&) override {}
+  void ReturnControl(const std::string&) override {}
+  void CompleteTask(const std::string&) override {}
   void RegisterWindow(const AgentWindow&, std::string*) override {}
   bool ReleaseWindow(ixo_framework::WindowId) override { return false; }
   Host* host() const { return host_; }

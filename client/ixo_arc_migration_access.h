@@ -23,6 +23,8 @@ class IxoArcMigrationAccess {
   virtual void NoteArcMigrationWindow(int64_t window, const std::string& space_id) = 0;
   // The profile the migration asked for exists ("" when its creation failed).
   virtual void ProfileCreated(const std::string& name, const std::string& profile_id) = 0;
+  // A migration exists and is active.
+  virtual bool IsRunning() const { return false; }
 };
 
 // No migration runs: no steps, no journal.

@@ -829,12 +829,13 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
   // Tabs into a Space: moved (or copied) into the Space's window, else opened
   // there through the URL rule router. Nothing for the Space already shown,
-  // nor from an incognito window into a normal Space.
-  void MoveTabToSpace(int64_t shell_window_id, ixo_framework::TabId tab,
+  // nor from an incognito window into a normal Space. True when at least one
+  // tab went (or its page was handed on).
+  bool MoveTabToSpace(int64_t shell_window_id, ixo_framework::TabId tab,
                       const std::string& space_id, bool move);
-  void MoveTabsToSpace(int64_t shell_window_id, const std::vector<ixo_framework::TabId>& tabs,
+  bool MoveTabsToSpace(int64_t shell_window_id, const std::vector<ixo_framework::TabId>& tabs,
                        const std::string& space_id, bool move);
-  void TransferTab(IxoHostedShell* source_shell, ixo_framework::WindowId source,
+  bool TransferTab(IxoHostedShell* source_shell, ixo_framework::WindowId source,
                    ixo_framework::TabId tab, const std::string& space_id, bool move);
   // Presents the Space in the shell window (0: the first live one), or asks
   // for its browser there (joining a pending request); false when the window
@@ -859,6 +860,43 @@ class IxoCoordinator final : public SidebarModelHost,
   void CreateSpaceNamed(const std::string& name);
   // The first live shell window's Space unless incognito, else the default Space.
   std::string CurrentUserSpaceId();
+  // The Space manager's answer; a change is reported to telemetry
+  // (ixo_coordinator_space_commands.cc).
+  bool RebindSpaceToProfile(const std::string& space_id, const std::string& profile_id);
+  // The local store's pinned-tab scope (0 Space, 1 profile, 2 app).
+  int PinnedScope() const;
+  // Re-scopes the pinned rows around the first live window's Space; refused
+  // while an Arc migration runs, and for a scope out of range.
+  void SetPinnedScope(int scope);
+  // A new tab in a window of the profile (the foreground one first), else a
+  // new window of one of its Spaces once access is granted.
+  void OpenUrlInProfile(const std::string& profile_id, const std::string& url);
+  // The sync landed rows in the local store: stale bindings go, every window
+  // and listener learns of the rows.
+  void OnLocalDataLanded();
+  // Guest data hand-over around the data-account switch at sign-in.
+  void BeginGuestHandOver(const std::string& account_id);
+  void EndGuestHandOver(const std::string& account_id);
+  // About, settings and feedback (ixo_coordinator_openers.cc).
+  void RequestAbout(HWND owner);
+  // The foreground shell window's handle; null without a live shell window.
+  HWND ForegroundShellHwnd() const;
+  void OpenSettingsWindow();
+  void OpenSettingsAtSection(const std::string& section);
+  void OpenFeedbackForWindow(int64_t shell_window_id, const std::string& prefill);
+  // "chrome://settings" in the first live shell window.
+  void OpenEngineSettingsPage();
+  // The URL as a new tab of the first live shell window.
+  void OpenUrlInFirstLiveShell(const std::string& url);
+  // Agent tasks of the shell windows (ixo_coordinator_agent_tasks.cc).
+  std::vector<AgentSpaceSummary> AgentTaskSummaries(int64_t shell_window_id);
+  void WatchAgentTask(const std::string& task_id, int64_t shell_window_id);
+  // Ends the watch; a window that lent nothing gets its user Space back.
+  void EndAgentWatch(const std::string& space_id);
+  void ReleaseAgentTaskWindow(const std::string& task_id, HWND window);
+  void TakeAgentTaskControl(const std::string& task_id);
+  void ReturnAgentTaskControl(const std::string& task_id);
+  void CompleteAgentTask(const std::string& task_id);
 
   // --- IxoSpaceUndo::Host
   ixo_framework::IxoFramework* UndoFramework() override { return framework_; }
@@ -976,6 +1014,9 @@ class IxoCoordinator final : public SidebarModelHost,
   // The hand-over slot between two windows; tick 0 when empty.
   int64_t hand_over_value_ = 0;
   uint64_t hand_over_tick_ = 0;
+  // Guest row id -> account row id, between a guest hand-over's begin and end.
+  std::map<std::string, std::string> guest_id_mapping_;
+  bool guest_cleanup_pending_ = false;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   // Per shell window, whether each open BeginSpaceUndo opened a group.
@@ -983,7 +1024,7 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellPreferences shell_preferences_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
-  IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_};
+  IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
 };
 
 }  // namespace ixo_client

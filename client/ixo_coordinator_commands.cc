@@ -276,21 +276,21 @@ bool MayMoveInto(const ShellTable& table, int64_t shell_id, const IxoHostedShell
 
 }  // namespace
 
-void IxoCoordinator::MoveTabToSpace(int64_t shell_window_id, TabId tab,
+bool IxoCoordinator::MoveTabToSpace(int64_t shell_window_id, TabId tab,
                                     const std::string& space_id, bool move) {
   IxoHostedShell* shell = shell_table_.Find(shell_window_id);
   if (!shell || !framework_ || !MayMoveInto(shell_table_, shell_window_id, *shell, space_id)) {
-    return;
+    return false;
   }
-  TransferTab(shell, shell->ActiveBrowserId(), tab, space_id, move);
+  return TransferTab(shell, shell->ActiveBrowserId(), tab, space_id, move);
 }
 
-void IxoCoordinator::MoveTabsToSpace(int64_t shell_window_id, const std::vector<TabId>& tabs,
+bool IxoCoordinator::MoveTabsToSpace(int64_t shell_window_id, const std::vector<TabId>& tabs,
                                      const std::string& space_id, bool move) {
   IxoHostedShell* shell = shell_table_.Find(shell_window_id);
   if (!shell || !framework_ || tabs.empty() ||
       !MayMoveInto(shell_table_, shell_window_id, *shell, space_id)) {
-    return;
+    return false;
   }
   std::vector<TabId> order = tabs;
   // Tabs that open at the top arrive in reverse, so reversing keeps their order.
@@ -298,17 +298,19 @@ void IxoCoordinator::MoveTabsToSpace(int64_t shell_window_id, const std::vector<
     std::reverse(order.begin(), order.end());
   }
   const WindowId source = shell->ActiveBrowserId();
+  bool any = false;
   for (TabId tab : order) {
     // A transfer may close the source shell window: stop with it.
     IxoHostedShell* still = shell_table_.Find(shell_window_id);
-    if (!still) return;
-    TransferTab(still, source, tab, space_id, move);
+    if (!still) break;
+    any |= TransferTab(still, source, tab, space_id, move);
   }
+  return any;
 }
 
-void IxoCoordinator::TransferTab(IxoHostedShell* source_shell, WindowId source, TabId tab,
+bool IxoCoordinator::TransferTab(IxoHostedShell* source_shell, WindowId source, TabId tab,
                                  const std::string& space_id, bool move) {
-  if (!framework_) return;
+  if (!framework_) return false;
   const ixo_framework::WindowSnapshotTab* cached = window_cache_.FindTab(source, tab);
   const std::string url = cached ? cached->url : std::string();
   WindowId target = 0;
@@ -331,22 +333,23 @@ void IxoCoordinator::TransferTab(IxoHostedShell* source_shell, WindowId source, 
     if (framework_->MoveTab(source, tab, target)) {
       RevealEngineWindow(target);
       refresh_source();
-      return;
+      return true;
     }
-    if (!IsIncognitoSpaceId(space_id) || url.empty()) return;
+    if (!IsIncognitoSpaceId(space_id) || url.empty()) return false;
   } else if (url.empty()) {
-    return;
+    return false;
   } else if (target <= 0) {
     services_->url_rule_router().Route(space_id, url, source, 0);
     if (move && framework_) framework_->CloseTab(source, tab);
     refresh_source();
-    return;
+    return true;
   }
   framework_->OpenUrlInWindow(target, url.c_str());
   if (IxoHostedShell* shell = shell_table_.FindByKey(target)) shell->ReselectAfterTabClose(target);
   RevealEngineWindow(target);
   if (move && framework_) framework_->CloseTab(source, tab);
   refresh_source();
+  return true;
 }
 
 IxoHostedShell* IxoCoordinator::FirstWindowedShell() const {

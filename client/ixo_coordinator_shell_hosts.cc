@@ -139,16 +139,15 @@ bool IxoCoordinatorSpaceOperations::CanDeleteSpace(const std::string& space_id) 
 
 bool IxoCoordinatorSpaceOperations::RebindSpaceToProfile(const std::string& space_id,
                                                          const std::string& profile_id) {
-  IxoSpaceManager* m = Manager(c_);
-  return m && m->RebindToProfile(space_id, profile_id);
+  return c_.RebindSpaceToProfile(space_id, profile_id);
 }
 
 bool IxoCoordinatorSpaceOperations::DeleteProfile(const std::string& profile_id) {
   return c_.DeleteProfile(profile_id);
 }
 
-void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string&) {
-  stopped_.Note("settings window");
+void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string& section) {
+  c_.OpenSettingsAtSection(section);
 }
 
 void IxoCoordinatorSpaceOperations::SetSpaceIcon(const std::string& space_id,
@@ -322,7 +321,9 @@ void IxoCoordinatorShellCommands::OpenBrowserMigration(HWND) {
   stopped_.Note("browser migration window");
 }
 
-bool IxoCoordinatorShellCommands::IsArcMigrationRunning() { return false; }
+bool IxoCoordinatorShellCommands::IsArcMigrationRunning() {
+  return c_.services().arc_migration().IsRunning();
+}
 
 bool IxoCoordinatorShellCommands::CanStartArcMigration() {
   stopped_.Note("browser migration window");
@@ -376,7 +377,7 @@ void IxoCoordinatorShellCommands::TrackDict(const std::string& module, const std
   c_.TrackDict(module, event, std::move(properties));
 }
 
-void IxoCoordinatorShellCommands::OpenSettings() { stopped_.Note("settings window"); }
+void IxoCoordinatorShellCommands::OpenSettings() { c_.OpenSettingsWindow(); }
 
 void IxoCoordinatorShellCommands::QuitForExit() { c_.QuitForExit(); }
 
@@ -403,10 +404,11 @@ void IxoCoordinatorShellCommands::RequestSignIn() { stopped_.Note("sign-in windo
 
 void IxoCoordinatorShellCommands::OpenUrlRules(HWND owner) { c_.OpenUrlRules(owner); }
 
-void IxoCoordinatorShellCommands::RequestAbout(HWND) { stopped_.Note("about window"); }
+void IxoCoordinatorShellCommands::RequestAbout(HWND owner) { c_.RequestAbout(owner); }
 
-void IxoCoordinatorShellCommands::OpenFeedbackForWindow(int64_t, const std::string&) {
-  stopped_.Note("feedback window");
+void IxoCoordinatorShellCommands::OpenFeedbackForWindow(int64_t shell,
+                                                        const std::string& prefill) {
+  c_.OpenFeedbackForWindow(shell, prefill);
 }
 
 int64_t IxoCoordinatorShellCommands::ShellWindowAtPoint(POINT point, int64_t excluded_shell) {
@@ -447,22 +449,30 @@ void IxoCoordinatorShellServices::NoteSpaceBrowser(const std::string& space_id,
   spaces_.NoteSpaceShownInWindow(space_id, browser_id);
 }
 
-void IxoCoordinatorShellServices::AgentSummaries(std::vector<AgentSpaceSummary>* out, int64_t) {
-  out->clear();
-  stopped_.Note("agent task summaries");
+void IxoCoordinatorShellServices::AgentSummaries(std::vector<AgentSpaceSummary>* out,
+                                                 int64_t window_filter) {
+  *out = c_.AgentTaskSummaries(window_filter);
 }
 
-void IxoCoordinatorShellServices::WatchAgentSpace(const AgentSpaceSummary&, int64_t) {
-  stopped_.Note("agent task watch");
+void IxoCoordinatorShellServices::WatchAgentSpace(const AgentSpaceSummary& summary,
+                                                  int64_t slot_id) {
+  c_.WatchAgentTask(summary.taskId, slot_id);
 }
 
-int IxoCoordinatorShellServices::SwitchFromAgentSpace(const std::string&) {
-  stopped_.Note("agent task watch");
+int IxoCoordinatorShellServices::SwitchFromAgentSpace(const std::string& space_id) {
+  c_.EndAgentWatch(space_id);
   return 0;
 }
 
-void IxoCoordinatorShellServices::HandOverSpaceWindow(const std::string&, HWND) {
-  stopped_.Note("agent window hand-over");
+void IxoCoordinatorShellServices::HandOverSpaceWindow(const std::string& space_id,
+                                                      HWND engine_window) {
+  // The shell window names the agent Space; the manager knows its task.
+  for (const AgentSpaceSummary& summary : c_.AgentTaskSummaries(0)) {
+    if (summary.spaceId == space_id) {
+      c_.ReleaseAgentTaskWindow(summary.taskId, engine_window);
+      return;
+    }
+  }
 }
 
 void IxoCoordinatorShellServices::TrackSpaceSwitched() { commands_.NoteSpaceSwitched(); }

@@ -65,7 +65,6 @@ class IxoCoordinatorSpaceOperations final : public SpaceOperationsHost {
 
  private:
   IxoCoordinator& c_;
-  StoppedSlotLog stopped_;
 };
 
 class IxoCoordinatorShellPreferences final : public ShellPreferencesHost {
@@ -167,13 +166,14 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
 };
 
 // The services a shell window is created with, over the three interfaces
-// above; the agent task presentation is not in this build (stopped).
+// above; the agent task presentation goes to the coordinator's agent tasks.
 class IxoCoordinatorShellServices final : public ShellSpaceServices,
                                           public ShellPresentationServices,
                                           public ShellAppServices {
  public:
-  IxoCoordinatorShellServices(SpaceOperationsHost& spaces, ShellCommandsHost& commands)
-      : spaces_(spaces), commands_(commands) {}
+  IxoCoordinatorShellServices(SpaceOperationsHost& spaces, ShellCommandsHost& commands,
+                              IxoCoordinator& c)
+      : spaces_(spaces), commands_(commands), c_(c) {}
   ShellServices Bundle() { return ShellServices{this, this, this}; }
 
   void ListSpaceIds(std::vector<std::string>* out) override;
@@ -190,7 +190,7 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
  private:
   SpaceOperationsHost& spaces_;
   ShellCommandsHost& commands_;
-  StoppedSlotLog stopped_;
+  IxoCoordinator& c_;
 };
 
 }  // namespace ixo_client

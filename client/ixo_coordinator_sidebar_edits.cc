@@ -443,8 +443,8 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       if (IsSaved(e.item)) return CopyOrMoveRowToSpace(e.item.id, e.spaceId, e.copy);
       const TabId tab = pane(e.item, 0);
       if (!window_cache_.FindTab(window, tab)) return false;
-      MoveTabToSpace(shell_window_id, tab, e.spaceId, /*move=*/!e.copy);
-      return true;
+      // Only a tab that really went (or whose page was handed on) counts.
+      return MoveTabToSpace(shell_window_id, tab, e.spaceId, /*move=*/!e.copy);
     }
     case 16: {
       const auto& e = std::get<SidebarMoveItemsToSpace>(edit);
@@ -476,8 +476,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         }
         if (!inside && CopyOrMoveRowToSpace(key.id, e.spaceId, e.copy)) result = true;
       }
-      if (!tabs.empty()) {
-        MoveTabsToSpace(shell_window_id, tabs, e.spaceId, /*move=*/!e.copy);
+      if (!tabs.empty() && MoveTabsToSpace(shell_window_id, tabs, e.spaceId, /*move=*/!e.copy)) {
         result = true;
       }
       return result;

@@ -61,6 +61,7 @@ void IxoCoordinator::OnWindowContentsChanged(WindowId window) {
 }
 
 void IxoCoordinator::OnExtensionsChanged() {
+  services_->extensions_popover().RefreshOpen();
   // A copy: a refresh may close a shell window.
   for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
 }

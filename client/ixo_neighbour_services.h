@@ -11,6 +11,7 @@
 #include "ixo_account_access.h"
 #include "ixo_account_and_feedback.h"
 #include "ixo_agent_spaces_access.h"
+#include "ixo_app_windows_access.h"
 #include "ixo_arc_migration_access.h"
 #include "ixo_content_blocking_access.h"
 #include "ixo_control_dispatcher_holder.h"
@@ -20,8 +21,10 @@
 #include "ixo_coordinator_later_steps.h"
 #include "ixo_credential_access.h"
 #include "ixo_engine_profiles_service.h"
+#include "ixo_extensions_popover_access.h"
 #include "ixo_feedback_outbox_access.h"
 #include "ixo_folio_access.h"
+#include "ixo_guest_migration_access.h"
 #include "ixo_history_access.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_notification_cards_service.h"
@@ -86,6 +89,11 @@ class IxoNeighbourServices {
   // Null while no account syncs / no site-preview store exists.
   virtual IxoSyncKeyServiceAccess* sync_key_service() = 0;
   virtual IxoSitePreviewStoreAccess* site_previews() = 0;
+  virtual IxoGuestMigrationAccess& guest_migration() = 0;
+  virtual IxoAboutWindowAccess& about_window() = 0;
+  virtual IxoSettingsWindowAccess& settings_window() = 0;
+  virtual IxoFeedbackWindowAccess& feedback_window() = 0;
+  virtual IxoExtensionsPopoverAccess& extensions_popover() = 0;
 };
 
 // The set of this build.
@@ -122,6 +130,11 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   std::optional<bool> StoredUsageConsent() override;
   IxoSyncKeyServiceAccess* sync_key_service() override { return nullptr; }
   IxoSitePreviewStoreAccess* site_previews() override { return nullptr; }
+  IxoGuestMigrationAccess& guest_migration() override { return guest_migration_; }
+  IxoAboutWindowAccess& about_window() override { return about_; }
+  IxoSettingsWindowAccess& settings_window() override { return settings_; }
+  IxoFeedbackWindowAccess& feedback_window() override { return feedback_window_; }
+  IxoExtensionsPopoverAccess& extensions_popover() override { return extensions_popover_; }
 
  private:
   IxoBuiltInWindowToolkit toolkit_;
@@ -150,6 +163,11 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoNoLaterSteps later_;
   IxoStandInFolio folio_;
   IxoStandInShellWindows shell_windows_;
+  IxoStandInGuestMigration guest_migration_;
+  IxoStandInAboutWindow about_;
+  IxoStandInSettingsWindow settings_;
+  IxoStandInFeedbackWindow feedback_window_;
+  IxoStandInExtensionsPopover extensions_popover_;
 };
 
 }  // namespace ixo_client

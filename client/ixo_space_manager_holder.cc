@@ -192,6 +192,11 @@ bool IxoSpaceManagerHolder::DeleteSpace(const std::string& space_id) {
   return manager_ && manager_->DeleteSpace(space_id);
 }
 
+bool IxoSpaceManagerHolder::RebindToProfile(const std::string& space_id,
+                                            const std::string& profile_id) {
+  return manager_ && manager_->RebindToProfile(space_id, profile_id);
+}
+
 std::vector<SpaceUrlRuleRecord> IxoSpaceManagerHolder::UrlRulesOfSpace(
     const std::string& space_id) const {
   std::vector<SpaceUrlRuleRecord> out;

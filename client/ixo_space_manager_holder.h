@@ -50,6 +50,7 @@ class IxoSpaceManagerHolder final : public IxoSpaceManagerService {
   bool MoveSpace(const std::string& space_id, int index) override;
   bool CanDeleteSpace(const std::string& space_id) const override;
   bool DeleteSpace(const std::string& space_id) override;
+  bool RebindToProfile(const std::string& space_id, const std::string& profile_id) override;
   std::vector<SpaceUrlRuleRecord> UrlRulesOfSpace(const std::string& space_id) const override;
   bool AddUrlRule(const std::string& space_id, const SpaceUrlRuleRecord& rule) override;
 

@@ -155,6 +155,10 @@ class IxoSpaceManagerService {
   virtual bool MoveSpace(const std::string& space_id, int index) { return false; }
   virtual bool CanDeleteSpace(const std::string& space_id) const { return false; }
   virtual bool DeleteSpace(const std::string& space_id) { return false; }
+  // Binds the Space to another engine profile; false when refused.
+  virtual bool RebindToProfile(const std::string& space_id, const std::string& profile_id) {
+    return false;
+  }
   // The rules that send pages to the Space, in list order.
   virtual std::vector<SpaceUrlRuleRecord> UrlRulesOfSpace(const std::string& space_id) const {
     return {};

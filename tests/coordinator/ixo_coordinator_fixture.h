@@ -140,6 +140,20 @@ class RecordingServices final : public IxoNeighbourServices {
   };
   std::map<ixo_framework::WindowId, SidebarSurfaces> sidebar_surfaces;
   std::vector<SpacesObserver*> space_observers;
+  // What the guest data migration answers.
+  GuestMigrationResult guest_result;
+  bool guest_cleanup_succeeds = true;
+  // The open-link callback the About window was last shown with.
+  std::function<void(const std::string&)> about_link;
+  // An Arc migration runs; the Space manager binds Spaces to other profiles.
+  bool arc_running = false;
+  // The owner the settings or feedback window was last opened over.
+  HWND last_owner = nullptr;
+  bool rebind_succeeds = true;
+  // The agent tasks' summaries, and how the running watch ends.
+  std::vector<AgentSpaceSummary> agent_summaries;
+  bool watch_handed_over = false;
+  int64_t watching_shell = 0;
   // Called with each step as it happens, to look at the coordinator then.
   std::function<void(const std::string&)> on_step;
 
@@ -204,6 +218,11 @@ class RecordingServices final : public IxoNeighbourServices {
   IxoSitePreviewStoreAccess* site_previews() override {
     return has_site_previews ? &site_previews_ : nullptr;
   }
+  IxoGuestMigrationAccess& guest_migration() override { return guest_migration_; }
+  IxoAboutWindowAccess& about_window() override { return about_; }
+  IxoSettingsWindowAccess& settings_window() override { return settings_; }
+  IxoFeedbackWindowAccess& feedback_window() override { return feedback_window_; }
+  IxoExtensionsPopoverAccess& extensions_popover() override { return popover_; }
 
  private:
   struct Toolkit final : IxoWindowToolkitServices {
@@ -492,6 +511,12 @@ class RecordingServices final : public IxoNeighbourServices {
     void SetSpaceThemePalette(const std::string& id, const SpaceTheme& palette) override {
       r.Step("palette " + id + " " + std::to_string(palette.hue));
     }
+    bool RebindToProfile(const std::string& id, const std::string& profile) override {
+      r.Step("rebind " + id + " " + profile);
+      if (!r.rebind_succeeds || !r.space_profiles.count(id)) return false;
+      r.space_profiles[id] = profile;
+      return true;
+    }
     bool DeleteSpace(const std::string& id) override {
       r.Step("delete-space " + id);
       r.space_profiles.erase(id);
@@ -630,6 +655,21 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("watch " + task + " in " + std::to_string(shell_id));
     }
     void EndAllTasks(const std::string& reason) override { r.Step("end-agent-tasks " + reason); }
+    std::vector<AgentSpaceSummary> ListSummaries(int64_t filter) const override {
+      r.Step("agent-summaries " + std::to_string(filter));
+      return r.agent_summaries;
+    }
+    bool WatchHandedOver() const override { return r.watch_handed_over; }
+    int64_t EndWatch(bool refocus, const std::string& space) override {
+      r.Step(std::string("end-watch ") + space + (refocus ? " refocus" : ""));
+      return std::exchange(r.watching_shell, 0);
+    }
+    void ReleaseTaskWindow(const std::string& task, HWND window) override {
+      r.Step("release-task-window " + task + (window ? " window" : " none"));
+    }
+    void TakeControl(const std::string& task) override { r.Step("take-control " + task); }
+    void ReturnControl(const std::string& task) override { r.Step("return-control " + task); }
+    void CompleteTask(const std::string& task) override { r.Step("complete-task " + task); }
     void RegisterWindow(const AgentWindow& w, std::string* reply) override {
       r.Step(std::string("agent-window ") + (w.task_window ? "task " : "shadow ") + w.task_id +
              " " + std::to_string(w.window) + " '" + w.profile_id + "'");
@@ -736,6 +776,7 @@ class RecordingServices final : public IxoNeighbourServices {
     void ProfileCreated(const std::string& name, const std::string& id) override {
       r.Step("arc-profile " + name + " '" + id + "'");
     }
+    bool IsRunning() const override { return r.arc_running; }
   } arc_{*this};
   struct Later final : IxoCoordinatorLaterSteps {
     RecordingServices& r;
@@ -776,6 +817,55 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("site-previews " + flags);
     }
   } site_previews_{*this};
+  struct GuestMigration final : IxoGuestMigrationAccess {
+    RecordingServices& r;
+    explicit GuestMigration(RecordingServices& r) : r(r) {}
+    GuestMigrationResult Run(const std::wstring& dir, const std::string& account,
+                             const std::string& title) override {
+      r.Step("guest-migrate " + account + " '" + title + "'" + (dir.empty() ? "" : " dir") +
+             (r.coordinator && r.coordinator->local_store().is_open() ? " store-open" : ""));
+      return r.guest_result;
+    }
+    bool CleanUpGuestDirectory(const std::wstring&, const std::string& account,
+                               std::string* error) override {
+      r.Step("guest-cleanup " + account);
+      if (r.guest_cleanup_succeeds) return true;
+      *error = "the guest directory is busy";
+      return false;
+    }
+  } guest_migration_{*this};
+  struct About final : IxoAboutWindowAccess {
+    RecordingServices& r;
+    explicit About(RecordingServices& r) : r(r) {}
+    void Show(HWND owner, std::function<void(const std::string&)> open_link) override {
+      r.Step(std::string("about") + (owner ? " owned" : " unowned"));
+      r.about_link = std::move(open_link);
+    }
+  } about_{*this};
+  struct Settings final : IxoSettingsWindowAccess {
+    RecordingServices& r;
+    explicit Settings(RecordingServices& r) : r(r) {}
+    void Open(HWND owner) override {
+      r.Step(std::string("settings") + (owner ? " owned" : " unowned"));
+      r.last_owner = owner;
+    }
+    void ShowSection(const std::string& section) override {
+      r.Step("settings-section " + section);
+    }
+  } settings_{*this};
+  struct FeedbackWindow final : IxoFeedbackWindowAccess {
+    RecordingServices& r;
+    explicit FeedbackWindow(RecordingServices& r) : r(r) {}
+    void Open(const std::string& prefill, HWND owner) override {
+      r.Step("feedback " + prefill + (owner ? " owned" : " unowned"));
+      r.last_owner = owner;
+    }
+  } feedback_window_{*this};
+  struct Popover final : IxoExtensionsPopoverAccess {
+    RecordingServices& r;
+    explicit Popover(RecordingServices& r) : r(r) {}
+    void RefreshOpen() override { r.Step("popover-refresh"); }
+  } popover_{*this};
   struct Onboarding final : IxoOnboardingAccess {
     RecordingServices& r;
     explicit Onboarding(RecordingServices& r) : r(r) {}

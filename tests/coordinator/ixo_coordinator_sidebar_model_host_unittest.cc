@@ -208,6 +208,34 @@ TEST_F(IxoCoordinatorSidebarModelHostTest, CopyingATabToAnotherSpaceKeepsItHere)
   EXPECT_EQ(TabUrls().size(), 2u);
 }
 
+TEST_F(IxoCoordinatorSidebarModelHostTest, AMoveToASpaceThatMovesNothingAnswersFalse) {
+  const TabId tab = OpenTab("https://stay.example/");
+  Pump();
+  struct Case {
+    const char* name;
+    SidebarEdit edit;
+  };
+  const std::vector<Case> cases = {
+      {"one tab into the Space it shows", SidebarMoveItemToSpace{TabKey(tab), "s1", false}},
+      {"a selection into the Space it shows",
+       SidebarMoveItemsToSpace{{TabKey(tab)}, "s1", false}},
+      {"a copy into the Space it shows", SidebarMoveItemToSpace{TabKey(tab), "s1", true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(Edit(c.edit));
+    EXPECT_EQ(TabUrls().size(), 2u);
+    EXPECT_TRUE(services_->routes.empty());
+  }
+  // An incognito window refuses to send its tabs into a normal Space.
+  coordinator_->shell_table().Remove(kShell);
+  shell_ = Shell(kShell, "space.incognito.1", window_, false, /*incognito=*/true);
+  EXPECT_FALSE(Edit(SidebarMoveItemToSpace{TabKey(tab), "s2", false}));
+  EXPECT_FALSE(Edit(SidebarMoveItemsToSpace{{TabKey(tab)}, "s2", false}));
+  EXPECT_EQ(TabUrls().size(), 2u);
+  EXPECT_TRUE(services_->routes.empty());
+}
+
 TEST_F(IxoCoordinatorSidebarModelHostTest, AWindowChangeRepairsATabBoundToAPinnedSplitsLinkedRow) {
   const std::vector<TabId> tabs = Split(1);
   const std::string pinned = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,

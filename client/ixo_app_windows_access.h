@@ -1,0 +1,75 @@
+// The About, settings and feedback windows as the coordinator opens them, each
+// behind its own interface: the neighbour services answer the real window once
+// it is built, a stand-in until then. UI thread.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <functional>
+#include <string>
+
+namespace ixo_client {
+
+class IxoAboutWindowAccess {
+ public:
+  virtual ~IxoAboutWindowAccess() = default;
+  // Shows the About window over `owner`, or focuses it when open. The window's
+  // links open through `open_link` (argument: the URL).
+  virtual void Show(HWND owner, std::function<void(const std::string& url)> open_link) = 0;
+};
+
+class IxoSettingsWindowAccess {
+ public:
+  virtual ~IxoSettingsWindowAccess() = default;
+  // Opens the settings window over `owner` (may be null), or raises it.
+  virtual void Open(HWND owner) = 0;
+  // The open settings window shows the named section.
+  virtual void ShowSection(const std::string& section) = 0;
+};
+
+class IxoFeedbackWindowAccess {
+ public:
+  virtual ~IxoFeedbackWindowAccess() = default;
+  // Opens the feedback window with the caller's prefill record (JSON text)
+  // over `owner` (null: no owner).
+  virtual void Open(const std::string& prefill, HWND owner) = 0;
+};
+
+// Logs the first request for a window that is not in this build.
+class IxoAbsentWindowLog {
+ public:
+  explicit IxoAbsentWindowLog(const char* name) : name_(name) {}
+  void Note();
+
+ private:
+  const char* name_;
+  bool logged_ = false;
+};
+
+// The windows are not in this build: each request is logged once.
+class IxoStandInAboutWindow final : public IxoAboutWindowAccess {
+ public:
+  void Show(HWND, std::function<void(const std::string&)>) override { log_.Note(); }
+
+ private:
+  IxoAbsentWindowLog log_{"about window"};
+};
+
+class IxoStandInSettingsWindow final : public IxoSettingsWindowAccess {
+ public:
+  void Open(HWND) override { log_.Note(); }
+  void ShowSection(const std::string&) override { log_.Note(); }
+
+ private:
+  IxoAbsentWindowLog log_{"settings window"};
+};
+
+class IxoStandInFeedbackWindow final : public IxoFeedbackWindowAccess {
+ public:
+  void Open(const std::string&, HWND) override { log_.Note(); }
+
+ private:
+  IxoAbsentWindowLog log_{"feedback window"};
+};
+
+}  // namespace ixo_client

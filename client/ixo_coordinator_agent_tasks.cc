@@ -1,0 +1,43 @@
+// The agent tasks as the shell windows reach them: one-line forwards to the
+// agent Space manager, and the end of a watch, which gives the watching
+// window its user Space back when the task's browser was never lent to it.
+#include "ixo_coordinator.h"
+
+namespace ixo_client {
+
+std::vector<AgentSpaceSummary> IxoCoordinator::AgentTaskSummaries(int64_t shell_window_id) {
+  return services_->agent_spaces().ListSummaries(shell_window_id);
+}
+
+void IxoCoordinator::WatchAgentTask(const std::string& task_id, int64_t shell_window_id) {
+  services_->agent_spaces().WatchTask(task_id, shell_window_id);
+}
+
+void IxoCoordinator::EndAgentWatch(const std::string& space_id) {
+  IxoAgentSpacesAccess& agents = services_->agent_spaces();
+  const bool handed_over = agents.WatchHandedOver();
+  const int64_t watcher = agents.EndWatch(/*refocus=*/true, space_id);
+  if (watcher == 0 || handed_over || space_id.empty()) return;
+  // Ending the watch ran window code: look the window up again.
+  const IxoHostedShell* shell = shell_table_.Resolve(watcher);
+  if (!shell || shell->CurrentSpaceId() == space_id) return;
+  ShowSpaceInWindow(watcher, space_id, nullptr, nullptr, nullptr);
+}
+
+void IxoCoordinator::ReleaseAgentTaskWindow(const std::string& task_id, HWND window) {
+  services_->agent_spaces().ReleaseTaskWindow(task_id, window);
+}
+
+void IxoCoordinator::TakeAgentTaskControl(const std::string& task_id) {
+  services_->agent_spaces().TakeControl(task_id);
+}
+
+void IxoCoordinator::ReturnAgentTaskControl(const std::string& task_id) {
+  services_->agent_spaces().ReturnControl(task_id);
+}
+
+void IxoCoordinator::CompleteAgentTask(const std::string& task_id) {
+  services_->agent_spaces().CompleteTask(task_id);
+}
+
+}  // namespace ixo_client

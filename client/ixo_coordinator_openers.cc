@@ -1,0 +1,63 @@
+// The About, settings and feedback windows, opened over the right owner
+// through their own interfaces (ixo_app_windows_access.h).
+#include "ixo_coordinator.h"
+
+#include <memory>
+
+namespace ixo_client {
+
+namespace {
+
+constexpr char kEngineSettingsUrl[] = "chrome://settings";
+
+}  // namespace
+
+HWND IxoCoordinator::ForegroundShellHwnd() const {
+  const IxoHostedShell* shell = ForegroundShellWindow();
+  return shell ? shell->window_handle() : nullptr;
+}
+
+void IxoCoordinator::RequestAbout(HWND owner) {
+  std::weak_ptr<IxoCoordinator*> alive = alive_;
+  services_->about_window().Show(owner, [alive](const std::string& url) {
+    std::shared_ptr<IxoCoordinator*> self = alive.lock();
+    if (!self || !*self) return;
+    IxoCoordinator& coordinator = **self;
+    ShellTable& table = coordinator.shell_table();
+    int64_t id = 0;
+    if (const IxoHostedShell* front = coordinator.ForegroundShellWindow()) {
+      for (const auto& [shell_id, entry] : table.shells()) {
+        if (entry.shell.get() == front) id = shell_id;
+      }
+    }
+    if (id <= 0) id = table.FirstLiveId();
+    if (id <= 0) return;
+    coordinator.OpenUrlInShellWindow(id, url);
+    // Opening the tab reports the window again: look the shell window up anew.
+    if (IxoHostedShell* shell = table.Resolve(id)) shell->BringToFront();
+  });
+}
+
+void IxoCoordinator::OpenSettingsWindow() {
+  services_->settings_window().Open(ForegroundShellHwnd());
+}
+
+void IxoCoordinator::OpenSettingsAtSection(const std::string& section) {
+  IxoSettingsWindowAccess& settings = services_->settings_window();
+  settings.Open(ForegroundShellHwnd());
+  settings.ShowSection(section);
+}
+
+void IxoCoordinator::OpenFeedbackForWindow(int64_t shell_window_id, const std::string& prefill) {
+  const IxoHostedShell* shell = shell_table_.Resolve(shell_window_id);
+  services_->feedback_window().Open(prefill, shell ? shell->window_handle() : nullptr);
+}
+
+void IxoCoordinator::OpenUrlInFirstLiveShell(const std::string& url) {
+  const int64_t id = shell_table_.FirstLiveId();
+  if (id > 0) OpenUrlInShellWindow(id, url);
+}
+
+void IxoCoordinator::OpenEngineSettingsPage() { OpenUrlInFirstLiveShell(kEngineSettingsUrl); }
+
+}  // namespace ixo_client
