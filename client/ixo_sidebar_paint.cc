@@ -429,7 +429,7 @@ void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
     const RECT track{r.listRect.left, r.tabAreaTop, r.listRect.right, c.state.listViewportBottom};
     painter.Scrollbar(track, c.state.listScroll, c.state.listScrollLimit,
                       c.hot.kind == 1 || c.hot.kind == 5);
-    painter.ActiveArrow();
+    if (!c.snapshotPass) painter.ActiveArrow();
   }
   painter.FocusRing();
   if (r.stripLayout) painter.StripChips();

@@ -38,6 +38,8 @@ struct SidebarPaintContext {
   SidebarShapeCache* shapes = nullptr;
   // Of the overlay scrollbar thumbs, 0 (hidden) to 1.
   double scrollbarVisibility = 0.0;
+  // The outgoing Space's pass of a Space switch: no active-tab arrow.
+  bool snapshotPass = false;
   // The pointer is on the hot item's surface badge.
   bool badgeHovered = false;
   // The favicon of the peek surface of a tab; unset or false: none.

@@ -9,6 +9,7 @@
 #include "ixo_sidebar_selection.h"
 #include "ixo_sidebar_snapshot_json.h"
 #include "ixo_sidebar_snapshot_tabs.h"
+#include "ixo_sidebar_swap_slide.h"
 #include "ixo_sidebar_upper_press.h"
 
 #include <algorithm>
@@ -320,7 +321,8 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     SidebarViewState moved;
     const bool dragging = session_ && session_->dragging();
     if (dragging) moved = OffsetForDrag(state_, *session_);
-    SidebarPaintContext context{dragging ? moved : state_, layout, palette, host_.Dpi(), fonts_,
+    const SidebarViewState& shown = dragging ? moved : state_;
+    SidebarPaintContext context{shown, layout, palette, host_.Dpi(), fonts_,
                                 {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
                                 &shapes_};
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
@@ -339,7 +341,37 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
       std::memcpy(out->pixels.data(), bytes.data(), bytes.size());
       return true;
     };
-    PaintSidebar(dc, context);
+    if (layout.stripLayout || layout.listRect.right <= layout.listRect.left) {
+      PaintSidebar(dc, context);
+      return;
+    }
+    IxoSpacesStrip* strip = host_.SpacesStrip();
+    const SidebarStripMotion motion = ReadStripMotion(strip);
+    SidebarSlide area;
+    area.width = host_.Scale(host_.SidebarWidth());
+    area.top = layout.upperViewport.top;
+    area.bottom = layout.tabAreaEnd;
+    if (motion.swapping && staged_.held) {
+      area.progress = motion.progress;
+      area.forward = motion.forward;
+      const IxoPalette& outgoing = motion.outgoing;
+      PaintSidebarSlide(
+          dc, area,
+          [&] {
+            // The outgoing Space's lists, painted in its palette, then put back.
+            SwapListsWithStaged();
+            SidebarPaintContext old{state_, layout, outgoing, context.dpi, fonts_, {}, &shapes_};
+            old.snapshotPass = true;
+            PaintSidebar(dc, old);
+            SwapListsWithStaged();
+          },
+          [&] { PaintSidebar(dc, context); });
+      if (area.progress >= 1.0) FinishStripSwap(strip);
+    } else if (motion.bounce != 0) {
+      PaintSidebarBounce(dc, area, motion.bounce, [&] { PaintSidebar(dc, context); });
+    } else {
+      PaintSidebar(dc, context);
+    }
   } catch (const std::exception& e) {
     LOG(ERROR) << "[sidebar] paint failed: " << e.what();
   }
@@ -380,11 +412,15 @@ void IxoSidebarView::MarkArrivedTab(int tabId) {
 }
 
 void IxoSidebarView::SwapStagedRows() {
+  SwapListsWithStaged();
+  staged_.held = !staged_.held;
+}
+
+void IxoSidebarView::SwapListsWithStaged() {
   std::swap(staged_.tabRows, state_.tabRows);
   std::swap(staged_.groupRows, state_.groupRows);
   std::swap(staged_.pinnedCells, state_.pinnedCells);
   std::swap(staged_.bookmarkRows, state_.bookmarkRows);
-  staged_.held = !staged_.held;
 }
 
 void IxoSidebarView::DropStagedRows() { staged_ = Staged{}; }

@@ -138,6 +138,8 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   void OpenItem(const std::string& guid, const std::string& url);
   void Apply(const SidebarActionRequest& action);
   void RequestRepaint();
+  // Exchanges the four display lists with the outgoing Space's.
+  void SwapListsWithStaged();
   // Shows the overlay scrollbars and (re)starts their fade.
   void ShowScrollbars();
   // Feeds the press's drag session, made at its first move.

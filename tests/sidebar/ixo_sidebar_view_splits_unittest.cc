@@ -2,10 +2,11 @@
 // engine's split model: pinned items holding two to four URLs open as one
 // engine split, the folder preview's openings and anchor, pane resets, and
 // the ordered, beside-in-split and two-tab splits. The upper region's presses
-// come from the X server's pointer.
+// come from the X server's pointer. Also the overlay scrollbar's fade.
 #include "ixo_sidebar_cell_icons.h"
 #include "ixo_sidebar_drop_targets.h"
 #include "ixo_sidebar_fixture.h"
+#include "ixo_sidebar_scrolling.h"
 #include "ixo_sidebar_test_window.h"
 #include "ixo_split_member_id.h"
 #include "ixo_stand_in_framework.h"
@@ -394,6 +395,43 @@ TEST_F(SidebarViewSplitsTest, RealPressesInTheUpperRegion) {
   ASSERT_TRUE(s.spaceRootShown);
   click(s.spaceRootRect);
   EXPECT_EQ(actions_.collapsedRoots.count("space-home"), 1u);
+}
+
+// A wheel over a long tab list shows its thumb; the fade repaints the band by
+// itself until the thumb is gone, with nothing else invalidating the window.
+TEST_F(SidebarViewSplitsTest, TheScrollbarFadesOutAfterAScroll) {
+  for (int i = 0; i < 20; ++i) Open("https://tab" + std::to_string(i) + ".example/");
+  MakeView();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_GT(s.listScrollLimit, 0);
+  InvalidateRect(window_.Hwnd(), nullptr, TRUE);
+  UpdateWindow(window_.Hwnd());
+  ixo_test::PumpMessagesFor(100);
+  const IxoSidebarRects& r = window_.rects_;
+  const POINT inList{100, (r.tabsTop + r.tabsLimit) / 2};
+  ASSERT_TRUE(window_.view->ScrollBy(inList, -120 * 3));
+  EXPECT_TRUE(view()->scrollbar_fading_for_testing());
+  UpdateWindow(window_.Hwnd());
+  ixo_test::PumpMessagesFor(150);
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  const RECT track{0, r.tabsTop, r.sidebar.right, s.listViewportBottom};
+  const RECT thumb = SidebarScrollThumb(track, s.listScroll, s.listScrollLimit, 96);
+  ASSERT_TRUE(RectHasArea(thumb));
+  const POINT probe{screen.left + (thumb.left + thumb.right) / 2,
+                    screen.top + (thumb.top + thumb.bottom) / 2};
+  COLORREF shown = 0;
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr,
+                                          ixo_test::ExeDir() + L"\\sidebar_scrollbar.png", &shown,
+                                          probe));
+  EXPECT_NE(shown, window_.Palette().background);
+  ixo_test::PumpMessagesFor(1400);
+  EXPECT_FALSE(view()->scrollbar_fading_for_testing());
+  COLORREF faded = 0;
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr,
+                                          ixo_test::ExeDir() + L"\\sidebar_scrollbar_faded.png",
+                                          &faded, probe));
+  EXPECT_EQ(faded, window_.Palette().background);
 }
 
 }  // namespace
