@@ -59,7 +59,13 @@ bool PressBookmarkRow(SidebarInputContext& c, size_t index, POINT p,
   }
   const bool armed = BeginTabDrag(c, row.key, p);
   if (row.folder) {
-    if (armed) c.drag.folderGuid = row.guid;
+    if (armed) {
+      c.drag.folderGuid = row.guid;
+    } else {
+      // A locked sidebar arms no drag; the folder opens or closes at once.
+      if (!s.openFolderGuids.erase(row.guid)) s.openFolderGuids.insert(row.guid);
+      Run(effects.refresh);
+    }
   } else if (!row.url.empty() && effects.openItem) {
     effects.openItem(row.guid, row.url);
   }

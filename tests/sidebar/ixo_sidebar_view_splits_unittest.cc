@@ -327,6 +327,22 @@ TEST_F(SidebarViewSplitsTest, FolderPreviewHangsUnderCollapsedFoldersOnly) {
   EXPECT_EQ(anchor.right, deep->layoutRect.right);
 }
 
+TEST_F(SidebarViewSplitsTest, ALockedSidebarOpensFoldersAtOnceButArmsNoDrag) {
+  actions_.AddBookmark("F", "", "Projects", 0, /*folder=*/true);
+  actions_.AddBookmark("B1", "F", "roadmap", 0);
+  MakeView();
+  view()->SetAgentLock(true);
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_EQ(s.bookmarkRows.size(), 1u);
+  const RECT r = s.bookmarkRows[0].visibleRect;
+  EXPECT_TRUE(view()->OnPinnedAreaPress({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, false,
+                                        false, false));
+  EXPECT_FALSE(view()->PressDragPending());
+  view()->EndDrag();
+  ASSERT_EQ(s.bookmarkRows.size(), 2u);
+  EXPECT_TRUE(s.bookmarkRows[0].expanded);
+}
+
 // The X server's pointer presses the upper region as the shell hands it on:
 // a split tile opens its panes as one engine split, a folder opens and closes
 // on release, the Space root row collapses.
