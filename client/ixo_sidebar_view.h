@@ -94,28 +94,29 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   // Saved splits (two to four URLs of one item) opened as one engine split.
   void OpenSplitCell(const SidebarCellRecord& cell);
   // The folder preview's openings; a folder or an empty guid opens nothing.
-  void OpenRowFromPreview(const SidebarStoredRow& row);
-  void OpenUrlFromPreview(const std::string& guid, const std::string& url);
+  void OpenRowFromPreview(const SidebarStoredRow& row) override;
+  void OpenUrlFromPreview(const std::string& guid, const std::string& url) override;
   // Where the preview of a collapsed folder (or the collapsed Space root)
   // hangs; false for an expanded folder or a row that is no folder.
-  bool FolderPreviewAnchor(bool spaceRoot, const std::string& folderGuid, RECT* out) const;
+  bool FolderPreviewAnchor(bool spaceRoot, const std::string& folderGuid,
+                           RECT* out) const override;
   // Loads a pinned item's saved URL into its first pane (pane 1: its second)
   // when the pane shows another page.
-  bool ResetPaneToSavedUrl(const std::string& guid, int pane, bool flag);
+  bool ResetPaneToSavedUrl(const std::string& guid, int pane, bool flag) override;
   // A split showing `first` then `second`, whichever anchored it; "" on failure.
   std::string CreateOrderedSplit(int64_t window, int first, int second, const std::string& layout,
-                                 int anchor);
-  void UnbindTab(int64_t window, int tab);
+                                 int anchor) override;
+  void UnbindTab(int64_t window, int tab) override;
   // Adds `added` after `anchor` in the anchor's split (at most four panes),
   // or splits the two when the anchor is in none.
-  bool PutTabBesideInSplit(int64_t window, int anchor, int added);
-  bool SplitTabs(int64_t window, int first, int second);
+  bool PutTabBesideInSplit(int64_t window, int anchor, int added) override;
+  bool SplitTabs(int64_t window, int first, int second) override;
 
   // Presses the shell forwards; true when handled. The shell offers a left
   // press to the upper region first, then to the tab list.
-  bool OnPinnedAreaPress(POINT point, bool ctrl, bool shift, bool alt);
-  bool OnTabListPress(POINT point, bool ctrl, bool shift, bool alt);
-  bool OnMiddlePress(POINT point);
+  bool OnPinnedAreaPress(POINT point, bool ctrl, bool shift, bool alt) override;
+  bool OnTabListPress(POINT point, bool ctrl, bool shift, bool alt) override;
+  bool OnMiddlePress(POINT point) override;
   // The automation layout report.
   base::ListValue LayoutSnapshotJson() const;
 

@@ -58,9 +58,8 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   // Presses, moves with the button down and releases reach the view as the
   // shell window hands them over.
   void OnLButtonDown(int, POINT point) override {
-    auto* sidebar = static_cast<IxoSidebarView*>(view.get());
-    if (sidebar && !sidebar->OnPinnedAreaPress(point, false, false, false)) {
-      sidebar->OnTabListPress(point, false, false, false);
+    if (view && !view->OnPinnedAreaPress(point, false, false, false)) {
+      view->OnTabListPress(point, false, false, false);
     }
   }
   void OnLButtonUp(int, POINT) override {
