@@ -2,6 +2,8 @@
 
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
+#include "ixo_sidebar_badges.h"
+#include "ixo_sidebar_cell_icons.h"
 #include "ixo_sidebar_scrolling.h"
 #include "ixo_sidebar_selection.h"
 #include "ixo_text_draw.h"
@@ -72,6 +74,16 @@ struct Painter {
     Text(title, text, unloaded ? p().textSecondary : p().text, c.fonts.regular, kTitleFlags);
   }
 
+  void Badge(const RECT& box, int kind, bool hot, COLORREF under, int tabId, int size) const {
+    if (kind == kSurfaceNone || box.right <= box.left) return;
+    SidebarPixels favicon;
+    if (kind == kSurfacePeek && c.surfaceFavicon && !c.surfaceFavicon(tabId, &favicon)) {
+      favicon = SidebarPixels{};
+    }
+    PaintSurfaceBadge(dc, box, SidebarBadge{kind, hot && c.badgeHovered, under, &favicon, size},
+                      p(), c.dpi, c.shapes);
+  }
+
   void PinnedCells() const {
     const auto& s = c.state;
     for (size_t i = 0; i < s.pinnedCells.size(); ++i) {
@@ -81,21 +93,15 @@ struct Painter {
       COLORREF fill = cell.active ? p().raised : (Hot(2, i) ? p().pressed : p().hover);
       Fill(r, Scale(6), fill);
       if (cell.active && p().dark) Stroke(r, Scale(6), p().border, 1);
-      if (cell.is_split()) {
-        const int mid = (r.left + r.right) / 2;
-        RECT divider{mid, r.top + Scale(8), mid + 1, r.bottom - Scale(8)};
-        FillSolidRect(dc, &divider, p().divider);
-        const int cy = (r.top + r.bottom) / 2;
-        const int half = (r.right - r.left) / 4;
-        Favicon(RECT{r.left + half - Scale(8), cy - Scale(8), r.left + half + Scale(8),
-                                   cy + Scale(8)}, cell.favicon, cell.title);
-        Favicon(RECT{r.right - half - Scale(8), cy - Scale(8),
-                                   r.right - half + Scale(8), cy + Scale(8)}, cell.faviconB, cell.titleB);
-      } else {
-        const int cx = (r.left + r.right) / 2;
-        const int cy = (r.top + r.bottom) / 2;
-        Favicon(RECT{cx - Scale(10), cy - Scale(10), cx + Scale(10), cy + Scale(10)}, cell.favicon, cell.title);
+      // A saved split shows each pane's icon in one row.
+      const int panes = cell.is_split() ? 2 + static_cast<int>(cell.panes.size()) : 1;
+      const std::vector<RECT> boxes = PinnedTileIconBoxes(r, panes, s.stripPresentation, c.dpi);
+      Favicon(boxes[0], cell.favicon, cell.title);
+      if (boxes.size() > 1) Favicon(boxes[1], cell.faviconB, cell.titleB);
+      for (size_t k = 2; k < boxes.size(); ++k) {
+        Favicon(boxes[k], cell.panes[k - 2].favicon, cell.panes[k - 2].title);
       }
+      Badge(cell.surfaceBox, cell.surface, Hot(2, i), fill, cell.tabId, 18);
       if (cell.open && !cell.active) {
         // The open bar under a tile with a live tab.
         const int cx = (r.left + r.right) / 2;
@@ -159,16 +165,31 @@ struct Painter {
       const int depth = std::clamp(row.depth + (s.spaceRootShown ? 1 : 0), 0, 8);
       const int left = std::min(r.left + depth * Scale(10), r.right - Scale(28));
       const RECT icon = IconBox(r, left + Scale(6));
+      RECT text{icon.right + Scale(8), r.top, r.right - Scale(8), r.bottom};
       if (row.folder) {
-        RECT folder = icon;
-        InflateRect(&folder, 0, -Scale(2));
-        Fill(folder, Scale(2), p().textTertiary);
+        DrawSidebarFolderIcon(dc, icon, row.folderIcon, p().textSecondary, row.expanded);
       } else {
         Favicon(icon, row.favicon, row.title);
       }
-      RECT text{icon.right + Scale(8), r.top, r.right - Scale(8), r.bottom};
-      Text(row.title, text, row.open || row.folder ? p().text : p().textSecondary,
+      if (row.is_split()) {
+        // Each further pane's icon another 24 DIP to the right.
+        RECT more = icon;
+        const SidebarPixels* favicons[3] = {&row.faviconB, nullptr, nullptr};
+        for (size_t k = 0; k < row.panes.size() && k < 2; ++k) favicons[k + 1] = &row.panes[k].favicon;
+        for (const SidebarPixels* favicon : favicons) {
+          if (!favicon) break;
+          OffsetRect(&more, Scale(24), 0);
+          Favicon(more, *favicon, L"");
+          text.left += Scale(24);
+        }
+      }
+      if (row.surface != kSurfaceNone && row.surfaceBox.right > row.surfaceBox.left) {
+        text.right = std::min<LONG>(text.right, row.surfaceBox.left - Scale(4));
+      }
+      Text(SplitRowLabel(row), text, row.open || row.folder ? p().text : p().textSecondary,
            c.fonts.regular, kTitleFlags);
+      Badge(row.surfaceBox, row.surface, Hot(3, i), row.active ? p().raised : p().background,
+            row.tabId, 20);
     }
   }
 
@@ -233,7 +254,10 @@ struct Painter {
       } else if (hot) {
         Fill(r, Scale(6), p().hover);
       }
-      const int closeLeft = RectHasArea(row.closeBox) && hot ? row.closeBox.left : r.right - Scale(8);
+      const bool surface = row.surface != kSurfaceNone && RectHasArea(row.surfaceBox);
+      const int closeLeft = RectHasArea(row.closeBox) && hot && !surface
+                                ? row.closeBox.left
+                                : (surface ? row.surfaceBox.left : r.right - Scale(8));
       if (!row.is_split()) {
         Pane(r, row.favicon, row.title, row.unloaded, closeLeft);
       } else {
@@ -256,10 +280,12 @@ struct Painter {
           }
         }
       }
-      if (hot && RectHasArea(row.closeBox)) {
+      if (hot && !surface && RectHasArea(row.closeBox)) {
         Text(L"\u00D7", row.closeBox, p().textSecondary, c.fonts.bold,
              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       }
+      const COLORREF under = active ? p().raised : (row.groupId.empty() ? p().background : p().hover);
+      if (surface) Badge(row.surfaceBox, row.surface, hot, under, row.tabId, 20);
     }
   }
 
@@ -403,7 +429,7 @@ void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
     const RECT track{r.listRect.left, r.tabAreaTop, r.listRect.right, c.state.listViewportBottom};
     painter.Scrollbar(track, c.state.listScroll, c.state.listScrollLimit,
                       c.hot.kind == 1 || c.hot.kind == 5);
-    painter.ActiveArrow();
+    if (!c.snapshotPass) painter.ActiveArrow();
   }
   painter.FocusRing();
   if (r.stripLayout) painter.StripChips();

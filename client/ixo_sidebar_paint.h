@@ -9,6 +9,8 @@
 #include "ixo_sidebar_shape_cache.h"
 #include "ixo_theme.h"
 
+#include <functional>
+
 namespace ixo_client {
 
 // Not owned; the view keeps them per DPI. Null fonts use the DC's font.
@@ -36,6 +38,12 @@ struct SidebarPaintContext {
   SidebarShapeCache* shapes = nullptr;
   // Of the overlay scrollbar thumbs, 0 (hidden) to 1.
   double scrollbarVisibility = 0.0;
+  // The outgoing Space's pass of a Space switch: no active-tab arrow.
+  bool snapshotPass = false;
+  // The pointer is on the hot item's surface badge.
+  bool badgeHovered = false;
+  // The favicon of the peek surface of a tab; unset or false: none.
+  std::function<bool(int tabId, SidebarPixels* out)> surfaceFavicon;
 };
 
 void PaintSidebar(HDC dc, const SidebarPaintContext& context);

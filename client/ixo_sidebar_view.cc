@@ -1,6 +1,7 @@
 #include "ixo_sidebar_view.h"
 #include "ixo_drag_image.h"
 
+#include "ixo_animator.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_sidebar_focus.h"
@@ -8,6 +9,8 @@
 #include "ixo_sidebar_selection.h"
 #include "ixo_sidebar_snapshot_json.h"
 #include "ixo_sidebar_snapshot_tabs.h"
+#include "ixo_sidebar_swap_slide.h"
+#include "ixo_sidebar_upper_press.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,6 +100,7 @@ IxoSidebarView::IxoSidebarView(IxoSidebarHost& host, const SidebarViewParams& pa
     : host_(host), params_(params), actions_(actions) {}
 
 IxoSidebarView::~IxoSidebarView() {
+  if (scrollbarAnimation_) IxoAnimator::Current().Cancel(scrollbarAnimation_);
   for (HFONT font : {fonts_.regular, fonts_.bold, fonts_.semibold}) {
     if (font) DeleteObject(font);
   }
@@ -317,11 +321,57 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     SidebarViewState moved;
     const bool dragging = session_ && session_->dragging();
     if (dragging) moved = OffsetForDrag(state_, *session_);
-    SidebarPaintContext context{dragging ? moved : state_, layout, palette, host_.Dpi(), fonts_,
+    const SidebarViewState& shown = dragging ? moved : state_;
+    SidebarPaintContext context{shown, layout, palette, host_.Dpi(), fonts_,
                                 {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
                                 &shapes_};
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
-    PaintSidebar(dc, context);
+    context.badgeHovered = host_.IsOverRowAction();
+    context.surfaceFavicon = [this](int tabId, SidebarPixels* out) {
+      std::vector<uint8_t> bytes;
+      int width = 0;
+      int height = 0;
+      if (!host_.ItemIcon(tabId, &bytes, &width, &height) || width <= 0 || height <= 0 ||
+          bytes.size() != static_cast<size_t>(width) * height * 4) {
+        return false;
+      }
+      out->width = width;
+      out->height = height;
+      out->pixels.resize(bytes.size() / 4);
+      std::memcpy(out->pixels.data(), bytes.data(), bytes.size());
+      return true;
+    };
+    if (layout.stripLayout || layout.listRect.right <= layout.listRect.left) {
+      PaintSidebar(dc, context);
+      return;
+    }
+    IxoSpacesStrip* strip = host_.SpacesStrip();
+    const SidebarStripMotion motion = ReadStripMotion(strip);
+    SidebarSlide area;
+    area.width = host_.Scale(host_.SidebarWidth());
+    area.top = layout.upperViewport.top;
+    area.bottom = layout.tabAreaEnd;
+    if (motion.swapping && staged_.held) {
+      area.progress = motion.progress;
+      area.forward = motion.forward;
+      const IxoPalette& outgoing = motion.outgoing;
+      PaintSidebarSlide(
+          dc, area,
+          [&] {
+            // The outgoing Space's lists, painted in its palette, then put back.
+            SwapListsWithStaged();
+            SidebarPaintContext old{state_, layout, outgoing, context.dpi, fonts_, {}, &shapes_};
+            old.snapshotPass = true;
+            PaintSidebar(dc, old);
+            SwapListsWithStaged();
+          },
+          [&] { PaintSidebar(dc, context); });
+      if (area.progress >= 1.0) FinishStripSwap(strip);
+    } else if (motion.bounce != 0) {
+      PaintSidebarBounce(dc, area, motion.bounce, [&] { PaintSidebar(dc, context); });
+    } else {
+      PaintSidebar(dc, context);
+    }
   } catch (const std::exception& e) {
     LOG(ERROR) << "[sidebar] paint failed: " << e.what();
   }
@@ -362,11 +412,15 @@ void IxoSidebarView::MarkArrivedTab(int tabId) {
 }
 
 void IxoSidebarView::SwapStagedRows() {
+  SwapListsWithStaged();
+  staged_.held = !staged_.held;
+}
+
+void IxoSidebarView::SwapListsWithStaged() {
   std::swap(staged_.tabRows, state_.tabRows);
   std::swap(staged_.groupRows, state_.groupRows);
   std::swap(staged_.pinnedCells, state_.pinnedCells);
   std::swap(staged_.bookmarkRows, state_.bookmarkRows);
-  staged_.held = !staged_.held;
 }
 
 void IxoSidebarView::DropStagedRows() { staged_ = Staged{}; }
@@ -419,11 +473,33 @@ bool IxoSidebarView::ScrollBy(POINT client, int delta) {
   const bool consumed = SidebarWheel(state_, SidebarRectsFromHost(host_.SidebarRects()), client,
                                      delta, host_.Dpi(), &changed);
   if (changed) {
-    if (!state_.stripPresentation) scrollbarTick_ = GetTickCount64();
+    if (!state_.stripPresentation) ShowScrollbars();
     Refresh();
     RequestRepaint();
   }
   return consumed;
+}
+
+void IxoSidebarView::ShowScrollbars() {
+  scrollbarTick_ = GetTickCount64();
+  HWND window = host_.SidebarWindow();
+  if (!window) return;
+  const RECT list = SidebarRectsFromHost(host_.SidebarRects()).listRect;
+  const RECT band{list.right - host_.Scale(10), list.top, list.right, list.bottom};
+  IxoAnimator& animator = IxoAnimator::Current();
+  if (scrollbarAnimation_) animator.Cancel(scrollbarAnimation_);
+  scrollbarAnimation_ = 0;
+  InvalidateRect(window, &band, FALSE);
+  // The thumbs stay for 900 ms, then fade out over the last 300.
+  scrollbarAnimation_ = animator.Start(
+      window, 1200, kLinear,
+      [band](double progress, RECT* repaint) {
+        if (progress >= 0.75) *repaint = band;
+      },
+      [this, window, band] {
+        scrollbarAnimation_ = 0;
+        InvalidateRect(window, &band, FALSE);
+      });
 }
 
 void IxoSidebarView::SelectAdjacentTab(int direction) {
@@ -459,6 +535,12 @@ void IxoSidebarView::OpenItemUrl(const std::string& itemId, const std::string& u
 void IxoSidebarView::OpenItem(const std::string& guid, const std::string& url) {
   if (!params_.framework || guid.empty()) return;
   if (actions_) actions_->NoteItemOpened(guid);
+  for (const auto* list : {&state_.pinnedCells, &state_.bookmarkRows}) {
+    for (const SidebarCellRecord& cell : *list) {
+      // A copy: engine calls may refresh the records under it.
+      if (cell.guid == guid && cell.is_split()) return OpenSplitCell(SidebarCellRecord(cell));
+    }
+  }
   const int64_t window = host_.ActiveBrowserId();
   if (window < 1) return;
   ixo_framework::WindowSnapshot snapshot;
@@ -542,6 +624,21 @@ bool IxoSidebarView::OnTabListPress(POINT point, bool ctrl, bool shift, bool alt
   return handled;
 }
 
+bool IxoSidebarView::OnPinnedAreaPress(POINT point, bool ctrl, bool shift, bool alt) {
+  const bool ringShown = state_.focusRingShown;
+  SidebarInputContext context = InputContext(ctrl, shift, alt);
+  dragMoved_ = false;
+  SidebarUpperPressEffects effects;
+  effects.showSpaceMenu = [this](const RECT& anchor) { host_.ShowSpaceAreaMenuAt(anchor); };
+  effects.showPinnedOverflow = [this](const RECT& anchor) { host_.ShowPinnedOverflowMenu(anchor); };
+  effects.openItem = [this](const std::string& guid, const std::string& url) { OpenItem(guid, url); };
+  effects.refresh = [this] { Refresh(); };
+  const bool handled = ixo_client::OnPinnedAreaPress(context, point, effects);
+  if (ringShown && !state_.focusRingShown) RebuildAccessibility();
+  RequestRepaint();
+  return handled;
+}
+
 bool IxoSidebarView::OnMiddlePress(POINT point) {
   SidebarInputContext context = InputContext(false, false, false);
   return ixo_client::OnMiddlePress(context, point);
@@ -602,12 +699,19 @@ void IxoSidebarView::EndDrag() {
     return;
   }
   session_.reset();
-  // A press that never became a drag is a click: it activates the row.
+  // A press that never became a drag is a click: it activates the row, or
+  // opens or closes the pressed folder.
   if (drag_.armed && !dragMoved_ && (drag_.key.kind == SidebarItemKind::kTab ||
                                      drag_.key.kind == SidebarItemKind::kSplit)) {
     Apply({SidebarActionKind::kActivate, drag_.key, 0});
   }
+  const std::string folder = drag_.armed && !dragMoved_ ? drag_.folderGuid : std::string();
   DropDragState();
+  if (!folder.empty()) {
+    if (!state_.openFolderGuids.erase(folder)) state_.openFolderGuids.insert(folder);
+    Refresh();
+    RequestRepaint();
+  }
 }
 
 void IxoSidebarView::DropDragState() {

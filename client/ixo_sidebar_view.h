@@ -91,13 +91,37 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   bool ApplyMove(const SidebarPaneMove& move) override;
   void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) override;
 
-  // Presses the shell forwards; true when handled.
-  bool OnTabListPress(POINT point, bool ctrl, bool shift, bool alt);
-  bool OnMiddlePress(POINT point);
+  // Saved splits (two to four URLs of one item) opened as one engine split.
+  void OpenSplitCell(const SidebarCellRecord& cell);
+  // The folder preview's openings; a folder or an empty guid opens nothing.
+  void OpenRowFromPreview(const SidebarStoredRow& row) override;
+  void OpenUrlFromPreview(const std::string& guid, const std::string& url) override;
+  // Where the preview of a collapsed folder (or the collapsed Space root)
+  // hangs; false for an expanded folder or a row that is no folder.
+  bool FolderPreviewAnchor(bool spaceRoot, const std::string& folderGuid,
+                           RECT* out) const override;
+  // Loads a pinned item's saved URL into its first pane (pane 1: its second)
+  // when the pane shows another page.
+  bool ResetPaneToSavedUrl(const std::string& guid, int pane, bool flag) override;
+  // A split showing `first` then `second`, whichever anchored it; "" on failure.
+  std::string CreateOrderedSplit(int64_t window, int first, int second, const std::string& layout,
+                                 int anchor) override;
+  void UnbindTab(int64_t window, int tab) override;
+  // Adds `added` after `anchor` in the anchor's split (at most four panes),
+  // or splits the two when the anchor is in none.
+  bool PutTabBesideInSplit(int64_t window, int anchor, int added) override;
+  bool SplitTabs(int64_t window, int first, int second) override;
+
+  // Presses the shell forwards; true when handled. The shell offers a left
+  // press to the upper region first, then to the tab list.
+  bool OnPinnedAreaPress(POINT point, bool ctrl, bool shift, bool alt) override;
+  bool OnTabListPress(POINT point, bool ctrl, bool shift, bool alt) override;
+  bool OnMiddlePress(POINT point) override;
   // The automation layout report.
   base::ListValue LayoutSnapshotJson() const;
 
   const SidebarViewState& state_for_testing() const { return state_; }
+  bool scrollbar_fading_for_testing() const { return scrollbarAnimation_ != 0; }
   void ToggleFolderForTesting(const std::string& guid) {
     if (!state_.openFolderGuids.erase(guid)) state_.openFolderGuids.insert(guid);
   }
@@ -115,6 +139,10 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   void OpenItem(const std::string& guid, const std::string& url);
   void Apply(const SidebarActionRequest& action);
   void RequestRepaint();
+  // Exchanges the four display lists with the outgoing Space's.
+  void SwapListsWithStaged();
+  // Shows the overlay scrollbars and (re)starts their fade.
+  void ShowScrollbars();
   // Feeds the press's drag session, made at its first move.
   void UpdateDragSession(POINT client);
 
@@ -131,6 +159,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   int fontsDpi_ = 0;
   SidebarShapeCache shapes_;
   uint64_t scrollbarTick_ = 0;
+  int scrollbarAnimation_ = 0;
   std::vector<HitRect> accessibleRects_;
   // The session reads the environment, so it is declared after it.
   std::unique_ptr<SidebarViewDragEnvironment> dragEnv_;

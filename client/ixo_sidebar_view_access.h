@@ -22,6 +22,7 @@ namespace ixo_client {
 class EngineWindowCache;
 class IxoSidebarHost;
 struct IxoSidebarRects;
+struct SidebarStoredRow;
 
 // Element kinds of the sidebar that the hover target and ElementRect share.
 inline constexpr int kSidebarElementTabRow = 1;
@@ -173,6 +174,35 @@ class IxoSidebarViewAccess {
   // Splits.
   virtual bool ApplyMove(const SidebarPaneMove& move) = 0;
   virtual void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) = 0;
+
+  // Presses the shell hands on, true when handled: a left press goes to the
+  // upper region first, then (unhandled) to the tab list.
+  virtual bool OnPinnedAreaPress(POINT, bool /*ctrl*/, bool /*shift*/, bool /*alt*/) {
+    return false;
+  }
+  virtual bool OnTabListPress(POINT, bool /*ctrl*/, bool /*shift*/, bool /*alt*/) { return false; }
+  virtual bool OnMiddlePress(POINT) { return false; }
+
+  // Saved splits and split edits for the shell, its menus, the tab drag and
+  // the folder preview.
+  virtual void OpenRowFromPreview(const SidebarStoredRow&) {}
+  virtual void OpenUrlFromPreview(const std::string& /*guid*/, const std::string& /*url*/) {}
+  virtual bool FolderPreviewAnchor(bool /*spaceRoot*/, const std::string& /*folderGuid*/,
+                                   RECT* /*out*/) const {
+    return false;
+  }
+  virtual bool ResetPaneToSavedUrl(const std::string& /*guid*/, int /*pane*/, bool /*flag*/) {
+    return false;
+  }
+  virtual std::string CreateOrderedSplit(int64_t /*window*/, int /*first*/, int /*second*/,
+                                         const std::string& /*layout*/, int /*anchor*/) {
+    return std::string();
+  }
+  virtual void UnbindTab(int64_t /*window*/, int /*tab*/) {}
+  virtual bool PutTabBesideInSplit(int64_t /*window*/, int /*anchor*/, int /*added*/) {
+    return false;
+  }
+  virtual bool SplitTabs(int64_t /*window*/, int /*first*/, int /*second*/) { return false; }
 };
 
 struct SidebarViewParams {

@@ -166,6 +166,7 @@ class IxoSpacesStrip {
   uint64_t paletteStart() const { return paletteStart_; }
   bool commitPending() const { return commitPending_; }
   bool targetAfter() const { return targetAfter_; }
+  const IxoPalette& outgoingPalette() const { return oldPalette_; }
   const std::string& shownId() const { return shownId_; }
   const std::string& pendingId() const { return pendingId_; }
   const std::string& suppressedId() const { return suppressedId_; }

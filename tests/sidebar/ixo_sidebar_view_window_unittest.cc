@@ -8,6 +8,7 @@
 #include "ixo_sidebar_drag_geometry.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_sidebar_fixture.h"
+#include "ixo_sidebar_test_window.h"
 #include "ixo_sidebar_view.h"
 #include "ixo_stand_in_framework.h"
 
@@ -24,168 +25,6 @@ using ixo_engine::IxoStandInFramework;
 constexpr PROPERTYID kNameProperty = 30005;
 constexpr PROPERTYID kControlTypeProperty = 30003;
 constexpr long kTabItemType = 50019;
-
-uint32_t Opaque(COLORREF c) {
-  return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
-class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
- public:
-  explicit SidebarTestWindow(RECT bounds = RECT{100, 80, 360, 680}) {
-    palette_.background = RGB(244, 242, 238);
-    palette_.raised = RGB(255, 255, 255);
-    palette_.hover = RGB(230, 227, 221);
-    palette_.pressed = RGB(214, 210, 203);
-    palette_.text = RGB(30, 30, 30);
-    palette_.textSecondary = RGB(100, 100, 100);
-    palette_.textTertiary = RGB(150, 150, 150);
-    palette_.border = RGB(205, 200, 192);
-    palette_.divider = RGB(220, 216, 210);
-    palette_.surface = RGB(255, 255, 255);
-    palette_.accent = RGB(30, 100, 230);
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-    WindowClassSpec spec;
-    spec.className = L"IxoSidebarTestWindow";
-    Create(spec, 0, WS_POPUP | WS_VISIBLE, bounds, nullptr, L"sidebar");
-    size_ = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
-  }
-  ~SidebarTestWindow() override {
-    view.reset();
-    Destroy();
-    DeleteObject(font_);
-  }
-
-  void Paint(HDC dc, const RECT&) override {
-    RECT all{0, 0, size_.cx, size_.cy};
-    FillSolidRect(dc, &all, palette_.background);
-    if (view) view->Paint(dc, rects_, palette_);
-  }
-  // Presses, moves with the button down and releases reach the view as the
-  // shell window hands them over.
-  void OnLButtonDown(int, POINT point) override {
-    if (view) static_cast<IxoSidebarView*>(view.get())->OnTabListPress(point, false, false, false);
-  }
-  void OnLButtonUp(int, POINT) override {
-    if (view) view->EndDrag();
-  }
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override {
-    if (message == WM_MOUSEMOVE && view && (wParam & MK_LBUTTON)) {
-      view->DragTo({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-    }
-    return IxoWindow::OnMessage(message, wParam, lParam, handled);
-  }
-  bool OnKeyDown(UINT key) override {
-    keys.push_back(key);
-    if (view && view->OnKey(key)) return true;
-    return IxoWindow::OnKeyDown(key);
-  }
-
-  HWND SidebarWindow() override { return Hwnd(); }
-  IxoShellWindow* Shell() override { return nullptr; }
-  int Scale(int value) override { return value; }
-  int Dpi() override { return 96; }
-  int SidebarWidth() override { return rects_.stripWide ? 0 : 260; }
-  IxoSidebarRects SidebarRects() override { return rects_; }
-  void SetLayoutRows(int pinnedRows, int bandRows) override {
-    reportedRows = {pinnedRows, bandRows};
-  }
-  void SetLayoutDropAreas(bool, bool) override {}
-  void RefreshMetrics() override {}
-  IxoPalette Palette() override { return palette_; }
-  int64_t ActiveBrowserId() override { return engineWindow; }
-  std::string SpaceId() override { return "space-home"; }
-  std::wstring SpaceTitle() override { return L"Home"; }
-  bool WindowSnapshot(int64_t windowId, ixo_framework::WindowSnapshot* out) override {
-    const auto* cached = cache ? cache->Find(windowId) : nullptr;
-    if (!cached) return false;
-    *out = *cached;
-    return true;
-  }
-  bool TabItemFlag(int) override { return false; }
-  std::vector<RECT> SplitPaneRects(int, int) override { return {}; }
-  HFONT GlyphFont() override { return font_; }
-  HFONT SemiboldFont() override { return font_; }
-  HFONT TextFont() override { return font_; }
-  int HighlightedElementKind() override { return 0; }
-  int HighlightedElementIndex() override { return -1; }
-  bool IsOverRowAction() override { return false; }
-  void SitePreviewState(int* state, const std::string&) override { *state = 0; }
-  bool SitePreviewsEnabled() override { return false; }
-  bool ItemIcon(int, std::vector<uint8_t>*, int*, int*) override { return false; }
-  IxoSpacesStrip* SpacesStrip() override { return nullptr; }
-  void InvalidateModel() override {}
-  void SyncPaneChrome() override { ++paneChromeSyncs; }
-  // The region as the window paints it.
-  IxoChromeImage RenderChrome(const RECT& region) override {
-    IxoChromeImage image;
-    const int w = region.right - region.left;
-    const int h = region.bottom - region.top;
-    if (w <= 0 || h <= 0) return image;
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size_.cx, -size_.cy, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) {
-      DeleteDC(dc);
-      return image;
-    }
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    Paint(dc, RECT{0, 0, size_.cx, size_.cy});
-    GdiFlush();
-    image.width = w;
-    image.height = h;
-    image.pixels.resize(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-      memcpy(image.pixels.data() + static_cast<size_t>(y) * w * 4,
-             static_cast<uint8_t*>(bits) + ((region.top + y) * size_.cx + region.left) * 4,
-             static_cast<size_t>(w) * 4);
-    }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return image;
-  }
-  HWND ContentWindow() override { return nullptr; }
-  void NewTab() override {}
-  void ShowSpaceAreaMenuAt(const RECT&) override {}
-  void ShowPinnedOverflowMenu(const RECT&) override {}
-  void SetHitRects(std::vector<HitRect> rects) override {
-    ClearHitRects();
-    for (HitRect& r : rects) {
-      AddHitRect(r.bounds, r.id, r.name, r.role, r.selected, r.enabled, r.indeterminate);
-    }
-  }
-
-  IxoSidebarRects rects_ = [] {
-    IxoSidebarRects r;
-    r.sidebar = RECT{0, 0, 260, 600};
-    r.titleBand = RECT{0, 0, 260, 36};
-    r.pinnedGrid = RECT{0, 36, 260, 96};
-    r.band = RECT{0, 104, 260, 258};
-    r.pinnedArea = RECT{0, 36, 260, 258};
-    r.separatorRow = RECT{8, 258, 252, 270};
-    r.newTabRow = RECT{8, 556, 252, 592};
-    r.tabsLeft = 8;
-    r.tabsTop = 272;
-    r.tabsLimit = 552;
-    return r;
-  }();
-  std::unique_ptr<IxoSidebarViewAccess> view;
-  EngineWindowCache* cache = nullptr;
-  int64_t engineWindow = 0;
-  std::pair<int, int> reportedRows{-1, -1};
-  int paneChromeSyncs = 0;
-  std::vector<UINT> keys;
-
- private:
-  IxoPalette palette_;
-  HFONT font_ = nullptr;
-  SIZE size_{};
-};
 
 class SidebarViewWindowTest : public testing::Test {
  protected:
@@ -244,20 +83,14 @@ class SidebarViewWindowTest : public testing::Test {
     std::vector<uint32_t> green(16 * 16, Opaque(RGB(30, 160, 70)));
     engine_.SetTabFaviconForTesting(window, mail, 16, 16, green);
 
+    const char* split = engine_.CreateSplit(window, tabs[2], tabs[3], "vertical");
+    ASSERT_NE(split, nullptr);
+    ASSERT_STREQ(split, "split-1");
     ixo_framework::WindowSnapshot snapshot;
     ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &snapshot));
-    // The engine stand-in makes no splits; the cached window carries one.
-    WindowSnapshotSplit split;
-    split.split_id = "split-1";
-    split.primary_tab = tabs[2];
-    split.secondary_tab = tabs[3];
-    split.pane_tabs = {tabs[2], tabs[3]};
-    snapshot.splits.push_back(split);
-    for (auto& tab : snapshot.tabs) {
-      if (tab.tab_id == tabs[2] || tab.tab_id == tabs[3]) tab.split_id = "split-1";
-    }
     cache_.Update(snapshot);
     window_.cache = &cache_;
+    window_.engine = &engine_;
     window_.engineWindow = window;
     SidebarViewParams params;
     params.slotId = window;
