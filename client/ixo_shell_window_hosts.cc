@@ -50,6 +50,7 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
 }
 
 IxoShellWindowHosts::~IxoShellWindowHosts() {
+  folderPreview_.reset();
   if (hwnd_) ReleaseTooltipFor(hwnd_);
   floating_.Destroy();
   if (strip_) strip_->Shutdown();
@@ -189,6 +190,7 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
   }
   const HoverTarget target = HoverHitTest(scene, p);
   SetHoveredItem(target.kind, target.index);
+  UpdateFolderPreview(target);
   bool overAction = false;
   if (view_ && target.kind >= kSidebarElementTabRow && target.kind <= kSidebarElementBookmarkRow) {
     RECT action{};
@@ -311,6 +313,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         return true;
       }
       if (floating_.revealed()) floating_.Dismiss();
+      if (folderPreview_) folderPreview_->Close();
       if (caption_.OnButtonDown(client)) {
         KillTimer(hwnd_, kTimerTooltip);
         tooltip_.Cancel();

@@ -16,6 +16,7 @@
 
 #include "ixo_caption_island.h"
 #include "ixo_floating_sidebar.h"
+#include "ixo_folder_preview_window.h"
 #include "ixo_preview_hosts.h"
 #include "ixo_shell_access.h"
 #include "ixo_shell_hover.h"
@@ -243,10 +244,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;
-  void FolderChildren(std::vector<FolderPreviewItem>* out, const std::string& folderId) override;
+  void FolderChildren(std::vector<SidebarRow>* out, const std::string& folderId) override;
   bool AnchorRect(RECT* out, const SidebarItemKey& key) override;
   bool CanShow() override;
-  void OpenItem(const FolderPreviewItem& item, int first, int second) override;
+  void OpenItem(const SidebarRow& item, int first, int second) override;
   void InvalidateOwner() override;
   bool FaviconPixels(const std::string& url, std::vector<uint32_t>* pixels, int* width,
                      int* height) override;
@@ -273,6 +274,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // Set when a menu parks the keyboard focus on the shell from a pane's field.
   void set_parked_focus(bool parked) { parkedFocus_ = parked; }
 
+  // Hover news for the folder preview: a collapsed folder or root row asks
+  // for it after a rest, anything else cancels a pending show.
+  void UpdateFolderPreview(const HoverTarget& target);
+  FolderPreviewController* folder_preview() { return folderPreview_.get(); }
   // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
   void SetFolderPreviewOwner(int kind, int index) {
     folderOwnerKind_ = kind;
@@ -333,6 +338,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   std::string sidebarUrl_;
   IxoLinkGrouper linkGrouper_;
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
+  // Made on the first folder hover.
+  std::unique_ptr<FolderPreviewController> folderPreview_;
 };
 
 }  // namespace ixo_client
