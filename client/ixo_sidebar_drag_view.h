@@ -14,7 +14,9 @@
 
 namespace ixo_client {
 
-class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public SidebarDropView {
+class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
+                                         public SidebarDropView,
+                                         public SidebarDragVisualHost {
  public:
   // host, state: not owned; outlive this. actions, framework: may be null.
   // refresh rebuilds the view's rows.
@@ -72,6 +74,21 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
     host_.SetLayoutDropAreas(pinned, bookmarks);
   }
 
+  SidebarDragVisualHost* VisualHost() override { return this; }
+  // --- SidebarDragVisualHost (ixo_sidebar_drag_view_visuals.cc)
+  POINT VisualToScreen(POINT client) override { return ToScreen(client); }
+  bool IsOverSidebar(POINT client) override;
+  bool TilePreviewSize(int gapSlot, int* width, int* height) override;
+  bool RowPreviewSize(int* width, int* height) override;
+  PixelImage TilePreview(int width, int height) override;
+  PixelImage RowPreview(int width, int height) override;
+  bool InTabStrip(POINT client) override;
+  void PlaceInStrip(POINT client) override;
+  DragCard BuildDragCard(bool* sourceIsActiveTab) override;
+  DragCard NewTabCard() override;
+  IxoPalette VisualPalette() override { return host_.Palette(); }
+  int VisualScale(int value) override { return host_.Scale(value); }
+
   bool ApplyMove(const SidebarEdit& edit) override;
   void BeginUndo(const std::string& labelKey) override;
   void EndUndo() override;
@@ -97,6 +114,13 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
   SidebarItemKey item_;
   // The pressed row on screen, where the picture slides back to.
   RECT screenRowRect_{};
+  // Where the pointer held the row, and the active tab then.
+  POINT grabOffset_{};
+  int activeTabAtPress_ = 0;
+
+  const SidebarListRow* DraggedTabRow() const;
+  const SidebarCellRecord* DraggedCell(bool pinned) const;
+  SidebarDragVisualItem DraggedVisualItem() const;
 };
 
 // A copy of the view's records with every row moved by the drag's current

@@ -586,8 +586,8 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
     if (!drag_.folderGuid.empty()) session_->SetClickRow(drag_.folderGuid);
     session_->SetSelection(drag_.keys);
   }
+  // The session moves the drag picture.
   session_->Update(client);
-  if (session_->dragging()) MoveDragImage(dragEnv_->ToScreen(client));
 }
 
 void IxoSidebarView::EndDrag() {

@@ -273,6 +273,23 @@ class SidebarViewWindowTest : public testing::Test {
     return static_cast<IxoSidebarView*>((strip_ ? *strip_ : window_).view.get());
   }
 
+  // The real pointer to a client point of the sidebar window.
+  bool MoveTo(POINT p) {
+    RECT screen;
+    GetWindowRect(window_.Hwnd(), &screen);
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.left + p.x) + L" " +
+                                std::to_wstring(screen.top + p.y));
+  }
+  // Presses at `press` and moves 12 px up, past the system drag distance.
+  void PressAndStartDrag(POINT press) {
+    ASSERT_TRUE(MoveTo(press));
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(MoveTo({press.x, press.y - 12}));
+    ixo_test::PumpMessagesFor(100);
+  }
+
   IxoStandInFramework engine_;
   EngineWindowCache cache_;
   RecordingActions actions_;
@@ -457,17 +474,8 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
   const RECT first = s.tabRows[0].rowRect;
   const POINT drop{press.x, first.top + 3};
-  auto move = [&](POINT p) {
-    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.left + p.x) + L" " +
-                                std::to_wstring(screen.top + p.y));
-  };
-  ASSERT_TRUE(move(press));
-  ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
-  ASSERT_TRUE(move({press.x, press.y - 12}));
-  ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(move(drop));
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(MoveTo(drop));
   ixo_test::PumpMessagesFor(300);
   const SidebarTabDrag* session = view()->drag_session();
   ASSERT_NE(session, nullptr);
@@ -507,6 +515,42 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   EXPECT_EQ(edit->target.groupId, expected.groupId);
   EXPECT_FALSE(edit->target.anchorKey.is_none());
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A real drag of the active tab out of the sidebar: the picture becomes the
+// page's card with the pointer at its centre and three quarters down, and
+// back over the list it is the row again.
+TEST_F(SidebarViewWindowTest, RealDragOutOfTheSidebarShowsThePageCard) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  const RECT from = s.tabRows[3].rowRect;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(IsDragImageLive());
+  EXPECT_EQ(DragImageModeForTesting(), 0);
+  const POINT outside{press.x + 330, press.y - 40};
+  ASSERT_TRUE(MoveTo(outside));
+  ixo_test::PumpMessagesFor(300);
+  const SidebarTabDrag* session = view()->drag_session();
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(session->visuals().cardBuilt());
+  EXPECT_EQ(DragImageModeForTesting(), 2);
+  RECT card{};
+  GetWindowRect(DragImageWindowForTesting(), &card);
+  EXPECT_EQ(card.right - card.left, 220);
+  EXPECT_EQ(card.left + (card.right - card.left) / 2, screen.left + outside.x);
+  EXPECT_EQ(card.top + (card.bottom - card.top) * 3 / 4, screen.top + outside.y);
+  const RECT shot{screen.left, screen.top, screen.right + 400, screen.bottom};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag_card.png"));
+  ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(DragImageModeForTesting(), 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(view()->drag_session(), nullptr);
 }
 
 }  // namespace
