@@ -8,6 +8,7 @@
 #include "ixo_sidebar_split_drop_zones.h"
 #include "ixo_sidebar_view.h"
 #include "ixo_sidebar_drag_chips.h"
+#include "ixo_split_drop_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,11 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   *splitTarget = false;
   splitId->clear();
   *paneIndex = -1;
+  // No split drop here: no cards either.
+  auto none = [this] {
+    HideSplitDropCards();
+    return splitZone_ = 0;
+  };
   const int dpi = host_.Dpi();
   const RECT content = Rects().content;
   ixo_framework::WindowSnapshot snapshot;
@@ -147,7 +153,7 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   const int active = state_.model.activeTabId;
   if (window <= 0 || active <= 0 || !host_.WindowSnapshot(window, &snapshot) ||
       !LiveTabOf(state_.model, source_, item_, &snapshot, &live, &url, &guid)) {
-    return splitZone_ = 0;
+    return none();
   }
   const ixo_framework::WindowSnapshotTab* activeTab = nullptr;
   int32_t dragged = live;
@@ -157,15 +163,15 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   }
   for (const auto& tab : snapshot.tabs) {
     // A tab already in a split is not split again.
-    if (tab.tab_id == dragged && !tab.split_id.empty()) return splitZone_ = 0;
+    if (tab.tab_id == dragged && !tab.split_id.empty()) return none();
   }
-  if (!activeTab) return splitZone_ = 0;
+  if (!activeTab) return none();
   splitTarget_ = false;
   splitId_.clear();
   for (const auto& split : snapshot.splits) {
     if (activeTab->split_id.empty() || split.split_id != activeTab->split_id) continue;
     const std::vector<int> panes = SplitTabIds(split);
-    if (!panes.empty() && panes[0] == dragged) return splitZone_ = 0;
+    if (!panes.empty() && panes[0] == dragged) return none();
     split_ = SplitDropCardsState{};
     split_.area = content;
     split_.splitMode = true;
@@ -181,13 +187,27 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
     int index = -1;
     splitZone_ = SplitDropHitTest(split_, client, dpi, &index);
     split_.paneIndex = index;
+    split_.zone = splitZone_;
     *splitTarget = true;
     *splitId = splitId_;
     *paneIndex = index;
-    return splitZone_;
+  } else {
+    splitZone_ = SplitDropZoneAt(content, client, splitZone_, dpi);
+    split_ = SplitDropCardsState{};
+    split_.area = content;
+    split_.zone = splitZone_;
   }
-  splitZone_ = SplitDropZoneAt(content, client, splitZone_, dpi);
+  if (splitZone_ == kSplitZoneNone) {
+    HideSplitDropCards();
+  } else {
+    ShowSplitDropCards(host_.SidebarWindow(), host_.Palette(), split_);
+  }
   return splitZone_;
+}
+
+void SidebarViewDragEnvironment::HideSplitCards() {
+  splitZone_ = 0;
+  HideSplitDropCards();
 }
 
 std::wstring SidebarViewDragEnvironment::SplitHint(int zone, int paneIndex) {

@@ -66,7 +66,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
     source_ = source;
     item_ = item;
   }
-  void HideSplitCards() override { splitZone_ = 0; }
+  void HideSplitCards() override;
   SidebarDropContext DropContext() override;
   uint64_t NowMs() override { return GetTickCount64(); }
   bool ShowsSavedAreas() override { return !state_.upperHidden; }

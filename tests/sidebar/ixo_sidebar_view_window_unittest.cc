@@ -9,6 +9,7 @@
 #include "ixo_hit_rect_automation.h"
 #include "ixo_sidebar_fixture.h"
 #include "ixo_sidebar_view.h"
+#include "ixo_split_drop_cards.h"
 #include "ixo_stand_in_framework.h"
 
 #include "common/ixo_screen_capture.h"
@@ -548,6 +549,49 @@ TEST_F(SidebarViewWindowTest, RealDragOutOfTheSidebarShowsThePageCard) {
   ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(DragImageModeForTesting(), 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(view()->drag_session(), nullptr);
+}
+
+// A real drag of a tab onto the page beside the sidebar: the split cards
+// come up over the content with the zone under the pointer, and go when the
+// pointer returns to the list.
+TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
+  SetUpSpace();
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 900, screen.bottom - screen.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  window_.rects_.content = RECT{260, 0, 900, 600};
+  window_.view->Refresh();
+  const SidebarViewState& s = view()->state_for_testing();
+  const RECT from = s.tabRows[0].rowRect;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  // The left third of the content.
+  ASSERT_TRUE(MoveTo({300, 300}));
+  ixo_test::PumpMessagesFor(300);
+  const SidebarTabDrag* session = view()->drag_session();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->band(), DropBand::kContent);
+  EXPECT_EQ(session->splitZone(), kSplitZoneLeft);
+  HWND cards = SplitDropCardsWindowForTesting();
+  ASSERT_TRUE(cards);
+  EXPECT_EQ(GetParent(cards), window_.Hwnd());
+  RECT r{};
+  GetWindowRect(cards, &r);
+  EXPECT_EQ(r.left, screen.left + 260);
+  EXPECT_EQ(r.right - r.left, 640);
+  InvalidateRect(window_.Hwnd(), nullptr, FALSE);
+  UpdateWindow(window_.Hwnd());
+  ixo_test::PumpMessagesFor(100);
+  const RECT shot{screen.left, screen.top, screen.left + 900, screen.bottom};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag_split_cards.png"));
+  ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(SplitDropCardsWindowForTesting(), nullptr);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(view()->drag_session(), nullptr);
