@@ -304,6 +304,56 @@ void SidebarViewDragEnvironment::ToggleFolder(const std::string& guid) {
   RefreshSidebar();
 }
 
+RECT DropLineRect(const std::vector<RECT>& items, int gapSlot, int width) {
+  if (items.empty() || gapSlot < 0) return {};
+  if (gapSlot < static_cast<int>(items.size())) {
+    const RECT& r = items[gapSlot];
+    return {r.left - width, r.top, r.left, r.bottom};
+  }
+  const RECT& last = items.back();
+  return {last.right, last.top, last.right + width, last.bottom};
+}
+
+void SidebarViewDragEnvironment::PaintDropLine(HDC dc, const SidebarTabDrag& drag) {
+  if (!dc || !drag.dragging() || drag.gapSlot() < 0) return;
+  std::vector<RECT> items;
+  if (drag.source() == DragSourceKind::kChip) {
+    items = StripChipRects(host_.SpacesStrip());
+  } else if (drag.source() == DragSourceKind::kPin && drag.band() == DropBand::kPins &&
+             TabsInStrip()) {
+    for (const SidebarCellRecord& cell : state_.pinnedCells) items.push_back(cell.layoutRect);
+  }
+  const RECT line = DropLineRect(items, drag.gapSlot(), host_.Scale(2));
+  if (line.right <= line.left) return;
+  HBRUSH brush = CreateSolidBrush(host_.Palette().accent);
+  FillRect(dc, &line, brush);
+  DeleteObject(brush);
+}
+
+void OffsetGroupBoxes(std::vector<SidebarGroupHeader>* groups, bool horizontal,
+                      const std::function<RowOffset(const std::string&)>& offsetOf) {
+  for (SidebarGroupHeader& group : *groups) {
+    const RowOffset o = offsetOf(SidebarItemKey::Group(group.groupId).ToString());
+    const int dx = static_cast<int>(std::lround(o.dx));
+    const int dy = static_cast<int>(std::lround(o.dy));
+    const int dw = static_cast<int>(std::lround(o.dw));
+    const int dh = static_cast<int>(std::lround(o.dh));
+    if (dx == 0 && dy == 0 && dw == 0 && dh == 0) continue;
+    for (RECT* r : {&group.headerRect, &group.iconBox, &group.textRect, &group.countBox,
+                    &group.mosaic, &group.collapseBox}) {
+      Shift(r, horizontal ? dx : 0, horizontal ? 0 : dy);
+    }
+    if (group.run.right <= group.run.left || group.run.bottom <= group.run.top) continue;
+    if (horizontal) {
+      group.run.left += dx;
+      group.run.right += dx + dw;
+    } else {
+      group.run.top += dy;
+      group.run.bottom += dy + dh;
+    }
+  }
+}
+
 SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDrag& drag) {
   SidebarViewState out = state;
   // Tab offsets run sideways in the horizontal strip.
@@ -329,6 +379,17 @@ SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDr
   };
   shiftCells(out.pinnedCells);
   shiftCells(out.bookmarkRows);
+  OffsetGroupBoxes(&out.groupRows, horizontal,
+                   [&drag](const std::string& key) { return drag.ItemOffset(key); });
+  // The bookmarks section header moves with the rows around it.
+  const RowOffset root = drag.ItemOffset(kMakeWayRootKey);
+  const int rootDx = static_cast<int>(std::lround(root.dx));
+  const int rootDy = static_cast<int>(std::lround(root.dy));
+  if (rootDx != 0 || rootDy != 0) {
+    for (RECT* r : {&out.spaceRootLayoutRect, &out.spaceRootRect, &out.spaceRootMoreRect}) {
+      Shift(r, rootDx, rootDy);
+    }
+  }
   return out;
 }
 

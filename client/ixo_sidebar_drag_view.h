@@ -75,6 +75,9 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   }
 
   SidebarDragVisualHost* VisualHost() override { return this; }
+  // The insertion line of a sideways reorder: a Space chip in the strip, or a
+  // pinned cell while the tabs run as a strip.
+  void PaintDropLine(HDC dc, const SidebarTabDrag& drag);
   // --- SidebarDragVisualHost (ixo_sidebar_drag_view_visuals.cc)
   POINT VisualToScreen(POINT client) override { return ToScreen(client); }
   bool IsOverSidebar(POINT client) override;
@@ -122,6 +125,16 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   const SidebarCellRecord* DraggedCell(bool pinned) const;
   SidebarDragVisualItem DraggedVisualItem() const;
 };
+
+// The 2 px line before items[gapSlot], or after the last item; empty when
+// there are no items or no gap.
+RECT DropLineRect(const std::vector<RECT>& items, int gapSlot, int width);
+
+// Group containers by their make-way offsets (keyed by the group's key
+// text): in a list the header and the box move by dy and the box's bottom by
+// dy + dh; in the strip the chip moves by dx and its underline also grows by dw.
+void OffsetGroupBoxes(std::vector<SidebarGroupHeader>* groups, bool horizontal,
+                      const std::function<RowOffset(const std::string&)>& offsetOf);
 
 // A copy of the view's records with every row moved by the drag's current
 // make-way offsets, for painting.

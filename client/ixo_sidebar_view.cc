@@ -327,7 +327,9 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
   }
 }
 
-void IxoSidebarView::PaintAfterChrome(HDC) {}
+void IxoSidebarView::PaintAfterChrome(HDC dc) {
+  if (session_ && dragEnv_ && session_->dragging()) dragEnv_->PaintDropLine(dc, *session_);
+}
 
 void IxoSidebarView::RequestRepaint() {
   HWND window = host_.SidebarWindow();

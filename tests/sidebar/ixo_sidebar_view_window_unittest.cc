@@ -8,6 +8,7 @@
 #include "ixo_sidebar_drag_geometry.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_sidebar_fixture.h"
+#include "ixo_sidebar_drag_view.h"
 #include "ixo_sidebar_view.h"
 #include "ixo_split_drop_cards.h"
 #include "ixo_stand_in_framework.h"
@@ -277,7 +278,7 @@ class SidebarViewWindowTest : public testing::Test {
   // The real pointer to a client point of the sidebar window.
   bool MoveTo(POINT p) {
     RECT screen;
-    GetWindowRect(window_.Hwnd(), &screen);
+    GetWindowRect((strip_ ? *strip_ : window_).Hwnd(), &screen);
     return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.left + p.x) + L" " +
                                 std::to_wstring(screen.top + p.y));
   }
@@ -485,6 +486,11 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   EXPECT_EQ(session->label(), L"Move");
   // The rows between the top and the dragged row moved down to make way.
   EXPECT_GT(session->TabOffset(s.tabRows[0].tabId), 0.0);
+  // The group at the top takes the gap in: its box stretches down.
+  ASSERT_FALSE(s.groupRows.empty());
+  const SidebarViewState moved = OffsetForDrag(s, *session);
+  EXPECT_GT(moved.groupRows[0].run.bottom - moved.groupRows[0].run.top,
+            s.groupRows[0].run.bottom - s.groupRows[0].run.top);
   InvalidateRect(window_.Hwnd(), nullptr, FALSE);
   UpdateWindow(window_.Hwnd());
   ixo_test::PumpMessagesFor(100);
