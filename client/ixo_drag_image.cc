@@ -216,8 +216,11 @@ class DragImageWindow final : public IxoWindow {
 
   // Top-left corner for the pointer in the current mode.
   POINT Anchor(POINT p) const {
-    const PixelImage& image = mode == 2 ? card : row;
-    if (mode == 2 && !image.empty()) return {p.x - image.width / 2, p.y - image.height * 3 / 4};
+    if (mode == 1 && !preview.empty()) return {p.x - preview.width / 2, p.y - preview.height / 2};
+    const PixelImage& image = mode == 3 ? newTabCard : card;
+    if ((mode == 2 || mode == 3) && !image.empty()) {
+      return {p.x - image.width / 2, p.y - image.height * 3 / 4};
+    }
     return {p.x - grab.x, p.y - grab.y};
   }
 
@@ -249,6 +252,8 @@ class DragImageWindow final : public IxoWindow {
   int mode = 0;
   PixelImage row;
   PixelImage card;
+  PixelImage newTabCard;
+  PixelImage preview;
   POINT grab{};
   bool sliding = false;
 
@@ -425,6 +430,30 @@ void ShowDragCardImage(const DragCard& card, const IxoPalette& palette, POINT sc
   if (image->card.empty()) image->card = RenderDragCard(card, palette, image->dpi_);
   image->mode = image->card.empty() ? 0 : 2;
   image->Push(image->mode == 2 ? image->card : image->row, image->Anchor(screen));
+}
+
+void ShowDragPreviewImage(const PixelImage& preview, int radius, POINT screen) {
+  DragImageWindow* image = Live();
+  if (!image) return;
+  image->preview = preview.empty() ? PixelImage() : RoundOpaquePixels(preview, radius);
+  image->mode = image->preview.empty() ? 0 : 1;
+  image->Push(image->mode == 1 ? image->preview : image->row, image->Anchor(screen));
+}
+
+void ShowDragNewTabCardImage(const DragCard& card, const IxoPalette& palette, POINT screen) {
+  DragImageWindow* image = Live();
+  if (!image) return;
+  if (image->newTabCard.empty()) image->newTabCard = RenderDragCard(card, palette, image->dpi_);
+  if (image->newTabCard.empty()) return;
+  image->mode = 3;
+  image->Push(image->newTabCard, image->Anchor(screen));
+}
+
+void PlaceDragImage(POINT topLeft) {
+  DragImageWindow* image = Live();
+  if (!image) return;
+  SetWindowPos(image->Hwnd(), HWND_TOPMOST, topLeft.x, topLeft.y, 0, 0,
+               SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
 }
 
 void MoveDragImage(POINT screen) {

@@ -76,11 +76,19 @@ void DestroyDragImageOf(HWND owner);
 bool IsDragImageLive();
 void ShowDragRowImage(POINT screen);
 void ShowDragCardImage(const DragCard& card, const IxoPalette& palette, POINT screen);
+// The item in the shape it would take where it lands, rounded, centred on
+// the pointer; empty pixels fall back to the row.
+void ShowDragPreviewImage(const PixelImage& preview, int radius, POINT screen);
+// The card of the blank page a drop on the content would open; rendered once.
+void ShowDragNewTabCardImage(const DragCard& card, const IxoPalette& palette, POINT screen);
+// Puts the picture's top-left corner exactly there (strip snapping).
+void PlaceDragImage(POINT topLeft);
 void MoveDragImage(POINT screen);
 void HideDragImage();
 void SlideBackDragImage(const RECT& target);
 
-// For tests: the window, its mode (0 row, 2 card) and the sliding flag.
+// For tests: the window, its mode (0 row, 1 preview, 2 card, 3 new-tab
+// card) and the sliding flag.
 HWND DragImageWindowForTesting();
 int DragImageModeForTesting();
 bool DragImageSlidingForTesting();

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <set>
 
+#include "ixo_i18n.h"
 #include "ixo_text_conversion.h"
+#include "ixo_windows.h"
 
 namespace ixo_client {
 
@@ -49,7 +51,53 @@ void AddRow(FolderPreviewRows* out, const SidebarRow& row, const LastOpenedText&
   }
 }
 
+constexpr int64_t kUnixEpochIn100ns = 116444736000000000LL;
+
+// The local midnight of the day holding `ms` (UTC), as ms since 1970.
+bool LocalMidnight(int64_t ms, int64_t* out) {
+  const int64_t ticks = ms * 10000 + kUnixEpochIn100ns;
+  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME utcFields{};
+  SYSTEMTIME local{};
+  if (!FileTimeToSystemTime(&utc, &utcFields)) return false;
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utcFields, &local)) return false;
+  local.wHour = 0;
+  local.wMinute = 0;
+  local.wSecond = 0;
+  local.wMilliseconds = 0;
+  SYSTEMTIME backUtc{};
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &backUtc)) return false;
+  FILETIME back{};
+  if (!SystemTimeToFileTime(&backUtc, &back)) return false;
+  const int64_t backTicks =
+      (static_cast<int64_t>(back.dwHighDateTime) << 32) | back.dwLowDateTime;
+  *out = (backTicks - kUnixEpochIn100ns) / 10000;
+  return true;
+}
+
 }  // namespace
+
+std::wstring FolderPreviewLastOpened(int64_t t, int64_t nowMs) {
+  if (t < 1) return std::wstring();
+  const int64_t d = nowMs - t;
+  const int64_t s = std::max<int64_t>(0, d / 1000);
+  if (d <= 3599999) {
+    return I18nFormat("sidebar.folderPreview.lastOpened.minutes",
+                      {I18nFormatInteger(std::max<int64_t>(1, s / 60))});
+  }
+  constexpr int64_t kHour = 3600LL * 1000;
+  int64_t thenMidnight = 0;
+  int64_t todayMidnight = 0;
+  // Twelve hours of slack make 23- and 25-hour days count as whole days.
+  if (LocalMidnight(t, &thenMidnight) &&
+      LocalMidnight(std::max<int64_t>(0, nowMs), &todayMidnight) &&
+      todayMidnight > thenMidnight) {
+    const int64_t m = todayMidnight - thenMidnight + 12 * kHour;
+    if (m < 48 * kHour) return I18nString("sidebar.folderPreview.lastOpened.yesterday");
+    return I18nPlural("sidebar.folderPreview.lastOpened.days", m / (24 * kHour));
+  }
+  return I18nPlural("sidebar.folderPreview.lastOpened.hours", s / 3600);
+}
 
 FolderPreviewRows CollectFolderPreviewRows(const FolderRowsSource& source,
                                            const std::string& folderId,

@@ -50,6 +50,11 @@ std::string FolderPreviewHost(const std::string& url);
 // else the URL.
 std::wstring FolderPreviewDisplay(const std::wstring& title, const std::string& url);
 
+// How long ago a row was last opened (ms since 1970, UTC) as of nowMs:
+// minutes under an hour (also for times ahead), else yesterday or days by
+// local calendar days, else hours; "" when never opened.
+std::wstring FolderPreviewLastOpened(int64_t lastOpenedMs, int64_t nowMs);
+
 // The popover's height at 96 dpi for n listed rows: 57 + 44 per row up to
 // five, 89 when nothing matches.
 int FolderPreviewHeight(size_t listed);

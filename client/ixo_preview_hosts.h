@@ -11,18 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "ixo_sidebar_model_host.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
-
-// One entry of a bookmark folder as the folder preview lists it.
-struct FolderPreviewItem {
-  std::string id;
-  std::wstring title;
-  std::string url;
-  bool folder = false;
-};
 
 struct SitePreviewRequest {
   std::string profile;
@@ -38,10 +31,12 @@ class IxoFolderPreviewHost {
  public:
   virtual HWND Hwnd() = 0;
   virtual IxoPalette* Palette(IxoPalette* out) = 0;
-  virtual void FolderChildren(std::vector<FolderPreviewItem>* out, const std::string& folderId) = 0;
+  // The rows directly inside a bookmark folder ("" the Space's root).
+  virtual void FolderChildren(std::vector<SidebarRow>* out, const std::string& folderId) = 0;
   virtual bool AnchorRect(RECT* out, const SidebarItemKey& key) = 0;
   virtual bool CanShow() = 0;
-  virtual void OpenItem(const FolderPreviewItem& item, int first, int second) = 0;
+  // Opens a row as a click on it in the sidebar does (a split with all panes).
+  virtual void OpenItem(const SidebarRow& item, int first, int second) = 0;
   virtual void InvalidateOwner() = 0;
   virtual bool FaviconPixels(const std::string& url, std::vector<uint32_t>* pixels, int* width,
                              int* height) = 0;

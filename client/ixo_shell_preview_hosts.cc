@@ -12,9 +12,35 @@ IxoPalette* IxoShellWindowHosts::Palette(IxoPalette* out) {
   return out;
 }
 
-void IxoShellWindowHosts::FolderChildren(std::vector<FolderPreviewItem>* out, const std::string&) {
-  // Bookmark children come from the surface services, which this window is not given.
+void IxoShellWindowHosts::FolderChildren(std::vector<SidebarRow>* out,
+                                         const std::string& folderId) {
   out->clear();
+  if (params_.sidebar_model) {
+    *out = params_.sidebar_model->FolderRowsOfWindow(params_.shell_id, folderId);
+  }
+}
+
+void IxoShellWindowHosts::UpdateFolderPreview(const HoverTarget& target) {
+  if (!view_ || params_.agent) return;
+  FolderPreviewRequest request;
+  bool wanted = false;
+  if (!view_->IsDragActive() && !view_->PressDragPending()) {
+    const auto& rows = view_->BookmarkRows();
+    if (target.kind == kSidebarElementRootRow && view_->HasRootRow()) {
+      request.kind = 1;
+      request.title = view_->RootRowTitle();
+      wanted = true;
+    } else if (target.kind == kSidebarElementBookmarkRow && target.index >= 0 &&
+               target.index < static_cast<int>(rows.size()) && rows[target.index].folder) {
+      request.kind = 0;
+      request.folderId = rows[target.index].itemId;
+      request.title = rows[target.index].title;
+      wanted = true;
+    }
+  }
+  if (!wanted && !folderPreview_) return;
+  if (!folderPreview_) folderPreview_ = std::make_unique<FolderPreviewController>(this);
+  folderPreview_->Request(wanted ? &request : nullptr);
 }
 
 bool IxoShellWindowHosts::ItemScreenRect(RECT client, RECT* out) {
@@ -31,7 +57,13 @@ bool IxoShellWindowHosts::ItemScreenRect(RECT client, RECT* out) {
 
 bool IxoShellWindowHosts::AnchorRect(RECT* out, const SidebarItemKey& key) {
   RECT r{};
-  if (!view_ || !out || !view_->ItemRect(static_cast<int>(key.kind), key.id, &r)) return false;
+  if (!view_ || !out) return false;
+  if (key.kind == SidebarItemKind::kSpace) {
+    if (!view_->HasRootRow()) return false;
+    r = view_->ElementRect(kSidebarElementRootRow, 0);
+  } else if (!view_->ItemRect(static_cast<int>(key.kind), key.id, &r)) {
+    return false;
+  }
   return ItemScreenRect(r, out);
 }
 
@@ -55,13 +87,21 @@ bool IxoShellWindowHosts::CanShow() {
   return FolderPreviewMayShow(gate);
 }
 
-void IxoShellWindowHosts::OpenItem(const FolderPreviewItem& item, int, int) {
-  if (view_) view_->OpenItemUrl(item.id, item.url);
+void IxoShellWindowHosts::OpenItem(const SidebarRow& item, int, int) {
+  if (view_ && !item.isFolder && !item.id.empty()) view_->OpenItemUrl(item.id, item.url);
 }
 
 void IxoShellWindowHosts::InvalidateOwner() {
-  if (!hwnd_ || !view_ || folderOwnerKind_ == kHoverNone) return;
-  const RECT r = HoverItemRect(folderOwnerKind_, folderOwnerIndex_);
+  if (!hwnd_ || !view_) return;
+  int kind = folderOwnerKind_;
+  int index = folderOwnerIndex_;
+  if (folderPreview_ && kind == kHoverNone) {
+    const FolderPreviewRequest& shown = folderPreview_->shown();
+    kind = shown.kind == 1 ? kSidebarElementRootRow : kSidebarElementBookmarkRow;
+    index = shown.kind == 1 ? 0 : FindItemById(view_->BookmarkRows(), shown.folderId);
+  }
+  if (kind == kHoverNone || index < 0) return;
+  const RECT r = HoverItemRect(kind, index);
   if (!IsRectEmpty(&r)) InvalidateRect(hwnd_, &r, FALSE);
 }
 

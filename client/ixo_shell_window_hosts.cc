@@ -56,6 +56,7 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
 
 IxoShellWindowHosts::~IxoShellWindowHosts() {
   IxoAnimator::Current().Cancel(clearTabsAnimation_);
+  folderPreview_.reset();
   if (hwnd_) ReleaseTooltipFor(hwnd_);
   floating_.Destroy();
   if (strip_) strip_->Shutdown();
@@ -197,6 +198,7 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
   }
   const HoverTarget target = HoverHitTest(scene, p);
   SetHoveredItem(target.kind, target.index);
+  UpdateFolderPreview(target);
   bool overAction = false;
   if (view_ && target.kind >= kSidebarElementTabRow && target.kind <= kSidebarElementBookmarkRow) {
     RECT action{};
@@ -324,6 +326,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         return true;
       }
       if (floating_.revealed()) floating_.Dismiss();
+      if (folderPreview_) folderPreview_->Close();
       if (ClearTabsPressed(client)) {
         *result = 0;
         return true;

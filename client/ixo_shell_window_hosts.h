@@ -16,6 +16,7 @@
 
 #include "ixo_caption_island.h"
 #include "ixo_floating_sidebar.h"
+#include "ixo_folder_preview_window.h"
 #include "ixo_preview_hosts.h"
 #include "ixo_shell_access.h"
 #include "ixo_shell_hover.h"
@@ -249,10 +250,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;
-  void FolderChildren(std::vector<FolderPreviewItem>* out, const std::string& folderId) override;
+  void FolderChildren(std::vector<SidebarRow>* out, const std::string& folderId) override;
   bool AnchorRect(RECT* out, const SidebarItemKey& key) override;
   bool CanShow() override;
-  void OpenItem(const FolderPreviewItem& item, int first, int second) override;
+  void OpenItem(const SidebarRow& item, int first, int second) override;
   void InvalidateOwner() override;
   bool FaviconPixels(const std::string& url, std::vector<uint32_t>* pixels, int* width,
                      int* height) override;
@@ -288,6 +289,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool clear_tabs_shown() const { return clearTabsShown_; }
   bool clear_tabs_playing() const { return clearTabsAnimation_ != 0; }
 
+  // Hover news for the folder preview: a collapsed folder or root row asks
+  // for it after a rest, anything else cancels a pending show.
+  void UpdateFolderPreview(const HoverTarget& target);
+  FolderPreviewController* folder_preview() { return folderPreview_.get(); }
   // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
   void SetFolderPreviewOwner(int kind, int index) {
     folderOwnerKind_ = kind;
@@ -356,6 +361,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool clearTabsShown_ = false;
   int clearTabsAnimation_ = 0;
   int altHoverRow_ = -1;
+  // Made on the first folder hover.
+  std::unique_ptr<FolderPreviewController> folderPreview_;
 };
 
 }  // namespace ixo_client

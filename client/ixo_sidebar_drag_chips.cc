@@ -27,4 +27,11 @@ std::vector<std::string> StripChipSpaceIds(IxoSpacesStrip* strip) {
   return ids;
 }
 
+std::vector<RECT> StripChipRects(IxoSpacesStrip* strip) {
+  std::vector<RECT> out;
+  if (!strip) return out;
+  for (int i = 0; i < strip->PipCount(); ++i) out.push_back(strip->PipRect(i));
+  return out;
+}
+
 }  // namespace ixo_client

@@ -13,5 +13,7 @@ class IxoSpacesStrip;
 bool StripChipAt(IxoSpacesStrip* strip, POINT client, SidebarDragChip* out);
 int StripChipInsertionIndex(IxoSpacesStrip* strip, POINT client);
 std::vector<std::string> StripChipSpaceIds(IxoSpacesStrip* strip);
+// The chips' rectangles in order.
+std::vector<RECT> StripChipRects(IxoSpacesStrip* strip);
 
 }  // namespace ixo_client

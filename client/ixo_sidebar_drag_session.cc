@@ -317,6 +317,7 @@ void SidebarTabDrag::Update(POINT pt) {
     if (source_ != DragSourceKind::kChip) {
       const bool many = source_ == DragSourceKind::kTab && selection_.size() >= 2;
       env_.StartDragImage(item_, press_, many ? static_cast<int>(selection_.size()) : 0);
+      visuals_.Start();
     }
     PrepareReveal();
     // A dragged folder is shown collapsed.
@@ -388,6 +389,11 @@ void SidebarTabDrag::Update(POINT pt) {
     env_.Invalidate();
   }
   ShowLabel(pt);
+  if (source_ != DragSourceKind::kChip) {
+    if (SidebarDragVisualHost* host = env_.VisualHost()) {
+      visuals_.Update(*host, source_, band_, gapSlot_, pt);
+    }
+  }
 }
 
 void SidebarTabDrag::PrepareReveal() {
@@ -524,6 +530,7 @@ bool SidebarTabDrag::Drop() {
 
 void SidebarTabDrag::Cancel() {
   pointerInSidebar_ = true;
+  visuals_.NoteCancelled();
   if (finished_) return;
   finished_ = true;
   // EndDrag puts the drag to rest, so whether it was dragging is read first.

@@ -8,6 +8,7 @@
 
 #include "ixo_sidebar_drag_drop.h"
 #include "ixo_sidebar_drag_make_way.h"
+#include "ixo_sidebar_drag_visuals.h"
 #include "ixo_sidebar_drop_targets.h"
 #include "ixo_windows.h"
 
@@ -97,6 +98,9 @@ class SidebarDragEnvironment {
   // The drop placeholders of empty areas, kept for the next layout.
   virtual void ShowDropPlaceholders(bool pinned, bool bookmarks) = 0;
   virtual uint64_t NowMs() = 0;
+  // What chooses and renders the drag picture; null: the picture only
+  // follows the pointer.
+  virtual SidebarDragVisualHost* VisualHost() { return nullptr; }
 
  protected:
   ~SidebarDragEnvironment() = default;
@@ -142,6 +146,7 @@ class SidebarTabDrag {
   bool pinsRevealed() const { return pinsRevealed_; }
   bool placeholdersShown() const { return placeholdersShown_; }
   const std::wstring& label() const { return label_; }
+  const SidebarDragVisuals& visuals() const { return visuals_; }
 
  private:
   DropBand ComputeBand(POINT pt);
@@ -192,6 +197,7 @@ class SidebarTabDrag {
   std::vector<SidebarItemKey> selection_;
   std::wstring label_;
   SidebarMakeWay makeWay_;
+  SidebarDragVisuals visuals_;
 };
 
 }  // namespace ixo_client

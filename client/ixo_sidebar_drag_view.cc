@@ -8,6 +8,7 @@
 #include "ixo_sidebar_split_drop_zones.h"
 #include "ixo_sidebar_view.h"
 #include "ixo_sidebar_drag_chips.h"
+#include "ixo_split_drop_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,11 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   *splitTarget = false;
   splitId->clear();
   *paneIndex = -1;
+  // No split drop here: no cards either.
+  auto none = [this] {
+    HideSplitDropCards();
+    return splitZone_ = 0;
+  };
   const int dpi = host_.Dpi();
   const RECT content = Rects().content;
   ixo_framework::WindowSnapshot snapshot;
@@ -147,7 +153,7 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   const int active = state_.model.activeTabId;
   if (window <= 0 || active <= 0 || !host_.WindowSnapshot(window, &snapshot) ||
       !LiveTabOf(state_.model, source_, item_, &snapshot, &live, &url, &guid)) {
-    return splitZone_ = 0;
+    return none();
   }
   const ixo_framework::WindowSnapshotTab* activeTab = nullptr;
   int32_t dragged = live;
@@ -157,15 +163,15 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   }
   for (const auto& tab : snapshot.tabs) {
     // A tab already in a split is not split again.
-    if (tab.tab_id == dragged && !tab.split_id.empty()) return splitZone_ = 0;
+    if (tab.tab_id == dragged && !tab.split_id.empty()) return none();
   }
-  if (!activeTab) return splitZone_ = 0;
+  if (!activeTab) return none();
   splitTarget_ = false;
   splitId_.clear();
   for (const auto& split : snapshot.splits) {
     if (activeTab->split_id.empty() || split.split_id != activeTab->split_id) continue;
     const std::vector<int> panes = SplitTabIds(split);
-    if (!panes.empty() && panes[0] == dragged) return splitZone_ = 0;
+    if (!panes.empty() && panes[0] == dragged) return none();
     split_ = SplitDropCardsState{};
     split_.area = content;
     split_.splitMode = true;
@@ -181,13 +187,27 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
     int index = -1;
     splitZone_ = SplitDropHitTest(split_, client, dpi, &index);
     split_.paneIndex = index;
+    split_.zone = splitZone_;
     *splitTarget = true;
     *splitId = splitId_;
     *paneIndex = index;
-    return splitZone_;
+  } else {
+    splitZone_ = SplitDropZoneAt(content, client, splitZone_, dpi);
+    split_ = SplitDropCardsState{};
+    split_.area = content;
+    split_.zone = splitZone_;
   }
-  splitZone_ = SplitDropZoneAt(content, client, splitZone_, dpi);
+  if (splitZone_ == kSplitZoneNone) {
+    HideSplitDropCards();
+  } else {
+    ShowSplitDropCards(host_.SidebarWindow(), host_.Palette(), split_);
+  }
   return splitZone_;
+}
+
+void SidebarViewDragEnvironment::HideSplitCards() {
+  splitZone_ = 0;
+  HideSplitDropCards();
 }
 
 std::wstring SidebarViewDragEnvironment::SplitHint(int zone, int paneIndex) {
@@ -236,6 +256,8 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
   const IxoPalette palette = host_.Palette();
   DrawDragCountBadge(&pixels, count, dpi, host_.SemiboldFont(), palette.accent, palette.onAccent);
   screenRowRect_ = rect;
+  grabOffset_ = {client.x - rect.left, client.y - rect.top};
+  activeTabAtPress_ = state_.model.activeTabId;
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screenRowRect_), 2);
   ixo_client::CreateDragImage(window, dpi, pixels, scaled(6),
                               {client.x - rect.left, client.y - rect.top}, ToScreen(client));
@@ -282,6 +304,56 @@ void SidebarViewDragEnvironment::ToggleFolder(const std::string& guid) {
   RefreshSidebar();
 }
 
+RECT DropLineRect(const std::vector<RECT>& items, int gapSlot, int width) {
+  if (items.empty() || gapSlot < 0) return {};
+  if (gapSlot < static_cast<int>(items.size())) {
+    const RECT& r = items[gapSlot];
+    return {r.left - width, r.top, r.left, r.bottom};
+  }
+  const RECT& last = items.back();
+  return {last.right, last.top, last.right + width, last.bottom};
+}
+
+void SidebarViewDragEnvironment::PaintDropLine(HDC dc, const SidebarTabDrag& drag) {
+  if (!dc || !drag.dragging() || drag.gapSlot() < 0) return;
+  std::vector<RECT> items;
+  if (drag.source() == DragSourceKind::kChip) {
+    items = StripChipRects(host_.SpacesStrip());
+  } else if (drag.source() == DragSourceKind::kPin && drag.band() == DropBand::kPins &&
+             TabsInStrip()) {
+    for (const SidebarCellRecord& cell : state_.pinnedCells) items.push_back(cell.layoutRect);
+  }
+  const RECT line = DropLineRect(items, drag.gapSlot(), host_.Scale(2));
+  if (line.right <= line.left) return;
+  HBRUSH brush = CreateSolidBrush(host_.Palette().accent);
+  FillRect(dc, &line, brush);
+  DeleteObject(brush);
+}
+
+void OffsetGroupBoxes(std::vector<SidebarGroupHeader>* groups, bool horizontal,
+                      const std::function<RowOffset(const std::string&)>& offsetOf) {
+  for (SidebarGroupHeader& group : *groups) {
+    const RowOffset o = offsetOf(SidebarItemKey::Group(group.groupId).ToString());
+    const int dx = static_cast<int>(std::lround(o.dx));
+    const int dy = static_cast<int>(std::lround(o.dy));
+    const int dw = static_cast<int>(std::lround(o.dw));
+    const int dh = static_cast<int>(std::lround(o.dh));
+    if (dx == 0 && dy == 0 && dw == 0 && dh == 0) continue;
+    for (RECT* r : {&group.headerRect, &group.iconBox, &group.textRect, &group.countBox,
+                    &group.mosaic, &group.collapseBox}) {
+      Shift(r, horizontal ? dx : 0, horizontal ? 0 : dy);
+    }
+    if (group.run.right <= group.run.left || group.run.bottom <= group.run.top) continue;
+    if (horizontal) {
+      group.run.left += dx;
+      group.run.right += dx + dw;
+    } else {
+      group.run.top += dy;
+      group.run.bottom += dy + dh;
+    }
+  }
+}
+
 SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDrag& drag) {
   SidebarViewState out = state;
   // Tab offsets run sideways in the horizontal strip.
@@ -307,6 +379,17 @@ SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDr
   };
   shiftCells(out.pinnedCells);
   shiftCells(out.bookmarkRows);
+  OffsetGroupBoxes(&out.groupRows, horizontal,
+                   [&drag](const std::string& key) { return drag.ItemOffset(key); });
+  // The bookmarks section header moves with the rows around it.
+  const RowOffset root = drag.ItemOffset(kMakeWayRootKey);
+  const int rootDx = static_cast<int>(std::lround(root.dx));
+  const int rootDy = static_cast<int>(std::lround(root.dy));
+  if (rootDx != 0 || rootDy != 0) {
+    for (RECT* r : {&out.spaceRootLayoutRect, &out.spaceRootRect, &out.spaceRootMoreRect}) {
+      Shift(r, rootDx, rootDy);
+    }
+  }
   return out;
 }
 

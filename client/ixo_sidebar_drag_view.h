@@ -14,7 +14,9 @@
 
 namespace ixo_client {
 
-class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public SidebarDropView {
+class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
+                                         public SidebarDropView,
+                                         public SidebarDragVisualHost {
  public:
   // host, state: not owned; outlive this. actions, framework: may be null.
   // refresh rebuilds the view's rows.
@@ -64,13 +66,31 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
     source_ = source;
     item_ = item;
   }
-  void HideSplitCards() override { splitZone_ = 0; }
+  void HideSplitCards() override;
   SidebarDropContext DropContext() override;
   uint64_t NowMs() override { return GetTickCount64(); }
   bool ShowsSavedAreas() override { return !state_.upperHidden; }
   void ShowDropPlaceholders(bool pinned, bool bookmarks) override {
     host_.SetLayoutDropAreas(pinned, bookmarks);
   }
+
+  SidebarDragVisualHost* VisualHost() override { return this; }
+  // The insertion line of a sideways reorder: a Space chip in the strip, or a
+  // pinned cell while the tabs run as a strip.
+  void PaintDropLine(HDC dc, const SidebarTabDrag& drag);
+  // --- SidebarDragVisualHost (ixo_sidebar_drag_view_visuals.cc)
+  POINT VisualToScreen(POINT client) override { return ToScreen(client); }
+  bool IsOverSidebar(POINT client) override;
+  bool TilePreviewSize(int gapSlot, int* width, int* height) override;
+  bool RowPreviewSize(int* width, int* height) override;
+  PixelImage TilePreview(int width, int height) override;
+  PixelImage RowPreview(int width, int height) override;
+  bool InTabStrip(POINT client) override;
+  void PlaceInStrip(POINT client) override;
+  DragCard BuildDragCard(bool* sourceIsActiveTab) override;
+  DragCard NewTabCard() override;
+  IxoPalette VisualPalette() override { return host_.Palette(); }
+  int VisualScale(int value) override { return host_.Scale(value); }
 
   bool ApplyMove(const SidebarEdit& edit) override;
   void BeginUndo(const std::string& labelKey) override;
@@ -97,7 +117,24 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment, public S
   SidebarItemKey item_;
   // The pressed row on screen, where the picture slides back to.
   RECT screenRowRect_{};
+  // Where the pointer held the row, and the active tab then.
+  POINT grabOffset_{};
+  int activeTabAtPress_ = 0;
+
+  const SidebarListRow* DraggedTabRow() const;
+  const SidebarCellRecord* DraggedCell(bool pinned) const;
+  SidebarDragVisualItem DraggedVisualItem() const;
 };
+
+// The 2 px line before items[gapSlot], or after the last item; empty when
+// there are no items or no gap.
+RECT DropLineRect(const std::vector<RECT>& items, int gapSlot, int width);
+
+// Group containers by their make-way offsets (keyed by the group's key
+// text): in a list the header and the box move by dy and the box's bottom by
+// dy + dh; in the strip the chip moves by dx and its underline also grows by dw.
+void OffsetGroupBoxes(std::vector<SidebarGroupHeader>* groups, bool horizontal,
+                      const std::function<RowOffset(const std::string&)>& offsetOf);
 
 // A copy of the view's records with every row moved by the drag's current
 // make-way offsets, for painting.

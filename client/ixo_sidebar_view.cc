@@ -377,7 +377,9 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
   }
 }
 
-void IxoSidebarView::PaintAfterChrome(HDC) {}
+void IxoSidebarView::PaintAfterChrome(HDC dc) {
+  if (session_ && dragEnv_ && session_->dragging()) dragEnv_->PaintDropLine(dc, *session_);
+}
 
 void IxoSidebarView::RequestRepaint() {
   HWND window = host_.SidebarWindow();
@@ -683,8 +685,8 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
     if (!drag_.folderGuid.empty()) session_->SetClickRow(drag_.folderGuid);
     session_->SetSelection(drag_.keys);
   }
+  // The session moves the drag picture.
   session_->Update(client);
-  if (session_->dragging()) MoveDragImage(dragEnv_->ToScreen(client));
 }
 
 void IxoSidebarView::EndDrag() {

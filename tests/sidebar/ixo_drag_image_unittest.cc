@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ixo_pixel_images.h"
 #include "ixo_popup_owner.h"
 
 #include <cstring>
@@ -11,20 +12,8 @@
 namespace ixo_client {
 namespace {
 
-PixelImage Solid(int w, int h, uint32_t bgra) {
-  PixelImage image;
-  image.width = w;
-  image.height = h;
-  image.bytes.resize(static_cast<size_t>(w) * h * 4);
-  for (int i = 0; i < w * h; ++i) std::memcpy(&image.bytes[i * 4], &bgra, 4);
-  return image;
-}
-
-uint32_t At(const PixelImage& image, int x, int y) {
-  uint32_t p;
-  std::memcpy(&p, &image.bytes[(static_cast<size_t>(y) * image.width + x) * 4], 4);
-  return p;
-}
+using ixo_sidebar_test::At;
+using ixo_sidebar_test::Solid;
 
 IxoPalette Palette() {
   IxoPalette palette;

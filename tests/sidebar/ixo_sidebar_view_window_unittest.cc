@@ -9,7 +9,9 @@
 #include "ixo_hit_rect_automation.h"
 #include "ixo_sidebar_fixture.h"
 #include "ixo_sidebar_test_window.h"
+#include "ixo_sidebar_drag_view.h"
 #include "ixo_sidebar_view.h"
+#include "ixo_split_drop_cards.h"
 #include "ixo_stand_in_framework.h"
 
 #include "common/ixo_screen_capture.h"
@@ -104,6 +106,23 @@ class SidebarViewWindowTest : public testing::Test {
 
   IxoSidebarView* view() {
     return static_cast<IxoSidebarView*>((strip_ ? *strip_ : window_).view.get());
+  }
+
+  // The real pointer to a client point of the sidebar window.
+  bool MoveTo(POINT p) {
+    RECT screen;
+    GetWindowRect((strip_ ? *strip_ : window_).Hwnd(), &screen);
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.left + p.x) + L" " +
+                                std::to_wstring(screen.top + p.y));
+  }
+  // Presses at `press` and moves 12 px up, past the system drag distance.
+  void PressAndStartDrag(POINT press) {
+    ASSERT_TRUE(MoveTo(press));
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(MoveTo({press.x, press.y - 12}));
+    ixo_test::PumpMessagesFor(100);
   }
 
   IxoStandInFramework engine_;
@@ -290,17 +309,8 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
   const RECT first = s.tabRows[0].rowRect;
   const POINT drop{press.x, first.top + 3};
-  auto move = [&](POINT p) {
-    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.left + p.x) + L" " +
-                                std::to_wstring(screen.top + p.y));
-  };
-  ASSERT_TRUE(move(press));
-  ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
-  ASSERT_TRUE(move({press.x, press.y - 12}));
-  ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(move(drop));
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(MoveTo(drop));
   ixo_test::PumpMessagesFor(300);
   const SidebarTabDrag* session = view()->drag_session();
   ASSERT_NE(session, nullptr);
@@ -309,6 +319,11 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   EXPECT_EQ(session->label(), L"Move");
   // The rows between the top and the dragged row moved down to make way.
   EXPECT_GT(session->TabOffset(s.tabRows[0].tabId), 0.0);
+  // The group at the top takes the gap in: its box stretches down.
+  ASSERT_FALSE(s.groupRows.empty());
+  const SidebarViewState moved = OffsetForDrag(s, *session);
+  EXPECT_GT(moved.groupRows[0].run.bottom - moved.groupRows[0].run.top,
+            s.groupRows[0].run.bottom - s.groupRows[0].run.top);
   InvalidateRect(window_.Hwnd(), nullptr, FALSE);
   UpdateWindow(window_.Hwnd());
   ixo_test::PumpMessagesFor(100);
@@ -340,6 +355,85 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   EXPECT_EQ(edit->target.groupId, expected.groupId);
   EXPECT_FALSE(edit->target.anchorKey.is_none());
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A real drag of the active tab out of the sidebar: the picture becomes the
+// page's card with the pointer at its centre and three quarters down, and
+// back over the list it is the row again.
+TEST_F(SidebarViewWindowTest, RealDragOutOfTheSidebarShowsThePageCard) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  const RECT from = s.tabRows[3].rowRect;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(IsDragImageLive());
+  EXPECT_EQ(DragImageModeForTesting(), 0);
+  const POINT outside{press.x + 330, press.y - 40};
+  ASSERT_TRUE(MoveTo(outside));
+  ixo_test::PumpMessagesFor(300);
+  const SidebarTabDrag* session = view()->drag_session();
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(session->visuals().cardBuilt());
+  EXPECT_EQ(DragImageModeForTesting(), 2);
+  RECT card{};
+  GetWindowRect(DragImageWindowForTesting(), &card);
+  EXPECT_EQ(card.right - card.left, 220);
+  EXPECT_EQ(card.left + (card.right - card.left) / 2, screen.left + outside.x);
+  EXPECT_EQ(card.top + (card.bottom - card.top) * 3 / 4, screen.top + outside.y);
+  const RECT shot{screen.left, screen.top, screen.right + 400, screen.bottom};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag_card.png"));
+  ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(DragImageModeForTesting(), 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(view()->drag_session(), nullptr);
+}
+
+// A real drag of a tab onto the page beside the sidebar: the split cards
+// come up over the content with the zone under the pointer, and go when the
+// pointer returns to the list.
+TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
+  SetUpSpace();
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 900, screen.bottom - screen.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  window_.rects_.content = RECT{260, 0, 900, 600};
+  window_.view->Refresh();
+  const SidebarViewState& s = view()->state_for_testing();
+  const RECT from = s.tabRows[0].rowRect;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  // The left third of the content.
+  ASSERT_TRUE(MoveTo({300, 300}));
+  ixo_test::PumpMessagesFor(300);
+  const SidebarTabDrag* session = view()->drag_session();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->band(), DropBand::kContent);
+  EXPECT_EQ(session->splitZone(), kSplitZoneLeft);
+  HWND cards = SplitDropCardsWindowForTesting();
+  ASSERT_TRUE(cards);
+  EXPECT_EQ(GetParent(cards), window_.Hwnd());
+  RECT r{};
+  GetWindowRect(cards, &r);
+  EXPECT_EQ(r.left, screen.left + 260);
+  EXPECT_EQ(r.right - r.left, 640);
+  InvalidateRect(window_.Hwnd(), nullptr, FALSE);
+  UpdateWindow(window_.Hwnd());
+  ixo_test::PumpMessagesFor(100);
+  const RECT shot{screen.left, screen.top, screen.left + 900, screen.bottom};
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag_split_cards.png"));
+  ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(SplitDropCardsWindowForTesting(), nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(view()->drag_session(), nullptr);
 }
 
 }  // namespace
