@@ -40,6 +40,7 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->mediaCard = media_card_ ? media_card_->LayoutValue() : 0;
   out->newTabsAtBottom = false;
   out->pageMargin = 0;
+  out->shelfItemCount = ShelfShownCount();
   if (hosts_) hosts_->FillLayoutInput(out, allowFloating);
 }
 
