@@ -1,15 +1,20 @@
-// The decisions of a shell window's pane chrome: which of up to four panes
-// shows the native new tab page (full, or as a blank cover), how a tab's new
-// tab page shows, and which corners of a layer over the content are rounded.
-// Pure functions of the window's state; UI thread callers.
+// PaneChrome: a shell window's native pages over its content: which of up
+// to four panes shows the native new tab page (full, bare or as a blank
+// cover), creating the pages on first need, keeping them on their panes and
+// moving the focus between a page's field and the engine page. The decisions
+// are pure functions below; the controller reaches the shell only through
+// IxoShellAccess. Owned by the shell window; UI thread.
 #pragma once
 
 #include "ixo_windows.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ixo_new_tab_page.h"
 
 namespace ixo_client {
 
@@ -70,5 +75,82 @@ struct ContentCornerFacts {
   int dpi = 96;
 };
 int ContentCornerMask(const RECT& rect, const ContentCornerFacts& facts);
+
+// Posted to the shell window when the pages no longer match its state; the
+// handler calls PaneChrome::Sync.
+inline constexpr UINT kMsgPaneChromeSync = WM_APP + 23;
+
+// The shell window as its pane chrome sees it.
+class IxoShellAccess {
+ public:
+  virtual HWND Hwnd() = 0;  // Null once the window is gone.
+  // The owner the native pages are made with.
+  virtual IxoNewTabPageHost* Shell() = 0;
+  virtual bool IsIncognito() = 0;
+  virtual bool IsAgentTaskWindow() = 0;
+  virtual bool IsChromeSuppressed() = 0;
+  virtual bool IsActiveWindowBusy() = 0;
+  virtual bool CtrlTSkipsNewTabPage() = 0;
+  virtual bool IsSpaceSwitchPending() = 0;
+  virtual std::string ActiveTabUrl() = 0;
+  virtual int ActiveTabId() = 0;
+  virtual std::vector<PaneChromePane> SplitPanes() = 0;
+  virtual void RequestRestack() = 0;
+  virtual void FocusPage() = 0;
+  virtual bool ShellHasFocus() = 0;
+  virtual HWND PageHwnd() = 0;
+  virtual bool IsActiveTabLoading() = 0;
+  virtual NewTabKind NewTabKindOf(int tabId) = 0;
+
+ protected:
+  ~IxoShellAccess() = default;
+};
+
+class PaneChrome {
+ public:
+  explicit PaneChrome(IxoShellAccess* host) : host_(host) {}
+  ~PaneChrome();
+  PaneChrome(const PaneChrome&) = delete;
+  PaneChrome& operator=(const PaneChrome&) = delete;
+
+  // Deletes the pages while the shell window still exists.
+  void ReleaseAll();
+  // Posts kMsgPaneChromeSync when the pages do not match the window's state.
+  void Refresh();
+  // Brings every pane page to its wanted state (not while a Space switch is pending).
+  void Sync();
+  void ApplyAll();
+  // Only the panes that must show, each painted at once.
+  void ApplyShown();
+  void Relayout();
+  void Repaint();
+  void RestackPanePages();
+
+  bool IsNewTabPageOpen() const;
+  // The first visible page whose window contains the screen rectangle.
+  HWND PageWindowCovering(const RECT& screen) const;
+  IxoNewTabPage* ActivePanePage() const;
+  IxoNewTabPage* FocusedPanePage() const;
+  HWND AddressFieldHwnd() const;
+  bool AddressFieldScreenRect(RECT* out) const;
+  bool IsActiveFieldUsable() const;
+  void FocusActiveField();
+  bool HideActivePageField();
+  void FocusAddressField();
+
+  IxoNewTabPage* pane_page(int i) const { return panePages_[i].get(); }
+
+ private:
+  PaneChromeFacts Facts() const;
+  std::array<PanePageState, kMaxPanePages> States() const;
+  void ApplyPaneState(int i, const PanePageState& state);
+  bool FocusInPage(const IxoNewTabPage& page) const;
+  bool FocusInAnyPage() const;
+  void FocusFollowsPage();
+  void FocusIntoField();
+
+  IxoShellAccess* host_ = nullptr;  // Not owned; outlives this.
+  std::array<std::unique_ptr<IxoNewTabPage>, kMaxPanePages> panePages_;
+};
 
 }  // namespace ixo_client
