@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ixo_engine_pixels.h"
+#include "ixo_extensions_popover.h"
 #include "ixo_logging.h"
 #include "ixo_space_kinds.h"
 
@@ -63,7 +64,10 @@ void IxoCoordinator::OnWindowContentsChanged(WindowId window) {
 void IxoCoordinator::OnExtensionsChanged() {
   services_->extensions_popover().RefreshOpen();
   // A copy: a refresh may close a shell window.
-  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
+  for (IxoHostedShell* shell : shell_table_.All()) {
+    shell->RefreshExtensionShelf();
+    shell->RefreshChrome();
+  }
 }
 
 void IxoCoordinator::OnDistillable(WindowId window, TabId tab, bool distillable) {

@@ -3,16 +3,17 @@
 #include <algorithm>
 
 #include "ixo_json_reader.h"
+#include "ixo_reader_bridge.h"
 #include "ixo_string_util.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
 
-// The companion, sidebar, reader and hidden helper extensions that ship with
-// the product.
-constexpr const char* kBuiltinExtensionIds[] = {
-    "ihgpdnejclmbokafihgpdnejclmbokaa",
+// The companion and sidebar ids are the ones the reader bridge and the
+// new-tab test trust, so an extension the sidebar talks to never shows here.
+constexpr std::string_view kBuiltinExtensionIds[] = {
+    kCompanionExtensionId,
     kSidebarExtensionId,
     "ihgpdnejclmbokafihgpdnejclmbokac",
     "ihgpdnejclmbokafihgpdnejclmbokad",
@@ -46,7 +47,7 @@ bool SameShown(const ShelfEntry& a, const ShelfEntry& b) {
 
 bool BuiltinExtensionIds(std::string_view id) {
   if (id.size() != 32) return false;
-  for (const char* builtin : kBuiltinExtensionIds) {
+  for (std::string_view builtin : kBuiltinExtensionIds) {
     if (id == builtin) return true;
   }
   return false;

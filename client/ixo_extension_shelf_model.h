@@ -11,15 +11,13 @@
 
 #include "ixo_framework.h"
 #include "ixo_json_value.h"
+#include "ixo_new_tab_url.h"
 #include "ixo_windows.h"
 
 namespace ixo_client {
 
-// The sidebar extension: one of the built-in ones; the pane chrome asks
-// whether the engine lists it.
-inline constexpr char kSidebarExtensionId[] = "ihgpdnejclmbokafihgpdnejclmbokab";
-
-// Exactly 32 bytes and one of the four built-in ids.
+// Exactly 32 bytes and one of the four built-in ids: the companion, the
+// sidebar (kSidebarExtensionId), the reader and a hidden helper extension.
 bool BuiltinExtensionIds(std::string_view id);
 
 struct ExtensionActionState {

@@ -11,7 +11,13 @@ class IxoExtensionsPopoverAccess {
   virtual void RefreshOpen() = 0;
 };
 
-// No popover opens in this build: nothing to reload.
+// The process's own popover (ixo_extensions_popover.cc).
+class IxoExtensionsPopoverRefresh final : public IxoExtensionsPopoverAccess {
+ public:
+  void RefreshOpen() override;
+};
+
+// No popover: nothing to reload.
 class IxoStandInExtensionsPopover final : public IxoExtensionsPopoverAccess {
  public:
   void RefreshOpen() override {}

@@ -24,6 +24,8 @@ class IxoHostedShell {
   virtual HWND window_handle() const = 0;
   virtual void RefreshLayout() = 0;
   virtual void RefreshChrome() = 0;
+  // The engine's extensions changed; a shell without a shelf ignores it.
+  virtual void RefreshExtensionShelf() {}
   virtual void SyncActiveBrowser(bool forward) = 0;
   // True when keyboard focus is in the shell's active engine window.
   virtual bool FocusInActiveBrowser() const = 0;

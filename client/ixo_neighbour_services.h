@@ -167,7 +167,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInAboutWindow about_;
   IxoStandInSettingsWindow settings_;
   IxoStandInFeedbackWindow feedback_window_;
-  IxoStandInExtensionsPopover extensions_popover_;
+  IxoExtensionsPopoverRefresh extensions_popover_;
 };
 
 }  // namespace ixo_client

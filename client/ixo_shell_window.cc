@@ -9,6 +9,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_slide_wait_host.h"
+#include "ixo_shell_window_extensions.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_split.h"

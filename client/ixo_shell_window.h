@@ -45,6 +45,8 @@ class IxoShellWindowHosts;
 class IxoShellWindowMenus;
 class IxoShellSlideWaitHost;
 class IxoShellSplitHost;
+class IxoExtensionShelf;
+class IxoShellExtensionShelfHost;
 
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
@@ -469,6 +471,31 @@ class IxoShellWindow final : public IxoHostedShell,
  private:
   std::map<HWND, RECT> placement_by_engine_window_;
   bool in_size_move_ = false;
+  // Pinned extensions and the extensions popover (ixo_shell_window_extensions.cc).
+ public:
+  // Made on first use; empty until the first refresh.
+  IxoExtensionShelf& extension_shelf();
+  int ShelfShownCount() const;
+  // Rebuilds the shelf from the engine's list of the active browser.
+  void RefreshExtensionShelf() override;
+  // The in-shelf form over the chrome.
+  void PaintExtensionShelfOver(HDC dc, const IxoShellLayout& layout, const IxoPalette& palette);
+  // The shelf entries as the address field's strip paints them.
+  std::vector<PinnedExtensionIcon> PinnedExtensionIcons() const;
+  // The shelf geometry JSON; with `floatingPanel` in the floating panel's
+  // coordinates when that panel exists.
+  std::string ExtensionShelfJson(bool floatingPanel);
+  // The extensions button and the shelf slots (client rectangles).
+  void ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab);
+  // The slot under `client` runs its action, or opens its menu when the
+  // action is disabled; the right click always opens the menu.
+  void PressExtensionSlotAt(const IxoShellLayout& layout, POINT client, int32_t activeTab);
+  void ShowExtensionMenuAt(const IxoShellLayout& layout, POINT client);
+  void ShowExtensionMenu(int slot, const RECT& slotClient);
+
+ private:
+  std::unique_ptr<IxoShellExtensionShelfHost> shelf_host_;
+  std::unique_ptr<IxoExtensionShelf> shelf_;
 };
 
 }  // namespace ixo_client

@@ -36,6 +36,7 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   window.maximized = hwnd_ && IsZoomed(hwnd_);
   window.fullscreen = host_.window_fullscreen();
   FillLayoutPreferences(params_.preferences, window, out);
+  out->shelfItemCount = ShelfShownCount();
   if (hosts_) hosts_->FillLayoutInput(out, allowFloating);
 }
 

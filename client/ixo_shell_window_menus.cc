@@ -164,6 +164,7 @@ ChromeScene IxoShellWindowMenus::Scene(const IxoShellLayout& layout) const {
   scene.sidebarCollapsed = SidebarCollapsed();
   scene.sidebarFloating = hosts && hosts->floating().revealed();
   scene.agentDriven = shell_.IsAgentDriven();
+  scene.shelfEntries = shell_.ShelfShownCount();
   return scene;
 }
 
@@ -221,6 +222,9 @@ void IxoShellWindowMenus::OnChromeRightClick(int x, int y) {
     case ChromeRightClickTarget::kSidebarArea:
       ShowSidebarAreaMenu(p);
       return;
+    case ChromeRightClickTarget::kExtensionSlot:
+      shell_.ShowExtensionMenuAt(layout, p);
+      return;
     default:
       // The bookmark, shelf, group and saved-row menus need the sidebar view
       // and the coordinator's bookmark services, which this window lacks.
@@ -275,7 +279,7 @@ bool IxoShellWindowMenus::OnChromePress(int x, int y) {
   return true;
 }
 
-void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POINT) {
+void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POINT client) {
   ixo_framework::IxoFramework* framework = Framework();
   const WindowId active = shell_.ActiveBrowserId();
   switch (static_cast<ChromePressTarget>(target)) {
@@ -294,6 +298,12 @@ void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POI
     case ChromePressTarget::kFeedback:
       shell_.OpenFeedback();
       return;
+    case ChromePressTarget::kExtensions:
+      shell_.ToggleExtensionsPopover(layout.extensions, ActiveTabId());
+      return;
+    case ChromePressTarget::kExtensionSlot:
+      shell_.PressExtensionSlotAt(layout, client, ActiveTabId());
+      return;
     case ChromePressTarget::kAppMenu: {
       POINT at{layout.appMenu.right, layout.appMenu.bottom};
       ClientToScreen(shell_.window_handle(), &at);
@@ -301,8 +311,8 @@ void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POI
       return;
     }
     default:
-      // Search, updates, profiles, downloads, the archive, chat and the
-      // extensions belong to coordinator services this window lacks.
+      // Search, updates, profiles, downloads, the archive and chat belong
+      // to coordinator services this window lacks.
       return;
   }
 }

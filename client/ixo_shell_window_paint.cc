@@ -36,7 +36,9 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   in.highContrast = IsHighContrast();
   in.partialPaint = paint_rect_.left < paint_rect_.right;
   in.fonts = paint_fonts_.For(dpi_);
+  in.pinnedExtensions = PinnedExtensionIcons();
   chrome_ = PaintShellChrome(dc, in);
+  PaintExtensionShelfOver(dc, layout, palette);
 }
 
 void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {

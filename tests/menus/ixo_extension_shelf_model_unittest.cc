@@ -69,7 +69,7 @@ TEST(IxoExtensionShelfModelTest, HiddenActionsCountButGetNoSlotAndBuiltinsNeithe
       std::string(
           R"([{"id":"shown","pinned":true},{"id":"hidden","pinned":true,"visible":false},)") +
       R"({"id":"loose","pinned":false},{"id":"nopin"},{"name":"no id","pinned":true},)" +
-      R"({"id":")" + kSidebarExtensionId + R"(","pinned":true},)" +
+      R"({"id":")" + std::string(kSidebarExtensionId) + R"(","pinned":true},)" +
       R"({"id":"withicon","pinned":true,"pinnedIndex":3}])";
   const ExtensionShelfModel model = BuildExtensionShelfModel(&engine, 7);
   EXPECT_EQ(Ids(model), (std::vector<std::string>{"shown", "withicon"}));
@@ -90,6 +90,22 @@ TEST(IxoExtensionShelfModelTest, HiddenActionsCountButGetNoSlotAndBuiltinsNeithe
   EXPECT_EQ(BuildExtensionShelfModel(&engine, 7).pinnedCount, 0);
   EXPECT_TRUE(BuildExtensionShelfModel(nullptr, 7).entries.empty());
   EXPECT_TRUE(BuildExtensionShelfModel(&engine, 0).entries.empty());
+}
+
+TEST(IxoExtensionShelfModelTest, BuiltinsAreTheExtensionsTheSidebarAndReaderTrust) {
+  // The ids the new-tab test and the reader bridge accept as the product's own.
+  const std::string sidebar = "mhjfbmdgcfjbbpaeojofohoefgiehjai";
+  const std::string companion = "mkahbbkbljodhaankknehccjipakcdlc";
+  ASSERT_TRUE(IsSidebarExtensionNewTabUrl("chrome-extension://" + sidebar + "/index.html"));
+  EXPECT_TRUE(BuiltinExtensionIds(sidebar));
+  EXPECT_TRUE(BuiltinExtensionIds(companion));
+  ShelfEngine engine;
+  engine.json = R"([{"id":")" + sidebar + R"(","pinned":true},{"id":")" + companion +
+                R"(","pinned":true},{"id":"mine","pinned":true}])";
+  const ExtensionShelfModel model = BuildExtensionShelfModel(&engine, 7);
+  EXPECT_EQ(Ids(model), (std::vector<std::string>{"mine"}));
+  EXPECT_EQ(model.pinnedCount, 1);
+  EXPECT_TRUE(model.sidebarExtensionPresent);
 }
 
 TEST(IxoExtensionShelfModelTest, ActionStateReadsBadgesAndFlags) {

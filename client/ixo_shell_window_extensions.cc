@@ -1,0 +1,147 @@
+// The shell window's extensions: its pinned-extension shelf kept in step with
+// the engine, the extensions popover under its button, and the slots' clicks.
+#include "ixo_shell_window.h"
+
+#include "ixo_extensions_popover.h"
+#include "ixo_shell_hover.h"
+#include "ixo_shell_window_extensions.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_text_draw.h"
+
+namespace ixo_client {
+
+ixo_framework::IxoFramework* IxoShellExtensionShelfHost::ShelfFramework() {
+  return shell_.Framework();
+}
+
+ixo_framework::WindowId IxoShellExtensionShelfHost::ShelfEngineWindow() {
+  return shell_.ActiveBrowserId();
+}
+
+// The pane chrome, which would follow the sidebar extension, is not part of
+// the window yet, so only the shelf's own change is acted on.
+void IxoShellExtensionShelfHost::OnShelfChanged(bool countChanged) {
+  HWND hwnd = shell_.window_handle();
+  if (!hwnd) return;
+  shell_.ApplyLayout();
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (countChanged && shell_.layout_mode() == kIxoShellLayoutPerformance) {
+    shell_.InvalidateModel();
+  }
+}
+
+IxoExtensionShelf& IxoShellWindow::extension_shelf() {
+  if (!shelf_) {
+    shelf_host_ = std::make_unique<IxoShellExtensionShelfHost>(*this);
+    shelf_ = std::make_unique<IxoExtensionShelf>(*shelf_host_);
+  }
+  return *shelf_;
+}
+
+int IxoShellWindow::ShelfShownCount() const { return shelf_ ? shelf_->shown_count() : 0; }
+
+void IxoShellWindow::RefreshExtensionShelf() { extension_shelf().Refresh(); }
+
+void IxoShellWindow::PaintExtensionShelfOver(HDC dc, const IxoShellLayout& layout,
+                                             const IxoPalette& palette) {
+  if (!shelf_) return;
+  ShelfPaintStyle style;
+  style.dpi = dpi_;
+  const ShellChromeFonts& fonts = paint_fonts_.For(dpi_);
+  style.glyphFont = fonts.extensionGlyph;
+  style.badgeFont = fonts.badge;
+  PaintExtensionShelf(dc, layout, palette, shelf_->model(), style);
+}
+
+std::vector<PinnedExtensionIcon> IxoShellWindow::PinnedExtensionIcons() const {
+  std::vector<PinnedExtensionIcon> icons;
+  if (!shelf_) return icons;
+  for (const ShelfEntry& entry : shelf_->model().entries) {
+    PinnedExtensionIcon icon;
+    icon.pixels = entry.iconPixels;
+    icon.width = entry.iconWidth;
+    icon.height = entry.iconHeight;
+    icon.greyed = entry.action.grayscale;
+    icon.badge = entry.action.badgeText;
+    icon.badgeFill = entry.action.badgeBackground;
+    icon.badgeText = entry.action.badgeTextColor;
+    icons.push_back(std::move(icon));
+  }
+  return icons;
+}
+
+std::string IxoShellWindow::ExtensionShelfJson(bool floatingPanel) {
+  IxoShellLayout layout;
+  HWND panel = floatingPanel && hosts_ ? hosts_->floating().window() : nullptr;
+  if (panel && IsWindow(panel) && hwnd_) {
+    ComputeLayout(&layout, /*allowFloating=*/true);
+    RECT bounds{};
+    GetWindowRect(panel, &bounds);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd_, &origin);
+    const ShelfFloatingPanel floating{reinterpret_cast<int64_t>(panel), bounds.top - origin.y};
+    return ixo_client::ExtensionShelfJson(layout, extension_shelf().model(), dpi_, &floating);
+  }
+  ComputeLayout(&layout, /*allowFloating=*/false);
+  return ixo_client::ExtensionShelfJson(layout, extension_shelf().model(), dpi_, nullptr);
+}
+
+void IxoShellWindow::ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab) {
+  if (!hwnd_ || !Framework() || activeTab <= 0) return;
+  RECT screen = buttonClient;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  IxoPalette palette;
+  CurrentPalette(&palette);
+  IxoExtensionsPopover::Toggle(hwnd_, screen, palette, Framework(), activeTab);
+}
+
+namespace {
+
+// The first slot containing the point, -1 for none.
+int SlotAt(const IxoShellLayout& layout, POINT client, int count, RECT* slot) {
+  for (int i = 0; i < count; ++i) {
+    *slot = ShelfIconRect(layout, i, count);
+    if (PtInRect(slot, client)) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void IxoShellWindow::PressExtensionSlotAt(const IxoShellLayout& layout, POINT client,
+                                          int32_t activeTab) {
+  RECT slotClient{};
+  const int slot = SlotAt(layout, client, ShelfShownCount(), &slotClient);
+  if (slot < 0 || !hwnd_) return;
+  const ShelfEntry& entry = shelf_->model().entries[slot];
+  if (!entry.action.enabled || !Framework() || activeTab <= 0) {
+    ShowExtensionMenu(slot, slotClient);
+    return;
+  }
+  RECT screen = slotClient;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  // A copy: running the action may refresh the shelf.
+  const std::string id = entry.id;
+  Framework()->RunExtensionAction(activeTab, id.c_str(), screen.left, screen.top,
+                                  screen.right - screen.left, screen.bottom - screen.top);
+}
+
+void IxoShellWindow::ShowExtensionMenuAt(const IxoShellLayout& layout, POINT client) {
+  RECT slotClient{};
+  const int slot = SlotAt(layout, client, ShelfShownCount(), &slotClient);
+  if (slot >= 0) ShowExtensionMenu(slot, slotClient);
+}
+
+void IxoShellWindow::ShowExtensionMenu(int slot, const RECT& slotClient) {
+  const ixo_framework::WindowId window = ActiveBrowserId();
+  if (!shelf_ || !Framework() || window <= 0 || !hwnd_) return;
+  if (slot < 0 || slot >= shelf_->shown_count()) return;
+  POINT at{slotClient.left, slotClient.bottom};
+  ClientToScreen(hwnd_, &at);
+  const std::string id = shelf_->model().entries[slot].id;
+  Framework()->ShowExtensionContextMenu(window, id.c_str(), at.x, at.y, hwnd_,
+                                        IxoExtensionsPopover::NextMenuRequestId(),
+                                        &IxoExtensionsPopover::OnContextMenuClosed);
+}
+
+}  // namespace ixo_client
