@@ -35,6 +35,7 @@
 #include "ixo_space_manager_holder.h"
 #include "ixo_space_manager_service.h"
 #include "ixo_surface_coordinator_service.h"
+#include "ixo_surface_service.h"
 #include "ixo_sync_bridge_access.h"
 #include "ixo_sync_key_service_access.h"
 #include "ixo_tab_archive_access.h"
@@ -143,7 +144,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoControlDispatcherHolder dispatcher_;
   IxoControlServerHolder server_;
   IxoStandInNotificationCards cards_;
-  IxoStandInSurfaceCoordinator surfaces_;
+  IxoSurfaceService surfaces_;
   IxoSpaceManagerHolder spaces_;
   IxoUrlRuleRouter router_{spaces_};
   IxoProfileService profiles_;

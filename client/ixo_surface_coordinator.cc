@@ -50,6 +50,7 @@ std::optional<SurfaceRecord> IxoSurfaceCoordinator::Unregister(WindowId id) {
   surfaces_.erase(it);
   pendingCloses_.erase(std::remove(pendingCloses_.begin(), pendingCloses_.end(), id),
                        pendingCloses_.end());
+  expandUrls_.erase(id);
   return record;
 }
 
@@ -193,7 +194,12 @@ void IxoSurfaceCoordinator::CloseSurfacesForOrigin(TabId tab, SidebarSurface kin
 void IxoSurfaceCoordinator::DeferCloseSurfacesForOrigin(TabId tab, SidebarSurface kind,
                                                         const char* reason,
                                                         bool activate_origin) {
-  if (!framework_) return;
+  if (DeferCloses(tab, kind, reason, activate_origin) && host_) host_->PostRunDeferred();
+}
+
+bool IxoSurfaceCoordinator::DeferCloses(TabId tab, SidebarSurface kind, const char* reason,
+                                        bool activate_origin) {
+  if (!framework_) return false;
   bool added = false;
   for (IxoSurface* surface : Select(tab, kind)) {
     if (Pending(surface->Id())) continue;
@@ -203,7 +209,7 @@ void IxoSurfaceCoordinator::DeferCloseSurfacesForOrigin(TabId tab, SidebarSurfac
     pendingCloses_.push_back(surface->Id());
     added = true;
   }
-  if (added && host_) host_->PostRunDeferred();
+  return added;
 }
 
 void IxoSurfaceCoordinator::CloseReaderSurfaces(TabId tab) {
@@ -215,6 +221,9 @@ void IxoSurfaceCoordinator::CloseSurfaceNow(WindowId id) {
 }
 
 void IxoSurfaceCoordinator::RunDeferred() {
+  std::vector<std::pair<WindowId, std::string>> splits;
+  splits.swap(pendingSplits_);
+  for (const auto& [id, url] : splits) OpenSplitFromSurface(id, url);
   std::vector<WindowId> closes;
   closes.swap(pendingCloses_);
   if (!framework_) return;
@@ -328,7 +337,10 @@ bool IxoSurfaceCoordinator::HandleExtensionMessage(int64_t reply, std::string_vi
     show = dict->FindBool("show");
   }
   const bool trusted = sender == kSidebarExtensionId;
-  const bool shown = window && *window > 0 && host_ && host_->SlotOfWindow(*window) != 0;
+  // A message from inside a sidecar names the sidecar's own window.
+  const IxoSurface* own = window ? FindSurface(*window) : nullptr;
+  const WindowId shownWindow = own ? own->OriginWindow() : window.value_or(0);
+  const bool shown = shownWindow > 0 && host_ && host_->SlotOfWindow(shownWindow) != 0;
   if (!trusted || !shown) {
     LOG(WARNING) << "surfaces: sidecar toggle refused (" << (trusted ? "window" : "sender")
                  << ")";
@@ -340,12 +352,30 @@ bool IxoSurfaceCoordinator::HandleExtensionMessage(int64_t reply, std::string_vi
 }
 
 void IxoSurfaceCoordinator::ToggleSidecarFromExtension(WindowId window, std::optional<bool> show) {
-  const ixo_framework::WindowSnapshotTab* active = cache_ ? cache_->ActiveTab(window) : nullptr;
-  if (!active) return;
-  IxoSurface* sidecar = FindSidecarForTab(window, active->tab_id);
-  const bool wanted = show.value_or(sidecar == nullptr);
-  if (!wanted && sidecar) {
-    DeferCloseSurfacesForOrigin(sidecar->OriginTab(), SidebarSurface::kSidecar, "closed", false);
+  bool open = false;
+  TabId origin = 0;
+  IxoSurface* own = FindSurface(window);
+  if (own && own->Kind() == SidebarSurface::kSidecar) {
+    open = true;
+    origin = own->OriginTab();
+  } else {
+    const ixo_framework::WindowSnapshotTab* active = cache_ ? cache_->ActiveTab(window) : nullptr;
+    if (!active) return;
+    origin = active->tab_id;
+    if (IxoSurface* sidecar = FindSidecarForTab(window, origin)) {
+      open = true;
+      origin = sidecar->OriginTab();
+    }
+  }
+  if (origin <= 0) return;
+  const bool wanted = show.value_or(!open);
+  LOG(INFO) << "[IxoClient] sidecar toggle from the extension: tab " << origin
+            << (wanted ? " open" : " close");
+  if (wanted == open) return;
+  if (wanted) {
+    ToggleSidecarPane(origin);
+  } else {
+    DeferCloseSurfacesForOrigin(origin, SidebarSurface::kSidecar, "closed", true);
   }
 }
 

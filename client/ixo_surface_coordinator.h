@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ixo_framework.h"
@@ -22,6 +23,7 @@
 namespace ixo_client {
 
 class EngineWindowCache;
+class IxoSurfaceShell;
 
 enum class SidebarSurface : int32_t { kAny = 0, kPeek = 1, kReader = 2, kSidecar = 3 };
 
@@ -65,6 +67,8 @@ class IxoSurfaceCoordinator {
  public:
   class Host {
    public:
+    // The shell window presenting the tab's engine window; null when none.
+    virtual IxoSurfaceShell* ShellForTab(ixo_framework::TabId tab) = 0;
     // Invalidates the model of the shell window that shows the tab.
     virtual void RefreshShellOfTab(ixo_framework::TabId tab) = 0;
     // The shell window frame hosting the engine window; 0 when none.
@@ -128,10 +132,51 @@ class IxoSurfaceCoordinator {
   bool HandleExtensionMessage(int64_t reply, std::string_view sender, std::string_view type,
                               std::string_view payload);
   // Shows (true), hides (false) or flips (nothing) the sidecar of the window's
-  // active tab. Hiding closes it; showing needs the surface flows.
+  // active tab (or of the sidecar whose own window it is).
   void ToggleSidecarFromExtension(ixo_framework::WindowId window, std::optional<bool> show);
 
+  // Surface flows (ixo_surface_flows.cc).
+  void ToggleSidecarPane(ixo_framework::TabId origin);
+  bool PanelReaderSurface(ixo_framework::TabId origin);
+  // Reconciles the window's surfaces with its strip, splits and active tab.
+  void SyncWindowSurfaces(ixo_framework::WindowId window);
+  void NoteContentLayoutChanged(int64_t slot);
+  // The peek becomes a split of its page and `url` (a tab alone when the split
+  // fails; its close reason says which); false, the peek staying, when its
+  // page could not be opened as a tab.
+  bool OpenPeekAsSplit(IxoSurface& peek, const std::string& url, bool url_first);
+  bool OpenPeekFromSplitOrigin(ixo_framework::WindowId peek);
+  void QueueSplitFromSurface(ixo_framework::WindowId surface, const std::string& url);
+  void OpenSplitFromSurface(ixo_framework::WindowId surface, const std::string& url);
+  void ExpandSurfaceIntoTab(ixo_framework::WindowId surface, const std::string& url);
+  void OpenExpandedSurface(ixo_framework::WindowId surface);
+  bool BackForwardOnPane(ixo_framework::WindowId window, ixo_framework::TabId pane);
+  // The window closed: what was remembered for it goes.
+  void ForgetWindow(ixo_framework::WindowId window);
+  // Whether the reader view of the tab is active or asked for; without it,
+  // stray reader tabs are left alone.
+  void SetReaderActivity(std::function<bool(ixo_framework::TabId)> wanted) {
+    readerWanted_ = std::move(wanted);
+  }
+  // Set only during the call that panels a sidecar page.
+  ixo_framework::TabId pending_sidecar_origin() const { return pendingSidecarOrigin_; }
+  ixo_framework::IxoFramework* framework() const { return framework_; }
+  EngineWindowCache* cache() const { return cache_; }
+  size_t remembered_partners() const { return sidecarPartners_.size(); }
+  size_t remembered_windows() const { return syncGeneration_.size(); }
+
  private:
+  struct Partners {
+    ixo_framework::WindowId window = 0;
+    std::vector<ixo_framework::TabId> tabs;
+    int generation = -1;
+  };
+  // Hides and queues the selected surfaces; true when one was added.
+  bool DeferCloses(ixo_framework::TabId tab, SidebarSurface kind, const char* reason,
+                   bool activate_origin);
+  // Opens the URL in a new tab of the window; 0 when none was made.
+  ixo_framework::TabId OpenTabIn(ixo_framework::WindowId window, const std::string& url);
+
   bool Pending(ixo_framework::WindowId id) const;
   std::vector<IxoSurface*> Select(ixo_framework::TabId tab, SidebarSurface kind) const;
 
@@ -140,6 +185,12 @@ class IxoSurfaceCoordinator {
   ixo_framework::IxoFramework* framework_ = nullptr;
   std::map<ixo_framework::WindowId, std::unique_ptr<IxoSurface>> surfaces_;
   std::vector<ixo_framework::WindowId> pendingCloses_;
+  ixo_framework::TabId pendingSidecarOrigin_ = 0;
+  std::map<ixo_framework::TabId, Partners> sidecarPartners_;
+  std::map<ixo_framework::WindowId, int> syncGeneration_;
+  std::map<ixo_framework::WindowId, std::string> expandUrls_;
+  std::vector<std::pair<ixo_framework::WindowId, std::string>> pendingSplits_;
+  std::function<bool(ixo_framework::TabId)> readerWanted_;
 };
 
 }  // namespace ixo_client

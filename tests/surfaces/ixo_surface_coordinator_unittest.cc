@@ -9,105 +9,13 @@
 
 #include "ixo_engine_window_cache.h"
 #include "ixo_new_tab_url.h"
-#include "menus/ixo_menus_null_engine.h"
+#include "ixo_surface_fakes.h"
 
 namespace ixo_client {
 namespace {
 
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
-
-struct EngineCalls : IxoNullFramework {
-  void CloseWindow(WindowId window) override { closed.push_back(window); }
-  bool ActivateTab(WindowId window, TabId tab) override {
-    activated.push_back({window, tab});
-    return true;
-  }
-  void NotifyWindowFocus(WindowId window, bool focused) override {
-    if (focused) focusNotices.push_back(window);
-  }
-  void ReplyToExtension(int64_t handle, const char* json) override {
-    replies.push_back({handle, json ? json : ""});
-  }
-  std::vector<WindowId> closed;
-  std::vector<std::pair<WindowId, TabId>> activated;
-  std::vector<WindowId> focusNotices;
-  std::vector<std::pair<int64_t, std::string>> replies;
-};
-
-struct HostCalls : IxoSurfaceCoordinator::Host {
-  void RefreshShellOfTab(TabId tab) override { refreshed.push_back(tab); }
-  int64_t SlotOfWindow(WindowId window) override {
-    auto it = slots.find(window);
-    return it == slots.end() ? 0 : it->second;
-  }
-  void PostExpandSurface(WindowId id) override { expands.push_back(id); }
-  void PostCloseSurface(WindowId id) override { closePosts.push_back(id); }
-  void PostRunDeferred() override { ++deferredPosts; }
-  std::map<WindowId, int64_t> slots;
-  std::vector<TabId> refreshed;
-  std::vector<WindowId> expands;
-  std::vector<WindowId> closePosts;
-  int deferredPosts = 0;
-};
-
-// Records what the registry asks of a surface.
-struct FakeSurface : IxoSurface {
-  FakeSurface(SidebarSurface kind, WindowId id, WindowId window, TabId tab, HWND hwnd = nullptr)
-      : kind_(kind), id_(id), window_(window), tab_(tab), hwnd_(hwnd) {}
-  SidebarSurface Kind() const override { return kind_; }
-  WindowId Id() const override { return id_; }
-  WindowId OriginWindow() const override { return window_; }
-  TabId OriginTab() const override { return tab_; }
-  HWND Hwnd() const override { return hwnd_; }
-  bool DismissesAtPoint(POINT point) const override { return point.y >= chromeBottom; }
-  void Reposition() override { ++repositions; }
-  void SetShown(bool shown) override { shownCalls.push_back(shown); }
-  void OnWindowChanged(WindowId) override {}
-  void Raise() override { ++raises; }
-  TabId PanelTab() const override { return 0; }
-  void NoteCloseReason(const char* why) override { reason = why; }
-  HWND ContentWindow() const override { return content; }
-
-  SidebarSurface kind_;
-  WindowId id_;
-  WindowId window_;
-  TabId tab_;
-  HWND hwnd_;
-  HWND content = nullptr;
-  int chromeBottom = std::numeric_limits<int>::min();
-  int repositions = 0;
-  int raises = 0;
-  std::vector<bool> shownCalls;
-  std::string reason;
-};
-
-ixo_framework::WindowSnapshot WindowWith(WindowId id, std::vector<TabId> tabs, TabId active,
-                                         std::vector<std::vector<TabId>> splits = {}) {
-  ixo_framework::WindowSnapshot snapshot;
-  snapshot.window_id = id;
-  int index = 0;
-  for (TabId tab : tabs) {
-    ixo_framework::WindowSnapshotTab t;
-    t.tab_id = tab;
-    t.index = index++;
-    t.active = tab == active;
-    snapshot.tabs.push_back(t);
-  }
-  int n = 0;
-  for (const auto& panes : splits) {
-    ixo_framework::WindowSnapshotSplit split;
-    split.split_id = "s" + std::to_string(++n);
-    split.primary_tab = panes[0];
-    split.secondary_tab = panes[1];
-    if (panes.size() > 2) split.pane_tabs.assign(panes.begin(), panes.end());
-    for (auto& t : snapshot.tabs) {
-      if (std::find(panes.begin(), panes.end(), t.tab_id) != panes.end()) t.split_id = split.split_id;
-    }
-    snapshot.splits.push_back(split);
-  }
-  return snapshot;
-}
 
 class SurfaceCoordinatorTest : public ::testing::Test {
  protected:

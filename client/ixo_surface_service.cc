@@ -1,0 +1,291 @@
+#include "ixo_surface_service.h"
+
+#include <cstring>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_hosted_shell.h"
+#include "ixo_logging.h"
+#include "ixo_peek_panel.h"
+#include "ixo_reader_panel.h"
+#include "ixo_surface_shell.h"
+
+namespace ixo_client {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+namespace {
+
+// Surfaces keep their close reason by pointer: only these literals reach them.
+const char* ReasonLiteral(const std::string& reason) {
+  static const char* const kReasons[] = {"closed", "replaced", "opener_closed", "opened_as_split",
+                                         "opened_as_tab"};
+  for (const char* known : kReasons) {
+    if (reason == known) return known;
+  }
+  return "closed";
+}
+
+SidebarSurface KindOf(int kind) {
+  return kind >= 0 && kind <= 3 ? static_cast<SidebarSurface>(kind) : SidebarSurface::kAny;
+}
+
+}  // namespace
+
+IxoSurfaceService::IxoSurfaceService() = default;
+
+// The panels go first: they give their engine windows back to the desktop.
+IxoSurfaceService::~IxoSurfaceService() { core_.reset(); }
+
+void IxoSurfaceService::Bind(EngineWindowCache* cache, IxoSurfaceCoordinatorService::Host* host) {
+  cache_ = cache;
+  host_ = host;
+  core_ = std::make_unique<IxoSurfaceCoordinator>(cache, this);
+  core_->SetFramework(framework_);
+}
+
+void IxoSurfaceService::SetFramework(ixo_framework::IxoFramework* framework) {
+  framework_ = framework;
+  if (core_) core_->SetFramework(framework);
+}
+
+size_t IxoSurfaceService::SurfaceCount() const { return core_ ? core_->size() : 0; }
+
+bool IxoSurfaceService::HasOpenPeek() const { return core_ && core_->AnyPeekOpen(); }
+
+bool IxoSurfaceService::PeekTakesSideButton(HWND window, POINT point) {
+  return core_ && core_->PeekTakesSideButton(window, point);
+}
+
+void IxoSurfaceService::RunDeferredForTab(int32_t) {
+  std::deque<WindowId> ids;
+  ids.swap(expandQueue_);
+  for (WindowId id : ids) {
+    if (core_) core_->OpenExpandedSurface(id);
+  }
+}
+
+void IxoSurfaceService::RefreshTabSurface(int32_t) {
+  std::deque<WindowId> ids;
+  ids.swap(closeQueue_);
+  for (WindowId id : ids) {
+    if (core_) core_->CloseSurfaceNow(id);
+  }
+}
+
+void IxoSurfaceService::RunDeferredCloses() {
+  if (core_) core_->RunDeferred();
+}
+
+bool IxoSurfaceService::DismissPeeksForShell(HWND root, HWND window, POINT point) {
+  if (!core_) return false;
+  // Without a pressed window the shell alone is given: every peek over it goes.
+  return window ? core_->DismissPeeksForShell(root, window, &point)
+                : core_->DismissPeeksForShell(root, nullptr, nullptr);
+}
+
+void IxoSurfaceService::ActivatePaneUnderPress(HWND window) {
+  if (core_) core_->ActivatePaneUnderPress(window);
+}
+
+void IxoSurfaceService::FocusSidecarUnderPress(HWND window) {
+  if (core_) core_->FocusSidecarUnderPress(window);
+}
+
+void IxoSurfaceService::OnReaderArticle(int64_t id, const std::string&) {
+  LOG(INFO) << "[IxoClient] reader article " << id << " has no waiting reader request";
+}
+
+void IxoSurfaceService::OnReaderContextMenu(WindowId, TabId) {}
+
+void IxoSurfaceService::SplitFromSurface(int64_t id, const std::string& text) {
+  if (core_) core_->QueueSplitFromSurface(id, text);
+}
+
+void IxoSurfaceService::SetPeekPanelSize(const std::string& size) {
+  ixo_client::SetPeekPanelSize(size);
+}
+
+void IxoSurfaceService::RepositionPeeks() {
+  if (core_) core_->RepositionPeeks();
+}
+
+bool IxoSurfaceService::SurfaceOpener(WindowId window, WindowId* opener, TabId* opener_tab) const {
+  IxoSurface* surface = core_ ? core_->FindSurface(window) : nullptr;
+  if (!surface) return false;
+  if (opener) *opener = surface->OriginWindow();
+  if (opener_tab) *opener_tab = surface->OriginTab();
+  return true;
+}
+
+bool IxoSurfaceService::AttachSurface(uint8_t kind, WindowId window, HWND handle, WindowId opener,
+                                      TabId opener_tab, HWND opener_shell) {
+  if (!core_ || window <= 0) return false;
+  if (kind == ixo_framework::kPeek) {
+    // A new peek replaces the tab's old one.
+    core_->DeferCloseSurfacesForOrigin(opener_tab, SidebarSurface::kPeek, "replaced", false);
+    core_->Register(std::make_unique<IxoPeekPanel>(window, handle, opener, opener_tab,
+                                                   ShellOf(opener_shell), framework_, cache_,
+                                                   core_.get()));
+    return true;
+  }
+  if (kind == ixo_framework::kReaderPanel) {
+    const bool sidecar = opener_tab > 0 && core_->pending_sidecar_origin() == opener_tab;
+    core_->Register(std::make_unique<IxoReaderPanel>(window, handle, opener, opener_tab,
+                                                     ShellOf(opener_shell), framework_, cache_,
+                                                     core_.get(), sidecar));
+    return true;
+  }
+  return false;
+}
+
+bool IxoSurfaceService::PeekCloseFacts(WindowId window, std::string* reason,
+                                       uint64_t* opened_tick) const {
+  auto* peek = dynamic_cast<IxoPeekPanel*>(core_ ? core_->FindSurface(window) : nullptr);
+  if (!peek) return false;
+  if (reason) *reason = peek->close_reason() ? peek->close_reason() : "";
+  if (opened_tick) *opened_tick = peek->opened_at();
+  return true;
+}
+
+bool IxoSurfaceService::ReleaseSurfaceWindow(WindowId window, bool* reselect) {
+  std::optional<SurfaceRecord> record = core_ ? core_->Unregister(window) : std::nullopt;
+  if (!record) return false;
+  if (reselect) *reselect = record->activateOriginOnClose;
+  return true;
+}
+
+std::vector<WindowId> IxoSurfaceService::TakeSurfacesOver(WindowId opener) {
+  std::vector<WindowId> ids;
+  if (!core_) return ids;
+  for (IxoSurface* surface : core_->SurfacesOfWindow(opener)) ids.push_back(surface->Id());
+  for (WindowId id : ids) core_->Unregister(id);
+  core_->ForgetWindow(opener);
+  return ids;
+}
+
+bool IxoSurfaceService::OnSurfaceWindowChanged(WindowId window, WindowId* peek_opener) {
+  IxoSurface* surface = core_ ? core_->FindSurface(window) : nullptr;
+  if (!surface) return false;
+  const bool peek = surface->Kind() == SidebarSurface::kPeek;
+  const WindowId origin = surface->OriginWindow();
+  surface->OnWindowChanged(window);
+  if (peek_opener) *peek_opener = peek ? origin : 0;
+  return true;
+}
+
+void IxoSurfaceService::ReconcileWindowSurfaces(WindowId window) {
+  if (core_) core_->SyncWindowSurfaces(window);
+}
+
+// A surface's busy state is its own page's; the shell windows never see it.
+bool IxoSurfaceService::OnSurfaceBusy(WindowId window, int32_t) {
+  return core_ && core_->FindSurface(window) != nullptr;
+}
+
+void IxoSurfaceService::NoteContentLayoutChanged(int64_t shell_id) {
+  if (core_) core_->NoteContentLayoutChanged(shell_id);
+}
+
+void IxoSurfaceService::CloseSurfacesForOrigin(TabId tab, int kind, const std::string& reason,
+                                               bool flag) {
+  if (core_) core_->CloseSurfacesForOrigin(tab, KindOf(kind), ReasonLiteral(reason), flag);
+}
+
+bool IxoSurfaceService::ClosePeekOnPaneNavigation(WindowId window, TabId pane_tab) {
+  return core_ && core_->BackForwardOnPane(window, pane_tab);
+}
+
+void IxoSurfaceService::RaiseReaderPanels(int64_t shell_id) {
+  if (core_) core_->RaiseReaderPanels(shell_id);
+}
+
+bool IxoSurfaceService::SurfacePage(TabId origin_tab, WindowId* window, TabId* tab) const {
+  IxoSurface* surface = core_ ? core_->FindSurfaceForTab(origin_tab, SidebarSurface::kAny) : nullptr;
+  if (!surface) return false;
+  // A reader shows its origin's article; a peek its own page.
+  const bool reader = surface->Kind() == SidebarSurface::kReader;
+  if (window) *window = reader ? surface->OriginWindow() : surface->Id();
+  if (tab) *tab = reader ? origin_tab : surface->PanelTab();
+  return true;
+}
+
+WindowId IxoSurfaceService::FocusedPeek(HWND root, HWND focus) const {
+  WindowId found = 0;
+  if (!core_ || !root || !focus) return 0;
+  core_->ForEachSurface([&](IxoSurface* surface) {
+    HWND own = surface->Hwnd();
+    if (surface->Kind() != SidebarSurface::kPeek || !own || !IsWindowVisible(own)) return;
+    if (GetAncestor(own, GA_ROOT) == root && surface->ContainsWindow(focus)) found = surface->Id();
+  });
+  return found;
+}
+
+std::map<TabId, int32_t> IxoSurfaceService::SurfaceKindsByTab(WindowId window) const {
+  return core_ ? core_->SurfaceKindsByTab(window) : std::map<TabId, int32_t>{};
+}
+
+// The active tab's surface is the peek shown for it; the visible surface is
+// the sidecar beside it.
+int64_t IxoSurfaceService::ActiveSurfaceId(WindowId window) const {
+  return core_ ? core_->VisiblePeekOfWindow(window) : 0;
+}
+
+void* IxoSurfaceService::ActiveSurfaceContent(WindowId window) const {
+  return core_ ? core_->VisiblePeekContentWindow(window) : nullptr;
+}
+
+int64_t IxoSurfaceService::VisibleSurfaceId(WindowId window) const {
+  return core_ ? core_->VisibleSidecarOfWindow(window) : 0;
+}
+
+HWND IxoSurfaceService::VisibleSurfaceHwnd(WindowId window) const {
+  return core_ ? core_->VisibleSidecarContentWindow(window) : nullptr;
+}
+
+std::vector<int64_t> IxoSurfaceService::SurfacesOfWindow(WindowId window) const {
+  std::vector<int64_t> ids;
+  if (!core_) return ids;
+  for (IxoSurface* surface : core_->SurfacesOfWindow(window)) ids.push_back(surface->Id());
+  return ids;
+}
+
+std::shared_ptr<IxoSurfaceShell> IxoSurfaceService::ShellOf(HWND window) {
+  for (auto it = shells_.begin(); it != shells_.end();) {
+    it = IsWindow(it->first) ? std::next(it) : shells_.erase(it);
+  }
+  if (!window) return nullptr;
+  std::shared_ptr<IxoSurfaceShell>& shell = shells_[window];
+  if (!shell) shell = MakeShellWindowSurfaceShell(window);
+  return shell;
+}
+
+IxoSurfaceShell* IxoSurfaceService::ShellForTab(TabId tab) {
+  IxoHostedShell* hosted = host_ ? host_->ShellForTab(tab) : nullptr;
+  HWND window = hosted ? hosted->window_handle() : nullptr;
+  return window ? ShellOf(window).get() : nullptr;
+}
+
+void IxoSurfaceService::RefreshShellOfTab(TabId tab) {
+  if (host_) host_->InvalidateShellForTab(tab);
+}
+
+int64_t IxoSurfaceService::SlotOfWindow(WindowId window) {
+  return host_ ? host_->ShellIdForWindow(window) : 0;
+}
+
+void IxoSurfaceService::PostExpandSurface(WindowId id) {
+  expandQueue_.push_back(id);
+  if (host_) host_->PostRunDeferredForTab(0);
+}
+
+void IxoSurfaceService::PostCloseSurface(WindowId id) {
+  closeQueue_.push_back(id);
+  if (host_) host_->PostRefreshTabSurface(0);
+}
+
+void IxoSurfaceService::PostRunDeferred() {
+  if (host_) host_->PostRunDeferredCloses();
+}
+
+}  // namespace ixo_client
