@@ -26,6 +26,8 @@ void IxoShellAppMenuHost::WindowId(int64_t* out) { *out = shell_.shell_id(); }
 
 bool IxoShellAppMenuHost::IsIncognito() { return shell_.IsIncognito(); }
 
+void IxoShellAppMenuHost::ShowSpaceTheme() { shell_.ShowCurrentSpaceTheme(); }
+
 ShellSpaceServices* IxoShellAppMenuHost::SpaceServices() { return shell_.params().services.spaces; }
 
 ShellAppServices* IxoShellAppMenuHost::AppServices() { return shell_.params().services.app; }

@@ -76,7 +76,7 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   bool CopySelectedLinks() override { return false; }
   void CloseCurrentIncognitoSpace() override;
   void OpenCreateSpace() override;
-  void ShowSpaceTheme() override {}
+  void ShowSpaceTheme() override;
   void PickSpaceIcon() override {}
   void RunEngineMenuAction(const std::string& action) override;
   bool IsSidebarShown() override;
