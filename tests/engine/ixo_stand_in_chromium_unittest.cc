@@ -27,7 +27,9 @@ using ixo_engine_test::RecordingEngineDelegate;
 using ixo_framework::WindowSnapshot;
 using ixo_test::TestServer;
 
-constexpr DWORD kPageTimeoutMs = 15000;
+// Generous: a loaded machine starves the headless browser's renderers, and a
+// wait ends as soon as the page is there.
+constexpr DWORD kPageTimeoutMs = 40000;
 
 // "/work/x" as Wine shows it ("Z:\work\x"), and back.
 std::wstring WindowsPath(const std::string& path) {
