@@ -261,6 +261,15 @@ TEST_F(PaneGripTest, PaneDragsRefuseWhileAnAgentDrivesTheWindow) {
   EXPECT_TRUE(host_.moves.empty());
 }
 
+// The sidebar row of a tab that is in no split, at (8, 200)-(232, 236).
+SplitRow AloneRow(int tab) {
+  SplitRow row;
+  row.key = SidebarItemKey::Tab(tab);
+  row.panes.push_back({tab, L"https://www.site0.example/a", L"Site 0", {}, 0, 0});
+  row.rect = RECT{8, 200, 232, 236};
+  return row;
+}
+
 // Dragged over the sidebar, the pane leaves its split and timer 1447 waits
 // for the sidebar to list it alone; then the sidebar's own tab drag takes
 // over at that row, moved to the pointer (and past its threshold).
@@ -287,11 +296,7 @@ TEST_F(PaneGripTest, DragOntoTheSidebarHandsThePaneToTheSidebarsTabDrag) {
   const POINT cursor{130, 310};
   EXPECT_TRUE(grip_.HandoffTick(now + 30, true, cursor));
   EXPECT_TRUE(host_.dragKeys.empty());
-  SplitRow alone;
-  alone.key = SidebarItemKey::Tab(11);
-  alone.panes.push_back({11, L"https://www.site0.example/a", L"Site 0", {}, 0, 0});
-  alone.rect = RECT{8, 200, 232, 236};
-  host_.rows.push_back(alone);
+  host_.rows.push_back(AloneRow(11));
   EXPECT_FALSE(grip_.HandoffTick(now + 60, true, cursor));
   EXPECT_EQ(grip_.handoff_tab(), 0);
   ASSERT_EQ(host_.dragKeys.size(), 1u);
@@ -325,11 +330,7 @@ TEST_F(PaneGripTest, SidebarHandOffGivesUp) {
     const uint64_t now = GetTickCount64();
     grip_.HandToSidebar(11, now);
     ASSERT_EQ(grip_.handoff_tab(), 11) << c.what;
-    SplitRow alone;
-    alone.key = SidebarItemKey::Tab(11);
-    alone.panes.push_back({11, L"https://www.site0.example/a", L"Site 0", {}, 0, 0});
-    alone.rect = RECT{8, 200, 232, 236};
-    host_.rows = {alone};
+    host_.rows = {AloneRow(11)};
     EXPECT_FALSE(grip_.HandoffTick(now + c.after, c.leftDown, POINT{130, 310})) << c.what;
     EXPECT_EQ(grip_.handoff_tab(), 0) << c.what;
     EXPECT_TRUE(host_.dragKeys.empty()) << c.what;
