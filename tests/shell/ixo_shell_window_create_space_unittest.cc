@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"
 
@@ -121,10 +123,11 @@ class ShellCreateSpaceTest : public ShellWindowTest {
     }
   }
   // A balanced window of `width` x `height` showing Space "space-home".
-  void MakeShell(int width, int height, bool with_services = true) {
+  void MakeShell(int width, int height, bool with_services = true, bool agent = false) {
     first_ = OpenEngineWindow();
     ShellWindowTest::MakeShell(first_, "space-home", [&](ShellWindowParams* params) {
       params->cache = &cache_;
+      params->agent = agent;
       if (!with_services) return;
       params->spaces = &spaces_;
       params->appearance = &appearance_;
@@ -355,6 +358,49 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
                                                 .WithOpacity(themes_.stored[0].opacity)
                                                 .WithNoise(themes_.stored[0].noise)));
   EXPECT_EQ(FindWindowW(L"IxoSpaceThemePanel", nullptr), nullptr);
+}
+
+// The application menu's edit-theme command: the panel opens below the
+// window's top edge, centred on it, owned by the window; never while an agent
+// drives the window.
+TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge) {
+  MakeShell(1100, 700);
+  const auto open_and_close = [&](RECT* seen, HWND* owner, int wait_ms) {
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+      const uint64_t end = GetTickCount64() + wait_ms;
+      HWND panel = nullptr;
+      while (!(panel = FindWindowW(L"IxoSpaceThemePanel", nullptr)) && GetTickCount64() < end) {
+        Sleep(20);
+      }
+      if (panel) {
+        Sleep(200);
+        GetWindowRect(panel, seen);
+        *owner = GetWindow(panel, GW_OWNER);
+        PostMessageW(panel, WM_CLOSE, 0, 0);
+      }
+      done = true;
+    });
+    shell_->menus()->EditSpaceTheme();  // returns once the panel has closed
+    while (!done) ixo_test::PumpMessagesFor(20);
+    closer.join();
+  };
+  RECT panel{};
+  HWND owner = nullptr;
+  open_and_close(&panel, &owner, 3000);
+  const RECT window = WindowArea(shell_->window_handle());
+  EXPECT_EQ(owner, shell_->window_handle());
+  EXPECT_EQ(panel.top, window.top + 4);
+  EXPECT_LE(std::abs((panel.left + panel.right) - (window.left + window.right)), 2);
+
+  shell_.reset();
+  MakeShell(1100, 700, /*with_services=*/true, /*agent=*/true);
+  shell_->SetAgentDriving(true);
+  RECT none{};
+  owner = nullptr;
+  open_and_close(&none, &owner, 500);
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_TRUE(IsRectEmpty(&none));
 }
 
 // With no page title the window is titled with its Space's name, which comes
