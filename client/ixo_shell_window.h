@@ -433,6 +433,12 @@ class IxoShellWindow final : public IxoHostedShell,
   void ShowSpaceThemeAt(const RECT& anchor, const std::string& space_id);
   // Closes the create-Space flyout and window of this window.
   void CloseCreateSpaceSurfaces();
+  // The inline form follows the sidebar, and closes where there is none.
+  void PlaceCreateSpaceForm();
+  // Closes the inline form at once (a Space switch).
+  void CancelCreateSpaceForm();
+  // The window shows a Space: a submitted form's colours give way to it.
+  void EndCreateSpacePreview();
 
   // IxoCreateSpaceShell.
   HWND ShellHwnd() override { return hwnd_; }

@@ -36,6 +36,26 @@ bool IxoShellWindow::PressStripAddButton(POINT client) {
   return true;
 }
 
+void IxoShellWindow::PlaceCreateSpaceForm() {
+  IxoSpacesStrip* strip = StripOf(hosts_.get());
+  if (!strip || !strip->panelOpen()) return;
+  if (layout_mode_ == kIxoShellLayoutComfortable || sidebar_hidden_) {
+    strip->CancelCreateSpace(/*animate=*/true);
+  } else {
+    strip->RepositionCreatePanel();
+  }
+}
+
+void IxoShellWindow::CancelCreateSpaceForm() {
+  if (IxoSpacesStrip* strip = StripOf(hosts_.get())) strip->CancelCreateSpace(/*animate=*/false);
+}
+
+void IxoShellWindow::EndCreateSpacePreview() {
+  // Only a submitted form's colours: an open form keeps previewing.
+  IxoSpacesStrip* strip = StripOf(hosts_.get());
+  if (strip && strip->createPending()) strip->EndCreateSpacePreview();
+}
+
 void IxoShellWindow::CloseCreateSpaceSurfaces() {
   CloseCreateSpaceFlyoutOf(this);
   CloseCreateSpaceWindowOf(this);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -154,6 +155,22 @@ class ShellCreateSpaceTest : public ShellWindowTest {
     ixo_test::PumpMessagesFor(100);
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   }
+  // The bottom of the shown child window that covers the sidebar's rows
+  // from the strip down (the inline form); -1 when there is none.
+  int InlineFormBottom() {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    for (HWND child = GetWindow(shell_->window_handle(), GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT r{};
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, shell_->window_handle(), reinterpret_cast<POINT*>(&r), 2);
+      if (IsWindowVisible(child) && r.left == layout.sidebar.left &&
+          r.top == layout.stripRow.bottom && r.right == layout.sidebar.right) {
+        return static_cast<int>(r.bottom);
+      }
+    }
+    return -1;
+  }
   RECT WindowArea(HWND hwnd) {
     RECT r{};
     GetWindowRect(hwnd, &r);
@@ -177,19 +194,7 @@ TEST_F(ShellCreateSpaceTest, AddButtonOpensTheInlineFormAndEnterCreatesTheSpace)
   ASSERT_TRUE(PumpUntil([&] { return Strip()->panelOpen(); }, 2000));
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
   // Over the sidebar's rows, below the strip; the page keeps its place.
-  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
-  HWND form = nullptr;
-  for (HWND child = GetWindow(shell_->window_handle(), GW_CHILD); child;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    RECT r{};
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, shell_->window_handle(), reinterpret_cast<POINT*>(&r), 2);
-    if (IsWindowVisible(child) && r.left == layout.sidebar.left && r.top == layout.stripRow.bottom &&
-        r.right == layout.sidebar.right) {
-      form = child;
-    }
-  }
-  EXPECT_NE(form, nullptr);
+  EXPECT_GT(InlineFormBottom(), 0);
   ixo_test::PumpMessagesFor(300);
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Trip"));
   ixo_test::PumpMessagesFor(200);
@@ -209,7 +214,49 @@ TEST_F(ShellCreateSpaceTest, AddButtonOpensTheInlineFormAndEnterCreatesTheSpace)
   EXPECT_EQ(spaces_.surfaces[0], "sidebar");
   EXPECT_EQ(spaces_.windows[0], shell_->shell_id());
   EXPECT_FALSE(Strip()->panelOpen());
+  // The form's colours stay until the window shows the new Space.
   EXPECT_TRUE(Strip()->createPending());
+  EXPECT_TRUE(Strip()->previewActive());
+  const WindowId created = OpenEngineWindow();
+  shell_->AttachSpaceBrowser("space-new", created, TopOf(created));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-new");
+  EXPECT_FALSE(Strip()->createPending());
+  EXPECT_FALSE(Strip()->previewActive());
+}
+
+// The open form follows the sidebar's height, closes when the sidebar is
+// hidden, and closes at once when the window switches to another Space.
+TEST_F(ShellCreateSpaceTest, TheInlineFormFollowsTheSidebarAndClosesWithoutIt) {
+  MakeShell(1100, 700);
+  const WindowId work = OpenEngineWindow();
+  shell_->AttachSpaceBrowserInBackground("space-work", work, TopOf(work));
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } closers[] = {
+      {"sidebar hidden", [&] { shell_->hosts()->SetSidebarHidden(true); }},
+      {"another Space", [&] { shell_->PresentSpace("space-work"); }},
+  };
+  for (const auto& c : closers) {
+    shell_->hosts()->SetSidebarHidden(false);
+    shell_->PresentSpace("space-home");
+    ixo_test::PumpMessagesFor(100);
+    ClickAddButton();
+    ASSERT_TRUE(PumpUntil([&] { return Strip()->panelOpen(); }, 2000)) << c.what;
+    const int before = InlineFormBottom();
+    EXPECT_GT(before, 0) << c.what;
+    SetWindowPos(shell_->window_handle(), nullptr, 0, 0, 1100, 640,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_EQ(InlineFormBottom(), before - 60) << c.what;
+    SetWindowPos(shell_->window_handle(), nullptr, 0, 0, 1100, 700,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    c.change();
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_FALSE(Strip()->panelOpen()) << c.what;
+    EXPECT_FALSE(Strip()->previewActive()) << c.what;
+    EXPECT_EQ(InlineFormBottom(), -1) << c.what;
+  }
 }
 
 // A sidebar too short for the form opens the flyout for this window; a new
