@@ -20,6 +20,7 @@
 
 #include "ixo_browser_host_delegate.h"
 #include "ixo_create_space_panel.h"
+#include "ixo_create_space_window.h"
 #include "ixo_frame_style.h"
 #include "ixo_framed_window.h"
 #include "ixo_hosted_shell.h"
@@ -421,8 +422,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // Creating a Space and editing a Space's theme
   // (ixo_shell_window_create_space.cc).
  public:
-  // The strip's create-Space surfaces: the same for every window.
-  static IxoCreateSpaceSurfaces* CreateSpaceSurfaces();
+  // What the window's strip opens to create a Space.
+  IxoCreateSpaceSurfaces* create_space_surfaces() { return &create_space_surfaces_; }
   // A press on the strip's add button; false when the point is not on it.
   bool PressStripAddButton(POINT client);
   // The Space theme panel for the current Space, below the window's top
@@ -463,6 +464,10 @@ class IxoShellWindow final : public IxoHostedShell,
   // IxoNewSpaceThemeEditors.
   IxoPopover* OpenNewSpaceThemePanel(HWND owner, const RECT& anchor_screen,
                                      NewSpaceThemeRequest request) override;
+
+ private:
+  // Outlives the strip, which the hosts own.
+  IxoCreateSpaceSurfacesImpl create_space_surfaces_;
 };
 
 }  // namespace ixo_client

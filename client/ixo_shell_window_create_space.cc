@@ -16,12 +16,6 @@ IxoSpacesStrip* StripOf(IxoShellWindowHosts* hosts) { return hosts ? hosts->stri
 
 }  // namespace
 
-IxoCreateSpaceSurfaces* IxoShellWindow::CreateSpaceSurfaces() {
-  // Stateless: the flyout and window keep their own one-per-process state.
-  static IxoCreateSpaceSurfacesImpl surfaces;
-  return &surfaces;
-}
-
 bool IxoShellWindow::PressStripAddButton(POINT client) {
   IxoSpacesStrip* strip = StripOf(hosts_.get());
   if (!strip || sidebar_hidden_) return false;
