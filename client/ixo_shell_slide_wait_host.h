@@ -12,6 +12,9 @@ namespace ixo_client {
 
 class IxoShellWindow;
 
+// The largest page image side the slide takes from the engine.
+inline constexpr int kMaxSlideCaptureSide = 8192;
+
 class IxoShellSlideWaitHost final : public IxoSlideCaptureWait::Host {
  public:
   // (window, tab, request id) -> the capture is still outstanding.

@@ -20,6 +20,7 @@
 
 #include "ixo_browser_host_delegate.h"
 #include "ixo_create_space_panel.h"
+#include "ixo_create_space_window.h"
 #include "ixo_frame_style.h"
 #include "ixo_framed_window.h"
 #include "ixo_hosted_shell.h"
@@ -425,8 +426,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // Creating a Space and editing a Space's theme
   // (ixo_shell_window_create_space.cc).
  public:
-  // The strip's create-Space surfaces: the same for every window.
-  static IxoCreateSpaceSurfaces* CreateSpaceSurfaces();
+  // What the window's strip opens to create a Space.
+  IxoCreateSpaceSurfaces* create_space_surfaces() { return &create_space_surfaces_; }
   // A press on the strip's add button; false when the point is not on it.
   bool PressStripAddButton(POINT client);
   // The Space theme panel for the current Space, below the window's top
@@ -437,6 +438,12 @@ class IxoShellWindow final : public IxoHostedShell,
   void ShowSpaceThemeAt(const RECT& anchor, const std::string& space_id);
   // Closes the create-Space flyout and window of this window.
   void CloseCreateSpaceSurfaces();
+  // The inline form follows the sidebar, and closes where there is none.
+  void PlaceCreateSpaceForm();
+  // Closes the inline form at once (a Space switch).
+  void CancelCreateSpaceForm();
+  // The window shows a Space: a submitted form's colours give way to it.
+  void EndCreateSpacePreview();
 
   // IxoCreateSpaceShell.
   HWND ShellHwnd() override { return hwnd_; }
@@ -496,6 +503,10 @@ class IxoShellWindow final : public IxoHostedShell,
  private:
   std::unique_ptr<IxoShellExtensionShelfHost> shelf_host_;
   std::unique_ptr<IxoExtensionShelf> shelf_;
+
+ private:
+  // Outlives the strip, which the hosts own.
+  IxoCreateSpaceSurfacesImpl create_space_surfaces_;
 };
 
 }  // namespace ixo_client

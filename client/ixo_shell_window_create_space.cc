@@ -16,12 +16,6 @@ IxoSpacesStrip* StripOf(IxoShellWindowHosts* hosts) { return hosts ? hosts->stri
 
 }  // namespace
 
-IxoCreateSpaceSurfaces* IxoShellWindow::CreateSpaceSurfaces() {
-  // Stateless: the flyout and window keep their own one-per-process state.
-  static IxoCreateSpaceSurfacesImpl surfaces;
-  return &surfaces;
-}
-
 bool IxoShellWindow::PressStripAddButton(POINT client) {
   IxoSpacesStrip* strip = StripOf(hosts_.get());
   if (!strip || sidebar_hidden_) return false;
@@ -34,6 +28,26 @@ bool IxoShellWindow::PressStripAddButton(POINT client) {
   strip->StartFade(true);
   strip->OpenCreateSpaceFlyout();
   return true;
+}
+
+void IxoShellWindow::PlaceCreateSpaceForm() {
+  IxoSpacesStrip* strip = StripOf(hosts_.get());
+  if (!strip || !strip->panelOpen()) return;
+  if (layout_mode_ == kIxoShellLayoutComfortable || sidebar_hidden_) {
+    strip->CancelCreateSpace(/*animate=*/true);
+  } else {
+    strip->RepositionCreatePanel();
+  }
+}
+
+void IxoShellWindow::CancelCreateSpaceForm() {
+  if (IxoSpacesStrip* strip = StripOf(hosts_.get())) strip->CancelCreateSpace(/*animate=*/false);
+}
+
+void IxoShellWindow::EndCreateSpacePreview() {
+  // Only a submitted form's colours: an open form keeps previewing.
+  IxoSpacesStrip* strip = StripOf(hosts_.get());
+  if (strip && strip->createPending()) strip->EndCreateSpacePreview();
 }
 
 void IxoShellWindow::CloseCreateSpaceSurfaces() {

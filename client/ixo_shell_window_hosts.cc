@@ -50,7 +50,7 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
   if (params_.spaces) {
     strip_ = std::make_unique<IxoSpacesStrip>(this, params_.spaces, params_.appearance,
                                               params_.agent_spaces,
-                                              IxoShellWindow::CreateSpaceSurfaces());
+                                              shell_.create_space_surfaces());
   }
 }
 

@@ -176,6 +176,7 @@ void IxoShellWindow::RefreshLayout() {
   ComputeLayout(&layout, false);
   PlaceBrowser(layout);
   RefreshChildren();
+  PlaceCreateSpaceForm();
   if (hosts_) {
     hosts_->SyncWindowColors();
     hosts_->PushThemeToPages();

@@ -2,6 +2,7 @@
 // engine's image of the incoming page, then starts with it or without it.
 #include "ixo_shell_window.h"
 
+#include "ixo_content_slide.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_slide_wait_host.h"
 
@@ -33,10 +34,21 @@ void IxoShellSlideWaitHost::KillSlideTimer() {
 }
 
 void IxoShellSlideWaitHost::SetSlideCapture(const void* pixels, int width, int height) {
-  // The slide draws the page live; only the size of the image is kept.
-  if (!pixels) return;
+  // The engine's sizes decide how much is read from its buffer: a page is
+  // never larger than a window, so larger claims are refused unread.
+  if (!pixels || width <= 0 || height <= 0 || width > kMaxSlideCaptureSide ||
+      height > kMaxSlideCaptureSide) {
+    return;
+  }
   captureWidth_ = width;
   captureHeight_ = height;
+  // The new page goes where the page will be in the incoming frame.
+  auto* slide = dynamic_cast<IxoContentSlide*>(shell_.slide_.get());
+  if (!slide || !shell_.window_handle()) return;
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  slide->SetIncomingImage(pixels, width, height, layout.content);
+  slide->DrawIncomingImage();
 }
 
 void IxoShellSlideWaitHost::StartSlide() {

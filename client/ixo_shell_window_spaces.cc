@@ -78,6 +78,8 @@ void IxoShellWindow::PresentSpace(const std::string& space_id) {
 }
 
 void IxoShellWindow::WillPresentSpace(const std::string& space_id, int64_t browser_id) {
+  // An open create-Space form belongs to the Space it was opened over.
+  if (space_id != host_.current_space()) CancelCreateSpaceForm();
   if (layout_mode_ == kIxoShellLayoutComfortable) {
     ArmSpaceSlide(space_id, browser_id);
   } else if (hosts_ && hosts_->strip()) {
@@ -168,6 +170,7 @@ void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
   bubble_->SetText(std::wstring());
   if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
   CompletePendingReveal(space_id, true);
+  EndCreateSpacePreview();
   // Leaving or entering a watched agent's Space moves the sidebar's lock.
   SyncAgentLock();
   if (params_.services.spaces && !params_.agent && !closing_ && !IsAgentSpaceId(space_id)) {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "ixo_coordinator_fixture.h"
+#include "ixo_coordinator_shell_sources.h"
 #include "ixo_new_space_request.h"
+#include "ixo_shell_windows_service.h"
 #include "ixo_space_manager.h"
 
 namespace ixo_client {
@@ -92,6 +94,27 @@ TEST_F(IxoCoordinatorShellSourcesTest, AppearanceFollowsThePreferences) {
   EXPECT_EQ(appearance->Saturation(), 37);
   EXPECT_EQ(appearance->AppearanceChoice(), 2);
   EXPECT_EQ(appearance->LayoutMode(), static_cast<int32_t>(preferences.LayoutMode()));
+}
+
+// The theme panel's appearance switch and the create-Space forms' new
+// profiles reach the preferences and the profile service for that window.
+TEST_F(IxoCoordinatorShellSourcesTest, ThemePanelAndFormsSourcesReachThePreferencesAndProfiles) {
+  HostFirstWindow();
+  ShellWindowParams params;
+  coordinator_->shell_sources().Fill(&params);
+  ASSERT_NE(params.theme_spaces, nullptr);
+  ASSERT_NE(params.theme_appearance, nullptr);
+  ASSERT_NE(params.profiles, nullptr);
+  IxoPreferences& preferences = coordinator_->preferences();
+  EXPECT_EQ(params.theme_appearance->CurrentThemeId(), preferences.CurrentThemeId());
+  params.theme_appearance->SetAppearanceChoice(2);
+  EXPECT_EQ(preferences.UserAppearanceChoice(), 2);
+  params.theme_appearance->SetAppearanceChoice(0);  // "system" is not the panel's to set
+  EXPECT_EQ(preferences.UserAppearanceChoice(), 2);
+
+  services_->steps.clear();
+  params.profiles->CreateProfileForWindow(5, "Work");
+  EXPECT_EQ(services_->steps, std::vector<std::string>{"queue-creation Work kind 1 context 5"});
 }
 
 }  // namespace

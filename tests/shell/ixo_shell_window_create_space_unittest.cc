@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"
 
@@ -121,10 +124,11 @@ class ShellCreateSpaceTest : public ShellWindowTest {
     }
   }
   // A balanced window of `width` x `height` showing Space "space-home".
-  void MakeShell(int width, int height, bool with_services = true) {
+  void MakeShell(int width, int height, bool with_services = true, bool agent = false) {
     first_ = OpenEngineWindow();
     ShellWindowTest::MakeShell(first_, "space-home", [&](ShellWindowParams* params) {
       params->cache = &cache_;
+      params->agent = agent;
       if (!with_services) return;
       params->spaces = &spaces_;
       params->appearance = &appearance_;
@@ -151,6 +155,22 @@ class ShellCreateSpaceTest : public ShellWindowTest {
     ixo_test::PumpMessagesFor(100);
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   }
+  // The bottom of the shown child window that covers the sidebar's rows
+  // from the strip down (the inline form); -1 when there is none.
+  int InlineFormBottom() {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    for (HWND child = GetWindow(shell_->window_handle(), GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT r{};
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, shell_->window_handle(), reinterpret_cast<POINT*>(&r), 2);
+      if (IsWindowVisible(child) && r.left == layout.sidebar.left &&
+          r.top == layout.stripRow.bottom && r.right == layout.sidebar.right) {
+        return static_cast<int>(r.bottom);
+      }
+    }
+    return -1;
+  }
   RECT WindowArea(HWND hwnd) {
     RECT r{};
     GetWindowRect(hwnd, &r);
@@ -174,19 +194,7 @@ TEST_F(ShellCreateSpaceTest, AddButtonOpensTheInlineFormAndEnterCreatesTheSpace)
   ASSERT_TRUE(PumpUntil([&] { return Strip()->panelOpen(); }, 2000));
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
   // Over the sidebar's rows, below the strip; the page keeps its place.
-  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
-  HWND form = nullptr;
-  for (HWND child = GetWindow(shell_->window_handle(), GW_CHILD); child;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    RECT r{};
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, shell_->window_handle(), reinterpret_cast<POINT*>(&r), 2);
-    if (IsWindowVisible(child) && r.left == layout.sidebar.left && r.top == layout.stripRow.bottom &&
-        r.right == layout.sidebar.right) {
-      form = child;
-    }
-  }
-  EXPECT_NE(form, nullptr);
+  EXPECT_GT(InlineFormBottom(), 0);
   ixo_test::PumpMessagesFor(300);
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Trip"));
   ixo_test::PumpMessagesFor(200);
@@ -206,7 +214,49 @@ TEST_F(ShellCreateSpaceTest, AddButtonOpensTheInlineFormAndEnterCreatesTheSpace)
   EXPECT_EQ(spaces_.surfaces[0], "sidebar");
   EXPECT_EQ(spaces_.windows[0], shell_->shell_id());
   EXPECT_FALSE(Strip()->panelOpen());
+  // The form's colours stay until the window shows the new Space.
   EXPECT_TRUE(Strip()->createPending());
+  EXPECT_TRUE(Strip()->previewActive());
+  const WindowId created = OpenEngineWindow();
+  shell_->AttachSpaceBrowser("space-new", created, TopOf(created));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-new");
+  EXPECT_FALSE(Strip()->createPending());
+  EXPECT_FALSE(Strip()->previewActive());
+}
+
+// The open form follows the sidebar's height, closes when the sidebar is
+// hidden, and closes at once when the window switches to another Space.
+TEST_F(ShellCreateSpaceTest, TheInlineFormFollowsTheSidebarAndClosesWithoutIt) {
+  MakeShell(1100, 700);
+  const WindowId work = OpenEngineWindow();
+  shell_->AttachSpaceBrowserInBackground("space-work", work, TopOf(work));
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } closers[] = {
+      {"sidebar hidden", [&] { shell_->hosts()->SetSidebarHidden(true); }},
+      {"another Space", [&] { shell_->PresentSpace("space-work"); }},
+  };
+  for (const auto& c : closers) {
+    shell_->hosts()->SetSidebarHidden(false);
+    shell_->PresentSpace("space-home");
+    ixo_test::PumpMessagesFor(100);
+    ClickAddButton();
+    ASSERT_TRUE(PumpUntil([&] { return Strip()->panelOpen(); }, 2000)) << c.what;
+    const int before = InlineFormBottom();
+    EXPECT_GT(before, 0) << c.what;
+    SetWindowPos(shell_->window_handle(), nullptr, 0, 0, 1100, 640,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_EQ(InlineFormBottom(), before - 60) << c.what;
+    SetWindowPos(shell_->window_handle(), nullptr, 0, 0, 1100, 700,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    c.change();
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_FALSE(Strip()->panelOpen()) << c.what;
+    EXPECT_FALSE(Strip()->previewActive()) << c.what;
+    EXPECT_EQ(InlineFormBottom(), -1) << c.what;
+  }
 }
 
 // A sidebar too short for the form opens the flyout for this window; a new
@@ -355,6 +405,49 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
                                                 .WithOpacity(themes_.stored[0].opacity)
                                                 .WithNoise(themes_.stored[0].noise)));
   EXPECT_EQ(FindWindowW(L"IxoSpaceThemePanel", nullptr), nullptr);
+}
+
+// The application menu's edit-theme command: the panel opens below the
+// window's top edge, centred on it, owned by the window; never while an agent
+// drives the window.
+TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge) {
+  MakeShell(1100, 700);
+  const auto open_and_close = [&](RECT* seen, HWND* owner, int wait_ms) {
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+      const uint64_t end = GetTickCount64() + wait_ms;
+      HWND panel = nullptr;
+      while (!(panel = FindWindowW(L"IxoSpaceThemePanel", nullptr)) && GetTickCount64() < end) {
+        Sleep(20);
+      }
+      if (panel) {
+        Sleep(200);
+        GetWindowRect(panel, seen);
+        *owner = GetWindow(panel, GW_OWNER);
+        PostMessageW(panel, WM_CLOSE, 0, 0);
+      }
+      done = true;
+    });
+    shell_->menus()->EditSpaceTheme();  // returns once the panel has closed
+    while (!done) ixo_test::PumpMessagesFor(20);
+    closer.join();
+  };
+  RECT panel{};
+  HWND owner = nullptr;
+  open_and_close(&panel, &owner, 3000);
+  const RECT window = WindowArea(shell_->window_handle());
+  EXPECT_EQ(owner, shell_->window_handle());
+  EXPECT_EQ(panel.top, window.top + 4);
+  EXPECT_LE(std::abs((panel.left + panel.right) - (window.left + window.right)), 2);
+
+  shell_.reset();
+  MakeShell(1100, 700, /*with_services=*/true, /*agent=*/true);
+  shell_->SetAgentDriving(true);
+  RECT none{};
+  owner = nullptr;
+  open_and_close(&none, &owner, 500);
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_TRUE(IsRectEmpty(&none));
 }
 
 // With no page title the window is titled with its Space's name, which comes

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ixo_engine_window_cache.h"
 #include "ixo_modal_loop.h"
@@ -295,15 +296,18 @@ TEST_F(ShellWindowTest, RevealInSpaceSwitchesFirstAndRevealsOnceThatSpaceIsShown
 class SlideCaptureWaitTest : public ShellWindowTest {
  protected:
   // Two Spaces in the comfortable layout, the page's capture outstanding while
-  // `outstanding` holds; the slide is armed towards "space-b".
-  void ArmTowardsB() {
+  // `outstanding` holds; the slide (the stand-in, or the window's own) is
+  // armed towards "space-b".
+  void ArmTowardsB(bool stand_in_slide = true) {
     MakeShellWithSpaces({"space-a", "space-b"},
                         [this](ShellWindowParams* p) { p->cache = &cache_; });
     ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[0]));
     ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[1]));
     shell_->set_clock([this] { return now_; });
-    shell_->set_content_slide_for_testing(
-        std::make_unique<IxoStandInContentSlide>([this] { return now_; }));
+    if (stand_in_slide) {
+      shell_->set_content_slide_for_testing(
+          std::make_unique<IxoStandInContentSlide>([this] { return now_; }));
+    }
     shell_->slide_wait_host().set_manual_ticks(true);
     shell_->slide_wait_host().set_probe([this](int64_t window, int tab, int request) {
       asked_.push_back({window, tab, request});
@@ -311,8 +315,8 @@ class SlideCaptureWaitTest : public ShellWindowTest {
     });
     shell_->SetLayoutMode(kIxoShellLayoutComfortable);
     shell_->PresentSpace("space-b");
-    slide_ = static_cast<IxoStandInContentSlide*>(shell_->content_slide());
-    ASSERT_TRUE(slide_->armed());
+    if (stand_in_slide) slide_ = static_cast<IxoStandInContentSlide*>(shell_->content_slide());
+    ASSERT_TRUE(shell_->content_slide()->armed());
     Pump();  // the first poll
   }
   void Tick() { SendMessageW(shell_->window_handle(), WM_TIMER, kTimerSlide, 0); }
@@ -373,6 +377,44 @@ TEST_F(SlideCaptureWaitTest, TheSlideStartsAsSoonAsTheCaptureArrivesOrIsNoLonger
   Tick();
   EXPECT_TRUE(slide_->running());
   EXPECT_GT(shell_->slide_capture_wait().request_id(), request);
+}
+
+// The engine's image of the new page lands where the page goes in the
+// slide's incoming frame; an image larger than any page is refused unread.
+TEST_F(SlideCaptureWaitTest, TheCapturedPageGoesIntoTheIncomingFrameWhereThePageGoes) {
+  ArmTowardsB(/*stand_in_slide=*/false);
+  auto* slide = static_cast<IxoContentSlide*>(shell_->content_slide());
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const RECT c = layout.content;
+  const int w = c.right - c.left, h = c.bottom - c.top;
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  const COLORREF page = RGB(0x20, 0x90, 0x40);
+  // Top-down BGRA.
+  const std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0xFF209040u);
+  const POINT inside{(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+
+  const uint32_t one = 0xFF209040u;
+  EXPECT_TRUE(shell_->OnSlideCapture(shell_->slide_capture_wait().request_id(), &one,
+                                     kMaxSlideCaptureSide + 1, 1));
+  EXPECT_TRUE(slide->running());  // started without the image
+  EXPECT_EQ(shell_->slide_wait_host().capture_width(), 0);
+  EXPECT_NE(GetPixel(slide->FrameDC(), inside.x, inside.y), page);
+
+  now_ += IxoContentSlide::kDurationMs;
+  Tick();
+  ASSERT_FALSE(slide->running());
+  shell_->PresentSpace("space-a");
+  Pump();
+  ASSERT_TRUE(slide->armed());
+  EXPECT_TRUE(shell_->OnSlideCapture(shell_->slide_capture_wait().request_id(), pixels.data(), w,
+                                     h));
+  EXPECT_TRUE(slide->running());
+  EXPECT_EQ(shell_->slide_wait_host().capture_width(), w);
+  EXPECT_EQ(GetPixel(slide->FrameDC(), inside.x, inside.y), page);
+  EXPECT_EQ(GetPixel(slide->FrameDC(), c.left, c.top), page);
+  EXPECT_NE(GetPixel(slide->FrameDC(), c.left - 1, c.top), page);
 }
 
 }  // namespace

@@ -261,5 +261,81 @@ TEST_F(PaneGripTest, PaneDragsRefuseWhileAnAgentDrivesTheWindow) {
   EXPECT_TRUE(host_.moves.empty());
 }
 
+// The sidebar row of a tab that is in no split, at (8, 200)-(232, 236).
+SplitRow AloneRow(int tab) {
+  SplitRow row;
+  row.key = SidebarItemKey::Tab(tab);
+  row.panes.push_back({tab, L"https://www.site0.example/a", L"Site 0", {}, 0, 0});
+  row.rect = RECT{8, 200, 232, 236};
+  return row;
+}
+
+// Dragged over the sidebar, the pane leaves its split and timer 1447 waits
+// for the sidebar to list it alone; then the sidebar's own tab drag takes
+// over at that row, moved to the pointer (and past its threshold).
+TEST_F(PaneGripTest, DragOntoTheSidebarHandsThePaneToTheSidebarsTabDrag) {
+  host_.SetSplit(2, 1);
+  const POINT press = Press(0);
+  grip_.Move(POINT{press.x + 10, press.y + 10}, false);
+  ASSERT_TRUE(grip_.drag().started);
+  grip_.Move(host_.Screen(120, 300), false);
+  EXPECT_FALSE(grip_.dragging());
+  EXPECT_EQ(grip_.handoff_tab(), 11);
+  ASSERT_EQ(host_.moves.size(), 1u);
+  EXPECT_EQ(host_.moves[0].kind, SidebarMoveKind::kUnsplit);
+  MSG timer{};
+  const uint64_t end = GetTickCount64() + 1000;
+  while (!PeekMessageW(&timer, host_.shell, WM_TIMER, WM_TIMER, PM_REMOVE) &&
+         GetTickCount64() < end) {
+    Sleep(10);
+  }
+  EXPECT_EQ(timer.wParam, kTimerSidebarHandoff);
+
+  // Still listed as a split: the hand-off waits.
+  const uint64_t now = GetTickCount64();
+  const POINT cursor{130, 310};
+  EXPECT_TRUE(grip_.HandoffTick(now + 30, true, cursor));
+  EXPECT_TRUE(host_.dragKeys.empty());
+  host_.rows.push_back(AloneRow(11));
+  EXPECT_FALSE(grip_.HandoffTick(now + 60, true, cursor));
+  EXPECT_EQ(grip_.handoff_tab(), 0);
+  ASSERT_EQ(host_.dragKeys.size(), 1u);
+  EXPECT_EQ(host_.dragKeys[0], SidebarItemKey::Tab(11));
+  EXPECT_EQ(host_.dragPresses[0].x, 120);
+  EXPECT_EQ(host_.dragPresses[0].y, 218);
+  const POINT past{cursor.x + 4 * GetSystemMetrics(SM_CXDRAG),
+                   cursor.y + 4 * GetSystemMetrics(SM_CYDRAG)};
+  ASSERT_EQ(host_.dragMoves.size(), 3u);
+  EXPECT_EQ(host_.dragMoves[0].x, cursor.x);
+  EXPECT_EQ(host_.dragMoves[1].x, past.x);
+  EXPECT_EQ(host_.dragMoves[1].y, past.y);
+  EXPECT_EQ(host_.dragMoves[2].y, cursor.y);
+}
+
+// The hand-off gives up once the button is up, after 1.5 s, or when a
+// sidebar drag already runs.
+TEST_F(PaneGripTest, SidebarHandOffGivesUp) {
+  const struct {
+    const char* what;
+    bool leftDown;
+    uint64_t after;
+    bool dragExists;
+  } cases[] = {{"button released", false, 30, false},
+               {"too late", true, kSidebarHandoffMs + 1, false},
+               {"a sidebar drag runs", true, 30, true}};
+  for (const auto& c : cases) {
+    host_.SetSplit(2, 1);
+    host_.dragExists = c.dragExists;
+    host_.dragKeys.clear();
+    const uint64_t now = GetTickCount64();
+    grip_.HandToSidebar(11, now);
+    ASSERT_EQ(grip_.handoff_tab(), 11) << c.what;
+    host_.rows = {AloneRow(11)};
+    EXPECT_FALSE(grip_.HandoffTick(now + c.after, c.leftDown, POINT{130, 310})) << c.what;
+    EXPECT_EQ(grip_.handoff_tab(), 0) << c.what;
+    EXPECT_TRUE(host_.dragKeys.empty()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -108,10 +108,15 @@ class FakeSplitHost : public IxoSplitHost {
     return menuChoice;
   }
   POINT ScreenPointForMenu(POINT client) const override { return Screen(client.x, client.y); }
-  bool SidebarDragExists() const override { return false; }
+  bool SidebarDragExists() const override { return dragExists; }
   bool SidebarDragActive() const override { return false; }
-  void BeginSidebarTabDrag(const SidebarItemKey&, POINT) override {}
-  void SidebarDragTo(POINT) override {}
+  // A begun session exists and stays inactive until moved past its threshold.
+  void BeginSidebarTabDrag(const SidebarItemKey& key, POINT press) override {
+    dragKeys.push_back(key);
+    dragPresses.push_back(press);
+    dragExists = true;
+  }
+  void SidebarDragTo(POINT client) override { dragMoves.push_back(client); }
 
   HWND shell = nullptr;
   IxoPalette palette;
@@ -130,6 +135,10 @@ class FakeSplitHost : public IxoSplitHost {
   std::vector<int> released;
   std::vector<SidebarMove> moves;
   std::vector<std::vector<SplitMenuItem>> menus;
+  bool dragExists = false;
+  std::vector<SidebarItemKey> dragKeys;
+  std::vector<POINT> dragPresses;
+  std::vector<POINT> dragMoves;
 };
 
 }  // namespace ixo_client
