@@ -8,6 +8,7 @@
 #include "ixo_extensions_popover_access.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
+#include "ixo_logging.h"
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
@@ -153,14 +154,18 @@ void IxoExtensionsPopover::RefreshOpen() {
 
 void IxoExtensionsPopoverRefresh::RefreshOpen() { IxoExtensionsPopover::RefreshOpen(); }
 
-void IxoExtensionsPopover::OnContextMenuClosed(int64_t requestId) {
-  IxoExtensionsPopover* self = g_instance;
-  if (!self || requestId == 0 || requestId != self->pendingMenuRequest_) return;
-  self->pendingMenuRequest_ = 0;
-  if (self->Hwnd() && GetForegroundWindow() == self->Hwnd()) {
-    self->Refresh();
-  } else {
-    self->Dismiss();
+void IxoExtensionsPopover::OnContextMenuClosed(int64_t requestId) noexcept {
+  try {
+    IxoExtensionsPopover* self = g_instance;
+    if (!self || requestId == 0 || requestId != self->pendingMenuRequest_) return;
+    self->pendingMenuRequest_ = 0;
+    if (self->Hwnd() && GetForegroundWindow() == self->Hwnd()) {
+      self->Refresh();
+    } else {
+      self->Dismiss();
+    }
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "[IxoExtensionsPopover] menu closed: " << e.what();
   }
 }
 

@@ -59,7 +59,7 @@ class IxoExtensionsPopover final : public IxoPopover {
   // The open popover, or null.
   static IxoExtensionsPopover* Current();
   // The engine closed the context menu of `requestId`.
-  static void OnContextMenuClosed(int64_t requestId);
+  static void OnContextMenuClosed(int64_t requestId) noexcept;
   // The next id of the process's extension context menu requests (from 1).
   static int64_t NextMenuRequestId();
 

@@ -30,7 +30,7 @@ std::array<PanePageState, kMaxPanePages> ComputePaneStates(const PaneChromeFacts
   }
   const size_t count = std::min<size_t>(f.panes.size(), kMaxPanePages);
   for (size_t i = 0; i < count; ++i) {
-    const PaneChromePane& pane = f.panes[i];
+    const SplitPaneInfo& pane = f.panes[i];
     if (!IsNewTabPageUrl(pane.url)) continue;
     const NewTabKind k = kind(pane.tabId);
     if (k == NewTabKind::kEngine) continue;
@@ -65,6 +65,10 @@ namespace {
 
 bool Visible(const IxoNewTabPage* page) { return page && page->Hwnd() && page->IsVisible(); }
 
+NewTabKind KindOf(int state) {
+  return state == 0 ? NewTabKind::kNative : state == 1 ? NewTabKind::kCover : NewTabKind::kEngine;
+}
+
 }  // namespace
 
 PaneChrome::~PaneChrome() {
@@ -75,17 +79,22 @@ void PaneChrome::ReleaseAll() {
   for (auto& page : panePages_) page.reset();
 }
 
+std::string PaneChrome::ActiveUrl() const {
+  const std::string* url = host_ ? host_->SidebarUrl() : nullptr;
+  return url ? *url : std::string();
+}
+
 PaneChromeFacts PaneChrome::Facts() const {
   PaneChromeFacts f;
   if (!host_) return f;
-  f.agentTaskWindow = host_->IsAgentTaskWindow();
-  f.chromeSuppressed = host_->IsChromeSuppressed();
-  f.activeWindowBusy = host_->IsActiveWindowBusy();
-  f.activeTabUrl = host_->ActiveTabUrl();
-  f.activeTabId = host_->ActiveTabId();
+  f.agentTaskWindow = host_->IsAgentWindow();
+  f.chromeSuppressed = host_->IsContentFullscreen();
+  f.activeWindowBusy = host_->IsBusy();
+  f.activeTabUrl = ActiveUrl();
+  f.activeTabId = host_->SidebarActiveTabId();
   f.panes = host_->SplitPanes();
   IxoShellAccess* host = host_;
-  f.newTabKind = [host](int tab) { return host->NewTabKindOf(tab); };
+  f.newTabKind = [host](int tab) { return KindOf(host->SidebarExtensionState(tab)); };
   return f;
 }
 
@@ -96,7 +105,7 @@ std::array<PanePageState, kMaxPanePages> PaneChrome::States() const {
 void PaneChrome::Refresh() {
   if (!host_ || !host_->Hwnd()) return;
   const auto states = States();
-  const int active = host_->ActiveTabId();
+  const int active = host_->SidebarActiveTabId();
   bool needed = false;
   for (int i = 0; i < kMaxPanePages; ++i) {
     const PanePageState& s = states[i];
@@ -120,7 +129,7 @@ void PaneChrome::Refresh() {
     const bool own = page->tab_id() == 0 || page->tab_id() == active;
     if (s.cover) {
       needed = needed || !page->chrome_hidden();
-    } else if (page->chrome_hidden() && ((own && !host_->IsActiveTabLoading()) || !own)) {
+    } else if (page->chrome_hidden() && ((own && !host_->ActiveTabFieldFlag()) || !own)) {
       needed = true;
     }
   }
@@ -128,12 +137,12 @@ void PaneChrome::Refresh() {
 }
 
 void PaneChrome::Sync() {
-  if (!host_ || host_->IsSpaceSwitchPending()) return;
+  if (!host_ || host_->IsSpaceSlidePending()) return;
   ApplyAll();
 }
 
 void PaneChrome::ApplyAll() {
-  if (!host_ || host_->IsSpaceSwitchPending()) return;
+  if (!host_ || host_->IsSpaceSlidePending()) return;
   const auto states = States();
   for (int i = 0; i < kMaxPanePages; ++i) ApplyPaneState(i, states[i]);
 }
@@ -162,22 +171,22 @@ bool PaneChrome::FocusInAnyPage() const {
 
 void PaneChrome::ApplyPaneState(int i, const PanePageState& s) {
   IxoNewTabPage* page = panePages_[i].get();
-  const bool isActive = s.tabId == 0 || s.tabId == host_->ActiveTabId();
+  const bool isActive = s.tabId == 0 || s.tabId == host_->SidebarActiveTabId();
   if (!s.show) {
     if (!Visible(page)) return;
-    const bool hadFocus = FocusInPage(*page) || host_->ShellHasFocus();
+    const bool hadFocus = FocusInPage(*page) || host_->HoldsParkedFocus();
     page->Hide();
-    if (hadFocus) host_->FocusPage();
+    if (hadFocus) host_->FocusPresentedContents();
     return;
   }
   if (!page) {
-    panePages_[i] = std::make_unique<IxoNewTabPage>(host_->Shell());
+    panePages_[i] = std::make_unique<IxoNewTabPage>(pages_);
     page = panePages_[i].get();
   }
   page->SetTarget(s.tabId, s.hasRect ? &s.rect : nullptr);
   page->SetCover(s.cover);
-  const bool bare = s.cover || (!s.hasRect && host_->IsActiveWindowBusy() &&
-                                host_->CtrlTSkipsNewTabPage());
+  const bool bare = s.cover || (!s.hasRect && host_->IsBusy() &&
+                                !host_->NewTabOpensAddressField());
   HWND shell = host_->Hwnd();
   if (bare && Visible(page)) {
     if (page->chrome_hidden()) {
@@ -193,7 +202,7 @@ void PaneChrome::ApplyPaneState(int i, const PanePageState& s) {
       page->Refresh();
     } else if (!isActive) {
       page->ShowChrome();
-    } else if (host_->IsActiveTabLoading()) {
+    } else if (host_->ActiveTabFieldFlag()) {
       page->Refresh();
     } else {
       page->ShowChrome();
@@ -204,7 +213,7 @@ void PaneChrome::ApplyPaneState(int i, const PanePageState& s) {
   page->Show();
   if (bare) page->HideChrome();
   if (page->Hwnd()) UpdateWindow(page->Hwnd());
-  if (shell && IsWindow(shell)) host_->RequestRestack();
+  if (shell && IsWindow(shell)) host_->Restack();
   const bool foreground = shell && GetForegroundWindow() == shell;
   if (isActive && !bare && foreground) FocusIntoField();
   if (isActive && s.cover && foreground) FocusFollowsPage();
@@ -214,7 +223,7 @@ void PaneChrome::FocusFollowsPage() {
   HWND shell = host_->Hwnd();
   if (!shell || GetForegroundWindow() != shell) return;
   HWND focus = GetFocus();
-  if (!focus || focus == shell || FocusInAnyPage()) host_->FocusPage();
+  if (!focus || focus == shell || FocusInAnyPage()) host_->FocusPresentedContents();
 }
 
 void PaneChrome::FocusIntoField() {
@@ -222,7 +231,7 @@ void PaneChrome::FocusIntoField() {
   HWND shell = host_->Hwnd();
   if (!page || !shell || GetForegroundWindow() != shell) return;
   HWND focus = GetFocus();
-  if (focus && focus != shell && focus != host_->PageHwnd() && !FocusInPage(*page)) return;
+  if (focus && focus != shell && focus != host_->PresentedWindow() && !FocusInPage(*page)) return;
   page->FocusField();
 }
 
@@ -275,7 +284,7 @@ HWND PaneChrome::PageWindowCovering(const RECT& screen) const {
 }
 
 IxoNewTabPage* PaneChrome::ActivePanePage() const {
-  const int active = host_ ? host_->ActiveTabId() : 0;
+  const int active = host_ ? host_->SidebarActiveTabId() : 0;
   for (const auto& page : panePages_) {
     if (Visible(page.get()) && (page->tab_id() == 0 || page->tab_id() == active)) {
       return page.get();

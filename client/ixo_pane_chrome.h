@@ -3,7 +3,8 @@
 // cover), creating the pages on first need, keeping them on their panes and
 // moving the focus between a page's field and the engine page. The decisions
 // are pure functions below; the controller reaches the shell only through
-// IxoShellAccess. Owned by the shell window; UI thread.
+// IxoShellAccess, and its pages through their host. Owned by the shell
+// window; UI thread.
 #pragma once
 
 #include "ixo_windows.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ixo_new_tab_page.h"
+#include "ixo_shell_access.h"
 
 namespace ixo_client {
 
@@ -28,13 +30,7 @@ struct PanePageState {
   bool cover = false;
 };
 
-struct PaneChromePane {
-  int tabId = 0;
-  std::string url;
-  RECT rect{};
-};
-
-// How a tab's new tab page shows.
+// How a tab's new tab page shows (IxoShellAccess::SidebarExtensionState).
 enum class NewTabKind {
   kNative = 0,  // The native new tab page.
   kCover = 1,   // A blank cover over the pane.
@@ -58,7 +54,7 @@ struct PaneChromeFacts {
   bool activeWindowBusy = false;
   std::string activeTabUrl;
   int activeTabId = 0;
-  std::vector<PaneChromePane> panes;  // Empty without a split.
+  std::vector<SplitPaneInfo> panes;  // Empty without a split.
   std::function<NewTabKind(int tabId)> newTabKind;  // Null answers kEngine.
 };
 std::array<PanePageState, kMaxPanePages> ComputePaneStates(const PaneChromeFacts& facts);
@@ -80,35 +76,10 @@ int ContentCornerMask(const RECT& rect, const ContentCornerFacts& facts);
 // handler calls PaneChrome::Sync.
 inline constexpr UINT kMsgPaneChromeSync = WM_APP + 23;
 
-// The shell window as its pane chrome sees it.
-class IxoShellAccess {
- public:
-  virtual HWND Hwnd() = 0;  // Null once the window is gone.
-  // The owner the native pages are made with.
-  virtual IxoNewTabPageHost* Shell() = 0;
-  virtual bool IsIncognito() = 0;
-  virtual bool IsAgentTaskWindow() = 0;
-  virtual bool IsChromeSuppressed() = 0;
-  virtual bool IsActiveWindowBusy() = 0;
-  virtual bool CtrlTSkipsNewTabPage() = 0;
-  virtual bool IsSpaceSwitchPending() = 0;
-  virtual std::string ActiveTabUrl() = 0;
-  virtual int ActiveTabId() = 0;
-  virtual std::vector<PaneChromePane> SplitPanes() = 0;
-  virtual void RequestRestack() = 0;
-  virtual void FocusPage() = 0;
-  virtual bool ShellHasFocus() = 0;
-  virtual HWND PageHwnd() = 0;
-  virtual bool IsActiveTabLoading() = 0;
-  virtual NewTabKind NewTabKindOf(int tabId) = 0;
-
- protected:
-  ~IxoShellAccess() = default;
-};
-
 class PaneChrome {
  public:
-  explicit PaneChrome(IxoShellAccess* host) : host_(host) {}
+  // `pages` is what the native pages are made with (the shell window).
+  PaneChrome(IxoShellAccess* host, IxoNewTabPageHost* pages) : host_(host), pages_(pages) {}
   ~PaneChrome();
   PaneChrome(const PaneChrome&) = delete;
   PaneChrome& operator=(const PaneChrome&) = delete;
@@ -141,6 +112,7 @@ class PaneChrome {
   IxoNewTabPage* pane_page(int i) const { return panePages_[i].get(); }
 
  private:
+  std::string ActiveUrl() const;
   PaneChromeFacts Facts() const;
   std::array<PanePageState, kMaxPanePages> States() const;
   void ApplyPaneState(int i, const PanePageState& state);
@@ -149,7 +121,8 @@ class PaneChrome {
   void FocusFollowsPage();
   void FocusIntoField();
 
-  IxoShellAccess* host_ = nullptr;  // Not owned; outlives this.
+  IxoShellAccess* host_ = nullptr;     // Not owned; outlives this.
+  IxoNewTabPageHost* pages_ = nullptr;  // Not owned; outlives this.
   std::array<std::unique_ptr<IxoNewTabPage>, kMaxPanePages> panePages_;
 };
 

@@ -6,7 +6,6 @@
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_extensions.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_text_draw.h"
 
 namespace ixo_client {
 

@@ -59,6 +59,7 @@ void IxoShellWindow::SyncChildWindows() {
   ScheduleSplitHover();
   if (media_card_) media_card_->Refresh();
   RefreshSidebarView();
+  RefreshExtensionShelf();
   if (address_field_) address_field_->Sync();
   model_dirty_ = false;
   ScheduleSplitHover();

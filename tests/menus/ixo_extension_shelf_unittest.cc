@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ixo_json_reader.h"
+#include "ixo_layer_window.h"
+#include "ixo_shapes.h"
 #include "ixo_menus_null_engine.h"
 
 namespace ixo_client {
@@ -178,43 +180,24 @@ TEST(IxoExtensionShelfJsonTest, FloatingAnswersMoveEveryShownRectangleUpByThePan
   EXPECT_EQ(Int(r, "height"), 20);
 }
 
-// A 32-bit top-down memory bitmap filled with one colour.
+// The toolkit's 32-bit top-down canvas, filled with one colour.
 class Canvas {
  public:
-  Canvas(int w, int h, COLORREF fill) : width_(w) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_),
-                               nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
+  Canvas(int w, int h, COLORREF fill) {
+    CreateDibCanvas(&canvas_, w, h);
     RECT all{0, 0, w, h};
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
+    if (canvas_.dc) FillSolidRect(canvas_.dc, &all, fill);
   }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
+  ~Canvas() { ReleaseDibCanvas(&canvas_); }
+  HDC dc() const { return canvas_.dc; }
   COLORREF At(int x, int y) const {
     GdiFlush();
-    const uint32_t p = bits_[y * width_ + x];
+    const uint32_t p = canvas_.pixels ? canvas_.pixels[y * canvas_.width + x] : 0xFF00FF;
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   }
 
  private:
-  int width_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  uint32_t* bits_ = nullptr;
+  DibCanvas canvas_;
 };
 
 TEST(IxoExtensionShelfPaintTest, InShelfSlotsGetTheirFillIconAndHover) {

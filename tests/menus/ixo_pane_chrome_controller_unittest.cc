@@ -19,24 +19,24 @@ class FakeShellAccess final : public IxoShellAccess, public IxoNewTabPageHost {
  public:
   // IxoShellAccess.
   HWND Hwnd() override { return hwnd; }
-  IxoNewTabPageHost* Shell() override { return this; }
+  IxoShellWindow* Shell() override { return nullptr; }
   bool IsIncognito() override { return false; }
-  bool IsAgentTaskWindow() override { return agent; }
-  bool IsChromeSuppressed() override { return false; }
-  bool IsActiveWindowBusy() override { return busy; }
-  bool CtrlTSkipsNewTabPage() override { return false; }
-  bool IsSpaceSwitchPending() override { return switchPending; }
-  std::string ActiveTabUrl() override { return url; }
-  int ActiveTabId() override { return activeTab; }
-  std::vector<PaneChromePane> SplitPanes() override { return panes; }
-  void RequestRestack() override { ++restacks; }
-  void FocusPage() override { ++pageFocus; }
-  bool ShellHasFocus() override { return GetFocus() == hwnd; }
-  HWND PageHwnd() override { return nullptr; }
-  bool IsActiveTabLoading() override { return false; }
-  NewTabKind NewTabKindOf(int tab) override {
+  bool IsAgentWindow() override { return agent; }
+  bool IsContentFullscreen() override { return false; }
+  bool IsBusy() override { return busy; }
+  bool NewTabOpensAddressField() override { return true; }
+  bool IsSpaceSlidePending() override { return switchPending; }
+  const std::string* SidebarUrl() override { return &url; }
+  int SidebarActiveTabId() override { return activeTab; }
+  std::vector<SplitPaneInfo> SplitPanes() override { return panes; }
+  int Restack() override { return ++restacks; }
+  int FocusPresentedContents() override { return ++pageFocus; }
+  bool HoldsParkedFocus() override { return GetFocus() == hwnd; }
+  HWND PresentedWindow() override { return nullptr; }
+  bool ActiveTabFieldFlag() override { return false; }
+  int SidebarExtensionState(int tab) override {
     auto it = kinds.find(tab);
-    return it == kinds.end() ? NewTabKind::kNative : it->second;
+    return static_cast<int>(it == kinds.end() ? NewTabKind::kNative : it->second);
   }
   // IxoNewTabPageHost.
   HWND ShellHwnd() override { return hwnd; }
@@ -58,7 +58,7 @@ class FakeShellAccess final : public IxoShellAccess, public IxoNewTabPageHost {
   bool switchPending = false;
   std::string url;
   int activeTab = 1;
-  std::vector<PaneChromePane> panes;
+  std::vector<SplitPaneInfo> panes;
   std::map<int, NewTabKind> kinds;
   int restacks = 0;
   int pageFocus = 0;
@@ -90,7 +90,7 @@ class IxoPaneChromeControllerTest : public ::testing::Test {
 
   MenusTestWindow owner_{640, 440};
   FakeShellAccess shell_;
-  PaneChrome chrome_{&shell_};
+  PaneChrome chrome_{&shell_, &shell_};
 };
 
 TEST_F(IxoPaneChromeControllerTest, ANewTabAddressShowsPaneZeroAndLeavingItHidesIt) {

@@ -1,0 +1,82 @@
+// A real shell window's extensions button, pressed with real clicks
+// (xdotool): the popover opens under it for the active tab, and the click
+// that closes it does not open it again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_extensions_popover.h"
+#include "ixo_shell_window_menus.h"
+#include "shell/ixo_shell_window_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+class ShellWindowExtensionsTest : public ShellWindowTest {
+ protected:
+  void TearDown() override {
+    if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current()) open->Dismiss();
+    Pump();
+    ShellWindowTest::TearDown();
+  }
+  void Front() {
+    SetClientSize(1000, 640);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
+    SetForegroundWindow(shell_->window_handle());
+    UpdateWindow(shell_->window_handle());
+    Pump();
+  }
+  bool Click(POINT client) {
+    ClientToScreen(shell_->window_handle(), &client);
+    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
+                                           std::to_wstring(client.y) + L" click 1");
+    ixo_test::PumpMessagesFor(300);
+    return sent;
+  }
+};
+
+TEST_F(ShellWindowExtensionsTest, TheButtonTogglesThePopoverUnderIt) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_LT(layout.extensions.left, layout.extensions.right);
+  ASSERT_GT(shell_->menus()->ActiveTabId(), 0);
+  const POINT button{(layout.extensions.left + layout.extensions.right) / 2,
+                     (layout.extensions.top + layout.extensions.bottom) / 2};
+  ASSERT_TRUE(Click(button));
+  EXPECT_EQ(shell_->menus()->last_press(), static_cast<int>(ChromePressTarget::kExtensions));
+  IxoExtensionsPopover* popover = IxoExtensionsPopover::Current();
+  ASSERT_NE(popover, nullptr);
+  EXPECT_EQ(popover->owner(), shell_->window_handle());
+  // The stand-in engine lists no extensions: the empty panel, below the button.
+  EXPECT_TRUE(popover->entries().empty());
+  RECT bounds{};
+  GetWindowRect(popover->Hwnd(), &bounds);
+  POINT below{layout.extensions.left, layout.extensions.bottom};
+  ClientToScreen(shell_->window_handle(), &below);
+  EXPECT_EQ(bounds.left, below.x);
+  EXPECT_EQ(bounds.top, below.y + 8);
+  EXPECT_EQ(bounds.bottom - bounds.top, 206);
+
+  RECT area{};
+  GetWindowRect(shell_->window_handle(), &area);
+  area.bottom = std::min(area.bottom, bounds.bottom + 10);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\ixo_shell_extensions_popover.png"));
+
+  // Past the grace period, the next press on the button closes it (the
+  // shell's activation dismisses it first) and does not reopen it.
+  ixo_test::PumpMessagesFor(450);
+  ASSERT_TRUE(Click(button));
+  EXPECT_EQ(IxoExtensionsPopover::Current(), nullptr);
+  ixo_test::PumpMessagesFor(350);
+  ASSERT_TRUE(Click(button));
+  EXPECT_NE(IxoExtensionsPopover::Current(), nullptr);
+}
+
+}  // namespace
+}  // namespace ixo_client
