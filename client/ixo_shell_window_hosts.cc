@@ -11,6 +11,7 @@
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window.h"
+#include "ixo_sidebar_drag_session.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
@@ -189,8 +190,9 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     strip_->StartFade(scene.sidebarLive && !IsRectEmpty(&scene.addSpaceButton) && In(row, p));
   }
   const HoverTarget target = HoverHitTest(scene, p);
+  const bool targetChanged = !(tracker_.target() == target);
   SetHoveredItem(target.kind, target.index);
-  UpdateFolderPreview(target);
+  if (targetChanged) UpdateFolderPreview(target);
   bool overAction = false;
   if (view_ && target.kind >= kSidebarElementTabRow && target.kind <= kSidebarElementBookmarkRow) {
     RECT action{};
@@ -353,6 +355,18 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       }
       if (wp == kSpaceHoverCardTimer && strip_) {
         strip_->OnHoverTimer();
+        *result = 0;
+        return true;
+      }
+      if (wp == kMakeWayTimerId) {
+        // The sidebar's drag animation: stepped until it reports done.
+        if (!view_ || !view_->DragStep()) KillTimer(hwnd_, kMakeWayTimerId);
+        *result = 0;
+        return true;
+      }
+      if (wp == kHoverOpenTimerId) {
+        KillTimer(hwnd_, kHoverOpenTimerId);
+        if (view_) view_->DragDelayedAction();
         *result = 0;
         return true;
       }

@@ -71,8 +71,11 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   void EndDrag() override {}
   void DropDragState() override {}
   bool CancelDrag() override { return std::exchange(dragActive, false); }
-  bool DragStep() override { return false; }
-  void DragDelayedAction() override {}
+  bool DragStep() override {
+    ++dragSteps;
+    return dragAnimating;
+  }
+  void DragDelayedAction() override { ++delayedActions; }
   bool ApplyMove(const SidebarPaneMove&) override { return false; }
   void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) override {
     movedPanes.push_back({windowId, tabId, otherTabId});
@@ -89,6 +92,9 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   RECT newTabButton{};
   int activeTab = 0;
   bool dragActive = false;
+  bool dragAnimating = false;
+  int dragSteps = 0;
+  int delayedActions = 0;
   bool agentLock = false;
   struct MovedPane {
     int64_t window;
