@@ -67,6 +67,9 @@ class IxoFloatingSidebar {
     virtual bool OnPanelWheel(POINT client, int delta) = 0;
     // A side button over the revealed panel: the second one (forward) or the first.
     virtual void OnPanelSideButton(bool forward) = 0;
+    // A timer of the sidebar's drag, which runs on this window while a drag
+    // begun in it lasts.
+    virtual void OnPanelDragTimer(HWND /*window*/, UINT_PTR /*id*/) {}
 
    protected:
     ~Host() = default;

@@ -215,6 +215,20 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
   lastPointer_ = p;
 }
 
+bool IxoShellWindowHosts::RouteDragTimer(HWND window, UINT_PTR id) {
+  if (id == kMakeWayTimerId) {
+    // The drag animation is stepped until it reports done.
+    if (!view_ || !view_->DragStep()) KillTimer(window, kMakeWayTimerId);
+    return true;
+  }
+  if (id == kHoverOpenTimerId) {
+    KillTimer(window, kHoverOpenTimerId);
+    if (view_) view_->DragDelayedAction();
+    return true;
+  }
+  return false;
+}
+
 void IxoShellWindowHosts::ClearClientHover() {
   overRowAction_ = false;
   if (strip_) strip_->StartFade(false);
@@ -358,15 +372,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         *result = 0;
         return true;
       }
-      if (wp == kMakeWayTimerId) {
-        // The sidebar's drag animation: stepped until it reports done.
-        if (!view_ || !view_->DragStep()) KillTimer(hwnd_, kMakeWayTimerId);
-        *result = 0;
-        return true;
-      }
-      if (wp == kHoverOpenTimerId) {
-        KillTimer(hwnd_, kHoverOpenTimerId);
-        if (view_) view_->DragDelayedAction();
+      if (RouteDragTimer(hwnd_, wp)) {
         *result = 0;
         return true;
       }

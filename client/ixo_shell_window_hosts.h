@@ -241,6 +241,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void OnPanelMouseLeave() override;
   bool OnPanelWheel(POINT client, int delta) override;
   void OnPanelSideButton(bool forward) override;
+  void OnPanelDragTimer(HWND window, UINT_PTR id) override { RouteDragTimer(window, id); }
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;
@@ -285,6 +286,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   }
 
  private:
+  // Timers 1304 and 1305 of a sidebar drag, on the shell or the floating
+  // panel; false for any other timer.
+  bool RouteDragTimer(HWND window, UINT_PTR id);
   // Client rectangle to screen, through the floating panel while the sidebar floats.
   bool ItemScreenRect(RECT client, RECT* out);
   void BuildFonts();

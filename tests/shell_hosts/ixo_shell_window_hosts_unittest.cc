@@ -830,6 +830,16 @@ TEST_F(ShellWindowHostsTest, DragTimersReachTheSidebarView) {
   SendMessageW(hwnd, WM_TIMER, 1305, 0);
   EXPECT_EQ(view->delayedActions, 1);
   EXPECT_FALSE(KillTimer(hwnd, 1305));
+  // A drag begun in the floating sidebar runs its timers on that window.
+  hosts->SetSidebarHidden(true);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  SetTimer(panel, 1304, 60000, nullptr);
+  SendMessageW(panel, WM_TIMER, 1304, 0);
+  EXPECT_EQ(view->dragSteps, 3);
+  EXPECT_FALSE(KillTimer(panel, 1304));
+  SendMessageW(panel, WM_TIMER, 1305, 0);
+  EXPECT_EQ(view->delayedActions, 2);
 }
 
 // A tooltip appears only once the pointer rested the double-click time.
