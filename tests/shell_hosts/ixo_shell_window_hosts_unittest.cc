@@ -811,13 +811,17 @@ TEST_F(ShellWindowHostsTest, AFolderRowUnderThePointerAsksForItsPreview) {
 }
 
 // Timers 1304 and 1305 of a sidebar drag reach the view: the step runs until
-// the view reports the animation done, the delayed action once.
-TEST_F(ShellWindowHostsTest, DragTimersReachTheSidebarView) {
+// the view reports the animation done, the delayed action once; and the
+// view's drag overlay is painted over the chrome.
+TEST_F(ShellWindowHostsTest, DragTimersAndOverlayReachTheSidebarView) {
   IxoShellWindowHosts* hosts = shell_->hosts();
   auto owned = std::make_unique<TestSidebarView>();
   TestSidebarView* view = owned.get();
   hosts->SetSidebarView(std::move(owned));
   HWND hwnd = shell_->window_handle();
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_GT(view->paints, 0);
+  EXPECT_GT(view->afterChromePaints, 0);
   view->dragAnimating = true;
   SetTimer(hwnd, 1304, 60000, nullptr);
   SendMessageW(hwnd, WM_TIMER, 1304, 0);

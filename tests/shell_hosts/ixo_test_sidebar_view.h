@@ -42,7 +42,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   std::string CurrentUrl() const override { return currentUrl; }
   bool PressDragPending() const override { return false; }
   void Paint(HDC, const IxoSidebarRects&, const IxoPalette&) override { ++paints; }
-  void PaintAfterChrome(HDC) override {}
+  void PaintAfterChrome(HDC) override { ++afterChromePaints; }
   void Refresh() override {}
   void SetClearTabsButton(bool) override {}
   void SetClearTabsProgress(double) override {}
@@ -104,6 +104,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   std::vector<MovedPane> movedPanes;
   std::string currentUrl;
   int paints = 0;
+  int afterChromePaints = 0;
   std::vector<int> arrived;
   std::vector<std::string> revealed;
 };
