@@ -306,8 +306,13 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_TIMER:
-      if (wp == kTimerFloatingHover) HoverTick();
-      if (wp == kTimerFloatingSlide) SlideStep();
+      if (wp == kTimerFloatingHover) {
+        HoverTick();
+      } else if (wp == kTimerFloatingSlide) {
+        SlideStep();
+      } else {
+        host_.OnPanelDragTimer(hwnd, wp);
+      }
       return 0;
     case WM_MOUSEMOVE:
       if (revealed_) {

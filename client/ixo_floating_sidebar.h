@@ -69,6 +69,9 @@ class IxoFloatingSidebar {
     virtual void OnPanelSideButton(bool forward) = 0;
     // A right-button release over the revealed panel (client point).
     virtual void OnPanelRightClick(POINT client) = 0;
+    // A timer of the sidebar's drag, which runs on this window while a drag
+    // begun in it lasts.
+    virtual void OnPanelDragTimer(HWND /*window*/, UINT_PTR /*id*/) {}
 
    protected:
     ~Host() = default;

@@ -13,6 +13,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
+#include "ixo_sidebar_drag_session.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
@@ -197,8 +198,9 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     strip_->StartFade(scene.sidebarLive && !IsRectEmpty(&scene.addSpaceButton) && In(row, p));
   }
   const HoverTarget target = HoverHitTest(scene, p);
+  const bool targetChanged = !(tracker_.target() == target);
   SetHoveredItem(target.kind, target.index);
-  UpdateFolderPreview(target);
+  if (targetChanged) UpdateFolderPreview(target);
   bool overAction = false;
   if (view_ && target.kind >= kSidebarElementTabRow && target.kind <= kSidebarElementBookmarkRow) {
     RECT action{};
@@ -221,6 +223,20 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
   lastPointer_ = p;
   UpdateClearTabsButton();
   UpdateAltHoverRow(GetKeyState(VK_MENU) < 0);
+}
+
+bool IxoShellWindowHosts::RouteDragTimer(HWND window, UINT_PTR id) {
+  if (id == kMakeWayTimerId) {
+    // The drag animation is stepped until it reports done.
+    if (!view_ || !view_->DragStep()) KillTimer(window, kMakeWayTimerId);
+    return true;
+  }
+  if (id == kHoverOpenTimerId) {
+    KillTimer(window, kHoverOpenTimerId);
+    if (view_) view_->DragDelayedAction();
+    return true;
+  }
+  return false;
 }
 
 void IxoShellWindowHosts::ClearClientHover() {
@@ -374,6 +390,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       }
       if (wp == kSpaceHoverCardTimer && strip_) {
         strip_->OnHoverTimer();
+        *result = 0;
+        return true;
+      }
+      if (RouteDragTimer(hwnd_, wp)) {
         *result = 0;
         return true;
       }

@@ -247,6 +247,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // A client point on the screen: the floating panel's while it routes input,
   // else the shell's.
   POINT ClientPointToScreen(POINT client);
+  void OnPanelDragTimer(HWND window, UINT_PTR id) override { RouteDragTimer(window, id); }
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;
@@ -300,6 +301,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   }
 
  private:
+  // Timers 1304 and 1305 of a sidebar drag, on the shell or the floating
+  // panel; false for any other timer.
+  bool RouteDragTimer(HWND window, UINT_PTR id);
   // Client rectangle to screen, through the floating panel while the sidebar floats.
   bool ItemScreenRect(RECT client, RECT* out);
   void BuildFonts();

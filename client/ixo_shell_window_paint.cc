@@ -63,6 +63,8 @@ void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
 void IxoShellWindow::PaintOverChrome(HDC dc) {
   if (hosts_) {
     hosts_->PaintOver(dc);
+    // The sidebar drag's insertion line goes over the chips and cells.
+    if (IxoSidebarViewAccess* view = hosts_->sidebar_view()) view->PaintAfterChrome(dc);
   } else {
     frame_.PaintButtons(dc, style_);
   }

@@ -80,8 +80,12 @@ bool SidebarViewDragEnvironment::IsOverSidebar(POINT client) {
   const SidebarDragRects rects = Rects();
   RECT area = rects.sidebar;
   if (!hostRects.stripWide) {
+    // The column below its title band, above its bottom bar.
     area = hostRects.sidebar;
-    area.top = rects.sidebar.top;
+    if (hostRects.titleBand.bottom > hostRects.titleBand.top &&
+        hostRects.titleBand.bottom > area.top) {
+      area.top = hostRects.titleBand.bottom;
+    }
     if (hostRects.bottomBar.bottom > hostRects.bottomBar.top) area.bottom = hostRects.bottomBar.top;
   }
   if (In(area, client)) return true;

@@ -85,8 +85,9 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   void EndDrag() override;
   void DropDragState() override;
   bool CancelDrag() override;
-  bool DragStep() override { return false; }
-  void DragDelayedAction() override {}
+  // Timers 1304 and 1305 of a drag (ixo_sidebar_view_drag_timers.cc).
+  bool DragStep() override;
+  void DragDelayedAction() override;
 
   bool ApplyMove(const SidebarPaneMove& move) override;
   void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) override;

@@ -790,6 +790,72 @@ TEST_F(ShellWindowHostsTest, PreviewHostsAnswerOnlyForThePresentedBrowser) {
   DestroyWindow(edit);
 }
 
+// The pointer on a bookmark folder row asks for its preview after the rest
+// delay; any other row cancels the wait.
+TEST_F(ShellWindowHostsTest, AFolderRowUnderThePointerAsksForItsPreview) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  SidebarItemRow folder;
+  folder.itemId = "folder-1";
+  folder.title = L"Reading";
+  folder.folder = true;
+  folder.rect = RECT{10, 300, 200, 336};
+  SidebarItemRow page;
+  page.itemId = "page-1";
+  page.url = "https://a.test/";
+  page.rect = RECT{10, 340, 200, 376};
+  view->bookmarks = {folder, page};
+  hosts->SetSidebarView(std::move(owned));
+  HWND hwnd = shell_->window_handle();
+  EXPECT_EQ(hosts->folder_preview(), nullptr);
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 318));
+  ASSERT_NE(hosts->folder_preview(), nullptr);
+  EXPECT_TRUE(hosts->folder_preview()->pending());
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 358));
+  EXPECT_FALSE(hosts->folder_preview()->pending());
+  // No link to the store: the folder has no rows to list.
+  std::vector<SidebarRow> rows(1);
+  hosts->FolderChildren(&rows, "folder-1");
+  EXPECT_TRUE(rows.empty());
+}
+
+// Timers 1304 and 1305 of a sidebar drag reach the view: the step runs until
+// the view reports the animation done, the delayed action once; and the
+// view's drag overlay is painted over the chrome.
+TEST_F(ShellWindowHostsTest, DragTimersAndOverlayReachTheSidebarView) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  hosts->SetSidebarView(std::move(owned));
+  HWND hwnd = shell_->window_handle();
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_GT(view->paints, 0);
+  EXPECT_GT(view->afterChromePaints, 0);
+  view->dragAnimating = true;
+  SetTimer(hwnd, 1304, 60000, nullptr);
+  SendMessageW(hwnd, WM_TIMER, 1304, 0);
+  EXPECT_EQ(view->dragSteps, 1);
+  view->dragAnimating = false;
+  SendMessageW(hwnd, WM_TIMER, 1304, 0);
+  EXPECT_EQ(view->dragSteps, 2);
+  EXPECT_FALSE(KillTimer(hwnd, 1304)) << "the finished step stops its timer";
+  SetTimer(hwnd, 1305, 60000, nullptr);
+  SendMessageW(hwnd, WM_TIMER, 1305, 0);
+  EXPECT_EQ(view->delayedActions, 1);
+  EXPECT_FALSE(KillTimer(hwnd, 1305));
+  // A drag begun in the floating sidebar runs its timers on that window.
+  hosts->SetSidebarHidden(true);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  SetTimer(panel, 1304, 60000, nullptr);
+  SendMessageW(panel, WM_TIMER, 1304, 0);
+  EXPECT_EQ(view->dragSteps, 3);
+  EXPECT_FALSE(KillTimer(panel, 1304));
+  SendMessageW(panel, WM_TIMER, 1305, 0);
+  EXPECT_EQ(view->delayedActions, 2);
+}
+
 // A tooltip appears only once the pointer rested the double-click time.
 TEST_F(ShellWindowHostsTest, CaptionTooltipAfterTheRestDelay) {
   LoadShellTestCatalog();

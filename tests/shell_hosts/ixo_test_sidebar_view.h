@@ -42,7 +42,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   std::string CurrentUrl() const override { return currentUrl; }
   bool PressDragPending() const override { return false; }
   void Paint(HDC, const IxoSidebarRects&, const IxoPalette&) override { ++paints; }
-  void PaintAfterChrome(HDC) override {}
+  void PaintAfterChrome(HDC) override { ++afterChromePaints; }
   void Refresh() override {}
   void SetClearTabsButton(bool shown) override {
     clearTabsShown = shown;
@@ -78,8 +78,11 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   void EndDrag() override {}
   void DropDragState() override {}
   bool CancelDrag() override { return std::exchange(dragActive, false); }
-  bool DragStep() override { return false; }
-  void DragDelayedAction() override {}
+  bool DragStep() override {
+    ++dragSteps;
+    return dragAnimating;
+  }
+  void DragDelayedAction() override { ++delayedActions; }
   bool ApplyMove(const SidebarPaneMove&) override { return false; }
   void MoveSplitPane(int64_t windowId, int tabId, int otherTabId) override {
     movedPanes.push_back({windowId, tabId, otherTabId});
@@ -96,6 +99,9 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   RECT newTabButton{};
   int activeTab = 0;
   bool dragActive = false;
+  bool dragAnimating = false;
+  int dragSteps = 0;
+  int delayedActions = 0;
   bool agentLock = false;
   struct MovedPane {
     int64_t window;
@@ -110,6 +116,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   int clearTabsChanges = 0;
   std::vector<double> sweep;
   int altRow = -1;
+  int afterChromePaints = 0;
   std::vector<int> arrived;
   std::vector<std::string> revealed;
 };

@@ -436,5 +436,36 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   EXPECT_EQ(view()->drag_session(), nullptr);
 }
 
+// A real drag of a tab over the pinned grid: the picture becomes a tile of a
+// third of the column (less its margins), as tall as the cell it would get.
+TEST_F(SidebarViewWindowTest, RealDragOverThePinnedGridShowsATilePreview) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  const RECT from = s.tabRows[3].rowRect;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  const RECT cell = s.pinnedCells[1].layoutRect;
+  ASSERT_TRUE(MoveTo({(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
+  ixo_test::PumpMessagesFor(300);
+  const SidebarTabDrag* session = view()->drag_session();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->band(), DropBand::kPins);
+  EXPECT_EQ(DragImageModeForTesting(), 1);
+  RECT picture{};
+  GetWindowRect(DragImageWindowForTesting(), &picture);
+  EXPECT_LE(picture.right - picture.left, (260 - 32) / 3);
+  EXPECT_GE(picture.right - picture.left, 44);
+  EXPECT_EQ(picture.bottom - picture.top, cell.bottom - cell.top);
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, DragImageWindowForTesting(),
+                                          ixo_test::ExeDir() + L"\\sidebar_drag_tile.png"));
+  ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(DragImageModeForTesting(), 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+}
+
 }  // namespace
 }  // namespace ixo_sidebar_test
