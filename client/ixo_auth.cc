@@ -391,6 +391,12 @@ void IxoAuth::Init(const std::wstring& dir, HWND owner_window, UINT owner_messag
   if (!reauth) {
     StartDetached([tokens = tokens_] {
       std::lock_guard<std::mutex> refresh_guard(tokens->refresh_lock);
+      {
+        // A caller that took the lock first has refreshed already; a second
+        // refresh would only spend the rotated token.
+        std::lock_guard<std::mutex> guard(tokens->lock);
+        if (!tokens->access_token.empty()) return;
+      }
       tokens->RefreshTokens();
     });
   }
