@@ -178,6 +178,8 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
     }
     strip_->SetHoveredPip(kind == kHoverPip ? index : -1);
   }
+  UpdateHoverPreviews();
+  UpdateFolderPreview();
 }
 
 void IxoShellWindowHosts::UpdateHover(POINT p) {

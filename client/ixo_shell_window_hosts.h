@@ -19,6 +19,7 @@
 #include "ixo_preview_hosts.h"
 #include "ixo_shell_access.h"
 #include "ixo_shell_hover.h"
+#include "ixo_shell_hover_cards.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_omnibox_host.h"
 #include "ixo_shell_site_preview_watch.h"
@@ -288,6 +289,11 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool clear_tabs_shown() const { return clearTabsShown_; }
   bool clear_tabs_playing() const { return clearTabsAnimation_ != 0; }
 
+  // The cards the hover opens (ixo_shell_hover_previews.cc); none until set.
+  void SetHoverCards(std::unique_ptr<IxoShellHoverCards> cards) { cards_ = std::move(cards); }
+  void UpdateHoverPreviews();
+  void UpdateFolderPreview();
+
   // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
   void SetFolderPreviewOwner(int kind, int index) {
     folderOwnerKind_ = kind;
@@ -356,6 +362,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool clearTabsShown_ = false;
   int clearTabsAnimation_ = 0;
   int altHoverRow_ = -1;
+  std::unique_ptr<IxoShellHoverCards> cards_;
 };
 
 }  // namespace ixo_client

@@ -658,6 +658,10 @@ struct PreviewStore final : IxoShellSitePreviewStore {
   }
   int State(const std::string& url, const std::string&) override { return ServesUrl(url, 0) ? 2 : 0; }
   bool Enabled() override { return true; }
+  void Request(const SitePreviewRequest& request, int64_t browser) override {
+    requested.push_back({browser, request.url});
+  }
+  std::vector<std::pair<int64_t, std::string>> requested;
 };
 
 SidebarItemRow ItemRow(const char* id, const char* url, RECT rect, bool folder = false) {
@@ -1162,6 +1166,105 @@ TEST_F(ShellWindowHostsTest, AppMenuHostAnswersFromTheWindow) {
   host.ToggleSidebar(true);
   EXPECT_FALSE(host.IsSidebarShown());
   EXPECT_FALSE(hosts->floating().revealed());  // the pointer was over the page
+}
+
+
+// The cards as the hover opens them, recorded.
+struct RecordedCards final : IxoShellHoverCards {
+  void PresentTabCard(const TabHoverInfo& info) override {
+    tabCard = info;
+    tabCardUp = true;
+    ++presented;
+  }
+  void HideTabCard() override { tabCardUp = false; }
+  bool TabCardVisible() override { return tabCardUp; }
+  bool SiteCardHasData(const SitePreviewRequest& request) override {
+    return request.url == cachedUrl;
+  }
+  void ShowSiteCard(const SitePreviewRequest& request, uint64_t at) override {
+    siteCard = request;
+    siteCardUp = true;
+    showAt = at;
+  }
+  void HideSiteCard() override { siteCardUp = false; }
+  void ShowFolderPreview(const FolderPreviewRequest* request) override {
+    folderUp = request != nullptr;
+    if (request) folder = *request;
+  }
+  TabHoverInfo tabCard;
+  bool tabCardUp = false;
+  int presented = 0;
+  SitePreviewRequest siteCard;
+  bool siteCardUp = false;
+  uint64_t showAt = 0;
+  std::string cachedUrl;
+  FolderPreviewRequest folder;
+  bool folderUp = false;
+};
+
+// Real pointer moves over the rows: a tab row presents the tab card, a row
+// of a served site swaps it for the site card 300 ms later, a folder row
+// opens the folder preview, and with previews off no card shows.
+TEST_F(ShellWindowHostsTest, HoverOpensTheCardsOfTheRowUnderThePointer) {
+  IxoPreferences preferences(nullptr);
+  ShellWindowParams params = Params();
+  params.preferences = &preferences;
+  shell_.reset();
+  shell_ = std::make_unique<IxoShellWindow>(params);
+  SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, 1100, 700, SWP_SHOWWINDOW);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto owned = std::make_unique<RecordedCards>();
+  RecordedCards* cards = owned.get();
+  hosts->SetHoverCards(std::move(owned));
+  PreviewStore store;
+  hosts->SetSitePreviewStore(&store);
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  view->tabs[0].active = true;
+  view->tabs[0].focusedPane = 1;
+  const RECT s = hosts->ComputeLayout(false).sidebar;
+  view->bookmarks = {ItemRow("b1", "https://news.example/", RECT{s.left + 8, s.top + 260, s.right - 8, s.top + 290}),
+                     ItemRow("f1", "", RECT{s.left + 8, s.top + 300, s.right - 8, s.top + 330}, true)};
+  view->bookmarks[1].title = L"Reading";
+  ixo_test::PumpMessagesFor(100);
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(view->tabs[0].rect))));
+  ASSERT_TRUE(Settle([&] { return cards->tabCardUp; }, 1000));
+  EXPECT_EQ(cards->tabCard.identifier, "tab:7");
+  EXPECT_EQ(cards->tabCard.title, L"left");
+  EXPECT_EQ(cards->tabCard.secondTabId, 8);
+  EXPECT_FALSE(cards->tabCard.firstPaneActive);  // the second pane has the focus
+  EXPECT_TRUE(cards->tabCard.secondPaneActive);
+  const POINT corner = ToScreen(POINT{view->tabs[0].rect.left, view->tabs[0].rect.top});
+  EXPECT_EQ(cards->tabCard.anchor.left, corner.x);
+  EXPECT_EQ(cards->tabCard.anchor.top, corner.y);
+  EXPECT_FALSE(cards->siteCardUp);
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(view->bookmarks[0].rect))));
+  ASSERT_TRUE(Settle([&] { return cards->siteCardUp; }, 1000));
+  EXPECT_FALSE(cards->tabCardUp);  // never both
+  EXPECT_EQ(cards->siteCard.url, "https://news.example/");
+  EXPECT_GT(cards->showAt, GetTickCount64());  // waits after the tab card
+  EXPECT_LE(cards->showAt, GetTickCount64() + 300);
+  ASSERT_EQ(store.requested.size(), 1u);  // the card had no data
+  EXPECT_EQ(store.requested[0].first, first_);
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(view->bookmarks[1].rect))));
+  ASSERT_TRUE(Settle([&] { return cards->folderUp; }, 1000));
+  EXPECT_EQ(cards->folder.folderId, "f1");
+  EXPECT_EQ(cards->folder.title, L"Reading");
+  EXPECT_FALSE(cards->folder.header);
+  EXPECT_FALSE(cards->siteCardUp);
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(hosts->ComputeLayout(false).content))));
+  ASSERT_TRUE(Settle([&] { return !cards->folderUp; }, 1000));
+
+  preferences.SetShowTabPreviews(false);
+  const int presented = cards->presented;
+  ASSERT_TRUE(MoveTo(ToScreen(Center(view->tabs[0].rect))));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(cards->presented, presented);
+  EXPECT_FALSE(cards->tabCardUp);
+  EXPECT_FALSE(cards->siteCardUp);
 }
 
 }  // namespace
