@@ -92,6 +92,15 @@ class ShellWindowHostsTest : public ::testing::Test {
     params.commands = &commands_;
     return params;
   }
+  // The window again, reading preferences of its own (they outlive it).
+  IxoPreferences& RemakeShellWithPreferences() {
+    shell_.reset();
+    preferences_ = std::make_unique<IxoPreferences>(nullptr);
+    ShellWindowParams params = Params();
+    params.preferences = preferences_.get();
+    shell_ = std::make_unique<IxoShellWindow>(params);
+    return *preferences_;
+  }
   POINT ToScreen(POINT p) {
     ClientToScreen(shell_->window_handle(), &p);
     return p;
@@ -107,6 +116,7 @@ class ShellWindowHostsTest : public ::testing::Test {
   WindowId first_ = 0;
   EngineWindowCache cache_;
   TestShellCommands commands_;
+  std::unique_ptr<IxoPreferences> preferences_;
   std::unique_ptr<IxoShellWindow> shell_;
 };
 
@@ -1054,11 +1064,7 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarRightClickOpensTheMenuAtThePointer) 
 // rectangle; a move while being dragged waits for the drag's end, and an
 // agent window records nothing.
 TEST_F(ShellWindowHostsTest, MovesRememberThePlacementPair) {
-  IxoPreferences preferences(nullptr);
-  ShellWindowParams params = Params();
-  params.preferences = &preferences;
-  shell_.reset();
-  shell_ = std::make_unique<IxoShellWindow>(params);
+  IxoPreferences& preferences = RemakeShellWithPreferences();
   HWND hwnd = shell_->window_handle();
   HWND engine = shell_->host().presented_handle();
   ASSERT_NE(engine, nullptr);
@@ -1089,11 +1095,7 @@ TEST_F(ShellWindowHostsTest, MovesRememberThePlacementPair) {
 // The layout input reads the window's preferences: bottom-bar buttons, the
 // strip's place, new tabs at the bottom and the page margin.
 TEST_F(ShellWindowHostsTest, LayoutInputFollowsThePreferences) {
-  IxoPreferences preferences(nullptr);
-  ShellWindowParams params = Params();
-  params.preferences = &preferences;
-  shell_.reset();
-  shell_ = std::make_unique<IxoShellWindow>(params);
+  IxoPreferences& preferences = RemakeShellWithPreferences();
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
   preferences.SetBottomBarShows(kBottomBarProfile, true);
   preferences.SetBottomBarShows(kBottomBarDownloads, false);
@@ -1206,11 +1208,7 @@ struct RecordedCards final : IxoShellHoverCards {
 // of a served site swaps it for the site card 300 ms later, a folder row
 // opens the folder preview, and with previews off no card shows.
 TEST_F(ShellWindowHostsTest, HoverOpensTheCardsOfTheRowUnderThePointer) {
-  IxoPreferences preferences(nullptr);
-  ShellWindowParams params = Params();
-  params.preferences = &preferences;
-  shell_.reset();
-  shell_ = std::make_unique<IxoShellWindow>(params);
+  IxoPreferences& preferences = RemakeShellWithPreferences();
   SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, 1100, 700, SWP_SHOWWINDOW);
   IxoShellWindowHosts* hosts = shell_->hosts();
   auto owned = std::make_unique<RecordedCards>();
