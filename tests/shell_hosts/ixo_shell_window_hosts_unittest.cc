@@ -1092,6 +1092,24 @@ TEST_F(ShellWindowHostsTest, MovesRememberThePlacementPair) {
   EXPECT_FALSE(preferences.FindShellFrame(engine_rect, &frame));  // maximized: kept out
 }
 
+struct StoredWidths final : ShellWidthPreferences {
+  int SidecarWidth() override { return 450; }
+  void SetSidebarWidth(int) override {}
+  void SetSidecarWidth(int) override {}
+};
+
+// The widths the window was made with reach its drags.
+TEST_F(ShellWindowHostsTest, WidthPreferencesComeWithTheWindow) {
+  EXPECT_EQ(shell_->hosts()->SidecarWidthDip(0), 400);  // none given: the default
+  StoredWidths widths;
+  ShellWindowParams params = Params();
+  params.width_preferences = &widths;
+  shell_.reset();
+  shell_ = std::make_unique<IxoShellWindow>(params);
+  EXPECT_EQ(shell_->hosts()->SidecarWidthDip(0), 450);
+  shell_.reset();
+}
+
 // The layout input reads the window's preferences: bottom-bar buttons, the
 // strip's place, new tabs at the bottom and the page margin.
 TEST_F(ShellWindowHostsTest, LayoutInputFollowsThePreferences) {
