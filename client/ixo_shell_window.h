@@ -25,6 +25,7 @@
 #include "ixo_page_color.h"
 #include "ixo_shell_backdrop.h"
 #include "ixo_shell_browser_host.h"
+#include "ixo_shell_chrome_metrics.h"
 #include "ixo_shell_paint.h"
 #include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_cache.h"
@@ -425,6 +426,17 @@ class IxoShellWindow final : public IxoHostedShell,
  private:
   std::map<HWND, RECT> placement_by_engine_window_;
   bool in_size_move_ = false;
+
+  // Header metrics and the bookmarks bar and reader button flags
+  // (ixo_shell_window_metrics.cc).
+ public:
+  void RefreshChromeMetrics();
+  const ShellChromeMetrics& chrome_metrics() const { return chrome_metrics_; }
+
+ private:
+  std::optional<int> MeasurePillText(const std::wstring& text);
+  ShellChromeMetrics chrome_metrics_;
+  PillFont pill_font_;
 };
 
 }  // namespace ixo_client

@@ -1283,5 +1283,35 @@ TEST_F(ShellWindowHostsTest, HoverOpensTheCardsOfTheRowUnderThePointer) {
   EXPECT_FALSE(cards->siteCardUp);
 }
 
+
+// The reader button follows the engine's word on the active tab, and the
+// comfortable layout measures the Space's name for its label.
+TEST_F(ShellWindowHostsTest, ChromeMetricsFollowTheWindow) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  view->tabs[0].active = true;
+  view->activeTab = 7;
+  view->currentUrl = "https://example.com/story";
+  ShellLayoutInput in;
+  shell_->SyncChildWindows();
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_FALSE(in.readerButton);
+  shell_->NoteDistillable(7, true);
+  shell_->SyncChildWindows();
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_TRUE(in.readerButton);
+  shell_->NoteDistillable(7, false);
+  shell_->SyncChildWindows();
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_FALSE(in.readerButton);
+
+  EXPECT_EQ(in.spaceLabelWidth, 0);  // only the comfortable layout has the label
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  shell_->SyncChildWindows();
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_GT(in.spaceLabelWidth, 54);  // "home" measured
+  EXPECT_LT(in.spaceLabelWidth, 174);
+}
+
 }  // namespace
 }  // namespace ixo_client
