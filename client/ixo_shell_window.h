@@ -106,7 +106,7 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string TabKindName(ixo_framework::TabId) const override { return "normal"; }
   void SetLayoutMode(IxoShellLayoutMode mode) override;
   void RefreshAddressText() override {}
-  void RebuildAppMenu() override {}
+  void RebuildAppMenu() override;
   bool NeedsDefaultSpace() const override;
   void CloseSpace(const std::string& space_id) override;
   void ReleaseSpace(const std::string& space_id) override;

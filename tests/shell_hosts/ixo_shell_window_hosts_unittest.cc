@@ -1313,5 +1313,22 @@ TEST_F(ShellWindowHostsTest, ChromeMetricsFollowTheWindow) {
   EXPECT_LT(in.spaceLabelWidth, 174);
 }
 
+
+// A changed catalogue reaches the application menu once the window rebuilds it.
+TEST_F(ShellWindowHostsTest, RebuildingTheAppMenuTakesTheNewTexts) {
+  IxoShellWindowMenus* menus = shell_->menus();
+  ASSERT_NE(menus, nullptr);
+  EXPECT_EQ(menus->app_menu().MenuModelJson().find("Open another tab"), std::string::npos);
+  I18nLoadCatalogTextForTesting(R"({"locales":["en"],"strings":{
+    "appMenu.newTab":{"en":"Open another tab"}}})");
+  const bool before = menus->app_menu().MenuModelJson().find("Open another tab") != std::string::npos;
+  shell_->RebuildAppMenu();
+  const bool after = menus->app_menu().MenuModelJson().find("Open another tab") != std::string::npos;
+  LoadShellTestCatalog();
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
+  EXPECT_NE(menus->app_menu().root(), nullptr);
+}
+
 }  // namespace
 }  // namespace ixo_client
