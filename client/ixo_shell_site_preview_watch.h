@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ixo_preview_hosts.h"
+
 namespace ixo_client {
 
 struct SitePreviewSite {
@@ -28,6 +30,8 @@ class IxoShellSitePreviewStore {
   // 0 none, otherwise the store's state of the URL's preview.
   virtual int State(const std::string& url, const std::string& profile) = 0;
   virtual bool Enabled() = 0;
+  // Fetches the preview the card asked for and has not got yet.
+  virtual void Request(const SitePreviewRequest& request, int64_t browserId) = 0;
 
  protected:
   ~IxoShellSitePreviewStore() = default;

@@ -27,6 +27,7 @@
 #include "ixo_page_color.h"
 #include "ixo_shell_backdrop.h"
 #include "ixo_shell_browser_host.h"
+#include "ixo_shell_chrome_metrics.h"
 #include "ixo_shell_paint.h"
 #include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_cache.h"
@@ -113,7 +114,7 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string TabKindName(ixo_framework::TabId) const override { return "normal"; }
   void SetLayoutMode(IxoShellLayoutMode mode) override;
   void RefreshAddressText() override {}
-  void RebuildAppMenu() override {}
+  void RebuildAppMenu() override;
   bool NeedsDefaultSpace() const override;
   void CloseSpace(const std::string& space_id) override;
   void ReleaseSpace(const std::string& space_id) override;
@@ -507,6 +508,17 @@ class IxoShellWindow final : public IxoHostedShell,
  private:
   // Outlives the strip, which the hosts own.
   IxoCreateSpaceSurfacesImpl create_space_surfaces_;
+
+  // Header metrics and the bookmarks bar and reader button flags
+  // (ixo_shell_window_metrics.cc).
+ public:
+  void RefreshChromeMetrics();
+  const ShellChromeMetrics& chrome_metrics() const { return chrome_metrics_; }
+
+ private:
+  std::optional<int> MeasurePillText(const std::wstring& text);
+  ShellChromeMetrics chrome_metrics_;
+  PillFont pill_font_;
 };
 
 }  // namespace ixo_client

@@ -181,6 +181,7 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
     }
     strip_->SetHoveredPip(kind == kHoverPip ? index : -1);
   }
+  UpdateHoverPreviews();
 }
 
 void IxoShellWindowHosts::UpdateHover(POINT p) {

@@ -20,6 +20,7 @@
 #include "ixo_preview_hosts.h"
 #include "ixo_shell_access.h"
 #include "ixo_shell_hover.h"
+#include "ixo_shell_hover_cards.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_omnibox_host.h"
 #include "ixo_shell_site_preview_watch.h"
@@ -294,6 +295,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // for it after a rest, anything else cancels a pending show.
   void UpdateFolderPreview(const HoverTarget& target);
   FolderPreviewController* folder_preview() { return folderPreview_.get(); }
+  // The cards the hover opens (ixo_shell_hover_previews.cc); none until set.
+  void SetHoverCards(std::unique_ptr<IxoShellHoverCards> cards) { cards_ = std::move(cards); }
+  void UpdateHoverPreviews();
+
   // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
   void SetFolderPreviewOwner(int kind, int index) {
     folderOwnerKind_ = kind;
@@ -367,6 +372,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   int altHoverRow_ = -1;
   // Made on the first folder hover.
   std::unique_ptr<FolderPreviewController> folderPreview_;
+  std::unique_ptr<IxoShellHoverCards> cards_;
 };
 
 }  // namespace ixo_client

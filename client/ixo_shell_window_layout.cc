@@ -29,6 +29,12 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->sidebarHidden = sidebar_hidden_;
   // The engine's contents fill the whole window while it is fullscreen.
   out->contentFullscreen = host_.window_fullscreen();
+  out->bookmarkBar = chrome_metrics_.bookmarkBar;
+  out->readerButton = chrome_metrics_.readerButton;
+  out->spaceLabelWidth = chrome_metrics_.spaceLabelWidth;
+  out->agentPillWidth = chrome_metrics_.agentPill.width;
+  out->agentPillHere =
+      !chrome_metrics_.agentPill.otherSpace && !chrome_metrics_.agentPill.title.empty();
   out->incognitoLook = host_.IsPresentedBrowserMarked() || IsIncognito();
   out->floating = false;
   out->mediaCard = media_card_ ? media_card_->LayoutValue() : 0;

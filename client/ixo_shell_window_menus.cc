@@ -99,11 +99,26 @@ ChromeHit ChromePressAt(const ChromeScene& scene, POINT p) {
 }
 
 IxoShellWindowMenus::IxoShellWindowMenus(IxoShellWindow& shell)
-    : shell_(shell), app_menu_host_(shell), app_menu_(static_cast<IxoAppMenuShell*>(this)) {}
+    : shell_(shell),
+      app_menu_host_(shell),
+      app_menu_(std::make_unique<IxoAppMenu>(static_cast<IxoAppMenuShell*>(this))) {}
 
 IxoShellWindowMenus::~IxoShellWindowMenus() = default;
 
-void IxoShellWindowMenus::Attach(HWND shell) { app_menu_.Attach(shell); }
+void IxoShellWindowMenus::Attach(HWND shell) { app_menu_->Attach(shell); }
+
+void IxoShellWindowMenus::RebuildAppMenu() {
+  HWND hwnd = shell_.window_handle();
+  if (!hwnd || !IsWindow(hwnd)) return;
+  app_menu_.reset();
+  app_menu_ = std::make_unique<IxoAppMenu>(static_cast<IxoAppMenuShell*>(this));
+  app_menu_->Attach(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void IxoShellWindow::RebuildAppMenu() {
+  if (menus_) menus_->RebuildAppMenu();
+}
 
 bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (msg) {
@@ -128,12 +143,12 @@ bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       *result = MenuCharToItem(reinterpret_cast<HMENU>(lp), LOWORD(wp));
       return *result != 0;
     case WM_INITMENUPOPUP:
-      app_menu_.OnInitMenuPopup(reinterpret_cast<HMENU>(wp));
+      app_menu_->OnInitMenuPopup(reinterpret_cast<HMENU>(wp));
       return false;
     case WM_COMMAND:
       // Menu commands only (no control, not an accelerator of another window).
       if (lp != 0 || HIWORD(wp) > 1) return false;
-      if (!app_menu_.ExecuteCommand(LOWORD(wp), HIWORD(wp) == 1)) return false;
+      if (!app_menu_->ExecuteCommand(LOWORD(wp), HIWORD(wp) == 1)) return false;
       *result = 0;
       return true;
     case WM_RBUTTONUP:
@@ -307,7 +322,7 @@ void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POI
     case ChromePressTarget::kAppMenu: {
       POINT at{layout.appMenu.right, layout.appMenu.bottom};
       ClientToScreen(shell_.window_handle(), &at);
-      app_menu_.ShowAt(at.x, at.y, true);
+      app_menu_->ShowAt(at.x, at.y, true);
       return;
     }
     default:
@@ -319,7 +334,7 @@ void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POI
 
 void IxoShellWindowMenus::ShowAppMenu() {
   HWND hwnd = shell_.window_handle();
-  if (!hwnd) return;
+  if (!hwnd || app_menu_->showing()) return;
   const IxoShellLayout layout = Layout();
   POINT at{layout.appMenu.right, layout.appMenu.bottom};
   if (layout.appMenu.left >= layout.appMenu.right) {
@@ -328,7 +343,7 @@ void IxoShellWindowMenus::ShowAppMenu() {
     at = POINT{client.right - shell_.Scale(8), shell_.Scale(44)};
   }
   ClientToScreen(hwnd, &at);
-  app_menu_.ShowAt(at.x, at.y, true);
+  app_menu_->ShowAt(at.x, at.y, true);
 }
 
 // --- Shared answers

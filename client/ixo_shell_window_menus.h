@@ -97,7 +97,10 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
 
   // Once the shell's window exists: builds the application menu on it.
   void Attach(HWND shell);
-  IxoAppMenu& app_menu() { return app_menu_; }
+  IxoAppMenu& app_menu() { return *app_menu_; }
+  // A new application menu in place of the old one (the language or the
+  // shortcuts changed); the old one is gone first.
+  void RebuildAppMenu();
   // The window's application-menu host; the menu's answers below come from it.
   IxoShellAppMenuHost& app_menu_host() { return app_menu_host_; }
 
@@ -297,7 +300,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
 
   IxoShellWindow& shell_;
   IxoShellAppMenuHost app_menu_host_;
-  IxoAppMenu app_menu_;
+  std::unique_ptr<IxoAppMenu> app_menu_;
   ChromeRows rows_;
   IxoPalette palette_{};  // Copied for each menu; outlives ShowMenuModel.
   ixo_framework::WindowSnapshot snapshot_;

@@ -56,6 +56,7 @@ void IxoShellWindow::ScheduleSplitHover() {
 }
 
 void IxoShellWindow::SyncChildWindows() {
+  RefreshChromeMetrics();
   ScheduleSplitHover();
   if (media_card_) media_card_->Refresh();
   RefreshSidebarView();

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "ixo_coordinator_fixture.h"
+#include "ixo_shell_tab_placement.h"
+#include "ixo_shell_width_drags.h"
 
 namespace ixo_client {
 namespace {
@@ -985,6 +987,29 @@ TEST_F(IxoCoordinatorWindowsTest, EveryShellWindowIsCreatedWithTheCoordinatorsIn
   std::vector<AgentSpaceSummary> agents(1);
   p.services.presentation->AgentSummaries(&agents, 0);
   EXPECT_TRUE(agents.empty()) << "no agent tasks to present in this build";
+}
+
+// The width drags and tab events of every shell window read and store the
+// coordinator's preferences.
+TEST_F(IxoCoordinatorWindowsTest, ShellWindowsGetWidthAndTabPreferences) {
+  ReadyWithAccess();
+  Arrive(ixo_framework::kUser);
+  ASSERT_FALSE(services_->shell_params.empty());
+  const ShellWindowParams& p = services_->shell_params.back();
+  ASSERT_NE(p.width_preferences, nullptr);
+  ASSERT_NE(p.tab_preferences, nullptr);
+  IxoPreferences& preferences = coordinator_->preferences();
+  EXPECT_EQ(p.width_preferences->SidecarWidth(), preferences.SidecarPaneWidth());
+  p.width_preferences->SetSidecarWidth(900);
+  EXPECT_EQ(preferences.SidecarPaneWidth(), 600);
+  p.width_preferences->SetSidebarWidth(310);
+  EXPECT_EQ(preferences.LastKnownSidebarWidth(), 310);
+  for (bool on : {true, false}) {
+    preferences.SetNewTabsAtTop(on);
+    preferences.SetGroupTabsOpenedFromLinks(!on);
+    EXPECT_EQ(p.tab_preferences->NewTabsAtTop(), on);
+    EXPECT_EQ(p.tab_preferences->GroupTabsOpenedFromLinks(), !on);
+  }
 }
 
 }  // namespace

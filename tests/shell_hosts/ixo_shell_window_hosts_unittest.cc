@@ -92,6 +92,15 @@ class ShellWindowHostsTest : public ::testing::Test {
     params.commands = &commands_;
     return params;
   }
+  // The window again, reading preferences of its own (they outlive it).
+  IxoPreferences& RemakeShellWithPreferences() {
+    shell_.reset();
+    preferences_ = std::make_unique<IxoPreferences>(nullptr);
+    ShellWindowParams params = Params();
+    params.preferences = preferences_.get();
+    shell_ = std::make_unique<IxoShellWindow>(params);
+    return *preferences_;
+  }
   POINT ToScreen(POINT p) {
     ClientToScreen(shell_->window_handle(), &p);
     return p;
@@ -107,6 +116,7 @@ class ShellWindowHostsTest : public ::testing::Test {
   WindowId first_ = 0;
   EngineWindowCache cache_;
   TestShellCommands commands_;
+  std::unique_ptr<IxoPreferences> preferences_;
   std::unique_ptr<IxoShellWindow> shell_;
 };
 
@@ -658,6 +668,10 @@ struct PreviewStore final : IxoShellSitePreviewStore {
   }
   int State(const std::string& url, const std::string&) override { return ServesUrl(url, 0) ? 2 : 0; }
   bool Enabled() override { return true; }
+  void Request(const SitePreviewRequest& request, int64_t browser) override {
+    requested.push_back({browser, request.url});
+  }
+  std::vector<std::pair<int64_t, std::string>> requested;
 };
 
 SidebarItemRow ItemRow(const char* id, const char* url, RECT rect, bool folder = false) {
@@ -1116,11 +1130,7 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarRightClickOpensTheMenuAtThePointer) 
 // rectangle; a move while being dragged waits for the drag's end, and an
 // agent window records nothing.
 TEST_F(ShellWindowHostsTest, MovesRememberThePlacementPair) {
-  IxoPreferences preferences(nullptr);
-  ShellWindowParams params = Params();
-  params.preferences = &preferences;
-  shell_.reset();
-  shell_ = std::make_unique<IxoShellWindow>(params);
+  IxoPreferences& preferences = RemakeShellWithPreferences();
   HWND hwnd = shell_->window_handle();
   HWND engine = shell_->host().presented_handle();
   ASSERT_NE(engine, nullptr);
@@ -1148,14 +1158,28 @@ TEST_F(ShellWindowHostsTest, MovesRememberThePlacementPair) {
   EXPECT_FALSE(preferences.FindShellFrame(engine_rect, &frame));  // maximized: kept out
 }
 
+struct StoredWidths final : ShellWidthPreferences {
+  int SidecarWidth() override { return 450; }
+  void SetSidebarWidth(int) override {}
+  void SetSidecarWidth(int) override {}
+};
+
+// The widths the window was made with reach its drags.
+TEST_F(ShellWindowHostsTest, WidthPreferencesComeWithTheWindow) {
+  EXPECT_EQ(shell_->hosts()->SidecarWidthDip(0), 400);  // none given: the default
+  StoredWidths widths;
+  ShellWindowParams params = Params();
+  params.width_preferences = &widths;
+  shell_.reset();
+  shell_ = std::make_unique<IxoShellWindow>(params);
+  EXPECT_EQ(shell_->hosts()->SidecarWidthDip(0), 450);
+  shell_.reset();
+}
+
 // The layout input reads the window's preferences: bottom-bar buttons, the
 // strip's place, new tabs at the bottom and the page margin.
 TEST_F(ShellWindowHostsTest, LayoutInputFollowsThePreferences) {
-  IxoPreferences preferences(nullptr);
-  ShellWindowParams params = Params();
-  params.preferences = &preferences;
-  shell_.reset();
-  shell_ = std::make_unique<IxoShellWindow>(params);
+  IxoPreferences& preferences = RemakeShellWithPreferences();
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
   preferences.SetBottomBarShows(kBottomBarProfile, true);
   preferences.SetBottomBarShows(kBottomBarDownloads, false);
@@ -1228,6 +1252,136 @@ TEST_F(ShellWindowHostsTest, AppMenuHostAnswersFromTheWindow) {
   host.ToggleSidebar(true);
   EXPECT_FALSE(host.IsSidebarShown());
   EXPECT_FALSE(hosts->floating().revealed());  // the pointer was over the page
+}
+
+
+// The cards as the hover opens them, recorded.
+struct RecordedCards final : IxoShellHoverCards {
+  void PresentTabCard(const TabHoverInfo& info) override {
+    tabCard = info;
+    tabCardUp = true;
+    ++presented;
+  }
+  void HideTabCard() override { tabCardUp = false; }
+  bool TabCardVisible() override { return tabCardUp; }
+  bool SiteCardHasData(const SitePreviewRequest& request) override {
+    return request.url == cachedUrl;
+  }
+  void ShowSiteCard(const SitePreviewRequest& request, uint64_t at) override {
+    siteCard = request;
+    siteCardUp = true;
+    showAt = at;
+  }
+  void HideSiteCard() override { siteCardUp = false; }
+  TabHoverInfo tabCard;
+  bool tabCardUp = false;
+  int presented = 0;
+  SitePreviewRequest siteCard;
+  bool siteCardUp = false;
+  uint64_t showAt = 0;
+  std::string cachedUrl;
+};
+
+// Real pointer moves over the rows: a tab row presents the tab card, a row
+// of a served site swaps it for the site card 300 ms later, a folder row
+// opens the folder preview, and with previews off no card shows.
+TEST_F(ShellWindowHostsTest, HoverOpensTheCardsOfTheRowUnderThePointer) {
+  IxoPreferences& preferences = RemakeShellWithPreferences();
+  SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, 1100, 700, SWP_SHOWWINDOW);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto owned = std::make_unique<RecordedCards>();
+  RecordedCards* cards = owned.get();
+  hosts->SetHoverCards(std::move(owned));
+  PreviewStore store;
+  hosts->SetSitePreviewStore(&store);
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  view->tabs[0].active = true;
+  view->tabs[0].focusedPane = 1;
+  const RECT s = hosts->ComputeLayout(false).sidebar;
+  view->bookmarks = {ItemRow("b1", "https://news.example/", RECT{s.left + 8, s.top + 260, s.right - 8, s.top + 290}),
+                     ItemRow("f1", "", RECT{s.left + 8, s.top + 300, s.right - 8, s.top + 330}, true)};
+  view->bookmarks[1].title = L"Reading";
+  ixo_test::PumpMessagesFor(100);
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(view->tabs[0].rect))));
+  ASSERT_TRUE(Settle([&] { return cards->tabCardUp; }, 1000));
+  EXPECT_EQ(cards->tabCard.identifier, "tab:7");
+  EXPECT_EQ(cards->tabCard.title, L"left");
+  EXPECT_EQ(cards->tabCard.secondTabId, 8);
+  EXPECT_FALSE(cards->tabCard.firstPaneActive);  // the second pane has the focus
+  EXPECT_TRUE(cards->tabCard.secondPaneActive);
+  const POINT corner = ToScreen(POINT{view->tabs[0].rect.left, view->tabs[0].rect.top});
+  EXPECT_EQ(cards->tabCard.anchor.left, corner.x);
+  EXPECT_EQ(cards->tabCard.anchor.top, corner.y);
+  EXPECT_FALSE(cards->siteCardUp);
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(view->bookmarks[0].rect))));
+  ASSERT_TRUE(Settle([&] { return cards->siteCardUp; }, 1000));
+  EXPECT_FALSE(cards->tabCardUp);  // never both
+  EXPECT_EQ(cards->siteCard.url, "https://news.example/");
+  EXPECT_GT(cards->showAt, GetTickCount64());  // waits after the tab card
+  EXPECT_LE(cards->showAt, GetTickCount64() + 300);
+  ASSERT_EQ(store.requested.size(), 1u);  // the card had no data
+  EXPECT_EQ(store.requested[0].first, first_);
+
+  // A folder row has no site to preview (its own preview is the folder popover).
+  ASSERT_TRUE(MoveTo(ToScreen(Center(view->bookmarks[1].rect))));
+  ASSERT_TRUE(Settle([&] { return !cards->siteCardUp; }, 1000));
+
+  preferences.SetShowTabPreviews(false);
+  const int presented = cards->presented;
+  ASSERT_TRUE(MoveTo(ToScreen(Center(view->tabs[0].rect))));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(cards->presented, presented);
+  EXPECT_FALSE(cards->tabCardUp);
+  EXPECT_FALSE(cards->siteCardUp);
+}
+
+
+// The reader button follows the engine's word on the active tab, and the
+// comfortable layout measures the Space's name for its label.
+TEST_F(ShellWindowHostsTest, ChromeMetricsFollowTheWindow) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  view->tabs[0].active = true;
+  view->activeTab = 7;
+  view->currentUrl = "https://example.com/story";
+  ShellLayoutInput in;
+  shell_->SyncChildWindows();
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_FALSE(in.readerButton);
+  shell_->NoteDistillable(7, true);
+  shell_->SyncChildWindows();
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_TRUE(in.readerButton);
+  shell_->NoteDistillable(7, false);
+  shell_->SyncChildWindows();
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_FALSE(in.readerButton);
+
+  EXPECT_EQ(in.spaceLabelWidth, 0);  // only the comfortable layout has the label
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  shell_->SyncChildWindows();
+  shell_->FillLayoutInput(&in, false);
+  EXPECT_GT(in.spaceLabelWidth, 54);  // "home" measured
+  EXPECT_LT(in.spaceLabelWidth, 174);
+}
+
+
+// A changed catalogue reaches the application menu once the window rebuilds it.
+TEST_F(ShellWindowHostsTest, RebuildingTheAppMenuTakesTheNewTexts) {
+  IxoShellWindowMenus* menus = shell_->menus();
+  ASSERT_NE(menus, nullptr);
+  EXPECT_EQ(menus->app_menu().MenuModelJson().find("Open another tab"), std::string::npos);
+  I18nLoadCatalogTextForTesting(R"({"locales":["en"],"strings":{
+    "appMenu.newTab":{"en":"Open another tab"}}})");
+  const bool before = menus->app_menu().MenuModelJson().find("Open another tab") != std::string::npos;
+  shell_->RebuildAppMenu();
+  const bool after = menus->app_menu().MenuModelJson().find("Open another tab") != std::string::npos;
+  LoadShellTestCatalog();
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
+  EXPECT_NE(menus->app_menu().root(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// The cards the shell window's hover opens: the tab hover card and the
+// site-preview card (the folder preview is the hosts' own popover), reached
+// through this small interface so the real cards replace a window without them (no cards: the
+// hover shows nothing) without touching the hover model. UI thread.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <string>
+
+#include "ixo_preview_hosts.h"
+
+namespace ixo_client {
+
+// What the tab hover card presents: "tab:<id>" for a tab row, "row:<item id>"
+// for a pinned tile or bookmark row; the anchor in screen coordinates.
+struct TabHoverInfo {
+  std::string identifier;
+  int tabId = 0;
+  std::wstring title;
+  std::wstring url;
+  bool firstPaneActive = false;
+  bool urlLine = true;
+  int secondTabId = 0;
+  std::wstring secondTitle;
+  std::wstring secondUrl;
+  bool secondPaneActive = false;
+  bool secondBoundItem = false;
+  RECT anchor{};
+  bool compact = false;
+};
+
+class IxoShellHoverCards {
+ public:
+  virtual ~IxoShellHoverCards() = default;
+  virtual void PresentTabCard(const TabHoverInfo& info) = 0;
+  virtual void HideTabCard() = 0;
+  virtual bool TabCardVisible() = 0;
+  // The card already holds the preview of the request's site.
+  virtual bool SiteCardHasData(const SitePreviewRequest& request) = 0;
+  // `showAt` (GetTickCount64) delays the card; 0 shows it at once.
+  virtual void ShowSiteCard(const SitePreviewRequest& request, uint64_t showAt) = 0;
+  virtual void HideSiteCard() = 0;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,99 @@
+// The cards the hover target opens: the tab hover card or the site-preview
+// card for a sidebar row, and the folder preview for a folder header or row.
+#include "ixo_preferences.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
+#include "ixo_url_display.h"
+
+namespace ixo_client {
+namespace {
+
+constexpr uint64_t kSiteCardAfterTabCardMs = 300;
+
+}  // namespace
+
+void IxoShellWindowHosts::UpdateHoverPreviews() {
+  if (!cards_) return;
+  const bool enabled = params_.preferences && params_.preferences->ShowTabPreviews();
+  if (!enabled || !view_ || view_->IsDragActive()) {
+    cards_->HideTabCard();
+    cards_->HideSiteCard();
+    return;
+  }
+  const HoverTarget target = tracker_.target();
+  SitePreviewRequest request;
+  if (SitePreviewRequestFor(target.kind, target.index, &request)) {
+    // Never both cards at once; the site card waits when the tab card was up.
+    const bool tabCardWasUp = cards_->TabCardVisible();
+    cards_->HideTabCard();
+    const bool hasData = cards_->SiteCardHasData(request);
+    cards_->ShowSiteCard(request, tabCardWasUp ? GetTickCount64() + kSiteCardAfterTabCardMs : 0);
+    if (!hasData && sitePreviews_) sitePreviews_->Request(request, request.browserId);
+    return;
+  }
+  cards_->HideSiteCard();
+  TabHoverInfo info;
+  RECT anchor{};
+  const int index = target.index;
+  if (target.kind == kSidebarElementTabRow && index >= 0 &&
+      index < static_cast<int>(view_->TabRows().size()) &&
+      !view_->TabRows()[index].panes.empty() && view_->TabRows()[index].panes[0].tabId >= 1) {
+    const SidebarTabRow& row = view_->TabRows()[index];
+    const SidebarPane& first = row.panes[0];
+    info.identifier = "tab:" + std::to_string(first.tabId);
+    info.tabId = first.tabId;
+    info.title = first.title;
+    info.url = first.url;
+    info.firstPaneActive = row.active && row.split < 0;
+    if (row.split >= 0 && row.panes.size() > 1 && row.panes[1].tabId > 0) {
+      info.secondTabId = row.panes[1].tabId;
+      info.secondTitle = row.panes[1].title;
+      info.secondUrl = row.panes[1].url;
+      info.firstPaneActive = row.active && row.focusedPane != 1;
+      info.secondPaneActive = row.active && row.focusedPane == 1;
+    }
+    anchor = row.rect;
+  } else if ((target.kind == kSidebarElementPinnedTile ||
+              target.kind == kSidebarElementBookmarkRow) &&
+             index >= 0) {
+    const std::vector<SidebarItemRow>& rows = target.kind == kSidebarElementPinnedTile
+                                                  ? view_->PinnedTiles()
+                                                  : view_->BookmarkRows();
+    if (index >= static_cast<int>(rows.size()) || rows[index].folder || !rows[index].liveTab ||
+        rows[index].tabId < 1) {
+      cards_->HideTabCard();
+      return;
+    }
+    const SidebarItemRow& item = rows[index];
+    info.identifier = "row:" + item.itemId;
+    info.tabId = item.tabId;
+    info.title = item.title;
+    info.url = Utf8ToWide(item.url);
+    info.firstPaneActive = item.active;
+    if (item.secondPane.tabId > 0) {
+      info.secondTabId = item.secondPane.tabId;
+      info.secondTitle = item.secondPane.title;
+      info.secondUrl = item.secondPane.url;
+    }
+    anchor = item.rect;
+  } else {
+    cards_->HideTabCard();
+    return;
+  }
+  HoverUrlText(&info.url, &info.urlLine);
+  if (info.secondTabId > 0) {
+    bool secondLine = true;
+    HoverUrlText(&info.secondUrl, &secondLine);
+    info.secondBoundItem = TabItemFlag(info.secondTabId);
+  }
+  if (!ItemScreenRect(anchor, &info.anchor)) {
+    cards_->HideTabCard();
+    return;
+  }
+  info.compact = target.kind == kSidebarElementPinnedTile ||
+                 shell_.layout_mode() == kIxoShellLayoutComfortable;
+  cards_->PresentTabCard(info);
+}
+
+}  // namespace ixo_client

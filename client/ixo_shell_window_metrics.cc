@@ -1,0 +1,89 @@
+// The shell window's header metrics and chrome flags, re-read on each model
+// refresh: the bookmarks bar and reader button wanted, the Space name label
+// of the comfortable layout and the agent pill.
+#include <algorithm>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_services.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+
+std::optional<int> IxoShellWindow::MeasurePillText(const std::wstring& text) {
+  if (!hwnd_ || text.empty()) return std::nullopt;
+  HFONT font = pill_font_.For(dpi_);
+  HDC dc = GetDC(hwnd_);
+  if (!dc || !font) {
+    if (dc) ReleaseDC(hwnd_, dc);
+    return std::nullopt;
+  }
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  const bool measured =
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size) != FALSE;
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  return measured ? std::optional<int>(size.cx) : std::nullopt;
+}
+
+void IxoShellWindow::RefreshChromeMetrics() {
+  ShellChromeMetrics metrics;
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  const ixo_framework::WindowId browser = ActiveBrowserId();
+  std::string url = view ? view->CurrentUrl() : std::string();
+  if (url.empty() && params_.cache && browser > 0) {
+    if (const WindowSnapshotTab* tab = params_.cache->ActiveTab(browser)) url = tab->url;
+  }
+  BookmarkBarInputs bar;
+  bar.hasPreferences = params_.preferences != nullptr;
+  bar.incognito = IsIncognito();
+  bar.contentFullscreen = host_.window_fullscreen();
+  bar.comfortable = layout_mode_ == kIxoShellLayoutComfortable;
+  bar.alwaysShow = params_.preferences && params_.preferences->AlwaysShowBookmarkBar();
+  bar.showOnNewTabPage =
+      params_.preferences && params_.preferences->ShowBookmarkBarOnNewTabPage();
+  bar.busy = host_.IsPresentedBrowserMarked();
+  bar.activeUrl = url;
+  metrics.bookmarkBar = WantsBookmarkBar(bar);
+
+  if (view) {
+    bool distillable = false;
+    for (const SidebarTabRow& row : view->TabRows()) {
+      if (!row.active) continue;
+      distillable = !row.panes.empty() && distillable_.count(row.panes.front().tabId) != 0;
+      break;
+    }
+    metrics.readerButton = WantsReaderButton(view->ActiveTabId(), view->CurrentUrl(), distillable);
+  }
+
+  if (layout_mode_ == kIxoShellLayoutComfortable && params_.spaces && hwnd_) {
+    std::optional<int> measured;
+    const std::string current = host_.current_space();
+    const std::vector<SpaceListEntry> spaces = params_.spaces->ListSpaces();
+    auto it = std::find_if(spaces.begin(), spaces.end(),
+                           [&](const SpaceListEntry& e) { return e.id == current; });
+    if (it != spaces.end()) measured = MeasurePillText(Utf8ToWide(it->name));
+    metrics.spaceLabelWidth = SpaceLabelWidth(measured, dpi_);
+  }
+
+  ShellPresentationServices* presentation = params_.services.presentation;
+  if (presentation && !IsIncognito() && hwnd_) {
+    std::vector<AgentSpaceSummary> summaries;
+    presentation->AgentSummaries(&summaries, params_.agent ? 0 : params_.shell_id);
+    const std::string current = host_.current_space();
+    if (const AgentSpaceSummary* pick = PickAgentPillSummary(summaries, current)) {
+      AgentPill pill = AgentPillFor(*pick, current);
+      const std::optional<int> title = MeasurePillText(pill.title);
+      const std::optional<int> status = MeasurePillText(pill.statusLabel);
+      pill.width = AgentPillWidth(pill.otherSpace, hwnd_ != nullptr, title, status, dpi_);
+      metrics.agentPill = std::move(pill);
+    }
+  }
+  chrome_metrics_ = std::move(metrics);
+}
+
+}  // namespace ixo_client
