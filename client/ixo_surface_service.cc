@@ -250,6 +250,16 @@ std::vector<int64_t> IxoSurfaceService::SurfacesOfWindow(WindowId window) const 
   return ids;
 }
 
+bool IxoSurfaceService::HandleExtensionMessage(int64_t reply, const std::string& sender,
+                                               const std::string& type,
+                                               const std::string& payload) {
+  return core_ && core_->HandleExtensionMessage(reply, sender, type, payload);
+}
+
+void IxoSurfaceService::ToggleSidecarPane(TabId tab) {
+  if (core_) core_->ToggleSidecarPane(tab);
+}
+
 std::shared_ptr<IxoSurfaceShell> IxoSurfaceService::ShellOf(HWND window) {
   for (auto it = shells_.begin(); it != shells_.end();) {
     it = IsWindow(it->first) ? std::next(it) : shells_.erase(it);

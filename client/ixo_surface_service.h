@@ -74,6 +74,9 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   int64_t VisibleSurfaceId(ixo_framework::WindowId window) const override;
   HWND VisibleSurfaceHwnd(ixo_framework::WindowId window) const override;
   std::vector<int64_t> SurfacesOfWindow(ixo_framework::WindowId window) const override;
+  bool HandleExtensionMessage(int64_t reply, const std::string& sender, const std::string& type,
+                              const std::string& payload) override;
+  void ToggleSidecarPane(ixo_framework::TabId tab) override;
 
   // IxoSurfaceCoordinator::Host.
   IxoSurfaceShell* ShellForTab(ixo_framework::TabId tab) override;
