@@ -7,12 +7,10 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator.h"
-#include "ixo_coordinator_test_util.h"
-#include "ixo_modal_loop.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_stand_in_framework.h"
-#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -22,20 +20,7 @@ using ixo_framework::WindowId;
 
 class CoordinatorSurfacesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    coordinator_ = std::make_unique<IxoCoordinator>();
-    ixo_engine::IxoStandInFramework::Options options;
-    options.show_windows = false;
-    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
-    ASSERT_TRUE(engine_->Start());
-    coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
-  }
-  void TearDown() override {
-    coordinator_.reset();
-    SetModalFramework(nullptr);
-    engine_.reset();
-    RestoreTestLogging();
-  }
+  void SetUp() override { ASSERT_TRUE(built_.started()); }
   size_t Refusals(const std::string& op) const {
     size_t n = 0;
     for (const std::string& e : engine_->events()) {
@@ -47,9 +32,9 @@ class CoordinatorSurfacesTest : public ::testing::Test {
     return n;
   }
 
-  ixo_test::TempDir dir_;
-  std::unique_ptr<IxoCoordinator> coordinator_;
-  std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
 };
 
 TEST_F(CoordinatorSurfacesTest, ASidecarTheEngineCannotPanelLeavesNoStrayPageTab) {
