@@ -760,7 +760,11 @@ class IxoCoordinator final : public SidebarModelHost,
   SpaceOperationsHost& space_operations_host() { return space_operations_; }
   ShellPreferencesHost& shell_preferences_host() { return shell_preferences_; }
   ShellCommandsHost& shell_commands_host() { return shell_commands_; }
-  ShellServices ShellServicesBundle() { return shell_services_.Bundle(); }
+  ShellServices ShellServicesBundle() {
+    ShellServices bundle = shell_services_.Bundle();
+    bundle.surfaces = services_->surfaces().shell_surfaces();
+    return bundle;
+  }
 
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();

@@ -11,6 +11,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_preferences.h"
+#include "ixo_shell_surface_services.h"
 
 namespace ixo_client {
 
@@ -124,6 +125,8 @@ class IxoSurfaceCoordinatorService {
   }
   // Opens the sidecar pane beside the tab, or closes the one that serves it.
   virtual void ToggleSidecarPane(ixo_framework::TabId /*tab*/) {}
+  // What shell windows ask of the surfaces; null when there are none.
+  virtual ShellSurfaceServices* shell_surfaces() { return nullptr; }
 };
 
 // Opens no surfaces, so it never holds one, never has a peek and takes no press.

@@ -260,6 +260,27 @@ void IxoSurfaceService::ToggleSidecarPane(TabId tab) {
   if (core_) core_->ToggleSidecarPane(tab);
 }
 
+HWND IxoSurfaceService::VisiblePanelHwndFor(WindowId browser) {
+  IxoSurface* sidecar = core_ ? core_->FindSurface(core_->VisibleSidecarOfWindow(browser)) : nullptr;
+  return sidecar ? sidecar->Hwnd() : nullptr;
+}
+
+WindowId IxoSurfaceService::VisiblePanelWindowFor(WindowId browser) {
+  return core_ ? core_->VisibleSidecarOfWindow(browser) : 0;
+}
+
+WindowId IxoSurfaceService::FocusedSurfaceWindow(WindowId browser) {
+  return core_ ? core_->VisiblePeekOfWindow(browser) : 0;
+}
+
+bool IxoSurfaceService::DismissSurface(WindowId surface) {
+  IxoSurface* found = core_ ? core_->FindSurface(surface) : nullptr;
+  if (!found) return false;
+  found->NoteCloseReason("closed");
+  core_->CloseSurfaceNow(surface);
+  return true;
+}
+
 std::shared_ptr<IxoSurfaceShell> IxoSurfaceService::ShellOf(HWND window) {
   for (auto it = shells_.begin(); it != shells_.end();) {
     it = IsWindow(it->first) ? std::next(it) : shells_.erase(it);
