@@ -21,9 +21,10 @@ namespace ixo_client {
 
 inline constexpr wchar_t kKioskShellClass[] = L"IxoKioskShell";
 
-// What a kiosk window asks of the coordinator.
+// What a kiosk window asks of the coordinator (KioskParams::host).
 class IxoKioskHost {
  public:
+  virtual ~IxoKioskHost() = default;
   virtual std::vector<SpaceListEntry> SpaceList() = 0;
   // "profile id<TAB>display name" per visible profile.
   virtual std::vector<std::string> ProfileEntries() = 0;
@@ -32,9 +33,6 @@ class IxoKioskHost {
   virtual void MoveKioskPageToSpace(ixo_framework::WindowId window, const std::string& space,
                                     const std::string& url) = 0;
   virtual void TrackKioskMove() = 0;
-
- protected:
-  ~IxoKioskHost() = default;
 };
 
 enum class KioskToolbarItem : int {
@@ -115,6 +113,17 @@ class IxoKioskShell final : public IxoFramedWindow, public IxoHostedKiosk {
   int profileNameWidth_ = 0;
   int openLabelWidth_ = 0;
   int spaceNameWidth_ = 0;
+};
+
+// The product's shell windows and kiosk windows.
+class IxoBuiltInShellWindows final : public IxoShellWindowsService {
+ public:
+  std::unique_ptr<IxoHostedShell> CreateShellWindow(const ShellWindowParams& params) override {
+    return CreateIxoShellWindow(params);
+  }
+  std::unique_ptr<IxoHostedKiosk> CreateKiosk(const KioskParams& params) override {
+    return std::make_unique<IxoKioskShell>(params, params.host);
+  }
 };
 
 }  // namespace ixo_client

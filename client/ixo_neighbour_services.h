@@ -24,6 +24,7 @@
 #include "ixo_folio_access.h"
 #include "ixo_history_access.h"
 #include "ixo_keyboard_hook.h"
+#include "ixo_kiosk_window.h"
 #include "ixo_notification_cards_service.h"
 #include "ixo_onboarding_access.h"
 #include "ixo_profile_service.h"
@@ -150,7 +151,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInArcMigration arc_;
   IxoNoLaterSteps later_;
   IxoStandInFolio folio_;
-  IxoStandInShellWindows shell_windows_;
+  IxoBuiltInShellWindows shell_windows_;
 };
 
 }  // namespace ixo_client
