@@ -1110,7 +1110,8 @@ void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
 }
 
 void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
-                                      const std::string& type, const std::string& /*payload*/) {
+                                      const std::string& type, const std::string& payload) {
+  if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
   LOG(INFO) << "[IxoClient] extension message '" << type << "' from '" << sender
             << "' (reply " << reply_handle << ") has no receiver";
 }

@@ -30,6 +30,7 @@
 #include "ixo_preferences.h"
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
+#include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
@@ -760,7 +761,11 @@ class IxoCoordinator final : public SidebarModelHost,
   SpaceOperationsHost& space_operations_host() { return space_operations_; }
   ShellPreferencesHost& shell_preferences_host() { return shell_preferences_; }
   ShellCommandsHost& shell_commands_host() { return shell_commands_; }
-  ShellServices ShellServicesBundle() { return shell_services_.Bundle(); }
+  ShellServices ShellServicesBundle() {
+    ShellServices bundle = shell_services_.Bundle();
+    bundle.surfaces = services_->surfaces().shell_surfaces();
+    return bundle;
+  }
 
   // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
   IxoSpaceUndo& SpaceUndo();
@@ -1002,6 +1007,7 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoFrameworkDispatcher dispatcher_;
   // Made on first use; uses the stores, the cache and the Space manager above.
   std::unique_ptr<IxoSpaceUndo> space_undo_;
+  std::unique_ptr<IxoKioskHost> kiosk_host_;  // made with the first kiosk window
   std::string data_account_id_;
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;

@@ -120,6 +120,8 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
       params.framework = framework_;
       params.cache = &window_cache_;
       params.incognito = info.incognito != 0;
+      if (!kiosk_host_) kiosk_host_ = MakeCoordinatorKioskHost(*this);
+      params.host = kiosk_host_.get();
       std::unique_ptr<IxoHostedKiosk> kiosk = services_->shell_windows().CreateKiosk(params);
       if (!kiosk) {
         LOG(WARNING) << "[IxoClient] kiosk window " << window << " has no kiosk shell";

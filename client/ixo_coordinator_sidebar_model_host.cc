@@ -12,7 +12,9 @@ ixo_framework::TabId IxoCoordinator::ReaderTab(WindowId) { return 0; }
 
 void IxoCoordinator::ToggleReader(WindowId, TabId) {}
 
-void IxoCoordinator::ToggleSidecar(WindowId, TabId) {}
+void IxoCoordinator::ToggleSidecar(WindowId, TabId tab) {
+  services_->surfaces().ToggleSidecarPane(tab);
+}
 
 bool IxoCoordinator::CanSaveForLater(WindowId, TabId) { return false; }
 

@@ -27,6 +27,7 @@
 #include "ixo_guest_migration_access.h"
 #include "ixo_history_access.h"
 #include "ixo_keyboard_hook.h"
+#include "ixo_kiosk_window.h"
 #include "ixo_notification_cards_service.h"
 #include "ixo_onboarding_access.h"
 #include "ixo_profile_service.h"
@@ -163,12 +164,12 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInArcMigration arc_;
   IxoNoLaterSteps later_;
   IxoStandInFolio folio_;
-  IxoStandInShellWindows shell_windows_;
   IxoStandInGuestMigration guest_migration_;
   IxoStandInAboutWindow about_;
   IxoStandInSettingsWindow settings_;
   IxoStandInFeedbackWindow feedback_window_;
   IxoExtensionsPopoverRefresh extensions_popover_;
+  IxoBuiltInShellWindows shell_windows_;
 };
 
 }  // namespace ixo_client

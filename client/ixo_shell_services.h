@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_shell_surface_services.h"
 #include "ixo_spaces_strip_host.h"
 
 namespace ixo_client {
@@ -57,6 +58,7 @@ struct ShellServices {
   ShellSpaceServices* spaces = nullptr;
   ShellPresentationServices* presentation = nullptr;
   ShellAppServices* app = nullptr;
+  ShellSurfaceServices* surfaces = nullptr;
 };
 
 }  // namespace ixo_client

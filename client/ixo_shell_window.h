@@ -410,6 +410,28 @@ class IxoShellWindow final : public IxoHostedShell,
   std::unique_ptr<IxoShellAddressField> address_field_;
   std::unique_ptr<IxoShellSlideWaitHost> slide_wait_host_;
   std::unique_ptr<IxoSlideCaptureWait> slide_wait_;
+  // Side panel and side surfaces of the current browser
+  // (ixo_shell_window_surfaces.cc).
+ public:
+  // The keyboard focus is in the visible side panel or one of its children.
+  bool IsSidePanelFocused() const;
+  // The panel has the focus, or had it last and the focus left the window.
+  bool ShouldFocusSidePanel() const;
+  // Gives the visible side panel the keyboard focus; false when there is none.
+  bool FocusSidePanel();
+  // Back or forward in the surface that stands for the current browser; back
+  // without history dismisses it. False when no surface stands for it.
+  bool NavigateSurface(bool forward);
+  // The engine state of that surface: the cached record, else a fresh one in
+  // *scratch; null when no surface stands for the browser or none is known.
+  const ixo_framework::WindowSnapshot* FocusedSurfaceSnapshot(
+      ixo_framework::WindowSnapshot* scratch) const;
+  bool page_panel_had_focus() const { return page_panel_had_focus_; }
+
+ private:
+  ixo_framework::WindowId FocusedSurfaceId() const;
+  bool page_panel_had_focus_ = false;
+
   // Split chip and pane grip (ixo_shell_window_split.cc).
  public:
   // Timer 1318: shows, moves or hides the chip and grip of the active split.

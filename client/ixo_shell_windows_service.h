@@ -68,12 +68,15 @@ struct ShellWindowParams {
 // The product's shell window (ixo_shell_window.h).
 std::unique_ptr<IxoHostedShell> CreateIxoShellWindow(const ShellWindowParams& params);
 
+class IxoKioskHost;
+
 struct KioskParams {
   ixo_framework::WindowId window = 0;
   HWND handle = nullptr;
   ixo_framework::IxoFramework* framework = nullptr;  // Not owned.
   EngineWindowCache* cache = nullptr;                // Not owned.
   bool incognito = false;
+  IxoKioskHost* host = nullptr;  // Not owned; may be null.
 };
 
 class IxoShellWindowsService {

@@ -11,6 +11,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_preferences.h"
+#include "ixo_shell_surface_services.h"
 
 namespace ixo_client {
 
@@ -115,6 +116,17 @@ class IxoSurfaceCoordinatorService {
   virtual int64_t VisibleSurfaceId(ixo_framework::WindowId window) const = 0;
   virtual HWND VisibleSurfaceHwnd(ixo_framework::WindowId window) const = 0;
   virtual std::vector<int64_t> SurfacesOfWindow(ixo_framework::WindowId window) const = 0;
+  // A companion extension's message, offered before the coordinator's own
+  // handling; true when it was one of the surfaces'.
+  virtual bool HandleExtensionMessage(int64_t /*reply*/, const std::string& /*sender*/,
+                                      const std::string& /*type*/,
+                                      const std::string& /*payload*/) {
+    return false;
+  }
+  // Opens the sidecar pane beside the tab, or closes the one that serves it.
+  virtual void ToggleSidecarPane(ixo_framework::TabId /*tab*/) {}
+  // What shell windows ask of the surfaces; null when there are none.
+  virtual ShellSurfaceServices* shell_surfaces() { return nullptr; }
 };
 
 // Opens no surfaces, so it never holds one, never has a peek and takes no press.

@@ -250,6 +250,37 @@ std::vector<int64_t> IxoSurfaceService::SurfacesOfWindow(WindowId window) const 
   return ids;
 }
 
+bool IxoSurfaceService::HandleExtensionMessage(int64_t reply, const std::string& sender,
+                                               const std::string& type,
+                                               const std::string& payload) {
+  return core_ && core_->HandleExtensionMessage(reply, sender, type, payload);
+}
+
+void IxoSurfaceService::ToggleSidecarPane(TabId tab) {
+  if (core_) core_->ToggleSidecarPane(tab);
+}
+
+HWND IxoSurfaceService::VisiblePanelHwndFor(WindowId browser) {
+  IxoSurface* sidecar = core_ ? core_->FindSurface(core_->VisibleSidecarOfWindow(browser)) : nullptr;
+  return sidecar ? sidecar->Hwnd() : nullptr;
+}
+
+WindowId IxoSurfaceService::VisiblePanelWindowFor(WindowId browser) {
+  return core_ ? core_->VisibleSidecarOfWindow(browser) : 0;
+}
+
+WindowId IxoSurfaceService::FocusedSurfaceWindow(WindowId browser) {
+  return core_ ? core_->VisiblePeekOfWindow(browser) : 0;
+}
+
+bool IxoSurfaceService::DismissSurface(WindowId surface) {
+  IxoSurface* found = core_ ? core_->FindSurface(surface) : nullptr;
+  if (!found) return false;
+  found->NoteCloseReason("closed");
+  core_->CloseSurfaceNow(surface);
+  return true;
+}
+
 std::shared_ptr<IxoSurfaceShell> IxoSurfaceService::ShellOf(HWND window) {
   for (auto it = shells_.begin(); it != shells_.end();) {
     it = IsWindow(it->first) ? std::next(it) : shells_.erase(it);

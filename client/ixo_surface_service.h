@@ -19,7 +19,8 @@ namespace ixo_client {
 class IxoSurfaceShell;
 
 class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
-                                public IxoSurfaceCoordinator::Host {
+                                public IxoSurfaceCoordinator::Host,
+                                public ShellSurfaceServices {
  public:
   IxoSurfaceService();
   ~IxoSurfaceService() override;
@@ -74,6 +75,16 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   int64_t VisibleSurfaceId(ixo_framework::WindowId window) const override;
   HWND VisibleSurfaceHwnd(ixo_framework::WindowId window) const override;
   std::vector<int64_t> SurfacesOfWindow(ixo_framework::WindowId window) const override;
+  bool HandleExtensionMessage(int64_t reply, const std::string& sender, const std::string& type,
+                              const std::string& payload) override;
+  void ToggleSidecarPane(ixo_framework::TabId tab) override;
+  ShellSurfaceServices* shell_surfaces() override { return this; }
+
+  // ShellSurfaceServices: the side panel is the sidecar, the surface the peek.
+  HWND VisiblePanelHwndFor(ixo_framework::WindowId browser) override;
+  ixo_framework::WindowId VisiblePanelWindowFor(ixo_framework::WindowId browser) override;
+  ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) override;
+  bool DismissSurface(ixo_framework::WindowId surface) override;
 
   // IxoSurfaceCoordinator::Host.
   IxoSurfaceShell* ShellForTab(ixo_framework::TabId tab) override;

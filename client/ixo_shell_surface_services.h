@@ -1,0 +1,27 @@
+// What a shell window asks of the side surfaces of its browsers: the side
+// panel (sidecar) shown beside the current browser, the surface that stands
+// for it (its peek), and dismissing that surface. UI thread; not owned.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include "ixo_framework.h"
+
+namespace ixo_client {
+
+class ShellSurfaceServices {
+ public:
+  // The visible side-panel window of the browser; null when none.
+  virtual HWND VisiblePanelHwndFor(ixo_framework::WindowId browser) = 0;
+  // The engine window of that side panel; 0 when none.
+  virtual ixo_framework::WindowId VisiblePanelWindowFor(ixo_framework::WindowId browser) = 0;
+  // The engine window of the surface shown for the browser's active tab; 0 when none.
+  virtual ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) = 0;
+  // Closes that surface; false when it is none.
+  virtual bool DismissSurface(ixo_framework::WindowId surface) = 0;
+
+ protected:
+  ~ShellSurfaceServices() = default;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,82 @@
+// The shell window and the side surfaces of its current browser: keyboard
+// focus in the side panel beside the page, and back and forward in the
+// surface (a peek) that stands for the page.
+#include "ixo_engine_window_cache.h"
+#include "ixo_shell_window.h"
+
+namespace ixo_client {
+
+using ixo_framework::WindowId;
+
+namespace {
+
+bool IsOrInside(HWND window, HWND container) {
+  return window && container && (window == container || IsChild(container, window));
+}
+
+}  // namespace
+
+bool IxoShellWindow::IsSidePanelFocused() const {
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  HWND panel = surfaces ? surfaces->VisiblePanelHwndFor(ActiveBrowserId()) : nullptr;
+  return panel && IsOrInside(GetFocus(), panel);
+}
+
+bool IxoShellWindow::ShouldFocusSidePanel() const {
+  if (IsSidePanelFocused()) return true;
+  if (IsOrInside(GetFocus(), hwnd_)) return false;
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  HWND panel = surfaces ? surfaces->VisiblePanelHwndFor(ActiveBrowserId()) : nullptr;
+  return page_panel_had_focus_ && panel && IsWindow(panel);
+}
+
+bool IxoShellWindow::FocusSidePanel() {
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  ixo_framework::IxoFramework* framework = params_.framework;
+  if (!surfaces || !framework) return false;
+  const WindowId browser = ActiveBrowserId();
+  HWND panel = surfaces->VisiblePanelHwndFor(browser);
+  const WindowId window = surfaces->VisiblePanelWindowFor(browser);
+  if (!panel || !IsWindowVisible(panel) || window <= 0) return false;
+  SetFocus(panel);
+  framework->NotifyWindowFocus(window, true);
+  framework->FocusWindowContents(window);
+  page_panel_had_focus_ = true;
+  return true;
+}
+
+WindowId IxoShellWindow::FocusedSurfaceId() const {
+  const WindowId browser = ActiveBrowserId();
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  const WindowId surface = surfaces && browser != 0 ? surfaces->FocusedSurfaceWindow(browser) : 0;
+  return surface != 0 ? surface : browser;
+}
+
+const ixo_framework::WindowSnapshot* IxoShellWindow::FocusedSurfaceSnapshot(
+    ixo_framework::WindowSnapshot* scratch) const {
+  const WindowId surface = FocusedSurfaceId();
+  if (surface == 0 || surface == ActiveBrowserId()) return nullptr;
+  if (params_.cache) {
+    if (const ixo_framework::WindowSnapshot* cached = params_.cache->Find(surface)) return cached;
+  }
+  return scratch && GetEngineWindowSnapshot(params_.framework, surface, scratch) ? scratch
+                                                                                 : nullptr;
+}
+
+bool IxoShellWindow::NavigateSurface(bool forward) {
+  ixo_framework::IxoFramework* framework = params_.framework;
+  const WindowId surface = FocusedSurfaceId();
+  if (!framework || surface == 0 || surface == ActiveBrowserId()) return false;
+  ixo_framework::WindowSnapshot scratch;
+  const ixo_framework::WindowSnapshot* snapshot = FocusedSurfaceSnapshot(&scratch);
+  if (forward) {
+    if (snapshot && snapshot->can_go_forward) framework->GoForward(surface);
+  } else if (snapshot && snapshot->can_go_back) {
+    framework->GoBack(surface);
+  } else if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
+    surfaces->DismissSurface(surface);
+  }
+  return true;
+}
+
+}  // namespace ixo_client

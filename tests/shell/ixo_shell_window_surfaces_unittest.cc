@@ -1,0 +1,120 @@
+// A shell window and the side surfaces of its current browser: focus in the
+// side panel, and back and forward in the surface standing for the page.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+struct FakeShellSurfaces final : ShellSurfaceServices {
+  HWND VisiblePanelHwndFor(WindowId browser) override { return browser == owner ? panel : nullptr; }
+  WindowId VisiblePanelWindowFor(WindowId browser) override {
+    return browser == owner ? panelWindow : 0;
+  }
+  WindowId FocusedSurfaceWindow(WindowId browser) override {
+    return browser == owner ? surface : 0;
+  }
+  bool DismissSurface(WindowId id) override {
+    dismissed.push_back(id);
+    return true;
+  }
+  WindowId owner = 0;
+  HWND panel = nullptr;
+  WindowId panelWindow = 0;
+  WindowId surface = 0;
+  std::vector<WindowId> dismissed;
+};
+
+class ShellWindowSurfacesTest : public ShellWindowTest {
+ protected:
+  void Make() {
+    const WindowId first = OpenEngineWindow();
+    surfaces_.owner = first;
+    MakeShell(first, "a", [this](ShellWindowParams* params) {
+      params->services.surfaces = &surfaces_;
+      params->cache = &cache_;
+    });
+  }
+  size_t Refusals(const std::string& op) const {
+    size_t n = 0;
+    for (const std::string& e : engine_->events()) {
+      if (e.find("\"op\":\"" + op + "\"") != std::string::npos) ++n;
+    }
+    return n;
+  }
+
+  FakeShellSurfaces surfaces_;
+  EngineWindowCache cache_;
+};
+
+TEST_F(ShellWindowSurfacesTest, BackAndForwardGoToTheSurfaceOrDismissIt) {
+  Make();
+  // No surface stands for the page: the page takes the navigation.
+  EXPECT_FALSE(shell_->NavigateSurface(false));
+  ixo_framework::WindowSnapshot scratch;
+  EXPECT_EQ(shell_->FocusedSurfaceSnapshot(&scratch), nullptr);
+
+  const WindowId peek = OpenEngineWindow();
+  surfaces_.surface = peek;
+  // Without history, back dismisses the surface and forward does nothing.
+  EXPECT_TRUE(shell_->NavigateSurface(true));
+  EXPECT_TRUE(surfaces_.dismissed.empty());
+  EXPECT_EQ(Refusals("GoForward"), 0u);
+  EXPECT_TRUE(shell_->NavigateSurface(false));
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+  EXPECT_EQ(shell_->FocusedSurfaceSnapshot(&scratch), &scratch) << "fetched from the engine";
+
+  // With history (from the cache) it goes back and forward in the surface.
+  ixo_framework::WindowSnapshot cached;
+  cached.window_id = peek;
+  cached.can_go_back = true;
+  cached.can_go_forward = true;
+  cache_.Update(cached);
+  EXPECT_EQ(shell_->FocusedSurfaceSnapshot(&scratch), cache_.Find(peek));
+  EXPECT_TRUE(shell_->NavigateSurface(false));
+  EXPECT_TRUE(shell_->NavigateSurface(true));
+  EXPECT_EQ(Refusals("GoBack"), 1u);
+  EXPECT_EQ(Refusals("GoForward"), 1u);
+  EXPECT_EQ(surfaces_.dismissed.size(), 1u);
+}
+
+TEST_F(ShellWindowSurfacesTest, TheSidePanelTakesTheFocusOnlyWhileItIsShown) {
+  Make();
+  HWND hwnd = shell_->window_handle();
+  HWND panel = CreateWindowExW(0, L"Static", L"", WS_CHILD, 0, 0, 100, 100, hwnd, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  HWND inner = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, panel,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  surfaces_.panel = panel;
+  surfaces_.panelWindow = 77;
+  SetForegroundWindow(hwnd);
+  // Hidden: nothing takes the focus.
+  EXPECT_FALSE(shell_->FocusSidePanel());
+  EXPECT_FALSE(shell_->page_panel_had_focus());
+  ShowWindow(panel, SW_SHOWNA);
+  EXPECT_TRUE(shell_->FocusSidePanel());
+  EXPECT_TRUE(shell_->page_panel_had_focus());
+  EXPECT_TRUE(shell_->IsSidePanelFocused());
+  SetFocus(inner);
+  EXPECT_TRUE(shell_->IsSidePanelFocused()) << "a child of the panel counts";
+  EXPECT_TRUE(shell_->ShouldFocusSidePanel());
+  // The focus on the shell window itself is not the panel's.
+  SetFocus(hwnd);
+  EXPECT_FALSE(shell_->IsSidePanelFocused());
+  EXPECT_FALSE(shell_->ShouldFocusSidePanel());
+  // Without a side panel for the browser nothing is focused.
+  surfaces_.panel = nullptr;
+  EXPECT_FALSE(shell_->FocusSidePanel());
+  DestroyWindow(panel);
+}
+
+}  // namespace
+}  // namespace ixo_client

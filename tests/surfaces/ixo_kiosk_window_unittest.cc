@@ -1,0 +1,144 @@
+// The kiosk window as a real window around a painted stand-in for the
+// engine's page, with a recording coordinator host.
+#include "ixo_kiosk_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_surface_fakes.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+struct KioskHostCalls final : IxoKioskHost {
+  std::vector<SpaceListEntry> SpaceList() override { return spaces; }
+  std::vector<std::string> ProfileEntries() override { return {"other\tBo", "p1\tAda"}; }
+  std::string CurrentSpaceId() override { return "s2"; }
+  std::string FirstOrNewIncognitoSpace() override { return "space.incognito.1"; }
+  void MoveKioskPageToSpace(WindowId window, const std::string& space,
+                            const std::string& url) override {
+    moves.push_back(std::to_string(window) + " " + space + " " + url);
+  }
+  void TrackKioskMove() override { ++tracked; }
+  std::vector<SpaceListEntry> spaces{{"s1", "Work", "Default", "", "", false},
+                                     {"s2", "", "Default", "", "", false}};
+  std::vector<std::string> moves;
+  int tracked = 0;
+};
+
+class KioskWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetCursorPos(5, 5);
+    ixo_framework::WindowSnapshot state = WindowWith(60, {61}, 61);
+    state.profile = "p1";
+    state.url = "https://www.example.test/rivers?x=1";
+    state.title = "Rivers";
+    state.can_go_back = true;
+    cache_.Update(state);
+  }
+  std::unique_ptr<IxoKioskShell> Open(WindowId id, HWND* page) {
+    *page = CreateWindowExW(0, L"Static", L"The kiosk page", WS_POPUP | WS_VISIBLE, 0, 0, 300,
+                            200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    KioskParams params;
+    params.window = id;
+    params.handle = *page;
+    params.framework = &engine_;
+    params.cache = &cache_;
+    return std::make_unique<IxoKioskShell>(params, &host_);
+  }
+
+  EngineCalls engine_;
+  EngineWindowCache cache_;
+  KioskHostCalls host_;
+};
+
+TEST_F(KioskWindowTest, ShowsThePageUnderItsToolbarAndIsScreenshotted) {
+  HWND page = nullptr;
+  std::unique_ptr<IxoKioskShell> kiosk = Open(60, &page);
+  HWND hwnd = kiosk->window_handle();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(GetParent(page), hwnd);
+  EXPECT_TRUE(GetWindowLongPtrW(page, GWL_STYLE) & WS_CHILD);
+  RECT placed{};
+  GetWindowRect(page, &placed);
+  MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&placed), 2);
+  const RECT content = kiosk->Layout().content;
+  EXPECT_TRUE(EqualRect(&placed, &content));
+  EXPECT_EQ(placed.top, kiosk->Scale(44));
+  wchar_t caption[64] = {};
+  GetWindowTextW(hwnd, caption, 63);
+  EXPECT_STREQ(caption, L"Rivers");
+  EXPECT_EQ(kiosk->profile_name(), L"Ada");
+  ASSERT_EQ(kiosk->spaces().size(), 2u);
+  EXPECT_EQ(kiosk->spaces()[1].label, L"Space s2");
+  EXPECT_EQ(kiosk->selected_space(), "s2");
+  kiosk->SetPreferredSpace("s1");
+  EXPECT_EQ(kiosk->selected_space(), "s1");
+  EXPECT_EQ(KioskDisplayHost(kiosk->url()), L"example.test");
+
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  COLORREF probe = 0;
+  const RECT toolbar = kiosk->Layout().toolbar;
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\ixo_kiosk_window.png", &probe,
+                                          POINT{area.left + toolbar.right / 2, area.top + 4}));
+  // Closing asks the engine; the window waits for the engine's notice.
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(engine_.closed, (std::vector<WindowId>{60}));
+  EXPECT_TRUE(IsWindow(hwnd));
+  kiosk.reset();
+  EXPECT_TRUE(IsWindow(page)) << "the engine window outlives the kiosk window";
+  EXPECT_EQ(GetParent(page), nullptr);
+  DestroyWindow(page);
+}
+
+TEST_F(KioskWindowTest, MovesIntoASpaceOnceAndCopiesTheLink) {
+  HWND page = nullptr;
+  std::unique_ptr<IxoKioskShell> kiosk = Open(60, &page);
+  kiosk->Activate(KioskToolbarItem::kOpenInSpace);
+  kiosk->Activate(KioskToolbarItem::kOpenInSpace);
+  EXPECT_EQ(host_.moves, (std::vector<std::string>{"60 s2 https://www.example.test/rivers?x=1"}));
+  EXPECT_EQ(host_.tracked, 1);
+
+  kiosk->Activate(KioskToolbarItem::kCopyLink);
+  EXPECT_TRUE(kiosk->copied());
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(data, nullptr);
+  EXPECT_STREQ(static_cast<const wchar_t*>(GlobalLock(data)), L"https://www.example.test/rivers?x=1");
+  GlobalUnlock(data);
+  CloseClipboard();
+  ixo_test::PumpMessagesFor(1300);
+  EXPECT_FALSE(kiosk->copied());
+  kiosk.reset();
+  DestroyWindow(page);
+}
+
+TEST_F(KioskWindowTest, ASecondKioskCascadesOffTheFirst) {
+  HWND first_page = nullptr, second_page = nullptr;
+  std::unique_ptr<IxoKioskShell> first = Open(60, &first_page);
+  std::unique_ptr<IxoKioskShell> second = Open(62, &second_page);
+  RECT a{}, b{};
+  GetWindowRect(first->window_handle(), &a);
+  GetWindowRect(second->window_handle(), &b);
+  EXPECT_EQ(b.left, a.left + first->Scale(28));
+  EXPECT_EQ(b.top, a.top);
+  second.reset();
+  first.reset();
+  DestroyWindow(first_page);
+  DestroyWindow(second_page);
+}
+
+}  // namespace
+}  // namespace ixo_client
