@@ -416,6 +416,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (hosts_ && hosts_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (menus_ && menus_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (frame_.window() && frame_.HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
+  if (hosts_ && hosts_->HandleSidebarInput(msg, wp, lp, &frame_result)) return frame_result;
   switch (msg) {
     case WM_SIZE:
       RefreshLayout();

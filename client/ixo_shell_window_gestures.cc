@@ -136,7 +136,8 @@ bool IxoShellWindow::OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp) {
                       GetKeyState(VK_LWIN) >= 0 && GetKeyState(VK_RWIN) >= 0;
   const bool shifted = OnShiftWheel(point, delta, false);
   wheel_shift_only_ = false;
-  return shifted || OnSwipeWheel(point, false, delta, false);
+  return shifted || OnSwipeWheel(point, false, delta, false) ||
+         (hosts_ && hosts_->ScrollSidebarAt(point, delta));
 }
 
 }  // namespace ixo_client

@@ -545,7 +545,8 @@ IxoSidebarRects IxoShellWindowHosts::SidebarRects() {
   r.tabsLeft = l.tabsLeft;
   r.tabsTop = l.tabsTop;
   r.tabsLimit = l.tabsLimit;
-  r.stripWide = l.stripWide;
+  // What the sidebar reads from this flag: its tabs run as a horizontal strip.
+  r.stripWide = l.horizontalTabs;
   return r;
 }
 

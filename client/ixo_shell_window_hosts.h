@@ -78,6 +78,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void Attach(HWND shell);
   // Before the shell's own handling; true when the message was taken.
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  // The docked sidebar's mouse once the other parts passed the message on
+  // (ixo_shell_window_sidebar_input.cc); the wheel's scroll, true when it scrolled.
+  bool HandleSidebarInput(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  bool ScrollSidebarAt(POINT client, int delta);
   // Paints the caption buttons and the Spaces strip over the shell's chrome.
   void PaintOver(HDC dc);
 

@@ -12,6 +12,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_test_sidebar_model_host.h"
 
 namespace ixo_client {
 namespace {
@@ -19,101 +20,19 @@ namespace {
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
-// The coordinator's side as the sidebar reads it: one pinned row, nothing
-// else; every edit refused and counted.
-class OnePinnedRowHost final : public SidebarModelHost {
- public:
-  void OnDistillable(WindowId, TabId, bool) override {}
-  bool ReaderOfferable(WindowId, TabId) override { return false; }
-  TabId ReaderTab(WindowId) override { return 0; }
-  void ToggleReader(WindowId, TabId) override {}
-  void ToggleSidecar(WindowId, TabId) override {}
-  bool CanSaveForLater(WindowId, TabId) override { return false; }
-  void SaveForLater(WindowId, TabId) override {}
-  void OpenFolioLibrary(int64_t) override {}
-  void CloseSurfacesOfTab(TabId) override {}
-  bool ClosePeekOnPaneNavigation(WindowId, TabId) override { return false; }
-  bool SurfaceFaviconPixels(TabId, std::vector<uint8_t>*, int32_t*, int32_t*) override {
-    return false;
-  }
-  void NoteContentLayoutChanged(int64_t) override {}
-  void RaiseReaderPanels(int64_t) override {}
-  void NoteRowOpened(const std::string&) override {}
-  std::vector<SidebarRow> PinnedRowsOfWindow(int64_t shell) override {
-    asked_shells.push_back(shell);
-    SidebarRow row;
-    row.id = "pinned-docs";
-    row.title = "Docs";
-    row.url = "https://docs.example/";
-    return {row};
-  }
-  std::vector<SavedItemEntry> SavedItemsOfWindow(int64_t) override {
-    SavedItemEntry entry;
-    entry.id = "pinned-docs";
-    return {entry};
-  }
-  bool ApplySidebarEdit(int64_t, const SidebarEdit&, SidebarModel&) override {
-    ++edits;
-    return false;
-  }
-  void BeginSpaceUndo(int64_t, const std::string&, const std::vector<std::string>&) override {}
-  void EndSpaceUndo(int64_t) override {}
-  std::map<TabId, int32_t> SurfaceKindsByTab(WindowId) override { return {}; }
-  int64_t ActiveSurfaceId(WindowId) override { return 0; }
-  void* ActiveSurfaceContent(WindowId) override { return nullptr; }
-  int64_t VisibleSurfaceId(WindowId) override { return 0; }
-  HWND VisibleSurfaceHwnd(WindowId) override { return nullptr; }
-  std::vector<int64_t> SurfacesOfWindow(WindowId) override { return {}; }
-  std::vector<SidebarRow> FolderRowsOfWindow(int64_t, const std::string&) override { return {}; }
-  void OpenUrlInShellWindow(int64_t, const std::string&) override {}
-  std::string AddBookmarkToWindow(int64_t, const std::string&, const std::string&,
-                                  const std::string&) override {
-    return {};
-  }
-  void RequestBookmarkActiveTab(int64_t, WindowId) override {}
-  std::string AddFolderToWindow(int64_t, const std::string&, const std::string&) override {
-    return {};
-  }
-  void RemoveSavedRow(const std::string&) override {}
-  bool SetSavedRowIcon(const std::string&, const std::string&) override { return false; }
-  bool SetSavedRowUrl(const std::string&, const std::string&) override { return false; }
-  std::vector<SplitPaneText> SplitRowPanes(const std::string&) override { return {}; }
-  bool SetSplitRowPanes(const std::string&, const std::vector<SplitPaneText>&) override {
-    return false;
-  }
-  void UnbindSplitTabs(WindowId, TabId) override {}
-  bool CloseSplitTabs(WindowId, TabId) override { return false; }
-  void ReplaceSplitPaneTab(WindowId, TabId, TabId) override {}
-  bool SetSavedRowLayout(const std::string&, const std::string&) override { return false; }
-  bool SetSavedRowTitle(const std::string&, const std::string&) override { return false; }
-  std::string DuplicateSavedRow(const std::string&) override { return {}; }
-  std::vector<SidebarRow> PinnedRowsOfSpace(const std::string&) override { return {}; }
-  std::vector<SidebarRow> FolderRowsOfSpace(const std::string&, const std::string&) override {
-    return {};
-  }
-  std::string AddPinnedToSpace(const std::string&, const std::string&,
-                               const std::string&) override {
-    return {};
-  }
-  std::string AddBookmarkToSpace(const std::string&, const std::string&, const std::string&,
-                                 const std::string&, bool) override {
-    return {};
-  }
-  bool CopyOrMoveRowToSpace(const std::string&, const std::string&, bool) override {
-    return false;
-  }
-  bool MovePinnedRowToSpace(const std::string&, const std::string&) override { return false; }
-
-  std::vector<int64_t> asked_shells;
-  int edits = 0;
-};
-
 class ShellWindowSidebarTest : public ShellWindowTest {
  protected:
   IxoSidebarViewAccess* View() {
     return shell_ && shell_->hosts() ? shell_->hosts()->sidebar_view() : nullptr;
   }
-  OnePinnedRowHost host_;
+  ShellWindowSidebarTest() {
+    SidebarRow row;
+    row.id = "pinned-docs";
+    row.title = "Docs";
+    row.url = "https://docs.example/";
+    host_.pinned = {row};
+  }
+  TestSidebarModelHost host_;
 };
 
 TEST_F(ShellWindowSidebarTest, TheRealViewListsTheEngineWindowsTabsAndTheHostsRows) {

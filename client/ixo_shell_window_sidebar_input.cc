@@ -1,0 +1,91 @@
+// The docked sidebar's share of the shell window's mouse: presses, double
+// clicks and middle presses over the sidebar, the moves and release of a
+// press that may become a tab drag, Escape and lost capture during one, and
+// the wheel. The caption island, the width drags, the clear-tabs button and
+// the strip's add button see the messages first.
+#include "ixo_shell_window_hosts.h"
+
+#include <windowsx.h>
+
+#include "ixo_shell_window.h"
+
+namespace ixo_client {
+namespace {
+
+// The floating panel routes its own input.
+bool OverDockedSidebar(IxoShellWindowHosts& hosts, POINT client) {
+  if (!hosts.sidebar_view() || hosts.sidebar_hidden() || hosts.floating().revealed()) {
+    return false;
+  }
+  const RECT sidebar = hosts.ComputeLayout(false).sidebar;
+  return PtInRect(&sidebar, client) != FALSE;
+}
+
+}  // namespace
+
+bool IxoShellWindowHosts::HandleSidebarInput(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (!hwnd_ || !view_) return false;
+  const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (!OverDockedSidebar(*this, client)) return false;
+      const bool ctrl = (wp & MK_CONTROL) != 0;
+      const bool shift = (wp & MK_SHIFT) != 0;
+      const bool alt = GetKeyState(VK_MENU) < 0;
+      // The upper region first, then the tab list.
+      if (!view_->OnPinnedAreaPress(client, ctrl, shift, alt) &&
+          !view_->OnTabListPress(client, ctrl, shift, alt)) {
+        return false;
+      }
+      // Moves and the release outside the window still belong to the press.
+      if (view_ && view_->PressDragPending()) ::SetCapture(hwnd_);
+      *result = 0;
+      return true;
+    }
+    case WM_MOUSEMOVE:
+      if (!(wp & MK_LBUTTON) || !view_->PressDragPending()) return false;
+      view_->DragTo(client);
+      if (view_ && view_->IsDragActive()) SetTooltipText(L"");
+      *result = 0;
+      return true;
+    case WM_LBUTTONUP: {
+      if (!view_->PressDragPending() && !view_->HasDragSession()) return false;
+      // Taken off first: the release of the capture comes back as a message.
+      view_->EndDrag();
+      if (GetCapture() == hwnd_) ReleaseCapture();
+      *result = 0;
+      return true;
+    }
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse: the drag cannot go on.
+      if (reinterpret_cast<HWND>(lp) != hwnd_ && view_->PressDragPending()) view_->CancelDrag();
+      return false;
+    case WM_KEYDOWN:
+      if (wp != VK_ESCAPE || !view_->PressDragPending()) return false;
+      view_->CancelDrag();
+      if (GetCapture() == hwnd_) ReleaseCapture();
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      *result = 0;
+      return true;
+    case WM_MBUTTONDOWN:
+      if (!OverDockedSidebar(*this, client) || !view_->OnMiddlePress(client)) return false;
+      *result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IxoShellWindowHosts::ScrollSidebarAt(POINT client, int delta) {
+  if (!OverDockedSidebar(*this, client)) return false;
+  KillTimer(hwnd_, kTimerTooltip);
+  tooltip_.Cancel();
+  if (!view_->ScrollBy(client, delta)) return false;
+  // The rows moved under a pointer that did not.
+  tracker_.Reset();
+  UpdateHover(client);
+  return true;
+}
+
+}  // namespace ixo_client
