@@ -7,12 +7,15 @@
 #include "ixo_sidebar_scrolling.h"
 #include "ixo_sidebar_selection.h"
 #include "ixo_text_draw.h"
+#include "ixo_trash_glyph.h"
 
 #include <algorithm>
 
 namespace ixo_client {
 namespace {
 
+// The hot kind the shell reports while the pointer is on the clear-tabs button.
+constexpr int kClearTabsHotKind = 9;
 constexpr UINT kTitleFlags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
 
 struct Painter {
@@ -196,7 +199,12 @@ struct Painter {
   void Separator() const {
     const RECT& r = c.rects.headerButtonRect;
     if (r.right <= r.left) return;
-    Line(r.left, (r.top + r.bottom) / 2, r.right, p().divider);
+    const RECT& button = c.clearTabsButton;
+    const bool shown = button.right > button.left;
+    Line(r.left, (r.top + r.bottom) / 2, shown ? r.right - Scale(36) : r.right, p().divider);
+    if (!shown) return;
+    if (c.hot.kind == kClearTabsHotKind) Fill(button, Scale(4), p().hover);
+    DrawTrashGlyph(dc, button, p().textSecondary, std::max(c.clearTabsPhase, 0.0));
   }
 
   void NewTabRow() const {

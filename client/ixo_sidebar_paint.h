@@ -42,6 +42,10 @@ struct SidebarPaintContext {
   bool snapshotPass = false;
   // The pointer is on the hot item's surface badge.
   bool badgeHovered = false;
+  // The separator's clear-tabs button (empty: hidden) and its sweep phase,
+  // 0 to 1 while the sweep plays, else negative.
+  RECT clearTabsButton{};
+  double clearTabsPhase = -1.0;
   // The favicon of the peek surface of a tab; unset or false: none.
   std::function<bool(int tabId, SidebarPixels* out)> surfaceFavicon;
 };

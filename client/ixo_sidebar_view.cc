@@ -327,6 +327,8 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
                                 &shapes_};
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
     context.badgeHovered = host_.IsOverRowAction();
+    context.clearTabsButton = ClearTabsRect();
+    context.clearTabsPhase = clearTabsProgress_;
     context.surfaceFavicon = [this](int tabId, SidebarPixels* out) {
       std::vector<uint8_t> bytes;
       int width = 0;

@@ -101,6 +101,42 @@ TEST_F(SidebarPaintTest, FillsFollowTheItemState) {
   EXPECT_EQ(shapes.size(), cached);
 }
 
+TEST_F(SidebarPaintTest, ClearTabsButtonShortensTheDividerAndDrawsItsGlyph) {
+  Refresh(VerticalRects());
+  // The separator row runs 8..252 at y 290..300; the button sits at its right.
+  const RECT button{224, 283, 248, 307};
+  // Pixels that are neither the background, the divider nor the hover fill.
+  auto inkIn = [&](const RECT& r) {
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF c = Px(x, y);
+        count += c != palette_.background && c != palette_.divider && c != palette_.hover;
+      }
+    }
+    return count;
+  };
+  Paint();
+  EXPECT_EQ(Px(240, 295), palette_.divider) << "hidden: the divider runs to the row's end";
+  EXPECT_EQ(inkIn(button), 0);
+
+  SidebarPaintContext context{state_, rects_, palette_};
+  context.clearTabsButton = button;
+  Clear();
+  PaintSidebar(canvas_.dc, context);
+  GdiFlush();
+  EXPECT_EQ(Px(200, 295), palette_.divider);
+  EXPECT_EQ(Px(220, 295), palette_.background) << "the divider stops 36 px short";
+  EXPECT_GT(inkIn(button), 0) << "the trash glyph is drawn in the button";
+
+  // Hot, the button is filled with hover behind the glyph.
+  context.hot = SidebarHotItem{9, 0};
+  Clear();
+  PaintSidebar(canvas_.dc, context);
+  GdiFlush();
+  EXPECT_EQ(Px(button.left + 2, button.top + 12), palette_.hover);
+}
+
 TEST_F(SidebarPaintTest, FocusRingIsDrawnInAccent) {
   Refresh(VerticalRects());
   state_.focusRingShown = true;
