@@ -43,6 +43,9 @@ class ShellSlidePaintTest : public ShellWindowTest {
     shell_->ComputeLayout(&layout, false);
     content_ = layout.content;
     row_ = (content_.top + content_.bottom) / 2;
+    // Through the toolbar's buttons and address field: a row with features.
+    chrome_row_ = content_.top - 21;
+    ASSERT_GT(chrome_row_, 0);
   }
   // The screen's pixels of one client row.
   std::vector<COLORREF> ScreenRow(int y) {
@@ -75,13 +78,15 @@ class ShellSlidePaintTest : public ShellWindowTest {
     return IsWindowVisible(TopOf(id)) && IntersectRect(&both, &placed, &client);
   }
   // On screen at slide offset `offset` (forward): the old picture left of
-  // it, moved along, and the incoming frame's page from its content edge.
+  // it, moved along (`before` is its toolbar row), and the incoming frame's
+  // page from its content edge.
   void ExpectFrameAt(int offset, const std::vector<COLORREF>& before, bool new_page_image) {
-    const std::vector<COLORREF> row = ScreenRow(row_);
-    int moved = 0;
-    for (int x = 0; x < offset; ++x) moved += row[x] == before[x + kWidth - offset];
-    EXPECT_EQ(moved, offset) << "the old page's picture at offset " << offset;
+    const std::vector<COLORREF> chrome = ScreenRow(chrome_row_);
+    for (int x = 0; x < offset; ++x) {
+      ASSERT_EQ(chrome[x], before[x + kWidth - offset]) << "x " << x << " at offset " << offset;
+    }
     if (!new_page_image) return;
+    const std::vector<COLORREF> row = ScreenRow(row_);
     const int page_from = offset + content_.left;
     const int page_to = std::min(kWidth, offset + static_cast<int>(content_.right));
     ASSERT_LT(page_from, page_to);
@@ -96,6 +101,7 @@ class ShellSlidePaintTest : public ShellWindowTest {
   HWND hwnd_ = nullptr;
   RECT content_{};
   int row_ = 0;
+  int chrome_row_ = 0;
   int64_t now_ = 1000;
   bool outstanding_ = true;
 };
@@ -107,7 +113,7 @@ class ShellSlidePaintTest : public ShellWindowTest {
 // the slide ends.
 TEST_F(ShellSlidePaintTest, TheCapturedNewPageSlidesInOverTheOldPagesPicture) {
   MakeTwoSpaces();
-  const std::vector<COLORREF> before = ScreenRow(row_);
+  const std::vector<COLORREF> before = ScreenRow(chrome_row_);
   shell_->PresentSpace("space-b");
   ixo_test::PumpMessagesFor(50);
   ASSERT_TRUE(Slide()->armed());
@@ -155,7 +161,7 @@ TEST_F(ShellSlidePaintTest, TheCapturedNewPageSlidesInOverTheOldPagesPicture) {
 TEST_F(ShellSlidePaintTest, WithoutThePagesPictureTheSlideStillMovesTheOldPageOut) {
   MakeTwoSpaces();
   outstanding_ = false;
-  const std::vector<COLORREF> before = ScreenRow(row_);
+  const std::vector<COLORREF> before = ScreenRow(chrome_row_);
   shell_->PresentSpace("space-b");
   ixo_test::PumpMessagesFor(50);
   ASSERT_TRUE(Slide()->running());
