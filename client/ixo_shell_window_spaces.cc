@@ -134,7 +134,8 @@ void IxoShellWindow::ParkSlideIncoming() {
   if (!incoming || !IsWindow(incoming) || !window_handle() || !IsSlideActive()) return;
   RECT client{};
   GetClientRect(hwnd_, &client);
-  SetWindowPos(incoming, nullptr, client.right, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(incoming, nullptr, client.right, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void IxoShellWindow::OnSlideTimer() {
