@@ -95,6 +95,8 @@ void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_
   if (slide_->armed() || slide_->running()) {
     KillTimer(hwnd_, kTimerSlide);
     slide_->Cancel();
+    // The page it was bringing in waits out of sight: it goes into the picture.
+    FinishSpaceSlide();
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
   RECT client{};

@@ -9,6 +9,7 @@
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_fixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ixo_client {
@@ -175,6 +176,27 @@ TEST_F(ShellSlidePaintTest, WithoutThePagesPictureTheSlideStillMovesTheOldPageOu
   EXPECT_FALSE(shell_->IsSlideActive());
   EXPECT_EQ(PlacedRect(browsers_[1]), content_);
   EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
+}
+
+// A switch during a slide ends it with its page in place, so the next
+// slide's picture of the old content shows that page.
+TEST_F(ShellSlidePaintTest, ASwitchDuringASlideTakesThePageItWasBringingIn) {
+  MakeTwoSpaces();
+  outstanding_ = false;
+  shell_->PresentSpace("space-b");
+  Tick();
+  now_ += 100;
+  Tick();
+  ASSERT_TRUE(Slide()->running());
+  outstanding_ = true;
+  shell_->PresentSpace("space-a");
+  ixo_test::PumpMessagesFor(40);
+  ASSERT_TRUE(Slide()->armed());
+  // The stand-in page writes its title near its top left corner.
+  const std::vector<COLORREF> title = ScreenRow(content_.top + 30);
+  const auto dark = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 384; };
+  EXPECT_TRUE(std::any_of(title.begin() + content_.left + 24, title.begin() + content_.left + 96,
+                          dark));
 }
 
 }  // namespace
