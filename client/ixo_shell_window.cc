@@ -298,8 +298,6 @@ bool IxoShellWindow::QueryFrame(WindowId window, RECT* frame) {
   return GetWindowRect(hwnd_, frame) != FALSE;
 }
 
-bool IxoShellWindow::OnWindowData(int32_t, const void*, int32_t, int32_t) { return false; }
-
 void IxoShellWindow::Close() {
   if (hwnd_ && IsInModalLoop(hwnd_) >= 1) {
     close_pending_ = true;

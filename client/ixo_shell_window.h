@@ -328,6 +328,10 @@ class IxoShellWindow final : public IxoHostedShell,
   bool header_tinted_ = false;
   // Layout, Spaces, gestures and agent state (the files named above).
   void OnSlideTimer();
+  // One slide frame straight to the window, outside WM_PAINT.
+  void PaintSlideFrameNow();
+  // The engine window a slide brings in waits right of the client area.
+  void ParkSlideIncoming();
   // True when a gesture took the wheel message.
   bool OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp);
   mutable IxoShellLayoutCache layout_cache_;  // a memo of the calculator

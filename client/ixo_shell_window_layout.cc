@@ -166,6 +166,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   if (hosts_ && hosts_->width_drags().HoldsPlacement()) return;
   last_content_ = layout.content;
   host_.Place(layout.content);
+  ParkSlideIncoming();
   HostedGeometry geometry;
   geometry.content = layout.content;
   geometry.cornerRadius = MulDiv(8, dpi_, 96);

@@ -3,11 +3,24 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_appearance.h"
+#include "ixo_content_slide.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
+namespace {
+
+// The slide while it holds a frame (armed or running); tests' stand-ins have none.
+IxoContentSlide* FramedSlide(IxoContentSlideAccess* slide) {
+  auto* content = dynamic_cast<IxoContentSlide*>(slide);
+  return content && content->FrameDC() ? content : nullptr;
+}
+
+// White stands in for the Space palette's surface: the window has no Space services.
+constexpr COLORREF kSurfaceFill = RGB(255, 255, 255);
+
+}  // namespace
 
 std::optional<COLORREF> IxoShellWindow::PageColor() {
   IxoPalette palette;
@@ -22,6 +35,15 @@ IxoShellLayout IxoShellWindow::PaintLayout() const {
 }
 
 void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
+  // During a slide the chrome is the incoming frame's, which then moves in
+  // over the old content's picture.
+  IxoContentSlide* slide = FramedSlide(slide_.get());
+  HDC target = slide ? slide->FrameDC() : dc;
+  if (slide) {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    FillSolidRect(target, &client, kSurfaceFill);
+  }
   const IxoShellLayout layout = PaintLayout();
   ShellPaintInput in;
   in.layout = &layout;
@@ -34,15 +56,49 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   in.incognito = params_.incognito;
   in.spaceId = host_.current_space();
   in.highContrast = IsHighContrast();
-  in.partialPaint = paint_rect_.left < paint_rect_.right;
+  in.partialPaint = !slide && paint_rect_.left < paint_rect_.right;
   in.fonts = paint_fonts_.For(dpi_);
   in.pinnedExtensions = PinnedExtensionIcons();
-  chrome_ = PaintShellChrome(dc, in);
-  PaintExtensionShelfOver(dc, layout, palette);
+  chrome_ = PaintShellChrome(target, in);
+  PaintExtensionShelfOver(target, layout, palette);
+  if (!slide) return;
+  PaintOverChrome(target);
+  // The page's own picture, when the engine gave one, where the page goes.
+  slide->DrawIncomingImage();
+  slide->Paint(dc);
+}
+
+void IxoShellWindow::PaintSlideFrameNow() {
+  IxoContentSlide* slide = FramedSlide(slide_.get());
+  if (!slide || !window_handle() || closing_ || destroying_) return;
+  HDC dc = GetDCEx(hwnd_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN);
+  if (!dc) return;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  // The frame was composed by the last paint; a tick only moves it.
+  if (HDC buffer = back_buffer_.Ensure(dc, client.right, client.bottom)) {
+    slide->Paint(buffer);
+    IxoPalette palette;
+    CurrentPalette(&palette);
+    ComposeBackdrop(palette);
+    BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
+  } else {
+    slide->Paint(dc);
+  }
+  ReleaseDC(hwnd_, dc);
 }
 
 void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
   if (!back_buffer_.bits()) return;
+  if (FramedSlide(slide_.get())) {
+    // A slide frame is already the picture; a translucent window only needs it opaque.
+    if (!translucent_) return;
+    GdiFlush();
+    uint32_t* bits = back_buffer_.bits();
+    const size_t count = static_cast<size_t>(back_buffer_.width()) * back_buffer_.height();
+    for (size_t i = 0; i < count; ++i) bits[i] |= 0xFF000000u;
+    return;
+  }
   const IxoShellLayout layout = PaintLayout();
   BackdropInput in;
   in.layout = &layout;
@@ -81,25 +137,28 @@ void IxoShellWindow::Paint() {
   IxoPalette palette;
   CurrentPalette(&palette);
   HDC buffer = back_buffer_.Ensure(dc, client.right, client.bottom);
+  // The slide's frame already holds what goes over the chrome.
+  const bool sliding = FramedSlide(slide_.get()) != nullptr;
   if (!buffer) {
     PaintWindow(dc, palette);
-    PaintOverChrome(dc);
+    if (!sliding) PaintOverChrome(dc);
     EndPaint(hwnd_, &ps);
     return;
   }
-  const bool partial = !SameRect(ps.rcPaint, client) && ps.rcPaint.left < ps.rcPaint.right;
+  // A slide frame moves the whole client area.
+  const bool partial =
+      !sliding && !SameRect(ps.rcPaint, client) && ps.rcPaint.left < ps.rcPaint.right;
   const int saved = SaveDC(buffer);
   if (partial) {
     IntersectClipRect(buffer, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
                       ps.rcPaint.bottom);
     paint_rect_ = ps.rcPaint;
   }
-  // White stands in for the Space palette's surface: the window has no Space services.
-  FillSolidRect(buffer, &client, RGB(255, 255, 255));
+  FillSolidRect(buffer, &client, kSurfaceFill);
   PaintWindow(buffer, palette);
   ComposeBackdrop(palette);
   paint_rect_ = RECT{};
-  PaintOverChrome(buffer);
+  if (!sliding) PaintOverChrome(buffer);
   RestoreDC(buffer, saved);
   const RECT& r = partial ? ps.rcPaint : client;
   BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer, r.left, r.top, SRCCOPY);

@@ -55,10 +55,22 @@ void IxoShellSlideWaitHost::StartSlide() {
   if (!shell_.slide_ || !shell_.slide_->armed() || !shell_.window_handle()) return;
   shell_.slide_->Start();
   SetTimer(shell_.hwnd_, kTimerSlide, 16, nullptr);
-  InvalidateRect(shell_.hwnd_, nullptr, FALSE);
+  // The first frame composes the incoming chrome; the ticks only move it.
+  RedrawWindow(shell_.hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // The frames show where the old page was; its window would cover them.
+  HWND outgoing = shell_.slide_old_browser_;
+  if (outgoing && outgoing != shell_.host_.presented_handle() && IsWindow(outgoing) &&
+      IsWindowVisible(outgoing)) {
+    ShowWindow(outgoing, SW_HIDE);
+  }
 }
 
 void IxoShellWindow::OnSlidePoll() { slide_wait_->Poll(); }
+
+// The engine's answers of slot 35 are the slide's page captures.
+bool IxoShellWindow::OnWindowData(int32_t id, const void* data, int32_t a, int32_t b) {
+  return OnSlideCapture(id, data, a, b);
+}
 
 bool IxoShellWindow::OnSlideCapture(int32_t request_id, const void* pixels, int width,
                                     int height) {

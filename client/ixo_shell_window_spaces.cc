@@ -95,6 +95,8 @@ void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_
   if (slide_->armed() || slide_->running()) {
     KillTimer(hwnd_, kTimerSlide);
     slide_->Cancel();
+    // The page it was bringing in waits out of sight: it goes into the picture.
+    FinishSpaceSlide();
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
   RECT client{};
@@ -125,6 +127,17 @@ bool IxoShellWindow::IsSpaceTransitionActive() { return IsSlideActive(); }
 void IxoShellWindow::SetSlideWindows(HWND incoming, HWND outgoing) {
   slide_new_browser_ = incoming;
   slide_old_browser_ = outgoing;
+  ParkSlideIncoming();
+}
+
+void IxoShellWindow::ParkSlideIncoming() {
+  // Out of sight but shown, so the engine keeps drawing it until the slide ends.
+  HWND incoming = slide_new_browser_;
+  if (!incoming || !IsWindow(incoming) || !window_handle() || !IsSlideActive()) return;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  SetWindowPos(incoming, nullptr, client.right, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void IxoShellWindow::OnSlideTimer() {
@@ -134,7 +147,10 @@ void IxoShellWindow::OnSlideTimer() {
     slide_wait_->OnTimer();
     return;
   }
-  if (!slide_->Tick()) return;
+  if (!slide_->Tick()) {
+    PaintSlideFrameNow();
+    return;
+  }
   FinishSpaceSlide();
 }
 
@@ -163,6 +179,8 @@ void IxoShellWindow::FinishSpaceSlide() {
   // A temporary Space handed back during the slide goes now.
   CommitSpaceHandover();
   RefreshLayout();
+  // The last frame stopped short of the end: the chrome paints in its place.
+  if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void IxoShellWindow::DidPresentSpace(const std::string& space_id) {

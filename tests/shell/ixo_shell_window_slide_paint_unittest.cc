@@ -1,0 +1,203 @@
+// The Space slide on screen: a real shell window around the stand-in
+// engine's pages paints the slide's frames itself, the old page's picture
+// moving out while the engine's picture of the new page moves in, with
+// neither engine window over them until the slide ends.
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_content_slide.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_shell_slide_wait_host.h"
+#include "ixo_shell_window_fixture.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ixo_client {
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 600;
+constexpr uint32_t kNewPageBgra = 0xFF209040u;
+constexpr COLORREF kNewPage = RGB(0x20, 0x90, 0x40);
+
+class ShellSlidePaintTest : public ShellWindowTest {
+ protected:
+  // Two Spaces in the comfortable layout on top of the screen, "space-a"
+  // shown; the engine's capture of a page stays outstanding while
+  // `outstanding_` holds.
+  void MakeTwoSpaces() {
+    MakeShellWithSpaces({"space-a", "space-b"},
+                        [this](ShellWindowParams* p) { p->cache = &cache_; });
+    ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[0]));
+    ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[1]));
+    hwnd_ = shell_->window_handle();
+    SetClientSize(kWidth, kHeight);
+    SetWindowPos(hwnd_, HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    shell_->set_clock([this] { return now_; });
+    shell_->slide_wait_host().set_manual_ticks(true);
+    shell_->slide_wait_host().set_probe([this](int64_t, int, int) { return outstanding_; });
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    ixo_test::PumpMessagesFor(150);
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(150);
+    IxoShellLayout layout;
+    shell_->ComputeLayout(&layout, false);
+    content_ = layout.content;
+    row_ = (content_.top + content_.bottom) / 2;
+    // Through the toolbar's buttons and address field: a row with features.
+    chrome_row_ = content_.top - 21;
+    ASSERT_GT(chrome_row_, 0);
+  }
+  // The screen's pixels of one client row.
+  std::vector<COLORREF> ScreenRow(int y) {
+    POINT origin{0, y};
+    ClientToScreen(hwnd_, &origin);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, 1);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, kWidth, 1, screen, origin.x, origin.y, SRCCOPY);
+    std::vector<COLORREF> row(kWidth);
+    for (int x = 0; x < kWidth; ++x) row[x] = GetPixel(memory, x, 0);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return row;
+  }
+  // One animation step; Wine puts a window's pixels on the screen while its
+  // thread handles messages.
+  void Tick() {
+    SendMessageW(hwnd_, WM_TIMER, kTimerSlide, 0);
+    ixo_test::PumpMessagesFor(40);
+  }
+  IxoContentSlide* Slide() { return static_cast<IxoContentSlide*>(shell_->content_slide()); }
+  // The engine window is in the client area where it shows.
+  bool Covers(ixo_framework::WindowId id) {
+    RECT placed = PlacedRect(id), client{}, both{};
+    GetClientRect(hwnd_, &client);
+    return IsWindowVisible(TopOf(id)) && IntersectRect(&both, &placed, &client);
+  }
+  // On screen at slide offset `offset` (forward): the old picture left of
+  // it, moved along (`before` is its toolbar row), and the incoming frame's
+  // page from its content edge.
+  void ExpectFrameAt(int offset, const std::vector<COLORREF>& before, bool new_page_image) {
+    const std::vector<COLORREF> chrome = ScreenRow(chrome_row_);
+    for (int x = 0; x < offset; ++x) {
+      ASSERT_EQ(chrome[x], before[x + kWidth - offset]) << "x " << x << " at offset " << offset;
+    }
+    if (!new_page_image) return;
+    const std::vector<COLORREF> row = ScreenRow(row_);
+    const int page_from = offset + content_.left;
+    const int page_to = std::min(kWidth, offset + static_cast<int>(content_.right));
+    ASSERT_LT(page_from, page_to);
+    for (int x = page_from; x < page_to; ++x) {
+      ASSERT_EQ(row[x], kNewPage) << "x " << x << " at offset " << offset;
+    }
+    // The incoming frame's sidebar comes before its page.
+    EXPECT_NE(row[page_from - 1], kNewPage);
+  }
+
+  EngineWindowCache cache_;
+  HWND hwnd_ = nullptr;
+  RECT content_{};
+  int row_ = 0;
+  int chrome_row_ = 0;
+  int64_t now_ = 1000;
+  bool outstanding_ = true;
+};
+
+// The engine's picture of the new page, given through the window's slot for
+// the engine's window data (the one the coordinator offers it to), moves in
+// frame by frame while the old page's picture moves out; the old engine
+// window is hidden from the start and the new one waits out of sight until
+// the slide ends.
+TEST_F(ShellSlidePaintTest, TheCapturedNewPageSlidesInOverTheOldPagesPicture) {
+  MakeTwoSpaces();
+  const std::vector<COLORREF> before = ScreenRow(chrome_row_);
+  shell_->PresentSpace("space-b");
+  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(Slide()->armed());
+  EXPECT_FALSE(Covers(browsers_[0]));
+  EXPECT_FALSE(Covers(browsers_[1]));
+  // Waiting for the picture: the old page's picture holds still.
+  ExpectFrameAt(kWidth, before, false);
+
+  const int w = content_.right - content_.left, h = content_.bottom - content_.top;
+  const std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, kNewPageBgra);
+  IxoHostedShell* hosted = shell_.get();
+  EXPECT_FALSE(hosted->OnWindowData(shell_->slide_capture_wait().request_id() + 1000,
+                                    pixels.data(), w, h));
+  EXPECT_FALSE(Slide()->running());
+  ASSERT_TRUE(hosted->OnWindowData(shell_->slide_capture_wait().request_id(), pixels.data(), w,
+                                   h));
+  ASSERT_TRUE(Slide()->running());
+  EXPECT_FALSE(IsWindowVisible(TopOf(browsers_[0])));
+
+  // Eased in and out: half way at 100 ms, seven eighths at 150 ms.
+  now_ += 100;
+  Tick();
+  ASSERT_EQ(Slide()->offset(), kWidth / 2);
+  ExpectFrameAt(kWidth / 2, before, true);
+  RECT area{};
+  GetWindowRect(hwnd_, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\shell_window_slide.png"));
+  EXPECT_FALSE(Covers(browsers_[1]));
+  now_ += 50;
+  Tick();
+  ASSERT_EQ(Slide()->offset(), kWidth / 8);
+  ExpectFrameAt(kWidth / 8, before, true);
+
+  now_ += 50;
+  Tick();
+  EXPECT_FALSE(shell_->IsSlideActive());
+  EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
+  EXPECT_EQ(PlacedRect(browsers_[1]), content_);
+  EXPECT_FALSE(IsWindowVisible(TopOf(browsers_[0])));
+}
+
+// The stand-in engine takes no page captures: the slide starts at once and
+// still moves the old page's picture out, then shows the new page.
+TEST_F(ShellSlidePaintTest, WithoutThePagesPictureTheSlideStillMovesTheOldPageOut) {
+  MakeTwoSpaces();
+  outstanding_ = false;
+  const std::vector<COLORREF> before = ScreenRow(chrome_row_);
+  shell_->PresentSpace("space-b");
+  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(Slide()->running());
+  EXPECT_FALSE(Covers(browsers_[0]));
+  EXPECT_FALSE(Covers(browsers_[1]));
+  now_ += 100;
+  Tick();
+  ExpectFrameAt(kWidth / 2, before, false);
+  now_ += 100;
+  Tick();
+  EXPECT_FALSE(shell_->IsSlideActive());
+  EXPECT_EQ(PlacedRect(browsers_[1]), content_);
+  EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
+}
+
+// A switch during a slide ends it with its page in place, so the next
+// slide's picture of the old content shows that page.
+TEST_F(ShellSlidePaintTest, ASwitchDuringASlideTakesThePageItWasBringingIn) {
+  MakeTwoSpaces();
+  outstanding_ = false;
+  shell_->PresentSpace("space-b");
+  Tick();
+  now_ += 100;
+  Tick();
+  ASSERT_TRUE(Slide()->running());
+  outstanding_ = true;
+  shell_->PresentSpace("space-a");
+  ixo_test::PumpMessagesFor(40);
+  ASSERT_TRUE(Slide()->armed());
+  // The stand-in page writes its title near its top left corner.
+  const std::vector<COLORREF> title = ScreenRow(content_.top + 30);
+  const auto dark = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 384; };
+  EXPECT_TRUE(std::any_of(title.begin() + content_.left + 24, title.begin() + content_.left + 96,
+                          dark));
+}
+
+}  // namespace
+}  // namespace ixo_client
