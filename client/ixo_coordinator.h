@@ -33,6 +33,7 @@
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_shell_table.h"
+#include "ixo_sidebar_drag_drop.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo.h"
 #include "ixo_store.h"
@@ -181,6 +182,7 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
 // SidebarModelHost is the primary base: the coordinator methods of the same
 // name and signature are its slots (ixo_coordinator_sidebar_model_host.cc).
 class IxoCoordinator final : public SidebarModelHost,
+                             public SidebarDragWindows,
                              public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
@@ -822,6 +824,17 @@ class IxoCoordinator final : public SidebarModelHost,
   void StashHandOverValue(int64_t value);
   // Once, within 4000 ms of the stash.
   bool TakeHandOverValue(int64_t* out);
+
+  // --- The sidebar tab drag's other windows (ixo_coordinator_drag_windows.cc).
+  int64_t WindowUnderPoint(POINT screen, int64_t excludeShell) override;
+  // Into the Space the target window shows, as one undo step; false when a
+  // window is missing, only one is incognito or nothing moved.
+  bool MoveTabsToShell(int64_t fromShell, int32_t firstTab, int32_t secondTab,
+                       int64_t targetShell) override;
+  void NoteNewWindowPoint(POINT screen) override;
+  // The point of the last tear-off and when it was noted; tick 0 when none.
+  POINT new_window_point() const { return new_window_point_; }
+  uint64_t new_window_point_tick() const { return new_window_point_tick_; }
   // Bookmarks the active tab of the engine window (0: the shell window's own)
   // once per address and offers to edit it in a toast.
   void RequestBookmarkActiveTab(int64_t shell_window_id, ixo_framework::WindowId engine_window);
@@ -1020,6 +1033,8 @@ class IxoCoordinator final : public SidebarModelHost,
   // The hand-over slot between two windows; tick 0 when empty.
   int64_t hand_over_value_ = 0;
   uint64_t hand_over_tick_ = 0;
+  POINT new_window_point_{};
+  uint64_t new_window_point_tick_ = 0;
   // Guest row id -> account row id, between a guest hand-over's begin and end.
   std::map<std::string, std::string> guest_id_mapping_;
   bool guest_cleanup_pending_ = false;

@@ -178,6 +178,7 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   shell_sources().Fill(&params);
   params.sidebar_model = this;
+  params.drag_windows = this;
   params.commands = &shell_commands_host();
   params.preferences = &preferences_;
   params.services = ShellServicesBundle();
@@ -376,6 +377,7 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   shell_sources().Fill(&params);
   params.sidebar_model = this;
+  params.drag_windows = this;
   params.commands = &shell_commands_host();
   params.preferences = &preferences_;
   params.services = ShellServicesBundle();

@@ -17,6 +17,7 @@ void IxoShellWindow::CreateSidebarView() {
   view.cache = params_.cache;
   view.agent = params_.agent;
   view.incognito = params_.incognito;
+  view.dragWindows = params_.drag_windows;
   hosts_->SetSidebarView(SidebarViewFactoryFor(sidebar_actions_.get())(*hosts_, view));
   RefreshSidebarView();
 }

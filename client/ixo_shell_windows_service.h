@@ -25,6 +25,7 @@ class IxoSpacesHost;
 class IxoAppearanceSource;
 class IxoAgentSpaceSource;
 class SidebarModelHost;
+class SidebarDragWindows;
 class IxoPreferencesInterface;
 class ShellCommandsHost;
 class IxoSpaceThemeSpaces;
@@ -53,6 +54,8 @@ struct ShellWindowParams {
   IxoAgentSpaceSource* agent_spaces = nullptr;  // Not owned.
   // What the window's sidebar view lists and edits; null: no sidebar view.
   SidebarModelHost* sidebar_model = nullptr;       // Not owned.
+  // The other shell windows a sidebar tab drag may end over; may be null.
+  SidebarDragWindows* drag_windows = nullptr;      // Not owned.
   IxoPreferencesInterface* preferences = nullptr;  // Not owned; may be null.
   ShellCommandsHost* commands = nullptr;           // Not owned; may be null.
   // What the Space theme panel and the create-Space forms change; null:

@@ -279,6 +279,7 @@ SidebarDropContext SidebarViewDragEnvironment::DropContext() {
   c.framework = framework_;
   c.window = host_.ActiveBrowserId();
   c.shellId = windowId_;
+  c.windows = windows_;
   return c;
 }
 

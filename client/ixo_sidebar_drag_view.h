@@ -51,7 +51,9 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   void ExpandGroup(const std::string& groupId) override;
   void OpenFolder(const std::string& guid) override { state_.openFolderGuids.insert(guid); }
   void SetCapture(bool captured) override;
-  bool OtherShellUnder(POINT) override { return false; }
+  bool OtherShellUnder(POINT screen) override {
+    return windows_ && windows_->WindowUnderPoint(screen, windowId_) != 0;
+  }
   void ShowBadge(POINT screen, const std::wstring& text) override;
   void HideBadge() override;
   std::wstring SplitHint(int zone, int paneIndex) override;
@@ -62,6 +64,8 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   // item: the dragged item, whose tab must not already be in a split.
   int SplitZoneAt(POINT client, bool* splitTarget, std::string* splitId,
                   int* paneIndex) override;
+  // windows: not owned; may be null.
+  void SetDragWindows(SidebarDragWindows* windows) { windows_ = windows; }
   void SetDraggedItem(DragSourceKind source, const SidebarItemKey& item) {
     source_ = source;
     item_ = item;
@@ -108,6 +112,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   int64_t windowId_;
   bool incognito_;
   std::function<void()> refresh_;
+  SidebarDragWindows* windows_ = nullptr;  // Not owned.
   int splitZone_ = 0;
   // The active tab's split under the page, while one is the drop's target.
   SplitDropCardsState split_;

@@ -680,6 +680,7 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
             Refresh();
             RequestRepaint();
           });
+      dragEnv_->SetDragWindows(params_.dragWindows);
     }
     session_ = std::make_unique<SidebarTabDrag>(*dragEnv_, drag_.key, drag_.point);
     dragEnv_->SetDraggedItem(session_->source(), drag_.key);

@@ -21,6 +21,7 @@ namespace ixo_client {
 
 class EngineWindowCache;
 class IxoSidebarHost;
+class SidebarDragWindows;
 struct IxoSidebarRects;
 struct SidebarStoredRow;
 
@@ -211,6 +212,8 @@ struct SidebarViewParams {
   EngineWindowCache* cache = nullptr;                // Not owned.
   bool agent = false;
   bool incognito = false;
+  // The other shell windows a tab drag may end over; null: none.
+  SidebarDragWindows* dragWindows = nullptr;  // Not owned.
 };
 
 // Builds the view of one shell window; `host` outlives the view.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "ixo_sidebar_drag_drop.h"
 #include "ixo_sidebar_edits_fixture.h"
 
@@ -251,6 +254,146 @@ TEST_F(IxoSidebarDropTest, APinnedEntryWithoutAnOpenTabStaysWhereItIs) {
                             DropBand::kOutside),
                     &other));
   EXPECT_TRUE(other.moved.empty());
+}
+
+// --- Drops over the coordinator's other shell windows -----------------------------------
+
+// A second shell window on screen, showing Space "s3" of the same profile; the
+// coordinator itself answers which window lies under the drop.
+class IxoSidebarDropOnWindowTest : public IxoSidebarDropTest {
+ protected:
+  static constexpr int64_t kOther = 8;
+  void SetUp() override {
+    IxoSidebarDropTest::SetUp();
+    services_->space_profiles["s3"] = "Default";
+    ASSERT_TRUE(coordinator_->local_store().AddSpace("s3", "Default", "Three", "#000000", "", 1));
+    // A window that answers hit tests (a static control is transparent to them).
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"IxoDropTestShell";
+    RegisterClassW(&wc);
+    hwnd_ = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"Other", WS_POPUP | WS_VISIBLE,
+                            400, 100, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+    other_window_ = engine_->OpenWindowForTesting(ixo_framework::kNotHosted, "Default", "",
+                                                  "https://two.example/");
+    other_ = AddShell(kOther, hwnd_, "s3", other_window_, false);
+    ixo_test::PumpMessagesFor(100);
+  }
+  void TearDown() override {
+    coordinator_->shell_table().Remove(kOther);
+    coordinator_->shell_table().Remove(kOther + 1);
+    if (hwnd_) DestroyWindow(hwnd_);
+    IxoSidebarDropTest::TearDown();
+  }
+  TestShell* AddShell(int64_t id, HWND hwnd, const std::string& space, WindowId window,
+                      bool incognito) {
+    auto shell = std::make_unique<TestShell>(hwnd);
+    shell->current_space = space;
+    shell->order = {space};
+    shell->browsers[space] = window;
+    auto* raw = static_cast<TestShell*>(
+        coordinator_->shell_table().Add(id, std::move(shell), nullptr, false, incognito));
+    coordinator_->shell_table().Link(window, id);
+    coordinator_->window_cache().Refresh(engine_.get(), window);
+    return raw;
+  }
+  std::vector<std::string> UrlsOf(WindowId window) const {
+    std::vector<std::string> urls;
+    for (const auto& tab : engine_->FindWindow(window)->tabs) urls.push_back(tab.url);
+    return urls;
+  }
+  // The tear-offs the engine was asked for.
+  size_t TearOffs() const {
+    const auto& events = engine_->events();
+    return std::count(events.begin(), events.end(), R"({"event":"refused","op":"DropTabs"})");
+  }
+  SidebarDropState Outside(const SidebarItemKey& item, POINT screen) {
+    SidebarDropState s = Dragged(item, DragSourceKind::kTab, DropBand::kOutside);
+    s.lastScreen = screen;
+    return s;
+  }
+  static constexpr POINT kOverOther{550, 200};
+
+  HWND hwnd_ = nullptr;
+  WindowId other_window_ = 0;
+  TestShell* other_ = nullptr;
+};
+
+TEST_F(IxoSidebarDropOnWindowTest, TheWindowUnderThePointIsAnotherShellWindowOnly) {
+  EXPECT_EQ(coordinator_->WindowUnderPoint(kOverOther, kShell), kOther);
+  EXPECT_EQ(coordinator_->WindowUnderPoint(kOverOther, kOther), 0) << "its own window";
+  EXPECT_EQ(coordinator_->WindowUnderPoint(POINT{-5000, -5000}, kShell), 0);
+}
+
+TEST_F(IxoSidebarDropOnWindowTest, ATabDroppedOnAnotherWindowMovesIntoItsSpaceAsOneUndoStep) {
+  const TabId b = OpenTab("https://b.example/");
+  const size_t depth = UndoLabels().size();
+  EXPECT_TRUE(Drop(Outside(TabKey(b), kOverOther), coordinator_.get()));
+  EXPECT_EQ(TabUrls(), std::vector<std::string>{"https://a.example/"});
+  EXPECT_EQ(UrlsOf(other_window_),
+            (std::vector<std::string>{"https://two.example/", "https://b.example/"}));
+  EXPECT_EQ(TearOffs(), 0u);
+  EXPECT_EQ(coordinator_->new_window_point_tick(), 0u) << "no new window is placed";
+  const std::vector<std::string> labels = UndoLabels();
+  ASSERT_EQ(labels.size(), depth + 1) << "one undo step";
+  EXPECT_EQ(labels.back(), "spaceUndo.action.moveTabToSpace");
+}
+
+TEST_F(IxoSidebarDropOnWindowTest, ASplitDroppedOnAnotherWindowTakesEveryPaneAlong) {
+  OpenTab("https://keep.example/");
+  const std::vector<TabId> panes = Split(2);
+  coordinator_->window_cache().Refresh(engine_.get(), window_);
+  const std::string split = coordinator_->window_cache().FindTab(window_, panes[0])->split_id;
+  ASSERT_FALSE(split.empty());
+  EXPECT_TRUE(Drop(Outside(Key(SidebarItemKind::kSplit, split), kOverOther), coordinator_.get()));
+  EXPECT_EQ(TabUrls(), std::vector<std::string>{"https://keep.example/"});
+  EXPECT_EQ(UrlsOf(other_window_).size(), 4u) << "its page and the three panes";
+  EXPECT_EQ(UndoLabels().back(), "spaceUndo.action.moveTabsToSpace");
+}
+
+TEST_F(IxoSidebarDropOnWindowTest, ADropNoWindowTakesTearsTheTabOffAtThePoint) {
+  struct Case {
+    const char* name;
+    POINT screen;
+    std::function<void()> setUp;
+  };
+  const Case cases[] = {
+      {"over no window", POINT{-5000, -5000}, [] {}},
+      {"over an incognito window", kOverOther,
+       [this] {
+         coordinator_->shell_table().Remove(kOther);
+         other_ = AddShell(kOther + 1, hwnd_, "space.incognito.1", other_window_, true);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    const size_t tearOffs = TearOffs();
+    const TabId b = OpenTab("https://t" + std::to_string(++n) + ".example/");
+    const size_t before = UrlsOf(other_window_).size();
+    now_ += 10;
+    // The stand-in engine refuses the tear-off itself.
+    EXPECT_FALSE(Drop(Outside(TabKey(b), c.screen), coordinator_.get()));
+    EXPECT_EQ(TearOffs(), tearOffs + 1);
+    EXPECT_EQ(UrlsOf(other_window_).size(), before) << "the other window takes nothing";
+    EXPECT_EQ(coordinator_->new_window_point().x, c.screen.x);
+    EXPECT_EQ(coordinator_->new_window_point().y, c.screen.y);
+    EXPECT_EQ(coordinator_->new_window_point_tick(), now_);
+  }
+}
+
+TEST_F(IxoSidebarDropOnWindowTest, ADropInsideTheSidebarStaysAnOrdinaryMove) {
+  const TabId c = OpenTab("https://c/");
+  SidebarDropTarget target;
+  target.anchorKey = TabKey(FirstTab());
+  SidebarDropState s = Dragged(TabKey(c), DragSourceKind::kTab, DropBand::kTabs, target);
+  s.lastScreen = kOverOther;
+  EXPECT_TRUE(Drop(s, coordinator_.get()));
+  EXPECT_EQ(TabUrls(), (std::vector<std::string>{"https://c/", "https://a.example/"}));
+  EXPECT_EQ(UrlsOf(other_window_), std::vector<std::string>{"https://two.example/"});
 }
 
 }  // namespace

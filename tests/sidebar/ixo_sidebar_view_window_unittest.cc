@@ -98,6 +98,7 @@ class SidebarViewWindowTest : public testing::Test {
     params.slotId = window;
     params.framework = &engine_;
     params.cache = &cache_;
+    params.dragWindows = dragWindows_;
     window_.view = IxoSidebarView::Factory(&actions_)(window_, params);
     view()->ToggleFolderForTesting("F");
     window_.view->Refresh();
@@ -131,6 +132,7 @@ class SidebarViewWindowTest : public testing::Test {
   SidebarTestWindow window_;
   std::unique_ptr<SidebarTestWindow> strip_;
   std::vector<TabId> tabs_;
+  ixo_client::SidebarDragWindows* dragWindows_ = nullptr;  // Not owned.
 };
 
 TEST_F(SidebarViewWindowTest, ShowsTheSpaceAndTakesAScreenshot) {
@@ -391,6 +393,72 @@ TEST_F(SidebarViewWindowTest, RealDragOutOfTheSidebarShowsThePageCard) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(view()->drag_session(), nullptr);
+}
+
+// One other top-level window on screen standing for another shell window:
+// it is under a point when the point's root window is it, and it records the
+// tabs it is asked to take.
+class OneOtherWindow final : public ixo_client::SidebarDragWindows {
+ public:
+  explicit OneOtherWindow(HWND hwnd) : hwnd_(hwnd) {}
+  int64_t WindowUnderPoint(POINT screen, int64_t excludeShell) override {
+    HWND under = WindowFromPoint(screen);
+    return excludeShell != kId && under && GetAncestor(under, GA_ROOT) == hwnd_ ? kId : 0;
+  }
+  bool MoveTabsToShell(int64_t from, int32_t first, int32_t second, int64_t target) override {
+    moves.push_back({from, first, second, target});
+    return true;
+  }
+  void NoteNewWindowPoint(POINT) override { ++newWindowPoints; }
+  static constexpr int64_t kId = 4242;
+  std::vector<std::vector<int64_t>> moves;
+  int newWindowPoints = 0;
+
+ private:
+  HWND hwnd_;
+};
+
+// A real drag of a tab out of the sidebar onto another window: the drop asks
+// that window to take the tab instead of tearing it off.
+TEST_F(SidebarViewWindowTest, RealDragOntoAnotherWindowMovesTheTabThere) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"IxoSidebarOtherShell";
+  RegisterClassW(&wc);
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  HWND other = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"Other", WS_POPUP | WS_VISIBLE,
+                               screen.right + 40, screen.top, 300, 300, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+  ASSERT_NE(other, nullptr);
+  OneOtherWindow windows(other);
+  dragWindows_ = &windows;
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  const TabId news = tabs_[4];
+  RECT from{};
+  for (const auto& row : s.tabRows) {
+    if (row.tabId == news) from = row.rowRect;
+  }
+  ASSERT_LT(from.left, from.right);
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  const POINT over{screen.right - screen.left + 190, 150};
+  ASSERT_TRUE(MoveTo(over));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(view()->drag_session(), nullptr);
+  const RECT shot{screen.left, screen.top, screen.right + 360, screen.bottom};
+  const std::wstring png = ixo_test::ExeDir() + L"\\sidebar_drag_other_window.png";
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(), png));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(view()->drag_session(), nullptr);
+  ASSERT_EQ(windows.moves.size(), 1u);
+  EXPECT_EQ(windows.moves[0], (std::vector<int64_t>{window_.engineWindow, news, 0,
+                                                    OneOtherWindow::kId}));
+  EXPECT_EQ(windows.newWindowPoints, 0) << "nothing was torn off";
+  DestroyWindow(other);
 }
 
 // A real drag of a tab onto the page beside the sidebar: the split cards
