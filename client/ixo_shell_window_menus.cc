@@ -16,7 +16,10 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_area_menu.h"
+#include "ixo_sidebar_model_host.h"
+#include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
+#include "ixo_space_menus.h"
 #include "ixo_tab_menu.h"
 #include "ixo_tab_menu_commands.h"
 #include "ixo_text_conversion.h"
@@ -380,6 +383,13 @@ void IxoShellWindowMenus::ShowTabMenu(const TabSelectionEntry& row, POINT client
       state.inGroup = state.inGroup || !tab.group_token.empty();
     }
   }
+  if (HasSpaceServices() && shell_.params().sidebar_model) {
+    std::vector<SpaceMenuRecord> spaces;
+    for (const AppMenuSpaceRecord& r : ListSpaceRecords()) {
+      spaces.push_back({r.id, r.name, r.profile, r.icon, IsIncognitoSpaceId(r.id)});
+    }
+    state.spaceChoices = SpaceChoices(spaces, CurrentSpaceId(), false);
+  }
   const IxoMenuPick pick = ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunTabMenuCommand(*this, window, row, state, pick);
@@ -686,6 +696,12 @@ bool IxoShellWindowMenus::HostsBrowser(WindowId window) {
 
 void IxoShellWindowMenus::OpenItem(const std::string&, const std::string& url) {
   if (!url.empty()) OpenUrlInShellWindow(url);
+}
+
+bool IxoShellWindowMenus::MoveToSpace(const std::string& key, const std::string& spaceId,
+                                      bool copy) {
+  SidebarModelHost* model = shell_.params().sidebar_model;
+  return model && !key.empty() && model->CopyOrMoveRowToSpace(key, spaceId, copy);
 }
 
 void IxoShellWindowMenus::InvalidateModel() { shell_.InvalidateModel(); }

@@ -252,7 +252,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool AddToGroup(const std::string&, const std::string&) override { return false; }
   bool RemoveFromGroup(const std::string&) override { return false; }
   bool BookmarkRow(const std::string&) override { return false; }
-  bool MoveToSpace(const std::string&, const std::string&, bool) override { return false; }
+  bool MoveToSpace(const std::string& key, const std::string& spaceId, bool copy) override;
   bool SplitTabWith(ixo_framework::WindowId, ixo_framework::TabId,
                     ixo_framework::TabId) override {
     return false;
