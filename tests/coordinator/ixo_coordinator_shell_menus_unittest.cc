@@ -181,6 +181,10 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
   user.join();
   ixo_test::PumpMessagesFor(200);
   KillTimer(nullptr, guard);
+  RECT window{};
+  GetWindowRect(shell_->window_handle(), &window);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_shell_after_pick.png");
 
   EXPECT_EQ(failure, "");
   // The Space entries are there: the window has the coordinator's services.
