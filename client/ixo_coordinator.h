@@ -766,6 +766,8 @@ class IxoCoordinator final : public SidebarModelHost,
   ShellServices ShellServicesBundle() {
     ShellServices bundle = shell_services_.Bundle();
     bundle.surfaces = services_->surfaces().shell_surfaces();
+    bundle.operations = &space_operations_;
+    bundle.preferences = &shell_preferences_;
     return bundle;
   }
 

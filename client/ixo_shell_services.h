@@ -15,6 +15,9 @@
 
 namespace ixo_client {
 
+class SpaceOperationsHost;
+class ShellPreferencesHost;
+
 class ShellSpaceServices {
  public:
   // The Space ids in display order.
@@ -59,6 +62,9 @@ struct ShellServices {
   ShellPresentationServices* presentation = nullptr;
   ShellAppServices* app = nullptr;
   ShellSurfaceServices* surfaces = nullptr;
+  // What the window's menus edit: Spaces and profiles, and the preferences.
+  SpaceOperationsHost* operations = nullptr;
+  ShellPreferencesHost* preferences = nullptr;
 };
 
 }  // namespace ixo_client

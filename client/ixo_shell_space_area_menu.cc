@@ -6,6 +6,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
@@ -40,6 +41,9 @@ void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std:
   if (pick < 1 || pick > items.size()) return;
   const SpaceAreaMenuItem& chosen = items[pick - 1];
   if (RunSpaceAreaCommand(*menuServices_, chosen)) return;
+  if (IxoShellWindowMenus* menus = shell_.menus(); menus && menus->RunAreaMenuCommand(chosen, spaceId)) {
+    return;
+  }
   if (chosen.id == "area.profile") {
     // The profile's name comes from synced data: a placeholder argument only.
     const std::wstring title = ProfileChangeTitle(WideToUtf8(chosen.label));

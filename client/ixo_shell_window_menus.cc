@@ -6,13 +6,20 @@
 
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
+#include "ixo_incognito_close.h"
 #include "ixo_logging.h"
 #include "ixo_menu.h"
 #include "ixo_navigation_menus.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_space_area_menu.h"
+#include "ixo_sidebar_model_host.h"
+#include "ixo_space_kinds.h"
+#include "ixo_space_manager.h"
+#include "ixo_space_menus.h"
 #include "ixo_tab_menu.h"
 #include "ixo_tab_menu_commands.h"
 #include "ixo_text_conversion.h"
@@ -98,14 +105,112 @@ ChromeHit ChromePressAt(const ChromeScene& scene, POINT p) {
   return Hit(T::kNone);
 }
 
+// The window's Space-area menu over the coordinator's Space operations and
+// preferences; made only when the window has the Space operations.
+class IxoShellWindowMenus::AreaServices final : public IxoSpaceAreaMenuServices,
+                                                public IxoIncognitoCloseServices {
+ public:
+  AreaServices(IxoShellWindowMenus& menus, SpaceOperationsHost& operations)
+      : menus_(menus), operations_(operations) {}
+
+  std::vector<SpaceListEntry> ListSpaces() override {
+    std::vector<SpaceListEntry> out;
+    for (const SpaceSummary& s : operations_.AllSpaces()) {
+      out.push_back({s.id, s.name, s.profile_id, s.icon, s.icon_text, s.incognito});
+    }
+    return out;
+  }
+  std::vector<std::string> ListProfiles() override { return operations_.ProfileLines(); }
+  // The Space whose profile stays as it is, as the application menu has it.
+  std::string CurrentSpaceId() override { return operations_.DefaultSpaceId(); }
+  bool CanDeleteSpace(const std::string& spaceId) override {
+    return operations_.CanDeleteSpace(spaceId);
+  }
+  void SetSpaceProfile(const std::string& spaceId, const std::string& profileId) override {
+    operations_.RebindSpaceToProfile(spaceId, profileId);
+  }
+  bool HasPreferences() override { return menus_.StoredPreferences() != nullptr; }
+  bool BarButtonShown(int index) override {
+    ShellPreferencesHost* preferences = menus_.StoredPreferences();
+    return !preferences || preferences->BottomBarShows(index);
+  }
+  void SetBarButtonShown(int index, bool shown) override {
+    if (ShellPreferencesHost* preferences = menus_.StoredPreferences()) {
+      preferences->SetBottomBarShows(index, shown);
+      menus_.shell_.RefreshLayout();
+    }
+  }
+  void SetLayoutMode(int mode) override { menus_.SetLayoutMode(mode); }
+  void NewTab() override { menus_.NewTab(); }
+
+  bool SuppressIncognitoCloseWarning() override {
+    ShellPreferencesHost* preferences = menus_.StoredPreferences();
+    return preferences && preferences->SuppressCloseIncognitoWarning();
+  }
+  void SetSuppressIncognitoCloseWarning(bool suppress) override {
+    if (ShellPreferencesHost* preferences = menus_.StoredPreferences()) {
+      preferences->SetSuppressCloseIncognitoWarning(suppress);
+    }
+  }
+  void CloseIncognitoSpace(const std::string& spaceId) override {
+    operations_.CloseIncognitoSpace(spaceId);
+  }
+
+ private:
+  IxoShellWindowMenus& menus_;
+  SpaceOperationsHost& operations_;
+};
+
 IxoShellWindowMenus::IxoShellWindowMenus(IxoShellWindow& shell)
     : shell_(shell),
       app_menu_host_(shell),
-      app_menu_(std::make_unique<IxoAppMenu>(static_cast<IxoAppMenuShell*>(this))) {}
+      app_menu_(std::make_unique<IxoAppMenu>(static_cast<IxoAppMenuShell*>(this))) {
+  if (SpaceOperationsHost* operations = Operations()) {
+    area_services_ = std::make_unique<AreaServices>(*this, *operations);
+  }
+}
 
-IxoShellWindowMenus::~IxoShellWindowMenus() = default;
+IxoShellWindowMenus::~IxoShellWindowMenus() {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (hosts && area_services_) hosts->SetMenuServices(nullptr, nullptr);
+}
 
-void IxoShellWindowMenus::Attach(HWND shell) { app_menu_->Attach(shell); }
+void IxoShellWindowMenus::Attach(HWND shell) {
+  app_menu_->Attach(shell);
+  if (IxoShellWindowHosts* hosts = shell_.hosts(); hosts && area_services_) {
+    hosts->SetMenuServices(area_services_.get(), area_services_.get());
+  }
+}
+
+SpaceOperationsHost* IxoShellWindowMenus::Operations() const {
+  return shell_.params().services.operations;
+}
+
+ShellPreferencesHost* IxoShellWindowMenus::StoredPreferences() const {
+  return shell_.params().services.preferences;
+}
+
+bool IxoShellWindowMenus::RunAreaMenuCommand(const SpaceAreaMenuItem& pick,
+                                             const std::string& spaceId) {
+  static constexpr struct {
+    const char* id;
+    int command;
+  } kCommands[] = {{"area.reopen", 1011}, {"area.newSpace", 1052}, {"area.bookmarkAll", 1076}};
+  for (const auto& c : kCommands) {
+    if (pick.id != c.id) continue;
+    app_menu_->ExecuteCommand(c.command, false);
+    return true;
+  }
+  if (pick.id == "area.renameSpace") {
+    app_menu_->RenameSpaceDialog(spaceId);
+    return true;
+  }
+  if (pick.id == "area.deleteSpace") {
+    app_menu_->ConfirmDeleteSpace(spaceId);
+    return true;
+  }
+  return false;
+}
 
 void IxoShellWindowMenus::RebuildAppMenu() {
   HWND hwnd = shell_.window_handle();
@@ -278,6 +383,13 @@ void IxoShellWindowMenus::ShowTabMenu(const TabSelectionEntry& row, POINT client
       state.inGroup = state.inGroup || !tab.group_token.empty();
     }
   }
+  if (HasSpaceServices() && shell_.params().sidebar_model) {
+    std::vector<SpaceMenuRecord> spaces;
+    for (const AppMenuSpaceRecord& r : ListSpaceRecords()) {
+      spaces.push_back({r.id, r.name, r.profile, r.icon, IsIncognitoSpaceId(r.id)});
+    }
+    state.spaceChoices = SpaceChoices(spaces, CurrentSpaceId(), false);
+  }
   const IxoMenuPick pick = ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunTabMenuCommand(*this, window, row, state, pick);
@@ -448,7 +560,97 @@ void IxoShellWindowMenus::RedoClearAllTabs() {
 
 void IxoShellWindowMenus::SetLayoutMode(int32_t mode) {
   if (mode < 0 || mode > 2) return;
+  if (ShellPreferencesHost* preferences = StoredPreferences()) preferences->SetLayoutMode(mode);
   shell_.SetLayoutMode(static_cast<IxoShellLayoutMode>(mode));
+}
+
+std::optional<IxoAppMenuShell::PreferenceState> IxoShellWindowMenus::Preferences() {
+  ShellPreferencesHost* preferences = StoredPreferences();
+  if (!preferences) return std::nullopt;
+  PreferenceState state;
+  state.layoutMode = preferences->LayoutMode();
+  state.appearance = preferences->AppearanceChoice();
+  state.alwaysShowBookmarkBar = preferences->AlwaysShowBookmarkBar();
+  state.showBookmarkBarOnNewTabPage = preferences->ShowBookmarkBarOnNewTabPage();
+  state.agentAccessEnabled = preferences->AgentAccessEnabled();
+  state.agentSpaceAutoView = preferences->AgentSpaceAutoView();
+  return state;
+}
+
+void IxoShellWindowMenus::SetAppearanceChoice(int32_t choice) {
+  if (ShellPreferencesHost* preferences = StoredPreferences()) preferences->SetAppearanceChoice(choice);
+}
+
+void IxoShellWindowMenus::SetAlwaysShowBookmarkBar(bool on) {
+  if (ShellPreferencesHost* preferences = StoredPreferences()) preferences->SetAlwaysShowBookmarkBar(on);
+}
+
+void IxoShellWindowMenus::SetShowBookmarkBarOnNewTabPage(bool on) {
+  if (ShellPreferencesHost* preferences = StoredPreferences()) {
+    preferences->SetShowBookmarkBarOnNewTabPage(on);
+  }
+}
+
+void IxoShellWindowMenus::SetAgentSpaceAutoView(bool on) {
+  if (ShellPreferencesHost* preferences = StoredPreferences()) preferences->SetAgentSpaceAutoView(on);
+}
+
+std::vector<AppMenuSpaceRecord> IxoShellWindowMenus::ListSpaceRecords() {
+  std::vector<AppMenuSpaceRecord> records;
+  if (SpaceOperationsHost* operations = Operations()) {
+    for (const SpaceSummary& s : operations->AllSpaces()) {
+      records.push_back({s.id, s.name, s.profile_id, s.icon});
+    }
+  }
+  return records;
+}
+
+std::string IxoShellWindowMenus::DefaultSpaceId() {
+  SpaceOperationsHost* operations = Operations();
+  return operations ? operations->DefaultSpaceId() : std::string();
+}
+
+bool IxoShellWindowMenus::CanDeleteSpace(const std::string& spaceId) {
+  SpaceOperationsHost* operations = Operations();
+  return operations && operations->CanDeleteSpace(spaceId);
+}
+
+std::vector<std::string> IxoShellWindowMenus::ProfileLines() {
+  SpaceOperationsHost* operations = Operations();
+  return operations ? operations->ProfileLines() : std::vector<std::string>();
+}
+
+bool IxoShellWindowMenus::RenameSpace(const std::string& spaceId, const std::string& name) {
+  SpaceOperationsHost* operations = Operations();
+  return operations && operations->RenameSpace(spaceId, name);
+}
+
+bool IxoShellWindowMenus::DeleteSpace(const std::string& spaceId) {
+  SpaceOperationsHost* operations = Operations();
+  return operations && operations->DeleteSpace(spaceId);
+}
+
+bool IxoShellWindowMenus::SetSpaceProfile(const std::string& spaceId,
+                                          const std::string& profileId) {
+  SpaceOperationsHost* operations = Operations();
+  return operations && operations->RebindSpaceToProfile(spaceId, profileId);
+}
+
+bool IxoShellWindowMenus::DeleteProfile(const std::string& profileId) {
+  SpaceOperationsHost* operations = Operations();
+  return operations && operations->DeleteProfile(profileId);
+}
+
+bool IxoShellWindowMenus::Confirm(const std::wstring& title, const std::wstring& message,
+                                  const wchar_t* confirmLabel, bool destructive) {
+  HWND owner = shell_.window_handle();
+  return owner && ConfirmPrompt(owner, title.c_str(), message.c_str(), confirmLabel, destructive);
+}
+
+bool IxoShellWindowMenus::PromptText(const wchar_t* title, const wchar_t* message,
+                                     std::wstring* text, const wchar_t* confirmLabel) {
+  HWND owner = shell_.window_handle();
+  return owner && ::ixo_client::PromptText(owner, title, message, text, confirmLabel);
 }
 
 void IxoShellWindowMenus::ShowOpenedTab(WindowId window, TabId tab) {
@@ -494,6 +696,12 @@ bool IxoShellWindowMenus::HostsBrowser(WindowId window) {
 
 void IxoShellWindowMenus::OpenItem(const std::string&, const std::string& url) {
   if (!url.empty()) OpenUrlInShellWindow(url);
+}
+
+bool IxoShellWindowMenus::MoveToSpace(const std::string& key, const std::string& spaceId,
+                                      bool copy) {
+  SidebarModelHost* model = shell_.params().sidebar_model;
+  return model && !key.empty() && model->CopyOrMoveRowToSpace(key, spaceId, copy);
 }
 
 void IxoShellWindowMenus::InvalidateModel() { shell_.InvalidateModel(); }

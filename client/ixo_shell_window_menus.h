@@ -1,10 +1,11 @@
 // The menus of one shell window: its application menu, the context menus of
 // its painted chrome and the commands its buttons run. It is the menus' view
 // of the window (IxoAppMenuShell, IxoMenuCommands), answering from the shell
-// window, its engine and the coordinator services the window was given; what
-// none of them offers yet answers as a missing service does (false, empty,
-// nothing). Owned by the shell window, created once its window exists and
-// destroyed before it. UI thread.
+// window, its engine and the coordinator services the window was given (its
+// Space operations and preferences among them, which also serve the window's
+// Space-area menu); what none of them offers answers as a missing service
+// does (false, empty, nothing). Owned by the shell window, created once its
+// window exists and destroyed before it. UI thread.
 #pragma once
 
 #include "ixo_windows.h"
@@ -26,6 +27,9 @@
 namespace ixo_client {
 
 class IxoShellWindow;
+class SpaceOperationsHost;
+class ShellPreferencesHost;
+struct SpaceAreaMenuItem;
 
 // What a right click on the chrome opens, in the order the regions are tried.
 enum class ChromeRightClickTarget {
@@ -95,7 +99,9 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   IxoShellWindowMenus(const IxoShellWindowMenus&) = delete;
   IxoShellWindowMenus& operator=(const IxoShellWindowMenus&) = delete;
 
-  // Once the shell's window exists: builds the application menu on it.
+  // Once the shell's window exists: builds the application menu on it and,
+  // with the coordinator's Space operations, gives the window's Space-area
+  // menu its services.
   void Attach(HWND shell);
   IxoAppMenu& app_menu() { return *app_menu_; }
   // A new application menu in place of the old one (the language or the
@@ -113,6 +119,10 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void ShowAppMenu();
   // The tab menu of a row; the pick runs on the window's active engine window.
   void ShowTabMenu(const TabSelectionEntry& row, POINT client);
+
+  // The Space-area picks that run through the application menu (reopen, new,
+  // rename and delete Space, bookmark all); false for any other pick.
+  bool RunAreaMenuCommand(const SpaceAreaMenuItem& pick, const std::string& spaceId);
 
   // The rows the sidebar shows; until the sidebar view offers them the
   // dispatchers see none.
@@ -162,30 +172,29 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool ImportOrMigrationBusy() override { return false; }
   bool CanStartArcMigration() override { return false; }
   bool FolioCanSaveTab(int32_t) override { return false; }
-  std::optional<PreferenceState> Preferences() override { return std::nullopt; }
+  std::optional<PreferenceState> Preferences() override;
   void SetLayoutMode(int32_t mode) override;
-  void SetAppearanceChoice(int32_t) override {}
-  void SetAlwaysShowBookmarkBar(bool) override {}
-  void SetShowBookmarkBarOnNewTabPage(bool) override {}
-  void SetAgentSpaceAutoView(bool) override {}
+  void SetAppearanceChoice(int32_t choice) override;
+  void SetAlwaysShowBookmarkBar(bool on) override;
+  void SetShowBookmarkBarOnNewTabPage(bool on) override;
+  void SetAgentSpaceAutoView(bool on) override;
   bool PaneBackForward(bool) override { return false; }
   bool SurfaceConsumesNavigation(bool) override { return false; }
   void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override { return {}; }
-  bool HasSpaceServices() override { return false; }
-  std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return {}; }
-  std::string DefaultSpaceId() override { return std::string(); }
-  bool CanDeleteSpace(const std::string&) override { return false; }
-  std::vector<std::string> ProfileLines() override { return {}; }
-  bool RenameSpace(const std::string&, const std::string&) override { return false; }
-  bool DeleteSpace(const std::string&) override { return false; }
-  bool SetSpaceProfile(const std::string&, const std::string&) override { return false; }
-  bool DeleteProfile(const std::string&) override { return false; }
+  bool HasSpaceServices() override { return Operations() != nullptr; }
+  std::vector<AppMenuSpaceRecord> ListSpaceRecords() override;
+  std::string DefaultSpaceId() override;
+  bool CanDeleteSpace(const std::string& spaceId) override;
+  std::vector<std::string> ProfileLines() override;
+  bool RenameSpace(const std::string& spaceId, const std::string& name) override;
+  bool DeleteSpace(const std::string& spaceId) override;
+  bool SetSpaceProfile(const std::string& spaceId, const std::string& profileId) override;
+  bool DeleteProfile(const std::string& profileId) override;
   IxoMenuBookmarkSource* BookmarkSource() override { return nullptr; }
   void OpenUrlInShellWindow(const std::string& url) override;
-  bool Confirm(const std::wstring&, const std::wstring&, const wchar_t*, bool) override {
-    return false;
-  }
+  bool Confirm(const std::wstring& title, const std::wstring& message, const wchar_t* confirmLabel,
+               bool destructive) override;
   void NewTab() override;
   void FocusAddressBar() override {}
   HWND AddressBarEdit() override { return nullptr; }
@@ -227,9 +236,8 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   }
   void FolioSaveTab(int32_t) override {}
   void OpenFolio() override {}
-  bool PromptText(const wchar_t*, const wchar_t*, std::wstring*, const wchar_t*) override {
-    return false;
-  }
+  bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
+                  const wchar_t* confirmLabel) override;
   std::optional<std::wstring> ChooseExportPath() override { return std::nullopt; }
 
   // --- IxoMenuCommands
@@ -244,7 +252,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool AddToGroup(const std::string&, const std::string&) override { return false; }
   bool RemoveFromGroup(const std::string&) override { return false; }
   bool BookmarkRow(const std::string&) override { return false; }
-  bool MoveToSpace(const std::string&, const std::string&, bool) override { return false; }
+  bool MoveToSpace(const std::string& key, const std::string& spaceId, bool copy) override;
   bool SplitTabWith(ixo_framework::WindowId, ixo_framework::TabId,
                     ixo_framework::TabId) override {
     return false;
@@ -288,6 +296,11 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   int last_press() const { return last_press_; }
 
  private:
+  class AreaServices;
+
+  // The coordinator's hosts from the window's services; null when absent.
+  SpaceOperationsHost* Operations() const;
+  ShellPreferencesHost* StoredPreferences() const;
   IxoShellLayout Layout() const;
   ChromeScene Scene(const IxoShellLayout& layout) const;
   POINT ToScreen(POINT client) const;
@@ -300,6 +313,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
 
   IxoShellWindow& shell_;
   IxoShellAppMenuHost app_menu_host_;
+  std::unique_ptr<AreaServices> area_services_;
   std::unique_ptr<IxoAppMenu> app_menu_;
   ChromeRows rows_;
   IxoPalette palette_{};  // Copied for each menu; outlives ShowMenuModel.

@@ -1,0 +1,199 @@
+// A real shell window made with the parameters the coordinator hands a new
+// shell window: its menus answer from the coordinator's Spaces, profiles and
+// preferences, and the Space-area menu that a real right click in the
+// sidebar's empty area opens runs its pick in the coordinator.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_fixture.h"
+#include "ixo_i18n.h"
+// The shell window and the keyboard hook each name the same focus-cycle
+// message; the shell's copy is renamed here so both headers fit in one file.
+#define kMsgFocusCycle kShellMsgFocusCycle
+#include "ixo_shell_window.h"
+#undef kMsgFocusCycle
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+
+namespace ixo_client {
+namespace {
+
+class IxoCoordinatorShellMenusTest : public IxoCoordinatorTest {
+ protected:
+  void TearDown() override {
+    shell_.reset();
+    IxoCoordinatorTest::TearDown();
+  }
+  // The coordinator hosts an arriving user window; the test builds the real
+  // shell window from what the coordinator handed its stand-in.
+  void MakeShell(bool with_operations = true) {
+    Ready();
+    coordinator_->set_access_mode_for_testing(2);
+    services_->space_profiles = {{"work", "Default"}, {"home", "Default"}};
+    services_->default_space = "work";
+    services_->visible_spaces = {"work", "home"};
+    engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", "");
+    Pump();
+    ASSERT_FALSE(services_->shell_params.empty());
+    ShellWindowParams params = services_->shell_params.back();
+    params.on_window_gone = nullptr;
+    if (!with_operations) params.services.operations = nullptr;
+    shell_ = std::make_unique<IxoShellWindow>(params);
+    ASSERT_NE(shell_->window_handle(), nullptr);
+    ASSERT_NE(shell_->menus(), nullptr);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    UpdateWindow(shell_->window_handle());
+    Pump();
+  }
+
+  std::unique_ptr<IxoShellWindow> shell_;
+};
+
+TEST_F(IxoCoordinatorShellMenusTest, MenusAnswerFromTheCoordinatorsSpacesAndPreferences) {
+  MakeShell();
+  IxoAppMenuShell& app = *shell_->menus();
+  EXPECT_TRUE(app.HasSpaceServices());
+  std::vector<std::string> ids;
+  for (const AppMenuSpaceRecord& record : app.ListSpaceRecords()) ids.push_back(record.id);
+  std::vector<std::string> expected;
+  for (const SpaceSummary& s : coordinator_->space_operations_host().AllSpaces()) {
+    expected.push_back(s.id);
+  }
+  EXPECT_FALSE(ids.empty());
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(app.DefaultSpaceId(), coordinator_->space_operations_host().DefaultSpaceId());
+  EXPECT_EQ(app.ProfileLines(), coordinator_->space_operations_host().ProfileLines());
+
+  // Edits reach the coordinator's Space manager.
+  services_->steps.clear();
+  app.SetSpaceProfile("home", "Other");
+  app.DeleteSpace("home");
+  EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(), "rebind home Other"),
+            services_->steps.end());
+  EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(), "delete-space home"),
+            services_->steps.end());
+
+  // The application menu's preferences are the coordinator's.
+  IxoPreferences& preferences = coordinator_->preferences();
+  for (bool on : {true, false}) {
+    app.SetAlwaysShowBookmarkBar(on);
+    EXPECT_EQ(preferences.AlwaysShowBookmarkBar(), on);
+    const auto state = app.Preferences();
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->alwaysShowBookmarkBar, on);
+  }
+  app.SetLayoutMode(kIxoShellLayoutPerformance);
+  EXPECT_EQ(coordinator_->shell_preferences_host().LayoutMode(), kIxoShellLayoutPerformance);
+  EXPECT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
+}
+
+TEST_F(IxoCoordinatorShellMenusTest, WithoutSpaceOperationsTheSpaceEntriesStayOff) {
+  MakeShell(/*with_operations=*/false);
+  IxoAppMenuShell& app = *shell_->menus();
+  EXPECT_FALSE(app.HasSpaceServices());
+  EXPECT_TRUE(app.ListSpaceRecords().empty());
+  EXPECT_FALSE(app.DeleteSpace("home"));
+}
+
+// The label of the popup's item `index`.
+std::wstring ItemText(HMENU menu, int index) {
+  wchar_t text[256] = {};
+  GetMenuStringW(menu, index, text, 256, MF_BYPOSITION);
+  return text;
+}
+
+// Real right click in the empty sidebar, real click on the feedback button's
+// entry: the coordinator's bottom-bar preference flips.
+TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenuWhosePickReachesTheCoordinator) {
+  MakeShell();
+  IxoPreferences& preferences = coordinator_->preferences();
+  const bool feedback_before = preferences.BottomBarShows(kBottomBarFeedback);
+  const std::wstring wanted = I18nString("area.menu.bar.feedback");
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  POINT area{layout.sidebar.left + 60, layout.sidebar.bottom - 120};
+  ClientToScreen(shell_->window_handle(), &area);
+  const auto at = [](POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); };
+
+  // A lost step ends the menu instead of hanging the test.
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (give_up) EndMenu();
+  });
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::vector<std::wstring> labels;
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + at(area) + L" click 3");
+    HWND popup = nullptr;
+    HMENU menu = nullptr;
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end) {
+      popup = FindWindowW(L"#32768", nullptr);
+      if (popup && IsWindowVisible(popup)) {
+        menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        if (menu && GetMenuItemCount(menu) > 0) break;
+      }
+      Sleep(30);
+    }
+    if (!menu) {
+      failure = "no Space-area menu";
+    } else {
+      Sleep(300);
+      RECT box{};
+      GetWindowRect(popup, &box);
+      ixo_test::SaveScreenAreaPng(box, nullptr,
+                                  ixo_test::ExeDir() + L"\\coordinator_space_area_menu.png");
+      int index = -1;
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        labels.push_back(ItemText(menu, i));
+        if (labels.back() == wanted) index = i;
+      }
+      RECT item{};
+      if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &item)) {
+        failure = "no feedback entry";
+      } else {
+        const POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        ixo_test::RunXdotool(L"mousemove " + at(centre));
+        Sleep(150);
+        ixo_test::RunXdotool(L"click 1");
+        const uint64_t picked = GetTickCount64() + 3000;
+        while (preferences.BottomBarShows(kBottomBarFeedback) == feedback_before &&
+               GetTickCount64() < picked) {
+          Sleep(30);
+        }
+      }
+    }
+    give_up = true;
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 20000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  give_up = true;
+  user.join();
+  ixo_test::PumpMessagesFor(200);
+  KillTimer(nullptr, guard);
+  RECT window{};
+  GetWindowRect(shell_->window_handle(), &window);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_shell_after_pick.png");
+
+  EXPECT_EQ(failure, "");
+  // The Space entries are there: the window has the coordinator's services.
+  EXPECT_NE(std::find(labels.begin(), labels.end(), std::wstring(I18nString("area.menu.renameSpace"))),
+            labels.end());
+  EXPECT_NE(std::find(labels.begin(), labels.end(), std::wstring(I18nString("area.menu.setTheme"))),
+            labels.end());
+  EXPECT_EQ(preferences.BottomBarShows(kBottomBarFeedback), !feedback_before);
+}
+
+}  // namespace
+}  // namespace ixo_client
