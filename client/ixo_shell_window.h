@@ -24,6 +24,7 @@
 #include "ixo_frame_style.h"
 #include "ixo_framed_window.h"
 #include "ixo_hosted_shell.h"
+#include "ixo_keyboard_hook.h"
 #include "ixo_page_color.h"
 #include "ixo_shell_backdrop.h"
 #include "ixo_shell_browser_host.h"
@@ -53,7 +54,7 @@ class IxoShellExtensionShelfHost;
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
 inline constexpr UINT kMsgPumpReleases = WM_APP + 26;
-inline constexpr UINT kMsgFocusCycle = WM_APP + 27;
+// kMsgFocusCycle (F6) is the keyboard hook's message, ixo_keyboard_hook.h.
 inline constexpr UINT_PTR kTimerReleaseRetry = 1317;
 inline constexpr UINT_PTR kTimerCloseVeto = 1326;
 inline constexpr UINT kCloseVetoMs = 2000;

@@ -14,11 +14,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_fixture.h"
 #include "ixo_i18n.h"
-// The shell window and the keyboard hook each name the same focus-cycle
-// message; the shell's copy is renamed here so both headers fit in one file.
-#define kMsgFocusCycle kShellMsgFocusCycle
 #include "ixo_shell_window.h"
-#undef kMsgFocusCycle
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 
