@@ -167,6 +167,7 @@ TEST_F(SurfaceServiceTest, ReaderMessagesReachTheBridgeAndItsOutcomesTheRegistry
   // The companion reports the reader active: the open counts for the menu entry.
   EXPECT_TRUE(service_.HandleExtensionMessage(7, companion, "reader.state",
                                               "{\"tabId\":5,\"active\":true}"));
+  ASSERT_FALSE(engine_.replies.empty());
   EXPECT_EQ(engine_.replies.back(), (std::pair<int64_t, std::string>{7, "{}"}));
   EXPECT_EQ(host_.events,
             (std::vector<std::string>{"reader/reader_view_opened {\"entry_point\":\"context_menu\"}"}));
