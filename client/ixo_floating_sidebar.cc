@@ -315,6 +315,8 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
       }
       return 0;
     case WM_MOUSEMOVE:
+      // A press on the rows may be dragging, held revealed or not.
+      if (host_.OnPanelSidebarMouse(msg, wp, lp)) return 0;
       if (revealed_) {
         host_.OnPanelMouseMove(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
         if (!tracking_) {
@@ -329,6 +331,13 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         host_.OnPanelButtonDown(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
       }
       return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (host_.OnPanelSidebarMouse(msg, wp, lp)) return 0;
+      break;
+    case WM_MBUTTONDOWN:
+      if (revealed_ && host_.OnPanelSidebarMouse(msg, wp, lp)) return 0;
+      break;
     case WM_RBUTTONUP:
       if (!revealed_) break;
       host_.OnPanelRightClick(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});

@@ -72,6 +72,10 @@ class IxoFloatingSidebar {
     // A timer of the sidebar's drag, which runs on this window while a drag
     // begun in it lasts.
     virtual void OnPanelDragTimer(HWND /*window*/, UINT_PTR /*id*/) {}
+    // The sidebar rows' share of the panel's mouse (client points): presses,
+    // the moves and release of a press that may become a drag, lost capture
+    // and middle presses; true when taken.
+    virtual bool OnPanelSidebarMouse(UINT /*msg*/, WPARAM /*wp*/, LPARAM /*lp*/) { return false; }
 
    protected:
     ~Host() = default;

@@ -178,7 +178,11 @@ void IxoShellWindow::RefreshChrome() {
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void IxoShellWindow::SyncActiveBrowser(bool) { RefreshLayout(); }
+// A side button a peek took: it goes back or forward in that surface first.
+void IxoShellWindow::SyncActiveBrowser(bool forward) {
+  NavigateSurface(forward);
+  RefreshLayout();
+}
 
 WindowId IxoShellWindow::ActiveBrowserId() const {
   if (host_.current_browser() > 0) return host_.current_browser();

@@ -1,6 +1,7 @@
 // Space gestures: the mouse's side buttons over the sidebar, Shift+wheel and
 // the touchpad's sideways swipe, all ending in a switch to the neighbouring
-// Space of the window's list.
+// Space of the window's list. Elsewhere the side buttons navigate a side
+// surface standing for the page.
 #include "ixo_shell_window.h"
 
 #include <algorithm>
@@ -48,8 +49,10 @@ bool IxoShellWindow::IsInSideButtonArea(POINT client) {
 }
 
 bool IxoShellWindow::OnSideButton(POINT client, bool forward, bool anywhere) {
+  // Away from the sidebar the buttons go back and forward in a side surface
+  // that stands for the page; without one the page keeps them.
+  if (!anywhere && !IsInSideButtonArea(client)) return NavigateSurface(forward);
   if (layout_mode_ == kIxoShellLayoutComfortable) return false;
-  if (!anywhere && !IsInSideButtonArea(client)) return false;
   return SwitchSpaceBy(forward ? 1 : -1);
 }
 

@@ -857,6 +857,10 @@ void IxoShellWindowHosts::OnPanelButtonDown(POINT client) {
     }
   }
   --floatingNesting_;
+  // What the button and the strip left goes to the rows, as on the docked sidebar.
+  const WPARAM keys = MK_LBUTTON | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) |
+                      (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
+  OnPanelSidebarMouse(WM_LBUTTONDOWN, keys, MAKELPARAM(client.x, client.y));
 }
 
 void IxoShellWindowHosts::OnPanelMouseLeave() { ClearClientHover(); }

@@ -82,6 +82,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // (ixo_shell_window_sidebar_input.cc); the wheel's scroll, true when it scrolled.
   bool HandleSidebarInput(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   bool ScrollSidebarAt(POINT client, int delta);
+  // The same for the window the points belong to: `window` takes the capture
+  // of a press that may become a drag; `over` says the point is on the sidebar.
+  bool RouteSidebarInput(HWND window, bool over, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   // Paints the caption buttons and the Spaces strip over the shell's chrome.
   void PaintOver(HDC dc);
 
@@ -253,6 +256,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // else the shell's.
   POINT ClientPointToScreen(POINT client);
   void OnPanelDragTimer(HWND window, UINT_PTR id) override { RouteDragTimer(window, id); }
+  // The sidebar view's share of the panel's mouse (ixo_shell_window_sidebar_input.cc).
+  bool OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) override;
 
   // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
   IxoPalette* Palette(IxoPalette* out) override;

@@ -1,8 +1,9 @@
-// The docked sidebar's share of the shell window's mouse: presses, double
-// clicks and middle presses over the sidebar, the moves and release of a
-// press that may become a tab drag, Escape and lost capture during one, and
-// the wheel. The caption island, the width drags, the clear-tabs button and
-// the strip's add button see the messages first.
+// The sidebar's share of the mouse, docked in the shell window or in the
+// revealed floating panel: presses, double clicks and middle presses over the
+// sidebar, the moves and release of a press that may become a tab drag,
+// Escape and lost capture during one, and the wheel. The caption island, the
+// width drags, the clear-tabs button and the strip's add button see the
+// messages first.
 #include "ixo_shell_window_hosts.h"
 
 #include <windowsx.h>
@@ -26,10 +27,17 @@ bool OverDockedSidebar(IxoShellWindowHosts& hosts, POINT client) {
 bool IxoShellWindowHosts::HandleSidebarInput(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   if (!hwnd_ || !view_) return false;
   const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  return RouteSidebarInput(hwnd_, OverDockedSidebar(*this, client), msg, wp, lp, result);
+}
+
+bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WPARAM wp,
+                                            LPARAM lp, LRESULT* result) {
+  if (!window || !view_) return false;
+  const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      if (!OverDockedSidebar(*this, client)) return false;
+      if (!over) return false;
       const bool ctrl = (wp & MK_CONTROL) != 0;
       const bool shift = (wp & MK_SHIFT) != 0;
       const bool alt = GetKeyState(VK_MENU) < 0;
@@ -39,7 +47,7 @@ bool IxoShellWindowHosts::HandleSidebarInput(UINT msg, WPARAM wp, LPARAM lp, LRE
         return false;
       }
       // Moves and the release outside the window still belong to the press.
-      if (view_ && view_->PressDragPending()) ::SetCapture(hwnd_);
+      if (view_ && view_->PressDragPending()) ::SetCapture(window);
       *result = 0;
       return true;
     }
@@ -53,28 +61,47 @@ bool IxoShellWindowHosts::HandleSidebarInput(UINT msg, WPARAM wp, LPARAM lp, LRE
       if (!view_->PressDragPending() && !view_->HasDragSession()) return false;
       // Taken off first: the release of the capture comes back as a message.
       view_->EndDrag();
-      if (GetCapture() == hwnd_) ReleaseCapture();
+      if (GetCapture() == window) ReleaseCapture();
       *result = 0;
       return true;
     }
     case WM_CAPTURECHANGED:
       // Another window took the mouse: the drag cannot go on.
-      if (reinterpret_cast<HWND>(lp) != hwnd_ && view_->PressDragPending()) view_->CancelDrag();
+      if (reinterpret_cast<HWND>(lp) != window && view_->PressDragPending()) view_->CancelDrag();
       return false;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
       if (wp != VK_ESCAPE || !view_->PressDragPending()) return false;
       view_->CancelDrag();
-      if (GetCapture() == hwnd_) ReleaseCapture();
+      // A drag begun in the floating panel holds the mouse there.
+      HWND held = GetCapture();
+      if (held == hwnd_ || (held && held == floating_.window())) ReleaseCapture();
       InvalidateRect(hwnd_, nullptr, FALSE);
       *result = 0;
       return true;
+    }
     case WM_MBUTTONDOWN:
-      if (!OverDockedSidebar(*this, client) || !view_->OnMiddlePress(client)) return false;
+      if (!over || !view_->OnMiddlePress(client)) return false;
       *result = 0;
       return true;
     default:
       return false;
   }
+}
+
+bool IxoShellWindowHosts::OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {
+  HWND panel = floating_.window();
+  if (!panel || !view_) return false;
+  // The panel is the sidebar: its points are laid out for it while it routes.
+  RECT area{};
+  GetClientRect(panel, &area);
+  const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  ++floatingNesting_;
+  LRESULT ignored = 0;
+  const bool taken =
+      RouteSidebarInput(panel, PtInRect(&area, client) != FALSE, msg, wp, lp, &ignored);
+  --floatingNesting_;
+  if (taken) InvalidateRect(panel, nullptr, FALSE);
+  return taken;
 }
 
 bool IxoShellWindowHosts::ScrollSidebarAt(POINT client, int delta) {

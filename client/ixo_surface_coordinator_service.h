@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_json_value.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_surface_services.h"
 
@@ -34,6 +35,9 @@ class IxoSurfaceCoordinatorService {
     virtual ReaderSettings SetReaderSettings(const ReaderSettings& settings) = 0;
     virtual bool PendingCallFlags(int64_t call_id, bool* first, bool* second) = 0;
     virtual void CompletePendingReply(int64_t call_id, std::string reply) = 0;
+    // One telemetry event.
+    virtual void Track(const std::string& module, const std::string& event,
+                       base::DictValue&& properties) = 0;
     // Each posts to the control window, so the current engine callback ends first.
     virtual void PostRunDeferredForTab(int32_t tab) = 0;
     virtual void PostRefreshTabSurface(int32_t tab) = 0;

@@ -4,10 +4,13 @@
 
 #include "ixo_engine_window_cache.h"
 #include "ixo_hosted_shell.h"
+#include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_peek_panel.h"
+#include "ixo_reader_document.h"
 #include "ixo_reader_panel.h"
 #include "ixo_surface_shell.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 
@@ -42,6 +45,9 @@ void IxoSurfaceService::Bind(EngineWindowCache* cache, IxoSurfaceCoordinatorServ
   host_ = host;
   core_ = std::make_unique<IxoSurfaceCoordinator>(cache, this);
   core_->SetFramework(framework_);
+  // Reader tabs the companion opened are panelled only while their view is wanted.
+  core_->SetReaderActivity(
+      [this](TabId tab) { return reader_.IsActive(tab) || reader_.OpenPending(tab); });
 }
 
 void IxoSurfaceService::SetFramework(ixo_framework::IxoFramework* framework) {
@@ -92,11 +98,24 @@ void IxoSurfaceService::FocusSidecarUnderPress(HWND window) {
   if (core_) core_->FocusSidecarUnderPress(window);
 }
 
-void IxoSurfaceService::OnReaderArticle(int64_t id, const std::string&) {
-  LOG(INFO) << "[IxoClient] reader article " << id << " has no waiting reader request";
+void IxoSurfaceService::OnReaderArticle(int64_t id, const std::string& json) {
+  AnswerReaderRequest(id, json);
 }
 
-void IxoSurfaceService::OnReaderContextMenu(WindowId, TabId) {}
+void IxoSurfaceService::OnReaderContextMenu(WindowId window, TabId tab) {
+  LOG(INFO) << "[IxoClient] context menu reader win=" << window << " tab=" << tab;
+  if (!reader_.IsActive(tab)) reader_.OpenReaderView(tab, "context_menu");
+}
+
+void IxoSurfaceService::AnswerReaderRequest(int64_t request, const std::string& json) {
+  bool document = false;
+  bool includeHtml = true;
+  if (!host_ || !host_->PendingCallFlags(request, &document, &includeHtml)) {
+    LOG(INFO) << "[IxoClient] reader article " << request << " has no waiting reader request";
+    return;
+  }
+  host_->CompletePendingReply(request, ReaderAnswerJson(json.c_str(), document, includeHtml));
+}
 
 void IxoSurfaceService::SplitFromSurface(int64_t id, const std::string& text) {
   if (core_) core_->QueueSplitFromSurface(id, text);
@@ -253,7 +272,8 @@ std::vector<int64_t> IxoSurfaceService::SurfacesOfWindow(WindowId window) const 
 bool IxoSurfaceService::HandleExtensionMessage(int64_t reply, const std::string& sender,
                                                const std::string& type,
                                                const std::string& payload) {
-  return core_ && core_->HandleExtensionMessage(reply, sender, type, payload);
+  if (core_ && core_->HandleExtensionMessage(reply, sender, type, payload)) return true;
+  return reader_.HandleMessage(reply, sender, type, payload);
 }
 
 void IxoSurfaceService::ToggleSidecarPane(TabId tab) {
@@ -317,6 +337,49 @@ void IxoSurfaceService::PostCloseSurface(WindowId id) {
 
 void IxoSurfaceService::PostRunDeferred() {
   if (host_) host_->PostRunDeferredCloses();
+}
+
+bool IxoSurfaceService::SendToCompanion(const std::string& type, const std::string& json) {
+  return framework_ && framework_->SendToExtension(type.c_str(), json.c_str());
+}
+
+void IxoSurfaceService::ReplyToCompanion(int64_t reply, const std::string& json) {
+  if (framework_ && reply) framework_->ReplyToExtension(reply, json.c_str());
+}
+
+WindowId IxoSurfaceService::PresentedWindowOfTab(TabId tab) {
+  IxoSurfaceShell* shell = ShellForTab(tab);
+  return shell ? shell->ActiveWindowId() : 0;
+}
+
+void IxoSurfaceService::PanelReaderSurface(TabId tab) {
+  if (core_) core_->PanelReaderSurface(tab);
+}
+
+void IxoSurfaceService::CloseReaderSurfaces(TabId tab) {
+  if (core_) core_->CloseReaderSurfaces(tab);
+}
+
+// The bridge keeps what the preferences stored.
+void IxoSurfaceService::SaveReaderStyle(const ReaderSettings& style) {
+  if (host_) reader_.ApplyStyle(host_->SetReaderSettings(style));
+}
+
+void IxoSurfaceService::ShowReaderToast(TabId tab, const char* text_key) {
+  IxoSurfaceShell* shell = ShellForTab(tab);
+  HWND window = shell ? shell->Window() : nullptr;
+  if (!window) return;
+  IxoPalette palette;
+  SurfaceShellPalette(shell, &palette);
+  ShowToast(window, &palette, I18nString(text_key), L"", 3000);
+}
+
+void IxoSurfaceService::Track(const char* module, const char* event, base::DictValue properties) {
+  if (host_) host_->Track(module, event, std::move(properties));
+}
+
+void IxoSurfaceService::DeliverReaderResult(int request, const std::string& json) {
+  AnswerReaderRequest(request, json);
 }
 
 }  // namespace ixo_client

@@ -2,7 +2,9 @@
 // surface registry and flows (IxoSurfaceCoordinator) with the peek and reader
 // panels it builds for arriving surface windows. The coordinator's control
 // window messages carry no window ids here: the ids wait in queues of this
-// object until their message arrives. UI thread only.
+// object until their message arrives. The reader bridge lives here too: the
+// companion's reader messages, reader requests and extraction results pass
+// through it. UI thread only.
 #pragma once
 
 #include <deque>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_reader_bridge.h"
 #include "ixo_surface_coordinator.h"
 #include "ixo_surface_coordinator_service.h"
 
@@ -20,7 +23,8 @@ class IxoSurfaceShell;
 
 class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
                                 public IxoSurfaceCoordinator::Host,
-                                public ShellSurfaceServices {
+                                public ShellSurfaceServices,
+                                public IxoReaderBridge::Host {
  public:
   IxoSurfaceService();
   ~IxoSurfaceService() override;
@@ -28,6 +32,7 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   IxoSurfaceService& operator=(const IxoSurfaceService&) = delete;
 
   IxoSurfaceCoordinator* coordinator() { return core_.get(); }
+  IxoReaderBridge& reader() { return reader_; }
 
   // IxoSurfaceCoordinatorService.
   void Bind(EngineWindowCache* cache, IxoSurfaceCoordinatorService::Host* host) override;
@@ -94,7 +99,21 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   void PostCloseSurface(ixo_framework::WindowId id) override;
   void PostRunDeferred() override;
 
+  // IxoReaderBridge::Host (RefreshShellOfTab is shared with the registry's host).
+  bool SendToCompanion(const std::string& type, const std::string& json) override;
+  void ReplyToCompanion(int64_t reply, const std::string& json) override;
+  ixo_framework::WindowId PresentedWindowOfTab(ixo_framework::TabId tab) override;
+  void PanelReaderSurface(ixo_framework::TabId tab) override;
+  void CloseReaderSurfaces(ixo_framework::TabId tab) override;
+  void SaveReaderStyle(const ReaderSettings& style) override;
+  void ShowReaderToast(ixo_framework::TabId tab, const char* text_key) override;
+  void Track(const char* module, const char* event, base::DictValue properties) override;
+  void DeliverReaderResult(int request, const std::string& json) override;
+
  private:
+  // Answers the waiting reader request with the extraction result.
+  void AnswerReaderRequest(int64_t request, const std::string& json);
+
   // The shell adapter of a shell window, made once per live window.
   std::shared_ptr<IxoSurfaceShell> ShellOf(HWND window);
 
@@ -102,6 +121,7 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   IxoSurfaceCoordinatorService::Host* host_ = nullptr;  // Not owned.
   ixo_framework::IxoFramework* framework_ = nullptr;     // Not owned.
   std::unique_ptr<IxoSurfaceCoordinator> core_;
+  IxoReaderBridge reader_{*this, nullptr};
   std::map<HWND, std::shared_ptr<IxoSurfaceShell>> shells_;
   std::deque<ixo_framework::WindowId> expandQueue_;
   std::deque<ixo_framework::WindowId> closeQueue_;

@@ -116,5 +116,36 @@ TEST_F(ShellWindowSurfacesTest, TheSidePanelTakesTheFocusOnlyWhileItIsShown) {
   DestroyWindow(panel);
 }
 
+TEST_F(ShellWindowSurfacesTest, MouseSideButtonsGoBackAndForwardInTheSurface) {
+  Make();
+  SetClientSize(1200, 800);
+  const RECT content = shell_->content_rect();
+  const POINT page{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+  const auto press = [&](bool forward) {
+    PostMessageW(shell_->window_handle(), WM_XBUTTONDOWN,
+                 MAKEWPARAM(0, forward ? XBUTTON2 : XBUTTON1), MAKELPARAM(page.x, page.y));
+    Pump();
+  };
+  // No surface stands for the page: the buttons stay the page's.
+  press(false);
+  EXPECT_TRUE(surfaces_.dismissed.empty());
+
+  // A peek without history: back over the page dismisses it.
+  const WindowId peek = OpenEngineWindow();
+  surfaces_.surface = peek;
+  press(false);
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+
+  // A side button the peek took (through the coordinator) navigates it too.
+  ixo_framework::WindowSnapshot cached;
+  cached.window_id = peek;
+  cached.can_go_forward = true;
+  cache_.Update(cached);
+  shell_->SyncActiveBrowser(true);
+  EXPECT_EQ(Refusals("GoForward"), 1u);
+  shell_->SyncActiveBrowser(false);
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek, peek}));
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -634,6 +634,68 @@ TEST_F(ShellWindowHostsTest, FinishingASpaceSlideSettlesBothWindows) {
 }
 
 // Escape drops a running sidebar drag, then lets the floating sidebar go.
+// Presses, drags and middle presses in the revealed panel reach the rows at
+// the panel's own points, and the drag holds the mouse until its release.
+TEST_F(ShellWindowHostsTest, FloatingSidebarPressesAndDragsReachTheRows) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  auto view = std::make_unique<TestSidebarView>();
+  TestSidebarView* rows = view.get();
+  rows->takePresses = true;
+  hosts->SetSidebarView(std::move(view));
+  hosts->SetSidebarHidden(true);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{3, 300})));
+  const uint64_t start = GetTickCount64();
+  while (!hosts->floating().revealed() && GetTickCount64() - start < 1500) {
+    ixo_test::PumpMessagesFor(10);
+  }
+  ASSERT_TRUE(hosts->floating().revealed());
+  ixo_test::PumpMessagesFor(300);  // the slide-in settles
+  RECT area{};
+  GetClientRect(panel, &area);
+  const POINT at{area.right / 2, 220};
+  POINT screen = at;
+  ClientToScreen(panel, &screen);
+  ASSERT_TRUE(MoveTo(screen));
+  ixo_test::PumpMessagesFor(100);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_EQ(rows->presses.size(), 1u);
+  EXPECT_EQ(rows->presses[0].x, at.x);
+  EXPECT_EQ(rows->presses[0].y, at.y);
+  EXPECT_EQ(GetCapture(), panel) << "the press may become a drag";
+
+  ASSERT_TRUE(MoveTo(POINT{screen.x, screen.y + 40}));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_FALSE(rows->drags.empty());
+  EXPECT_EQ(rows->drags.back().x, at.x);
+  EXPECT_EQ(rows->drags.back().y, at.y + 40);
+  EXPECT_TRUE(hosts->floating().revealed()) << "a drag holds the panel";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_EQ(rows->drops, 1);
+  EXPECT_NE(GetCapture(), panel);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 2"));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_EQ(rows->middlePresses.size(), 1u);
+  EXPECT_EQ(rows->middlePresses[0].y, at.y + 40);
+
+  RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT shot{};
+  GetWindowRect(shell_->window_handle(), &shot);
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(
+      shot, nullptr, ixo_test::ExeDir() + L"\\shell_floating_sidebar_press.png", nullptr, POINT{}));
+  // Moves with no press armed are only hover again.
+  const size_t drags = rows->drags.size();
+  ASSERT_TRUE(MoveTo(screen));
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_EQ(rows->drags.size(), drags);
+}
+
 TEST_F(ShellWindowHostsTest, EscapeCancelsTheDragThenTheFloatingSidebar) {
   IxoShellWindowHosts* hosts = shell_->hosts();
   EXPECT_FALSE(hosts->CancelSidebarDrag());

@@ -40,7 +40,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   SidebarTabBinding BindingForTab(int) const override { return {}; }
   int ActiveTabId() const override { return activeTab; }
   std::string CurrentUrl() const override { return currentUrl; }
-  bool PressDragPending() const override { return false; }
+  bool PressDragPending() const override { return armed; }
   void Paint(HDC, const IxoSidebarRects&, const IxoPalette&) override { ++paints; }
   void PaintAfterChrome(HDC) override { ++afterChromePaints; }
   void Refresh() override {}
@@ -64,7 +64,10 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   bool HasKeyboardFocus() const override { return false; }
   bool OnKey(UINT) override { return false; }
   bool FocusedRowAnchor(POINT*) const override { return false; }
-  bool ScrollBy(POINT, int) override { return false; }
+  bool ScrollBy(POINT point, int) override {
+    scrolls.push_back(point);
+    return false;
+  }
   void SelectAdjacentTab(int) override {}
   bool ClearMultiSelection() override { return false; }
   void RevealRow(const std::string& id, const std::string& detail) override {
@@ -74,10 +77,32 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   void BeginTabDrag(const SidebarItemKey&, POINT) override {}
   bool HasDragSession() const override { return false; }
   bool IsDragActive() const override { return dragActive; }
-  void DragTo(POINT) override {}
-  void EndDrag() override {}
+  void DragTo(POINT point) override {
+    drags.push_back(point);
+    dragActive = true;
+  }
+  void EndDrag() override {
+    ++drops;
+    armed = false;
+    dragActive = false;
+  }
   void DropDragState() override {}
-  bool CancelDrag() override { return std::exchange(dragActive, false); }
+  bool CancelDrag() override {
+    armed = false;
+    return std::exchange(dragActive, false);
+  }
+  // A press on the rows arms a drag when `takePresses` is set.
+  bool OnTabListPress(POINT point, bool, bool, bool) override {
+    if (!takePresses) return false;
+    presses.push_back(point);
+    armed = true;
+    return true;
+  }
+  bool OnMiddlePress(POINT point) override {
+    if (!takePresses) return false;
+    middlePresses.push_back(point);
+    return true;
+  }
   bool DragStep() override {
     ++dragSteps;
     return dragAnimating;
@@ -119,6 +144,13 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   int afterChromePaints = 0;
   std::vector<int> arrived;
   std::vector<std::string> revealed;
+  bool takePresses = false;
+  bool armed = false;
+  std::vector<POINT> presses;
+  std::vector<POINT> middlePresses;
+  std::vector<POINT> drags;
+  int drops = 0;
+  std::vector<POINT> scrolls;
 };
 
 }  // namespace ixo_client

@@ -33,6 +33,11 @@ struct EngineCalls : IxoNullFramework {
   void ReplyToExtension(int64_t handle, const char* json) override {
     replies.push_back({handle, json ? json : ""});
   }
+  // "type json"; false when `deliverToExtension` is cleared.
+  bool SendToExtension(const char* type, const char* json) override {
+    toExtension.push_back(std::string(type ? type : "") + " " + (json ? json : ""));
+    return deliverToExtension;
+  }
   // Tabs get ids from 500 on; a queued 0 refuses one call.
   void OpenTab(TabId* out, WindowId window, const char* url) override {
     TabId id = 0;
@@ -69,6 +74,8 @@ struct EngineCalls : IxoNullFramework {
   std::vector<std::pair<WindowId, TabId>> activated;
   std::vector<WindowId> focusNotices;
   std::vector<std::pair<int64_t, std::string>> replies;
+  std::vector<std::string> toExtension;
+  bool deliverToExtension = true;
   TabId nextTab = 500;
   std::deque<TabId> openResults;
   std::vector<std::pair<WindowId, std::string>> opened;

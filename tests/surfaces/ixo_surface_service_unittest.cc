@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_json_writer.h"
 #include "ixo_surface_fakes.h"
 
 namespace ixo_client {
@@ -22,13 +26,36 @@ struct ServiceHost final : IxoSurfaceCoordinatorService::Host {
   IxoHostedShell* ShellForTab(TabId) override { return nullptr; }
   void InvalidateShellForTab(TabId) override {}
   int64_t ShellIdForWindow(int64_t window) override { return window == 1 ? 100 : 0; }
-  ReaderSettings SetReaderSettings(const ReaderSettings& settings) override { return settings; }
-  bool PendingCallFlags(int64_t, bool*, bool*) override { return false; }
-  void CompletePendingReply(int64_t, std::string) override {}
+  // The preferences keep at most 30 points.
+  ReaderSettings SetReaderSettings(const ReaderSettings& settings) override {
+    stored.push_back(settings);
+    stored.back().font_size = std::min(settings.font_size, 30);
+    return stored.back();
+  }
+  bool PendingCallFlags(int64_t call, bool* document, bool* include_html) override {
+    auto it = waiting.find(call);
+    if (it == waiting.end()) return false;
+    *document = it->second.first;
+    *include_html = it->second.second;
+    return true;
+  }
+  void CompletePendingReply(int64_t call, std::string reply) override {
+    answers.push_back({call, std::move(reply)});
+  }
+  void Track(const std::string& module, const std::string& event,
+             base::DictValue&& properties) override {
+    std::string json;
+    (void)WriteJson(properties, &json);
+    events.push_back(module + "/" + event + " " + json);
+  }
   void PostRunDeferredForTab(int32_t) override { posts.push_back("expand"); }
   void PostRefreshTabSurface(int32_t) override { posts.push_back("close"); }
   void PostRunDeferredCloses() override { posts.push_back("deferred"); }
   std::vector<std::string> posts;
+  std::vector<ReaderSettings> stored;
+  std::map<int64_t, std::pair<bool, bool>> waiting;  // call -> {document, includeHTML}
+  std::vector<std::pair<int64_t, std::string>> answers;
+  std::vector<std::string> events;
 };
 
 class SurfaceServiceTest : public ::testing::Test {
@@ -129,6 +156,85 @@ TEST_F(SurfaceServiceTest, ShellWindowsSeeThePeekAsTheSurfaceAndDismissIt) {
   EXPECT_TRUE(service_.ReleaseSurfaceWindow(51, &reselect));
   EXPECT_TRUE(reselect);
   EXPECT_FALSE(service_.PeekCloseFacts(51, &reason, &opened));
+}
+
+TEST_F(SurfaceServiceTest, ReaderMessagesReachTheBridgeAndItsOutcomesTheRegistry) {
+  const std::string companion(kCompanionExtensionId);
+  // The engine's reader context menu asks the companion to open the tab's reader.
+  service_.OnReaderContextMenu(1, 5);
+  EXPECT_EQ(engine_.toExtension, (std::vector<std::string>{"reader.open {\"tabId\":5}"}));
+
+  // The companion reports the reader active: the open counts for the menu entry.
+  EXPECT_TRUE(service_.HandleExtensionMessage(7, companion, "reader.state",
+                                              "{\"tabId\":5,\"active\":true}"));
+  ASSERT_FALSE(engine_.replies.empty());
+  EXPECT_EQ(engine_.replies.back(), (std::pair<int64_t, std::string>{7, "{}"}));
+  EXPECT_EQ(host_.events,
+            (std::vector<std::string>{"reader/reader_view_opened {\"entry_point\":\"context_menu\"}"}));
+  service_.OnReaderContextMenu(1, 5);
+  EXPECT_EQ(engine_.toExtension.size(), 1u) << "an active reader is not asked for again";
+
+  // Inactive again: the tab's reader panel closes.
+  Add(SidebarSurface::kReader, 40, 5);
+  EXPECT_TRUE(service_.HandleExtensionMessage(8, companion, "reader.state",
+                                              "{\"tabId\":5,\"active\":false}"));
+  EXPECT_EQ(engine_.closed, (std::vector<WindowId>{40}));
+
+  // A style change is stored, and what the preferences kept is broadcast.
+  EXPECT_TRUE(service_.HandleExtensionMessage(9, companion, "reader.setStyle",
+                                              "{\"fontSize\":36}"));
+  ASSERT_EQ(host_.stored.size(), 1u);
+  EXPECT_EQ(host_.stored[0].font_size, 30);
+  EXPECT_EQ(service_.reader().style().font_size, 30);
+  EXPECT_NE(engine_.toExtension.back().find("reader.styleChanged {\"fontSize\":30"),
+            std::string::npos)
+      << engine_.toExtension.back();
+
+  // Messages of neither the registry nor the reader stay with the coordinator.
+  EXPECT_FALSE(service_.HandleExtensionMessage(10, companion, "other.thing", "{}"));
+}
+
+TEST_F(SurfaceServiceTest, ReaderTabsArePanelledOnlyWhileTheirReaderIsWanted) {
+  // Tab 10 reads tab 6, which asked for nothing: the stray reader tab goes.
+  cache_.Update(WindowWith(1, {5, 6, 10, 9}, 5, {}, {{9, 5}, {10, 6}}));
+  service_.OnReaderContextMenu(1, 5);
+  service_.ReconcileWindowSurfaces(1);
+  EXPECT_EQ(engine_.closedTabs, (std::vector<std::pair<WindowId, TabId>>{{1, 10}}));
+  // Tab 9 reads tab 5, whose reader was asked for: it is kept.
+  cache_.Update(WindowWith(1, {5, 6, 9}, 5, {}, {{9, 5}}));
+  service_.ReconcileWindowSurfaces(1);
+  EXPECT_EQ(engine_.closedTabs.size(), 1u);
+}
+
+TEST_F(SurfaceServiceTest, ExtractedArticlesAnswerTheirWaitingRequests) {
+  host_.waiting[12] = {false, true};
+  host_.waiting[13] = {true, true};
+  host_.waiting[15] = {false, false};
+  // The engine's own extraction.
+  const std::string article =
+      "{\"ok\":true,\"title\":\"Tides\",\"contentHTML\":\"<p>Moon</p>\"}";
+  service_.OnReaderArticle(12, article);
+  service_.OnReaderArticle(13, article);
+  service_.OnReaderArticle(14, article);  // nobody waits for it
+  ASSERT_EQ(host_.answers.size(), 2u);
+  EXPECT_EQ(host_.answers[0].first, 12);
+  EXPECT_NE(host_.answers[0].second.find("\"contentHTML\":\""), std::string::npos);
+  EXPECT_NE(host_.answers[0].second.find("Moon"), std::string::npos) << host_.answers[0].second;
+  EXPECT_EQ(host_.answers[1].first, 13);
+  EXPECT_NE(host_.answers[1].second.find("\"suggestedFileName\":\"Tides"), std::string::npos);
+
+  // The companion's extraction, asked through the bridge.
+  ASSERT_TRUE(service_.reader().RequestExtract(5, 15, true));
+  EXPECT_NE(engine_.toExtension.back().find("\"requestId\":\"ixo-extract-1\""),
+            std::string::npos);
+  EXPECT_TRUE(service_.HandleExtensionMessage(
+      16, std::string(kCompanionExtensionId), "reader.extractResult",
+      "{\"requestId\":\"ixo-extract-1\",\"ok\":true,\"article\":{\"title\":\"Ebb\"}}"));
+  ASSERT_EQ(host_.answers.size(), 3u);
+  EXPECT_EQ(host_.answers[2].first, 15);
+  EXPECT_NE(host_.answers[2].second.find("\"title\":\"Ebb\""), std::string::npos);
+  EXPECT_EQ(host_.answers[2].second.find("contentHTML"), std::string::npos)
+      << "asked without the HTML";
 }
 
 }  // namespace
