@@ -28,6 +28,8 @@ bool IxoShellAppMenuHost::IsIncognito() { return shell_.IsIncognito(); }
 
 void IxoShellAppMenuHost::ShowSpaceTheme() { shell_.ShowCurrentSpaceTheme(); }
 
+bool IxoShellAppMenuHost::NavigateSurface(bool forward) { return shell_.NavigateSurface(forward); }
+
 ShellSpaceServices* IxoShellAppMenuHost::SpaceServices() { return shell_.params().services.spaces; }
 
 ShellAppServices* IxoShellAppMenuHost::AppServices() { return shell_.params().services.app; }

@@ -49,7 +49,7 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   bool IsReaderTab() override { return false; }
   bool IsReadablePage() override;
   bool DismissActiveTabSurface() override { return false; }
-  bool NavigateSurface(bool) override { return false; }
+  bool NavigateSurface(bool forward) override;
   bool IsAgentDriven() override;
   void AgentTasks(std::vector<AgentSpaceSummary>* out) override;
   bool SwitchSpace(const std::string& spaceId) override;

@@ -406,14 +406,21 @@ bool IxoShellWindowMenus::OnChromePress(int x, int y) {
   return true;
 }
 
+bool IxoShellWindowMenus::SurfaceConsumesNavigation(bool forward) {
+  return shell_.NavigateSurface(forward);
+}
+
 void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POINT client) {
   ixo_framework::IxoFramework* framework = Framework();
   const WindowId active = shell_.ActiveBrowserId();
   switch (static_cast<ChromePressTarget>(target)) {
     case ChromePressTarget::kBack:
+      // A focused side surface takes back and forward before the page.
+      if (shell_.NavigateSurface(false)) return;
       if (framework && active > 0) framework->GoBack(active);
       return;
     case ChromePressTarget::kForward:
+      if (shell_.NavigateSurface(true)) return;
       if (framework && active > 0) framework->GoForward(active);
       return;
     case ChromePressTarget::kReload:

@@ -179,7 +179,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void SetShowBookmarkBarOnNewTabPage(bool on) override;
   void SetAgentSpaceAutoView(bool on) override;
   bool PaneBackForward(bool) override { return false; }
-  bool SurfaceConsumesNavigation(bool) override { return false; }
+  bool SurfaceConsumesNavigation(bool forward) override;
   void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override { return {}; }
   bool HasSpaceServices() override { return Operations() != nullptr; }

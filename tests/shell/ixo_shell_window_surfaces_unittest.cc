@@ -7,6 +7,7 @@
 
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -84,6 +85,21 @@ TEST_F(ShellWindowSurfacesTest, BackAndForwardGoToTheSurfaceOrDismissIt) {
   EXPECT_EQ(Refusals("GoBack"), 1u);
   EXPECT_EQ(Refusals("GoForward"), 1u);
   EXPECT_EQ(surfaces_.dismissed.size(), 1u);
+}
+
+TEST_F(ShellWindowSurfacesTest, TheToolbarsBackButtonGoesBackInTheSurfaceFirst) {
+  Make();
+  SetClientSize(1200, 800);
+  const RECT back = shell_->hosts()->ComputeLayout(false).back;
+  ASSERT_GT(back.right, back.left);
+  const LPARAM at = MAKELPARAM((back.left + back.right) / 2, (back.top + back.bottom) / 2);
+  const WindowId peek = OpenEngineWindow();
+  surfaces_.surface = peek;
+  PostMessageW(shell_->window_handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(shell_->window_handle(), WM_LBUTTONUP, 0, at);
+  Pump();
+  // The peek has no history: back dismisses it instead of moving the page.
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
 }
 
 TEST_F(ShellWindowSurfacesTest, TheSidePanelTakesTheFocusOnlyWhileItIsShown) {
