@@ -198,6 +198,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->sync_bridge().Bind(framework,
                                 [this] { return services_->account().AccessTokenNoWait(); });
   LoadStores(dir);
+  services_->surfaces().SetReaderStyle(preferences_.data().reader);
   preferences_.SetPinnedTabScope(local_store_.pinnedTabScope());
   CleanOrphanProfiles();
   MoveLifecycle(static_cast<int32_t>(Lifecycle::kStoresLoaded), "loaded");

@@ -3,6 +3,8 @@
 // for it (its peek), and dismissing that surface. UI thread; not owned.
 #pragma once
 
+#include <string>
+
 #include "ixo_windows.h"
 
 #include "ixo_framework.h"
@@ -19,6 +21,10 @@ class ShellSurfaceServices {
   virtual ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) = 0;
   // Closes that surface; false when it is none.
   virtual bool DismissSurface(ixo_framework::WindowId surface) = 0;
+  // Shows or closes the reader view of the tab at `url`; `entryPoint` names
+  // where the request came from ("shortcut", "view_menu", "address_bar").
+  virtual void ToggleReaderView(ixo_framework::TabId tab, const std::string& url,
+                                const char* entryPoint) = 0;
 
  protected:
   ~ShellSurfaceServices() = default;

@@ -8,6 +8,7 @@
 #include "ixo_i18n.h"
 #include "ixo_incognito_close.h"
 #include "ixo_logging.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_menu.h"
 #include "ixo_navigation_menus.h"
 #include "ixo_prompt_variants.h"
@@ -676,6 +677,17 @@ void IxoShellWindowMenus::OpenUrlInShellWindow(const std::string& url) {
 void IxoShellWindowMenus::NewTab() { app_menu_host_.NewTab(); }
 
 void IxoShellWindowMenus::ToggleSidebar(bool) { app_menu_host_.ToggleSidebar(false); }
+
+void IxoShellWindowMenus::ToggleReaderView(bool fromAccelerator) {
+  ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
+  if (!surfaces || !snapshot) return;
+  for (const auto& tab : snapshot->tabs) {
+    if (!tab.active) continue;
+    surfaces->ToggleReaderView(tab.tab_id, tab.url, fromAccelerator ? "shortcut" : "view_menu");
+    return;
+  }
+}
 
 bool IxoShellWindowMenus::SidebarCollapsed() const {
   IxoShellWindowHosts* hosts = shell_.hosts();

@@ -208,7 +208,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void ToggleSearchTabs() override {}
   void ShowDownloads() override {}
   void OpenFeedback() override;
-  void ToggleReaderView(bool) override {}
+  void ToggleReaderView(bool fromAccelerator) override;
   void CloseIncognitoSpace() override { app_menu_host_.CloseCurrentIncognitoSpace(); }
   void ToggleLibrary() override {}
   void CaptureScreenshot(bool) override {}

@@ -101,6 +101,9 @@ class IxoSurfaceCoordinatorService {
   virtual bool ClosePeekOnPaneNavigation(ixo_framework::WindowId window,
                                          ixo_framework::TabId pane_tab) = 0;
   virtual void RaiseReaderPanels(int64_t shell_id) = 0;
+  // The reader style stored in the preferences, once they are loaded: what
+  // the reader answers the companion's first style question with.
+  virtual void SetReaderStyle(const ReaderSettings& style) = 0;
   // The page a surface opened from the tab shows (any kind but 3): its own
   // window and tab, or for kind 2 its origin's; false when there is none.
   virtual bool SurfacePage(ixo_framework::TabId origin_tab, ixo_framework::WindowId* window,
@@ -178,6 +181,7 @@ class IxoStandInSurfaceCoordinator final : public IxoSurfaceCoordinatorService {
     return false;
   }
   void RaiseReaderPanels(int64_t) override {}
+  void SetReaderStyle(const ReaderSettings&) override {}
   bool SurfacePage(ixo_framework::TabId, ixo_framework::WindowId*,
                    ixo_framework::TabId*) const override {
     return false;

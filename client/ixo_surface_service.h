@@ -70,6 +70,7 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   bool ClosePeekOnPaneNavigation(ixo_framework::WindowId window,
                                  ixo_framework::TabId pane_tab) override;
   void RaiseReaderPanels(int64_t shell_id) override;
+  void SetReaderStyle(const ReaderSettings& style) override { reader_.ApplyStyle(style); }
   bool SurfacePage(ixo_framework::TabId origin_tab, ixo_framework::WindowId* window,
                    ixo_framework::TabId* tab) const override;
   ixo_framework::WindowId FocusedPeek(HWND root, HWND focus) const override;
@@ -90,6 +91,10 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   ixo_framework::WindowId VisiblePanelWindowFor(ixo_framework::WindowId browser) override;
   ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) override;
   bool DismissSurface(ixo_framework::WindowId surface) override;
+  void ToggleReaderView(ixo_framework::TabId tab, const std::string& url,
+                        const char* entryPoint) override {
+    reader_.ToggleReaderView(tab, url, entryPoint);
+  }
 
   // IxoSurfaceCoordinator::Host.
   IxoSurfaceShell* ShellForTab(ixo_framework::TabId tab) override;

@@ -130,6 +130,9 @@ class RecordingServices final : public IxoNeighbourServices {
   std::map<ixo_framework::TabId, std::pair<ixo_framework::WindowId, ixo_framework::TabId>>
       surface_pages;
   std::set<ixo_framework::WindowId> agent_windows;
+  // What the surfaces were told of the stored reader style.
+  ReaderSettings reader_style;
+  int reader_style_sets = 0;
   struct SidebarSurfaces {
     std::map<ixo_framework::TabId, int32_t> kinds;
     int64_t active = 0;
@@ -398,6 +401,10 @@ class RecordingServices final : public IxoNeighbourServices {
     }
     void RaiseReaderPanels(int64_t shell) override {
       r.Step("raise-readers " + std::to_string(shell));
+    }
+    void SetReaderStyle(const ReaderSettings& style) override {
+      r.reader_style = style;
+      ++r.reader_style_sets;
     }
     bool SurfacePage(ixo_framework::TabId origin, ixo_framework::WindowId* window,
                      ixo_framework::TabId* tab) const override {

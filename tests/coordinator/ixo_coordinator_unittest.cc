@@ -701,6 +701,22 @@ TEST_F(IxoCoordinatorTest, SurfaceHostStoresReaderSettingsInThePreferences) {
   EXPECT_NE(coordinator_->dirty_stores() & (1u << kStorePreferences), 0u);
 }
 
+TEST_F(IxoCoordinatorTest, TheStoredReaderStyleReachesTheSurfacesOnceThePreferencesLoad) {
+  {
+    IxoPreferences earlier(nullptr);
+    earlier.Load(dir_.path());
+    ReaderSettings settings;
+    settings.font_size = 31;
+    settings.typeface = "sans";
+    earlier.SetReaderSettings(settings);
+    ASSERT_TRUE(earlier.Save());
+  }
+  Ready();
+  ASSERT_EQ(services_->reader_style_sets, 1);
+  EXPECT_EQ(services_->reader_style.font_size, 31);
+  EXPECT_EQ(services_->reader_style.typeface, "sans");
+}
+
 TEST_F(IxoCoordinatorTest, CardResponseGoesOnlyToTheAgentsConnections) {
   Ready();
   ASSERT_TRUE(services_->cards.response);

@@ -8,6 +8,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -27,6 +28,11 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
     dismissed.push_back(id);
     return true;
   }
+  void ToggleReaderView(ixo_framework::TabId tab, const std::string& url,
+                        const char* entryPoint) override {
+    readerToggles.push_back(std::to_string(tab) + " " + url + " " + entryPoint);
+  }
+  std::vector<std::string> readerToggles;
   WindowId owner = 0;
   HWND panel = nullptr;
   WindowId panelWindow = 0;
@@ -100,6 +106,27 @@ TEST_F(ShellWindowSurfacesTest, TheToolbarsBackButtonGoesBackInTheSurfaceFirst) 
   Pump();
   // The peek has no history: back dismisses it instead of moving the page.
   EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+}
+
+TEST_F(ShellWindowSurfacesTest, TheReaderCommandTogglesTheActiveTabsReaderWithItsEntryPoint) {
+  Make();
+  ASSERT_NE(shell_->menus(), nullptr);
+  const ixo_framework::WindowSnapshot* snapshot = cache_.Find(shell_->ActiveBrowserId());
+  ixo_framework::WindowSnapshot fetched;
+  if (!snapshot) {
+    ASSERT_TRUE(GetEngineWindowSnapshot(shell_->Framework(), shell_->ActiveBrowserId(), &fetched));
+    snapshot = &fetched;
+  }
+  const ixo_framework::WindowSnapshotTab* active = nullptr;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active) active = &tab;
+  }
+  ASSERT_NE(active, nullptr);
+  const std::string expected = std::to_string(active->tab_id) + " " + active->url;
+  shell_->menus()->ToggleReaderView(true);
+  shell_->menus()->ToggleReaderView(false);
+  EXPECT_EQ(surfaces_.readerToggles,
+            (std::vector<std::string>{expected + " shortcut", expected + " view_menu"}));
 }
 
 TEST_F(ShellWindowSurfacesTest, TheSidePanelTakesTheFocusOnlyWhileItIsShown) {
