@@ -92,15 +92,12 @@ void IxoShellWindowHosts::OpenItem(const SidebarRow& item, int, int) {
 }
 
 void IxoShellWindowHosts::InvalidateOwner() {
-  if (!hwnd_ || !view_) return;
-  int kind = folderOwnerKind_;
-  int index = folderOwnerIndex_;
-  if (folderPreview_ && kind == kHoverNone) {
-    const FolderPreviewRequest& shown = folderPreview_->shown();
-    kind = shown.kind == 1 ? kSidebarElementRootRow : kSidebarElementBookmarkRow;
-    index = shown.kind == 1 ? 0 : FindItemById(view_->BookmarkRows(), shown.folderId);
-  }
-  if (kind == kHoverNone || index < 0) return;
+  if (!hwnd_ || !view_ || !folderPreview_) return;
+  // The row the open preview belongs to.
+  const FolderPreviewRequest& shown = folderPreview_->shown();
+  const int kind = shown.kind == 1 ? kSidebarElementRootRow : kSidebarElementBookmarkRow;
+  const int index = shown.kind == 1 ? 0 : FindItemById(view_->BookmarkRows(), shown.folderId);
+  if (index < 0) return;
   const RECT r = HoverItemRect(kind, index);
   if (!IsRectEmpty(&r)) InvalidateRect(hwnd_, &r, FALSE);
 }

@@ -8,6 +8,7 @@
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_space_kinds.h"
 #include "ixo_toast.h"
 
@@ -17,13 +18,6 @@ namespace {
 using ixo_framework::TabId;
 using ixo_framework::WindowSnapshot;
 using ixo_framework::WindowSnapshotTab;
-
-const WindowSnapshotTab* FindTab(const WindowSnapshot& snapshot, TabId tab) {
-  for (const WindowSnapshotTab& t : snapshot.tabs) {
-    if (t.tab_id == tab) return &t;
-  }
-  return nullptr;
-}
 
 bool IsArrivedCandidate(const WindowSnapshotTab* tab) {
   return tab && !tab->active && !IsBoundTab(*tab) && !IsSurfaceTab(*tab);
@@ -41,7 +35,7 @@ bool IxoShellWindowHosts::IsPlainBackgroundTab(ixo_framework::WindowId window, T
   if (!params_.framework || !GetEngineWindowSnapshot(params_.framework, window, &snapshot)) {
     return false;
   }
-  return IsArrivedCandidate(FindTab(snapshot, tab));
+  return IsArrivedCandidate(FindSnapshotTab(snapshot, tab));
 }
 
 void IxoShellWindowHosts::ShowBackgroundTabToast(ixo_framework::WindowId window, TabId tab) {
@@ -62,7 +56,9 @@ void IxoShellWindowHosts::RevealOpenedTab(ixo_framework::WindowId window, TabId 
   if (window != shell_.ActiveBrowserId()) return;
   ixo_framework::WindowSnapshot snapshot;
   if (!params_.framework || !GetEngineWindowSnapshot(params_.framework, window, &snapshot)) return;
-  if (IsArrivedCandidate(FindTab(snapshot, tab))) view_->MarkArrivedTab(static_cast<int>(tab));
+  if (IsArrivedCandidate(FindSnapshotTab(snapshot, tab))) {
+    view_->MarkArrivedTab(static_cast<int>(tab));
+  }
 }
 
 void IxoShellWindowHosts::OnTabOpenedFromOpener(ixo_framework::WindowId window, TabId tab, TabId opener,

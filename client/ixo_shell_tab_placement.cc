@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_url_display.h"
 
 namespace ixo_client {
@@ -10,13 +11,6 @@ namespace {
 using ixo_framework::TabId;
 using ixo_framework::WindowSnapshot;
 using ixo_framework::WindowSnapshotTab;
-
-const WindowSnapshotTab* FindTab(const WindowSnapshot& snapshot, TabId id) {
-  for (const auto& tab : snapshot.tabs) {
-    if (tab.tab_id == id) return &tab;
-  }
-  return nullptr;
-}
 
 std::string TabList(const std::vector<TabId>& ids) {
   std::string list = "[";
@@ -35,7 +29,7 @@ bool IsNormalTab(const WindowSnapshotTab& tab) { return !IsBoundTab(tab) && !IsS
 
 std::optional<TabPlacement> PlanArrivingTab(const WindowSnapshot& snapshot, TabId tab,
                                             bool newTabsAtTop) {
-  const WindowSnapshotTab* self = FindTab(snapshot, tab);
+  const WindowSnapshotTab* self = FindSnapshotTab(snapshot, tab);
   const std::string split = self ? self->split_id : std::string();
   const WindowSnapshotTab* first = nullptr;
   const WindowSnapshotTab* last = nullptr;
@@ -68,8 +62,8 @@ std::optional<TabPlacement> PlanNewTabAtTop(const WindowSnapshot& snapshot, int 
 
 std::optional<LinkGroupPlan> IxoLinkGrouper::Plan(const WindowSnapshot& snapshot, TabId newTab,
                                                   TabId opener, const std::string& groupName) {
-  const WindowSnapshotTab* from = opener != newTab ? FindTab(snapshot, opener) : nullptr;
-  const WindowSnapshotTab* tab = FindTab(snapshot, newTab);
+  const WindowSnapshotTab* from = opener != newTab ? FindSnapshotTab(snapshot, opener) : nullptr;
+  const WindowSnapshotTab* tab = FindSnapshotTab(snapshot, newTab);
   if (!from || !tab || !IsNormalTab(*tab) || !tab->group_token.empty() ||
       !tab->split_id.empty() || IsSurfaceTab(*from)) {
     return std::nullopt;
@@ -83,7 +77,7 @@ std::optional<LinkGroupPlan> IxoLinkGrouper::Plan(const WindowSnapshot& snapshot
       const bool group_present =
           std::any_of(snapshot.groups.begin(), snapshot.groups.end(),
                       [&](const auto& g) { return g.group_token == it->second; });
-      if (!FindTab(snapshot, it->first) || !group_present) {
+      if (!FindSnapshotTab(snapshot, it->first) || !group_present) {
         it = linkGroups_.erase(it);
       } else {
         ++it;

@@ -308,12 +308,6 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void SetHoverCards(std::unique_ptr<IxoShellHoverCards> cards) { cards_ = std::move(cards); }
   void UpdateHoverPreviews();
 
-  // The sidebar item whose folder the preview shows (kind 3 or 4), or none.
-  void SetFolderPreviewOwner(int kind, int index) {
-    folderOwnerKind_ = kind;
-    folderOwnerIndex_ = index;
-  }
-
  private:
   // Timers 1304 and 1305 of a sidebar drag, on the shell or the floating
   // panel; false for any other timer.
@@ -364,8 +358,6 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool tracking_ = false;
   POINT lastPointer_{-1, -1};
   MenuDismissGuard menuGuard_;
-  int folderOwnerKind_ = 0;
-  int folderOwnerIndex_ = -1;
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
   ShellTabPreferences* tabPreferences_ = nullptr;       // Not owned.
   bool parkedFocus_ = false;
