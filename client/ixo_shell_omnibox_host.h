@@ -1,6 +1,6 @@
 // The shell window as its omnibox session sees it: one object per window,
-// owned by the window's hosts. Preferences, side surfaces and pane chrome
-// do not reach the window yet, so their operations answer as without those
+// owned by the window's hosts. Preferences and side surfaces do not reach
+// the window yet, so their operations answer as without those
 // services. UI thread only.
 #pragma once
 
@@ -48,13 +48,14 @@ class IxoShellOmniboxHost final : public IxoOmniboxHost {
   void FocusPage() override;
   void NoteFieldFocused() override;
   bool DismissActiveTabSurface() override { return false; }
-  HWND PaneFieldWindow() override { return nullptr; }
-  bool PaneFieldRect(RECT*) override { return false; }
+  // A new tab page's field (ixo_shell_window_pane_chrome.cc).
+  HWND PaneFieldWindow() override;
+  bool PaneFieldRect(RECT* out) override;
   bool ContentScreenRect(RECT* out) override;
   bool IsNewOrCloseTabKey(UINT) override { return false; }
   bool IsOpenLocationKey(UINT) override { return false; }
   bool FloatingFieldAnchor(RECT* field, RECT* client) override;
-  bool FocusPaneField() override { return false; }
+  bool FocusPaneField() override;
 
   // Timer 1320: hands a watched tab to the sidebar once another tab is
   // active, or drops it at the deadline.

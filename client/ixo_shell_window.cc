@@ -8,10 +8,12 @@
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_extensions.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_pane_chrome.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
 #include "ixo_content_slide.h"
@@ -79,6 +81,7 @@ IxoShellWindow::~IxoShellWindow() {
   CommitSpaceHandover();
   destroying_ = true;
   CloseCreateSpaceSurfaces();
+  ReleasePaneChrome();
   menus_.reset();
   hosts_.reset();
   // Hidden and released windows too: none may be destroyed with this window.
@@ -142,6 +145,7 @@ void IxoShellWindow::CreateShellWindow() {
   hosts_ = std::make_unique<IxoShellWindowHosts>(*this, params_);
   hosts_->Attach(hwnd_);
   CreateSidebarView();
+  CreatePaneChrome();
   menus_ = std::make_unique<IxoShellWindowMenus>(*this);
   menus_->Attach(hwnd_);
   // The engine may show its window only later, when it is already our child.
@@ -419,6 +423,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (menus_ && menus_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (frame_.window() && frame_.HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (hosts_ && hosts_->HandleSidebarInput(msg, wp, lp, &frame_result)) return frame_result;
+  if (HandlePaneChromeMessage(msg)) return 0;
   switch (msg) {
     case WM_SIZE:
       RefreshLayout();

@@ -50,6 +50,9 @@ class IxoShellSlideWaitHost;
 class IxoShellSplitHost;
 class IxoExtensionShelf;
 class IxoShellExtensionShelfHost;
+class IxoOmniboxSessionAccess;
+class IxoShellPaneChrome;
+class PaneChrome;
 
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
@@ -546,6 +549,34 @@ class IxoShellWindow final : public IxoHostedShell,
   std::optional<int> MeasurePillText(const std::wstring& text);
   ShellChromeMetrics chrome_metrics_;
   PillFont pill_font_;
+
+  // The native pages over the content and the omnibox session their address
+  // fields belong to (ixo_shell_window_pane_chrome.cc).
+ public:
+  // Null before the window exists.
+  PaneChrome* pane_chrome();
+  // Checks the pages against the window's state; a change is applied on the
+  // message the check posts.
+  void RefreshPaneChrome();
+  IxoOmniboxSessionAccess* omnibox_session() { return omnibox_session_.get(); }
+  void SetOmniboxSession(std::unique_ptr<IxoOmniboxSessionAccess> session);
+  // A pane's page was pressed or its field focused: its tab becomes active.
+  void ActivatePaneTab(int tab);
+  void AttachAddressField(HWND edit);
+  void OnAddressFieldChanged(HWND edit);
+  // Bits 1, 2, 4, 8 of the content area's rounded corners that a layer at
+  // `rect` (client coordinates) lies on.
+  int ContentCornerMask(const RECT& rect) const;
+  int ContentCornerRadius() const;
+  bool HasPageMargin() const;
+
+ private:
+  void CreatePaneChrome();
+  void ReleasePaneChrome();
+  // Its messages; true when taken.
+  bool HandlePaneChromeMessage(UINT msg);
+  std::unique_ptr<IxoOmniboxSessionAccess> omnibox_session_;
+  std::unique_ptr<IxoShellPaneChrome> pane_chrome_;
 };
 
 }  // namespace ixo_client

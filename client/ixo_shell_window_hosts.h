@@ -186,7 +186,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) override;
   IxoSpacesStrip* SpacesStrip() override { return strip_.get(); }
   void InvalidateModel() override;
-  void SyncPaneChrome() override {}
+  void SyncPaneChrome() override;
   IxoChromeImage RenderChrome(const RECT& region) override;
   HWND ContentWindow() override;
   void NewTab() override;
@@ -286,7 +286,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   int FocusPresentedContents() override;
   bool HoldsParkedFocus() override;
   HWND PresentedWindow() override { return ContentWindow(); }
-  bool ActiveTabFieldFlag() override { return false; }
+  // The omnibox session reports the active tab loading.
+  bool ActiveTabFieldFlag() override;
   int SidebarExtensionState(int tabId) override;
   // Set when a menu parks the keyboard focus on the shell from a pane's field.
   void set_parked_focus(bool parked) { parkedFocus_ = parked; }

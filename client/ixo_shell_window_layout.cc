@@ -3,6 +3,7 @@
 // the hosted engine window into the content rectangle.
 #include "ixo_shell_window.h"
 
+#include "ixo_pane_chrome.h"
 #include "ixo_shell_layout_preferences.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
@@ -175,6 +176,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   geometry.contentFullscreen = host_.window_fullscreen();
   caps_->Layout(geometry);
   RememberPlacement();
+  if (PaneChrome* panes = pane_chrome()) panes->Relayout();
 }
 
 void IxoShellWindow::RefreshLayout() {

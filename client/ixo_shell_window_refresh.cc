@@ -80,6 +80,7 @@ void IxoShellWindow::SyncChildWindows() {
     if (!EqualRect(&layout.content, &last_content_)) ApplyLayout();
   }
   RefreshWindowTitle();
+  RefreshPaneChrome();
 }
 
 }  // namespace ixo_client

@@ -8,6 +8,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
@@ -189,6 +190,7 @@ void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
   if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
   CompletePendingReveal(space_id, true);
   EndCreateSpacePreview();
+  if (PaneChrome* panes = pane_chrome()) panes->ApplyAll();
   // Leaving or entering a watched agent's Space moves the sidebar's lock.
   SyncAgentLock();
   if (params_.services.spaces && !params_.agent && !closing_ && !IsAgentSpaceId(space_id)) {

@@ -1,0 +1,156 @@
+// The shell window's pane chrome: made with the window, checked on every
+// refresh pass, synced on its own message, laid out with the content and
+// released before the window's children go.
+#include "ixo_shell_window_pane_chrome.h"
+
+#include "ixo_omnibox_session_access.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+
+namespace ixo_client {
+
+HWND IxoShellPaneChrome::ShellHwnd() { return shell_.window_handle(); }
+
+void IxoShellPaneChrome::ShellPalette(IxoPalette* out) { shell_.CurrentPalette(out); }
+
+bool IxoShellPaneChrome::ShellIncognito() { return shell_.IsIncognito(); }
+
+RECT IxoShellPaneChrome::ShellContentBounds() { return shell_.content_rect(); }
+
+int IxoShellPaneChrome::ShellContentCornerMask(const RECT& rect) {
+  return shell_.ContentCornerMask(rect);
+}
+
+int IxoShellPaneChrome::ShellContentCornerRadius() { return shell_.ContentCornerRadius(); }
+
+bool IxoShellPaneChrome::ShellHasPageMargin() { return shell_.HasPageMargin(); }
+
+void IxoShellPaneChrome::ActivatePaneTab(int tabId) { shell_.ActivatePaneTab(tabId); }
+
+void IxoShellPaneChrome::AttachAddressField(HWND field) { shell_.AttachAddressField(field); }
+
+void IxoShellPaneChrome::OnAddressFieldChanged(HWND field) {
+  shell_.OnAddressFieldChanged(field);
+}
+
+// --- The shell window's side.
+
+void IxoShellWindow::CreatePaneChrome() {
+  if (!hosts_ || pane_chrome_) return;
+  if (!omnibox_session_) {
+    omnibox_session_ = std::make_unique<IxoStandInOmniboxSession>(hosts_->omnibox_host());
+  }
+  pane_chrome_ = std::make_unique<IxoShellPaneChrome>(*this, *hosts_);
+}
+
+void IxoShellWindow::ReleasePaneChrome() {
+  // The pages' fields belong to the session: the pages go first.
+  if (pane_chrome_) pane_chrome_->chrome().ReleaseAll();
+  pane_chrome_.reset();
+  omnibox_session_.reset();
+}
+
+PaneChrome* IxoShellWindow::pane_chrome() {
+  return pane_chrome_ ? &pane_chrome_->chrome() : nullptr;
+}
+
+void IxoShellWindow::RefreshPaneChrome() {
+  if (pane_chrome_ && !destroying_) pane_chrome_->chrome().Refresh();
+}
+
+bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
+  if (!pane_chrome_) return false;
+  switch (msg) {
+    case kMsgPaneChromeSync:
+      if (!destroying_) pane_chrome_->chrome().Sync();
+      return true;
+    case kMsgRestack:
+      // Not taken: the shell restacks its own layers too.
+      pane_chrome_->chrome().RestackPanePages();
+      return false;
+    case WM_DESTROY:
+      // The pages are children: they go while the window still exists.
+      pane_chrome_->chrome().ReleaseAll();
+      return false;
+    default:
+      return false;
+  }
+}
+
+void IxoShellWindow::SetOmniboxSession(std::unique_ptr<IxoOmniboxSessionAccess> session) {
+  // Fields already attached stay with the session they were given to.
+  if (pane_chrome_) pane_chrome_->chrome().ReleaseAll();
+  omnibox_session_ = std::move(session);
+  RefreshPaneChrome();
+}
+
+void IxoShellWindow::ActivatePaneTab(int tab) {
+  const ixo_framework::WindowId browser = ActiveBrowserId();
+  if (!params_.framework || tab <= 0 || browser <= 0) return;
+  if (hosts_ && hosts_->SidebarActiveTabId() == tab) return;
+  params_.framework->ActivateTab(browser, tab);
+}
+
+void IxoShellWindow::AttachAddressField(HWND edit) {
+  if (omnibox_session_) omnibox_session_->AttachField(edit);
+}
+
+void IxoShellWindow::OnAddressFieldChanged(HWND edit) {
+  if (omnibox_session_) omnibox_session_->OnFieldChanged(edit);
+}
+
+int IxoShellWindow::ContentCornerRadius() const { return MulDiv(8, dpi_, 96); }
+
+bool IxoShellWindow::HasPageMargin() const {
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  return layout.pageMargin > 0;
+}
+
+int IxoShellWindow::ContentCornerMask(const RECT& rect) const {
+  if (!window_handle()) return 0;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  ContentCornerFacts facts;
+  facts.content = layout.content;
+  GetClientRect(hwnd_, &facts.client);
+  facts.performanceLayout = layout_mode_ == kIxoShellLayoutPerformance;
+  facts.maximized = IsZoomed(hwnd_) != FALSE;
+  facts.chromeSuppressed = host_.window_fullscreen();
+  facts.dpi = dpi_;
+  return ixo_client::ContentCornerMask(rect, facts);
+}
+
+// --- The hosts' share.
+
+void IxoShellWindowHosts::SyncPaneChrome() { shell_.RefreshPaneChrome(); }
+
+bool IxoShellWindowHosts::ActiveTabFieldFlag() {
+  IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+  return session && session->IsActiveTabLoading();
+}
+
+}  // namespace ixo_client
+
+// --- The omnibox host's share: the field of the focused or active new tab page.
+
+namespace ixo_client {
+
+HWND IxoShellOmniboxHost::PaneFieldWindow() {
+  PaneChrome* panes = shell_.pane_chrome();
+  return panes ? panes->AddressFieldHwnd() : nullptr;
+}
+
+bool IxoShellOmniboxHost::PaneFieldRect(RECT* out) {
+  PaneChrome* panes = shell_.pane_chrome();
+  return panes && panes->AddressFieldScreenRect(out);
+}
+
+bool IxoShellOmniboxHost::FocusPaneField() {
+  PaneChrome* panes = shell_.pane_chrome();
+  if (!panes || !panes->IsActiveFieldUsable()) return false;
+  panes->FocusActiveField();
+  return true;
+}
+
+}  // namespace ixo_client

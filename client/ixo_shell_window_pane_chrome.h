@@ -1,0 +1,41 @@
+// A shell window's native pages over its content (the pane chrome and its
+// new tab pages), and the window as those pages see it: content bounds,
+// corners, palette, the pane's tab and the omnibox session their address
+// fields belong to. Owned by the shell window and released before its
+// window goes. UI thread only.
+#pragma once
+
+#include "ixo_new_tab_page.h"
+#include "ixo_pane_chrome.h"
+
+namespace ixo_client {
+
+class IxoShellWindow;
+
+class IxoShellPaneChrome final : public IxoNewTabPageHost {
+ public:
+  IxoShellPaneChrome(IxoShellWindow& shell, IxoShellAccess& access)
+      : shell_(shell), chrome_(&access, this) {}
+  IxoShellPaneChrome(const IxoShellPaneChrome&) = delete;
+  IxoShellPaneChrome& operator=(const IxoShellPaneChrome&) = delete;
+
+  PaneChrome& chrome() { return chrome_; }
+
+  // IxoNewTabPageHost.
+  HWND ShellHwnd() override;
+  void ShellPalette(IxoPalette* out) override;
+  bool ShellIncognito() override;
+  RECT ShellContentBounds() override;
+  int ShellContentCornerMask(const RECT& rect) override;
+  int ShellContentCornerRadius() override;
+  bool ShellHasPageMargin() override;
+  void ActivatePaneTab(int tabId) override;
+  void AttachAddressField(HWND field) override;
+  void OnAddressFieldChanged(HWND field) override;
+
+ private:
+  IxoShellWindow& shell_;  // Owns this.
+  PaneChrome chrome_;
+};
+
+}  // namespace ixo_client
