@@ -80,7 +80,6 @@ void IxoShellWindow::SyncChildWindows() {
     if (!EqualRect(&layout.content, &last_content_)) ApplyLayout();
   }
   RefreshWindowTitle();
-  RefreshPaneChrome();
 }
 
 }  // namespace ixo_client

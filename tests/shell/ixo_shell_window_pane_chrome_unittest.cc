@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,7 +138,7 @@ TEST_F(ShellPaneChromeTest, FourPanesShowAPageInEachNewTabPane) {
   std::vector<RECT> seen;
   for (int i = 0; i < kMaxPanePages; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(Shown(i), wanted[i]);
+    ASSERT_EQ(Shown(i), wanted[i]);
     if (!wanted[i]) continue;
     IxoNewTabPage* page = Panes().pane_page(i);
     EXPECT_EQ(page->tab_id(), tabs_[i]);
@@ -208,6 +209,33 @@ TEST_F(ShellPaneChromeTest, AnAddressTypedInAPanesFieldLoadsInThatPanesTab) {
   // The coordinator's refresh after the load: the pane shows its page.
   Resync();
   EXPECT_FALSE(Shown(1));
+}
+
+// What the window's pages hand their field and its edits to.
+class RecordingOmniboxSession final : public IxoOmniboxSessionAccess {
+ public:
+  void AttachField(HWND edit) override { attached.push_back(edit); }
+  void OnFieldChanged(HWND edit) override { changed.push_back(edit); }
+  bool HasFocus() override { return false; }
+  bool IsPopupVisible(bool) override { return false; }
+  bool IsActiveTabLoading() override { return false; }
+  std::vector<HWND> attached, changed;
+};
+
+TEST_F(ShellPaneChromeTest, APagesFieldAndItsEditsGoToTheWindowsSession) {
+  MakeWindow({"https://www.first.example/", "https://www.second.example/"}, true);
+  auto owned = std::make_unique<RecordingOmniboxSession>();
+  RecordingOmniboxSession* session = owned.get();
+  shell_->SetOmniboxSession(std::move(owned));
+  ASSERT_TRUE(engine_->ApplyTabState(browser_, tabs_[1], "chrome://newtab/", false));
+  Resync();
+  ASSERT_TRUE(Shown(1));
+  HWND field = Panes().pane_page(1)->address_field();
+  EXPECT_EQ(session->attached, std::vector<HWND>{field});
+  // Showing empties the field, which is an edit too.
+  session->changed.clear();
+  SetWindowTextW(field, L"typed");
+  EXPECT_EQ(session->changed, std::vector<HWND>{field});
 }
 
 TEST_F(ShellPaneChromeTest, EndingTheSplitOrTheWindowTakesThePagesWindows) {
