@@ -55,7 +55,7 @@ class IxoStandInOmniboxSession final : public IxoOmniboxSessionAccess {
 
  private:
   static LRESULT CALLBACK FieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                    DWORD_PTR self);
+                                    DWORD_PTR self) noexcept;
 
   IxoOmniboxHost& host_;  // Outlives this.
   std::vector<HWND> fields_;  // Attached edits still alive.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "ixo_logging.h"
 #include "ixo_omnibox_host.h"
 #include "ixo_pinned_menu.h"
 #include "ixo_text_conversion.h"
@@ -71,12 +72,16 @@ bool IxoStandInOmniboxSession::OpenFieldText(HWND edit) {
 }
 
 LRESULT CALLBACK IxoStandInOmniboxSession::FieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
-                                                     UINT_PTR id, DWORD_PTR data) {
+                                                     UINT_PTR id, DWORD_PTR data) noexcept {
   auto* self = reinterpret_cast<IxoStandInOmniboxSession*>(data);
   switch (msg) {
     case WM_KEYDOWN:
       if (wp == VK_RETURN) {
-        self->OpenFieldText(hwnd);
+        try {
+          self->OpenFieldText(hwnd);
+        } catch (...) {
+          LOG(ERROR) << "[IxoClient] address field: the typed text could not be opened";
+        }
         return 0;
       }
       break;
