@@ -17,6 +17,7 @@
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window_fixture.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_test_sidebar_model_host.h"
 
 namespace ixo_client {
@@ -163,6 +164,12 @@ TEST_F(ShellPaneChromeTest, APlainWindowsNewTabCoversTheContent) {
   MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
   EXPECT_EQ(ScreenRectOf(page->Hwnd()), content);
   for (int i = 1; i < kMaxPanePages; ++i) EXPECT_EQ(Panes().pane_page(i), nullptr);
+  // The omnibox session finds the page's field and anchors its popup there.
+  IxoShellOmniboxHost& omnibox = shell_->hosts()->omnibox_host();
+  EXPECT_EQ(omnibox.PaneFieldWindow(), page->address_field());
+  RECT anchor{};
+  ASSERT_TRUE(omnibox.PaneFieldRect(&anchor));
+  EXPECT_EQ(anchor, page->SearchBoxScreenRect());
   Screenshot(L"ixo_shell_new_tab_page.png");
 
   // The content area grows with the window: the page follows it.
@@ -175,6 +182,8 @@ TEST_F(ShellPaneChromeTest, APlainWindowsNewTabCoversTheContent) {
   engine_->NavigateWindow(browser_, "https://www.away.example/");
   Resync();
   EXPECT_FALSE(Shown(0));
+  EXPECT_EQ(omnibox.PaneFieldWindow(), nullptr);
+  EXPECT_FALSE(omnibox.PaneFieldRect(&anchor));
 }
 
 TEST_F(ShellPaneChromeTest, AnAddressTypedInAPanesFieldLoadsInThatPanesTab) {
