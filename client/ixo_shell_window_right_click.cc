@@ -119,6 +119,18 @@ COLORREF GroupColorIn(const WindowSnapshot* snapshot, const std::string& token) 
   return colors.front().value;
 }
 
+PipRightClick PipRightClickOf(const SpacePip& pip, const std::string& currentSpaceId,
+                              bool incognitoWindow) {
+  PipRightClick action;
+  if (pip.isAgent) {
+    action.finishTaskMenu = true;
+    return action;
+  }
+  action.switchSpace = pip.id != currentSpaceId;
+  action.areaMenu = !incognitoWindow;
+  return action;
+}
+
 // What a right click sees of the sidebar, copied at the click.
 struct IxoShellWindowMenus::RightClickRows {
   ChromeRows rows;
@@ -306,15 +318,16 @@ bool IxoShellWindowMenus::OnBookmarksBarRightClick(POINT client) {
 }
 
 void IxoShellWindowMenus::OnSpacePipRightClick(const SpacePip& pip, POINT client) {
-  if (pip.isAgent) {
+  const PipRightClick action =
+      PipRightClickOf(pip, shell_.CurrentSpaceId(), shell_.params().incognito);
+  if (action.finishTaskMenu) {
     ShowFinishTaskMenu(client, pip.taskId);
     return;
   }
-  const std::string spaceId = pip.id;
-  if (spaceId != shell_.CurrentSpaceId()) shell_.SwitchSpace(spaceId);
+  if (action.switchSpace) shell_.SwitchSpace(pip.id);
   IxoShellWindowHosts* hosts = shell_.hosts();
-  if (!shell_.params().incognito && hosts && shell_.window_handle()) {
-    hosts->ShowSpaceAreaMenu(client, true, spaceId, false);
+  if (action.areaMenu && hosts && shell_.window_handle()) {
+    hosts->ShowSpaceAreaMenu(client, true, pip.id, false);
   }
 }
 

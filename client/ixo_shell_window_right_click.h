@@ -12,6 +12,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_tab_selection_entry.h"
 
 namespace ixo_client {
@@ -34,5 +35,16 @@ TabSelectionEntry SavedRowEntry(const SidebarItemRow& row);
 // The colour of the window's group, as the group menu compares it; grey for a
 // group the snapshot does not hold.
 COLORREF GroupColorIn(const ixo_framework::WindowSnapshot* snapshot, const std::string& token);
+
+// What a right click on a Space pip does: an agent task's pip offers to
+// finish the task; another Space's pip switches to it first; then, outside
+// incognito windows, the area menu opens in its Space form.
+struct PipRightClick {
+  bool finishTaskMenu = false;
+  bool switchSpace = false;
+  bool areaMenu = false;
+};
+PipRightClick PipRightClickOf(const SpacePip& pip, const std::string& currentSpaceId,
+                              bool incognitoWindow);
 
 }  // namespace ixo_client

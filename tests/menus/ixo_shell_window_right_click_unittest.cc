@@ -88,6 +88,32 @@ TEST(IxoRightClickOrderTest, PipsComeAfterTheTopBarAndBeforeTheRows) {
   }
 }
 
+TEST(IxoRightClickOrderTest, APipSwitchesThenOffersTheAreaMenuOutsideIncognitoWindows) {
+  SpacePip other;
+  other.id = "b";
+  SpacePip shown;
+  shown.id = "a";
+  SpacePip task;
+  task.id = "agentspace-1";
+  task.isAgent = true;
+  task.taskId = "t1";
+  const struct {
+    const SpacePip* pip;
+    bool incognito;
+    bool finish, switches, menu;
+  } cases[] = {
+      {&other, false, false, true, true},  {&other, true, false, true, false},
+      {&shown, false, false, false, true}, {&shown, true, false, false, false},
+      {&task, false, true, false, false},  {&task, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const PipRightClick action = PipRightClickOf(*c.pip, "a", c.incognito);
+    EXPECT_EQ(action.finishTaskMenu, c.finish) << c.pip->id << " incognito " << c.incognito;
+    EXPECT_EQ(action.switchSpace, c.switches) << c.pip->id << " incognito " << c.incognito;
+    EXPECT_EQ(action.areaMenu, c.menu) << c.pip->id << " incognito " << c.incognito;
+  }
+}
+
 TEST(IxoRightClickOrderTest, TheClickedPaneOfASplitRow) {
   SidebarTabRow plain;
   plain.rect = {0, 0, 200, 30};
@@ -514,6 +540,29 @@ TEST_F(ShellRightClickTest, WithRowsSelectedATabRowOpensTheMultiSelectionMenu) {
   EXPECT_NE(links.find(L"https://gamma.example/"), std::wstring::npos) << links;
   EXPECT_NE(links.find(L"https://delta.example/"), std::wstring::npos) << links;
   EXPECT_EQ(links.find(L"https://alpha.example/"), std::wstring::npos) << links;
+}
+
+TEST_F(ShellRightClickTest, WithABookmarkSelectedATabRowOpensTheMultiSelectionMenu) {
+  MakeSidebarShell();
+  ASSERT_EQ(View()->BookmarkRows().size(), 1u);
+  ASSERT_TRUE(Xdo(L"mousemove " + ScreenAt(Middle(View()->BookmarkRows()[0].rect)) +
+                  L" keydown ctrl click 1 keyup ctrl"));
+  const SidebarMultiSelection selection = View()->MultiSelection();
+  ASSERT_EQ(selection.savedRows, std::vector<std::string>{"B1"});
+  // A row outside the selection (the active row counts as selected).
+  const int row = RowOf(tabs_[2]);
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(std::find(selection.tabRows.begin(), selection.tabRows.end(),
+                      View()->TabRows()[row].key),
+            selection.tabRows.end());
+  ASSERT_TRUE(RightClick(Middle(View()->TabRows()[row].rect),
+                         I18nString("common.tabMultiSelectionContextMenu.copyLinksAction")));
+  EXPECT_FALSE(Contains(I18nString("contextMenu.pin"))) << "not the tab menu";
+  EXPECT_EQ(Menus().last_pick().id, "multi.copyLinks");
+  // The selection's links, not the clicked row's.
+  const std::wstring links = ClipboardText();
+  EXPECT_NE(links.find(L"https://docs.example/"), std::wstring::npos) << links;
+  EXPECT_EQ(links.find(L"https://gamma.example/"), std::wstring::npos) << links;
 }
 
 TEST_F(ShellRightClickTest, APinnedTileOpensThePinnedMenuWhoseDuplicateOpensItsAddress) {
