@@ -287,7 +287,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool SetSplitPanes(const std::string&, const std::vector<SplitPane>&) override { return false; }
   void PickSuccessorTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
   bool DuplicateItem(const std::string&) override { return false; }
-  void ClearMultiSelection() override { rows_.anySelected = false; }
+  void ClearMultiSelection() override;
   bool MoveRowToFolder(const std::string&, const std::string&) override { return false; }
   bool MoveManyToSpace(const std::vector<std::string>&, const std::string&, bool) override {
     return false;

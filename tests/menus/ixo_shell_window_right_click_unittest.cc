@@ -540,6 +540,7 @@ TEST_F(ShellRightClickTest, WithRowsSelectedATabRowOpensTheMultiSelectionMenu) {
   EXPECT_NE(links.find(L"https://gamma.example/"), std::wstring::npos) << links;
   EXPECT_NE(links.find(L"https://delta.example/"), std::wstring::npos) << links;
   EXPECT_EQ(links.find(L"https://alpha.example/"), std::wstring::npos) << links;
+  EXPECT_FALSE(View()->MultiSelection().any) << "the command ends the selection";
 }
 
 TEST_F(ShellRightClickTest, WithABookmarkSelectedATabRowOpensTheMultiSelectionMenu) {
