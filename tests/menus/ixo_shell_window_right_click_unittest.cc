@@ -401,6 +401,15 @@ class ShellRightClickTest : public ShellWindowTest {
   // clicked for real; without one the popup is ended. `seenSpace` is the
   // window's Space while the popup showed. False when no popup opened.
   bool RightClick(POINT client, const std::wstring& pick = L"", const std::wstring& png = L"") {
+    return RunMenu([&] { return Xdo(L"mousemove " + ScreenAt(client) + L" click 3"); }, pick, png);
+  }
+  // The same for a message posted to the window.
+  bool PostAndWatch(UINT msg, WPARAM wp, LPARAM lp) {
+    HWND hwnd = shell_->window_handle();
+    return RunMenu([&] { return PostMessageW(hwnd, msg, wp, lp) != FALSE; }, L"", L"");
+  }
+  bool RunMenu(const std::function<bool()>& open, const std::wstring& pick,
+               const std::wstring& png) {
     seen_.clear();
     seenSpace_.clear();
     pick_ = pick;
@@ -410,7 +419,10 @@ class ShellRightClickTest : public ShellWindowTest {
     waitedUntil_ = GetTickCount64() + 2500;
     current_ = this;
     const UINT_PTR poll = SetTimer(nullptr, 0, 100, &ShellRightClickTest::Poll);
-    if (!Xdo(L"mousemove " + ScreenAt(client) + L" click 3")) return false;
+    if (!open()) {
+      KillTimer(nullptr, poll);
+      return false;
+    }
     const ULONGLONG until = GetTickCount64() + 8000;
     while (!finished_ && GetTickCount64() < until) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
@@ -646,18 +658,9 @@ TEST_F(ShellRightClickTest, AnAgentTaskPipOpensTheFinishTaskMenuWhosePickEndsThe
 TEST_F(ShellRightClickTest, TheContextMenuKeyOpensTheMenuOfTheFocusedRow) {
   MakeSidebarShell();
   HWND hwnd = shell_->window_handle();
+  const WPARAM self = reinterpret_cast<WPARAM>(hwnd);
   // Nothing has the keyboard focus: the key opens nothing of ours.
-  current_ = this;
-  seen_.clear();
-  opened_ = finished_ = false;
-  pick_.clear();
-  png_.clear();
-  waitedUntil_ = GetTickCount64() + 1000;
-  UINT_PTR poll = SetTimer(nullptr, 0, 100, &ShellRightClickTest::Poll);
-  PostMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
-  while (!finished_) ixo_test::PumpMessagesFor(20);
-  KillTimer(nullptr, poll);
-  EXPECT_FALSE(opened_);
+  EXPECT_FALSE(PostAndWatch(WM_CONTEXTMENU, self, -1));
 
   ASSERT_TRUE(View()->TakeKeyboardFocus());
   POINT anchor{};
@@ -666,18 +669,33 @@ TEST_F(ShellRightClickTest, TheContextMenuKeyOpensTheMenuOfTheFocusedRow) {
   for (size_t i = 0; i < View()->TabRows().size(); ++i) {
     if (PtInRect(&View()->TabRows()[i].rect, anchor)) row = static_cast<int>(i);
   }
-  seen_.clear();
-  opened_ = finished_ = false;
-  waitedUntil_ = GetTickCount64() + 2500;
-  poll = SetTimer(nullptr, 0, 100, &ShellRightClickTest::Poll);
-  PostMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
-  while (!finished_) ixo_test::PumpMessagesFor(20);
-  KillTimer(nullptr, poll);
-  current_ = nullptr;
-  EXPECT_TRUE(opened_);
-  // The focused row is a tab row: its tab menu opened.
-  EXPECT_GE(row, 0);
-  EXPECT_TRUE(Contains(I18nString("contextMenu.duplicate")));
+  ASSERT_GE(row, 0) << "the focus starts on a tab row";
+  EXPECT_TRUE(PostAndWatch(WM_CONTEXTMENU, self, -1));
+  EXPECT_TRUE(Contains(I18nString("contextMenu.duplicate"))) << "its tab menu";
+}
+
+TEST_F(ShellRightClickTest, TheCaptionsRightButtonOverTheStripOpensThePipsMenu) {
+  MakeSidebarShell(/*withOperations=*/true);
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(true);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  strip->Rebuild();
+  RECT pip{};
+  for (const SpacePip& p : strip->pips()) {
+    if (p.id == "b") pip = p.rect;
+  }
+  const POINT at = Middle(pip);
+  ASSERT_TRUE(PtInRect(&layout.stripRow, at)) << "the pips lie in the strip row";
+  POINT screen = at;
+  ClientToScreen(shell_->window_handle(), &screen);
+  // Outside the strip (and without horizontal tabs) the caption keeps its own menu.
+  POINT below{at.x, layout.stripRow.bottom + 200};
+  ClientToScreen(shell_->window_handle(), &below);
+  EXPECT_FALSE(PostAndWatch(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(below.x, below.y)));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "a");
+  EXPECT_TRUE(PostAndWatch(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(screen.x, screen.y)));
+  EXPECT_EQ(seenSpace_, "b");
+  EXPECT_TRUE(Contains(I18nString("area.menu.renameSpace")));
 }
 
 }  // namespace
