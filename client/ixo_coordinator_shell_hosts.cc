@@ -459,6 +459,10 @@ void IxoCoordinatorShellServices::WatchAgentSpace(const AgentSpaceSummary& summa
   c_.WatchAgentTask(summary.taskId, slot_id);
 }
 
+void IxoCoordinatorShellServices::FinishAgentTask(const std::string& task_id) {
+  c_.CompleteAgentTask(task_id);
+}
+
 int IxoCoordinatorShellServices::SwitchFromAgentSpace(const std::string& space_id) {
   c_.EndAgentWatch(space_id);
   return 0;

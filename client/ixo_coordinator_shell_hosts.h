@@ -184,6 +184,7 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
   void WatchAgentSpace(const AgentSpaceSummary& summary, int64_t slot_id) override;
   int SwitchFromAgentSpace(const std::string& space_id) override;
   void HandOverSpaceWindow(const std::string& space_id, HWND engine_window) override;
+  void FinishAgentTask(const std::string& task_id) override;
   void TrackSpaceSwitched() override;
   void ShowBrowserSpace(int64_t browser_id) override;
 

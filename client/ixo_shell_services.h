@@ -41,6 +41,8 @@ class ShellPresentationServices {
   virtual int SwitchFromAgentSpace(const std::string& space_id) = 0;
   // Gives a lent engine browser back to its agent window.
   virtual void HandOverSpaceWindow(const std::string& space_id, HWND engine_window) = 0;
+  // Ends the agent task (its finish-task menu); nothing where tasks cannot be ended.
+  virtual void FinishAgentTask(const std::string& /*task_id*/) {}
 
  protected:
   ~ShellPresentationServices() = default;

@@ -66,6 +66,9 @@ ChromeHit ChromeRightClickAt(const ChromeScene& scene, POINT p) {
     if (In(ShelfIconRect(l, i, scene.shelfEntries), p)) return Hit(T::kExtensionSlot, i);
   }
   if (scene.sidebarCollapsed && !scene.sidebarFloating) return Hit(T::kNone);
+  if (scene.pipAt) {
+    if (const int pip = scene.pipAt(p); pip >= 0) return Hit(T::kSpacePip, pip);
+  }
   if (scene.agentDriven) return Hit(T::kNone);
   if (const ChromeRows* rows = scene.rows) {
     for (size_t i = 0; i < rows->groupHeaders.size(); ++i) {
@@ -261,6 +264,17 @@ bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       OnChromeRightClick(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       *result = 0;
       return true;
+    case WM_CONTEXTMENU:
+      // From the keyboard only; a mouse's right click is taken on button up.
+      if (lp != -1 || !OnContextMenuKey()) return false;
+      *result = 0;
+      return true;
+    case WM_NCRBUTTONUP:
+      if (wp != HTCAPTION || !OnCaptionRightClick({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) {
+        return false;
+      }
+      *result = 0;
+      return true;
     case WM_LBUTTONDOWN:
       if (!OnChromePress(GET_X_LPARAM(lp), GET_Y_LPARAM(lp))) return false;
       *result = 0;
@@ -304,55 +318,6 @@ IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items
   return last_pick_;
 }
 
-void IxoShellWindowMenus::OnChromeRightClick(int x, int y) {
-  if (!shell_.window_handle()) return;
-  const POINT p{x, y};
-  const IxoShellLayout layout = Layout();
-  const ChromeHit hit = ChromeRightClickAt(Scene(layout), p);
-  const WindowId active = shell_.ActiveBrowserId();
-  switch (static_cast<ChromeRightClickTarget>(hit.target)) {
-    case ChromeRightClickTarget::kSidebarToggle:
-      ShowSidebarToggleMenu(p);
-      return;
-    case ChromeRightClickTarget::kReloadMenu: {
-      if (!Framework() || active <= 0 || !Framework()->CanShowReloadMenu(active)) return;
-      const IxoMenuPick pick = ShowItems(BuildReloadMenu(), p, TPM_RIGHTBUTTON);
-      if (!pick.id.empty()) RunReloadCommand(*this, active, active, pick);
-      return;
-    }
-    case ChromeRightClickTarget::kHistoryMenu: {
-      if (!Framework() || active <= 0) return;
-      const char* json = Framework()->NavigationEntriesJson(active, hit.index == 1);
-      const std::vector<IxoMenuItem> items =
-          BuildNavigationHistoryMenu(json ? json : "", Framework(), active, IsIncognito());
-      if (items.empty()) return;
-      const IxoMenuPick pick = ShowItems(items, p, TPM_RIGHTBUTTON);
-      if (pick.id.empty() || pick.id == "nav.showFullHistory") return;
-      const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-      RunHistoryEntryCommand(*this, active, active, HistoryEntryDisposition(false, ctrl, shift),
-                             pick);
-      return;
-    }
-    case ChromeRightClickTarget::kTabRow:
-      if (hit.index >= 0 && hit.index < static_cast<int>(rows_.tabRows.size())) {
-        // A copy: the rows may be rebuilt while the menu runs.
-        const TabSelectionEntry row = rows_.tabRows[hit.index];
-        ShowTabMenu(row, p);
-      }
-      return;
-    case ChromeRightClickTarget::kSidebarArea:
-      ShowSidebarAreaMenu(p);
-      return;
-    case ChromeRightClickTarget::kExtensionSlot:
-      shell_.ShowExtensionMenuAt(layout, p);
-      return;
-    default:
-      // The bookmark, shelf, group and saved-row menus need the sidebar view
-      // and the coordinator's bookmark services, which this window lacks.
-      return;
-  }
-}
-
 void IxoShellWindowMenus::ShowSidebarToggleMenu(POINT client) {
   const bool collapsed = SidebarCollapsed();
   IxoMenuItem show = MakeCatalogItem("sidebar.show", "appMenu.showSidebar");
@@ -384,16 +349,19 @@ void IxoShellWindowMenus::ShowTabMenu(const TabSelectionEntry& row, POINT client
       state.inGroup = state.inGroup || !tab.group_token.empty();
     }
   }
-  if (HasSpaceServices() && shell_.params().sidebar_model) {
-    std::vector<SpaceMenuRecord> spaces;
-    for (const AppMenuSpaceRecord& r : ListSpaceRecords()) {
-      spaces.push_back({r.id, r.name, r.profile, r.icon, IsIncognitoSpaceId(r.id)});
-    }
-    state.spaceChoices = SpaceChoices(spaces, CurrentSpaceId(), false);
-  }
+  state.spaceChoices = OtherSpaceChoices();
   const IxoMenuPick pick = ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunTabMenuCommand(*this, window, row, state, pick);
+}
+
+std::vector<IxoMenuChoice> IxoShellWindowMenus::OtherSpaceChoices() {
+  if (!HasSpaceServices() || !shell_.params().sidebar_model) return {};
+  std::vector<SpaceMenuRecord> spaces;
+  for (const AppMenuSpaceRecord& r : ListSpaceRecords()) {
+    spaces.push_back({r.id, r.name, r.profile, r.icon, IsIncognitoSpaceId(r.id)});
+  }
+  return SpaceChoices(spaces, CurrentSpaceId(), false);
 }
 
 bool IxoShellWindowMenus::OnChromePress(int x, int y) {

@@ -11,6 +11,7 @@
 #include "ixo_windows.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ class IxoShellWindow;
 class SpaceOperationsHost;
 class ShellPreferencesHost;
 struct SpaceAreaMenuItem;
+struct SpacePip;
 
 // What a right click on the chrome opens, in the order the regions are tried.
 enum class ChromeRightClickTarget {
@@ -44,6 +46,8 @@ enum class ChromeRightClickTarget {
   kPinnedRow,
   kBookmarkRow,
   kSidebarArea,
+  // Tried after the extension slots, before the rows.
+  kSpacePip,
 };
 
 // What a left press on the chrome runs.
@@ -82,6 +86,8 @@ struct ChromeScene {
   bool sidebarFloating = false;
   bool agentDriven = false;
   int shelfEntries = 0;
+  // The Spaces strip's pip under a point, -1 for none; unset without a strip.
+  std::function<int(POINT)> pipAt;
 };
 
 struct ChromeHit {
@@ -119,6 +125,13 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void ShowAppMenu();
   // The tab menu of a row; the pick runs on the window's active engine window.
   void ShowTabMenu(const TabSelectionEntry& row, POINT client);
+  // The context-menu key: the menu of the sidebar's keyboard-focused row;
+  // false when no row has the focus (ixo_shell_window_right_click.cc).
+  bool OnContextMenuKey();
+  // A right button released over the caption at a screen point: true when the
+  // point is in the strip (or the title band with horizontal tabs) and the
+  // chrome's menu ran.
+  bool OnCaptionRightClick(POINT screen);
 
   // The Space-area picks that run through the application menu (reopen, new,
   // rename and delete Space, bookmark all); false for any other pick.
@@ -274,7 +287,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool SetSplitPanes(const std::string&, const std::vector<SplitPane>&) override { return false; }
   void PickSuccessorTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
   bool DuplicateItem(const std::string&) override { return false; }
-  void ClearMultiSelection() override { rows_.anySelected = false; }
+  void ClearMultiSelection() override;
   bool MoveRowToFolder(const std::string&, const std::string&) override { return false; }
   bool MoveManyToSpace(const std::vector<std::string>&, const std::string&, bool) override {
     return false;
@@ -297,6 +310,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
 
  private:
   class AreaServices;
+  struct RightClickRows;
 
   // The coordinator's hosts from the window's services; null when absent.
   SpaceOperationsHost* Operations() const;
@@ -307,6 +321,19 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags);
   void ShowSidebarToggleMenu(POINT client);
   void ShowSidebarAreaMenu(POINT client);
+  // The row menus of a right click (ixo_shell_window_right_click.cc).
+  RightClickRows RowsNow();
+  void DismissBeforeRightClick();
+  bool OnBookmarksBarRightClick(POINT client);
+  void OnSpacePipRightClick(const SpacePip& pip, POINT client);
+  void ShowFinishTaskMenu(POINT client, const std::string& taskId);
+  void ShowGroupMenu(POINT client, const std::string& token, const std::wstring& title,
+                     COLORREF color);
+  void ShowMultiSelectionMenu(const RightClickRows& now, POINT client);
+  void ShowPinnedMenu(const TabSelectionEntry& row, POINT client);
+  void ShowBookmarkMenu(const TabSelectionEntry& row, POINT client);
+  // The Spaces a row may move to: the others, never an incognito one.
+  std::vector<IxoMenuChoice> OtherSpaceChoices();
   bool SidebarCollapsed() const;
   void SetSidebarCollapsed(bool collapsed);
   void RunPress(int target, const IxoShellLayout& layout, POINT client);

@@ -49,6 +49,13 @@ SidebarItemRow ItemRowOf(const SidebarCellRecord& cell, int position) {
   row.position = position;
   row.rect = cell.visibleRect;
   row.actionRect = cell.hoverButtonBox;
+  row.secondUrl = cell.urlB;
+  for (const SidebarCellPane& pane : cell.panes) {
+    row.furtherTabIds.push_back(pane.tabId);
+    row.furtherUrls.push_back(pane.url);
+  }
+  row.layout = cell.splitLayout;
+  row.icon = cell.folderIcon;
   return row;
 }
 
@@ -200,9 +207,11 @@ void IxoSidebarView::PublishRows() {
     out.panes.push_back(PaneOf(row.tabId, row.title, row.urlText, row.favicon));
     if (row.is_split()) {
       out.panes.push_back(PaneOf(row.tabIdB, row.titleB, row.urlTextB, row.faviconB));
+      out.paneRects.push_back(row.paneBRect);
       for (const SidebarListPane& pane : row.panes) {
         if (out.panes.size() < 4) {
           out.panes.push_back(PaneOf(pane.tabId, pane.title, pane.urlText, pane.favicon));
+          out.paneRects.push_back(pane.paneRect);
         }
       }
     }
@@ -525,6 +534,18 @@ bool IxoSidebarView::ClearMultiSelection() {
   const bool cleared = ixo_client::ClearMultiSelection(state_);
   if (cleared) RequestRepaint();
   return cleared;
+}
+
+SidebarMultiSelection IxoSidebarView::MultiSelection() const {
+  SidebarMultiSelection out;
+  out.any = !state_.selectedTabIds.empty() || !state_.selectedItemGuids.empty();
+  if (!out.any) return out;
+  out.tabRows = SelectedRows(state_);
+  for (const SidebarCellRecord& row : SelectedBookmarkRows(state_)) out.savedRows.push_back(row.guid);
+  for (const SidebarCellRecord& row : state_.bookmarkRows) {
+    if (IsCellSelected(state_, row)) out.countedRows.push_back(row.guid);
+  }
+  return out;
 }
 
 void IxoSidebarView::RevealRow(const std::string& itemId, const std::string&) {

@@ -75,6 +75,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   bool ScrollBy(POINT client, int delta) override;
   void SelectAdjacentTab(int direction) override;
   bool ClearMultiSelection() override;
+  SidebarMultiSelection MultiSelection() const override;
   void RevealRow(const std::string& itemId, const std::string& detail) override;
   void OpenItemUrl(const std::string& itemId, const std::string& url) override;
 

@@ -51,6 +51,8 @@ struct SidebarTabRow {
   int focusedPane = 0;
   RECT rect{};        // Empty when not shown.
   RECT actionRect{};  // The close button.
+  // A split's panes after the first, in pane order.
+  std::vector<RECT> paneRects;
 };
 
 // A pinned tile or a bookmark row.
@@ -70,6 +72,12 @@ struct SidebarItemRow {
   int position = 0;  // Tile order; tiles at or beyond the visible count are in the overflow.
   RECT rect{};
   RECT actionRect{};  // The unpin or close button.
+  // A saved split's second pane address, its third and later panes, and its layout.
+  std::string secondUrl;
+  std::vector<int> furtherTabIds;
+  std::vector<std::string> furtherUrls;
+  std::string layout;
+  std::string icon;  // The icon the user chose; empty for none.
 };
 
 struct SidebarGroupHeaderInfo {
@@ -87,6 +95,17 @@ struct SidebarBookmarkEntry {
   int faviconWidth = 0;
   int faviconHeight = 0;
   int depth = 0;
+};
+
+// The multi-selection as the row menus read it.
+struct SidebarMultiSelection {
+  bool any = false;  // Some tab or saved row is selected.
+  // The selected tab rows, in list order.
+  std::vector<SidebarItemKey> tabRows;
+  // The selected bookmark and folder rows in list order, none inside a selected folder.
+  std::vector<std::string> savedRows;
+  // Every saved row that counts as selected.
+  std::vector<std::string> countedRows;
 };
 
 struct SidebarTabBinding {
@@ -157,6 +176,7 @@ class IxoSidebarViewAccess {
   virtual bool ScrollBy(POINT client, int delta) = 0;
   virtual void SelectAdjacentTab(int direction) = 0;
   virtual bool ClearMultiSelection() = 0;
+  virtual SidebarMultiSelection MultiSelection() const { return {}; }
   virtual void RevealRow(const std::string& itemId, const std::string& detail) = 0;
   virtual void OpenItemUrl(const std::string& itemId, const std::string& url) = 0;
 

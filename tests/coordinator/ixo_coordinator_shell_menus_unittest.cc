@@ -14,6 +14,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_fixture.h"
 #include "ixo_i18n.h"
+#include "ixo_menu.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -189,6 +190,65 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
   EXPECT_NE(std::find(labels.begin(), labels.end(), std::wstring(I18nString("area.menu.setTheme"))),
             labels.end());
   EXPECT_EQ(preferences.BottomBarShows(kBottomBarFeedback), !feedback_before);
+}
+
+// A real right click on the bookmarks bar's free area opens the bar's own
+// menu, its one item enabled outside incognito windows.
+TEST_F(IxoCoordinatorShellMenusTest, RightClickOnTheBookmarksBarOpensTheBarMenu) {
+  MakeShell();
+  IxoAppMenuShell& app = *shell_->menus();
+  app.SetAlwaysShowBookmarkBar(true);
+  app.SetLayoutMode(kIxoShellLayoutComfortable);
+  shell_->RefreshChromeMetrics();
+  shell_->RefreshLayout();
+  UpdateWindow(shell_->window_handle());
+  ixo_test::PumpMessagesFor(200);
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.bookmarksBar.left, layout.bookmarksBar.right) << "the bar is shown";
+  POINT bar{layout.bookmarksBar.right - 40,
+            (layout.bookmarksBar.top + layout.bookmarksBar.bottom) / 2};
+  ClientToScreen(shell_->window_handle(), &bar);
+
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (give_up) EndMenu();
+  });
+  std::atomic<bool> done{false};
+  std::vector<std::wstring> labels;
+  std::vector<bool> enabled;
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(bar.x) + L" " + std::to_wstring(bar.y) +
+                         L" click 3");
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end) {
+      HWND popup = FindWindowW(L"#32768", nullptr);
+      HMENU menu = popup && IsWindowVisible(popup)
+                       ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0))
+                       : nullptr;
+      if (menu && GetMenuItemCount(menu) > 0) {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+          const MenuItemData* data = MenuItemDataAt(menu, i);
+          labels.push_back(data ? data->label : L"?");
+          enabled.push_back((GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) == 0);
+        }
+        break;
+      }
+      Sleep(30);
+    }
+    give_up = true;
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 15000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  give_up = true;
+  user.join();
+  ixo_test::PumpMessagesFor(200);
+  KillTimer(nullptr, guard);
+
+  EXPECT_EQ(labels, std::vector<std::wstring>{I18nString("contextMenu.newFolder")});
+  EXPECT_EQ(enabled, std::vector<bool>{true});
+  EXPECT_TRUE(shell_->menus()->last_pick().id.empty());
 }
 
 }  // namespace

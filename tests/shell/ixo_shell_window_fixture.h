@@ -40,6 +40,7 @@ class RecordingShellServices final : public ShellSpaceServices,
     handed_over.push_back(space);
     handed_windows.push_back(window);
   }
+  void FinishAgentTask(const std::string& task) override { finished_tasks.push_back(task); }
   void TrackSpaceSwitched() override { ++tracked; }
   void ShowBrowserSpace(int64_t browser) override { shown_browsers.push_back(browser); }
 
@@ -47,7 +48,8 @@ class RecordingShellServices final : public ShellSpaceServices,
 
   std::vector<std::string> spaces;
   std::vector<AgentSpaceSummary> agents;
-  std::vector<std::string> requested, saved, noted, watched, switched_from_agent, handed_over;
+  std::vector<std::string> requested, saved, noted, watched, switched_from_agent, handed_over,
+      finished_tasks;
   std::vector<HWND> handed_windows;
   std::vector<int64_t> shown_browsers;
   int tracked = 0;

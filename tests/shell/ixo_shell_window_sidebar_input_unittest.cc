@@ -15,36 +15,13 @@
 #include "ixo_sidebar_model.h"
 #include "ixo_space_manager.h"
 #include "ixo_test_sidebar_model_host.h"
+#include "ixo_test_strip_sources.h"
 
 namespace ixo_client {
 namespace {
 
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
-
-// Two Spaces for the window's strip; nothing is created.
-struct TwoSpaces final : IxoSpacesHost {
-  std::vector<SpaceListEntry> ListSpaces() override {
-    std::vector<SpaceListEntry> list(2);
-    list[0].id = "s1";
-    list[0].name = "Home";
-    list[1].id = "s2";
-    list[1].name = "Work";
-    return list;
-  }
-  std::string SpaceThemeId(const std::string&) override { return {}; }
-  std::vector<std::string> ListProfiles() override { return {"Default\tPersonal"}; }
-  std::string CreateSpaceAndSwitch(int64_t, const NewSpaceRequest&, const std::string&) override {
-    return {};
-  }
-};
-
-struct Appearance final : IxoAppearanceSource {
-  int32_t LayoutMode() override { return 1; }
-  std::string CurrentThemeId() override { return "pure"; }
-  int32_t AppearanceChoice() override { return 1; }
-  int32_t Saturation() override { return 50; }
-};
 
 class ShellSidebarInputTest : public ShellWindowTest {
  protected:
@@ -124,8 +101,8 @@ class ShellSidebarInputTest : public ShellWindowTest {
   }
 
   TestSidebarModelHost host_;
-  TwoSpaces spaces_;
-  Appearance appearance_;
+  TestStripSpaces spaces_{{{"s1", "Home"}, {"s2", "Work"}}};
+  TestBalancedAppearance appearance_;
   WindowId window_ = 0;
   std::vector<SidebarMoveItem> moves_;
 };

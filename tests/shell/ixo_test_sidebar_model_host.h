@@ -11,8 +11,8 @@
 
 namespace ixo_client {
 
-// The coordinator's side as the sidebar reads it: the pinned rows the test
-// sets and nothing else; each edit counted and handed to `on_edit`, refused
+// The coordinator's side as the sidebar reads it: the pinned rows and the
+// top-level bookmarks the test sets and nothing else; each edit counted and handed to `on_edit`, refused
 // without one.
 class TestSidebarModelHost final : public SidebarModelHost {
  public:
@@ -43,6 +43,13 @@ class TestSidebarModelHost final : public SidebarModelHost {
       entry.id = row.id;
       entries.push_back(entry);
     }
+    for (size_t i = 0; i < bookmarks.size(); ++i) {
+      SavedItemEntry entry;
+      entry.id = bookmarks[i].id;
+      entry.kind = bookmarks[i].isFolder ? 2 : 1;
+      entry.index = static_cast<int32_t>(i);
+      entries.push_back(entry);
+    }
     return entries;
   }
   bool ApplySidebarEdit(int64_t shell, const SidebarEdit& edit, SidebarModel& model) override {
@@ -57,7 +64,9 @@ class TestSidebarModelHost final : public SidebarModelHost {
   int64_t VisibleSurfaceId(ixo_framework::WindowId) override { return 0; }
   HWND VisibleSurfaceHwnd(ixo_framework::WindowId) override { return nullptr; }
   std::vector<int64_t> SurfacesOfWindow(ixo_framework::WindowId) override { return {}; }
-  std::vector<SidebarRow> FolderRowsOfWindow(int64_t, const std::string&) override { return {}; }
+  std::vector<SidebarRow> FolderRowsOfWindow(int64_t, const std::string& parent) override {
+    return parent.empty() ? bookmarks : std::vector<SidebarRow>();
+  }
   void OpenUrlInShellWindow(int64_t, const std::string&) override {}
   std::string AddBookmarkToWindow(int64_t, const std::string&, const std::string&,
                                   const std::string&) override {
@@ -98,6 +107,7 @@ class TestSidebarModelHost final : public SidebarModelHost {
   bool MovePinnedRowToSpace(const std::string&, const std::string&) override { return false; }
 
   std::vector<SidebarRow> pinned;
+  std::vector<SidebarRow> bookmarks;
   std::function<bool(int64_t, const SidebarEdit&, SidebarModel&)> on_edit;
   std::vector<int64_t> asked_shells;
   int edits = 0;

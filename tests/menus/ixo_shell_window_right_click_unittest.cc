@@ -1,0 +1,702 @@
+// Right clicks on a real shell window with a real sidebar view around the
+// in-process stand-in engine: each region opens its own menu with the rows
+// the view shows at the click, and a pick reaches its command. The pure
+// parts of the dispatch (order, split panes, saved rows' tabs) as tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_bookmark_menu.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
+#include "ixo_pinned_menu.h"
+#include "ixo_sidebar_area_menu.h"
+#include "ixo_shell_window_host_interfaces.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_right_click.h"
+#include "ixo_space_manager.h"
+#include "ixo_tab_group_menu.h"
+#include "ixo_tab_menu.h"
+#include "ixo_text_conversion.h"
+#include "shell/ixo_shell_window_fixture.h"
+#include "shell/ixo_test_sidebar_model_host.h"
+#include "shell/ixo_test_strip_sources.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+using RC = ChromeRightClickTarget;
+
+constexpr int R(RC target) { return static_cast<int>(target); }
+
+// --- The dispatch's pure parts
+
+TEST(IxoRightClickOrderTest, PipsComeAfterTheTopBarAndBeforeTheRows) {
+  IxoShellLayout l;
+  l.sidebar = {0, 0, 240, 600};
+  l.sidebarToggle = {10, 10, 30, 30};
+  ChromeRows rows;
+  TabSelectionEntry tab;
+  tab.rowRect = {0, 120, 240, 150};
+  rows.tabRows = {tab};
+  // The second pip lies over the tab row: the pip wins.
+  const std::vector<RECT> pips = {{20, 560, 48, 588}, {52, 130, 80, 158}};
+  struct Case {
+    bool collapsed, floating, agent;
+    POINT p;
+    int target, index;
+  } cases[] = {
+      {false, false, false, {30, 570}, R(RC::kSpacePip), 0},
+      {false, false, false, {60, 140}, R(RC::kSpacePip), 1},
+      {false, false, false, {100, 140}, R(RC::kTabRow), 0},
+      {false, false, false, {100, 570}, R(RC::kSidebarArea), -1},
+      // Agent-driven windows keep the pips, not the rows.
+      {false, false, true, {30, 570}, R(RC::kSpacePip), 0},
+      {false, false, true, {100, 140}, R(RC::kNone), -1},
+      // A collapsed sidebar has no pips unless it floats.
+      {true, false, false, {30, 570}, R(RC::kNone), -1},
+      {true, true, false, {30, 570}, R(RC::kSpacePip), 0},
+      {true, false, false, {15, 15}, R(RC::kSidebarToggle), -1},
+  };
+  for (const Case& c : cases) {
+    ChromeScene scene;
+    scene.layout = &l;
+    scene.rows = &rows;
+    scene.sidebarCollapsed = c.collapsed;
+    scene.sidebarFloating = c.floating;
+    scene.agentDriven = c.agent;
+    scene.pipAt = [&](POINT p) {
+      for (size_t i = 0; i < pips.size(); ++i) {
+        if (PtInRect(&pips[i], p)) return static_cast<int>(i);
+      }
+      return -1;
+    };
+    const ChromeHit hit = ChromeRightClickAt(scene, c.p);
+    EXPECT_EQ(hit.target, c.target) << c.p.x << "," << c.p.y << " agent " << c.agent;
+    EXPECT_EQ(hit.index, c.index) << c.p.x << "," << c.p.y;
+  }
+}
+
+TEST(IxoRightClickOrderTest, APipSwitchesThenOffersTheAreaMenuOutsideIncognitoWindows) {
+  SpacePip other;
+  other.id = "b";
+  SpacePip shown;
+  shown.id = "a";
+  SpacePip task;
+  task.id = "agentspace-1";
+  task.isAgent = true;
+  task.taskId = "t1";
+  const struct {
+    const SpacePip* pip;
+    bool incognito;
+    bool finish, switches, menu;
+  } cases[] = {
+      {&other, false, false, true, true},  {&other, true, false, true, false},
+      {&shown, false, false, false, true}, {&shown, true, false, false, false},
+      {&task, false, true, false, false},  {&task, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const PipRightClick action = PipRightClickOf(*c.pip, "a", c.incognito);
+    EXPECT_EQ(action.finishTaskMenu, c.finish) << c.pip->id << " incognito " << c.incognito;
+    EXPECT_EQ(action.switchSpace, c.switches) << c.pip->id << " incognito " << c.incognito;
+    EXPECT_EQ(action.areaMenu, c.menu) << c.pip->id << " incognito " << c.incognito;
+  }
+}
+
+TEST(IxoRightClickOrderTest, TheClickedPaneOfASplitRow) {
+  SidebarTabRow plain;
+  plain.rect = {0, 0, 200, 30};
+  plain.panes.resize(1);
+  SidebarTabRow four = plain;
+  four.split = 0;
+  four.panes.resize(4);
+  four.paneRects = {{50, 0, 100, 30}, {100, 0, 150, 30}, {150, 0, 200, 30}};
+  SidebarTabRow bare = four;  // A split whose panes are not laid out.
+  bare.paneRects.clear();
+  const struct {
+    const SidebarTabRow* row;
+    POINT p;
+    int pane;
+  } cases[] = {
+      {&plain, {120, 10}, 0}, {&four, {10, 10}, 0},  {&four, {60, 10}, 1},
+      {&four, {110, 10}, 2},  {&four, {160, 10}, 3}, {&four, {250, 10}, 0},
+      {&bare, {160, 10}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitRowPaneAt(*c.row, c.p), c.pane) << c.p.x;
+}
+
+TEST(IxoRightClickOrderTest, SavedRowTabsArePositiveLiveTabsInPaneOrder) {
+  SidebarItemRow closed;
+  closed.tabId = 5;
+  SidebarItemRow single;
+  single.liveTab = true;
+  single.tabId = 5;
+  SidebarItemRow split = single;
+  split.secondPane.tabId = 9;
+  split.furtherTabIds = {0, 12};
+  SidebarItemRow secondOnly = split;
+  secondOnly.tabId = 0;
+  secondOnly.furtherTabIds.clear();
+  const struct {
+    const SidebarItemRow* row;
+    std::vector<int32_t> tabs;
+  } cases[] = {
+      {&closed, {}}, {&single, {5}}, {&split, {5, 9, 12}}, {&secondOnly, {9}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SavedRowTabIds(*c.row), c.tabs);
+}
+
+TEST(IxoRightClickOrderTest, RowCopiesCarryWhatTheRowMenusRead) {
+  SidebarTabRow split;
+  split.key = SidebarItemKey::Tab(3);
+  split.split = 0;
+  split.rect = {0, 40, 200, 70};
+  split.panes = {{3, L"left", L"https://l.example/"},
+                 {4, L"right", L"https://r.example/"},
+                 {6, L"third", L"https://t.example/"}};
+  ixo_framework::WindowSnapshot snapshot;
+  snapshot.tabs.resize(2);
+  snapshot.tabs[0].tab_id = 4;
+  snapshot.tabs[0].group_token = "wrong";
+  snapshot.tabs[1].tab_id = 3;
+  snapshot.tabs[1].group_token = "g1";
+  const TabSelectionEntry tab = TabRowEntry(split, &snapshot);
+  EXPECT_EQ(tab.key, "tab:3");
+  EXPECT_TRUE(tab.isSplit);
+  EXPECT_EQ(tab.RowTabs(), (std::vector<int32_t>{3, 4, 6}));
+  EXPECT_EQ(tab.url, "https://l.example/");
+  EXPECT_EQ(tab.secondUrl, "https://r.example/");
+  EXPECT_EQ(tab.paneUrls, std::vector<std::string>{"https://t.example/"});
+  EXPECT_EQ(tab.title, L"left");
+  EXPECT_EQ(tab.groupToken, "g1");
+  EXPECT_EQ(TabRowEntry(split, nullptr).groupToken, "");
+
+  SidebarItemRow folder;
+  folder.itemId = "F1";
+  folder.folder = true;
+  folder.title = L"Projects";
+  EXPECT_EQ(SavedRowEntry(folder).key, "folder:F1");
+  EXPECT_TRUE(SavedRowEntry(folder).isFolder);
+  SidebarItemRow cell;
+  cell.itemId = "P1";
+  cell.url = "https://a.example/";
+  cell.secondUrl = "https://b.example/";
+  cell.furtherUrls = {"https://c.example/"};
+  cell.layout = "horizontal";
+  cell.icon = "ixo:star";
+  cell.liveTab = true;
+  cell.tabId = 8;
+  cell.rect = {4, 5, 6, 7};
+  const TabSelectionEntry saved = SavedRowEntry(cell);
+  EXPECT_EQ(saved.key, "cell:P1");
+  EXPECT_EQ(saved.guid, "P1");
+  EXPECT_EQ(saved.secondUrl, "https://b.example/");
+  EXPECT_EQ(saved.paneUrls, std::vector<std::string>{"https://c.example/"});
+  EXPECT_EQ(saved.layout, "horizontal");
+  EXPECT_EQ(saved.customIcon, "ixo:star");
+  EXPECT_TRUE(saved.hasLiveTabs);
+  EXPECT_EQ(saved.liveTabIds, std::vector<int32_t>{8});
+  EXPECT_EQ(saved.rowRect, cell.rect);
+}
+
+TEST(IxoRightClickOrderTest, GroupColourComesFromTheSnapshot) {
+  ixo_framework::WindowSnapshot snapshot;
+  snapshot.groups.resize(2);
+  snapshot.groups[0].group_token = "a";
+  snapshot.groups[0].color = 1;
+  snapshot.groups[1].group_token = "b";
+  snapshot.groups[1].color = 8;
+  EXPECT_EQ(GroupColorIn(&snapshot, "a"), TabGroupColors()[1].value);
+  EXPECT_EQ(GroupColorIn(&snapshot, "b"), TabGroupColors()[8].value);
+  EXPECT_EQ(GroupColorIn(&snapshot, "c"), TabGroupColors()[0].value);
+  EXPECT_EQ(GroupColorIn(nullptr, "a"), TabGroupColors()[0].value);
+}
+
+// --- A real shell window and its sidebar view
+
+// One running agent task of the window.
+struct OneAgentTask final : IxoAgentSpaceSource {
+  std::vector<AgentSpaceSummary> ListSummaries(int64_t) override {
+    AgentSpaceSummary task;
+    task.taskId = "task-7";
+    task.spaceId = "agentspace-7";
+    task.agentName = L"Helper";
+    task.number = 7;
+    return {task};
+  }
+};
+
+// The coordinator's Space operations as the Space-area menu reads them.
+class TwoSpaceOperations final : public SpaceOperationsHost {
+ public:
+  std::vector<SpaceSummary> AllSpaces() override {
+    return {{"a", "Alpha", "Default", "", "", false}, {"b", "Beta", "Default", "", "", false}};
+  }
+  void SwitchWindowToSpace(int64_t, const std::string&) override {}
+  void CreateNumberedSpace(int64_t, bool) override {}
+  void OpenIncognitoSpace(int64_t) override {}
+  void CloseIncognitoSpace(const std::string&) override {}
+  void NoteSpaceShownInWindow(const std::string&, WindowId) override {}
+  void NoteActiveSpaceAndCapture(const std::string&) override {}
+  void RecordWindowClose(const std::vector<WindowId>&, WindowId) override {}
+  void TakeBackWindowClose(const std::vector<WindowId>&, WindowId) override {}
+  void MoveSpace(const std::string&, int) override {}
+  IxoPalette PaletteForWindow(int64_t) override { return {}; }
+  IxoPalette PaletteForSpace(const std::string&) override { return {}; }
+  std::string SpaceColor(const std::string&) override { return {}; }
+  void SetSpaceColor(const std::string&, const std::string&) override {}
+  int SpaceSaturation(const std::string&) override { return 50; }
+  void SetSpaceSaturation(const std::string&, int) override {}
+  std::optional<SpaceTheme> SpaceCustomPalette(const std::string&) override { return {}; }
+  void SetSpaceCustomPalette(const std::string&, const SpaceTheme&) override {}
+  void PreviewSpaceTheme(const std::string&, const SpaceTheme&) override {}
+  std::vector<SpaceTheme> SavedThemePalettes() override { return {}; }
+  void SetSavedThemePalettes(const std::vector<SpaceTheme>&) override {}
+  bool RenameSpace(const std::string&, const std::string&) override { return false; }
+  bool DeleteSpace(const std::string&) override { return false; }
+  std::string DefaultSpaceId() override { return "a"; }
+  bool CanDeleteSpace(const std::string&) override { return true; }
+  bool RebindSpaceToProfile(const std::string&, const std::string&) override { return false; }
+  bool DeleteProfile(const std::string&) override { return false; }
+  void OpenSettingsAtSection(const std::string&) override {}
+  void SetSpaceIcon(const std::string&, const std::string&) override {}
+  std::vector<std::string> ProfileLines() override { return {"Default\tPersonal"}; }
+  void CreateProfileForWindow(int64_t, const std::string&) override {}
+  std::string CreateSpaceAndSwitch(int64_t, const NewSpaceFields&, const char*) override {
+    return {};
+  }
+  std::string CreateSpaceInBackground(int64_t, const NewSpaceFields&, const char*) override {
+    return {};
+  }
+};
+
+// One top-level row of an open popup: its label ("-" for a separator) and
+// whether it can be chosen.
+struct MenuRow {
+  std::wstring label;
+  bool enabled = true;
+  bool operator==(const MenuRow&) const = default;
+};
+
+void PrintTo(const MenuRow& row, std::ostream* os) {
+  *os << WideToUtf8(row.label) << (row.enabled ? "" : " (disabled)");
+}
+
+// A label as the popup shows it: without what follows a tab.
+std::wstring Shown(const std::wstring& label) { return label.substr(0, label.find(L'\t')); }
+
+std::vector<MenuRow> RowsOf(const std::vector<IxoMenuItem>& items) {
+  std::vector<MenuRow> rows;
+  for (const IxoMenuItem& item : items) {
+    rows.push_back({item.separator ? L"-" : Shown(item.label), item.separator || item.enabled});
+  }
+  return rows;
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+class ShellRightClickTest : public ShellWindowTest {
+ protected:
+  // Spaces "a" (shown) and "b"; in "a" four more tabs, the first two a group
+  // titled "Research"; a pinned "Mail" tile and a "Docs" bookmark.
+  void MakeSidebarShell(bool withOperations = false, bool withAgentTask = false) {
+    host_.pinned = {Row("P1", "Mail", "https://mail.example/")};
+    host_.bookmarks = {Row("B1", "Docs", "https://docs.example/")};
+    MakeShellWithSpaces({"a", "b"}, [&](ShellWindowParams* p) {
+      p->sidebar_model = &host_;
+      p->spaces = &spaces_;
+      p->appearance = &appearance_;
+      if (withOperations) p->services.operations = &operations_;
+      if (withAgentTask) {
+        p->agent_spaces = &agents_;
+        p->services.presentation = &services_;
+      }
+    });
+    window_ = browsers_[0];
+    for (const char* url : {"https://alpha.example/", "https://beta.example/",
+                            "https://gamma.example/", "https://delta.example/"}) {
+      TabId tab = 0;
+      engine_->OpenTab(&tab, window_, url);
+      ASSERT_GT(tab, 0);
+      tabs_.push_back(tab);
+    }
+    const std::string ids = "[" + std::to_string(tabs_[0]) + "," + std::to_string(tabs_[1]) + "]";
+    const char* group = engine_->CreateTabGroup(window_, ids.c_str());
+    ASSERT_NE(group, nullptr);
+    group_ = group;
+    engine_->SetTabGroupTitle(window_, group_.c_str(), "Research");
+    shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+    SetClientSize(1100, 700);
+    HWND hwnd = shell_->window_handle();
+    SetWindowPos(hwnd, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
+    SetForegroundWindow(hwnd);
+    Resync();
+    ASSERT_NE(View(), nullptr);
+  }
+  static SidebarRow Row(const char* id, const char* title, const char* url) {
+    SidebarRow row;
+    row.id = id;
+    row.title = title;
+    row.url = url;
+    return row;
+  }
+  void Resync() {
+    View()->Refresh();
+    InvalidateRect(shell_->window_handle(), nullptr, FALSE);
+    UpdateWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(150);
+  }
+  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
+  IxoShellWindowMenus& Menus() { return *shell_->menus(); }
+  static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // The index of the tab row showing `tab`; -1 when none does.
+  int RowOf(TabId tab) {
+    const auto& rows = View()->TabRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].panes.empty() && rows[i].panes[0].tabId == tab) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  bool Xdo(const std::wstring& command) {
+    const bool ran = ixo_test::RunXdotool(command);
+    ixo_test::PumpMessagesFor(150);
+    return ran;
+  }
+  std::wstring ScreenAt(POINT client) {
+    ClientToScreen(shell_->window_handle(), &client);
+    return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
+  }
+  size_t TabCount() { return engine_->FindWindow(window_)->tabs.size(); }
+  bool HasTabWithUrl(const std::string& url) {
+    for (const auto& tab : engine_->FindWindow(window_)->tabs) {
+      if (tab.url == url) return true;
+    }
+    return false;
+  }
+
+  // A real right click at the client point. While its popup is open, its
+  // rows are read, `png` saved when given, and the row labelled `pick` is
+  // clicked for real; without one the popup is ended. `seenSpace` is the
+  // window's Space while the popup showed. False when no popup opened.
+  bool RightClick(POINT client, const std::wstring& pick = L"", const std::wstring& png = L"") {
+    return RunMenu([&] { return Xdo(L"mousemove " + ScreenAt(client) + L" click 3"); }, pick, png);
+  }
+  // The same for a message posted to the window.
+  bool PostAndWatch(UINT msg, WPARAM wp, LPARAM lp) {
+    HWND hwnd = shell_->window_handle();
+    return RunMenu([&] { return PostMessageW(hwnd, msg, wp, lp) != FALSE; }, L"", L"");
+  }
+  bool RunMenu(const std::function<bool()>& open, const std::wstring& pick,
+               const std::wstring& png) {
+    seen_.clear();
+    seenSpace_.clear();
+    pick_ = pick;
+    png_ = png;
+    opened_ = false;
+    finished_ = false;
+    waitedUntil_ = GetTickCount64() + 2500;
+    current_ = this;
+    const UINT_PTR poll = SetTimer(nullptr, 0, 100, &ShellRightClickTest::Poll);
+    if (!open()) {
+      KillTimer(nullptr, poll);
+      return false;
+    }
+    const ULONGLONG until = GetTickCount64() + 8000;
+    while (!finished_ && GetTickCount64() < until) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      Pump();
+    }
+    KillTimer(nullptr, poll);
+    ixo_test::PumpMessagesFor(300);
+    current_ = nullptr;
+    return opened_;
+  }
+  // Timer of the test's thread; it fires inside the popup's modal loop too.
+  static void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
+    ShellRightClickTest* self = current_;
+    if (!self || self->finished_) return;
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (self->opened_) {
+      // Picked: done once the popup went. A lost click ends the popup, so the
+      // test fails instead of hanging.
+      if (!popup || !IsWindowVisible(popup)) {
+        self->finished_ = true;
+      } else if (GetTickCount64() > self->waitedUntil_) {
+        EndMenu();
+        self->finished_ = true;
+      }
+      return;
+    }
+    HMENU menu = popup && IsWindowVisible(popup)
+                     ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0))
+                     : nullptr;
+    if (!menu || GetMenuItemCount(menu) <= 0) {
+      if (GetTickCount64() > self->waitedUntil_) self->finished_ = true;
+      return;
+    }
+    self->opened_ = true;
+    self->seenSpace_ = self->shell_->CurrentSpaceId();
+    int wanted = -1;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      const MenuItemData* data = MenuItemDataAt(menu, i);
+      MenuRow row;
+      if (data) {
+        row.label = data->isSeparator ? L"-" : Shown(data->label);
+      } else {
+        // A popup of plain strings.
+        wchar_t text[256] = {};
+        GetMenuStringW(menu, i, text, 256, MF_BYPOSITION);
+        row.label = (GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR) ? L"-" : Shown(text);
+      }
+      row.enabled = (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) == 0;
+      if (!self->pick_.empty() && row.label == Shown(self->pick_) && row.enabled) wanted = i;
+      self->seen_.push_back(row);
+    }
+    if (!self->png_.empty()) {
+      ixo_test::PumpMessagesFor(200);
+      RECT box{};
+      GetWindowRect(popup, &box);
+      ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\" + self->png_);
+    }
+    RECT item{};
+    if (wanted >= 0 && GetMenuItemRect(nullptr, menu, wanted, &item)) {
+      const POINT centre = Middle(item);
+      self->waitedUntil_ = GetTickCount64() + 4000;
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(centre.x) + L" " +
+                           std::to_wstring(centre.y) + L" click 1");
+      return;
+    }
+    EndMenu();
+    self->finished_ = true;
+  }
+  bool Contains(const std::wstring& label) const {
+    return std::any_of(seen_.begin(), seen_.end(),
+                       [&](const MenuRow& row) { return row.label == Shown(label); });
+  }
+
+  static inline ShellRightClickTest* current_ = nullptr;
+  TestSidebarModelHost host_;
+  TestStripSpaces spaces_{{{"a", "Alpha"}, {"b", "Beta"}}};
+  TestBalancedAppearance appearance_;
+  TwoSpaceOperations operations_;
+  OneAgentTask agents_;
+  WindowId window_ = 0;
+  std::vector<TabId> tabs_;
+  std::string group_;
+  std::vector<MenuRow> seen_;
+  std::string seenSpace_;
+  std::wstring pick_, png_;
+  bool opened_ = false;
+  bool finished_ = false;
+  ULONGLONG waitedUntil_ = 0;
+};
+
+TEST_F(ShellRightClickTest, ATabRowOpensTheTabMenuWhoseDuplicateReachesTheEngine) {
+  MakeSidebarShell();
+  const int row = RowOf(tabs_[3]);
+  ASSERT_GE(row, 0);
+  const size_t before = TabCount();
+  ASSERT_TRUE(RightClick(Middle(View()->TabRows()[row].rect), I18nString("contextMenu.duplicate"),
+                         L"ixo_shell_right_click_tab_menu.png"));
+  // A plain tab outside any group, in a window without Space operations.
+  EXPECT_EQ(seen_, RowsOf(BuildTabMenu(TabMenuState{})));
+  EXPECT_EQ(Menus().last_pick().id, "tab.duplicate");
+  EXPECT_EQ(TabCount(), before + 1);
+}
+
+TEST_F(ShellRightClickTest, WithRowsSelectedATabRowOpensTheMultiSelectionMenu) {
+  MakeSidebarShell();
+  const int first = RowOf(tabs_[2]), second = RowOf(tabs_[3]);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  // Ctrl+clicks select the two rows.
+  for (int row : {first, second}) {
+    ASSERT_TRUE(Xdo(L"mousemove " + ScreenAt(Middle(View()->TabRows()[row].rect)) +
+                    L" keydown ctrl click 1 keyup ctrl"));
+  }
+  const SidebarMultiSelection selection = View()->MultiSelection();
+  ASSERT_TRUE(selection.any);
+  ASSERT_NE(std::find(selection.tabRows.begin(), selection.tabRows.end(),
+                      View()->TabRows()[first].key),
+            selection.tabRows.end());
+  ASSERT_TRUE(RightClick(Middle(View()->TabRows()[second].rect),
+                         I18nString("common.tabMultiSelectionContextMenu.copyLinksAction")));
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_EQ(seen_[0].label,
+            I18nString("common.tabMultiSelectionContextMenu.duplicateTabsAction"));
+  EXPECT_FALSE(Contains(I18nString("contextMenu.pin"))) << "not the tab menu";
+  EXPECT_EQ(Menus().last_pick().id, "multi.copyLinks");
+  const std::wstring links = ClipboardText();
+  EXPECT_NE(links.find(L"https://gamma.example/"), std::wstring::npos) << links;
+  EXPECT_NE(links.find(L"https://delta.example/"), std::wstring::npos) << links;
+  EXPECT_EQ(links.find(L"https://alpha.example/"), std::wstring::npos) << links;
+  EXPECT_FALSE(View()->MultiSelection().any) << "the command ends the selection";
+}
+
+TEST_F(ShellRightClickTest, WithABookmarkSelectedATabRowOpensTheMultiSelectionMenu) {
+  MakeSidebarShell();
+  ASSERT_EQ(View()->BookmarkRows().size(), 1u);
+  ASSERT_TRUE(Xdo(L"mousemove " + ScreenAt(Middle(View()->BookmarkRows()[0].rect)) +
+                  L" keydown ctrl click 1 keyup ctrl"));
+  const SidebarMultiSelection selection = View()->MultiSelection();
+  ASSERT_EQ(selection.savedRows, std::vector<std::string>{"B1"});
+  // A row outside the selection (the active row counts as selected).
+  const int row = RowOf(tabs_[2]);
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(std::find(selection.tabRows.begin(), selection.tabRows.end(),
+                      View()->TabRows()[row].key),
+            selection.tabRows.end());
+  ASSERT_TRUE(RightClick(Middle(View()->TabRows()[row].rect),
+                         I18nString("common.tabMultiSelectionContextMenu.copyLinksAction")));
+  EXPECT_FALSE(Contains(I18nString("contextMenu.pin"))) << "not the tab menu";
+  EXPECT_EQ(Menus().last_pick().id, "multi.copyLinks");
+  // The selection's links, not the clicked row's.
+  const std::wstring links = ClipboardText();
+  EXPECT_NE(links.find(L"https://docs.example/"), std::wstring::npos) << links;
+  EXPECT_EQ(links.find(L"https://gamma.example/"), std::wstring::npos) << links;
+}
+
+TEST_F(ShellRightClickTest, APinnedTileOpensThePinnedMenuWhoseDuplicateOpensItsAddress) {
+  MakeSidebarShell();
+  ASSERT_EQ(View()->PinnedTiles().size(), 1u);
+  const RECT tile = View()->PinnedTiles()[0].rect;
+  ASSERT_LT(tile.left, tile.right);
+  ASSERT_FALSE(HasTabWithUrl("https://mail.example/"));
+  ASSERT_TRUE(RightClick(Middle(tile), I18nString("contextMenu.duplicate"),
+                         L"ixo_shell_right_click_pinned_menu.png"));
+  TabSelectionEntry closed;
+  closed.url = "https://mail.example/";
+  // Closed tile: close is offered but disabled.
+  EXPECT_EQ(seen_, RowsOf(BuildPinnedMenu(PinnedMenuStateOf(closed, false, false, 0))));
+  EXPECT_EQ(Menus().last_pick().id, "pin.duplicate");
+  EXPECT_TRUE(HasTabWithUrl("https://mail.example/"));
+}
+
+TEST_F(ShellRightClickTest, ABookmarkRowOpensTheBookmarkMenuWhoseCopyTakesItsAddress) {
+  MakeSidebarShell();
+  ASSERT_EQ(View()->BookmarkRows().size(), 1u);
+  const RECT row = View()->BookmarkRows()[0].rect;
+  ASSERT_LT(row.left, row.right);
+  ASSERT_TRUE(RightClick(Middle(row), I18nString("contextMenu.copyLink")));
+  TabSelectionEntry bookmark;
+  bookmark.url = "https://docs.example/";
+  EXPECT_EQ(seen_, RowsOf(BuildBookmarkMenu(BookmarkMenuStateOf(bookmark, false, false, 0, {}))));
+  EXPECT_EQ(Menus().last_pick().id, "bm.copyUrl");
+  EXPECT_EQ(ClipboardText(), L"https://docs.example/");
+}
+
+TEST_F(ShellRightClickTest, AGroupHeaderOpensTheGroupMenuWhoseNewTabJoinsTheGroup) {
+  MakeSidebarShell();
+  ASSERT_EQ(View()->GroupHeaders().size(), 1u);
+  const RECT header = View()->GroupHeaders()[0].rect;
+  ASSERT_LT(header.left, header.right);
+  ASSERT_TRUE(RightClick(Middle(header), I18nString("contextMenu.newTabInGroup")));
+  // The group is grey (the engine's first colour) and closing beside is off.
+  EXPECT_EQ(seen_, RowsOf(BuildTabGroupMenu(TabGroupColorChoices(TabGroupColors()[0].value),
+                                            DirectionalCloseFlags{})));
+  EXPECT_EQ(Menus().last_pick().id, "group.newTab");
+  ixo_framework::WindowSnapshot after;
+  ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), window_, &after));
+  EXPECT_EQ(TabIdsOfGroup(&after, group_).size(), 3u);
+}
+
+TEST_F(ShellRightClickTest, APipOfAnotherSpaceSwitchesThenOpensTheAreaMenuForIt) {
+  MakeSidebarShell(/*withOperations=*/true);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  strip->Rebuild();
+  int other = -1;
+  for (size_t i = 0; i < strip->pips().size(); ++i) {
+    if (strip->pips()[i].id == "b") other = static_cast<int>(i);
+  }
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(shell_->CurrentSpaceId(), "a");
+  ASSERT_TRUE(RightClick(Middle(strip->pips()[other].rect)));
+  EXPECT_EQ(seenSpace_, "b") << "switched before the menu showed";
+  EXPECT_TRUE(Contains(I18nString("area.menu.renameSpace")));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "b");
+}
+
+TEST_F(ShellRightClickTest, AnAgentTaskPipOpensTheFinishTaskMenuWhosePickEndsTheTask) {
+  MakeSidebarShell(/*withOperations=*/false, /*withAgentTask=*/true);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  strip->Rebuild();
+  int task = -1;
+  for (size_t i = 0; i < strip->pips().size(); ++i) {
+    if (strip->pips()[i].isAgent) task = static_cast<int>(i);
+  }
+  ASSERT_GE(task, 0);
+  ASSERT_TRUE(RightClick(Middle(strip->pips()[task].rect), I18nString("contextMenu.finishTask")));
+  EXPECT_EQ(seen_, RowsOf(BuildFinishTaskMenu()));
+  EXPECT_EQ(services_.finished_tasks, std::vector<std::string>{"task-7"});
+  EXPECT_EQ(shell_->CurrentSpaceId(), "a") << "a task's pip does not switch";
+}
+
+TEST_F(ShellRightClickTest, TheContextMenuKeyOpensTheMenuOfTheFocusedRow) {
+  MakeSidebarShell();
+  HWND hwnd = shell_->window_handle();
+  const WPARAM self = reinterpret_cast<WPARAM>(hwnd);
+  // Nothing has the keyboard focus: the key opens nothing of ours.
+  EXPECT_FALSE(PostAndWatch(WM_CONTEXTMENU, self, -1));
+
+  ASSERT_TRUE(View()->TakeKeyboardFocus());
+  POINT anchor{};
+  ASSERT_TRUE(View()->FocusedRowAnchor(&anchor));
+  int row = -1;
+  for (size_t i = 0; i < View()->TabRows().size(); ++i) {
+    if (PtInRect(&View()->TabRows()[i].rect, anchor)) row = static_cast<int>(i);
+  }
+  ASSERT_GE(row, 0) << "the focus starts on a tab row";
+  EXPECT_TRUE(PostAndWatch(WM_CONTEXTMENU, self, -1));
+  EXPECT_TRUE(Contains(I18nString("contextMenu.duplicate"))) << "its tab menu";
+}
+
+TEST_F(ShellRightClickTest, TheCaptionsRightButtonOverTheStripOpensThePipsMenu) {
+  MakeSidebarShell(/*withOperations=*/true);
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(true);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  strip->Rebuild();
+  RECT pip{};
+  for (const SpacePip& p : strip->pips()) {
+    if (p.id == "b") pip = p.rect;
+  }
+  const POINT at = Middle(pip);
+  ASSERT_TRUE(PtInRect(&layout.stripRow, at)) << "the pips lie in the strip row";
+  POINT screen = at;
+  ClientToScreen(shell_->window_handle(), &screen);
+  // Outside the strip (and without horizontal tabs) the caption keeps its own menu.
+  POINT below{at.x, layout.stripRow.bottom + 200};
+  ClientToScreen(shell_->window_handle(), &below);
+  EXPECT_FALSE(PostAndWatch(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(below.x, below.y)));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "a");
+  EXPECT_TRUE(PostAndWatch(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(screen.x, screen.y)));
+  EXPECT_EQ(seenSpace_, "b");
+  EXPECT_TRUE(Contains(I18nString("area.menu.renameSpace")));
+}
+
+}  // namespace
+}  // namespace ixo_client
