@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ixo_bookmark_export.h"
+#include "ixo_folder_icon_picker.h"
 #include "ixo_i18n.h"
 #include "ixo_icon_picker.h"
 #include "ixo_multi_selection_menu.h"
@@ -375,10 +376,18 @@ std::string IxoShellWindowMenus::ChooseIcon(const RECT& rowRectInClient,
   if (!owner) return std::string();
   const POINT topLeft = ToScreen({rowRectInClient.left, rowRectInClient.top});
   const POINT bottomRight = ToScreen({rowRectInClient.right, rowRectInClient.bottom});
+  const RECT anchor{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
   IxoPalette palette;
   shell_.CurrentPalette(&palette);
-  return IxoPickSpaceIcon(owner, palette, RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y},
-                          current, /*above=*/false);
+  // A bookmark folder takes the folder icons; pinned rows the icon picker's.
+  if (IxoSidebarViewAccess* view = SidebarView()) {
+    for (const SidebarItemRow& row : view->BookmarkRows()) {
+      if (row.folder && EqualRect(&row.rect, &rowRectInClient)) {
+        return IxoPickFolderIcon(owner, palette, anchor, current);
+      }
+    }
+  }
+  return IxoPickSpaceIcon(owner, palette, anchor, current, /*above=*/false);
 }
 
 std::optional<std::wstring> IxoShellWindowMenus::ChooseExportPath() {

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_bookmark_export.h"
 #include "ixo_bookmark_menu.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_folder_icon_picker.h"
 #include "ixo_i18n.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_pinned_menu.h"
@@ -471,6 +473,11 @@ TEST_F(ShellMenuCommandsTest, SelectedTabsAreCopiedAndClosedTogether) {
   };
   // The active row counts as selected while anything is.
   ASSERT_EQ(select(), (std::vector<TabId>{first, b, c}));
+  RedrawWindow(shell_->window_handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Pump();
+  RECT box{};
+  GetWindowRect(shell_->window_handle(), &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\shell_selected_tabs.png");
 
   ASSERT_TRUE(menus().CopySelectedTabUrls());
   ASSERT_TRUE(OpenClipboard(shell_->window_handle()));
@@ -630,16 +637,47 @@ class IconRecordingOperations final : public SpaceOperationsHost {
   SpaceOperationsHost& r_;
 };
 
-// Runs once the picker is up: types, moves and chooses as a user would.
+// Runs once a picker is up: types, moves and chooses as a user would.
 std::function<void(HWND)> g_picker_step;
+std::wstring g_picker_class;  // the picker that came up
 
 void CALLBACK RunPickerStep(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND picker = FindWindowW(L"IxoSpaceIconPicker", nullptr);
-  if (!picker || !g_picker_step) return;
-  KillTimer(nullptr, id);
-  const std::function<void(HWND)> step = std::move(g_picker_step);
-  g_picker_step = nullptr;
-  step(picker);
+  for (const wchar_t* name : {L"IxoSpaceIconPicker", kFolderIconPickerClass}) {
+    HWND picker = FindWindowW(name, nullptr);
+    if (!picker || !g_picker_step) continue;
+    KillTimer(nullptr, id);
+    g_picker_class = name;
+    const std::function<void(HWND)> step = std::move(g_picker_step);
+    g_picker_step = nullptr;
+    step(picker);
+    return;
+  }
+}
+
+// A folder row gets the folder icons; any other row the icon picker.
+TEST_F(ShellMenuCommandsTest, ChoosingAnIconOpensThePickerOfTheRowsKind) {
+  MakeShell();
+  ASSERT_FALSE(menus().CreateBookmarkFolder(std::string(), "Folder").empty());
+  Sync();
+  IxoSidebarViewAccess& view = *shell_->hosts()->sidebar_view();
+  RECT folder{};
+  for (const SidebarItemRow& row : view.BookmarkRows()) {
+    if (row.folder) folder = row.rect;
+  }
+  ASSERT_LT(folder.left, folder.right);
+  const struct {
+    RECT rect;
+    const wchar_t* picker;
+  } cases[] = {{folder, kFolderIconPickerClass},
+               {RECT{10, 60, 120, 90}, L"IxoSpaceIconPicker"}};
+  for (const auto& c : cases) {
+    g_picker_class.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
+    g_picker_step = [](HWND picker) { SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0); };
+    EXPECT_EQ(menus().ChooseIcon(c.rect, ""), "");
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(g_picker_class, c.picker);
+  }
 }
 
 TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconSetsTheIconPickedForTheSpace) {
