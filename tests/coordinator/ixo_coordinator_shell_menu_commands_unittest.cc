@@ -4,6 +4,7 @@
 // and the bookmark export read back by a parser of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "ixo_space_area_menu.h"
 #include "ixo_tab_menu.h"
 #include "ixo_tab_menu_commands.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 namespace {
@@ -46,6 +48,8 @@ struct PromptScript {
   std::wstring text;
   bool cancel = false;
   std::vector<std::wstring> titles;
+  // Name then address of each pane, for a prompt of field rows.
+  std::vector<std::wstring> fields;
 };
 
 void AnswerPrompt(IxoPrompt* prompt, void* context) {
@@ -56,6 +60,11 @@ void AnswerPrompt(IxoPrompt* prompt, void* context) {
     return;
   }
   if (HWND body = prompt->body_control()) SetWindowTextW(body, script->text.c_str());
+  for (size_t i = 0; i < script->fields.size(); ++i) {
+    if (HWND field = prompt->field_edit(i / 2, i % 2 == 1)) {
+      SetWindowTextW(field, script->fields[i].c_str());
+    }
+  }
   prompt->Finish(0);
 }
 
@@ -167,6 +176,59 @@ TEST_F(ShellMenuCommandsTest, TabMenuPicksGroupSplitAndCloseTabsInTheEngine) {
     EXPECT_TRUE(RunTab(row, Pick(step.pick)));
     step.check();
   }
+}
+
+TEST_F(ShellMenuCommandsTest, TabMenuPicksMovePanesJoinGroupsAndSplitWithANewTab) {
+  MakeShell();
+  const TabId first = FirstTab();
+  const TabId second = OpenTab("https://second.example/");
+  const TabId third = OpenTab("https://third.example/");
+  const char* split = engine_->CreateSplit(window_, first, second, "vertical");
+  ASSERT_NE(split, nullptr);
+  ASSERT_TRUE(engine_->AddTabToSplit(window_, split, third, 2));
+  Sync();
+
+  // The active pane moves one place forward, then back.
+  TabMenuState state;
+  state.isSplit = true;
+  state.paneCount = 3;
+  state.activePane = 0;
+  EXPECT_TRUE(RunTab(SplitRow(first), Pick("tab.movePaneForward"), state));
+  ASSERT_NE(SplitOf(first), nullptr);
+  EXPECT_EQ(SplitOf(first)->panes, (std::vector<TabId>{second, first, third}));
+  state.activePane = 2;
+  EXPECT_TRUE(RunTab(SplitRow(first), Pick("tab.movePaneBack"), state));
+  EXPECT_EQ(SplitOf(first)->panes, (std::vector<TabId>{second, third, first}));
+
+  // A tab joins the group another tab is in.
+  const TabId grouped = OpenTab("https://grouped.example/");
+  const TabId joining = OpenTab("https://joining.example/");
+  EXPECT_TRUE(RunTab(TabRow(grouped), Pick("tab.newGroup")));
+  const std::string token = EngineTab(grouped)->group_token;
+  ASSERT_FALSE(token.empty());
+  EXPECT_TRUE(RunTab(TabRow(joining), Pick("tab.joinGroup", token)));
+  EXPECT_EQ(EngineTab(joining)->group_token, token);
+  EXPECT_EQ(LastUndo(), "spaceUndo.action.addToGroup");
+
+  // A plain tab split with a new tab of its own.
+  const size_t before = Engine().tabs.size();
+  EXPECT_TRUE(RunTab(TabRow(joining), Pick("tab.openAsSplit")));
+  ASSERT_EQ(Engine().tabs.size(), before + 1);
+  ASSERT_NE(SplitOf(joining), nullptr);
+  EXPECT_EQ(SplitOf(joining)->panes.front(), joining);
+  EXPECT_EQ(SplitOf(joining)->panes.size(), 2u);
+}
+
+TEST_F(ShellMenuCommandsTest, MovingATabToANewWindowFirstUnbindsItFromItsRow) {
+  MakeShell();
+  const std::string row = Bookmark("Saved", "https://saved.example/");
+  Sync();
+  menus().OpenItem(row, "https://saved.example/");
+  Sync();
+  const TabId bound = Engine().tabs.back().id;
+  ASSERT_EQ(EngineTab(bound)->tag, row);
+  EXPECT_TRUE(RunTab(TabRow(bound), Pick("tab.moveToNewWindow")));
+  EXPECT_EQ(EngineTab(bound)->tag, "");  // the stand-in refuses the drop itself
 }
 
 TEST_F(ShellMenuCommandsTest, TabMenuPinBookmarkAndNewFolderSaveRowsOfTheSpace) {
@@ -318,6 +380,53 @@ TEST_F(ShellMenuCommandsTest, SplitPanesOfASavedSplitAreReadAndWrittenBack) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->url, "https://left.example/");
   EXPECT_EQ(stored->secondaryUrl, "https://other.example/");
+}
+
+TEST_F(ShellMenuCommandsTest, ARowMovedIntoAFolderShowsOnceTheFolderIsExpanded) {
+  MakeShell();
+  const std::string folder = menus().CreateBookmarkFolder(std::string(), "Folder");
+  const std::string row = Bookmark("Inside", "https://inside.example/");
+  ASSERT_FALSE(folder.empty());
+  Sync();
+  EXPECT_TRUE(menus().MoveRowToFolder("cell:" + row, folder));
+  EXPECT_EQ(StoredRow(row)->parentGuid, folder);
+  Sync();
+  IxoSidebarViewAccess& view = *shell_->hosts()->sidebar_view();
+  auto shown = [&] {
+    for (const SidebarItemRow& r : view.BookmarkRows()) {
+      if (r.itemId == row) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(shown());
+  menus().ExpandFolder(folder);
+  EXPECT_TRUE(shown());
+}
+
+TEST_F(ShellMenuCommandsTest, ThePaneEditorAnswersTheTrimmedNamesAndAddresses) {
+  MakeShell();
+  PromptScript script;
+  script.fields = {L"  Left  ", L" https://left.example/ ", L"Right", L"https://right.example/"};
+  Answer(&script);
+  std::vector<IxoMenuCommands::PaneField> fields(2);
+  fields[0].name = L"old";
+  fields[1].url = L"https://old.example/";
+  ASSERT_TRUE(menus().PromptPaneFields(L"Edit", L"Panes", &fields));
+  EXPECT_EQ(fields[0].name, L"Left");
+  EXPECT_EQ(fields[0].url, L"https://left.example/");
+  EXPECT_EQ(fields[1].name, L"Right");
+  EXPECT_EQ(fields[1].url, L"https://right.example/");
+  script.cancel = true;
+  EXPECT_FALSE(menus().PromptPaneFields(L"Edit", L"Panes", &fields));
+  EXPECT_EQ(fields[0].name, L"Left");
+}
+
+TEST_F(ShellMenuCommandsTest, AToastShowsOverTheWindow) {
+  MakeShell();
+  menus().ShowToast(L"Copied");
+  Toast* toast = CurrentToast();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->owner(), shell_->window_handle());
 }
 
 // Opening a saved row twice shows the one tab bound to it.
@@ -506,6 +615,15 @@ TEST_F(ShellMenuCommandsTest, SelectedTabsAreCopiedAndClosedTogether) {
   EXPECT_EQ(EngineTab(c), nullptr);
   EXPECT_EQ(EngineTab(first), nullptr);
   EXPECT_NE(EngineTab(kept), nullptr);
+  // They were closed so that they can be reopened.
+  Sync();
+  ASSERT_TRUE(menus().CanUndoClearAllTabs());
+  menus().UndoClearAllTabs();
+  Sync();
+  std::vector<std::string> urls;
+  for (const auto& tab : Engine().tabs) urls.push_back(tab.url);
+  EXPECT_NE(std::find(urls.begin(), urls.end(), "https://b.example/"), urls.end());
+  EXPECT_NE(std::find(urls.begin(), urls.end(), "https://c.example/"), urls.end());
 }
 
 // --- Prompts of the window
