@@ -538,6 +538,43 @@ TEST_F(ShellMenuCommandsTest, TheExportWritesTheSpacesBookmarksFromTheCoordinato
   EXPECT_EQ(toasts, std::vector<std::wstring>{I18nString("menuBar.bookmarksExportFailed")});
 }
 
+// The save dialog that asks where the export goes; answered in its loop.
+HWND g_save_owner = nullptr;
+std::wstring g_save_path;
+bool g_save_answered = false;
+
+void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dialog = nullptr;
+  while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+    if (GetWindow(dialog, GW_OWNER) == g_save_owner) break;
+  }
+  if (!dialog) return;
+  KillTimer(nullptr, id);
+  RECT box{};
+  GetWindowRect(dialog, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\export_save_dialog.png");
+  // The file name field of either dialog style.
+  for (int field : {0x480, 0x47c}) SetDlgItemTextW(dialog, field, g_save_path.c_str());
+  g_save_answered = true;
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(ShellMenuCommandsTest, TheExportCommandAsksWhereToSaveAndWritesThere) {
+  MakeShell();
+  ASSERT_FALSE(menus().AddBookmark("", "Saved", "https://saved.example/").empty());
+  ixo_test::TempDir dir;
+  g_save_owner = shell_->window_handle();
+  g_save_path = dir.Child(L"exported.html");
+  g_save_answered = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, AnswerSaveDialog);
+  menus().app_menu().ExecuteCommand(1077, false);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(g_save_answered);
+  std::ifstream file(g_save_path.c_str(), std::ios::binary);
+  const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ParseBookmarkFile(html), std::vector<std::string>{"Saved https://saved.example/"});
+}
+
 TEST_F(ShellMenuCommandsTest, BookmarkingTheActiveTabFromTheApplicationMenuIsOneUndoStep) {
   MakeShell();
   OpenTab("https://active.example/");
