@@ -5,6 +5,7 @@
 #include "ixo_local_store.h"
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -27,6 +28,22 @@ void AppendFolderChoices(IxoMenuBookmarkSource& source, int64_t shellId,
     out->push_back(std::move(choice));
     AppendFolderChoices(source, shellId, row.id, depth + 1, visited, out);
   }
+}
+
+IxoBookmarkRow RowOf(const SidebarRow& stored) {
+  IxoBookmarkRow row;
+  row.id = stored.id;
+  row.title = stored.title;
+  row.isFolder = stored.isFolder;
+  if (!row.isFolder) row.url = stored.url;
+  return row;
+}
+
+std::vector<IxoBookmarkRow> RowsOf(const std::vector<SidebarRow>& stored) {
+  std::vector<IxoBookmarkRow> rows;
+  rows.reserve(stored.size());
+  for (const SidebarRow& row : stored) rows.push_back(RowOf(row));
+  return rows;
 }
 
 IxoBookmarkRow RowOf(const LocalStoreItem& item) {
@@ -69,6 +86,15 @@ std::vector<IxoBookmarkRow> IxoLocalStoreBookmarkSource::ListWindowPins(int64_t 
     if (entry.primary) rows.push_back(RowOf(*entry.primary));
   }
   return rows;
+}
+
+std::vector<IxoBookmarkRow> IxoSidebarModelBookmarkSource::ListBookmarkChildren(
+    int64_t shellId, const std::string& parentId) {
+  return RowsOf(host_.FolderRowsOfWindow(shellId, parentId));
+}
+
+std::vector<IxoBookmarkRow> IxoSidebarModelBookmarkSource::ListWindowPins(int64_t shellId) {
+  return RowsOf(host_.PinnedRowsOfWindow(shellId));
 }
 
 }  // namespace ixo_client

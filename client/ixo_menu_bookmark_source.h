@@ -12,6 +12,7 @@
 namespace ixo_client {
 
 class LocalStore;
+class SidebarModelHost;
 struct IxoMenuChoice;
 
 struct IxoBookmarkRow {
@@ -54,6 +55,22 @@ class IxoLocalStoreBookmarkSource final : public IxoMenuBookmarkSource {
   LocalStore& store_;  // Not owned; outlives this.
   std::string profileId_;
   std::string spaceId_;
+};
+
+// Rows of the Space each shell window shows, as the coordinator's sidebar
+// host lists them.
+class IxoSidebarModelBookmarkSource final : public IxoMenuBookmarkSource {
+ public:
+  explicit IxoSidebarModelBookmarkSource(SidebarModelHost& host) : host_(host) {}
+  IxoSidebarModelBookmarkSource(const IxoSidebarModelBookmarkSource&) = delete;
+  IxoSidebarModelBookmarkSource& operator=(const IxoSidebarModelBookmarkSource&) = delete;
+
+  std::vector<IxoBookmarkRow> ListBookmarkChildren(int64_t shellId,
+                                                   const std::string& parentId) override;
+  std::vector<IxoBookmarkRow> ListWindowPins(int64_t shellId) override;
+
+ private:
+  SidebarModelHost& host_;  // Not owned; outlives this.
 };
 
 }  // namespace ixo_client

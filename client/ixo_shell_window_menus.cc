@@ -213,6 +213,14 @@ bool IxoShellWindowMenus::RunAreaMenuCommand(const SpaceAreaMenuItem& pick,
     app_menu_->ConfirmDeleteSpace(spaceId);
     return true;
   }
+  if (pick.id == "area.changeIcon") {
+    PickSpaceIcon(spaceId);
+    return true;
+  }
+  if (pick.id == "area.newRootFolder") {
+    NewRootFolder();
+    return true;
+  }
   return false;
 }
 
@@ -679,16 +687,6 @@ void IxoShellWindowMenus::OpenFeedback() { app_menu_host_.OpenFeedback(); }
 
 bool IxoShellWindowMenus::HostsBrowser(WindowId window) {
   return window > 0 && shell_.host().HandleOf(window) != nullptr;
-}
-
-void IxoShellWindowMenus::OpenItem(const std::string&, const std::string& url) {
-  if (!url.empty()) OpenUrlInShellWindow(url);
-}
-
-bool IxoShellWindowMenus::MoveToSpace(const std::string& key, const std::string& spaceId,
-                                      bool copy) {
-  SidebarModelHost* model = shell_.params().sidebar_model;
-  return model && !key.empty() && model->CopyOrMoveRowToSpace(key, spaceId, copy);
 }
 
 void IxoShellWindowMenus::InvalidateModel() { shell_.InvalidateModel(); }

@@ -20,9 +20,11 @@
 #include "ixo_app_menu.h"
 #include "ixo_app_menu_shell.h"
 #include "ixo_menu_commands.h"
+#include "ixo_menu_bookmark_source.h"
 #include "ixo_menu_model.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_layout.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_tab_selection_entry.h"
 
 namespace ixo_client {
@@ -134,7 +136,8 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool OnCaptionRightClick(POINT screen);
 
   // The Space-area picks that run through the application menu (reopen, new,
-  // rename and delete Space, bookmark all); false for any other pick.
+  // rename and delete Space, bookmark all) or ask for an icon or a folder
+  // name; false for any other pick.
   bool RunAreaMenuCommand(const SpaceAreaMenuItem& pick, const std::string& spaceId);
 
   // The rows the sidebar shows; until the sidebar view offers them the
@@ -148,13 +151,12 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   int32_t ActiveTabId() override;
   bool IsAgentDriven() override;
   const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) override;
-  void BeginUndo(const char*) override {}
-  void EndUndo() override {}
+  void BeginUndo(const char* labelKey) override;
+  void EndUndo() override;
   void CopyText(const std::wstring& text) override;
-  void ShowToast(const std::wstring&) override {}
-  bool CloseTabsReopenable(ixo_framework::WindowId, const std::vector<int32_t>&) override {
-    return false;
-  }
+  void ShowToast(const std::wstring& title) override;
+  bool CloseTabsReopenable(ixo_framework::WindowId window,
+                           const std::vector<int32_t>& tabs) override;
 
   // --- IxoAppMenuShell
   void Palette(IxoPalette* out) override;
@@ -204,7 +206,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool DeleteSpace(const std::string& spaceId) override;
   bool SetSpaceProfile(const std::string& spaceId, const std::string& profileId) override;
   bool DeleteProfile(const std::string& profileId) override;
-  IxoMenuBookmarkSource* BookmarkSource() override { return nullptr; }
+  IxoMenuBookmarkSource* BookmarkSource() override;
   void OpenUrlInShellWindow(const std::string& url) override;
   bool Confirm(const std::wstring& title, const std::wstring& message, const wchar_t* confirmLabel,
                bool destructive) override;
@@ -214,7 +216,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void ToggleSidebar(bool fromAccelerator) override;
   void ToggleChatBar() override {}
   void NewSpace() override;
-  void ChangeSpaceIcon() override {}
+  void ChangeSpaceIcon() override;
   void EditSpaceTheme() override;
   void SplitWithNewTab() override { app_menu_host_.SplitWithNewTab(); }
   void SelectTabOffset(int offset) override;
@@ -225,8 +227,8 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void CloseIncognitoSpace() override { app_menu_host_.CloseCurrentIncognitoSpace(); }
   void ToggleLibrary() override {}
   void CaptureScreenshot(bool) override {}
-  bool CloseSelectedTabs() override { return false; }
-  bool CopySelectedTabUrls() override { return false; }
+  bool CloseSelectedTabs() override;
+  bool CopySelectedTabUrls() override;
   bool CloseIncognitoSpaceOnLastTab() override { return app_menu_host_.CloseLastIncognitoTab(); }
   void RequestAbout() override {}
   void OpenSettings() override {}
@@ -242,67 +244,59 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool UpdaterUserAction() override { return false; }
   void ShowMessage(const std::wstring&, const std::wstring&) override {}
   bool CloseSplitOfTab(int32_t) override { return false; }
-  void RequestBookmarkActiveTab(ixo_framework::WindowId) override {}
-  std::string CreateBookmarkFolder(const std::string&) override { return std::string(); }
-  std::string AddBookmark(const std::string&, const std::string&, const std::string&) override {
-    return std::string();
-  }
+  void RequestBookmarkActiveTab(ixo_framework::WindowId window) override;
+  std::string CreateBookmarkFolder(const std::string& name) override;
+  std::string AddBookmark(const std::string& parentId, const std::string& title,
+                          const std::string& url) override;
   void FolioSaveTab(int32_t) override {}
   void OpenFolio() override {}
   bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
                   const wchar_t* confirmLabel) override;
-  std::optional<std::wstring> ChooseExportPath() override { return std::nullopt; }
+  std::optional<std::wstring> ChooseExportPath() override;
 
   // --- IxoMenuCommands
   bool HostsBrowser(ixo_framework::WindowId window) override;
-  bool PinRow(const std::string&) override { return false; }
-  bool ClosePaneTabs(const std::string&) override { return false; }
-  bool MakeSplit(int32_t, const std::string&, const std::string&) override { return false; }
-  bool Unsplit(const std::string&) override { return false; }
-  bool ReversePanes(const std::string&) override { return false; }
-  bool MovePane(const std::string&, int32_t, int32_t) override { return false; }
-  bool SetSplitLayout(const std::string&, const std::string&) override { return false; }
-  bool AddToGroup(const std::string&, const std::string&) override { return false; }
-  bool RemoveFromGroup(const std::string&) override { return false; }
-  bool BookmarkRow(const std::string&) override { return false; }
+  bool PinRow(const std::string& key) override;
+  bool ClosePaneTabs(const std::string& key) override;
+  bool MakeSplit(int32_t firstTab, const std::string& key, const std::string& layout) override;
+  bool Unsplit(const std::string& key) override;
+  bool ReversePanes(const std::string& key) override;
+  bool MovePane(const std::string& key, int32_t from, int32_t to) override;
+  bool SetSplitLayout(const std::string& key, const std::string& layout) override;
+  bool AddToGroup(const std::string& key, const std::string& groupToken) override;
+  bool RemoveFromGroup(const std::string& key) override;
+  bool BookmarkRow(const std::string& key) override;
   bool MoveToSpace(const std::string& key, const std::string& spaceId, bool copy) override;
-  bool SplitTabWith(ixo_framework::WindowId, ixo_framework::TabId,
-                    ixo_framework::TabId) override {
-    return false;
-  }
-  void UnbindTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
-  bool HasBookmarkServices() override { return false; }
-  std::string CreateBookmarkFolder(const std::string&, const std::string&) override {
-    return std::string();
-  }
+  bool SplitTabWith(ixo_framework::WindowId window, ixo_framework::TabId tab,
+                    ixo_framework::TabId other) override;
+  void UnbindTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  bool HasBookmarkServices() override;
+  std::string CreateBookmarkFolder(const std::string& parentId, const std::string& name) override;
   bool HasAgentServices() override { return false; }
   void HandBackToAgent(ixo_framework::TabId) override {}
   void TakeControl(ixo_framework::TabId) override {}
   void OpenItem(const std::string&, const std::string& url) override;
-  bool DeleteRow(const std::string&) override { return false; }
-  bool RenameItem(const std::string&, const std::string&) override { return false; }
-  bool SetItemIcon(const std::string&, const std::string&) override { return false; }
-  bool SetItemUrl(const std::string&, const std::string&) override { return false; }
-  std::vector<SplitPane> SplitPanes(const std::string&) override { return {}; }
-  bool SetSplitPanes(const std::string&, const std::vector<SplitPane>&) override { return false; }
+  bool DeleteRow(const std::string& key) override;
+  bool RenameItem(const std::string& guid, const std::string& title) override;
+  bool SetItemIcon(const std::string& guid, const std::string& icon) override;
+  bool SetItemUrl(const std::string& guid, const std::string& url) override;
+  std::vector<SplitPane> SplitPanes(const std::string& guid) override;
+  bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) override;
   void PickSuccessorTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
-  bool DuplicateItem(const std::string&) override { return false; }
+  bool DuplicateItem(const std::string& guid) override;
   void ClearMultiSelection() override;
-  bool MoveRowToFolder(const std::string&, const std::string&) override { return false; }
-  bool MoveManyToSpace(const std::vector<std::string>&, const std::string&, bool) override {
-    return false;
-  }
+  bool MoveRowToFolder(const std::string& key, const std::string& folderId) override;
+  bool MoveManyToSpace(const std::vector<std::string>& keys, const std::string& spaceId,
+                       bool copy) override;
   void InvalidateModel() override;
-  void ExpandFolder(const std::string&) override {}
-  bool PromptName(const wchar_t*, const wchar_t*, std::wstring*) override { return false; }
-  bool PromptAddress(const wchar_t*, const wchar_t*, std::wstring*) override { return false; }
-  bool PromptPaneFields(const wchar_t*, const wchar_t*, std::vector<PaneField>*) override {
-    return false;
-  }
-  bool ConfirmDestructive(const std::wstring&, const std::wstring&, const wchar_t*) override {
-    return false;
-  }
-  std::string ChooseIcon(const RECT&, const std::string&) override { return std::string(); }
+  void ExpandFolder(const std::string& guid) override;
+  bool PromptName(const wchar_t* title, const wchar_t* label, std::wstring* text) override;
+  bool PromptAddress(const wchar_t* title, const wchar_t* label, std::wstring* text) override;
+  bool PromptPaneFields(const wchar_t* title, const wchar_t* subtitle,
+                        std::vector<PaneField>* fields) override;
+  bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
+                          const wchar_t* confirmLabel) override;
+  std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) override;
 
   // The picks the last menus returned (empty when cancelled); for the tests.
   const IxoMenuPick& last_pick() const { return last_pick_; }
@@ -337,11 +331,20 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   bool SidebarCollapsed() const;
   void SetSidebarCollapsed(bool collapsed);
   void RunPress(int target, const IxoShellLayout& layout, POINT client);
+  // The sidebar view and the coordinator's sidebar host; null when absent.
+  IxoSidebarViewAccess* SidebarView() const;
+  SidebarModelHost* SavedRows() const;
+  // One edit of the sidebar through the view, for the row with the key text.
+  bool ApplyEdit(const SidebarEdit& edit);
+  // The Space-area picks that ask for an icon or a folder name.
+  void PickSpaceIcon(const std::string& spaceId);
+  void NewRootFolder();
 
   IxoShellWindow& shell_;
   IxoShellAppMenuHost app_menu_host_;
   std::unique_ptr<AreaServices> area_services_;
   std::unique_ptr<IxoAppMenu> app_menu_;
+  std::unique_ptr<IxoSidebarModelBookmarkSource> bookmark_source_;
   ChromeRows rows_;
   IxoPalette palette_{};  // Copied for each menu; outlives ShowMenuModel.
   ixo_framework::WindowSnapshot snapshot_;

@@ -271,14 +271,6 @@ void IxoShellWindowMenus::OnChromeRightClick(int x, int y) {
   }
 }
 
-void IxoShellWindowMenus::ClearMultiSelection() {
-  rows_.anySelected = false;
-  IxoShellWindowHosts* hosts = shell_.hosts();
-  if (IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr) {
-    view->ClearMultiSelection();
-  }
-}
-
 bool IxoShellWindowMenus::OnContextMenuKey() {
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;

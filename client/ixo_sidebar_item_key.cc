@@ -42,6 +42,22 @@ std::string SidebarItemKey::ToString() const {
   }
 }
 
+SidebarItemKey SidebarItemKey::FromString(const std::string& text) {
+  static constexpr struct {
+    const char* prefix;
+    SidebarItemKind kind;
+  } kPrefixes[] = {{"tab:", SidebarItemKind::kTab},     {"split:", SidebarItemKind::kSplit},
+                   {"group:", SidebarItemKind::kGroup}, {"cell:", SidebarItemKind::kCell},
+                   {"folder:", SidebarItemKind::kFolder}, {"space:", SidebarItemKind::kSpace}};
+  for (const auto& p : kPrefixes) {
+    const std::string prefix = p.prefix;
+    if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
+      return {p.kind, text.substr(prefix.size())};
+    }
+  }
+  return {};
+}
+
 bool operator<(const SidebarItemKey& a, const SidebarItemKey& b) {
   return std::tie(a.kind, a.id) < std::tie(b.kind, b.id);
 }

@@ -35,6 +35,8 @@ struct SidebarItemKey {
   int TabId() const;
   // "tab:42", "folder:<guid>", ...; "none" for kNone and unknown kinds.
   std::string ToString() const;
+  // The key of a ToString text; kNone for "none", an unknown kind or no id.
+  static SidebarItemKey FromString(const std::string& text);
   bool is_none() const { return kind == SidebarItemKind::kNone; }
 
   bool operator==(const SidebarItemKey&) const = default;

@@ -11,6 +11,7 @@
 #include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_sidebar_swap_slide.h"
 #include "ixo_sidebar_upper_press.h"
+#include "ixo_text_conversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +41,7 @@ SidebarItemRow ItemRowOf(const SidebarCellRecord& cell, int position) {
   row.split = cell.is_split();
   row.secondPane.tabId = cell.tabIdB;
   row.secondPane.title = cell.titleB;
+  row.secondPane.url = Utf8ToWide(cell.urlB);
   row.secondPane.favicon = Bytes(cell.faviconB);
   row.secondPane.faviconWidth = cell.faviconB.width;
   row.secondPane.faviconHeight = cell.faviconB.height;
@@ -767,5 +769,25 @@ bool IxoSidebarView::ApplyMove(const SidebarPaneMove& move) {
 }
 
 void IxoSidebarView::MoveSplitPane(int64_t, int, int) {}
+
+bool IxoSidebarView::ApplyEdit(const SidebarEdit& edit) {
+  return actions_ && actions_->ApplySidebarEdit(params_.slotId, edit, state_.model);
+}
+
+void IxoSidebarView::SelectedRows(std::vector<SidebarTabRow>* tabs,
+                                  std::vector<SidebarItemRow>* saved) const {
+  for (size_t i = 0; i < state_.tabRows.size() && i < tabRowsOut_.size(); ++i) {
+    if (IsRowSelected(state_, state_.tabRows[i])) tabs->push_back(tabRowsOut_[i]);
+  }
+  for (const SidebarCellRecord& cell : SelectedBookmarkRows(state_)) {
+    saved->push_back(ItemRowOf(cell, 0));
+  }
+}
+
+void IxoSidebarView::ExpandFolder(const std::string& guid) {
+  if (guid.empty() || !state_.openFolderGuids.insert(guid).second) return;
+  Refresh();
+  RequestRepaint();
+}
 
 }  // namespace ixo_client

@@ -113,6 +113,10 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   // or splits the two when the anchor is in none.
   bool PutTabBesideInSplit(int64_t window, int anchor, int added) override;
   bool SplitTabs(int64_t window, int first, int second) override;
+  bool ApplyEdit(const SidebarEdit& edit) override;
+  void SelectedRows(std::vector<SidebarTabRow>* tabs,
+                    std::vector<SidebarItemRow>* saved) const override;
+  void ExpandFolder(const std::string& guid) override;
 
   // Presses the shell forwards; true when handled. The shell offers a left
   // press to the upper region first, then to the tab list.

@@ -15,6 +15,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_sidebar_item_key.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
@@ -224,6 +225,16 @@ class IxoSidebarViewAccess {
     return false;
   }
   virtual bool SplitTabs(int64_t /*window*/, int /*first*/, int /*second*/) { return false; }
+
+  // One edit of the Space's sidebar (a menu pick), handed to the coordinator
+  // with the view's model; true when something changed.
+  virtual bool ApplyEdit(const SidebarEdit& /*edit*/) { return false; }
+  // The multi-selection in list order: the selected tab rows and bookmark
+  // rows (a selected folder stands for its subtree); both empty without one.
+  virtual void SelectedRows(std::vector<SidebarTabRow>* /*tabs*/,
+                            std::vector<SidebarItemRow>* /*saved*/) const {}
+  // Shows the folder open in the list.
+  virtual void ExpandFolder(const std::string& /*guid*/) {}
 };
 
 struct SidebarViewParams {

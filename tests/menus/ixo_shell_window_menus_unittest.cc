@@ -262,9 +262,11 @@ TEST_F(ShellWindowMenusTest, AnswersFromTheWindowAndItsEngine) {
   EXPECT_FALSE(rows.PinRow("tab:1"));
   EXPECT_FALSE(app.QuitApplication());
   EXPECT_EQ(app.BookmarkSource(), nullptr);
-  std::wstring text = L"kept";
-  EXPECT_FALSE(rows.PromptName(L"t", L"l", &text));
-  EXPECT_EQ(text, L"kept");
+  // Saved rows live in the coordinator's store: without it nothing is saved.
+  EXPECT_EQ(rows.AddBookmark("", "t", "https://kept.example/"), "");
+  EXPECT_EQ(rows.CreateBookmarkFolder("", "Folder"), "");
+  EXPECT_FALSE(rows.SetItemUrl("row", "https://kept.example/"));
+  EXPECT_TRUE(rows.SplitPanes("row").empty());
 }
 
 TEST_F(ShellWindowMenusTest, ExtensionsAnchorIsTheButtonOnTheScreen) {
