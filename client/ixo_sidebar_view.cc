@@ -542,7 +542,7 @@ SidebarMultiSelection IxoSidebarView::MultiSelection() const {
   SidebarMultiSelection out;
   out.any = !state_.selectedTabIds.empty() || !state_.selectedItemGuids.empty();
   if (!out.any) return out;
-  out.tabRows = SelectedRows(state_);
+  out.tabRows = ixo_client::SelectedRows(state_);
   for (const SidebarCellRecord& row : SelectedBookmarkRows(state_)) out.savedRows.push_back(row.guid);
   for (const SidebarCellRecord& row : state_.bookmarkRows) {
     if (IsCellSelected(state_, row)) out.countedRows.push_back(row.guid);
