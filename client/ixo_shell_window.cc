@@ -78,6 +78,7 @@ IxoShellWindow::~IxoShellWindow() {
   // A lent agent browser goes back before anything is torn down.
   CommitSpaceHandover();
   destroying_ = true;
+  if (living_downloads_) living_downloads_->CloseAll();
   CloseCreateSpaceSurfaces();
   menus_.reset();
   hosts_.reset();
@@ -150,6 +151,7 @@ void IxoShellWindow::CreateShellWindow() {
   } else if (!params_.agent) {
     hold_hidden_ = true;
   }
+  if (!params_.agent) StartDownloadWatch();
 }
 
 IxoShellWindow* IxoShellWindow::FromHwnd(HWND window) {
@@ -205,6 +207,7 @@ void IxoShellWindow::NoteSpaceShown() {
 
 void IxoShellWindow::InvalidateModel() {
   model_dirty_ = true;
+  HurryDownloadWatch();
   if (model_refresh_posted_ || !window_handle()) return;
   model_refresh_posted_ = PostMessageW(hwnd_, kMsgModelRefresh, 0, 0) != FALSE;
 }
@@ -442,6 +445,10 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_TIMER:
+      if (wp == kTimerDownloadWatch) {
+        DownloadWatchTick();
+        return 0;
+      }
       if (wp == kTimerSplitHover) {
         UpdateSplitHover();
         return 0;
