@@ -258,7 +258,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetExtensionMessagesDeliveredForTesting(bool delivered) {
     extension_messages_delivered_ = delivered;
   }
-  // What DownloadsJson answers for the window; without a script it is refused.
+  // What DownloadsJson answers for the window; without a script, null.
   // `answers_null` scripts a null answer.
   void SetDownloadsJsonForTesting(WindowId window, const std::string& json,
                                   bool answers_null = false) {

@@ -1,7 +1,7 @@
 // Operations whose answers a test scripts: extension messages that are
 // delivered, the extensions list and a window's downloads list. Without a
-// script each refuses, as the engine does when it cannot answer; and surface
-// windows opened from a tab.
+// script each answers as the engine does when it cannot (the downloads list
+// without an event); and surface windows opened from a tab.
 #include "ixo_stand_in_framework.h"
 
 #include "ixo_stand_in_json.h"
@@ -21,10 +21,9 @@ bool IxoStandInFramework::SendToExtension(const char* type, const char* json) {
 const char* IxoStandInFramework::DownloadsJson(WindowId window) {
   ++downloads_json_calls_;
   auto it = downloads_json_.find(window);
-  if (it == downloads_json_.end()) {
-    Refused("DownloadsJson");
-    return nullptr;
-  }
+  // Every shell window polls this twice a second: an unscripted answer is a
+  // quiet null, not a refusal event on each poll.
+  if (it == downloads_json_.end()) return nullptr;
   if (it->second.second) return nullptr;
   downloads_answer_ = it->second.first;
   return downloads_answer_.c_str();
