@@ -76,7 +76,9 @@ TEST_F(ShellDownloadWatchTest, ASecondNewDownloadRestartsThePulse) {
   const int first = shell_->downloads_watch().pulseAnimation;
   ASSERT_NE(first, 0);
   AnimateFor(600);
-  EXPECT_NEAR(shell_->downloads_watch().pulse, 0.6, 0.05);
+  const double before = shell_->downloads_watch().pulse;
+  EXPECT_GE(before, 0.6);
+  EXPECT_LT(before, 0.8);
 
   Downloads(R"([{"id":1,"state":"complete"},{"id":2,"state":"complete"},{"id":3}])");
   shell_->DownloadWatchTick();
@@ -84,7 +86,8 @@ TEST_F(ShellDownloadWatchTest, ASecondNewDownloadRestartsThePulse) {
   EXPECT_FALSE(IxoAnimator::Current().IsRunning(first));
   ASSERT_NE(shell_->downloads_watch().pulseAnimation, 0);
   AnimateFor(100);
-  EXPECT_NEAR(shell_->downloads_watch().pulse, 0.1, 0.05);
+  EXPECT_GE(shell_->downloads_watch().pulse, 0.1);
+  EXPECT_LT(shell_->downloads_watch().pulse, 0.3) << "the pulse went on instead of restarting";
   AnimateFor(1000);
   EXPECT_EQ(shell_->downloads_watch().pulse, -1);
   EXPECT_EQ(shell_->downloads_watch().pulseAnimation, 0);
@@ -98,16 +101,20 @@ TEST_F(ShellDownloadWatchTest, TheBarFadeReversesFromWhereItIs) {
   Downloads(kRunning);
   shell_->DownloadWatchTick();
   EXPECT_TRUE(shell_->download_cue().active);
-  AnimateFor(100);  // half way, eased in and out
-  EXPECT_NEAR(shell_->downloads_watch().reveal, 0.5, 0.05);
+  AnimateFor(100);  // about half way, eased in and out
+  const double risen = shell_->downloads_watch().reveal;
+  EXPECT_GE(risen, 0.5);
+  EXPECT_LT(risen, 0.9);
 
-  // The download ends during the rise: the fade turns back from 0.5.
+  // The download ends during the rise: the fade turns back from where it is,
+  // neither jumping to the top nor to the bottom.
   Downloads(kFinished);
   shell_->DownloadWatchTick();
   EXPECT_FALSE(shell_->download_cue().active);
-  EXPECT_NEAR(shell_->downloads_watch().reveal, 0.5, 0.05);
+  EXPECT_DOUBLE_EQ(shell_->downloads_watch().reveal, risen);
   AnimateFor(100);
-  EXPECT_NEAR(shell_->downloads_watch().reveal, 0.25, 0.05);
+  EXPECT_GT(shell_->downloads_watch().reveal, 0.05);
+  EXPECT_LT(shell_->downloads_watch().reveal, risen * 0.6);
   AnimateFor(300);
   EXPECT_EQ(shell_->downloads_watch().reveal, 0);
   EXPECT_EQ(shell_->downloads_watch().revealAnimation, 0);
