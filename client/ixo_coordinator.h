@@ -324,6 +324,10 @@ class IxoCoordinator final : public SidebarModelHost,
                          const std::vector<ixo_framework::WindowId>& windows,
                          ixo_framework::WindowId front);
   void ForgetClosedWindow(ixo_framework::WindowId window);
+  // The tabs the window cache holds for the window, and the surfaces told of
+  // those among them that are in no cached window any more.
+  std::vector<ixo_framework::TabId> CachedTabsOf(ixo_framework::WindowId window) const;
+  void ForgetTabsGone(const std::vector<ixo_framework::TabId>& tabs);
   void OnLastWindowClosed();
   void ReleaseShellWindow(int64_t shell_id);
   // The shell's window is gone on its own (closed with nothing left to host):

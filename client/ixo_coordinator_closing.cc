@@ -92,9 +92,11 @@ void IxoCoordinator::OnBrowserWindowClosing(WindowId window) {
       onboarding->DetachLoginBrowser();
     }
   }
+  const std::vector<TabId> had = CachedTabsOf(window);
   window_cache_.Erase(window);
   EraseClearState(window);
   ForgetClosedWindow(window);
+  ForgetTabsGone(had);
   OnLastWindowClosed();
 }
 

@@ -15,6 +15,7 @@ namespace ixo_client {
 void IxoCoordinator::OnWindowChanged(const ixo_framework::WindowSnapshot& snapshot,
                                      uint8_t change) {
   const ixo_framework::WindowId window = snapshot.window_id;
+  const std::vector<TabId> had = CachedTabsOf(window);
   // A report that outlives its window must not bring it back into the cache.
   if (window_cache_.Contains(window)) window_cache_.Update(snapshot);
   NoteClearedTabs(snapshot);
@@ -22,6 +23,7 @@ void IxoCoordinator::OnWindowChanged(const ixo_framework::WindowSnapshot& snapsh
   if (space_undo_) space_undo_->NoteOpenedTabUrls(snapshot);
   if (IxoHostedKiosk* kiosk = shell_table_.FindKiosk(window)) {
     kiosk->OnWindowChanged();
+    ForgetTabsGone(had);
     return;
   }
   IxoSurfaceCoordinatorService& surfaces = services_->surfaces();
@@ -30,12 +32,14 @@ void IxoCoordinator::OnWindowChanged(const ixo_framework::WindowSnapshot& snapsh
     if (peek_opener > 0) {
       if (IxoHostedShell* shell = shell_table_.FindByKey(peek_opener)) shell->InvalidateModel();
     }
+    ForgetTabsGone(had);
     return;
   }
   if (change != 5 && change != 6 && change != 7) {
     RepairPaneBindings(window);
     surfaces.ReconcileWindowSurfaces(window);
   }
+  ForgetTabsGone(had);
   const std::optional<int64_t> shell_id = shell_table_.IdForKey(window);
   IxoHostedShell* shell = shell_table_.FindByKey(window);
   if (!shell || !shell_id) return;

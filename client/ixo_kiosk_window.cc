@@ -6,6 +6,7 @@
 
 #include "ixo_app_icon.h"
 #include "ixo_builtin_icons.h"
+#include "ixo_extensions_popover.h"
 #include "ixo_glyphs.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
@@ -217,10 +218,19 @@ void IxoKioskShell::Activate(KioskToolbarItem item) {
     case KioskToolbarItem::kSpaceMenu:
       ShowSpaceMenu();
       break;
+    case KioskToolbarItem::kExtensions:
+      ToggleExtensionsPopover();
+      break;
     default:
-      // The extensions popover belongs to the shell menus, which kiosks lack yet.
       break;
   }
+}
+
+void IxoKioskShell::ToggleExtensionsPopover() {
+  RECT anchor = Layout().extensions;
+  if (!Hwnd() || IsRectEmpty(&anchor)) return;
+  MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&anchor), 2);
+  IxoExtensionsPopover::Toggle(Hwnd(), anchor, KioskPalette(), framework_, windowId_);
 }
 
 void IxoKioskShell::CopyLink() {

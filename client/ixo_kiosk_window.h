@@ -60,6 +60,8 @@ class IxoKioskShell final : public IxoFramedWindow, public IxoHostedKiosk {
   void RefreshFromEngine();
   void SetPreferredSpace(const std::string& space_id);
   void CopyLink();
+  // Opens the extensions popover under the extensions button, or closes it.
+  void ToggleExtensionsPopover();
   void MoveToSpace(const std::string& space_id);
   // Runs the item's action as a click does.
   void Activate(KioskToolbarItem item);

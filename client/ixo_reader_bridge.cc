@@ -249,23 +249,31 @@ bool IxoReaderBridge::RequestExtract(TabId tab, int request, bool settle) {
   ExpireExtracts();
   const std::string id = "ixo-extract-" + std::to_string(nextExtractNumber_++);
   if (!host_.SendToCompanion("reader.extract", TabPayload(tab, &id, settle))) return false;
-  pendingExtracts_[id] = PendingExtract{request, now_()};
+  pendingExtracts_[id] = PendingExtract{request, tab, now_()};
   return true;
 }
 
 void IxoReaderBridge::ExpireExtracts() {
   const uint64_t now = now_();
-  std::vector<int> expired;
+  FailExtracts([&](const PendingExtract& e) { return now - e.sentAt >= kExtractTimeoutMs; },
+               "extract_timeout");
+}
+
+void IxoReaderBridge::FailExtracts(const std::function<bool(const PendingExtract&)>& which,
+                                   const char* error) {
+  std::vector<int> failed;
   for (auto it = pendingExtracts_.begin(); it != pendingExtracts_.end();) {
-    if (now - it->second.sentAt >= kExtractTimeoutMs) {
-      expired.push_back(it->second.request);
+    if (which(it->second)) {
+      failed.push_back(it->second.request);
       it = pendingExtracts_.erase(it);
     } else {
       ++it;
     }
   }
-  for (int request : expired) {
-    host_.DeliverReaderResult(request, "{\"ok\":false,\"error\":\"extract_timeout\"}");
+  // Answered after the walk: an answer may start another request.
+  for (int request : failed) {
+    host_.DeliverReaderResult(request,
+                              std::string("{\"ok\":false,\"error\":\"") + error + "\"}");
   }
 }
 
@@ -274,6 +282,7 @@ void IxoReaderBridge::ForgetTab(TabId tab) {
   active_.erase(tab);
   pendingOpen_.erase(tab);
   entryPoints_.erase(tab);
+  FailExtracts([tab](const PendingExtract& e) { return e.tab == tab; }, "tab_closed");
 }
 
 }  // namespace ixo_client

@@ -70,7 +70,8 @@ class IxoReaderBridge {
   bool RequestExtract(ixo_framework::TabId tab, int request, bool settle);
   // Answers extraction requests older than the time-out with a failure.
   void ExpireExtracts();
-  // The tab closed: forgets what was kept for it.
+  // The tab closed: forgets what was kept for it and fails its extraction
+  // requests at once, since no answer can come for a page that is gone.
   void ForgetTab(ixo_framework::TabId tab);
   void ApplyStyle(const ReaderSettings& style) { style_ = style; }
 
@@ -81,6 +82,7 @@ class IxoReaderBridge {
  private:
   struct PendingExtract {
     int request = 0;
+    ixo_framework::TabId tab = 0;
     uint64_t sentAt = 0;
   };
 
@@ -89,6 +91,8 @@ class IxoReaderBridge {
   const char* TakeEntryPoint(ixo_framework::TabId tab);
   void OnState(const base::DictValue& payload);
   void OnExtractResult(const base::DictValue& payload);
+  // Answers the selected extraction requests with a failure and drops them.
+  void FailExtracts(const std::function<bool(const PendingExtract&)>& which, const char* error);
 
   Host& host_;  // The surface coordinator; outlives this.
   std::function<uint64_t()> now_;

@@ -4,6 +4,7 @@
 // and state records they are given; UI thread. Missing services answer empty.
 #pragma once
 
+#include "ixo_download_watch_state.h"
 #include "ixo_theme.h"
 #include "ixo_windows.h"
 
@@ -47,24 +48,7 @@ RECT DownloadCueContentRect(const RECT& content, const std::function<POINT(POINT
 // The download cue's palette: the Space's, else all zero with one stop.
 IxoPalette DownloadCuePalette(const IxoPalette* spacePalette);
 
-// The downloads indicator's animation state.
-struct DownloadsWatchState {
-  double pulse = -1;  // 0..1 while the pulse runs
-  double reveal = 0;  // 0..1
-  double revealStart = 0;
-  bool downloadsShown = false;
-  int pulseAnimation = 0;
-  int revealAnimation = 0;
-};
-
-inline constexpr int kDownloadPulseMs = 1000;
-inline constexpr int kDownloadRevealMs = 200;
 inline constexpr int kClearTabsMs = 500;
-
-void DownloadPulseFrame(DownloadsWatchState* s, double progress);
-void DownloadPulseDone(DownloadsWatchState* s);
-void DownloadRevealFrame(DownloadsWatchState* s, double progress);
-void DownloadRevealDone(DownloadsWatchState* s);
 
 struct ClearTabsState {
   double progress = -1;  // 0..1 while the animation runs

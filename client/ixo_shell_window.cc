@@ -80,6 +80,7 @@ IxoShellWindow::~IxoShellWindow() {
   // A lent agent browser goes back before anything is torn down.
   CommitSpaceHandover();
   destroying_ = true;
+  if (living_downloads_) living_downloads_->CloseAll();
   CloseCreateSpaceSurfaces();
   ReleasePaneChrome();
   menus_.reset();
@@ -154,6 +155,7 @@ void IxoShellWindow::CreateShellWindow() {
   } else if (!params_.agent) {
     hold_hidden_ = true;
   }
+  if (!params_.agent) StartDownloadWatch();
 }
 
 IxoShellWindow* IxoShellWindow::FromHwnd(HWND window) {
@@ -209,6 +211,7 @@ void IxoShellWindow::NoteSpaceShown() {
 
 void IxoShellWindow::InvalidateModel() {
   model_dirty_ = true;
+  HurryDownloadWatch();
   if (model_refresh_posted_ || !window_handle()) return;
   model_refresh_posted_ = PostMessageW(hwnd_, kMsgModelRefresh, 0, 0) != FALSE;
 }
@@ -447,6 +450,10 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_TIMER:
+      if (wp == kTimerDownloadWatch) {
+        DownloadWatchTick();
+        return 0;
+      }
       if (wp == kTimerSplitHover) {
         UpdateSplitHover();
         return 0;

@@ -21,10 +21,13 @@
 #include "ixo_browser_host_delegate.h"
 #include "ixo_create_space_panel.h"
 #include "ixo_create_space_window.h"
+#include "ixo_download_items.h"
+#include "ixo_download_watch_state.h"
 #include "ixo_frame_style.h"
 #include "ixo_framed_window.h"
 #include "ixo_hosted_shell.h"
 #include "ixo_keyboard_hook.h"
+#include "ixo_living_downloads.h"
 #include "ixo_page_color.h"
 #include "ixo_shell_backdrop.h"
 #include "ixo_shell_browser_host.h"
@@ -577,6 +580,36 @@ class IxoShellWindow final : public IxoHostedShell,
   bool HandlePaneChromeMessage(UINT msg);
   std::unique_ptr<IxoOmniboxSessionAccess> omnibox_session_;
   std::unique_ptr<IxoShellPaneChrome> pane_chrome_;
+  // The download watch and the chrome repaints it asks for
+  // (ixo_shell_window_downloads.cc).
+ public:
+  static constexpr UINT_PTR kTimerDownloadWatch = 1323;
+  static constexpr int kDownloadPollMs = 500;
+  static constexpr int kDownloadFastPollMs = 150;
+  static constexpr uint64_t kDownloadFastPollSpanMs = 1500;
+  // Timer 1323: reads the active browser's downloads, feeds the downloads
+  // button's cue and the living downloads, and sets its next interval.
+  void DownloadWatchTick();
+  // Polls fast for a while: the window's model changed.
+  void HurryDownloadWatch();
+  void InvalidateDownloadsButton();
+  void InvalidateClearTabsButton();
+  void InvalidateBottomBar();
+  const DownloadCueState& download_cue() const { return download_cue_; }
+  const DownloadsWatchState& downloads_watch() const { return downloads_watch_; }
+  int download_poll_ms() const { return download_poll_ms_; }
+  IxoLivingDownloads* living_downloads() const { return living_downloads_.get(); }
+
+ private:
+  void StartDownloadWatch();
+  void SetDownloadPoll(int ms);
+  uint64_t DownloadWatchNow() const;
+  void MakeLivingDownloads();
+  DownloadCueState download_cue_;
+  DownloadsWatchState downloads_watch_;
+  std::unique_ptr<IxoLivingDownloads> living_downloads_;
+  int download_poll_ms_ = 0;
+  uint64_t fast_poll_until_ = 0;
 };
 
 }  // namespace ixo_client

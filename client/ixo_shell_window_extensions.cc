@@ -49,6 +49,9 @@ void IxoShellWindow::PaintExtensionShelfOver(HDC dc, const IxoShellLayout& layou
   const ShellChromeFonts& fonts = paint_fonts_.For(dpi_);
   style.glyphFont = fonts.extensionGlyph;
   style.badgeFont = fonts.badge;
+  if (hosts_ && hosts_->HighlightedElementKind() == kHoverShelfIcon) {
+    style.hoveredSlot = hosts_->HighlightedElementIndex();
+  }
   PaintExtensionShelf(dc, layout, palette, shelf_->model(), style);
 }
 

@@ -166,6 +166,8 @@ RECT IxoShellWindowHosts::HoverItemRect(int kind, int index) {
     if (view_) r = view_->ActiveArrowRect();
   } else if (kind == kHoverAddSpace) {
     if (strip_) r = strip_->addButtonRect();
+  } else if (kind == kHoverShelfIcon) {
+    r = ShelfIconRect(ComputeLayout(true), index, shell_.ShelfShownCount());
   }
   if (!IsRectEmpty(&r)) InflateRect(&r, Scale(2), Scale(2));
   return r;
@@ -190,6 +192,7 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
   scene.layout = &layout;
   scene.sidebarLive = !sidebar_hidden() || floatingNesting_ > 0;
   scene.view = view_.get();
+  scene.shelfEntries = shell_.ShelfShownCount();
   if (strip_) {
     scene.pipAt = [this](POINT q) { return strip_->PipAt(q); };
     scene.addSpaceButton = strip_->addButtonRect();

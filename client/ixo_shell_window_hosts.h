@@ -300,6 +300,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void PlayClearTabs();
   bool clear_tabs_shown() const { return clearTabsShown_; }
   bool clear_tabs_playing() const { return clearTabsAnimation_ != 0; }
+  // The button's row, a little larger, here and on the floating panel.
+  void InvalidateClearTabsButton(RECT button);
 
   // Hover news for the folder preview: a collapsed folder or root row asks
   // for it after a rest, anything else cancels a pending show.
@@ -323,7 +325,6 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void PaintSidebarRegion(HDC dc, const IxoShellLayout& layout);
   bool PointerOverSidebar();
   bool TabSharesBoundItem(int tabId);
-  void InvalidateClearTabsButton(RECT button);
   // A press on the shown clear-tabs button plays its sweep; true when taken.
   bool ClearTabsPressed(POINT client);
 

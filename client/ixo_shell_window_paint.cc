@@ -59,6 +59,11 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   in.partialPaint = !slide && paint_rect_.left < paint_rect_.right;
   in.fonts = paint_fonts_.For(dpi_);
   in.pinnedExtensions = PinnedExtensionIcons();
+  if (hosts_) {
+    // The element under the pointer is drawn highlighted.
+    in.hoverKind = hosts_->HighlightedElementKind();
+    in.hoverIndex = hosts_->HighlightedElementIndex();
+  }
   chrome_ = PaintShellChrome(target, in);
   PaintExtensionShelfOver(target, layout, palette);
   if (!slide) return;

@@ -153,6 +153,8 @@ class IxoSurfaceCoordinator {
   bool BackForwardOnPane(ixo_framework::WindowId window, ixo_framework::TabId pane);
   // The window closed: what was remembered for it goes.
   void ForgetWindow(ixo_framework::WindowId window);
+  // The tab closed: the split partners its sidecar would have followed go.
+  void ForgetTab(ixo_framework::TabId tab) { sidecarPartners_.erase(tab); }
   // Whether the reader view of the tab is active or asked for; without it,
   // stray reader tabs are left alone.
   void SetReaderActivity(std::function<bool(ixo_framework::TabId)> wanted) {

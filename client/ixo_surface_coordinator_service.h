@@ -104,6 +104,9 @@ class IxoSurfaceCoordinatorService {
   // The reader style stored in the preferences, once they are loaded: what
   // the reader answers the companion's first style question with.
   virtual void SetReaderStyle(const ReaderSettings& style) = 0;
+  // The tab is in no window any more (closed, or its window closed), after
+  // its window's surfaces were reconciled: what was kept for it goes.
+  virtual void ForgetClosedTab(ixo_framework::TabId tab) = 0;
   // The page a surface opened from the tab shows (any kind but 3): its own
   // window and tab, or for kind 2 its origin's; false when there is none.
   virtual bool SurfacePage(ixo_framework::TabId origin_tab, ixo_framework::WindowId* window,
@@ -182,6 +185,7 @@ class IxoStandInSurfaceCoordinator final : public IxoSurfaceCoordinatorService {
   }
   void RaiseReaderPanels(int64_t) override {}
   void SetReaderStyle(const ReaderSettings&) override {}
+  void ForgetClosedTab(ixo_framework::TabId) override {}
   bool SurfacePage(ixo_framework::TabId, ixo_framework::WindowId*,
                    ixo_framework::TabId*) const override {
     return false;

@@ -197,6 +197,11 @@ void IxoSurfaceService::ReconcileWindowSurfaces(WindowId window) {
   if (core_) core_->SyncWindowSurfaces(window);
 }
 
+void IxoSurfaceService::ForgetClosedTab(TabId tab) {
+  reader_.ForgetTab(tab);
+  if (core_) core_->ForgetTab(tab);
+}
+
 // A surface's busy state is its own page's; the shell windows never see it.
 bool IxoSurfaceService::OnSurfaceBusy(WindowId window, int32_t) {
   return core_ && core_->FindSurface(window) != nullptr;

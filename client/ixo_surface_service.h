@@ -71,6 +71,7 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
                                  ixo_framework::TabId pane_tab) override;
   void RaiseReaderPanels(int64_t shell_id) override;
   void SetReaderStyle(const ReaderSettings& style) override { reader_.ApplyStyle(style); }
+  void ForgetClosedTab(ixo_framework::TabId tab) override;
   bool SurfacePage(ixo_framework::TabId origin_tab, ixo_framework::WindowId* window,
                    ixo_framework::TabId* tab) const override;
   ixo_framework::WindowId FocusedPeek(HWND root, HWND focus) const override;

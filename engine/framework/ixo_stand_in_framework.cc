@@ -363,6 +363,8 @@ void IxoStandInFramework::DeliverArrival(WindowId window) {
   info.undo_entry = w->undo.previous;
   info.close_id = w->undo.close_id.c_str();
   info.front = w->undo.front ? 1 : 0;
+  info.opener = w->opener;
+  info.opener_tab = w->opener_tab;
   Event("{\"event\":\"windowCreated\",\"window\":" + std::to_string(w->id) +
         ",\"token\":" + std::to_string(w->token) + ",\"kind\":" + std::to_string(w->kind) +
         ",\"profile\":" + JsonQuote(w->profile) + "}");

@@ -152,6 +152,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string space_id;
     // A kiosk opened for a link: the window it opened over.
     WindowId opened_over = 0;
+    // A surface window (peek, reader panel): the window and tab it opened from.
+    WindowId opener = 0;
+    TabId opener_tab = 0;
     UndoInfo undo;
   };
 
@@ -250,6 +253,24 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetExternalLinkDecisionForTesting(const std::string& json) { link_decision_ = json; }
   // OpenExternalUrl answers false while set.
   void SetRefuseExternalUrlsForTesting(bool refuse) { refuse_external_urls_ = refuse; }
+  // While set, SendToExtension delivers: it records an "extension-message"
+  // event and answers true (ixo_stand_in_scripted.cc).
+  void SetExtensionMessagesDeliveredForTesting(bool delivered) {
+    extension_messages_delivered_ = delivered;
+  }
+  // What DownloadsJson answers for the window; without a script, null.
+  // `answers_null` scripts a null answer.
+  void SetDownloadsJsonForTesting(WindowId window, const std::string& json,
+                                  bool answers_null = false) {
+    downloads_json_[window] = {json, answers_null};
+  }
+  int downloads_json_calls() const { return downloads_json_calls_; }
+  // What ListExtensionsJson answers for every target; empty restores the refusal.
+  void SetExtensionsJsonForTesting(const std::string& json) { extensions_json_ = json; }
+  // A surface window of the kind (peek, reader panel) opened from the tab, as
+  // the engine makes for a peek or a tab turned into a panel.
+  WindowId OpenSurfaceWindowForTesting(uint8_t kind, WindowId opener, TabId opener_tab,
+                                       const std::string& title, const std::string& url);
   // The per-profile answers of ListSearchEnginesJson, ProfileDownloadDirectory
   // and GetSyncStatusJson; a profile without one is refused (null).
   void SetSearchEnginesJsonForTesting(const std::string& profile, const std::string& json) {
@@ -619,6 +640,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::string url_rules_json_;
   std::string link_decision_;
   bool refuse_external_urls_ = false;
+  bool extension_messages_delivered_ = false;
+  std::map<WindowId, std::pair<std::string, bool>> downloads_json_;  // text, answers null
+  std::string downloads_answer_;
+  int downloads_json_calls_ = 0;
+  std::string extensions_json_;
   WindowId next_window_ = 1;
   TabId next_tab_ = 1;
   uint64_t next_token_ = 1;

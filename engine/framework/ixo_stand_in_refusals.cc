@@ -95,11 +95,6 @@ bool IxoStandInFramework::Op83(int64_t tab_id) {
   return {};
 }
 
-const char* IxoStandInFramework::ListExtensionsJson(int64_t tab_or_window_id) {
-  Refused("ListExtensionsJson");
-  return nullptr;
-}
-
 void IxoStandInFramework::Op87(WindowId window, const char* action, int32_t x, int32_t y, int32_t width, int32_t height) {
   Refused("Op87");
 }
@@ -118,11 +113,6 @@ void IxoStandInFramework::ReplyToExtension(int64_t reply_handle, const char* jso
 
 void IxoStandInFramework::ReplyToExtensionError(int64_t reply_handle, const char* message) {
   Refused("ReplyToExtensionError");
-}
-
-bool IxoStandInFramework::SendToExtension(const char* type, const char* json) {
-  Refused("SendToExtension");
-  return {};
 }
 
 bool IxoStandInFramework::ForwardOp101(WindowId window, int32_t request_id) {
@@ -370,11 +360,6 @@ void IxoStandInFramework::ShowExtensionContextMenu(int64_t target, const char* e
 
 void IxoStandInFramework::CloseExtensionContextMenu(int64_t target, int64_t request_id) {
   Refused("CloseExtensionContextMenu");
-}
-
-const char* IxoStandInFramework::DownloadsJson(WindowId window) {
-  Refused("DownloadsJson");
-  return nullptr;
 }
 
 const char* IxoStandInFramework::ListWindowDownloadsJson(WindowId window) {

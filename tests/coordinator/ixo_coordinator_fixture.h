@@ -406,6 +406,9 @@ class RecordingServices final : public IxoNeighbourServices {
       r.reader_style = style;
       ++r.reader_style_sets;
     }
+    void ForgetClosedTab(ixo_framework::TabId tab) override {
+      r.Step("forget-tab " + std::to_string(tab));
+    }
     bool SurfacePage(ixo_framework::TabId origin, ixo_framework::WindowId* window,
                      ixo_framework::TabId* tab) const override {
       auto it = r.surface_pages.find(origin);

@@ -10,7 +10,9 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator.h"
 #include "ixo_new_tab_url.h"
+#include "ixo_reader_panel.h"
 #include "ixo_stand_in_framework.h"
+#include "ixo_surface_service.h"
 
 namespace ixo_client {
 namespace {
@@ -71,6 +73,116 @@ TEST_F(CoordinatorSurfacesTest, SidecarMessagesReachTheSurfacesAndStrangersAreRe
   coordinator_->ExtensionMessage(0, std::string(kSidebarExtensionId), "toggleChatSidebar",
                                  payload);
   EXPECT_EQ(Refusals("OpenTabAsPanel"), 1u);
+}
+
+TEST_F(CoordinatorSurfacesTest, AClosedTabsReaderRequestsEndWhenTheTabCloses) {
+  engine_->SetExtensionMessagesDeliveredForTesting(true);
+  const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                        "https://example.test/");
+  const WindowId other = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other",
+                                                       "https://other.test/");
+  ASSERT_GT(window, 0);
+  ASSERT_GT(other, 0);
+  TabId closed = 0, moved = 0, kept = 0;
+  engine_->OpenTab(&closed, window, "https://closed.test/");
+  engine_->OpenTab(&moved, window, "https://moved.test/");
+  engine_->OpenTab(&kept, window, "https://kept.test/");
+  ixo_test::PumpMessagesFor(300);
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  IxoReaderBridge& reader = service->reader();
+  ASSERT_TRUE(reader.RequestExtract(closed, 1, true));
+  ASSERT_TRUE(reader.RequestExtract(moved, 2, true));
+  ASSERT_TRUE(reader.RequestExtract(kept, 3, true));
+  // The companion reported the reader view open for the tab.
+  reader.HandleMessage(0, kCompanionExtensionId, "reader.state",
+                       "{\"tabId\":" + std::to_string(closed) + ",\"active\":true}");
+  ASSERT_TRUE(reader.IsActive(closed));
+
+  // Long before the time-out: the closed tab's request goes at once, the
+  // tab that moved to another window keeps its own.
+  ASSERT_TRUE(engine_->MoveTab(window, moved, other));
+  ASSERT_TRUE(engine_->CloseTab(window, closed));
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_EQ(reader.pending_extracts(), 2u);
+  EXPECT_FALSE(reader.IsActive(closed));
+
+  // A window that closes takes its tabs' requests with it.
+  engine_->CloseWindow(window);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(engine_->FindWindow(window), nullptr);
+  EXPECT_EQ(reader.pending_extracts(), 1u);
+}
+
+RECT RectIn(HWND window, HWND host) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsWindowCloses) {
+  const WindowId window = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Rivers and their deltas", "https://rivers.test/deltas");
+  ASSERT_GT(window, 0);
+  ixo_test::PumpMessagesFor(300);
+  IxoHostedShell* shell = coordinator_->shell_table().FindByKey(window);
+  ASSERT_NE(shell, nullptr);
+  HWND shell_window = shell->window_handle();
+  HWND page = engine_->FindWindow(window)->top;
+  ASSERT_EQ(GetParent(page), shell_window);
+  // This engine keeps its windows hidden; shown, the shell shows too.
+  ShowWindow(page, SW_SHOWNA);
+  ShowWindow(shell_window, SW_SHOWNORMAL);
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(IsWindowVisible(shell_window));
+  ASSERT_TRUE(IsWindowVisible(page));
+  const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+
+  // The engine turns the reader page into a panel window opened from the tab.
+  const WindowId reader = engine_->OpenSurfaceWindowForTesting(
+      ixo_framework::kReaderPanel, window, tab, "Reader: Rivers and their deltas",
+      "chrome-extension://" + std::string(kCompanionExtensionId) +
+          "/reader.html#tab=" + std::to_string(tab));
+  ASSERT_GT(reader, 0);
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(coordinator_->services().surfaces().SurfaceCount(), 1u);
+  HWND panel = FindWindowExW(shell_window, nullptr, kReaderPanelClass, nullptr);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(IsWindowVisible(panel));
+  // Over the whole page of the shell window, with the reader page filling it.
+  RECT page_rect = RectIn(page, shell_window);
+  RECT panel_rect = RectIn(panel, shell_window);
+  EXPECT_TRUE(EqualRect(&panel_rect, &page_rect))
+      << panel_rect.left << "," << panel_rect.top << "," << panel_rect.right << ","
+      << panel_rect.bottom << " over " << page_rect.left << "," << page_rect.top << ","
+      << page_rect.right << "," << page_rect.bottom;
+  HWND reader_page = engine_->FindWindow(reader)->top;
+  EXPECT_EQ(GetParent(reader_page), panel);
+  ShowWindow(reader_page, SW_SHOWNA);
+  ixo_test::PumpMessagesFor(200);
+  RECT reader_rect = RectIn(reader_page, panel);
+  RECT panel_client{};
+  GetClientRect(panel, &panel_client);
+  EXPECT_TRUE(EqualRect(&reader_rect, &panel_client));
+  // Drawn above the page it reads: the point at the content's centre is the panel's.
+  POINT centre{(page_rect.left + page_rect.right) / 2, (page_rect.top + page_rect.bottom) / 2};
+  ClientToScreen(shell_window, &centre);
+  HWND top = WindowFromPoint(centre);
+  EXPECT_TRUE(top == panel || IsChild(panel, top));
+  RECT area{};
+  GetWindowRect(shell_window, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\ixo_shell_reader_panel.png"));
+
+  // The reader's window closes: the panel goes and the page shows again.
+  engine_->CloseWindow(reader);
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(coordinator_->services().surfaces().SurfaceCount(), 0u);
+  EXPECT_EQ(FindWindowExW(shell_window, nullptr, kReaderPanelClass, nullptr), nullptr);
+  EXPECT_FALSE(IsWindow(panel));
+  top = WindowFromPoint(centre);
+  EXPECT_TRUE(top == page || IsChild(page, top));
 }
 
 }  // namespace

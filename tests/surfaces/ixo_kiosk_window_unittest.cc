@@ -11,6 +11,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_extensions_popover.h"
 #include "ixo_surface_fakes.h"
 
 namespace ixo_client {
@@ -32,6 +33,16 @@ struct KioskHostCalls final : IxoKioskHost {
                                      {"s2", "", "Default", "", "", false}};
   std::vector<std::string> moves;
   int tracked = 0;
+};
+
+// Lists two extensions for whichever target asks, and remembers who asked.
+struct KioskEngineCalls final : EngineCalls {
+  const char* ListExtensionsJson(int64_t target) override {
+    listed.push_back(target);
+    return R"([{"id":"aaaabbbbccccddddeeeeffffgggghhhh","name":"Notes","pinned":true},)"
+           R"({"id":"bbbbccccddddeeeeffffgggghhhhiiii","name":"Translate"}])";
+  }
+  std::vector<int64_t> listed;
 };
 
 class KioskWindowTest : public ::testing::Test {
@@ -56,7 +67,7 @@ class KioskWindowTest : public ::testing::Test {
     return std::make_unique<IxoKioskShell>(params, &host_);
   }
 
-  EngineCalls engine_;
+  KioskEngineCalls engine_;
   EngineWindowCache cache_;
   KioskHostCalls host_;
 };
@@ -121,6 +132,52 @@ TEST_F(KioskWindowTest, MovesIntoASpaceOnceAndCopiesTheLink) {
   CloseClipboard();
   ixo_test::PumpMessagesFor(1300);
   EXPECT_FALSE(kiosk->copied());
+  kiosk.reset();
+  DestroyWindow(page);
+}
+
+TEST_F(KioskWindowTest, TheExtensionsButtonOpensAndClosesThePopoverForItsWindow) {
+  HWND page = nullptr;
+  std::unique_ptr<IxoKioskShell> kiosk = Open(60, &page);
+  HWND hwnd = kiosk->window_handle();
+  ixo_test::PumpMessagesFor(200);
+  const RECT button = kiosk->Layout().extensions;
+  ASSERT_FALSE(IsRectEmpty(&button));
+  POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  ClientToScreen(hwnd, &centre);
+  const std::wstring at = std::to_wstring(centre.x) + L" " + std::to_wstring(centre.y);
+  const auto click = [&] {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at));
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+    ixo_test::PumpMessagesFor(400);
+  };
+
+  click();
+  IxoExtensionsPopover* popover = IxoExtensionsPopover::Current();
+  ASSERT_NE(popover, nullptr) << "the click opened no popover";
+  HWND shown = popover->Hwnd();
+  EXPECT_TRUE(IsWindowVisible(shown));
+  EXPECT_EQ(GetWindow(shown, GW_OWNER), hwnd);
+  ASSERT_FALSE(engine_.listed.empty());
+  EXPECT_EQ(engine_.listed.front(), 60);
+  // Under the button, which sits in the top half of the kiosk.
+  RECT screen_button = button;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&screen_button), 2);
+  RECT placed{};
+  GetWindowRect(shown, &placed);
+  EXPECT_GE(placed.top, screen_button.bottom);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  UnionRect(&area, &area, &placed);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\ixo_kiosk_extensions.png"));
+
+  // A second click on the button closes it and does not open it again.
+  ixo_test::PumpMessagesFor(400);
+  click();
+  EXPECT_EQ(IxoExtensionsPopover::Current(), nullptr);
+  EXPECT_FALSE(IsWindow(shown));
   kiosk.reset();
   DestroyWindow(page);
 }

@@ -165,9 +165,22 @@ TEST_F(ReaderBridgeTest, AClosedTabIsForgotten) {
   EXPECT_TRUE(bridge_.IsOfferable(4, "https://e.x/a"));
   EXPECT_FALSE(bridge_.IsOfferable(4, "https://e.x/b"));
   Message("reader.state", R"({"tabId":4,"active":true})");
+  ASSERT_TRUE(bridge_.RequestExtract(4, 41, true));
+  ASSERT_TRUE(bridge_.RequestExtract(5, 51, true));
+  ASSERT_TRUE(bridge_.RequestExtract(4, 42, false));
   bridge_.ForgetTab(4);
   EXPECT_FALSE(bridge_.IsOfferable(4, "https://e.x/a"));
   EXPECT_FALSE(bridge_.IsActive(4));
+  // The closed tab's requests are failed now, not at the time-out; the other
+  // tab's request still waits for its answer.
+  EXPECT_EQ(host_.results, (std::vector<std::string>{R"(41 {"ok":false,"error":"tab_closed"})",
+                                                     R"(42 {"ok":false,"error":"tab_closed"})"}));
+  Message("reader.extractResult", R"({"requestId":"ixo-extract-1","ok":true,"article":{}})");
+  EXPECT_EQ(host_.results.size(), 2u);
+  Message("reader.extractResult",
+          R"({"requestId":"ixo-extract-2","ok":true,"article":{"title":"Five"}})");
+  ASSERT_EQ(host_.results.size(), 3u);
+  EXPECT_EQ(host_.results[2].rfind("51 ", 0), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// The shell window's download watch over the stand-in engine's scripted
+// downloads, on an injected clock and the thread's animator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "ixo_animator.h"
+#include "ixo_frame_clock.h"
+#include "ixo_shell_window_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+constexpr char kRunning[] =
+    R"([{"id":1,"state":"complete"},{"id":2,"state":"in_progress","received":10,"total":100}])";
+constexpr char kFinished[] = R"([{"id":1,"state":"complete"},{"id":2,"state":"complete"}])";
+
+class ShellDownloadWatchTest : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    window_ = OpenEngineWindow();
+    ASSERT_GT(window_, 0);
+    MakeShell(window_, "a");
+    // Far beyond the real tick count, so deadlines set before do not count.
+    shell_->set_clock([this] { return now_; });
+    Downloads(R"([{"id":1,"state":"complete"}])");
+    shell_->DownloadWatchTick();
+  }
+  void Downloads(const std::string& json) { engine_->SetDownloadsJsonForTesting(window_, json); }
+  // The thread's animations, `ms` after now, without pumping messages.
+  static void AnimateFor(double ms) { IxoAnimator::Current().Tick(IxoFrameClock::NowMs() + ms); }
+  IxoStandInLivingDownloads* Living() {
+    return dynamic_cast<IxoStandInLivingDownloads*>(shell_->living_downloads());
+  }
+
+  ixo_framework::WindowId window_ = 0;
+  int64_t now_ = 10'000'000'000;
+};
+
+TEST_F(ShellDownloadWatchTest, PollsEvery500MsAnd150MsForAWhileAfterTheModelChanges) {
+  EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs);
+  // The timer really runs and reads the engine.
+  const int calls = engine_->downloads_json_calls();
+  ixo_test::PumpMessagesFor(1200);
+  EXPECT_GT(engine_->downloads_json_calls(), calls);
+
+  shell_->InvalidateModel();
+  EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadFastPollMs);
+  now_ += 1000;
+  shell_->DownloadWatchTick();
+  EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadFastPollMs);
+  // A running download keeps the slow interval even inside the fast spell.
+  Downloads(kRunning);
+  shell_->DownloadWatchTick();
+  EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs);
+  Downloads(kFinished);
+  shell_->DownloadWatchTick();
+  EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadFastPollMs);
+  // The spell ends 1500 ms after the change.
+  now_ += 499;
+  shell_->DownloadWatchTick();
+  EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadFastPollMs);
+  now_ += 1;
+  shell_->DownloadWatchTick();
+  EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs);
+}
+
+TEST_F(ShellDownloadWatchTest, ASecondNewDownloadRestartsThePulse) {
+  EXPECT_EQ(shell_->downloads_watch().pulse, -1);
+  Downloads(R"([{"id":1,"state":"complete"},{"id":2,"state":"complete"}])");
+  shell_->DownloadWatchTick();
+  EXPECT_EQ(shell_->download_cue().cues, 1);
+  const int first = shell_->downloads_watch().pulseAnimation;
+  ASSERT_NE(first, 0);
+  AnimateFor(600);
+  const double before = shell_->downloads_watch().pulse;
+  EXPECT_GE(before, 0.6);
+  EXPECT_LT(before, 0.8);
+
+  Downloads(R"([{"id":1,"state":"complete"},{"id":2,"state":"complete"},{"id":3}])");
+  shell_->DownloadWatchTick();
+  EXPECT_EQ(shell_->download_cue().cues, 2);
+  EXPECT_FALSE(IxoAnimator::Current().IsRunning(first));
+  ASSERT_NE(shell_->downloads_watch().pulseAnimation, 0);
+  AnimateFor(100);
+  EXPECT_GE(shell_->downloads_watch().pulse, 0.1);
+  EXPECT_LT(shell_->downloads_watch().pulse, 0.3) << "the pulse went on instead of restarting";
+  AnimateFor(1000);
+  EXPECT_EQ(shell_->downloads_watch().pulse, -1);
+  EXPECT_EQ(shell_->downloads_watch().pulseAnimation, 0);
+  // The same list again is no new download.
+  shell_->DownloadWatchTick();
+  EXPECT_EQ(shell_->download_cue().cues, 2);
+  EXPECT_EQ(shell_->downloads_watch().pulseAnimation, 0);
+}
+
+TEST_F(ShellDownloadWatchTest, TheBarFadeReversesFromWhereItIs) {
+  Downloads(kRunning);
+  shell_->DownloadWatchTick();
+  EXPECT_TRUE(shell_->download_cue().active);
+  AnimateFor(100);  // about half way, eased in and out
+  const double risen = shell_->downloads_watch().reveal;
+  EXPECT_GE(risen, 0.5);
+  EXPECT_LT(risen, 0.9);
+
+  // The download ends during the rise: the fade turns back from where it is,
+  // neither jumping to the top nor to the bottom.
+  Downloads(kFinished);
+  shell_->DownloadWatchTick();
+  EXPECT_FALSE(shell_->download_cue().active);
+  EXPECT_DOUBLE_EQ(shell_->downloads_watch().reveal, risen);
+  AnimateFor(100);
+  EXPECT_GT(shell_->downloads_watch().reveal, 0.05);
+  EXPECT_LT(shell_->downloads_watch().reveal, risen * 0.6);
+  AnimateFor(300);
+  EXPECT_EQ(shell_->downloads_watch().reveal, 0);
+  EXPECT_EQ(shell_->downloads_watch().revealAnimation, 0);
+}
+
+TEST_F(ShellDownloadWatchTest, AMinimisedWindowHidesTheLivingDownloadsAndLeavesTheCue) {
+  IxoStandInLivingDownloads* living = Living();
+  ASSERT_NE(living, nullptr);
+  EXPECT_EQ(living->window(), window_);
+  EXPECT_EQ(living->owner(), shell_->window_handle());
+  // Anchored at the window's content, on the screen.
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  RECT content = layout.content;
+  MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+  const RECT anchor = living->Anchor();
+  EXPECT_TRUE(EqualRect(&anchor, &content));
+  EXPECT_FALSE(living->hidden());
+
+  const DownloadCueState before = shell_->download_cue();
+  ShowWindow(shell_->window_handle(), SW_MINIMIZE);
+  Downloads(kRunning);
+  shell_->DownloadWatchTick();
+  EXPECT_TRUE(living->hidden());
+  EXPECT_EQ(shell_->download_cue().maxId, before.maxId);
+  EXPECT_EQ(shell_->download_cue().cues, before.cues);
+  EXPECT_FALSE(shell_->download_cue().active);
+  EXPECT_EQ(shell_->downloads_watch().pulseAnimation, 0);
+
+  ShowWindow(shell_->window_handle(), SW_RESTORE);
+  shell_->DownloadWatchTick();
+  EXPECT_FALSE(living->hidden());
+  EXPECT_EQ(living->items().size(), 2u);
+  EXPECT_TRUE(shell_->download_cue().active);
+  EXPECT_EQ(shell_->download_cue().cues, before.cues + 1);
+}
+
+TEST_F(ShellDownloadWatchTest, AnUnreadableOrNullListCountsAsEmpty) {
+  struct Case {
+    const char* json;
+    bool null_answer;
+  } cases[] = {{"{not json", false}, {"", true}, {R"({"id":2})", false}, {"[1,2]", false}};
+  for (const Case& c : cases) {
+    Downloads(kRunning);
+    shell_->DownloadWatchTick();
+    ASSERT_TRUE(shell_->download_cue().active) << c.json;
+    ASSERT_FALSE(Living()->items().empty());
+    engine_->SetDownloadsJsonForTesting(window_, c.json, c.null_answer);
+    shell_->DownloadWatchTick();
+    EXPECT_FALSE(shell_->download_cue().active) << c.json;
+    EXPECT_EQ(shell_->download_cue().progress, 0) << c.json;
+    EXPECT_TRUE(Living()->items().empty()) << c.json;
+    EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,82 @@
+// The pinned extensions' slots of a real shell window under the real pointer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_shell_hover.h"
+#include "ixo_shell_window_fixture.h"
+#include "ixo_shell_window_hosts.h"
+
+namespace ixo_client {
+namespace {
+
+class ShellShelfHoverTest : public ShellWindowTest {
+ protected:
+  // The screen's pixel beside the slot's left edge, clear of its glyph.
+  COLORREF BesideGlyph(const RECT& slot) {
+    POINT p{slot.left + (slot.right - slot.left) / 8 + 1, (slot.top + slot.bottom) / 2};
+    ClientToScreen(shell_->window_handle(), &p);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+  }
+  void MoveTo(POINT client) {
+    ClientToScreen(shell_->window_handle(), &client);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
+                                     std::to_wstring(client.y)));
+    ixo_test::PumpMessagesFor(300);
+  }
+};
+
+// Three pinned extensions do not fit beside the sidebar's field in the
+// performance layout: they get the shelf's own slots.
+TEST_F(ShellShelfHoverTest, TheShelfSlotUnderThePointerIsHighlighted) {
+  engine_->SetExtensionsJsonForTesting(
+      R"([{"id":"aaaabbbbccccddddeeeeffffgggghhhh","name":"Notes","pinned":true},)"
+      R"({"id":"bbbbccccddddeeeeffffgggghhhhiiii","name":"Translate","pinned":true},)"
+      R"({"id":"ccccddddeeeeffffgggghhhhiiiijjjj","name":"Clip","pinned":true}])");
+  const ixo_framework::WindowId window = OpenEngineWindow();
+  MakeShell(window, "a");
+  SetClientSize(1000, 640);
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  shell_->RefreshExtensionShelf();
+  ASSERT_EQ(shell_->ShelfShownCount(), 3);
+  SetForegroundWindow(shell_->window_handle());
+  ixo_test::PumpMessagesFor(300);
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_TRUE(layout.narrowSidebar);
+  const RECT first = ShelfIconRect(layout, 0, 3);
+  const RECT second = ShelfIconRect(layout, 1, 3);
+  ASSERT_FALSE(IsRectEmpty(&first));
+  ASSERT_FALSE(IsRectEmpty(&second));
+
+  // Away from the shelf both slots look alike.
+  MoveTo(POINT{layout.content.left + 200, layout.content.top + 200});
+  const COLORREF resting = BesideGlyph(first);
+  EXPECT_EQ(BesideGlyph(second), resting);
+
+  MoveTo(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+  EXPECT_EQ(shell_->hosts()->HighlightedElementKind(), kHoverShelfIcon);
+  EXPECT_EQ(shell_->hosts()->HighlightedElementIndex(), 0);
+  EXPECT_NE(BesideGlyph(first), resting) << "the hovered slot is not highlighted";
+  EXPECT_EQ(BesideGlyph(second), resting);
+  RECT area{};
+  GetWindowRect(shell_->window_handle(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\ixo_shell_shelf_hover.png"));
+
+  // The highlight follows the pointer to the next slot and leaves with it.
+  MoveTo(POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+  EXPECT_EQ(BesideGlyph(first), resting);
+  EXPECT_NE(BesideGlyph(second), resting);
+  MoveTo(POINT{layout.content.left + 200, layout.content.top + 200});
+  EXPECT_EQ(BesideGlyph(first), resting);
+  EXPECT_EQ(BesideGlyph(second), resting);
+}
+
+}  // namespace
+}  // namespace ixo_client
