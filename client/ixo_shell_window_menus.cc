@@ -271,6 +271,7 @@ IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items
   shell_.CurrentPalette(&palette_);
   const POINT screen = ToScreen(client);
   const IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
+  last_items_ = items;
   last_pick_ = ShowMenuModel(items, anchor);
   return last_pick_;
 }

@@ -17,7 +17,8 @@ class IxoCoordinatorShellTest : public IxoCoordinatorTest {
   }
   // The coordinator hosts an arriving user window; the test builds the real
   // shell window from what the coordinator handed its stand-in.
-  void MakeShell(bool with_operations = true) {
+  // `space`: the Space the window shows first; none when null.
+  void MakeShell(bool with_operations = true, const char* space = nullptr) {
     Ready();
     coordinator_->set_access_mode_for_testing(2);
     services_->space_profiles = {{"work", "Default"}, {"home", "Default"}};
@@ -29,6 +30,7 @@ class IxoCoordinatorShellTest : public IxoCoordinatorTest {
     ShellWindowParams params = services_->shell_params.back();
     params.on_window_gone = nullptr;
     if (!with_operations) params.services.operations = nullptr;
+    if (space) params.space_id = space;
     shell_ = std::make_unique<IxoShellWindow>(params);
     ASSERT_NE(shell_->window_handle(), nullptr);
     ASSERT_NE(shell_->menus(), nullptr);

@@ -1,8 +1,8 @@
 // Presses on the chrome of a real shell window made from the coordinator's
 // parameters: the feature buttons' usage events reach the coordinator's
-// analytics, a double click closes a tab row on its release, a Space pip
-// opens the Space menu of the coordinator's Spaces and the profile button
-// the profile menu.
+// analytics, a double click closes a tab row on its release, the
+// overflowing strip's add button opens the Space menu of the coordinator's
+// Spaces and the profile button the profile menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,16 +61,6 @@ class IxoCoordinatorShellPressTest : public IxoCoordinatorShellTest {
     }
     return nullptr;
   }
-  static std::vector<std::wstring> PopupLabels(HWND popup) {
-    std::vector<std::wstring> labels;
-    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
-      wchar_t text[256] = {};
-      GetMenuStringW(menu, i, text, 256, MF_BYPOSITION);
-      labels.push_back(text);
-    }
-    return labels;
-  }
   static bool SavePopup(HWND popup, const std::wstring& name, RECT* box) {
     RECT area{};
     GetWindowRect(popup, &area);
@@ -86,7 +76,7 @@ class IxoCoordinatorShellPressTest : public IxoCoordinatorShellTest {
 };
 
 TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEventFirst) {
-  MakeShell();
+  MakeShell(true, "work");
   coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarDownloads, true);
   coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarArchive, true);
   shell_->RefreshLayout();
@@ -184,66 +174,66 @@ TEST_F(IxoCoordinatorShellPressTest, ARealDoubleClickOnATabRowClosesIt) {
   EXPECT_TRUE(PumpUntil([&] { return TabCount() == before - 1; }, 3000));
 }
 
-// In the comfortable layout tabs run horizontally: a press on the Space chip
-// opens the Space menu, with the coordinator's Spaces and "New Space".
-TEST_F(IxoCoordinatorShellPressTest, APipPressWithHorizontalTabsOpensTheSpaceMenu) {
-  MakeShell();
-  shell_->menus()->SetLayoutMode(kIxoShellLayoutComfortable);
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(Layout().horizontalTabs);
+// When the strip cannot show every Space, its add button opens the menu of
+// all of them, with the new-profile item of the Spaces button.
+TEST_F(IxoCoordinatorShellPressTest, TheOverflowingStripsAddButtonOpensTheMenuOfAllSpaces) {
+  MakeShell(true, "work");
+  for (int i = 0; i < 14; ++i) {
+    const std::string id = "extra" + std::to_string(i);
+    services_->visible_spaces.push_back(id);
+    services_->space_profiles[id] = "Default";
+  }
   IxoSpacesStrip* strip = shell_->hosts()->strip();
   ASSERT_NE(strip, nullptr);
   strip->Rebuild();
-  ASSERT_FALSE(strip->pips().empty());
-  const RECT pip = strip->pips().front().rect;
-  ASSERT_LT(pip.left, pip.right);
+  ASSERT_TRUE(strip->overflow());
+  const RECT add = strip->addButtonRect();
+  ASSERT_LT(add.left, add.right);
 
-  std::vector<std::wstring> labels;
   bool saved = false;
   {
     ixo_test::PopupWatch watch(5000);
     watch.onOpen = [&](HWND popup) {
-      labels = PopupLabels(popup);
       saved = SavePopup(popup, L"ixo_shell_space_menu.png", nullptr);
       EndMenu();
     };
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(pip)) + L" click 1"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(add)) + L" click 1"));
     PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 5000);
   }
   EXPECT_TRUE(saved);
-  EXPECT_EQ(Menus().last_press(), static_cast<int>(ChromePressTarget::kStripPip));
-  // Each of the coordinator's Spaces, then "New Space"; no new-profile item
-  // from a pip.
-  std::vector<std::string> names;
+  // Each of the coordinator's Spaces, the shown one checked, then "New
+  // Space" and "New Space with a new profile".
+  std::vector<std::string> switches, expected;
+  std::string checked;
+  for (const IxoMenuItem& item : Menus().last_items()) {
+    if (item.id != "space.switch") continue;
+    switches.push_back(item.value);
+    if (item.checked) checked = item.value;
+  }
   for (const SpaceSummary& s : coordinator_->space_operations_host().AllSpaces()) {
-    names.push_back(s.name.empty() ? "Space " + s.id : s.name);
+    expected.push_back(s.id);
   }
-  ASSERT_FALSE(names.empty());
-  for (const std::string& name : names) {
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const std::wstring& l) {
-      return l.find(Utf8ToWide(name)) != std::wstring::npos;
-    })) << name;
-  }
-  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const std::wstring& l) {
-    return l.find(I18nString("contextMenu.newSpace")) != std::wstring::npos;
-  }));
-  EXPECT_FALSE(std::any_of(labels.begin(), labels.end(), [](const std::wstring& l) {
-    return l.find(I18nString("contextMenu.newSpaceWithNewProfile")) != std::wstring::npos;
-  }));
+  EXPECT_EQ(switches, expected);
+  EXPECT_EQ(checked, "work");
+  const auto has = [&](const char* id) {
+    const auto& items = Menus().last_items();
+    return std::any_of(items.begin(), items.end(), [&](const IxoMenuItem& i) { return i.id == id; });
+  };
+  EXPECT_TRUE(has("space.new"));
+  EXPECT_TRUE(has("space.newWithProfile"));
   EXPECT_TRUE(shell_->hosts()->press_guard().armed);
+  EXPECT_TRUE(EqualRect(&shell_->hosts()->press_guard().anchor, &add));
 }
 
 TEST_F(IxoCoordinatorShellPressTest, TheProfileButtonOpensTheProfileMenuUpward) {
   MakeShell();
   const IxoShellLayout layout = Layout();
   ASSERT_LT(layout.profile.left, layout.profile.right);
-  std::vector<std::wstring> labels;
   RECT popupRect{};
   bool saved = false;
   {
     ixo_test::PopupWatch watch(4000);
     watch.onOpen = [&](HWND popup) {
-      labels = PopupLabels(popup);
       saved = SavePopup(popup, L"ixo_shell_profile_menu.png", &popupRect);
       EndMenu();
     };
@@ -254,9 +244,10 @@ TEST_F(IxoCoordinatorShellPressTest, TheProfileButtonOpensTheProfileMenuUpward) 
   EXPECT_TRUE(saved);
   EXPECT_EQ(Menus().last_press(), static_cast<int>(ChromePressTarget::kProfile));
   // Signed out: downloads first, sign-in last.
-  ASSERT_FALSE(labels.empty());
-  EXPECT_NE(labels.front().find(I18nString("profile.menu.downloads")), std::wstring::npos);
-  EXPECT_NE(labels.back().find(I18nString("profile.menu.signIn")), std::wstring::npos);
+  const std::vector<IxoMenuItem>& items = Menus().last_items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().id, "profile.downloads");
+  EXPECT_EQ(items.back().id, "profile.signIn");
   // It opens upward from the button.
   POINT top{layout.profile.left, layout.profile.top};
   ClientToScreen(shell_->window_handle(), &top);
