@@ -272,6 +272,7 @@ IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items
   const POINT screen = ToScreen(client);
   const IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
   last_items_ = items;
+  ++menus_shown_;
   last_pick_ = ShowMenuModel(items, anchor);
   return last_pick_;
 }

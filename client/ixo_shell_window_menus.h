@@ -342,6 +342,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   // The picks the last menus returned (empty when cancelled); for the tests.
   const IxoMenuPick& last_pick() const { return last_pick_; }
   const std::vector<IxoMenuItem>& last_items() const { return last_items_; }
+  int menus_shown() const { return menus_shown_; }
   int last_press() const { return last_press_; }
 
  private:
@@ -369,6 +370,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   ixo_framework::WindowSnapshot snapshot_;
   IxoMenuPick last_pick_;
   std::vector<IxoMenuItem> last_items_;
+  int menus_shown_ = 0;
   int last_press_ = 0;
   // The press dispatch's state (ixo_shell_window_press.cc).
   bool HandlePressMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);

@@ -87,6 +87,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     UINT poll_interval_ms = 50;
     // "host:port" of a headless Chromium's DevTools endpoint; empty = none.
     std::string chromium_address;
+    // A tab without a Chromium page keeps the addresses it was navigated
+    // through, and back and forward walk them.
+    bool pageless_history = false;
   };
 
   struct TabModel {

@@ -249,7 +249,7 @@ bool IxoStandInFramework::GoForward(WindowId window) {
 bool IxoStandInFramework::StepPagelessHistory(WindowId window, bool forward) {
   WindowModel* w = Find(window);
   TabModel* t = w ? ActiveTab(*w) : nullptr;
-  if (!t || (chromium_ && chromium_->HasPage(t->id))) return false;
+  if (!options_.pageless_history || !t || (chromium_ && chromium_->HasPage(t->id))) return false;
   std::vector<std::string>& from = forward ? t->forward_urls : t->back_urls;
   std::vector<std::string>& to = forward ? t->back_urls : t->forward_urls;
   if (from.empty()) return false;

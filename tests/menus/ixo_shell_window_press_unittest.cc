@@ -182,6 +182,14 @@ TEST(IxoFeatureEntryTest, PropertiesAreExactlyTheButtonAndTheSurface) {
 
 class ShellWindowPressTest : public ShellWindowTest {
  protected:
+  // The engine's tabs keep a history without a Chromium page behind them.
+  void SetUp() override {
+    ixo_engine::IxoStandInFramework::Options options;
+    options.show_windows = false;
+    options.pageless_history = true;
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
+    ASSERT_TRUE(engine_->Start());
+  }
   IxoShellWindowMenus& Menus() { return *shell_->menus(); }
   IxoShellLayout Layout() {
     IxoShellLayout layout;
@@ -223,6 +231,7 @@ TEST_F(ShellWindowPressTest, AClickOnTheSiteButtonWhileItsMenuIsOpenClosesIt) {
   const IxoShellLayout layout = Layout();
   ASSERT_LT(layout.siteInfo.left, layout.siteInfo.right);
   const POINT site = Middle(layout.siteInfo);
+  const int shown = Menus().menus_shown();
   {
     ixo_test::PopupWatch watch(4000);
     // The second click lands on the button while its menu is open.
@@ -231,11 +240,11 @@ TEST_F(ShellWindowPressTest, AClickOnTheSiteButtonWhileItsMenuIsOpenClosesIt) {
       ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1");
     };
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
-    PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 4000);
+    PumpUntil([&] { return watch.openings() >= 1 && !Menus().site_menu_open(); }, 4000);
     // Long enough for a reopened menu to show.
-    PumpUntil([&] { return watch.openings() >= 2; }, 700);
-    EXPECT_EQ(watch.openings(), 1);
+    PumpUntil([&] { return Menus().menus_shown() > shown + 1; }, 700);
   }
+  EXPECT_EQ(Menus().menus_shown(), shown + 1);
   EXPECT_FALSE(Menus().site_menu_open());
   EXPECT_EQ(Menus().last_press(), P(PT::kSiteMenu));
 
@@ -243,8 +252,9 @@ TEST_F(ShellWindowPressTest, AClickOnTheSiteButtonWhileItsMenuIsOpenClosesIt) {
   ixo_test::PopupWatch again(3000);
   again.onOpen = [](HWND) { EndMenu(); };
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
-  PumpUntil([&] { return again.openings() >= 1 && !again.open(); }, 3000);
-  EXPECT_EQ(again.openings(), 1);
+  PumpUntil([&] { return Menus().menus_shown() == shown + 2 && !Menus().site_menu_open(); },
+            3000);
+  EXPECT_EQ(Menus().menus_shown(), shown + 2);
 }
 
 // Ctrl+click on back opens the previous page in a duplicate of the tab; with

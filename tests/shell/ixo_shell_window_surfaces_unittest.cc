@@ -32,12 +32,8 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
                         const char* entryPoint) override {
     readerToggles.push_back(std::to_string(tab) + " " + url + " " + entryPoint);
   }
-  bool IsReaderOfferable(ixo_framework::TabId tab, const std::string& url) override {
-    return tab == offerableTab && url == offerableUrl;
-  }
+  bool IsReaderOfferable(ixo_framework::TabId, const std::string&) override { return false; }
   std::vector<std::string> readerToggles;
-  ixo_framework::TabId offerableTab = 0;
-  std::string offerableUrl;
   WindowId owner = 0;
   HWND panel = nullptr;
   WindowId panelWindow = 0;
