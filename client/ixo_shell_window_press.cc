@@ -94,13 +94,13 @@ ChromeHit ChromePressAt(const ChromeScene& scene, POINT p) {
     const RECT& rect;
     T target;
   } regions[] = {
-      {l.back, T::kBack},         {l.forward, T::kForward},
-      {l.reload, T::kReload},     {scene.agentChip, T::kAgentChip},
-      {l.searchTabs, T::kSearchTabs},
-      {l.update, T::kUpdate},     {l.sidebarToggle, T::kSidebarToggle},
-      {l.profile, T::kProfile},   {l.downloads, T::kDownloads},
-      {l.archive, T::kArchive},   {l.feedback, T::kFeedback},
-      {l.chat, T::kChat},         {l.extensions, T::kExtensions},
+      {l.back, T::kBack},           {l.forward, T::kForward},
+      {l.reload, T::kReload},       {scene.agentChip, T::kAgentChip},
+      {l.searchTabs, T::kSearchTabs}, {l.update, T::kUpdate},
+      {l.sidebarToggle, T::kSidebarToggle}, {l.profile, T::kProfile},
+      {l.downloads, T::kDownloads}, {l.archive, T::kArchive},
+      {l.feedback, T::kFeedback},   {l.chat, T::kChat},
+      {l.extensions, T::kExtensions},
   };
   for (const auto& region : regions) {
     if (Inside(region.rect, p)) return PressHit(region.target);

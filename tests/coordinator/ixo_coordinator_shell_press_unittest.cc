@@ -28,7 +28,9 @@ class IxoCoordinatorShellPressTest : public IxoCoordinatorShellTest {
  protected:
   IxoShellWindowMenus& Menus() { return *shell_->menus(); }
   IxoShellLayout Layout() { return shell_->hosts()->ComputeLayout(false); }
-  static POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  static POINT Middle(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
   std::wstring ScreenArgs(POINT client) {
     ClientToScreen(shell_->window_handle(), &client);
     return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
@@ -89,8 +91,9 @@ TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEve
   services_->captured.clear();
   const POINT downloads = Middle(layout.downloads);
   EXPECT_TRUE(Menus().OnChromePress(downloads.x, downloads.y));
-  EXPECT_EQ(FeatureEvents(), std::vector<std::string>{
-                                 R"(feature/feature_entry_tapped {"button":"download","surface":"sidebar"})"});
+  EXPECT_EQ(FeatureEvents(),
+            std::vector<std::string>{
+                R"(feature/feature_entry_tapped {"button":"download","surface":"sidebar"})"});
   EXPECT_EQ(popovers->last(), "downloads " + std::to_string(shell_->ActiveBrowserId()));
   RECT screen = layout.downloads;
   MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&screen), 2);
@@ -99,8 +102,9 @@ TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEve
   services_->captured.clear();
   const POINT archive = Middle(layout.archive);
   EXPECT_TRUE(Menus().OnChromePress(archive.x, archive.y));
-  EXPECT_EQ(FeatureEvents(), std::vector<std::string>{
-                                 R"(feature/feature_entry_tapped {"button":"archive","surface":"sidebar"})"});
+  EXPECT_EQ(FeatureEvents(),
+            std::vector<std::string>{
+                R"(feature/feature_entry_tapped {"button":"archive","surface":"sidebar"})"});
   const std::string space = shell_->CurrentSpaceId();
   std::string profile;
   for (const SpaceSummary& s : coordinator_->space_operations_host().AllSpaces()) {
@@ -217,7 +221,8 @@ TEST_F(IxoCoordinatorShellPressTest, TheOverflowingStripsAddButtonOpensTheMenuOf
   EXPECT_EQ(checked, "work");
   const auto has = [&](const char* id) {
     const auto& items = Menus().last_items();
-    return std::any_of(items.begin(), items.end(), [&](const IxoMenuItem& i) { return i.id == id; });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const IxoMenuItem& i) { return i.id == id; });
   };
   EXPECT_TRUE(has("space.new"));
   EXPECT_TRUE(has("space.newWithProfile"));

@@ -173,7 +173,8 @@ TEST(IxoPressGuardTest, SwallowsOnlyTheClosingPressOnItsButton) {
 }
 
 TEST(IxoFeatureEntryTest, PropertiesAreExactlyTheButtonAndTheSurface) {
-  EXPECT_EQ(FeatureEntryJson("download", "sidebar"), R"({"button":"download","surface":"sidebar"})");
+  EXPECT_EQ(FeatureEntryJson("download", "sidebar"),
+            R"({"button":"download","surface":"sidebar"})");
   EXPECT_EQ(FeatureEntryJson("chat", "web_content_header"),
             R"({"button":"chat","surface":"web_content_header"})");
 }
@@ -207,7 +208,9 @@ class ShellWindowPressTest : public ShellWindowTest {
     ClientToScreen(shell_->window_handle(), &client);
     return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
   }
-  static POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  static POINT Middle(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
   // Runs the message loop until `done` or the time is up.
   bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
     const ULONGLONG until = GetTickCount64() + ms;
