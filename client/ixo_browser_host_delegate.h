@@ -73,6 +73,8 @@ class IxoMediaCardAccess {
   virtual void Configure(bool enabled, int mode) = 0;
   // The card's layout value for the calculator; 0 without a card to show.
   virtual int LayoutValue() const = 0;
+  // A left press at `point` in the card's band; true when the card took it.
+  virtual bool OnPress(const RECT& band, POINT point, bool altDown) = 0;
 };
 
 // The media card's mode number for a "sidebarMediaPresentationMode" text.

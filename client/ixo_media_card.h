@@ -112,6 +112,9 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   void Refresh() override;
   void Configure(bool enabled, int mode) override;
   int LayoutValue() const override { return ReservedHeightDip(); }
+  bool OnPress(const RECT& band, POINT point, bool altDown) override {
+    return OnMouseDown(band, point, altDown);
+  }
 
   void SetPresentation(bool enabled, MediaPresentationMode mode);
   int ReservedHeightDip() const;

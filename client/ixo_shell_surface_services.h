@@ -25,6 +25,8 @@ class ShellSurfaceServices {
   // where the request came from ("shortcut", "view_menu", "address_bar").
   virtual void ToggleReaderView(ixo_framework::TabId tab, const std::string& url,
                                 const char* entryPoint) = 0;
+  // The reader view can be offered for the tab at `url`.
+  virtual bool IsReaderOfferable(ixo_framework::TabId tab, const std::string& url) = 0;
 
  protected:
   ~ShellSurfaceServices() = default;

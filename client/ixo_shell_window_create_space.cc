@@ -23,8 +23,12 @@ bool IxoShellWindow::PressStripAddButton(POINT client) {
   if (!PtInRect(&button, client)) return false;
   // A second press while the inline panel is open changes nothing.
   if (strip->panelOpen()) return true;
-  // The overflowing strip's button belongs to the menu of all Spaces.
-  if (strip->overflow()) return true;
+  // The overflowing strip's button opens the menu of all Spaces.
+  if (strip->overflow()) {
+    if (menus_) menus_->ShowSpaceMenu(POINT{button.left, button.bottom}, true);
+    if (hosts_) hosts_->ArmPressGuard(button);
+    return true;
+  }
   strip->StartFade(true);
   strip->OpenCreateSpaceFlyout();
   return true;

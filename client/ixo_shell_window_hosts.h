@@ -41,8 +41,9 @@ class IxoSpaceAreaMenuServices;
 
 inline constexpr UINT_PTR kTimerTooltip = 1319;
 
-// The press that closed a sidebar menu on its own button must not open it
+// The press that closed a menu or popup on its own button must not open it
 // again: a press inside the button at most 50 ms after the close is swallowed.
+// The closing click is usually older than the close itself: it counts too.
 struct MenuDismissGuard {
   static constexpr DWORD kWindowMs = 50;
   RECT anchor{};
@@ -57,7 +58,8 @@ struct MenuDismissGuard {
   // Disarms; true when the press is to be swallowed.
   bool Swallows(POINT p, DWORD messageTime) {
     const bool was = std::exchange(armed, false);
-    return was && PtInRect(&anchor, p) && messageTime - closedAt <= kWindowMs;
+    return was && PtInRect(&anchor, p) &&
+           static_cast<LONG>(messageTime - closedAt) <= static_cast<LONG>(kWindowMs);
   }
 };
 
@@ -116,6 +118,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
     incognitoServices_ = incognito;
   }
   IxoIncognitoCloseServices* incognito_services() const { return incognitoServices_; }
+  // A menu or popup opened by a press on `button` (client) has just returned.
+  void ArmPressGuard(const RECT& button) { menuGuard_.Arm(button, GetTickCount()); }
+  const MenuDismissGuard& press_guard() const { return menuGuard_; }
 
   void SetWidthPreferences(ShellWidthPreferences* preferences) {
     drags_.set_preferences(preferences);

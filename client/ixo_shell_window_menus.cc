@@ -40,10 +40,6 @@ ChromeHit Hit(ChromeRightClickTarget target, int index = -1) {
   return ChromeHit{static_cast<int>(target), index};
 }
 
-ChromeHit Hit(ChromePressTarget target, int index = -1) {
-  return ChromeHit{static_cast<int>(target), index};
-}
-
 template <typename Row>
 int RowIndexAt(const std::vector<Row>& rows, POINT p) {
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -82,31 +78,6 @@ ChromeHit ChromeRightClickAt(const ChromeScene& scene, POINT p) {
                                      : (p.x < l.sidebar.right && p.x >= l.sidebar.left &&
                                         p.y >= l.sidebar.top && p.y < l.sidebar.bottom);
   return area ? Hit(T::kSidebarArea) : Hit(T::kNone);
-}
-
-ChromeHit ChromePressAt(const ChromeScene& scene, POINT p) {
-  using T = ChromePressTarget;
-  const IxoShellLayout& l = *scene.layout;
-  // In press order; the first region holding the point wins.
-  const struct {
-    const RECT& rect;
-    T target;
-  } regions[] = {
-      {l.back, T::kBack},         {l.forward, T::kForward},
-      {l.reload, T::kReload},     {l.searchTabs, T::kSearchTabs},
-      {l.update, T::kUpdate},     {l.sidebarToggle, T::kSidebarToggle},
-      {l.profile, T::kProfile},   {l.downloads, T::kDownloads},
-      {l.archive, T::kArchive},   {l.feedback, T::kFeedback},
-      {l.chat, T::kChat},         {l.extensions, T::kExtensions},
-  };
-  for (const auto& region : regions) {
-    if (In(region.rect, p)) return Hit(region.target);
-  }
-  for (int i = 0; i < scene.shelfEntries; ++i) {
-    if (In(ShelfIconRect(l, i, scene.shelfEntries), p)) return Hit(T::kExtensionSlot, i);
-  }
-  if (In(l.appMenu, p)) return Hit(T::kAppMenu);
-  return Hit(T::kNone);
 }
 
 // The window's Space-area menu over the coordinator's Space operations and
@@ -284,9 +255,9 @@ bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       *result = 0;
       return true;
     case WM_LBUTTONDOWN:
-      if (!OnChromePress(GET_X_LPARAM(lp), GET_Y_LPARAM(lp))) return false;
-      *result = 0;
-      return true;
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+      return HandlePressMessage(msg, wp, lp, result);
     default:
       return false;
   }
@@ -322,6 +293,8 @@ IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items
   shell_.CurrentPalette(&palette_);
   const POINT screen = ToScreen(client);
   const IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
+  last_items_ = items;
+  ++menus_shown_;
   last_pick_ = ShowMenuModel(items, anchor);
   return last_pick_;
 }
@@ -372,60 +345,8 @@ std::vector<IxoMenuChoice> IxoShellWindowMenus::OtherSpaceChoices() {
   return SpaceChoices(spaces, CurrentSpaceId(), false);
 }
 
-bool IxoShellWindowMenus::OnChromePress(int x, int y) {
-  if (!shell_.window_handle()) return false;
-  const POINT p{x, y};
-  const IxoShellLayout layout = Layout();
-  const ChromeHit hit = ChromePressAt(Scene(layout), p);
-  if (hit.target == static_cast<int>(ChromePressTarget::kNone)) return false;
-  last_press_ = hit.target;
-  RunPress(hit.target, layout, p);
-  return true;
-}
-
 bool IxoShellWindowMenus::SurfaceConsumesNavigation(bool forward) {
   return shell_.NavigateSurface(forward);
-}
-
-void IxoShellWindowMenus::RunPress(int target, const IxoShellLayout& layout, POINT client) {
-  ixo_framework::IxoFramework* framework = Framework();
-  const WindowId active = shell_.ActiveBrowserId();
-  switch (static_cast<ChromePressTarget>(target)) {
-    case ChromePressTarget::kBack:
-      // A focused side surface takes back and forward before the page.
-      if (shell_.NavigateSurface(false)) return;
-      if (framework && active > 0) framework->GoBack(active);
-      return;
-    case ChromePressTarget::kForward:
-      if (shell_.NavigateSurface(true)) return;
-      if (framework && active > 0) framework->GoForward(active);
-      return;
-    case ChromePressTarget::kReload:
-      if (framework && active > 0) framework->Reload(active, false);
-      return;
-    case ChromePressTarget::kSidebarToggle:
-      SetSidebarCollapsed(!SidebarCollapsed());
-      return;
-    case ChromePressTarget::kFeedback:
-      shell_.OpenFeedback();
-      return;
-    case ChromePressTarget::kExtensions:
-      shell_.ToggleExtensionsPopover(layout.extensions, ActiveTabId());
-      return;
-    case ChromePressTarget::kExtensionSlot:
-      shell_.PressExtensionSlotAt(layout, client, ActiveTabId());
-      return;
-    case ChromePressTarget::kAppMenu: {
-      POINT at{layout.appMenu.right, layout.appMenu.bottom};
-      ClientToScreen(shell_.window_handle(), &at);
-      app_menu_->ShowAt(at.x, at.y, true);
-      return;
-    }
-    default:
-      // Search, updates, profiles, downloads, the archive and chat belong
-      // to coordinator services this window lacks.
-      return;
-  }
 }
 
 void IxoShellWindowMenus::ShowAppMenu() {
@@ -655,14 +576,7 @@ void IxoShellWindowMenus::NewTab() { app_menu_host_.NewTab(); }
 void IxoShellWindowMenus::ToggleSidebar(bool) { app_menu_host_.ToggleSidebar(false); }
 
 void IxoShellWindowMenus::ToggleReaderView(bool fromAccelerator) {
-  ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
-  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
-  if (!surfaces || !snapshot) return;
-  for (const auto& tab : snapshot->tabs) {
-    if (!tab.active) continue;
-    surfaces->ToggleReaderView(tab.tab_id, tab.url, fromAccelerator ? "shortcut" : "view_menu");
-    return;
-  }
+  ToggleActiveReader(fromAccelerator ? "shortcut" : "view_menu");
 }
 
 bool IxoShellWindowMenus::SidebarCollapsed() const {

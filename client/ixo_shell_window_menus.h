@@ -19,12 +19,14 @@
 
 #include "ixo_app_menu.h"
 #include "ixo_app_menu_shell.h"
+#include "ixo_bookmarks_bar.h"
 #include "ixo_menu_commands.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_menu_model.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_layout.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_shell_popovers_access.h"
 #include "ixo_tab_selection_entry.h"
 
 namespace ixo_client {
@@ -69,6 +71,15 @@ enum class ChromePressTarget {
   kExtensions,
   kExtensionSlot,
   kAppMenu,
+  kMediaCard,
+  kAgentChip,
+  kReader,
+  kCopyLink,
+  kSiteMenu,
+  kAddressField,
+  kBookmarkChip,
+  kNewTab,
+  kStripPip,
 };
 
 // The sidebar rows as the dispatchers see them (client coordinates).
@@ -88,8 +99,18 @@ struct ChromeScene {
   bool sidebarFloating = false;
   bool agentDriven = false;
   int shelfEntries = 0;
-  // The Spaces strip's pip under a point, -1 for none; unset without a strip.
-  std::function<int(POINT)> pipAt;
+  // What the press order reads beyond the layout (ixo_shell_window_press.cc).
+  bool mediaCard = false;   // the card is shown in layout->miniPlayer
+  RECT agentChip{};         // the top bar's task chip; empty: none
+  bool busy = false;        // the presented engine window is marked busy
+  bool siteMenuOpen = false;
+  bool readerOfferable = false;
+  bool sidebarFocus = false;  // the sidebar holds the keyboard focus cycle
+  bool stripBusy = false;
+  const std::vector<BookmarkBarHit>* bookmarkChips = nullptr;  // May be null.
+  RECT newTabRow{};
+  RECT newTabButton{};
+  std::function<int(POINT)> pipAt;  // Empty: no strip.
 };
 
 struct ChromeHit {
@@ -99,6 +120,11 @@ struct ChromeHit {
 
 ChromeHit ChromeRightClickAt(const ChromeScene& scene, POINT p);
 ChromeHit ChromePressAt(const ChromeScene& scene, POINT p);
+// A press that starts editing the address: in the field, in none of its
+// shown buttons, and not while the sidebar or the strip holds the input.
+bool IsAddressFieldPressAt(const ChromeScene& scene, POINT p);
+// The "feature_entry_tapped" properties: exactly "button" and "surface".
+std::string FeatureEntryJson(const char* button, const char* surface);
 
 class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands {
  public:
@@ -123,6 +149,24 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   void OnChromeRightClick(int x, int y);
   // True when the press hit a region of the chrome and ran its command.
   bool OnChromePress(int x, int y);
+  // The left button's companions (ixo_shell_window_press.cc).
+  void RecordRowPress(POINT client);
+  void OnTabRowDoubleClick(POINT client, bool modified);
+  void OnRowRelease(POINT client, bool dragWasActive);
+  void HideFloatingSidebar(bool animate);
+  bool IsAddressFieldPress(const IxoShellLayout& layout, POINT client);
+  // Opens the active tab's history entry in a duplicate; false when the
+  // plain step is to run instead.
+  bool NavigateHistoryInNewTab(bool forward, bool shiftHeld);
+  void ShowProfileMenu();
+  void ShowSpaceMenu(POINT client, bool fromSpacesButton);
+  void ShowSiteMenu(const RECT& siteButton);
+  void ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId, int firstEntry);
+  std::vector<BookmarkMenuEntry> BookmarkBarEntries(const std::string& parent, int depth);
+  // The downloads and archive popovers, tab search and the library.
+  IxoShellPopoversAccess& popovers();
+  void set_popovers(std::unique_ptr<IxoShellPopoversAccess> popovers);
+  bool site_menu_open() const { return site_menu_open_; }
   // The application menu under its button (or at the window's top right).
   void ShowAppMenu();
   // The tab menu of a row; the pick runs on the window's active engine window.
@@ -300,6 +344,8 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
 
   // The picks the last menus returned (empty when cancelled); for the tests.
   const IxoMenuPick& last_pick() const { return last_pick_; }
+  const std::vector<IxoMenuItem>& last_items() const { return last_items_; }
+  int menus_shown() const { return menus_shown_; }
   int last_press() const { return last_press_; }
 
  private:
@@ -330,7 +376,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   std::vector<IxoMenuChoice> OtherSpaceChoices();
   bool SidebarCollapsed() const;
   void SetSidebarCollapsed(bool collapsed);
-  void RunPress(int target, const IxoShellLayout& layout, POINT client);
+  void RunPress(const ChromeHit& hit, const IxoShellLayout& layout, POINT client);
   // The sidebar view and the coordinator's sidebar host; null when absent.
   IxoSidebarViewAccess* SidebarView() const;
   SidebarModelHost* SavedRows() const;
@@ -349,7 +395,34 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   IxoPalette palette_{};  // Copied for each menu; outlives ShowMenuModel.
   ixo_framework::WindowSnapshot snapshot_;
   IxoMenuPick last_pick_;
+  std::vector<IxoMenuItem> last_items_;
+  int menus_shown_ = 0;
   int last_press_ = 0;
+  // The press dispatch's state (ixo_shell_window_press.cc).
+  bool HandlePressMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  void StepHistory(bool forward, bool ctrl, bool shift);
+  void PressBookmarkChip(int index);
+  void PressStripPip(int index, POINT client);
+  void TrackFeatureEntry(const char* button, const char* surface);
+  void ToggleActiveReader(const char* entryPoint);
+  class SpaceMenuCommands;
+  void ArmPressGuard(const RECT& client);
+  struct RowPress {
+    int tabId = 0;
+    std::string rowKey;
+    std::string pinnedId;
+    int pinnedSlot = -1;
+  };
+  struct PendingRowClose {
+    int tabId = 0;
+    std::string rowKey;
+    int pane = -1;
+    POINT at{};
+  };
+  RowPress row_press_;
+  std::optional<PendingRowClose> pending_close_;
+  bool site_menu_open_ = false;
+  std::unique_ptr<IxoShellPopoversAccess> popovers_;
 };
 
 }  // namespace ixo_client

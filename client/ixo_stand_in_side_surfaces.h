@@ -52,6 +52,7 @@ class IxoStandInMediaCard final : public IxoMediaCardAccess {
     mode_ = mode;
   }
   int LayoutValue() const override { return 0; }
+  bool OnPress(const RECT&, POINT, bool) override { return false; }
   bool enabled() const { return enabled_; }
   int mode() const { return mode_; }
   int refreshes() const { return refreshes_; }

@@ -96,6 +96,9 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
                         const char* entryPoint) override {
     reader_.ToggleReaderView(tab, url, entryPoint);
   }
+  bool IsReaderOfferable(ixo_framework::TabId tab, const std::string& url) override {
+    return reader_.IsOfferable(tab, url);
+  }
 
   // IxoSurfaceCoordinator::Host.
   IxoSurfaceShell* ShellForTab(ixo_framework::TabId tab) override;

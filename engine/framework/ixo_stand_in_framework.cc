@@ -966,6 +966,12 @@ void IxoStandInFramework::NavigateWindow(WindowId window, const char* url) {
   WindowModel* w = Find(window);
   if (!w || w->tabs.empty() || !url || !*url) return;
   TabModel& t = w->tabs[std::min(w->active, w->tabs.size() - 1)];
+  if (options_.pageless_history && (!chromium_ || !chromium_->HasPage(t.id))) {
+    t.back_urls.push_back(t.url);
+    t.forward_urls.clear();
+    t.can_go_back = true;
+    t.can_go_forward = false;
+  }
   t.url = url;
   t.title = url;
   // The page reports the title and the URL it reached.

@@ -87,6 +87,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     UINT poll_interval_ms = 50;
     // "host:port" of a headless Chromium's DevTools endpoint; empty = none.
     std::string chromium_address;
+    // A tab without a Chromium page keeps the addresses it was navigated
+    // through, and back and forward walk them.
+    bool pageless_history = false;
   };
 
   struct TabModel {
@@ -105,6 +108,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool can_go_back = false;
     bool can_go_forward = false;
     bool crashed = false;
+    // The history of a tab without a Chromium page, nearest last.
+    std::vector<std::string> back_urls;
+    std::vector<std::string> forward_urls;
   };
 
   // An engine split: its pane tabs in pane order (two to four).
@@ -598,6 +604,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   TabModel* ActiveTab(WindowModel& w);
   // The active tab of `window` when it is a Chromium page, else 0.
   TabId ActivePageTab(WindowId window);
+  bool StepPagelessHistory(WindowId window, bool forward);
   WindowModel* WindowOfTab(TabId tab);
   void ApplyPageState(TabId tab);
   void ShowPageFrame(TabId tab);

@@ -232,6 +232,7 @@ TabId IxoStandInFramework::ActivePageTab(WindowId window) {
 bool IxoStandInFramework::GoBack(WindowId window) {
   const TabId t = ActivePageTab(window);
   if (t && chromium_->GoBack(t)) return true;
+  if (StepPagelessHistory(window, false)) return true;
   Refused("GoBack");
   return false;
 }
@@ -239,8 +240,27 @@ bool IxoStandInFramework::GoBack(WindowId window) {
 bool IxoStandInFramework::GoForward(WindowId window) {
   const TabId t = ActivePageTab(window);
   if (t && chromium_->GoForward(t)) return true;
+  if (StepPagelessHistory(window, true)) return true;
   Refused("GoForward");
   return false;
+}
+
+// A tab without a Chromium page walks the URLs it was navigated through.
+bool IxoStandInFramework::StepPagelessHistory(WindowId window, bool forward) {
+  WindowModel* w = Find(window);
+  TabModel* t = w ? ActiveTab(*w) : nullptr;
+  if (!options_.pageless_history || !t || (chromium_ && chromium_->HasPage(t->id))) return false;
+  std::vector<std::string>& from = forward ? t->forward_urls : t->back_urls;
+  std::vector<std::string>& to = forward ? t->back_urls : t->forward_urls;
+  if (from.empty()) return false;
+  to.push_back(t->url);
+  t->url = from.back();
+  t->title = t->url;
+  from.pop_back();
+  t->can_go_back = !t->back_urls.empty();
+  t->can_go_forward = !t->forward_urls.empty();
+  Changed(*w, 2);
+  return true;
 }
 
 bool IxoStandInFramework::Reload(WindowId window, bool bypass_cache) {

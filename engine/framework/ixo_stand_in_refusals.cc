@@ -253,11 +253,6 @@ void IxoStandInFramework::DiscardSessionWindows() {
   Refused("DiscardSessionWindows");
 }
 
-bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
-  Refused("ExecuteCommand");
-  return {};
-}
-
 bool IxoStandInFramework::IsCommandEnabled(WindowId window, int32_t command) {
   Refused("IsCommandEnabled");
   return {};

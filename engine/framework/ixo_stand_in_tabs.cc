@@ -302,4 +302,22 @@ bool IxoStandInFramework::MoveTabIntoGroupAfter(WindowId window, TabId tab, TabI
   return PlaceTab(window, tab, anchor, group_token, /*after=*/true);
 }
 
+// Of the engine's browser commands only "duplicate tab" (34027): a copy of the
+// active tab, history and all, opens beside it and comes to the front.
+bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
+  WindowModel* w = Find(window);
+  if (command != 34027 || !w || w->tabs.empty() || RefusedForTesting("ExecuteCommand")) {
+    Refused("ExecuteCommand");
+    return false;
+  }
+  const size_t at = std::min(w->active, w->tabs.size() - 1);
+  TabModel copy = w->tabs[at];
+  copy.id = next_tab_++;
+  w->tabs.insert(w->tabs.begin() + static_cast<std::ptrdiff_t>(at + 1), copy);
+  w->active = at + 1;
+  AttachPage(*w, copy);
+  Changed(*w, 1);
+  return true;
+}
+
 }  // namespace ixo_engine

@@ -29,8 +29,10 @@ class IxoCoordinatorShellMenusTest : public IxoCoordinatorTest {
   }
   // The coordinator hosts an arriving user window; the test builds the real
   // shell window from what the coordinator handed its stand-in.
-  // `operations` stands in the coordinator's Space operations when given.
-  void MakeShell(bool with_operations = true, SpaceOperationsHost* operations = nullptr) {
+  // `operations` stands in the coordinator's Space operations when given;
+  // `space` is the Space the window shows first (none when null).
+  void MakeShell(bool with_operations = true, SpaceOperationsHost* operations = nullptr,
+                 const char* space = nullptr) {
     Ready();
     coordinator_->set_access_mode_for_testing(2);
     services_->space_profiles = {{"work", "Default"}, {"home", home_profile_}};
@@ -48,6 +50,7 @@ class IxoCoordinatorShellMenusTest : public IxoCoordinatorTest {
     params.on_window_gone = nullptr;
     if (!with_operations) params.services.operations = nullptr;
     if (operations) params.services.operations = operations;
+    if (space) params.space_id = space;
     shell_ = std::make_unique<IxoShellWindow>(params);
     ASSERT_NE(shell_->window_handle(), nullptr);
     ASSERT_NE(shell_->menus(), nullptr);

@@ -32,6 +32,7 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
                         const char* entryPoint) override {
     readerToggles.push_back(std::to_string(tab) + " " + url + " " + entryPoint);
   }
+  bool IsReaderOfferable(ixo_framework::TabId, const std::string&) override { return false; }
   std::vector<std::string> readerToggles;
   WindowId owner = 0;
   HWND panel = nullptr;

@@ -1,0 +1,52 @@
+// The popovers a shell window's buttons open that belong to later parts of
+// the product: the downloads and archive popovers, the tab-search panel and
+// the library's downloads section. Until they land the stand-in below opens
+// nothing and keeps only what it was last asked. UI thread; owned by the
+// window's menus.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <string>
+
+#include "ixo_framework.h"
+#include "ixo_theme.h"
+
+namespace ixo_client {
+
+class IxoShellPopoversAccess {
+ public:
+  virtual ~IxoShellPopoversAccess() = default;
+  // `button` is the pressed button on the screen.
+  virtual void ToggleDownloads(HWND owner, const RECT& button, const IxoPalette& palette,
+                               ixo_framework::WindowId window) = 0;
+  virtual void ToggleArchive(HWND owner, const RECT& button, const IxoPalette& palette,
+                             ixo_framework::WindowId window, const std::string& profileId,
+                             const std::string& spaceId) = 0;
+  virtual void ToggleSearchTabs(HWND owner) = 0;
+  virtual void ShowLibraryDownloads(HWND owner) = 0;
+};
+
+class IxoStandInShellPopovers final : public IxoShellPopoversAccess {
+ public:
+  void ToggleDownloads(HWND, const RECT& button, const IxoPalette&,
+                       ixo_framework::WindowId window) override {
+    last_ = "downloads " + std::to_string(window);
+    button_ = button;
+  }
+  void ToggleArchive(HWND, const RECT& button, const IxoPalette&, ixo_framework::WindowId window,
+                     const std::string& profileId, const std::string& spaceId) override {
+    last_ = "archive " + std::to_string(window) + " " + profileId + " " + spaceId;
+    button_ = button;
+  }
+  void ToggleSearchTabs(HWND) override { last_ = "search"; }
+  void ShowLibraryDownloads(HWND) override { last_ = "library downloads"; }
+  const std::string& last() const { return last_; }
+  const RECT& button() const { return button_; }
+
+ private:
+  std::string last_;
+  RECT button_{};
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,736 @@
+// The left button over the shell window's painted chrome: which command each
+// region runs, in a fixed order, with the row press record, the double click
+// that closes a tab row on its release, the usage events of the feature
+// buttons, and the menus the presses open (profile, Space, site, finish-task
+// and bookmarks-bar folder menus). A menu or popup a press opened arms the
+// press guard, so the click that closes it does not open it again.
+#include "ixo_shell_window_menus.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_json_value.h"
+#include "ixo_json_writer.h"
+#include "ixo_keyboard_hook.h"
+#include "ixo_menu.h"
+#include "ixo_shell_hover.h"
+#include "ixo_shell_surface_services.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_area_menu.h"
+#include "ixo_sidebar_model_host.h"
+#include "ixo_site_menu.h"
+#include "ixo_space_kinds.h"
+#include "ixo_space_menus.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+// The engine's "duplicate tab" command.
+constexpr int32_t kDuplicateTabCommand = 34027;
+// A bookmarks-bar folder tree is cut below this depth.
+constexpr int kBookmarkBarDepth = 6;
+
+bool Inside(const RECT& r, POINT p) {
+  return r.left < r.right && r.top < r.bottom && p.x >= r.left && p.x < r.right &&
+         p.y >= r.top && p.y < r.bottom;
+}
+
+ChromeHit PressHit(ChromePressTarget target, int index = -1) {
+  return ChromeHit{static_cast<int>(target), index};
+}
+
+// The address field's buttons show while the pointer is over the field and
+// the page is not busy, or while the site menu is open.
+bool AddressButtonsShown(const ChromeScene& scene, POINT p) {
+  return (!scene.busy && Inside(scene.layout->urlField, p)) || scene.siteMenuOpen;
+}
+
+bool ReaderButtonShown(const ChromeScene& scene, POINT p) {
+  return AddressButtonsShown(scene, p) || scene.readerOfferable;
+}
+
+// What decides whether the address field or the sidebar takes a press.
+void FillInputState(IxoShellWindow& shell, bool siteMenuOpen, ChromeScene* scene) {
+  IxoShellWindowHosts* hosts = shell.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  scene->busy = shell.host().IsPresentedBrowserMarked();
+  scene->siteMenuOpen = siteMenuOpen;
+  scene->sidebarFocus = view && view->HasKeyboardFocus();
+  scene->stripBusy = view && view->IsDragActive();
+}
+
+}  // namespace
+
+bool IsAddressFieldPressAt(const ChromeScene& scene, POINT p) {
+  const IxoShellLayout& l = *scene.layout;
+  if (!Inside(l.urlField, p)) return false;
+  if (scene.sidebarFocus || scene.stripBusy) return false;
+  if (scene.sidebarCollapsed && l.mode == kIxoShellLayoutPerformance) return false;
+  if (ReaderButtonShown(scene, p) && Inside(l.reader, p)) return false;
+  if (AddressButtonsShown(scene, p) && (Inside(l.copyLink, p) || Inside(l.siteInfo, p))) {
+    return false;
+  }
+  return !Inside(l.extensions, p) && !Inside(l.pinnedExtensions, p);
+}
+
+ChromeHit ChromePressAt(const ChromeScene& scene, POINT p) {
+  using T = ChromePressTarget;
+  const IxoShellLayout& l = *scene.layout;
+  if (scene.mediaCard && Inside(l.miniPlayer, p)) return PressHit(T::kMediaCard);
+  // In press order; the first region holding the point wins.
+  const struct {
+    const RECT& rect;
+    T target;
+  } regions[] = {
+      {l.back, T::kBack},           {l.forward, T::kForward},
+      {l.reload, T::kReload},       {scene.agentChip, T::kAgentChip},
+      {l.searchTabs, T::kSearchTabs}, {l.update, T::kUpdate},
+      {l.sidebarToggle, T::kSidebarToggle}, {l.profile, T::kProfile},
+      {l.downloads, T::kDownloads}, {l.archive, T::kArchive},
+      {l.feedback, T::kFeedback},   {l.chat, T::kChat},
+      {l.extensions, T::kExtensions},
+  };
+  for (const auto& region : regions) {
+    if (Inside(region.rect, p)) return PressHit(region.target);
+  }
+  for (int i = 0; i < scene.shelfEntries; ++i) {
+    if (Inside(ShelfIconRect(l, i, scene.shelfEntries), p)) return PressHit(T::kExtensionSlot, i);
+  }
+  if (Inside(l.reader, p) && ReaderButtonShown(scene, p)) return PressHit(T::kReader);
+  if (AddressButtonsShown(scene, p)) {
+    if (Inside(l.copyLink, p)) return PressHit(T::kCopyLink);
+    if (Inside(l.siteInfo, p)) return PressHit(T::kSiteMenu);
+  }
+  if (IsAddressFieldPressAt(scene, p)) return PressHit(T::kAddressField);
+  if (scene.bookmarkChips) {
+    for (size_t i = 0; i < scene.bookmarkChips->size(); ++i) {
+      if (Inside((*scene.bookmarkChips)[i].rect, p)) {
+        return PressHit(T::kBookmarkChip, static_cast<int>(i));
+      }
+    }
+  }
+  if (Inside(l.appMenu, p)) return PressHit(T::kAppMenu);
+  if (scene.sidebarCollapsed && !scene.sidebarFloating) return PressHit(T::kNone);
+  if (Inside(scene.newTabRow, p) || Inside(scene.newTabButton, p)) return PressHit(T::kNewTab);
+  if (scene.pipAt) {
+    if (const int pip = scene.pipAt(p); pip >= 0) return PressHit(T::kStripPip, pip);
+  }
+  return PressHit(T::kNone);
+}
+
+std::string FeatureEntryJson(const char* button, const char* surface) {
+  base::DictValue properties;
+  properties.Set("button", button);
+  properties.Set("surface", surface);
+  std::string json;
+  if (!WriteJson(properties, &json)) json = "{}";
+  return json;
+}
+
+IxoShellPopoversAccess& IxoShellWindowMenus::popovers() {
+  if (!popovers_) popovers_ = std::make_unique<IxoStandInShellPopovers>();
+  return *popovers_;
+}
+
+void IxoShellWindowMenus::set_popovers(std::unique_ptr<IxoShellPopoversAccess> popovers) {
+  popovers_ = std::move(popovers);
+}
+
+bool IxoShellWindowMenus::HandlePressMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      RecordRowPress(p);
+      break;
+    case WM_LBUTTONDBLCLK: {
+      const bool modified =
+          (wp & (MK_CONTROL | MK_SHIFT)) != 0 || GetKeyState(VK_MENU) < 0;
+      OnTabRowDoubleClick(p, modified);
+      break;
+    }
+    case WM_LBUTTONUP: {
+      // Read before the sidebar ends its drag on this release.
+      IxoShellWindowHosts* hosts = shell_.hosts();
+      IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+      OnRowRelease(p, view && view->IsDragActive());
+      return false;
+    }
+    default:
+      return false;
+  }
+  if (!OnChromePress(p.x, p.y)) return false;
+  *result = 0;
+  return true;
+}
+
+bool IxoShellWindowMenus::OnChromePress(int x, int y) {
+  HWND hwnd = shell_.window_handle();
+  if (!hwnd) return false;
+  const POINT p{x, y};
+  const IxoShellLayout layout = Layout();
+  ChromeScene scene = Scene(layout);
+  FillInputState(shell_, site_menu_open_, &scene);
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  IxoSpacesStrip* strip = hosts ? hosts->strip() : nullptr;
+  scene.mediaCard = shell_.media_card() && shell_.media_card()->LayoutValue() > 0;
+  if (!shell_.chrome_metrics().agentPill.title.empty()) scene.agentChip = layout.agentStatus;
+  if (ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
+      surfaces && Inside(layout.reader, p)) {
+    if (const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId())) {
+      for (const auto& tab : snapshot->tabs) {
+        if (tab.active) scene.readerOfferable = surfaces->IsReaderOfferable(tab.tab_id, tab.url);
+      }
+    }
+  }
+  scene.bookmarkChips = &shell_.bookmark_hits();
+  if (view) {
+    scene.newTabRow = view->NewTabRowRect();
+    scene.newTabButton = view->NewTabButtonRect();
+  }
+  if (strip) {
+    scene.pipAt = [strip](POINT q) {
+      const int pip = strip->PipAt(q);
+      return pip < static_cast<int>(strip->pips().size()) ? pip : -1;
+    };
+  }
+  const ChromeHit hit = ChromePressAt(scene, p);
+  if (hit.target == static_cast<int>(ChromePressTarget::kNone)) return false;
+  last_press_ = hit.target;
+  RunPress(hit, layout, p);
+  return true;
+}
+
+void IxoShellWindowMenus::StepHistory(bool forward, bool ctrl, bool shift) {
+  ixo_framework::IxoFramework* framework = Framework();
+  const WindowId active = shell_.ActiveBrowserId();
+  if (!framework || active <= 0) return;
+  // A focused side surface takes back and forward before the page.
+  if (shell_.NavigateSurface(forward)) return;
+  if (ctrl) {
+    const NavigationStateInfo state = NavigationState();
+    if ((forward ? state.canGoForward : state.canGoBack) &&
+        NavigateHistoryInNewTab(forward, shift)) {
+      return;
+    }
+  }
+  if (forward) {
+    framework->GoForward(active);
+  } else {
+    framework->GoBack(active);
+  }
+}
+
+bool IxoShellWindowMenus::NavigateHistoryInNewTab(bool forward, bool shiftHeld) {
+  ixo_framework::IxoFramework* framework = Framework();
+  const WindowId window = shell_.ActiveBrowserId();
+  if (window <= 0 || !framework || shell_.IsAgentDriven()) return false;
+  const ixo_framework::WindowSnapshot* before = CachedWindow(window);
+  if (!before) return false;
+  TabId from = 0;
+  for (const auto& tab : before->tabs) {
+    if (!tab.active) continue;
+    // A pane of a split takes the plain step.
+    if (!tab.split_id.empty()) return false;
+    from = tab.tab_id;
+  }
+  if (from == 0) return false;
+  if (!framework->ExecuteCommand(window, kDuplicateTabCommand)) return false;
+  const ixo_framework::WindowSnapshot* after = CachedWindow(window);
+  TabId duplicate = 0;
+  if (after) {
+    for (const auto& tab : after->tabs) {
+      if (tab.active) duplicate = tab.tab_id;
+    }
+  }
+  if (duplicate == 0 || duplicate == from) return true;
+  if (forward) {
+    framework->GoForward(window);
+  } else {
+    framework->GoBack(window);
+  }
+  if (!shiftHeld) framework->ActivateTab(window, from);
+  return true;
+}
+
+void IxoShellWindowMenus::TrackFeatureEntry(const char* button, const char* surface) {
+  ShellCommandsHost* commands = shell_.commands();
+  if (!commands) return;
+  base::DictValue properties;
+  properties.Set("button", button);
+  properties.Set("surface", surface);
+  commands->TrackDict("feature", "feature_entry_tapped", std::move(properties));
+}
+
+void IxoShellWindowMenus::ArmPressGuard(const RECT& client) {
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) hosts->ArmPressGuard(client);
+}
+
+void IxoShellWindowMenus::RunPress(const ChromeHit& hit, const IxoShellLayout& layout,
+                                   POINT client) {
+  const int target = hit.target;
+  ixo_framework::IxoFramework* framework = Framework();
+  HWND hwnd = shell_.window_handle();
+  const WindowId active = shell_.ActiveBrowserId();
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  auto screenRect = [&](RECT r) {
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  auto spacePalette = [&] {
+    IxoPalette palette{};
+    if (SpaceOperationsHost* operations = Operations()) {
+      palette = operations->PaletteForWindow(shell_.shell_id());
+    } else {
+      shell_.CurrentPalette(&palette);
+    }
+    return palette;
+  };
+  switch (static_cast<ChromePressTarget>(target)) {
+    case ChromePressTarget::kMediaCard:
+      if (IxoMediaCardAccess* card = shell_.media_card()) {
+        card->OnPress(layout.miniPlayer, client, GetKeyState(VK_MENU) < 0);
+      }
+      return;
+    case ChromePressTarget::kBack:
+    case ChromePressTarget::kForward:
+      StepHistory(target == static_cast<int>(ChromePressTarget::kForward), ctrl, shift);
+      return;
+    case ChromePressTarget::kReload:
+      if (framework && active > 0) framework->Reload(active, false);
+      return;
+    case ChromePressTarget::kAgentChip: {
+      const AgentPill pill = shell_.chrome_metrics().agentPill;
+      if (pill.otherSpace) {
+        if (!pill.spaceId.empty()) shell_.SwitchSpace(pill.spaceId);
+        return;
+      }
+      ShowFinishTaskMenu(client, pill.taskId);
+      ArmPressGuard(layout.agentStatus);
+      return;
+    }
+    case ChromePressTarget::kSearchTabs:
+      popovers().ToggleSearchTabs(hwnd);
+      return;
+    case ChromePressTarget::kUpdate:
+      UpdaterUserAction();
+      return;
+    case ChromePressTarget::kSidebarToggle:
+      SetSidebarCollapsed(!SidebarCollapsed());
+      return;
+    case ChromePressTarget::kProfile:
+      ShowProfileMenu();
+      return;
+    case ChromePressTarget::kDownloads:
+      TrackFeatureEntry("download", "sidebar");
+      if (Operations() && framework && active > 0) {
+        popovers().ToggleDownloads(hwnd, screenRect(layout.downloads), spacePalette(), active);
+      }
+      return;
+    case ChromePressTarget::kArchive: {
+      if (shell_.params().incognito) return;
+      TrackFeatureEntry("archive", "sidebar");
+      SpaceOperationsHost* operations = Operations();
+      if (!operations) return;
+      const std::string space = shell_.CurrentSpaceId();
+      for (const SpaceSummary& s : operations->AllSpaces()) {
+        if (s.id != space || s.profile_id.empty()) continue;
+        popovers().ToggleArchive(hwnd, screenRect(layout.archive), spacePalette(), active,
+                                 s.profile_id, s.id);
+        return;
+      }
+      return;
+    }
+    case ChromePressTarget::kFeedback:
+      shell_.OpenFeedback();
+      return;
+    case ChromePressTarget::kChat:
+      TrackFeatureEntry("chat", layout.mode == kIxoShellLayoutPerformance ? "sidebar"
+                                                                          : "web_content_header");
+      ToggleChatBar();
+      return;
+    case ChromePressTarget::kExtensions:
+      shell_.ToggleExtensionsPopover(layout.extensions, ActiveTabId());
+      return;
+    case ChromePressTarget::kExtensionSlot:
+      shell_.PressExtensionSlotAt(layout, client, ActiveTabId());
+      return;
+    case ChromePressTarget::kReader:
+      ToggleActiveReader("address_bar");
+      return;
+    case ChromePressTarget::kCopyLink:
+      if (const ixo_framework::WindowSnapshot* snapshot = CachedWindow(active)) {
+        for (const auto& tab : snapshot->tabs) {
+          if (tab.active && !tab.url.empty()) CopyText(Utf8ToWide(tab.url));
+        }
+      }
+      return;
+    case ChromePressTarget::kSiteMenu:
+      ShowSiteMenu(layout.siteInfo);
+      ArmPressGuard(layout.siteInfo);
+      return;
+    case ChromePressTarget::kAddressField:
+      if (hosts) hosts->set_parked_focus(false);
+      shell_.address_field().BeginEdit();
+      return;
+    case ChromePressTarget::kBookmarkChip:
+      PressBookmarkChip(hit.index);
+      return;
+    case ChromePressTarget::kAppMenu: {
+      POINT at{layout.appMenu.right, layout.appMenu.bottom};
+      ClientToScreen(hwnd, &at);
+      app_menu_->ShowAt(at.x, at.y, true);
+      return;
+    }
+    case ChromePressTarget::kNewTab:
+      if (framework && !shell_.IsAgentDriven()) NewTab();
+      return;
+    case ChromePressTarget::kStripPip:
+      PressStripPip(hit.index, client);
+      return;
+    default:
+      return;
+  }
+}
+
+void IxoShellWindowMenus::ToggleActiveReader(const char* entryPoint) {
+  ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
+  if (!surfaces || !snapshot) return;
+  for (const auto& tab : snapshot->tabs) {
+    if (!tab.active) continue;
+    surfaces->ToggleReaderView(tab.tab_id, tab.url, entryPoint);
+    return;
+  }
+}
+
+// --- Rows: the press record and the double click that closes a tab row
+
+namespace {
+
+// The tab row under the point: its index in the view's list, else -1.
+int TabRowAt(const IxoSidebarViewAccess& view, POINT p) {
+  const std::vector<SidebarTabRow>& rows = view.TabRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (Inside(rows[i].rect, p)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The pane of a split row under the point (its panes split the row evenly
+// across); every pane (-1) for a single tab.
+int RowPaneAt(const SidebarTabRow& row, POINT p) {
+  const int panes = static_cast<int>(row.panes.size());
+  if (row.split < 0 || panes < 2) return -1;
+  const int width = row.rect.right - row.rect.left;
+  if (width <= 0) return 0;
+  return std::clamp(static_cast<int>((p.x - row.rect.left) * panes / width), 0, panes - 1);
+}
+
+}  // namespace
+
+void IxoShellWindowMenus::RecordRowPress(POINT client) {
+  row_press_ = RowPress{};
+  pending_close_.reset();
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  if (!view) return;
+  if (const int i = TabRowAt(*view, client); i >= 0) {
+    const SidebarTabRow& row = view->TabRows()[i];
+    row_press_.tabId = row.panes.empty() ? 0 : row.panes.front().tabId;
+    row_press_.rowKey = row.key.ToString();
+  }
+  const std::vector<SidebarItemRow>& tiles = view->PinnedTiles();
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    if (!Inside(tiles[i].rect, client)) continue;
+    row_press_.pinnedId = tiles[i].itemId;
+    row_press_.pinnedSlot = static_cast<int>(i);
+    break;
+  }
+}
+
+void IxoShellWindowMenus::OnTabRowDoubleClick(POINT client, bool modified) {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  ShellPreferencesHost* preferences = StoredPreferences();
+  if (!view || modified || !preferences || shell_.IsAgentDriven()) return;
+  const int i = TabRowAt(*view, client);
+  if (i < 0) return;
+  const SidebarTabRow& row = view->TabRows()[i];
+  const int tab = row.panes.empty() ? 0 : row.panes.front().tabId;
+  if (tab == 0 || tab != row_press_.tabId || row.key.ToString() != row_press_.rowKey) return;
+  if (!preferences->DoubleClickToCloseTabs()) return;
+  pending_close_ = PendingRowClose{tab, row_press_.rowKey, RowPaneAt(row, client), client};
+}
+
+void IxoShellWindowMenus::OnRowRelease(POINT client, bool dragWasActive) {
+  const std::optional<PendingRowClose> pending = std::exchange(pending_close_, std::nullopt);
+  if (!pending || dragWasActive || shell_.IsAgentDriven()) return;
+  const int slop = shell_.Scale(5);
+  if (std::abs(client.x - pending->at.x) > slop || std::abs(client.y - pending->at.y) > slop) {
+    return;
+  }
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  if (!view) return;
+  // The row is found again by its key: the list may have changed since.
+  for (const SidebarTabRow& row : view->TabRows()) {
+    if (row.key.ToString() != pending->rowKey) continue;
+    SidebarPaneMove close;
+    close.kind = 2;  // close the row, or the one pane
+    close.key = row.key;
+    close.from = pending->pane;
+    view->ApplyMove(close);
+    return;
+  }
+}
+
+void IxoShellWindowMenus::HideFloatingSidebar(bool animate) {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (!hosts || !hosts->floating().window()) return;
+  IxoSidebarViewAccess* view = hosts->sidebar_view();
+  const bool heldFocus = view && view->HasKeyboardFocus();
+  hosts->floating().SetRevealed(false, animate);
+  if (heldFocus) PostMessageW(shell_.window_handle(), kMsgFocusCycle, 2, 0);
+}
+
+bool IxoShellWindowMenus::IsAddressFieldPress(const IxoShellLayout& layout, POINT client) {
+  ChromeScene scene = Scene(layout);
+  FillInputState(shell_, site_menu_open_, &scene);
+  return IsAddressFieldPressAt(scene, client);
+}
+
+// --- The bookmarks bar's chips
+
+void IxoShellWindowMenus::PressBookmarkChip(int index) {
+  const std::vector<BookmarkBarHit>& chips = shell_.bookmark_hits();
+  if (index < 0 || index >= static_cast<int>(chips.size())) return;
+  // A copy: the bar is painted again while a menu runs.
+  const BookmarkBarHit chip = chips[index];
+  if (chip.overflow) {
+    ShowBookmarkBarFolderMenu(chip.rect, std::string(), chip.index);
+    ArmPressGuard(chip.rect);
+    return;
+  }
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  if (!view || chip.index < 0 || chip.index >= static_cast<int>(view->BookmarkRows().size())) {
+    return;
+  }
+  const SidebarItemRow row = view->BookmarkRows()[chip.index];
+  if (row.folder) {
+    ShowBookmarkBarFolderMenu(chip.rect, row.itemId, 0);
+    ArmPressGuard(chip.rect);
+  } else if (!row.url.empty()) {
+    view->OpenItemUrl(row.itemId, row.url);
+  }
+}
+
+std::vector<BookmarkMenuEntry> IxoShellWindowMenus::BookmarkBarEntries(const std::string& parent,
+                                                                     int depth) {
+  std::vector<BookmarkMenuEntry> entries;
+  SidebarModelHost* model = shell_.params().sidebar_model;
+  if (!model || depth >= kBookmarkBarDepth) return entries;
+  // A folder that holds itself further down is listed once.
+  std::set<std::string> seen;
+  std::function<std::vector<BookmarkMenuEntry>(const std::string&, int)> walk =
+      [&](const std::string& folder, int level) {
+        std::vector<BookmarkMenuEntry> out;
+        if (level >= kBookmarkBarDepth || !seen.insert(folder).second) return out;
+        for (const SidebarRow& row : model->FolderRowsOfWindow(shell_.shell_id(), folder)) {
+          BookmarkMenuEntry entry;
+          entry.id = row.id;
+          entry.url = row.url;
+          entry.title = Utf8ToWide(row.title.empty() ? row.url : row.title);
+          entry.isFolder = row.isFolder;
+          if (row.isFolder && !row.id.empty()) entry.children = walk(row.id, level + 1);
+          out.push_back(std::move(entry));
+        }
+        return out;
+      };
+  return walk(parent, depth);
+}
+
+void IxoShellWindowMenus::ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId,
+                                                    int firstEntry) {
+  if (!shell_.params().sidebar_model) return;
+  const std::vector<BookmarkMenuEntry> entries = BookmarkBarEntries(folderId, 0);
+  const std::vector<IxoMenuItem> items =
+      BookmarkBarOverflowItems(entries, static_cast<size_t>(std::max(firstEntry, 0)));
+  const IxoMenuPick pick = ShowItems(items, POINT{chip.left, chip.bottom}, 0);
+  if (pick.id != "bar.open" || !shell_.window_handle()) return;
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr) {
+    view->OpenItemUrl(pick.value, pick.value2);
+  }
+}
+
+// --- The Spaces strip's pips
+
+void IxoShellWindowMenus::PressStripPip(int index, POINT client) {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSpacesStrip* strip = hosts ? hosts->strip() : nullptr;
+  if (!strip || index < 0 || index >= static_cast<int>(strip->pips().size())) return;
+  // A copy: the strip may rebuild its list while a menu runs.
+  const SpacePip pip = strip->pips()[index];
+  strip->ResetHover(pip.id);
+  const bool driven = shell_.IsAgentDriven();
+  if (pip.isAgent) {
+    if (pip.id == shell_.CurrentSpaceId() || (driven && pip.presented)) return;
+    shell_.SwitchSpace(pip.id);
+    return;
+  }
+  if (driven || shell_.params().agent) {
+    shell_.SwitchSpace(pip.id);
+    return;
+  }
+  if (Layout().horizontalTabs) {
+    ShowSpaceMenu(client, false);
+    ArmPressGuard(pip.rect);
+    return;
+  }
+  IxoSidebarViewAccess* view = hosts->sidebar_view();
+  const bool busy = view && view->IsDragActive();
+  if (view) {
+    view->BeginTabDrag(SidebarItemKey::Space(pip.id), client);
+    if (view->PressDragPending()) ::SetCapture(shell_.window_handle());
+  }
+  if (!busy) shell_.SwitchSpace(pip.id);
+}
+
+// --- The Space, profile, finish-task and site menus
+
+class IxoShellWindowMenus::SpaceMenuCommands final : public IxoSpaceMenuCommands {
+ public:
+  explicit SpaceMenuCommands(IxoShellWindowMenus& menus) : menus_(menus) {}
+  void OpenCreateSpaceFlyout() override {
+    IxoShellWindowHosts* hosts = menus_.shell_.hosts();
+    if (IxoSpacesStrip* strip = hosts ? hosts->strip() : nullptr) strip->OpenCreateSpaceFlyout();
+  }
+  void WatchAgentTask(const std::string& taskId) override {
+    ShellPresentationServices* presentation = menus_.shell_.params().services.presentation;
+    if (!presentation || taskId.empty()) return;
+    std::vector<AgentSpaceSummary> summaries;
+    presentation->AgentSummaries(&summaries, 0);
+    for (const AgentSpaceSummary& summary : summaries) {
+      if (summary.taskId == taskId) {
+        presentation->WatchAgentSpace(summary, menus_.shell_.shell_id());
+        return;
+      }
+    }
+  }
+  void SwitchSpace(const std::string& spaceId) override { menus_.SwitchSpace(spaceId); }
+  void NewSpaceWithNewProfile() override {
+    if (SpaceOperationsHost* operations = menus_.Operations()) {
+      operations->CreateNumberedSpace(menus_.shell_.shell_id(), true);
+    }
+  }
+  void RequestSignIn() override {
+    if (ShellCommandsHost* commands = menus_.shell_.commands()) commands->RequestSignIn();
+  }
+  void ShowLibraryDownloads() override {
+    menus_.popovers().ShowLibraryDownloads(menus_.shell_.window_handle());
+  }
+  bool RunAppCommand(int command) override {
+    return menus_.app_menu_ && menus_.app_menu_->ExecuteCommand(command, false);
+  }
+
+ private:
+  IxoShellWindowMenus& menus_;
+};
+
+void IxoShellWindowMenus::ShowSpaceMenu(POINT client, bool fromSpacesButton) {
+  SpaceOperationsHost* operations = Operations();
+  if (!operations || !shell_.window_handle()) return;
+  std::vector<SpaceMenuRecord> records;
+  for (const SpaceSummary& s : operations->AllSpaces()) {
+    records.push_back({s.id, s.name, s.profile_id, s.icon, s.incognito});
+  }
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  auto tabCount = [hosts](const std::string& spaceId) {
+    return hosts ? static_cast<int>(hosts->SpaceTabCount(spaceId)) : 0;
+  };
+  const std::vector<IxoMenuChoice> spaces =
+      SpaceMenuChoices(records, operations->ProfileLines(), tabCount);
+  std::vector<IxoMenuChoice> agents;
+  std::string selected;
+  ShellPresentationServices* presentation = shell_.params().services.presentation;
+  if (presentation && !shell_.IsAgentDriven()) {
+    std::vector<AgentSpaceSummary> summaries;
+    presentation->AgentSummaries(&summaries, shell_.shell_id());
+    std::vector<AgentTaskSummary> tasks;
+    for (const AgentSpaceSummary& s : summaries) {
+      tasks.push_back({s.taskId, s.spaceId, WideToUtf8(s.agentName), WideToUtf8(s.detail),
+                       s.iconText, s.number, s.state, s.presented});
+    }
+    agents = AgentTaskChoices(tasks, spaces.size(), tabCount, &selected);
+  }
+  const std::vector<IxoMenuItem> items = BuildSpaceMenu(
+      spaces, agents, selected, shell_.CurrentSpaceId(), true, fromSpacesButton);
+  const IxoMenuPick pick = ShowItems(items, client, 0);
+  if (pick.id.empty() || !shell_.window_handle()) return;
+  SpaceMenuCommands commands(*this);
+  RunSpaceMenuPick(commands, pick);
+}
+
+void IxoShellWindowMenus::ShowProfileMenu() {
+  HWND hwnd = shell_.window_handle();
+  const IxoShellLayout layout = Layout();
+  const RECT button = layout.profile;
+  if (!hwnd || button.left >= button.right) return;
+  if (GetForegroundWindow() != hwnd) SetForegroundWindow(hwnd);
+  bool signedIn = false;
+  if (ShellCommandsHost* commands = shell_.commands()) {
+    std::string name, email;
+    signedIn = commands->DisplayIdentity(&name, &email) == 1;
+  }
+  const std::vector<IxoMenuItem> items = BuildProfileMenu(ProfileMenuContextOf(*this, signedIn));
+  const IxoMenuPick pick =
+      ShowItems(items, POINT{button.left, button.top - shell_.Scale(5)}, TPM_BOTTOMALIGN);
+  ArmPressGuard(button);
+  if (pick.id.empty() || !shell_.window_handle()) return;
+  SpaceMenuCommands commands(*this);
+  RunProfileMenuPick(commands, pick);
+}
+
+void IxoShellWindowMenus::ShowSiteMenu(const RECT& siteButton) {
+  ixo_framework::IxoFramework* framework = Framework();
+  const WindowId window = shell_.ActiveBrowserId();
+  HWND hwnd = shell_.window_handle();
+  if (!framework || window <= 0 || !hwnd) return;
+  TabId tab = ActiveTabId();
+  std::string pageUrl;
+  ShellPreferencesHost* preferences = StoredPreferences();
+  const SiteMenuState state = SiteMenuStateFromJson(
+      framework->GetSiteInfoJson(window, tab), preferences && preferences->AlwaysShowUrlPath(),
+      &pageUrl);
+  // The address field keeps its buttons while the menu is open.
+  site_menu_open_ = true;
+  InvalidateRect(hwnd, &siteButton, FALSE);
+  const IxoMenuPick pick =
+      ShowItems(BuildSiteMenu(state), POINT{siteButton.left, siteButton.bottom + shell_.Scale(4)},
+                0);
+  site_menu_open_ = false;
+  if (!shell_.window_handle()) return;
+  InvalidateRect(hwnd, &siteButton, FALSE);
+  const WindowId after = shell_.ActiveBrowserId();
+  if (pick.id.empty() || after <= 0) return;
+  RunSiteMenuCommand(*this, after, state, pageUrl, pick, [preferences](bool on) {
+    if (preferences) preferences->SetAlwaysShowUrlPath(on);
+  });
+}
+
+}  // namespace ixo_client

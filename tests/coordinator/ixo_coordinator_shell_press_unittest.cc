@@ -1,0 +1,266 @@
+// Presses on the chrome of a real shell window made from the coordinator's
+// parameters: the feature buttons' usage events reach the coordinator's
+// analytics, a double click closes a tab row on its release, the
+// overflowing strip's add button opens the Space menu of the coordinator's
+// Spaces and the profile button the profile menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_spaces_strip.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+class IxoCoordinatorShellPressTest : public IxoCoordinatorShellMenusTest {
+ protected:
+  IxoShellWindowMenus& Menus() { return *shell_->menus(); }
+  IxoShellLayout Layout() { return shell_->hosts()->ComputeLayout(false); }
+  static POINT Middle(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  std::wstring ScreenArgs(POINT client) {
+    ClientToScreen(shell_->window_handle(), &client);
+    return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
+  }
+  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  }
+  std::vector<std::string> FeatureEvents() {
+    std::vector<std::string> out;
+    for (const std::string& e : services_->captured) {
+      if (e.rfind("feature/", 0) == 0) out.push_back(e);
+    }
+    return out;
+  }
+  size_t TabCount() {
+    ixo_framework::WindowSnapshot snapshot;
+    return GetEngineWindowSnapshot(engine_.get(), shell_->ActiveBrowserId(), &snapshot)
+               ? snapshot.tabs.size()
+               : 0;
+  }
+  // The first tab row the sidebar view shows; null when none.
+  const SidebarTabRow* FirstRow() {
+    IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+    if (!view) return nullptr;
+    view->Refresh();
+    for (const SidebarTabRow& row : view->TabRows()) {
+      if (row.rect.right > row.rect.left && !row.panes.empty()) return &row;
+    }
+    return nullptr;
+  }
+  static bool SavePopup(HWND popup, const std::wstring& name, RECT* box) {
+    RECT area{};
+    GetWindowRect(popup, &area);
+    if (box) *box = area;
+    return ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name);
+  }
+  void OpenSecondTab() {
+    engine_->OpenUrlInNewTab(shell_->ActiveBrowserId(), "https://second.example/");
+    ixo_test::PumpMessagesFor(100);
+    shell_->InvalidateModel();
+    ixo_test::PumpMessagesFor(100);
+  }
+};
+
+TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEventFirst) {
+  MakeShell(true, nullptr, "work");
+  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarDownloads, true);
+  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarArchive, true);
+  shell_->RefreshLayout();
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.downloads.left, layout.downloads.right);
+  ASSERT_LT(layout.archive.left, layout.archive.right);
+  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&Menus().popovers());
+  ASSERT_NE(popovers, nullptr);
+
+  services_->captured.clear();
+  const POINT downloads = Middle(layout.downloads);
+  EXPECT_TRUE(Menus().OnChromePress(downloads.x, downloads.y));
+  EXPECT_EQ(FeatureEvents(),
+            std::vector<std::string>{
+                R"(feature/feature_entry_tapped {"button":"download","surface":"sidebar"})"});
+  EXPECT_EQ(popovers->last(), "downloads " + std::to_string(shell_->ActiveBrowserId()));
+  RECT screen = layout.downloads;
+  MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  EXPECT_TRUE(EqualRect(&popovers->button(), &screen));
+
+  services_->captured.clear();
+  const POINT archive = Middle(layout.archive);
+  EXPECT_TRUE(Menus().OnChromePress(archive.x, archive.y));
+  EXPECT_EQ(FeatureEvents(),
+            std::vector<std::string>{
+                R"(feature/feature_entry_tapped {"button":"archive","surface":"sidebar"})"});
+  const std::string space = shell_->CurrentSpaceId();
+  std::string profile;
+  for (const SpaceSummary& s : coordinator_->space_operations_host().AllSpaces()) {
+    if (s.id == space) profile = s.profile_id;
+  }
+  ASSERT_FALSE(profile.empty());
+  EXPECT_EQ(popovers->last(), "archive " + std::to_string(shell_->ActiveBrowserId()) + " " +
+                                  profile + " " + space);
+}
+
+// The release decides: within 5 px of the second press, no drag, no
+// modifier and the preference on.
+TEST_F(IxoCoordinatorShellPressTest, DoubleClickClosesATabRowOnlyWhenReleasedNearby) {
+  MakeShell();
+  coordinator_->preferences().SetDoubleClickToCloseTabs(true);
+  OpenSecondTab();
+  OpenSecondTab();
+  OpenSecondTab();
+  const struct {
+    const char* what;
+    int dx;
+    bool modified;
+    bool drag;
+    bool preference;
+    bool closes;
+  } cases[] = {
+      {"released at the press", 0, false, false, true, true},
+      {"released 5 px away", 5, false, false, true, true},
+      {"released 6 px away", 6, false, false, true, false},
+      {"a drag ran", 0, false, true, true, false},
+      {"a modifier was held", 0, true, false, true, false},
+      {"the preference is off", 0, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    coordinator_->preferences().SetDoubleClickToCloseTabs(c.preference);
+    const SidebarTabRow* row = FirstRow();
+    ASSERT_NE(row, nullptr);
+    const POINT at = Middle(row->rect);
+    const size_t before = TabCount();
+    Menus().RecordRowPress(at);
+    Menus().OnTabRowDoubleClick(at, c.modified);
+    Menus().OnRowRelease(POINT{at.x + c.dx, at.y}, c.drag);
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_EQ(TabCount(), c.closes ? before - 1 : before);
+    if (TabCount() < 2) OpenSecondTab();
+  }
+  // A press elsewhere between the two drops the record.
+  coordinator_->preferences().SetDoubleClickToCloseTabs(true);
+  const SidebarTabRow* row = FirstRow();
+  ASSERT_NE(row, nullptr);
+  const POINT at = Middle(row->rect);
+  const size_t before = TabCount();
+  Menus().RecordRowPress(POINT{-50, -50});
+  Menus().OnTabRowDoubleClick(at, false);
+  Menus().OnRowRelease(at, false);
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_EQ(TabCount(), before);
+}
+
+TEST_F(IxoCoordinatorShellPressTest, ARealDoubleClickOnATabRowClosesIt) {
+  MakeShell();
+  coordinator_->preferences().SetDoubleClickToCloseTabs(true);
+  OpenSecondTab();
+  const SidebarTabRow* row = FirstRow();
+  ASSERT_NE(row, nullptr);
+  const size_t before = TabCount();
+  ASSERT_GE(before, 2u);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(row->rect)) +
+                                   L" click --repeat 2 --delay 60 1"));
+  EXPECT_TRUE(PumpUntil([&] { return TabCount() == before - 1; }, 3000));
+}
+
+// When the strip cannot show every Space, its add button opens the menu of
+// all of them, with the new-profile item of the Spaces button.
+TEST_F(IxoCoordinatorShellPressTest, TheOverflowingStripsAddButtonOpensTheMenuOfAllSpaces) {
+  MakeShell(true, nullptr, "work");
+  for (int i = 0; i < 14; ++i) {
+    const std::string id = "extra" + std::to_string(i);
+    services_->visible_spaces.push_back(id);
+    services_->space_profiles[id] = "Default";
+  }
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  strip->Rebuild();
+  ASSERT_TRUE(strip->overflow());
+  const RECT add = strip->addButtonRect();
+  ASSERT_LT(add.left, add.right);
+
+  bool saved = false;
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [&](HWND popup) {
+      saved = SavePopup(popup, L"ixo_shell_space_menu.png", nullptr);
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(add)) + L" click 1"));
+    PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 5000);
+  }
+  EXPECT_TRUE(saved);
+  // Each of the coordinator's Spaces, the shown one checked, then "New
+  // Space" and "New Space with a new profile".
+  std::vector<std::string> switches, expected;
+  std::string checked;
+  for (const IxoMenuItem& item : Menus().last_items()) {
+    if (item.id != "space.switch") continue;
+    switches.push_back(item.value);
+    if (item.checked) checked = item.value;
+  }
+  for (const SpaceSummary& s : coordinator_->space_operations_host().AllSpaces()) {
+    expected.push_back(s.id);
+  }
+  EXPECT_EQ(switches, expected);
+  EXPECT_EQ(checked, "work");
+  const auto has = [&](const char* id) {
+    const auto& items = Menus().last_items();
+    return std::any_of(items.begin(), items.end(),
+                       [&](const IxoMenuItem& i) { return i.id == id; });
+  };
+  EXPECT_TRUE(has("space.new"));
+  EXPECT_TRUE(has("space.newWithProfile"));
+  EXPECT_TRUE(shell_->hosts()->press_guard().armed);
+  EXPECT_TRUE(EqualRect(&shell_->hosts()->press_guard().anchor, &add));
+}
+
+TEST_F(IxoCoordinatorShellPressTest, TheProfileButtonOpensTheProfileMenuUpward) {
+  MakeShell();
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.profile.left, layout.profile.right);
+  RECT popupRect{};
+  bool saved = false;
+  {
+    ixo_test::PopupWatch watch(4000);
+    watch.onOpen = [&](HWND popup) {
+      saved = SavePopup(popup, L"ixo_shell_profile_menu.png", &popupRect);
+      EndMenu();
+    };
+    ASSERT_TRUE(
+        ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(layout.profile)) + L" click 1"));
+    PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 4000);
+  }
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(Menus().last_press(), static_cast<int>(ChromePressTarget::kProfile));
+  // Signed out: downloads first, sign-in last.
+  const std::vector<IxoMenuItem>& items = Menus().last_items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().id, "profile.downloads");
+  EXPECT_EQ(items.back().id, "profile.signIn");
+  // It opens upward from the button.
+  POINT top{layout.profile.left, layout.profile.top};
+  ClientToScreen(shell_->window_handle(), &top);
+  EXPECT_LE(popupRect.bottom, top.y);
+  // The guard holds the button for the closing click.
+  EXPECT_TRUE(shell_->hosts()->press_guard().armed);
+  EXPECT_TRUE(EqualRect(&shell_->hosts()->press_guard().anchor, &layout.profile));
+}
+
+}  // namespace
+}  // namespace ixo_client

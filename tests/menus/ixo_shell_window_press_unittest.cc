@@ -1,0 +1,335 @@
+// The shell window's left press over its chrome: the press order as a table
+// over a hand-made layout, the press guard, the usage event's properties,
+// and real clicks where the input's origin matters (the site button closing
+// its own menu, Ctrl+click on back, the address field).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "shell/ixo_shell_window_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+using PT = ChromePressTarget;
+constexpr int P(PT target) { return static_cast<int>(target); }
+
+// --- The press order over a hand-made layout
+
+IxoShellLayout PressLayout() {
+  IxoShellLayout l;
+  l.mode = kIxoShellLayoutBalanced;
+  l.sidebar = {0, 0, 240, 600};
+  l.sidebarToggle = {10, 10, 30, 30};
+  l.back = {40, 10, 60, 30};
+  l.forward = {60, 10, 80, 30};
+  l.reload = {80, 10, 100, 30};
+  l.urlField = {300, 8, 700, 40};
+  l.reader = {600, 12, 624, 36};
+  l.copyLink = {626, 12, 650, 36};
+  l.siteInfo = {652, 12, 676, 36};
+  l.extensions = {676, 12, 700, 36};
+  l.appMenu = {860, 10, 880, 30};
+  l.miniPlayer = {0, 500, 240, 548};
+  l.profile = {10, 570, 30, 590};
+  return l;
+}
+
+struct PressCase {
+  const char* what;
+  POINT p;
+  int target;
+  int index;
+};
+
+void ExpectPresses(const ChromeScene& scene, const std::vector<PressCase>& cases) {
+  for (const PressCase& c : cases) {
+    const ChromeHit hit = ChromePressAt(scene, c.p);
+    EXPECT_EQ(hit.target, c.target) << c.what;
+    EXPECT_EQ(hit.index, c.index) << c.what;
+  }
+}
+
+TEST(IxoChromePressOrderTest, EachRegionRunsItsCommandInOrder) {
+  const IxoShellLayout layout = PressLayout();
+  const std::vector<BookmarkBarHit> chips = {{RECT{300, 44, 380, 60}, 0, false},
+                                             {RECT{390, 44, 470, 60}, 3, true}};
+  ChromeScene scene;
+  scene.layout = &layout;
+  scene.mediaCard = true;
+  scene.agentChip = {120, 10, 200, 30};
+  scene.bookmarkChips = &chips;
+  scene.newTabRow = {0, 300, 240, 330};
+  scene.pipAt = [](POINT q) { return q.y >= 470 && q.y < 490 ? q.x / 40 : -1; };
+  ExpectPresses(scene, {
+                           {"media card", {100, 520}, P(PT::kMediaCard), -1},
+                           {"back", {45, 15}, P(PT::kBack), -1},
+                           {"agent chip", {150, 20}, P(PT::kAgentChip), -1},
+                           {"reader", {610, 20}, P(PT::kReader), -1},
+                           {"copy link", {630, 20}, P(PT::kCopyLink), -1},
+                           {"site menu", {660, 20}, P(PT::kSiteMenu), -1},
+                           {"extensions", {690, 20}, P(PT::kExtensions), -1},
+                           {"address field", {400, 20}, P(PT::kAddressField), -1},
+                           {"first chip", {310, 50}, P(PT::kBookmarkChip), 0},
+                           {"overflow chip", {400, 50}, P(PT::kBookmarkChip), 1},
+                           {"between chips", {385, 50}, P(PT::kNone), -1},
+                           {"app menu", {865, 15}, P(PT::kAppMenu), -1},
+                           {"new-tab row", {50, 310}, P(PT::kNewTab), -1},
+                           {"second pip", {50, 480}, P(PT::kStripPip), 1},
+                           {"profile", {15, 575}, P(PT::kProfile), -1},
+                           {"empty sidebar", {50, 400}, P(PT::kNone), -1},
+                       });
+
+  // Without a card the band is the sidebar's; a collapsed sidebar stops
+  // before its own regions but not before the top bar's.
+  scene.mediaCard = false;
+  scene.sidebarCollapsed = true;
+  ExpectPresses(scene, {
+                           {"no card", {100, 520}, P(PT::kNone), -1},
+                           {"collapsed new-tab row", {50, 310}, P(PT::kNone), -1},
+                           {"collapsed pip", {50, 480}, P(PT::kNone), -1},
+                           {"collapsed app menu", {865, 15}, P(PT::kAppMenu), -1},
+                       });
+  scene.sidebarFloating = true;
+  EXPECT_EQ(ChromePressAt(scene, {50, 310}).target, P(PT::kNewTab));
+}
+
+TEST(IxoChromePressOrderTest, TheAddressFieldsButtonsShowOnlyWhenRevealed) {
+  const IxoShellLayout layout = PressLayout();
+  ChromeScene scene;
+  scene.layout = &layout;
+  // A busy page hides the buttons: their place belongs to the field.
+  scene.busy = true;
+  ExpectPresses(scene, {
+                           {"busy reader", {610, 20}, P(PT::kAddressField), -1},
+                           {"busy copy link", {630, 20}, P(PT::kAddressField), -1},
+                           {"busy site menu", {660, 20}, P(PT::kAddressField), -1},
+                           {"busy extensions", {690, 20}, P(PT::kExtensions), -1},
+                       });
+  // An offerable reader view shows its button anyway; the open site menu
+  // keeps all of them.
+  scene.readerOfferable = true;
+  EXPECT_EQ(ChromePressAt(scene, {610, 20}).target, P(PT::kReader));
+  EXPECT_EQ(ChromePressAt(scene, {630, 20}).target, P(PT::kAddressField));
+  scene.readerOfferable = false;
+  scene.siteMenuOpen = true;
+  EXPECT_EQ(ChromePressAt(scene, {660, 20}).target, P(PT::kSiteMenu));
+  EXPECT_EQ(ChromePressAt(scene, {610, 20}).target, P(PT::kReader));
+}
+
+TEST(IxoChromePressOrderTest, AddressFieldPressWaitsForTheSidebarAndTheStrip) {
+  IxoShellLayout layout = PressLayout();
+  ChromeScene scene;
+  scene.layout = &layout;
+  const POINT field{400, 20};
+  EXPECT_TRUE(IsAddressFieldPressAt(scene, field));
+  EXPECT_FALSE(IsAddressFieldPressAt(scene, {660, 20}));  // the site button
+  EXPECT_FALSE(IsAddressFieldPressAt(scene, {690, 20}));  // the extensions button
+  EXPECT_FALSE(IsAddressFieldPressAt(scene, {400, 50}));  // below the field
+  scene.sidebarFocus = true;
+  EXPECT_FALSE(IsAddressFieldPressAt(scene, field));
+  scene.sidebarFocus = false;
+  scene.stripBusy = true;
+  EXPECT_FALSE(IsAddressFieldPressAt(scene, field));
+  scene.stripBusy = false;
+  scene.sidebarCollapsed = true;
+  EXPECT_TRUE(IsAddressFieldPressAt(scene, field));
+  layout.mode = kIxoShellLayoutPerformance;
+  EXPECT_FALSE(IsAddressFieldPressAt(scene, field));
+}
+
+TEST(IxoPressGuardTest, SwallowsOnlyTheClosingPressOnItsButton) {
+  const RECT button{10, 10, 30, 30};
+  const struct {
+    const char* what;
+    POINT p;
+    DWORD messageTime;
+    bool swallowed;
+  } cases[] = {
+      {"at the close", {15, 15}, 1000, true},
+      {"50 ms after", {15, 15}, 1050, true},
+      {"51 ms after", {15, 15}, 1051, false},
+      // The click that closed the menu was sent before the menu returned.
+      {"before the close", {15, 15}, 990, true},
+      {"elsewhere", {40, 15}, 1000, false},
+  };
+  for (const auto& c : cases) {
+    MenuDismissGuard guard;
+    guard.Arm(button, 1000);
+    EXPECT_EQ(guard.Swallows(c.p, c.messageTime), c.swallowed) << c.what;
+    // Any press disarms it.
+    EXPECT_FALSE(guard.armed) << c.what;
+    EXPECT_FALSE(guard.Swallows(c.p, c.messageTime)) << c.what;
+  }
+}
+
+TEST(IxoFeatureEntryTest, PropertiesAreExactlyTheButtonAndTheSurface) {
+  EXPECT_EQ(FeatureEntryJson("download", "sidebar"),
+            R"({"button":"download","surface":"sidebar"})");
+  EXPECT_EQ(FeatureEntryJson("chat", "web_content_header"),
+            R"({"button":"chat","surface":"web_content_header"})");
+}
+
+// --- A real shell window, real clicks
+
+class ShellWindowPressTest : public ShellWindowTest {
+ protected:
+  // The engine's tabs keep a history without a Chromium page behind them.
+  void SetUp() override {
+    ixo_engine::IxoStandInFramework::Options options;
+    options.show_windows = false;
+    options.pageless_history = true;
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
+    ASSERT_TRUE(engine_->Start());
+  }
+  IxoShellWindowMenus& Menus() { return *shell_->menus(); }
+  IxoShellLayout Layout() {
+    IxoShellLayout layout;
+    shell_->ComputeLayout(&layout, false);
+    return layout;
+  }
+  void Front() {
+    SetClientSize(1000, 640);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
+    SetForegroundWindow(shell_->window_handle());
+    UpdateWindow(shell_->window_handle());
+    Pump();
+  }
+  std::wstring ScreenArgs(POINT client) {
+    ClientToScreen(shell_->window_handle(), &client);
+    return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
+  }
+  static POINT Middle(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // Runs the message loop until `done` or the time is up.
+  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      Pump();
+    }
+    return done();
+  }
+  const ixo_framework::WindowSnapshot& Snapshot() {
+    EXPECT_TRUE(GetEngineWindowSnapshot(engine_.get(), shell_->ActiveBrowserId(), &snapshot_));
+    return snapshot_;
+  }
+
+  ixo_framework::WindowSnapshot snapshot_;
+};
+
+TEST_F(ShellWindowPressTest, AClickOnTheSiteButtonWhileItsMenuIsOpenClosesIt) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.siteInfo.left, layout.siteInfo.right);
+  const POINT site = Middle(layout.siteInfo);
+  const int shown = Menus().menus_shown();
+  {
+    ixo_test::PopupWatch watch(4000);
+    // The second click lands on the button while its menu is open.
+    watch.onOpen = [&](HWND) {
+      EXPECT_TRUE(Menus().site_menu_open());
+      ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1");
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
+    PumpUntil([&] { return watch.openings() >= 1 && !Menus().site_menu_open(); }, 4000);
+    // Long enough for a reopened menu to show.
+    PumpUntil([&] { return Menus().menus_shown() > shown + 1; }, 700);
+  }
+  EXPECT_EQ(Menus().menus_shown(), shown + 1);
+  EXPECT_FALSE(Menus().site_menu_open());
+  EXPECT_EQ(Menus().last_press(), P(PT::kSiteMenu));
+
+  // Later, the same button opens the menu again.
+  ixo_test::PopupWatch again(3000);
+  again.onOpen = [](HWND) { EndMenu(); };
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
+  PumpUntil([&] { return Menus().menus_shown() == shown + 2 && !Menus().site_menu_open(); },
+            3000);
+  EXPECT_EQ(Menus().menus_shown(), shown + 2);
+}
+
+// Ctrl+click on back opens the previous page in a duplicate of the tab; with
+// Shift the duplicate stays in front.
+TEST_F(ShellWindowPressTest, CtrlClickOnBackOpensThePreviousPageInANewTab) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  const ixo_framework::WindowId window = shell_->ActiveBrowserId();
+  engine_->NavigateWindow(window, "https://a.example/");
+  engine_->NavigateWindow(window, "https://b.example/");
+  Pump();
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.back.left, layout.back.right);
+  const POINT back = Middle(layout.back);
+  const size_t before = Snapshot().tabs.size();
+  int32_t original = Menus().ActiveTabId();
+  ASSERT_GT(original, 0);
+
+  for (bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "with Shift" : "without Shift");
+    const std::wstring keys = shift ? L"ctrl+shift" : L"ctrl";
+    const size_t count = Snapshot().tabs.size();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(back) + L" keydown " + keys +
+                                     L" click 1 keyup " + keys));
+    ASSERT_TRUE(PumpUntil([&] { return Snapshot().tabs.size() == count + 1; }, 3000));
+    const ixo_framework::WindowSnapshot& after = Snapshot();
+    int32_t activeTab = 0;
+    std::string activeUrl, originalUrl, duplicateUrl;
+    for (const auto& tab : after.tabs) {
+      if (tab.active) {
+        activeTab = tab.tab_id;
+        activeUrl = tab.url;
+      }
+      if (tab.tab_id == original) originalUrl = tab.url;
+    }
+    // The tab the press started from stays where it was.
+    EXPECT_EQ(originalUrl, "https://b.example/");
+    if (shift) {
+      EXPECT_NE(activeTab, original);
+      EXPECT_EQ(activeUrl, "https://a.example/");
+    } else {
+      EXPECT_EQ(activeTab, original);
+      bool stepped = false;
+      for (const auto& tab : after.tabs) {
+        if (tab.tab_id != original && tab.url == "https://a.example/") stepped = true;
+      }
+      EXPECT_TRUE(stepped);
+    }
+  }
+  EXPECT_EQ(Snapshot().tabs.size(), before + 2);
+
+  // A plain click goes back in the tab itself.
+  const size_t count = Snapshot().tabs.size();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(back) + L" click 1"));
+  PumpUntil([&] { return Menus().NavigationState().url == L"https://a.example/"; }, 3000);
+  EXPECT_EQ(Snapshot().tabs.size(), count);
+}
+
+TEST_F(ShellWindowPressTest, AClickOnTheAddressFieldStartsEditing) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  auto field = std::make_unique<IxoStandInAddressField>();
+  IxoStandInAddressField* stand_in = field.get();
+  shell_->SetAddressField(std::move(field));
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.urlField.left, layout.urlField.right);
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + ScreenArgs({layout.urlField.left + 60, Middle(layout.urlField).y}) +
+      L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return stand_in->edits() == 1; }, 3000));
+  EXPECT_EQ(Menus().last_press(), P(PT::kAddressField));
+}
+
+}  // namespace
+}  // namespace ixo_client
