@@ -17,6 +17,7 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_right_click.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager_service.h"
 #include "ixo_tab_menu_commands.h"
@@ -38,49 +39,13 @@ std::optional<SidebarItemKey> KeyOf(const std::string& text) {
   return key;
 }
 
-TabSelectionEntry EntryOfTabRow(const SidebarTabRow& row) {
-  TabSelectionEntry entry;
-  entry.key = row.key.ToString();
-  entry.isSplit = row.split >= 0 && row.panes.size() > 1;
-  entry.rowRect = row.rect;
-  for (size_t i = 0; i < row.panes.size(); ++i) {
-    const SidebarPane& pane = row.panes[i];
-    const std::string url = WideToUtf8(pane.url);
-    if (i == 0) {
-      entry.firstTabId = pane.tabId;
-      entry.title = pane.title;
-      entry.url = url;
-    } else if (i == 1) {
-      entry.secondTabId = pane.tabId;
-      entry.secondUrl = url;
-    } else {
-      entry.furtherTabIds.push_back(pane.tabId);
-      entry.paneUrls.push_back(url);
-    }
-  }
-  return entry;
-}
-
-TabSelectionEntry EntryOfSavedRow(const SidebarItemRow& row) {
-  TabSelectionEntry entry;
-  entry.key = (row.folder ? "folder:" : "cell:") + row.itemId;
-  entry.guid = row.itemId;
-  entry.title = row.title;
-  entry.url = row.url;
-  entry.secondUrl = WideToUtf8(row.secondPane.url);
-  entry.isFolder = row.folder;
-  entry.isSplit = row.split;
-  entry.rowRect = row.rect;
-  return entry;
-}
-
 // The view's multi-selection as the menus copy rows; false without one.
 bool SelectionOf(const IxoSidebarViewAccess& view, MenuSelection* out) {
   std::vector<SidebarTabRow> tabs;
   std::vector<SidebarItemRow> saved;
   view.SelectedRows(&tabs, &saved);
-  for (const SidebarTabRow& row : tabs) out->tabs.push_back(EntryOfTabRow(row));
-  for (const SidebarItemRow& row : saved) out->savedRows.push_back(EntryOfSavedRow(row));
+  for (const SidebarTabRow& row : tabs) out->tabs.push_back(TabRowEntry(row, nullptr));
+  for (const SidebarItemRow& row : saved) out->savedRows.push_back(SavedRowEntry(row));
   return !tabs.empty() || !saved.empty();
 }
 

@@ -101,6 +101,7 @@ TabSelectionEntry SavedRowEntry(const SidebarItemRow& row) {
   entry.layout = row.layout;
   entry.customIcon = row.icon;
   entry.isFolder = row.folder;
+  entry.isSplit = row.split;
   entry.hasLiveTabs = row.liveTab;
   entry.rowRect = row.rect;
   entry.liveTabIds = SavedRowTabIds(row);

@@ -22,13 +22,6 @@ class ShellWindowExtensionsTest : public ShellWindowTest {
     Pump();
     ShellWindowTest::TearDown();
   }
-  void Front() {
-    SetClientSize(1000, 640);
-    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
-    SetForegroundWindow(shell_->window_handle());
-    UpdateWindow(shell_->window_handle());
-    Pump();
-  }
   bool Click(POINT client) {
     ClientToScreen(shell_->window_handle(), &client);
     const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +

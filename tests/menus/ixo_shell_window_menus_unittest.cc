@@ -167,13 +167,6 @@ class ShellWindowMenusTest : public ShellWindowTest {
     shell_->ComputeLayout(&layout, false);
     return layout;
   }
-  void Front() {
-    SetClientSize(1000, 640);
-    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
-    SetForegroundWindow(shell_->window_handle());
-    UpdateWindow(shell_->window_handle());
-    Pump();
-  }
   // Clicks `button` (1 left, 3 right) at the client point; while the popup is
   // open `during` runs (the popup's screen rectangle given), then `keys` go.
   bool ClickAndAnswer(POINT client, int button, const std::wstring& png,

@@ -197,13 +197,6 @@ class ShellWindowPressTest : public ShellWindowTest {
     shell_->ComputeLayout(&layout, false);
     return layout;
   }
-  void Front() {
-    SetClientSize(1000, 640);
-    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
-    SetForegroundWindow(shell_->window_handle());
-    UpdateWindow(shell_->window_handle());
-    Pump();
-  }
   std::wstring ScreenArgs(POINT client) {
     ClientToScreen(shell_->window_handle(), &client);
     return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);

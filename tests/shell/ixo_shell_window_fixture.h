@@ -127,6 +127,15 @@ class ShellWindowTest : public ::testing::Test {
     SetWindowPos(hwnd, nullptr, 0, 0, width + extra_w, height + extra_h,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
   }
+  // A 1000 x 640 client area at (20, 20), in front and painted, as the
+  // pointer tests click it.
+  void Front() {
+    SetClientSize(1000, 640);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
+    SetForegroundWindow(shell_->window_handle());
+    UpdateWindow(shell_->window_handle());
+    Pump();
+  }
   RECT PlacedRect(ixo_framework::WindowId id) {
     RECT placed{};
     GetWindowRect(TopOf(id), &placed);
