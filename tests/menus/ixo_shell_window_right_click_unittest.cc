@@ -362,13 +362,6 @@ class ShellRightClickTest : public ShellWindowTest {
     row.url = url;
     return row;
   }
-  void Resync() {
-    View()->Refresh();
-    InvalidateRect(shell_->window_handle(), nullptr, FALSE);
-    UpdateWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(150);
-  }
-  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
   IxoShellWindowMenus& Menus() { return *shell_->menus(); }
   static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
   // The index of the tab row showing `tab`; -1 when none does.

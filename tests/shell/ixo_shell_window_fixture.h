@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "ixo_shell_services.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_stand_in_framework.h"
 
 namespace ixo_client {
@@ -135,6 +137,14 @@ class ShellWindowTest : public ::testing::Test {
     SetForegroundWindow(shell_->window_handle());
     UpdateWindow(shell_->window_handle());
     Pump();
+  }
+  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
+  // The sidebar view reads the engine again and the window repaints.
+  void Resync() {
+    View()->Refresh();
+    InvalidateRect(shell_->window_handle(), nullptr, FALSE);
+    UpdateWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(150);
   }
   RECT PlacedRect(ixo_framework::WindowId id) {
     RECT placed{};

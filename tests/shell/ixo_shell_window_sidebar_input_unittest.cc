@@ -63,13 +63,6 @@ class ShellSidebarInputTest : public ShellWindowTest {
     SetForegroundWindow(hwnd);
     Resync();
   }
-  void Resync() {
-    View()->Refresh();
-    InvalidateRect(shell_->window_handle(), nullptr, FALSE);
-    UpdateWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(150);
-  }
-  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
   const auto& Engine() { return *engine_->FindWindow(window_); }
   TabId ActiveTab() { return Engine().tabs[Engine().active].id; }
   // The screen point at the middle of the row's left half.
