@@ -150,7 +150,11 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   // True when the press hit a region of the chrome and ran its command.
   bool OnChromePress(int x, int y);
   // The left button's companions (ixo_shell_window_press.cc).
+  // A press in the navigation row takes the keyboard focus from a pane's
+  // address field to the window.
+  void TakeFocusOnChromePress(POINT client);
   void RecordRowPress(POINT client);
+  void OnPinnedDoubleClick(POINT client, bool ctrl, bool shiftOrAlt);
   void OnTabRowDoubleClick(POINT client, bool modified);
   void OnRowRelease(POINT client, bool dragWasActive);
   void HideFloatingSidebar(bool animate);

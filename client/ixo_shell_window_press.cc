@@ -19,6 +19,7 @@
 #include "ixo_json_writer.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_menu.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
@@ -152,12 +153,14 @@ bool IxoShellWindowMenus::HandlePressMessage(UINT msg, WPARAM wp, LPARAM lp, LRE
   const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_LBUTTONDOWN:
+      TakeFocusOnChromePress(p);
       RecordRowPress(p);
       break;
     case WM_LBUTTONDBLCLK: {
-      const bool modified =
-          (wp & (MK_CONTROL | MK_SHIFT)) != 0 || GetKeyState(VK_MENU) < 0;
-      OnTabRowDoubleClick(p, modified);
+      const bool ctrl = (wp & MK_CONTROL) != 0;
+      const bool shiftOrAlt = (wp & MK_SHIFT) != 0 || GetKeyState(VK_MENU) < 0;
+      OnPinnedDoubleClick(p, ctrl, shiftOrAlt);
+      OnTabRowDoubleClick(p, ctrl || shiftOrAlt);
       break;
     }
     case WM_LBUTTONUP: {
@@ -430,6 +433,35 @@ int TabRowAt(const IxoSidebarViewAccess& view, POINT p) {
   return -1;
 }
 
+// The pinned tile under the point: its slot in the view's grid, else -1.
+int PinnedSlotAt(const IxoSidebarViewAccess& view, POINT p) {
+  const std::vector<SidebarItemRow>& tiles = view.PinnedTiles();
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    if (Inside(tiles[i].rect, p)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The back, forward and reload buttons' row; over the sidebar column it
+// spans the column's width.
+RECT NavigationRow(const IxoShellLayout& l) {
+  RECT row{};
+  for (const RECT* button : {&l.back, &l.forward, &l.reload}) {
+    if (button->left >= button->right || button->top >= button->bottom) continue;
+    if (row.left >= row.right) {
+      row = *button;
+    } else {
+      UnionRect(&row, &row, button);
+    }
+  }
+  if (row.left < row.right && !l.horizontalTabs && l.sidebar.left < l.sidebar.right &&
+      row.left >= l.sidebar.left && row.right <= l.sidebar.right) {
+    row.left = l.sidebar.left;
+    row.right = l.sidebar.right;
+  }
+  return row;
+}
+
 // The pane of a split row under the point (its panes split the row evenly
 // across); every pane (-1) for a single tab.
 int RowPaneAt(const SidebarTabRow& row, POINT p) {
@@ -453,13 +485,35 @@ void IxoShellWindowMenus::RecordRowPress(POINT client) {
     row_press_.tabId = row.panes.empty() ? 0 : row.panes.front().tabId;
     row_press_.rowKey = row.key.ToString();
   }
-  const std::vector<SidebarItemRow>& tiles = view->PinnedTiles();
-  for (size_t i = 0; i < tiles.size(); ++i) {
-    if (!Inside(tiles[i].rect, client)) continue;
-    row_press_.pinnedId = tiles[i].itemId;
-    row_press_.pinnedSlot = static_cast<int>(i);
-    break;
+  if (const int slot = PinnedSlotAt(*view, client); slot >= 0) {
+    row_press_.pinnedId = view->PinnedTiles()[slot].itemId;
+    row_press_.pinnedSlot = slot;
   }
+}
+
+void IxoShellWindowMenus::TakeFocusOnChromePress(POINT client) {
+  HWND hwnd = shell_.window_handle();
+  PaneChrome* panes = shell_.pane_chrome();
+  HWND field = panes ? panes->AddressFieldHwnd() : nullptr;
+  if (!hwnd || !field || GetFocus() != field) return;
+  const IxoShellLayout layout = Layout();
+  if (!Inside(NavigationRow(layout), client) || Inside(layout.urlField, client)) return;
+  // A press on the shell's own chrome moves no focus by itself: the field
+  // would keep the caret while the button acts on the page.
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) hosts->set_parked_focus(true);
+  SetFocus(hwnd);
+}
+
+void IxoShellWindowMenus::OnPinnedDoubleClick(POINT client, bool ctrl, bool shiftOrAlt) {
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  if (!view || shiftOrAlt || shell_.IsAgentDriven()) return;
+  const int slot = PinnedSlotAt(*view, client);
+  if (slot < 0 || slot != row_press_.pinnedSlot) return;
+  // A copy: the view may rebuild its grid while it acts.
+  const std::string id = view->PinnedTiles()[slot].itemId;
+  if (id.empty() || id != row_press_.pinnedId) return;
+  view->OnPinnedDoubleClick(id, slot, ctrl);
 }
 
 void IxoShellWindowMenus::OnTabRowDoubleClick(POINT client, bool modified) {

@@ -204,6 +204,9 @@ class IxoSidebarViewAccess {
   }
   virtual bool OnTabListPress(POINT, bool /*ctrl*/, bool /*shift*/, bool /*alt*/) { return false; }
   virtual bool OnMiddlePress(POINT) { return false; }
+  // The second press of a double click on the pinned item `pinnedId` in grid
+  // slot `slot`, the shell having checked that the first press hit it too.
+  virtual void OnPinnedDoubleClick(const std::string& /*pinnedId*/, int /*slot*/, bool /*ctrl*/) {}
 
   // Saved splits and split edits for the shell, its menus, the tab drag and
   // the folder preview.

@@ -1,7 +1,9 @@
 // The shell window's left press over its chrome: the press order as a table
 // over a hand-made layout, the press guard, the usage event's properties,
 // and real clicks where the input's origin matters (the site button closing
-// its own menu, Ctrl+click on back, the address field).
+// its own menu, Ctrl+click on back, the address field, the navigation row
+// taking the focus from a new tab page's field, double clicks on pinned
+// tiles).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,9 +15,12 @@
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "shell/ixo_shell_window_fixture.h"
+#include "shell/ixo_test_sidebar_model_host.h"
+#include "shell_hosts/ixo_test_sidebar_view.h"
 
 namespace ixo_client {
 namespace {
@@ -219,6 +224,8 @@ class ShellWindowPressTest : public ShellWindowTest {
   }
 
   ixo_framework::WindowSnapshot snapshot_;
+  EngineWindowCache cache_;
+  TestSidebarModelHost sidebar_;
 };
 
 TEST_F(ShellWindowPressTest, AClickOnTheSiteButtonWhileItsMenuIsOpenClosesIt) {
@@ -322,6 +329,155 @@ TEST_F(ShellWindowPressTest, AClickOnTheAddressFieldStartsEditing) {
       L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return stand_in->edits() == 1; }, 3000));
   EXPECT_EQ(Menus().last_press(), P(PT::kAddressField));
+}
+
+// The shell's chrome takes no focus by itself: a press on the navigation row
+// moves the keyboard focus from a new tab page's field to the window, and
+// the field keeps it through a press anywhere else.
+TEST_F(ShellWindowPressTest, ANavigationRowPressTakesTheFocusFromANewTabPagesField) {
+  const ixo_framework::WindowId window = OpenEngineWindow();
+  engine_->NavigateWindow(window, "chrome://newtab/");
+  MakeShell(window, "a", [this](ShellWindowParams* p) {
+    p->cache = &cache_;
+    p->sidebar_model = &sidebar_;
+  });
+  Front();
+  ASSERT_TRUE(cache_.Refresh(engine_.get(), window));
+  shell_->RefreshChildren();
+  ixo_test::PumpMessagesFor(200);
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_NE(panes, nullptr);
+  HWND field = panes->AddressFieldHwnd();
+  ASSERT_TRUE(field && IsWindowVisible(field));
+  HWND hwnd = shell_->window_handle();
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.reload.left, layout.reload.right);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      [&] {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        return r;
+      }(),
+      nullptr, ixo_test::ExeDir() + L"\\ixo_shell_press_new_tab_field.png"));
+
+  // Presses that leave the field its focus.
+  const struct {
+    const char* what;
+    POINT at;
+  } keeps[] = {
+      {"the address field", {layout.urlField.left + 20, Middle(layout.urlField).y}},
+      {"the page", Middle(layout.content)},
+      {"below the buttons", {Middle(layout.back).x, layout.back.bottom + 40}},
+  };
+  for (const auto& c : keeps) {
+    SCOPED_TRACE(c.what);
+    panes->FocusActiveField();
+    ASSERT_EQ(GetFocus(), field);
+    Menus().TakeFocusOnChromePress(c.at);
+    EXPECT_EQ(GetFocus(), field);
+    EXPECT_FALSE(shell_->hosts()->HoldsParkedFocus());
+  }
+
+  // A real click on reload: the window takes the focus and records why.
+  panes->FocusActiveField();
+  ASSERT_EQ(GetFocus(), field);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(layout.reload)) +
+                                   L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }, 3000));
+  EXPECT_TRUE(shell_->hosts()->HoldsParkedFocus());
+  EXPECT_EQ(Menus().last_press(), P(PT::kReload));
+
+  // The row spans the sidebar column beside the buttons too.
+  if (layout.back.left > layout.sidebar.left + 2 && layout.back.right <= layout.sidebar.right) {
+    panes->FocusActiveField();
+    ASSERT_EQ(GetFocus(), field);
+    Menus().TakeFocusOnChromePress({layout.sidebar.left + 1, Middle(layout.back).y});
+    EXPECT_EQ(GetFocus(), hwnd);
+  }
+}
+
+// The second press of a double click on the tile the first press hit goes
+// to the view with the Ctrl state; Shift, another tile, a rebuilt grid or an
+// agent driving the window keep it from the view.
+TEST_F(ShellWindowPressTest, ADoubleClickOnAPinnedTileGoesToTheView) {
+  const auto install = [this] {
+    auto owned = std::make_unique<TestSidebarView>();
+    TestSidebarView* view = owned.get();
+    const IxoShellLayout layout = Layout();
+    EXPECT_LT(layout.sidebar.left + 100, layout.sidebar.right);
+    const int y = (layout.sidebar.top + layout.sidebar.bottom) / 2;
+    const int x = layout.sidebar.left + 10;
+    SidebarItemRow a, b;
+    a.itemId = "pin-a";
+    a.rect = {x, y, x + 40, y + 40};
+    b.itemId = "pin-b";
+    b.rect = {x + 44, y, x + 84, y + 40};
+    view->pinned = {a, b};
+    view->visiblePinned = 2;
+    shell_->hosts()->SetSidebarView(std::move(owned));
+    return view;
+  };
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  TestSidebarView* view = install();
+  const POINT first = Middle(view->pinned[0].rect), second = Middle(view->pinned[1].rect);
+
+  const struct {
+    const char* what;
+    POINT at;
+    const wchar_t* keys;  // held through both presses; null for none
+    std::vector<std::string> handed;
+  } cases[] = {
+      {"plain", first, nullptr, {"pin-a@0"}},
+      {"with Ctrl", second, L"ctrl", {"pin-b@1 ctrl"}},
+      {"with Shift", first, L"shift", {}},
+      {"with Ctrl and Shift", second, L"ctrl+shift", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->pinnedDoubleClicks.clear();
+    std::wstring command = L"mousemove " + ScreenArgs(c.at);
+    if (c.keys) command += std::wstring(L" keydown ") + c.keys;
+    command += L" click --repeat 2 --delay 60 1";
+    if (c.keys) command += std::wstring(L" keyup ") + c.keys;
+    ASSERT_TRUE(ixo_test::RunXdotool(command));
+    if (c.handed.empty()) {
+      PumpUntil([&] { return !view->pinnedDoubleClicks.empty(); }, 600);
+    } else {
+      PumpUntil([&] { return view->pinnedDoubleClicks.size() >= c.handed.size(); }, 3000);
+    }
+    EXPECT_EQ(view->pinnedDoubleClicks, c.handed);
+  }
+
+  // The second press on another tile than the first.
+  view->pinnedDoubleClicks.clear();
+  Menus().RecordRowPress(first);
+  Menus().OnPinnedDoubleClick(second, false, false);
+  EXPECT_TRUE(view->pinnedDoubleClicks.empty());
+  // The grid rebuilt between the presses: another item sits in the slot.
+  Menus().RecordRowPress(first);
+  view->pinned[0].itemId = "pin-c";
+  Menus().OnPinnedDoubleClick(first, false, false);
+  EXPECT_TRUE(view->pinnedDoubleClicks.empty());
+  Menus().RecordRowPress(first);
+  Menus().OnPinnedDoubleClick(first, true, false);
+  EXPECT_EQ(view->pinnedDoubleClicks, std::vector<std::string>{"pin-c@0 ctrl"});
+
+  // An agent's window while the agent drives it.
+  MakeShell(OpenEngineWindow(), "agent", [](ShellWindowParams* p) { p->agent = true; });
+  Front();
+  shell_->SetAgentDriving(true);
+  ASSERT_TRUE(shell_->IsAgentDriven());
+  view = install();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(view->pinned[0].rect)) +
+                                   L" click --repeat 2 --delay 60 1"));
+  PumpUntil([&] { return !view->pinnedDoubleClicks.empty(); }, 600);
+  EXPECT_TRUE(view->pinnedDoubleClicks.empty());
+  shell_->SetAgentDriving(false);
+  ASSERT_FALSE(shell_->IsAgentDriven());
+  Menus().RecordRowPress(Middle(view->pinned[0].rect));
+  Menus().OnPinnedDoubleClick(Middle(view->pinned[0].rect), false, false);
+  EXPECT_EQ(view->pinnedDoubleClicks, std::vector<std::string>{"pin-a@0"});
 }
 
 }  // namespace

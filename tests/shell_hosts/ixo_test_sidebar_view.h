@@ -103,6 +103,9 @@ class TestSidebarView final : public IxoSidebarViewAccess {
     middlePresses.push_back(point);
     return true;
   }
+  void OnPinnedDoubleClick(const std::string& id, int slot, bool ctrl) override {
+    pinnedDoubleClicks.push_back(id + "@" + std::to_string(slot) + (ctrl ? " ctrl" : ""));
+  }
   bool DragStep() override {
     ++dragSteps;
     return dragAnimating;
@@ -148,6 +151,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   bool armed = false;
   std::vector<POINT> presses;
   std::vector<POINT> middlePresses;
+  std::vector<std::string> pinnedDoubleClicks;  // "id@slot", " ctrl" added with Ctrl
   std::vector<POINT> drags;
   int drops = 0;
   std::vector<POINT> scrolls;
