@@ -7,6 +7,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_space_commands.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
@@ -41,7 +42,7 @@ void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std:
   if (pick < 1 || pick > items.size()) return;
   const SpaceAreaMenuItem& chosen = items[pick - 1];
   if (RunSpaceAreaCommand(*menuServices_, chosen)) return;
-  if (IxoShellWindowMenus* menus = shell_.menus(); menus && menus->RunAreaMenuCommand(chosen, spaceId)) {
+  if (IxoShellWindowMenus* menus = shell_.menus(); menus && menus->spaces().RunAreaMenuCommand(chosen, spaceId)) {
     return;
   }
   if (chosen.id == "area.profile") {

@@ -24,6 +24,7 @@
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_app_menu.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"
 
@@ -428,7 +429,7 @@ TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge
       }
       done = true;
     });
-    shell_->menus()->EditSpaceTheme();  // returns once the panel has closed
+    shell_->menus()->app_shell().EditSpaceTheme();  // returns once the panel has closed
     while (!done) ixo_test::PumpMessagesFor(20);
     closer.join();
   };

@@ -9,6 +9,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_app_menu.h"
 #include "ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -124,8 +125,8 @@ TEST_F(ShellWindowSurfacesTest, TheReaderCommandTogglesTheActiveTabsReaderWithIt
   }
   ASSERT_NE(active, nullptr);
   const std::string expected = std::to_string(active->tab_id) + " " + active->url;
-  shell_->menus()->ToggleReaderView(true);
-  shell_->menus()->ToggleReaderView(false);
+  shell_->menus()->app_shell().ToggleReaderView(true);
+  shell_->menus()->app_shell().ToggleReaderView(false);
   EXPECT_EQ(surfaces_.readerToggles,
             (std::vector<std::string>{expected + " shortcut", expected + " view_menu"}));
 }
