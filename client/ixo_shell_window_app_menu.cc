@@ -1,5 +1,10 @@
 #include "ixo_shell_window_app_menu.h"
 
+#include "ixo_engine_window_cache.h"
+#include "ixo_pane_chrome.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_address_field.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_menu_commands.h"
@@ -16,11 +21,117 @@ using ixo_framework::WindowId;
 IxoShellWindowAppMenu::IxoShellWindowAppMenu(IxoShellWindowMenus& menus)
     : IxoShellMenuShared(menus) {}
 
+ShellCommandsHost* IxoShellWindowAppMenu::Commands() { return menus_.shell().commands(); }
+
+const ixo_framework::WindowSnapshotTab* IxoShellWindowAppMenu::ActiveTab() {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
+  if (!snapshot) return nullptr;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active) return &tab;
+  }
+  return nullptr;
+}
+
 void IxoShellWindowAppMenu::Palette(IxoPalette* out) { menus_.shell().CurrentPalette(out); }
 
 std::string IxoShellWindowAppMenu::CurrentSpaceId() { return menus_.shell().CurrentSpaceId(); }
 
 WindowId IxoShellWindowAppMenu::SpaceEngineWindow() { return menus_.shell().ActiveBrowserId(); }
+
+// A side panel beside the page is a pane of its own: what it shows has the
+// focus, so the page commands act on it.
+WindowId IxoShellWindowAppMenu::FocusedPaneWindow() {
+  IxoShellWindow& shell = menus_.shell();
+  const WindowId page = SpaceEngineWindow();
+  ShellSurfaceServices* surfaces = shell.params().services.surfaces;
+  if (page <= 0 || !surfaces || !shell.IsSidePanelFocused()) return page;
+  const WindowId panel = surfaces->VisiblePanelWindowFor(page);
+  return panel > 0 ? panel : page;
+}
+
+int32_t IxoShellWindowAppMenu::ActivePageTabId() {
+  const WindowId pane = FocusedPaneWindow();
+  if (pane == SpaceEngineWindow()) return ActiveTabId();
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(pane);
+  if (!snapshot) return 0;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active) return tab.tab_id;
+  }
+  return 0;
+}
+
+bool IxoShellWindowAppMenu::PaneBackForward(bool forward) {
+  ixo_framework::IxoFramework* framework = Framework();
+  const WindowId pane = FocusedPaneWindow();
+  if (!framework || pane <= 0 || pane == SpaceEngineWindow()) return false;
+  if (forward) {
+    framework->GoForward(pane);
+  } else {
+    framework->GoBack(pane);
+  }
+  return true;
+}
+
+void IxoShellWindowAppMenu::SyncTabs() {
+  const WindowId window = SpaceEngineWindow();
+  if (EngineWindowCache* cache = menus_.shell().params().cache; cache && window > 0) {
+    cache->Refresh(Framework(), window);
+  }
+}
+
+std::optional<std::wstring> IxoShellWindowAppMenu::CommandShortcutText(int command) {
+  ShellPreferencesHost* preferences = menus_.StoredPreferences();
+  if (!preferences) return std::nullopt;
+  std::wstring chord = preferences->ShortcutForCommand(command);
+  if (chord.empty()) return std::nullopt;
+  return chord;
+}
+
+// A reader view is a surface tab the engine keeps beside the tab it reads.
+bool IxoShellWindowAppMenu::ReaderViewActive() {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
+  if (!snapshot) return false;
+  TabId active = 0;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active) active = tab.reader_surface ? tab.owner_tab : tab.tab_id;
+  }
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.reader_surface && active > 0 && (tab.owner_tab == active || tab.tab_id == active)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IxoShellWindowAppMenu::ReaderViewAvailable() {
+  ShellSurfaceServices* surfaces = menus_.shell().params().services.surfaces;
+  const ixo_framework::WindowSnapshotTab* tab = ActiveTab();
+  return surfaces && tab && surfaces->IsReaderOfferable(tab->tab_id, tab->url);
+}
+
+std::vector<AppMenuAgentSummary> IxoShellWindowAppMenu::AgentSpaceSummaries() {
+  std::vector<AppMenuAgentSummary> out;
+  ShellPresentationServices* presentation = menus_.shell().params().services.presentation;
+  if (!presentation || IsIncognito() || menus_.shell().params().agent) return out;
+  std::vector<AgentSpaceSummary> summaries;
+  presentation->AgentSummaries(&summaries, ShellWindowId());
+  for (const AgentSpaceSummary& s : summaries) {
+    out.push_back({s.spaceId, WideToUtf8(s.agentName), s.number, s.iconText});
+  }
+  return out;
+}
+
+void IxoShellWindowAppMenu::ShowExtensionAction(const std::string& extensionId) {
+  IxoShellWindow& shell = menus_.shell();
+  ixo_framework::IxoFramework* framework = Framework();
+  const WindowId window = SpaceEngineWindow();
+  if (!framework || window <= 0 || extensionId.empty()) return;
+  // Anchored at the toolbar's extensions button, on the screen.
+  RECT button = menus_.Layout().extensions;
+  MapWindowPoints(shell.window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+  framework->RunExtensionAction(window, extensionId.c_str(), button.left, button.top,
+                                button.right - button.left, button.bottom - button.top);
+}
 
 void IxoShellWindowAppMenu::FocusPage() { host().FocusPage(); }
 
@@ -53,6 +164,55 @@ std::wstring IxoShellWindowAppMenu::ClearTabsHistoryLabel(bool redo) {
   std::wstring label;
   host().UndoMenuText(&label, redo);
   return label;
+}
+
+bool IxoShellWindowAppMenu::HasAppServices() { return Commands() != nullptr; }
+
+bool IxoShellWindowAppMenu::ImportOrMigrationBusy() {
+  ShellCommandsHost* commands = Commands();
+  return commands && commands->IsArcMigrationRunning();
+}
+
+bool IxoShellWindowAppMenu::CanStartArcMigration() {
+  ShellCommandsHost* commands = Commands();
+  return commands && commands->CanStartArcMigration();
+}
+
+void IxoShellWindowAppMenu::RequestAbout() {
+  if (ShellCommandsHost* commands = Commands()) commands->RequestAbout(menus_.Hwnd());
+}
+
+void IxoShellWindowAppMenu::OpenSettings() {
+  if (ShellCommandsHost* commands = Commands()) commands->OpenSettings();
+}
+
+void IxoShellWindowAppMenu::OpenBrowserImport() {
+  if (ShellCommandsHost* commands = Commands()) commands->OpenImportWindow(menus_.Hwnd());
+}
+
+void IxoShellWindowAppMenu::StartArcMigration() {
+  if (ShellCommandsHost* commands = Commands()) commands->OpenBrowserMigration(menus_.Hwnd());
+}
+
+bool IxoShellWindowAppMenu::QuitApplication() {
+  ShellCommandsHost* commands = Commands();
+  if (!commands) return false;
+  commands->QuitForExit();
+  return true;
+}
+
+void IxoShellWindowAppMenu::NewWindow() {
+  if (ShellCommandsHost* commands = Commands()) commands->NewWindowFromSlot(ShellWindowId());
+}
+
+void IxoShellWindowAppMenu::NewIncognitoSpace() {
+  if (SpaceOperationsHost* operations = menus_.Operations()) {
+    operations->OpenIncognitoSpace(ShellWindowId());
+  }
+}
+
+void IxoShellWindowAppMenu::ShowMessage(const std::wstring& title, const std::wstring& message) {
+  if (HWND owner = menus_.Hwnd()) ShowMessagePrompt(owner, title.c_str(), message.c_str());
 }
 
 void IxoShellWindowAppMenu::ClearAllTabs() {
@@ -195,6 +355,36 @@ void IxoShellWindowAppMenu::ToggleSidebar(bool) { host().ToggleSidebar(false); }
 
 void IxoShellWindowAppMenu::ToggleReaderView(bool fromAccelerator) {
   menus_.press().ToggleActiveReader(fromAccelerator ? "shortcut" : "view_menu");
+}
+
+void IxoShellWindowAppMenu::FocusAddressBar() { menus_.shell().address_field().BeginEdit(); }
+
+HWND IxoShellWindowAppMenu::AddressBarEdit() {
+  PaneChrome* panes = menus_.shell().pane_chrome();
+  return panes ? panes->AddressFieldHwnd() : nullptr;
+}
+
+void IxoShellWindowAppMenu::ToggleSearchTabs() {
+  menus_.press().popovers().ToggleSearchTabs(menus_.Hwnd());
+}
+
+void IxoShellWindowAppMenu::ShowDownloads() { menus_.press().ToggleDownloads(); }
+
+bool IxoShellWindowAppMenu::CloseSplitOfTab(int32_t tab) {
+  const WindowId window = SpaceEngineWindow();
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(window);
+  if (!snapshot || tab <= 0) return false;
+  std::string split;
+  for (const auto& t : snapshot->tabs) {
+    if (t.tab_id == tab) split = t.split_id;
+  }
+  if (split.empty()) return false;
+  std::vector<int32_t> panes;
+  for (const auto& t : snapshot->tabs) {
+    if (t.split_id == split && t.tab_id != tab) panes.push_back(t.tab_id);
+  }
+  panes.push_back(tab);
+  return CloseTabsReopenable(window, panes);
 }
 
 void IxoShellWindowAppMenu::SelectTabOffset(int offset) { host().SelectAdjacentTab(offset); }

@@ -15,6 +15,8 @@
 
 namespace ixo_client {
 
+class ShellCommandsHost;
+
 class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
  public:
   explicit IxoShellWindowAppMenu(IxoShellWindowMenus& menus);
@@ -22,14 +24,14 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   void Palette(IxoPalette* out) override;
   std::string CurrentSpaceId() override;
   ixo_framework::WindowId SpaceEngineWindow() override;
-  ixo_framework::WindowId FocusedPaneWindow() override { return SpaceEngineWindow(); }
+  ixo_framework::WindowId FocusedPaneWindow() override;
   void FocusPage() override;
   bool IsIncognito() override;
   bool IsEngineWindowCached(ixo_framework::WindowId window) override;
   void SwitchSpace(const std::string& spaceId) override;
-  void ShowExtensionAction(const std::string&) override {}
-  std::optional<std::wstring> CommandShortcutText(int) override { return std::nullopt; }
-  void SyncTabs() override {}
+  void ShowExtensionAction(const std::string& extensionId) override;
+  std::optional<std::wstring> CommandShortcutText(int command) override;
+  void SyncTabs() override;
   NavigationStateInfo NavigationState() override;
   bool HasTabs() override;
   bool CanSplitWithNewTab() override { return host().CanAddToSplit(); }
@@ -37,15 +39,18 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   bool CanUndoClearAllTabs() override { return host().CanUndo(); }
   bool CanRedoClearAllTabs() override { return host().CanRedo(); }
   std::wstring ClearTabsHistoryLabel(bool redo) override;
+  // Waits for the screenshot tool.
   bool CanCaptureScreenshot() override { return false; }
-  bool ReaderViewActive() override { return false; }
-  bool ReaderViewAvailable() override { return false; }
+  bool ReaderViewActive() override;
+  bool ReaderViewAvailable() override;
   bool SidebarVisible() override;
-  int32_t ActivePageTabId() override { return ActiveTabId(); }
+  int32_t ActivePageTabId() override;
+  // Waits for the updater.
   bool IsUpdaterAvailable() override { return false; }
-  bool HasAppServices() override { return false; }
-  bool ImportOrMigrationBusy() override { return false; }
-  bool CanStartArcMigration() override { return false; }
+  bool HasAppServices() override;
+  bool ImportOrMigrationBusy() override;
+  bool CanStartArcMigration() override;
+  // Waits for Folio.
   bool FolioCanSaveTab(int32_t) override { return false; }
   std::optional<PreferenceState> Preferences() override;
   void SetLayoutMode(int32_t mode) override;
@@ -53,10 +58,10 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   void SetAlwaysShowBookmarkBar(bool on) override;
   void SetShowBookmarkBarOnNewTabPage(bool on) override;
   void SetAgentSpaceAutoView(bool on) override;
-  bool PaneBackForward(bool) override { return false; }
+  bool PaneBackForward(bool forward) override;
   bool SurfaceConsumesNavigation(bool forward) override;
   void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
-  std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override { return {}; }
+  std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override;
   bool HasSpaceServices() override { return menus_.Operations() != nullptr; }
   std::vector<AppMenuSpaceRecord> ListSpaceRecords() override;
   std::string DefaultSpaceId() override;
@@ -71,43 +76,48 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   bool Confirm(const std::wstring& title, const std::wstring& message, const wchar_t* confirmLabel,
                bool destructive) override;
   void NewTab() override;
-  void FocusAddressBar() override {}
-  HWND AddressBarEdit() override { return nullptr; }
+  void FocusAddressBar() override;
+  HWND AddressBarEdit() override;
   void ToggleSidebar(bool fromAccelerator) override;
+  // Waits for the chat surface.
   void ToggleChatBar() override {}
   void NewSpace() override;
   void ChangeSpaceIcon() override;
   void EditSpaceTheme() override;
   void SplitWithNewTab() override { host().SplitWithNewTab(); }
   void SelectTabOffset(int offset) override;
-  void ToggleSearchTabs() override {}
-  void ShowDownloads() override {}
+  void ToggleSearchTabs() override;
+  void ShowDownloads() override;
   void OpenFeedback() override;
   void ToggleReaderView(bool fromAccelerator) override;
   void CloseIncognitoSpace() override { host().CloseCurrentIncognitoSpace(); }
+  // Waits for the library.
   void ToggleLibrary() override {}
+  // Waits for the screenshot tool.
   void CaptureScreenshot(bool) override {}
   bool CloseSelectedTabs() override;
   bool CopySelectedTabUrls() override;
   bool CloseIncognitoSpaceOnLastTab() override { return host().CloseLastIncognitoTab(); }
-  void RequestAbout() override {}
-  void OpenSettings() override {}
-  void OpenBrowserImport() override {}
-  bool QuitApplication() override { return false; }
-  void NewWindow() override {}
-  void NewIncognitoSpace() override {}
+  void RequestAbout() override;
+  void OpenSettings() override;
+  void OpenBrowserImport() override;
+  bool QuitApplication() override;
+  void NewWindow() override;
+  void NewIncognitoSpace() override;
   void OpenUrlRules() override;
-  void StartArcMigration() override {}
+  void StartArcMigration() override;
   void ClearAllTabs() override;
   void UndoClearAllTabs() override;
   void RedoClearAllTabs() override;
+  // Waits for the updater.
   bool UpdaterUserAction() override { return false; }
-  void ShowMessage(const std::wstring&, const std::wstring&) override {}
-  bool CloseSplitOfTab(int32_t) override { return false; }
+  void ShowMessage(const std::wstring& title, const std::wstring& message) override;
+  bool CloseSplitOfTab(int32_t tab) override;
   void RequestBookmarkActiveTab(ixo_framework::WindowId window) override;
   std::string CreateBookmarkFolder(const std::string& name) override;
   std::string AddBookmark(const std::string& parentId, const std::string& title,
                           const std::string& url) override;
+  // Waits for Folio.
   void FolioSaveTab(int32_t) override {}
   void OpenFolio() override {}
   bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
@@ -116,6 +126,9 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
 
  private:
   IxoShellAppMenuHost& host() { return menus_.app_menu_host(); }
+  ShellCommandsHost* Commands();
+  // The active tab of the window's Space; null when the engine has none.
+  const ixo_framework::WindowSnapshotTab* ActiveTab();
 };
 
 }  // namespace ixo_client

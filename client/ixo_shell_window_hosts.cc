@@ -12,6 +12,7 @@
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
+#include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
 #include "ixo_sidebar_drag_session.h"
 #include "ixo_space_kinds.h"
@@ -739,6 +740,18 @@ void IxoShellWindowHosts::RefreshHoverTarget() {
 }
 
 void IxoShellWindowHosts::RefreshLayout() { shell_.RefreshLayout(); }
+
+void IxoShellWindowHosts::RepaintAddressField() {
+  if (!hwnd_) return;
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  InvalidateRect(hwnd_, &layout.urlField, FALSE);
+}
+
+// The field follows the strip's panel as it does the active tab.
+void IxoShellWindowHosts::SyncAddressField(bool) { shell_.address_field().Sync(); }
+
+bool IxoShellWindowHosts::HasBackdrop() { return shell_.HasTranslucentBackdrop(); }
 
 void IxoShellWindowHosts::ApplyTheme() {
   const std::string theme = params_.appearance ? params_.appearance->CurrentThemeId() : "pure";

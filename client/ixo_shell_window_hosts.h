@@ -217,9 +217,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void RefreshHoverTarget() override;
   void RefreshLayout() override;
   void ApplyTheme() override;
-  void RepaintAddressField() override {}
+  void RepaintAddressField() override;
   void FocusBrowser() override;
-  void SyncAddressField(bool) override {}
+  void SyncAddressField(bool panelOpening) override;
   void CompleteSpaceSwitch() override;
   void SwapSidebarSnapshots() override;
   void ClearSidebarSnapshot() override;
@@ -241,7 +241,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool IsInteractivePoint(POINT client) override;
   void OnPointerOverTopBar() override { ClearClientHover(); }
   bool IsFullscreen() override;
-  bool HasBackdrop() override { return false; }
+  bool HasBackdrop() override;
 
   // --- IxoFloatingSidebar::Host
   HWND ShellWindow() override { return hwnd_; }

@@ -41,6 +41,7 @@ class IxoShellWindowRowCommands final : public IxoShellMenuShared<IxoMenuCommand
   std::string AddBookmark(const std::string& parentId, const std::string& title,
                           const std::string& url) override;
   std::string CreateBookmarkFolder(const std::string& parentId, const std::string& name) override;
+  // Waits for the agent tab control.
   bool HasAgentServices() override { return false; }
   void HandBackToAgent(ixo_framework::TabId) override {}
   void TakeControl(ixo_framework::TabId) override {}
@@ -51,6 +52,7 @@ class IxoShellWindowRowCommands final : public IxoShellMenuShared<IxoMenuCommand
   bool SetItemUrl(const std::string& guid, const std::string& url) override;
   std::vector<SplitPane> SplitPanes(const std::string& guid) override;
   bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) override;
+  // Waits for the engine's successor-tab call.
   void PickSuccessorTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
   bool DuplicateItem(const std::string& guid) override;
   void ClearMultiSelection() override;

@@ -344,9 +344,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     case ChromePressTarget::kDownloads:
       TrackFeatureEntry("download", "sidebar");
-      if (menus_.Operations() && framework && active > 0) {
-        popovers().ToggleDownloads(hwnd, screenRect(layout.downloads), spacePalette(), active);
-      }
+      ToggleDownloads();
       return;
     case ChromePressTarget::kArchive: {
       if (shell_.params().incognito) return;
@@ -412,6 +410,16 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
     default:
       return;
   }
+}
+
+void IxoShellWindowPress::ToggleDownloads() {
+  SpaceOperationsHost* operations = menus_.Operations();
+  const WindowId active = shell_.ActiveBrowserId();
+  HWND hwnd = shell_.window_handle();
+  if (!operations || !menus_.Framework() || active <= 0 || !hwnd) return;
+  RECT button = menus_.Layout().downloads;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  popovers().ToggleDownloads(hwnd, button, operations->PaletteForWindow(shell_.shell_id()), active);
 }
 
 void IxoShellWindowPress::ToggleActiveReader(const char* entryPoint) {

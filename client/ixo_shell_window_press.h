@@ -43,6 +43,8 @@ class IxoShellWindowPress final {
   void ShowSiteMenu(const RECT& siteButton);
   void ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId, int firstEntry);
   std::vector<BookmarkMenuEntry> BookmarkBarEntries(const std::string& parent, int depth);
+  // The downloads popover under its button.
+  void ToggleDownloads();
   // The reader view of the active tab, with where it was asked from.
   void ToggleActiveReader(const char* entryPoint);
   // The downloads and archive popovers, tab search and the library.

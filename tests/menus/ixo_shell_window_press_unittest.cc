@@ -190,14 +190,7 @@ TEST(IxoFeatureEntryTest, PropertiesAreExactlyTheButtonAndTheSurface) {
 
 class ShellWindowPressTest : public ShellWindowTest {
  protected:
-  // The engine's tabs keep a history without a Chromium page behind them.
-  void SetUp() override {
-    ixo_engine::IxoStandInFramework::Options options;
-    options.show_windows = false;
-    options.pageless_history = true;
-    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
-    ASSERT_TRUE(engine_->Start());
-  }
+  ShellWindowPressTest() { pageless_history_ = true; }
   IxoShellWindowMenus& Menus() { return *shell_->menus(); }
   IxoShellLayout Layout() {
     IxoShellLayout layout;

@@ -2,9 +2,11 @@
 // side panel, and back and forward in the surface standing for the page.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ixo_app_menu.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -190,6 +192,53 @@ TEST_F(ShellWindowSurfacesTest, MouseSideButtonsGoBackAndForwardInTheSurface) {
   EXPECT_EQ(Refusals("GoForward"), 1u);
   shell_->SyncActiveBrowser(false);
   EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek, peek}));
+}
+
+class ShellWindowSidePaneTest : public ShellWindowSurfacesTest {
+ protected:
+  ShellWindowSidePaneTest() { pageless_history_ = true; }
+  std::string UrlOf(WindowId window) {
+    ixo_framework::WindowSnapshot snapshot;
+    EXPECT_TRUE(GetEngineWindowSnapshot(engine_.get(), window, &snapshot));
+    return snapshot.url;
+  }
+};
+
+// The application menu's page commands (back and forward among them) act on
+// the side panel while it holds the focus, and on the page once it leaves.
+TEST_F(ShellWindowSidePaneTest, PageCommandsActOnTheFocusedSidePanel) {
+  Make();
+  HWND hwnd = shell_->window_handle();
+  const WindowId page = shell_->ActiveBrowserId();
+  const WindowId side = OpenEngineWindow();
+  engine_->NavigateWindow(side, "https://side-one.example/");
+  engine_->NavigateWindow(side, "https://side-two.example/");
+  engine_->NavigateWindow(page, "https://page-one.example/");
+  engine_->NavigateWindow(page, "https://page-two.example/");
+  HWND panel = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, hwnd,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(panel, nullptr);
+  surfaces_.panel = panel;
+  surfaces_.panelWindow = side;
+  IxoAppMenuShell& app = shell_->menus()->app_shell();
+  IxoAppMenu& menu = shell_->menus()->app_menu();
+
+  SetFocus(panel);
+  ASSERT_TRUE(shell_->IsSidePanelFocused());
+  EXPECT_EQ(app.FocusedPaneWindow(), side);
+  menu.ExecuteCommand(1071, false);  // back
+  Pump();
+  EXPECT_EQ(UrlOf(side), "https://side-one.example/");
+  EXPECT_EQ(UrlOf(page), "https://page-two.example/");
+
+  SetFocus(hwnd);
+  ASSERT_FALSE(shell_->IsSidePanelFocused());
+  EXPECT_EQ(app.FocusedPaneWindow(), page);
+  menu.ExecuteCommand(1071, false);
+  Pump();
+  EXPECT_EQ(UrlOf(page), "https://page-one.example/");
+  EXPECT_EQ(UrlOf(side), "https://side-one.example/");
+  DestroyWindow(panel);
 }
 
 }  // namespace
