@@ -628,7 +628,7 @@ TEST_F(ShellRightClickTest, APipOfAnotherSpaceSwitchesThenOpensTheAreaMenuForIt)
   ASSERT_EQ(shell_->CurrentSpaceId(), "a");
   ASSERT_TRUE(RightClick(Middle(strip->pips()[other].rect)));
   EXPECT_EQ(seenSpace_, "b") << "switched before the menu showed";
-  EXPECT_TRUE(Contains(I18nString("area.menu.renameSpace")));
+  EXPECT_TRUE(Contains(I18nString("contextMenu.renameSpace")));
   EXPECT_EQ(shell_->CurrentSpaceId(), "b");
 }
 
@@ -688,7 +688,7 @@ TEST_F(ShellRightClickTest, TheCaptionsRightButtonOverTheStripOpensThePipsMenu) 
   EXPECT_EQ(shell_->CurrentSpaceId(), "a");
   EXPECT_TRUE(PostAndWatch(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(screen.x, screen.y)));
   EXPECT_EQ(seenSpace_, "b");
-  EXPECT_TRUE(Contains(I18nString("area.menu.renameSpace")));
+  EXPECT_TRUE(Contains(I18nString("contextMenu.renameSpace")));
 }
 
 }  // namespace
