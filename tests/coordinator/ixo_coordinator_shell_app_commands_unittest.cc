@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
 #include "ixo_menu.h"
@@ -93,6 +96,40 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, MenuLabelsCarryTheShortcutTablesChord
   }
   // A command outside the table has no chord.
   EXPECT_EQ(app.CommandShortcutText(4242), std::nullopt);
+}
+
+// A real click on the menu button opens the application menu under it, its
+// items labelled with the chords of the shortcut table.
+TEST_F(IxoCoordinatorShellAppCommandsTest, TheMenuButtonOpensTheMenuWithItsChords) {
+  MakeShell();
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.appMenu.left, layout.appMenu.right);
+  POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
+               (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(shell_->window_handle(), &button);
+  const std::optional<std::wstring> chord = coordinator_->preferences().ShortcutTextForCommand(1007);
+  ASSERT_TRUE(chord.has_value());
+  std::wstring shown;
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [&](HWND popup) {
+      Sleep(200);
+      RECT box{};
+      GetWindowRect(popup, &box);
+      ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\coordinator_app_menu.png");
+      if (const MenuItemData* item = MenuItemDataById(menus().app_menu().root(), 1007)) {
+        shown = item->shortcut;
+      }
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(button.x) + L" " +
+                                     std::to_wstring(button.y) + L" click 1"));
+    const ULONGLONG until = GetTickCount64() + 5000;
+    while (watch.openings() == 0 && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_EQ(watch.openings(), 1);
+  }
+  EXPECT_EQ(shown, chord->substr(0, chord->find(L'\t')));
 }
 
 }  // namespace
