@@ -13,40 +13,6 @@
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
-namespace {
-
-// The area menu's items are built from the facts the Space-area context holds.
-SidebarAreaMenuContext SidebarAreaContextOf(const SpaceAreaMenuContext& c) {
-  SidebarAreaMenuContext out;
-  out.incognito = c.incognito;
-  out.incognitoSpace = c.incognitoSpace;
-  out.noTabs = c.noTabs;
-  out.canReopen = c.canReopen;
-  out.layoutMode = c.layoutMode;
-  out.canDeleteSpace = c.canDelete;
-  out.canChangeProfile = c.profileChangeable;
-  out.spaceProfileId = c.currentProfile;
-  for (const auto& [id, name] : c.profiles) {
-    IxoMenuChoice profile;
-    profile.value = id;
-    profile.label = Utf8ToWide(name);
-    out.profiles.push_back(std::move(profile));
-  }
-  out.spaceForm = c.spaceVariant;
-  out.compactForm = c.buttonVariant && !c.spaceVariant;
-  out.buttonsSubmenu = c.barMenu;
-  out.showProfile = c.profileShown;
-  out.showDownloads = c.downloadsShown;
-  out.showArchive = c.archiveShown;
-  out.showFeedback = c.feedbackShown;
-  out.chatInBottomBar = c.barChatAvailable;
-  out.showChat = c.barChatShown;
-  out.chatInTopBar = c.toolbarChatAvailable;
-  out.topBarChat = c.toolbarChatShown;
-  return out;
-}
-
-}  // namespace
 
 void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std::string spaceId,
                                             bool buttonVariant) {

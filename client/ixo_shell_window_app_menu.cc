@@ -1,9 +1,7 @@
 #include "ixo_shell_window_app_menu.h"
 
 #include "ixo_engine_window_cache.h"
-#include "ixo_pane_chrome.h"
 #include "ixo_prompt_variants.h"
-#include "ixo_shell_address_field.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
@@ -333,7 +331,7 @@ bool IxoShellWindowAppMenu::DeleteProfile(const std::string& profileId) {
 
 void IxoShellWindowAppMenu::NewSpace() { menus_.spaces().NewSpace(); }
 
-void IxoShellWindowAppMenu::ChangeSpaceIcon() { menus_.spaces().PickSpaceIcon(CurrentSpaceId()); }
+void IxoShellWindowAppMenu::ChangeSpaceIcon() { host().PickSpaceIcon(); }
 
 void IxoShellWindowAppMenu::EditSpaceTheme() { menus_.spaces().EditSpaceTheme(); }
 
@@ -354,21 +352,16 @@ void IxoShellWindowAppMenu::NewTab() { host().NewTab(); }
 void IxoShellWindowAppMenu::ToggleSidebar(bool) { host().ToggleSidebar(false); }
 
 void IxoShellWindowAppMenu::ToggleReaderView(bool fromAccelerator) {
-  menus_.press().ToggleActiveReader(fromAccelerator ? "shortcut" : "view_menu");
+  host().ToggleReader(fromAccelerator);
 }
 
-void IxoShellWindowAppMenu::FocusAddressBar() { menus_.shell().address_field().BeginEdit(); }
+void IxoShellWindowAppMenu::FocusAddressBar() { host().FocusOmnibox(); }
 
-HWND IxoShellWindowAppMenu::AddressBarEdit() {
-  PaneChrome* panes = menus_.shell().pane_chrome();
-  return panes ? panes->AddressFieldHwnd() : nullptr;
-}
+HWND IxoShellWindowAppMenu::AddressBarEdit() { return host().AddressFieldWindow(); }
 
-void IxoShellWindowAppMenu::ToggleSearchTabs() {
-  menus_.press().popovers().ToggleSearchTabs(menus_.Hwnd());
-}
+void IxoShellWindowAppMenu::ToggleSearchTabs() { host().ToggleSearchTabs(); }
 
-void IxoShellWindowAppMenu::ShowDownloads() { menus_.press().ToggleDownloads(); }
+void IxoShellWindowAppMenu::ShowDownloads() { host().ToggleDownloads(); }
 
 bool IxoShellWindowAppMenu::CloseSplitOfTab(int32_t tab) {
   const WindowId window = SpaceEngineWindow();
@@ -391,13 +384,9 @@ void IxoShellWindowAppMenu::SelectTabOffset(int offset) { host().SelectAdjacentT
 
 void IxoShellWindowAppMenu::OpenFeedback() { host().OpenFeedback(); }
 
-bool IxoShellWindowAppMenu::CloseSelectedTabs() {
-  return menus_.row_commands().CloseSelectedTabs();
-}
+bool IxoShellWindowAppMenu::CloseSelectedTabs() { return host().CloseSelectedTabs(); }
 
-bool IxoShellWindowAppMenu::CopySelectedTabUrls() {
-  return menus_.row_commands().CopySelectedTabUrls();
-}
+bool IxoShellWindowAppMenu::CopySelectedTabUrls() { return host().CopySelectedLinks(); }
 
 // --- Bookmarks, prompts and files through the row commands
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <set>
 #include <utility>
 
 #include "ixo_engine_window_cache.h"
@@ -45,7 +44,6 @@ using ixo_framework::WindowId;
 // The engine's "duplicate tab" command.
 constexpr int32_t kDuplicateTabCommand = 34027;
 // A bookmarks-bar folder tree is cut below this depth.
-constexpr int kBookmarkBarDepth = 6;
 
 bool Inside(const RECT& r, POINT p) {
   return r.left < r.right && r.top < r.bottom && p.x >= r.left && p.x < r.right &&
@@ -608,27 +606,8 @@ void IxoShellWindowPress::PressBookmarkChip(int index) {
 
 std::vector<BookmarkMenuEntry> IxoShellWindowPress::BookmarkBarEntries(const std::string& parent,
                                                                      int depth) {
-  std::vector<BookmarkMenuEntry> entries;
-  SidebarModelHost* model = shell_.params().sidebar_model;
-  if (!model || depth >= kBookmarkBarDepth) return entries;
-  // A folder that holds itself further down is listed once.
-  std::set<std::string> seen;
-  std::function<std::vector<BookmarkMenuEntry>(const std::string&, int)> walk =
-      [&](const std::string& folder, int level) {
-        std::vector<BookmarkMenuEntry> out;
-        if (level >= kBookmarkBarDepth || !seen.insert(folder).second) return out;
-        for (const SidebarRow& row : model->FolderRowsOfWindow(shell_.shell_id(), folder)) {
-          BookmarkMenuEntry entry;
-          entry.id = row.id;
-          entry.url = row.url;
-          entry.title = Utf8ToWide(row.title.empty() ? row.url : row.title);
-          entry.isFolder = row.isFolder;
-          if (row.isFolder && !row.id.empty()) entry.children = walk(row.id, level + 1);
-          out.push_back(std::move(entry));
-        }
-        return out;
-      };
-  return walk(parent, depth);
+  return ::ixo_client::BookmarkBarEntries(menus_.row_commands().BookmarkSource(), shell_.shell_id(),
+                                          parent, depth);
 }
 
 void IxoShellWindowPress::ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId,

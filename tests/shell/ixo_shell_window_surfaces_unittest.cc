@@ -194,6 +194,20 @@ TEST_F(ShellWindowSurfacesTest, MouseSideButtonsGoBackAndForwardInTheSurface) {
   EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek, peek}));
 }
 
+TEST_F(ShellWindowSurfacesTest, TheMenuHostReachesTheSurfacesOfTheWindow) {
+  Make();
+  IxoAppMenuHost& host = shell_->menus()->app_menu_host();
+  EXPECT_EQ(host.SurfaceServices(), &surfaces_);
+  EXPECT_FALSE(host.DismissActiveTabSurface()) << "no surface stands for the page";
+  const WindowId peek = OpenEngineWindow();
+  surfaces_.surface = peek;
+  EXPECT_TRUE(host.DismissActiveTabSurface());
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+  host.ToggleReader(true);
+  ASSERT_EQ(surfaces_.readerToggles.size(), 1u);
+  EXPECT_NE(surfaces_.readerToggles[0].find(" shortcut"), std::string::npos);
+}
+
 class ShellWindowSidePaneTest : public ShellWindowSurfacesTest {
  protected:
   ShellWindowSidePaneTest() { pageless_history_ = true; }
