@@ -29,6 +29,7 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   bool IsIncognito() override;
   ShellSurfaceServices* SurfaceServices() override;
   ShellSpaceServices* SpaceServices() override;
+  // The window is given its preferences as ShellPreferencesHost, not this one.
   ShellPreferenceServices* PreferenceServices() override { return nullptr; }
   ShellAppServices* AppServices() override;
   ixo_framework::IxoFramework* Framework() override;
