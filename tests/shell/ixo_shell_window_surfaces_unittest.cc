@@ -35,7 +35,8 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
                         const char* entryPoint) override {
     readerToggles.push_back(std::to_string(tab) + " " + url + " " + entryPoint);
   }
-  bool IsReaderOfferable(ixo_framework::TabId, const std::string&) override { return false; }
+  bool IsReaderOfferable(ixo_framework::TabId, const std::string&) override { return offerable; }
+  bool offerable = false;
   std::vector<std::string> readerToggles;
   WindowId owner = 0;
   HWND panel = nullptr;
@@ -206,6 +207,23 @@ TEST_F(ShellWindowSurfacesTest, TheMenuHostReachesTheSurfacesOfTheWindow) {
   host.ToggleReader(true);
   ASSERT_EQ(surfaces_.readerToggles.size(), 1u);
   EXPECT_NE(surfaces_.readerToggles[0].find(" shortcut"), std::string::npos);
+}
+
+// The menu's reader entry is enabled while the surfaces offer a reader view
+// for the active tab.
+TEST_F(ShellWindowSurfacesTest, TheReaderEntryFollowsWhatTheSurfacesOffer) {
+  Make();
+  IxoAppMenu& menu = shell_->menus()->app_menu();
+  const auto enabled = [&] {
+    menu.OnInitMenuPopup(menu.root());
+    return (GetMenuState(menu.root(), 1097, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  };
+  EXPECT_FALSE(enabled());
+  EXPECT_FALSE(shell_->menus()->app_shell().ReaderViewAvailable());
+  surfaces_.offerable = true;
+  EXPECT_TRUE(shell_->menus()->app_shell().ReaderViewAvailable());
+  EXPECT_TRUE(enabled());
+  EXPECT_FALSE(shell_->menus()->app_shell().ReaderViewActive()) << "no reader surface is open";
 }
 
 class ShellWindowSidePaneTest : public ShellWindowSurfacesTest {
