@@ -119,6 +119,29 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTh
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == numbered_id; }));
 }
 
+TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughTheVerbs) {
+  ASSERT_TRUE(built_.started());
+  int64_t id = 0;
+  IxoShellWindow* shell = OpenShellWindow(&id);
+  ASSERT_NE(shell, nullptr);
+  const std::string numbered = "Space " + std::to_string(manager().spaces.size() + 1);
+  coordinator().CreateSpaceForProfile(id, "Default");
+  ASSERT_NE(SpaceNamed(numbered), nullptr);
+  const std::string made = SpaceNamed(numbered)->id;
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == made; }));
+
+  // A profile kept for agents gets no user Space, and the window stays.
+  coordinator().preferences().MarkAgentOnlyProfile("Agents", true);
+  const size_t before = manager().spaces.size();
+  coordinator().CreateSpaceForProfile(id, "Agents");
+  EXPECT_EQ(manager().spaces.size(), before);
+  EXPECT_EQ(shell->CurrentSpaceId(), made);
+
+  coordinator().OpenIncognitoSpace(id);
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId().rfind("space.incognito.", 0) == 0; }))
+      << "the window switches to the new incognito Space";
+}
+
 TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesToIt) {
   ASSERT_TRUE(built_.started());
   int64_t id = 0;
