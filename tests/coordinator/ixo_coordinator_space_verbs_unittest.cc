@@ -119,6 +119,48 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTh
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == numbered_id; }));
 }
 
+TEST_F(IxoCoordinatorSpaceVerbsTest, TabVerbsReachTheWindowOfASpace) {
+  ASSERT_TRUE(built_.started());
+  int64_t id = 0;
+  IxoShellWindow* shell = OpenShellWindow(&id);
+  ASSERT_NE(shell, nullptr);
+  // A Space of its own, whose browser the engine opens in the window.
+  coordinator().CreateNumberedSpace(id, /*with_new_profile=*/false);
+  const std::string space = manager().spaces.back().id;
+  ASSERT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == space; }));
+  const ixo_framework::WindowId browser = shell->ActiveBrowserId();
+  ASSERT_GT(browser, 0);
+  coordinator().window_cache().Refresh(&built_.engine(), browser);
+  const auto tab_count = [&] {
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        Run("agentSpace.spaces.listTabs", R"({"spaceId":")" + space + R"("})"), 0,
+        kJsonDepthLimit);
+    const base::ListValue* tabs = reply ? reply->FindList("tabs") : nullptr;
+    return tabs ? static_cast<int>(tabs->size()) : -1;
+  };
+  const int before = tab_count();
+  ASSERT_GE(before, 1);
+
+  std::optional<base::DictValue> opened = ParseJsonDict(
+      Run("agentSpace.spaces.openTab",
+          R"({"spaceId":")" + space + R"(","url":"https://second.example/"})"),
+      0, kJsonDepthLimit);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->FindBool("ok"), true);
+  EXPECT_EQ(opened->FindDouble("windowId"), static_cast<double>(browser));
+  EXPECT_TRUE(PumpUntil([&] {
+    coordinator().window_cache().Refresh(&built_.engine(), browser);
+    return tab_count() == before + 1;
+  }));
+
+  SetForegroundWindow(shell->window_handle());
+  std::optional<base::DictValue> focus =
+      ParseJsonDict(Run("agentSpace.spaces.focus", "{}"), 0, kJsonDepthLimit);
+  ASSERT_TRUE(focus && focus->FindString("spaceId"));
+  EXPECT_EQ(*focus->FindString("spaceId"), space);
+  EXPECT_EQ(focus->FindDouble("windowId"), static_cast<double>(browser));
+}
+
 TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughTheVerbs) {
   ASSERT_TRUE(built_.started());
   int64_t id = 0;
