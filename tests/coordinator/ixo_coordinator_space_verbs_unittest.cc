@@ -206,6 +206,10 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   ixo_test::PumpMessagesFor(200);
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Travel"));
   ixo_test::PumpMessagesFor(300);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_form.png"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([&] { return SpaceNamed("Travel") != nullptr; }))
       << "the form's Space is created through the verb";
@@ -215,7 +219,6 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   for (const SpaceSummary& s : coordinator().AllSpaces()) listed |= s.id == travel;
   EXPECT_TRUE(listed);
   ixo_test::PumpMessagesFor(500);
-  RECT frame{};
   GetWindowRect(window, &frame);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_from_strip.png"));
