@@ -43,7 +43,10 @@ class KeyCommandTargets {
   virtual bool DismissLibraryOnEscape(HWND shell) = 0;
   // True when the shell window's sidebar had a multi-selection to clear.
   virtual bool ClearSidebarSelection(HWND shell) = 0;
-  // Has the window's application menu run the command; false when posting failed.
+  // Has the window's application menu run the command once the key's message
+  // arrives (PostAttributedAccelerator); `context` is the engine window a
+  // find-on-page key is meant for. False when the window has no application
+  // menu or posting failed.
   virtual bool RunAcceleratorCommand(HWND window, int command, int64_t context) = 0;
 
  protected:
@@ -66,8 +69,8 @@ class IxoKeyboardHookAccess {
 };
 
 // Until the tab switcher, screenshots, Library and sidebar exist: nothing is
-// open and nothing takes a key; accelerator commands go to the window as the
-// application menu's "Ixo.AppMenu.AttributedAccelerator" message.
+// open and nothing takes a key; accelerator commands go to the window's
+// application menu.
 class IxoStandInKeyCommandTargets final : public KeyCommandTargets {
  public:
   bool IsTabSwitcherOpen() override { return false; }
@@ -79,9 +82,5 @@ class IxoStandInKeyCommandTargets final : public KeyCommandTargets {
   bool ClearSidebarSelection(HWND) override { return false; }
   bool RunAcceleratorCommand(HWND window, int command, int64_t context) override;
 };
-
-// The registered message the application menu's subclass turns into
-// WM_COMMAND: wParam the command id, lParam the context.
-UINT AttributedAcceleratorMessage();
 
 }  // namespace ixo_client
