@@ -7,6 +7,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
+#include "ixo_shell_window.h"
 
 namespace ixo_client {
 namespace {
@@ -50,8 +51,13 @@ void PostTo(HWND window, UINT message, WPARAM wparam) {
 
 }  // namespace
 
-bool IxoStandInKeyCommandTargets::RunAcceleratorCommand(HWND window, int command,
-                                                        int64_t context) {
+bool IxoShellKeyCommandTargets::ClearSidebarSelection(HWND shell) {
+  IxoShellWindow* window = IxoShellWindow::FromHwnd(shell);
+  return window && window->ClearSidebarSelection();
+}
+
+bool IxoShellKeyCommandTargets::RunAcceleratorCommand(HWND window, int command,
+                                                      int64_t context) {
   return PostAttributedAccelerator(window, command, context);
 }
 

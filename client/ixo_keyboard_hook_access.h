@@ -68,10 +68,10 @@ class IxoKeyboardHookAccess {
   virtual bool OnPageMenuCommand(const std::string& command) = 0;
 };
 
-// Until the tab switcher, screenshots, Library and sidebar exist: nothing is
-// open and nothing takes a key; accelerator commands go to the window's
-// application menu.
-class IxoStandInKeyCommandTargets final : public KeyCommandTargets {
+// The shell windows' sidebars and application menus as the hook reaches
+// them. The tab switcher, screenshot windows and Library come later: until
+// then none is open and none takes a key.
+class IxoShellKeyCommandTargets final : public KeyCommandTargets {
  public:
   bool IsTabSwitcherOpen() override { return false; }
   bool IsTabSwitcherModifier(int) override { return false; }
@@ -79,7 +79,7 @@ class IxoStandInKeyCommandTargets final : public KeyCommandTargets {
   bool TabSwitcherHandleKeyDown(int) override { return false; }
   bool ScreenshotWindowHasFocus() override { return false; }
   bool DismissLibraryOnEscape(HWND) override { return false; }
-  bool ClearSidebarSelection(HWND) override { return false; }
+  bool ClearSidebarSelection(HWND shell) override;
   bool RunAcceleratorCommand(HWND window, int command, int64_t context) override;
 };
 

@@ -15,6 +15,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_sidebar_view_access.h"
 
 namespace ixo_client {
 namespace {
@@ -53,10 +54,14 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
   // posted arrive. `during`, when given, runs on the pressing thread after
   // the keys, while this thread keeps running its messages (a menu's loop).
   void Press(const std::wstring& keys, const std::function<void()>& during = nullptr) {
+    Input(L"key " + keys, during);
+  }
+  // Any xdotool input, the same way.
+  void Input(const std::wstring& xdotool, const std::function<void()>& during = nullptr) {
     if (GetForegroundWindow() != hwnd_) TakeFocus();
     std::atomic<bool> done{false};
     std::thread user([&] {
-      ixo_test::RunXdotool(L"key " + keys);
+      ixo_test::RunXdotool(xdotool);
       if (during) during();
       done = true;
     });
@@ -130,6 +135,51 @@ TEST_F(IxoKeyboardShortcutsTest, TabAndSpaceShortcutsChangeTheWindow) {
   EXPECT_EQ(SpaceSwitches(), switches + 1) << "Ctrl+2 asked for the second Space";
   Press(L"ctrl+9");
   EXPECT_EQ(SpaceSwitches(), switches + 1) << "there is no ninth Space";
+}
+
+// The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
+TEST_F(IxoKeyboardShortcutsTest, TheSidebarShortcutTogglesTheSidebar) {
+  ASSERT_FALSE(shell_->hosts()->sidebar_hidden());
+  Press(L"ctrl+s");
+  EXPECT_TRUE(shell_->hosts()->sidebar_hidden());
+  Press(L"ctrl+s");
+  EXPECT_FALSE(shell_->hosts()->sidebar_hidden());
+}
+
+// Escape with tabs selected in the sidebar drops the selection, wherever the
+// keyboard focus is in the window.
+TEST_F(IxoKeyboardShortcutsTest, EscapeClearsTheSidebarsSelection) {
+  for (const char* url : {"https://b.example/", "https://c.example/"}) {
+    ixo_framework::TabId tab = 0;
+    engine().OpenTab(&tab, window_, url);
+  }
+  ixo_test::PumpMessagesFor(300);
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  view->Refresh();
+  const std::vector<SidebarTabRow> rows = view->TabRows();
+  ASSERT_GE(rows.size(), 3u);
+  auto selected = [&] {
+    std::vector<SidebarTabRow> tabs;
+    std::vector<SidebarItemRow> saved;
+    view->SelectedRows(&tabs, &saved);
+    return tabs.size();
+  };
+  std::wstring clicks;
+  for (size_t i = rows.size() - 2; i < rows.size(); ++i) {
+    POINT centre{(rows[i].rect.left + rows[i].rect.right) / 2,
+                 (rows[i].rect.top + rows[i].rect.bottom) / 2};
+    ClientToScreen(hwnd_, &centre);
+    clicks += L" mousemove " + std::to_wstring(centre.x) + L" " + std::to_wstring(centre.y) +
+              L" click 1";
+  }
+  Input(L"keydown ctrl" + clicks + L" keyup ctrl");
+  ASSERT_GE(selected(), 2u) << "Ctrl+clicks selected the rows";
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\keyboard_selected_rows.png");
+  Press(L"Escape");
+  EXPECT_EQ(selected(), 0u);
 }
 
 // F10, Alt+F, Alt+E and a lone Alt tap open the application menu at its
