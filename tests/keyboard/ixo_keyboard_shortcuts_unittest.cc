@@ -98,21 +98,26 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
 // The engine-run shortcuts: each key reaches the engine once, on the page of
 // the window that had the focus.
 TEST_F(IxoKeyboardShortcutsTest, EngineShortcutsReachTheFocusedWindowsPage) {
+  const auto reloads = [this] { return EventsMatching(R"("op":"Reload")"); };
   struct Case {
     const wchar_t* keys;
     std::function<size_t()> seen;
+    // 0: the key is not a shortcut and reaches nothing.
+    size_t times;
   };
   const std::vector<Case> kCases = {
-      {L"F5", [this] { return EventsMatching(R"("op":"Reload")"); }},
-      {L"ctrl+KP_Add", [this] { return CommandsRun(38001); }},
-      {L"ctrl+KP_Subtract", [this] { return CommandsRun(38003); }},
-      {L"ctrl+f", [this] { return CommandsRun(37000); }},
-      {L"ctrl+0", [this] { return CommandsRun(38002); }},
+      {L"F5", reloads, 1},
+      {L"ctrl+r", reloads, 1},
+      {L"shift+F5", reloads, 0},
+      {L"ctrl+KP_Add", [this] { return CommandsRun(38001); }, 1},
+      {L"ctrl+KP_Subtract", [this] { return CommandsRun(38003); }, 1},
+      {L"ctrl+f", [this] { return CommandsRun(37000); }, 1},
+      {L"ctrl+0", [this] { return CommandsRun(38002); }, 1},
   };
   for (const Case& c : kCases) {
     const size_t before = c.seen();
     Press(c.keys);
-    EXPECT_EQ(c.seen(), before + 1) << c.keys;
+    EXPECT_EQ(c.seen(), before + c.times) << c.keys;
   }
 }
 
