@@ -422,6 +422,13 @@ LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
 
 LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT frame_result = 0;
+  // F10, Alt+F and a lone Alt tap: the application menu opens at its button,
+  // before the menu's own commands (where 1099 is a quiet id) see it.
+  if (msg == WM_COMMAND && lp == 0 && menus_ &&
+      (wp == kCommandAppMenu || wp == MAKEWPARAM(kCommandAppMenu, 1))) {
+    menus_->ShowAppMenu();
+    return 0;
+  }
   if (hosts_ && hosts_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (menus_ && menus_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (frame_.window() && frame_.HandleMessage(msg, wp, lp, &frame_result)) return frame_result;

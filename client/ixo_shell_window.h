@@ -91,6 +91,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // The shell window of this thread behind `window`; null for any other
   // window, including a window of the same class in another process.
   static IxoShellWindow* FromHwnd(HWND window);
+  // The sidebar drops its multi-selection; true when something was selected.
+  bool ClearSidebarSelection();
 
   HWND window_handle() const override;
   void RefreshLayout() override;

@@ -409,6 +409,11 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
     case WM_SYSKEYUP:
       if (wp == VK_MENU) UpdateAltHoverRow(msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN);
       return false;
+    case kMsgAltKey:
+      // The keyboard hook's word on Alt, also while a page has the focus.
+      UpdateAltHoverRow(wp != 0);
+      *result = 0;
+      return true;
     case kSpaceSwapFinishedMessage:
       if (strip_) strip_->OnSwapFinished();
       *result = 0;
