@@ -1,5 +1,7 @@
 #include "ixo_shell_window.h"
 
+#include "ixo_shell_chrome_state.h"
+
 #include <algorithm>
 #include <cwchar>
 
@@ -305,8 +307,14 @@ void IxoShellWindow::OnFullscreenChanged(WindowId window, bool fullscreen, const
 }
 
 bool IxoShellWindow::QueryFrame(WindowId window, RECT* frame) {
+  // The engine anchors its extension bubbles at the extensions button.
   if (!frame || !window_handle() || !host_.HandleOf(window)) return false;
-  return GetWindowRect(hwnd_, frame) != FALSE;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  POINT topLeft{}, bottomRight{};
+  if (!ExtensionsAnchorRect(layout, hwnd_, &topLeft, &bottomRight)) return false;
+  *frame = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  return true;
 }
 
 void IxoShellWindow::Close() {
