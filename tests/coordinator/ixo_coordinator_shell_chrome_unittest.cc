@@ -1,6 +1,7 @@
 // A shell window the coordinator made over the stand-in engine paints in its
 // Space's colours, follows theme changes and previews, lists Spaces added
-// after it opened and opens the strip's hover card under the real pointer.
+// after it opened, opens the strip's hover card under the real pointer, paints
+// the application icon and tells the engine where its extensions button is.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,7 +33,7 @@ int Distance(COLORREF a, COLORREF b) {
          std::abs(GetBValue(a) - GetBValue(b));
 }
 
-class CoordinatorShellThemeTest : public ::testing::Test {
+class CoordinatorShellChromeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(built_.started());
@@ -111,7 +112,7 @@ class CoordinatorShellThemeTest : public ::testing::Test {
 SpaceTheme RedTheme() { return SpaceTheme::FromPresetColor(RGB(200, 20, 20)); }
 SpaceTheme GreenTheme() { return SpaceTheme::FromPresetColor(RGB(20, 160, 40)); }
 
-TEST_F(CoordinatorShellThemeTest, TheWindowPaintsChromeSidebarAndStripInItsSpaceTheme) {
+TEST_F(CoordinatorShellChromeTest, TheWindowPaintsChromeSidebarAndStripInItsSpaceTheme) {
   const COLORREF before = PaintedPixel(BackgroundPoint());
   ASSERT_TRUE(Near(before, ExpectedBackground(*manager_->PaletteForSpace(space_)), 12))
       << std::hex << before;
@@ -131,7 +132,7 @@ TEST_F(CoordinatorShellThemeTest, TheWindowPaintsChromeSidebarAndStripInItsSpace
   Screenshot(L"shell_window_space_theme.png");
 }
 
-TEST_F(CoordinatorShellThemeTest, AThemePreviewShowsAtOnceAndStoresNothing) {
+TEST_F(CoordinatorShellChromeTest, AThemePreviewShowsAtOnceAndStoresNothing) {
   manager_->SetSpaceTheme(space_, RedTheme());
   const COLORREF stored = PaintedPixel(BackgroundPoint());
   manager_->PreviewSpaceTheme(space_, GreenTheme());
@@ -147,7 +148,7 @@ TEST_F(CoordinatorShellThemeTest, AThemePreviewShowsAtOnceAndStoresNothing) {
   EXPECT_TRUE(Near(PaintedPixel(BackgroundPoint()), stored, 12));
 }
 
-TEST_F(CoordinatorShellThemeTest, TheThemePanelPreviewsADraggedColourInTheWindow) {
+TEST_F(CoordinatorShellChromeTest, TheThemePanelPreviewsADraggedColourInTheWindow) {
   manager_->SetSpaceTheme(space_, RedTheme());
   const COLORREF stored = PaintedPixel(BackgroundPoint());
   RECT window{};
@@ -199,7 +200,7 @@ TEST_F(CoordinatorShellThemeTest, TheThemePanelPreviewsADraggedColourInTheWindow
   ixo_test::PumpMessagesFor(100);
 }
 
-TEST_F(CoordinatorShellThemeTest, ASpaceAddedAfterTheWindowOpenedAppearsInTheStrip) {
+TEST_F(CoordinatorShellChromeTest, ASpaceAddedAfterTheWindowOpenedAppearsInTheStrip) {
   IxoSpacesStrip* strip = shell_->hosts()->strip();
   ASSERT_NE(strip, nullptr);
   const size_t before = strip->pips().size();
@@ -218,7 +219,7 @@ TEST_F(CoordinatorShellThemeTest, ASpaceAddedAfterTheWindowOpenedAppearsInTheStr
   EXPECT_EQ(strip->pips().size(), before);
 }
 
-TEST_F(CoordinatorShellThemeTest, RestingThePointerOnAPipOpensItsHoverCard) {
+TEST_F(CoordinatorShellChromeTest, RestingThePointerOnAPipOpensItsHoverCard) {
   IxoSpacesStrip* strip = shell_->hosts()->strip();
   ASSERT_EQ(strip->pips().size(), 2u);
   // The first pip: the default Space, not the one shown.
@@ -251,6 +252,48 @@ TEST_F(CoordinatorShellThemeTest, RestingThePointerOnAPipOpensItsHoverCard) {
   ixo_test::PumpMessagesFor(200);
   EXPECT_NE(strip->HoverCardJson().find("\"spaceId\":\"\""), std::string::npos);
   EXPECT_FALSE(IsWindowVisible(card));
+}
+
+TEST_F(CoordinatorShellChromeTest, TheEngineAnchorsExtensionBubblesAtTheExtensionsButton) {
+  RECT button = shell_->hosts()->ComputeLayout(false).extensions;
+  ASSERT_LT(button.left, button.right);
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool ok = false;
+  coordinator_->delegate()->QueryWindowFrame(window_, &left, &top, &right, &bottom, &ok);
+  ASSERT_TRUE(ok);
+  const RECT anchor{left, top, right, bottom};
+  EXPECT_TRUE(EqualRect(&anchor, &button))
+      << left << "," << top << "," << right << "," << bottom << " vs " << button.left << ","
+      << button.top << "," << button.right << "," << button.bottom;
+  // An engine window no shell hosts has no anchor.
+  ok = false;
+  coordinator_->delegate()->QueryWindowFrame(window_ + 1000, &left, &top, &right, &bottom, &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(CoordinatorShellChromeTest, TheBalancedHeaderShowsTheApplicationIcon) {
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(200);
+  const RECT icon = shell_->hosts()->ComputeLayout(false).appIcon;
+  ASSERT_LT(icon.left, icon.right);
+  IxoPalette palette;
+  shell_->CurrentPalette(&palette);
+  const COLORREF background = palette.BackgroundAt(0);
+  PaintedPixel(POINT{icon.left, icon.top});
+  // The icon's pixels stand out from the header around it.
+  HDC dc = GetDC(nullptr);
+  POINT origin{icon.left, icon.top};
+  ClientToScreen(hwnd_, &origin);
+  int drawn = 0;
+  for (LONG y = 0; y < icon.bottom - icon.top; ++y) {
+    for (LONG x = 0; x < icon.right - icon.left; ++x) {
+      if (Distance(GetPixel(dc, origin.x + x, origin.y + y), background) > 60) ++drawn;
+    }
+  }
+  ReleaseDC(nullptr, dc);
+  EXPECT_GT(drawn, (icon.right - icon.left) * (icon.bottom - icon.top) / 8);
+  Screenshot(L"shell_window_app_icon.png");
 }
 
 }  // namespace
