@@ -42,7 +42,9 @@ void IxoShellWindow::PaintAgentStatus(HDC dc, const RECT& pill, const IxoPalette
   FillRoundRect(dc, &pill, (pill.bottom - pill.top) / 2,
                 BlendRgb(palette.ink, palette.background, hovered ? 46 : 31));
   const RECT icon{pill.left + Scale(8), cy - Scale(8), pill.left + Scale(24), cy + Scale(8)};
-  DrawGlyph(dc, &icon, kAgentGlyph, Scale(14), palette.text);
+  if (agent.iconText.empty() || !DrawGlyph(dc, &icon, agent.iconText, Scale(14), palette.text)) {
+    DrawGlyph(dc, &icon, kAgentGlyph, Scale(14), palette.text);
+  }
   if (agent.otherSpace) {
     // The compact pill of another Space's task: only its status dot.
     const RECT dot{icon.right - Scale(4), icon.bottom - Scale(4), icon.right + Scale(3),
