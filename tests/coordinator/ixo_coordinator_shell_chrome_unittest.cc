@@ -132,6 +132,31 @@ TEST_F(CoordinatorShellChromeTest, TheWindowPaintsChromeSidebarAndStripInItsSpac
   Screenshot(L"shell_window_space_theme.png");
 }
 
+TEST_F(CoordinatorShellChromeTest, SwitchingSpacesRepaintsInTheShownSpacesTheme) {
+  manager_->SetSpaceTheme(space_, RedTheme());
+  IxoSpace errands;
+  errands.name = "Errands";
+  errands.profileId = "Default";  // a profile the engine knows
+  const std::string other = manager_->AddRestoredSpace(errands);
+  ASSERT_FALSE(other.empty());
+  manager_->SetSpaceTheme(other, GreenTheme());
+  const COLORREF red = ExpectedBackground(*manager_->PaletteForSpace(space_));
+  const COLORREF green = ExpectedBackground(*manager_->PaletteForSpace(other));
+  ASSERT_GT(Distance(red, green), 60);
+  EXPECT_TRUE(Near(PaintedPixel(BackgroundPoint()), red, 12));
+
+  // The other Space's browser opens in this window and is shown.
+  coordinator_->ShowSpaceInWindow(window_, other, nullptr);
+  ixo_test::PumpMessagesFor(800);
+  ASSERT_EQ(shell_->CurrentSpaceId(), other);
+  EXPECT_TRUE(Near(PaintedPixel(BackgroundPoint()), green, 12));
+  // And back through the window's own switch.
+  shell_->SwitchSpace(space_);
+  ixo_test::PumpMessagesFor(800);
+  ASSERT_EQ(shell_->CurrentSpaceId(), space_);
+  EXPECT_TRUE(Near(PaintedPixel(BackgroundPoint()), red, 12));
+}
+
 TEST_F(CoordinatorShellChromeTest, AThemePreviewShowsAtOnceAndStoresNothing) {
   manager_->SetSpaceTheme(space_, RedTheme());
   const COLORREF stored = PaintedPixel(BackgroundPoint());
