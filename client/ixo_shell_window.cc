@@ -1,7 +1,5 @@
 #include "ixo_shell_window.h"
 
-#include "ixo_shell_chrome_state.h"
-
 #include <algorithm>
 #include <cwchar>
 
@@ -11,6 +9,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_shell_chrome_state.h"
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_extensions.h"
 #include "ixo_shell_window_hosts.h"

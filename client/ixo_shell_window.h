@@ -250,12 +250,8 @@ class IxoShellWindow final : public IxoHostedShell,
   int Scale(int n) override { return MulDiv(n, dpi_, 96); }
   void CurrentPalette(IxoPalette* out) override;
   // The palette of the Space shown here before any preview or cross-fade:
-  // the Space manager's, or the light built-in look without Space services.
+  // the Space manager's; without it the appearance preferences, else a built-in look.
   IxoPalette SpacePalette();
-  // What the client area is filled with under the chrome: the Space's surface.
-  COLORREF SurfaceFill();
-  // Shows, moves or hides the strip's hover card after a paint.
-  void UpdateStripHoverCard(HDC dc);
   void ContentBounds(RECT* out) override;
   void WindowBounds(RECT* out) override;
   HFONT UiFont() override;
@@ -333,6 +329,10 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoShellLayout PaintLayout() const;
 
  private:
+  // What the client area is filled with under the chrome: the Space's surface.
+  COLORREF SurfaceFill();
+  // Shows, moves or hides the strip's hover card after a paint.
+  void UpdateStripHoverCard(HDC dc);
   IxoShellBackBuffer back_buffer_;
   IxoPageColorFade page_fade_{[] { return static_cast<uint64_t>(GetTickCount64()); }};
   ShellChromeResult chrome_;

@@ -6,8 +6,8 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_fonts.h"
 #include "ixo_shell_window_host_interfaces.h"
-#include "ixo_spaces_strip_host.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_spaces_strip_host.h"
 #include "ixo_text_conversion.h"
 #include "ixo_theme.h"
 
