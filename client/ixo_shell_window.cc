@@ -9,6 +9,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_shell_chrome_state.h"
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_extensions.h"
 #include "ixo_shell_window_hosts.h"
@@ -305,8 +306,14 @@ void IxoShellWindow::OnFullscreenChanged(WindowId window, bool fullscreen, const
 }
 
 bool IxoShellWindow::QueryFrame(WindowId window, RECT* frame) {
+  // The engine anchors its extension bubbles at the extensions button.
   if (!frame || !window_handle() || !host_.HandleOf(window)) return false;
-  return GetWindowRect(hwnd_, frame) != FALSE;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  POINT topLeft{}, bottomRight{};
+  if (!ExtensionsAnchorRect(layout, hwnd_, &topLeft, &bottomRight)) return false;
+  *frame = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  return true;
 }
 
 void IxoShellWindow::Close() {

@@ -62,7 +62,6 @@ void IxoShellWindow::CloseCreateSpaceSurfaces() {
 
 IxoPalette IxoShellWindow::CurrentPalette() {
   // What the window paints with, a previewed theme included.
-  if (hosts_) return hosts_->CurrentPalette();
   IxoPalette palette;
   CurrentPalette(&palette);
   return palette;

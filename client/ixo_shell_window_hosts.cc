@@ -511,7 +511,7 @@ IxoChromeImage IxoShellWindowHosts::RenderChrome(const RECT& region) {
     return image;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
-  Fill(dc, client, palette_.surface);
+  Fill(dc, client, shell_.SpacePalette().surface);
   PaintOver(dc);
   GdiFlush();
   image.width = area.right - area.left;
@@ -721,9 +721,7 @@ bool IxoShellWindowHosts::HostsSpace(const SpaceListEntry& entry) {
   return shell_.host().spaces().count(entry.id) != 0;
 }
 
-IxoPalette IxoShellWindowHosts::CurrentPalette() {
-  return strip_ ? strip_->PaletteFor(palette_) : palette_;
-}
+IxoPalette IxoShellWindowHosts::CurrentPalette() { return shell_.CurrentPalette(); }
 
 int32_t IxoShellWindowHosts::HoveredPipIndex() {
   return tracker_.target().kind == kHoverPip ? tracker_.target().index : -1;
@@ -759,10 +757,7 @@ void IxoShellWindowHosts::SyncAddressField(bool) { shell_.address_field().Sync()
 bool IxoShellWindowHosts::HasBackdrop() { return shell_.HasTranslucentBackdrop(); }
 
 void IxoShellWindowHosts::ApplyTheme() {
-  const std::string theme = params_.appearance ? params_.appearance->CurrentThemeId() : "pure";
-  const int appearance = params_.appearance ? params_.appearance->AppearanceChoice() : 0;
-  const int saturation = params_.appearance ? params_.appearance->Saturation() : 50;
-  MakePalette(&palette_, FindTheme(theme), appearance, saturation);
+  // The palette is read from the Space at each paint; here it only spreads.
   if (!hwnd_) return;
   InvalidateRect(hwnd_, nullptr, FALSE);
   SyncWindowColors();

@@ -173,7 +173,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void SetLayoutRows(int pinnedRows, int bandRows) override;
   void SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) override;
   void RefreshMetrics() override;
-  IxoPalette Palette() override { return palette_; }
+  IxoPalette Palette() override { return CurrentPalette(); }
   int64_t ActiveBrowserId() override;
   std::string SpaceId() override;
   std::wstring SpaceTitle() override;
@@ -344,7 +344,6 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // Set while the floating sidebar paints or routes input.
   int floatingNesting_ = 0;
   bool overRowAction_ = false;
-  IxoPalette palette_{};
   HFONT textFont_ = nullptr;
   HFONT semiboldFont_ = nullptr;
   HFONT smallFont_ = nullptr;
