@@ -257,6 +257,8 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
 // coordinator leaves the running state.
 TEST_F(IxoKeyboardShortcutsTest, CtrlShiftQEndsTheBrowser) {
   ASSERT_STREQ(LifecycleStateName(coordinator().lifecycle()), "running");
+  // A returning user's run: with the first-run gate up, closing the gate is the quit.
+  coordinator().set_access_mode_for_testing(2);
   Press(L"ctrl+shift+q");
   const ULONGLONG end = GetTickCount64() + 3000;
   while (engine().FindWindow(window_) && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
