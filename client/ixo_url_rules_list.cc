@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
@@ -56,6 +57,16 @@ int UrlRulesContentHeight(int rows, int dpi) {
   return S(12, dpi) + rows * S(kUrlRuleRowPitch, dpi) - (rows > 0 ? S(6, dpi) : 0) + S(12, dpi);
 }
 
+UrlRuleRowRange VisibleUrlRuleRows(int rows, int scroll, int height, int dpi) {
+  const int pitch = S(kUrlRuleRowPitch, dpi);
+  if (rows <= 0 || pitch <= 0 || height <= 0) return {};
+  // Row i's card runs from S(12) + i * pitch - scroll for S(84).
+  const int hidden = scroll - S(12, dpi) - S(84, dpi);
+  const int first = hidden < 0 ? 0 : std::min(hidden / pitch + 1, rows);
+  const int end = std::clamp((scroll + height - S(12, dpi)) / pitch + 1, first, rows);
+  return {first, end};
+}
+
 IxoUrlRulesList::IxoUrlRulesList(IxoUrlRulesWindow* owner) : owner_(owner) {}
 
 IxoUrlRulesList::~IxoUrlRulesList() {
@@ -89,6 +100,11 @@ int IxoUrlRulesList::ClientHeight() const {
   return client.bottom - client.top;
 }
 
+UrlRuleRowRange IxoUrlRulesList::VisibleRows() const {
+  return VisibleUrlRuleRows(static_cast<int>(owner_->rows().size()), scrollOffset_, ClientHeight(),
+                            dpi());
+}
+
 UrlRuleRowRects IxoUrlRulesList::RowLayout(int i) const {
   RECT client{};
   if (Hwnd()) GetClientRect(Hwnd(), &client);
@@ -119,26 +135,34 @@ void IxoUrlRulesList::CreatePatternEdit(int rowId, const std::string& text) {
 void IxoUrlRulesList::Relayout() {
   if (!Hwnd()) return;
   const std::vector<UrlRuleRow>& rows = owner_->rows();
-  for (const UrlRuleRow& row : rows) {
-    auto it = std::find_if(edits_.begin(), edits_.end(),
-                           [&](const Edit& e) { return e.rowId == row.id; });
-    if (it != edits_.end() && it->hwnd) continue;
-    if (it != edits_.end()) edits_.erase(it);
-    CreatePatternEdit(row.id, row.pattern);
+  const int n = static_cast<int>(rows.size());
+  contentHeight_ = UrlRulesContentHeight(n, dpi());
+  scrollOffset_ = std::clamp(scrollOffset_, 0, std::max(0, contentHeight_ - ClientHeight()));
+  const UrlRuleRowRange view = VisibleRows();
+  // The row being typed in keeps its edit while it scrolls away; every other
+  // edit out of view goes (its text is already in the row).
+  const HWND focus = GetFocus();
+  int focusedIndex = -1;
+  std::unordered_set<int> wanted;
+  for (int i = view.first; i < view.end; ++i) wanted.insert(rows[static_cast<size_t>(i)].id);
+  for (const Edit& edit : edits_) {
+    if (!edit.hwnd || edit.hwnd != focus || wanted.count(edit.rowId)) continue;
+    for (int i = 0; i < n; ++i) {
+      if (rows[static_cast<size_t>(i)].id == edit.rowId) focusedIndex = i;
+    }
+    if (focusedIndex >= 0) wanted.insert(edit.rowId);
   }
   std::erase_if(edits_, [&](const Edit& e) {
-    const bool present = std::any_of(rows.begin(), rows.end(),
-                                     [&](const UrlRuleRow& r) { return r.id == e.rowId; });
-    if (!present && e.hwnd) DestroyWindow(e.hwnd);
-    return !present;
+    const bool keep = e.hwnd && wanted.count(e.rowId);
+    if (!keep && e.hwnd) DestroyWindow(e.hwnd);
+    return !keep;
   });
-  contentHeight_ = UrlRulesContentHeight(static_cast<int>(rows.size()), dpi());
-  scrollOffset_ = std::clamp(scrollOffset_, 0, std::max(0, contentHeight_ - ClientHeight()));
   ClearHitRects();
   const std::vector<UrlRuleTargetOption> options = owner_->TargetOptions();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const UrlRuleRow& row = rows[i];
-    const UrlRuleRowRects r = RowLayout(static_cast<int>(i));
+  auto place = [&](int i) {
+    const UrlRuleRow& row = rows[static_cast<size_t>(i)];
+    if (!EditOfRow(row.id)) CreatePatternEdit(row.id, row.pattern);
+    const UrlRuleRowRects r = RowLayout(i);
     if (HWND edit = EditOfRow(row.id)) {
       SetWindowPos(edit, nullptr, r.patternEdit.left, r.patternEdit.top,
                    r.patternEdit.right - r.patternEdit.left,
@@ -146,7 +170,12 @@ void IxoUrlRulesList::Relayout() {
       SendMessageW(edit, EM_SETCUEBANNER, TRUE,
                    reinterpret_cast<LPARAM>(I18nString(kUrlRuleMatchTypePlaceholderKeys[row.matchType])));
     }
-    const int base = 4 * (static_cast<int>(i) + 1);
+    return r;
+  };
+  for (int i = view.first; i < view.end; ++i) {
+    const UrlRuleRow& row = rows[static_cast<size_t>(i)];
+    const UrlRuleRowRects r = place(i);
+    const int base = 4 * (i + 1);
     AddHitRect(r.matchField, base + kMatchId, I18nString(kUrlRuleMatchTypeLabelKeys[row.matchType]),
                kRoleButton, false, true, false);
     AddHitRect(r.targetField, base + kTargetId, UrlRuleTargetLabel(row, options),
@@ -154,6 +183,9 @@ void IxoUrlRulesList::Relayout() {
     AddHitRect(r.removeButton, base + kRemoveId,
                I18nString("sidebar.urlRulesEditor.removeRuleButton.tooltip"),
                kRoleButton, false, true, false);
+  }
+  if (focusedIndex >= 0 && (focusedIndex < view.first || focusedIndex >= view.end)) {
+    place(focusedIndex);
   }
   Invalidate();
 }
@@ -241,9 +273,9 @@ void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
                           ? HitRects()[static_cast<size_t>(hover_index())].id
                           : 0;
   const std::vector<UrlRuleTargetOption> options = owner_->TargetOptions();
-  for (size_t i = 0; i < rows.size(); ++i) {
+  const UrlRuleRowRange shown = VisibleRows();
+  for (size_t i = static_cast<size_t>(shown.first); i < static_cast<size_t>(shown.end); ++i) {
     const UrlRuleRowRects r = RowLayout(static_cast<int>(i));
-    if (r.card.bottom < client.top || r.card.top > client.bottom) continue;
     const UrlRuleRow& row = rows[i];
     const bool dragged = dragging_ && dragRow_ == static_cast<int>(i);
     const int base = 4 * (static_cast<int>(i) + 1);
@@ -339,8 +371,8 @@ void IxoUrlRulesList::OnSize(int, int) { Relayout(); }
 void IxoUrlRulesList::OnLButtonDown(int hitIndex, POINT point) {
   if (hitIndex >= 0) return;
   dragRow_ = -1;
-  const int n = static_cast<int>(owner_->rows().size());
-  for (int i = 0; i < n; ++i) {
+  const UrlRuleRowRange view = VisibleRows();
+  for (int i = view.first; i < view.end; ++i) {
     const RECT card = RowLayout(i).card;
     if (card.top <= point.y && point.y < card.bottom) {
       dragRow_ = i;

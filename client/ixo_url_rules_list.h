@@ -1,7 +1,9 @@
 // IxoUrlRulesList: the scrolling list of the URL rules window, one painted
 // card per row with a native EDIT for its text, click targets for the match
-// and target menus and removal, drag-reorder and wheel scrolling. It owns no
-// rows: it reads them from its owner and calls the owner for every change.
+// and target menus and removal, drag-reorder and wheel scrolling. Only the
+// rows in view (and the one holding the focus) have an EDIT and click
+// targets, so any number of rules opens and scrolls at the same cost. It owns
+// no rows: it reads them from its owner and calls the owner for every change.
 // User-interface thread; the owner deletes it.
 #pragma once
 
@@ -30,6 +32,14 @@ inline constexpr int kUrlRuleRowPitch = 90;
 UrlRuleRowRects ComputeUrlRuleRowRects(int i, int width, int scroll, int dpi);
 int UrlRulesContentHeight(int rows, int dpi);
 
+// The rows [first, end) whose cards meet a view `height` high scrolled by
+// `scroll`.
+struct UrlRuleRowRange {
+  int first = 0;
+  int end = 0;
+};
+UrlRuleRowRange VisibleUrlRuleRows(int rows, int scroll, int height, int dpi);
+
 class IxoUrlRulesList final : public IxoLayerWindow {
  public:
   // The owner (not owned) outlives the list.
@@ -43,8 +53,10 @@ class IxoUrlRulesList final : public IxoLayerWindow {
   void SyncPatternsFromEdits();
   void RefreshBrushes();
   void CreatePatternEdit(int rowId, const std::string& text);
-  // The pattern edit of the row, or null.
+  // The pattern edit of the row, or null while the row is out of view.
   HWND EditOfRow(int rowId) const;
+  // How many rows have an edit now.
+  size_t edit_count() const { return edits_.size(); }
   void ScrollToEnd();
 
   int scroll_offset() const { return scrollOffset_; }
@@ -69,6 +81,7 @@ class IxoUrlRulesList final : public IxoLayerWindow {
   void DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text, bool hovered);
   COLORREF PatternBoxColour() const;
   int ClientHeight() const;
+  UrlRuleRowRange VisibleRows() const;
   void DragTo(int y);
 
   IxoUrlRulesWindow* owner_;  // Not owned; outlives this.
