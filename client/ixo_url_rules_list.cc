@@ -71,6 +71,7 @@ IxoUrlRulesList::IxoUrlRulesList(IxoUrlRulesWindow* owner) : owner_(owner) {}
 
 IxoUrlRulesList::~IxoUrlRulesList() {
   capture_.Release();
+  DropCardCache();
   edits_.clear();
   if (backgroundBrush_) DeleteObject(backgroundBrush_);
   if (fieldBrush_) DeleteObject(fieldBrush_);
@@ -225,6 +226,7 @@ void IxoUrlRulesList::RefreshBrushes() {
   if (fieldBrush_) DeleteObject(fieldBrush_);
   backgroundBrush_ = CreateSolidBrush(owner_->frame_style().background);
   fieldBrush_ = CreateSolidBrush(PatternBoxColour());
+  DropCardCache();
   for (const Edit& edit : edits_) {
     if (edit.hwnd) ApplyControlTheme(edit.hwnd, owner_->frame_style().dark);
   }
@@ -232,9 +234,9 @@ void IxoUrlRulesList::RefreshBrushes() {
 }
 
 void IxoUrlRulesList::DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text,
-                                      bool hovered) {
+                                      bool hovered, bool filled) {
   const IxoFrameStyle& style = owner_->frame_style();
-  FillRoundRect(dc, &rect, Scale(6), BlendColor(style.text, style.card, hovered ? 30 : 15));
+  if (filled) FillRoundRect(dc, &rect, Scale(6), BlendColor(style.text, style.card, hovered ? 30 : 15));
   SelectObject(dc, fonts().GetUiFont(13, FW_NORMAL));
   SetTextColor(dc, style.text);
   RECT textRect{rect.left + Scale(10), rect.top, rect.right - Scale(18), rect.bottom};
@@ -243,6 +245,59 @@ void IxoUrlRulesList::DrawChoiceField(HDC dc, const RECT& rect, const std::wstri
   SetTextColor(dc, style.textSecondary);
   RECT arrow{rect.right - Scale(16), rect.top, rect.right, rect.bottom};
   IxoDrawText(dc, L"\x2195", 1, &arrow, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+}
+
+void IxoUrlRulesList::DrawCardChrome(HDC dc, const UrlRuleRowRects& r, const bool hovered[2],
+                                     COLORREF fill, COLORREF outline, int outlineWidth) {
+  const IxoFrameStyle& style = owner_->frame_style();
+  FillRoundRect(dc, &r.card, Scale(8), fill);
+  StrokeRoundRect(dc, &r.card, Scale(8), outline, outlineWidth);
+  const RECT fields[2] = {r.matchField, r.targetField};
+  for (int i = 0; i < 2; ++i) {
+    FillRoundRect(dc, &fields[i], Scale(6), BlendColor(style.text, style.card, hovered[i] ? 30 : 15));
+  }
+  FillRoundRect(dc, &r.patternBox, Scale(6), PatternBoxColour());
+  StrokeRoundRect(dc, &r.patternBox, Scale(6), style.border, 1);
+}
+
+void IxoUrlRulesList::DropCardCache() {
+  if (cardDc_) {
+    SelectObject(cardDc_, cardOld_);
+    DeleteDC(cardDc_);
+  }
+  if (cardBitmap_) DeleteObject(cardBitmap_);
+  cardDc_ = nullptr;
+  cardBitmap_ = nullptr;
+  cardOld_ = nullptr;
+  cardSize_ = {};
+}
+
+bool IxoUrlRulesList::CopyRestingCard(HDC dc, const UrlRuleRowRects& r) {
+  const SIZE size{r.card.right - r.card.left, r.card.bottom - r.card.top};
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  if (!cardDc_ || size.cx != cardSize_.cx || size.cy != cardSize_.cy) {
+    DropCardCache();
+    cardDc_ = CreateCompatibleDC(dc);
+    cardBitmap_ = cardDc_ ? CreateCompatibleBitmap(dc, size.cx, size.cy) : nullptr;
+    if (!cardBitmap_) {
+      DropCardCache();
+      return false;
+    }
+    cardOld_ = SelectObject(cardDc_, cardBitmap_);
+    cardSize_ = size;
+    // Drawn at the origin over the list's background, which the corners show.
+    const RECT whole{0, 0, size.cx, size.cy};
+    FillRect(cardDc_, &whole, backgroundBrush_ ? backgroundBrush_
+                                                : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    UrlRuleRowRects at = r;
+    for (RECT* part : {&at.card, &at.matchField, &at.patternBox, &at.targetField}) {
+      OffsetRect(part, -r.card.left, -r.card.top);
+    }
+    const IxoFrameStyle& style = owner_->frame_style();
+    const bool hovered[2] = {false, false};
+    DrawCardChrome(cardDc_, at, hovered, style.card, style.border, 1);
+  }
+  return BitBlt(dc, r.card.left, r.card.top, size.cx, size.cy, cardDc_, 0, 0, SRCCOPY) != FALSE;
 }
 
 void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
@@ -279,18 +334,19 @@ void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
     const UrlRuleRow& row = rows[i];
     const bool dragged = dragging_ && dragRow_ == static_cast<int>(i);
     const int base = 4 * (static_cast<int>(i) + 1);
-    FillRoundRect(dc, &r.card, Scale(8), dragged ? BlendColor(style.accent, style.card, 30) : style.card);
-    if (dragged) {
-      StrokeRoundRect(dc, &r.card, Scale(8), style.accent, 1);
-    } else if (row.invalid) {
-      StrokeRoundRect(dc, &r.card, Scale(8), style.danger, Scale(2));
-    } else {
-      StrokeRoundRect(dc, &r.card, Scale(8), style.border, 1);
+    const bool fieldHovered[2] = {hovered == base + kMatchId, hovered == base + kTargetId};
+    const bool resting = !dragged && !row.invalid && !fieldHovered[0] && !fieldHovered[1];
+    if (!resting || !CopyRestingCard(dc, r)) {
+      if (dragged) {
+        DrawCardChrome(dc, r, fieldHovered, BlendColor(style.accent, style.card, 30), style.accent, 1);
+      } else if (row.invalid) {
+        DrawCardChrome(dc, r, fieldHovered, style.card, style.danger, Scale(2));
+      } else {
+        DrawCardChrome(dc, r, fieldHovered, style.card, style.border, 1);
+      }
     }
     DrawChoiceField(dc, r.matchField, I18nString(kUrlRuleMatchTypeLabelKeys[row.matchType]),
-                    hovered == base + kMatchId);
-    FillRoundRect(dc, &r.patternBox, Scale(6), PatternBoxColour());
-    StrokeRoundRect(dc, &r.patternBox, Scale(6), style.border, 1);
+                    fieldHovered[0], /*filled=*/false);
     SelectObject(dc, fonts().Get(FontKey{12, FW_NORMAL, IconFontFace()}));
     SetTextColor(dc, hovered == base + kRemoveId ? style.danger : style.textSecondary);
     RECT remove = r.removeButton;
@@ -301,8 +357,8 @@ void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
     RECT labelRect = r.targetLabel;
     IxoDrawText(dc, label.c_str(), static_cast<int>(label.size()), &labelRect,
                 DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    DrawChoiceField(dc, r.targetField, UrlRuleTargetLabel(row, options),
-                    hovered == base + kTargetId);
+    DrawChoiceField(dc, r.targetField, UrlRuleTargetLabel(row, options), fieldHovered[1],
+                    /*filled=*/false);
   }
   const int view = client.bottom - client.top;
   if (view > 0 && view < contentHeight_) {
@@ -436,6 +492,7 @@ void IxoUrlRulesList::OnDestroy() {
   if (fieldBrush_) DeleteObject(fieldBrush_);
   backgroundBrush_ = nullptr;
   fieldBrush_ = nullptr;
+  DropCardCache();
   edits_.clear();
   IxoLayerWindow::OnDestroy();
 }

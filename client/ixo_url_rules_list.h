@@ -78,7 +78,15 @@ class IxoUrlRulesList final : public IxoLayerWindow {
     int rowId = 0;
     HWND hwnd = nullptr;
   };
-  void DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text, bool hovered);
+  void DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text, bool hovered,
+                       bool filled);
+  // The card's frame and the fields' boxes; `hovered` for the match and
+  // target fields.
+  void DrawCardChrome(HDC dc, const UrlRuleRowRects& r, const bool hovered[2], COLORREF fill,
+                      COLORREF outline, int outlineWidth);
+  // Copies the card at rest to `r`; false when the copy cannot be made.
+  bool CopyRestingCard(HDC dc, const UrlRuleRowRects& r);
+  void DropCardCache();
   COLORREF PatternBoxColour() const;
   int ClientHeight() const;
   UrlRuleRowRange VisibleRows() const;
@@ -94,6 +102,12 @@ class IxoUrlRulesList final : public IxoLayerWindow {
   int dragRow_ = -1;
   POINT pressPoint_{};
   bool dragging_ = false;
+  // One card at rest (frame and fields without text), drawn once and copied
+  // to every plain row: the rounded shapes cost far more than a copy.
+  HDC cardDc_ = nullptr;
+  HBITMAP cardBitmap_ = nullptr;
+  HGDIOBJ cardOld_ = nullptr;
+  SIZE cardSize_{};
 };
 
 }  // namespace ixo_client
