@@ -109,6 +109,8 @@ std::wstring ElideHostStart(const std::wstring& host, int available, const TextW
     }
   }
   if (low < host.size() && IsLowSurrogate(host[low])) ++low;
+  // "…example" rather than "….example": the dot after the mark reads as more dots.
+  if (low + 1 < host.size() && host[low] == L'.') ++low;
   return kEllipsis + host.substr(std::min(low, host.size() - 1));
 }
 

@@ -233,10 +233,8 @@ void IxoUrlRulesList::RefreshBrushes() {
   Invalidate();
 }
 
-void IxoUrlRulesList::DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text,
-                                      bool hovered, bool filled) {
+void IxoUrlRulesList::DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text) {
   const IxoFrameStyle& style = owner_->frame_style();
-  if (filled) FillRoundRect(dc, &rect, Scale(6), BlendColor(style.text, style.card, hovered ? 30 : 15));
   SelectObject(dc, fonts().GetUiFont(13, FW_NORMAL));
   SetTextColor(dc, style.text);
   RECT textRect{rect.left + Scale(10), rect.top, rect.right - Scale(18), rect.bottom};
@@ -345,8 +343,7 @@ void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
         DrawCardChrome(dc, r, fieldHovered, style.card, style.border, 1);
       }
     }
-    DrawChoiceField(dc, r.matchField, I18nString(kUrlRuleMatchTypeLabelKeys[row.matchType]),
-                    fieldHovered[0], /*filled=*/false);
+    DrawChoiceField(dc, r.matchField, I18nString(kUrlRuleMatchTypeLabelKeys[row.matchType]));
     SelectObject(dc, fonts().Get(FontKey{12, FW_NORMAL, IconFontFace()}));
     SetTextColor(dc, hovered == base + kRemoveId ? style.danger : style.textSecondary);
     RECT remove = r.removeButton;
@@ -357,8 +354,7 @@ void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
     RECT labelRect = r.targetLabel;
     IxoDrawText(dc, label.c_str(), static_cast<int>(label.size()), &labelRect,
                 DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    DrawChoiceField(dc, r.targetField, UrlRuleTargetLabel(row, options), fieldHovered[1],
-                    /*filled=*/false);
+    DrawChoiceField(dc, r.targetField, UrlRuleTargetLabel(row, options));
   }
   const int view = client.bottom - client.top;
   if (view > 0 && view < contentHeight_) {

@@ -78,8 +78,8 @@ class IxoUrlRulesList final : public IxoLayerWindow {
     int rowId = 0;
     HWND hwnd = nullptr;
   };
-  void DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text, bool hovered,
-                       bool filled);
+  // A choice field's text and arrow; its box is part of the card's chrome.
+  void DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text);
   // The card's frame and the fields' boxes; `hovered` for the match and
   // target fields.
   void DrawCardChrome(HDC dc, const UrlRuleRowRects& r, const bool hovered[2], COLORREF fill,

@@ -69,6 +69,8 @@ TEST(UrlDisplayTest, ShortenedHostsKeepTheirEnd) {
   EXPECT_EQ(ElideHostStart(host, static_cast<int>(host.size()), CharWidth), host);
   EXPECT_EQ(ElideHostStart(host, 13, CharWidth), L"\u2026bank.example");
   EXPECT_EQ(ElideHostStart(host, 2, CharWidth), L"\u2026e");
+  // A cut just before a dot leaves the dot out.
+  EXPECT_EQ(ElideHostStart(host, 14, CharWidth), L"\u2026bank.example");
   // A character outside the basic plane is never cut in half.
   const std::wstring astral = L"\xD83D\xDE00x.example";
   EXPECT_EQ(ElideHostStart(astral, 10, CharWidth), L"\u2026x.example");
