@@ -23,33 +23,55 @@ constexpr char kHeader[] =
     "<H1>Bookmarks</H1>\n"
     "<DL><p>\n";
 constexpr int kToastMs = 3000;
+constexpr char kIndent[] = "    ";
+constexpr size_t kIndentSize = sizeof(kIndent) - 1;
 
 void AppendLink(const IxoBookmarkRow& row, const std::string& indent, std::string* out) {
   out->append(indent).append("<DT><A HREF=\"").append(EscapeBookmarkHtml(row.url)).append("\">");
   out->append(EscapeBookmarkHtml(row.title.empty() ? row.url : row.title)).append("</A>\n");
 }
 
+// Writes the folders depth first without recursion: a tree of any depth the
+// store holds is written whole.
 class FolderWriter {
  public:
   FolderWriter(IxoMenuBookmarkSource& source, int64_t shellId, std::string* out)
       : source_(source), shellId_(shellId), out_(out) {}
 
-  void Write(const std::string& folderId, const std::string& indent, int depth) {
-    for (const IxoBookmarkRow& row : source_.ListBookmarkChildren(shellId_, folderId)) {
-      if (row.isFolder) {
-        // A folder met twice or nested past the cap would never end the walk.
-        if (depth >= kMaxBookmarkFolderDepth || !visited_.insert(row.id).second) {
-          LOG(WARNING) << "[IxoBookmarkExport] Skipped a folder nested too deep or in a cycle";
-          continue;
-        }
-        out_->append(indent).append("<DT><H3>").append(EscapeBookmarkHtml(row.title));
-        out_->append("</H3>\n");
-        out_->append(indent).append("<DL><p>\n");
-        Write(row.id, indent + "    ", depth + 1);
-        out_->append(indent).append("</DL><p>\n");
-      } else if (!row.url.empty()) {
-        AppendLink(row, indent, out_);
+  void Write(const std::string& rootId) {
+    struct Level {
+      std::vector<IxoBookmarkRow> rows;
+      size_t next = 0;
+      std::string indent;
+    };
+    std::vector<Level> stack;
+    stack.push_back({source_.ListBookmarkChildren(shellId_, rootId), 0, std::string(kIndent)});
+    while (!stack.empty()) {
+      if (stack.back().next == stack.back().rows.size()) {
+        stack.pop_back();
+        if (!stack.empty()) out_->append(stack.back().indent).append("</DL><p>\n");
+        continue;
       }
+      // A copy: the push below may move the level.
+      const IxoBookmarkRow row = stack.back().rows[stack.back().next++];
+      const std::string indent = stack.back().indent;
+      if (!row.isFolder) {
+        if (!row.url.empty()) AppendLink(row, indent, out_);
+        continue;
+      }
+      // A folder met twice would never end the walk.
+      if (!visited_.insert(row.id).second) {
+        LOG(WARNING) << "[IxoBookmarkExport] Skipped a folder that contains itself";
+        continue;
+      }
+      out_->append(indent).append("<DT><H3>").append(EscapeBookmarkHtml(row.title));
+      out_->append("</H3>\n");
+      out_->append(indent).append("<DL><p>\n");
+      // The indent stops growing where no reader shows the levels apart, so
+      // a deep chain does not make the file grow with the square of its depth.
+      const bool deeper = indent.size() < kIndentSize * (kMaxBookmarkFolderDepth + 1);
+      stack.push_back(
+          {source_.ListBookmarkChildren(shellId_, row.id), 0, deeper ? indent + kIndent : indent});
     }
   }
 
@@ -88,7 +110,7 @@ std::string BuildNetscapeBookmarks(IxoMenuBookmarkSource* source, int64_t shellI
       }
       text += "    </DL><p>\n";
     }
-    FolderWriter(*source, shellId, &text).Write(std::string(), "    ", 0);
+    FolderWriter(*source, shellId, &text).Write(std::string());
   }
   text += "</DL><p>\n";
   return text;
@@ -123,7 +145,7 @@ BookmarkExportResult RunBookmarkExport(const BookmarkExportContext& context) {
                                                         : ChooseBookmarkExportPath(context.owner);
   if (!path || path->empty()) return BookmarkExportResult::kCancelled;
   const std::string text = BuildNetscapeBookmarks(context.source, context.shellId);
-  if (!WriteFileAtomic(*path, text)) {
+  if (!WriteUserFileAtomic(*path, text)) {
     LOG(WARNING) << "[IxoBookmarkExport] The bookmark file could not be written";
     Announce(context, I18nString("menuBar.bookmarksExportFailed"));
     return BookmarkExportResult::kWriteFailed;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ixo_external_link.h"
 #include "ixo_json_reader.h"
 #include "ixo_logging.h"
 #include "ixo_space_kinds.h"
@@ -61,10 +62,24 @@ void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool 
   // Without the control window nothing could drain the queue: the engine
   // opens the links itself.
   if (urls.empty() || !control_window_) return;
+  // Handled even when every link is refused: the engine would open it itself.
   if (handled) *handled = true;
   LOG(INFO) << "[ExternalLinks] " << urls.size() << " link(s) from another application"
             << (cold_start ? " at cold start" : "");
-  external_urls_.insert(external_urls_.end(), urls.begin(), urls.end());
+  size_t refused = 0;
+  for (const std::string& url : urls) {
+    if (std::optional<std::string> link = ExternalLinkToOpen(url)) {
+      external_urls_.push_back(std::move(*link));
+    } else {
+      ++refused;
+    }
+  }
+  if (refused > 0) {
+    // The text itself stays out of the log: it may carry anything.
+    LOG(WARNING) << "[ExternalLinks] refused " << refused
+                 << " link(s) that would run script or hold control characters";
+  }
+  if (external_urls_.empty()) return;
   if (cold_start) {
     external_link_retries_ = 0;
     ArmTimer(kTimerExternalLinks, kExternalLinkWaitMs);

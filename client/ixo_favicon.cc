@@ -4,7 +4,9 @@
 #include <wincodec.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ixo_com_ptr.h"
 #include "ixo_http.h"
@@ -125,7 +127,60 @@ bool RedirectAuthorityIsPlain(const std::string& target, const std::string& host
   return LowerCopy(name) == host;
 }
 
+constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+uint32_t ReadLe16(std::string_view d, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(d[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(d[at + 1])) << 8;
+}
+
+uint32_t ReadLe32(std::string_view d, size_t at) { return ReadLe16(d, at) | ReadLe16(d, at + 2) << 16; }
+
+uint32_t ReadBe32(std::string_view d, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(d[at + i]);
+  return v;
+}
+
+bool IsPng(std::string_view d) {
+  return d.size() >= 8 && std::memcmp(d.data(), kPngSignature, 8) == 0;
+}
+
+// The sides a PNG's header chunk declares.
+std::optional<IconEntrySize> PngSides(std::string_view d) {
+  if (!IsPng(d) || d.size() < 24 || d.substr(12, 4) != "IHDR") return std::nullopt;
+  return IconEntrySize{ReadBe32(d, 16), ReadBe32(d, 20)};
+}
+
+// The sides of an icon's bitmap entry; its height counts the mask as well.
+std::optional<IconEntrySize> BitmapSides(std::string_view d) {
+  if (d.size() < 12) return std::nullopt;
+  const uint32_t header = ReadLe32(d, 0);
+  if (header == 12) return IconEntrySize{ReadLe16(d, 4), ReadLe16(d, 6) / 2};
+  if (header < 40 || d.size() < 16) return std::nullopt;
+  const int64_t width = static_cast<int32_t>(ReadLe32(d, 4));
+  const int64_t height = static_cast<int32_t>(ReadLe32(d, 8));
+  if (width < 0) return std::nullopt;
+  return IconEntrySize{static_cast<uint32_t>(width),
+                       static_cast<uint32_t>((height < 0 ? -height : height) / 2)};
+}
+
+bool WithinLimit(const IconEntrySize& s) {
+  return s.width > 0 && s.height > 0 && s.width <= kMaxFrameSide && s.height <= kMaxFrameSide;
+}
+
 bool DecodeWithWic(const std::string& body, bool png, int32_t size, std::string* bitmap) {
+  // Sizes come from the headers: decoding an entry to learn its size would
+  // let one small file claim gigabytes.
+  std::vector<IconEntrySize> sides;
+  if (png) {
+    const std::optional<IconEntrySize> sidesOfPng = PngSides(body);
+    if (!sidesOfPng || !WithinLimit(*sidesOfPng)) return false;
+    sides.push_back(*sidesOfPng);
+  } else {
+    sides = ReadIconEntrySizes(body);
+  }
+
   ComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put())))) {
@@ -155,12 +210,10 @@ bool DecodeWithWic(const std::string& body, bool png, int32_t size, std::string*
   const uint32_t want = static_cast<uint32_t>(size);
   int chosen = -1;
   uint32_t chosen_measure = 0;
-  for (UINT i = 0; i < frames; ++i) {
-    ComPtr<IWICBitmapFrameDecode> frame;
-    UINT w = 0, h = 0;
-    if (FAILED(decoder->GetFrame(i, frame.put())) || FAILED(frame->GetSize(&w, &h))) continue;
-    if (w == 0 || h == 0 || w > kMaxFrameSide || h > kMaxFrameSide) continue;
-    const uint32_t m = w > h ? w : h;
+  const size_t tried = std::min<size_t>(frames, sides.size());
+  for (size_t i = 0; i < tried; ++i) {
+    if (!WithinLimit(sides[i])) continue;
+    const uint32_t m = std::max(sides[i].width, sides[i].height);
     const bool take =
         chosen < 0 ||
         (m >= want && (chosen_measure < want || chosen_measure > m)) ||
@@ -175,7 +228,9 @@ bool DecodeWithWic(const std::string& body, bool png, int32_t size, std::string*
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICBitmapScaler> scaler;
   ComPtr<IWICFormatConverter> converter;
+  UINT w = 0, h = 0;
   if (FAILED(decoder->GetFrame(static_cast<UINT>(chosen), frame.put())) ||
+      FAILED(frame->GetSize(&w, &h)) || !WithinLimit(IconEntrySize{w, h}) ||
       FAILED(factory->CreateBitmapScaler(scaler.put())) ||
       FAILED(scaler->Initialize(frame.get(), want, want, WICBitmapInterpolationModeFant)) ||
       FAILED(factory->CreateFormatConverter(converter.put())) ||
@@ -197,6 +252,26 @@ bool DecodeWithWic(const std::string& body, bool png, int32_t size, std::string*
 }
 
 }  // namespace
+
+std::vector<IconEntrySize> ReadIconEntrySizes(std::string_view body) {
+  std::vector<IconEntrySize> sizes;
+  if (body.size() < 6 || ReadLe16(body, 0) != 0 || ReadLe16(body, 2) != 1) return sizes;
+  const size_t count = std::min<size_t>(ReadLe16(body, 4), kMaxIconEntries);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = 6 + 16 * i;
+    if (entry + 16 > body.size()) break;
+    const uint32_t length = ReadLe32(body, entry + 8);
+    const uint32_t offset = ReadLe32(body, entry + 12);
+    IconEntrySize declared;
+    if (offset < body.size() && length <= body.size() - offset) {
+      const std::string_view image = body.substr(offset, length);
+      const std::optional<IconEntrySize> read = IsPng(image) ? PngSides(image) : BitmapSides(image);
+      if (read) declared = *read;
+    }
+    sizes.push_back(declared);
+  }
+  return sizes;
+}
 
 void SplitUrlSchemeHost(const std::string& url, std::string* scheme, std::string* host) {
   host->clear();
@@ -265,11 +340,10 @@ bool IsPublicAddress(const sockaddr* address, size_t length) {
 }
 
 bool DecodeFaviconImage(const std::string& body, int32_t size, std::string* bitmap) {
-  static const unsigned char kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   static const unsigned char kIco[4] = {0x00, 0x00, 0x01, 0x00};
   if (size < 1) return false;
   bool png = false;
-  if (body.size() >= 8 && std::memcmp(body.data(), kPng, 8) == 0) {
+  if (IsPng(body)) {
     png = true;
   } else if (!(body.size() >= 4 && std::memcmp(body.data(), kIco, 4) == 0)) {
     return false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ixo_client {
@@ -48,6 +49,20 @@ struct FaviconNetPolicy {
 [[nodiscard]] bool FetchSiteFaviconWithPolicy(const std::string& page_url, int32_t size,
                                               std::string* bitmap,
                                               const FaviconNetPolicy& policy);
+
+// The most entries of an icon file that are looked at.
+inline constexpr size_t kMaxIconEntries = 64;
+
+struct IconEntrySize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The size each entry of an ICO body declares, read from the directory and the
+// entry's own PNG or bitmap header without decoding anything; {0, 0} for an
+// entry that lies outside the body or has neither header. At most
+// kMaxIconEntries entries; empty when the body is no icon file.
+std::vector<IconEntrySize> ReadIconEntrySizes(std::string_view body);
 
 // Decodes a PNG or ICO body into the bitmap described above; picks the
 // smallest frame of at least `size` (else the largest), never one over 256 px.

@@ -18,6 +18,8 @@ constexpr unsigned kReadRetryPauseMs = 100;
 constexpr DWORD kReadChunk = 16384;
 // How far a taken quarantine name moves the stamp on before giving up.
 constexpr int kQuarantineNameAttempts = 1000;
+// How many fresh temporary names a write beside a user's file tries.
+constexpr int kTempNameAttempts = 16;
 
 FileIoHooksForTesting g_hooks;
 
@@ -107,19 +109,13 @@ bool TryReadFileToString(const std::wstring& path, std::string* output) {
   return ReadFileToString(path, output) == FileReadStatus::kOk;
 }
 
-bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
-  const std::wstring temp = path + L".tmp";
+namespace {
+
+// Writes `bytes` to the already created `file` at `temp`, then renames it
+// over `path`. The temporary file is gone afterwards, whatever happened.
+bool FillAndReplace(ScopedHandle& file, const std::wstring& temp, const std::wstring& path,
+                    std::string_view bytes) {
   {
-    // No sharing: a second writer of the same file fails here instead of
-    // interleaving with this one.
-    ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-      // Taken first: forming the log-safe path may reset the last error.
-      const DWORD error = GetLastError();
-      LOG(ERROR) << "[IxoFile] create failed " << RedactPathForLog(temp) << " err=" << error;
-      return false;
-    }
     // One write whose length is a 32-bit count: 4 GiB or more is a short write.
     const DWORD to_write = static_cast<DWORD>(std::min<size_t>(bytes.size(), MAXDWORD));
     DWORD written = 0;
@@ -146,6 +142,46 @@ bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
   const DWORD error = GetLastError();
   LOG(ERROR) << "[IxoFile] replace failed " << RedactPathForLog(path) << " err=" << error;
   DeleteFileW(temp.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
+  const std::wstring temp = path + L".tmp";
+  // No sharing: a second writer of the same file fails here instead of
+  // interleaving with this one.
+  ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    // Taken first: forming the log-safe path may reset the last error.
+    const DWORD error = GetLastError();
+    LOG(ERROR) << "[IxoFile] create failed " << RedactPathForLog(temp) << " err=" << error;
+    return false;
+  }
+  return FillAndReplace(file, temp, path, bytes);
+}
+
+bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes) {
+  // The folder is the user's: the temporary name is new each time and made
+  // with CREATE_NEW, so no file of theirs is ever truncated or replaced.
+  static LONG counter = 0;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    wchar_t suffix[64];
+    swprintf(suffix, 64, L".ixo-%lx-%lx-%llx.partial", GetCurrentProcessId(),
+             static_cast<unsigned long>(InterlockedIncrement(&counter)),
+             static_cast<unsigned long long>(GetTickCount64()));
+    const std::wstring temp = path + suffix;
+    ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) return FillAndReplace(file, temp, path, bytes);
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      LOG(ERROR) << "[IxoFile] create failed " << RedactPathForLog(temp) << " err=" << error;
+      return false;
+    }
+  }
+  LOG(ERROR) << "[IxoFile] no free temporary name beside " << RedactPathForLog(path);
   return false;
 }
 

@@ -37,6 +37,10 @@ enum class JsonFileLoadResult : int {
 // either the old or the new content, whenever the process dies.
 [[nodiscard]] bool WriteFileAtomic(const std::wstring& path, std::string_view bytes);
 
+// The same for a file in a folder the user chose: the temporary file gets a
+// fresh name that no existing file has, so nothing beside `path` is touched.
+[[nodiscard]] bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes);
+
 // Moves the file to path + ".corrupt-" + milliseconds since 1970 (UTC). An
 // earlier quarantined copy is never replaced: a taken name moves the stamp on.
 // A missing path does nothing.

@@ -329,7 +329,7 @@ void IxoKioskShell::Paint(HDC dc, const RECT&) {
   RECT hostRect = l.host;
   HGDIOBJ old = SelectObject(dc, fonts().GetUiFont(13, FW_NORMAL));
   SetTextColor(dc, c.textSecondary);
-  IxoDrawText(dc, host.c_str(), -1, &hostRect, oneLine | DT_CENTER);
+  DrawHostText(dc, host, &hostRect, DT_VCENTER | DT_CENTER);
   SelectObject(dc, old);
 
   auto tile = [&](const RECT& r, const wchar_t* glyph, KioskToolbarItem item) {

@@ -6,6 +6,7 @@
 #include "ixo_placement.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
+#include "ixo_url_display.h"
 
 namespace ixo_client {
 namespace {
@@ -92,13 +93,9 @@ std::wstring KioskDisplayHost(const std::wstring& url) {
       IsNewTabPageUrl(WideToUtf8(url))) {
     return {};
   }
-  const size_t scheme = url.find(L"://");
-  if (scheme == std::wstring::npos) return url;
-  const size_t start = scheme + 3;
-  const size_t end = url.find_first_of(L"/?#", start);
-  std::wstring host = url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-  if (host.size() > 3 && host.rfind(L"www.", 0) == 0) host.erase(0, 4);
-  return host.empty() ? url : host;
+  const std::optional<std::wstring> host = DisplayHostOfUrl(url);
+  if (!host) return {};
+  return host->empty() ? url : *host;
 }
 
 KioskToolbarLayout LayoutKioskToolbar(const KioskToolbarInput& in) {

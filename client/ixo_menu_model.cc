@@ -107,12 +107,13 @@ void AppendOverflow(const std::vector<BookmarkMenuEntry>& entries, size_t skip, 
       if (depth > kBarOverflowMaxFolderDepth) continue;
       std::vector<IxoMenuItem> children;
       AppendOverflow(entry.children, 0, depth + 1, bookmarks, &children);
-      out->emplace_back(entry.title, std::move(children));
+      out->emplace_back(EscapeMenuText(entry.title), std::move(children));
       continue;
     }
     if (entry.url.empty()) continue;
     ++*bookmarks;
-    IxoMenuItem item("bar.open", entry.title);
+    // Titles are the user's text: '&' and tabs must show as typed.
+    IxoMenuItem item("bar.open", EscapeMenuText(entry.title));
     item.value = entry.id;
     item.value2 = entry.url;
     out->push_back(std::move(item));

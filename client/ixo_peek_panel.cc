@@ -14,6 +14,7 @@
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_text_util.h"
+#include "ixo_url_display.h"
 
 namespace ixo_client {
 
@@ -521,29 +522,20 @@ void IxoPeekPanel::Paint(HDC dc, const RECT&) {
     DrawGlyph(dc, &icon, L"\uE774", Scale(16), c.textSecondary);
   }
 
-  // Scheme dropped; the host in the text colour, the path after it in grey.
-  std::wstring rest = address_;
-  if (rest.size() > 2) {
-    const size_t scheme = rest.find(L"://");
-    if (scheme != std::wstring::npos) rest = rest.substr(scheme + 3);
-  }
-  std::wstring host = rest, path;
-  const size_t slash = rest.find(L'/');
-  if (slash != std::wstring::npos) {
-    host = rest.substr(0, slash);
-    path = rest.substr(slash);
-  }
+  // Scheme and user information dropped; the host in the text colour (its
+  // start gives way, never its end), the path after it in grey.
+  const std::optional<std::wstring> shownHost = DisplayHostOfUrl(address_);
+  const std::wstring host = shownHost.value_or(std::wstring());
+  std::wstring path = UrlAfterAuthority(address_);
   if (path == L"/") path.clear();
   RECT text = AddressRect();
   HGDIOBJ old = SelectObject(dc, fonts().GetUiFont(12, FW_NORMAL));
   SetBkMode(dc, TRANSPARENT);
   const UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
-  RECT measure = text;
-  IxoDrawText(dc, host.c_str(), static_cast<int>(host.size()), &measure, format | DT_CALCRECT);
   RECT hostRect = text;
-  hostRect.right = std::min(text.right, measure.right);
+  hostRect.right = std::min<LONG>(text.right, text.left + SingleLineTextWidth(dc, host));
   SetTextColor(dc, c.text);
-  IxoDrawText(dc, host.c_str(), static_cast<int>(host.size()), &hostRect, format);
+  if (!host.empty()) DrawHostText(dc, host, &hostRect, DT_VCENTER);
   if (!path.empty() && hostRect.right < text.right) {
     RECT pathRect{hostRect.right, text.top, text.right, text.bottom};
     SetTextColor(dc, c.textSecondary);

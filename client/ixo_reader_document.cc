@@ -31,9 +31,34 @@ bool IsReservedDeviceName(std::string_view name) {
   for (std::string_view fixed : kFixed) {
     if (EqualsIgnoreCase(stem, fixed)) return true;
   }
-  return stem.size() == 4 && (EqualsIgnoreCase(stem.substr(0, 3), "COM") ||
-                              EqualsIgnoreCase(stem.substr(0, 3), "LPT")) &&
-         stem[3] >= '1' && stem[3] <= '9';
+  if (stem.size() < 4 || (!EqualsIgnoreCase(stem.substr(0, 3), "COM") &&
+                          !EqualsIgnoreCase(stem.substr(0, 3), "LPT"))) {
+    return false;
+  }
+  const std::string_view digit = stem.substr(3);
+  // Windows reserves the superscript digits too: "COM\xC2\xB9" is a port.
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+// The UTF-8 length of a bidirectional control at the start of `text`, else 0:
+// they make a name read differently from what it is ("x\u202Efdp.exe").
+size_t BidiControlLength(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '\xD8' && text[1] == '\x9C') return 2;  // U+061C
+  if (text.size() < 3 || text[0] != '\xE2') return 0;
+  const auto second = static_cast<unsigned char>(text[1]);
+  const auto third = static_cast<unsigned char>(text[2]);
+  if (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) {
+    return 3;  // U+200E, U+200F, U+202A..U+202E
+  }
+  if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return 3;  // U+2066..U+2069
+  return 0;
+}
+
+// Tags that make the saved page load, post or go somewhere by themselves.
+bool IsDroppedTag(std::string_view name) {
+  return EqualsIgnoreCase(name, "meta") || EqualsIgnoreCase(name, "link") ||
+         EqualsIgnoreCase(name, "form");
 }
 
 // Elements dropped with everything inside them.
@@ -197,6 +222,7 @@ std::string CleanTag(std::string_view tag, std::string_view name) {
     }
     selfClosing = false;
     if (attr.size() >= 2 && Lower(attr[0]) == 'o' && Lower(attr[1]) == 'n') continue;
+    if (EqualsIgnoreCase(attr, "formaction")) continue;
     if (hasValue && IsScriptUrl(value)) continue;
     out += ' ';
     out += attr;
@@ -221,7 +247,12 @@ std::string CleanTag(std::string_view tag, std::string_view name) {
 
 std::string ReaderSuggestedFileName(std::string_view title) {
   std::string name;
-  for (char c : title) {
+  for (size_t i = 0; i < title.size(); ++i) {
+    if (const size_t bidi = BidiControlLength(title.substr(i))) {
+      i += bidi - 1;
+      continue;
+    }
+    const char c = title[i];
     const auto b = static_cast<unsigned char>(c);
     const bool unsafe = b < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' ||
                         c == '\\' || c == '|' || c == '?' || c == '*';
@@ -282,6 +313,7 @@ std::string SanitizeReaderHtml(std::string_view html) {
     if (end == std::string_view::npos) break;  // an unfinished tag is dropped
     const std::string_view name = html.substr(nameStart, nameEnd - nameStart);
     i = end + 1;
+    if (IsDroppedTag(name)) continue;  // a form's fields stay, inert
     if (closing) {
       if (!IsDroppedElement(name)) out += "</" + std::string(name) + ">";
       continue;
@@ -321,9 +353,9 @@ std::string ReaderDocument(std::string_view title, std::string_view sourceUrl,
   std::string d;
   d += "<!doctype html>\n";
   d += "<html><head><meta charset=\"utf-8\">\n";
-  // The saved file opens from disk: nothing in it may run.
+  // The saved file opens from disk: nothing in it may run, post or go elsewhere.
   d += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src * "
-       "data:; style-src 'unsafe-inline'\">\n";
+       "data:; style-src 'unsafe-inline'; form-action 'none'; navigate-to 'none'\">\n";
   d += "<title>" + t + "</title>\n";
   d += "<base href=\"" + u + "\">\n";
   d += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";

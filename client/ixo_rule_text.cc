@@ -224,7 +224,26 @@ bool IsAppRuleHost(std::string_view host) {
 }
 
 bool IsWildcardOnlyRuleHost(std::string_view host) {
-  return !host.empty() && host.find_first_not_of("*.") == std::string_view::npos;
+  // Judged as the engine receives the host: the ideographic and full-width
+  // stops become "." on the way, so "*\u3002*" is "*.*".
+  static constexpr std::string_view kStops[] = {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"};
+  if (host.empty()) return false;
+  for (size_t i = 0; i < host.size();) {
+    if (host[i] == '*' || host[i] == '.') {
+      ++i;
+      continue;
+    }
+    bool stop = false;
+    for (std::string_view s : kStops) {
+      if (host.substr(i, s.size()) == s) {
+        i += s.size();
+        stop = true;
+        break;
+      }
+    }
+    if (!stop) return false;
+  }
+  return true;
 }
 
 std::string UrlRulePositionalId(int revision, unsigned index) {

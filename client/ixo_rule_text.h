@@ -28,7 +28,8 @@ std::string NormalizeRulePathText(const std::string& text);
 
 // "app:" (any letter case) and a name without a further ":".
 bool IsAppRuleHost(std::string_view host);
-// A non-empty host of only "*" and "." would match every site; rules refuse it.
+// A non-empty host of only "*" and label separators (".", U+3002, U+FF0E,
+// U+FF61) would match every site; rules refuse it.
 bool IsWildcardOnlyRuleHost(std::string_view host);
 
 // "g<revision>-<index>": names a rule without an id while the list keeps

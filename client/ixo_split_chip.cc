@@ -11,6 +11,7 @@
 #include "ixo_pane_grip.h"
 #include "ixo_shapes.h"
 #include "ixo_text_draw.h"
+#include "ixo_url_display.h"
 
 namespace ixo_client {
 namespace {
@@ -47,16 +48,8 @@ bool FindSplitRow(const std::vector<SplitRow>& rows, int tab, SplitRow* out) {
 }
 
 std::wstring SplitChipHostLabel(const std::wstring& text) {
-  size_t start = 0;
-  if (text.size() >= 3) {
-    const size_t scheme = text.find(L"://");
-    if (scheme != std::wstring::npos) start = scheme + 3;
-  }
-  size_t end = text.find_first_of(L"/?#", start);
-  if (end == std::wstring::npos) end = text.size();
-  std::wstring host = text.substr(start, end - start);
-  if (host.size() >= 4 && host.compare(0, 4, L"www.") == 0) host.erase(0, 4);
-  return host.empty() ? text : host;
+  const std::optional<std::wstring> host = DisplayHostOfUrl(text);
+  return host && !host->empty() ? *host : text;
 }
 
 std::vector<SplitMenuItem> BuildSplitPaneMenu(const SplitMenuInput& in) {
@@ -275,9 +268,7 @@ void IxoSplitChip::Paint(HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, palette.textSecondary);
   RECT label{icon.right + S(6, dpi), client.top, more.left - S(6, dpi), client.bottom};
-  const std::wstring text = SplitChipHostLabel(pane.url);
-  IxoDrawText(dc, text.c_str(), static_cast<int>(text.size()), &label,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawHostText(dc, SplitChipHostLabel(pane.url), &label, DT_VCENTER);
   if (old) SelectObject(dc, old);
   if (font) DeleteObject(font);
   HBRUSH border = CreateSolidBrush(palette.border);

@@ -179,8 +179,9 @@ void IxoStatusBubble::Paint(HWND window, HDC dc) {
   SetTextColor(dc, palette.text);
   HFONT font = host_.UiFont();
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  IxoDrawText(dc, text_.c_str(), static_cast<int>(text_.size()), &text,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+  // Shortened by hand: a path ellipsis may hide the end of a long host, the
+  // one part that says where the link goes.
+  DrawUrlText(dc, text_, &text, DT_VCENTER);
   if (old) SelectObject(dc, old);
 }
 

@@ -1,6 +1,7 @@
 #include "ixo_text_draw.h"
 
 #include "ixo_text_wrap.h"
+#include "ixo_url_display.h"
 
 #include <d2d1_1.h>
 #include <d2d1helper.h>
@@ -398,6 +399,34 @@ int IxoDrawText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format
     }
   }
   return DrawTextW(dc, text, length, rect, format);
+}
+
+int SingleLineTextWidth(HDC dc, std::wstring_view text) {
+  RECT measure{0, 0, 0, 0};
+  IxoDrawText(dc, text.data(), static_cast<int>(text.size()), &measure,
+              DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  return measure.right - measure.left;
+}
+
+namespace {
+
+constexpr UINT kEllipsisFlags = DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS;
+
+void DrawFitted(HDC dc, const std::wstring& text, RECT* rect, UINT format) {
+  IxoDrawText(dc, text.c_str(), static_cast<int>(text.size()), rect,
+              (format & ~kEllipsisFlags) | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+}  // namespace
+
+void DrawHostText(HDC dc, const std::wstring& host, RECT* rect, UINT format) {
+  const TextWidthFn width = [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); };
+  DrawFitted(dc, ElideHostStart(host, rect->right - rect->left, width), rect, format);
+}
+
+void DrawUrlText(HDC dc, const std::wstring& url, RECT* rect, UINT format) {
+  const TextWidthFn width = [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); };
+  DrawFitted(dc, ElideUrlKeepingHost(url, rect->right - rect->left, width), rect, format);
 }
 
 }  // namespace ixo_client

@@ -10,6 +10,7 @@
 #include "ixo_windows.h"
 
 #include <string>
+#include <string_view>
 
 namespace ixo_client {
 
@@ -25,6 +26,14 @@ bool DrawEmoji(HDC dc, const RECT* rect, const std::wstring& text, int size, COL
 bool DrawGlyph(HDC dc, const RECT* rect, const std::wstring& text, int size, COLORREF colour);
 bool DrawPixelsScaled(HDC dc, const RECT* rect, const void* pixels, int width, int height);
 int IxoDrawText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format);
+// The width of one line of `text` in the DC's font, as IxoDrawText lays it out.
+int SingleLineTextWidth(HDC dc, std::wstring_view text);
+// A host drawn in one line: when it is too wide its start gives way ("…" and
+// its end), never its end. `format` takes alignment flags; ellipsis flags
+// are ignored.
+void DrawHostText(HDC dc, const std::wstring& host, RECT* rect, UINT format);
+// An address drawn in one line, shortened so that its host's end shows.
+void DrawUrlText(HDC dc, const std::wstring& url, RECT* rect, UINT format);
 COLORREF SampleBackgroundColor(HDC dc, const RECT* rect, bool centre);
 IDWriteTextFormat* EmojiTextFormat(int size);
 TextInk MeasureTextInk(const std::wstring& text, int size);

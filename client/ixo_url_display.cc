@@ -1,5 +1,7 @@
 #include "ixo_url_display.h"
 
+#include <algorithm>
+
 #include "ixo_new_tab_url.h"
 #include "ixo_text_conversion.h"
 
@@ -10,7 +12,125 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+constexpr wchar_t kEllipsis[] = L"\u2026";
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+struct HostSpan {
+  bool hostless = false;      // a scheme with no "//" after it
+  bool scheme = false;        // "scheme://" before the authority
+  size_t authority = 0;       // where the user information or host starts
+  size_t begin = 0;           // the host, past any user information
+  size_t end = 0;             // before the port
+  size_t authorityEnd = 0;    // before the path, query or fragment
+};
+
+HostSpan FindHostSpan(std::wstring_view url) {
+  HostSpan span;
+  size_t i = 0;
+  if (!url.empty() && IsAsciiLetter(url[0])) {
+    while (i < url.size() && (IsAsciiLetter(url[i]) || (url[i] >= L'0' && url[i] <= L'9') ||
+                              url[i] == L'+' || url[i] == L'-' || url[i] == L'.')) {
+      ++i;
+    }
+  }
+  // "localhost:8080/x" is a host and port, not a scheme.
+  const bool scheme = i > 0 && i < url.size() && url[i] == L':' &&
+                      !(i + 1 < url.size() && url[i + 1] >= L'0' && url[i + 1] <= L'9');
+  if (scheme) {
+    if (url.substr(i + 1, 2) != L"//") {
+      span.hostless = true;
+      return span;
+    }
+    span.authority = i + 3;
+    span.scheme = true;
+  }
+  // A backslash ends the authority as a slash does for web addresses.
+  span.authorityEnd = std::min(url.find_first_of(L"/?#\\", span.authority), url.size());
+  const std::wstring_view authority =
+      url.substr(span.authority, span.authorityEnd - span.authority);
+  const size_t at = authority.rfind(L'@');
+  span.begin = span.authority + (at == std::wstring_view::npos ? 0 : at + 1);
+  if (span.begin < span.authorityEnd && url[span.begin] == L'[') {
+    const size_t close = url.find(L']', span.begin);
+    span.end = close == std::wstring_view::npos || close >= span.authorityEnd ? span.authorityEnd
+                                                                              : close + 1;
+  } else {
+    span.end = std::min(url.find(L':', span.begin), span.authorityEnd);
+  }
+  return span;
+}
+
+// The longest start of `text` that fits with "…" after it.
+std::wstring ElideEnd(const std::wstring& text, int available, const TextWidthFn& width) {
+  if (width(text) <= available) return text;
+  size_t low = 0, high = text.size();
+  while (low < high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (width(text.substr(0, mid) + kEllipsis) <= available) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  if (low > 0 && IsHighSurrogate(text[low - 1])) --low;
+  return text.substr(0, low) + kEllipsis;
+}
+
 }  // namespace
+
+std::optional<std::wstring> DisplayHostOfUrl(std::wstring_view url) {
+  const HostSpan span = FindHostSpan(url);
+  if (span.hostless) return std::nullopt;
+  std::wstring host(url.substr(span.begin, span.end - span.begin));
+  if (host.size() > 4 && host.compare(0, 4, L"www.") == 0) host.erase(0, 4);
+  if (host == L"www.") host.clear();
+  return host;
+}
+
+std::wstring UrlAfterAuthority(std::wstring_view url) {
+  const HostSpan span = FindHostSpan(url);
+  return std::wstring(span.hostless ? url : url.substr(span.authorityEnd));
+}
+
+std::wstring ElideHostStart(const std::wstring& host, int available, const TextWidthFn& width) {
+  if (width(host) <= available || host.empty()) return host;
+  // The fewest leading characters dropped so that "…" and the rest fit.
+  size_t low = 1, high = host.size() - 1;
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    if (width(kEllipsis + host.substr(mid)) <= available) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  if (low < host.size() && IsLowSurrogate(host[low])) ++low;
+  // "…example" rather than "….example": the dot after the mark reads as more dots.
+  if (low + 1 < host.size() && host[low] == L'.') ++low;
+  return kEllipsis + host.substr(std::min(low, host.size() - 1));
+}
+
+std::wstring ElideUrlKeepingHost(const std::wstring& text, int available,
+                                 const TextWidthFn& width) {
+  if (width(text) <= available) return text;
+  const HostSpan span = FindHostSpan(text);
+  if (!span.scheme || span.end <= span.begin) return ElideEnd(text, available, width);
+  // Up to the end of the authority, then as much of the path as fits.
+  const std::wstring head = text.substr(0, span.authorityEnd);
+  if (width(head + kEllipsis) <= available) {
+    const std::wstring tail = ElideEnd(text.substr(span.authorityEnd), available - width(head),
+                                       width);
+    return head + tail;
+  }
+  // The host alone; a mark for the path only while the whole host fits too.
+  const std::wstring host = text.substr(span.begin, span.end - span.begin);
+  if (span.end < text.size() && width(host + kEllipsis) <= available) return host + kEllipsis;
+  return ElideHostStart(host, available, width);
+}
 
 std::string HostForGroupName(std::string_view url) {
   if (url.size() > 16 && StartsWith(url, "chrome-extension:")) return {};

@@ -1,8 +1,11 @@
 // Text rules for page addresses shown or judged by the shell window: the host
-// that names a link group, whether reader view may be offered, and the address
-// a tab hover card shows. Pure functions; any thread.
+// that names a link group, the host a person is shown for an address and how
+// it is shortened, whether reader view may be offered, and the address a tab
+// hover card shows. Pure functions; any thread.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +14,30 @@ namespace ixo_client {
 // The bare host of `url` without user information, port or "www."; `url`
 // unchanged when it has no "://"; empty for extension pages.
 std::string HostForGroupName(std::string_view url);
+
+// The host a person is shown for `url`: what follows any user information,
+// without port or a leading "www.". Absent for schemes that have no host
+// ("data:", "about:", "mailto:", ...: a scheme not followed by "//"); empty
+// when the authority names none ("file:///"). Text without a scheme is read
+// as starting with its host.
+std::optional<std::wstring> DisplayHostOfUrl(std::wstring_view url);
+
+// What follows the host and port of `url` (path, query, fragment); the whole
+// text for schemes without a host.
+std::wstring UrlAfterAuthority(std::wstring_view url);
+
+// The pixel width of a text, as the caller's font draws it.
+using TextWidthFn = std::function<int(std::wstring_view text)>;
+
+// `host` when it fits `available`, else "…" and the longest end of it that
+// fits: the registrable domain is the part that must stay whole.
+std::wstring ElideHostStart(const std::wstring& host, int available, const TextWidthFn& width);
+
+// `text` when it fits; for a "scheme://" address with a host, the path gives way first
+// ("https://host/pa…"), then the scheme and user information, then the start
+// of the host, so the host's end always shows. Other text is cut at its end.
+std::wstring ElideUrlKeepingHost(const std::wstring& text, int available,
+                                 const TextWidthFn& width);
 
 // False for empty addresses, new-tab pages, the conversation and skills pages
 // and addresses whose last dot-segment (before any query) is "pdf".

@@ -4,6 +4,7 @@
 
 #include "ixo_local_store.h"
 #include "ixo_rule_text.h"
+#include "ixo_url_rule_host.h"
 
 namespace ixo_client {
 
@@ -17,8 +18,13 @@ IxoUrlRule NormalizeUrlRule(const IxoUrlRule& rule) {
   return out;
 }
 
+bool IsUsableRuleHost(std::string_view host) {
+  return !host.empty() && !IsWildcardOnlyRuleHost(host) &&
+         (IsAppRuleHost(host) || UrlRuleHostFitsDns(host));
+}
+
 bool IsUsableUrlRule(const IxoUrlRule& rule) {
-  return !rule.spaceId.empty() && !rule.host.empty() && !IsWildcardOnlyRuleHost(rule.host);
+  return !rule.spaceId.empty() && IsUsableRuleHost(rule.host);
 }
 
 void IxoUrlRuleList::Load(std::vector<IxoUrlRule> rules) {
@@ -39,7 +45,7 @@ bool IxoUrlRuleList::AddUrlRule(const std::string& space_id, const std::string& 
 bool IxoUrlRuleList::UpdateUrlRuleMatch(int index, const std::string& host,
                                         const std::string& path_prefix) {
   const std::string folded = FoldRuleText(host);
-  if (!InRange(index) || folded.empty() || IsWildcardOnlyRuleHost(folded)) return false;
+  if (!InRange(index) || !IsUsableRuleHost(folded)) return false;
   IxoUrlRule& rule = rules_[static_cast<size_t>(index)];
   rule.host = folded;
   rule.pathPrefix = NormalizeRulePathText(path_prefix);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ixo_client {
@@ -36,8 +37,10 @@ struct IxoUrlRuleEntry {
 // Host folded, path normalised; the other fields copied.
 IxoUrlRule NormalizeUrlRule(const IxoUrlRule& rule);
 
-// True when a normalised rule may stand in the list: a target and a host that
-// is neither empty nor only "*" and ".".
+// True for a folded host a rule may hold: not empty, not only "*" and label
+// separators, and (unless an application rule) within DNS limits.
+bool IsUsableRuleHost(std::string_view host);
+// True when a normalised rule may stand in the list: a target and a usable host.
 bool IsUsableUrlRule(const IxoUrlRule& rule);
 
 class IxoUrlRuleList {

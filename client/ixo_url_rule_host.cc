@@ -16,6 +16,8 @@ constexpr uint32_t kSkew = 38;
 constexpr uint32_t kDamp = 700;
 constexpr uint32_t kInitialBias = 72;
 constexpr uint32_t kInitialN = 128;
+constexpr size_t kMaxDnsLabel = 63;
+constexpr size_t kMaxDnsHost = 253;
 
 char Digit(uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26)); }
 
@@ -130,6 +132,34 @@ std::string UrlRuleHostToAscii(std::string_view host) {
     start = i + 1;
   }
   return out;
+}
+
+bool UrlRuleHostFitsDns(std::string_view host) {
+  // Every code point becomes at least one ASCII octet, so counting them is a
+  // lower bound that refuses an oversized host without encoding it.
+  size_t points = 0;
+  size_t label = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(host.data());
+  for (size_t i = 0; i < host.size();) {
+    const Utf8Step step = StepUtf8(p + i, host.size() - i);
+    const size_t length = step.ok ? step.length : 1;
+    const bool separator = step.ok && IsLabelSeparator(DecodeUtf8(p + i, step.length));
+    label = separator ? 0 : label + 1;
+    ++points;
+    if (label > kMaxDnsLabel || points > kMaxDnsHost + 1) return false;
+    i += length;
+  }
+  std::string ascii = UrlRuleHostToAscii(host);
+  if (!ascii.empty() && ascii.back() == '.') ascii.pop_back();
+  if (ascii.size() > kMaxDnsHost) return false;
+  size_t start = 0;
+  for (size_t dot = ascii.find('.'); start <= ascii.size(); dot = ascii.find('.', start)) {
+    const size_t end = dot == std::string::npos ? ascii.size() : dot;
+    if (end - start > kMaxDnsLabel) return false;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return true;
 }
 
 }  // namespace ixo_client

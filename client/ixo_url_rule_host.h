@@ -17,4 +17,9 @@ bool PunycodeEncode(std::u32string_view input, std::string* output);
 // An ASCII host, invalid UTF-8 or an overflow give the host unchanged.
 std::string UrlRuleHostToAscii(std::string_view host);
 
+// Whether the ASCII form of `host` keeps DNS limits: no label over 63 and
+// no host over 253 octets (a final "." not counted). A host that cannot fit
+// is refused before it is encoded, so its size costs nothing.
+bool UrlRuleHostFitsDns(std::string_view host);
+
 }  // namespace ixo_client

@@ -89,10 +89,9 @@ std::string IxoUrlRuleRouter::BuildRulesDocument() {
   if (const IxoUrlRuleList* list = spaces_.url_rules()) {
     int sort_order = 0;
     for (const IxoUrlRule& rule : list->rules()) {
-      // A catch-all host from an older store or from sync would route every
-      // page; it never reaches the engine.
-      if (rule.spaceId.empty() || rule.host.empty() || IsAppRuleHost(rule.host) ||
-          IsWildcardOnlyRuleHost(rule.host)) {
+      // A catch-all or oversized host from an older store or from sync would
+      // route every page or stall each push; it never reaches the engine.
+      if (rule.spaceId.empty() || IsAppRuleHost(rule.host) || !IsUsableRuleHost(rule.host)) {
         continue;
       }
       base::DictValue entry;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
@@ -56,10 +57,21 @@ int UrlRulesContentHeight(int rows, int dpi) {
   return S(12, dpi) + rows * S(kUrlRuleRowPitch, dpi) - (rows > 0 ? S(6, dpi) : 0) + S(12, dpi);
 }
 
+UrlRuleRowRange VisibleUrlRuleRows(int rows, int scroll, int height, int dpi) {
+  const int pitch = S(kUrlRuleRowPitch, dpi);
+  if (rows <= 0 || pitch <= 0 || height <= 0) return {};
+  // Row i's card runs from S(12) + i * pitch - scroll for S(84).
+  const int hidden = scroll - S(12, dpi) - S(84, dpi);
+  const int first = hidden < 0 ? 0 : std::min(hidden / pitch + 1, rows);
+  const int end = std::clamp((scroll + height - S(12, dpi)) / pitch + 1, first, rows);
+  return {first, end};
+}
+
 IxoUrlRulesList::IxoUrlRulesList(IxoUrlRulesWindow* owner) : owner_(owner) {}
 
 IxoUrlRulesList::~IxoUrlRulesList() {
   capture_.Release();
+  DropCardCache();
   edits_.clear();
   if (backgroundBrush_) DeleteObject(backgroundBrush_);
   if (fieldBrush_) DeleteObject(fieldBrush_);
@@ -87,6 +99,11 @@ int IxoUrlRulesList::ClientHeight() const {
   RECT client{};
   if (Hwnd()) GetClientRect(Hwnd(), &client);
   return client.bottom - client.top;
+}
+
+UrlRuleRowRange IxoUrlRulesList::VisibleRows() const {
+  return VisibleUrlRuleRows(static_cast<int>(owner_->rows().size()), scrollOffset_, ClientHeight(),
+                            dpi());
 }
 
 UrlRuleRowRects IxoUrlRulesList::RowLayout(int i) const {
@@ -119,26 +136,34 @@ void IxoUrlRulesList::CreatePatternEdit(int rowId, const std::string& text) {
 void IxoUrlRulesList::Relayout() {
   if (!Hwnd()) return;
   const std::vector<UrlRuleRow>& rows = owner_->rows();
-  for (const UrlRuleRow& row : rows) {
-    auto it = std::find_if(edits_.begin(), edits_.end(),
-                           [&](const Edit& e) { return e.rowId == row.id; });
-    if (it != edits_.end() && it->hwnd) continue;
-    if (it != edits_.end()) edits_.erase(it);
-    CreatePatternEdit(row.id, row.pattern);
+  const int n = static_cast<int>(rows.size());
+  contentHeight_ = UrlRulesContentHeight(n, dpi());
+  scrollOffset_ = std::clamp(scrollOffset_, 0, std::max(0, contentHeight_ - ClientHeight()));
+  const UrlRuleRowRange view = VisibleRows();
+  // The row being typed in keeps its edit while it scrolls away; every other
+  // edit out of view goes (its text is already in the row).
+  const HWND focus = GetFocus();
+  int focusedIndex = -1;
+  std::unordered_set<int> wanted;
+  for (int i = view.first; i < view.end; ++i) wanted.insert(rows[static_cast<size_t>(i)].id);
+  for (const Edit& edit : edits_) {
+    if (!edit.hwnd || edit.hwnd != focus || wanted.count(edit.rowId)) continue;
+    for (int i = 0; i < n; ++i) {
+      if (rows[static_cast<size_t>(i)].id == edit.rowId) focusedIndex = i;
+    }
+    if (focusedIndex >= 0) wanted.insert(edit.rowId);
   }
   std::erase_if(edits_, [&](const Edit& e) {
-    const bool present = std::any_of(rows.begin(), rows.end(),
-                                     [&](const UrlRuleRow& r) { return r.id == e.rowId; });
-    if (!present && e.hwnd) DestroyWindow(e.hwnd);
-    return !present;
+    const bool keep = e.hwnd && wanted.count(e.rowId);
+    if (!keep && e.hwnd) DestroyWindow(e.hwnd);
+    return !keep;
   });
-  contentHeight_ = UrlRulesContentHeight(static_cast<int>(rows.size()), dpi());
-  scrollOffset_ = std::clamp(scrollOffset_, 0, std::max(0, contentHeight_ - ClientHeight()));
   ClearHitRects();
   const std::vector<UrlRuleTargetOption> options = owner_->TargetOptions();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const UrlRuleRow& row = rows[i];
-    const UrlRuleRowRects r = RowLayout(static_cast<int>(i));
+  auto place = [&](int i) {
+    const UrlRuleRow& row = rows[static_cast<size_t>(i)];
+    if (!EditOfRow(row.id)) CreatePatternEdit(row.id, row.pattern);
+    const UrlRuleRowRects r = RowLayout(i);
     if (HWND edit = EditOfRow(row.id)) {
       SetWindowPos(edit, nullptr, r.patternEdit.left, r.patternEdit.top,
                    r.patternEdit.right - r.patternEdit.left,
@@ -146,7 +171,12 @@ void IxoUrlRulesList::Relayout() {
       SendMessageW(edit, EM_SETCUEBANNER, TRUE,
                    reinterpret_cast<LPARAM>(I18nString(kUrlRuleMatchTypePlaceholderKeys[row.matchType])));
     }
-    const int base = 4 * (static_cast<int>(i) + 1);
+    return r;
+  };
+  for (int i = view.first; i < view.end; ++i) {
+    const UrlRuleRow& row = rows[static_cast<size_t>(i)];
+    const UrlRuleRowRects r = place(i);
+    const int base = 4 * (i + 1);
     AddHitRect(r.matchField, base + kMatchId, I18nString(kUrlRuleMatchTypeLabelKeys[row.matchType]),
                kRoleButton, false, true, false);
     AddHitRect(r.targetField, base + kTargetId, UrlRuleTargetLabel(row, options),
@@ -154,6 +184,9 @@ void IxoUrlRulesList::Relayout() {
     AddHitRect(r.removeButton, base + kRemoveId,
                I18nString("sidebar.urlRulesEditor.removeRuleButton.tooltip"),
                kRoleButton, false, true, false);
+  }
+  if (focusedIndex >= 0 && (focusedIndex < view.first || focusedIndex >= view.end)) {
+    place(focusedIndex);
   }
   Invalidate();
 }
@@ -193,16 +226,15 @@ void IxoUrlRulesList::RefreshBrushes() {
   if (fieldBrush_) DeleteObject(fieldBrush_);
   backgroundBrush_ = CreateSolidBrush(owner_->frame_style().background);
   fieldBrush_ = CreateSolidBrush(PatternBoxColour());
+  DropCardCache();
   for (const Edit& edit : edits_) {
     if (edit.hwnd) ApplyControlTheme(edit.hwnd, owner_->frame_style().dark);
   }
   Invalidate();
 }
 
-void IxoUrlRulesList::DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text,
-                                      bool hovered) {
+void IxoUrlRulesList::DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text) {
   const IxoFrameStyle& style = owner_->frame_style();
-  FillRoundRect(dc, &rect, Scale(6), BlendColor(style.text, style.card, hovered ? 30 : 15));
   SelectObject(dc, fonts().GetUiFont(13, FW_NORMAL));
   SetTextColor(dc, style.text);
   RECT textRect{rect.left + Scale(10), rect.top, rect.right - Scale(18), rect.bottom};
@@ -211,6 +243,59 @@ void IxoUrlRulesList::DrawChoiceField(HDC dc, const RECT& rect, const std::wstri
   SetTextColor(dc, style.textSecondary);
   RECT arrow{rect.right - Scale(16), rect.top, rect.right, rect.bottom};
   IxoDrawText(dc, L"\x2195", 1, &arrow, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+}
+
+void IxoUrlRulesList::DrawCardChrome(HDC dc, const UrlRuleRowRects& r, const bool hovered[2],
+                                     COLORREF fill, COLORREF outline, int outlineWidth) {
+  const IxoFrameStyle& style = owner_->frame_style();
+  FillRoundRect(dc, &r.card, Scale(8), fill);
+  StrokeRoundRect(dc, &r.card, Scale(8), outline, outlineWidth);
+  const RECT fields[2] = {r.matchField, r.targetField};
+  for (int i = 0; i < 2; ++i) {
+    FillRoundRect(dc, &fields[i], Scale(6), BlendColor(style.text, style.card, hovered[i] ? 30 : 15));
+  }
+  FillRoundRect(dc, &r.patternBox, Scale(6), PatternBoxColour());
+  StrokeRoundRect(dc, &r.patternBox, Scale(6), style.border, 1);
+}
+
+void IxoUrlRulesList::DropCardCache() {
+  if (cardDc_) {
+    SelectObject(cardDc_, cardOld_);
+    DeleteDC(cardDc_);
+  }
+  if (cardBitmap_) DeleteObject(cardBitmap_);
+  cardDc_ = nullptr;
+  cardBitmap_ = nullptr;
+  cardOld_ = nullptr;
+  cardSize_ = {};
+}
+
+bool IxoUrlRulesList::CopyRestingCard(HDC dc, const UrlRuleRowRects& r) {
+  const SIZE size{r.card.right - r.card.left, r.card.bottom - r.card.top};
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  if (!cardDc_ || size.cx != cardSize_.cx || size.cy != cardSize_.cy) {
+    DropCardCache();
+    cardDc_ = CreateCompatibleDC(dc);
+    cardBitmap_ = cardDc_ ? CreateCompatibleBitmap(dc, size.cx, size.cy) : nullptr;
+    if (!cardBitmap_) {
+      DropCardCache();
+      return false;
+    }
+    cardOld_ = SelectObject(cardDc_, cardBitmap_);
+    cardSize_ = size;
+    // Drawn at the origin over the list's background, which the corners show.
+    const RECT whole{0, 0, size.cx, size.cy};
+    FillRect(cardDc_, &whole, backgroundBrush_ ? backgroundBrush_
+                                                : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    UrlRuleRowRects at = r;
+    for (RECT* part : {&at.card, &at.matchField, &at.patternBox, &at.targetField}) {
+      OffsetRect(part, -r.card.left, -r.card.top);
+    }
+    const IxoFrameStyle& style = owner_->frame_style();
+    const bool hovered[2] = {false, false};
+    DrawCardChrome(cardDc_, at, hovered, style.card, style.border, 1);
+  }
+  return BitBlt(dc, r.card.left, r.card.top, size.cx, size.cy, cardDc_, 0, 0, SRCCOPY) != FALSE;
 }
 
 void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
@@ -241,24 +326,24 @@ void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
                           ? HitRects()[static_cast<size_t>(hover_index())].id
                           : 0;
   const std::vector<UrlRuleTargetOption> options = owner_->TargetOptions();
-  for (size_t i = 0; i < rows.size(); ++i) {
+  const UrlRuleRowRange shown = VisibleRows();
+  for (size_t i = static_cast<size_t>(shown.first); i < static_cast<size_t>(shown.end); ++i) {
     const UrlRuleRowRects r = RowLayout(static_cast<int>(i));
-    if (r.card.bottom < client.top || r.card.top > client.bottom) continue;
     const UrlRuleRow& row = rows[i];
     const bool dragged = dragging_ && dragRow_ == static_cast<int>(i);
     const int base = 4 * (static_cast<int>(i) + 1);
-    FillRoundRect(dc, &r.card, Scale(8), dragged ? BlendColor(style.accent, style.card, 30) : style.card);
-    if (dragged) {
-      StrokeRoundRect(dc, &r.card, Scale(8), style.accent, 1);
-    } else if (row.invalid) {
-      StrokeRoundRect(dc, &r.card, Scale(8), style.danger, Scale(2));
-    } else {
-      StrokeRoundRect(dc, &r.card, Scale(8), style.border, 1);
+    const bool fieldHovered[2] = {hovered == base + kMatchId, hovered == base + kTargetId};
+    const bool resting = !dragged && !row.invalid && !fieldHovered[0] && !fieldHovered[1];
+    if (!resting || !CopyRestingCard(dc, r)) {
+      if (dragged) {
+        DrawCardChrome(dc, r, fieldHovered, BlendColor(style.accent, style.card, 30), style.accent, 1);
+      } else if (row.invalid) {
+        DrawCardChrome(dc, r, fieldHovered, style.card, style.danger, Scale(2));
+      } else {
+        DrawCardChrome(dc, r, fieldHovered, style.card, style.border, 1);
+      }
     }
-    DrawChoiceField(dc, r.matchField, I18nString(kUrlRuleMatchTypeLabelKeys[row.matchType]),
-                    hovered == base + kMatchId);
-    FillRoundRect(dc, &r.patternBox, Scale(6), PatternBoxColour());
-    StrokeRoundRect(dc, &r.patternBox, Scale(6), style.border, 1);
+    DrawChoiceField(dc, r.matchField, I18nString(kUrlRuleMatchTypeLabelKeys[row.matchType]));
     SelectObject(dc, fonts().Get(FontKey{12, FW_NORMAL, IconFontFace()}));
     SetTextColor(dc, hovered == base + kRemoveId ? style.danger : style.textSecondary);
     RECT remove = r.removeButton;
@@ -269,8 +354,7 @@ void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
     RECT labelRect = r.targetLabel;
     IxoDrawText(dc, label.c_str(), static_cast<int>(label.size()), &labelRect,
                 DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    DrawChoiceField(dc, r.targetField, UrlRuleTargetLabel(row, options),
-                    hovered == base + kTargetId);
+    DrawChoiceField(dc, r.targetField, UrlRuleTargetLabel(row, options));
   }
   const int view = client.bottom - client.top;
   if (view > 0 && view < contentHeight_) {
@@ -339,8 +423,8 @@ void IxoUrlRulesList::OnSize(int, int) { Relayout(); }
 void IxoUrlRulesList::OnLButtonDown(int hitIndex, POINT point) {
   if (hitIndex >= 0) return;
   dragRow_ = -1;
-  const int n = static_cast<int>(owner_->rows().size());
-  for (int i = 0; i < n; ++i) {
+  const UrlRuleRowRange view = VisibleRows();
+  for (int i = view.first; i < view.end; ++i) {
     const RECT card = RowLayout(i).card;
     if (card.top <= point.y && point.y < card.bottom) {
       dragRow_ = i;
@@ -404,6 +488,7 @@ void IxoUrlRulesList::OnDestroy() {
   if (fieldBrush_) DeleteObject(fieldBrush_);
   backgroundBrush_ = nullptr;
   fieldBrush_ = nullptr;
+  DropCardCache();
   edits_.clear();
   IxoLayerWindow::OnDestroy();
 }

@@ -1,7 +1,9 @@
 // IxoUrlRulesList: the scrolling list of the URL rules window, one painted
 // card per row with a native EDIT for its text, click targets for the match
-// and target menus and removal, drag-reorder and wheel scrolling. It owns no
-// rows: it reads them from its owner and calls the owner for every change.
+// and target menus and removal, drag-reorder and wheel scrolling. Only the
+// rows in view (and the one holding the focus) have an EDIT and click
+// targets, so any number of rules opens and scrolls at the same cost. It owns
+// no rows: it reads them from its owner and calls the owner for every change.
 // User-interface thread; the owner deletes it.
 #pragma once
 
@@ -30,6 +32,14 @@ inline constexpr int kUrlRuleRowPitch = 90;
 UrlRuleRowRects ComputeUrlRuleRowRects(int i, int width, int scroll, int dpi);
 int UrlRulesContentHeight(int rows, int dpi);
 
+// The rows [first, end) whose cards meet a view `height` high scrolled by
+// `scroll`.
+struct UrlRuleRowRange {
+  int first = 0;
+  int end = 0;
+};
+UrlRuleRowRange VisibleUrlRuleRows(int rows, int scroll, int height, int dpi);
+
 class IxoUrlRulesList final : public IxoLayerWindow {
  public:
   // The owner (not owned) outlives the list.
@@ -43,8 +53,10 @@ class IxoUrlRulesList final : public IxoLayerWindow {
   void SyncPatternsFromEdits();
   void RefreshBrushes();
   void CreatePatternEdit(int rowId, const std::string& text);
-  // The pattern edit of the row, or null.
+  // The pattern edit of the row, or null while the row is out of view.
   HWND EditOfRow(int rowId) const;
+  // How many rows have an edit now.
+  size_t edit_count() const { return edits_.size(); }
   void ScrollToEnd();
 
   int scroll_offset() const { return scrollOffset_; }
@@ -66,9 +78,18 @@ class IxoUrlRulesList final : public IxoLayerWindow {
     int rowId = 0;
     HWND hwnd = nullptr;
   };
-  void DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text, bool hovered);
+  // A choice field's text and arrow; its box is part of the card's chrome.
+  void DrawChoiceField(HDC dc, const RECT& rect, const std::wstring& text);
+  // The card's frame and the fields' boxes; `hovered` for the match and
+  // target fields.
+  void DrawCardChrome(HDC dc, const UrlRuleRowRects& r, const bool hovered[2], COLORREF fill,
+                      COLORREF outline, int outlineWidth);
+  // Copies the card at rest to `r`; false when the copy cannot be made.
+  bool CopyRestingCard(HDC dc, const UrlRuleRowRects& r);
+  void DropCardCache();
   COLORREF PatternBoxColour() const;
   int ClientHeight() const;
+  UrlRuleRowRange VisibleRows() const;
   void DragTo(int y);
 
   IxoUrlRulesWindow* owner_;  // Not owned; outlives this.
@@ -81,6 +102,12 @@ class IxoUrlRulesList final : public IxoLayerWindow {
   int dragRow_ = -1;
   POINT pressPoint_{};
   bool dragging_ = false;
+  // One card at rest (frame and fields without text), drawn once and copied
+  // to every plain row: the rounded shapes cost far more than a copy.
+  HDC cardDc_ = nullptr;
+  HBITMAP cardBitmap_ = nullptr;
+  HGDIOBJ cardOld_ = nullptr;
+  SIZE cardSize_{};
 };
 
 }  // namespace ixo_client

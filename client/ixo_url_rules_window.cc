@@ -58,6 +58,11 @@ LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, 
       PostMessageW(window->Hwnd(), WM_CLOSE, 0, 0);
       return 0;
     }
+    // A one-line edit keeps the wheel to itself (Wine's does); the list
+    // under it scrolls instead.
+    if (message == WM_MOUSEWHEEL && id >= kUrlRulesFirstEditId) {
+      return SendMessageW(GetParent(hwnd), message, wParam, lParam);
+    }
   }
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "ixo_coordinator_fixture.h"
+#include "ixo_external_link.h"
 
 namespace ixo_client {
 namespace {
@@ -150,6 +152,63 @@ TEST_F(IxoCoordinatorLinksTest, ThreeLinksAtColdStartAreLoggedAsOneLineAndOpened
   EXPECT_EQ(std::vector<std::string>(shell->calls.begin(), shell->calls.begin() + 4),
             (std::vector<std::string>{"invalidate", "reselect " + std::to_string(window),
                                       "invalidate", "front"}));
+}
+
+TEST(IxoExternalLinkTest, ScriptAndControlCharactersNeverReachTheEngine) {
+  const struct {
+    const char* in;
+    const char* out;  // null: refused
+  } kCases[] = {
+      {"https://a.example/", "https://a.example/"},
+      {"  https://a.example/ \r\n", "https://a.example/"},
+      {"https://a.exa\tmple/p\nath", "https://a.example/path"},
+      {"javascript:alert(1)", nullptr},
+      {"JavaScript:alert(1)", nullptr},
+      {" \x01\x1f javascript:alert(1)", nullptr},
+      {"java\tscript:alert(1)", nullptr},
+      {"jav\r\nascript:alert(1)", nullptr},
+      {"vbscript:msgbox(1)", nullptr},
+      {"https://a.example/\x07" "bell", nullptr},
+      {"https://a.example/\x07", "https://a.example/"},  // trailing, so trimmed
+      {"https://a.example/\x7f", nullptr},
+      {"https://a.example/\x1b[31m", nullptr},
+      {"", nullptr},
+      {" \t\n", nullptr},
+      {"https://a.example/?q=javascript:x", "https://a.example/?q=javascript:x"},
+      {"mailto:a@b.example", "mailto:a@b.example"},
+  };
+  for (const auto& c : kCases) {
+    const std::optional<std::string> link = ExternalLinkToOpen(c.in);
+    if (!c.out) {
+      EXPECT_FALSE(link) << c.in;
+    } else {
+      EXPECT_EQ(link.value_or("(refused)"), c.out) << c.in;
+    }
+  }
+}
+
+TEST_F(IxoCoordinatorLinksTest, ScriptLinksFromAnotherApplicationAreRefusedNotRunInThePage) {
+  ReadyAndRunning();
+  const WindowId window = EngineWindow();
+  Shell(1, "work", window);
+  ScopedLogCapture log;
+  Links({"javascript:document.title='owned'", "java\tscript:alert(1)", " \x01javascript:x",
+         "https://ok.example/\n", "https://a.example/\x07" "x"},
+        false);
+  FireDrain();
+  EXPECT_EQ(OpenedIn(window), std::vector<std::string>{"https://ok.example/"});
+  const auto* model = engine_->FindWindow(window);
+  ASSERT_NE(model, nullptr);
+  for (const auto& tab : model->tabs) EXPECT_EQ(tab.url.find("script"), std::string::npos) << tab.url;
+  EXPECT_NE(log.Text().find("[ExternalLinks] refused 4 link(s)"), std::string::npos) << log.Text();
+  EXPECT_EQ(log.Text().find("owned"), std::string::npos) << "the text stays out of the log";
+
+  // Only refused links: handled, so the engine does not open them either,
+  // and nothing is queued.
+  bool handled = false;
+  coordinator_->OnExternalLinks({"javascript:alert(2)"}, false, &handled);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(coordinator_->external_urls().empty());
 }
 
 TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheRulesLoadOpenInTheFrontWindowUndecided) {

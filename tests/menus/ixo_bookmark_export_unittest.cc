@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "common/ixo_test_util.h"
@@ -206,21 +207,36 @@ TEST(IxoBookmarkExportTest, AFolderCycleIsWrittenOnceAndTheWalkEnds) {
   EXPECT_FALSE(parsed.children[0].children[0].folder);
 }
 
-TEST(IxoBookmarkExportTest, AChainDeeperThanTheCapStopsAtTheCap) {
-  FakeBookmarkSource source;
-  std::string parent;
-  for (int i = 0; i < kMaxBookmarkFolderDepth + 40; ++i) {
-    const std::string id = "f" + std::to_string(i);
-    source.Add(parent, FolderRow(id, id));
-    parent = id;
+TEST(IxoBookmarkExportTest, FoldersOfAnyDepthAreWrittenWhole) {
+  // Deeper than any menu shows, and deep enough to overflow a recursive walk.
+  for (const int levels : {kMaxBookmarkFolderDepth + 40, 3000}) {
+    SCOPED_TRACE(levels);
+    FakeBookmarkSource source;
+    std::string parent;
+    for (int i = 0; i < levels; ++i) {
+      const std::string id = "f" + std::to_string(i);
+      source.Add(parent, FolderRow(id, id));
+      parent = id;
+    }
+    source.Add(parent, LinkRow("leaf", "Leaf", "https://leaf.example/"));
+    source.Add("", LinkRow("after", "After", "https://after.example/"));
+    const std::string text = BuildNetscapeBookmarks(&source, 1);
+    ParsedNode parsed;
+    ASSERT_TRUE(ParseNetscape(text, &parsed));
+    ASSERT_EQ(parsed.children.size(), 2u);
+    EXPECT_EQ(parsed.children[1].url, "https://after.example/");
+    int depth = 0;
+    const ParsedNode* at = &parsed.children[0];
+    for (; at->folder; at = &at->children[0]) {
+      ++depth;
+      ASSERT_EQ(at->children.size(), 1u) << depth;
+    }
+    EXPECT_EQ(depth, levels);
+    EXPECT_EQ(at->url, "https://leaf.example/");
+    EXPECT_EQ(source.calls, levels + 1);
+    // Indented by level as far as a reader tells them apart, then flat.
+    EXPECT_LT(text.size(), static_cast<size_t>(levels) * 3 * (4 * kMaxBookmarkFolderDepth + 40));
   }
-  const std::string text = BuildNetscapeBookmarks(&source, 1);
-  ParsedNode parsed;
-  ASSERT_TRUE(ParseNetscape(text, &parsed));
-  int depth = 0;
-  for (const ParsedNode* at = &parsed; !at->children.empty(); at = &at->children[0]) ++depth;
-  EXPECT_EQ(depth, kMaxBookmarkFolderDepth);
-  EXPECT_LE(source.calls, kMaxBookmarkFolderDepth + 1);
 }
 
 // ---- The rows of a real local store.
@@ -290,6 +306,21 @@ TEST(IxoBookmarkExportTest, RowsOfALocalStoreSpaceAreExported) {
 
 // ---- The command: path, write, toast.
 
+// The names in `dir`, sorted.
+std::vector<std::wstring> FilesIn(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class IxoBookmarkExportCommandTest : public ::testing::Test {
  protected:
   BookmarkExportContext Context(const std::wstring& path) {
@@ -325,14 +356,37 @@ TEST_F(IxoBookmarkExportCommandTest, AFailedWriteKeepsTheOldFileAndReportsFailur
   source_.Add("", LinkRow("b", "B", "https://b.example/"));
   const std::wstring path = dir_.Child(L"bookmarks.html");
   ixo_test::WriteFileBytes(path, "old content");
-  // The temporary file cannot be made where a directory holds its name.
-  ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
-  EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWriteFailed);
+  {
+    // The old file held open without sharing cannot be replaced.
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWriteFailed);
+    CloseHandle(held);
+  }
   EXPECT_EQ(ixo_test::ReadFileBytes(path), "old content");
   ASSERT_EQ(toasts_.size(), 1u);
   EXPECT_EQ(toasts_[0], I18nString("menuBar.bookmarksExportFailed"));
   EXPECT_NE(toasts_[0], I18nString("menuBar.bookmarksExported"));
-  RemoveDirectoryW((path + L".tmp").c_str());
+  EXPECT_EQ(FilesIn(dir_.path()), std::vector<std::wstring>{L"bookmarks.html"});
+}
+
+TEST_F(IxoBookmarkExportCommandTest, FilesBesideTheTargetAreLeftAlone) {
+  source_.Add("", LinkRow("b", "B", "https://b.example/"));
+  const std::wstring path = dir_.Child(L"X.html");
+  // The user's own files whose names a writer might pick for its temporary.
+  const std::vector<std::wstring> theirs = {L"X.html.tmp", L"X.html.partial", L"X.html~"};
+  for (const std::wstring& name : theirs) ixo_test::WriteFileBytes(dir_.Child(name), "mine");
+  EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWritten);
+  EXPECT_EQ(ixo_test::ReadFileBytes(path), BuildNetscapeBookmarks(&source_, 3));
+  for (const std::wstring& name : theirs) {
+    EXPECT_EQ(ixo_test::ReadFileBytes(dir_.Child(name)), "mine") << WideToUtf8(name);
+  }
+  // Nothing of the write is left behind.
+  std::vector<std::wstring> expected = theirs;
+  expected.push_back(L"X.html");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(dir_.path()), expected);
 }
 
 TEST_F(IxoBookmarkExportCommandTest, AnUnwritablePathReportsFailure) {

@@ -281,6 +281,37 @@ TEST(IxoMenuModelTest, BarOverflowShowsFourFolderLevelsAndAtMost200Bookmarks) {
   EXPECT_EQ(items[150].children.back().value, "in49");
 }
 
+TEST(IxoMenuModelTest, BarOverflowTitlesShowAsTyped) {
+  struct Case {
+    const wchar_t* title;
+    const wchar_t* label;
+  };
+  const Case cases[] = {
+      {L"AT&T", L"AT&&T"},
+      {L"a\tb", L"a b"},
+      {L"&&", L"&&&&"},
+      {L"plain", L"plain"},
+  };
+  for (const Case& c : cases) {
+    BookmarkMenuEntry link = Link("x");
+    link.title = c.title;
+    BookmarkMenuEntry folder;
+    folder.isFolder = true;
+    folder.title = c.title;
+    folder.children.push_back(link);
+    const std::vector<IxoMenuItem> items = BookmarkBarOverflowItems({link, folder}, 0);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].label, c.label);
+    EXPECT_EQ(items[1].label, c.label);
+    ASSERT_EQ(items[1].children.size(), 1u);
+    EXPECT_EQ(items[1].children[0].label, c.label);
+    // What the menu shows once mnemonics are read back is the title itself.
+    if (std::wstring(c.title).find(L'\t') == std::wstring::npos) {
+      EXPECT_EQ(StripMnemonics(items[0].label), c.title);
+    }
+  }
+}
+
 TEST(IxoMenuModelTest, LabelsAreCutOnCodePointBoundaries) {
   EXPECT_EQ(CutMenuLabel(L"short", 70), L"short");
   const std::wstring exact(70, L'x');

@@ -262,6 +262,108 @@ TEST(IxoFaviconDecodeTest, FramesOver256AreNeverChosen) {
   EXPECT_TRUE(bitmap.empty());
 }
 
+// An icon file whose directory entries point at the given images (index into
+// `images`), each entry declaring `side` in the directory.
+std::string MakeIcoOf(const std::vector<std::string>& images, const std::vector<size_t>& entries) {
+  std::string out;
+  auto put16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  put16(0);
+  put16(1);
+  put16(static_cast<uint16_t>(entries.size()));
+  std::vector<uint32_t> offsets;
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(entries.size());
+  for (const std::string& image : images) {
+    offsets.push_back(offset);
+    offset += static_cast<uint32_t>(image.size());
+  }
+  for (size_t index : entries) {
+    out.push_back(16);
+    out.push_back(16);
+    out.append(2, '\0');
+    put16(1);
+    put16(32);
+    put32(static_cast<uint32_t>(images[index].size()));
+    put32(offsets[index]);
+  }
+  for (const std::string& image : images) out += image;
+  return out;
+}
+
+// The first 24 bytes of a PNG: signature and a header chunk claiming w x h.
+std::string PngHeaderClaiming(uint32_t w, uint32_t h) {
+  std::string out("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (uint32_t v : {w, h}) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+  }
+  return out + std::string("\x08\x06\0\0\0", 5);
+}
+
+std::string BitmapHeader(int32_t w, int32_t h) {
+  std::string out(40, '\0');
+  const uint32_t header = 40;
+  std::memcpy(out.data(), &header, 4);
+  std::memcpy(out.data() + 4, &w, 4);
+  std::memcpy(out.data() + 8, &h, 4);
+  return out;
+}
+
+TEST(IxoFaviconDecodeTest, EntrySizesComeFromTheHeadersBeforeDecoding) {
+  const std::string ico =
+      MakeIcoOf({PngHeaderClaiming(16384, 16384), BitmapHeader(32, 64), BitmapHeader(48, -96),
+                 std::string("junk")},
+                {0, 1, 2, 3});
+  const std::vector<IconEntrySize> sizes = ReadIconEntrySizes(ico);
+  ASSERT_EQ(sizes.size(), 4u);
+  // The directory says 16 for every entry; each image's own header holds.
+  EXPECT_EQ(sizes[0].width, 16384u);
+  EXPECT_EQ(sizes[0].height, 16384u);
+  EXPECT_EQ(sizes[1].width, 32u);
+  EXPECT_EQ(sizes[1].height, 32u);
+  EXPECT_EQ(sizes[2].width, 48u);
+  EXPECT_EQ(sizes[2].height, 48u);
+  EXPECT_EQ(sizes[3].width, 0u);
+
+  // Entries pointing outside the body read as nothing.
+  std::string outside = MakeIcoOf({BitmapHeader(16, 32)}, {0});
+  const uint32_t beyond = 1u << 30;
+  std::memcpy(outside.data() + 6 + 12, &beyond, 4);
+  ASSERT_EQ(ReadIconEntrySizes(outside).size(), 1u);
+  EXPECT_EQ(ReadIconEntrySizes(outside)[0].width, 0u);
+  // A directory longer than the body stops at the body's end.
+  std::string shortDirectory = MakeIcoOf({BitmapHeader(16, 32)}, {0});
+  shortDirectory[4] = static_cast<char>(0xFF);
+  EXPECT_EQ(ReadIconEntrySizes(shortDirectory).size(), (shortDirectory.size() - 6) / 16);
+  // Thousands of entries: only the first ones count.
+  EXPECT_EQ(ReadIconEntrySizes(MakeIcoOf({BitmapHeader(16, 32)}, std::vector<size_t>(2000, 0))).size(),
+            kMaxIconEntries);
+  EXPECT_TRUE(ReadIconEntrySizes(PngHeaderClaiming(16, 16)).empty());
+}
+
+TEST(IxoFaviconDecodeTest, HugeEntriesAreSkippedAndOnlyTheFirstEntriesAreTried) {
+  const std::string red = MakePng(16, 16, kRed);
+  const std::string green = MakePng(32, 32, kGreen);
+  std::string bitmap;
+  // Every other entry claims 16384 x 16384: skipped unread, the small one wins.
+  std::vector<size_t> entries(40, 0);
+  entries.push_back(1);
+  ASSERT_TRUE(DecodeFaviconImage(MakeIcoOf({PngHeaderClaiming(16384, 16384), red}, entries), 16,
+                                 &bitmap));
+  EXPECT_EQ(PixelAt(bitmap, 16, 8, 8), kRed);
+  // A better entry after the cap is never looked at.
+  entries.assign(kMaxIconEntries, 0);
+  entries.push_back(1);
+  ASSERT_TRUE(DecodeFaviconImage(MakeIcoOf({red, green}, entries), 32, &bitmap));
+  EXPECT_EQ(PixelAt(bitmap, 32, 16, 16), kRed);
+  entries.pop_back();
+  entries.back() = 1;
+  ASSERT_TRUE(DecodeFaviconImage(MakeIcoOf({red, green}, entries), 32, &bitmap));
+  EXPECT_EQ(PixelAt(bitmap, 32, 16, 16), kGreen);
+  // A PNG that claims too much is refused before decoding.
+  EXPECT_FALSE(DecodeFaviconImage(PngHeaderClaiming(16384, 16384) + std::string(64, '\0'), 16,
+                                  &bitmap));
+}
+
 TEST(IxoFaviconDecodeTest, OtherFormatsAreRefusedWithoutTouchingTheBitmap) {
   for (const std::string body :
        {std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), std::string("GIF89a\x01\0\x01\0", 10),

@@ -240,6 +240,8 @@ TEST_F(IxoUrlRuleRouterTest, TheDocumentListsSendableRulesInOrderWithAsciiHosts)
       {"home", "app:Notes", "", false, "C"},
       {"home", "", "", false, "D"},
       {"work", "*.", "", false, "E"},  // a catch-all stored before it was refused
+      {"work", "*\xE3\x80\x82*", "", false, "E2"},  // the same, written with a stop
+      {"work", std::string(300 * 1024, 'x'), "", false, "E3"},  // no DNS name is that long
       {"__ixo_kiosk__", "*m\xC3\xBCnchen*", "/docs", true, "F"},
       {"space.incognito", "Plain.Example", "", false, "G"},
   });

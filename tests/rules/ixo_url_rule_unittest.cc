@@ -109,6 +109,51 @@ TEST(IxoRuleTextTest, AppAndWildcardHosts) {
   EXPECT_TRUE(IsAppRuleHost("app:x"));
   for (const char* host : {"*", "*.", ".", "**..*", "*.*"}) EXPECT_TRUE(IsWildcardOnlyRuleHost(host)) << host;
   for (const char* host : {"", "*.a", "*a*", "a"}) EXPECT_FALSE(IsWildcardOnlyRuleHost(host)) << host;
+  // The stops that reach the engine as "." count as "." too.
+  for (const char* host : {"*\xE3\x80\x82*", "*\xEF\xBC\x8E*", "*\xEF\xBD\xA1*",
+                           "\xE3\x80\x82", "*.\xEF\xBD\xA1\xE3\x80\x82*"}) {
+    EXPECT_TRUE(IsWildcardOnlyRuleHost(host)) << host;
+  }
+  for (const char* host : {"*\xE3\x80\x82a*", "*\xE3\x80*", "*\xE3\x80\x83*"}) {
+    EXPECT_FALSE(IsWildcardOnlyRuleHost(host)) << host;
+  }
+}
+
+TEST(IxoUrlRuleListTest, HostsThatCatchEverySiteOrBreakDnsLimitsAreRefused) {
+  const std::string label63(63, 'a');
+  const std::string host253 = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+  ASSERT_EQ(host253.size(), 253u);
+  const std::string huge(240 * 1024, 'x');
+  std::string hugeNonAscii;
+  for (int i = 0; i < 80 * 1024; ++i) hugeNonAscii += "\xC3\xBC";
+  const struct {
+    std::string host;
+    bool usable;
+  } kCases[] = {
+      {"*\xE3\x80\x82*", false},  // "contains" a stop: "*.*" for the engine
+      {"*\xEF\xBC\x8E*", false},
+      {"*\xEF\xBD\xA1*", false},
+      {label63 + ".example", true},
+      {label63 + "a.example", false},
+      {host253, true},
+      {host253 + ".", true},  // the final dot is not counted
+      {host253 + "c", false},
+      {huge, false},
+      {hugeNonAscii, false},
+      // Under 63 characters, but "xn--", the letters, "-" and the code run
+      // over 63 octets in the form the engine receives.
+      {std::string(60, 'a') + "\xC3\xBC.example", false},
+      {std::string(50, 'a') + "\xC3\xBC.example", true},
+      {"app:" + std::string(300, 'n'), true},  // application rules are no DNS names
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host.substr(0, 80));
+    EXPECT_EQ(IsUsableRuleHost(c.host), c.usable);
+    IxoUrlRuleList list;
+    EXPECT_EQ(list.AddUrlRule("home", c.host, "", false), c.usable);
+    list.Load({{"home", "ok.example", "", false, "A"}});
+    EXPECT_EQ(list.UpdateUrlRuleMatch(0, c.host, ""), c.usable);
+  }
 }
 
 TEST(IxoRuleTextTest, PositionalReferences) {

@@ -171,6 +171,12 @@ TEST(IxoUrlRuleRowsTest, BuildKeepsRuleIdsAndMarksRowsThatCannotBeRules) {
   rows.push_back({next++, Domain, "c.com", "gone", false, false, ""});
   rows.push_back({next++, DomainSuffix, "*.", "home", false, false, ""});
   rows.push_back({next++, Domain, "*.", "home", false, false, ""});
+  // "contains" a stop the engine reads as "." is a catch-all as well.
+  for (const char* stop : {"\xE3\x80\x82", "*\xEF\xBC\x8E*", "\xEF\xBD\xA1"}) {
+    rows.push_back({next++, DomainContains, stop, "home", false, false, ""});
+  }
+  rows.push_back({next++, Domain, std::string(64, 'a') + ".example", "home", false, false, ""});
+  rows.push_back({next++, DomainSuffix, std::string(254, 'a'), "home", false, false, ""});
   rows[0].invalid = true;
   built = BuildUrlRules(rows, options);
   ASSERT_TRUE(built.firstInvalid);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,106 @@ TEST_F(UrlRulesWindowTest, AnInvalidRowBlocksSavingUntilItChanges) {
   EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
   ASSERT_EQ(spaces_.rules.rules().size(), 4u);
   EXPECT_EQ(spaces_.rules.rules()[3].host, "*.c.com");
+}
+
+TEST(UrlRulesListLayoutTest, VisibleRowsAreThoseWhoseCardsMeetTheView) {
+  // 96 dpi: cards at 12 + 90 i, 84 high.
+  const struct {
+    int rows, scroll, height;
+    int first, end;
+  } kCases[] = {
+      {0, 0, 400, 0, 0},        {3, 0, 400, 0, 3},       {20000, 0, 400, 0, 5},
+      {20000, 95, 400, 0, 6},   {20000, 96, 400, 1, 6},  {20000, 900, 400, 9, 15},
+      {20000, 1799910, 400, 19998, 20000},              {10, 0, 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " " << c.scroll << " " << c.height);
+    const UrlRuleRowRange range = VisibleUrlRuleRows(c.rows, c.scroll, c.height, 96);
+    EXPECT_EQ(range.first, c.first);
+    EXPECT_EQ(range.end, c.end);
+    // Every row outside the range is out of view, every row inside meets it.
+    for (int i = std::max(0, range.first - 2); i < std::min(c.rows, range.end + 2); ++i) {
+      const UrlRuleRowRects r = ComputeUrlRuleRowRects(i, 700, c.scroll, 96);
+      const bool meets = r.card.bottom > 0 && r.card.top < c.height;
+      EXPECT_EQ(i >= range.first && i < range.end, meets) << i;
+    }
+  }
+}
+
+TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
+  std::vector<IxoUrlRule> many;
+  for (int i = 0; i < 20000; ++i) {
+    many.push_back({i % 2 ? "home" : "work", "site" + std::to_string(i) + ".example", "", false,
+                    "ID-" + std::to_string(i)});
+  }
+  spaces_.rules.Load(many);
+  IxoUrlRulesWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  IxoUrlRulesList* list = window->list();
+  ASSERT_EQ(window->rows().size(), 20000u);
+  RECT client{};
+  GetClientRect(list->Hwnd(), &client);
+  const size_t inView = static_cast<size_t>(client.bottom / window->Scale(kUrlRuleRowPitch)) + 2;
+  EXPECT_GT(list->edit_count(), 0u);
+  EXPECT_LE(list->edit_count(), inView);
+  ASSERT_NE(list->EditOfRow(window->rows()[0].id), nullptr);
+  EXPECT_EQ(list->EditOfRow(window->rows()[100].id), nullptr);
+
+  // Type into the first row, then wheel it out of view with the real wheel.
+  SetForegroundWindow(window->Hwnd());
+  Click(list->EditOfRow(window->rows()[0].id));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key End shift+Home"));
+  Type(L"typed.example");
+  EXPECT_EQ(window->rows()[0].pattern, "typed.example");
+  // Over a card's margin, where no edit lies.
+  ASSERT_TRUE(MoveTo(InList(window, {list->RowLayout(1).card.left + window->Scale(4), client.bottom / 2})));
+  for (int step = 0; step < 12; ++step) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
+    ixo_test::PumpMessagesFor(60);
+  }
+  ixo_test::PumpMessagesFor(200);
+  int scrolled = list->scroll_offset();
+  EXPECT_EQ(scrolled, 12 * window->Scale(48));
+  // Over a row's text field the wheel still scrolls the list.
+  HWND field = list->EditOfRow(window->rows()[static_cast<size_t>(
+      VisibleUrlRuleRows(20000, scrolled, client.bottom, window->dpi()).first + 1)].id);
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(MoveTo(CentreOf(field)));
+  for (int step = 0; step < 3; ++step) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
+    ixo_test::PumpMessagesFor(60);
+  }
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(list->scroll_offset(), scrolled + 3 * window->Scale(48));
+  scrolled = list->scroll_offset();
+  EXPECT_GT(scrolled, window->Scale(kUrlRuleRowPitch) * 2);
+  const UrlRuleRowRange view =
+      VisibleUrlRuleRows(20000, scrolled, client.bottom, window->dpi());
+  ASSERT_GT(view.first, 0);
+  for (int i = view.first; i < view.end; ++i) {
+    HWND edit = list->EditOfRow(window->rows()[static_cast<size_t>(i)].id);
+    ASSERT_NE(edit, nullptr) << i;
+    wchar_t text[64] = {};
+    GetWindowTextW(edit, text, 64);
+    EXPECT_EQ(text, L"site" + std::to_wstring(i) + L".example");
+  }
+  // The focused row keeps its edit out of view; the others are gone.
+  EXPECT_LE(list->edit_count(), inView + 1);
+  EXPECT_NE(list->EditOfRow(window->rows()[0].id), nullptr);
+  EXPECT_EQ(list->EditOfRow(window->rows()[1].id), nullptr);
+  RedrawWindow(window->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ixo_test::PumpMessagesFor(200);
+  RECT area{};
+  GetWindowRect(window->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\url_rules_many_scrolled.png"));
+  // Saving keeps the typed text and every rule in order with its id.
+  Click(window->button(kUrlRulesSaveButton));
+  EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
+  ASSERT_EQ(spaces_.rules.rules().size(), 20000u);
+  EXPECT_EQ(spaces_.rules.rules()[0].host, "typed.example");
+  EXPECT_EQ(spaces_.rules.rules()[0].id, "ID-0");
+  EXPECT_EQ(spaces_.rules.rules()[19999].host, "site19999.example");
 }
 
 TEST_F(UrlRulesWindowTest, DiscardPromptOnlyWhenSomethingChanged) {

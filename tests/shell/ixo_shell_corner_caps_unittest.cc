@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+
 #include <string>
 
 #include "ixo_shell_corner_caps.h"
@@ -139,6 +142,27 @@ TEST_F(ShellWindowTest, StatusTextOfTheShownPageAppearsInTheBubble) {
   EXPECT_TRUE(bubble.text().empty());
   EXPECT_FALSE(Shown(bubble.window()));
   EXPECT_FALSE(IxoStatusBubble::HookInstalledForTesting());
+}
+
+TEST_F(ShellWindowTest, ALongLinkInTheBubbleKeepsTheEndOfItsHost) {
+  MakeShellWithSpaces({"space-a"});
+  SetClientSize(900, 600);
+  SetCursorPos(2, 2);
+  IxoStatusBubble& bubble = shell_->status_bubble();
+  const std::wstring link =
+      L"https://www.bank.example.account-verify.login.secure-session.sign-in-centre.customer-"
+      L"care.support-desk.evil.example/signin/challenge/continue?session=1234567890abcdef"
+      L"&return=https://www.bank.example/";
+  shell_->OnStatusText(browsers_[0], link);
+  ASSERT_TRUE(Shown(bubble.window()));
+  EXPECT_EQ(bubble.text(), link);
+  RedrawWindow(bubble.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ixo_test::PumpMessagesFor(150);
+  RECT placed{};
+  GetWindowRect(bubble.window(), &placed);
+  EXPECT_LT(placed.right - placed.left, 900) << "the link must be shortened to fit";
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(placed, nullptr,
+                                          ixo_test::ExeDir() + L"\\shell_status_bubble_long_link.png"));
 }
 
 }  // namespace

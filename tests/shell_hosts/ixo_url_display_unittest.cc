@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ixo_text_conversion.h"
+#include "ixo_text_draw.h"
 #include "ixo_url_display.h"
+#include "ixo_windows.h"
 
 namespace ixo_client {
 namespace {
@@ -20,6 +23,107 @@ TEST(UrlDisplayTest, GroupNameIsTheBareHost) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(HostForGroupName(c.url), c.host) << c.url;
+}
+
+TEST(UrlDisplayTest, ShownHostIsTheOneThePageIsOn) {
+  const struct {
+    const wchar_t* url;
+    const wchar_t* host;  // null: the scheme has no host
+  } cases[] = {
+      {L"https://www.bank.example@evil.example/login", L"evil.example"},
+      {L"https://user:pw@www.example.com:8443/p", L"example.com"},
+      {L"https://a@b@c.example/", L"c.example"},
+      {L"https://example.com/a@b", L"example.com"},
+      {L"https://example.org?x=@y", L"example.org"},
+      {L"https://evil.example\\@bank.example/", L"evil.example"},
+      {L"https://[::1]:8080/x", L"[::1]"},
+      {L"HTTP://News.Example#top", L"News.Example"},
+      {L"file:///C:/x", L""},
+      {L"https://www./x", L""},
+      {L"localhost:8080/x", L"localhost"},
+      {L"example.com/path", L"example.com"},
+      {L"data:text/html,https://bank.example/", nullptr},
+      {L"about:blank#https://bank.example/", nullptr},
+      {L"javascript://bank.example/%0Aalert(1)", L"bank.example"},
+      {L"mailto:someone@example.com", nullptr},
+      {L"blob:https://bank.example/1", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::wstring> host = DisplayHostOfUrl(c.url);
+    if (!c.host) {
+      EXPECT_FALSE(host) << c.url;
+    } else {
+      EXPECT_EQ(host.value_or(L"(none)"), c.host) << c.url;
+    }
+  }
+  EXPECT_EQ(UrlAfterAuthority(L"https://a@b.example:1/p?q#f"), L"/p?q#f");
+  EXPECT_EQ(UrlAfterAuthority(L"data:text/plain,x"), L"data:text/plain,x");
+}
+
+// One pixel per character: lengths read as widths.
+int CharWidth(std::wstring_view text) { return static_cast<int>(text.size()); }
+
+TEST(UrlDisplayTest, ShortenedHostsKeepTheirEnd) {
+  const std::wstring host = L"login.secure.accounts.bank.example";
+  EXPECT_EQ(ElideHostStart(host, 100, CharWidth), host);
+  EXPECT_EQ(ElideHostStart(host, static_cast<int>(host.size()), CharWidth), host);
+  EXPECT_EQ(ElideHostStart(host, 13, CharWidth), L"\u2026bank.example");
+  EXPECT_EQ(ElideHostStart(host, 2, CharWidth), L"\u2026e");
+  // A cut just before a dot leaves the dot out.
+  EXPECT_EQ(ElideHostStart(host, 14, CharWidth), L"\u2026bank.example");
+  // A character outside the basic plane is never cut in half.
+  const std::wstring astral = L"\xD83D\xDE00x.example";
+  EXPECT_EQ(ElideHostStart(astral, 10, CharWidth), L"\u2026x.example");
+  EXPECT_EQ(ElideHostStart(astral, 11, CharWidth), astral);
+}
+
+TEST(UrlDisplayTest, ShortenedLinksGiveUpThePathThenTheHostStart) {
+  const struct {
+    const wchar_t* url;
+    int width;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"https://a.example/path", 40, L"https://a.example/path"},
+      {L"https://a.example/long/path/here", 24, L"https://a.example/long/\u2026"},
+      {L"https://a.example/long/path/here", 18, L"https://a.example\u2026"},
+      // The host alone, its start given up, when even it does not fit.
+      {L"https://www.login.bank.example.evil.example/x", 20, L"\u2026xample.evil.example"},
+      {L"https://login.evil.example/x", 19, L"login.evil.example\u2026"},
+      {L"https://login.evil.example/x", 18, L"login.evil.example"},
+      {L"https://user@very.long.host.evil.example", 16, L"\u2026st.evil.example"},
+      {L"https://www.bank.example@evil.example/login", 40,
+       L"https://www.bank.example@evil.example/l\u2026"},
+      // Not an address with a host: cut at the end.
+      {L"data:text/html,https://bank.example/", 10, L"data:text\u2026"},
+      {L"Loading...", 5, L"Load\u2026"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring shown = ElideUrlKeepingHost(c.url, c.width, CharWidth);
+    EXPECT_EQ(shown, c.shown) << c.url;
+    EXPECT_LE(CharWidth(shown), c.width) << c.url;
+  }
+}
+
+TEST(UrlDisplayTest, LinksMeasuredInARealFontFitAndKeepTheHostEnd) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                           DEFAULT_PITCH, L"Segoe UI");
+  HGDIOBJ old = SelectObject(dc, font);
+  const TextWidthFn width = [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); };
+  const std::wstring url =
+      L"https://www.bank.example.account-verify.login.secure-session.evil.example/signin?x=1";
+  ASSERT_GT(width(url), 400);
+  for (const int available : {100, 140, 260, 400}) {
+    SCOPED_TRACE(available);
+    const std::wstring shown = ElideUrlKeepingHost(url, available, width);
+    EXPECT_LE(width(shown), available);
+    EXPECT_NE(shown.find(L"evil.example"), std::wstring::npos) << WideToUtf8(shown);
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
 }
 
 TEST(UrlDisplayTest, ReaderIsOfferedExceptForPdfAndInternalPages) {

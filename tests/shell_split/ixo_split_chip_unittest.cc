@@ -21,6 +21,11 @@ TEST(SplitChipHostLabelTest, HostWithoutWwwElseTheWholeText) {
       {L"www.", L"www."},
       {L"ab", L"ab"},
       {L"file:///C:/x", L"file:///C:/x"},
+      {L"https://www.bank.example@evil.example/login", L"evil.example"},
+      {L"https://evil.example:443/", L"evil.example"},
+      // Without a host the address shows as it is, never a host its text names.
+      {L"data:text/html,https://bank.example/", L"data:text/html,https://bank.example/"},
+      {L"about:blank#https://bank.example/", L"about:blank#https://bank.example/"},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitChipHostLabel(c.in), c.out) << c.in;
 }

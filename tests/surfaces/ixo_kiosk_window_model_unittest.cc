@@ -72,7 +72,13 @@ TEST(KioskDisplayHostTest, ShowsTheHostWithoutWwwOrNothing) {
       {L"https://news.example.org#top", L"news.example.org"},
       {L"http://www./x", L"http://www./x"},
       {L"https:///path", L"https:///path"},
-      {L"mailto:someone@example.com", L"mailto:someone@example.com"},
+      // Schemes without a host show none, whatever their text names.
+      {L"mailto:someone@example.com", L""},
+      {L"data:text/html,<p>https://bank.example/</p>", L""},
+      {L"about:srcdoc#https://bank.example/", L""},
+      // The host is what follows the user information.
+      {L"https://www.bank.example@evil.example/login", L"evil.example"},
+      {L"https://u:p@www.example.com:8080/", L"example.com"},
   };
   for (const Case& c : cases) EXPECT_EQ(KioskDisplayHost(c.url), c.host) << c.url;
 }

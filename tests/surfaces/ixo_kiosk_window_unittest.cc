@@ -13,6 +13,8 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_surface_fakes.h"
+#include "ixo_text_draw.h"
+#include "ixo_url_display.h"
 
 namespace ixo_client {
 namespace {
@@ -111,6 +113,46 @@ TEST_F(KioskWindowTest, ShowsThePageUnderItsToolbarAndIsScreenshotted) {
   kiosk.reset();
   EXPECT_TRUE(IsWindow(page)) << "the engine window outlives the kiosk window";
   EXPECT_EQ(GetParent(page), nullptr);
+  DestroyWindow(page);
+}
+
+TEST_F(KioskWindowTest, ADisguisedLongHostShowsTheEndOfTheRealOne) {
+  ixo_framework::WindowSnapshot state = WindowWith(60, {61}, 61);
+  state.profile = "p1";
+  state.url = "https://www.bank.example@login.accounts.secure.verification.centre.service."
+              "evil.example/signin";
+  state.title = "Sign in";
+  cache_.Update(state);
+  HWND page = nullptr;
+  std::unique_ptr<IxoKioskShell> kiosk = Open(60, &page);
+  HWND hwnd = kiosk->window_handle();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(KioskDisplayHost(kiosk->url()),
+            L"login.accounts.secure.verification.centre.service.evil.example");
+  // Narrow enough that the host must be shortened.
+  SetWindowPos(hwnd, nullptr, 0, 0, kiosk->Scale(640), kiosk->Scale(300),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ixo_test::PumpMessagesFor(300);
+  const RECT host = kiosk->Layout().host;
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, kiosk->fonts().GetUiFont(13, FW_NORMAL));
+  const TextWidthFn width = [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); };
+  const std::wstring full = KioskDisplayHost(kiosk->url());
+  const std::wstring shown = ElideHostStart(full, host.right - host.left, width);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  EXPECT_LT(shown.size(), full.size()) << "the host area is too wide for this test";
+  EXPECT_EQ(shown.front(), L'\u2026');
+  EXPECT_EQ(full.compare(full.size() - (shown.size() - 1), shown.size() - 1, shown, 1,
+                         shown.size() - 1),
+            0);
+  EXPECT_NE(shown.find(L"evil.example"), std::wstring::npos);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\ixo_kiosk_long_host.png"));
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  kiosk.reset();
   DestroyWindow(page);
 }
 

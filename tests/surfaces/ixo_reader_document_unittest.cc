@@ -64,13 +64,41 @@ TEST(ReaderDocumentTest, HostileArticleLosesEveryWayToRunScript) {
             std::string::npos);
   // The policy forbids scripts, frames and objects for anything left over.
   EXPECT_NE(doc.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-                     "img-src * data:; style-src 'unsafe-inline'\">"),
+                     "img-src * data:; style-src 'unsafe-inline'; form-action 'none'; "
+                     "navigate-to 'none'\">"),
             std::string::npos);
   EXPECT_LT(doc.find("Content-Security-Policy"), doc.find("<article>"));
   EXPECT_NE(doc.find("<title>Hostile &amp; &lt;b&gt;</title>\n"), std::string::npos);
   EXPECT_NE(doc.find("<h1>Hostile &amp; &lt;b&gt;</h1>\n"), std::string::npos);
   EXPECT_EQ(doc.find('\r'), std::string::npos);
   EXPECT_EQ(doc.rfind("</main></body></html>\n"), doc.size() - 22);
+}
+
+TEST(ReaderDocumentTest, ArticleCannotLoadPostOrNavigateByItself) {
+  constexpr char kArticle[] = R"html(<p>before</p>
+<meta http-equiv="refresh" content="0; url=https://evil.example/">
+<META HTTP-EQUIV=Refresh CONTENT="1;URL=https://evil.example/2"/>
+<link rel="prefetch" href="https://evil.example/track"><LINK rel=dns-prefetch href=//evil.example>
+<link rel="preload" as="image" href="https://evil.example/p.png">
+<form action="https://evil.example/post" method="post"><input name="q" value="kept"><button>Go</button></form>
+<FORM ACTION=https://evil.example/2><p>inner</p></FORM>
+<button formaction="https://evil.example/3" form="f">b</button>
+<p>after</p>)html";
+  const std::string doc = ReaderDocument("T", "https://example.com/post", kArticle);
+  const std::string body = Lowered(doc.substr(doc.find("<article>")));
+  for (const char* gone : {"<meta", "<link", "<form", "</form", "formaction", "evil.example"}) {
+    EXPECT_EQ(body.find(gone), std::string::npos) << gone;
+  }
+  // What the form held stays readable, just inert.
+  for (const char* kept : {"<p>before</p>", "<input name=\"q\" value=\"kept\">",
+                           "<button>go</button>", "<p>inner</p>", "<p>after</p>"}) {
+    EXPECT_NE(body.find(kept), std::string::npos) << kept;
+  }
+  // The document's own head keeps its charset, policy and viewport.
+  const std::string head = doc.substr(0, doc.find("<article>"));
+  EXPECT_NE(head.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(head.find("form-action 'none'"), std::string::npos);
+  EXPECT_NE(head.find("navigate-to 'none'"), std::string::npos);
 }
 
 TEST(ReaderDocumentTest, FileNamesAreSafeOnWindows) {
@@ -95,6 +123,18 @@ TEST(ReaderDocumentTest, FileNamesAreSafeOnWindows) {
       {"LPT1 ", "ixo-LPT1.html"},
       {"Console", "Console.html"},
       {"COM0", "COM0.html"},
+      // Superscript digits name the same ports.
+      {"COM\xC2\xB9", "ixo-COM\xC2\xB9.html"},
+      {"lpt\xC2\xB3.txt", "ixo-lpt\xC2\xB3.txt.html"},
+      {"COM\xC2\xB2x", "COM\xC2\xB2x.html"},
+      {"COM\xC2\xB9\xC2\xB9", "COM\xC2\xB9\xC2\xB9.html"},
+      // Bidirectional controls are dropped, so the name reads as it is.
+      {"invoice\xE2\x80\xAE" "fdp.exe", "invoicefdp.exe.html"},
+      {"a\xE2\x81\xA6" "b\xE2\x81\xA9" "c\xE2\x80\x8F" "d\xD8\x9C" "e\xE2\x80\xAA", "abcde.html"},
+      // Other characters beside them are untouched.
+      {"\xE2\x80\x94dash\xE2\x80\xAF", "\xE2\x80\x94dash\xE2\x80\xAF.html"},
+      // A device name hidden behind a control is still a device name.
+      {"\xE2\x80\xAE" "CON", "ixo-CON.html"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReaderSuggestedFileName(c.title), c.expected) << c.title;
 }
