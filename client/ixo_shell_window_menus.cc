@@ -329,6 +329,7 @@ void IxoShellWindowMenus::ShowTabMenu(const TabSelectionEntry& row, POINT client
       if (tab.tab_id != row.firstTabId) continue;
       state.inGroup = state.inGroup || !tab.group_token.empty();
     }
+    FillSplitMenuState(*snapshot, row, &state);
   }
   state.spaceChoices = OtherSpaceChoices();
   const IxoMenuPick pick = ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);
@@ -387,22 +388,25 @@ const ixo_framework::WindowSnapshot* IxoShellWindowMenus::CachedWindow(WindowId 
   return &snapshot_;
 }
 
-void IxoShellWindowMenus::CopyText(const std::wstring& text) {
+bool IxoShellWindowMenus::CopyText(const std::wstring& text) {
   HWND owner = shell_.window_handle();
-  if (!OpenClipboard(owner)) return;
+  if (!OpenClipboard(owner)) return false;
   EmptyClipboard();
+  bool copied = false;
   const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
     if (void* data = GlobalLock(memory)) {
       std::memcpy(data, text.c_str(), bytes);
       GlobalUnlock(memory);
       // The clipboard owns the memory once it takes it.
-      if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+      if (!copied) GlobalFree(memory);
     } else {
       GlobalFree(memory);
     }
   }
   CloseClipboard();
+  return copied;
 }
 
 // --- IxoAppMenuShell
@@ -554,8 +558,10 @@ bool IxoShellWindowMenus::Confirm(const std::wstring& title, const std::wstring&
 
 bool IxoShellWindowMenus::PromptText(const wchar_t* title, const wchar_t* message,
                                      std::wstring* text, const wchar_t* confirmLabel) {
+  // The application menu asks only for names: trimmed, at most 100 characters.
   HWND owner = shell_.window_handle();
-  return owner && ::ixo_client::PromptText(owner, title, message, text, confirmLabel);
+  return owner &&
+         PromptTextWithOptions(owner, title, message, text, confirmLabel, kNamePromptOptions);
 }
 
 void IxoShellWindowMenus::ShowOpenedTab(WindowId window, TabId tab) {

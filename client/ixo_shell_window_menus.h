@@ -201,7 +201,7 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) override;
   void BeginUndo(const char* labelKey) override;
   void EndUndo() override;
-  void CopyText(const std::wstring& text) override;
+  bool CopyText(const std::wstring& text) override;
   void ShowToast(const std::wstring& title) override;
   bool CloseTabsReopenable(ixo_framework::WindowId window,
                            const std::vector<int32_t>& tabs) override;
