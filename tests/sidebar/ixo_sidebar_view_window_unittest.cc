@@ -108,6 +108,15 @@ class SidebarViewWindowTest : public testing::Test {
   IxoSidebarView* view() {
     return static_cast<IxoSidebarView*>((strip_ ? *strip_ : window_).view.get());
   }
+  // 900 wide with the page from 260 on; the window's screen rectangle before.
+  RECT WidenWithContent() {
+    RECT screen;
+    GetWindowRect(window_.Hwnd(), &screen);
+    SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 900, screen.bottom - screen.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    window_.rects_.content = RECT{260, 0, 900, 600};
+    return screen;
+  }
 
   // The real pointer to a client point of the sidebar window.
   bool MoveTo(POINT p) {
@@ -466,11 +475,7 @@ TEST_F(SidebarViewWindowTest, RealDragOntoAnotherWindowMovesTheTabThere) {
 // pointer returns to the list.
 TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   SetUpSpace();
-  RECT screen;
-  GetWindowRect(window_.Hwnd(), &screen);
-  SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 900, screen.bottom - screen.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  window_.rects_.content = RECT{260, 0, 900, 600};
+  const RECT screen = WidenWithContent();
   window_.view->Refresh();
   const SidebarViewState& s = view()->state_for_testing();
   const RECT from = s.tabRows[0].rowRect;
@@ -508,11 +513,7 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
 // saved entry's (its panes bound to the entry): then no card offers a change.
 TEST_F(SidebarViewWindowTest, RealDragOverASavedSplitShowsNoCards) {
   SetUpSpace();
-  RECT screen;
-  GetWindowRect(window_.Hwnd(), &screen);
-  SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 900, screen.bottom - screen.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  window_.rects_.content = RECT{260, 0, 900, 600};
+  WidenWithContent();
   const WindowId window = window_.engineWindow;
   engine_.ActivateTab(window, tabs_[2]);
   const auto resync = [&] {
