@@ -1,8 +1,8 @@
 // The stand-in engine's pages in Chromium under Wine: time from a navigation
 // request to the first painted frame of a local page, and frames per second
 // while a page animates, at a 1280x800 page. Run by hand:
-//   python3 tools/ixo_chromium.py start --dir out/bench-chromium   (prints host:port)
-//   IXO_ENGINE_CHROMIUM=<host:port> wine out/x64/bench/ixo_engine_pages_bench.exe
+//   python3 tools/ixo_chromium.py start --dir out/bench-chromium   (prints secret@host:port)
+//   IXO_ENGINE_CHROMIUM=<secret@host:port> wine out/x64/bench/ixo_engine_pages_bench.exe
 //   python3 tools/ixo_chromium.py stop --dir out/bench-chromium
 #include <windows.h>
 

@@ -10,48 +10,22 @@
 namespace ixo_client {
 namespace {
 
-bool IsPlainComponentByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-}
-
-// "CON", "PRN", "AUX", "NUL", "COM0"-"COM9", "LPT0"-"LPT9", also followed by an
-// extension: Windows opens the device instead of a directory of that name.
-bool IsReservedDeviceName(std::string_view name) {
-  std::string stem(name.substr(0, name.find('.')));
-  for (char& c : stem) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
-         stem[3] >= '0' && stem[3] <= '9';
+bool IsReplacedByte(unsigned char c) {
+  return c < 0x20 || c == '"' || c == '*' || c == '/' || c == ':' || c == '<' || c == '>' ||
+         c == '?' || c == '\\' || c == '|';
 }
 
 }  // namespace
 
-// An id of lower-case letters, digits, '-', '_' and '.' that Windows takes as
-// it is stays plain. Every other id becomes "~" followed by the id with each
-// byte outside lower-case letters, digits, '-' and '_' written "~XX": no plain
-// name holds "~", the escapes decode back, and the result never differs from
-// another only in letter case, so no two ids share a directory on a
-// case-insensitive file system.
+// Stored account directories are named this way: characters Windows refuses
+// in a name become "_", and so does one trailing full stop or space.
 std::string SanitizePathComponent(std::string_view account_id) {
   if (account_id.empty()) return "default-account-id";
-  bool plain = account_id.back() != '.' &&
-               account_id.find_first_not_of('.') != std::string_view::npos &&
-               !IsReservedDeviceName(account_id);
-  for (unsigned char c : account_id) plain = plain && IsPlainComponentByte(c);
-  if (plain) return std::string(account_id);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "~";
-  for (unsigned char c : account_id) {
-    if (IsPlainComponentByte(c) && c != '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '~';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+  std::string out(account_id);
+  for (char& c : out) {
+    if (IsReplacedByte(static_cast<unsigned char>(c))) c = '_';
   }
+  if (out.back() == '.' || out.back() == ' ') out.back() = '_';
   return out;
 }
 

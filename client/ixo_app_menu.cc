@@ -913,8 +913,8 @@ void IxoAppMenu::CopyUrls() {
     return;
   }
   const std::wstring url = host_->NavigationState().url;
-  if (url.empty()) return;
-  host_->CopyText(url);
+  // Nothing copied, nothing to announce.
+  if (url.empty() || !host_->CopyText(url)) return;
   host_->ShowToast(I18nString("app.copyTabURLsToast.single"));
 }
 

@@ -177,7 +177,8 @@ class IxoAppMenuShell {
                                   const std::string& url) = 0;
   virtual void FolioSaveTab(int32_t tab) = 0;
   virtual void OpenFolio() = 0;
-  virtual void CopyText(const std::wstring& text) = 0;
+  // True once the text is on the clipboard.
+  virtual bool CopyText(const std::wstring& text) = 0;
 
   // The modal text prompt (trimmed, at most 100 code points).
   virtual bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,

@@ -25,6 +25,8 @@ class IxoArcMigrationAccess {
   virtual void ProfileCreated(const std::string& name, const std::string& profile_id) = 0;
   // A migration exists and is active.
   virtual bool IsRunning() const { return false; }
+  // Closes the migration's window when it is open (the data account changes).
+  virtual void CloseMigrationWindow() = 0;
 };
 
 // No migration runs: no steps, no journal.
@@ -36,6 +38,7 @@ class IxoStandInArcMigration final : public IxoArcMigrationAccess {
   bool WaitJournalIdle(uint32_t) override { return true; }
   void NoteArcMigrationWindow(int64_t, const std::string&) override {}
   void ProfileCreated(const std::string&, const std::string&) override {}
+  void CloseMigrationWindow() override {}  // no window until the migration is built
 };
 
 }  // namespace ixo_client

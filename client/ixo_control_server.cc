@@ -66,6 +66,22 @@ void WriteReply(PipeStream& stream, std::string_view status, std::string_view bo
   (void)stream.WriteAll(BuildHttpReply(status, kPlainTextType, body));
 }
 
+VOID CALLBACK DisconnectLatePipe(PVOID pipe, BOOLEAN) { DisconnectNamedPipe(pipe); }
+
+// The flush waits for the client to read what is left; a client that never
+// reads is cut off at the deadline so it cannot hold its slot.
+void BoundedFlush(HANDLE pipe, DWORD timeout_ms) {
+  HANDLE timer = nullptr;
+  if (!CreateTimerQueueTimer(&timer, nullptr, DisconnectLatePipe, pipe, timeout_ms, 0,
+                             WT_EXECUTEONLYONCE)) {
+    // No deadline to be had: leave the rest unsent rather than wait unbounded.
+    return;
+  }
+  FlushFileBuffers(pipe);
+  // Waits for a callback already running, so it never outlives the handle.
+  DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+}
+
 IxoControlClientInfo IdentifyClient(HANDLE pipe, const std::string& head) {
   IxoControlClientInfo info;
   ULONG pid = 0;
@@ -413,7 +429,7 @@ void IxoControlServer::HandleConnection(HANDLE pipe) {
           }
         } else if (RequestMethod(head) == "GET" &&
                    (path == "/json" || path == "/json/version" || path == "/json/list")) {
-          ServeDevToolsDiscovery(stream, path, connection);
+          ServeDevToolsDiscovery(stream, path, connection, EndpointHost(FindHeader(head, "host")));
         } else {
           WriteReply(stream, "404 Not Found", "No such path.\n");
         }
@@ -425,7 +441,7 @@ void IxoControlServer::HandleConnection(HANDLE pipe) {
     }
   }
   // Stop may disconnect the pipe while the flush waits for the client.
-  FlushFileBuffers(pipe);
+  BoundedFlush(pipe, options_.flush_timeout_ms);
   DisconnectNamedPipe(pipe);
   {
     std::lock_guard<std::mutex> lock(threads_lock_);

@@ -29,6 +29,7 @@ inline constexpr wchar_t kControlPipeSddl[] =
 inline constexpr wchar_t kControlPointerFileSddl[] = L"D:P(A;;GA;;;SY)(A;;GA;;;OW)";
 inline constexpr int32_t kControlConnectionLimit = 16;
 inline constexpr uint64_t kAgentQueueLimit = 16777216;
+inline constexpr DWORD kControlFlushTimeoutMs = 5000;
 
 // n random bytes as 2n lower-case hexadecimal digits; false leaves `out` as it was.
 [[nodiscard]] bool RandomHex(size_t n, std::string* out);
@@ -43,6 +44,14 @@ std::optional<std::string> WellFormedCapability(const std::optional<std::string>
 // when the document is no JSON array.
 std::optional<std::string> FilterTargetList(std::string_view document,
                                             IxoControlServerDelegate* delegate, uint64_t connection);
+// The Host a client reached the endpoint by, when it is a plain host[:port].
+std::string EndpointHost(const std::optional<std::string>& sent);
+// Discovery documents whose WebSocket addresses name the endpoint at `host`;
+// absent when the document is malformed.
+std::optional<std::string> PointVersionAtEndpoint(std::string_view document,
+                                                  const std::string& host);
+std::optional<std::string> PointTargetsAtEndpoint(std::string_view document,
+                                                  const std::string& host);
 // Methods a browser-wide DevTools session of an ordinary connection may call.
 bool BrowserSessionMethodAllowed(std::string_view method);
 
@@ -50,6 +59,8 @@ class IxoControlServer {
  public:
   struct Options {
     uint64_t head_timeout_ms = kControlHeadTimeoutMs;
+    // How long a finished connection waits for its client to read the rest.
+    DWORD flush_timeout_ms = kControlFlushTimeoutMs;
   };
 
   IxoControlServer();
@@ -80,8 +91,10 @@ class IxoControlServer {
 
   // Inside the endpoint; public for the thread routines and tests.
   struct AgentChannelConnection;
+  // True with `reply` when the endpoint answers the message itself; false
+  // with `forward` (when given), the message to send the engine instead.
   bool InterceptDevToolsCommand(std::string_view message, uint64_t connection, bool browser_wide,
-                                std::string* reply);
+                                std::string* reply, std::string* forward = nullptr);
 
  private:
   struct ConnectionStart;
@@ -90,7 +103,8 @@ class IxoControlServer {
   void ListenLoop();
   bool WritePointerFile();
   void HandleConnection(HANDLE pipe);
-  void ServeDevToolsDiscovery(PipeStream& stream, const std::string& path, uint64_t connection);
+  void ServeDevToolsDiscovery(PipeStream& stream, const std::string& path, uint64_t connection,
+                              const std::string& host);
   void ServeDevToolsSession(PipeStream& stream, const std::string& head,
                             const std::string& target_id, uint64_t connection,
                             const std::string& capability);

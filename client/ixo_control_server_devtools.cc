@@ -117,7 +117,64 @@ std::string RefusalReply(const base::DictValue& request) {
   return WriteJsonToString(reply, kJsonDepthLimit).value_or("{}");
 }
 
+std::string EmptyResultReply(const base::DictValue& request) {
+  base::DictValue reply;
+  reply.Set("result", base::DictValue());
+  if (const base::Value* id = request.Find("id")) reply.Set("id", id->Clone());
+  return WriteJsonToString(reply, kJsonDepthLimit).value_or("{}");
+}
+
+std::string ParseErrorReply() {
+  return R"({"error":{"code":-32700,"message":"Message must be a JSON object"}})";
+}
+
 }  // namespace
+
+std::string EndpointHost(const std::optional<std::string>& sent) {
+  if (!sent || sent->empty() || sent->size() > 255) return "127.0.0.1";
+  for (char c : *sent) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return "127.0.0.1";
+  }
+  return *sent;
+}
+
+// Every address a client may follow leads back here, never to the engine's
+// own port past the token and the admission.
+std::optional<std::string> PointVersionAtEndpoint(std::string_view document,
+                                                  const std::string& host) {
+  std::optional<base::DictValue> version = ParseJsonDict(document, 0, kJsonDepthLimit);
+  if (!version) return std::nullopt;
+  if (const std::string* url = version->FindString("webSocketDebuggerUrl")) {
+    const size_t at = url->find("/devtools/browser/");
+    const std::string path = at == std::string::npos ? "/devtools/browser" : url->substr(at);
+    version->Set("webSocketDebuggerUrl", "ws://" + host + path);
+  }
+  return WriteJsonToString(*version, kJsonDepthLimit);
+}
+
+std::optional<std::string> PointTargetsAtEndpoint(std::string_view document,
+                                                  const std::string& host) {
+  std::optional<base::Value> root = ParseJson(document, 0, kJsonDepthLimit);
+  if (!root || !root->GetIfList()) return std::nullopt;
+  base::ListValue out;
+  for (const base::Value& element : *root->GetIfList()) {
+    base::Value copy = element.Clone();
+    if (base::DictValue* target = copy.GetIfDict()) {
+      const std::string* id = target->FindString("id");
+      const std::string* type = target->FindString("type");
+      target->Remove("devtoolsFrontendUrl");
+      target->Remove("devtoolsFrontendUrlCompat");
+      if (id && target->FindString("webSocketDebuggerUrl")) {
+        target->Set("webSocketDebuggerUrl", "ws://" + host + "/devtools/" +
+                                                 (type ? *type : std::string("page")) + "/" + *id);
+      }
+    }
+    out.Append(std::move(copy));
+  }
+  return WriteJsonToString(out, kJsonDepthLimit);
+}
 
 bool BrowserSessionMethodAllowed(std::string_view method) {
   for (std::string_view allowed : kBrowserSessionMethods) {
@@ -151,23 +208,36 @@ std::optional<std::string> FilterTargetList(std::string_view document,
 }
 
 bool IxoControlServer::InterceptDevToolsCommand(std::string_view message, uint64_t connection,
-                                                bool browser_wide, std::string* reply) {
+                                                bool browser_wide, std::string* reply,
+                                                std::string* forward) {
+  // Decided on the parsed message, and the engine is sent that same message
+  // again, so no spelling of a method can mean one thing here and another there.
+  std::optional<base::DictValue> request = ParseJsonDict(message, 0, kJsonDepthLimit);
+  const std::string* method = request ? request->FindString("method") : nullptr;
+  if (!method) {
+    *reply = request ? RefusalReply(*request) : ParseErrorReply();
+    return true;
+  }
   const bool restricted =
       browser_wide && !(policy_ && policy_->IsHostConnection(connection));
-  if (!restricted &&
-      (message.size() < 19 || message.find("Target.createTarget") == std::string_view::npos)) {
-    return false;
-  }
-  std::optional<base::DictValue> request = ParseJsonDict(message, 0, kJsonDepthLimit);
-  if (!request) return false;
-  const std::string* method = request->FindString("method");
-  if (!method) return false;
+  base::DictValue* params = request->FindDict("params");
   bool refuse = false;
   if (restricted) {
     // A message for an attached page session carries its session id.
-    refuse = request->FindString("sessionId") ? ReachesBeyondPage(*method)
-                                              : !BrowserSessionMethodAllowed(*method);
-    const base::DictValue* params = request->FindDict("params");
+    const bool page_message = request->FindString("sessionId") != nullptr;
+    if (!page_message && *method == "Browser.setDownloadBehavior") {
+      // Acknowledged and kept here: an agent's defaults must not redirect or
+      // deny the user's own downloads.
+      *reply = EmptyResultReply(*request);
+      return true;
+    }
+    refuse = page_message ? ReachesBeyondPage(*method) : !BrowserSessionMethodAllowed(*method);
+    const std::string* target = params ? params->FindString("targetId") : nullptr;
+    if (!refuse && target && method->rfind("Target.", 0) == 0) {
+      const std::vector<bool> visible =
+          delegate_ ? delegate_->FilterTargets(connection, {{*target, ""}}) : std::vector<bool>();
+      refuse = visible.empty() || !visible[0];
+    }
     const std::string* nested = params ? params->FindString("message") : nullptr;
     if (!refuse && *method == "Target.sendMessageToTarget" && nested) {
       std::optional<base::DictValue> inner = ParseJsonDict(*nested, 0, kJsonDepthLimit);
@@ -175,27 +245,30 @@ bool IxoControlServer::InterceptDevToolsCommand(std::string_view message, uint64
       refuse = !inner_method || ReachesBeyondPage(*inner_method) ||
                (*inner_method == "Target.createTarget" &&
                 !(delegate_ && delegate_->ConnectionAllowed(connection)));
+      if (!refuse) params->Set("message", WriteJsonToString(*inner, kJsonDepthLimit).value_or("{}"));
     }
   }
   if (!refuse && *method == "Target.createTarget") {
     refuse = !(delegate_ && delegate_->ConnectionAllowed(connection));
   }
-  if (!refuse) return false;
+  if (!refuse) {
+    if (forward) *forward = WriteJsonToString(*request, kJsonDepthLimit).value_or("{}");
+    return false;
+  }
   *reply = RefusalReply(*request);
   return true;
 }
 
 void IxoControlServer::ServeDevToolsDiscovery(PipeStream& stream, const std::string& path,
-                                              uint64_t connection) {
+                                              uint64_t connection, const std::string& host) {
   std::string body;
   DiscoveryBodySink sink(body);
   if (framework_ && sink.Complete(framework_->DevToolsHttpGet(path.c_str(), &sink))) {
     std::optional<std::string> answer;
     if (path == "/json/version") {
-      std::optional<base::Value> root = ParseJson(body, 0, kJsonDepthLimit);
-      if (root && root->GetIfDict()) answer = body;
-    } else {
-      answer = FilterTargetList(body, delegate_, connection);
+      answer = PointVersionAtEndpoint(body, host);
+    } else if (std::optional<std::string> kept = FilterTargetList(body, delegate_, connection)) {
+      answer = PointTargetsAtEndpoint(*kept, host);
     }
     if (answer) {
       (void)stream.WriteAll(BuildHttpReply("200 OK", kJsonType, *answer));
@@ -269,10 +342,11 @@ void IxoControlServer::ServeDevToolsSession(PipeStream& stream, const std::strin
       }
       if (opcode == kWsText) {
         std::string reply;
-        if (InterceptDevToolsCommand(payload, connection, browser_wide, &reply)) {
+        std::string forward;
+        if (InterceptDevToolsCommand(payload, connection, browser_wide, &reply, &forward)) {
           if (!stream.WriteAll(EncodeWebSocketFrame(kWsText, reply))) running = false;
         } else {
-          framework_->DevToolsSend(session, payload.data(), payload.size());
+          framework_->DevToolsSend(session, forward.data(), forward.size());
         }
       } else if (opcode == kWsPing) {
         if (!stream.WriteAll(EncodeWebSocketFrame(kWsPong, payload))) running = false;

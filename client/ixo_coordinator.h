@@ -609,6 +609,8 @@ class IxoCoordinator final : public SidebarModelHost,
   void SwitchDataAccount(const std::string& account_id, bool notify);
   // Switches to the account the sign-in state and access mode name.
   void RefreshDataAccount();
+  // The engine's profile names into the local store's profile rows.
+  void RefreshProfileNames();
   const std::string& data_account_id() const { return data_account_id_; }
   // The account object's state changed: stores, sync identity, listeners.
   void OnAccountChanged();

@@ -5,6 +5,7 @@
 #include "ixo_account_storage.h"
 #include "ixo_analytics_properties.h"
 #include "ixo_file_io.h"
+#include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
@@ -15,6 +16,21 @@ namespace {
 
 constexpr char kGuestAccountId[] = "default-account-id";
 constexpr int kFinishedLoginPhase = 6;
+
+// Before each account kept its own, one restore file in the user-data
+// directory served every account; the account open at the first start-up
+// after that takes it over, so its windows come back once more.
+void AdoptSharedRestoreFile(const std::wstring& user_data_dir, const std::wstring& account_dir) {
+  const std::wstring shared = user_data_dir + L"\\IxoRestore.json";
+  const std::wstring own = account_dir + L"\\IxoRestore.json";
+  if (GetFileAttributesW(shared.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesW(own.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return;
+  }
+  if (!MoveFileExW(shared.c_str(), own.c_str(), MOVEFILE_COPY_ALLOWED)) {
+    LOG(WARNING) << "[IxoClient] the shared restore file was not moved, error " << GetLastError();
+  }
+}
 
 const char* ConsentName(const std::optional<bool>& value) {
   if (!value) return "unset";
@@ -51,7 +67,6 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
   if (IxoSitePreviewStoreAccess* previews = services_->site_previews()) {
     previews->SetSettings(preferences_.data().site_preview);
   }
-  if (session_restore_) session_restore_->Load(dir);
   SwitchDataAccount(DataAccountIdNow(), false);
   const JsonFileLoadResult consent = consent_store_.Load(consent_);
   if (consent == JsonFileLoadResult::kCorrupt || consent == JsonFileLoadResult::kUnreadable) {
@@ -64,6 +79,7 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
 void IxoCoordinator::SwitchDataAccount(const std::string& account_id, bool notify) {
   if (account_id == data_account_id_ && local_store_.is_open()) return;
   FlushDeferredSaves();
+  services_->arc_migration().CloseMigrationWindow();
   data_account_id_ = account_id;
   const std::wstring account_dir = EnsureAccountDirectory(user_data_dir_, account_id);
   local_store_.Close();
@@ -78,15 +94,21 @@ void IxoCoordinator::SwitchDataAccount(const std::string& account_id, bool notif
   } else {
     LOG(ERROR) << "[IxoClient] account directory not created: the local store stays closed";
   }
+  // Closed tabs and the windows to restore are the account's own.
+  services_->tab_archive().SetDirectory(account_dir.empty() ? std::wstring()
+                                                            : account_dir + L"\\localDB");
   account_defaults_.Load(account_dir);
   preferences_.LoadAccountScoped(&account_defaults_);
   services_->space_manager().Load();
+  if (!notify && !account_dir.empty()) AdoptSharedRestoreFile(user_data_dir_, account_dir);
+  if (session_restore_) session_restore_->Load(account_dir.empty() ? user_data_dir_ : account_dir);
   UpdateStartupProfile();
   LOG(INFO) << "[IxoClient] data account "
             << (account_id == kGuestAccountId ? "guest" : "signed-in") << ": "
             << services_->space_manager().SpaceIds().size() << " spaces, "
             << local_store_.items().size() << " rows";
   if (!notify) return;
+  RefreshProfileNames();
   preferences_.SetPinnedTabScope(local_store_.pinnedTabScope());
   PublishSpacesAndRules();
   PublishRules();
@@ -95,6 +117,24 @@ void IxoCoordinator::SwitchDataAccount(const std::string& account_id, bool notif
 }
 
 void IxoCoordinator::RefreshDataAccount() { SwitchDataAccount(DataAccountIdNow(), true); }
+
+void IxoCoordinator::RefreshProfileNames() {
+  if (!framework_ || !local_store_.is_open()) return;
+  const char* json = framework_->ListProfilesJson();
+  std::optional<base::Value> root = json ? ParseJson(json, 0, 200) : std::nullopt;
+  const base::ListValue* profiles = root ? root->GetIfList() : nullptr;
+  if (!profiles) return;
+  std::map<std::string, std::string> names;
+  for (const base::Value& element : *profiles) {
+    const base::DictValue* profile = element.GetIfDict();
+    const std::string* id = profile ? profile->FindString("id") : nullptr;
+    const std::string* name = profile ? profile->FindString("name") : nullptr;
+    if (id && name && !id->empty()) names[*id] = *name;
+  }
+  if (!local_store_.SetProfileDisplayNames(names)) {
+    LOG(WARNING) << "[IxoClient] profile names not saved in the local store";
+  }
+}
 
 void IxoCoordinator::OnAccountChanged() {
   if (!user_data_dir_.empty()) RefreshDataAccount();

@@ -51,6 +51,12 @@ void IxoCoordinator::CleanOrphanProfiles() {
     return;
   }
   const bool sync_state = DataAccountHasSyncState();
+  std::optional<KeyStateProfileMapping> key_state;
+  if (!data_account_id_.empty() && !user_data_dir_.empty()) {
+    const std::wstring path =
+        AccountDirectoryPath(user_data_dir_, data_account_id_) + L"\\sync\\key_state.json";
+    if (FileExists(path)) key_state.emplace(path);
+  }
 
   IxoSpaceManagerService& spaces = services_->space_manager();
   const std::vector<SpaceSummary> all_spaces = spaces.AllSpaces();
@@ -66,6 +72,11 @@ void IxoCoordinator::CleanOrphanProfiles() {
   }
   for (const auto& [id, folder] : prefs.save_for_later_profile_folders) {
     AddReferenced(id, &facts.referenced);
+  }
+  if (key_state) {
+    for (const auto& [id, uuid] : key_state->ProfileGlobalUuids()) {
+      AddReferenced(id, &facts.referenced);
+    }
   }
 
   // Never orphans, listed or not: what windows show, what requests wait for,
@@ -95,7 +106,7 @@ void IxoCoordinator::CleanOrphanProfiles() {
     LOG(WARNING) << "[IxoProfiles] orphaned profile id " << orphan
                  << ": not in Chromium's profile list";
     for (const SpaceSummary& space : all_spaces) {
-      if (space.profile_id != orphan) continue;
+      if (space.profile_id != orphan || space.sync_hidden) continue;
       if (sync_state) {
         LOG(WARNING) << "[IxoProfiles]   kept Space " << space.id << " \"" << space.name
                      << "\" of " << orphan << ": the account has sync state";
@@ -104,6 +115,11 @@ void IxoCoordinator::CleanOrphanProfiles() {
       const bool deleted = spaces.DeleteSpace(space.id);
       LOG(WARNING) << "[IxoProfiles]   " << (deleted ? "deleted" : "could not delete")
                    << " Space " << space.id << " \"" << space.name << "\" of " << orphan;
+    }
+    // Sync hid them on this device; their fate is the sync's.
+    for (const SpaceSummary& space : all_spaces) {
+      if (space.profile_id != orphan || !space.sync_hidden) continue;
+      LOG(WARNING) << "[IxoProfiles]   kept sync-hidden Space " << space.id << " of " << orphan;
     }
     std::vector<std::string> pins;
     int other_rows = 0;
@@ -143,6 +159,14 @@ void IxoCoordinator::CleanOrphanProfiles() {
       LOG(WARNING) << "[IxoProfiles]   dropped the Folio folder of " << orphan;
     }
     services_->tab_archive().ForgetProfile(orphan);
+    if (key_state) {
+      std::map<std::string, std::string> mapping = key_state->ProfileGlobalUuids();
+      if (mapping.erase(orphan) > 0) {
+        const bool dropped = key_state->SetProfileGlobalUuids(mapping);
+        LOG(WARNING) << "[IxoProfiles]   " << (dropped ? "dropped" : "could not drop")
+                     << " the sync profile mapping of " << orphan;
+      }
+    }
   }
   UpdateStartupProfile();
 }

@@ -106,7 +106,8 @@ class IxoMenuCommands {
   virtual bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
                                   const wchar_t* confirmLabel) = 0;
   virtual std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) = 0;
-  virtual void CopyText(const std::wstring& text) = 0;
+  // True once the text is on the clipboard.
+  virtual bool CopyText(const std::wstring& text) = 0;
   // A toast over the shell window with the title for 3000 ms.
   virtual void ShowToast(const std::wstring& title) = 0;
 

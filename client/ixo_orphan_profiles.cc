@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ixo_json_value.h"
+#include "ixo_json_writer.h"
 #include "ixo_logging.h"
 
 namespace ixo_client {
@@ -87,6 +88,42 @@ void UpdateKnownProfiles(const std::wstring& user_data_dir, JsonFileLoadResult r
   if (!SaveJsonFile(user_data_dir + kKnownProfilesFile, std::move(file), kKnownProfilesSchema)) {
     LOG(WARNING) << "[IxoProfiles] known-profiles record not written";
   }
+}
+
+namespace {
+constexpr char kProfileMappingMember[] = "sync.profileGlobalUuids";
+}  // namespace
+
+KeyStateProfileMapping::KeyStateProfileMapping(const std::wstring& path) : path_(path) {
+  if (LoadJsonFile(path_, &root_, nullptr) == JsonFileLoadResult::kUnreadable) {
+    saves_off_ = true;
+    root_ = base::DictValue();
+  }
+}
+
+std::map<std::string, std::string> KeyStateProfileMapping::ProfileGlobalUuids() const {
+  std::map<std::string, std::string> map;
+  if (const base::DictValue* member = root_.FindDict(kProfileMappingMember)) {
+    for (const auto& [id, value] : *member) {
+      if (const std::string* uuid = value.GetIfString()) map[id] = *uuid;
+    }
+  }
+  return map;
+}
+
+bool KeyStateProfileMapping::SetProfileGlobalUuids(const std::map<std::string, std::string>& map) {
+  if (saves_off_) return false;
+  base::DictValue mapping;
+  for (const auto& [id, uuid] : map) mapping.Set(id, uuid);
+  base::DictValue updated = root_.Clone();
+  updated.Set(kProfileMappingMember, std::move(mapping));
+  std::string text;
+  if (!WriteJsonWithOptions(updated, JsonWriteOptions::kPrettyPrint, &text) ||
+      !WriteFileAtomic(path_, text)) {
+    return false;
+  }
+  root_ = std::move(updated);
+  return true;
 }
 
 }  // namespace ixo_client

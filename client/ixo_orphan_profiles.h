@@ -4,11 +4,13 @@
 // reset must never cost the user their Spaces.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ixo_file_io.h"
+#include "ixo_json_value.h"
 
 namespace ixo_client {
 
@@ -46,5 +48,24 @@ JsonFileLoadResult LoadKnownProfiles(const std::wstring& user_data_dir, std::set
 // unreadable; only when the union adds something or the file did not load.
 void UpdateKnownProfiles(const std::wstring& user_data_dir, JsonFileLoadResult result,
                          const std::set<std::string>& known, const std::set<std::string>& engine);
+
+// The profile mapping of an account's sync key state ("key_state.json":
+// member "sync.profileGlobalUuids", local profile id -> account-wide UUID).
+// Other members are kept as they are. Until the key service owns the file,
+// the clean-up reads and writes the mapping through this.
+class KeyStateProfileMapping {
+ public:
+  explicit KeyStateProfileMapping(const std::wstring& path);
+  // The string members of the mapping; others are skipped.
+  std::map<std::string, std::string> ProfileGlobalUuids() const;
+  // Replaces the mapping and writes the file; false (memory as before) when
+  // it could not be written, or the file could not be read at the start.
+  bool SetProfileGlobalUuids(const std::map<std::string, std::string>& map);
+
+ private:
+  std::wstring path_;
+  base::DictValue root_;
+  bool saves_off_ = false;
+};
 
 }  // namespace ixo_client

@@ -17,6 +17,9 @@ struct PromptTextOptions {
   size_t maxChars = 0;  // Code points; 0 = no limit.
 };
 
+// What the menus ask names with: trimmed, at most 100 code points.
+inline constexpr PromptTextOptions kNamePromptOptions{true, 100};
+
 int ShowPrompt(HWND owner, const wchar_t* title, const wchar_t* message,
                const std::vector<IxoPromptButton>& buttons, int defaultIndex, int cancelIndex);
 int ShowPromptWithCheckbox(HWND owner, const wchar_t* title, const wchar_t* message,

@@ -275,8 +275,7 @@ bool IxoShellWindowRowCommands::CopySelectedTabUrls() {
   ClearMultiSelection();
   const std::string text = MultiSelectionLinksText(selection);
   if (text.empty()) return false;
-  CopyText(Utf8ToWide(text));
-  return true;
+  return CopyText(Utf8ToWide(text));
 }
 
 // --- Prompts, pickers and toasts of the window
@@ -323,8 +322,10 @@ bool IxoShellWindowRowCommands::Confirm(const std::wstring& title, const std::ws
 
 bool IxoShellWindowRowCommands::PromptText(const wchar_t* title, const wchar_t* message,
                                            std::wstring* text, const wchar_t* confirmLabel) {
+  // The application menu asks only for names: trimmed, at most 100 characters.
   HWND owner = menus_.shell().window_handle();
-  return owner && ::ixo_client::PromptText(owner, title, message, text, confirmLabel);
+  return owner &&
+         PromptTextWithOptions(owner, title, message, text, confirmLabel, kNamePromptOptions);
 }
 
 bool IxoShellWindowRowCommands::ConfirmDestructive(const std::wstring& title,

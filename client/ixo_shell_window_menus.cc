@@ -149,22 +149,25 @@ int32_t IxoShellWindowMenus::ActiveTabId() {
   return 0;
 }
 
-void IxoShellWindowMenus::CopyText(const std::wstring& text) {
+bool IxoShellWindowMenus::CopyText(const std::wstring& text) {
   HWND owner = shell_.window_handle();
-  if (!OpenClipboard(owner)) return;
+  if (!OpenClipboard(owner)) return false;
   EmptyClipboard();
+  bool copied = false;
   const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
     if (void* data = GlobalLock(memory)) {
       std::memcpy(data, text.c_str(), bytes);
       GlobalUnlock(memory);
       // The clipboard owns the memory once it takes it.
-      if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+      if (!copied) GlobalFree(memory);
     } else {
       GlobalFree(memory);
     }
   }
   CloseClipboard();
+  return copied;
 }
 
 void IxoShellWindowMenus::ShowToast(const std::wstring& title) {

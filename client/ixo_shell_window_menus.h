@@ -176,7 +176,7 @@ class IxoShellWindowMenus final {
   // until the next call.
   const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window);
   int32_t ActiveTabId();
-  void CopyText(const std::wstring& text);
+  bool CopyText(const std::wstring& text);
   void ShowToast(const std::wstring& title);
   bool CloseTabsReopenable(ixo_framework::WindowId window, const std::vector<int32_t>& tabs);
   // One undo step over the saved rows of the window's Space.
@@ -244,7 +244,7 @@ class IxoShellMenuShared : public Host {
   }
   void BeginUndo(const char* labelKey) override { menus_.BeginUndo(labelKey); }
   void EndUndo() override { menus_.EndUndo(); }
-  void CopyText(const std::wstring& text) override { menus_.CopyText(text); }
+  bool CopyText(const std::wstring& text) override { return menus_.CopyText(text); }
   void ShowToast(const std::wstring& title) override { menus_.ShowToast(title); }
   bool CloseTabsReopenable(ixo_framework::WindowId window,
                            const std::vector<int32_t>& tabs) override {

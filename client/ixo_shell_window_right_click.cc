@@ -486,6 +486,7 @@ void IxoShellWindowRightClick::ShowTabMenu(const TabSelectionEntry& row, POINT c
       if (tab.tab_id != row.firstTabId) continue;
       state.inGroup = state.inGroup || !tab.group_token.empty();
     }
+    FillSplitMenuState(*snapshot, row, &state);
   }
   state.spaceChoices = OtherSpaceChoices();
   const IxoMenuPick pick = menus_.ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);

@@ -294,7 +294,10 @@ bool DropOnContent(const SidebarDropContext& c, DragSourceKind source,
     if (splitId.empty() || splitIndex < 0) return false;
     std::vector<int32_t> panes;
     for (const auto& split : snapshot.splits) {
-      if (split.split_id == splitId) panes = SplitTabIds(split);
+      if (split.split_id != splitId) continue;
+      // The split may have been saved since the cards were shown.
+      if (SplitBoundToSavedEntry(snapshot, split)) return false;
+      panes = SplitTabIds(split);
     }
     if (panes.empty()) return false;
     if (zone == 6) {

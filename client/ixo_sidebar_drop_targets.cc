@@ -1,6 +1,7 @@
 #include "ixo_sidebar_drop_targets.h"
 
 #include "ixo_framework.h"
+#include "ixo_split_member_id.h"
 
 #include <algorithm>
 
@@ -219,6 +220,20 @@ int AdoptDropTarget(SidebarDragTargetState* state, const SidebarDropTarget& targ
 std::vector<int> SplitTabIds(const ixo_framework::WindowSnapshotSplit& split) {
   if (split.pane_tabs.size() >= 2) return split.pane_tabs;
   return {split.primary_tab, split.secondary_tab};
+}
+
+bool SplitBoundToSavedEntry(const ixo_framework::WindowSnapshot& snapshot,
+                            const ixo_framework::WindowSnapshotSplit& split) {
+  const std::vector<int> panes = SplitTabIds(split);
+  for (const auto& tab : snapshot.tabs) {
+    if (tab.tag.empty() || std::find(panes.begin(), panes.end(), tab.tab_id) == panes.end()) {
+      continue;
+    }
+    std::string entry;
+    int pane = 0;
+    if (ParseSplitMemberId(tab.tag, &entry, &pane) && pane > 0) return true;
+  }
+  return false;
 }
 
 }  // namespace ixo_client

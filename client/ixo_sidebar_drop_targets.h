@@ -12,6 +12,7 @@
 
 namespace ixo_framework {
 struct WindowSnapshotSplit;
+struct WindowSnapshot;
 }
 
 namespace ixo_client {
@@ -75,5 +76,9 @@ int AdoptDropTarget(SidebarDragTargetState* state, const SidebarDropTarget& targ
 // The split's pane list when it has two or more tabs, else its first and
 // second tab.
 std::vector<int> SplitTabIds(const ixo_framework::WindowSnapshotSplit& split);
+// True when a pane of `split` is bound to a saved split entry (pinned or
+// bookmarked): its tab's binding is the entry's id with a pane suffix.
+bool SplitBoundToSavedEntry(const ixo_framework::WindowSnapshot& snapshot,
+                            const ixo_framework::WindowSnapshotSplit& split);
 
 }  // namespace ixo_client

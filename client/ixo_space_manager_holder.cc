@@ -97,7 +97,8 @@ std::vector<SpaceSummary> IxoSpaceManagerHolder::AllSpaces() const {
   for (const auto* list : {&manager_->spaces, &manager_->hiddenSpaces}) {
     for (const IxoSpace& space : *list) {
       out.push_back(SpaceSummary{space.id, space.name, space.profileId, space.iconName,
-                                 IconRefText(space.iconName), false});
+                                 IconRefText(space.iconName), false,
+                                 list == &manager_->hiddenSpaces});
     }
   }
   return out;

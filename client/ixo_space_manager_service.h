@@ -57,6 +57,8 @@ struct SpaceSummary {
   std::string icon;
   std::string icon_text;
   bool incognito = false;
+  // Hidden on this device by sync.
+  bool sync_hidden = false;
 };
 
 // What the Space manager asks of its owner.

@@ -37,6 +37,8 @@ class IxoTabArchiveAccess {
   // URL archivable) in one step; answers the ids of those it stored.
   virtual std::vector<std::string> SaveClosed(std::vector<IxoTabArchiveRecord> records) = 0;
   virtual void Remove(const std::vector<std::string>& ids) = 0;
+  // The data account's database directory; empty leaves it without one.
+  virtual void SetDirectory(const std::wstring& dir) = 0;
 };
 
 // Archives nothing: no timers run.
@@ -47,6 +49,12 @@ class IxoStandInTabArchive final : public IxoTabArchiveAccess {
   void ForgetProfile(const std::string&) override {}
   std::vector<std::string> SaveClosed(std::vector<IxoTabArchiveRecord>) override { return {}; }
   void Remove(const std::vector<std::string>&) override {}
+  // Kept, so the archive that replaces this one starts in the right account.
+  void SetDirectory(const std::wstring& dir) override { directory_ = dir; }
+  const std::wstring& directory() const { return directory_; }
+
+ private:
+  std::wstring directory_;
 };
 
 }  // namespace ixo_client

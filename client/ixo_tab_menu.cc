@@ -1,6 +1,9 @@
 #include "ixo_tab_menu.h"
 
+#include <algorithm>
+
 #include "ixo_i18n.h"
+#include "ixo_sidebar_drop_targets.h"
 
 namespace ixo_client {
 namespace {
@@ -112,6 +115,24 @@ void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* it
   if (!state.groupChoices.empty()) {
     items->emplace_back(I18nString("contextMenu.addToGroup"),
                         MenuItemsFromChoices(state.groupChoices, "tab.joinGroup"));
+  }
+}
+
+void FillSplitMenuState(const ixo_framework::WindowSnapshot& snapshot,
+                        const TabSelectionEntry& row, TabMenuState* state) {
+  if (!row.isSplit) return;
+  const std::vector<int32_t> panes = row.RowTabs();
+  std::string split_id;
+  for (const auto& tab : snapshot.tabs) {
+    if (tab.tab_id == row.firstTabId) split_id = tab.split_id;
+    if (!tab.active) continue;
+    const auto at = std::find(panes.begin(), panes.end(), tab.tab_id);
+    state->activePane = at == panes.end() ? -1 : static_cast<int32_t>(at - panes.begin());
+  }
+  for (const auto& split : snapshot.splits) {
+    if (split_id.empty() || split.split_id != split_id) continue;
+    state->splitHorizontal = split.layout == 1;
+    state->splitBound = SplitBoundToSavedEntry(snapshot, split);
   }
 }
 

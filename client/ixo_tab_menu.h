@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "ixo_framework.h"
 #include "ixo_menu_directional_close.h"
 #include "ixo_menu_model.h"
+#include "ixo_tab_selection_entry.h"
 
 namespace ixo_client {
 
@@ -32,6 +34,11 @@ struct TabMenuState {
 };
 
 std::vector<IxoMenuItem> BuildTabMenu(const TabMenuState& state);
+// The split fields of a split row from the window's snapshot: the layout of
+// the engine split holding its first tab, whether that split is bound to a
+// saved entry, and where the window's active tab sits among the row's panes.
+void FillSplitMenuState(const ixo_framework::WindowSnapshot& snapshot,
+                        const TabSelectionEntry& row, TabMenuState* state);
 void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* items);
 
 }  // namespace ixo_client

@@ -382,15 +382,21 @@ void IxoTelemetry::SetConsent(bool enabled) noexcept {
   try {
     bool was = false;
     size_t discarded = 0;
+    bool drain = false;
     {
       std::lock_guard<std::mutex> hold(lock_);
       was = consent_;
       consent_ = enabled;
-      if (!enabled) {
-        // Nothing queued before the user said no goes out afterwards.
+      if (!enabled && !was) {
+        // Off again (or off at start-up): what is queued is discarded.
         discarded = queue_.size();
         dropped_ += discarded;
         queue_.clear();
+        draining_ = false;
+      } else if (!enabled) {
+        // Nothing new is taken; what was queued while consent held still goes.
+        drain = !queue_.empty();
+        draining_ = drain;
       }
     }
     if (enabled) {
@@ -400,6 +406,10 @@ void IxoTelemetry::SetConsent(bool enabled) noexcept {
     if (was) LOG(INFO) << "[telemetry] analytics " << "disabled" << " by the user";
     if (discarded) {
       LOG(INFO) << "[telemetry] discarded " << discarded << " spooled events unsent; consent is off.";
+    }
+    if (drain) {
+      SetEvent(wake_);
+      return;
     }
     WriteSpool();
   } catch (const std::exception& e) {

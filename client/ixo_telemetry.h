@@ -120,6 +120,8 @@ class IxoTelemetry : public std::enable_shared_from_this<IxoTelemetry> {
   bool stopping_ = false;
   bool initialized_ = false;
   bool consent_ = false;
+  // Consent went while events were queued: those still go out.
+  bool draining_ = false;
   // Fixed by Init before the uploader starts.
   std::string endpoint_;
   std::string key_;

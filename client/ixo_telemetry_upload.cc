@@ -19,10 +19,8 @@ namespace ixo_client {
 
 namespace {
 
-// 408 and 429 ask the client to come back later; other 4xx refuse the batch.
-bool IsRejection(int32_t status) {
-  return status >= 400 && status <= 499 && status != 408 && status != 429;
-}
+// Any 4xx answer refuses the batch for good.
+bool IsRejection(int32_t status) { return status >= 400 && status <= 499; }
 
 std::string UtcTimestamp(int64_t ms) {
   const int64_t units = (ms + 11644473600000LL) * 10000;
@@ -83,22 +81,11 @@ void IxoTelemetry::RunUploader() {
     std::deque<TelemetryEvent> batch = TakeBatch();
     if (!batch.empty()) {
       const std::string body = BuildBatchBody(batch);
-      PostResult result;
-      bool withdrawn = false;
-      {
-        // Consent may have gone while the body was built.
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!consent_) {
-          dropped_ += batch.size();
-          withdrawn = true;
-        }
-      }
-      if (!withdrawn) result = PostBatch(body);
+      // Taken while consent held or while draining: it goes out either way.
+      const PostResult result = PostBatch(body);
       bool rejected = false;
       bool requeue = false;
-      if (withdrawn) {
-        delay = 0;
-      } else {
+      {
         std::lock_guard<std::mutex> hold(lock_);
         last_status_ = result.status;
         last_error_ = result.error;
@@ -122,6 +109,7 @@ void IxoTelemetry::RunUploader() {
           } else {
             dropped_ += batch.size() + queue_.size();
             queue_.clear();
+            draining_ = false;
             delay = 0;
           }
         }
@@ -152,11 +140,13 @@ void IxoTelemetry::RunUploader() {
 std::deque<TelemetryEvent> IxoTelemetry::TakeBatch() {
   std::deque<TelemetryEvent> batch;
   std::lock_guard<std::mutex> hold(lock_);
-  if (!consent_) return batch;
-  while (batch.size() < kMaxBatch && !queue_.empty()) {
-    batch.push_back(std::move(queue_.front()));
-    queue_.pop_front();
+  if (consent_ || draining_) {
+    while (batch.size() < kMaxBatch && !queue_.empty()) {
+      batch.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
   }
+  if (queue_.empty()) draining_ = false;
   return batch;
 }
 

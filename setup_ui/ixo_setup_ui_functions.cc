@@ -265,10 +265,6 @@ IXO_NSIS_BODY(Create) {
   const int width = PopInt(call, 64), height = PopInt(call, 64);
   const std::wstring text = PopString(call, 1024);
   const StyleSpec spec = ParseStyleSpec(spec_text);
-  if (!spec.ok()) {
-    PushString(call, L"0");
-    return;
-  }
   const wchar_t* window_class = L"STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
   if (IsButtonKind(spec.kind)) {

@@ -71,7 +71,6 @@ bool SubclassParent(HWND window) {
 bool ApplyControlStyle(HWND control, std::wstring_view spec_text, int value) {
   if (!control) return false;
   const StyleSpec spec = ParseStyleSpec(spec_text);
-  if (!spec.ok()) return false;
   if (spec.kind == ControlKind::kGlyph) value = static_cast<int>(spec.code_point);
   StyledControl* entry = FindStyledControl(control);
   if (!entry) entry = AddStyledControl(control);

@@ -59,20 +59,20 @@ void ApplyTextName(std::wstring_view name, StyleSpec* spec) {
   }
 }
 
-// 1-4 hexadecimal digits and nothing else: a glyph is one UTF-16 code unit.
-bool ParseCodePoint(std::wstring_view digits, unsigned* code_point) {
-  if (digits.empty() || digits.size() > 4) return false;
+// The hexadecimal number after "glyph:"; 0 for anything else. Painting uses
+// its low 16 bits.
+unsigned ParseCodePoint(std::wstring_view digits) {
+  if (digits.empty() || digits.size() > 8) return 0;
   unsigned value = 0;
   for (wchar_t c : digits) {
     unsigned digit;
     if (c >= L'0' && c <= L'9') digit = c - L'0';
     else if (c >= L'a' && c <= L'f') digit = c - L'a' + 10;
     else if (c >= L'A' && c <= L'F') digit = c - L'A' + 10;
-    else return false;
+    else return 0;
     value = value * 16 + digit;
   }
-  *code_point = value;
-  return true;
+  return value;
 }
 
 }  // namespace
@@ -102,10 +102,6 @@ StyleSpec ParseStyleSpec(std::wstring_view text) {
   }
   if (suffix == L"card") spec.background = Background::kCard;
   else if (suffix == L"warn") spec.background = Background::kWarning;
-  if (name.empty()) {
-    spec.status = SpecStatus::kEmpty;
-    return spec;
-  }
   if (name.substr(0, kTextPrefix.size()) == kTextPrefix) {
     spec.kind = ControlKind::kText;
     ApplyTextName(name.substr(kTextPrefix.size()), &spec);
@@ -113,9 +109,7 @@ StyleSpec ParseStyleSpec(std::wstring_view text) {
   }
   if (name.substr(0, kGlyphPrefix.size()) == kGlyphPrefix) {
     spec.kind = ControlKind::kGlyph;
-    if (!ParseCodePoint(name.substr(kGlyphPrefix.size()), &spec.code_point)) {
-      spec.status = SpecStatus::kBadCodePoint;
-    }
+    spec.code_point = ParseCodePoint(name.substr(kGlyphPrefix.size()));
     if (spec.background == Background::kWarning) spec.colour = ColourRole::kWarningText;
     return spec;
   }

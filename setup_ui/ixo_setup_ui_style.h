@@ -55,25 +55,18 @@ const Palette& PaletteFor(bool dark);
 enum class Background : int { kWindow = 0, kCard = 1, kWarning = 2 };
 ColourRole BackgroundColour(Background background);
 
-enum class SpecStatus {
-  kOk,
-  kEmpty,          // no kind name at all
-  kBadCodePoint,   // "glyph:" not followed by 1-4 hexadecimal digits
-};
-
 struct StyleSpec {
-  SpecStatus status = SpecStatus::kOk;
   ControlKind kind = ControlKind::kOther;
   Background background = Background::kWindow;
   FontRole font = FontRole::kBody;
   ColourRole colour = ColourRole::kPrimaryText;
   unsigned code_point = 0;
   bool right_aligned = false;  // "!r" anywhere in the style text
-  bool ok() const { return status == SpecStatus::kOk; }
 };
 
 // Only the first 63 characters of `spec` count, and a terminator inside them
-// ends it. Unknown kind names are well formed and give kOther.
+// ends it. Every text is a style: an empty or unknown kind name gives kOther,
+// and "glyph:" with anything but hexadecimal digits gives code point 0.
 StyleSpec ParseStyleSpec(std::wstring_view spec);
 
 bool IsButtonKind(ControlKind kind);  // chevron, toggle, check, buttons, link

@@ -139,13 +139,6 @@ struct ChromiumPages::Page {
   enum class Screencast { kOff, kStarting, kOn } screencast = Screencast::kOff;
 };
 
-struct ChromiumPages::AgentSession {
-  WebSocketClient socket;
-  std::thread reader;
-  ixo_framework::DevToolsSessionSink* sink = nullptr;
-  std::atomic<bool> closing{false};
-};
-
 ChromiumPages::ChromiumPages(Listener* listener, HWND window, UINT posted_message)
     : listener_(listener), window_(window), posted_message_(posted_message) {}
 
@@ -160,8 +153,12 @@ ChromiumPages::~ChromiumPages() {
 }
 
 bool ChromiumPages::Connect(const std::string& address, std::string* error) {
-  if (!SplitHostPort(address, &host_, &port_)) {
-    *error = "\"" + address + "\" is not host:port";
+  // "secret@host:port" when the browser sits behind the harness's relay.
+  const size_t at = address.find('@');
+  if (at != std::string::npos) SetRelaySecret(address.substr(0, at));
+  const std::string hostport = at == std::string::npos ? address : address.substr(at + 1);
+  if (!SplitHostPort(hostport, &host_, &port_)) {
+    *error = "\"" + hostport + "\" is not host:port";
     return false;
   }
   std::string body;
@@ -229,6 +226,18 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
     *error = "the browser is gone";
     return false;
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++opening_;
+  }
+  struct Opened {
+    ChromiumPages* self;
+    ~Opened() {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      --self->opening_;
+      self->mapped_.notify_all();
+    }
+  } opened{this};
   auto page = std::make_unique<Page>();
   page->tab = tab;
   page->width = std::max(width, 1);
@@ -254,6 +263,7 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
     std::lock_guard<std::mutex> lock(mutex_);
     tab_of_session_[page->session_id] = tab;
     tab_of_target_[page->target_id] = tab;
+    mapped_.notify_all();
   }
   const std::string& s = page->session_id;
   connection_.Send("Page.enable", "{}", s);
@@ -305,6 +315,7 @@ void ChromiumPages::ClosePage(TabId tab) {
     std::lock_guard<std::mutex> lock(mutex_);
     tab_of_session_.erase(page->session_id);
     tab_of_target_.erase(page->target_id);
+    window_of_tab_.erase(tab);
     frames_.erase(tab);
   }
   pages_.erase(tab);
@@ -663,11 +674,12 @@ void* ChromiumPages::OpenSession(const std::string& target_id,
     std::lock_guard<std::mutex> lock(sessions_mutex_);
     sessions_.insert(raw);
   }
-  raw->reader = std::thread([raw] {
+  raw->reader = std::thread([this, raw] {
     try {
       std::string message;
-      while (raw->socket.Receive(&message))
-        raw->sink->OnMessage(raw, message.data(), message.size());
+      while (raw->socket.Receive(&message)) {
+        if (PassToAgent(*raw, &message)) raw->sink->OnMessage(raw, message.data(), message.size());
+      }
     } catch (...) {
       // Ends the session as a lost connection would.
     }
@@ -679,7 +691,13 @@ void* ChromiumPages::OpenSession(const std::string& target_id,
 void ChromiumPages::SendToSession(void* session, const char* message, size_t length) {
   std::lock_guard<std::mutex> lock(sessions_mutex_);
   if (!sessions_.count(session) || !message) return;
-  static_cast<AgentSession*>(session)->socket.SendText(std::string_view(message, length));
+  auto* s = static_cast<AgentSession*>(session);
+  std::string answer;
+  if (PassToBrowser(*s, std::string_view(message, length), &answer)) {
+    s->socket.SendText(std::string_view(message, length));
+  } else if (!answer.empty()) {
+    s->sink->OnMessage(s, answer.data(), answer.size());
+  }
 }
 
 void ChromiumPages::CloseSession(void* session) {

@@ -9,12 +9,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +113,11 @@ class ChromiumPages {
   void CloseSession(void* session);
   ixo_framework::TabId TabForTarget(const std::string& target_id);
   std::string TargetOf(ixo_framework::TabId tab);
+  // The window a tab's page belongs to now, for the sessions' filters.
+  void PlaceTab(ixo_framework::TabId tab, int64_t window);
+  // Limits what `session` sees and reaches to the targets of tabs in
+  // `windows` (every kind of message, either way); nullopt lifts the limit.
+  void FilterSession(void* session, std::optional<std::set<int64_t>> windows);
 
   // Milliseconds from the last Navigate of `tab` to the first frame painted
   // after it; -1 until there is one.
@@ -120,7 +127,21 @@ class ChromiumPages {
 
  private:
   struct Page;
-  struct AgentSession;
+  struct AgentSession {
+    WebSocketClient socket;
+    std::thread reader;
+    ixo_framework::DevToolsSessionSink* sink = nullptr;
+    std::atomic<bool> closing{false};
+    // The filter and what it has decided so far.
+    std::mutex filter_mutex;
+    bool filtered = false;
+    std::set<int64_t> windows;
+    std::set<int64_t> list_calls;  // ids of the agent's Target.getTargets
+    std::set<int64_t> own_calls;   // ids of the detaches sent on its behalf
+    int next_own_call = 1 << 30;  // far above the ids agents count from
+    std::set<std::string> hidden_sessions;
+    std::set<std::string> announced;
+  };
 
   void OnEvent(const std::string& method, const std::string& session, base::DictValue& params);
   void OnScreencastFrame(const std::string& session, base::DictValue& params);
@@ -132,6 +153,12 @@ class ChromiumPages {
   void ReadFavicon(ixo_framework::TabId tab);
   void StartScreencast(Page& page);
   void Lost(const std::string& why);
+  // A filtered session's traffic: false drops the message; PassToBrowser
+  // then sets `answer` to the error the agent gets instead.
+  bool PassToBrowser(AgentSession& session, std::string_view message, std::string* answer);
+  bool PassToAgent(AgentSession& session, std::string* message);
+  // `wait`: a page being opened may not be mapped yet; wait for it.
+  bool TargetVisible(const std::set<int64_t>& windows, const std::string& target, bool wait);
   Page* FindPage(ixo_framework::TabId tab);
   std::string SessionOf(ixo_framework::TabId tab) const;
   // The tab under `key` in one of the maps below, 0 for none.
@@ -154,6 +181,9 @@ class ChromiumPages {
   mutable std::mutex mutex_;
   std::map<std::string, ixo_framework::TabId> tab_of_session_;
   std::map<std::string, ixo_framework::TabId> tab_of_target_;
+  std::map<ixo_framework::TabId, int64_t> window_of_tab_;
+  int opening_ = 0;  // OpenPage calls in flight
+  std::condition_variable mapped_;
   std::map<ixo_framework::TabId, ChromiumFrame> frames_;
   std::map<ixo_framework::TabId, DWORD> navigated_at_;
   // -2 while the committed page's first frame is awaited.

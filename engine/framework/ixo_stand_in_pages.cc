@@ -41,14 +41,18 @@ std::string Utf8(const wchar_t* text, int length) {
 
 void IxoStandInFramework::StartChromium(UINT posted_message) {
   page_events_ = std::make_unique<PageEvents>(this);
-  const std::string& address = options_.chromium_address;
+  // The relay's secret stays out of messages and the event file.
+  const std::string& configured = options_.chromium_address;
+  const size_t secret_end = configured.find('@');
+  const std::string address =
+      secret_end == std::string::npos ? configured : configured.substr(secret_end + 1);
   if (address.empty()) {
     PlainPages("IXO_ENGINE_CHROMIUM is not set");
     return;
   }
   chromium_ = std::make_unique<ChromiumPages>(page_events_.get(), message_window_, posted_message);
   std::string error;
-  if (!chromium_->Connect(address, &error)) {
+  if (!chromium_->Connect(configured, &error)) {
     chromium_.reset();
     PlainPages("Chromium at " + address + " cannot be used: " + error);
     return;
@@ -71,6 +75,7 @@ void IxoStandInFramework::AttachPage(WindowModel& w, const TabModel& tab) {
   // The stand-in's new-tab page is a blank one in the browser.
   const std::string url = tab.url == "about:newtab" ? std::string() : tab.url;
   std::string error;
+  chromium_->PlaceTab(tab.id, w.id);
   if (!chromium_->OpenPage(tab.id, url, rc.right - rc.left, rc.bottom - rc.top, &error))
     Event("{\"event\":\"pageRefused\",\"tab\":" + std::to_string(tab.id) +
           ",\"why\":" + JsonQuote(error) + "}");

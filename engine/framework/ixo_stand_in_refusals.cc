@@ -447,7 +447,14 @@ int32_t IxoStandInFramework::HistoryDaySpan() {
 }
 
 void IxoStandInFramework::SetTargetFilter(void* session, const int64_t* window_ids, int32_t count) {
-
+  if (!chromium_ || !session) return;
+  if (count < 0) {
+    chromium_->FilterSession(session, std::nullopt);
+    return;
+  }
+  std::set<int64_t> windows;
+  for (int32_t i = 0; window_ids && i < count; ++i) windows.insert(window_ids[i]);
+  chromium_->FilterSession(session, std::move(windows));
 }
 
 const char* IxoStandInFramework::DescribeLoginForm(const char* target_id) {

@@ -103,6 +103,7 @@ bool IxoStandInFramework::MoveTab(WindowId source, TabId tab, WindowId target) {
   DropEmptyGroups(*from);
   to->tabs.push_back(moved);
   to->active = to->tabs.size() - 1;
+  if (chromium_) chromium_->PlaceTab(moved.id, to->id);
   Changed(*to, 1);
   if (from->tabs.empty()) {
     BeginClose(*from);

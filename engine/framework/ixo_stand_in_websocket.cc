@@ -137,6 +137,18 @@ int StatusOf(const std::string& head) {
 
 }  // namespace
 
+namespace {
+std::string& RelaySecret() {
+  static std::string secret;
+  return secret;
+}
+std::string SecretLine() {
+  return RelaySecret().empty() ? std::string() : "X-Ixo-Engine-Secret: " + RelaySecret() + "\r\n";
+}
+}  // namespace
+
+void SetRelaySecret(const std::string& secret) { RelaySecret() = secret; }
+
 bool SplitHostPort(std::string_view address, std::string* host, uint16_t* port) {
   size_t colon = address.rfind(':');
   if (colon == std::string_view::npos || colon == 0 || colon + 1 >= address.size()) return false;
@@ -157,7 +169,8 @@ bool HttpGet(const std::string& host, uint16_t port, const std::string& path, st
   SOCKET s = ConnectTo(host, port, timeout_ms, error);
   if (s == INVALID_SOCKET) return false;
   const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + ":" +
-                              std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+                              std::to_string(port) + "\r\n" + SecretLine() +
+                              "Connection: close\r\n\r\n";
   std::string head;
   std::string rest;
   bool ok = SendAll(s, request.data(), request.size()) && ReadHead(s, &head, &rest);
@@ -202,8 +215,8 @@ bool WebSocketClient::Connect(const std::string& host, uint16_t port, const std:
   BCryptGenRandom(nullptr, nonce, sizeof(nonce), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   const std::string key = Base64(nonce, sizeof(nonce));
   const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + ":" +
-                              std::to_string(port) +
-                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              std::to_string(port) + "\r\n" + SecretLine() +
+                              "Upgrade: websocket\r\nConnection: Upgrade\r\n"
                               "Sec-WebSocket-Key: " + key +
                               "\r\nSec-WebSocket-Version: 13\r\n\r\n";
   std::string head;

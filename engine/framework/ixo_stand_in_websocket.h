@@ -14,6 +14,9 @@ namespace ixo_engine {
 
 // "host:port" split; false when it is not that shape.
 bool SplitHostPort(std::string_view address, std::string* host, uint16_t* port);
+// The secret the browser's loopback relay asks of every request, sent from
+// then on by HttpGet and WebSocketClient ("X-Ixo-Engine-Secret"). Once, first.
+void SetRelaySecret(const std::string& secret);
 
 // GET http://host:port/path; the body of a 200 answer, else false with *error.
 bool HttpGet(const std::string& host, uint16_t port, const std::string& path,

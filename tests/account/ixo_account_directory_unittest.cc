@@ -9,7 +9,7 @@
 namespace ixo_client {
 namespace {
 
-TEST(AccountDirectoryTest, SafeIdsKeepTheirNameAndOthersAreEscaped) {
+TEST(AccountDirectoryTest, IdsKeepTheirNameWithRefusedCharactersReplaced) {
   const struct {
     std::string id;
     std::string component;
@@ -17,35 +17,27 @@ TEST(AccountDirectoryTest, SafeIdsKeepTheirNameAndOthersAreEscaped) {
       {"", "default-account-id"},
       {"default-account-id", "default-account-id"},
       {"5f1c-ab_9.x", "5f1c-ab_9.x"},
-      {"auth0|5f1c", "~auth0~7C5f1c"},
-      {"a_b", "a_b"},
-      {"a|b", "~a~7Cb"},
-      {"name.", "~name~2E"},
-      {"..", "~~2E~2E"},
-      {" ", "~~20"},
-      {"User", "~~55ser"},
-      {"\xC3\xA9", "~~C3~A9"},
-      {"~x", "~~7Ex"},
-      {"..\\..\\evil", "~~2E~2E~5C~2E~2E~5Cevil"},
-      {"con", "~con"},
-      {"nul.txt", "~nul~2Etxt"},
-      {"com1", "~com1"},
-      {"lpt9.a.b", "~lpt9~2Ea~2Eb"},
-      {"console", "console"},
-      {"com10", "com10"},
+      {"auth0|5f1c", "auth0_5f1c"},
+      {"User", "User"},
+      {"name.", "name_"},
+      {"name..", "name._"},
+      {" ", "_"},
+      {"a. ", "a._"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"a\"*/:<>?\\|b", "a_________b"},
+      {std::string("x\x01\x1F", 3), "x__"},
+      {"..\\..\\evil", ".._.._evil"},
   };
   for (const auto& c : cases) EXPECT_EQ(SanitizePathComponent(c.id), c.component) << c.id;
 }
 
-TEST(AccountDirectoryTest, DifferentIdsNeverShareADirectoryEvenIgnoringCase) {
-  const std::vector<std::string> ids = {"a|b", "a_b", "a/b", "a:b", "A_b", "a_B", "~a_b",
-                                        "a_b.", "a_b_", "auth0|x", "auth0_x", "Auth0|x",
-                                        "con", "CON", "con.", "x.", "x_", "x~2E", "~x~2E"};
-  std::set<std::wstring> seen;
-  for (const std::string& id : ids) {
-    std::wstring dir = AccountDirectoryPath(L"U", id);
-    for (wchar_t& c : dir) c = static_cast<wchar_t>(towlower(c));
-    EXPECT_TRUE(seen.insert(dir).second) << id << " shares a directory";
+TEST(AccountDirectoryTest, NoIdLeavesTheUsersDirectory) {
+  for (const std::string id : {"..", ".", "../x", "..\\..", "a/../../b", "C:\\evil"}) {
+    const std::wstring dir = AccountDirectoryPath(L"U", id);
+    const std::wstring name = dir.substr(std::wstring(L"U\\Ixo\\users\\").size());
+    EXPECT_EQ(name.find_first_of(L"\\/:"), std::wstring::npos) << id;
+    EXPECT_NE(name, L"..") << id;
+    EXPECT_NE(name, L".") << id;
   }
 }
 
@@ -69,19 +61,21 @@ TEST(AccountDirectoryTest, ActiveAccountIsTheSubjectUnlessGuestModeHoldsTheDataB
   }
 }
 
-TEST(AccountDirectoryTest, ReservedNamesAndCollidingIdsGetDirectoriesOfTheirOwn) {
+// The names stored directories already carry: a subject's vertical bar is "_".
+TEST(AccountDirectoryTest, SubjectsGetTheDirectoriesEarlierRunsMade) {
   ixo_test::TempDir base;
-  const std::string ids[] = {"auth0|a", "auth0_a", "CON", "aux.json"};
-  std::set<std::wstring> dirs;
-  for (const std::string& id : ids) {
-    std::wstring dir = EnsureAccountDirectory(base.path(), id);
-    ASSERT_FALSE(dir.empty()) << id;
-    ixo_test::WriteFileBytes(dir + L"\\defaults\\owner", id);
-    dirs.insert(dir);
-  }
-  for (const std::string& id : ids) {
-    EXPECT_EQ(ixo_test::ReadFileBytes(AccountDirectoryPath(base.path(), id) + L"\\defaults\\owner"),
-              id);
+  const struct {
+    std::string id;
+    std::wstring name;
+  } cases[] = {{"auth0|a", L"auth0_a"}, {"google-oauth2|123", L"google-oauth2_123"},
+               {"default-account-id", L"default-account-id"}};
+  for (const auto& c : cases) {
+    const std::wstring dir = EnsureAccountDirectory(base.path(), c.id);
+    ASSERT_EQ(dir, base.path() + L"\\Ixo\\users\\" + c.name) << c.id;
+    ixo_test::WriteFileBytes(dir + L"\\defaults\\owner", c.id);
+    EXPECT_EQ(ixo_test::ReadFileBytes(base.path() + L"\\Ixo\\users\\" + c.name +
+                                      L"\\defaults\\owner"),
+              c.id);
   }
 }
 

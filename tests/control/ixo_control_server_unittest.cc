@@ -19,6 +19,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_control_server.h"
 #include "ixo_control_websocket.h"
+#include "ixo_json_reader.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -167,9 +168,10 @@ std::string MaskedText(const std::string& text, int opcode = kWsText) {
 
 class IxoControlServerTest : public ::testing::Test {
  protected:
-  void StartServer(uint64_t head_timeout_ms = 10000) {
+  void StartServer(uint64_t head_timeout_ms = 10000, DWORD flush_timeout_ms = 5000) {
     IxoControlServer::Options options;
     options.head_timeout_ms = head_timeout_ms;
+    options.flush_timeout_ms = flush_timeout_ms;
     server_ = std::make_unique<IxoControlServer>(options);
     server_->Start(dir_.path(), &delegate_, nullptr);
     // The pointer file names the pipe and holds the token.
@@ -364,6 +366,21 @@ TEST_F(IxoControlServerTest, SeventeenthConcurrentConnectionIsAnswered429) {
   }
   open.pop_back();
   for (int i = 0; i < 200 && server_->active_connections_for_testing() > 15; ++i) Sleep(10);
+  EXPECT_EQ(Body(Request(TokenLine(), "/x")), "No such path.\n");
+}
+
+TEST_F(IxoControlServerTest, ClientsThatNeverReadTheirAnswerFreeTheirSlots) {
+  StartServer(10000, /*flush_timeout_ms=*/400);
+  // Each sends a request and never reads: its answer sits in the pipe.
+  std::vector<std::unique_ptr<PipeClient>> silent;
+  for (int i = 0; i <= kControlConnectionLimit; ++i) {
+    silent.push_back(std::make_unique<PipeClient>(pipe_));
+    ASSERT_TRUE(silent.back()->ok());
+    ASSERT_TRUE(silent.back()->Send("GET /json HTTP/1.1\r\nX-Ixo-Token: wrong\r\n\r\n"));
+  }
+  for (int i = 0; i < 300 && server_->active_connections_for_testing() > 0; ++i) Sleep(10);
+  EXPECT_EQ(server_->active_connections_for_testing(), 0);
+  // An agent with the token is served while they are all still open.
   EXPECT_EQ(Body(Request(TokenLine(), "/x")), "No such path.\n");
 }
 
@@ -594,6 +611,27 @@ TEST_F(IxoControlServerTest, BrowserSessionsOfOrdinaryConnectionsKeepToTheMethod
        true, false},
       {R"({"id":8,"method":"Runtime.evaluate","sessionId":"S"})", true, false},
       {R"({"id":9,"method":"Browser.setDownloadBehavior","sessionId":"S"})", true, true},
+      // The endpoint answers the browser-wide call itself; nothing reaches downloads.
+      {R"({"id":13,"method":"Browser.setDownloadBehavior","params":{"behavior":"allowAndName","downloadPath":"C:\\x"}})",
+       true, true},
+      // Target methods on ids outside the connection's visible set.
+      {R"({"id":14,"method":"Target.attachToTarget","params":{"targetId":"hidden","flatten":true}})",
+       true, true},
+      {R"({"id":15,"method":"Target.attachToTarget","params":{"targetId":"visible-1"}})", true,
+       false},
+      {R"({"id":16,"method":"Target.activateTarget","params":{"targetId":"hidden"}})", true, true},
+      {R"({"id":17,"method":"Target.closeTarget","params":{"targetId":"hidden"}})", true, true},
+      {R"({"id":18,"method":"Target.getTargetInfo","params":{"targetId":"hidden"}})", true, true},
+      {R"({"id":19,"method":"Target.sendMessageToTarget","params":{"targetId":"hidden","message":"{\"id\":1,\"method\":\"Runtime.evaluate\"}"}})",
+       true, true},
+      // The method is read from the parsed message, however it is spelled.
+      {R"({"id":20,"method":"Target.create\u0054arget"})", false, true},
+      {R"({"id":21,"method":"Target.create\u0054arget"})", true, true},
+      {R"({"id":22,"method":"Target.sendMessageToTarget","params":{"message":"{\"id\":1,\"method\":\"Target.create\\u0054arget\"}"}})",
+       true, true},
+      // Not a command at all.
+      {R"(not json)", false, true},
+      {R"([1,2])", true, true},
       // A page session passes everything but the refused createTarget.
       {R"({"id":10,"method":"Storage.getCookies"})", false, false},
       {R"({"id":11,"method":"Runtime.evaluate","params":{"expression":"Target.createTarget"}})",
@@ -609,9 +647,51 @@ TEST_F(IxoControlServerTest, BrowserSessionsOfOrdinaryConnectionsKeepToTheMethod
   ASSERT_TRUE(server.InterceptDevToolsCommand(
       R"({"id":7,"method":"Target.createTarget","sessionId":"abc"})", 1, false, &reply));
   EXPECT_EQ(reply, R"({"error":{"code":-32000,"message":"Not allowed in this session"},"id":7,"sessionId":"abc"})");
+  ASSERT_TRUE(server.InterceptDevToolsCommand(
+      R"({"id":5,"method":"Browser.setDownloadBehavior","params":{"behavior":"deny"}})", 1, true,
+      &reply));
+  EXPECT_EQ(reply, R"({"id":5,"result":{}})");
+  // What is passed on is the message as parsed, not the bytes as sent.
+  std::string forward;
+  EXPECT_FALSE(server.InterceptDevToolsCommand(
+      R"({"id":3, "method":"Runtime.evaluate","params":{"expression":"1","expression":"2"}})", 1,
+      false, &reply, &forward));
+  std::optional<base::DictValue> passed = ParseJsonDict(forward, 0, 20);
+  ASSERT_TRUE(passed) << forward;
+  const std::string* expression = passed->FindStringByDottedPath("params.expression");
+  ASSERT_TRUE(expression);
+  EXPECT_EQ(forward.find(*expression == "1" ? "\"2\"" : "\"1\""), std::string::npos) << forward;
   delegate.create_allowed = true;
   EXPECT_FALSE(server.InterceptDevToolsCommand(R"({"id":1,"method":"Target.createTarget"})", 1,
                                                true, &reply));
+}
+
+TEST(IxoControlServerTextTest, DiscoveryAddressesLeadBackToTheEndpoint) {
+  EXPECT_EQ(*PointVersionAtEndpoint(
+                R"({"Browser":"B/1","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/browser/ab-12"})",
+                "127.0.0.1:4100"),
+            R"({"Browser":"B/1","webSocketDebuggerUrl":"ws://127.0.0.1:4100/devtools/browser/ab-12"})");
+  EXPECT_EQ(*PointVersionAtEndpoint(R"({"webSocketDebuggerUrl":"ws://x:1/odd"})", "h:2"),
+            R"({"webSocketDebuggerUrl":"ws://h:2/devtools/browser"})");
+  EXPECT_FALSE(PointVersionAtEndpoint("[]", "h:2"));
+  EXPECT_EQ(*PointTargetsAtEndpoint(
+                R"([{"id":"T1","type":"page","devtoolsFrontendUrl":"/devtools/inspector.html?ws=127.0.0.1:9222/devtools/page/T1","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/T1"},)"
+                R"({"id":"T2","type":"page"}])",
+                "localhost:7"),
+            R"([{"id":"T1","type":"page","webSocketDebuggerUrl":"ws://localhost:7/devtools/page/T1"},)"
+            R"({"id":"T2","type":"page"}])");
+  struct Case {
+    std::optional<std::string> sent;
+    const char* host;
+  } cases[] = {
+      {std::nullopt, "127.0.0.1"},
+      {"", "127.0.0.1"},
+      {"127.0.0.1:4100", "127.0.0.1:4100"},
+      {"[::1]:80", "[::1]:80"},
+      {"evil.test/x?", "127.0.0.1"},
+      {"a b", "127.0.0.1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EndpointHost(c.sent), c.host) << c.sent.value_or("-");
 }
 
 }  // namespace

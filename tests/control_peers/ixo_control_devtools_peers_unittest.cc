@@ -1,7 +1,9 @@
 // chrome-remote-interface on the Linux side drives a page of the stand-in
 // engine's real Chromium through the relay and the DevTools proxy: it lists
 // and reaches only the window of a task its capability owns, evaluates in
-// it, and a browser-wide session keeps to the short method list.
+// it, and a browser-wide session keeps to the short method list. Followed
+// from discovery, with a standard client's default connect, that session's
+// Target methods see and reach only the task's page.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -113,9 +115,11 @@ TEST(IxoControlDevToolsPeersTest, CdpClientDrivesOnlyItsTaskWindowThroughTheRela
     dispatcher.OnConnectionClosed(1000);
   }
   ixo_test::ControlRelay relay(server.pipe_name(), server.token_for_testing());
+  const std::set<std::string> before = PageTargets(engine);
   std::optional<base::DictValue> out =
       ixo_test::RunPeers("devtools --port " + std::to_string(relay.port()) + " --user-target " +
-                         *user_targets.begin());
+                         *user_targets.begin() + " --task-target " + *task_targets.begin());
+  const std::set<std::string> after = PageTargets(engine);
   dispatcher.Shutdown();
   server.Stop();
   ASSERT_TRUE(out);
@@ -128,6 +132,34 @@ TEST(IxoControlDevToolsPeersTest, CdpClientDrivesOnlyItsTaskWindowThroughTheRela
   EXPECT_EQ(*out->FindString("hiddenTarget"), "404");
   EXPECT_EQ(*out->FindString("createTarget"), "Not allowed in this session");
   EXPECT_EQ(*out->FindString("storage"), "Not allowed in this session");
+
+  // Every address handed out leads to the relay, none to the engine's port.
+  const std::string endpoint = "ws://127.0.0.1:" + std::to_string(relay.port()) + "/devtools/";
+  ASSERT_TRUE(out->FindString("versionUrl"));
+  EXPECT_EQ(out->FindString("versionUrl")->rfind(endpoint + "browser", 0), 0u);
+  for (const base::Value& url : *out->FindList("listedUrls")) {
+    ASSERT_TRUE(url.GetIfString());
+    EXPECT_EQ(url.GetIfString()->rfind(endpoint + "page/", 0), 0u) << *url.GetIfString();
+  }
+  EXPECT_EQ(*out->FindString("defaultConnect"), "ok");
+  const base::ListValue* browser_targets = out->FindList("browserTargets");
+  ASSERT_TRUE(browser_targets);
+  ASSERT_EQ(browser_targets->size(), 1u);
+  EXPECT_EQ(*browser_targets->front().GetIfString(), *task_targets.begin());
+  for (const base::Value& event : *out->FindList("events")) {
+    EXPECT_EQ(event.GetIfString()->find(*user_targets.begin()), std::string::npos)
+        << *event.GetIfString();
+  }
+  for (const char* name : {"attach", "activate", "close", "message"}) {
+    const std::string* refused = out->FindStringByDottedPath(std::string("userCalls.") + name);
+    ASSERT_TRUE(refused) << name;
+    EXPECT_NE(*refused, "allowed") << name;
+  }
+  EXPECT_EQ(*out->FindString("attachedEvaluated"), "task page");
+  EXPECT_EQ(*out->FindString("escapedCreate"), "Not allowed in this session");
+  // The user's page is still there, and nothing was created.
+  EXPECT_TRUE(after.count(*user_targets.begin()));
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST(IxoClientRunTest, IxoStartsOnTheStandInEngineAndClosingTheWindowFlushesTheS
     if (found != std::string::npos) at = found;
   }
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
-  EXPECT_TRUE(ixo_test::FileExists(user_data + L"\\IxoRestore.json"));
+  EXPECT_TRUE(
+      ixo_test::FileExists(user_data + L"\\Ixo\\users\\default-account-id\\IxoRestore.json"));
   EXPECT_TRUE(ixo_test::FileExists(
       user_data + L"\\Ixo\\users\\default-account-id\\localDB\\LocalStore.sqlite"));
 }

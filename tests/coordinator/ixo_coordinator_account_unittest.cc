@@ -82,6 +82,34 @@ TEST_F(IxoCoordinatorAccountTest, AnAccountChangeSwitchesEveryStoreAndTellsTheSh
       << "signing out returns to the guest data";
 }
 
+TEST_F(IxoCoordinatorAccountTest, RestoreArchiveAndProfileNamesFollowTheDataAccount) {
+  // The one restore file of earlier versions goes to the account of this start.
+  ixo_test::WriteFileBytes(StoreFile(L"IxoRestore.json"), R"({"schema":2})");
+  Ready();
+  ASSERT_NE(coordinator_->session_restore(), nullptr);
+  const auto restore_file = [&](const wchar_t* account) {
+    return dir_.Child((std::wstring(L"Ixo\\users\\") + account + L"\\IxoRestore.json").c_str());
+  };
+  EXPECT_FALSE(ixo_test::FileExists(StoreFile(L"IxoRestore.json")));
+  EXPECT_TRUE(ixo_test::FileExists(restore_file(L"default-account-id")));
+  EXPECT_EQ(coordinator_->session_restore()->store().path(), restore_file(L"default-account-id"));
+  EXPECT_EQ(services_->archive_dir, AccountDb(L"default-account-id"));
+
+  services_->steps.clear();
+  services_->signed_in = true;
+  services_->account_host->AccountChanged();
+  ASSERT_EQ(coordinator_->data_account_id(), "server-id");
+  // Guest's windows and closed tabs stay with Guest.
+  EXPECT_EQ(coordinator_->session_restore()->store().path(), restore_file(L"server-id"));
+  EXPECT_EQ(services_->archive_dir, AccountDb(L"server-id"));
+  ASSERT_TRUE(HasStep("arc-close-window"));
+  EXPECT_LT(StepIndex("arc-close-window"), StepIndex("archive-dir"))
+      << "the migration window closes before the stores move";
+  const LocalStoreProfile* profile = coordinator_->local_store().FindProfile("Default");
+  ASSERT_NE(profile, nullptr) << "the new account's store learns the engine's profiles";
+  EXPECT_EQ(profile->displayName.value_or(""), "Person 1");
+}
+
 // --- Usage-statistics consent ----------------------------------------------------
 
 TEST_F(IxoCoordinatorAccountTest, StoredConsentIsWatchedAndFollowedAtLaunch) {

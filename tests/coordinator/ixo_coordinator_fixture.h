@@ -150,6 +150,7 @@ class RecordingServices final : public IxoNeighbourServices {
   std::function<void(const std::string&)> about_link;
   // An Arc migration runs; the Space manager binds Spaces to other profiles.
   bool arc_running = false;
+  std::wstring archive_dir;
   // The owner the settings or feedback window was last opened over.
   HWND last_owner = nullptr;
   bool rebind_succeeds = true;
@@ -505,7 +506,7 @@ class RecordingServices final : public IxoNeighbourServices {
         for (const std::string& id : *list) {
           auto it = r.space_profiles.find(id);
           out.push_back({id, "name " + id, it == r.space_profiles.end() ? "" : it->second, "", "",
-                         false});
+                         false, list == &r.hidden_spaces});
         }
       }
       return out;
@@ -769,6 +770,10 @@ class RecordingServices final : public IxoNeighbourServices {
     void Remove(const std::vector<std::string>& ids) override {
       for (const std::string& id : ids) r.Step("archive-remove " + id);
     }
+    void SetDirectory(const std::wstring& dir) override {
+      r.archive_dir = dir;
+      r.Step("archive-dir");
+    }
   } archive_{*this};
   struct Arc final : IxoArcMigrationAccess {
     RecordingServices& r;
@@ -787,6 +792,7 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("arc-profile " + name + " '" + id + "'");
     }
     bool IsRunning() const override { return r.arc_running; }
+    void CloseMigrationWindow() override { r.Step("arc-close-window"); }
   } arc_{*this};
   struct Later final : IxoCoordinatorLaterSteps {
     RecordingServices& r;

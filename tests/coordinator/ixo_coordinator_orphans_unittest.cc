@@ -136,5 +136,57 @@ TEST_F(IxoCoordinatorOrphansTest, SyncStateKeepsTheSpacesOfAnOrphan) {
                         "archive-forget B") != services_->journal->end());
 }
 
+TEST_F(IxoCoordinatorOrphansTest, SyncHiddenSpacesStayAndTheKeyStateMappingLosesTheOrphan) {
+  services_->profile_ids = {"Default", "C"};
+  Spaces({{"s1", "C"}, {"s2", "B"}, {"h1", "B"}});
+  services_->visible_spaces = {"s1", "s2"};
+  services_->hidden_spaces = {"h1"};
+  // The account's key state maps C, B and K (which nothing else names).
+  const std::wstring sync = dir_.Child(L"Ixo\\users\\default-account-id\\sync");
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, sync.c_str(), nullptr), ERROR_SUCCESS);
+  const std::wstring key_state = sync + L"\\key_state.json";
+  ixo_test::WriteFileBytes(
+      key_state,
+      R"({"sync.pairingEnrollment":{"paired":true},"sync.profileGlobalUuids":{"B":"u-b","C":"u-c","K":"u-k"}})");
+  ScopedLogCapture log;
+  Ready();
+  // Sync state is present, so no Space is deleted; the hidden one is named as such.
+  EXPECT_TRUE(DeletedSpaces().empty());
+  EXPECT_NE(log.Text().find("kept sync-hidden Space h1 of B"), std::string::npos) << log.Text();
+  EXPECT_EQ(log.Text().find("kept Space h1"), std::string::npos);
+  // K is an orphan only through the mapping; B and K leave it, C stays.
+  EXPECT_NE(log.Text().find("orphaned profile id K"), std::string::npos);
+  EXPECT_NE(log.Text().find("dropped the sync profile mapping of B"), std::string::npos);
+  KeyStateProfileMapping mapping(key_state);
+  EXPECT_EQ(mapping.ProfileGlobalUuids(), (std::map<std::string, std::string>{{"C", "u-c"}}));
+  // Other members of the file are written back as they were.
+  EXPECT_NE(ixo_test::ReadFileBytes(key_state).find("sync.pairingEnrollment"), std::string::npos);
+}
+
+TEST(KeyStateProfileMappingTest, ReadsStringMembersAndKeepsTheRestOfTheFile) {
+  ixo_test::TempDir dir;
+  struct Case {
+    const char* name;
+    const char* file;  // null: none
+    std::map<std::string, std::string> read;
+  } cases[] = {
+      {"no file", nullptr, {}},
+      {"not an object", "[]", {}},
+      {"numbers are skipped", R"({"sync.profileGlobalUuids":{"A":"u-a","N":5}})", {{"A", "u-a"}}},
+      {"dots are part of the name", R"({"sync":{"profileGlobalUuids":{"A":"u-a"}}})", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = dir.Child(L"key_state.json");
+    DeleteFileW(path.c_str());
+    if (c.file) ixo_test::WriteFileBytes(path, c.file);
+    KeyStateProfileMapping mapping(path);
+    EXPECT_EQ(mapping.ProfileGlobalUuids(), c.read);
+    EXPECT_TRUE(mapping.SetProfileGlobalUuids({{"Z", "u-z"}}));
+    EXPECT_EQ(KeyStateProfileMapping(path).ProfileGlobalUuids(),
+              (std::map<std::string, std::string>{{"Z", "u-z"}}));
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

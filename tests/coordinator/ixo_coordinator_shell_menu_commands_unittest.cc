@@ -678,6 +678,10 @@ TEST_F(ShellMenuCommandsTest, PromptsAreTheToolkitsAndAnswerWhatWasEntered) {
   script.text = L"  not trimmed  ";
   EXPECT_TRUE(menus().row_commands().PromptAddress(L"Title", L"Label", &text));
   EXPECT_EQ(text, L"  not trimmed  ");
+  // The application menu's names (Space, profile, folder of all tabs) too.
+  script.text = L"  Renamed Space  ";
+  EXPECT_TRUE(menus().app_shell().PromptText(L"Title", L"Label", &text, L"OK"));
+  EXPECT_EQ(text, L"Renamed Space");
 
   EXPECT_TRUE(menus().row_commands().ConfirmDestructive(L"Delete?", L"Gone for good", L"Delete"));
   script.cancel = true;

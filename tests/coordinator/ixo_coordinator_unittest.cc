@@ -28,7 +28,7 @@ TEST_F(IxoCoordinatorTest, ReadySequenceRunsInOrder) {
   const std::vector<std::string> expected = {
       "modal",  "telemetry",   "dispatcher",  "surfaces",      "spaces",
       "spaces-observer", "rules",  "profiles",    "history",     "content-blocking", "keyboard-hook",
-      "agents", "credentials", "account 3",   "sync-bridge",   "spaces-load",
+      "agents", "credentials", "account 3",   "sync-bridge",   "arc-close-window", "archive-dir", "spaces-load",
       "usage-watcher 18 control", "usage-watcher-arm", "telemetry-consent off",
       "control-server", "cards", "updater 12,14", "fonts",
       "sync-identity", "sync-keys"};
@@ -253,7 +253,7 @@ TEST_F(IxoCoordinatorTest, EndSessionReachesFlushedAfterSavingAndStoppingService
       "archive-timers-stopped", "onboarding-end", "usage-watcher-stop", "telemetry-stop",
       "feedback-stop",          "arc-wait 5000",  "updater-stop", "archive-timers-stopped"};
   EXPECT_EQ(services_->steps, expected);
-  EXPECT_TRUE(ixo_test::FileExists(StoreFile(L"IxoRestore.json")));
+  EXPECT_TRUE(ixo_test::FileExists(StoreFile(L"Ixo\\users\\default-account-id\\IxoRestore.json")));
 }
 
 TEST_F(IxoCoordinatorTest, EndSessionAfterClosingStillFlushesWithoutARefusal) {
@@ -338,7 +338,7 @@ TEST_F(IxoCoordinatorTest, EngineWindowArrivesIsCachedAndClosingItFlushes) {
   Pump();
   EXPECT_FALSE(coordinator_->window_cache().Contains(id));
   EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kFlushed));
-  EXPECT_TRUE(ixo_test::FileExists(StoreFile(L"IxoRestore.json")));
+  EXPECT_TRUE(ixo_test::FileExists(StoreFile(L"Ixo\\users\\default-account-id\\IxoRestore.json")));
 }
 
 // Messages the control window got, read without dispatching them.

@@ -79,6 +79,22 @@ class IxoSidebarDropTest : public IxoCoordinatorSidebarEditsTest {
     s.hasTarget = true;
     return s;
   }
+  // A new tab dragged onto the cards of a split saved as a pinned or
+  // bookmarked entry, the split's first pane active.
+  SidebarDropState OntoSavedSplit(bool as_bookmark, int zone, int index) {
+    const std::vector<TabId> tabs{OpenTab("https://left/"), OpenTab("https://right/")};
+    EXPECT_NE(engine_->CreateSplit(window_, tabs[0], tabs[1], "vertical"), nullptr);
+    EXPECT_NE(coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], as_bookmark, "", -1, true), "");
+    const TabId dragged = OpenTab("https://dragged/");
+    engine_->ActivateTab(window_, tabs[0]);
+    SidebarDropState s = Dragged(TabKey(dragged), DragSourceKind::kTab, DropBand::kContent);
+    s.splitZone = zone;
+    s.splitTabId = tabs[0];
+    s.splitTarget = true;
+    s.splitId = engine_->FindWindow(window_)->splits.back().id;
+    s.splitIndex = index;
+    return s;
+  }
   std::vector<std::string> TabUrls() {
     std::vector<std::string> urls;
     for (const auto& tab : engine_->FindWindow(window_)->tabs) urls.push_back(tab.url);
@@ -200,6 +216,12 @@ TEST_F(IxoSidebarDropTest, FailedDropsLeaveRowsAndBindingsAsTheyWere) {
          s.splitZone = 5;
          return s;
        }},
+      {"a tab onto a pane of a pinned split",
+       [this] { return OntoSavedSplit(/*as_bookmark=*/false, 6, 1); }},
+      {"a tab between the panes of a bookmarked split",
+       [this] { return OntoSavedSplit(/*as_bookmark=*/true, 7, 1); }},
+      {"a tab replacing the first pane of a bookmarked split",
+       [this] { return OntoSavedSplit(/*as_bookmark=*/true, 6, 0); }},
       {"a drop with no target", [this] {
          SidebarDropState s =
              Dragged(TabKey(FirstTab()), DragSourceKind::kTab, DropBand::kTabs);

@@ -469,6 +469,123 @@ TEST_F(ChromiumPagesTest, ABrowserSessionForAgentsAnswers) {
   EXPECT_FALSE(fw_->DevToolsHttpGet("/devtools/inspector.html", &outside));
 }
 
+// The harness's browser answers only requests that carry the run's secret.
+TEST_F(ChromiumPagesTest, TheBrowserIsReachedOnlyWithTheRelaySecret) {
+  const size_t at = address_.find('@');
+  ASSERT_NE(at, std::string::npos) << "the harness gave no secret";
+  std::string host;
+  uint16_t port = 0;
+  ASSERT_TRUE(SplitHostPort(address_.substr(at + 1), &host, &port));
+  const std::string secret = address_.substr(0, at);
+  struct Case {
+    std::string sent;
+    bool answered;
+  } cases[] = {{"", false},
+               {(secret[0] == '0' ? "1" : "0") + secret.substr(1), false},
+               {secret, true}};
+  for (const Case& c : cases) {
+    SetRelaySecret(c.sent);
+    std::string body;
+    std::string error;
+    EXPECT_EQ(HttpGet(host, port, "/json/version", &body, &error), c.answered) << error;
+  }
+  SetRelaySecret(secret);
+}
+
+// The answer to call `id`, "" until it comes.
+std::string AwaitAnswer(CollectingSink& sink, int id) {
+  const std::string needle = "\"id\":" + std::to_string(id) + ",";
+  const std::string last = "\"id\":" + std::to_string(id) + "}";
+  std::string found;
+  PumpMessagesUntil([&] {
+    found = sink.Find(needle);
+    if (found.empty()) found = sink.Find(last);
+    return !found.empty();
+  }, 5000);
+  return found;
+}
+
+TEST_F(ChromiumPagesTest, AFilteredBrowserSessionSeesAndReachesOnlyItsWindows) {
+  const WindowId task = OpenWindow(Page("/task", "<title>task</title>"));
+  const WindowId user = OpenWindow(Page("/user", "<title>user</title>"));
+  ASSERT_TRUE(WaitForTitle(task, "task"));
+  ASSERT_TRUE(WaitForTitle(user, "user"));
+  const std::string task_target = fw_->chromium()->TargetOf(Tab(task, 0).id);
+  const std::string user_target = fw_->chromium()->TargetOf(Tab(user, 0).id);
+  ASSERT_FALSE(task_target.empty());
+  ASSERT_FALSE(user_target.empty());
+
+  CollectingSink sink;
+  void* session = fw_->DevToolsOpenSession("", &sink);
+  ASSERT_NE(session, nullptr);
+  fw_->SetTargetFilter(session, &task, 1);
+  int next_id = 1;
+  const auto call = [&](const std::string& method, const std::string& params,
+                        const std::string& session_id = std::string()) {
+    const int id = next_id++;
+    std::string message = "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method +
+                          "\",\"params\":" + params;
+    if (!session_id.empty()) message += ",\"sessionId\":" + JsonQuote(session_id);
+    message += "}";
+    fw_->DevToolsSend(session, message.data(), message.size());
+    return AwaitAnswer(sink, id);
+  };
+
+  // Events of the user's page, had they come through, arrive while these run.
+  EXPECT_EQ(call("Target.setDiscoverTargets", "{\"discover\":true}").find("error"),
+            std::string::npos);
+  EXPECT_EQ(call("Target.setAutoAttach",
+                 "{\"autoAttach\":true,\"waitForDebuggerOnStart\":false,\"flatten\":true}")
+                .find("error"),
+            std::string::npos);
+  const std::string listed = call("Target.getTargets", "{}");
+  EXPECT_NE(listed.find(task_target), std::string::npos) << listed;
+  EXPECT_EQ(listed.find(user_target), std::string::npos) << listed;
+
+  const std::string user_params = "{\"targetId\":" + JsonQuote(user_target) + "}";
+  struct Refused {
+    const char* method;
+    std::string params;
+  } refused[] = {
+      {"Target.attachToTarget",
+       "{\"targetId\":" + JsonQuote(user_target) + ",\"flatten\":true}"},
+      {"Target.activateTarget", user_params},
+      {"Target.closeTarget", user_params},
+      {"Target.getTargetInfo", user_params},
+      {"Target.sendMessageToTarget",
+       "{\"targetId\":" + JsonQuote(user_target) +
+           ",\"message\":\"{\\\"id\\\":1,\\\"method\\\":\\\"Runtime.evaluate\\\"}\"}"},
+      {"Target.attachToBrowserTarget", "{}"},
+  };
+  for (const Refused& r : refused) {
+    const std::string answer = call(r.method, r.params);
+    EXPECT_NE(answer.find("\"error\""), std::string::npos) << r.method << ": " << answer;
+  }
+
+  // Its own window's page is reached as usual.
+  const std::string attached =
+      call("Target.attachToTarget", "{\"targetId\":" + JsonQuote(task_target) + ",\"flatten\":true}");
+  auto parsed = ixo_client::ParseJsonDict(attached, 0, 64);
+  const std::string* child = parsed ? parsed->FindStringByDottedPath("result.sessionId") : nullptr;
+  ASSERT_TRUE(child) << attached;
+  const std::string evaluated =
+      call("Runtime.evaluate", "{\"expression\":\"document.title\"}", *child);
+  EXPECT_NE(evaluated.find("\"value\":\"task\""), std::string::npos) << evaluated;
+
+  {
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    for (const std::string& m : sink.messages)
+      EXPECT_EQ(m.find(user_target), std::string::npos) << "the user's page leaked: " << m;
+  }
+  // The refused close left the user's page open.
+  EXPECT_EQ(Evaluate(Tab(user, 0).id, "document.title"), "user");
+
+  // Lifting the filter shows everything again.
+  fw_->SetTargetFilter(session, nullptr, -1);
+  EXPECT_NE(call("Target.getTargets", "{}").find(user_target), std::string::npos);
+  fw_->DevToolsCloseSession(session);
+}
+
 // The stand-in without a usable Chromium: plain pages, one line saying why.
 TEST(ChromiumPagesFallbackTest, WithoutAUsableChromiumThePagesArePlain) {
   struct Case {

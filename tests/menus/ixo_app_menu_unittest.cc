@@ -217,9 +217,11 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
   void FolioSaveTab(int32_t tab) override {
     calls.push_back("FolioSaveTab(" + std::to_string(tab) + ")");
   }
-  void CopyText(const std::wstring& text) override {
+  bool CopyText(const std::wstring& text) override {
     calls.push_back("CopyText(" + WideToUtf8(text) + ")");
+    return !clipboardBusy;
   }
+  bool clipboardBusy = false;
   bool HasSpaceServices() override { return spaceServices; }
   std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return spaces; }
   std::string DefaultSpaceId() override { return "default-space"; }
@@ -769,6 +771,12 @@ TEST_F(IxoAppMenuTest, CopyUrlAndBookmarkAllTabs) {
   EXPECT_EQ(host_.calls,
             (std::vector<std::string>{"CopyText(https://a.example/)",
                                       "Toast(" + Text("app.copyTabURLsToast.single") + ")"}));
+  host_.calls.clear();
+  // A clipboard that cannot be taken copies nothing, so no toast says it did.
+  host_.clipboardBusy = true;
+  EXPECT_TRUE(menu_.ExecuteCommand(1023, false));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"CopyText(https://a.example/)"});
+  host_.clipboardBusy = false;
   host_.calls.clear();
   host_.navigation.url.clear();
   EXPECT_TRUE(menu_.ExecuteCommand(1023, false));

@@ -328,7 +328,10 @@ class RecordingMenuCommands final : public IxoMenuCommands {
     *text = *promptAnswer;
     return true;
   }
-  void CopyText(const std::wstring& text) override { copied.push_back(text); }
+  bool CopyText(const std::wstring& text) override {
+    copied.push_back(text);
+    return true;
+  }
 
   IxoFramework* framework = nullptr;
   WindowId window = 7;

@@ -187,6 +187,79 @@ WindowSnapshotTab Tab(int id, const char* split = "", const char* tag = "") {
   return tab;
 }
 
+// ---- The split fields, read from the window's snapshot.
+
+TEST(IxoTabMenuTest, SplitFieldsComeFromTheEngineSplitOfTheFirstTab) {
+  struct Case {
+    const char* name;
+    uint8_t layout;
+    std::vector<std::string> tags;  // of panes 7, 8 and 9
+    int active;
+    bool horizontal;
+    bool bound;
+    int activePane;
+  } cases[] = {
+      {"free side by side", 0, {"", "", ""}, 8, false, false, 1},
+      {"free stacked", 1, {"", "", ""}, 5, true, false, -1},
+      {"pinned split", 1, {"row-1", "row-1#b", "row-1#c"}, 7, true, true, 0},
+      {"bookmarked split, second pane only", 0, {"", "bm-2#b", ""}, 9, false, true, 2},
+      {"a pinned tab split with free tabs", 0, {"row-3", "", ""}, 9, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowSnapshot snapshot;
+    for (int id : {5, 7, 8, 9}) {
+      WindowSnapshotTab tab = Tab(id, id == 5 ? "" : "sp", id == 5 ? "" : c.tags[id - 7].c_str());
+      tab.active = id == c.active;
+      snapshot.tabs.push_back(tab);
+    }
+    ixo_framework::WindowSnapshotSplit split;
+    split.split_id = "sp";
+    split.layout = c.layout;
+    split.pane_tabs = {7, 8, 9};
+    snapshot.splits.push_back(split);
+    TabSelectionEntry row;
+    row.isSplit = true;
+    row.firstTabId = 7;
+    row.secondTabId = 8;
+    row.furtherTabIds = {9};
+    TabMenuState state = Split(3, -1);
+    FillSplitMenuState(snapshot, row, &state);
+    EXPECT_EQ(state.splitHorizontal, c.horizontal);
+    EXPECT_EQ(state.splitBound, c.bound);
+    EXPECT_EQ(state.activePane, c.activePane);
+    const std::vector<IxoMenuItem> items = BuildTabMenu(state);
+    for (const IxoMenuItem& item : items) {
+      if (item.id == "tab.removeSplit") EXPECT_EQ(item.enabled, !c.bound);
+      if (item.id == "tab.convertSplit") {
+        EXPECT_EQ(item.label, I18nString(c.horizontal ? "contextMenu.convertToHorizontalSplit"
+                                                      : "contextMenu.convertToVerticalSplit"));
+      }
+    }
+  }
+  // A two-pane bound split offers no reverse.
+  WindowSnapshot snapshot;
+  snapshot.tabs = {Tab(1, "two", "row-9"), Tab(2, "two", "row-9#b")};
+  ixo_framework::WindowSnapshotSplit split;
+  split.split_id = "two";
+  split.primary_tab = 1;
+  split.secondary_tab = 2;
+  snapshot.splits.push_back(split);
+  TabSelectionEntry row;
+  row.isSplit = true;
+  row.firstTabId = 1;
+  row.secondTabId = 2;
+  TabMenuState state = Split(2, -1);
+  FillSplitMenuState(snapshot, row, &state);
+  bool sawReverse = false;
+  for (const IxoMenuItem& item : BuildTabMenu(state)) {
+    if (item.id != "tab.reversePanes") continue;
+    sawReverse = true;
+    EXPECT_FALSE(item.enabled);
+  }
+  EXPECT_TRUE(sawReverse);
+}
+
 struct BesideCase {
   const char* name;
   std::vector<WindowSnapshotTab> tabs;

@@ -188,19 +188,34 @@ TEST_F(IxoSetupUIFunctionsTest, CreateMakesStyledControlsOfEachClass) {
   EXPECT_NE(FindSubclassed(page), nullptr);
 }
 
-TEST_F(IxoSetupUIFunctionsTest, CreateRefusesMalformedStyleTextsWithZero) {
+TEST_F(IxoSetupUIFunctionsTest, CreateMakesThePlainOrCodePointZeroControlOfOddStyleTexts) {
   HWND page = MakePage();
-  for (const wchar_t* spec : {L"", L"glyph:", L"glyph:XYZ", L"/card"}) {
-    stack_.PushArgs({HandleText(page), spec, L"0", L"0", L"10", L"10", L""});
-    stack_.Call(&Create, installer_.window());
-    EXPECT_EQ(stack_.Pop(), L"0") << spec;
+  const struct {
+    const wchar_t* spec;
+    ControlKind kind;
+    int value;
+  } cases[] = {
+      {L"", ControlKind::kOther, 0},
+      {L"/card", ControlKind::kOther, 0},
+      {L"glyph:", ControlKind::kGlyph, 0},
+      {L"glyph:XYZ", ControlKind::kGlyph, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.spec, c.spec + wcslen(c.spec)));
+    HWND control = CreateControl(page, c.spec, 0, 0, 10, 10);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK, SS_OWNERDRAW);
+    ASSERT_NE(FindStyledControl(control), nullptr);
+    EXPECT_EQ(FindStyledControl(control)->kind, c.kind);
+    EXPECT_EQ(FindStyledControl(control)->value, c.value);
   }
-  EXPECT_EQ(GetWindow(page, GW_CHILD), nullptr);
-  EXPECT_EQ(State().control_count, 0);
+  EXPECT_EQ(State().control_count, 4);
+  // Restyling a text control as a glyph makes it one, with the number's value.
   HWND text = CreateControl(page, L"text.body", 0, 0, 10, 10);
   stack_.PushArgs({HandleText(text), L"glyph:12345", L"0"});
   stack_.Call(&Style);
-  EXPECT_EQ(FindStyledControl(text)->kind, ControlKind::kText);
+  EXPECT_EQ(FindStyledControl(text)->kind, ControlKind::kGlyph);
+  EXPECT_EQ(FindStyledControl(text)->value, 0x12345);
 }
 
 TEST_F(IxoSetupUIFunctionsTest, TableLimitsDegradeWithoutStyling) {

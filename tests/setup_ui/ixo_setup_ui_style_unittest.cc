@@ -61,7 +61,6 @@ TEST(IxoStyleSpecTest, ValidStyleTextsGiveKindBackgroundFontAndColour) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "spec " << std::string(c.spec, c.spec + wcslen(c.spec)));
     const StyleSpec spec = ParseStyleSpec(c.spec);
-    EXPECT_TRUE(spec.ok());
     EXPECT_EQ(spec.kind, c.kind);
     EXPECT_EQ(spec.background, c.background);
     EXPECT_EQ(spec.font, c.font);
@@ -71,25 +70,34 @@ TEST(IxoStyleSpecTest, ValidStyleTextsGiveKindBackgroundFontAndColour) {
   }
 }
 
-TEST(IxoStyleSpecTest, MalformedStyleTextsAreRefused) {
+// No style text is refused: without a kind name it is the plain control
+// (background only), and a glyph that is not hexadecimal is code point 0.
+TEST(IxoStyleSpecTest, EmptyNamesAndBadGlyphsGiveThePlainOrCodePointZeroControl) {
+  using K = ControlKind;
+  using B = Background;
   const struct {
     std::wstring_view spec;
-    SpecStatus status;
+    ControlKind kind;
+    Background background;
+    unsigned code_point;
   } cases[] = {
-      {L"", SpecStatus::kEmpty},
-      {L"/card", SpecStatus::kEmpty},
-      {L"!r", SpecStatus::kEmpty},
-      {L"glyph:", SpecStatus::kBadCodePoint},
-      {L"glyph:/warn", SpecStatus::kBadCodePoint},
-      {L"glyph:XYZ", SpecStatus::kBadCodePoint},
-      {L"glyph:E73E0", SpecStatus::kBadCodePoint},  // beyond one UTF-16 unit
-      {L"glyph:E7 3E", SpecStatus::kBadCodePoint},
-      {L"glyph:-1", SpecStatus::kBadCodePoint},
-      {std::wstring_view(L"\0btn.pri", 8), SpecStatus::kEmpty},
+      {L"", K::kOther, B::kWindow, 0},
+      {L"/card", K::kOther, B::kCard, 0},
+      {L"!r", K::kOther, B::kWindow, 0},
+      {L"glyph:", K::kGlyph, B::kWindow, 0},
+      {L"glyph:/warn", K::kGlyph, B::kWarning, 0},
+      {L"glyph:XYZ", K::kGlyph, B::kWindow, 0},
+      {L"glyph:E7 3E", K::kGlyph, B::kWindow, 0},
+      {L"glyph:-1", K::kGlyph, B::kWindow, 0},
+      {L"glyph:E73E0", K::kGlyph, B::kWindow, 0xE73E0},  // painted as its low 16 bits
+      {std::wstring_view(L"\0btn.pri", 8), K::kOther, B::kWindow, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseStyleSpec(c.spec).status, c.status)
-        << std::string(c.spec.begin(), c.spec.end());
+    SCOPED_TRACE(std::string(c.spec.begin(), c.spec.end()));
+    const StyleSpec spec = ParseStyleSpec(c.spec);
+    EXPECT_EQ(spec.kind, c.kind);
+    EXPECT_EQ(spec.background, c.background);
+    EXPECT_EQ(spec.code_point, c.code_point);
   }
 }
 

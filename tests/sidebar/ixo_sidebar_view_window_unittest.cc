@@ -108,6 +108,15 @@ class SidebarViewWindowTest : public testing::Test {
   IxoSidebarView* view() {
     return static_cast<IxoSidebarView*>((strip_ ? *strip_ : window_).view.get());
   }
+  // 900 wide with the page from 260 on; the window's screen rectangle before.
+  RECT WidenWithContent() {
+    RECT screen;
+    GetWindowRect(window_.Hwnd(), &screen);
+    SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 900, screen.bottom - screen.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    window_.rects_.content = RECT{260, 0, 900, 600};
+    return screen;
+  }
 
   // The real pointer to a client point of the sidebar window.
   bool MoveTo(POINT p) {
@@ -466,11 +475,7 @@ TEST_F(SidebarViewWindowTest, RealDragOntoAnotherWindowMovesTheTabThere) {
 // pointer returns to the list.
 TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   SetUpSpace();
-  RECT screen;
-  GetWindowRect(window_.Hwnd(), &screen);
-  SetWindowPos(window_.Hwnd(), nullptr, 0, 0, 900, screen.bottom - screen.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  window_.rects_.content = RECT{260, 0, 900, 600};
+  const RECT screen = WidenWithContent();
   window_.view->Refresh();
   const SidebarViewState& s = view()->state_for_testing();
   const RECT from = s.tabRows[0].rowRect;
@@ -502,6 +507,58 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(view()->drag_session(), nullptr);
+}
+
+// Dragging a tab over a split shows its pane cards, unless the split is a
+// saved entry's (its panes bound to the entry): then no card offers a change.
+TEST_F(SidebarViewWindowTest, RealDragOverASavedSplitShowsNoCards) {
+  SetUpSpace();
+  WidenWithContent();
+  const WindowId window = window_.engineWindow;
+  engine_.ActivateTab(window, tabs_[2]);
+  const auto resync = [&] {
+    ixo_framework::WindowSnapshot snapshot;
+    ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &snapshot));
+    cache_.Update(snapshot);
+    window_.view->Refresh();
+  };
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved split" : "free split");
+    if (saved) {
+      engine_.SetTabBinding(window, tabs_[2], "P2");
+      engine_.SetTabBinding(window, tabs_[3], "P2#b");
+    }
+    resync();
+    const SidebarViewState& s = view()->state_for_testing();
+    RECT from{};
+    for (const auto& row : s.tabRows) {
+      if (row.tabId == tabs_[4]) from = row.rowRect;
+    }
+    ASSERT_LT(from.left, from.right);
+    const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+    ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+    ASSERT_TRUE(MoveTo({420, 300}));
+    ixo_test::PumpMessagesFor(300);
+    const SidebarTabDrag* session = view()->drag_session();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->band(), DropBand::kContent);
+    if (saved) {
+      EXPECT_EQ(session->splitZone(), kSplitZoneNone);
+      EXPECT_EQ(SplitDropCardsWindowForTesting(), nullptr);
+    } else {
+      EXPECT_NE(session->splitZone(), kSplitZoneNone);
+      EXPECT_NE(SplitDropCardsWindowForTesting(), nullptr);
+    }
+    // Back over the list: the drop there changes no split.
+    ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
+    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ixo_test::PumpMessagesFor(200);
+  }
+  ixo_framework::WindowSnapshot after;
+  ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &after));
+  ASSERT_EQ(after.splits.size(), 1u);
+  EXPECT_EQ(SplitTabIds(after.splits[0]), (std::vector<int>{tabs_[2], tabs_[3]}));
 }
 
 // A real drag of a tab over the pinned grid: the picture becomes a tile of a

@@ -620,7 +620,7 @@ TEST_F(IxoAccountScopedTest, AccountIdsCannotLeaveTheUsersDirectory) {
   std::wstring dir = AccountDirectoryPath(base_.path(), "..\\..\\evil:x/..");
   EXPECT_EQ(dir.substr(0, base_.path().size() + 11), base_.path() + L"\\Ixo\\users\\");
   EXPECT_EQ(dir.find(L'\\', base_.path().size() + 11), std::wstring::npos);
-  EXPECT_EQ(AccountDirectoryPath(L"B", ".."), L"B\\Ixo\\users\\~~2E~2E");
+  EXPECT_EQ(AccountDirectoryPath(L"B", ".."), L"B\\Ixo\\users\\._");
 }
 
 TEST_F(IxoAccountScopedTest, ProfileCardStyleUsesTheBoundStorageOrATemporaryOne) {

@@ -247,9 +247,10 @@ TEST_F(TelemetryTest, ASpoolLeftWithConsentOffIsDiscardedAndDeleted) {
   EXPECT_FALSE(FileExists(SpoolPath()));
 }
 
-// Withdrawing consent while events wait: they are gone at once, the spool
-// with them, and nothing captured afterwards is queued.
-TEST_F(TelemetryTest, WithdrawingConsentDiscardsTheQueueAndDeletesTheSpool) {
+// Withdrawing consent while events wait: they stay to be sent, nothing
+// captured afterwards is queued, the spool goes with the next write, and a
+// second withdrawal discards what is left.
+TEST_F(TelemetryTest, WithdrawingConsentDrainsTheQueueAndASecondWithdrawalDiscardsIt) {
   WriteConfig(kIdleEndpoint);
   IxoTelemetry& telemetry = Start(/*hold_wakes=*/true);
   telemetry.SetConsent(true);
@@ -262,6 +263,9 @@ TEST_F(TelemetryTest, WithdrawingConsentDiscardsTheQueueAndDeletesTheSpool) {
   ASSERT_EQ(6, Status().FindInt("queued"));
   next.SetConsent(false);
   next.Capture("app", "late", "{}");
+  EXPECT_EQ(6, Status().FindInt("queued"));
+  EXPECT_EQ(0, StatusNumber("dropped"));
+  next.SetConsent(false);
   EXPECT_EQ(0, Status().FindInt("queued"));
   EXPECT_EQ(6, StatusNumber("dropped"));
   EXPECT_FALSE(FileExists(SpoolPath()));

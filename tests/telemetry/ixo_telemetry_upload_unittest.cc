@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -187,18 +189,20 @@ struct AnswerCase {
   uint32_t next_wait;  // after the failed attempt
 };
 
-// 408 and 429 come back later (honouring Retry-After); other 4xx are refusals.
+// Every 4xx answer, 408 and 429 too, refuses the batch; other failures come
+// back later (honouring Retry-After).
 TEST_F(TelemetryUploadTest, RefusedBatchesAreDroppedAndBusyAnswersRetried) {
   const AnswerCase kCases[] = {
       {"status=413", false, IxoTelemetry::kIdleWaitMs},
       {"status=400", false, IxoTelemetry::kIdleWaitMs},
       {"status=404", false, IxoTelemetry::kIdleWaitMs},
-      {"status=408", true, 5000},
-      {"status=429", true, 5000},
-      {"status=429&header=Retry-After:120", true, 120000},
+      {"status=408", false, IxoTelemetry::kIdleWaitMs},
+      {"status=429", false, IxoTelemetry::kIdleWaitMs},
+      {"status=429&header=Retry-After:120", false, IxoTelemetry::kIdleWaitMs},
+      {"status=499", false, IxoTelemetry::kIdleWaitMs},
       {"status=503&header=Retry-After:7", true, 7000},
       {"status=503&header=Retry-After:3", true, 5000},
-      {"status=429&header=Retry-After:86400", true, 600000},
+      {"status=503&header=Retry-After:86400", true, 600000},
       {"status=500", true, 5000},
   };
   WriteConfig(Endpoint());
@@ -226,7 +230,7 @@ TEST_F(TelemetryUploadTest, ACaptureDoesNotCutShortTheWaitTheCollectorAskedFor) 
   WriteConfig(Endpoint());
   IxoTelemetry& telemetry = Start();
   telemetry.SetConsent(true);
-  Answer("status=429&header=Retry-After:60");
+  Answer("status=503&header=Retry-After:60");
   std::vector<uint32_t> waits = CaptureAndSettle("first");
   EXPECT_EQ(60000u, waits.back());
   clock_->Advance(20000);
@@ -241,8 +245,9 @@ TEST_F(TelemetryUploadTest, ACaptureDoesNotCutShortTheWaitTheCollectorAskedFor) 
   EXPECT_EQ((std::vector<std::string>{"first", "second"}), EventNames(posts[1]));
 }
 
-// The user says no while a backlog is being retried: nothing more goes out.
-TEST_F(TelemetryUploadTest, OptOutMidQueueSendsNothingMore) {
+// The user says no while a backlog is being retried: nothing new is taken,
+// the events queued before still go out, and saying no again discards them.
+TEST_F(TelemetryUploadTest, OptOutMidQueueDrainsWhatWasQueued) {
   WriteConfig(Endpoint());
   IxoTelemetry& telemetry = Start(/*hold_wakes=*/true);
   telemetry.SetConsent(true);
@@ -256,14 +261,27 @@ TEST_F(TelemetryUploadTest, OptOutMidQueueSendsNothingMore) {
 
   Answer("status=200");
   telemetry.SetConsent(false);
-  EXPECT_FALSE(ixo_test::FileExists(SpoolPath()));
-  EXPECT_EQ(0, Status().FindInt("queued"));
-  EXPECT_EQ(100, StatusNumber("dropped"));
+  EXPECT_EQ(0, StatusNumber("dropped"));
   telemetry.Capture("app", "after", "{}");
   for (int i = 0; i < 3; ++i) AdvanceAndSettle(IxoTelemetry::kMaxBackoffMs);
-  EXPECT_EQ(1u, Posts().size());
-  EXPECT_EQ(0, StatusNumber("sent"));
-  EXPECT_FALSE(ixo_test::FileExists(SpoolPath()));
+  const std::vector<RecordedRequest> posts = Posts();
+  ASSERT_EQ(3u, posts.size());
+  EXPECT_EQ(64u, EventNames(posts[1]).size());
+  const std::vector<std::string> last = EventNames(posts[2]);
+  EXPECT_EQ(36u, last.size());
+  EXPECT_EQ(std::find(last.begin(), last.end(), "after"), last.end());
+  EXPECT_EQ(100, StatusNumber("sent"));
+  EXPECT_EQ(0, Status().FindInt("queued"));
+  EXPECT_FALSE(ixo_test::FileExists(SpoolPath())) << "nothing is spooled without consent";
+
+  // Withdrawn once more while draining: the rest is discarded at once.
+  telemetry.SetConsent(true);
+  clock_->HoldWakes(true);
+  for (int i = 0; i < 5; ++i) telemetry.Capture("app", "later", "{}");
+  telemetry.SetConsent(false);
+  telemetry.SetConsent(false);
+  EXPECT_EQ(0, Status().FindInt("queued"));
+  EXPECT_EQ(5, StatusNumber("dropped"));
 }
 
 TEST_F(TelemetryUploadTest, StopWaitsAtMostTwoSecondsForAnUploadInFlight) {

@@ -3,7 +3,7 @@
 // on the DevTools proxy. Prints one JSON object of what each case saw.
 //
 //   node ixo_control_peers.mjs agent --port P --pointer FILE --old-token T --modules DIR
-//   node ixo_control_peers.mjs devtools --port P --user-target ID --modules DIR
+//   node ixo_control_peers.mjs devtools --port P --user-target ID --task-target ID --modules DIR
 //   node ixo_control_peers.mjs verb --port P --token T --type VERB --modules DIR
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -131,6 +131,74 @@ async function devtools() {
     out.storage = e.response ? e.response.message : String(e);
   }
   await browser.close();
+  Object.assign(out, await browserTargets(CDP, targets));
+  return out;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The browser-wide session as a standard client reaches it: by the address
+// discovery gives, with the client's default connect, then the Target methods
+// on the agent's own page and on the user's.
+async function browserTargets(CDP, targets) {
+  const out = {};
+  const version = await CDP.Version({ host: '127.0.0.1', port });
+  out.versionUrl = version.webSocketDebuggerUrl;
+  out.listedUrls = targets.map((t) => t.webSocketDebuggerUrl);
+  const client = await CDP({ target: version.webSocketDebuggerUrl, local: true });
+  const seen = [];
+  client.on('event', (m) => {
+    const p = m.params || {};
+    const id = p.targetId || (p.targetInfo && p.targetInfo.targetId);
+    if (id) seen.push(m.method + ' ' + id);
+  });
+  try {
+    await client.send('Browser.getVersion');
+    await client.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
+    await client.send('Browser.setDownloadBehavior',
+                      { behavior: 'allowAndName', downloadPath: '/tmp/ixo-agent-downloads', eventsEnabled: true });
+    out.defaultConnect = 'ok';
+  } catch (e) {
+    out.defaultConnect = e.response ? e.response.message : String(e);
+  }
+  await client.send('Target.setDiscoverTargets', { discover: true });
+  await sleep(1000);
+  out.events = seen;
+  const listed = await client.send('Target.getTargets');
+  out.browserTargets = listed.targetInfos.filter((t) => t.type === 'page').map((t) => t.targetId);
+  const user = args['user-target'];
+  const evaluate = JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression: 'document.title' } });
+  const userCalls = {
+    attach: ['Target.attachToTarget', { targetId: user, flatten: true }],
+    activate: ['Target.activateTarget', { targetId: user }],
+    close: ['Target.closeTarget', { targetId: user }],
+    message: ['Target.sendMessageToTarget', { targetId: user, message: evaluate }],
+  };
+  out.userCalls = {};
+  for (const [name, [method, params]] of Object.entries(userCalls)) {
+    try {
+      await client.send(method, params);
+      out.userCalls[name] = 'allowed';
+    } catch (e) {
+      out.userCalls[name] = e.response ? e.response.message : String(e);
+    }
+  }
+  const { sessionId } = await client.send('Target.attachToTarget', { targetId: args['task-target'], flatten: true });
+  const evaluated = await client.send('Runtime.evaluate', { expression: 'document.title' }, sessionId);
+  out.attachedEvaluated = evaluated.result.value;
+  await client.close();
+  // A method spelled with an escape is the same method.
+  out.escapedCreate = await new Promise((resolve) => {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/devtools/page/${args['task-target']}`);
+    ws.on('open', () => ws.send('{"id":1,"method":"Target.create\\u0054arget","params":{"url":"about:blank"}}'));
+    ws.on('message', (data) => {
+      const m = JSON.parse(String(data));
+      if (m.id !== 1) return;
+      ws.close();
+      resolve(m.error ? m.error.message : 'created');
+    });
+    ws.on('error', (e) => resolve(String(e)));
+  });
   return out;
 }
 
