@@ -1051,6 +1051,19 @@ void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
   NoteProfileSeen(profile_id);
   NotifyListeners(kEventEngineProfiles);
+  if (!framework_ || profile_id.empty()) return;
+  const IxoPreferencesData& data = preferences_.data();
+  framework_->SetProfileRestoreSession(profile_id.c_str(), data.restore_last_session);
+  if (first_profile_loaded_) return;
+  first_profile_loaded_ = true;
+  services_->surfaces().SetPeekPanelSize(data.peek_panel_size);
+  framework_->SetPeekViewEnabled(data.peek_view_enabled, data.auto_peek_view_enabled);
+  framework_->SetAutoPeekSameSiteLinks(data.auto_peek_same_site_links_enabled);
+  framework_->SetOpenKioskOnCommandClick(data.open_kiosk_on_command_option_click);
+  framework_->SetAppearanceChoice(data.user_appearance_choice);
+  framework_->SetCtrlTMode(data.command_t_mode == 1);
+  ApplyMediaPlayerPreferences();
+  ApplyDisplayLanguage();
 }
 
 void IxoCoordinator::AgentActivityBind(int32_t id, const void* value, int64_t handle) {
@@ -1113,8 +1126,9 @@ void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
 void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
                                       const std::string& type, const std::string& payload) {
   if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
-  LOG(INFO) << "[IxoClient] extension message '" << type << "' from '" << sender
-            << "' (reply " << reply_handle << ") has no receiver";
+  LOG(INFO) << "[IxoClient] unhandled extension message " << type << " from " << sender;
+  // The sender waits on its reply handle: it learns that nobody took the message.
+  if (framework_ && reply_handle) framework_->ReplyToExtensionError(reply_handle, "Unhandled message type");
 }
 
 void IxoCoordinator::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {

@@ -524,6 +524,8 @@ class IxoCoordinator final : public SidebarModelHost,
   // The engine and every shell window's media card follow the media player
   // preferences.
   void ApplyMediaPlayerPreferences();
+  // The engine's display language follows the user's locale.
+  void ApplyDisplayLanguage();
   // Set only while the coordinator itself copies the registry's usage consent
   // into the preferences, so that value is not sent back to the engine.
   void set_consent_guard(bool on) { consent_guard_ = on; }
@@ -980,6 +982,9 @@ class IxoCoordinator final : public SidebarModelHost,
   int32_t access_mode_ = 0;
   bool quit_in_progress_ = false;
   bool consent_guard_ = false;
+  // The engine gets the stored preferences at the first profile load only;
+  // later changes reach it through the preferences observer.
+  bool first_profile_loaded_ = false;
   ixo_framework::WindowId startup_takeover_window_ = 0;
   int takeover_attempts_ = 0;
   ixo_framework::WindowId login_browser_window_ = 0;

@@ -152,6 +152,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void Close();
   void CheckCloseVeto();
   void PumpSpaceReleases();
+  void ForgetCloseAsked(const std::string& space_id);
   // Moves keyboard focus to the next (or, backwards, previous) focus stop.
   void CycleFocus(bool backwards);
 
@@ -299,6 +300,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool model_refresh_posted_ = false;
   bool focus_in_active_ = false;
   std::deque<std::string> pending_releases_;
+  // Released browsers the pump has asked the engine to close.
+  std::set<ixo_framework::WindowId> release_asked_;
   std::string last_user_space_;
   HWND keep_behind_ = nullptr;
   std::set<ixo_framework::TabId> distillable_;

@@ -1,0 +1,171 @@
+// The coordinator with this build's own neighbours over the stand-in engine:
+// what the engine learns at a profile load, what an extension hears back,
+// and a shell window whose released browser refuses to close.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_i18n.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_window.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+size_t CountEvents(const ixo_engine::IxoStandInFramework& engine, const std::string& part) {
+  size_t n = 0;
+  for (const std::string& e : engine.events()) {
+    if (e.find(part) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// --- Stored preferences at the first profile load --------------------------------
+
+void StoreUnusualPreferences(const std::wstring& dir) {
+  IxoPreferences preferences(nullptr);
+  preferences.Load(dir);
+  preferences.SetRestoreLastSession(false);
+  preferences.SetPeekViewEnabled(false);
+  preferences.SetAutoPeekViewEnabled(false);
+  preferences.SetAutoPeekSameSiteLinksEnabled(true);
+  preferences.SetOpenKioskOnCommandOptionClick(false);
+  preferences.SetUserAppearanceChoice(2);
+  preferences.SetCommandTMode(1);
+  preferences.SetSidebarMediaPlayer(false, "dynamic");
+  ASSERT_TRUE(preferences.Save());
+}
+
+TEST(IxoCoordinatorBuiltInEngineTest, TheFirstProfileLoadHandsTheEngineTheStoredPreferences) {
+  BuiltInCoordinator built(StoreUnusualPreferences);
+  ASSERT_TRUE(built.started());
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  ASSERT_FALSE(built.coordinator().preferences().data().restore_last_session)
+      << "the stored file was not read";
+  // The engine loads its start-up profile after the ready sequence.
+  built.coordinator().delegate()->OnProfileLoaded("Default");
+  const struct {
+    const char* name;
+    std::string value;
+  } expected[] = {
+      {"restoreLastSession:Default", "false"},
+      {"peekView", "false,false"},
+      {"autoPeekSameSiteLinks", "true"},
+      {"openKioskOnCommandClick", "false"},
+      {"appearance", "2"},
+      {"ctrlTMode", "true"},
+      {"sidebarMediaPlayer", "false"},
+      {"displayLanguage", I18nUserLocale()},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    auto it = engine.preferences().find(e.name);
+    ASSERT_NE(it, engine.preferences().end()) << "never sent";
+    EXPECT_EQ(it->second, e.value);
+  }
+
+  // A second load sends the profile's restore flag again and nothing else;
+  // an unnamed profile sends nothing.
+  built.coordinator().delegate()->OnProfileLoaded("Profile 2");
+  built.coordinator().delegate()->OnProfileLoaded("");
+  built.coordinator().delegate()->OnProfileLoaded(nullptr);
+  EXPECT_EQ(engine.preferences().at("restoreLastSession:Profile 2"), "false");
+  for (const char* once : {"\"peekView\"", "\"appearance\"", "\"ctrlTMode\"",
+                           "\"sidebarMediaPlayer\"", "\"displayLanguage\""}) {
+    EXPECT_EQ(CountEvents(engine, once), 1u) << once;
+  }
+  EXPECT_EQ(CountEvents(engine, "restoreLastSession:"), 2u);
+}
+
+// --- Extension messages nobody takes ------------------------------------------------
+
+TEST(IxoCoordinatorBuiltInEngineTest, AnExtensionMessageNobodyTakesIsAnsweredWithAnError) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  const struct {
+    int64_t handle;
+    const char* type;
+    bool answered;
+  } cases[] = {
+      {41, "no.such.message", true},
+      {42, "", true},
+      {0, "no.such.message", false},  // no handle: nothing to answer
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const size_t before = built.engine().extension_replies().size();
+    built.coordinator().delegate()->OnExtensionMessage(c.handle, "abcdefghijklmnopabcdefghijklmnop",
+                                                       c.type, nullptr);
+    const auto& replies = built.engine().extension_replies();
+    ASSERT_EQ(replies.size(), before + (c.answered ? 1 : 0));
+    if (!c.answered) continue;
+    EXPECT_EQ(replies.back().handle, c.handle);
+    EXPECT_TRUE(replies.back().error);
+    EXPECT_EQ(replies.back().text, "Unhandled message type");
+  }
+  // A message a component takes is answered once, by that component.
+  const size_t before = built.engine().extension_replies().size();
+  built.coordinator().delegate()->OnExtensionMessage(43, "abcdefghijklmnopabcdefghijklmnop",
+                                                     "toggleChatSidebar", R"({"windowId":1})");
+  ASSERT_EQ(built.engine().extension_replies().size(), before + 1);
+  EXPECT_EQ(built.engine().extension_replies().back().handle, 43);
+  EXPECT_FALSE(built.engine().extension_replies().back().error);
+}
+
+// --- The release pump ---------------------------------------------------------------
+
+TEST(IxoCoordinatorBuiltInEngineTest, AReleasedBrowserThatRefusesToCloseIsAskedOnce) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  const WindowId window =
+      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  auto* shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  // The window shows the default Space (its id is empty for a user window).
+  const std::string space = shell->CurrentSpaceId();
+  ASSERT_EQ(shell->ActiveBrowserId(), window);
+  std::string error;
+  ASSERT_TRUE(engine.RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(window) + R"(,"mode":"refuse"})",
+      &error))
+      << error;
+  const std::string refused = "\"closeRefused\",\"window\":" + std::to_string(window);
+
+  // The page refuses: the window keeps it and stays responsive.
+  shell->ReleaseSpace(space);
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(CountEvents(engine, refused), 1u);
+  ASSERT_NE(engine.FindWindow(window), nullptr);
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(shell->window_handle(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer),
+            0);
+
+  // Other work of the window does not ask again; a new release does.
+  shell->InvalidateModel();
+  PostMessageW(shell->window_handle(), kMsgPumpReleases, 0, 0);
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(CountEvents(engine, refused), 1u);
+  shell->ReleaseSpace(space);
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(CountEvents(engine, refused), 2u);
+
+  // Once the page lets go, the release closes the browser.
+  ASSERT_TRUE(engine.RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(window) + R"(,"mode":"allow"})",
+      &error))
+      << error;
+  shell->ReleaseSpace(space);
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(engine.FindWindow(window), nullptr);
+}
+
+}  // namespace
+}  // namespace ixo_client
