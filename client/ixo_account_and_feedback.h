@@ -63,7 +63,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   std::string LastError() const;
   const std::vector<uint8_t>& Avatar(int size);
 
-  void RequestSignIn();
+  void RequestSignIn() override;
   void CancelSignIn() { auth_.CancelSignIn(); }
   void SignOut();
   void UpdateProfile(const std::string& name);

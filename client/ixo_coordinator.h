@@ -628,6 +628,8 @@ class IxoCoordinator final : public SidebarModelHost,
   void NoteFirstTimeAction(const std::string& action);
   // Opens the URL in the default Space's window, or a new one.
   void OpenUrlInFirstShell(const std::string& url);
+  // The account's sign-in page, where the user can sign in.
+  void PresentSignInPage(const std::string& authorize_url);
   void FocusEngineWindow(ixo_framework::WindowId window);
 
   // --- Window lookups, saved rows and sidebar edits

@@ -709,6 +709,7 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("profile-fetched " + std::to_string(w));
     }
     bool HandleSignInCallback(const std::string&) override { return false; }
+    void RequestSignIn() override { r.Step("sign-in"); }
     void FeedbackSystemLogs(int32_t, const std::string&) override {}
     bool IsSignedIn() const override { return r.signed_in; }
     void Identity(std::string* first, std::string* second) const override {
