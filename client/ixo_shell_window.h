@@ -28,6 +28,7 @@
 #include "ixo_hosted_shell.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_living_downloads.h"
+#include "ixo_tab_recency.h"
 #include "ixo_page_color.h"
 #include "ixo_shell_backdrop.h"
 #include "ixo_shell_browser_host.h"
@@ -222,8 +223,10 @@ class IxoShellWindow final : public IxoHostedShell,
   void ScheduleSplitHover();
   void NoteTabActivated(int tab);
   // The tab's recency stamp; 0 for a tab never noted.
-  uint64_t TabLastActiveTick(int tab) const;
+  uint64_t TabLastActiveTick(int tab) const { return tab_recency_.Seq(tab); }
   size_t recent_tab_count() const { return tab_recency_.size(); }
+  // Tabs of the presented window that opened since the last refresh.
+  void RefreshTabRecency();
 
   // Gestures (ixo_shell_window_gestures.cc).
   bool SwitchSpaceBy(int step);
@@ -374,9 +377,9 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string lent_space_;
   ixo_framework::WindowId lent_browser_ = 0;
   int CurrentTabId() const;
-  std::map<int, uint64_t> tab_recency_;
-  uint64_t tab_recency_counter_ = 0;
-  int last_noted_tab_ = 0;
+  // The tab switcher's order: stamped on activation and for tabs that
+  // opened in the background.
+  IxoTabRecency tab_recency_;
   bool last_strip_wide_ = true;
   bool hold_hidden_ = false;
 

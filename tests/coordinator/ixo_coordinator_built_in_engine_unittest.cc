@@ -167,5 +167,43 @@ TEST(IxoCoordinatorBuiltInEngineTest, AReleasedBrowserThatRefusesToCloseIsAskedO
   EXPECT_EQ(engine.FindWindow(window), nullptr);
 }
 
+// --- Tab recency -------------------------------------------------------------------
+
+TEST(IxoCoordinatorBuiltInEngineTest, TabsOpenedInTheBackgroundJoinTheRecencyBeforeTheActiveOne) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  const WindowId window =
+      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  auto* shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  const ixo_framework::TabId first = engine.FindWindow(window)->tabs.front().id;
+  ASSERT_NE(shell->TabLastActiveTick(static_cast<int>(first)), 0u);
+
+  // Three tabs open and the first is active again before the window looks.
+  std::vector<ixo_framework::TabId> opened(3);
+  for (size_t i = 0; i < opened.size(); ++i) {
+    engine.OpenTab(&opened[i], window, ("https://bg" + std::to_string(i) + ".test/").c_str());
+    ASSERT_GT(opened[i], 0);
+  }
+  ASSERT_TRUE(engine.ActivateTab(window, first));
+  ixo_test::PumpMessagesFor(300);
+  uint64_t previous = 0;
+  for (ixo_framework::TabId tab : opened) {
+    const uint64_t seq = shell->TabLastActiveTick(static_cast<int>(tab));
+    EXPECT_GT(seq, previous) << "background tabs are stamped in list order";
+    previous = seq;
+  }
+  EXPECT_GT(shell->TabLastActiveTick(static_cast<int>(first)), previous)
+      << "the active tab stays the most recent";
+
+  // Nothing new: another refresh changes no number.
+  const uint64_t active = shell->TabLastActiveTick(static_cast<int>(first));
+  shell->InvalidateModel();
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(shell->TabLastActiveTick(static_cast<int>(first)), active);
+}
+
 }  // namespace
 }  // namespace ixo_client
