@@ -26,6 +26,15 @@ size_t CountEvents(const ixo_engine::IxoStandInFramework& engine, const std::str
   return n;
 }
 
+// A user window the engine opens, hosted by the coordinator in a real shell
+// window; null when none took it.
+IxoShellWindow* OpenShellWindow(BuiltInCoordinator& built, WindowId* window) {
+  *window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  return dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(*window));
+}
+
 // --- Stored preferences at the first profile load --------------------------------
 
 void StoreUnusualPreferences(const std::wstring& dir) {
@@ -124,10 +133,8 @@ TEST(IxoCoordinatorBuiltInEngineTest, AReleasedBrowserThatRefusesToCloseIsAskedO
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   ixo_engine::IxoStandInFramework& engine = built.engine();
-  const WindowId window =
-      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  auto* shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  WindowId window = 0;
+  IxoShellWindow* shell = OpenShellWindow(built, &window);
   ASSERT_NE(shell, nullptr);
   // The window shows the default Space (its id is empty for a user window).
   const std::string space = shell->CurrentSpaceId();
@@ -173,10 +180,8 @@ TEST(IxoCoordinatorBuiltInEngineTest, TabsOpenedInTheBackgroundJoinTheRecencyBef
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   ixo_engine::IxoStandInFramework& engine = built.engine();
-  const WindowId window =
-      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  auto* shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  WindowId window = 0;
+  IxoShellWindow* shell = OpenShellWindow(built, &window);
   ASSERT_NE(shell, nullptr);
   const ixo_framework::TabId first = engine.FindWindow(window)->tabs.front().id;
   ASSERT_NE(shell->TabLastActiveTick(static_cast<int>(first)), 0u);
