@@ -227,6 +227,10 @@ class IxoShellWindow final : public IxoHostedShell,
   size_t recent_tab_count() const { return tab_recency_.size(); }
   // Tabs of the presented window that opened since the last refresh.
   void RefreshTabRecency();
+  // The sidebar's rows and its running drag, as the window layout verb reports
+  // them.
+  base::ListValue SidebarRowsJson() const;
+  base::DictValue SidebarDragJson() const;
 
   // Gestures (ixo_shell_window_gestures.cc).
   bool SwitchSpaceBy(int step);

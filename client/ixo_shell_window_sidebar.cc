@@ -26,6 +26,16 @@ void IxoShellWindow::RefreshSidebarView() {
   if (IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr) view->Refresh();
 }
 
+base::ListValue IxoShellWindow::SidebarRowsJson() const {
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  return view ? view->LayoutSnapshotJson() : base::ListValue();
+}
+
+base::DictValue IxoShellWindow::SidebarDragJson() const {
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  return view ? view->DragStateJson() : base::DictValue();
+}
+
 bool IxoShellWindow::CloseIncognitoIfLastTab() {
   if (!ClosingLastIncognitoTab(params_.agent, params_.incognito, CurrentSpaceId(),
                                ActiveBrowserId(), params_.cache)) {

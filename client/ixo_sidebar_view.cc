@@ -680,6 +680,22 @@ base::ListValue IxoSidebarView::LayoutSnapshotJson() const {
   return SidebarLayoutSnapshotJson(state_, context);
 }
 
+base::DictValue IxoSidebarView::DragStateJson() const {
+  SidebarDragReport report;
+  if (session_ && session_->dragging()) {
+    report.started = true;
+    report.dragKind = static_cast<int>(session_->source());
+    report.key = session_->item();
+    report.band = static_cast<int>(session_->band());
+    report.gapSlot = session_->gapSlot();
+    report.folderRow = session_->folderRow();
+    const SidebarDropTarget& target = session_->placement();
+    report.dropIntoFolder = session_->hasTarget() && !target.folderKey.is_none() && target.slot < 0;
+    report.dropFolderGuid = target.folderKey.id;
+  }
+  return SidebarDropTargetJson(report);
+}
+
 void IxoSidebarView::BeginTabDrag(const SidebarItemKey& key, POINT press) {
   StopDragAutoScroll();
   SidebarInputContext context = InputContext(false, false, false);

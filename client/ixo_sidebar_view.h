@@ -124,7 +124,8 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   bool OnTabListPress(POINT point, bool ctrl, bool shift, bool alt) override;
   bool OnMiddlePress(POINT point) override;
   // The automation layout report.
-  base::ListValue LayoutSnapshotJson() const;
+  base::ListValue LayoutSnapshotJson() const override;
+  base::DictValue DragStateJson() const override;
 
   const SidebarViewState& state_for_testing() const { return state_; }
   bool scrollbar_fading_for_testing() const { return scrollbarAnimation_ != 0; }

@@ -1,6 +1,7 @@
 // A real drag over the long tab list of a shell window made from the
 // coordinator's parameters: resting near an edge of the list scrolls it that
-// way, leaving the band stops it, and the release drops where the list is.
+// way, leaving the band stops it, the window reports the drag and its drop
+// target meanwhile, and the release ends both.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_json_value.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_sidebar_view_probe.h"
@@ -79,6 +81,19 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   } release;
   for (int step = 1; step <= 4; ++step) MoveTo({x, (pressed.top + pressed.bottom) / 2 + step * 6});
   ASSERT_TRUE(View()->IsDragActive());
+  {
+    // What the window reports of the drag: a tab row over the tab list.
+    const base::DictValue drag = shell_->SidebarDragJson();
+    const std::string* kind = drag.FindString("kind");
+    const std::string* band = drag.FindString("band");
+    const std::string* key = drag.FindString("key");
+    ASSERT_TRUE(kind && band && key);
+    EXPECT_EQ(*kind, "tab");
+    EXPECT_EQ(*band, "tabs");
+    EXPECT_EQ(key->rfind("tab:", 0), 0u) << *key;
+    EXPECT_GE(drag.FindInt("gapSlot").value_or(-1), 0);
+    EXPECT_EQ(drag.FindString("dropFolder") ? *drag.FindString("dropFolder") : "?", "");
+  }
   // The list's bounds as the drag lays it out.
   rects = shell_->hosts()->SidebarRects();
   ixo_test::PumpMessagesFor(300);
@@ -106,6 +121,8 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   Screenshot(L"coordinator_sidebar_drag_scroll.png");
   Xdo(L"mouseup 1", 300);
   EXPECT_FALSE(View()->IsDragActive());
+  EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "no drag, nothing reported";
+  EXPECT_FALSE(shell_->SidebarRowsJson().empty());
   const int dropped = ListScroll();
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ListScroll(), dropped) << "the release stops the scroll";
