@@ -871,6 +871,9 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("feedback " + prefill + (owner ? " owned" : " unowned"));
       r.last_owner = owner;
     }
+    void DeliverSystemLogs(int32_t request_id, const std::string& logs) override {
+      r.Step("feedback-logs " + std::to_string(request_id) + " " + logs);
+    }
   } feedback_window_{*this};
   struct Popover final : IxoExtensionsPopoverAccess {
     RecordingServices& r;
