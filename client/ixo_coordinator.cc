@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
+#include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -1126,9 +1128,34 @@ void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
 void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
                                       const std::string& type, const std::string& payload) {
   if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
+  if (type == "getWindowTheme") {
+    ReplyWindowTheme(reply_handle, payload);
+    return;
+  }
   LOG(INFO) << "[IxoClient] unhandled extension message " << type << " from " << sender;
   // The sender waits on its reply handle: it learns that nobody took the message.
   if (framework_ && reply_handle) framework_->ReplyToExtensionError(reply_handle, "Unhandled message type");
+}
+
+void IxoCoordinator::ReplyWindowTheme(int64_t reply_handle, const std::string& payload) {
+  if (!framework_ || !reply_handle) return;
+  std::optional<base::DictValue> request = ParseJsonDict(payload, 0, 200);
+  const std::optional<double> id = request ? request->FindDouble("windowId") : std::nullopt;
+  if (!id || !std::isfinite(*id) || std::fabs(*id) > 9.0e15) {
+    framework_->ReplyToExtensionError(reply_handle, "Invalid window theme request");
+    return;
+  }
+  const WindowId window = static_cast<WindowId>(std::trunc(*id));
+  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  WindowId origin = 0;
+  if (!shell && services_->surfaces().SurfaceOpener(window, &origin, nullptr)) {
+    shell = shell_table_.FindByKey(origin);
+  }
+  if (!shell) {
+    framework_->ReplyToExtensionError(reply_handle, "Window not found");
+    return;
+  }
+  framework_->ReplyToExtension(reply_handle, shell->WindowThemeJson(window).c_str());
 }
 
 void IxoCoordinator::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {

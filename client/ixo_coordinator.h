@@ -488,6 +488,9 @@ class IxoCoordinator final : public SidebarModelHost,
                         const std::string& type, const std::string& payload) override;
   void OnFeedbackRequested() override;
   void FeedbackSystemLogs(int32_t request_id, const std::string& logs) override;
+  // Answers an extension's "getWindowTheme" with the colours of the shell
+  // window that hosts the window it names (or the surface's opener).
+  void ReplyWindowTheme(int64_t reply_handle, const std::string& payload);
   bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override;
   bool HandleSignInCallback(const std::string& url) override;
   std::string SyncBearerToken() override;

@@ -5,6 +5,7 @@
 
 #include <windowsx.h>
 
+#include "ixo_shell_theme_sync.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -281,6 +282,10 @@ void IxoShellWindow::CloseSpace(const std::string& space_id) {
     NoteSpaceShown();
   }
   if (browser > 0 && params_.framework) params_.framework->CloseWindow(browser);
+}
+
+std::string IxoShellWindow::WindowThemeJson(WindowId window) {
+  return ThemeJsonFor(CurrentPalette(), window);
 }
 
 void IxoShellWindow::ForgetCloseAsked(const std::string& space_id) {

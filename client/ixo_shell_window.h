@@ -103,6 +103,7 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string CurrentSpaceId() const override { return host_.current_space(); }
   ixo_framework::WindowId ActiveBrowserId() const override;
   std::vector<std::string> SpaceOrder() const override { return host_.order(); }
+  std::string WindowThemeJson(ixo_framework::WindowId window) override;
   std::map<std::string, ixo_framework::WindowId> SpaceBrowsers() const override {
     return host_.spaces();
   }

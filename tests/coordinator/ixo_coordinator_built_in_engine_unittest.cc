@@ -11,6 +11,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
+#include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
 
 namespace ixo_client {
@@ -125,6 +126,40 @@ TEST(IxoCoordinatorBuiltInEngineTest, AnExtensionMessageNobodyTakesIsAnsweredWit
   ASSERT_EQ(built.engine().extension_replies().size(), before + 1);
   EXPECT_EQ(built.engine().extension_replies().back().handle, 43);
   EXPECT_FALSE(built.engine().extension_replies().back().error);
+}
+
+TEST(IxoCoordinatorBuiltInEngineTest, AWindowThemeRequestIsAnsweredForTheHostingShell) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  WindowId window = 0;
+  IxoShellWindow* shell = OpenShellWindow(built, &window);
+  ASSERT_NE(shell, nullptr);
+  const std::string id = std::to_string(window);
+  const struct {
+    std::string payload;
+    bool error;
+    std::string text;  // the error, or a part of the theme
+  } cases[] = {
+      {R"({"windowId":)" + id + ".9}", false, R"("windowId":)" + id},
+      {R"({"windowId":)" + id + "}", false, R"("appearance":")"},
+      {R"({"windowId":")" + id + R"("})", true, "Invalid window theme request"},
+      {"not json", true, "Invalid window theme request"},
+      {R"({"windowId":4242})", true, "Window not found"},
+  };
+  int64_t handle = 100;
+  const size_t first = built.engine().extension_replies().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    built.coordinator().delegate()->OnExtensionMessage(
+        ++handle, std::string(kCompanionExtensionId).c_str(), "getWindowTheme", c.payload.c_str());
+    ASSERT_FALSE(built.engine().extension_replies().empty());
+    const auto& reply = built.engine().extension_replies().back();
+    EXPECT_EQ(reply.handle, handle);
+    EXPECT_EQ(reply.error, c.error);
+    EXPECT_NE(reply.text.find(c.text), std::string::npos) << reply.text;
+  }
+  // The theme is the window's own palette.
+  EXPECT_EQ(built.engine().extension_replies().at(first + 1).text, shell->WindowThemeJson(window));
 }
 
 // --- The release pump ---------------------------------------------------------------

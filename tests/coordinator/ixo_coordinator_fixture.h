@@ -1012,6 +1012,9 @@ class TestShell : public IxoHostedShell {
 
   bool closing() const override { return is_closing; }
   std::string CurrentSpaceId() const override { return current_space; }
+  std::string WindowThemeJson(ixo_framework::WindowId window) override {
+    return "{\"theme of\":" + std::to_string(window) + "}";
+  }
   ixo_framework::WindowId ActiveBrowserId() const override {
     if (presented > 0) return presented;
     for (const std::string& space : order) {
