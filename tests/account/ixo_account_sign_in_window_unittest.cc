@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_account_test_support.h"
 #include "ixo_coordinator.h"
@@ -88,6 +89,15 @@ TEST_F(SignInWindowTest, SignInAskedInAShellWindowEndsSignedInThroughThatWindows
   const std::string authorize = SignInTabUrl(window);
   ASSERT_FALSE(authorize.empty()) << "no sign-in page opened in the window";
   EXPECT_NE(authorize.find("code_challenge_method=S256"), std::string::npos);
+  // What the user sees: the window with the identity service's page.
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 20, 20, 1000, 640, SWP_SHOWWINDOW);
+  shell->InvalidateModel();
+  ixo_test::PumpMessagesFor(400);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\account_sign_in_tab.png"));
 
   std::string error;
   const std::string redirect = ixo_account_test::ScriptedLogin(authorize, "iris", "secret", &error);
