@@ -134,7 +134,7 @@ void IxoCoordinator::OnPreferencesChanged(IxoPreferencesChange change) {
       PushRestoreFlagToProfiles();
       break;
     case Change::kAppLanguagePreference:
-      services_->later_steps().ApplyDisplayLanguage();
+      ApplyDisplayLanguage();
       break;
     case Change::kUiLanguage:
       for (IxoHostedShell* shell : shells) {

@@ -795,7 +795,6 @@ class RecordingServices final : public IxoNeighbourServices {
     void UpdateSyncKeyService() override { r.Step("sync-keys"); }
     void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
     void OnboardingClosed() override { r.Step("onboarding-closed"); }
-    void ApplyDisplayLanguage() override { r.Step("display-language"); }
     void RepairPaneBindings(ixo_framework::WindowId window) override {
       r.Step("pane-bindings " + std::to_string(window));
     }
