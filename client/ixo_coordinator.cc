@@ -1127,6 +1127,10 @@ void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
 
 void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
                                       const std::string& type, const std::string& payload) {
+  if (type == "bridge.chunk") {
+    OnBridgeChunk(reply_handle, sender, payload);
+    return;
+  }
   if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
   if (type == "getWindowTheme") {
     ReplyWindowTheme(reply_handle, payload);

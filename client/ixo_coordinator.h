@@ -491,6 +491,8 @@ class IxoCoordinator final : public SidebarModelHost,
   // Answers an extension's "getWindowTheme" with the colours of the shell
   // window that hosts the window it names (or the surface's opener).
   void ReplyWindowTheme(int64_t reply_handle, const std::string& payload);
+  // One "bridge.chunk" message (ixo_coordinator_bridge_chunks.cc).
+  void OnBridgeChunk(int64_t reply_handle, const std::string& sender, const std::string& payload);
   bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override;
   bool HandleSignInCallback(const std::string& url) override;
   std::string SyncBearerToken() override;
@@ -987,6 +989,16 @@ class IxoCoordinator final : public SidebarModelHost,
   int32_t access_mode_ = 0;
   bool quit_in_progress_ = false;
   bool consent_guard_ = false;
+  // Chunked extension messages being put together, by sender + "/" + id.
+  struct BridgeChunkAssembly {
+    std::string inner_type;
+    std::string sender;
+    int32_t total = 0;  // 0: just created
+    int32_t received = 0;
+    std::vector<std::string> chunks;
+    uint64_t started = 0;
+  };
+  std::map<std::string, BridgeChunkAssembly> bridge_chunks_;
   // The engine gets the stored preferences at the first profile load only;
   // later changes reach it through the preferences observer.
   bool first_profile_loaded_ = false;

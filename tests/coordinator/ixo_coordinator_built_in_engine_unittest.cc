@@ -9,6 +9,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_encoding.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
 #include "ixo_reader_bridge.h"
@@ -160,6 +161,59 @@ TEST(IxoCoordinatorBuiltInEngineTest, AWindowThemeRequestIsAnsweredForTheHosting
   }
   // The theme is the window's own palette.
   EXPECT_EQ(built.engine().extension_replies().at(first + 1).text, shell->WindowThemeJson(window));
+}
+
+// A message sent in chunks is put back together and routed once its last
+// chunk is in; the inner handler answers the last chunk's handle.
+TEST(IxoCoordinatorBuiltInEngineTest, ChunkedExtensionMessagesAreReassembledAndRouted) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  WindowId window = 0;
+  ASSERT_NE(OpenShellWindow(built, &window), nullptr);
+  const std::string sender(kCompanionExtensionId);
+  int64_t handle = 300;
+  auto send = [&](const std::string& chunk) {
+    built.coordinator().delegate()->OnExtensionMessage(++handle, sender.c_str(), "bridge.chunk",
+                                                       chunk.c_str());
+    const auto& replies = built.engine().extension_replies();
+    EXPECT_FALSE(replies.empty());
+    EXPECT_EQ(replies.back().handle, handle);
+    return replies.empty() ? std::string() : (replies.back().error ? "!" : "") + replies.back().text;
+  };
+  auto chunk = [](const std::string& id, const std::string& type, const std::string& bytes,
+                  const std::string& seq, const std::string& total) {
+    return R"({"id":")" + id + R"(","type":")" + type + R"(","data":")" + Base64Encode(bytes) +
+           R"(","seq":)" + seq + R"(,"total":)" + total + "}";
+  };
+  const std::string theme = R"({"windowId":)" + std::to_string(window) + "}";
+
+  // Three chunks in order: two acknowledgements, then the theme itself.
+  EXPECT_EQ(send(chunk("t", "getWindowTheme", theme.substr(0, 5), "0", "3")), "{}");
+  EXPECT_EQ(send(chunk("t", "getWindowTheme", theme.substr(5, 5), "1", "3")), "{}");
+  EXPECT_NE(send(chunk("t", "getWindowTheme", theme.substr(10), "2", "3")).find(R"("theme":)"),
+            std::string::npos);
+  // A one-chunk message nobody takes is answered as any such message.
+  EXPECT_EQ(send(chunk("u", "no.such.message", "{}", "0", "1")), "!Unhandled message type");
+  // The last index while a slot is empty ends the message; the next chunk
+  // starts afresh.
+  EXPECT_EQ(send(chunk("g", "getWindowTheme", "{", "0", "3")), "{}");
+  EXPECT_EQ(send(chunk("g", "getWindowTheme", "}", "2", "3")), R"({"error":"incomplete"})");
+  EXPECT_EQ(send(chunk("g", "getWindowTheme", "{", "1", "3")), "{}");
+  // Chunks that cannot be one.
+  const std::string invalid = R"({"error":"invalid"})";
+  for (const std::string& bad :
+       {chunk("b", "x", "a", "0", "0"), chunk("b", "x", "a", "0", "1025"),
+        chunk("b", "x", "a", "-1", "2"), chunk("b", "x", "a", "2", "2"),
+        chunk("b", "x", "a", "1.5", "2"), chunk("b", "bridge.chunk", "a", "0", "1"),
+        std::string(R"({"id":"b","type":"x","data":"%%%","seq":0,"total":1})"),
+        std::string("[]")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(send(bad), invalid);
+  }
+  // A chunk whose total differs from its message's drops the message.
+  EXPECT_EQ(send(chunk("d", "x", "a", "0", "2")), "{}");
+  EXPECT_EQ(send(chunk("d", "x", "b", "1", "3")), invalid);
+  EXPECT_EQ(send(chunk("d", "x", "b", "0", "2")), "{}") << "a new message, waiting for its last";
 }
 
 // --- The release pump ---------------------------------------------------------------
