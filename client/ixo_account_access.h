@@ -18,6 +18,8 @@ class IxoAccountAccess {
                     HWND control_window, UINT profile_message) = 0;
   virtual void OnProfileFetched(WPARAM wparam, LPARAM lparam) = 0;
   virtual bool HandleSignInCallback(const std::string& url) = 0;
+  // Starts the browser sign-in; its page reaches the host's PresentSignIn.
+  virtual void RequestSignIn() = 0;
   virtual void FeedbackSystemLogs(int32_t request_id, const std::string& logs) = 0;
   virtual bool IsSignedIn() const = 0;
   // The two identity strings the sync bridge is told while signed in.
@@ -34,6 +36,7 @@ class IxoStandInAccount final : public IxoAccountAccess {
   void Init(ixo_framework::IxoFramework*, const std::wstring&, HWND, UINT) override {}
   void OnProfileFetched(WPARAM, LPARAM) override {}
   bool HandleSignInCallback(const std::string&) override { return false; }
+  void RequestSignIn() override {}
   void FeedbackSystemLogs(int32_t, const std::string&) override {}
   bool IsSignedIn() const override { return false; }
   void Identity(std::string* first, std::string* second) const override {

@@ -8,8 +8,9 @@
 
 namespace ixo_client {
 
-IxoAccountAndFeedback::IxoAccountAndFeedback(Host& host, IxoFeedbackOutboxAccount& outbox)
-    : host_(host), outbox_(outbox) {}
+IxoAccountAndFeedback::IxoAccountAndFeedback(Host& host, IxoFeedbackOutboxAccount& outbox,
+                                             IxoFeedbackWindowAccess* feedback_window)
+    : host_(host), outbox_(outbox), feedback_window_(feedback_window) {}
 
 void IxoAccountAndFeedback::TellOutboxAccount() {
   if (UsableSession()) {
@@ -170,6 +171,11 @@ void IxoAccountAndFeedback::OpenUrl(ixo_framework::WindowId window, const std::s
   ixo_framework::TabId tab = 0;
   framework_->OpenTab(&tab, window, url.c_str());
   host_.FocusWindow(window);
+}
+
+void IxoAccountAndFeedback::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {
+  // The engine answers a request the feedback window made; it checks the id.
+  if (feedback_window_) feedback_window_->DeliverSystemLogs(request_id, logs);
 }
 
 bool IxoAccountAndFeedback::RequestSystemLogs(ixo_framework::WindowId window,

@@ -12,6 +12,7 @@
 
 #include "ixo_account_access.h"
 #include "ixo_account_profile.h"
+#include "ixo_app_windows_access.h"
 #include "ixo_auth.h"
 #include "ixo_feedback_account_access.h"
 #include "ixo_json_value.h"
@@ -36,8 +37,10 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
     ~Host() = default;
   };
 
-  // `outbox`: not owned; outlives this.
-  IxoAccountAndFeedback(Host& host, IxoFeedbackOutboxAccount& outbox);
+  // `outbox`, `feedback_window`: not owned; outlive this. Without a feedback
+  // window the engine's system logs go nowhere.
+  IxoAccountAndFeedback(Host& host, IxoFeedbackOutboxAccount& outbox,
+                        IxoFeedbackWindowAccess* feedback_window = nullptr);
   IxoAccountAndFeedback(const IxoAccountAndFeedback&) = delete;
   IxoAccountAndFeedback& operator=(const IxoAccountAndFeedback&) = delete;
 
@@ -46,7 +49,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
             HWND control_window, UINT profile_message) override;
   void OnProfileFetched(WPARAM, LPARAM) override { OnStateMessage(); }
   bool HandleSignInCallback(const std::string& url) override;
-  void FeedbackSystemLogs(int32_t, const std::string&) override {}
+  void FeedbackSystemLogs(int32_t request_id, const std::string& logs) override;
   bool IsSignedIn() const override { return auth_.signed_in(); }
   // The session user's sub and e-mail while signed in, else two empty strings.
   void Identity(std::string* first, std::string* second) const override;
@@ -63,7 +66,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   std::string LastError() const;
   const std::vector<uint8_t>& Avatar(int size);
 
-  void RequestSignIn();
+  void RequestSignIn() override;
   void CancelSignIn() { auth_.CancelSignIn(); }
   void SignOut();
   void UpdateProfile(const std::string& name);
@@ -92,6 +95,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
 
   Host& host_;  // Not owned; outlives this.
   IxoFeedbackOutboxAccount& outbox_;  // Not owned; outlives this.
+  IxoFeedbackWindowAccess* feedback_window_;  // Not owned; may be null.
   ixo_framework::IxoFramework* framework_ = nullptr;  // Not owned.
   IxoAuth auth_;
   IxoAccountProfile profile_;

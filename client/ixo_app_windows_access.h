@@ -5,6 +5,7 @@
 
 #include "ixo_windows.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,9 @@ class IxoFeedbackWindowAccess {
   // Opens the feedback window with the caller's prefill record (JSON text)
   // over `owner` (null: no owner).
   virtual void Open(const std::string& prefill, HWND owner) = 0;
+  // The engine's system logs for the report waiting on `request_id`; a
+  // window that waits for another id (or none) ignores them.
+  virtual void DeliverSystemLogs(int32_t request_id, const std::string& logs) = 0;
 };
 
 // Logs the first request for a window that is not in this build.
@@ -67,6 +71,8 @@ class IxoStandInSettingsWindow final : public IxoSettingsWindowAccess {
 class IxoStandInFeedbackWindow final : public IxoFeedbackWindowAccess {
  public:
   void Open(const std::string&, HWND) override { log_.Note(); }
+  // Waits for the feedback window: no report here ever asks for logs.
+  void DeliverSystemLogs(int32_t, const std::string&) override {}
 
  private:
   IxoAbsentWindowLog log_{"feedback window"};

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
+#include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -1051,6 +1053,19 @@ void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
   NoteProfileSeen(profile_id);
   NotifyListeners(kEventEngineProfiles);
+  if (!framework_ || profile_id.empty()) return;
+  const IxoPreferencesData& data = preferences_.data();
+  framework_->SetProfileRestoreSession(profile_id.c_str(), data.restore_last_session);
+  if (first_profile_loaded_) return;
+  first_profile_loaded_ = true;
+  services_->surfaces().SetPeekPanelSize(data.peek_panel_size);
+  framework_->SetPeekViewEnabled(data.peek_view_enabled, data.auto_peek_view_enabled);
+  framework_->SetAutoPeekSameSiteLinks(data.auto_peek_same_site_links_enabled);
+  framework_->SetOpenKioskOnCommandClick(data.open_kiosk_on_command_option_click);
+  framework_->SetAppearanceChoice(data.user_appearance_choice);
+  framework_->SetCtrlTMode(data.command_t_mode == 1);
+  ApplyMediaPlayerPreferences();
+  ApplyDisplayLanguage();
 }
 
 void IxoCoordinator::AgentActivityBind(int32_t id, const void* value, int64_t handle) {
@@ -1112,9 +1127,39 @@ void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
 
 void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
                                       const std::string& type, const std::string& payload) {
+  if (type == "bridge.chunk") {
+    OnBridgeChunk(reply_handle, sender, payload);
+    return;
+  }
   if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
-  LOG(INFO) << "[IxoClient] extension message '" << type << "' from '" << sender
-            << "' (reply " << reply_handle << ") has no receiver";
+  if (type == "getWindowTheme") {
+    ReplyWindowTheme(reply_handle, payload);
+    return;
+  }
+  LOG(INFO) << "[IxoClient] unhandled extension message " << type << " from " << sender;
+  // The sender waits on its reply handle: it learns that nobody took the message.
+  if (framework_ && reply_handle) framework_->ReplyToExtensionError(reply_handle, "Unhandled message type");
+}
+
+void IxoCoordinator::ReplyWindowTheme(int64_t reply_handle, const std::string& payload) {
+  if (!framework_ || !reply_handle) return;
+  std::optional<base::DictValue> request = ParseJsonDict(payload, 0, 200);
+  const std::optional<double> id = request ? request->FindDouble("windowId") : std::nullopt;
+  if (!id || !std::isfinite(*id) || std::fabs(*id) > 9.0e15) {
+    framework_->ReplyToExtensionError(reply_handle, "Invalid window theme request");
+    return;
+  }
+  const WindowId window = static_cast<WindowId>(std::trunc(*id));
+  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  WindowId origin = 0;
+  if (!shell && services_->surfaces().SurfaceOpener(window, &origin, nullptr)) {
+    shell = shell_table_.FindByKey(origin);
+  }
+  if (!shell) {
+    framework_->ReplyToExtensionError(reply_handle, "Window not found");
+    return;
+  }
+  framework_->ReplyToExtension(reply_handle, shell->WindowThemeJson(window).c_str());
 }
 
 void IxoCoordinator::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {

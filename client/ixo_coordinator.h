@@ -488,6 +488,11 @@ class IxoCoordinator final : public SidebarModelHost,
                         const std::string& type, const std::string& payload) override;
   void OnFeedbackRequested() override;
   void FeedbackSystemLogs(int32_t request_id, const std::string& logs) override;
+  // Answers an extension's "getWindowTheme" with the colours of the shell
+  // window that hosts the window it names (or the surface's opener).
+  void ReplyWindowTheme(int64_t reply_handle, const std::string& payload);
+  // One "bridge.chunk" message (ixo_coordinator_bridge_chunks.cc).
+  void OnBridgeChunk(int64_t reply_handle, const std::string& sender, const std::string& payload);
   bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override;
   bool HandleSignInCallback(const std::string& url) override;
   std::string SyncBearerToken() override;
@@ -524,6 +529,8 @@ class IxoCoordinator final : public SidebarModelHost,
   // The engine and every shell window's media card follow the media player
   // preferences.
   void ApplyMediaPlayerPreferences();
+  // The engine's display language follows the user's locale.
+  void ApplyDisplayLanguage();
   // Set only while the coordinator itself copies the registry's usage consent
   // into the preferences, so that value is not sent back to the engine.
   void set_consent_guard(bool on) { consent_guard_ = on; }
@@ -628,6 +635,8 @@ class IxoCoordinator final : public SidebarModelHost,
   void NoteFirstTimeAction(const std::string& action);
   // Opens the URL in the default Space's window, or a new one.
   void OpenUrlInFirstShell(const std::string& url);
+  // The account's sign-in page, where the user can sign in.
+  void PresentSignInPage(const std::string& authorize_url);
   void FocusEngineWindow(ixo_framework::WindowId window);
 
   // --- Window lookups, saved rows and sidebar edits
@@ -982,6 +991,19 @@ class IxoCoordinator final : public SidebarModelHost,
   int32_t access_mode_ = 0;
   bool quit_in_progress_ = false;
   bool consent_guard_ = false;
+  // Chunked extension messages being put together, by sender + "/" + id.
+  struct BridgeChunkAssembly {
+    std::string inner_type;
+    std::string sender;
+    int32_t total = 0;  // 0: just created
+    int32_t received = 0;
+    std::vector<std::string> chunks;
+    uint64_t started = 0;
+  };
+  std::map<std::string, BridgeChunkAssembly> bridge_chunks_;
+  // The engine gets the stored preferences at the first profile load only;
+  // later changes reach it through the preferences observer.
+  bool first_profile_loaded_ = false;
   ixo_framework::WindowId startup_takeover_window_ = 0;
   int takeover_attempts_ = 0;
   ixo_framework::WindowId login_browser_window_ = 0;

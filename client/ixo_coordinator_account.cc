@@ -286,6 +286,19 @@ void IxoCoordinator::OpenUrlInFirstShell(const std::string& url) {
   OpenRoutedRequest(profile, std::move(request));
 }
 
+void IxoCoordinator::PresentSignInPage(const std::string& authorize_url) {
+  // The identity service's page opens where the user browses: the engine
+  // hands its redirect back through the sign-in callback. The first-run
+  // window's own sign-in page comes with that window.
+  LOG(INFO) << "[IxoClient] sign-in page opens in a browser tab";
+  const int64_t shell = shell_table_.FirstLiveId();
+  if (shell > 0) {
+    OpenUrlInShellWindow(shell, authorize_url);
+  } else {
+    OpenUrlInFirstShell(authorize_url);
+  }
+}
+
 void IxoCoordinator::FocusEngineWindow(ixo_framework::WindowId window) {
   if (framework_ && window > 0) framework_->NotifyWindowFocus(window, true);
 }
@@ -297,9 +310,7 @@ void IxoCoordinatorAccountHost::OpenUrl(const std::string& url) {
 }
 
 void IxoCoordinatorAccountHost::PresentSignIn(const std::string& authorize_url) {
-  // The onboarding window shows sign-in pages; without it the page has no host.
-  LOG(INFO) << "[IxoClient] sign-in page waits for the onboarding window ("
-            << authorize_url.size() << " bytes)";
+  coordinator_.PresentSignInPage(authorize_url);
 }
 
 void IxoCoordinatorAccountHost::FocusWindow(ixo_framework::WindowId window) {

@@ -1,6 +1,5 @@
 // Steps of the coordinator itself that are not part of this library yet (the
-// onboarding gate, the sync key wiring, the display language and the pane
-// binding repair). The
+// onboarding gate, the sync key wiring and the pane binding repair). The
 // ready sequence, the control
 // window and the reactions call them at their places; each does nothing until
 // its code lands.
@@ -20,8 +19,6 @@ class IxoCoordinatorLaterSteps {
   virtual void OpenOnboarding(int page) = 0;
   // The onboarding gate closes (and quits from there).
   virtual void OnboardingClosed() = 0;
-  // The engine's display language follows `appLanguagePreference`.
-  virtual void ApplyDisplayLanguage() = 0;
   // Window-changed step: pane bindings are repaired.
   virtual void RepairPaneBindings(ixo_framework::WindowId window) = 0;
 };
@@ -31,7 +28,6 @@ class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
   void UpdateSyncKeyService() override {}
   void OpenOnboarding(int) override {}
   void OnboardingClosed() override {}
-  void ApplyDisplayLanguage() override {}
   void RepairPaneBindings(ixo_framework::WindowId) override {}
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_logging.h"
 #include "ixo_theme_watcher.h"
@@ -133,7 +134,7 @@ void IxoCoordinator::OnPreferencesChanged(IxoPreferencesChange change) {
       PushRestoreFlagToProfiles();
       break;
     case Change::kAppLanguagePreference:
-      services_->later_steps().ApplyDisplayLanguage();
+      ApplyDisplayLanguage();
       break;
     case Change::kUiLanguage:
       for (IxoHostedShell* shell : shells) {
@@ -202,6 +203,13 @@ void IxoCoordinator::ApplyMediaPlayerPreferences() {
     shell->ApplyMediaPlayerSettings(data.sidebar_media_player_enabled,
                                     data.sidebar_media_presentation_mode);
   }
+}
+
+void IxoCoordinator::ApplyDisplayLanguage() {
+  if (!framework_) return;
+  const char* used = framework_->SetDisplayLanguage(I18nUserLocale().c_str());
+  LOG(INFO) << "[IxoClient] chromium display language -> "
+            << (used && *used ? used : "(unresolved)");
 }
 
 void IxoCoordinator::OnSpacesChanged(unsigned event) {

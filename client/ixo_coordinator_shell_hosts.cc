@@ -404,7 +404,7 @@ std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int) {
   return {};
 }
 
-void IxoCoordinatorShellCommands::RequestSignIn() { stopped_.Note("sign-in window"); }
+void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().RequestSignIn(); }
 
 void IxoCoordinatorShellCommands::OpenUrlRules(HWND owner) { c_.OpenUrlRules(owner); }
 

@@ -38,6 +38,9 @@ class IxoHostedShell {
   // Space order, else 0.
   virtual ixo_framework::WindowId ActiveBrowserId() const = 0;
   virtual std::vector<std::string> SpaceOrder() const = 0;
+  // The theme message an extension asks for about `window` (one of this
+  // shell's engine windows or surfaces), in this shell's colours.
+  virtual std::string WindowThemeJson(ixo_framework::WindowId window) = 0;
   // Space id -> the engine window that is its browser here.
   virtual std::map<std::string, ixo_framework::WindowId> SpaceBrowsers() const = 0;
   virtual bool HostsSpace(const std::string& space_id) const = 0;

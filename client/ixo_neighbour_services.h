@@ -156,7 +156,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInCredentials credentials_;
   IxoAccountHostRelay account_host_;
   IxoStandInFeedbackOutboxAccount feedback_account_;
-  IxoAccountAndFeedback account_{account_host_, feedback_account_};
+  IxoAccountAndFeedback account_{account_host_, feedback_account_, &feedback_window_};
   IxoStandInSyncBridge sync_;
   IxoStandInUpdater updater_;
   IxoStandInFeedbackOutbox feedback_;

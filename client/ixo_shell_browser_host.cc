@@ -265,13 +265,6 @@ void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const REC
                target.bottom - target.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-WindowId IxoBrowserHost::NextReleasedHosted() const {
-  for (WindowId browser : released_) {
-    if (HandleOf(browser)) return browser;
-  }
-  return 0;
-}
-
 HWND IxoBrowserHost::HandleOf(WindowId browser) const {
   auto it = handles_.find(browser);
   return it != handles_.end() && IsWindow(it->second) ? it->second : nullptr;

@@ -67,8 +67,6 @@ class IxoBrowserHost {
   void SetWindowFullscreen(ixo_framework::WindowId browser, bool enter, const RECT* bounds,
                            bool agent);
 
-  // The next released browser still hosted; 0 when none.
-  ixo_framework::WindowId NextReleasedHosted() const;
   HWND HandleOf(ixo_framework::WindowId browser) const;
   HWND presented_handle() const { return HandleOf(current_browser_); }
 

@@ -5,6 +5,7 @@
 
 #include <windowsx.h>
 
+#include "ixo_shell_theme_sync.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -284,12 +285,24 @@ void IxoShellWindow::CloseSpace(const std::string& space_id) {
   if (browser > 0 && params_.framework) params_.framework->CloseWindow(browser);
 }
 
+std::string IxoShellWindow::WindowThemeJson(WindowId window) {
+  return ThemeJsonFor(CurrentPalette(), window);
+}
+
+void IxoShellWindow::ForgetCloseAsked(const std::string& space_id) {
+  auto it = host_.spaces().find(space_id);
+  if (it != host_.spaces().end()) release_asked_.erase(it->second);
+}
+
 void IxoShellWindow::ReleaseSpace(const std::string& space_id) {
+  // A fresh release asks the engine again, even a browser that refused before.
+  ForgetCloseAsked(space_id);
   host_.Release(space_id);
   if (window_handle()) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
 }
 
 void IxoShellWindow::DropSpace(const std::string& space_id) {
+  ForgetCloseAsked(space_id);
   host_.Drop(space_id);
   if (window_handle()) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
 }
@@ -383,10 +396,18 @@ void IxoShellWindow::PumpSpaceReleases() {
     return;
   }
   if (!params_.framework) return;
-  if (WindowId next = host_.NextReleasedHosted()) {
+  for (auto it = release_asked_.begin(); it != release_asked_.end();) {
+    it = host_.released().count(*it) ? std::next(it) : release_asked_.erase(it);
+  }
+  // Each released browser is asked once: one that refuses (its page asks
+  // before being left) stays open rather than being asked again without end.
+  for (WindowId browser : host_.released()) {
+    if (release_asked_.count(browser) || !host_.HandleOf(browser)) continue;
+    release_asked_.insert(browser);
     PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
     // Closing reaches the coordinator, which removes it from the host.
-    params_.framework->CloseWindow(next);
+    params_.framework->CloseWindow(browser);
+    return;
   }
 }
 

@@ -28,6 +28,7 @@
 #include "ixo_hosted_shell.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_living_downloads.h"
+#include "ixo_tab_recency.h"
 #include "ixo_page_color.h"
 #include "ixo_shell_backdrop.h"
 #include "ixo_shell_browser_host.h"
@@ -104,6 +105,7 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string CurrentSpaceId() const override { return host_.current_space(); }
   ixo_framework::WindowId ActiveBrowserId() const override;
   std::vector<std::string> SpaceOrder() const override { return host_.order(); }
+  std::string WindowThemeJson(ixo_framework::WindowId window) override;
   std::map<std::string, ixo_framework::WindowId> SpaceBrowsers() const override {
     return host_.spaces();
   }
@@ -154,6 +156,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void Close();
   void CheckCloseVeto();
   void PumpSpaceReleases();
+  void ForgetCloseAsked(const std::string& space_id);
   // Moves keyboard focus to the next (or, backwards, previous) focus stop.
   void CycleFocus(bool backwards);
 
@@ -223,8 +226,14 @@ class IxoShellWindow final : public IxoHostedShell,
   void ScheduleSplitHover();
   void NoteTabActivated(int tab);
   // The tab's recency stamp; 0 for a tab never noted.
-  uint64_t TabLastActiveTick(int tab) const;
+  uint64_t TabLastActiveTick(int tab) const { return tab_recency_.Seq(tab); }
   size_t recent_tab_count() const { return tab_recency_.size(); }
+  // Tabs of the presented window that opened since the last refresh.
+  void RefreshTabRecency();
+  // The sidebar's rows and its running drag, as the window layout verb reports
+  // them.
+  base::ListValue SidebarRowsJson() const;
+  base::DictValue SidebarDragJson() const;
 
   // Gestures (ixo_shell_window_gestures.cc).
   bool SwitchSpaceBy(int step);
@@ -304,6 +313,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool model_refresh_posted_ = false;
   bool focus_in_active_ = false;
   std::deque<std::string> pending_releases_;
+  // Released browsers the pump has asked the engine to close.
+  std::set<ixo_framework::WindowId> release_asked_;
   std::string last_user_space_;
   HWND keep_behind_ = nullptr;
   std::set<ixo_framework::TabId> distillable_;
@@ -380,9 +391,9 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string lent_space_;
   ixo_framework::WindowId lent_browser_ = 0;
   int CurrentTabId() const;
-  std::map<int, uint64_t> tab_recency_;
-  uint64_t tab_recency_counter_ = 0;
-  int last_noted_tab_ = 0;
+  // The tab switcher's order: stamped on activation and for tabs that
+  // opened in the background.
+  IxoTabRecency tab_recency_;
   bool last_strip_wide_ = true;
   bool hold_hidden_ = false;
 

@@ -10,8 +10,6 @@ namespace {
 
 constexpr UINT_PTR kTimerSplitHover = 1318;
 constexpr UINT kSplitHoverMs = 60;
-constexpr size_t kMaxRecentTabs = 4096;
-constexpr uint64_t kRecentTabsKept = 2048;
 
 }  // namespace
 
@@ -22,23 +20,13 @@ int IxoShellWindow::CurrentTabId() const {
   return tab ? static_cast<int>(tab->tab_id) : 0;
 }
 
-void IxoShellWindow::NoteTabActivated(int tab) {
-  if (tab <= 0) return;
-  tab_recency_[tab] = ++tab_recency_counter_;
-  last_noted_tab_ = tab;
-  if (tab_recency_.size() <= kMaxRecentTabs) return;
-  for (auto it = tab_recency_.begin(); it != tab_recency_.end();) {
-    if (it->second + kRecentTabsKept < tab_recency_counter_) {
-      it = tab_recency_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
+void IxoShellWindow::NoteTabActivated(int tab) { tab_recency_.Stamp(tab); }
 
-uint64_t IxoShellWindow::TabLastActiveTick(int tab) const {
-  auto it = tab_recency_.find(tab);
-  return it == tab_recency_.end() ? 0 : it->second;
+void IxoShellWindow::RefreshTabRecency() {
+  const ixo_framework::WindowId browser = ActiveBrowserId();
+  const WindowSnapshot* snapshot =
+      browser != 0 && params_.cache ? params_.cache->Find(browser) : nullptr;
+  tab_recency_.Refresh(browser, snapshot, CurrentTabId());
 }
 
 void IxoShellWindow::ScheduleSplitHover() {
@@ -67,7 +55,8 @@ void IxoShellWindow::SyncChildWindows() {
   model_dirty_ = false;
   ScheduleSplitHover();
   const int tab = CurrentTabId();
-  if (tab > 0 && tab != last_noted_tab_) NoteTabActivated(tab);
+  if (tab > 0 && tab != tab_recency_.last_active()) NoteTabActivated(tab);
+  RefreshTabRecency();
   SyncPageColor();
   if (hosts_) hosts_->SyncSitePreviewWatch();
   IxoShellLayout layout;

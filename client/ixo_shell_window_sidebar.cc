@@ -31,6 +31,16 @@ bool IxoShellWindow::ClearSidebarSelection() {
   return view && view->ClearMultiSelection();
 }
 
+base::ListValue IxoShellWindow::SidebarRowsJson() const {
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  return view ? view->LayoutSnapshotJson() : base::ListValue();
+}
+
+base::DictValue IxoShellWindow::SidebarDragJson() const {
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  return view ? view->DragStateJson() : base::DictValue();
+}
+
 bool IxoShellWindow::CloseIncognitoIfLastTab() {
   if (!ClosingLastIncognitoTab(params_.agent, params_.incognito, CurrentSpaceId(),
                                ActiveBrowserId(), params_.cache)) {

@@ -108,6 +108,8 @@ class IxoStandInShellWindow final : public IxoHostedShell {
   bool closing() const override { return false; }
   std::string CurrentSpaceId() const override { return current_space_; }
   ixo_framework::WindowId ActiveBrowserId() const override;
+  // No chrome, no colours of its own: the default palette's.
+  std::string WindowThemeJson(ixo_framework::WindowId window) override;
   std::vector<std::string> SpaceOrder() const override { return order_; }
   std::map<std::string, ixo_framework::WindowId> SpaceBrowsers() const override {
     return browsers_;

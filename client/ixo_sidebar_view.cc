@@ -110,6 +110,7 @@ IxoSidebarView::IxoSidebarView(IxoSidebarHost& host, const SidebarViewParams& pa
 
 IxoSidebarView::~IxoSidebarView() {
   if (scrollbarAnimation_) IxoAnimator::Current().Cancel(scrollbarAnimation_);
+  StopDragAutoScroll();
   for (HFONT font : {fonts_.regular, fonts_.bold, fonts_.semibold}) {
     if (font) DeleteObject(font);
   }
@@ -679,7 +680,24 @@ base::ListValue IxoSidebarView::LayoutSnapshotJson() const {
   return SidebarLayoutSnapshotJson(state_, context);
 }
 
+base::DictValue IxoSidebarView::DragStateJson() const {
+  SidebarDragReport report;
+  if (session_ && session_->dragging()) {
+    report.started = true;
+    report.dragKind = static_cast<int>(session_->source());
+    report.key = session_->item();
+    report.band = static_cast<int>(session_->band());
+    report.gapSlot = session_->gapSlot();
+    report.folderRow = session_->folderRow();
+    const SidebarDropTarget& target = session_->placement();
+    report.dropIntoFolder = session_->hasTarget() && !target.folderKey.is_none() && target.slot < 0;
+    report.dropFolderGuid = target.folderKey.id;
+  }
+  return SidebarDropTargetJson(report);
+}
+
 void IxoSidebarView::BeginTabDrag(const SidebarItemKey& key, POINT press) {
+  StopDragAutoScroll();
   SidebarInputContext context = InputContext(false, false, false);
   dragMoved_ = false;
   ixo_client::BeginTabDrag(context, key, press);
@@ -693,6 +711,7 @@ void IxoSidebarView::DragTo(POINT client) {
 void IxoSidebarView::UpdateDragSession(POINT client) {
   // A press the view dropped (its context changed) ends without a drop.
   if (!drag_.armed) {
+    StopDragAutoScroll();
     session_.reset();
     return;
   }
@@ -713,9 +732,46 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
   }
   // The session moves the drag picture.
   session_->Update(client);
+  if (session_ && session_->dragging()) UpdateDragAutoScroll(client);
+}
+
+void IxoSidebarView::UpdateDragAutoScroll(POINT client) {
+  lastDragPoint_ = client;
+  const SidebarAutoScroll at = SidebarAutoScrollZone(
+      state_, SidebarRectsFromHost(host_.SidebarRects()), client, host_.Dpi());
+  if (at.direction == 0) {
+    StopDragAutoScroll();
+    return;
+  }
+  HWND window = host_.SidebarWindow();
+  if (!window || autoScrollAnimation_) return;
+  autoScrollPhase_ = 0;
+  autoScrollAnimation_ = IxoAnimator::Current().Start(
+      window, 60000, kLinear, [this](double, RECT*) { AutoScrollTick(); },
+      [this] { autoScrollAnimation_ = 0; });
+}
+
+void IxoSidebarView::AutoScrollTick() {
+  if (!session_ || !session_->dragging()) return;
+  const SidebarAutoScroll at = SidebarAutoScrollZone(
+      state_, SidebarRectsFromHost(host_.SidebarRects()), lastDragPoint_, host_.Dpi());
+  if (!SidebarAutoScrollStep(state_, at, host_.Dpi(), GetTickCount64(), &autoScrollPhase_)) {
+    return;
+  }
+  if (at.zone != kScrollZoneStrip) ShowScrollbars();
+  Refresh();
+  // The rows moved under a resting pointer: the drop target follows them.
+  if (session_ && session_->dragging()) session_->Update(lastDragPoint_);
+  RequestRepaint();
+}
+
+void IxoSidebarView::StopDragAutoScroll() {
+  if (autoScrollAnimation_) IxoAnimator::Current().Cancel(autoScrollAnimation_);
+  autoScrollAnimation_ = 0;
 }
 
 void IxoSidebarView::EndDrag() {
+  StopDragAutoScroll();
   if (session_ && drag_.armed && session_->dragging()) {
     // The drop may refresh the view; the session is off the view by then.
     std::unique_ptr<SidebarTabDrag> session = std::move(session_);
@@ -748,6 +804,7 @@ void IxoSidebarView::DropDragState() {
 }
 
 bool IxoSidebarView::CancelDrag() {
+  StopDragAutoScroll();
   const bool active = IsDragActive();
   if (session_) {
     std::unique_ptr<SidebarTabDrag> session = std::move(session_);

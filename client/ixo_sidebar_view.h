@@ -124,10 +124,13 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   bool OnTabListPress(POINT point, bool ctrl, bool shift, bool alt) override;
   bool OnMiddlePress(POINT point) override;
   // The automation layout report.
-  base::ListValue LayoutSnapshotJson() const;
+  base::ListValue LayoutSnapshotJson() const override;
+  base::DictValue DragStateJson() const override;
 
   const SidebarViewState& state_for_testing() const { return state_; }
   bool scrollbar_fading_for_testing() const { return scrollbarAnimation_ != 0; }
+  int list_scroll_for_testing() const { return state_.listScroll; }
+  bool auto_scrolling_for_testing() const { return autoScrollAnimation_ != 0; }
   void ToggleFolderForTesting(const std::string& guid) {
     if (!state_.openFolderGuids.erase(guid)) state_.openFolderGuids.insert(guid);
   }
@@ -151,6 +154,11 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   void ShowScrollbars();
   // Feeds the press's drag session, made at its first move.
   void UpdateDragSession(POINT client);
+  // While a drag rests in an edge band of the list, the grid or the strip,
+  // a frame-paced ticker scrolls that way; it stops outside the bands.
+  void UpdateDragAutoScroll(POINT client);
+  void AutoScrollTick();
+  void StopDragAutoScroll();
 
   IxoSidebarHost& host_;  // Not owned; outlives this.
   SidebarViewParams params_;
@@ -166,6 +174,10 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   SidebarShapeCache shapes_;
   uint64_t scrollbarTick_ = 0;
   int scrollbarAnimation_ = 0;
+  int autoScrollAnimation_ = 0;
+  POINT lastDragPoint_{};
+  // The last strip step's tick: the strip moves at most four entries a second.
+  uint64_t autoScrollPhase_ = 0;
   std::vector<HitRect> accessibleRects_;
   // The session reads the environment, so it is declared after it.
   std::unique_ptr<SidebarViewDragEnvironment> dragEnv_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_json_value.h"
 #include "ixo_sidebar_item_key.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_theme.h"
@@ -189,6 +190,10 @@ class IxoSidebarViewAccess {
   virtual void EndDrag() = 0;
   virtual void DropDragState() = 0;
   virtual bool CancelDrag() = 0;
+  // For automation: the rows as laid out, and the running drag with its drop
+  // target (an empty object while no drag has started).
+  virtual base::ListValue LayoutSnapshotJson() const = 0;
+  virtual base::DictValue DragStateJson() const = 0;
   // Timer steps of the drag session; DragStep answers false when done.
   virtual bool DragStep() = 0;
   virtual void DragDelayedAction() = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ixo_incognito_last_tab.h"
+#include "ixo_shell_theme_sync.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -22,6 +23,10 @@ HWND IxoStandInShellWindow::window_handle() const {
     if (IsWindow(handle)) return handle;
   }
   return nullptr;
+}
+
+std::string IxoStandInShellWindow::WindowThemeJson(ixo_framework::WindowId window) {
+  return ThemeJsonFor(IxoPalette{}, window);
 }
 
 ixo_framework::WindowId IxoStandInShellWindow::ActiveBrowserId() const {

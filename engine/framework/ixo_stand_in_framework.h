@@ -347,6 +347,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   const LazyRestoreModel& lazy_restore() const { return lazy_restore_; }
   // Pushed preference values by name ("peekView", "restoreLastSession:<profile>", ...).
   const std::map<std::string, std::string>& preferences() const { return preferences_; }
+  // Replies to extension messages, in order; no extension reads them here.
+  struct ExtensionReply {
+    int64_t handle = 0;
+    bool error = false;  // ReplyToExtensionError: `text` is the message
+    std::string text;
+  };
+  const std::vector<ExtensionReply>& extension_replies() const { return extension_replies_; }
   const std::string& spaces_json() const { return spaces_json_; }
   const std::string& url_rules_json() const { return url_rules_json_; }
   HWND message_window() const { return message_window_; }
@@ -626,6 +633,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::vector<SessionWindowModel> session_;
   LazyRestoreModel lazy_restore_;
   std::map<std::string, std::string> preferences_;
+  std::vector<ExtensionReply> extension_replies_;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> deleted_profiles_;
   bool defer_profile_deletion_ = false;

@@ -200,5 +200,31 @@ TEST_F(AccountAndFeedbackTest, AbandonedReportsAreTakenOnceWithNoWindowInFront) 
   EXPECT_EQ(outbox_.abandoned, 0);
 }
 
+// The engine's answer to a system-log request reaches the feedback window
+// that asked, untouched; without a window it goes nowhere.
+class RecordingFeedbackWindow final : public IxoFeedbackWindowAccess {
+ public:
+  void Open(const std::string&, HWND) override {}
+  void DeliverSystemLogs(int32_t request_id, const std::string& logs) override {
+    delivered.emplace_back(request_id, logs);
+  }
+  std::vector<std::pair<int32_t, std::string>> delivered;
+};
+
+TEST(AccountSystemLogsTest, TheEnginesLogsReachTheFeedbackWindow) {
+  RecordingAccountHost host;
+  RecordingOutbox outbox;
+  RecordingFeedbackWindow window;
+  IxoAccountAndFeedback account(host, outbox, &window);
+  const std::vector<std::pair<int32_t, std::string>> answers = {
+      {7, "chrome://system\n[log]"}, {8, ""}, {0, "late"}};
+  for (const auto& [id, text] : answers) account.FeedbackSystemLogs(id, text);
+  EXPECT_EQ(window.delivered, answers);
+
+  IxoAccountAndFeedback without(host, outbox);
+  without.FeedbackSystemLogs(9, "nobody waits");
+  EXPECT_EQ(window.delivered.size(), answers.size());
+}
+
 }  // namespace
 }  // namespace ixo_client

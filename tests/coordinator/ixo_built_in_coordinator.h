@@ -3,7 +3,9 @@
 // process would.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator.h"
@@ -16,7 +18,11 @@ namespace ixo_client {
 
 class BuiltInCoordinator {
  public:
-  BuiltInCoordinator() : coordinator_(std::make_unique<IxoCoordinator>()) {
+  // `prepare` writes into the user-data directory before the ready sequence
+  // reads it (stored preferences, for one).
+  explicit BuiltInCoordinator(const std::function<void(const std::wstring&)>& prepare = nullptr)
+      : coordinator_(std::make_unique<IxoCoordinator>()) {
+    if (prepare) prepare(dir_.path());
     ixo_engine::IxoStandInFramework::Options options;
     options.show_windows = false;
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());

@@ -710,6 +710,7 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("profile-fetched " + std::to_string(w));
     }
     bool HandleSignInCallback(const std::string&) override { return false; }
+    void RequestSignIn() override { r.Step("sign-in"); }
     void FeedbackSystemLogs(int32_t, const std::string&) override {}
     bool IsSignedIn() const override { return r.signed_in; }
     void Identity(std::string* first, std::string* second) const override {
@@ -800,7 +801,6 @@ class RecordingServices final : public IxoNeighbourServices {
     void UpdateSyncKeyService() override { r.Step("sync-keys"); }
     void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
     void OnboardingClosed() override { r.Step("onboarding-closed"); }
-    void ApplyDisplayLanguage() override { r.Step("display-language"); }
     void RepairPaneBindings(ixo_framework::WindowId window) override {
       r.Step("pane-bindings " + std::to_string(window));
     }
@@ -875,6 +875,9 @@ class RecordingServices final : public IxoNeighbourServices {
     void Open(const std::string& prefill, HWND owner) override {
       r.Step("feedback " + prefill + (owner ? " owned" : " unowned"));
       r.last_owner = owner;
+    }
+    void DeliverSystemLogs(int32_t request_id, const std::string& logs) override {
+      r.Step("feedback-logs " + std::to_string(request_id) + " " + logs);
     }
   } feedback_window_{*this};
   struct Popover final : IxoExtensionsPopoverAccess {
@@ -1014,6 +1017,9 @@ class TestShell : public IxoHostedShell {
 
   bool closing() const override { return is_closing; }
   std::string CurrentSpaceId() const override { return current_space; }
+  std::string WindowThemeJson(ixo_framework::WindowId window) override {
+    return "{\"theme of\":" + std::to_string(window) + "}";
+  }
   ixo_framework::WindowId ActiveBrowserId() const override {
     if (presented > 0) return presented;
     for (const std::string& space : order) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ixo_coordinator_fixture.h"
+#include "ixo_i18n.h"
 
 namespace ixo_client {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(IxoCoordinatorReactionsTest, EachChangeIdHasItsReactionAndListenerNotific
       {Change::kKiosk, {}, false, true, {}},
       {Change::kRestoreLastSession, {}, false, true, {}},
       {Change::kBookmarkBar, {"chrome"}, true, false, {}},
-      {Change::kAppLanguagePreference, {}, false, true, {"display-language"}},
+      {Change::kAppLanguagePreference, {}, false, true, {}},
       {Change::kUiLanguage, {"app menu"}, true, false, {}},
       {Change::kCustomShortcuts, {"app menu"}, false, false, {}},
       {Change::kDeveloperMode, {}, false, true, {}},
@@ -244,6 +245,20 @@ TEST_F(IxoCoordinatorReactionsTest, UsageConsentReachesTheEngineOnlyWhileTheGuar
   coordinator_->set_consent_guard(false);
   EXPECT_EQ(Pushed("usageStatsConsent"), "true");
   EXPECT_EQ(services_->steps, Steps({"telemetry-consent off", "listener 0"}));
+}
+
+TEST_F(IxoCoordinatorReactionsTest, TheLanguagePreferenceSetsTheEnginesDisplayLanguage) {
+  Ready();
+  auto sent = [this] {
+    return std::count_if(engine_->events().begin(), engine_->events().end(),
+                         [](const std::string& e) {
+                           return e.find("\"displayLanguage\"") != std::string::npos;
+                         });
+  };
+  const auto before = sent();
+  coordinator_->preferences().NotifyChanged(Change::kAppLanguagePreference);
+  EXPECT_EQ(sent(), before + 1);
+  EXPECT_EQ(Pushed("displayLanguage"), I18nUserLocale());
 }
 
 TEST_F(IxoCoordinatorReactionsTest, MediaPlayerSettingsReachTheEngineAndEveryShell) {

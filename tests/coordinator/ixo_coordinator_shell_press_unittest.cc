@@ -263,5 +263,28 @@ TEST_F(IxoCoordinatorShellPressTest, TheProfileButtonOpensTheProfileMenuUpward) 
   EXPECT_TRUE(EqualRect(&shell_->hosts()->press_guard().anchor, &layout.profile));
 }
 
+TEST_F(IxoCoordinatorShellPressTest, SignInFromTheProfileMenuStartsTheAccountSignIn) {
+  MakeShell();
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.profile.left, layout.profile.right);
+  services_->steps.clear();
+  {
+    ixo_test::PopupWatch watch(4000);
+    // The last item of the signed-out menu, chosen with the keyboard.
+    watch.onOpen = [&](HWND) { ixo_test::RunXdotool(L"key Up Return"); };
+    ASSERT_TRUE(
+        ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(layout.profile)) + L" click 1"));
+    PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 4000);
+  }
+  ASSERT_FALSE(Menus().last_items().empty());
+  ASSERT_EQ(Menus().last_items().back().id, "profile.signIn");
+  PumpUntil(
+      [&] {
+        return std::count(services_->steps.begin(), services_->steps.end(), "sign-in") > 0;
+      },
+      2000);
+  EXPECT_EQ(std::count(services_->steps.begin(), services_->steps.end(), "sign-in"), 1);
+}
+
 }  // namespace
 }  // namespace ixo_client

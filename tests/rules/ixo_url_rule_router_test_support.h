@@ -74,6 +74,7 @@ class RouterShell final : public IxoHostedShell {
   void set_focus_in_active_browser(bool) override {}
   bool closing() const override { return false; }
   std::string CurrentSpaceId() const override { return current; }
+  std::string WindowThemeJson(ixo_framework::WindowId) override { return std::string(); }
   ixo_framework::WindowId ActiveBrowserId() const override {
     auto it = browsers.find(current);
     if (it != browsers.end() && it->second > 0) return it->second;

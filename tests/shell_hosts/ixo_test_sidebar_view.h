@@ -37,6 +37,8 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   RECT NewTabButtonRect() const override { return newTabButton; }
   RECT ClearTabsRect() const override { return clearTabsShown ? clearTabs : RECT{}; }
   bool ItemRect(int, const std::string&, RECT*) const override { return false; }
+  base::ListValue LayoutSnapshotJson() const override { return {}; }
+  base::DictValue DragStateJson() const override { return {}; }
   SidebarTabBinding BindingForTab(int) const override { return {}; }
   int ActiveTabId() const override { return activeTab; }
   std::string CurrentUrl() const override { return currentUrl; }

@@ -38,6 +38,7 @@ class SpaceTestShell final : public IxoHostedShell {
   bool closing() const override { return false; }
   std::string CurrentSpaceId() const override { return current_space; }
   ixo_framework::WindowId ActiveBrowserId() const override { return 0; }
+  std::string WindowThemeJson(ixo_framework::WindowId) override { return std::string(); }
   std::vector<std::string> SpaceOrder() const override {
     std::vector<std::string> out;
     for (const auto& [id, window] : browsers) out.push_back(id);

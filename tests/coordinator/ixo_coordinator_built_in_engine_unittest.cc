@@ -1,0 +1,303 @@
+// The coordinator with this build's own neighbours over the stand-in engine:
+// what the engine learns at a profile load, what an extension hears back,
+// and a shell window whose released browser refuses to close.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_encoding.h"
+#include "ixo_i18n.h"
+#include "ixo_preferences.h"
+#include "ixo_reader_bridge.h"
+#include "ixo_shell_window.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+size_t CountEvents(const ixo_engine::IxoStandInFramework& engine, const std::string& part) {
+  size_t n = 0;
+  for (const std::string& e : engine.events()) {
+    if (e.find(part) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// A user window the engine opens, hosted by the coordinator in a real shell
+// window; null when none took it.
+IxoShellWindow* OpenShellWindow(BuiltInCoordinator& built, WindowId* window) {
+  *window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  return dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(*window));
+}
+
+// --- Stored preferences at the first profile load --------------------------------
+
+void StoreUnusualPreferences(const std::wstring& dir) {
+  IxoPreferences preferences(nullptr);
+  preferences.Load(dir);
+  preferences.SetRestoreLastSession(false);
+  preferences.SetPeekViewEnabled(false);
+  preferences.SetAutoPeekViewEnabled(false);
+  preferences.SetAutoPeekSameSiteLinksEnabled(true);
+  preferences.SetOpenKioskOnCommandOptionClick(false);
+  preferences.SetUserAppearanceChoice(2);
+  preferences.SetCommandTMode(1);
+  preferences.SetSidebarMediaPlayer(false, "dynamic");
+  ASSERT_TRUE(preferences.Save());
+}
+
+TEST(IxoCoordinatorBuiltInEngineTest, TheFirstProfileLoadHandsTheEngineTheStoredPreferences) {
+  BuiltInCoordinator built(StoreUnusualPreferences);
+  ASSERT_TRUE(built.started());
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  ASSERT_FALSE(built.coordinator().preferences().data().restore_last_session)
+      << "the stored file was not read";
+  // The engine loads its start-up profile after the ready sequence.
+  built.coordinator().delegate()->OnProfileLoaded("Default");
+  const struct {
+    const char* name;
+    std::string value;
+  } expected[] = {
+      {"restoreLastSession:Default", "false"},
+      {"peekView", "false,false"},
+      {"autoPeekSameSiteLinks", "true"},
+      {"openKioskOnCommandClick", "false"},
+      {"appearance", "2"},
+      {"ctrlTMode", "true"},
+      {"sidebarMediaPlayer", "false"},
+      {"displayLanguage", I18nUserLocale()},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    auto it = engine.preferences().find(e.name);
+    ASSERT_NE(it, engine.preferences().end()) << "never sent";
+    EXPECT_EQ(it->second, e.value);
+  }
+
+  // A second load sends the profile's restore flag again and nothing else;
+  // an unnamed profile sends nothing.
+  built.coordinator().delegate()->OnProfileLoaded("Profile 2");
+  built.coordinator().delegate()->OnProfileLoaded("");
+  built.coordinator().delegate()->OnProfileLoaded(nullptr);
+  EXPECT_EQ(engine.preferences().at("restoreLastSession:Profile 2"), "false");
+  for (const char* once : {"\"peekView\"", "\"appearance\"", "\"ctrlTMode\"",
+                           "\"sidebarMediaPlayer\"", "\"displayLanguage\""}) {
+    EXPECT_EQ(CountEvents(engine, once), 1u) << once;
+  }
+  EXPECT_EQ(CountEvents(engine, "restoreLastSession:"), 2u);
+}
+
+// --- Extension messages nobody takes ------------------------------------------------
+
+TEST(IxoCoordinatorBuiltInEngineTest, AnExtensionMessageNobodyTakesIsAnsweredWithAnError) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  const struct {
+    int64_t handle;
+    const char* type;
+    bool answered;
+  } cases[] = {
+      {41, "no.such.message", true},
+      {42, "", true},
+      {0, "no.such.message", false},  // no handle: nothing to answer
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const size_t before = built.engine().extension_replies().size();
+    built.coordinator().delegate()->OnExtensionMessage(c.handle, "abcdefghijklmnopabcdefghijklmnop",
+                                                       c.type, nullptr);
+    const auto& replies = built.engine().extension_replies();
+    ASSERT_EQ(replies.size(), before + (c.answered ? 1 : 0));
+    if (!c.answered) continue;
+    EXPECT_EQ(replies.back().handle, c.handle);
+    EXPECT_TRUE(replies.back().error);
+    EXPECT_EQ(replies.back().text, "Unhandled message type");
+  }
+  // A message a component takes is answered once, by that component.
+  const size_t before = built.engine().extension_replies().size();
+  built.coordinator().delegate()->OnExtensionMessage(43, "abcdefghijklmnopabcdefghijklmnop",
+                                                     "toggleChatSidebar", R"({"windowId":1})");
+  ASSERT_EQ(built.engine().extension_replies().size(), before + 1);
+  EXPECT_EQ(built.engine().extension_replies().back().handle, 43);
+  EXPECT_FALSE(built.engine().extension_replies().back().error);
+}
+
+TEST(IxoCoordinatorBuiltInEngineTest, AWindowThemeRequestIsAnsweredForTheHostingShell) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  WindowId window = 0;
+  IxoShellWindow* shell = OpenShellWindow(built, &window);
+  ASSERT_NE(shell, nullptr);
+  const std::string id = std::to_string(window);
+  const struct {
+    std::string payload;
+    bool error;
+    std::string text;  // the error, or a part of the theme
+  } cases[] = {
+      {R"({"windowId":)" + id + ".9}", false, R"("windowId":)" + id},
+      {R"({"windowId":)" + id + "}", false, R"("appearance":")"},
+      {R"({"windowId":")" + id + R"("})", true, "Invalid window theme request"},
+      {"not json", true, "Invalid window theme request"},
+      {R"({"windowId":4242})", true, "Window not found"},
+  };
+  int64_t handle = 100;
+  const size_t first = built.engine().extension_replies().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    built.coordinator().delegate()->OnExtensionMessage(
+        ++handle, std::string(kCompanionExtensionId).c_str(), "getWindowTheme", c.payload.c_str());
+    ASSERT_FALSE(built.engine().extension_replies().empty());
+    const auto& reply = built.engine().extension_replies().back();
+    EXPECT_EQ(reply.handle, handle);
+    EXPECT_EQ(reply.error, c.error);
+    EXPECT_NE(reply.text.find(c.text), std::string::npos) << reply.text;
+  }
+  // The theme is the window's own palette.
+  EXPECT_EQ(built.engine().extension_replies().at(first + 1).text, shell->WindowThemeJson(window));
+}
+
+// A message sent in chunks is put back together and routed once its last
+// chunk is in; the inner handler answers the last chunk's handle.
+TEST(IxoCoordinatorBuiltInEngineTest, ChunkedExtensionMessagesAreReassembledAndRouted) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  WindowId window = 0;
+  ASSERT_NE(OpenShellWindow(built, &window), nullptr);
+  const std::string sender(kCompanionExtensionId);
+  int64_t handle = 300;
+  auto send = [&](const std::string& chunk) {
+    built.coordinator().delegate()->OnExtensionMessage(++handle, sender.c_str(), "bridge.chunk",
+                                                       chunk.c_str());
+    const auto& replies = built.engine().extension_replies();
+    EXPECT_FALSE(replies.empty());
+    EXPECT_EQ(replies.back().handle, handle);
+    return replies.empty() ? std::string() : (replies.back().error ? "!" : "") + replies.back().text;
+  };
+  auto chunk = [](const std::string& id, const std::string& type, const std::string& bytes,
+                  const std::string& seq, const std::string& total) {
+    return R"({"id":")" + id + R"(","type":")" + type + R"(","data":")" + Base64Encode(bytes) +
+           R"(","seq":)" + seq + R"(,"total":)" + total + "}";
+  };
+  const std::string theme = R"({"windowId":)" + std::to_string(window) + "}";
+
+  // Three chunks in order: two acknowledgements, then the theme itself.
+  EXPECT_EQ(send(chunk("t", "getWindowTheme", theme.substr(0, 5), "0", "3")), "{}");
+  EXPECT_EQ(send(chunk("t", "getWindowTheme", theme.substr(5, 5), "1", "3")), "{}");
+  EXPECT_NE(send(chunk("t", "getWindowTheme", theme.substr(10), "2", "3")).find(R"("theme":)"),
+            std::string::npos);
+  // A one-chunk message nobody takes is answered as any such message.
+  EXPECT_EQ(send(chunk("u", "no.such.message", "{}", "0", "1")), "!Unhandled message type");
+  // The last index while a slot is empty ends the message; the next chunk
+  // starts afresh.
+  EXPECT_EQ(send(chunk("g", "getWindowTheme", "{", "0", "3")), "{}");
+  EXPECT_EQ(send(chunk("g", "getWindowTheme", "}", "2", "3")), R"({"error":"incomplete"})");
+  EXPECT_EQ(send(chunk("g", "getWindowTheme", "{", "1", "3")), "{}");
+  // Chunks that cannot be one.
+  const std::string invalid = R"({"error":"invalid"})";
+  for (const std::string& bad :
+       {chunk("b", "x", "a", "0", "0"), chunk("b", "x", "a", "0", "1025"),
+        chunk("b", "x", "a", "-1", "2"), chunk("b", "x", "a", "2", "2"),
+        chunk("b", "x", "a", "1.5", "2"), chunk("b", "bridge.chunk", "a", "0", "1"),
+        std::string(R"({"id":"b","type":"x","data":"%%%","seq":0,"total":1})"),
+        std::string("[]")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(send(bad), invalid);
+  }
+  // A chunk whose total differs from its message's drops the message.
+  EXPECT_EQ(send(chunk("d", "x", "a", "0", "2")), "{}");
+  EXPECT_EQ(send(chunk("d", "x", "b", "1", "3")), invalid);
+  EXPECT_EQ(send(chunk("d", "x", "b", "0", "2")), "{}") << "a new message, waiting for its last";
+}
+
+// --- The release pump ---------------------------------------------------------------
+
+TEST(IxoCoordinatorBuiltInEngineTest, AReleasedBrowserThatRefusesToCloseIsAskedOnce) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  WindowId window = 0;
+  IxoShellWindow* shell = OpenShellWindow(built, &window);
+  ASSERT_NE(shell, nullptr);
+  // The window shows the default Space (its id is empty for a user window).
+  const std::string space = shell->CurrentSpaceId();
+  ASSERT_EQ(shell->ActiveBrowserId(), window);
+  std::string error;
+  ASSERT_TRUE(engine.RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(window) + R"(,"mode":"refuse"})",
+      &error))
+      << error;
+  const std::string refused = "\"closeRefused\",\"window\":" + std::to_string(window);
+
+  // The page refuses: the window keeps it and stays responsive.
+  shell->ReleaseSpace(space);
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(CountEvents(engine, refused), 1u);
+  ASSERT_NE(engine.FindWindow(window), nullptr);
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(shell->window_handle(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer),
+            0);
+
+  // Other work of the window does not ask again; a new release does.
+  shell->InvalidateModel();
+  PostMessageW(shell->window_handle(), kMsgPumpReleases, 0, 0);
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(CountEvents(engine, refused), 1u);
+  shell->ReleaseSpace(space);
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(CountEvents(engine, refused), 2u);
+
+  // Once the page lets go, the release closes the browser.
+  ASSERT_TRUE(engine.RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(window) + R"(,"mode":"allow"})",
+      &error))
+      << error;
+  shell->ReleaseSpace(space);
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(engine.FindWindow(window), nullptr);
+}
+
+// --- Tab recency -------------------------------------------------------------------
+
+TEST(IxoCoordinatorBuiltInEngineTest, TabsOpenedInTheBackgroundJoinTheRecencyBeforeTheActiveOne) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  WindowId window = 0;
+  IxoShellWindow* shell = OpenShellWindow(built, &window);
+  ASSERT_NE(shell, nullptr);
+  const ixo_framework::TabId first = engine.FindWindow(window)->tabs.front().id;
+  ASSERT_NE(shell->TabLastActiveTick(static_cast<int>(first)), 0u);
+
+  // Three tabs open and the first is active again before the window looks.
+  std::vector<ixo_framework::TabId> opened(3);
+  for (size_t i = 0; i < opened.size(); ++i) {
+    engine.OpenTab(&opened[i], window, ("https://bg" + std::to_string(i) + ".test/").c_str());
+    ASSERT_GT(opened[i], 0);
+  }
+  ASSERT_TRUE(engine.ActivateTab(window, first));
+  ixo_test::PumpMessagesFor(300);
+  uint64_t previous = 0;
+  for (ixo_framework::TabId tab : opened) {
+    const uint64_t seq = shell->TabLastActiveTick(static_cast<int>(tab));
+    EXPECT_GT(seq, previous) << "background tabs are stamped in list order";
+    previous = seq;
+  }
+  EXPECT_GT(shell->TabLastActiveTick(static_cast<int>(first)), previous)
+      << "the active tab stays the most recent";
+
+  // Nothing new: another refresh changes no number.
+  const uint64_t active = shell->TabLastActiveTick(static_cast<int>(first));
+  shell->InvalidateModel();
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(shell->TabLastActiveTick(static_cast<int>(first)), active);
+}
+
+}  // namespace
+}  // namespace ixo_client
