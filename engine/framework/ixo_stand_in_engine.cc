@@ -19,6 +19,15 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(n > 0 ? n : 0, L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
 }  // namespace
 
 StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir) {
@@ -40,6 +49,8 @@ int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
                      const StandInRunOptions& options) {
   IxoStandInFramework::Options fw_options = IxoStandInFramework::OptionsFromEnvironment();
   fw_options.quit_when_last_window_closes = true;
+  if (!options.user_data_dir.empty())
+    fw_options.session_path = Wide(options.user_data_dir) + L"\\StandInSession.jsonl";
   IxoStandInFramework framework(fw_options, delegate);
   if (!framework.Start()) return 1;
   if (delegate) {
@@ -52,6 +63,7 @@ int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
                                    options.startup_url);
   } else if (options.start == StandInStart::kColdStart) {
     framework.SetStartPage(options.startup_title, options.startup_url);
+    framework.LoadSessionFile();
     framework.RunColdStart(/*send_receipt=*/true);
   }
   MSG msg = {};
