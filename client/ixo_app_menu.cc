@@ -116,11 +116,6 @@ constexpr int kFindOnPageCommand = 1029;
 constexpr wchar_t kAppMenuProperty[] = L"IxoAppMenu";
 constexpr int32_t kEngineFindCommand = 37000;
 
-UINT AttributedAcceleratorMessage() {
-  static const UINT message = RegisterWindowMessageW(L"Ixo.AppMenu.AttributedAccelerator");
-  return message;
-}
-
 uint64_t NextAcceleratorToken() {
   static uint64_t counter = 0;
   return ++counter;
@@ -146,6 +141,11 @@ void SendCommand(HWND shell, int command) {
 }
 
 }  // namespace
+
+UINT AttributedAcceleratorMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Ixo.AppMenu.AttributedAccelerator");
+  return message;
+}
 
 const EngineCommandRow* EngineCommandFor(int id) {
   if (id < 1004 || id > 1091) return nullptr;

@@ -32,8 +32,15 @@ inline constexpr UINT_PTR kAppMenuSubclassId = 0x49584F41;
 
 // Posts the command to the shell window's application menu, to run only if
 // the window still shows the same Space, engine window and active tab when
-// it arrives. False when the window has no application menu or posting failed.
+// it arrives. wParam of the posted message is the token of the record kept
+// here; the command arrives as WM_COMMAND with the accelerator origin.
+// `engineWindow` is the engine window a find-on-page key was meant for (0:
+// the page of the focused pane). False when the window has no application
+// menu or posting failed.
 bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow);
+// The registered message "Ixo.AppMenu.AttributedAccelerator"; 0 when it
+// could not be registered.
+UINT AttributedAcceleratorMessage();
 
 struct EngineCommandRow {
   int appCommand;

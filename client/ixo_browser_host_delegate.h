@@ -75,6 +75,8 @@ class IxoMediaCardAccess {
   virtual int LayoutValue() const = 0;
   // A left press at `point` in the card's band; true when the card took it.
   virtual bool OnPress(const RECT& band, POINT point, bool altDown) = 0;
+  // Draws the card into the band the shell reserved for it.
+  virtual void Paint(HDC dc, const RECT& band, const IxoPalette& palette) = 0;
 };
 
 // The media card's mode number for a "sidebarMediaPresentationMode" text.

@@ -4,39 +4,11 @@
 
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
+#include "ixo_verb_result.h"
 
 namespace ixo_client {
 
 namespace {
-
-constexpr const char* kCodes[] = {
-    "invalid_payload", "unknown_verb", "scope_not_allowed", "not_owner", "unknown_task",
-    "space_not_open", "window_not_open", "user_denied", "origin_mismatch", "origin_changed",
-    "capability_required", "user_space_operations_disabled", "test_rig_only",
-    "pref_not_agent_settable", "confirm_required", "busy", "timeout", "create_failed",
-    "create_timeout", "not_installed", "totp_not_supported", "internal"};
-
-struct Fold {
-  const char* name;
-  const char* code;
-};
-constexpr Fold kFolds[] = {
-    {"unknown_space", "invalid_payload"}, {"unknown_rule", "invalid_payload"},
-    {"unknown_bookmark", "invalid_payload"}, {"unknown_folder", "invalid_payload"},
-    {"unknown_pin", "invalid_payload"}, {"unknown_download", "invalid_payload"},
-    {"unknown_target", "invalid_payload"}, {"unknown_profile", "invalid_payload"},
-    {"duplicate_name", "invalid_payload"}, {"profile_agent_only", "invalid_payload"},
-    {"profile_not_agent_only", "invalid_payload"}, {"unknown_theme", "invalid_payload"},
-    {"invalid_color", "invalid_payload"}, {"invalid_icon", "invalid_payload"},
-    {"invalid_params", "invalid_payload"}, {"shadow_incognito_mismatch", "invalid_payload"},
-    {"fill_requires_autofill", "invalid_payload"}, {"not_a_login", "invalid_payload"},
-    {"field_unavailable", "invalid_payload"}, {"page_not_found", "invalid_payload"},
-    {"target_not_found", "invalid_payload"}, {"not_found", "invalid_payload"},
-    {"ambiguous", "invalid_payload"}, {"no_window", "window_not_open"},
-    {"no_focused_window", "window_not_open"}, {"not_ready", "busy"}, {"profile_in_use", "busy"},
-    {"capture_failed", "internal"}, {"no_framework", "internal"}, {"provider_error", "internal"},
-    {"autofill_not_available", "not_installed"},
-    {"agent_session_required", "capability_required"}};
 
 std::string Compact(const base::DictValue& dict) {
   return WriteJsonToString(dict, kJsonDepthLimit).value_or("{}");
@@ -45,13 +17,7 @@ std::string Compact(const base::DictValue& dict) {
 }  // namespace
 
 std::string FoldVerbErrorName(const std::string& name) {
-  for (const char* code : kCodes) {
-    if (name == code) return name;
-  }
-  for (const Fold& fold : kFolds) {
-    if (name == fold.name) return fold.code;
-  }
-  return "internal";
+  return std::string(VerbErrorCodeName(ParseVerbErrorCode(name)));
 }
 
 IxoControlCommandResult ReadFlatReply(const std::string& flat_json) {

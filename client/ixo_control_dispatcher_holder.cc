@@ -180,11 +180,16 @@ int64_t IxoCoordinatorControlHost::WindowOfTarget(const std::string& target_id) 
 void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   bridge_.reset();
   dispatcher_.reset();
+  space_verbs_.reset();
+  space_verb_host_.reset();
   host_.reset();
   if (!coordinator) return;
   host_ = std::make_unique<IxoCoordinatorControlHost>(*coordinator);
   dispatcher_ = std::make_unique<IxoControlDispatcher>(*host_);
   IxoControlDispatcher* dispatcher = dispatcher_.get();
+  space_verb_host_ = std::make_unique<IxoCoordinatorSpaceVerbHost>(*coordinator, *dispatcher);
+  space_verbs_ = std::make_unique<IxoSpaceVerbs>(*space_verb_host_);
+  IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

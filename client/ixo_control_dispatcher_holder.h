@@ -9,6 +9,8 @@
 #include "ixo_control_bridge.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_control_dispatcher_service.h"
+#include "ixo_verbs_coordinator_host.h"
+#include "ixo_verbs_spaces.h"
 
 namespace ixo_client {
 
@@ -78,6 +80,10 @@ class IxoControlDispatcherHolder final : public IxoControlDispatcherService {
 
  private:
   std::unique_ptr<IxoCoordinatorControlHost> host_;
+  // The verbs registered with the dispatcher (which goes first), and their
+  // view of the coordinator.
+  std::unique_ptr<IxoCoordinatorSpaceVerbHost> space_verb_host_;
+  std::unique_ptr<IxoSpaceVerbs> space_verbs_;
   std::unique_ptr<IxoControlDispatcher> dispatcher_;
   std::unique_ptr<IxoControlBridge> bridge_;
 };

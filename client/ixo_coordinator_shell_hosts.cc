@@ -315,8 +315,10 @@ void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
                AnalyticsTotalSpacesProps(static_cast<int>(c_.AllSpaces().size())));
 }
 
+// Waits for the import window.
 void IxoCoordinatorShellCommands::OpenImportWindow(HWND) { stopped_.Note("import window"); }
 
+// Waits for the browser migration window.
 void IxoCoordinatorShellCommands::OpenBrowserMigration(HWND) {
   stopped_.Note("browser migration window");
 }
@@ -325,6 +327,7 @@ bool IxoCoordinatorShellCommands::IsArcMigrationRunning() {
   return c_.services().arc_migration().IsRunning();
 }
 
+// Waits for the browser migration window.
 bool IxoCoordinatorShellCommands::CanStartArcMigration() {
   stopped_.Note("browser migration window");
   return false;
@@ -395,6 +398,7 @@ bool IxoCoordinatorShellCommands::HasFeedbackIdentity() {
   return c_.services().account().IsSignedIn();
 }
 
+// Waits for the account picture.
 std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int) {
   stopped_.Note("account avatar");
   return {};

@@ -7,9 +7,11 @@
 
 namespace ixo_client {
 
-std::vector<FolderChoice> BookmarkFolderChoices(const FolderChildrenSource& children) {
+std::vector<FolderChoice> BookmarkFolderChoices(const FolderChildrenSource& children,
+                                                int maxDepth) {
   std::vector<FolderChoice> choices;
-  if (!children) return choices;
+  if (!children || maxDepth <= 0) return choices;
+  std::set<std::string> seen;
   // Each frame holds a folder's rows and the next one to look at.
   struct Frame {
     std::vector<FolderTreeRow> rows;
@@ -25,14 +27,16 @@ std::vector<FolderChoice> BookmarkFolderChoices(const FolderChildrenSource& chil
       continue;
     }
     const FolderTreeRow& row = top.rows[top.next++];
-    if (!row.folder || choices.size() >= kMaxFolderChoices) continue;
+    if (!row.folder || choices.size() >= kMaxFolderChoices || !seen.insert(row.id).second) {
+      continue;
+    }
     const int depth = top.depth;
     std::wstring label(static_cast<size_t>(2 * depth), L' ');
     label += row.title.empty() ? std::wstring(I18nString("common.bookmarkFolder.untitled"))
                                : Utf8ToWide(row.title);
     choices.push_back({row.id, std::move(label)});
     const std::string id = row.id;  // `top` may move once the stack grows
-    stack.push_back({children(id), 0, depth + 1});
+    if (depth + 1 < maxDepth) stack.push_back({children(id), 0, depth + 1});
   }
   return choices;
 }

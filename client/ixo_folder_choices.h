@@ -1,7 +1,8 @@
 // Walks of the bookmark folder tree of a window's Space: the folder choices
 // the bookmark menus offer (depth-first, indented, at most 99) and the set of
 // folders below given folders. Both walk with an explicit stack, so a synced
-// tree of any depth cannot exhaust the thread's stack.
+// tree of any depth cannot exhaust the thread's stack, and a folder reached
+// twice (a synced tree may hold one in two places) is taken once.
 #pragma once
 
 #include <functional>
@@ -27,7 +28,9 @@ struct FolderChoice {
 
 inline constexpr size_t kMaxFolderChoices = 99;
 
-std::vector<FolderChoice> BookmarkFolderChoices(const FolderChildrenSource& children);
+// Folders deeper than `maxDepth` levels are not offered.
+std::vector<FolderChoice> BookmarkFolderChoices(const FolderChildrenSource& children,
+                                                int maxDepth = 1 << 30);
 
 // The given ids plus every folder below them; a folder reached twice is walked once.
 std::set<std::string> FolderSubtreeIds(const FolderChildrenSource& children,

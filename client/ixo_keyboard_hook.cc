@@ -3,9 +3,11 @@
 #include <cwchar>
 #include <exception>
 
+#include "ixo_app_menu.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
+#include "ixo_shell_window.h"
 
 namespace ixo_client {
 namespace {
@@ -49,17 +51,14 @@ void PostTo(HWND window, UINT message, WPARAM wparam) {
 
 }  // namespace
 
-UINT AttributedAcceleratorMessage() {
-  static const UINT message = RegisterWindowMessageW(L"Ixo.AppMenu.AttributedAccelerator");
-  return message;
+bool IxoShellKeyCommandTargets::ClearSidebarSelection(HWND shell) {
+  IxoShellWindow* window = IxoShellWindow::FromHwnd(shell);
+  return window && window->ClearSidebarSelection();
 }
 
-bool IxoStandInKeyCommandTargets::RunAcceleratorCommand(HWND window, int command,
-                                                        int64_t context) {
-  const UINT message = AttributedAcceleratorMessage();
-  return window && message &&
-         PostMessageW(window, message, static_cast<WPARAM>(command),
-                      static_cast<LPARAM>(context));
+bool IxoShellKeyCommandTargets::RunAcceleratorCommand(HWND window, int command,
+                                                      int64_t context) {
+  return PostAttributedAccelerator(window, command, context);
 }
 
 int DefaultKeyCommand(int key, bool ctrl, bool shift, bool alt) {

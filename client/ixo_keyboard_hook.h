@@ -98,7 +98,7 @@ class IxoKeyboardHook {
 };
 
 // The coordinator's hook in this build: a fresh IxoKeyboardHook per Install
-// over the stand-in command targets.
+// over the shell windows' command targets.
 class IxoBuiltInKeyboardHook final : public IxoKeyboardHookAccess {
  public:
   IxoBuiltInKeyboardHook();
@@ -111,7 +111,7 @@ class IxoBuiltInKeyboardHook final : public IxoKeyboardHookAccess {
   IxoKeyboardHook* hook() const { return hook_.get(); }
 
  private:
-  IxoStandInKeyCommandTargets targets_;
+  IxoShellKeyCommandTargets targets_;
   std::unique_ptr<IxoKeyboardHook> hook_;
 };
 

@@ -43,7 +43,10 @@ class KeyCommandTargets {
   virtual bool DismissLibraryOnEscape(HWND shell) = 0;
   // True when the shell window's sidebar had a multi-selection to clear.
   virtual bool ClearSidebarSelection(HWND shell) = 0;
-  // Has the window's application menu run the command; false when posting failed.
+  // Has the window's application menu run the command once the key's message
+  // arrives (PostAttributedAccelerator); `context` is the engine window a
+  // find-on-page key is meant for. False when the window has no application
+  // menu or posting failed.
   virtual bool RunAcceleratorCommand(HWND window, int command, int64_t context) = 0;
 
  protected:
@@ -65,10 +68,10 @@ class IxoKeyboardHookAccess {
   virtual bool OnPageMenuCommand(const std::string& command) = 0;
 };
 
-// Until the tab switcher, screenshots, Library and sidebar exist: nothing is
-// open and nothing takes a key; accelerator commands go to the window as the
-// application menu's "Ixo.AppMenu.AttributedAccelerator" message.
-class IxoStandInKeyCommandTargets final : public KeyCommandTargets {
+// The shell windows' sidebars and application menus as the hook reaches
+// them. The tab switcher, screenshot windows and Library come later: until
+// then none is open and none takes a key.
+class IxoShellKeyCommandTargets final : public KeyCommandTargets {
  public:
   bool IsTabSwitcherOpen() override { return false; }
   bool IsTabSwitcherModifier(int) override { return false; }
@@ -76,12 +79,8 @@ class IxoStandInKeyCommandTargets final : public KeyCommandTargets {
   bool TabSwitcherHandleKeyDown(int) override { return false; }
   bool ScreenshotWindowHasFocus() override { return false; }
   bool DismissLibraryOnEscape(HWND) override { return false; }
-  bool ClearSidebarSelection(HWND) override { return false; }
+  bool ClearSidebarSelection(HWND shell) override;
   bool RunAcceleratorCommand(HWND window, int command, int64_t context) override;
 };
-
-// The registered message the application menu's subclass turns into
-// WM_COMMAND: wParam the command id, lParam the context.
-UINT AttributedAcceleratorMessage();
 
 }  // namespace ixo_client

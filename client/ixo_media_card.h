@@ -127,7 +127,7 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   // The view: `band` is the sidebar band the shell reserved, in device
   // pixels of the shell's client area.
   MediaCardLayout Layout(const RECT& band) const;
-  void Paint(HDC dc, const RECT& band, const IxoPalette& palette);
+  void Paint(HDC dc, const RECT& band, const IxoPalette& palette) override;
   bool OnMouseDown(const RECT& band, POINT point, bool alt_down);
   void OnMouseMove(const RECT& band, POINT point);
   bool OnMouseUp(const RECT& band, POINT point);

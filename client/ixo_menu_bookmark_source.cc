@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "ixo_folder_choices.h"
 #include "ixo_local_store.h"
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
@@ -10,25 +11,6 @@
 
 namespace ixo_client {
 namespace {
-
-constexpr size_t kMaxFolderChoices = 99;
-
-void AppendFolderChoices(IxoMenuBookmarkSource& source, int64_t shellId,
-                         const std::string& parentId, int depth, std::set<std::string>* visited,
-                         std::vector<IxoMenuChoice>* out) {
-  if (depth >= kMaxBookmarkFolderDepth) return;
-  for (const IxoBookmarkRow& row : source.ListBookmarkChildren(shellId, parentId)) {
-    if (!row.isFolder || out->size() >= kMaxFolderChoices) continue;
-    if (!visited->insert(row.id).second) continue;
-    IxoMenuChoice choice;
-    choice.value = row.id;
-    choice.label.assign(static_cast<size_t>(depth) * 2, L' ');
-    choice.label +=
-        row.title.empty() ? std::wstring(L"Untitled") : EscapeMenuText(Utf8ToWide(row.title));
-    out->push_back(std::move(choice));
-    AppendFolderChoices(source, shellId, row.id, depth + 1, visited, out);
-  }
-}
 
 IxoBookmarkRow RowOf(const SidebarRow& stored) {
   IxoBookmarkRow row;
@@ -58,9 +40,20 @@ IxoBookmarkRow RowOf(const LocalStoreItem& item) {
 }  // namespace
 
 std::vector<IxoMenuChoice> BookmarkFolderChoices(IxoMenuBookmarkSource& source, int64_t shellId) {
+  const FolderChildrenSource children = [&source, shellId](const std::string& folderId) {
+    std::vector<FolderTreeRow> rows;
+    for (const IxoBookmarkRow& row : source.ListBookmarkChildren(shellId, folderId)) {
+      rows.push_back({row.id, row.title, row.isFolder});
+    }
+    return rows;
+  };
   std::vector<IxoMenuChoice> choices;
-  std::set<std::string> visited;
-  AppendFolderChoices(source, shellId, std::string(), 0, &visited, &choices);
+  for (FolderChoice& folder : ::ixo_client::BookmarkFolderChoices(children, kMaxBookmarkFolderDepth)) {
+    IxoMenuChoice choice;
+    choice.value = std::move(folder.id);
+    choice.label = EscapeMenuText(folder.label);
+    choices.push_back(std::move(choice));
+  }
   return choices;
 }
 

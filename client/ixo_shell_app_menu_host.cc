@@ -3,7 +3,15 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_services.h"
 #include "ixo_incognito_close.h"
+#include "ixo_pane_chrome.h"
+#include "ixo_shell_address_field.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
+#include "ixo_shell_window_space_commands.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_text_conversion.h"
@@ -29,6 +37,63 @@ bool IxoShellAppMenuHost::IsIncognito() { return shell_.IsIncognito(); }
 void IxoShellAppMenuHost::ShowSpaceTheme() { shell_.ShowCurrentSpaceTheme(); }
 
 bool IxoShellAppMenuHost::NavigateSurface(bool forward) { return shell_.NavigateSurface(forward); }
+
+ShellSurfaceServices* IxoShellAppMenuHost::SurfaceServices() {
+  return shell_.params().services.surfaces;
+}
+
+HWND IxoShellAppMenuHost::AddressFieldWindow() {
+  PaneChrome* panes = shell_.pane_chrome();
+  return panes ? panes->AddressFieldHwnd() : nullptr;
+}
+
+void IxoShellAppMenuHost::FocusOmnibox() { shell_.address_field().BeginEdit(); }
+
+bool IxoShellAppMenuHost::IsReaderTab() {
+  EngineWindowCache* cache = WindowCache();
+  const WindowSnapshotTab* tab = cache ? cache->ActiveTab(shell_.ActiveBrowserId()) : nullptr;
+  return tab && tab->reader_surface;
+}
+
+bool IxoShellAppMenuHost::DismissActiveTabSurface() {
+  ShellSurfaceServices* surfaces = SurfaceServices();
+  const ixo_framework::WindowId browser = shell_.ActiveBrowserId();
+  const ixo_framework::WindowId surface =
+      surfaces && browser > 0 ? surfaces->FocusedSurfaceWindow(browser) : 0;
+  return surface > 0 && surface != browser && surfaces->DismissSurface(surface);
+}
+
+void IxoShellAppMenuHost::ToggleReader(bool fromAccelerator) {
+  if (IxoShellWindowMenus* menus = shell_.menus()) {
+    menus->press().ToggleActiveReader(fromAccelerator ? "shortcut" : "view_menu");
+  }
+}
+
+void IxoShellAppMenuHost::ToggleDownloads() {
+  if (IxoShellWindowMenus* menus = shell_.menus()) menus->press().ToggleDownloads();
+}
+
+void IxoShellAppMenuHost::ToggleSearchTabs() {
+  if (IxoShellWindowMenus* menus = shell_.menus()) {
+    menus->press().popovers().ToggleSearchTabs(shell_.window_handle());
+  }
+}
+
+bool IxoShellAppMenuHost::CloseSelectedTabs() {
+  IxoShellWindowMenus* menus = shell_.menus();
+  return menus && menus->row_commands().CloseSelectedTabs();
+}
+
+bool IxoShellAppMenuHost::CopySelectedLinks() {
+  IxoShellWindowMenus* menus = shell_.menus();
+  return menus && menus->row_commands().CopySelectedTabUrls();
+}
+
+void IxoShellAppMenuHost::PickSpaceIcon() {
+  if (IxoShellWindowMenus* menus = shell_.menus()) {
+    menus->spaces().PickSpaceIcon(shell_.CurrentSpaceId());
+  }
+}
 
 ShellSpaceServices* IxoShellAppMenuHost::SpaceServices() { return shell_.params().services.spaces; }
 

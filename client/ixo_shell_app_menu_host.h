@@ -27,8 +27,9 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   HWND Hwnd() override;
   void WindowId(int64_t* out) override;
   bool IsIncognito() override;
-  ShellSurfaceServices* SurfaceServices() override { return nullptr; }
+  ShellSurfaceServices* SurfaceServices() override;
   ShellSpaceServices* SpaceServices() override;
+  // The window is given its preferences as ShellPreferencesHost, not this one.
   ShellPreferenceServices* PreferenceServices() override { return nullptr; }
   ShellAppServices* AppServices() override;
   ixo_framework::IxoFramework* Framework() override;
@@ -40,15 +41,15 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   void SpaceId(std::string* out) override;
   void Palette(IxoPalette* out) override;
   int Scale(int px) override;
-  HWND AddressFieldWindow() override { return nullptr; }
+  HWND AddressFieldWindow() override;
   void FocusPage() override;
-  void FocusOmnibox() override {}
+  void FocusOmnibox() override;
   void SyncAddressField() override;
   void AddressState(struct AddressState* out) override;
   void SidebarTabs(std::vector<SidebarTabEntry>* out) override;
-  bool IsReaderTab() override { return false; }
+  bool IsReaderTab() override;
   bool IsReadablePage() override;
-  bool DismissActiveTabSurface() override { return false; }
+  bool DismissActiveTabSurface() override;
   bool NavigateSurface(bool forward) override;
   bool IsAgentDriven() override;
   void AgentTasks(std::vector<AgentSpaceSummary>* out) override;
@@ -60,24 +61,27 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   void PlaceTabById(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   bool CanRedo() override;
   void UndoMenuText(std::wstring* out, bool redo) override;
+  // Waits for the screenshot tool.
   bool CaptureFullPage() override { return false; }
   void CaptureArea(bool) override {}
   void SplitWithNewTab() override;
   void SelectAdjacentTab(int direction) override;
   void ToggleSidebar(bool revealFloating) override;
-  void ToggleReader(bool) override {}
+  void ToggleReader(bool fromAccelerator) override;
+  // Waits for the sidecar.
   void ToggleSidecar() override {}
-  void ToggleDownloads() override {}
-  void ToggleSearchTabs() override {}
+  void ToggleDownloads() override;
+  void ToggleSearchTabs() override;
+  // Waits for the library.
   void ToggleLibrary() override {}
   void OpenFeedback() override;
   bool CloseLastIncognitoTab() override;
-  bool CloseSelectedTabs() override { return false; }
-  bool CopySelectedLinks() override { return false; }
+  bool CloseSelectedTabs() override;
+  bool CopySelectedLinks() override;
   void CloseCurrentIncognitoSpace() override;
   void OpenCreateSpace() override;
   void ShowSpaceTheme() override;
-  void PickSpaceIcon() override {}
+  void PickSpaceIcon() override;
   void RunEngineMenuAction(const std::string& action) override;
   bool IsSidebarShown() override;
 

@@ -1,6 +1,6 @@
-// Small routines the shell window hands to its menus, its downloads cue and
-// its clear-tabs animation: the bookmark-folder walks, the download cue's
-// providers and the animation frame and done steps. Pure over the callables
+// Small routines the shell window hands to its downloads cue and its
+// clear-tabs animation: the download cue's providers and the animation frame
+// and done steps. Pure over the callables
 // and state records they are given; UI thread. Missing services answer empty.
 #pragma once
 
@@ -9,37 +9,10 @@
 #include "ixo_windows.h"
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace ixo_client {
-
-struct IxoMenuChoice {
-  std::string id;
-  std::wstring label;
-  std::wstring detail;
-  std::wstring secondary;
-  std::wstring tertiary;
-};
-
-struct FolderChildRow {
-  std::string id;
-  std::string title;  // UTF-8
-  bool folder = false;
-};
-
-// The rows directly in a folder of the window's Space ("" = top level).
-using FolderChildren = std::function<std::vector<FolderChildRow>(const std::string& parent)>;
-
-inline constexpr size_t kMaxFolderChoices = 99;
-
-// Depth-first, parents before children, indented two spaces a level; at most
-// 99 choices. An empty provider (no surface services) answers none.
-std::vector<IxoMenuChoice> BookmarkFolderChoices(const FolderChildren& children);
-// The given folder ids and every folder below them, each once.
-std::set<std::string> FolderSubtreeGuids(const FolderChildren& children,
-                                         const std::set<std::string>& ids);
 
 // The download cue's content rectangle: both corners of the layout's content
 // mapped to the screen the way menu points are.

@@ -55,6 +55,7 @@ AgentPill AgentPillFor(const AgentSpaceSummary& summary, const std::string& curr
   pill.spaceId = summary.spaceId;
   pill.title = Utf8ToWide(IdentifyAgent(WideToUtf8(summary.agentName)).display_name);
   pill.displayLabel = summary.detail;
+  pill.iconText = summary.iconText;
   if (summary.state >= 0 && summary.state < 5) {
     pill.statusLabel = kStates[summary.state].label;
     pill.statusColor = kStates[summary.state].colour;

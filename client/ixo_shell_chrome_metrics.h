@@ -40,6 +40,7 @@ struct AgentPill {
   std::wstring title;
   std::wstring statusLabel;
   std::wstring displayLabel;
+  std::wstring iconText;  // the task's agent glyph; empty for the default one
   COLORREF statusColor = 0;
   int width = 0;
 };

@@ -3,6 +3,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_right_click.h"
 
 namespace ixo_client {
 
@@ -17,7 +18,7 @@ void IxoShellWindowHosts::OnPanelRightClick(POINT client) {
   if (!menus) return;
   ++floatingNesting_;
   if (strip_) strip_->Rebuild();
-  menus->OnChromeRightClick(client.x, client.y);
+  menus->right_click().OnChromeRightClick(client.x, client.y);
   --floatingNesting_;
   if (floatingNesting_ == 0 && strip_) strip_->Rebuild();
   if (floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);

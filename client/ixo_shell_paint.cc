@@ -8,6 +8,7 @@
 #include "ixo_glyph_masks.h"
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
+#include "ixo_tab_recency.h"
 #include "ixo_text_draw.h"
 #include "ixo_text_util.h"
 
@@ -65,10 +66,13 @@ class ChromePainter {
     return (!in_.presentedMarked && in_.address.pointerOverField) || in_.siteInfoOpen ||
            in_.address.linkCopied;
   }
-  bool ChipShown() const {
-    return Present(l_.pageIcon) && in_.securityCue && !in_.address.hasFocus &&
-           !in_.address.displayText.empty() && Present(in_.notSecureChip);
+  // Where the not-secure cue shows: the chip when it has room, else the page
+  // icon; empty while the cue is off.
+  RECT SecurityCue() const {
+    return SecurityCueRect(in_.securityCue, in_.address.hasFocus, in_.address.displayText,
+                           l_.pageIcon, in_.notSecureChip);
   }
+  bool ChipShown() const { return Present(in_.notSecureChip) && Present(SecurityCue()); }
 
   HDC dc_;
   const ShellPaintInput& in_;
@@ -215,8 +219,7 @@ void ChromePainter::AddressField() {
     const RECT label{glyph.right + S(5), chip.top, chip.right - S(10), chip.bottom};
     Text(I18nString("addressBar.notSecure"), label, text,
          DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP, in_.fonts.notSecure);
-  } else if (Present(l_.pageIcon) && in_.securityCue && !in_.address.hasFocus &&
-             !in_.address.displayText.empty()) {
+  } else if (Present(SecurityCue())) {
     Glyph(l_.pageIcon, L"\xE7BA", S(16), page_.text);
   } else if (Present(l_.pageIcon)) {
     Glyph(l_.pageIcon, L"\xED1A", S(16), page_.textSecondary);

@@ -7,9 +7,10 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_space_commands.h"
+#include "ixo_sidebar_area_menu.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_text_conversion.h"
-#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 
@@ -23,27 +24,15 @@ void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std:
   facts.layoutMode = shell_.layout_mode();
   const SpaceAreaMenuContext context =
       FillSpaceAreaMenuContext(*menuServices_, facts, spaceId, spaceVariant, buttonVariant);
-  const std::vector<SpaceAreaMenuItem> items = SpaceAreaMenuItems(context);
-  if (items.empty()) return;
-  HMENU menu = CreatePopupMenu();
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].id.empty()) {
-      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    } else {
-      AppendMenuW(menu, MF_STRING | (items[i].checked ? MF_CHECKED : 0), i + 1,
-                  items[i].label.c_str());
-    }
-  }
+  IxoShellWindowMenus* menus = shell_.menus();
+  if (!menus) return;
+  const IxoMenuPick pick =
+      menus->ShowItems(BuildSidebarAreaMenu(SidebarAreaContextOf(context)), point, TPM_RIGHTBUTTON);
+  if (pick.id.empty() || !hwnd_ || !menuServices_) return;
   const POINT screen = ClientPointToScreen(point);
-  const UINT pick = static_cast<UINT>(TrackThemedPopupMenu(
-      menu, TPM_RETURNCMD | TPM_NONOTIFY, screen.x, screen.y, 0, hwnd_, nullptr));
-  DestroyMenu(menu);
-  if (pick < 1 || pick > items.size()) return;
-  const SpaceAreaMenuItem& chosen = items[pick - 1];
+  const SpaceAreaMenuItem chosen{pick.id, pick.value, pick.wideValue, false};
   if (RunSpaceAreaCommand(*menuServices_, chosen)) return;
-  if (IxoShellWindowMenus* menus = shell_.menus(); menus && menus->RunAreaMenuCommand(chosen, spaceId)) {
-    return;
-  }
+  if (menus->spaces().RunAreaMenuCommand(chosen, spaceId)) return;
   if (chosen.id == "area.profile") {
     // The profile's name comes from synced data: a placeholder argument only.
     const std::wstring title = ProfileChangeTitle(WideToUtf8(chosen.label));

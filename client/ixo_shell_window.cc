@@ -9,6 +9,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_shell_chrome_state.h"
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_extensions.h"
@@ -323,8 +324,14 @@ void IxoShellWindow::OnFullscreenChanged(WindowId window, bool fullscreen, const
 }
 
 bool IxoShellWindow::QueryFrame(WindowId window, RECT* frame) {
+  // The engine anchors its extension bubbles at the extensions button.
   if (!frame || !window_handle() || !host_.HandleOf(window)) return false;
-  return GetWindowRect(hwnd_, frame) != FALSE;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  POINT topLeft{}, bottomRight{};
+  if (!ExtensionsAnchorRect(layout, hwnd_, &topLeft, &bottomRight)) return false;
+  *frame = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  return true;
 }
 
 void IxoShellWindow::Close() {
@@ -440,6 +447,13 @@ LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
 
 LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT frame_result = 0;
+  // F10, Alt+F and a lone Alt tap: the application menu opens at its button,
+  // before the menu's own commands (where 1099 is a quiet id) see it.
+  if (msg == WM_COMMAND && lp == 0 && menus_ &&
+      (wp == kCommandAppMenu || wp == MAKEWPARAM(kCommandAppMenu, 1))) {
+    menus_->ShowAppMenu();
+    return 0;
+  }
   if (hosts_ && hosts_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (menus_ && menus_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (frame_.window() && frame_.HandleMessage(msg, wp, lp, &frame_result)) return frame_result;

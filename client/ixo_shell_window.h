@@ -91,6 +91,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // The shell window of this thread behind `window`; null for any other
   // window, including a window of the same class in another process.
   static IxoShellWindow* FromHwnd(HWND window);
+  // The sidebar drops its multi-selection; true when something was selected.
+  bool ClearSidebarSelection();
 
   HWND window_handle() const override;
   void RefreshLayout() override;
@@ -249,6 +251,9 @@ class IxoShellWindow final : public IxoHostedShell,
   HWND Hwnd() override { return window_handle(); }
   int Scale(int n) override { return MulDiv(n, dpi_, 96); }
   void CurrentPalette(IxoPalette* out) override;
+  // The palette of the Space shown here before any preview or cross-fade:
+  // the Space manager's; without it the appearance preferences, else a built-in look.
+  IxoPalette SpacePalette();
   void ContentBounds(RECT* out) override;
   void WindowBounds(RECT* out) override;
   HFONT UiFont() override;
@@ -326,6 +331,10 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoShellLayout PaintLayout() const;
 
  private:
+  // What the client area is filled with under the chrome: the Space's surface.
+  COLORREF SurfaceFill();
+  // Shows, moves or hides the strip's hover card after a paint.
+  void UpdateStripHoverCard(HDC dc);
   IxoShellBackBuffer back_buffer_;
   IxoPageColorFade page_fade_{[] { return static_cast<uint64_t>(GetTickCount64()); }};
   ShellChromeResult chrome_;
@@ -552,6 +561,24 @@ class IxoShellWindow final : public IxoHostedShell,
   std::optional<int> MeasurePillText(const std::wstring& text);
   ShellChromeMetrics chrome_metrics_;
   PillFont pill_font_;
+
+  // The agent pill and the media card inside the chrome paint
+  // (ixo_shell_window_agent_pill.cc).
+ public:
+  void PaintAgentStatus(HDC dc, const RECT& pill, const IxoPalette& palette, bool hovered);
+
+ private:
+  class ChromeParts final : public IxoChromeParts {
+   public:
+    explicit ChromeParts(IxoShellWindow& shell) : shell_(shell) {}
+    void PaintAgentStatus(HDC dc, const RECT& pill, const IxoPalette& palette,
+                          bool hovered) override;
+    void PaintMediaCard(HDC dc, const RECT& band, const IxoPalette& palette) override;
+
+   private:
+    IxoShellWindow& shell_;
+  };
+  ChromeParts chrome_parts_{*this};
 
   // The native pages over the content and the omnibox session their address
   // fields belong to (ixo_shell_window_pane_chrome.cc).

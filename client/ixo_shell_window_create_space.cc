@@ -8,6 +8,7 @@
 #include "ixo_create_space_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_space_commands.h"
 
 namespace ixo_client {
 namespace {
@@ -25,7 +26,7 @@ bool IxoShellWindow::PressStripAddButton(POINT client) {
   if (strip->panelOpen()) return true;
   // The overflowing strip's button opens the menu of all Spaces.
   if (strip->overflow()) {
-    if (menus_) menus_->ShowSpaceMenu(POINT{button.left, button.bottom}, true);
+    if (menus_) menus_->spaces().ShowSpaceMenu(POINT{button.left, button.bottom}, true);
     if (hosts_) hosts_->ArmPressGuard(button);
     return true;
   }
@@ -61,7 +62,6 @@ void IxoShellWindow::CloseCreateSpaceSurfaces() {
 
 IxoPalette IxoShellWindow::CurrentPalette() {
   // What the window paints with, a previewed theme included.
-  if (hosts_) return hosts_->CurrentPalette();
   IxoPalette palette;
   CurrentPalette(&palette);
   return palette;
@@ -121,12 +121,5 @@ void IxoShellWindow::ShowSpaceThemeAt(const RECT& anchor, const std::string& spa
   if (!hwnd_ || space_id.empty() || IsAgentDriven()) return;
   IxoShowSpaceThemePanel(this, anchor, space_id);
 }
-
-// The application menu's Space commands.
-void IxoShellWindowMenus::NewSpace() {
-  if (IxoSpacesStrip* strip = StripOf(shell_.hosts())) strip->OpenCreateSpaceFlyout();
-}
-
-void IxoShellWindowMenus::EditSpaceTheme() { shell_.ShowCurrentSpaceTheme(); }
 
 }  // namespace ixo_client

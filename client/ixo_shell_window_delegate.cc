@@ -2,16 +2,61 @@
 // thin answers from the window's state.
 #include "ixo_shell_window.h"
 
+#include "ixo_appearance.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_fonts.h"
+#include "ixo_shell_window_host_interfaces.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_spaces_strip_host.h"
 #include "ixo_text_conversion.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
 
+namespace {
+
+// The built-in "pure" look at saturation 10: light for windows without Space
+// services, dark for incognito windows whatever their Space.
+const IxoPalette& PurePalette(int appearance) {
+  static const IxoPalette light = [] {
+    IxoPalette p;
+    MakePalette(&p, FindTheme("pure"), kAppearanceLight, 10);
+    return p;
+  }();
+  static const IxoPalette dark = [] {
+    IxoPalette p;
+    MakePalette(&p, FindTheme("pure"), kAppearanceDark, 10);
+    return p;
+  }();
+  return appearance == kAppearanceDark ? dark : light;
+}
+
+}  // namespace
+
+IxoPalette IxoShellWindow::SpacePalette() {
+  if (SpaceOperationsHost* operations = params_.services.operations) {
+    return operations->PaletteForSpace(host_.current_space());
+  }
+  // Without the Space manager the window follows the appearance preferences
+  // when it has them.
+  if (IxoAppearanceSource* appearance = params_.appearance) {
+    IxoPalette palette;
+    MakePalette(&palette, FindTheme(appearance->CurrentThemeId()), appearance->AppearanceChoice(),
+                appearance->Saturation());
+    return palette;
+  }
+  return PurePalette(kAppearanceLight);
+}
+
 void IxoShellWindow::CurrentPalette(IxoPalette* out) {
-  // Without Space services: the built-in "pure" look, dark when incognito.
-  MakePalette(out, FindTheme("pure"), IsIncognito() ? 2 : 1, 10);
+  if (IsIncognito()) {
+    *out = PurePalette(kAppearanceDark);
+    return;
+  }
+  // A theme preview or a Space switch's cross-fade runs in the strip.
+  const IxoPalette target = SpacePalette();
+  IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr;
+  *out = strip ? strip->PaletteFor(target) : target;
 }
 
 HFONT IxoShellWindow::UiFont() {

@@ -12,6 +12,7 @@
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
+#include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
 #include "ixo_sidebar_drag_session.h"
 #include "ixo_space_kinds.h"
@@ -408,6 +409,11 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
     case WM_SYSKEYUP:
       if (wp == VK_MENU) UpdateAltHoverRow(msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN);
       return false;
+    case kMsgAltKey:
+      // The keyboard hook's word on Alt, also while a page has the focus.
+      UpdateAltHoverRow(wp != 0);
+      *result = 0;
+      return true;
     case kSpaceSwapFinishedMessage:
       if (strip_) strip_->OnSwapFinished();
       *result = 0;
@@ -505,7 +511,7 @@ IxoChromeImage IxoShellWindowHosts::RenderChrome(const RECT& region) {
     return image;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
-  Fill(dc, client, palette_.surface);
+  Fill(dc, client, shell_.SpacePalette().surface);
   PaintOver(dc);
   GdiFlush();
   image.width = area.right - area.left;
@@ -715,9 +721,7 @@ bool IxoShellWindowHosts::HostsSpace(const SpaceListEntry& entry) {
   return shell_.host().spaces().count(entry.id) != 0;
 }
 
-IxoPalette IxoShellWindowHosts::CurrentPalette() {
-  return strip_ ? strip_->PaletteFor(palette_) : palette_;
-}
+IxoPalette IxoShellWindowHosts::CurrentPalette() { return shell_.CurrentPalette(); }
 
 int32_t IxoShellWindowHosts::HoveredPipIndex() {
   return tracker_.target().kind == kHoverPip ? tracker_.target().index : -1;
@@ -740,11 +744,20 @@ void IxoShellWindowHosts::RefreshHoverTarget() {
 
 void IxoShellWindowHosts::RefreshLayout() { shell_.RefreshLayout(); }
 
+void IxoShellWindowHosts::RepaintAddressField() {
+  if (!hwnd_) return;
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  InvalidateRect(hwnd_, &layout.urlField, FALSE);
+}
+
+// The field follows the strip's panel as it does the active tab.
+void IxoShellWindowHosts::SyncAddressField(bool) { shell_.address_field().Sync(); }
+
+bool IxoShellWindowHosts::HasBackdrop() { return shell_.HasTranslucentBackdrop(); }
+
 void IxoShellWindowHosts::ApplyTheme() {
-  const std::string theme = params_.appearance ? params_.appearance->CurrentThemeId() : "pure";
-  const int appearance = params_.appearance ? params_.appearance->AppearanceChoice() : 0;
-  const int saturation = params_.appearance ? params_.appearance->Saturation() : 50;
-  MakePalette(&palette_, FindTheme(theme), appearance, saturation);
+  // The palette is read from the Space at each paint; here it only spreads.
   if (!hwnd_) return;
   InvalidateRect(hwnd_, nullptr, FALSE);
   SyncWindowColors();

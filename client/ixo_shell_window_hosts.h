@@ -173,7 +173,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void SetLayoutRows(int pinnedRows, int bandRows) override;
   void SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) override;
   void RefreshMetrics() override;
-  IxoPalette Palette() override { return palette_; }
+  IxoPalette Palette() override { return CurrentPalette(); }
   int64_t ActiveBrowserId() override;
   std::string SpaceId() override;
   std::wstring SpaceTitle() override;
@@ -217,9 +217,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void RefreshHoverTarget() override;
   void RefreshLayout() override;
   void ApplyTheme() override;
-  void RepaintAddressField() override {}
+  void RepaintAddressField() override;
   void FocusBrowser() override;
-  void SyncAddressField(bool) override {}
+  void SyncAddressField(bool panelOpening) override;
   void CompleteSpaceSwitch() override;
   void SwapSidebarSnapshots() override;
   void ClearSidebarSnapshot() override;
@@ -241,7 +241,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool IsInteractivePoint(POINT client) override;
   void OnPointerOverTopBar() override { ClearClientHover(); }
   bool IsFullscreen() override;
-  bool HasBackdrop() override { return false; }
+  bool HasBackdrop() override;
 
   // --- IxoFloatingSidebar::Host
   HWND ShellWindow() override { return hwnd_; }
@@ -344,7 +344,6 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // Set while the floating sidebar paints or routes input.
   int floatingNesting_ = 0;
   bool overRowAction_ = false;
-  IxoPalette palette_{};
   HFONT textFont_ = nullptr;
   HFONT semiboldFont_ = nullptr;
   HFONT smallFont_ = nullptr;

@@ -1,7 +1,5 @@
-// The commands the shell window's menus run: sidebar edits through the
-// window's sidebar view, saved-row and bookmark edits through the
-// coordinator's sidebar host, the multi-selection, and the prompts, pickers
-// and toasts of the window toolkit over the shell window.
+#include "ixo_shell_window_menu_commands.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +14,6 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_right_click.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager_service.h"
@@ -30,7 +27,6 @@ namespace {
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
-constexpr int kToastMs = 3000;
 constexpr size_t kMaxNameChars = 100;
 
 std::optional<SidebarItemKey> KeyOf(const std::string& text) {
@@ -51,81 +47,92 @@ bool SelectionOf(const IxoSidebarViewAccess& view, MenuSelection* out) {
 
 }  // namespace
 
-IxoSidebarViewAccess* IxoShellWindowMenus::SidebarView() const {
-  IxoShellWindowHosts* hosts = shell_.hosts();
-  return hosts ? hosts->sidebar_view() : nullptr;
+IxoShellWindowRowCommands::IxoShellWindowRowCommands(IxoShellWindowMenus& menus)
+    : IxoShellMenuShared(menus) {}
+
+IxoShellWindowRowCommands::~IxoShellWindowRowCommands() = default;
+
+bool IxoShellWindowRowCommands::HostsBrowser(WindowId window) {
+  return window > 0 && menus_.shell().host().HandleOf(window) != nullptr;
 }
 
-SidebarModelHost* IxoShellWindowMenus::SavedRows() const { return shell_.params().sidebar_model; }
+void IxoShellWindowRowCommands::InvalidateModel() { menus_.shell().InvalidateModel(); }
 
-bool IxoShellWindowMenus::ApplyEdit(const SidebarEdit& edit) {
-  IxoSidebarViewAccess* view = SidebarView();
+void IxoShellWindowRowCommands::OpenUrlInShellWindow(const std::string& url) {
+  const WindowId active = menus_.shell().ActiveBrowserId();
+  if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {
+    framework->OpenUrlInNewTab(active, url.c_str());
+  }
+}
+
+bool IxoShellWindowRowCommands::ApplyEdit(const SidebarEdit& edit) {
+  IxoSidebarViewAccess* view = menus_.SidebarView();
   return view && view->ApplyEdit(edit);
 }
 
 // --- Sidebar edits of one row
 
-bool IxoShellWindowMenus::PinRow(const std::string& key) {
+bool IxoShellWindowRowCommands::PinRow(const std::string& key) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   SidebarDropTarget pinned;
   pinned.targetKind = kDropTargetPinned;
   return item && ApplyEdit(SidebarMoveItem{*item, pinned});
 }
 
-bool IxoShellWindowMenus::ClosePaneTabs(const std::string& key) {
+bool IxoShellWindowRowCommands::ClosePaneTabs(const std::string& key) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarCloseItem{*item, -1});
 }
 
-bool IxoShellWindowMenus::MakeSplit(int32_t firstTab, const std::string& key,
+bool IxoShellWindowRowCommands::MakeSplit(int32_t firstTab, const std::string& key,
                                     const std::string& layout) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return firstTab > 0 && item &&
          ApplyEdit(SidebarCombineIntoSplit{SidebarItemKey::Tab(firstTab), *item, layout});
 }
 
-bool IxoShellWindowMenus::Unsplit(const std::string& key) {
+bool IxoShellWindowRowCommands::Unsplit(const std::string& key) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarUnsplit{*item});
 }
 
-bool IxoShellWindowMenus::ReversePanes(const std::string& key) {
+bool IxoShellWindowRowCommands::ReversePanes(const std::string& key) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarSwapPanes{*item, false});
 }
 
-bool IxoShellWindowMenus::MovePane(const std::string& key, int32_t from, int32_t to) {
+bool IxoShellWindowRowCommands::MovePane(const std::string& key, int32_t from, int32_t to) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarMovePane{*item, from, to, false});
 }
 
-bool IxoShellWindowMenus::SetSplitLayout(const std::string& key, const std::string& layout) {
+bool IxoShellWindowRowCommands::SetSplitLayout(const std::string& key, const std::string& layout) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarSetSplitLayout{*item, layout});
 }
 
-bool IxoShellWindowMenus::AddToGroup(const std::string& key, const std::string& groupToken) {
+bool IxoShellWindowRowCommands::AddToGroup(const std::string& key, const std::string& groupToken) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarGroupItem{*item, groupToken});
 }
 
-bool IxoShellWindowMenus::RemoveFromGroup(const std::string& key) {
+bool IxoShellWindowRowCommands::RemoveFromGroup(const std::string& key) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarUngroupItem{*item});
 }
 
-bool IxoShellWindowMenus::BookmarkRow(const std::string& key) {
+bool IxoShellWindowRowCommands::BookmarkRow(const std::string& key) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarBookmarkItem{*item});
 }
 
-bool IxoShellWindowMenus::MoveToSpace(const std::string& key, const std::string& spaceId,
+bool IxoShellWindowRowCommands::MoveToSpace(const std::string& key, const std::string& spaceId,
                                       bool copy) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && !spaceId.empty() && ApplyEdit(SidebarMoveItemToSpace{*item, spaceId, copy});
 }
 
-bool IxoShellWindowMenus::MoveManyToSpace(const std::vector<std::string>& keys,
+bool IxoShellWindowRowCommands::MoveManyToSpace(const std::vector<std::string>& keys,
                                           const std::string& spaceId, bool copy) {
   SidebarMoveItemsToSpace edit;
   for (const std::string& key : keys) {
@@ -136,12 +143,12 @@ bool IxoShellWindowMenus::MoveManyToSpace(const std::vector<std::string>& keys,
   return !edit.items.empty() && !spaceId.empty() && ApplyEdit(edit);
 }
 
-bool IxoShellWindowMenus::DeleteRow(const std::string& key) {
+bool IxoShellWindowRowCommands::DeleteRow(const std::string& key) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   return item && ApplyEdit(SidebarRemoveSaved{*item});
 }
 
-bool IxoShellWindowMenus::MoveRowToFolder(const std::string& key, const std::string& folderId) {
+bool IxoShellWindowRowCommands::MoveRowToFolder(const std::string& key, const std::string& folderId) {
   const std::optional<SidebarItemKey> item = KeyOf(key);
   SidebarDropTarget folder;
   folder.targetKind = kDropTargetBookmarks;
@@ -149,101 +156,87 @@ bool IxoShellWindowMenus::MoveRowToFolder(const std::string& key, const std::str
   return item && ApplyEdit(SidebarMoveItem{*item, folder});
 }
 
-bool IxoShellWindowMenus::SplitTabWith(WindowId window, TabId tab, TabId other) {
-  IxoSidebarViewAccess* view = SidebarView();
+bool IxoShellWindowRowCommands::SplitTabWith(WindowId window, TabId tab, TabId other) {
+  IxoSidebarViewAccess* view = menus_.SidebarView();
   return view && view->PutTabBesideInSplit(window, tab, other);
 }
 
-void IxoShellWindowMenus::UnbindTab(WindowId window, TabId tab) {
-  if (IxoSidebarViewAccess* view = SidebarView()) view->UnbindTab(window, tab);
+void IxoShellWindowRowCommands::UnbindTab(WindowId window, TabId tab) {
+  if (IxoSidebarViewAccess* view = menus_.SidebarView()) view->UnbindTab(window, tab);
 }
 
-void IxoShellWindowMenus::OpenItem(const std::string& guid, const std::string& url) {
+void IxoShellWindowRowCommands::OpenItem(const std::string& guid, const std::string& url) {
   // The view activates the tab bound to the item before it opens another.
-  if (IxoSidebarViewAccess* view = SidebarView()) {
+  if (IxoSidebarViewAccess* view = menus_.SidebarView()) {
     view->OpenItemUrl(guid, url);
   } else if (!url.empty()) {
     OpenUrlInShellWindow(url);
   }
 }
 
-void IxoShellWindowMenus::ExpandFolder(const std::string& guid) {
-  if (IxoSidebarViewAccess* view = SidebarView()) view->ExpandFolder(guid);
+void IxoShellWindowRowCommands::ExpandFolder(const std::string& guid) {
+  if (IxoSidebarViewAccess* view = menus_.SidebarView()) view->ExpandFolder(guid);
 }
 
 // --- Saved rows and bookmarks through the coordinator
 
-bool IxoShellWindowMenus::HasBookmarkServices() { return SavedRows() != nullptr; }
+bool IxoShellWindowRowCommands::HasBookmarkServices() { return menus_.SavedRows() != nullptr; }
 
-void IxoShellWindowMenus::BeginUndo(const char* labelKey) {
-  if (SidebarModelHost* rows = SavedRows()) {
-    rows->BeginSpaceUndo(shell_.shell_id(), labelKey ? labelKey : "", {});
-  }
-}
-
-void IxoShellWindowMenus::EndUndo() {
-  if (SidebarModelHost* rows = SavedRows()) rows->EndSpaceUndo(shell_.shell_id());
-}
-
-IxoMenuBookmarkSource* IxoShellWindowMenus::BookmarkSource() {
-  SidebarModelHost* rows = SavedRows();
+IxoMenuBookmarkSource* IxoShellWindowRowCommands::BookmarkSource() {
+  SidebarModelHost* rows = menus_.SavedRows();
   if (!rows) return nullptr;
   if (!bookmark_source_) bookmark_source_ = std::make_unique<IxoSidebarModelBookmarkSource>(*rows);
   return bookmark_source_.get();
 }
 
-void IxoShellWindowMenus::RequestBookmarkActiveTab(WindowId window) {
-  if (SidebarModelHost* rows = SavedRows(); rows && window > 0) {
-    rows->RequestBookmarkActiveTab(shell_.shell_id(), window);
+void IxoShellWindowRowCommands::RequestBookmarkActiveTab(WindowId window) {
+  if (SidebarModelHost* rows = menus_.SavedRows(); rows && window > 0) {
+    rows->RequestBookmarkActiveTab(menus_.shell().shell_id(), window);
   }
 }
 
-std::string IxoShellWindowMenus::CreateBookmarkFolder(const std::string& name) {
-  return CreateBookmarkFolder(std::string(), name);
-}
-
-std::string IxoShellWindowMenus::CreateBookmarkFolder(const std::string& parentId,
+std::string IxoShellWindowRowCommands::CreateBookmarkFolder(const std::string& parentId,
                                                       const std::string& name) {
-  SidebarModelHost* rows = SavedRows();
+  SidebarModelHost* rows = menus_.SavedRows();
   if (!rows || name.empty()) return std::string();
-  return rows->AddFolderToWindow(shell_.shell_id(), parentId, name);
+  return rows->AddFolderToWindow(menus_.shell().shell_id(), parentId, name);
 }
 
-std::string IxoShellWindowMenus::AddBookmark(const std::string& parentId, const std::string& title,
+std::string IxoShellWindowRowCommands::AddBookmark(const std::string& parentId, const std::string& title,
                                              const std::string& url) {
-  SidebarModelHost* rows = SavedRows();
+  SidebarModelHost* rows = menus_.SavedRows();
   if (!rows || url.empty()) return std::string();
-  return rows->AddBookmarkToWindow(shell_.shell_id(), parentId, title, url);
+  return rows->AddBookmarkToWindow(menus_.shell().shell_id(), parentId, title, url);
 }
 
-bool IxoShellWindowMenus::RenameItem(const std::string& guid, const std::string& title) {
-  SidebarModelHost* rows = SavedRows();
+bool IxoShellWindowRowCommands::RenameItem(const std::string& guid, const std::string& title) {
+  SidebarModelHost* rows = menus_.SavedRows();
   return rows && !guid.empty() && rows->SetSavedRowTitle(guid, title);
 }
 
-bool IxoShellWindowMenus::SetItemIcon(const std::string& guid, const std::string& icon) {
-  SidebarModelHost* rows = SavedRows();
+bool IxoShellWindowRowCommands::SetItemIcon(const std::string& guid, const std::string& icon) {
+  SidebarModelHost* rows = menus_.SavedRows();
   return rows && !guid.empty() && rows->SetSavedRowIcon(guid, icon);
 }
 
-bool IxoShellWindowMenus::SetItemUrl(const std::string& guid, const std::string& url) {
+bool IxoShellWindowRowCommands::SetItemUrl(const std::string& guid, const std::string& url) {
   // A saved address opens in every bound tab: only a trimmed, navigable one.
   const std::optional<std::string> navigable = NavigableEditedUrl(Utf8ToWide(url));
-  SidebarModelHost* rows = SavedRows();
+  SidebarModelHost* rows = menus_.SavedRows();
   return rows && !guid.empty() && navigable && rows->SetSavedRowUrl(guid, *navigable);
 }
 
-std::vector<IxoMenuCommands::SplitPane> IxoShellWindowMenus::SplitPanes(const std::string& guid) {
+std::vector<IxoMenuCommands::SplitPane> IxoShellWindowRowCommands::SplitPanes(const std::string& guid) {
   std::vector<SplitPane> panes;
-  SidebarModelHost* rows = SavedRows();
+  SidebarModelHost* rows = menus_.SavedRows();
   if (!rows || guid.empty()) return panes;
   for (const SplitPaneText& pane : rows->SplitRowPanes(guid)) panes.push_back({pane.title, pane.url});
   return panes;
 }
 
-bool IxoShellWindowMenus::SetSplitPanes(const std::string& guid,
+bool IxoShellWindowRowCommands::SetSplitPanes(const std::string& guid,
                                         const std::vector<SplitPane>& panes) {
-  SidebarModelHost* rows = SavedRows();
+  SidebarModelHost* rows = menus_.SavedRows();
   if (!rows || guid.empty() || panes.size() < 2) return false;
   std::vector<SplitPaneText> texts;
   for (const SplitPane& pane : panes) {
@@ -254,36 +247,29 @@ bool IxoShellWindowMenus::SetSplitPanes(const std::string& guid,
   return rows->SetSplitRowPanes(guid, texts);
 }
 
-bool IxoShellWindowMenus::DuplicateItem(const std::string& guid) {
-  SidebarModelHost* rows = SavedRows();
+bool IxoShellWindowRowCommands::DuplicateItem(const std::string& guid) {
+  SidebarModelHost* rows = menus_.SavedRows();
   return rows && !guid.empty() && !rows->DuplicateSavedRow(guid).empty();
 }
 
 // --- Tabs
 
-bool IxoShellWindowMenus::CloseTabsReopenable(WindowId window, const std::vector<int32_t>& tabs) {
-  ShellCommandsHost* commands = shell_.commands();
-  if (!commands || window <= 0 || tabs.empty()) return false;
-  commands->CloseTabs(window, tabs);
-  return true;
+void IxoShellWindowRowCommands::ClearMultiSelection() {
+  menus_.ClearRowSelection();
+  if (IxoSidebarViewAccess* view = menus_.SidebarView()) view->ClearMultiSelection();
 }
 
-void IxoShellWindowMenus::ClearMultiSelection() {
-  rows_.anySelected = false;
-  if (IxoSidebarViewAccess* view = SidebarView()) view->ClearMultiSelection();
-}
-
-bool IxoShellWindowMenus::CloseSelectedTabs() {
-  IxoSidebarViewAccess* view = SidebarView();
+bool IxoShellWindowRowCommands::CloseSelectedTabs() {
+  IxoSidebarViewAccess* view = menus_.SidebarView();
   MenuSelection selection;
   if (!view || IsAgentDriven() || !SelectionOf(*view, &selection)) return false;
   ClearMultiSelection();
-  ::ixo_client::CloseTabs(*this, SpaceEngineWindow(), SelectionTabIds(selection));
+  ::ixo_client::CloseTabs(*this, menus_.shell().ActiveBrowserId(), SelectionTabIds(selection));
   return true;
 }
 
-bool IxoShellWindowMenus::CopySelectedTabUrls() {
-  IxoSidebarViewAccess* view = SidebarView();
+bool IxoShellWindowRowCommands::CopySelectedTabUrls() {
+  IxoSidebarViewAccess* view = menus_.SidebarView();
   MenuSelection selection;
   if (!view || !SelectionOf(*view, &selection)) return false;
   ClearMultiSelection();
@@ -295,9 +281,9 @@ bool IxoShellWindowMenus::CopySelectedTabUrls() {
 
 // --- Prompts, pickers and toasts of the window
 
-bool IxoShellWindowMenus::PromptName(const wchar_t* title, const wchar_t* label,
+bool IxoShellWindowRowCommands::PromptName(const wchar_t* title, const wchar_t* label,
                                      std::wstring* text) {
-  HWND owner = shell_.window_handle();
+  HWND owner = menus_.shell().window_handle();
   PromptTextOptions options;
   options.trim = true;
   options.maxChars = kMaxNameChars;
@@ -305,16 +291,16 @@ bool IxoShellWindowMenus::PromptName(const wchar_t* title, const wchar_t* label,
          PromptTextWithOptions(owner, title, label, text, I18nString("prompt.ok"), options);
 }
 
-bool IxoShellWindowMenus::PromptAddress(const wchar_t* title, const wchar_t* label,
+bool IxoShellWindowRowCommands::PromptAddress(const wchar_t* title, const wchar_t* label,
                                         std::wstring* text) {
-  HWND owner = shell_.window_handle();
+  HWND owner = menus_.shell().window_handle();
   return owner && text &&
          ::ixo_client::PromptText(owner, title, label, text, I18nString("prompt.ok"));
 }
 
-bool IxoShellWindowMenus::PromptPaneFields(const wchar_t* title, const wchar_t* subtitle,
+bool IxoShellWindowRowCommands::PromptPaneFields(const wchar_t* title, const wchar_t* subtitle,
                                            std::vector<PaneField>* fields) {
-  HWND owner = shell_.window_handle();
+  HWND owner = menus_.shell().window_handle();
   if (!owner || !fields || fields->empty()) return false;
   std::vector<IxoPromptFieldRow> rows;
   for (const PaneField& field : *fields) {
@@ -329,23 +315,35 @@ bool IxoShellWindowMenus::PromptPaneFields(const wchar_t* title, const wchar_t* 
   return true;
 }
 
-bool IxoShellWindowMenus::ConfirmDestructive(const std::wstring& title,
+bool IxoShellWindowRowCommands::Confirm(const std::wstring& title, const std::wstring& message,
+                                        const wchar_t* confirmLabel, bool destructive) {
+  HWND owner = menus_.shell().window_handle();
+  return owner && ConfirmPrompt(owner, title.c_str(), message.c_str(), confirmLabel, destructive);
+}
+
+bool IxoShellWindowRowCommands::PromptText(const wchar_t* title, const wchar_t* message,
+                                           std::wstring* text, const wchar_t* confirmLabel) {
+  HWND owner = menus_.shell().window_handle();
+  return owner && ::ixo_client::PromptText(owner, title, message, text, confirmLabel);
+}
+
+bool IxoShellWindowRowCommands::ConfirmDestructive(const std::wstring& title,
                                              const std::wstring& message,
                                              const wchar_t* confirmLabel) {
   return Confirm(title, message, confirmLabel, /*destructive=*/true);
 }
 
-std::string IxoShellWindowMenus::ChooseIcon(const RECT& rowRectInClient,
+std::string IxoShellWindowRowCommands::ChooseIcon(const RECT& rowRectInClient,
                                             const std::string& current) {
-  HWND owner = shell_.window_handle();
+  HWND owner = menus_.shell().window_handle();
   if (!owner) return std::string();
-  const POINT topLeft = ToScreen({rowRectInClient.left, rowRectInClient.top});
-  const POINT bottomRight = ToScreen({rowRectInClient.right, rowRectInClient.bottom});
+  const POINT topLeft = menus_.ToScreen({rowRectInClient.left, rowRectInClient.top});
+  const POINT bottomRight = menus_.ToScreen({rowRectInClient.right, rowRectInClient.bottom});
   const RECT anchor{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
   IxoPalette palette;
-  shell_.CurrentPalette(&palette);
+  menus_.shell().CurrentPalette(&palette);
   // A bookmark folder takes the folder icons; pinned rows the icon picker's.
-  if (IxoSidebarViewAccess* view = SidebarView()) {
+  if (IxoSidebarViewAccess* view = menus_.SidebarView()) {
     for (const SidebarItemRow& row : view->BookmarkRows()) {
       if (row.folder && EqualRect(&row.rect, &rowRectInClient)) {
         return IxoPickFolderIcon(owner, palette, anchor, current);
@@ -355,54 +353,10 @@ std::string IxoShellWindowMenus::ChooseIcon(const RECT& rowRectInClient,
   return IxoPickSpaceIcon(owner, palette, anchor, current, /*above=*/false);
 }
 
-std::optional<std::wstring> IxoShellWindowMenus::ChooseExportPath() {
-  HWND owner = shell_.window_handle();
+std::optional<std::wstring> IxoShellWindowRowCommands::ChooseExportPath() {
+  HWND owner = menus_.shell().window_handle();
   if (!owner) return std::nullopt;
   return ChooseBookmarkExportPath(owner);
-}
-
-void IxoShellWindowMenus::ShowToast(const std::wstring& title) {
-  HWND owner = shell_.window_handle();
-  if (!owner || title.empty()) return;
-  IxoPalette palette;
-  shell_.CurrentPalette(&palette);
-  ::ixo_client::ShowToast(owner, &palette, title, std::wstring(), kToastMs);
-}
-
-// --- The Space-area picks
-
-void IxoShellWindowMenus::ChangeSpaceIcon() { PickSpaceIcon(CurrentSpaceId()); }
-
-void IxoShellWindowMenus::PickSpaceIcon(const std::string& spaceId) {
-  SpaceOperationsHost* operations = Operations();
-  HWND owner = shell_.window_handle();
-  if (!operations || !owner || spaceId.empty()) return;
-  std::string current;
-  bool found = false;
-  for (const SpaceSummary& s : operations->AllSpaces()) {
-    if (s.id != spaceId) continue;
-    current = s.icon;
-    found = true;
-  }
-  if (!found) return;
-  // Under the pointer that opened the menu.
-  POINT at{};
-  GetCursorPos(&at);
-  IxoPalette palette;
-  shell_.CurrentPalette(&palette);
-  const std::string icon =
-      IxoPickSpaceIcon(owner, palette, RECT{at.x, at.y, at.x + 1, at.y + 1}, current, false);
-  // The picker ran a nested loop: the window may have gone meanwhile.
-  if (icon.empty() || !shell_.window_handle()) return;
-  operations->SetSpaceIcon(spaceId, icon);
-}
-
-void IxoShellWindowMenus::NewRootFolder() {
-  if (!HasBookmarkServices() || IsIncognito()) return;
-  const std::optional<std::string> name = PromptNewFolderName(*this);
-  if (!name || name->empty() || !shell_.window_handle()) return;
-  MenuUndoStep undo(*this, "spaceUndo.action.addFolder");
-  CreateBookmarkFolder(std::string(), *name);
 }
 
 }  // namespace ixo_client

@@ -1,11 +1,14 @@
 // The menus of one shell window: its application menu, the context menus of
-// its painted chrome and the commands its buttons run. It is the menus' view
-// of the window (IxoAppMenuShell, IxoMenuCommands), answering from the shell
-// window, its engine and the coordinator services the window was given (its
-// Space operations and preferences among them, which also serve the window's
-// Space-area menu); what none of them offers answers as a missing service
-// does (false, empty, nothing). Owned by the shell window, created once its
-// window exists and destroyed before it. UI thread.
+// its painted chrome and the commands its buttons run. The owner routes the
+// window's menu and mouse messages and holds what its parts share (the menu
+// popup, the layout, the engine snapshot); each part answers one concern:
+//   IxoShellWindowAppMenu      the application menu's host (IxoAppMenuShell)
+//   IxoShellWindowRowCommands  row, bookmark and prompt commands (IxoMenuCommands)
+//   IxoShellWindowPress        the left button's dispatch over the chrome
+//   IxoShellWindowRightClick   the right button's dispatch and the row menus
+//   IxoShellWindowSpaceCommands the Space, profile and Space-area menus
+// Owned by the shell window, created once its window exists and destroyed
+// before it. UI thread.
 #pragma once
 
 #include "ixo_windows.h"
@@ -126,7 +129,13 @@ bool IsAddressFieldPressAt(const ChromeScene& scene, POINT p);
 // The "feature_entry_tapped" properties: exactly "button" and "surface".
 std::string FeatureEntryJson(const char* button, const char* surface);
 
-class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands {
+class IxoShellWindowAppMenu;
+class IxoShellWindowRowCommands;
+class IxoShellWindowPress;
+class IxoShellWindowRightClick;
+class IxoShellWindowSpaceCommands;
+
+class IxoShellWindowMenus final {
  public:
   explicit IxoShellWindowMenus(IxoShellWindow& shell);
   ~IxoShellWindowMenus();
@@ -141,292 +150,110 @@ class IxoShellWindowMenus final : public IxoAppMenuShell, public IxoMenuCommands
   // A new application menu in place of the old one (the language or the
   // shortcuts changed); the old one is gone first.
   void RebuildAppMenu();
-  // The window's application-menu host; the menu's answers below come from it.
+  // The window's application-menu host; the menu's answers come from it.
   IxoShellAppMenuHost& app_menu_host() { return app_menu_host_; }
-
-  // Mouse messages of the shell's window procedure; true when taken.
-  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
-  void OnChromeRightClick(int x, int y);
-  // True when the press hit a region of the chrome and ran its command.
-  bool OnChromePress(int x, int y);
-  // The left button's companions (ixo_shell_window_press.cc).
-  // A press in the navigation row takes the keyboard focus from a pane's
-  // address field to the window.
-  void TakeFocusOnChromePress(POINT client);
-  void RecordRowPress(POINT client);
-  void OnPinnedDoubleClick(POINT client, bool ctrl, bool shiftOrAlt);
-  void OnTabRowDoubleClick(POINT client, bool modified);
-  void OnRowRelease(POINT client, bool dragWasActive);
-  void HideFloatingSidebar(bool animate);
-  bool IsAddressFieldPress(const IxoShellLayout& layout, POINT client);
-  // Opens the active tab's history entry in a duplicate; false when the
-  // plain step is to run instead.
-  bool NavigateHistoryInNewTab(bool forward, bool shiftHeld);
-  void ShowProfileMenu();
-  void ShowSpaceMenu(POINT client, bool fromSpacesButton);
-  void ShowSiteMenu(const RECT& siteButton);
-  void ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId, int firstEntry);
-  std::vector<BookmarkMenuEntry> BookmarkBarEntries(const std::string& parent, int depth);
-  // The downloads and archive popovers, tab search and the library.
-  IxoShellPopoversAccess& popovers();
-  void set_popovers(std::unique_ptr<IxoShellPopoversAccess> popovers);
-  bool site_menu_open() const { return site_menu_open_; }
   // The application menu under its button (or at the window's top right).
   void ShowAppMenu();
-  // The tab menu of a row; the pick runs on the window's active engine window.
-  void ShowTabMenu(const TabSelectionEntry& row, POINT client);
-  // The context-menu key: the menu of the sidebar's keyboard-focused row;
-  // false when no row has the focus (ixo_shell_window_right_click.cc).
-  bool OnContextMenuKey();
-  // A right button released over the caption at a screen point: true when the
-  // point is in the strip (or the title band with horizontal tabs) and the
-  // chrome's menu ran.
-  bool OnCaptionRightClick(POINT screen);
 
-  // The Space-area picks that run through the application menu (reopen, new,
-  // rename and delete Space, bookmark all) or ask for an icon or a folder
-  // name; false for any other pick.
-  bool RunAreaMenuCommand(const SpaceAreaMenuItem& pick, const std::string& spaceId);
+  // Menu and mouse messages of the shell's window procedure; true when taken.
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+
+  // The parts, each over this window.
+  IxoShellWindowAppMenu& app_shell() { return *app_shell_; }
+  IxoShellWindowRowCommands& row_commands() { return *row_commands_; }
+  IxoShellWindowPress& press() { return *press_; }
+  IxoShellWindowRightClick& right_click() { return *right_click_; }
+  IxoShellWindowSpaceCommands& spaces() { return *spaces_; }
+
+  // --- What the parts share.
+  IxoShellWindow& shell() const { return shell_; }
+  HWND Hwnd() const;
+  ixo_framework::IxoFramework* Framework() const;
+  int64_t ShellWindowId() const;
+  bool IsAgentDriven() const;
+  bool IsIncognito();
+  // The engine's snapshot of a window; null when the engine has none. Valid
+  // until the next call.
+  const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window);
+  int32_t ActiveTabId();
+  void CopyText(const std::wstring& text);
+  void ShowToast(const std::wstring& title);
+  bool CloseTabsReopenable(ixo_framework::WindowId window, const std::vector<int32_t>& tabs);
+  // One undo step over the saved rows of the window's Space.
+  void BeginUndo(const char* labelKey);
+  void EndUndo();
+  // The coordinator's hosts from the window's services; null when absent.
+  SpaceOperationsHost* Operations() const;
+  ShellPreferencesHost* StoredPreferences() const;
+  // The sidebar view and the coordinator's sidebar host; null when absent.
+  IxoSidebarViewAccess* SidebarView() const;
+  SidebarModelHost* SavedRows() const;
+  IxoShellLayout Layout() const;
+  ChromeScene Scene(const IxoShellLayout& layout) const;
+  POINT ToScreen(POINT client) const;
+  // A popup menu at a client point, in the window's palette.
+  IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags);
+  bool SidebarCollapsed() const;
+  // The collapse that leaves the floating sidebar; the bare hide without it.
+  void SetSidebarCollapsed(bool collapsed);
+  // A menu or popup opened by a press: the click that closes it does not
+  // open it again.
+  void ArmPressGuard(const RECT& client);
 
   // The rows the sidebar shows; until the sidebar view offers them the
   // dispatchers see none.
   void SetRows(ChromeRows rows) { rows_ = std::move(rows); }
-
-  // --- IxoAppMenuShell and IxoMenuCommands (shared slots answer once).
-  HWND Hwnd() override;
-  ixo_framework::IxoFramework* Framework() override;
-  int64_t ShellWindowId() override;
-  int32_t ActiveTabId() override;
-  bool IsAgentDriven() override;
-  const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) override;
-  void BeginUndo(const char* labelKey) override;
-  void EndUndo() override;
-  void CopyText(const std::wstring& text) override;
-  void ShowToast(const std::wstring& title) override;
-  bool CloseTabsReopenable(ixo_framework::WindowId window,
-                           const std::vector<int32_t>& tabs) override;
-
-  // --- IxoAppMenuShell
-  void Palette(IxoPalette* out) override;
-  std::string CurrentSpaceId() override;
-  ixo_framework::WindowId SpaceEngineWindow() override;
-  ixo_framework::WindowId FocusedPaneWindow() override { return SpaceEngineWindow(); }
-  void FocusPage() override;
-  bool IsIncognito() override;
-  bool IsEngineWindowCached(ixo_framework::WindowId window) override;
-  void SwitchSpace(const std::string& spaceId) override;
-  void ShowExtensionAction(const std::string&) override {}
-  std::optional<std::wstring> CommandShortcutText(int) override { return std::nullopt; }
-  void SyncTabs() override {}
-  NavigationStateInfo NavigationState() override;
-  bool HasTabs() override;
-  bool CanSplitWithNewTab() override { return app_menu_host_.CanAddToSplit(); }
-  bool CanClearAllTabs() override { return app_menu_host_.CanClearTabs(); }
-  bool CanUndoClearAllTabs() override { return app_menu_host_.CanUndo(); }
-  bool CanRedoClearAllTabs() override { return app_menu_host_.CanRedo(); }
-  std::wstring ClearTabsHistoryLabel(bool redo) override;
-  bool CanCaptureScreenshot() override { return false; }
-  bool ReaderViewActive() override { return false; }
-  bool ReaderViewAvailable() override { return false; }
-  bool SidebarVisible() override;
-  int32_t ActivePageTabId() override { return ActiveTabId(); }
-  bool IsUpdaterAvailable() override { return false; }
-  bool HasAppServices() override { return false; }
-  bool ImportOrMigrationBusy() override { return false; }
-  bool CanStartArcMigration() override { return false; }
-  bool FolioCanSaveTab(int32_t) override { return false; }
-  std::optional<PreferenceState> Preferences() override;
-  void SetLayoutMode(int32_t mode) override;
-  void SetAppearanceChoice(int32_t choice) override;
-  void SetAlwaysShowBookmarkBar(bool on) override;
-  void SetShowBookmarkBarOnNewTabPage(bool on) override;
-  void SetAgentSpaceAutoView(bool on) override;
-  bool PaneBackForward(bool) override { return false; }
-  bool SurfaceConsumesNavigation(bool forward) override;
-  void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
-  std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override { return {}; }
-  bool HasSpaceServices() override { return Operations() != nullptr; }
-  std::vector<AppMenuSpaceRecord> ListSpaceRecords() override;
-  std::string DefaultSpaceId() override;
-  bool CanDeleteSpace(const std::string& spaceId) override;
-  std::vector<std::string> ProfileLines() override;
-  bool RenameSpace(const std::string& spaceId, const std::string& name) override;
-  bool DeleteSpace(const std::string& spaceId) override;
-  bool SetSpaceProfile(const std::string& spaceId, const std::string& profileId) override;
-  bool DeleteProfile(const std::string& profileId) override;
-  IxoMenuBookmarkSource* BookmarkSource() override;
-  void OpenUrlInShellWindow(const std::string& url) override;
-  bool Confirm(const std::wstring& title, const std::wstring& message, const wchar_t* confirmLabel,
-               bool destructive) override;
-  void NewTab() override;
-  void FocusAddressBar() override {}
-  HWND AddressBarEdit() override { return nullptr; }
-  void ToggleSidebar(bool fromAccelerator) override;
-  void ToggleChatBar() override {}
-  void NewSpace() override;
-  void ChangeSpaceIcon() override;
-  void EditSpaceTheme() override;
-  void SplitWithNewTab() override { app_menu_host_.SplitWithNewTab(); }
-  void SelectTabOffset(int offset) override;
-  void ToggleSearchTabs() override {}
-  void ShowDownloads() override {}
-  void OpenFeedback() override;
-  void ToggleReaderView(bool fromAccelerator) override;
-  void CloseIncognitoSpace() override { app_menu_host_.CloseCurrentIncognitoSpace(); }
-  void ToggleLibrary() override {}
-  void CaptureScreenshot(bool) override {}
-  bool CloseSelectedTabs() override;
-  bool CopySelectedTabUrls() override;
-  bool CloseIncognitoSpaceOnLastTab() override { return app_menu_host_.CloseLastIncognitoTab(); }
-  void RequestAbout() override {}
-  void OpenSettings() override {}
-  void OpenBrowserImport() override {}
-  bool QuitApplication() override { return false; }
-  void NewWindow() override {}
-  void NewIncognitoSpace() override {}
-  void OpenUrlRules() override;
-  void StartArcMigration() override {}
-  void ClearAllTabs() override;
-  void UndoClearAllTabs() override;
-  void RedoClearAllTabs() override;
-  bool UpdaterUserAction() override { return false; }
-  void ShowMessage(const std::wstring&, const std::wstring&) override {}
-  bool CloseSplitOfTab(int32_t) override { return false; }
-  void RequestBookmarkActiveTab(ixo_framework::WindowId window) override;
-  std::string CreateBookmarkFolder(const std::string& name) override;
-  std::string AddBookmark(const std::string& parentId, const std::string& title,
-                          const std::string& url) override;
-  void FolioSaveTab(int32_t) override {}
-  void OpenFolio() override {}
-  bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
-                  const wchar_t* confirmLabel) override;
-  std::optional<std::wstring> ChooseExportPath() override;
-
-  // --- IxoMenuCommands
-  bool HostsBrowser(ixo_framework::WindowId window) override;
-  bool PinRow(const std::string& key) override;
-  bool ClosePaneTabs(const std::string& key) override;
-  bool MakeSplit(int32_t firstTab, const std::string& key, const std::string& layout) override;
-  bool Unsplit(const std::string& key) override;
-  bool ReversePanes(const std::string& key) override;
-  bool MovePane(const std::string& key, int32_t from, int32_t to) override;
-  bool SetSplitLayout(const std::string& key, const std::string& layout) override;
-  bool AddToGroup(const std::string& key, const std::string& groupToken) override;
-  bool RemoveFromGroup(const std::string& key) override;
-  bool BookmarkRow(const std::string& key) override;
-  bool MoveToSpace(const std::string& key, const std::string& spaceId, bool copy) override;
-  bool SplitTabWith(ixo_framework::WindowId window, ixo_framework::TabId tab,
-                    ixo_framework::TabId other) override;
-  void UnbindTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
-  bool HasBookmarkServices() override;
-  std::string CreateBookmarkFolder(const std::string& parentId, const std::string& name) override;
-  bool HasAgentServices() override { return false; }
-  void HandBackToAgent(ixo_framework::TabId) override {}
-  void TakeControl(ixo_framework::TabId) override {}
-  void OpenItem(const std::string&, const std::string& url) override;
-  bool DeleteRow(const std::string& key) override;
-  bool RenameItem(const std::string& guid, const std::string& title) override;
-  bool SetItemIcon(const std::string& guid, const std::string& icon) override;
-  bool SetItemUrl(const std::string& guid, const std::string& url) override;
-  std::vector<SplitPane> SplitPanes(const std::string& guid) override;
-  bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) override;
-  void PickSuccessorTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
-  bool DuplicateItem(const std::string& guid) override;
-  void ClearMultiSelection() override;
-  bool MoveRowToFolder(const std::string& key, const std::string& folderId) override;
-  bool MoveManyToSpace(const std::vector<std::string>& keys, const std::string& spaceId,
-                       bool copy) override;
-  void InvalidateModel() override;
-  void ExpandFolder(const std::string& guid) override;
-  bool PromptName(const wchar_t* title, const wchar_t* label, std::wstring* text) override;
-  bool PromptAddress(const wchar_t* title, const wchar_t* label, std::wstring* text) override;
-  bool PromptPaneFields(const wchar_t* title, const wchar_t* subtitle,
-                        std::vector<PaneField>* fields) override;
-  bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
-                          const wchar_t* confirmLabel) override;
-  std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) override;
+  const ChromeRows& rows() const { return rows_; }
+  void ClearRowSelection() { rows_.anySelected = false; }
 
   // The picks the last menus returned (empty when cancelled); for the tests.
   const IxoMenuPick& last_pick() const { return last_pick_; }
   const std::vector<IxoMenuItem>& last_items() const { return last_items_; }
   int menus_shown() const { return menus_shown_; }
-  int last_press() const { return last_press_; }
 
  private:
-  class AreaServices;
-  struct RightClickRows;
-
-  // The coordinator's hosts from the window's services; null when absent.
-  SpaceOperationsHost* Operations() const;
-  ShellPreferencesHost* StoredPreferences() const;
-  IxoShellLayout Layout() const;
-  ChromeScene Scene(const IxoShellLayout& layout) const;
-  POINT ToScreen(POINT client) const;
-  IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags);
-  void ShowSidebarToggleMenu(POINT client);
-  void ShowSidebarAreaMenu(POINT client);
-  // The row menus of a right click (ixo_shell_window_right_click.cc).
-  RightClickRows RowsNow();
-  void DismissBeforeRightClick();
-  bool OnBookmarksBarRightClick(POINT client);
-  void OnSpacePipRightClick(const SpacePip& pip, POINT client);
-  void ShowFinishTaskMenu(POINT client, const std::string& taskId);
-  void ShowGroupMenu(POINT client, const std::string& token, const std::wstring& title,
-                     COLORREF color);
-  void ShowMultiSelectionMenu(const RightClickRows& now, POINT client);
-  void ShowPinnedMenu(const TabSelectionEntry& row, POINT client);
-  void ShowBookmarkMenu(const TabSelectionEntry& row, POINT client);
-  // The Spaces a row may move to: the others, never an incognito one.
-  std::vector<IxoMenuChoice> OtherSpaceChoices();
-  bool SidebarCollapsed() const;
-  void SetSidebarCollapsed(bool collapsed);
-  void RunPress(const ChromeHit& hit, const IxoShellLayout& layout, POINT client);
-  // The sidebar view and the coordinator's sidebar host; null when absent.
-  IxoSidebarViewAccess* SidebarView() const;
-  SidebarModelHost* SavedRows() const;
-  // One edit of the sidebar through the view, for the row with the key text.
-  bool ApplyEdit(const SidebarEdit& edit);
-  // The Space-area picks that ask for an icon or a folder name.
-  void PickSpaceIcon(const std::string& spaceId);
-  void NewRootFolder();
-
   IxoShellWindow& shell_;
   IxoShellAppMenuHost app_menu_host_;
-  std::unique_ptr<AreaServices> area_services_;
+  std::unique_ptr<IxoShellWindowRowCommands> row_commands_;
+  std::unique_ptr<IxoShellWindowAppMenu> app_shell_;
+  std::unique_ptr<IxoShellWindowSpaceCommands> spaces_;
+  std::unique_ptr<IxoShellWindowRightClick> right_click_;
+  std::unique_ptr<IxoShellWindowPress> press_;
   std::unique_ptr<IxoAppMenu> app_menu_;
-  std::unique_ptr<IxoSidebarModelBookmarkSource> bookmark_source_;
   ChromeRows rows_;
   IxoPalette palette_{};  // Copied for each menu; outlives ShowMenuModel.
   ixo_framework::WindowSnapshot snapshot_;
   IxoMenuPick last_pick_;
   std::vector<IxoMenuItem> last_items_;
   int menus_shown_ = 0;
-  int last_press_ = 0;
-  // The press dispatch's state (ixo_shell_window_press.cc).
-  bool HandlePressMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
-  void StepHistory(bool forward, bool ctrl, bool shift);
-  void PressBookmarkChip(int index);
-  void PressStripPip(int index, POINT client);
-  void TrackFeatureEntry(const char* button, const char* surface);
-  void ToggleActiveReader(const char* entryPoint);
-  class SpaceMenuCommands;
-  void ArmPressGuard(const RECT& client);
-  struct RowPress {
-    int tabId = 0;
-    std::string rowKey;
-    std::string pinnedId;
-    int pinnedSlot = -1;
-  };
-  struct PendingRowClose {
-    int tabId = 0;
-    std::string rowKey;
-    int pane = -1;
-    POINT at{};
-  };
-  RowPress row_press_;
-  std::optional<PendingRowClose> pending_close_;
-  bool site_menu_open_ = false;
-  std::unique_ptr<IxoShellPopoversAccess> popovers_;
+};
+
+// The slots both menu hosts share, answered once by the window's menus.
+template <typename Host>
+class IxoShellMenuShared : public Host {
+ public:
+  explicit IxoShellMenuShared(IxoShellWindowMenus& menus) : menus_(menus) {}
+
+  HWND Hwnd() override { return menus_.Hwnd(); }
+  ixo_framework::IxoFramework* Framework() override { return menus_.Framework(); }
+  int64_t ShellWindowId() override { return menus_.ShellWindowId(); }
+  int32_t ActiveTabId() override { return menus_.ActiveTabId(); }
+  bool IsAgentDriven() override { return menus_.IsAgentDriven(); }
+  const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) override {
+    return menus_.CachedWindow(window);
+  }
+  void BeginUndo(const char* labelKey) override { menus_.BeginUndo(labelKey); }
+  void EndUndo() override { menus_.EndUndo(); }
+  void CopyText(const std::wstring& text) override { menus_.CopyText(text); }
+  void ShowToast(const std::wstring& title) override { menus_.ShowToast(title); }
+  bool CloseTabsReopenable(ixo_framework::WindowId window,
+                           const std::vector<int32_t>& tabs) override {
+    return menus_.CloseTabsReopenable(window, tabs);
+  }
+
+ protected:
+  ~IxoShellMenuShared() = default;
+  IxoShellWindowMenus& menus_;
 };
 
 }  // namespace ixo_client

@@ -2,6 +2,7 @@
 // the backdrop pass under it.
 #include "ixo_shell_window.h"
 
+#include "ixo_app_icon.h"
 #include "ixo_appearance.h"
 #include "ixo_content_slide.h"
 #include "ixo_shapes.h"
@@ -17,10 +18,16 @@ IxoContentSlide* FramedSlide(IxoContentSlideAccess* slide) {
   return content && content->FrameDC() ? content : nullptr;
 }
 
-// White stands in for the Space palette's surface: the window has no Space services.
-constexpr COLORREF kSurfaceFill = RGB(255, 255, 255);
-
 }  // namespace
+
+COLORREF IxoShellWindow::SurfaceFill() {
+  // White when the window has no Space services to ask.
+  return params_.services.operations ? SpacePalette().surface : RGB(255, 255, 255);
+}
+
+void IxoShellWindow::UpdateStripHoverCard(HDC dc) {
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->UpdateHoverCard(dc);
+}
 
 std::optional<COLORREF> IxoShellWindow::PageColor() {
   IxoPalette palette;
@@ -42,7 +49,7 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   if (slide) {
     RECT client{};
     GetClientRect(hwnd_, &client);
-    FillSolidRect(target, &client, kSurfaceFill);
+    FillSolidRect(target, &client, SurfaceFill());
   }
   const IxoShellLayout layout = PaintLayout();
   ShellPaintInput in;
@@ -59,6 +66,9 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   in.partialPaint = !slide && paint_rect_.left < paint_rect_.right;
   in.fonts = paint_fonts_.For(dpi_);
   in.pinnedExtensions = PinnedExtensionIcons();
+  in.appIconPixels = &AppIconPixels256();
+  in.hasMediaCard = media_card_ && media_card_->LayoutValue() > 0;
+  in.parts = &chrome_parts_;
   if (hosts_) {
     // The element under the pointer is drawn highlighted.
     in.hoverKind = hosts_->HighlightedElementKind();
@@ -147,6 +157,7 @@ void IxoShellWindow::Paint() {
   if (!buffer) {
     PaintWindow(dc, palette);
     if (!sliding) PaintOverChrome(dc);
+    UpdateStripHoverCard(dc);
     EndPaint(hwnd_, &ps);
     return;
   }
@@ -159,7 +170,7 @@ void IxoShellWindow::Paint() {
                       ps.rcPaint.bottom);
     paint_rect_ = ps.rcPaint;
   }
-  FillSolidRect(buffer, &client, kSurfaceFill);
+  FillSolidRect(buffer, &client, SurfaceFill());
   PaintWindow(buffer, palette);
   ComposeBackdrop(palette);
   paint_rect_ = RECT{};
@@ -167,6 +178,8 @@ void IxoShellWindow::Paint() {
   RestoreDC(buffer, saved);
   const RECT& r = partial ? ps.rcPaint : client;
   BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer, r.left, r.top, SRCCOPY);
+  // The card follows what this paint showed of the strip.
+  UpdateStripHoverCard(dc);
   EndPaint(hwnd_, &ps);
 }
 

@@ -1,17 +1,16 @@
 // The left button over the shell window's painted chrome: which command each
 // region runs, in a fixed order, with the row press record, the double click
 // that closes a tab row on its release, the usage events of the feature
-// buttons, and the menus the presses open (profile, Space, site, finish-task
-// and bookmarks-bar folder menus). A menu or popup a press opened arms the
-// press guard, so the click that closes it does not open it again.
-#include "ixo_shell_window_menus.h"
+// buttons, and the site and bookmarks-bar folder menus a press opens. A menu
+// or popup a press opened arms the press guard, so the click that closes it
+// does not open it again.
+#include "ixo_shell_window_press.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <set>
 #include <utility>
 
 #include "ixo_engine_window_cache.h"
@@ -25,6 +24,10 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_right_click.h"
+#include "ixo_shell_window_space_commands.h"
 #include "ixo_sidebar_area_menu.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_site_menu.h"
@@ -41,7 +44,6 @@ using ixo_framework::WindowId;
 // The engine's "duplicate tab" command.
 constexpr int32_t kDuplicateTabCommand = 34027;
 // A bookmarks-bar folder tree is cut below this depth.
-constexpr int kBookmarkBarDepth = 6;
 
 bool Inside(const RECT& r, POINT p) {
   return r.left < r.right && r.top < r.bottom && p.x >= r.left && p.x < r.right &&
@@ -140,16 +142,21 @@ std::string FeatureEntryJson(const char* button, const char* surface) {
   return json;
 }
 
-IxoShellPopoversAccess& IxoShellWindowMenus::popovers() {
+IxoShellWindowPress::IxoShellWindowPress(IxoShellWindowMenus& menus)
+    : menus_(menus), shell_(menus.shell()) {}
+
+IxoShellWindowPress::~IxoShellWindowPress() = default;
+
+IxoShellPopoversAccess& IxoShellWindowPress::popovers() {
   if (!popovers_) popovers_ = std::make_unique<IxoStandInShellPopovers>();
   return *popovers_;
 }
 
-void IxoShellWindowMenus::set_popovers(std::unique_ptr<IxoShellPopoversAccess> popovers) {
+void IxoShellWindowPress::set_popovers(std::unique_ptr<IxoShellPopoversAccess> popovers) {
   popovers_ = std::move(popovers);
 }
 
-bool IxoShellWindowMenus::HandlePressMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+bool IxoShellWindowPress::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_LBUTTONDOWN:
@@ -178,12 +185,12 @@ bool IxoShellWindowMenus::HandlePressMessage(UINT msg, WPARAM wp, LPARAM lp, LRE
   return true;
 }
 
-bool IxoShellWindowMenus::OnChromePress(int x, int y) {
+bool IxoShellWindowPress::OnChromePress(int x, int y) {
   HWND hwnd = shell_.window_handle();
   if (!hwnd) return false;
   const POINT p{x, y};
-  const IxoShellLayout layout = Layout();
-  ChromeScene scene = Scene(layout);
+  const IxoShellLayout layout = menus_.Layout();
+  ChromeScene scene = menus_.Scene(layout);
   FillInputState(shell_, site_menu_open_, &scene);
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
@@ -192,7 +199,7 @@ bool IxoShellWindowMenus::OnChromePress(int x, int y) {
   if (!shell_.chrome_metrics().agentPill.title.empty()) scene.agentChip = layout.agentStatus;
   if (ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
       surfaces && Inside(layout.reader, p)) {
-    if (const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId())) {
+    if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(shell_.ActiveBrowserId())) {
       for (const auto& tab : snapshot->tabs) {
         if (tab.active) scene.readerOfferable = surfaces->IsReaderOfferable(tab.tab_id, tab.url);
       }
@@ -216,14 +223,14 @@ bool IxoShellWindowMenus::OnChromePress(int x, int y) {
   return true;
 }
 
-void IxoShellWindowMenus::StepHistory(bool forward, bool ctrl, bool shift) {
-  ixo_framework::IxoFramework* framework = Framework();
+void IxoShellWindowPress::StepHistory(bool forward, bool ctrl, bool shift) {
+  ixo_framework::IxoFramework* framework = menus_.Framework();
   const WindowId active = shell_.ActiveBrowserId();
   if (!framework || active <= 0) return;
   // A focused side surface takes back and forward before the page.
   if (shell_.NavigateSurface(forward)) return;
   if (ctrl) {
-    const NavigationStateInfo state = NavigationState();
+    const IxoAppMenuShell::NavigationStateInfo state = menus_.app_shell().NavigationState();
     if ((forward ? state.canGoForward : state.canGoBack) &&
         NavigateHistoryInNewTab(forward, shift)) {
       return;
@@ -236,11 +243,11 @@ void IxoShellWindowMenus::StepHistory(bool forward, bool ctrl, bool shift) {
   }
 }
 
-bool IxoShellWindowMenus::NavigateHistoryInNewTab(bool forward, bool shiftHeld) {
-  ixo_framework::IxoFramework* framework = Framework();
+bool IxoShellWindowPress::NavigateHistoryInNewTab(bool forward, bool shiftHeld) {
+  ixo_framework::IxoFramework* framework = menus_.Framework();
   const WindowId window = shell_.ActiveBrowserId();
   if (window <= 0 || !framework || shell_.IsAgentDriven()) return false;
-  const ixo_framework::WindowSnapshot* before = CachedWindow(window);
+  const ixo_framework::WindowSnapshot* before = menus_.CachedWindow(window);
   if (!before) return false;
   TabId from = 0;
   for (const auto& tab : before->tabs) {
@@ -251,7 +258,7 @@ bool IxoShellWindowMenus::NavigateHistoryInNewTab(bool forward, bool shiftHeld) 
   }
   if (from == 0) return false;
   if (!framework->ExecuteCommand(window, kDuplicateTabCommand)) return false;
-  const ixo_framework::WindowSnapshot* after = CachedWindow(window);
+  const ixo_framework::WindowSnapshot* after = menus_.CachedWindow(window);
   TabId duplicate = 0;
   if (after) {
     for (const auto& tab : after->tabs) {
@@ -268,7 +275,7 @@ bool IxoShellWindowMenus::NavigateHistoryInNewTab(bool forward, bool shiftHeld) 
   return true;
 }
 
-void IxoShellWindowMenus::TrackFeatureEntry(const char* button, const char* surface) {
+void IxoShellWindowPress::TrackFeatureEntry(const char* button, const char* surface) {
   ShellCommandsHost* commands = shell_.commands();
   if (!commands) return;
   base::DictValue properties;
@@ -277,14 +284,10 @@ void IxoShellWindowMenus::TrackFeatureEntry(const char* button, const char* surf
   commands->TrackDict("feature", "feature_entry_tapped", std::move(properties));
 }
 
-void IxoShellWindowMenus::ArmPressGuard(const RECT& client) {
-  if (IxoShellWindowHosts* hosts = shell_.hosts()) hosts->ArmPressGuard(client);
-}
-
-void IxoShellWindowMenus::RunPress(const ChromeHit& hit, const IxoShellLayout& layout,
+void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& layout,
                                    POINT client) {
   const int target = hit.target;
-  ixo_framework::IxoFramework* framework = Framework();
+  ixo_framework::IxoFramework* framework = menus_.Framework();
   HWND hwnd = shell_.window_handle();
   const WindowId active = shell_.ActiveBrowserId();
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
@@ -295,7 +298,7 @@ void IxoShellWindowMenus::RunPress(const ChromeHit& hit, const IxoShellLayout& l
   };
   auto spacePalette = [&] {
     IxoPalette palette{};
-    if (SpaceOperationsHost* operations = Operations()) {
+    if (SpaceOperationsHost* operations = menus_.Operations()) {
       palette = operations->PaletteForWindow(shell_.shell_id());
     } else {
       shell_.CurrentPalette(&palette);
@@ -321,32 +324,30 @@ void IxoShellWindowMenus::RunPress(const ChromeHit& hit, const IxoShellLayout& l
         if (!pill.spaceId.empty()) shell_.SwitchSpace(pill.spaceId);
         return;
       }
-      ShowFinishTaskMenu(client, pill.taskId);
-      ArmPressGuard(layout.agentStatus);
+      menus_.right_click().ShowFinishTaskMenu(client, pill.taskId);
+      menus_.ArmPressGuard(layout.agentStatus);
       return;
     }
     case ChromePressTarget::kSearchTabs:
       popovers().ToggleSearchTabs(hwnd);
       return;
     case ChromePressTarget::kUpdate:
-      UpdaterUserAction();
+      menus_.app_shell().UpdaterUserAction();
       return;
     case ChromePressTarget::kSidebarToggle:
-      SetSidebarCollapsed(!SidebarCollapsed());
+      menus_.SetSidebarCollapsed(!menus_.SidebarCollapsed());
       return;
     case ChromePressTarget::kProfile:
-      ShowProfileMenu();
+      menus_.spaces().ShowProfileMenu();
       return;
     case ChromePressTarget::kDownloads:
       TrackFeatureEntry("download", "sidebar");
-      if (Operations() && framework && active > 0) {
-        popovers().ToggleDownloads(hwnd, screenRect(layout.downloads), spacePalette(), active);
-      }
+      ToggleDownloads();
       return;
     case ChromePressTarget::kArchive: {
       if (shell_.params().incognito) return;
       TrackFeatureEntry("archive", "sidebar");
-      SpaceOperationsHost* operations = Operations();
+      SpaceOperationsHost* operations = menus_.Operations();
       if (!operations) return;
       const std::string space = shell_.CurrentSpaceId();
       for (const SpaceSummary& s : operations->AllSpaces()) {
@@ -363,27 +364,27 @@ void IxoShellWindowMenus::RunPress(const ChromeHit& hit, const IxoShellLayout& l
     case ChromePressTarget::kChat:
       TrackFeatureEntry("chat", layout.mode == kIxoShellLayoutPerformance ? "sidebar"
                                                                           : "web_content_header");
-      ToggleChatBar();
+      menus_.app_shell().ToggleChatBar();
       return;
     case ChromePressTarget::kExtensions:
-      shell_.ToggleExtensionsPopover(layout.extensions, ActiveTabId());
+      shell_.ToggleExtensionsPopover(layout.extensions, menus_.ActiveTabId());
       return;
     case ChromePressTarget::kExtensionSlot:
-      shell_.PressExtensionSlotAt(layout, client, ActiveTabId());
+      shell_.PressExtensionSlotAt(layout, client, menus_.ActiveTabId());
       return;
     case ChromePressTarget::kReader:
       ToggleActiveReader("address_bar");
       return;
     case ChromePressTarget::kCopyLink:
-      if (const ixo_framework::WindowSnapshot* snapshot = CachedWindow(active)) {
+      if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(active)) {
         for (const auto& tab : snapshot->tabs) {
-          if (tab.active && !tab.url.empty()) CopyText(Utf8ToWide(tab.url));
+          if (tab.active && !tab.url.empty()) menus_.CopyText(Utf8ToWide(tab.url));
         }
       }
       return;
     case ChromePressTarget::kSiteMenu:
       ShowSiteMenu(layout.siteInfo);
-      ArmPressGuard(layout.siteInfo);
+      menus_.ArmPressGuard(layout.siteInfo);
       return;
     case ChromePressTarget::kAddressField:
       if (hosts) hosts->set_parked_focus(false);
@@ -395,11 +396,11 @@ void IxoShellWindowMenus::RunPress(const ChromeHit& hit, const IxoShellLayout& l
     case ChromePressTarget::kAppMenu: {
       POINT at{layout.appMenu.right, layout.appMenu.bottom};
       ClientToScreen(hwnd, &at);
-      app_menu_->ShowAt(at.x, at.y, true);
+      menus_.app_menu().ShowAt(at.x, at.y, true);
       return;
     }
     case ChromePressTarget::kNewTab:
-      if (framework && !shell_.IsAgentDriven()) NewTab();
+      if (framework && !shell_.IsAgentDriven()) menus_.app_shell().NewTab();
       return;
     case ChromePressTarget::kStripPip:
       PressStripPip(hit.index, client);
@@ -409,9 +410,19 @@ void IxoShellWindowMenus::RunPress(const ChromeHit& hit, const IxoShellLayout& l
   }
 }
 
-void IxoShellWindowMenus::ToggleActiveReader(const char* entryPoint) {
+void IxoShellWindowPress::ToggleDownloads() {
+  SpaceOperationsHost* operations = menus_.Operations();
+  const WindowId active = shell_.ActiveBrowserId();
+  HWND hwnd = shell_.window_handle();
+  if (!operations || !menus_.Framework() || active <= 0 || !hwnd) return;
+  RECT button = menus_.Layout().downloads;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  popovers().ToggleDownloads(hwnd, button, operations->PaletteForWindow(shell_.shell_id()), active);
+}
+
+void IxoShellWindowPress::ToggleActiveReader(const char* entryPoint) {
   ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
-  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
+  const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(shell_.ActiveBrowserId());
   if (!surfaces || !snapshot) return;
   for (const auto& tab : snapshot->tabs) {
     if (!tab.active) continue;
@@ -474,7 +485,7 @@ int RowPaneAt(const SidebarTabRow& row, POINT p) {
 
 }  // namespace
 
-void IxoShellWindowMenus::RecordRowPress(POINT client) {
+void IxoShellWindowPress::RecordRowPress(POINT client) {
   row_press_ = RowPress{};
   pending_close_.reset();
   IxoShellWindowHosts* hosts = shell_.hosts();
@@ -491,12 +502,12 @@ void IxoShellWindowMenus::RecordRowPress(POINT client) {
   }
 }
 
-void IxoShellWindowMenus::TakeFocusOnChromePress(POINT client) {
+void IxoShellWindowPress::TakeFocusOnChromePress(POINT client) {
   HWND hwnd = shell_.window_handle();
   PaneChrome* panes = shell_.pane_chrome();
   HWND field = panes ? panes->AddressFieldHwnd() : nullptr;
   if (!hwnd || !field || GetFocus() != field) return;
-  const IxoShellLayout layout = Layout();
+  const IxoShellLayout layout = menus_.Layout();
   if (!Inside(NavigationRow(layout), client) || Inside(layout.urlField, client)) return;
   // A press on the shell's own chrome moves no focus by itself: the field
   // would keep the caret while the button acts on the page.
@@ -504,7 +515,7 @@ void IxoShellWindowMenus::TakeFocusOnChromePress(POINT client) {
   SetFocus(hwnd);
 }
 
-void IxoShellWindowMenus::OnPinnedDoubleClick(POINT client, bool ctrl, bool shiftOrAlt) {
+void IxoShellWindowPress::OnPinnedDoubleClick(POINT client, bool ctrl, bool shiftOrAlt) {
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
   if (!view || shiftOrAlt || shell_.IsAgentDriven()) return;
@@ -516,10 +527,10 @@ void IxoShellWindowMenus::OnPinnedDoubleClick(POINT client, bool ctrl, bool shif
   view->OnPinnedDoubleClick(id, slot, ctrl);
 }
 
-void IxoShellWindowMenus::OnTabRowDoubleClick(POINT client, bool modified) {
+void IxoShellWindowPress::OnTabRowDoubleClick(POINT client, bool modified) {
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
-  ShellPreferencesHost* preferences = StoredPreferences();
+  ShellPreferencesHost* preferences = menus_.StoredPreferences();
   if (!view || modified || !preferences || shell_.IsAgentDriven()) return;
   const int i = TabRowAt(*view, client);
   if (i < 0) return;
@@ -530,7 +541,7 @@ void IxoShellWindowMenus::OnTabRowDoubleClick(POINT client, bool modified) {
   pending_close_ = PendingRowClose{tab, row_press_.rowKey, RowPaneAt(row, client), client};
 }
 
-void IxoShellWindowMenus::OnRowRelease(POINT client, bool dragWasActive) {
+void IxoShellWindowPress::OnRowRelease(POINT client, bool dragWasActive) {
   const std::optional<PendingRowClose> pending = std::exchange(pending_close_, std::nullopt);
   if (!pending || dragWasActive || shell_.IsAgentDriven()) return;
   const int slop = shell_.Scale(5);
@@ -552,7 +563,7 @@ void IxoShellWindowMenus::OnRowRelease(POINT client, bool dragWasActive) {
   }
 }
 
-void IxoShellWindowMenus::HideFloatingSidebar(bool animate) {
+void IxoShellWindowPress::HideFloatingSidebar(bool animate) {
   IxoShellWindowHosts* hosts = shell_.hosts();
   if (!hosts || !hosts->floating().window()) return;
   IxoSidebarViewAccess* view = hosts->sidebar_view();
@@ -561,22 +572,22 @@ void IxoShellWindowMenus::HideFloatingSidebar(bool animate) {
   if (heldFocus) PostMessageW(shell_.window_handle(), kMsgFocusCycle, 2, 0);
 }
 
-bool IxoShellWindowMenus::IsAddressFieldPress(const IxoShellLayout& layout, POINT client) {
-  ChromeScene scene = Scene(layout);
+bool IxoShellWindowPress::IsAddressFieldPress(const IxoShellLayout& layout, POINT client) {
+  ChromeScene scene = menus_.Scene(layout);
   FillInputState(shell_, site_menu_open_, &scene);
   return IsAddressFieldPressAt(scene, client);
 }
 
 // --- The bookmarks bar's chips
 
-void IxoShellWindowMenus::PressBookmarkChip(int index) {
+void IxoShellWindowPress::PressBookmarkChip(int index) {
   const std::vector<BookmarkBarHit>& chips = shell_.bookmark_hits();
   if (index < 0 || index >= static_cast<int>(chips.size())) return;
   // A copy: the bar is painted again while a menu runs.
   const BookmarkBarHit chip = chips[index];
   if (chip.overflow) {
     ShowBookmarkBarFolderMenu(chip.rect, std::string(), chip.index);
-    ArmPressGuard(chip.rect);
+    menus_.ArmPressGuard(chip.rect);
     return;
   }
   IxoShellWindowHosts* hosts = shell_.hosts();
@@ -587,44 +598,25 @@ void IxoShellWindowMenus::PressBookmarkChip(int index) {
   const SidebarItemRow row = view->BookmarkRows()[chip.index];
   if (row.folder) {
     ShowBookmarkBarFolderMenu(chip.rect, row.itemId, 0);
-    ArmPressGuard(chip.rect);
+    menus_.ArmPressGuard(chip.rect);
   } else if (!row.url.empty()) {
     view->OpenItemUrl(row.itemId, row.url);
   }
 }
 
-std::vector<BookmarkMenuEntry> IxoShellWindowMenus::BookmarkBarEntries(const std::string& parent,
+std::vector<BookmarkMenuEntry> IxoShellWindowPress::BookmarkBarEntries(const std::string& parent,
                                                                      int depth) {
-  std::vector<BookmarkMenuEntry> entries;
-  SidebarModelHost* model = shell_.params().sidebar_model;
-  if (!model || depth >= kBookmarkBarDepth) return entries;
-  // A folder that holds itself further down is listed once.
-  std::set<std::string> seen;
-  std::function<std::vector<BookmarkMenuEntry>(const std::string&, int)> walk =
-      [&](const std::string& folder, int level) {
-        std::vector<BookmarkMenuEntry> out;
-        if (level >= kBookmarkBarDepth || !seen.insert(folder).second) return out;
-        for (const SidebarRow& row : model->FolderRowsOfWindow(shell_.shell_id(), folder)) {
-          BookmarkMenuEntry entry;
-          entry.id = row.id;
-          entry.url = row.url;
-          entry.title = Utf8ToWide(row.title.empty() ? row.url : row.title);
-          entry.isFolder = row.isFolder;
-          if (row.isFolder && !row.id.empty()) entry.children = walk(row.id, level + 1);
-          out.push_back(std::move(entry));
-        }
-        return out;
-      };
-  return walk(parent, depth);
+  return ::ixo_client::BookmarkBarEntries(menus_.row_commands().BookmarkSource(), shell_.shell_id(),
+                                          parent, depth);
 }
 
-void IxoShellWindowMenus::ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId,
+void IxoShellWindowPress::ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId,
                                                     int firstEntry) {
   if (!shell_.params().sidebar_model) return;
   const std::vector<BookmarkMenuEntry> entries = BookmarkBarEntries(folderId, 0);
   const std::vector<IxoMenuItem> items =
       BookmarkBarOverflowItems(entries, static_cast<size_t>(std::max(firstEntry, 0)));
-  const IxoMenuPick pick = ShowItems(items, POINT{chip.left, chip.bottom}, 0);
+  const IxoMenuPick pick = menus_.ShowItems(items, POINT{chip.left, chip.bottom}, 0);
   if (pick.id != "bar.open" || !shell_.window_handle()) return;
   IxoShellWindowHosts* hosts = shell_.hosts();
   if (IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr) {
@@ -634,7 +626,7 @@ void IxoShellWindowMenus::ShowBookmarkBarFolderMenu(const RECT& chip, const std:
 
 // --- The Spaces strip's pips
 
-void IxoShellWindowMenus::PressStripPip(int index, POINT client) {
+void IxoShellWindowPress::PressStripPip(int index, POINT client) {
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSpacesStrip* strip = hosts ? hosts->strip() : nullptr;
   if (!strip || index < 0 || index >= static_cast<int>(strip->pips().size())) return;
@@ -651,9 +643,9 @@ void IxoShellWindowMenus::PressStripPip(int index, POINT client) {
     shell_.SwitchSpace(pip.id);
     return;
   }
-  if (Layout().horizontalTabs) {
-    ShowSpaceMenu(client, false);
-    ArmPressGuard(pip.rect);
+  if (menus_.Layout().horizontalTabs) {
+    menus_.spaces().ShowSpaceMenu(client, false);
+    menus_.ArmPressGuard(pip.rect);
     return;
   }
   IxoSidebarViewAccess* view = hosts->sidebar_view();
@@ -665,109 +657,16 @@ void IxoShellWindowMenus::PressStripPip(int index, POINT client) {
   if (!busy) shell_.SwitchSpace(pip.id);
 }
 
-// --- The Space, profile, finish-task and site menus
+// --- The site menu
 
-class IxoShellWindowMenus::SpaceMenuCommands final : public IxoSpaceMenuCommands {
- public:
-  explicit SpaceMenuCommands(IxoShellWindowMenus& menus) : menus_(menus) {}
-  void OpenCreateSpaceFlyout() override {
-    IxoShellWindowHosts* hosts = menus_.shell_.hosts();
-    if (IxoSpacesStrip* strip = hosts ? hosts->strip() : nullptr) strip->OpenCreateSpaceFlyout();
-  }
-  void WatchAgentTask(const std::string& taskId) override {
-    ShellPresentationServices* presentation = menus_.shell_.params().services.presentation;
-    if (!presentation || taskId.empty()) return;
-    std::vector<AgentSpaceSummary> summaries;
-    presentation->AgentSummaries(&summaries, 0);
-    for (const AgentSpaceSummary& summary : summaries) {
-      if (summary.taskId == taskId) {
-        presentation->WatchAgentSpace(summary, menus_.shell_.shell_id());
-        return;
-      }
-    }
-  }
-  void SwitchSpace(const std::string& spaceId) override { menus_.SwitchSpace(spaceId); }
-  void NewSpaceWithNewProfile() override {
-    if (SpaceOperationsHost* operations = menus_.Operations()) {
-      operations->CreateNumberedSpace(menus_.shell_.shell_id(), true);
-    }
-  }
-  void RequestSignIn() override {
-    if (ShellCommandsHost* commands = menus_.shell_.commands()) commands->RequestSignIn();
-  }
-  void ShowLibraryDownloads() override {
-    menus_.popovers().ShowLibraryDownloads(menus_.shell_.window_handle());
-  }
-  bool RunAppCommand(int command) override {
-    return menus_.app_menu_ && menus_.app_menu_->ExecuteCommand(command, false);
-  }
-
- private:
-  IxoShellWindowMenus& menus_;
-};
-
-void IxoShellWindowMenus::ShowSpaceMenu(POINT client, bool fromSpacesButton) {
-  SpaceOperationsHost* operations = Operations();
-  if (!operations || !shell_.window_handle()) return;
-  std::vector<SpaceMenuRecord> records;
-  for (const SpaceSummary& s : operations->AllSpaces()) {
-    records.push_back({s.id, s.name, s.profile_id, s.icon, s.incognito});
-  }
-  IxoShellWindowHosts* hosts = shell_.hosts();
-  auto tabCount = [hosts](const std::string& spaceId) {
-    return hosts ? static_cast<int>(hosts->SpaceTabCount(spaceId)) : 0;
-  };
-  const std::vector<IxoMenuChoice> spaces =
-      SpaceMenuChoices(records, operations->ProfileLines(), tabCount);
-  std::vector<IxoMenuChoice> agents;
-  std::string selected;
-  ShellPresentationServices* presentation = shell_.params().services.presentation;
-  if (presentation && !shell_.IsAgentDriven()) {
-    std::vector<AgentSpaceSummary> summaries;
-    presentation->AgentSummaries(&summaries, shell_.shell_id());
-    std::vector<AgentTaskSummary> tasks;
-    for (const AgentSpaceSummary& s : summaries) {
-      tasks.push_back({s.taskId, s.spaceId, WideToUtf8(s.agentName), WideToUtf8(s.detail),
-                       s.iconText, s.number, s.state, s.presented});
-    }
-    agents = AgentTaskChoices(tasks, spaces.size(), tabCount, &selected);
-  }
-  const std::vector<IxoMenuItem> items = BuildSpaceMenu(
-      spaces, agents, selected, shell_.CurrentSpaceId(), true, fromSpacesButton);
-  const IxoMenuPick pick = ShowItems(items, client, 0);
-  if (pick.id.empty() || !shell_.window_handle()) return;
-  SpaceMenuCommands commands(*this);
-  RunSpaceMenuPick(commands, pick);
-}
-
-void IxoShellWindowMenus::ShowProfileMenu() {
-  HWND hwnd = shell_.window_handle();
-  const IxoShellLayout layout = Layout();
-  const RECT button = layout.profile;
-  if (!hwnd || button.left >= button.right) return;
-  if (GetForegroundWindow() != hwnd) SetForegroundWindow(hwnd);
-  bool signedIn = false;
-  if (ShellCommandsHost* commands = shell_.commands()) {
-    std::string name, email;
-    signedIn = commands->DisplayIdentity(&name, &email) == 1;
-  }
-  const std::vector<IxoMenuItem> items = BuildProfileMenu(ProfileMenuContextOf(*this, signedIn));
-  const IxoMenuPick pick =
-      ShowItems(items, POINT{button.left, button.top - shell_.Scale(5)}, TPM_BOTTOMALIGN);
-  ArmPressGuard(button);
-  if (pick.id.empty() || !shell_.window_handle()) return;
-  SpaceMenuCommands commands(*this);
-  RunProfileMenuPick(commands, pick);
-}
-
-void IxoShellWindowMenus::ShowSiteMenu(const RECT& siteButton) {
-  ixo_framework::IxoFramework* framework = Framework();
+void IxoShellWindowPress::ShowSiteMenu(const RECT& siteButton) {
+  ixo_framework::IxoFramework* framework = menus_.Framework();
   const WindowId window = shell_.ActiveBrowserId();
   HWND hwnd = shell_.window_handle();
   if (!framework || window <= 0 || !hwnd) return;
-  TabId tab = ActiveTabId();
+  TabId tab = menus_.ActiveTabId();
   std::string pageUrl;
-  ShellPreferencesHost* preferences = StoredPreferences();
+  ShellPreferencesHost* preferences = menus_.StoredPreferences();
   const SiteMenuState state = SiteMenuStateFromJson(
       framework->GetSiteInfoJson(window, tab), preferences && preferences->AlwaysShowUrlPath(),
       &pageUrl);
@@ -775,14 +674,14 @@ void IxoShellWindowMenus::ShowSiteMenu(const RECT& siteButton) {
   site_menu_open_ = true;
   InvalidateRect(hwnd, &siteButton, FALSE);
   const IxoMenuPick pick =
-      ShowItems(BuildSiteMenu(state), POINT{siteButton.left, siteButton.bottom + shell_.Scale(4)},
+      menus_.ShowItems(BuildSiteMenu(state), POINT{siteButton.left, siteButton.bottom + shell_.Scale(4)},
                 0);
   site_menu_open_ = false;
   if (!shell_.window_handle()) return;
   InvalidateRect(hwnd, &siteButton, FALSE);
   const WindowId after = shell_.ActiveBrowserId();
   if (pick.id.empty() || after <= 0) return;
-  RunSiteMenuCommand(*this, after, state, pageUrl, pick, [preferences](bool on) {
+  RunSiteMenuCommand(menus_.row_commands(), after, state, pageUrl, pick, [preferences](bool on) {
     if (preferences) preferences->SetAlwaysShowUrlPath(on);
   });
 }

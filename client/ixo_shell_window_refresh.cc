@@ -61,6 +61,8 @@ void IxoShellWindow::SyncChildWindows() {
   if (media_card_) media_card_->Refresh();
   RefreshSidebarView();
   RefreshExtensionShelf();
+  // Spaces may have come, gone or been renamed since the strip was laid out.
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->Rebuild();
   if (address_field_) address_field_->Sync();
   model_dirty_ = false;
   ScheduleSplitHover();

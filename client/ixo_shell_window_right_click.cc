@@ -1,8 +1,7 @@
-// The shell window's right clicks: the region under the point picks exactly
-// one menu (top-bar buttons, bookmarks bar, extension slots, Space pips,
-// group headers, tab rows, pinned tiles, bookmark rows, the sidebar's empty
-// area), and the row menus get copies of the sidebar view's rows taken at the
-// click. The context-menu key and the caption's right button come here too.
+// The region order of a right click: top-bar buttons, bookmarks bar,
+// extension slots, Space pips, group headers, tab rows, pinned tiles,
+// bookmark rows, the sidebar's empty area. The context-menu key and the
+// caption's right button come here too.
 #include "ixo_shell_window_right_click.h"
 
 #include <algorithm>
@@ -18,7 +17,12 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_window_menu_commands.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_space_kinds.h"
+#include "ixo_tab_menu.h"
+#include "ixo_tab_menu_commands.h"
 #include "ixo_sidebar_area_menu.h"
 #include "ixo_space_menus.h"
 #include "ixo_spaces_strip.h"
@@ -38,7 +42,55 @@ bool Contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+bool In(const RECT& r, POINT p) {
+  return r.left < r.right && r.top < r.bottom && p.x >= r.left && p.x < r.right &&
+         p.y >= r.top && p.y < r.bottom;
+}
+
+ChromeHit Hit(ChromeRightClickTarget target, int index = -1) {
+  return ChromeHit{static_cast<int>(target), index};
+}
+
+template <typename Row>
+int RowIndexAt(const std::vector<Row>& rows, POINT p) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (In(rows[i].rowRect, p)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace
+
+ChromeHit ChromeRightClickAt(const ChromeScene& scene, POINT p) {
+  using T = ChromeRightClickTarget;
+  const IxoShellLayout& l = *scene.layout;
+  if (In(l.sidebarToggle, p)) return Hit(T::kSidebarToggle);
+  if (In(l.reload, p)) return Hit(T::kReloadMenu);
+  if (In(l.back, p)) return Hit(T::kHistoryMenu, 0);
+  if (In(l.forward, p)) return Hit(T::kHistoryMenu, 1);
+  if (In(l.bookmarksBar, p)) return Hit(T::kBookmarksBar);
+  for (int i = 0; i < scene.shelfEntries; ++i) {
+    if (In(ShelfIconRect(l, i, scene.shelfEntries), p)) return Hit(T::kExtensionSlot, i);
+  }
+  if (scene.sidebarCollapsed && !scene.sidebarFloating) return Hit(T::kNone);
+  if (scene.pipAt) {
+    if (const int pip = scene.pipAt(p); pip >= 0) return Hit(T::kSpacePip, pip);
+  }
+  if (scene.agentDriven) return Hit(T::kNone);
+  if (const ChromeRows* rows = scene.rows) {
+    for (size_t i = 0; i < rows->groupHeaders.size(); ++i) {
+      if (In(rows->groupHeaders[i], p)) return Hit(T::kGroupHeader, static_cast<int>(i));
+    }
+    if (int i = RowIndexAt(rows->tabRows, p); i >= 0) return Hit(T::kTabRow, i);
+    if (int i = RowIndexAt(rows->pinnedRows, p); i >= 0) return Hit(T::kPinnedRow, i);
+    if (int i = RowIndexAt(rows->bookmarkRows, p); i >= 0) return Hit(T::kBookmarkRow, i);
+  }
+  const bool area = l.horizontalTabs ? In(l.stripRow, p)
+                                     : (p.x < l.sidebar.right && p.x >= l.sidebar.left &&
+                                        p.y >= l.sidebar.top && p.y < l.sidebar.bottom);
+  return area ? Hit(T::kSidebarArea) : Hit(T::kNone);
+}
+
 
 int SplitRowPaneAt(const SidebarTabRow& row, POINT p) {
   if (row.split < 0) return 0;
@@ -133,7 +185,7 @@ PipRightClick PipRightClickOf(const SpacePip& pip, const std::string& currentSpa
 }
 
 // What a right click sees of the sidebar, copied at the click.
-struct IxoShellWindowMenus::RightClickRows {
+struct IxoShellWindowRightClick::Rows {
   ChromeRows rows;
   std::vector<SidebarTabRow> tabs;
   std::vector<SidebarGroupHeaderInfo> groups;
@@ -154,19 +206,24 @@ struct IxoShellWindowMenus::RightClickRows {
   }
 };
 
-IxoShellWindowMenus::RightClickRows IxoShellWindowMenus::RowsNow() {
-  RightClickRows now;
+IxoShellWindowRightClick::IxoShellWindowRightClick(IxoShellWindowMenus& menus)
+    : menus_(menus), shell_(menus.shell()) {}
+
+IxoShellWindowRightClick::~IxoShellWindowRightClick() = default;
+
+IxoShellWindowRightClick::Rows IxoShellWindowRightClick::RowsNow() {
+  Rows now;
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
   if (!view) {
     // A window without a sidebar view sees the rows it was given.
-    now.rows = rows_;
+    now.rows = menus_.rows();
     return now;
   }
   now.tabs = view->TabRows();
   now.groups = view->GroupHeaders();
   now.selection = view->MultiSelection();
-  const WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
+  const WindowSnapshot* snapshot = menus_.CachedWindow(shell_.ActiveBrowserId());
   for (const SidebarTabRow& row : now.tabs) now.rows.tabRows.push_back(TabRowEntry(row, snapshot));
   for (const SidebarItemRow& row : view->PinnedTiles()) {
     now.rows.pinnedRows.push_back(SavedRowEntry(row));
@@ -179,7 +236,7 @@ IxoShellWindowMenus::RightClickRows IxoShellWindowMenus::RowsNow() {
   return now;
 }
 
-void IxoShellWindowMenus::DismissBeforeRightClick() {
+void IxoShellWindowRightClick::DismissBeforeRightClick() {
   IxoShellWindowHosts* hosts = shell_.hosts();
   if (!hosts) return;
   KillTimer(shell_.window_handle(), kTimerTooltip);
@@ -187,13 +244,13 @@ void IxoShellWindowMenus::DismissBeforeRightClick() {
   if (FolderPreviewController* preview = hosts->folder_preview()) preview->Close();
 }
 
-void IxoShellWindowMenus::OnChromeRightClick(int x, int y) {
+void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
   if (!shell_.window_handle()) return;
   DismissBeforeRightClick();
   const POINT p{x, y};
-  const IxoShellLayout layout = Layout();
-  const RightClickRows now = RowsNow();
-  ChromeScene scene = Scene(layout);
+  const IxoShellLayout layout = menus_.Layout();
+  const Rows now = RowsNow();
+  ChromeScene scene = menus_.Scene(layout);
   scene.rows = &now.rows;
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSpacesStrip* strip = hosts ? hosts->strip() : nullptr;
@@ -206,21 +263,21 @@ void IxoShellWindowMenus::OnChromeRightClick(int x, int y) {
       ShowSidebarToggleMenu(p);
       return;
     case ChromeRightClickTarget::kReloadMenu: {
-      if (!Framework() || active <= 0 || !Framework()->CanShowReloadMenu(active)) return;
-      const IxoMenuPick pick = ShowItems(BuildReloadMenu(), p, TPM_RIGHTBUTTON);
-      if (!pick.id.empty()) RunReloadCommand(*this, active, active, pick);
+      if (!menus_.Framework() || active <= 0 || !menus_.Framework()->CanShowReloadMenu(active)) return;
+      const IxoMenuPick pick = menus_.ShowItems(BuildReloadMenu(), p, TPM_RIGHTBUTTON);
+      if (!pick.id.empty()) RunReloadCommand(menus_.row_commands(), active, active, pick);
       return;
     }
     case ChromeRightClickTarget::kHistoryMenu: {
-      if (!Framework() || active <= 0) return;
-      const char* json = Framework()->NavigationEntriesJson(active, hit.index == 1);
+      if (!menus_.Framework() || active <= 0) return;
+      const char* json = menus_.Framework()->NavigationEntriesJson(active, hit.index == 1);
       const std::vector<IxoMenuItem> items =
-          BuildNavigationHistoryMenu(json ? json : "", Framework(), active, IsIncognito());
+          BuildNavigationHistoryMenu(json ? json : "", menus_.Framework(), active, menus_.IsIncognito());
       if (items.empty()) return;
-      const IxoMenuPick pick = ShowItems(items, p, TPM_RIGHTBUTTON);
+      const IxoMenuPick pick = menus_.ShowItems(items, p, TPM_RIGHTBUTTON);
       if (pick.id.empty() || pick.id == "nav.showFullHistory") return;
       const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-      RunHistoryEntryCommand(*this, active, active, HistoryEntryDisposition(false, ctrl, shift),
+      RunHistoryEntryCommand(menus_.row_commands(), active, active, HistoryEntryDisposition(false, ctrl, shift),
                              pick);
       return;
     }
@@ -239,7 +296,7 @@ void IxoShellWindowMenus::OnChromeRightClick(int x, int y) {
     case ChromeRightClickTarget::kGroupHeader:
       if (index < now.groups.size()) {
         const SidebarGroupHeaderInfo& group = now.groups[index];
-        const COLORREF color = GroupColorIn(CachedWindow(active), group.groupId);
+        const COLORREF color = GroupColorIn(menus_.CachedWindow(active), group.groupId);
         ShowGroupMenu(p, group.groupId, group.title, color);
       }
       return;
@@ -272,7 +329,7 @@ void IxoShellWindowMenus::OnChromeRightClick(int x, int y) {
   }
 }
 
-bool IxoShellWindowMenus::OnContextMenuKey() {
+bool IxoShellWindowRightClick::OnContextMenuKey() {
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
   POINT at{};
@@ -281,12 +338,12 @@ bool IxoShellWindowMenus::OnContextMenuKey() {
   return true;
 }
 
-bool IxoShellWindowMenus::OnCaptionRightClick(POINT screen) {
+bool IxoShellWindowRightClick::OnCaptionRightClick(POINT screen) {
   HWND hwnd = shell_.window_handle();
   if (!hwnd) return false;
   POINT client = screen;
   ScreenToClient(hwnd, &client);
-  const IxoShellLayout layout = Layout();
+  const IxoShellLayout layout = menus_.Layout();
   if (!(layout.horizontalTabs && Holds(layout.titleBand, client)) &&
       !Holds(layout.stripRow, client)) {
     return false;
@@ -295,9 +352,9 @@ bool IxoShellWindowMenus::OnCaptionRightClick(POINT screen) {
   return true;
 }
 
-bool IxoShellWindowMenus::OnBookmarksBarRightClick(POINT client) {
-  if (!Holds(Layout().bookmarksBar, client)) return false;
-  if (IsAgentDriven()) return true;
+bool IxoShellWindowRightClick::OnBookmarksBarRightClick(POINT client) {
+  if (!Holds(menus_.Layout().bookmarksBar, client)) return false;
+  if (menus_.IsAgentDriven()) return true;
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
   for (const BookmarkBarHit& chip : shell_.bookmark_hits()) {
@@ -313,12 +370,12 @@ bool IxoShellWindowMenus::OnBookmarksBarRightClick(POINT client) {
     ShowBookmarkMenu(row, client);
     return true;
   }
-  const IxoMenuPick pick = ShowItems(BuildBookmarksBarMenu(IsIncognito()), client, 0);
-  if (!pick.id.empty() && shell_.window_handle()) RunBookmarksBarCommand(*this, pick);
+  const IxoMenuPick pick = menus_.ShowItems(BuildBookmarksBarMenu(menus_.IsIncognito()), client, 0);
+  if (!pick.id.empty() && shell_.window_handle()) RunBookmarksBarCommand(menus_.row_commands(), pick);
   return true;
 }
 
-void IxoShellWindowMenus::OnSpacePipRightClick(const SpacePip& pip, POINT client) {
+void IxoShellWindowRightClick::OnSpacePipRightClick(const SpacePip& pip, POINT client) {
   const PipRightClick action =
       PipRightClickOf(pip, shell_.CurrentSpaceId(), shell_.params().incognito);
   if (action.finishTaskMenu) {
@@ -332,71 +389,117 @@ void IxoShellWindowMenus::OnSpacePipRightClick(const SpacePip& pip, POINT client
   }
 }
 
-void IxoShellWindowMenus::ShowFinishTaskMenu(POINT client, const std::string& taskId) {
-  const IxoMenuPick pick = ShowItems(BuildFinishTaskMenu(), client, 0);
+void IxoShellWindowRightClick::ShowFinishTaskMenu(POINT client, const std::string& taskId) {
+  const IxoMenuPick pick = menus_.ShowItems(BuildFinishTaskMenu(), client, 0);
   ShellPresentationServices* presentation = shell_.params().services.presentation;
   if (pick.id != "agent.finish" || !presentation || !shell_.window_handle()) return;
   presentation->FinishAgentTask(taskId);
-  InvalidateModel();
+  menus_.row_commands().InvalidateModel();
 }
 
-void IxoShellWindowMenus::ShowGroupMenu(POINT client, const std::string& token,
+void IxoShellWindowRightClick::ShowGroupMenu(POINT client, const std::string& token,
                                         const std::wstring& title, COLORREF color) {
   const WindowId window = shell_.ActiveBrowserId();
-  ShellPreferencesHost* preferences = StoredPreferences();
-  const std::set<int> tabs = TabIdsOfGroup(CachedWindow(window), token);
+  ShellPreferencesHost* preferences = menus_.StoredPreferences();
+  const std::set<int> tabs = TabIdsOfGroup(menus_.CachedWindow(window), token);
   const DirectionalCloseFlags flags = ComputeDirectionalCloseFlags(
-      CachedWindow(window), tabs, preferences && preferences->DirectionalTabClosing(),
-      Layout().horizontalTabs, IsAgentDriven());
+      menus_.CachedWindow(window), tabs, preferences && preferences->DirectionalTabClosing(),
+      menus_.Layout().horizontalTabs, menus_.IsAgentDriven());
   const IxoMenuPick pick =
-      ShowItems(BuildTabGroupMenu(TabGroupColorChoices(color), flags), client, TPM_RIGHTBUTTON);
+      menus_.ShowItems(BuildTabGroupMenu(TabGroupColorChoices(color), flags), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
-  RunTabGroupCommand(*this, window, token, title, pick);
+  RunTabGroupCommand(menus_.row_commands(), window, token, title, pick);
 }
 
-void IxoShellWindowMenus::ShowMultiSelectionMenu(const RightClickRows& now, POINT client) {
+void IxoShellWindowRightClick::ShowMultiSelectionMenu(const Rows& now, POINT client) {
   const WindowId window = shell_.ActiveBrowserId();
   const MenuSelection selection = now.Selected();
   if (window <= 0 || (selection.tabs.empty() && selection.savedRows.empty())) return;
-  const bool incognito = IsIncognito();
-  IxoMenuBookmarkSource* source = BookmarkSource();
+  const bool incognito = menus_.IsIncognito();
+  IxoMenuBookmarkSource* source = menus_.row_commands().BookmarkSource();
   std::vector<IxoMenuChoice> folders;
-  if (!incognito && source) folders = BookmarkFolderChoices(*source, ShellWindowId());
+  if (!incognito && source) folders = BookmarkFolderChoices(*source, menus_.ShellWindowId());
   std::vector<GroupHeader> groups;
   for (const SidebarGroupHeaderInfo& group : now.groups) groups.push_back({group.groupId, group.title});
   std::vector<std::string> rowTokens;
   for (const TabSelectionEntry& row : now.rows.tabRows) rowTokens.push_back(row.groupToken);
   const MultiSelectionMenuState state = MultiSelectionMenuStateOf(
       selection, incognito, std::move(folders), GroupChoices(groups, rowTokens, std::string()),
-      OtherSpaceChoices(), source, ShellWindowId());
-  const IxoMenuPick pick = ShowItems(BuildMultiSelectionMenu(state), client, TPM_RIGHTBUTTON);
+      OtherSpaceChoices(), source, menus_.ShellWindowId());
+  const IxoMenuPick pick = menus_.ShowItems(BuildMultiSelectionMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
-  RunMultiSelectionCommand(*this, window, selection, pick);
+  RunMultiSelectionCommand(menus_.row_commands(), window, selection, pick);
 }
 
-void IxoShellWindowMenus::ShowPinnedMenu(const TabSelectionEntry& row, POINT client) {
+void IxoShellWindowRightClick::ShowPinnedMenu(const TabSelectionEntry& row, POINT client) {
   const WindowId window = shell_.ActiveBrowserId();
   std::wstring proposedTitle;
   const std::string liveUrl =
-      LiveUrlForReplace(row, CachedWindow(window), IsIncognito(), &proposedTitle);
+      LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
   const PinnedMenuState state =
       PinnedMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(), 0);
-  const IxoMenuPick pick = ShowItems(BuildPinnedMenu(state), client, TPM_RIGHTBUTTON);
+  const IxoMenuPick pick = menus_.ShowItems(BuildPinnedMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
-  RunPinnedMenuCommand(*this, window, row, liveUrl, proposedTitle, pick);
+  RunPinnedMenuCommand(menus_.row_commands(), window, row, liveUrl, proposedTitle, pick);
 }
 
-void IxoShellWindowMenus::ShowBookmarkMenu(const TabSelectionEntry& row, POINT client) {
+void IxoShellWindowRightClick::ShowBookmarkMenu(const TabSelectionEntry& row, POINT client) {
   const WindowId window = shell_.ActiveBrowserId();
   std::wstring proposedTitle;
   const std::string liveUrl =
-      LiveUrlForReplace(row, CachedWindow(window), IsIncognito(), &proposedTitle);
+      LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
   const BookmarkMenuState state =
       BookmarkMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(), 0,
-                          IsIncognito() ? std::vector<IxoMenuChoice>() : OtherSpaceChoices());
-  const IxoMenuPick pick = ShowItems(BuildBookmarkMenu(state), client, TPM_RIGHTBUTTON);
+                          menus_.IsIncognito() ? std::vector<IxoMenuChoice>() : OtherSpaceChoices());
+  const IxoMenuPick pick = menus_.ShowItems(BuildBookmarkMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
-  RunBookmarkMenuCommand(*this, window, row, liveUrl, proposedTitle, pick);
+  RunBookmarkMenuCommand(menus_.row_commands(), window, row, liveUrl, proposedTitle, pick);
+}
+
+void IxoShellWindowRightClick::ShowSidebarToggleMenu(POINT client) {
+  const bool collapsed = menus_.SidebarCollapsed();
+  IxoMenuItem show = MakeCatalogItem("sidebar.show", "appMenu.showSidebar");
+  show.checked = !collapsed;
+  IxoMenuItem hide = MakeCatalogItem("sidebar.hide", "sidebar.hide");
+  hide.checked = collapsed;
+  const IxoMenuPick pick = menus_.ShowItems({show, hide}, client, TPM_RIGHTBUTTON);
+  if (!shell_.window_handle()) return;
+  if (pick.id == "sidebar.show") menus_.SetSidebarCollapsed(false);
+  if (pick.id == "sidebar.hide") menus_.SetSidebarCollapsed(true);
+}
+
+void IxoShellWindowRightClick::ShowSidebarAreaMenu(POINT client) {
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) {
+    hosts->ShowSpaceAreaMenu(client, false, std::string(), false);
+  }
+}
+
+void IxoShellWindowRightClick::ShowTabMenu(const TabSelectionEntry& row, POINT client) {
+  const WindowId window = shell_.ActiveBrowserId();
+  TabMenuState state;
+  state.incognito = menus_.IsIncognito();
+  state.isSplit = row.isSplit;
+  state.paneCount = static_cast<int32_t>(row.RowTabs().size());
+  state.inGroup = !row.groupToken.empty();
+  if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(window)) {
+    for (const auto& tab : snapshot->tabs) {
+      if (tab.tab_id != row.firstTabId) continue;
+      state.inGroup = state.inGroup || !tab.group_token.empty();
+    }
+  }
+  state.spaceChoices = OtherSpaceChoices();
+  const IxoMenuPick pick = menus_.ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);
+  if (pick.id.empty() || !shell_.window_handle()) return;
+  RunTabMenuCommand(menus_.row_commands(), window, row, state, pick);
+}
+
+std::vector<IxoMenuChoice> IxoShellWindowRightClick::OtherSpaceChoices() {
+  if (!menus_.app_shell().HasSpaceServices() || !shell_.params().sidebar_model) return {};
+  std::vector<SpaceMenuRecord> spaces;
+  for (const AppMenuSpaceRecord& r : menus_.app_shell().ListSpaceRecords()) {
+    spaces.push_back({r.id, r.name, r.profile, r.icon, IsIncognitoSpaceId(r.id)});
+  }
+  return SpaceChoices(spaces, shell_.CurrentSpaceId(), false);
 }
 
 }  // namespace ixo_client

@@ -1,7 +1,10 @@
-// The pure parts of the shell window's right-click dispatch: which pane of a
-// split row a point is in, the live tabs of a saved row, and the row copies
-// the row menus receive (taken before a menu opens, because the sidebar may
-// rebuild its lists while the menu runs). Any thread.
+// The shell window's right clicks: the region under the point picks exactly
+// one menu, and the row menus get copies of the sidebar view's rows taken at
+// the click. Beside it, its pure parts: which pane of a split row a point is
+// in, the live tabs of a saved row, and the row copies the row menus receive
+// (taken before a menu opens, because the sidebar may rebuild its lists
+// while the menu runs); those run on any thread, the dispatch on the UI
+// thread.
 #pragma once
 
 #include "ixo_windows.h"
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_menu_model.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_tab_selection_entry.h"
@@ -46,5 +51,47 @@ struct PipRightClick {
 };
 PipRightClick PipRightClickOf(const SpacePip& pip, const std::string& currentSpaceId,
                               bool incognitoWindow);
+
+// The right button's dispatch over one shell window; owned by its menus.
+class IxoShellWindowRightClick final {
+ public:
+  explicit IxoShellWindowRightClick(IxoShellWindowMenus& menus);
+  ~IxoShellWindowRightClick();
+  IxoShellWindowRightClick(const IxoShellWindowRightClick&) = delete;
+  IxoShellWindowRightClick& operator=(const IxoShellWindowRightClick&) = delete;
+
+  void OnChromeRightClick(int x, int y);
+  // The context-menu key: the menu of the sidebar's keyboard-focused row;
+  // false when no row has the focus.
+  bool OnContextMenuKey();
+  // A right button released over the caption at a screen point: true when the
+  // point is in the strip (or the title band with horizontal tabs) and the
+  // chrome's menu ran.
+  bool OnCaptionRightClick(POINT screen);
+  // The tab menu of a row; the pick runs on the window's active engine window.
+  void ShowTabMenu(const TabSelectionEntry& row, POINT client);
+  // An agent task's menu: finish the task.
+  void ShowFinishTaskMenu(POINT client, const std::string& taskId);
+  // The Spaces a row may move to: the others, never an incognito one.
+  std::vector<IxoMenuChoice> OtherSpaceChoices();
+
+ private:
+  struct Rows;
+
+  Rows RowsNow();
+  void DismissBeforeRightClick();
+  void ShowSidebarToggleMenu(POINT client);
+  void ShowSidebarAreaMenu(POINT client);
+  bool OnBookmarksBarRightClick(POINT client);
+  void OnSpacePipRightClick(const SpacePip& pip, POINT client);
+  void ShowGroupMenu(POINT client, const std::string& token, const std::wstring& title,
+                     COLORREF color);
+  void ShowMultiSelectionMenu(const Rows& now, POINT client);
+  void ShowPinnedMenu(const TabSelectionEntry& row, POINT client);
+  void ShowBookmarkMenu(const TabSelectionEntry& row, POINT client);
+
+  IxoShellWindowMenus& menus_;
+  IxoShellWindow& shell_;
+};
 
 }  // namespace ixo_client

@@ -26,6 +26,11 @@ void IxoShellWindow::RefreshSidebarView() {
   if (IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr) view->Refresh();
 }
 
+bool IxoShellWindow::ClearSidebarSelection() {
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  return view && view->ClearMultiSelection();
+}
+
 bool IxoShellWindow::CloseIncognitoIfLastTab() {
   if (!ClosingLastIncognitoTab(params_.agent, params_.incognito, CurrentSpaceId(),
                                ActiveBrowserId(), params_.cache)) {

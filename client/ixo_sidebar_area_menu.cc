@@ -3,6 +3,7 @@
 #include <set>
 
 #include "ixo_i18n.h"
+#include "ixo_space_area_menu.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -123,6 +124,37 @@ std::vector<IxoMenuItem> BuildSidebarAreaMenu(const SidebarAreaMenuContext& cont
   return items;
 }
 
+SidebarAreaMenuContext SidebarAreaContextOf(const SpaceAreaMenuContext& c) {
+  SidebarAreaMenuContext out;
+  out.incognito = c.incognito;
+  out.incognitoSpace = c.incognitoSpace;
+  out.noTabs = c.noTabs;
+  out.canReopen = c.canReopen;
+  out.layoutMode = c.layoutMode;
+  out.canDeleteSpace = c.canDelete;
+  out.canChangeProfile = c.profileChangeable;
+  out.spaceProfileId = c.currentProfile;
+  for (const auto& [id, name] : c.profiles) {
+    IxoMenuChoice profile;
+    profile.value = id;
+    profile.label = Utf8ToWide(name);
+    out.profiles.push_back(std::move(profile));
+  }
+  out.spaceForm = c.spaceVariant;
+  out.compactForm = c.buttonVariant && !c.spaceVariant;
+  out.buttonsSubmenu = c.barMenu;
+  out.showProfile = c.profileShown;
+  out.showDownloads = c.downloadsShown;
+  out.showArchive = c.archiveShown;
+  out.showFeedback = c.feedbackShown;
+  out.chatInBottomBar = c.barChatAvailable;
+  out.showChat = c.barChatShown;
+  out.chatInTopBar = c.toolbarChatAvailable;
+  out.topBarChat = c.toolbarChatShown;
+  return out;
+}
+
+
 std::vector<IxoMenuItem> BuildFinishTaskMenu() {
   return {MakeCatalogItem("agent.finish", "contextMenu.finishTask")};
 }
@@ -158,7 +190,7 @@ std::vector<BookmarkMenuEntry> Entries(IxoMenuBookmarkSource& source, int64_t sh
     entry.url = row.url;
     entry.title = Utf8ToWide(row.title.empty() ? row.url : row.title);
     entry.isFolder = row.isFolder;
-    if (row.isFolder) {
+    if (row.isFolder && !row.id.empty()) {
       // A folder met again (a cycle in a corrupt store) is shown empty.
       if (visited->insert(row.id).second) {
         entry.children = Entries(source, shellId, row.id, depth + 1, visited);

@@ -11,6 +11,8 @@
 
 namespace ixo_client {
 
+struct SpaceAreaMenuContext;
+
 struct SidebarAreaMenuContext {
   bool incognito = false;
   bool incognitoSpace = false;
@@ -37,7 +39,10 @@ struct SidebarAreaMenuContext {
 };
 
 std::vector<IxoMenuItem> BuildSidebarAreaMenu(const SidebarAreaMenuContext& context);
+// The menu's context from the facts the shell fills for its Space-area menu.
+SidebarAreaMenuContext SidebarAreaContextOf(const SpaceAreaMenuContext& facts);
 std::vector<IxoMenuItem> BuildFinishTaskMenu();
+// Shown by the omnibox on a right click in its address edit.
 std::vector<IxoMenuItem> BuildAddressEditMenu(bool hasSelection, bool hasText, bool canPaste,
                                               bool canUndo);
 

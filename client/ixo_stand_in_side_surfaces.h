@@ -53,6 +53,8 @@ class IxoStandInMediaCard final : public IxoMediaCardAccess {
   }
   int LayoutValue() const override { return 0; }
   bool OnPress(const RECT&, POINT, bool) override { return false; }
+  // Its layout value is 0: the shell reserves no band, so nothing is drawn.
+  void Paint(HDC, const RECT&, const IxoPalette&) override {}
   bool enabled() const { return enabled_; }
   int mode() const { return mode_; }
   int refreshes() const { return refreshes_; }

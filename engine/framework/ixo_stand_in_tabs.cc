@@ -303,8 +303,11 @@ bool IxoStandInFramework::MoveTabIntoGroupAfter(WindowId window, TabId tab, TabI
 }
 
 // Of the engine's browser commands only "duplicate tab" (34027): a copy of the
-// active tab, history and all, opens beside it and comes to the front.
+// active tab, history and all, opens beside it and comes to the front. Every
+// command asked for is noted, so that tests see which window it was for.
 bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
+  Event("{\"event\":\"command\",\"window\":" + std::to_string(window) +
+        ",\"command\":" + std::to_string(command) + "}");
   WindowModel* w = Find(window);
   if (command != 34027 || !w || w->tabs.empty() || RefusedForTesting("ExecuteCommand")) {
     Refused("ExecuteCommand");

@@ -8,7 +8,9 @@
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_control_server_holder.h"
+#include "ixo_encoding.h"
 #include "ixo_json_writer.h"
+#include "ixo_space_manager.h"
 
 namespace ixo_client {
 namespace {
@@ -41,6 +43,58 @@ TEST(IxoControlJoinTest, AgentIsAdmittedOnTheSettingAndReachesTheVerbPipeline) {
   EXPECT_EQ(built.coordinator().services().control_dispatcher().RunVerbText("agentSpace.noSuchVerb",
                                                                            "{}", 0, 0),
             R"({"ok":false,"error":"unknown_verb","message":"no verb named `agentSpace.noSuchVerb`"})");
+}
+
+// An admitted agent reaches the Space verbs the product registers, under the
+// user's settings: reading is open to it, changes need the setting.
+TEST(IxoControlJoinTest, AgentCallsTheSpaceVerbsUnderTheUsersSettings) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  IxoControlServer& server = ServerOf(coordinator);
+  ixo_test::ControlRelay relay(server.pipe_name());
+  const auto call = [&](const std::string& type, const std::string& payload) {
+    return ixo_test::RunPeers("verb --port " + std::to_string(relay.port()) + " --token " +
+                              server.token_for_testing() + " --type " + type + " --payload " +
+                              Base64Encode(payload));
+  };
+  IxoSpaceManager* manager = coordinator.services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  const size_t before = manager->spaces.size();
+
+  std::optional<base::DictValue> listed = call("agentSpace.spaces.list", "{}");
+  ASSERT_TRUE(listed);
+  SCOPED_TRACE(Text(*listed));
+  EXPECT_EQ(listed->FindDict("reply")->FindBool("ok"), true);
+  ASSERT_NE(listed->FindListByDottedPath("reply.result.spaces"), nullptr);
+  EXPECT_EQ(listed->FindListByDottedPath("reply.result.spaces")->size(), before);
+
+  std::optional<base::DictValue> refused = call("agentSpace.spaces.create", R"({"name":"A"})");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(Text(*refused->FindDictByDottedPath("reply.error")),
+            R"({"code":"user_space_operations_disabled"})");
+  EXPECT_EQ(manager->spaces.size(), before);
+
+  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
+  std::optional<base::DictValue> bad = call("agentSpace.spaces.create", R"({"colorHex":"12"})");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(Text(*bad->FindDictByDottedPath("reply.error")),
+            R"({"code":"invalid_payload","details":{"reason":"invalid_color"}})");
+  std::optional<base::DictValue> made =
+      call("agentSpace.spaces.create", R"({"name":"Research","themeId":"Iris"})");
+  ASSERT_TRUE(made);
+  SCOPED_TRACE(Text(*made));
+  ASSERT_EQ(manager->spaces.size(), before + 1);
+  EXPECT_EQ(manager->spaces.back().name, "Research");
+  EXPECT_EQ(manager->spaces.back().themeId, "iris");
+  EXPECT_EQ(*made->FindStringByDottedPath("reply.result.themeId"), "iris");
+  std::optional<base::DictValue> removed = call(
+      "agentSpace.spaces.delete", R"({"spaceId":")" + manager->spaces.back().id + R"("})");
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->FindDict("reply")->FindBool("ok"), false)
+      << "deleting needs the destructive class, which agents never hold";
+  EXPECT_EQ(manager->spaces.size(), before + 1);
 }
 
 TEST(IxoControlJoinTest, AdmissionWaitingForAWindowIsRefusedWhenTheCoordinatorGoes) {

@@ -85,7 +85,7 @@ class ShellMenuCommandsTest : public IxoCoordinatorShellMenusTest {
   void Answer(PromptScript* script) { SetPromptObserverForTesting(&AnswerPrompt, script); }
   bool RunTab(const TabSelectionEntry& row, const IxoMenuPick& pick,
               const TabMenuState& state = TabMenuState()) {
-    const bool ran = RunTabMenuCommand(menus(), window_, row, state, pick);
+    const bool ran = RunTabMenuCommand(menus().row_commands(), window_, row, state, pick);
     Sync();
     return ran;
   }
@@ -115,7 +115,7 @@ class ShellMenuCommandsTest : public IxoCoordinatorShellMenusTest {
   }
   std::string Bookmark(const std::string& title, const std::string& url,
                        const std::string& parent = std::string()) {
-    return menus().AddBookmark(parent, title, url);
+    return menus().row_commands().AddBookmark(parent, title, url);
   }
 };
 
@@ -223,7 +223,7 @@ TEST_F(ShellMenuCommandsTest, MovingATabToANewWindowFirstUnbindsItFromItsRow) {
   MakeShell();
   const std::string row = Bookmark("Saved", "https://saved.example/");
   Sync();
-  menus().OpenItem(row, "https://saved.example/");
+  menus().row_commands().OpenItem(row, "https://saved.example/");
   Sync();
   const TabId bound = Engine().tabs.back().id;
   ASSERT_EQ(EngineTab(bound)->tag, row);
@@ -285,10 +285,10 @@ TEST_F(ShellMenuCommandsTest, MovingSavedRowsToAnotherSpaceMovesThemInTheStore) 
   row.key = "cell:" + one;
   row.guid = one;
   row.url = "https://one.example/";
-  EXPECT_TRUE(RunBookmarkMenuCommand(menus(), window_, row, "", L"", Pick("bm.moveToSpace", "home")));
+  EXPECT_TRUE(RunBookmarkMenuCommand(menus().row_commands(), window_, row, "", L"", Pick("bm.moveToSpace", "home")));
   EXPECT_EQ(StoredRow(one)->spaceId, "home");
 
-  EXPECT_TRUE(menus().MoveManyToSpace({"cell:" + two, "cell:" + three}, "home", /*copy=*/false));
+  EXPECT_TRUE(menus().row_commands().MoveManyToSpace({"cell:" + two, "cell:" + three}, "home", /*copy=*/false));
   EXPECT_EQ(StoredRow(two)->spaceId, "home");
   EXPECT_EQ(StoredRow(three)->spaceId, "home");
   EXPECT_TRUE(StoredBookmarks().empty());
@@ -319,7 +319,7 @@ TEST_F(ShellMenuCommandsTest, EditedAddressesAreTrimmedAndMustBeNavigable) {
   std::string expected = "https://saved.example/";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    EXPECT_EQ(menus().SetItemUrl(row, c.typed), c.stored != nullptr);
+    EXPECT_EQ(menus().row_commands().SetItemUrl(row, c.typed), c.stored != nullptr);
     if (c.stored) expected = c.stored;
     EXPECT_EQ(StoredRow(row)->url, expected);
   }
@@ -329,15 +329,15 @@ TEST_F(ShellMenuCommandsTest, SavedRowEditsReachTheStore) {
   MakeShell();
   const std::string row = Bookmark("Saved", "https://saved.example/");
   ASSERT_FALSE(row.empty());
-  EXPECT_TRUE(menus().RenameItem(row, "Renamed \"row\" & co"));
+  EXPECT_TRUE(menus().row_commands().RenameItem(row, "Renamed \"row\" & co"));
   EXPECT_EQ(StoredRow(row)->title, "Renamed \"row\" & co");
   // Folders carry the custom icons.
-  const std::string folder = menus().CreateBookmarkFolder(std::string(), "Folder");
+  const std::string folder = menus().row_commands().CreateBookmarkFolder(std::string(), "Folder");
   ASSERT_FALSE(folder.empty());
-  EXPECT_TRUE(menus().SetItemIcon(folder, "ixo:ixo-icon-mail"));
+  EXPECT_TRUE(menus().row_commands().SetItemIcon(folder, "ixo:ixo-icon-mail"));
   EXPECT_EQ(StoredRow(folder)->icon, "ixo:ixo-icon-mail");
 
-  EXPECT_TRUE(menus().DuplicateItem(row));
+  EXPECT_TRUE(menus().row_commands().DuplicateItem(row));
   std::string copy;
   for (const LocalStoreTabRow& r : StoredBookmarks()) {
     if (r.guid != row && r.url == "https://saved.example/") copy = r.guid;
@@ -345,9 +345,9 @@ TEST_F(ShellMenuCommandsTest, SavedRowEditsReachTheStore) {
   EXPECT_FALSE(copy.empty());
 
   Sync();
-  EXPECT_TRUE(menus().DeleteRow("cell:" + row));
+  EXPECT_TRUE(menus().row_commands().DeleteRow("cell:" + row));
   EXPECT_FALSE(StoredRow(row).has_value());
-  EXPECT_FALSE(menus().DeleteRow("tab:" + std::to_string(FirstTab())));
+  EXPECT_FALSE(menus().row_commands().DeleteRow("tab:" + std::to_string(FirstTab())));
   EXPECT_NE(EngineTab(FirstTab()), nullptr);
 }
 
@@ -362,7 +362,7 @@ TEST_F(ShellMenuCommandsTest, SplitPanesOfASavedSplitAreReadAndWrittenBack) {
   ASSERT_EQ(rows.size(), 1u);
   const std::string guid = rows[0].guid;
 
-  std::vector<IxoMenuCommands::SplitPane> panes = menus().SplitPanes(guid);
+  std::vector<IxoMenuCommands::SplitPane> panes = menus().row_commands().SplitPanes(guid);
   ASSERT_EQ(panes.size(), 2u);
   EXPECT_EQ(panes[0].url, "https://first.example/");
   EXPECT_EQ(panes[1].url, "https://right.example/");
@@ -370,12 +370,12 @@ TEST_F(ShellMenuCommandsTest, SplitPanesOfASavedSplitAreReadAndWrittenBack) {
   // An address that is not navigable refuses the whole edit.
   std::vector<IxoMenuCommands::SplitPane> refused = panes;
   refused[1].url = "javascript:void(0)";
-  EXPECT_FALSE(menus().SetSplitPanes(guid, refused));
-  EXPECT_EQ(menus().SplitPanes(guid)[1].url, "https://right.example/");
+  EXPECT_FALSE(menus().row_commands().SetSplitPanes(guid, refused));
+  EXPECT_EQ(menus().row_commands().SplitPanes(guid)[1].url, "https://right.example/");
 
   panes[0] = {"Left", " https://left.example/ "};
   panes[1] = {"Right", "https://other.example/"};
-  EXPECT_TRUE(menus().SetSplitPanes(guid, panes));
+  EXPECT_TRUE(menus().row_commands().SetSplitPanes(guid, panes));
   const std::optional<LocalStoreTabRow> stored = StoredRow(guid);
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->url, "https://left.example/");
@@ -384,11 +384,11 @@ TEST_F(ShellMenuCommandsTest, SplitPanesOfASavedSplitAreReadAndWrittenBack) {
 
 TEST_F(ShellMenuCommandsTest, ARowMovedIntoAFolderShowsOnceTheFolderIsExpanded) {
   MakeShell();
-  const std::string folder = menus().CreateBookmarkFolder(std::string(), "Folder");
+  const std::string folder = menus().row_commands().CreateBookmarkFolder(std::string(), "Folder");
   const std::string row = Bookmark("Inside", "https://inside.example/");
   ASSERT_FALSE(folder.empty());
   Sync();
-  EXPECT_TRUE(menus().MoveRowToFolder("cell:" + row, folder));
+  EXPECT_TRUE(menus().row_commands().MoveRowToFolder("cell:" + row, folder));
   EXPECT_EQ(StoredRow(row)->parentGuid, folder);
   Sync();
   IxoSidebarViewAccess& view = *shell_->hosts()->sidebar_view();
@@ -399,7 +399,7 @@ TEST_F(ShellMenuCommandsTest, ARowMovedIntoAFolderShowsOnceTheFolderIsExpanded) 
     return false;
   };
   EXPECT_FALSE(shown());
-  menus().ExpandFolder(folder);
+  menus().row_commands().ExpandFolder(folder);
   EXPECT_TRUE(shown());
 }
 
@@ -411,13 +411,13 @@ TEST_F(ShellMenuCommandsTest, ThePaneEditorAnswersTheTrimmedNamesAndAddresses) {
   std::vector<IxoMenuCommands::PaneField> fields(2);
   fields[0].name = L"old";
   fields[1].url = L"https://old.example/";
-  ASSERT_TRUE(menus().PromptPaneFields(L"Edit", L"Panes", &fields));
+  ASSERT_TRUE(menus().row_commands().PromptPaneFields(L"Edit", L"Panes", &fields));
   EXPECT_EQ(fields[0].name, L"Left");
   EXPECT_EQ(fields[0].url, L"https://left.example/");
   EXPECT_EQ(fields[1].name, L"Right");
   EXPECT_EQ(fields[1].url, L"https://right.example/");
   script.cancel = true;
-  EXPECT_FALSE(menus().PromptPaneFields(L"Edit", L"Panes", &fields));
+  EXPECT_FALSE(menus().row_commands().PromptPaneFields(L"Edit", L"Panes", &fields));
   EXPECT_EQ(fields[0].name, L"Left");
 }
 
@@ -436,7 +436,7 @@ TEST_F(ShellMenuCommandsTest, OpeningASavedRowActivatesTheTabBoundToIt) {
   ASSERT_FALSE(row.empty());
   Sync();
   const size_t before = Engine().tabs.size();
-  menus().OpenItem(row, "https://saved.example/");
+  menus().row_commands().OpenItem(row, "https://saved.example/");
   Sync();
   ASSERT_EQ(Engine().tabs.size(), before + 1);
   const auto& opened = Engine().tabs.back();
@@ -446,7 +446,7 @@ TEST_F(ShellMenuCommandsTest, OpeningASavedRowActivatesTheTabBoundToIt) {
 
   engine_->ActivateTab(window_, FirstTab());
   Sync();
-  menus().OpenItem(row, "https://saved.example/");
+  menus().row_commands().OpenItem(row, "https://saved.example/");
   Sync();
   EXPECT_EQ(Engine().tabs.size(), before + 1);
   EXPECT_EQ(Engine().tabs[Engine().active].id, bound);
@@ -495,7 +495,7 @@ std::vector<std::string> ParseBookmarkFile(const std::string& html) {
 
 TEST_F(ShellMenuCommandsTest, TheExportWritesTheSpacesBookmarksFromTheCoordinator) {
   MakeShell();
-  IxoAppMenuShell& app = menus();
+  IxoAppMenuShell& app = menus().app_shell();
   ASSERT_NE(app.BookmarkSource(), nullptr);
   const std::string folder = app.CreateBookmarkFolder("Q \"quoted\" & <co>");
   ASSERT_FALSE(folder.empty());
@@ -561,7 +561,7 @@ void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR id, DWORD) {
 
 TEST_F(ShellMenuCommandsTest, TheExportCommandAsksWhereToSaveAndWritesThere) {
   MakeShell();
-  ASSERT_FALSE(menus().AddBookmark("", "Saved", "https://saved.example/").empty());
+  ASSERT_FALSE(menus().row_commands().AddBookmark("", "Saved", "https://saved.example/").empty());
   ixo_test::TempDir dir;
   g_save_owner = shell_->window_handle();
   g_save_path = dir.Child(L"exported.html");
@@ -598,8 +598,8 @@ TEST_F(ShellMenuCommandsTest, SelectedTabsAreCopiedAndClosedTogether) {
   Sync();
   IxoSidebarViewAccess& view = *shell_->hosts()->sidebar_view();
   // Without a selection both answer no and leave the clipboard alone.
-  EXPECT_FALSE(menus().CopySelectedTabUrls());
-  EXPECT_FALSE(menus().CloseSelectedTabs());
+  EXPECT_FALSE(menus().row_commands().CopySelectedTabUrls());
+  EXPECT_FALSE(menus().row_commands().CloseSelectedTabs());
   auto select = [&] {
     for (TabId tab : {b, c}) {
       for (const SidebarTabRow& row : view.TabRows()) {
@@ -625,7 +625,7 @@ TEST_F(ShellMenuCommandsTest, SelectedTabsAreCopiedAndClosedTogether) {
   GetWindowRect(shell_->window_handle(), &box);
   ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\shell_selected_tabs.png");
 
-  ASSERT_TRUE(menus().CopySelectedTabUrls());
+  ASSERT_TRUE(menus().row_commands().CopySelectedTabUrls());
   ASSERT_TRUE(OpenClipboard(shell_->window_handle()));
   const HANDLE data = GetClipboardData(CF_UNICODETEXT);
   const std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
@@ -641,12 +641,12 @@ TEST_F(ShellMenuCommandsTest, SelectedTabsAreCopiedAndClosedTogether) {
 
   // The menus' clearing empties the view's selection.
   ASSERT_EQ(select(), (std::vector<TabId>{first, b, c}));
-  menus().ClearMultiSelection();
+  menus().row_commands().ClearMultiSelection();
   view.SelectedRows(&tabs, &saved);
   EXPECT_TRUE(tabs.empty());
 
   ASSERT_EQ(select(), (std::vector<TabId>{first, b, c}));
-  EXPECT_TRUE(menus().CloseSelectedTabs());
+  EXPECT_TRUE(menus().row_commands().CloseSelectedTabs());
   Sync();
   EXPECT_EQ(EngineTab(b), nullptr);
   EXPECT_EQ(EngineTab(c), nullptr);
@@ -654,8 +654,8 @@ TEST_F(ShellMenuCommandsTest, SelectedTabsAreCopiedAndClosedTogether) {
   EXPECT_NE(EngineTab(kept), nullptr);
   // They were closed so that they can be reopened.
   Sync();
-  ASSERT_TRUE(menus().CanUndoClearAllTabs());
-  menus().UndoClearAllTabs();
+  ASSERT_TRUE(menus().app_shell().CanUndoClearAllTabs());
+  menus().app_shell().UndoClearAllTabs();
   Sync();
   std::vector<std::string> urls;
   for (const auto& tab : Engine().tabs) urls.push_back(tab.url);
@@ -673,17 +673,17 @@ TEST_F(ShellMenuCommandsTest, PromptsAreTheToolkitsAndAnswerWhatWasEntered) {
 
   // A name is trimmed; an address is taken as typed.
   script.text = L"  Spaced  ";
-  EXPECT_TRUE(menus().PromptName(L"Title", L"Label", &text));
+  EXPECT_TRUE(menus().row_commands().PromptName(L"Title", L"Label", &text));
   EXPECT_EQ(text, L"Spaced");
   script.text = L"  not trimmed  ";
-  EXPECT_TRUE(menus().PromptAddress(L"Title", L"Label", &text));
+  EXPECT_TRUE(menus().row_commands().PromptAddress(L"Title", L"Label", &text));
   EXPECT_EQ(text, L"  not trimmed  ");
 
-  EXPECT_TRUE(menus().ConfirmDestructive(L"Delete?", L"Gone for good", L"Delete"));
+  EXPECT_TRUE(menus().row_commands().ConfirmDestructive(L"Delete?", L"Gone for good", L"Delete"));
   script.cancel = true;
-  EXPECT_FALSE(menus().ConfirmDestructive(L"Delete?", L"Gone for good", L"Delete"));
+  EXPECT_FALSE(menus().row_commands().ConfirmDestructive(L"Delete?", L"Gone for good", L"Delete"));
   text = L"kept";
-  EXPECT_FALSE(menus().PromptName(L"Title", L"Label", &text));
+  EXPECT_FALSE(menus().row_commands().PromptName(L"Title", L"Label", &text));
   EXPECT_EQ(text, L"kept");
   EXPECT_EQ(script.titles.front(), L"Title");
 }
@@ -696,7 +696,7 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasNewFolderMakesATopLevelFolderInOneUnd
   Answer(&script);
   SpaceAreaMenuItem pick;
   pick.id = "area.newRootFolder";
-  EXPECT_TRUE(menus().RunAreaMenuCommand(pick, shell_->CurrentSpaceId()));
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, shell_->CurrentSpaceId()));
   const std::vector<LocalStoreTabRow> rows = StoredBookmarks();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].kind, kItemFolder);
@@ -706,7 +706,7 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasNewFolderMakesATopLevelFolderInOneUnd
 
   // Cancelled: nothing is made.
   script.cancel = true;
-  EXPECT_TRUE(menus().RunAreaMenuCommand(pick, shell_->CurrentSpaceId()));
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, shell_->CurrentSpaceId()));
   EXPECT_EQ(StoredBookmarks().size(), 1u);
 }
 
@@ -812,7 +812,7 @@ void CALLBACK RunPickerStep(HWND, UINT, UINT_PTR id, DWORD) {
 // A folder row gets the folder icons; any other row the icon picker.
 TEST_F(ShellMenuCommandsTest, ChoosingAnIconOpensThePickerOfTheRowsKind) {
   MakeShell();
-  ASSERT_FALSE(menus().CreateBookmarkFolder(std::string(), "Folder").empty());
+  ASSERT_FALSE(menus().row_commands().CreateBookmarkFolder(std::string(), "Folder").empty());
   Sync();
   IxoSidebarViewAccess& view = *shell_->hosts()->sidebar_view();
   RECT folder{};
@@ -829,7 +829,7 @@ TEST_F(ShellMenuCommandsTest, ChoosingAnIconOpensThePickerOfTheRowsKind) {
     g_picker_class.clear();
     const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
     g_picker_step = [](HWND picker) { SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0); };
-    EXPECT_EQ(menus().ChooseIcon(c.rect, ""), "");
+    EXPECT_EQ(menus().row_commands().ChooseIcon(c.rect, ""), "");
     KillTimer(nullptr, timer);
     EXPECT_EQ(g_picker_class, c.picker);
   }
@@ -847,7 +847,7 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconSetsTheIconPickedForTheSpac
     SendMessageW(picker, WM_KEYDOWN, VK_DOWN, 0);
     SendMessageW(picker, WM_KEYDOWN, VK_RETURN, 0);
   };
-  EXPECT_TRUE(menus().RunAreaMenuCommand(pick, "home"));
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home"));
   KillTimer(nullptr, timer);
   EXPECT_EQ(g_picker_step, nullptr);
   EXPECT_EQ(operations.icons, std::vector<std::string>{"home ixo:ixo-icon-mail"});
@@ -856,7 +856,7 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconSetsTheIconPickedForTheSpac
   operations.icons.clear();
   const UINT_PTR again = SetTimer(nullptr, 0, 100, RunPickerStep);
   g_picker_step = [](HWND picker) { SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0); };
-  EXPECT_TRUE(menus().RunAreaMenuCommand(pick, "home"));
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home"));
   KillTimer(nullptr, again);
   EXPECT_TRUE(operations.icons.empty());
 }

@@ -18,13 +18,14 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_app_menu.h"
 
 namespace ixo_client {
 namespace {
 
 TEST_F(IxoCoordinatorShellMenusTest, MenusAnswerFromTheCoordinatorsSpacesAndPreferences) {
   MakeShell();
-  IxoAppMenuShell& app = *shell_->menus();
+  IxoAppMenuShell& app = shell_->menus()->app_shell();
   EXPECT_TRUE(app.HasSpaceServices());
   std::vector<std::string> ids;
   for (const AppMenuSpaceRecord& record : app.ListSpaceRecords()) ids.push_back(record.id);
@@ -62,17 +63,16 @@ TEST_F(IxoCoordinatorShellMenusTest, MenusAnswerFromTheCoordinatorsSpacesAndPref
 
 TEST_F(IxoCoordinatorShellMenusTest, WithoutSpaceOperationsTheSpaceEntriesStayOff) {
   MakeShell(/*with_operations=*/false);
-  IxoAppMenuShell& app = *shell_->menus();
+  IxoAppMenuShell& app = shell_->menus()->app_shell();
   EXPECT_FALSE(app.HasSpaceServices());
   EXPECT_TRUE(app.ListSpaceRecords().empty());
   EXPECT_FALSE(app.DeleteSpace("home"));
 }
 
-// The label of the popup's item `index`.
-std::wstring ItemText(HMENU menu, int index) {
-  wchar_t text[256] = {};
-  GetMenuStringW(menu, index, text, 256, MF_BYPOSITION);
-  return text;
+// The label of the popup's item `index`, drawn by the menu toolkit.
+std::wstring LabelAt(HMENU menu, int index) {
+  const MenuItemData* item = MenuItemDataAt(menu, index);
+  return item ? item->label : std::wstring();
 }
 
 // Real right click in the empty sidebar, real click on the feedback button's
@@ -81,7 +81,7 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
   MakeShell();
   IxoPreferences& preferences = coordinator_->preferences();
   const bool feedback_before = preferences.BottomBarShows(kBottomBarFeedback);
-  const std::wstring wanted = I18nString("area.menu.bar.feedback");
+  const std::wstring wanted = I18nString("common.tabAreaContextMenu.bottomButtons.feedback");
   const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
   POINT area{layout.sidebar.left + 60, layout.sidebar.bottom - 120};
   ClientToScreen(shell_->window_handle(), &area);
@@ -117,23 +117,47 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
       GetWindowRect(popup, &box);
       ixo_test::SaveScreenAreaPng(box, nullptr,
                                   ixo_test::ExeDir() + L"\\coordinator_space_area_menu.png");
-      int index = -1;
+      // The bottom-bar buttons are a submenu: the pointer opens it, then
+      // clicks the feedback entry in it.
+      int buttons = -1;
       for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        labels.push_back(ItemText(menu, i));
-        if (labels.back() == wanted) index = i;
+        labels.push_back(LabelAt(menu, i));
+        if (labels.back() == I18nString("common.tabAreaContextMenu.bottomButtonsSubmenu")) {
+          buttons = i;
+        }
       }
       RECT item{};
-      if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &item)) {
-        failure = "no feedback entry";
+      HMENU sub = buttons < 0 ? nullptr : GetSubMenu(menu, buttons);
+      if (!sub || !GetMenuItemRect(nullptr, menu, buttons, &item)) {
+        failure = "no bottom-bar buttons submenu";
       } else {
-        const POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-        ixo_test::RunXdotool(L"mousemove " + at(centre));
-        Sleep(150);
-        ixo_test::RunXdotool(L"click 1");
-        const uint64_t picked = GetTickCount64() + 3000;
-        while (preferences.BottomBarShows(kBottomBarFeedback) == feedback_before &&
-               GetTickCount64() < picked) {
-          Sleep(30);
+        ixo_test::RunXdotool(L"mousemove " + at({(item.left + item.right) / 2,
+                                                 (item.top + item.bottom) / 2}));
+        Sleep(600);
+        int index = -1;
+        for (int i = 0; i < GetMenuItemCount(sub); ++i) {
+          if (LabelAt(sub, i) == wanted) index = i;
+        }
+        RECT entry{};
+        if (index < 0 || !GetMenuItemRect(nullptr, sub, index, &entry)) {
+          failure = "no feedback entry";
+        } else {
+          const POINT centre{(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2};
+          // Across the submenu's row first, so the pointer does not leave it.
+          ixo_test::RunXdotool(L"mousemove " + at({entry.left + 8, item.top + 4}));
+          Sleep(150);
+          ixo_test::RunXdotool(L"mousemove " + at(centre));
+          Sleep(300);
+          RECT both{};
+          UnionRect(&both, &box, &entry);
+          ixo_test::SaveScreenAreaPng(both, nullptr,
+                                      ixo_test::ExeDir() + L"\\coordinator_space_area_submenu.png");
+          ixo_test::RunXdotool(L"click 1");
+          const uint64_t picked = GetTickCount64() + 3000;
+          while (preferences.BottomBarShows(kBottomBarFeedback) == feedback_before &&
+                 GetTickCount64() < picked) {
+            Sleep(30);
+          }
         }
       }
     }
@@ -153,9 +177,9 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
 
   EXPECT_EQ(failure, "");
   // The Space entries are there: the window has the coordinator's services.
-  EXPECT_NE(std::find(labels.begin(), labels.end(), std::wstring(I18nString("area.menu.renameSpace"))),
+  EXPECT_NE(std::find(labels.begin(), labels.end(), std::wstring(I18nString("contextMenu.renameSpace"))),
             labels.end());
-  EXPECT_NE(std::find(labels.begin(), labels.end(), std::wstring(I18nString("area.menu.setTheme"))),
+  EXPECT_NE(std::find(labels.begin(), labels.end(), std::wstring(I18nString("app.activeSpaceContextMenu.themeSubmenuTitle"))),
             labels.end());
   EXPECT_EQ(preferences.BottomBarShows(kBottomBarFeedback), !feedback_before);
 }
@@ -164,7 +188,7 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
 // menu, its one item enabled outside incognito windows.
 TEST_F(IxoCoordinatorShellMenusTest, RightClickOnTheBookmarksBarOpensTheBarMenu) {
   MakeShell();
-  IxoAppMenuShell& app = *shell_->menus();
+  IxoAppMenuShell& app = shell_->menus()->app_shell();
   app.SetAlwaysShowBookmarkBar(true);
   app.SetLayoutMode(kIxoShellLayoutComfortable);
   shell_->RefreshChromeMetrics();

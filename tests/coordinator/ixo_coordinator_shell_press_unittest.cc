@@ -18,6 +18,7 @@
 #include "ixo_i18n.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_text_conversion.h"
 
@@ -85,12 +86,12 @@ TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEve
   const IxoShellLayout layout = Layout();
   ASSERT_LT(layout.downloads.left, layout.downloads.right);
   ASSERT_LT(layout.archive.left, layout.archive.right);
-  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&Menus().popovers());
+  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&Menus().press().popovers());
   ASSERT_NE(popovers, nullptr);
 
   services_->captured.clear();
   const POINT downloads = Middle(layout.downloads);
-  EXPECT_TRUE(Menus().OnChromePress(downloads.x, downloads.y));
+  EXPECT_TRUE(Menus().press().OnChromePress(downloads.x, downloads.y));
   EXPECT_EQ(FeatureEvents(),
             std::vector<std::string>{
                 R"(feature/feature_entry_tapped {"button":"download","surface":"sidebar"})"});
@@ -101,7 +102,7 @@ TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEve
 
   services_->captured.clear();
   const POINT archive = Middle(layout.archive);
-  EXPECT_TRUE(Menus().OnChromePress(archive.x, archive.y));
+  EXPECT_TRUE(Menus().press().OnChromePress(archive.x, archive.y));
   EXPECT_EQ(FeatureEvents(),
             std::vector<std::string>{
                 R"(feature/feature_entry_tapped {"button":"archive","surface":"sidebar"})"});
@@ -145,9 +146,9 @@ TEST_F(IxoCoordinatorShellPressTest, DoubleClickClosesATabRowOnlyWhenReleasedNea
     ASSERT_NE(row, nullptr);
     const POINT at = Middle(row->rect);
     const size_t before = TabCount();
-    Menus().RecordRowPress(at);
-    Menus().OnTabRowDoubleClick(at, c.modified);
-    Menus().OnRowRelease(POINT{at.x + c.dx, at.y}, c.drag);
+    Menus().press().RecordRowPress(at);
+    Menus().press().OnTabRowDoubleClick(at, c.modified);
+    Menus().press().OnRowRelease(POINT{at.x + c.dx, at.y}, c.drag);
     ixo_test::PumpMessagesFor(100);
     EXPECT_EQ(TabCount(), c.closes ? before - 1 : before);
     if (TabCount() < 2) OpenSecondTab();
@@ -158,9 +159,9 @@ TEST_F(IxoCoordinatorShellPressTest, DoubleClickClosesATabRowOnlyWhenReleasedNea
   ASSERT_NE(row, nullptr);
   const POINT at = Middle(row->rect);
   const size_t before = TabCount();
-  Menus().RecordRowPress(POINT{-50, -50});
-  Menus().OnTabRowDoubleClick(at, false);
-  Menus().OnRowRelease(at, false);
+  Menus().press().RecordRowPress(POINT{-50, -50});
+  Menus().press().OnTabRowDoubleClick(at, false);
+  Menus().press().OnRowRelease(at, false);
   ixo_test::PumpMessagesFor(100);
   EXPECT_EQ(TabCount(), before);
 }
@@ -247,7 +248,7 @@ TEST_F(IxoCoordinatorShellPressTest, TheProfileButtonOpensTheProfileMenuUpward) 
     PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 4000);
   }
   EXPECT_TRUE(saved);
-  EXPECT_EQ(Menus().last_press(), static_cast<int>(ChromePressTarget::kProfile));
+  EXPECT_EQ(Menus().press().last_press(), static_cast<int>(ChromePressTarget::kProfile));
   // Signed out: downloads first, sign-in last.
   const std::vector<IxoMenuItem>& items = Menus().last_items();
   ASSERT_FALSE(items.empty());

@@ -30,8 +30,13 @@ std::string Hex(WPARAM value) {
   return text;
 }
 
+// The targets' note of a command the hook ran, delivered in turn with the
+// hook's own posts. The product's application menu answers the same chords
+// in ixo_keyboard_shortcuts_unittest.cc.
+constexpr UINT kMsgTestRun = WM_APP + 0x40;
+
 LRESULT CALLBACK ShellProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == AttributedAcceleratorMessage()) {
+  if (message == kMsgTestRun) {
     Note("run " + std::to_string(wparam) + " " + std::to_string(lparam));
     return 0;
   }
@@ -84,8 +89,8 @@ class FakeHost final : public KeyboardHookHost {
   bool escape_closes = false;
 };
 
-// The switcher, Library and sidebar as the test sets them; commands are
-// posted to the window as the stand-in does.
+// The switcher, Library and sidebar as the test sets them; a command is
+// noted at the window it was run on, with its context.
 class FakeTargets final : public KeyCommandTargets {
  public:
   bool IsTabSwitcherOpen() override { return switcher_open; }
@@ -100,10 +105,10 @@ class FakeTargets final : public KeyCommandTargets {
   bool DismissLibraryOnEscape(HWND) override { return std::exchange(library_open, false); }
   bool ClearSidebarSelection(HWND) override { return std::exchange(sidebar_selection, false); }
   bool RunAcceleratorCommand(HWND window, int command, int64_t context) override {
-    return real.RunAcceleratorCommand(window, command, context);
+    return PostMessageW(window, kMsgTestRun, static_cast<WPARAM>(command),
+                        static_cast<LPARAM>(context));
   }
 
-  IxoStandInKeyCommandTargets real;
   bool switcher_open = false;
   bool screenshot_focused = false;
   bool library_open = false;

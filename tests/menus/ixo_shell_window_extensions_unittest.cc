@@ -10,6 +10,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
 #include "shell/ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -41,7 +42,7 @@ TEST_F(ShellWindowExtensionsTest, TheButtonTogglesThePopoverUnderIt) {
   const POINT button{(layout.extensions.left + layout.extensions.right) / 2,
                      (layout.extensions.top + layout.extensions.bottom) / 2};
   ASSERT_TRUE(Click(button));
-  EXPECT_EQ(shell_->menus()->last_press(), static_cast<int>(ChromePressTarget::kExtensions));
+  EXPECT_EQ(shell_->menus()->press().last_press(), static_cast<int>(ChromePressTarget::kExtensions));
   IxoExtensionsPopover* popover = IxoExtensionsPopover::Current();
   ASSERT_NE(popover, nullptr);
   EXPECT_EQ(popover->owner(), shell_->window_handle());

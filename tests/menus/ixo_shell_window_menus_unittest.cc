@@ -13,7 +13,10 @@
 #include "ixo_menus_test_window.h"
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_window_menu_commands.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
 #include "ixo_text_conversion.h"
 #include "shell/ixo_shell_window_fixture.h"
 
@@ -216,8 +219,8 @@ TEST_F(ShellWindowMenusTest, AnswersFromTheWindowAndItsEngine) {
   MakeShellWithSpaces({"a", "b"});
   ASSERT_NE(shell_->menus(), nullptr);
   IxoShellWindowMenus& menus = Menus();
-  IxoAppMenuShell& app = menus;
-  IxoMenuCommands& rows = menus;
+  IxoAppMenuShell& app = menus.app_shell();
+  IxoMenuCommands& rows = menus.row_commands();
   EXPECT_EQ(app.Hwnd(), shell_->window_handle());
   EXPECT_EQ(rows.ShellWindowId(), browsers_[0]);
   EXPECT_EQ(app.CurrentSpaceId(), "a");
@@ -287,7 +290,7 @@ TEST_F(ShellWindowMenusTest, NewTabFromTheMenuReachesTheEngine) {
   MakeShell(OpenEngineWindow(), "a");
   ixo_framework::WindowSnapshot before;
   ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), shell_->ActiveBrowserId(), &before));
-  IxoAppMenuShell& app = Menus();
+  IxoAppMenuShell& app = Menus().app_shell();
   app.NewTab();
   Pump();
   ixo_framework::WindowSnapshot after;
@@ -341,7 +344,7 @@ TEST_F(ShellWindowMenusTest, PressOnTheAppMenuButtonOpensTheApplicationMenu) {
   const POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
                  (layout.appMenu.top + layout.appMenu.bottom) / 2};
   ASSERT_TRUE(ClickAndAnswer(at, 1, L"ixo_shell_app_menu.png", L"Escape"));
-  EXPECT_EQ(Menus().last_press(), static_cast<int>(PT::kAppMenu));
+  EXPECT_EQ(Menus().press().last_press(), static_cast<int>(PT::kAppMenu));
   EXPECT_FALSE(Menus().app_menu().showing());
 }
 

@@ -18,6 +18,8 @@
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_window_press.h"
 #include "shell/ixo_shell_window_fixture.h"
 #include "shell/ixo_test_sidebar_model_host.h"
 #include "shell_hosts/ixo_test_sidebar_view.h"
@@ -188,14 +190,7 @@ TEST(IxoFeatureEntryTest, PropertiesAreExactlyTheButtonAndTheSurface) {
 
 class ShellWindowPressTest : public ShellWindowTest {
  protected:
-  // The engine's tabs keep a history without a Chromium page behind them.
-  void SetUp() override {
-    ixo_engine::IxoStandInFramework::Options options;
-    options.show_windows = false;
-    options.pageless_history = true;
-    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
-    ASSERT_TRUE(engine_->Start());
-  }
+  ShellWindowPressTest() { pageless_history_ = true; }
   IxoShellWindowMenus& Menus() { return *shell_->menus(); }
   IxoShellLayout Layout() {
     IxoShellLayout layout;
@@ -239,23 +234,23 @@ TEST_F(ShellWindowPressTest, AClickOnTheSiteButtonWhileItsMenuIsOpenClosesIt) {
     ixo_test::PopupWatch watch(4000);
     // The second click lands on the button while its menu is open.
     watch.onOpen = [&](HWND) {
-      EXPECT_TRUE(Menus().site_menu_open());
+      EXPECT_TRUE(Menus().press().site_menu_open());
       ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1");
     };
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
-    PumpUntil([&] { return watch.openings() >= 1 && !Menus().site_menu_open(); }, 4000);
+    PumpUntil([&] { return watch.openings() >= 1 && !Menus().press().site_menu_open(); }, 4000);
     // Long enough for a reopened menu to show.
     PumpUntil([&] { return Menus().menus_shown() > shown + 1; }, 700);
   }
   EXPECT_EQ(Menus().menus_shown(), shown + 1);
-  EXPECT_FALSE(Menus().site_menu_open());
-  EXPECT_EQ(Menus().last_press(), P(PT::kSiteMenu));
+  EXPECT_FALSE(Menus().press().site_menu_open());
+  EXPECT_EQ(Menus().press().last_press(), P(PT::kSiteMenu));
 
   // Later, the same button opens the menu again.
   ixo_test::PopupWatch again(3000);
   again.onOpen = [](HWND) { EndMenu(); };
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
-  PumpUntil([&] { return Menus().menus_shown() == shown + 2 && !Menus().site_menu_open(); },
+  PumpUntil([&] { return Menus().menus_shown() == shown + 2 && !Menus().press().site_menu_open(); },
             3000);
   EXPECT_EQ(Menus().menus_shown(), shown + 2);
 }
@@ -312,7 +307,7 @@ TEST_F(ShellWindowPressTest, CtrlClickOnBackOpensThePreviousPageInANewTab) {
   // A plain click goes back in the tab itself.
   const size_t count = Snapshot().tabs.size();
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(back) + L" click 1"));
-  PumpUntil([&] { return Menus().NavigationState().url == L"https://a.example/"; }, 3000);
+  PumpUntil([&] { return Menus().app_shell().NavigationState().url == L"https://a.example/"; }, 3000);
   EXPECT_EQ(Snapshot().tabs.size(), count);
 }
 
@@ -328,7 +323,7 @@ TEST_F(ShellWindowPressTest, AClickOnTheAddressFieldStartsEditing) {
       L"mousemove " + ScreenArgs({layout.urlField.left + 60, Middle(layout.urlField).y}) +
       L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return stand_in->edits() == 1; }, 3000));
-  EXPECT_EQ(Menus().last_press(), P(PT::kAddressField));
+  EXPECT_EQ(Menus().press().last_press(), P(PT::kAddressField));
 }
 
 // The shell's chrome takes no focus by itself: a press on the navigation row
@@ -373,7 +368,7 @@ TEST_F(ShellWindowPressTest, ANavigationRowPressTakesTheFocusFromANewTabPagesFie
     SCOPED_TRACE(c.what);
     panes->FocusActiveField();
     ASSERT_EQ(GetFocus(), field);
-    Menus().TakeFocusOnChromePress(c.at);
+    Menus().press().TakeFocusOnChromePress(c.at);
     EXPECT_EQ(GetFocus(), field);
     EXPECT_FALSE(shell_->hosts()->HoldsParkedFocus());
   }
@@ -385,13 +380,13 @@ TEST_F(ShellWindowPressTest, ANavigationRowPressTakesTheFocusFromANewTabPagesFie
                                    L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }, 3000));
   EXPECT_TRUE(shell_->hosts()->HoldsParkedFocus());
-  EXPECT_EQ(Menus().last_press(), P(PT::kReload));
+  EXPECT_EQ(Menus().press().last_press(), P(PT::kReload));
 
   // The row spans the sidebar column beside the buttons too.
   if (layout.back.left > layout.sidebar.left + 2 && layout.back.right <= layout.sidebar.right) {
     panes->FocusActiveField();
     ASSERT_EQ(GetFocus(), field);
-    Menus().TakeFocusOnChromePress({layout.sidebar.left + 1, Middle(layout.back).y});
+    Menus().press().TakeFocusOnChromePress({layout.sidebar.left + 1, Middle(layout.back).y});
     EXPECT_EQ(GetFocus(), hwnd);
   }
 }
@@ -451,16 +446,16 @@ TEST_F(ShellWindowPressTest, ADoubleClickOnAPinnedTileGoesToTheView) {
 
   // The second press on another tile than the first.
   view->pinnedDoubleClicks.clear();
-  Menus().RecordRowPress(first);
-  Menus().OnPinnedDoubleClick(second, false, false);
+  Menus().press().RecordRowPress(first);
+  Menus().press().OnPinnedDoubleClick(second, false, false);
   EXPECT_TRUE(view->pinnedDoubleClicks.empty());
   // The grid rebuilt between the presses: another item sits in the slot.
-  Menus().RecordRowPress(first);
+  Menus().press().RecordRowPress(first);
   view->pinned[0].itemId = "pin-c";
-  Menus().OnPinnedDoubleClick(first, false, false);
+  Menus().press().OnPinnedDoubleClick(first, false, false);
   EXPECT_TRUE(view->pinnedDoubleClicks.empty());
-  Menus().RecordRowPress(first);
-  Menus().OnPinnedDoubleClick(first, true, false);
+  Menus().press().RecordRowPress(first);
+  Menus().press().OnPinnedDoubleClick(first, true, false);
   EXPECT_EQ(view->pinnedDoubleClicks, std::vector<std::string>{"pin-c@0 ctrl"});
 
   // An agent's window while the agent drives it.
@@ -475,8 +470,8 @@ TEST_F(ShellWindowPressTest, ADoubleClickOnAPinnedTileGoesToTheView) {
   EXPECT_TRUE(view->pinnedDoubleClicks.empty());
   shell_->SetAgentDriving(false);
   ASSERT_FALSE(shell_->IsAgentDriven());
-  Menus().RecordRowPress(Middle(view->pinned[0].rect));
-  Menus().OnPinnedDoubleClick(Middle(view->pinned[0].rect), false, false);
+  Menus().press().RecordRowPress(Middle(view->pinned[0].rect));
+  Menus().press().OnPinnedDoubleClick(Middle(view->pinned[0].rect), false, false);
   EXPECT_EQ(view->pinnedDoubleClicks, std::vector<std::string>{"pin-a@0"});
 }
 

@@ -22,6 +22,8 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_app_menu.h"
+#include "ixo_app_menu.h"
 #include "ixo_shell_window_right_click.h"
 #include "ixo_space_manager.h"
 #include "ixo_tab_group_menu.h"
@@ -628,7 +630,7 @@ TEST_F(ShellRightClickTest, APipOfAnotherSpaceSwitchesThenOpensTheAreaMenuForIt)
   ASSERT_EQ(shell_->CurrentSpaceId(), "a");
   ASSERT_TRUE(RightClick(Middle(strip->pips()[other].rect)));
   EXPECT_EQ(seenSpace_, "b") << "switched before the menu showed";
-  EXPECT_TRUE(Contains(I18nString("area.menu.renameSpace")));
+  EXPECT_TRUE(Contains(I18nString("contextMenu.renameSpace")));
   EXPECT_EQ(shell_->CurrentSpaceId(), "b");
 }
 
@@ -646,6 +648,31 @@ TEST_F(ShellRightClickTest, AnAgentTaskPipOpensTheFinishTaskMenuWhosePickEndsThe
   EXPECT_EQ(seen_, RowsOf(BuildFinishTaskMenu()));
   EXPECT_EQ(services_.finished_tasks, std::vector<std::string>{"task-7"});
   EXPECT_EQ(shell_->CurrentSpaceId(), "a") << "a task's pip does not switch";
+}
+
+// The application menu's Spaces list the window's agent tasks after its Spaces.
+TEST_F(ShellRightClickTest, TheApplicationMenusSpacesListTheWindowsAgentTasks) {
+  MakeSidebarShell(/*withOperations=*/true, /*withAgentTask=*/true);
+  AgentSpaceSummary task;
+  task.taskId = "task-7";
+  task.spaceId = "agentspace-7";
+  task.agentName = L"Helper";
+  task.number = 7;
+  services_.agents = {task};
+  const std::vector<AppMenuAgentSummary> summaries = Menus().app_shell().AgentSpaceSummaries();
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].spaceId, "agentspace-7");
+  EXPECT_EQ(summaries[0].agentName, "Helper");
+  EXPECT_EQ(summaries[0].number, 7);
+
+  IxoAppMenu& menu = Menus().app_menu();
+  menu.OnInitMenuPopup(menu.spaces_menu());
+  bool listed = false;
+  for (int i = 0; i < GetMenuItemCount(menu.spaces_menu()); ++i) {
+    const MenuItemData* item = MenuItemDataAt(menu.spaces_menu(), i);
+    listed = listed || (item && item->label == L"R7 \x00B7 Helper");
+  }
+  EXPECT_TRUE(listed);
 }
 
 TEST_F(ShellRightClickTest, TheContextMenuKeyOpensTheMenuOfTheFocusedRow) {
@@ -688,7 +715,7 @@ TEST_F(ShellRightClickTest, TheCaptionsRightButtonOverTheStripOpensThePipsMenu) 
   EXPECT_EQ(shell_->CurrentSpaceId(), "a");
   EXPECT_TRUE(PostAndWatch(WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(screen.x, screen.y)));
   EXPECT_EQ(seenSpace_, "b");
-  EXPECT_TRUE(Contains(I18nString("area.menu.renameSpace")));
+  EXPECT_TRUE(Contains(I18nString("contextMenu.renameSpace")));
 }
 
 }  // namespace

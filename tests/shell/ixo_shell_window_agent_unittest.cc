@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "common/ixo_test_util.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_media_card.h"
 #include "ixo_shell_window_hosts.h"
 #include "shell_hosts/ixo_test_sidebar_view.h"
 #include "ixo_stand_in_side_surfaces.h"
+#include "ixo_text_util.h"
 
 namespace ixo_client {
 namespace {
@@ -159,6 +162,56 @@ TEST_F(ShellWindowTest, AnAgentWindowLocksItsSidebarWhileItsAgentRuns) {
   EXPECT_TRUE(shell_->IsAgentDriven());
   shell_->SetAgentDriving(false);
   EXPECT_FALSE(view->agentLock);
+}
+
+// The screen pixel of a client point of the window.
+COLORREF ScreenPixel(HWND window, POINT client) {
+  ClientToScreen(window, &client);
+  HDC dc = GetDC(nullptr);
+  const COLORREF pixel = GetPixel(dc, client.x, client.y);
+  ReleaseDC(nullptr, dc);
+  return pixel;
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+         std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+TEST_F(ShellWindowTest, TheToolbarPaintsTheAgentPillOfTheSpacesTask) {
+  AgentSpaceSummary task = Task("task-1", "a");
+  task.agentName = L"Scout";
+  task.state = 0;  // running: a green status dot
+  services_.agents = {task};
+  MakeShellWithSpaces({"a"}, [this](ShellWindowParams* p) { p->services = services_.Services(); });
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  Front();
+  shell_->RefreshChromeMetrics();
+  ASSERT_FALSE(shell_->chrome_metrics().agentPill.title.empty());
+  shell_->RefreshLayout();
+  UpdateWindow(shell_->window_handle());
+  ixo_test::PumpMessagesFor(150);
+  const RECT pill = shell_->hosts()->ComputeLayout(false).agentStatus;
+  ASSERT_LT(pill.left, pill.right);
+
+  IxoPalette palette;
+  shell_->CurrentPalette(&palette);
+  HWND hwnd = shell_->window_handle();
+  const int cy = (pill.top + pill.bottom) / 2;
+  // The pill's own fill just inside its rounded left end.
+  EXPECT_TRUE(Near(ScreenPixel(hwnd, POINT{pill.left + 4, cy}),
+                   BlendRgb(palette.ink, palette.background, 31), 6));
+  // The running task's green dot lies somewhere along the pill's middle row.
+  bool dot = false;
+  for (LONG x = pill.left; x < pill.right && !dot; ++x) {
+    dot = Near(ScreenPixel(hwnd, POINT{x, cy}), RGB(0x1E, 0x9E, 0x4A), 24);
+  }
+  EXPECT_TRUE(dot);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\shell_window_agent_pill.png"));
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_sidebar_area_menu.h"
+#include "ixo_shell_window_app_menu.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"
 
@@ -322,8 +324,8 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
   SpaceAreaWindowFacts facts;
   facts.noTabs = true;
   facts.layoutMode = shell_->layout_mode();
-  const std::vector<SpaceAreaMenuItem> items =
-      SpaceAreaMenuItems(FillSpaceAreaMenuContext(menu, facts, "space-home", false, false));
+  const std::vector<IxoMenuItem> items = BuildSidebarAreaMenu(
+      SidebarAreaContextOf(FillSpaceAreaMenuContext(menu, facts, "space-home", false, false)));
   const auto theme_item = std::find_if(items.begin(), items.end(),
                                        [](const auto& i) { return i.id == "area.setTheme"; });
   ASSERT_NE(theme_item, items.end());
@@ -428,7 +430,7 @@ TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge
       }
       done = true;
     });
-    shell_->menus()->EditSpaceTheme();  // returns once the panel has closed
+    shell_->menus()->app_shell().EditSpaceTheme();  // returns once the panel has closed
     while (!done) ixo_test::PumpMessagesFor(20);
     closer.join();
   };

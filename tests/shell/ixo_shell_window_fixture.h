@@ -62,9 +62,13 @@ class ShellWindowTest : public ::testing::Test {
   void SetUp() override {
     ixo_engine::IxoStandInFramework::Options options;
     options.show_windows = false;
+    options.pageless_history = pageless_history_;
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
     ASSERT_TRUE(engine_->Start());
   }
+  // Set before SetUp: the engine's tabs keep a history without a Chromium
+  // page behind them.
+  bool pageless_history_ = false;
   void TearDown() override {
     shell_.reset();
     engine_.reset();

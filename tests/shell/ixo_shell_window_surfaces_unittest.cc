@@ -2,13 +2,16 @@
 // side panel, and back and forward in the surface standing for the page.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ixo_app_menu.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_app_menu.h"
 #include "ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -32,7 +35,8 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
                         const char* entryPoint) override {
     readerToggles.push_back(std::to_string(tab) + " " + url + " " + entryPoint);
   }
-  bool IsReaderOfferable(ixo_framework::TabId, const std::string&) override { return false; }
+  bool IsReaderOfferable(ixo_framework::TabId, const std::string&) override { return offerable; }
+  bool offerable = false;
   std::vector<std::string> readerToggles;
   WindowId owner = 0;
   HWND panel = nullptr;
@@ -124,8 +128,8 @@ TEST_F(ShellWindowSurfacesTest, TheReaderCommandTogglesTheActiveTabsReaderWithIt
   }
   ASSERT_NE(active, nullptr);
   const std::string expected = std::to_string(active->tab_id) + " " + active->url;
-  shell_->menus()->ToggleReaderView(true);
-  shell_->menus()->ToggleReaderView(false);
+  shell_->menus()->app_shell().ToggleReaderView(true);
+  shell_->menus()->app_shell().ToggleReaderView(false);
   EXPECT_EQ(surfaces_.readerToggles,
             (std::vector<std::string>{expected + " shortcut", expected + " view_menu"}));
 }
@@ -189,6 +193,84 @@ TEST_F(ShellWindowSurfacesTest, MouseSideButtonsGoBackAndForwardInTheSurface) {
   EXPECT_EQ(Refusals("GoForward"), 1u);
   shell_->SyncActiveBrowser(false);
   EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek, peek}));
+}
+
+TEST_F(ShellWindowSurfacesTest, TheMenuHostReachesTheSurfacesOfTheWindow) {
+  Make();
+  IxoAppMenuHost& host = shell_->menus()->app_menu_host();
+  EXPECT_EQ(host.SurfaceServices(), &surfaces_);
+  EXPECT_FALSE(host.DismissActiveTabSurface()) << "no surface stands for the page";
+  const WindowId peek = OpenEngineWindow();
+  surfaces_.surface = peek;
+  EXPECT_TRUE(host.DismissActiveTabSurface());
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+  host.ToggleReader(true);
+  ASSERT_EQ(surfaces_.readerToggles.size(), 1u);
+  EXPECT_NE(surfaces_.readerToggles[0].find(" shortcut"), std::string::npos);
+}
+
+// The menu's reader entry is enabled while the surfaces offer a reader view
+// for the active tab.
+TEST_F(ShellWindowSurfacesTest, TheReaderEntryFollowsWhatTheSurfacesOffer) {
+  Make();
+  IxoAppMenu& menu = shell_->menus()->app_menu();
+  const auto enabled = [&] {
+    menu.OnInitMenuPopup(menu.root());
+    return (GetMenuState(menu.root(), 1097, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  };
+  EXPECT_FALSE(enabled());
+  EXPECT_FALSE(shell_->menus()->app_shell().ReaderViewAvailable());
+  surfaces_.offerable = true;
+  EXPECT_TRUE(shell_->menus()->app_shell().ReaderViewAvailable());
+  EXPECT_TRUE(enabled());
+  EXPECT_FALSE(shell_->menus()->app_shell().ReaderViewActive()) << "no reader surface is open";
+}
+
+class ShellWindowSidePaneTest : public ShellWindowSurfacesTest {
+ protected:
+  ShellWindowSidePaneTest() { pageless_history_ = true; }
+  std::string UrlOf(WindowId window) {
+    ixo_framework::WindowSnapshot snapshot;
+    EXPECT_TRUE(GetEngineWindowSnapshot(engine_.get(), window, &snapshot));
+    return snapshot.url;
+  }
+};
+
+// The application menu's page commands (back and forward among them) act on
+// the side panel while it holds the focus, and on the page once it leaves.
+TEST_F(ShellWindowSidePaneTest, PageCommandsActOnTheFocusedSidePanel) {
+  Make();
+  HWND hwnd = shell_->window_handle();
+  const WindowId page = shell_->ActiveBrowserId();
+  const WindowId side = OpenEngineWindow();
+  engine_->NavigateWindow(side, "https://side-one.example/");
+  engine_->NavigateWindow(side, "https://side-two.example/");
+  engine_->NavigateWindow(page, "https://page-one.example/");
+  engine_->NavigateWindow(page, "https://page-two.example/");
+  HWND panel = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, hwnd,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(panel, nullptr);
+  surfaces_.panel = panel;
+  surfaces_.panelWindow = side;
+  IxoAppMenuShell& app = shell_->menus()->app_shell();
+  IxoAppMenu& menu = shell_->menus()->app_menu();
+
+  SetFocus(panel);
+  ASSERT_TRUE(shell_->IsSidePanelFocused());
+  EXPECT_EQ(app.FocusedPaneWindow(), side);
+  menu.ExecuteCommand(1071, false);  // back
+  Pump();
+  EXPECT_EQ(UrlOf(side), "https://side-one.example/");
+  EXPECT_EQ(UrlOf(page), "https://page-two.example/");
+
+  SetFocus(hwnd);
+  ASSERT_FALSE(shell_->IsSidePanelFocused());
+  EXPECT_EQ(app.FocusedPaneWindow(), page);
+  menu.ExecuteCommand(1071, false);
+  Pump();
+  EXPECT_EQ(UrlOf(page), "https://page-one.example/");
+  EXPECT_EQ(UrlOf(side), "https://side-one.example/");
+  DestroyWindow(panel);
 }
 
 }  // namespace

@@ -67,6 +67,41 @@ TEST(FolderChoicesTest, SubtreeWalksEachFolderOnce) {
   EXPECT_TRUE(FolderSubtreeIds(nullptr, {"a"}).empty());
 }
 
+// The walk asks for no folder it will not list; a folder a synced tree holds
+// in two places is offered once; the depth limit cuts what lies below it.
+TEST(FolderChoicesTest, AsksOnlyForListedFoldersOnceEachWithinTheDepth) {
+  LoadShellTestCatalog();
+  Tree tree;
+  for (int i = 0; i < 150; ++i) tree[""].push_back({"f" + std::to_string(i), "F", true});
+  tree["f1"] = {{"shared", "Shared", true}};
+  tree["f2"] = {{"shared", "Shared", true}, {"g", "G", true}};
+  tree["g"] = {{"h", "H", true}};
+  std::map<std::string, int> asks;
+  const FolderChildrenSource counting = [&](const std::string& id) {
+    ++asks[id];
+    return SourceOf(tree)(id);
+  };
+  const auto choices = BookmarkFolderChoices(counting);
+  ASSERT_EQ(choices.size(), kMaxFolderChoices);
+  int shared = 0;
+  for (const auto& c : choices) shared += c.id == "shared" ? 1 : 0;
+  EXPECT_EQ(shared, 1);
+  EXPECT_EQ(asks.count("f120"), 0u);
+  EXPECT_EQ(asks["shared"], 1);
+
+  asks.clear();
+  const auto shallow = BookmarkFolderChoices(counting, 2);
+  bool h = false, g = false;
+  for (const auto& c : shallow) {
+    h = h || c.id == "h";
+    g = g || c.id == "g";
+  }
+  EXPECT_TRUE(g);
+  EXPECT_FALSE(h) << "the third level is beyond a depth of two";
+  EXPECT_EQ(asks.count("g"), 0u);
+  EXPECT_TRUE(BookmarkFolderChoices(counting, 0).empty());
+}
+
 // A synced tree far deeper than any stack allows.
 TEST(FolderChoicesTest, DeepTreesDoNotExhaustTheStack) {
   constexpr int kDepth = 300000;

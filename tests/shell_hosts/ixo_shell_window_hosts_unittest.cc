@@ -10,6 +10,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_app_menu.h"
 #include "ixo_shell_width_drags.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_preferences.h"
@@ -1079,6 +1080,24 @@ TEST_F(ShellWindowHostsTest, AltHoverRowFollowsTheRealAltKey) {
   EXPECT_EQ(view->altRow, -1);
 }
 
+// With a page in the focus the window never sees the Alt key itself; the
+// keyboard hook's Alt messages highlight the hovered split row and drop it.
+TEST_F(ShellWindowHostsTest, AltHoverRowFollowsTheKeyboardHooksAltMessages) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  TestSidebarView* view = ViewWithClearTabsButton(hosts);
+  HWND hwnd = shell_->window_handle();
+  SetForegroundWindow(hwnd);
+  const POINT row = ToScreen(Center(view->tabs[0].rect));
+  ASSERT_TRUE(MoveTo(row));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_EQ(view->altRow, -1);
+  PostMessageW(hwnd, kMsgAltKey, 1, 0);
+  EXPECT_TRUE(Settle([&] { return view->altRow == 0; }, 1000));
+  EXPECT_GE(commands_.hook.altTapsCancelled, 1) << "the Alt no longer opens the menu";
+  PostMessageW(hwnd, kMsgAltKey, 0, 0);
+  EXPECT_TRUE(Settle([&] { return view->altRow == -1; }, 1000));
+}
+
 // An agent-driven window plays the sweep but clears nothing.
 TEST(ShellWindowAgentClearTabsTest, AgentDrivenWindowPlaysTheSweepOnly) {
   ixo_engine::IxoStandInFramework::Options options;
@@ -1293,8 +1312,8 @@ TEST_F(ShellWindowHostsTest, AppMenuHostAnswersFromTheWindow) {
   EXPECT_FALSE(host.CanClearTabs());
   commands_.canClear = true;
   EXPECT_TRUE(host.CanClearTabs());
-  EXPECT_TRUE(shell_->menus()->CanClearAllTabs());
-  shell_->menus()->ClearAllTabs();
+  EXPECT_TRUE(shell_->menus()->app_shell().CanClearAllTabs());
+  shell_->menus()->app_shell().ClearAllTabs();
   EXPECT_EQ(commands_.cleared, (std::vector<WindowId>{first_}));
 
   EXPECT_TRUE(host.IsSidebarShown());

@@ -1,76 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "ixo_shell_callbacks.h"
 
 namespace ixo_client {
 namespace {
-
-// A bookmark tree: folder id to its children, in order.
-class Tree {
- public:
-  void Add(const std::string& parent, const std::string& id, const std::string& title,
-           bool folder = true) {
-    children_[parent].push_back({id, title, folder});
-  }
-  FolderChildren Provider() {
-    return [this](const std::string& parent) {
-      ++asks_[parent];
-      auto it = children_.find(parent);
-      return it == children_.end() ? std::vector<FolderChildRow>{} : it->second;
-    };
-  }
-  std::map<std::string, int> asks_;
-
- private:
-  std::map<std::string, std::vector<FolderChildRow>> children_;
-};
-
-TEST(BookmarkFolderChoicesTest, DepthFirstWithTwoSpacesALevelAndUntitled) {
-  Tree tree;
-  tree.Add("", "a", "Work");
-  tree.Add("a", "b", "Projects");
-  tree.Add("b", "c", "");
-  tree.Add("b", "bm", "A bookmark", /*folder=*/false);
-  tree.Add("", "d", "Home");
-  const auto choices = BookmarkFolderChoices(tree.Provider());
-  ASSERT_EQ(choices.size(), 4u);
-  EXPECT_EQ(choices[0].id, "a");
-  EXPECT_EQ(choices[0].label, L"Work");
-  EXPECT_EQ(choices[1].label, L"  Projects");
-  EXPECT_EQ(choices[2].id, "c");
-  EXPECT_EQ(choices[2].label, L"    Untitled");
-  EXPECT_EQ(choices[3].label, L"Home");
-  EXPECT_TRUE(choices[0].detail.empty());
-}
-
-TEST(BookmarkFolderChoicesTest, AtMost99ChoicesAndLaterSubtreesAreNotWalked) {
-  Tree tree;
-  for (int i = 0; i < 150; ++i) tree.Add("", "f" + std::to_string(i), "F" + std::to_string(i));
-  tree.Add("f120", "deep", "Deep");
-  const auto choices = BookmarkFolderChoices(tree.Provider());
-  ASSERT_EQ(choices.size(), 99u);
-  EXPECT_EQ(choices.back().id, "f98");
-  EXPECT_EQ(tree.asks_.count("f120"), 0u);
-}
-
-TEST(BookmarkFolderChoicesTest, NoServicesMeansNoChoicesAndNoSubtree) {
-  EXPECT_TRUE(BookmarkFolderChoices(FolderChildren{}).empty());
-  EXPECT_TRUE(FolderSubtreeGuids(FolderChildren{}, {"a"}).empty());
-}
-
-TEST(FolderSubtreeGuidsTest, GivenFoldersAndEveryFolderBelowOnce) {
-  Tree tree;
-  tree.Add("a", "b", "B");
-  tree.Add("b", "c", "C");
-  tree.Add("b", "x", "bookmark", false);
-  tree.Add("z", "y", "Y");
-  const auto ids = FolderSubtreeGuids(tree.Provider(), {"a", "b"});
-  EXPECT_EQ(ids, (std::set<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(tree.asks_["b"], 2);  // once as given, once below "a"; "c" only once
-  EXPECT_EQ(tree.asks_["c"], 1);
-}
 
 TEST(DownloadCueTest, PaletteFallsBackToZeroWithOneStop) {
   const IxoPalette zero = DownloadCuePalette(nullptr);

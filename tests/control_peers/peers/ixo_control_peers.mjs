@@ -135,11 +135,12 @@ async function devtools() {
 }
 
 // One call on a channel opened with the given token: the refusal, or the
-// upgrade headers and the reply.
+// upgrade headers and the reply. The payload comes as base64 of its JSON.
 async function verb() {
   const opened = await openChannel({ 'X-Ixo-Token': args.token, 'x-ixo-protocol': '2' });
   if (!opened.ws) return opened;
-  const reply = await call(opened.ws, { id: 1, type: args.type, payload: {} });
+  const payload = args.payload ? JSON.parse(Buffer.from(args.payload, 'base64').toString()) : {};
+  const reply = await call(opened.ws, { id: 1, type: args.type, payload });
   opened.ws.close(1000);
   return { capability: opened.headers['x-ixo-agent-capability'] || '', reply };
 }

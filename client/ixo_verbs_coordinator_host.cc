@@ -1,0 +1,141 @@
+#include "ixo_verbs_coordinator_host.h"
+
+#include <utility>
+
+#include "ixo_control_dispatcher.h"
+#include "ixo_coordinator.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+
+IxoSpaceManager* IxoCoordinatorSpaceVerbHost::SpaceManager() {
+  return coordinator_.services().space_manager().manager();
+}
+
+ShellTable& IxoCoordinatorSpaceVerbHost::Shells() { return coordinator_.shell_table(); }
+
+EngineWindowCache& IxoCoordinatorSpaceVerbHost::WindowCache() {
+  return coordinator_.window_cache();
+}
+
+LocalStore* IxoCoordinatorSpaceVerbHost::Store() { return &coordinator_.local_store(); }
+
+ixo_framework::IxoFramework* IxoCoordinatorSpaceVerbHost::Framework() {
+  return coordinator_.framework();
+}
+
+bool IxoCoordinatorSpaceVerbHost::RenameSpace(const std::string& space_id,
+                                              const std::string& name) {
+  IxoSpaceManager* manager = SpaceManager();
+  return manager && manager->RenameSpace(space_id, name);
+}
+
+void IxoCoordinatorSpaceVerbHost::MoveSpace(const std::string& space_id, int index) {
+  coordinator_.MoveSpace(space_id, index);
+}
+
+void IxoCoordinatorSpaceVerbHost::SetSpaceTheme(const std::string& space_id,
+                                                const std::string& theme_id) {
+  if (IxoSpaceManager* manager = SpaceManager()) manager->SetSpaceThemeId(space_id, theme_id);
+}
+
+std::string IxoCoordinatorSpaceVerbHost::SpaceThemeId(const std::string& space_id) {
+  IxoSpaceManager* manager = SpaceManager();
+  return manager && manager->FindSpace(space_id) ? manager->SpaceThemeId(space_id)
+                                                 : std::string();
+}
+
+std::string IxoCoordinatorSpaceVerbHost::DefaultSpaceId() {
+  return coordinator_.services().space_manager().DefaultSpaceId();
+}
+
+std::string IxoCoordinatorSpaceVerbHost::CurrentThemeId() {
+  return coordinator_.preferences().CurrentThemeId();
+}
+
+void IxoCoordinatorSpaceVerbHost::CloseIncognitoSpace(const std::string& space_id) {
+  coordinator_.CloseIncognitoSpace(space_id);
+}
+
+void IxoCoordinatorSpaceVerbHost::ScheduleSpacesSave() {
+  coordinator_.MarkStoreDirty(kStoreSpaces);
+}
+
+void IxoCoordinatorSpaceVerbHost::SaveSpacesNow() { coordinator_.SaveStoreNow(kStoreSpaces); }
+
+void IxoCoordinatorSpaceVerbHost::RebuildSpacePalettes() {
+  coordinator_.services().space_manager().RebuildPalettes();
+}
+
+void IxoCoordinatorSpaceVerbHost::NotifySpacesChanged(unsigned event) {
+  // Through the manager, so every observer of the Spaces learns it.
+  if (IxoSpaceManager* manager = SpaceManager()) {
+    manager->Notify(event);
+  } else {
+    coordinator_.OnSpacesChanged(event);
+  }
+}
+
+void IxoCoordinatorSpaceVerbHost::RecordFirstTimeAction(const std::string& action) {
+  coordinator_.NoteFirstTimeAction(action);
+}
+
+void IxoCoordinatorSpaceVerbHost::Track(const std::string& module, const std::string& event,
+                                        base::DictValue properties) {
+  coordinator_.TrackDict(module, event, std::move(properties));
+}
+
+bool IxoCoordinatorSpaceVerbHost::IsAgentOnlyProfile(const std::string& profile_id) {
+  return coordinator_.preferences().IsAgentOnlyProfile(
+      profile_id, coordinator_.services().profiles().ProfileNameById(profile_id));
+}
+
+int64_t IxoCoordinatorSpaceVerbHost::ForegroundShellId() {
+  const IxoHostedShell* shell = coordinator_.ForegroundShellWindow();
+  if (!shell) return 0;
+  for (const auto& [id, entry] : coordinator_.shell_table().shells()) {
+    if (entry.shell.get() == shell) return id;
+  }
+  return 0;
+}
+
+bool IxoCoordinatorSpaceVerbHost::ShowSpaceInWindow(int64_t shell_id, const std::string& space_id,
+                                                    bool* pending, bool* requested) {
+  return coordinator_.ShowSpaceInWindow(shell_id, space_id, pending, requested, nullptr);
+}
+
+void IxoCoordinatorSpaceVerbHost::PublishSpaceState() { coordinator_.PublishSpacesAndRules(); }
+
+ixo_framework::WindowId IxoCoordinatorSpaceVerbHost::EngineWindowOfShell(int64_t shell_id) {
+  return coordinator_.EngineWindowOfShell(shell_id);
+}
+
+std::string IxoCoordinatorSpaceVerbHost::AgentSpaceOfShell(int64_t shell_id) {
+  const IxoHostedShell* shell = coordinator_.shell_table().Find(shell_id);
+  if (!shell) return std::string();
+  const ixo_framework::WindowId window = coordinator_.EngineWindowOfShell(shell_id);
+  for (const IxoAgentSpacesAccess::AgentSpace& task :
+       coordinator_.services().agent_spaces().AgentSpaces()) {
+    if (task.engine_window == window || task.engine_window == shell_id) {
+      return shell->CurrentSpaceId();
+    }
+  }
+  return std::string();
+}
+
+ixo_framework::TabId IxoCoordinatorSpaceVerbHost::ActiveTabOfWindow(
+    ixo_framework::WindowId window) {
+  return coordinator_.ActiveTabOfWindow(window);
+}
+
+int64_t IxoCoordinatorSpaceVerbHost::BeginPendingReply() {
+  return dispatcher_.BeginPendingReply(false, false);
+}
+
+void IxoCoordinatorSpaceVerbHost::OpenUserSpaceWindow(const std::string& space_id,
+                                                      const std::string& url, bool activate,
+                                                      int64_t reply_id) {
+  coordinator_.OpenUserSpaceWindow(space_id, url, activate, reply_id);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,136 @@
+// The application menu of a real shell window made with the parameters the
+// coordinator hands it: the commands that need the coordinator's application
+// services reach it through the menu's own command path, and the menu's
+// labels carry the chords of the coordinator's shortcut table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_app_menu.h"
+#include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_menu.h"
+#include "ixo_preferences.h"
+#include "ixo_url_rules_window.h"
+
+namespace ixo_client {
+namespace {
+
+class IxoCoordinatorShellAppCommandsTest : public IxoCoordinatorShellMenusTest {
+ protected:
+  bool Ran(int command) { return menus().app_menu().ExecuteCommand(command, false); }
+  bool Stepped(const std::string& prefix) const {
+    return std::any_of(services_->steps.begin(), services_->steps.end(),
+                       [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+  }
+  size_t EngineTabCount() const { return engine_->FindWindow(window_)->tabs.size(); }
+};
+
+TEST_F(IxoCoordinatorShellAppCommandsTest, AppServiceCommandsReachTheCoordinator) {
+  MakeShell();
+  EXPECT_TRUE(menus().app_shell().HasAppServices());
+  struct Case {
+    int command;
+    const char* step;
+  };
+  const Case cases[] = {{1001, "about owned"}, {1002, "settings"}};
+  for (const Case& c : cases) {
+    services_->steps.clear();
+    EXPECT_TRUE(Ran(c.command)) << c.command;
+    Pump();
+    EXPECT_TRUE(Stepped(c.step)) << c.command;
+  }
+
+  // URL rules open the coordinator's rules window, once.
+  ASSERT_EQ(LiveUrlRulesWindow(), nullptr);
+  EXPECT_TRUE(Ran(1068));
+  Pump();
+  ASSERT_NE(LiveUrlRulesWindow(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(LiveUrlRulesWindow()->Hwnd()));
+  CloseUrlRulesWindow();
+  Pump();
+  EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
+
+  // A new window asks the engine for another user window.
+  const size_t windows = engine_->window_ids().size();
+  EXPECT_TRUE(Ran(1008));
+  Pump();
+  EXPECT_EQ(engine_->window_ids().size(), windows + 1);
+}
+
+TEST_F(IxoCoordinatorShellAppCommandsTest, ClearAllTabsUndoAndRedoRunFromTheMenu) {
+  MakeShell();
+  OpenTab("https://second.example/");
+  OpenTab("https://third.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, FirstTab()));
+  Sync();
+  ASSERT_EQ(EngineTabCount(), 3u);
+  ASSERT_TRUE(menus().app_shell().CanClearAllTabs());
+
+  EXPECT_TRUE(Ran(1016));
+  Sync();
+  EXPECT_EQ(EngineTabCount(), 1u) << "only the active tab stays";
+  EXPECT_TRUE(Ran(1108));
+  Sync();
+  EXPECT_EQ(EngineTabCount(), 3u) << "undo reopens the cleared tabs";
+  EXPECT_TRUE(Ran(1109));
+  Sync();
+  EXPECT_EQ(EngineTabCount(), 1u) << "redo clears them again";
+}
+
+TEST_F(IxoCoordinatorShellAppCommandsTest, MenuLabelsCarryTheShortcutTablesChords) {
+  MakeShell();
+  IxoAppMenuShell& app = menus().app_shell();
+  for (int command : {1007, 1049, 1076, 1097}) {
+    const std::optional<std::wstring> chord =
+        coordinator_->preferences().ShortcutTextForCommand(command);
+    ASSERT_TRUE(chord.has_value() && !chord->empty()) << command;
+    EXPECT_EQ(app.CommandShortcutText(command), chord) << command;
+    const MenuItemData* item = MenuItemDataById(menus().app_menu().root(), command);
+    ASSERT_NE(item, nullptr) << command;
+    EXPECT_EQ(item->shortcut, chord->substr(0, chord->find(L'\t'))) << command;
+  }
+  // A command outside the table has no chord.
+  EXPECT_EQ(app.CommandShortcutText(4242), std::nullopt);
+}
+
+// A real click on the menu button opens the application menu under it, its
+// items labelled with the chords of the shortcut table.
+TEST_F(IxoCoordinatorShellAppCommandsTest, TheMenuButtonOpensTheMenuWithItsChords) {
+  MakeShell();
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.appMenu.left, layout.appMenu.right);
+  POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
+               (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(shell_->window_handle(), &button);
+  const std::optional<std::wstring> chord = coordinator_->preferences().ShortcutTextForCommand(1007);
+  ASSERT_TRUE(chord.has_value());
+  std::wstring shown;
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [&](HWND popup) {
+      Sleep(200);
+      RECT box{};
+      GetWindowRect(popup, &box);
+      ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\coordinator_app_menu.png");
+      if (const MenuItemData* item = MenuItemDataById(menus().app_menu().root(), 1007)) {
+        shown = item->shortcut;
+      }
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(button.x) + L" " +
+                                     std::to_wstring(button.y) + L" click 1"));
+    const ULONGLONG until = GetTickCount64() + 5000;
+    while (watch.openings() == 0 && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_EQ(watch.openings(), 1);
+  }
+  EXPECT_EQ(shown, chord->substr(0, chord->find(L'\t')));
+}
+
+}  // namespace
+}  // namespace ixo_client

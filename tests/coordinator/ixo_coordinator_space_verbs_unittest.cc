@@ -1,0 +1,228 @@
+// The coordinator's Space operations run the Space verbs the product
+// registers at start-up, over the real Space manager and shell windows made
+// by the coordinator on the stand-in engine: numbered Spaces, Spaces from the
+// create form's fields, switching, and the strip's add button pressed by hand.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_json_reader.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
+
+namespace ixo_client {
+namespace {
+
+class IxoCoordinatorSpaceVerbsTest : public ::testing::Test {
+ protected:
+  IxoCoordinator& coordinator() { return built_.coordinator(); }
+  IxoSpaceManager& manager() { return *coordinator().services().space_manager().manager(); }
+  std::string Run(const std::string& verb, const std::string& payload) {
+    return coordinator().services().control_dispatcher().RunVerbText(verb, payload, 0, 0);
+  }
+  static bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 5000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  }
+  // A user window of the engine, hosted by the coordinator in a real shell
+  // window; its shell-table id in `id`.
+  IxoShellWindow* OpenShellWindow(int64_t* id) {
+    built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
+                                         "https://first.example/");
+    PumpUntil([&] { return !coordinator().shell_table().Live().empty(); });
+    for (const auto& [shell_id, entry] : coordinator().shell_table().shells()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+      if (!shell || !shell->window_handle()) continue;
+      *id = shell_id;
+      return shell;
+    }
+    return nullptr;
+  }
+  const IxoSpace* SpaceNamed(const std::string& name) {
+    for (const IxoSpace& space : manager().spaces) {
+      if (space.name == name) return &space;
+    }
+    return nullptr;
+  }
+
+  BuiltInCoordinator built_;
+};
+
+TEST_F(IxoCoordinatorSpaceVerbsTest, TheProductAnswersTheSpaceVerbsItself) {
+  ASSERT_TRUE(built_.started());
+  ASSERT_NE(coordinator().services().space_manager().manager(), nullptr);
+  const size_t before = manager().spaces.size();
+  std::optional<base::DictValue> created =
+      ParseJsonDict(Run("agentSpace.spaces.create", R"({"name":"Errands"})"), 0, kJsonDepthLimit);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->FindBool("ok"), true);
+  ASSERT_NE(created->FindString("id"), nullptr);
+  const std::string id = *created->FindString("id");
+  EXPECT_EQ(manager().spaces.size(), before + 1);
+  ASSERT_NE(manager().FindSpace(id), nullptr);
+  EXPECT_EQ(manager().FindSpace(id)->name, "Errands");
+
+  std::optional<base::DictValue> list =
+      ParseJsonDict(Run("agentSpace.spaces.list", "{}"), 0, kJsonDepthLimit);
+  ASSERT_TRUE(list && list->FindList("spaces"));
+  EXPECT_EQ(list->FindList("spaces")->size(), before + 1);
+
+  EXPECT_EQ(Run("agentSpace.spaces.rename", R"({"spaceId":"nope","name":"x"})"),
+            R"({"error":"unknown_space","ok":false})");
+  EXPECT_EQ(Run("agentSpace.spaces.update", R"({"name":"x"})"),
+            R"({"error":"invalid_payload","message":"missing required field `spaceId`",)"
+            R"("ok":false})");
+  EXPECT_EQ(Run("agentSpace.spaces.switch", R"({"spaceId":")" + id + R"("})"),
+            R"({"error":"invalid_payload","ok":false})")
+      << "no shell window to switch";
+  // Verbs whose handlers come later stay unknown.
+  EXPECT_EQ(Run("agentSpace.urlRules.list", "{}").find(R"("error":"unknown_verb")") !=
+                std::string::npos,
+            true);
+}
+
+TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTheWindow) {
+  ASSERT_TRUE(built_.started());
+  int64_t id = 0;
+  IxoShellWindow* shell = OpenShellWindow(&id);
+  ASSERT_NE(shell, nullptr);
+
+  const std::string numbered = "Space " + std::to_string(manager().spaces.size() + 1);
+  coordinator().CreateNumberedSpace(id, /*with_new_profile=*/false);
+  const IxoSpace* space = SpaceNamed(numbered);
+  ASSERT_NE(space, nullptr) << "the verb created it in the Space manager";
+  const std::string numbered_id = space->id;
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == numbered_id; }))
+      << "the window switches to it once the engine delivers its browser";
+
+  NewSpaceFields fields;
+  fields.name = "Reading";
+  fields.theme_id = "mint";
+  fields.place_after = manager().spaces.front().id;
+  const std::string made = coordinator().CreateSpaceAndSwitch(id, fields, "sidebar");
+  ASSERT_FALSE(made.empty());
+  ASSERT_NE(manager().FindSpace(made), nullptr);
+  EXPECT_EQ(manager().SpaceThemeId(made), "mint");
+  EXPECT_EQ(manager().spaces.at(1).id, made) << "placed after the first Space";
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == made; }));
+
+  // Back to a Space the window already hosts.
+  coordinator().SwitchWindowToSpace(id, numbered_id);
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == numbered_id; }));
+}
+
+TEST_F(IxoCoordinatorSpaceVerbsTest, TabVerbsReachTheWindowOfASpace) {
+  ASSERT_TRUE(built_.started());
+  int64_t id = 0;
+  IxoShellWindow* shell = OpenShellWindow(&id);
+  ASSERT_NE(shell, nullptr);
+  // A Space of its own, whose browser the engine opens in the window.
+  coordinator().CreateNumberedSpace(id, /*with_new_profile=*/false);
+  const std::string space = manager().spaces.back().id;
+  ASSERT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == space; }));
+  const ixo_framework::WindowId browser = shell->ActiveBrowserId();
+  ASSERT_GT(browser, 0);
+  coordinator().window_cache().Refresh(&built_.engine(), browser);
+  const auto tab_count = [&] {
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        Run("agentSpace.spaces.listTabs", R"({"spaceId":")" + space + R"("})"), 0,
+        kJsonDepthLimit);
+    const base::ListValue* tabs = reply ? reply->FindList("tabs") : nullptr;
+    return tabs ? static_cast<int>(tabs->size()) : -1;
+  };
+  const int before = tab_count();
+  ASSERT_GE(before, 1);
+
+  std::optional<base::DictValue> opened = ParseJsonDict(
+      Run("agentSpace.spaces.openTab",
+          R"({"spaceId":")" + space + R"(","url":"https://second.example/"})"),
+      0, kJsonDepthLimit);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->FindBool("ok"), true);
+  EXPECT_EQ(opened->FindDouble("windowId"), static_cast<double>(browser));
+  EXPECT_TRUE(PumpUntil([&] {
+    coordinator().window_cache().Refresh(&built_.engine(), browser);
+    return tab_count() == before + 1;
+  }));
+
+  SetForegroundWindow(shell->window_handle());
+  std::optional<base::DictValue> focus =
+      ParseJsonDict(Run("agentSpace.spaces.focus", "{}"), 0, kJsonDepthLimit);
+  ASSERT_TRUE(focus && focus->FindString("spaceId"));
+  EXPECT_EQ(*focus->FindString("spaceId"), space);
+  EXPECT_EQ(focus->FindDouble("windowId"), static_cast<double>(browser));
+}
+
+TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughTheVerbs) {
+  ASSERT_TRUE(built_.started());
+  int64_t id = 0;
+  IxoShellWindow* shell = OpenShellWindow(&id);
+  ASSERT_NE(shell, nullptr);
+  const std::string numbered = "Space " + std::to_string(manager().spaces.size() + 1);
+  coordinator().CreateSpaceForProfile(id, "Default");
+  ASSERT_NE(SpaceNamed(numbered), nullptr);
+  const std::string made = SpaceNamed(numbered)->id;
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == made; }));
+
+  // A profile kept for agents gets no user Space, and the window stays.
+  coordinator().preferences().MarkAgentOnlyProfile("Agents", true);
+  const size_t before = manager().spaces.size();
+  coordinator().CreateSpaceForProfile(id, "Agents");
+  EXPECT_EQ(manager().spaces.size(), before);
+  EXPECT_EQ(shell->CurrentSpaceId(), made);
+
+  coordinator().OpenIncognitoSpace(id);
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId().rfind("space.incognito.", 0) == 0; }))
+      << "the window switches to the new incognito Space";
+}
+
+TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesToIt) {
+  ASSERT_TRUE(built_.started());
+  int64_t id = 0;
+  IxoShellWindow* shell = OpenShellWindow(&id);
+  ASSERT_NE(shell, nullptr);
+  HWND window = shell->window_handle();
+  SetWindowPos(window, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(window);
+  UpdateWindow(window);
+  ixo_test::PumpMessagesFor(300);
+  IxoSpacesStrip* strip = shell->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  const RECT add = strip->addButtonRect();
+  ASSERT_LT(add.left, add.right);
+  POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+  ClientToScreen(window, &at);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the create form opens";
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Travel"));
+  ixo_test::PumpMessagesFor(300);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_form.png"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return SpaceNamed("Travel") != nullptr; }))
+      << "the form's Space is created through the verb";
+  const std::string travel = SpaceNamed("Travel")->id;
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == travel; }));
+  bool listed = false;
+  for (const SpaceSummary& s : coordinator().AllSpaces()) listed |= s.id == travel;
+  EXPECT_TRUE(listed);
+  ixo_test::PumpMessagesFor(500);
+  GetWindowRect(window, &frame);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_from_strip.png"));
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,268 @@
+// Shortcuts pressed on the X server reach their commands in the product: the
+// coordinator's own keyboard hook, a shell window the coordinator made over
+// the stand-in engine, and that window's application menu.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_sidebar_view_access.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+class IxoKeyboardShortcutsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    window_ = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
+                                            "https://first.example/");
+    ASSERT_GT(window_, 0);
+    ixo_test::PumpMessagesFor(300);
+    IxoHostedShell* hosted = coordinator().shell_table().FindByKey(window_);
+    shell_ = dynamic_cast<IxoShellWindow*>(hosted);
+    ASSERT_NE(shell_, nullptr) << "the coordinator made the product's shell window";
+    hwnd_ = shell_->window_handle();
+    // Room left of the menu button for the right-aligned menu.
+    SetWindowPos(hwnd_, HWND_TOP, 200, 40, 1000, 640, SWP_SHOWWINDOW);
+    TakeFocus();
+  }
+
+  IxoCoordinator& coordinator() { return built_.coordinator(); }
+  ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
+
+  void TakeFocus() {
+    SetForegroundWindow(hwnd_);
+    SetFocus(hwnd_);
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_EQ(static_cast<KeyboardHookHost&>(coordinator()).FocusedShellHwnd(), hwnd_);
+  }
+
+  // Presses the keys as a person would, while this thread runs its messages
+  // (the hook sees keys only as the thread takes them); then lets what they
+  // posted arrive. `during`, when given, runs on the pressing thread after
+  // the keys, while this thread keeps running its messages (a menu's loop).
+  void Press(const std::wstring& keys, const std::function<void()>& during = nullptr) {
+    Input(L"key " + keys, during);
+  }
+  // Any xdotool input, the same way.
+  void Input(const std::wstring& xdotool, const std::function<void()>& during = nullptr) {
+    if (GetForegroundWindow() != hwnd_) TakeFocus();
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+      ixo_test::RunXdotool(xdotool);
+      if (during) during();
+      done = true;
+    });
+    const ULONGLONG end = GetTickCount64() + 15000;
+    while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    user.join();
+    ixo_test::PumpMessagesFor(300);
+  }
+
+  size_t EventsMatching(const std::string& text) {
+    size_t n = 0;
+    for (const std::string& e : built_.engine().events()) n += e.find(text) != std::string::npos;
+    return n;
+  }
+  // The switches to another Space the window started.
+  size_t SpaceSwitches() {
+    size_t n = 0;
+    for (const std::string& e : coordinator().recent_events()) {
+      n += e.rfind("spaces/space_switched", 0) == 0;
+    }
+    return n;
+  }
+  size_t CommandsRun(int32_t command) {
+    return EventsMatching("{\"event\":\"command\",\"window\":" + std::to_string(window_) +
+                          ",\"command\":" + std::to_string(command) + "}");
+  }
+
+  BuiltInCoordinator built_;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+// The engine-run shortcuts: each key reaches the engine once, on the page of
+// the window that had the focus.
+TEST_F(IxoKeyboardShortcutsTest, EngineShortcutsReachTheFocusedWindowsPage) {
+  const auto reloads = [this] { return EventsMatching(R"("op":"Reload")"); };
+  struct Case {
+    const wchar_t* keys;
+    std::function<size_t()> seen;
+    // 0: the key is not a shortcut and reaches nothing.
+    size_t times;
+  };
+  const std::vector<Case> kCases = {
+      {L"F5", reloads, 1},
+      {L"ctrl+r", reloads, 1},
+      {L"shift+F5", reloads, 0},
+      {L"ctrl+KP_Add", [this] { return CommandsRun(38001); }, 1},
+      {L"ctrl+KP_Subtract", [this] { return CommandsRun(38003); }, 1},
+      {L"ctrl+f", [this] { return CommandsRun(37000); }, 1},
+      {L"ctrl+0", [this] { return CommandsRun(38002); }, 1},
+  };
+  for (const Case& c : kCases) {
+    const size_t before = c.seen();
+    Press(c.keys);
+    EXPECT_EQ(c.seen(), before + c.times) << c.keys;
+  }
+}
+
+TEST_F(IxoKeyboardShortcutsTest, TabAndSpaceShortcutsChangeTheWindow) {
+  const size_t tabs = engine().FindWindow(window_)->tabs.size();
+  Press(L"ctrl+t");
+  EXPECT_EQ(engine().FindWindow(window_)->tabs.size(), tabs + 1) << "Ctrl+T opened a tab";
+
+  SpaceRestoreRecord second;
+  second.name = "Second";
+  second.profileId = "Default";
+  const std::string second_id = coordinator().services().space_manager().CreateSpaceFrom(second);
+  ASSERT_FALSE(second_id.empty());
+  ASSERT_NE(shell_->CurrentSpaceId(), second_id);
+  ixo_test::PumpMessagesFor(200);
+  // The window does not host the second Space: it starts the switch, which
+  // the coordinator carries on.
+  const size_t switches = SpaceSwitches();
+  Press(L"ctrl+2");
+  EXPECT_EQ(SpaceSwitches(), switches + 1) << "Ctrl+2 asked for the second Space";
+  Press(L"ctrl+9");
+  EXPECT_EQ(SpaceSwitches(), switches + 1) << "there is no ninth Space";
+}
+
+// The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
+TEST_F(IxoKeyboardShortcutsTest, TheSidebarShortcutTogglesTheSidebar) {
+  ASSERT_FALSE(shell_->hosts()->sidebar_hidden());
+  Press(L"ctrl+s");
+  EXPECT_TRUE(shell_->hosts()->sidebar_hidden());
+  Press(L"ctrl+s");
+  EXPECT_FALSE(shell_->hosts()->sidebar_hidden());
+}
+
+// Escape with tabs selected in the sidebar drops the selection, wherever the
+// keyboard focus is in the window.
+TEST_F(IxoKeyboardShortcutsTest, EscapeClearsTheSidebarsSelection) {
+  for (const char* url : {"https://b.example/", "https://c.example/"}) {
+    ixo_framework::TabId tab = 0;
+    engine().OpenTab(&tab, window_, url);
+  }
+  ixo_test::PumpMessagesFor(300);
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  view->Refresh();
+  const std::vector<SidebarTabRow> rows = view->TabRows();
+  ASSERT_GE(rows.size(), 3u);
+  auto selected = [&] {
+    std::vector<SidebarTabRow> tabs;
+    std::vector<SidebarItemRow> saved;
+    view->SelectedRows(&tabs, &saved);
+    return tabs.size();
+  };
+  std::wstring clicks;
+  for (size_t i = rows.size() - 2; i < rows.size(); ++i) {
+    POINT centre{(rows[i].rect.left + rows[i].rect.right) / 2,
+                 (rows[i].rect.top + rows[i].rect.bottom) / 2};
+    ClientToScreen(hwnd_, &centre);
+    clicks += L" mousemove " + std::to_wstring(centre.x) + L" " + std::to_wstring(centre.y) +
+              L" click 1";
+  }
+  Input(L"keydown ctrl" + clicks + L" keyup ctrl");
+  ASSERT_GE(selected(), 2u) << "Ctrl+clicks selected the rows";
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\keyboard_selected_rows.png");
+  Press(L"Escape");
+  EXPECT_EQ(selected(), 0u);
+}
+
+// F10, Alt+F, Alt+E and a lone Alt tap open the application menu at its
+// button; Escape closes it again.
+TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
+  // A lost step ends the menu instead of hanging the test.
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (give_up) EndMenu();
+  });
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.appMenu.left, layout.appMenu.right) << "the window shows its menu button";
+  RECT button = layout.appMenu;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  const std::wstring kKeys[] = {L"F10", L"alt+f", L"alt+e", L"alt"};
+  for (const std::wstring& keys : kKeys) {
+    int items = 0;
+    RECT box{};
+    bool closed = false;
+    give_up = false;
+    Press(keys, [&] {
+      HWND popup = nullptr;
+      const ULONGLONG end = GetTickCount64() + 5000;
+      while (GetTickCount64() < end) {
+        popup = FindWindowW(L"#32768", nullptr);
+        HMENU menu = popup && IsWindowVisible(popup)
+                         ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0))
+                         : nullptr;
+        if (menu && GetMenuItemCount(menu) > 0) {
+          items = GetMenuItemCount(menu);
+          break;
+        }
+        Sleep(30);
+      }
+      if (items > 0) {
+        Sleep(300);
+        GetWindowRect(popup, &box);
+        if (keys == L"F10") {
+          RECT area{};
+          GetWindowRect(hwnd_, &area);
+          UnionRect(&area, &area, &box);
+          ixo_test::SaveScreenAreaPng(area, nullptr,
+                                      ixo_test::ExeDir() + L"\\keyboard_f10_app_menu.png");
+        }
+        ixo_test::RunXdotool(L"key Escape");
+        const ULONGLONG gone = GetTickCount64() + 3000;
+        while (IsWindowVisible(popup) && GetTickCount64() < gone) Sleep(30);
+        closed = !IsWindowVisible(popup);
+      }
+      give_up = true;
+    });
+    EXPECT_GT(items, 10) << keys << ": the application menu's root";
+    EXPECT_TRUE(closed) << keys << ": Escape closes it";
+    EXPECT_FALSE(shell_->menus()->app_menu().showing()) << keys;
+    // Right-aligned at the menu button's right edge.
+    if (items > 0) EXPECT_NEAR(box.right, button.right, 2) << keys;
+  }
+  KillTimer(nullptr, guard);
+  // A key that is not a shortcut opens nothing.
+  bool opened = false;
+  Press(L"a", [&] {
+    Sleep(500);
+    opened = FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
+  });
+  EXPECT_FALSE(opened);
+}
+
+// Ctrl+Shift+Q ends the browser: its last window closes and the
+// coordinator leaves the running state.
+TEST_F(IxoKeyboardShortcutsTest, CtrlShiftQEndsTheBrowser) {
+  ASSERT_STREQ(LifecycleStateName(coordinator().lifecycle()), "running");
+  Press(L"ctrl+shift+q");
+  const ULONGLONG end = GetTickCount64() + 3000;
+  while (engine().FindWindow(window_) && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  EXPECT_EQ(engine().FindWindow(window_), nullptr);
+  EXPECT_STRNE(LifecycleStateName(coordinator().lifecycle()), "running");
+}
+
+}  // namespace
+}  // namespace ixo_client
