@@ -64,6 +64,14 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
   address_field_ = std::make_unique<IxoStandInAddressField>();
   slide_wait_host_ = std::make_unique<IxoShellSlideWaitHost>(*this);
   slide_wait_ = std::make_unique<IxoSlideCaptureWait>(*slide_wait_host_);
+  // A user window handed over without a Space shows the default one: every
+  // engine window the window hosts belongs to a Space.
+  if (params_.space_id.empty() && !params_.incognito && !params_.agent) {
+    if (SpaceOperationsHost* operations = params_.services.operations) {
+      params_.space_id = operations->DefaultSpaceId();
+    }
+    if (params_.space_id.empty()) params_.space_id = "default-space";
+  }
   if (!params_.space_id.empty() && !IsIncognitoSpaceId(params_.space_id)) {
     last_user_space_ = params_.space_id;
   }
