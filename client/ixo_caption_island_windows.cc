@@ -136,9 +136,14 @@ void IxoCaptionIsland::Render(bool onlyIfChanged) {
   if (onlyIfChanged && signature == renderSignature_) return;
   renderSignature_ = std::move(signature);
   const double radius = std::min<double>(sliver, host_.Scale(8));
-  RenderLayeredWindow(
-      island_, width, height, [&](HDC dc) { PaintIsland(dc, l, width, height); },
-      [&](double x, double y) { return RoundRectCoverage(x, y, width, height, radius, 4); }, 255);
+  auto coverage = [&](double x, double y) {
+    return RoundRectCoverage(x, y, width, height, radius, 4);
+  };
+  if (!RenderLayeredWindow(
+          island_, width, height, [&](HDC dc) { PaintIsland(dc, l, width, height); }, coverage,
+          255)) {
+    ShapeChildWindow(island_, width, height, coverage);
+  }
 }
 
 void IxoCaptionIsland::PlaceIsland() {
@@ -230,10 +235,12 @@ LRESULT IxoCaptionIsland::IslandMessage(HWND window, UINT msg, WPARAM wp, LPARAM
       return HTCLIENT;
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
-    case WM_PRINTCLIENT: {
+    case WM_PRINTCLIENT:
+    case WM_PAINT: {
       const ShellCaptionLayout l = Layout();
-      PaintIsland(reinterpret_cast<HDC>(wp), l, l.close.right - l.minimize.left,
-                  l.close.bottom - l.minimize.top);
+      PaintClient(window, msg, wp, [&](HDC dc) {
+        PaintIsland(dc, l, l.close.right - l.minimize.left, l.close.bottom - l.minimize.top);
+      });
       return 0;
     }
     case WM_MOUSEMOVE: {
@@ -431,17 +438,21 @@ void IxoCaptionIsland::RenderNotch() {
   const int gh = std::max(host_.Scale(3), 2);
   const RECT grip{w / 2 - host_.Scale(14), host_.Scale(7), w / 2 + host_.Scale(14),
                   host_.Scale(7) + gh};
-  RenderLayeredWindow(
-      notch_, w, h, [&](HDC dc) { PaintNotch(dc, w, h); },
-      [&](double x, double y) {
-        double c = RoundRectCoverage(x - i, y, w - 2 * i, h, radius, 12);
-        // Concave fillets flare the body into the top edge.
-        const double d = std::min(x, w - x);
-        if (y < i && d < i) c = std::max(c, Clamp01(std::hypot(d, y - i) - i + 0.5));
-        const bool inGrip = x >= grip.left && x < grip.right && y >= grip.top && y < grip.bottom;
-        return c * (inGrip ? 1.0 : 0.72);
-      },
-      255);
+  auto shape = [&](double x, double y) {
+    double c = RoundRectCoverage(x - i, y, w - 2 * i, h, radius, 12);
+    // Concave fillets flare the body into the top edge.
+    const double d = std::min(x, w - x);
+    if (y < i && d < i) c = std::max(c, Clamp01(std::hypot(d, y - i) - i + 0.5));
+    return c;
+  };
+  auto coverage = [&](double x, double y) {
+    const bool inGrip = x >= grip.left && x < grip.right && y >= grip.top && y < grip.bottom;
+    return shape(x, y) * (inGrip ? 1.0 : 0.72);
+  };
+  // A region has no translucency: the shaped notch is its opaque body.
+  if (!RenderLayeredWindow(notch_, w, h, [&](HDC dc) { PaintNotch(dc, w, h); }, coverage, 255)) {
+    ShapeChildWindow(notch_, w, h, shape);
+  }
 }
 
 void IxoCaptionIsland::BeginNotchDrag(POINT screen) {
@@ -480,9 +491,12 @@ LRESULT IxoCaptionIsland::NotchMessage(HWND window, UINT msg, WPARAM wp, LPARAM 
       if (GetForegroundWindow() == GetAncestor(shell_, GA_ROOT)) return MA_NOACTIVATE;
       return DefWindowProcW(window, msg, wp, lp);
     case WM_PRINTCLIENT:
-      PaintNotch(reinterpret_cast<HDC>(wp), host_.Scale(96) + 2 * host_.Scale(4),
-                 host_.Scale(18));
+    case WM_PAINT: {
+      PaintClient(window, msg, wp, [&](HDC dc) {
+        PaintNotch(dc, host_.Scale(96) + 2 * host_.Scale(4), host_.Scale(18));
+      });
       return 0;
+    }
     case WM_TIMER:
       if (wp == kNotchPollTimer) PollNotch();
       if (wp == kNotchAnimationTimer) NotchTick();

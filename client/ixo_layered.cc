@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -41,9 +43,19 @@ void ApplyCoverage(uint32_t* pixels, int width, int height, LayeredCoverage cove
   }
 }
 
+bool ChildPerPixelAlphaShows() {
+  // Wine exports its version from ntdll; Windows never does.
+  static const bool shows =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+  return shows;
+}
+
 bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
                          LayeredCoverage coverage, BYTE constantAlpha) {
   if (!window || !IsWindow(window) || width <= 0 || height <= 0) return false;
+  if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) && !ChildPerPixelAlphaShows()) {
+    return false;
+  }
   uint32_t* bits = nullptr;
   HBITMAP dib = CreateTopDownDib(width, height, &bits);
   if (!dib) return false;
@@ -98,6 +110,72 @@ bool RenderCornerFringeWindow(HWND window, int corner, int size, COLORREF fill,
   return RenderLayeredWindow(
       window, size, size, [&](HDC dc) { PaintCornerFringe(dc, corner, size, fill, border); },
       [&](double x, double y) { return CornerFringeCoverage(corner, size, x, y); }, 255);
+}
+
+bool ShapeChildWindow(HWND window, int width, int height, LayeredCoverage coverage) {
+  if (!window || !IsWindow(window) || width <= 0 || height <= 0) return false;
+  const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  if (ex & WS_EX_LAYERED) {
+    SetWindowLongPtrW(window, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+  }
+  // One rectangle per run of covered pixels in a row.
+  std::vector<RECT> runs;
+  for (int y = 0; y < height; ++y) {
+    int start = -1;
+    for (int x = 0; x <= width; ++x) {
+      const bool in = x < width && coverage(x + 0.5, y + 0.5) >= 0.5;
+      if (in && start < 0) start = x;
+      if (!in && start >= 0) {
+        runs.push_back(RECT{start, y, x, y + 1});
+        start = -1;
+      }
+    }
+  }
+  std::vector<BYTE> data(sizeof(RGNDATAHEADER) + runs.size() * sizeof(RECT));
+  auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
+  header->dwSize = sizeof(RGNDATAHEADER);
+  header->iType = RDH_RECTANGLES;
+  header->nCount = static_cast<DWORD>(runs.size());
+  header->nRgnSize = static_cast<DWORD>(runs.size() * sizeof(RECT));
+  header->rcBound = RECT{0, 0, width, height};
+  if (!runs.empty()) {
+    memcpy(data.data() + sizeof(RGNDATAHEADER), runs.data(), runs.size() * sizeof(RECT));
+  }
+  HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                                reinterpret_cast<const RGNDATA*>(data.data()));
+  if (!region) return false;
+  if (!SetWindowRgn(window, region, TRUE)) {
+    DeleteObject(region);
+    return false;
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  return true;
+}
+
+void PaintClient(HWND window, UINT message, WPARAM wparam, LayeredPaint paint) {
+  if (message != WM_PAINT) {
+    paint(reinterpret_cast<HDC>(wparam));
+    return;
+  }
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(window, &ps);
+  if (!dc) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
+                                          std::max<LONG>(client.bottom, 1));
+  if (memory && bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    paint(memory);
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+  } else {
+    paint(dc);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (memory) DeleteDC(memory);
+  EndPaint(window, &ps);
 }
 
 }  // namespace ixo_client

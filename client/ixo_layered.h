@@ -43,8 +43,26 @@ using LayeredCoverage = CallbackRef<double(double, double)>;
 // own alpha bytes are ignored).
 void ApplyCoverage(uint32_t* pixels, int width, int height, LayeredCoverage coverage);
 
+// False without a picture shown, among others for a child window where
+// children cannot show per-pixel alpha in place (ChildPerPixelAlphaShows).
 bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
                          LayeredCoverage coverage, BYTE constantAlpha);
+
+// False where a child window updated with per-pixel alpha would not show inside
+// its parent: Wine gives such a child an X window of its own, placed on the
+// screen at the child's client coordinates. Such children are shaped by a
+// window region instead and paint in WM_PAINT.
+bool ChildPerPixelAlphaShows();
+
+// The fallback shape of a layered child: drops WS_EX_LAYERED, gives the window
+// the region of the pixels at least half covered and asks for a repaint. False
+// when the region could not be set.
+bool ShapeChildWindow(HWND window, int width, int height, LayeredCoverage coverage);
+
+// Answers WM_PAINT through a memory bitmap (a region-shaped child then does not
+// flicker) and WM_PRINTCLIENT straight into the DC in `wparam`; for windows
+// that paint their whole client area.
+void PaintClient(HWND window, UINT message, WPARAM wparam, LayeredPaint paint);
 bool RenderCornerFringeWindow(HWND window, int corner, int size, COLORREF fill,
                               COLORREF border);
 

@@ -12,6 +12,7 @@
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_slide_wait_host.h"
+#include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_extensions.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -64,6 +65,14 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
   address_field_ = std::make_unique<IxoStandInAddressField>();
   slide_wait_host_ = std::make_unique<IxoShellSlideWaitHost>(*this);
   slide_wait_ = std::make_unique<IxoSlideCaptureWait>(*slide_wait_host_);
+  // A user window handed over without a Space shows the default one: every
+  // engine window the window hosts belongs to a Space.
+  if (params_.space_id.empty() && !params_.incognito && !params_.agent) {
+    if (SpaceOperationsHost* operations = params_.services.operations) {
+      params_.space_id = operations->DefaultSpaceId();
+    }
+    if (params_.space_id.empty()) params_.space_id = "default-space";
+  }
   if (!params_.space_id.empty() && !IsIncognitoSpaceId(params_.space_id)) {
     last_user_space_ = params_.space_id;
   }
@@ -106,6 +115,13 @@ void IxoShellWindow::CreateShellWindow() {
   }();
   if (!atom) return;
 
+  // The chosen layout shapes the frame computed around the engine window.
+  if (ShellPreferencesHost* preferences = params_.services.preferences) {
+    const int mode = preferences->LayoutMode();
+    if (mode >= kIxoShellLayoutPerformance && mode <= kIxoShellLayoutComfortable) {
+      layout_mode_ = static_cast<IxoShellLayoutMode>(mode);
+    }
+  }
   if (const UINT dpi = GetDpiForWindow(params_.handle)) dpi_ = static_cast<int>(dpi);
   RECT engine{};
   GetWindowRect(params_.handle, &engine);
@@ -113,7 +129,17 @@ void IxoShellWindow::CreateShellWindow() {
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   int width = MulDiv(240 + 1200, dpi_, 96);
   int height = MulDiv(800, dpi_, 96);
-  if (UsableEngineRect(engine)) {
+  RECT remembered{};
+  if (UsableEngineRect(engine) && !params_.agent && params_.preferences &&
+      params_.preferences->FindShellFrame(engine, &remembered)) {
+    // An engine window back where a shell window once sat around it (a
+    // restored session) gets that shell window's frame again.
+    x = remembered.left;
+    y = remembered.top;
+    width = remembered.right - remembered.left;
+    height = remembered.bottom - remembered.top;
+    placement_by_engine_window_[params_.handle] = engine;
+  } else if (UsableEngineRect(engine)) {
     // Placed around the engine window, which keeps its place on screen.
     const int fx = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
     const int fy = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);

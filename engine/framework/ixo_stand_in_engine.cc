@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
+
 #include "ixo_stand_in_framework.h"
 
 namespace ixo_engine {
@@ -16,6 +18,15 @@ std::string Utf8(const std::wstring& text) {
   if (n > 0)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
                         nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(n > 0 ? n : 0, L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
 }
 
@@ -36,24 +47,36 @@ StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir) {
   return o;
 }
 
-int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
-                     const StandInRunOptions& options) {
-  IxoStandInFramework::Options fw_options = IxoStandInFramework::OptionsFromEnvironment();
-  fw_options.quit_when_last_window_closes = true;
-  IxoStandInFramework framework(fw_options, delegate);
-  if (!framework.Start()) return 1;
+std::unique_ptr<IxoStandInFramework> StartStandInEngine(
+    ixo_framework::IxoFrameworkDelegate* delegate, const StandInRunOptions& options,
+    IxoStandInFramework::Options fw_options) {
+  if (!options.user_data_dir.empty())
+    fw_options.session_path = Wide(options.user_data_dir) + L"\\StandInSession.jsonl";
+  auto framework = std::make_unique<IxoStandInFramework>(fw_options, delegate);
+  if (!framework->Start()) return nullptr;
   if (delegate) {
-    delegate->OnFrameworkReady(&framework, options.user_data_dir.c_str());
+    delegate->OnFrameworkReady(framework.get(), options.user_data_dir.c_str());
     // The engine loads its start-up profile before it opens the first window.
     delegate->OnProfileLoaded("Default");
   }
   if (options.start == StandInStart::kOwnWindow) {
-    framework.OpenWindowForTesting(ixo_framework::kUser, "Default", options.startup_title,
-                                   options.startup_url);
+    framework->OpenWindowForTesting(ixo_framework::kUser, "Default", options.startup_title,
+                                    options.startup_url);
   } else if (options.start == StandInStart::kColdStart) {
-    framework.SetStartPage(options.startup_title, options.startup_url);
-    framework.RunColdStart(/*send_receipt=*/true);
+    framework->SetStartPage(options.startup_title, options.startup_url);
+    framework->LoadSessionFile();
+    framework->RunColdStart(/*send_receipt=*/true);
   }
+  return framework;
+}
+
+int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
+                     const StandInRunOptions& options) {
+  IxoStandInFramework::Options fw_options = IxoStandInFramework::OptionsFromEnvironment();
+  fw_options.quit_when_last_window_closes = true;
+  std::unique_ptr<IxoStandInFramework> framework =
+      StartStandInEngine(delegate, options, fw_options);
+  if (!framework) return 1;
   MSG msg = {};
   int code = 0;
   while (true) {

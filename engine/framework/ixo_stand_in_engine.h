@@ -7,9 +7,11 @@
 // the environment (IXO_ENGINE_CONTROL, IXO_ENGINE_EVENTS).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ixo_framework.h"
+#include "ixo_stand_in_framework.h"
 
 namespace ixo_engine {
 
@@ -34,6 +36,13 @@ struct StandInRunOptions {
 
 // The environment's view of the options above (user_data_dir left as given).
 StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir);
+
+// The start-up of RunStandInEngine up to its message loop, with the given
+// framework options (the session file is the user-data directory's); null when
+// the engine could not start. The caller runs the loop.
+std::unique_ptr<IxoStandInFramework> StartStandInEngine(
+    ixo_framework::IxoFrameworkDelegate* delegate, const StandInRunOptions& options,
+    IxoStandInFramework::Options fw_options);
 
 // delegate: the client's; not owned. Answers the exit code of the loop, 1 when
 // the engine could not start.

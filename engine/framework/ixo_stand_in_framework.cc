@@ -25,6 +25,7 @@ enum : UINT {
 };
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT_PTR kQuitTimer = 2;
+constexpr UINT_PTR kSessionTimer = 3;
 // Delayed closes use timer ids from here, plus the window id.
 constexpr UINT_PTR kCloseTimerBase = 0x1000;
 
@@ -136,6 +137,7 @@ bool IxoStandInFramework::Start() {
   SetWindowLongPtrW(message_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   if (!options_.control_path.empty())
     SetTimer(message_window_, kPollTimer, options_.poll_interval_ms, nullptr);
+  if (!options_.session_path.empty()) SetTimer(message_window_, kSessionTimer, 250, nullptr);
   StartChromium(kMsgChromium);
   return true;
 }
@@ -173,6 +175,8 @@ LRESULT CALLBACK IxoStandInFramework::MessageProc(HWND hwnd, UINT msg, WPARAM wp
     case WM_TIMER:
       if (wp == kPollTimer) {
         self->PollControlFile();
+      } else if (wp == kSessionTimer) {
+        self->SessionTick();
       } else if (wp == kQuitTimer) {
         KillTimer(hwnd, kQuitTimer);
         if (self->windows_.empty()) {
@@ -350,7 +354,8 @@ WindowId IxoStandInFramework::CreateWindowModel(uint8_t kind, const std::string&
 
 void IxoStandInFramework::DeliverArrival(WindowId window) {
   WindowModel* w = Find(window);
-  if (!w) return;
+  if (!w || w->announced) return;
+  w->announced = true;
   ixo_framework::BrowserWindowCreatedInfo info = {};
   info.window_id = w->id;
   info.hwnd = w->top;
@@ -841,8 +846,18 @@ void IxoStandInFramework::RunColdStart(bool send_receipt) {
       parked_[w.id] = p;
       continue;
     }
-    if (CreateWindowModel(w.kind, w.profile, false, 0, w.id, w.title, w.url) != 0)
-      reopened[w.profile].push_back(w.id);
+    const WindowId made = CreateWindowModel(w.kind, w.profile, false, 0, w.id, w.title, w.url);
+    if (made == 0) continue;
+    reopened[w.profile].push_back(w.id);
+    if (WindowModel* m = Find(made)) {
+      for (const SessionTabModel& t : w.more_tabs) AddTab(*m, t.title, t.url);
+      m->active = std::min(w.active, m->tabs.size() - 1);
+      if (!IsRectEmpty(&w.bounds))
+        SetWindowPos(m->top, nullptr, w.bounds.left, w.bounds.top, w.bounds.right - w.bounds.left,
+                     w.bounds.bottom - w.bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The engine announces the windows it restores before it reports on them.
+    DeliverArrival(made);
   }
   std::vector<std::string> loaded;
   for (const std::string& profile : profiles) {
@@ -1366,6 +1381,7 @@ static std::string Bool(bool b) { return b ? "true" : "false"; }
 void IxoStandInFramework::SetProfileRestoreSession(const char* profile_id,
                                                    bool restore_last_session) {
   Preference("restoreLastSession:" + Text(profile_id), Bool(restore_last_session));
+  session_restore_[Text(profile_id)] = restore_last_session;
 }
 void IxoStandInFramework::SetPeekViewEnabled(bool peek, bool auto_peek) {
   Preference("peekView", Bool(peek) + "," + Bool(auto_peek));

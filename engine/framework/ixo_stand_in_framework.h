@@ -90,6 +90,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     // A tab without a Chromium page keeps the addresses it was navigated
     // through, and back and forward walk them.
     bool pageless_history = false;
+    // The file the engine keeps its session in between runs, as the engine
+    // keeps its own session files in the user-data directory: the user
+    // windows with their tabs, and each profile's restore setting. Empty: none.
+    std::wstring session_path;
   };
 
   struct TabModel {
@@ -156,6 +160,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool close_pending = false;
     bool close_refused = false;
     std::string space_id;
+    bool announced = false;  // the client has been told of the window
     // A kiosk opened for a link: the window it opened over.
     WindowId opened_over = 0;
     // A surface window (peek, reader panel): the window and tab it opened from.
@@ -188,6 +193,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   };
 
   // A window of the last session, as the engine read it back at start.
+  struct SessionTabModel {
+    std::string title;
+    std::string url;
+  };
   struct SessionWindowModel {
     int32_t id = 0;
     std::string profile = "Default";
@@ -195,6 +204,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string title;
     std::string url;
     bool lost = false;  // its state could not be read back
+    // Tabs after the first (title, url); the active tab's index among all.
+    std::vector<SessionTabModel> more_tabs;
+    size_t active = 0;
+    RECT bounds{};  // where the window was on the screen; empty: unknown
   };
 
   // What the client last asked of ArmLazyRestore.
@@ -251,6 +264,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // far) and a replay report (the ids reopened), and last, when asked, the
   // receipt. The last session is used up.
   void RunColdStart(bool send_receipt);
+  // Reads the session file of the last run into the last session, unless a
+  // test has given one; windows of a profile whose restore setting was off are
+  // left out. False when there was no readable file.
+  bool LoadSessionFile();
+  // The session file's text for the windows now open: one flat JSON object a
+  // line, {"profile","restore"} per known setting, then {"window","profile",
+  // "bounds","active","titles","urls"} per browser window.
+  std::string SessionFileText() const;
   // [{"profile","windowIds":[...]}] of the parked windows, profiles in order.
   std::string ParkedListJson() const;
 
@@ -677,6 +698,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::unique_ptr<ChromiumPages> chromium_;
   std::string plain_reason_;
   std::vector<uint32_t> capture_pixels_;  // backs GetTabImagePixels
+  // The session file (ixo_stand_in_session.cc): what was last written, the
+  // text seen at the last tick and since when it has stayed the same.
+  void SessionTick();
+  std::string session_written_;
+  std::string session_seen_;
+  uint64_t session_seen_since_ = 0;
+  std::map<std::string, bool> session_restore_;  // profile -> restore setting
   int mouse_buttons_ = 0;
 };
 

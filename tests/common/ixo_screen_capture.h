@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "common/ixo_test_util.h"
+
 namespace ixo_test {
 
 // Dispatches this thread's messages for `ms` milliseconds.
@@ -69,6 +71,43 @@ inline bool SaveScreenAreaPng(const RECT& area, HWND layered, const std::wstring
   }
   DeleteObject(bitmap);
   return saved;
+}
+
+// The pixel of a PNG file at (x, y); CLR_INVALID when it cannot be read.
+inline COLORREF PngPixel(const std::wstring& path, int x, int y) {
+  if (!ixo_client::GdiplusStartupOnce()) return CLR_INVALID;
+  Gdiplus::GpBitmap* image = nullptr;
+  if (Gdiplus::DllExports::GdipCreateBitmapFromFile(path.c_str(), &image) != Gdiplus::Ok) {
+    return CLR_INVALID;
+  }
+  Gdiplus::ARGB argb = 0;
+  const bool read = Gdiplus::DllExports::GdipBitmapGetPixel(image, x, y, &argb) == Gdiplus::Ok;
+  Gdiplus::DllExports::GdipDisposeImage(image);
+  if (!read) return CLR_INVALID;
+  return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+// What the X server shows in `area` (screen coordinates) as a PNG at `path`:
+// the screen as a person sees it, including a window that Wine shows somewhere
+// else than Windows reports. False when the capture failed.
+inline bool SaveXScreenAreaPng(const RECT& area, const std::wstring& path) {
+  static int shots = 0;
+  const std::wstring unix_path = L"/tmp/ixo-xshot-" + std::to_wstring(GetCurrentProcessId()) +
+                                 L"-" + std::to_wstring(++shots) + L".png";
+  const std::wstring crop = std::to_wstring(area.right - area.left) + L"x" +
+                            std::to_wstring(area.bottom - area.top) + L"+" +
+                            std::to_wstring(area.left) + L"+" + std::to_wstring(area.top);
+  if (!RunUnixShell(L"/usr/bin/import -window root -crop " + crop + L" +repage png:" + unix_path)) {
+    return false;
+  }
+  std::wstring windows_path = L"Z:" + unix_path;
+  for (wchar_t& c : windows_path) {
+    if (c == L'/') c = L'\\';
+  }
+  const bool moved = MoveFileExW(windows_path.c_str(), path.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
+  if (!moved) DeleteFileW(windows_path.c_str());
+  return moved;
 }
 
 }  // namespace ixo_test

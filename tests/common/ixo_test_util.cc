@@ -163,15 +163,17 @@ std::wstring KeyFocusPrefix(const std::wstring& arguments) {
 }  // namespace
 
 bool RunXdotool(const std::wstring& arguments) {
+  return RunUnixShell(KeyFocusPrefix(arguments) + L"/usr/bin/xdotool " + arguments);
+}
+
+bool RunUnixShell(const std::wstring& shell_command) {
   // Wine leaves the process information of a Unix program undefined, so its
   // handles are neither waited on nor closed: the shell leaves a flag file
-  // behind once xdotool has returned, and the wait is on that.
+  // behind once the command has returned, and the wait is on that.
   static int calls = 0;
-  const std::wstring flag = L"/tmp/ixo-xdotool-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+  const std::wstring flag = L"/tmp/ixo-unix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(++calls);
-  std::wstring command =
-      L"/bin/sh -c \"" + KeyFocusPrefix(arguments) + L"/usr/bin/xdotool " + arguments + L"; : > " +
-      flag + L"\"";
+  std::wstring command = L"/bin/sh -c \"" + shell_command + L"; : > " + flag + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};

@@ -42,4 +42,8 @@ std::wstring ExeDir();
 // hardware input. False when it could not be started.
 bool RunXdotool(const std::wstring& arguments);
 
+// Runs a command line in the Linux shell and waits for it (at most 5 s);
+// false when it could not be started.
+bool RunUnixShell(const std::wstring& command);
+
 }  // namespace ixo_test

@@ -1,0 +1,172 @@
+// The stand-in engine's own session between runs: the user windows with their
+// tabs, written to the session file once they have stayed the same for a
+// moment, and read back at the next cold start as the last session.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "ixo_stand_in_framework.h"
+#include "ixo_stand_in_json.h"
+
+namespace ixo_engine {
+namespace {
+
+// A state must hold this long before it is written: the windows that a quit
+// closes one by one then never reach the file, and the next start gets the
+// session as it was when the user quit.
+constexpr uint64_t kSessionSettleMs = 1000;
+// A corrupt or foreign file is read no further than this.
+constexpr size_t kMaxSessionFileBytes = 4 << 20;
+
+std::string ReadSmallFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string text;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+      static_cast<uint64_t>(size.QuadPart) <= kMaxSessionFileBytes) {
+    text.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) read = 0;
+    text.resize(read);
+  }
+  CloseHandle(file);
+  return text;
+}
+
+bool WriteFileReplacing(const std::wstring& path, const std::string& text) {
+  const std::wstring temp = path + L".new";
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
+                            nullptr) &&
+                  written == text.size() && FlushFileBuffers(file);
+  CloseHandle(file);
+  if (!ok || !MoveFileExW(temp.c_str(), path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string QuotedList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + JsonQuote(items[i]);
+  return out + "]";
+}
+
+}  // namespace
+
+std::string IxoStandInFramework::SessionFileText() const {
+  std::string text;
+  for (const auto& [profile, restore] : session_restore_) {
+    text += "{\"profile\":" + JsonQuote(profile) + ",\"restore\":" +
+            (restore ? "true" : "false") + "}\n";
+  }
+  for (const auto& [id, w] : windows_) {
+    // Browser windows only: agent, kiosk and surface windows end with their run.
+    const bool browser = w.kind == ixo_framework::kUser || w.kind == ixo_framework::kSpaceBrowser;
+    if (!browser || w.incognito || w.tabs.empty()) continue;
+    std::vector<std::string> titles, urls;
+    for (const TabModel& t : w.tabs) {
+      titles.push_back(t.title);
+      urls.push_back(t.url);
+    }
+    RECT r{};
+    if (!w.top || !GetWindowRect(w.top, &r)) r = RECT{};
+    text += "{\"window\":" + std::to_string(id) + ",\"profile\":" + JsonQuote(w.profile) +
+            ",\"bounds\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+            std::to_string(r.right) + "," + std::to_string(r.bottom) + "]" +
+            ",\"active\":" + std::to_string(w.active) +
+            ",\"titles\":" + QuotedList(titles) + ",\"urls\":" + QuotedList(urls) + "}\n";
+  }
+  return text;
+}
+
+void IxoStandInFramework::SessionTick() {
+  if (options_.session_path.empty()) return;
+  const std::string text = SessionFileText();
+  const uint64_t now = GetTickCount64();
+  if (text != session_seen_) {
+    session_seen_ = text;
+    session_seen_since_ = now;
+    return;
+  }
+  // No window left is the end of the run, not a session to come back to.
+  if (text == session_written_ || windows_.empty() || now - session_seen_since_ < kSessionSettleMs)
+    return;
+  if (WriteFileReplacing(options_.session_path, text)) session_written_ = text;
+}
+
+bool IxoStandInFramework::LoadSessionFile() {
+  if (options_.session_path.empty()) return false;
+  const std::string text = ReadSmallFile(options_.session_path);
+  if (text.empty()) return false;
+  session_written_ = text;
+  std::map<std::string, bool> restore;
+  std::vector<SessionWindowModel> windows;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string error;
+    const std::optional<FlatJsonObject> line =
+        ParseFlatJsonObject(std::string_view(text).substr(start, end - start), &error);
+    start = end + 1;
+    if (!line) continue;
+    auto field = [&](const char* name, FlatJsonValue::Type type) -> const FlatJsonValue* {
+      auto it = line->find(name);
+      return it != line->end() && it->second.type == type ? &it->second : nullptr;
+    };
+    const FlatJsonValue* profile = field("profile", FlatJsonValue::Type::kString);
+    if (!profile) continue;
+    if (const FlatJsonValue* on = field("restore", FlatJsonValue::Type::kBool)) {
+      restore[profile->text] = on->boolean;
+      continue;
+    }
+    const FlatJsonValue* id = field("window", FlatJsonValue::Type::kNumber);
+    const FlatJsonValue* titles = field("titles", FlatJsonValue::Type::kStringArray);
+    const FlatJsonValue* urls = field("urls", FlatJsonValue::Type::kStringArray);
+    if (!id || !urls || urls->texts.empty() || id->number < 1 || id->number > 2147483647.0)
+      continue;
+    SessionWindowModel w;
+    w.id = static_cast<int32_t>(id->number);
+    w.profile = profile->text;
+    // Restored windows come back as the engine's own: user windows that name
+    // the window they were restored from.
+    w.kind = ixo_framework::kUser;
+    auto title = [&](size_t i) {
+      return titles && i < titles->texts.size() ? titles->texts[i] : std::string();
+    };
+    w.url = urls->texts.front();
+    w.title = title(0);
+    for (size_t i = 1; i < urls->texts.size(); ++i)
+      w.more_tabs.push_back(SessionTabModel{title(i), urls->texts[i]});
+    const FlatJsonValue* bounds = field("bounds", FlatJsonValue::Type::kNumberArray);
+    if (bounds && bounds->numbers.size() == 4) {
+      const std::vector<double>& b = bounds->numbers;
+      if (b[0] < b[2] && b[1] < b[3] && b[0] > -100000 && b[3] < 100000)
+        w.bounds = RECT{static_cast<LONG>(b[0]), static_cast<LONG>(b[1]), static_cast<LONG>(b[2]),
+                        static_cast<LONG>(b[3])};
+    }
+    const FlatJsonValue* active = field("active", FlatJsonValue::Type::kNumber);
+    if (active && active->number >= 0 && active->number < urls->texts.size())
+      w.active = static_cast<size_t>(active->number);
+    windows.push_back(std::move(w));
+  }
+  // What the client set in this run before the cold start wins over the file.
+  for (const auto& [profile, on] : restore) session_restore_.emplace(profile, on);
+  if (!session_.empty()) return true;  // a test's own last session stands
+  for (const SessionWindowModel& w : windows) {
+    auto setting = session_restore_.find(w.profile);
+    if (setting != session_restore_.end() && !setting->second) continue;
+    AddSessionWindow(w);
+  }
+  return true;
+}
+
+}  // namespace ixo_engine
