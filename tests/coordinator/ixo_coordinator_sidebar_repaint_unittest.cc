@@ -1,0 +1,259 @@
+// The sidebar of a real shell window made from the coordinator's parameters
+// as a person uses it: a tab row's Pin or Add to Bookmarks, picked with real
+// clicks, shows the new tile or bookmark and keeps the tab rows at once; the
+// hidden sidebar's floating panel shows its rows, takes a real click on
+// them, and the toggle brings the docked sidebar back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_floating_sidebar.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
+#include "ixo_shell_window_hosts.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+
+POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+bool Visible(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+std::wstring At(POINT screen) {
+  return std::to_wstring(screen.x) + L" " + std::to_wstring(screen.y);
+}
+
+bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+// The rectangles the view shows, to compare with what a fresh pass lays out.
+struct Shown {
+  std::vector<RECT> tabs, tiles, bookmarks;
+  bool activeTile = false;
+};
+
+Shown ShownBy(IxoSidebarViewAccess& view) {
+  Shown s;
+  for (const SidebarTabRow& row : view.TabRows()) s.tabs.push_back(row.rect);
+  for (const SidebarItemRow& tile : view.PinnedTiles()) {
+    s.tiles.push_back(tile.rect);
+    s.activeTile = s.activeTile || tile.active;
+  }
+  for (const SidebarItemRow& row : view.BookmarkRows()) s.bookmarks.push_back(row.rect);
+  return s;
+}
+
+void ExpectSameRects(const std::vector<RECT>& got, const std::vector<RECT>& fresh,
+                     const char* what) {
+  ASSERT_EQ(got.size(), fresh.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_TRUE(EqualRect(&got[i], &fresh[i])) << what << " " << i;
+  }
+}
+
+// Pixels of the area that are not `background`, read from the screen.
+int InkIn(const RECT& screen, COLORREF background) {
+  HDC dc = GetDC(nullptr);
+  int ink = 0;
+  for (int y = screen.top; y < screen.bottom; y += 2) {
+    for (int x = screen.left; x < screen.right; x += 2) {
+      if (GetPixel(dc, x, y) != background) ++ink;
+    }
+  }
+  ReleaseDC(nullptr, dc);
+  return ink;
+}
+
+class IxoCoordinatorSidebarRepaintTest : public IxoCoordinatorShellMenusTest {
+ protected:
+  IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
+  HWND Hwnd() { return shell_->window_handle(); }
+  POINT Screen(POINT client, HWND from = nullptr) {
+    ClientToScreen(from ? from : Hwnd(), &client);
+    return client;
+  }
+  int RowOf(TabId tab) {
+    const auto& rows = View().TabRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].panes.empty() && rows[i].panes[0].tabId == tab) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // A real right click at the screen point, then a real click on the entry
+  // labelled `pick`; false when no menu opened or it had no such entry.
+  bool RightClickAndPick(POINT screen, const std::wstring& pick) {
+    bool clicked = false;
+    ixo_test::PopupWatch watch(6000);
+    watch.onOpen = [&](HWND popup) {
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        const MenuItemData* item = MenuItemDataAt(menu, i);
+        RECT box{};
+        if (item && item->label == pick && GetMenuItemRect(nullptr, menu, i, &box)) {
+          clicked = ixo_test::RunXdotool(L"mousemove " + At(Middle(box)) + L" click 1");
+          return;
+        }
+      }
+      EndMenu();
+    };
+    if (!ixo_test::RunXdotool(L"mousemove " + At(screen) + L" click 3")) return false;
+    PumpUntil([&] { return watch.openings() > 0 && !watch.open(); }, 6000);
+    return clicked;
+  }
+};
+
+// After the pick the window draws the new tile or bookmark and keeps every
+// tab row, with no further refresh asked for: what it shows is what a fresh
+// pass lays out. A pinned active tab shows as the active tile.
+TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce) {
+  const struct {
+    const char* entry;
+    bool pinned;
+    const char* png;
+  } cases[] = {
+      {"contextMenu.pin", true, "coordinator_sidebar_after_pin.png"},
+      {"contextMenu.addToBookmarks", false, "coordinator_sidebar_after_bookmark.png"},
+  };
+  MakeShell();
+  OpenTab("https://other.example/");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const TabId tab = OpenTab(std::string("https://") + (c.pinned ? "pin" : "mark") + ".example/");
+    ASSERT_TRUE(engine_->ActivateTab(window_, tab));
+    Sync();
+    ixo_test::PumpMessagesFor(300);
+    const size_t tilesBefore = View().PinnedTiles().size();
+    const size_t marksBefore = View().BookmarkRows().size();
+    const int row = RowOf(tab);
+    ASSERT_GE(row, 0);
+    const size_t rowsBefore = View().TabRows().size();
+    ASSERT_TRUE(RightClickAndPick(Screen(Middle(View().TabRows()[row].rect)),
+                                  I18nString(c.entry)));
+    ixo_test::PumpMessagesFor(600);
+    EXPECT_EQ((c.pinned ? StoredPins() : StoredBookmarks()).size(), 1u);
+
+    const Shown shown = ShownBy(View());
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    if (c.pinned) {
+      ASSERT_EQ(shown.tiles.size(), tilesBefore + 1);
+      EXPECT_TRUE(Visible(shown.tiles.back()));
+      EXPECT_TRUE(Inside(shown.tiles.back(), layout.sidebar)) << Text(shown.tiles.back());
+      EXPECT_TRUE(shown.activeTile);
+      // The pinned tab left the tab rows; the others stayed.
+      EXPECT_EQ(shown.tabs.size(), rowsBefore - 1);
+    } else {
+      ASSERT_EQ(shown.bookmarks.size(), marksBefore + 1);
+      EXPECT_TRUE(Visible(shown.bookmarks.back()));
+    }
+    ASSERT_FALSE(shown.tabs.empty());
+    for (const RECT& r : shown.tabs) {
+      EXPECT_TRUE(Visible(r)) << Text(r);
+      EXPECT_TRUE(Inside(r, layout.sidebar)) << Text(r);
+    }
+    RECT window{};
+    GetWindowRect(Hwnd(), &window);
+    ixo_test::SaveScreenAreaPng(window, nullptr,
+                                ixo_test::ExeDir() + L"\\" + Utf8ToWide(c.png));
+    View().Refresh();
+    const Shown fresh = ShownBy(View());
+    ExpectSameRects(shown.tabs, fresh.tabs, "tab rows");
+    ExpectSameRects(shown.tiles, fresh.tiles, "pinned tiles");
+    ExpectSameRects(shown.bookmarks, fresh.bookmarks, "bookmarks");
+  }
+}
+
+// The top bar's toggle hides the sidebar; resting at the left edge slides the panel in
+// with the rows drawn on it, a real click on a row activates its tab, and
+// the toggle brings the docked sidebar back.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsRows) {
+  MakeShell();
+  const TabId second = OpenTab("https://second.example/");
+  const TabId first = FirstTab();
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  Sync();
+  ixo_test::PumpMessagesFor(300);
+  IxoShellWindowHosts& hosts = *shell_->hosts();
+  ASSERT_FALSE(hosts.sidebar_hidden());
+
+  RECT window{};
+  GetWindowRect(Hwnd(), &window);
+  const RECT toggle = hosts.ComputeLayout(false).sidebarToggle;
+  ASSERT_TRUE(Visible(toggle)) << Text(toggle);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(toggle))) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return hosts.sidebar_hidden(); }, 2000));
+  HWND panel = hosts.floating().window();
+  ASSERT_NE(panel, nullptr);
+
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  const POINT edge = Screen({2, client.bottom / 2});
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(edge)));
+  ASSERT_TRUE(PumpUntil([&] { return hosts.floating().revealed() && !hosts.floating().sliding(); },
+                        3000));
+  RECT area{};
+  GetClientRect(panel, &area);
+  // Into the panel, so it stays.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen({area.right / 2, 12}, panel))));
+  ixo_test::PumpMessagesFor(400);
+
+  const int row = RowOf(second);
+  ASSERT_GE(row, 0);
+  const RECT rowRect = View().TabRows()[row].rect;
+  ASSERT_TRUE(Visible(rowRect)) << Text(rowRect);
+  EXPECT_TRUE(Inside(rowRect, area)) << Text(rowRect);
+  RECT onScreen = rowRect;
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_floating_sidebar.png");
+  // The row's title is drawn: the panel is not one plain fill.
+  EXPECT_GT(InkIn(onScreen, shell_->CurrentPalette().background), 10);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(rowRect), panel)) +
+                                   L" click 1"));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return Engine().active < Engine().tabs.size() && Engine().tabs[Engine().active].id == second; },
+      3000));
+
+  // The panel's header holds the toggle that docks the sidebar again.
+  const RECT back = hosts.FloatingLayout().sidebarToggle;
+  ASSERT_TRUE(Visible(back)) << Text(back);
+  ASSERT_TRUE(Inside(back, area)) << Text(back);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(back), panel))));
+  ixo_test::PumpMessagesFor(300);
+  RECT toggleOnScreen = back;
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&toggleOnScreen), 2);
+  EXPECT_GT(InkIn(toggleOnScreen, shell_->CurrentPalette().background), 4);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_floating_sidebar_toggle.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return !hosts.sidebar_hidden(); }, 2000));
+  EXPECT_EQ(hosts.floating().window(), nullptr);
+  Sync();
+  ixo_test::PumpMessagesFor(300);
+  const RECT docked = View().TabRows()[RowOf(second)].rect;
+  EXPECT_TRUE(Inside(docked, hosts.ComputeLayout(false).sidebar)) << Text(docked);
+}
+
+}  // namespace
+}  // namespace ixo_client
