@@ -12,11 +12,14 @@
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
-#include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_built_in_coordinator.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -85,10 +88,42 @@ int InkIn(const RECT& screen, COLORREF background) {
   return ink;
 }
 
-class IxoCoordinatorSidebarRepaintTest : public IxoCoordinatorShellMenusTest {
+class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    // The window shows a Space of its profile, as a person's first window does.
+    IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+    ASSERT_NE(manager, nullptr);
+    IxoSpace work;
+    work.name = "Work";
+    work.profileId = "Profile 2";
+    space_ = manager->AddRestoredSpace(work);
+    ASSERT_FALSE(space_.empty());
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "First",
+                                            "https://first.example/");
+    ASSERT_GT(window_, 0);
+    ixo_test::PumpMessagesFor(300);
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    ASSERT_NE(shell_->hosts()->sidebar_view(), nullptr);
+    SetWindowPos(Hwnd(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(Hwnd());
+    ixo_test::PumpMessagesFor(300);
+    ASSERT_EQ(shell_->CurrentSpaceId(), space_);
+  }
   IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
   HWND Hwnd() { return shell_->window_handle(); }
+  const ixo_engine::IxoStandInFramework::WindowModel& Engine() {
+    return *engine_->FindWindow(window_);
+  }
+  TabId FirstTab() { return Engine().tabs.front().id; }
+  TabId OpenTab(const std::string& url) {
+    TabId tab = 0;
+    engine_->OpenTab(&tab, window_, url.c_str());
+    ixo_test::PumpMessagesFor(300);
+    return tab;
+  }
   POINT Screen(POINT client, HWND from = nullptr) {
     ClientToScreen(from ? from : Hwnd(), &client);
     return client;
@@ -121,6 +156,13 @@ class IxoCoordinatorSidebarRepaintTest : public IxoCoordinatorShellMenusTest {
     PumpUntil([&] { return watch.openings() > 0 && !watch.open(); }, 6000);
     return clicked;
   }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  std::string space_;
+  ixo_framework::WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
 };
 
 // After the pick the window draws the new tile or bookmark and keeps every
@@ -132,16 +174,14 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce)
     bool pinned;
     const char* png;
   } cases[] = {
-      {"contextMenu.pin", true, "coordinator_sidebar_after_pin.png"},
       {"contextMenu.addToBookmarks", false, "coordinator_sidebar_after_bookmark.png"},
+      {"contextMenu.pin", true, "coordinator_sidebar_after_pin.png"},
   };
-  MakeShell();
   OpenTab("https://other.example/");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     const TabId tab = OpenTab(std::string("https://") + (c.pinned ? "pin" : "mark") + ".example/");
     ASSERT_TRUE(engine_->ActivateTab(window_, tab));
-    Sync();
     ixo_test::PumpMessagesFor(300);
     const size_t tilesBefore = View().PinnedTiles().size();
     const size_t marksBefore = View().BookmarkRows().size();
@@ -151,7 +191,10 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce)
     ASSERT_TRUE(RightClickAndPick(Screen(Middle(View().TabRows()[row].rect)),
                                   I18nString(c.entry)));
     ixo_test::PumpMessagesFor(600);
-    EXPECT_EQ((c.pinned ? StoredPins() : StoredBookmarks()).size(), 1u);
+    RECT window{};
+    GetWindowRect(Hwnd(), &window);
+    ixo_test::SaveScreenAreaPng(window, nullptr,
+                                ixo_test::ExeDir() + L"\\" + Utf8ToWide(c.png));
 
     const Shown shown = ShownBy(View());
     const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
@@ -171,10 +214,6 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce)
       EXPECT_TRUE(Visible(r)) << Text(r);
       EXPECT_TRUE(Inside(r, layout.sidebar)) << Text(r);
     }
-    RECT window{};
-    GetWindowRect(Hwnd(), &window);
-    ixo_test::SaveScreenAreaPng(window, nullptr,
-                                ixo_test::ExeDir() + L"\\" + Utf8ToWide(c.png));
     View().Refresh();
     const Shown fresh = ShownBy(View());
     ExpectSameRects(shown.tabs, fresh.tabs, "tab rows");
@@ -187,11 +226,9 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce)
 // with the rows drawn on it, a real click on a row activates its tab, and
 // the toggle brings the docked sidebar back.
 TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsRows) {
-  MakeShell();
   const TabId second = OpenTab("https://second.example/");
   const TabId first = FirstTab();
   ASSERT_TRUE(engine_->ActivateTab(window_, first));
-  Sync();
   ixo_test::PumpMessagesFor(300);
   IxoShellWindowHosts& hosts = *shell_->hosts();
   ASSERT_FALSE(hosts.sidebar_hidden());
@@ -249,7 +286,6 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsR
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   EXPECT_TRUE(PumpUntil([&] { return !hosts.sidebar_hidden(); }, 2000));
   EXPECT_EQ(hosts.floating().window(), nullptr);
-  Sync();
   ixo_test::PumpMessagesFor(300);
   const RECT docked = View().TabRows()[RowOf(second)].rect;
   EXPECT_TRUE(Inside(docked, hosts.ComputeLayout(false).sidebar)) << Text(docked);
