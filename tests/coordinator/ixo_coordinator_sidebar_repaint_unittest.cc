@@ -76,11 +76,11 @@ void ExpectSameRects(const std::vector<RECT>& got, const std::vector<RECT>& fres
 }
 
 // Pixels of the area that are not `background`, read from the screen.
-int InkIn(const RECT& screen, COLORREF background) {
+int InkIn(const RECT& screen, COLORREF background, int step = 2) {
   HDC dc = GetDC(nullptr);
   int ink = 0;
-  for (int y = screen.top; y < screen.bottom; y += 2) {
-    for (int x = screen.left; x < screen.right; x += 2) {
+  for (int y = screen.top; y < screen.bottom; y += step) {
+    for (int x = screen.left; x < screen.right; x += step) {
       if (GetPixel(dc, x, y) != background) ++ink;
     }
   }
@@ -203,6 +203,13 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce)
       EXPECT_TRUE(Visible(shown.tiles.back()));
       EXPECT_TRUE(Inside(shown.tiles.back(), layout.sidebar)) << Text(shown.tiles.back());
       EXPECT_TRUE(shown.activeTile);
+      // The active tile stands out from the sidebar along its top edge.
+      RECT edge = shown.tiles.back();
+      edge.left += 10;
+      edge.right -= 10;
+      edge.bottom = edge.top + 2;
+      MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&edge), 2);
+      EXPECT_GT(InkIn(edge, shell_->CurrentPalette().background, 1), (edge.right - edge.left) / 2);
       // The pinned tab left the tab rows; the others stayed.
       EXPECT_EQ(shown.tabs.size(), rowsBefore - 1);
     } else {
