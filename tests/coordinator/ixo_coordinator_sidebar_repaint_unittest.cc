@@ -5,8 +5,10 @@
 // them, and the toggle brings the docked sidebar back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ixo_popup_watch.h"
@@ -135,6 +137,34 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
     }
     return -1;
   }
+  // A real click on the docked sidebar's toggle hides it; the pointer then
+  // rests at the window's left edge until the panel has slid in, and moves
+  // into it. The panel; null when any step failed.
+  HWND HideAndReveal() {
+    IxoShellWindowHosts& hosts = *shell_->hosts();
+    const RECT toggle = hosts.ComputeLayout(false).sidebarToggle;
+    EXPECT_TRUE(Visible(toggle)) << Text(toggle);
+    if (!Visible(toggle) ||
+        !ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(toggle))) + L" click 1") ||
+        !PumpUntil([&] { return hosts.sidebar_hidden(); }, 2000)) {
+      ADD_FAILURE() << "the toggle did not hide the sidebar";
+      return nullptr;
+    }
+    HWND panel = hosts.floating().window();
+    RECT client{};
+    GetClientRect(Hwnd(), &client);
+    if (!panel || !ixo_test::RunXdotool(L"mousemove " + At(Screen({2, client.bottom / 2}))) ||
+        !PumpUntil([&] { return hosts.floating().revealed() && !hosts.floating().sliding(); },
+                   3000)) {
+      ADD_FAILURE() << "the panel did not slide in";
+      return nullptr;
+    }
+    RECT area{};
+    GetClientRect(panel, &area);
+    ixo_test::RunXdotool(L"mousemove " + At(Screen({area.right / 2, 12}, panel)));
+    ixo_test::PumpMessagesFor(400);
+    return panel;
+  }
   // A real right click at the screen point, then a real click on the entry
   // labelled `pick`; false when no menu opened or it had no such entry.
   bool RightClickAndPick(POINT screen, const std::wstring& pick) {
@@ -242,24 +272,10 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsR
 
   RECT window{};
   GetWindowRect(Hwnd(), &window);
-  const RECT toggle = hosts.ComputeLayout(false).sidebarToggle;
-  ASSERT_TRUE(Visible(toggle)) << Text(toggle);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(toggle))) + L" click 1"));
-  ASSERT_TRUE(PumpUntil([&] { return hosts.sidebar_hidden(); }, 2000));
-  HWND panel = hosts.floating().window();
+  HWND panel = HideAndReveal();
   ASSERT_NE(panel, nullptr);
-
-  RECT client{};
-  GetClientRect(Hwnd(), &client);
-  const POINT edge = Screen({2, client.bottom / 2});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(edge)));
-  ASSERT_TRUE(PumpUntil([&] { return hosts.floating().revealed() && !hosts.floating().sliding(); },
-                        3000));
   RECT area{};
   GetClientRect(panel, &area);
-  // Into the panel, so it stays.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen({area.right / 2, 12}, panel))));
-  ixo_test::PumpMessagesFor(400);
 
   const int row = RowOf(second);
   ASSERT_GE(row, 0);
@@ -296,6 +312,82 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsR
   ixo_test::PumpMessagesFor(300);
   const RECT docked = View().TabRows()[RowOf(second)].rect;
   EXPECT_TRUE(Inside(docked, hosts.ComputeLayout(false).sidebar)) << Text(docked);
+}
+
+// The application menu opens from the panel's header, and its Show Sidebar
+// entry, picked with real clicks, docks the sidebar.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheAppMenuOnThePanelShowsTheSidebarAgain) {
+  IxoShellWindowHosts& hosts = *shell_->hosts();
+  HWND panel = HideAndReveal();
+  ASSERT_NE(panel, nullptr);
+  const RECT button = hosts.FloatingLayout().appMenu;
+  ASSERT_TRUE(Visible(button)) << Text(button);
+  RECT buttonOnScreen = button;
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&buttonOnScreen), 2);
+
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread user([&] {
+    auto menuWith = [](const std::wstring& label, HMENU* out, int* index) {
+      const uint64_t end = GetTickCount64() + 4000;
+      while (GetTickCount64() < end) {
+        for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+             popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+          if (!IsWindowVisible(popup)) continue;
+          HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+          for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+            const MenuItemData* item = MenuItemDataAt(menu, i);
+            if (item && item->label == label) {
+              *out = menu;
+              *index = i;
+              return popup;
+            }
+          }
+        }
+        Sleep(30);
+      }
+      return static_cast<HWND>(nullptr);
+    };
+    auto centre = [](HMENU menu, int index) {
+      RECT r{};
+      GetMenuItemRect(nullptr, menu, index, &r);
+      return Middle(r);
+    };
+    ixo_test::RunXdotool(L"mousemove " + At(Middle(buttonOnScreen)) + L" click 1");
+    HMENU menu = nullptr;
+    int index = -1;
+    HWND top = menuWith(I18nString("appMenu.layout"), &menu, &index);
+    if (!top) {
+      failure = "no application menu with its layout entry";
+    } else {
+      ixo_test::RunXdotool(L"mousemove " + At(centre(menu, index)));
+      Sleep(700);
+      HMENU sub = nullptr;
+      int entry = -1;
+      if (!menuWith(I18nString("appMenu.showSidebar"), &sub, &entry)) {
+        failure = "no show-sidebar entry";
+      } else {
+        const POINT to = centre(sub, entry);
+        ixo_test::RunXdotool(L"mousemove " + At({to.x, centre(menu, index).y}));
+        Sleep(150);
+        ixo_test::RunXdotool(L"mousemove " + At(to));
+        Sleep(300);
+        RECT window{};
+        GetWindowRect(Hwnd(), &window);
+        ixo_test::SaveScreenAreaPng(window, nullptr,
+                                    ixo_test::ExeDir() + L"\\coordinator_floating_app_menu.png");
+        ixo_test::RunXdotool(L"click 1");
+      }
+    }
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 20000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  if (!done) EndMenu();
+  user.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(PumpUntil([&] { return !hosts.sidebar_hidden(); }, 2000));
+  EXPECT_EQ(hosts.floating().window(), nullptr);
 }
 
 }  // namespace
