@@ -551,10 +551,12 @@ IxoSidebarRects IxoShellWindowHosts::SidebarRects() {
   // laid out for it whoever asks.
   const bool onPanel = floatingNesting_ == 0 && sidebar_hidden() && floating_.window();
   const IxoShellLayout l = onPanel ? FloatingLayout() : ComputeLayout(true);
+  // The page stays where the window placed it.
+  const RECT content = onPanel ? ComputeLayout(true).content : l.content;
   IxoSidebarRects r;
   r.sidebar = l.sidebar;
   r.titleBand = l.titleBand;
-  r.content = l.content;
+  r.content = content;
   r.pinnedGrid = l.pinnedGrid;
   r.band = l.band;
   r.pinnedArea = l.pinnedArea;
