@@ -332,6 +332,9 @@ class IxoShellWindow final : public IxoHostedShell,
  public:
   // The chrome of one frame into the back buffer's DC.
   void PaintWindow(HDC dc, const IxoPalette& palette);
+  // The chrome laid out for the floating sidebar, into its DC; the caller
+  // holds the floating layout.
+  void PaintFloatingChrome(HDC dc, const IxoPalette& palette);
   // The backdrop pass over the back buffer's bits.
   void ComposeBackdrop(const IxoPalette& palette);
   // The colour of the active page, faded; absent without one.
@@ -344,6 +347,7 @@ class IxoShellWindow final : public IxoHostedShell,
  private:
   // What the client area is filled with under the chrome: the Space's surface.
   COLORREF SurfaceFill();
+  ShellPaintInput PaintInputFor(const IxoShellLayout& layout, const IxoPalette& palette);
   // Shows, moves or hides the strip's hover card after a paint.
   void UpdateStripHoverCard(HDC dc);
   IxoShellBackBuffer back_buffer_;

@@ -14,6 +14,8 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
 #include "ixo_sidebar_drag_session.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
@@ -101,6 +103,13 @@ void IxoShellWindowHosts::FreeFonts() {
 IxoShellLayout IxoShellWindowHosts::ComputeLayout(bool allowFloating) {
   IxoShellLayout layout;
   shell_.ComputeLayout(&layout, allowFloating);
+  return layout;
+}
+
+IxoShellLayout IxoShellWindowHosts::FloatingLayout() {
+  ++floatingNesting_;
+  const IxoShellLayout layout = ComputeLayout(true);
+  --floatingNesting_;
   return layout;
 }
 
@@ -484,6 +493,8 @@ void IxoShellWindowHosts::PaintImage(HDC dc, const RECT& client) {
   ++floatingNesting_;
   const IxoPalette palette = CurrentPalette();
   Fill(dc, client, palette.background);
+  // The header's buttons (the toggle among them), then the strip and rows.
+  shell_.PaintFloatingChrome(dc, palette);
   if (strip_) {
     // The pips are laid out for the panel while it paints and routes input.
     strip_->Rebuild();
@@ -536,11 +547,16 @@ HWND IxoShellWindowHosts::SidebarWindow() {
 }
 
 IxoSidebarRects IxoShellWindowHosts::SidebarRects() {
-  const IxoShellLayout l = ComputeLayout(true);
+  // While the docked sidebar is hidden its rows live on the floating panel,
+  // laid out for it whoever asks.
+  const bool onPanel = floatingNesting_ == 0 && sidebar_hidden() && floating_.window();
+  const IxoShellLayout l = onPanel ? FloatingLayout() : ComputeLayout(true);
+  // The page stays where the window placed it.
+  const RECT content = onPanel ? ComputeLayout(true).content : l.content;
   IxoSidebarRects r;
   r.sidebar = l.sidebar;
   r.titleBand = l.titleBand;
-  r.content = l.content;
+  r.content = content;
   r.pinnedGrid = l.pinnedGrid;
   r.band = l.band;
   r.pinnedArea = l.pinnedArea;
@@ -872,7 +888,11 @@ void IxoShellWindowHosts::OnPanelButtonDown(POINT client) {
       return;
     }
   }
+  // The header's buttons, the toggle among them, as on the docked sidebar.
+  IxoShellWindowMenus* menus = shell_.menus();
+  const bool pressed = menus && menus->press().OnChromePress(client.x, client.y);
   --floatingNesting_;
+  if (pressed) return;
   // What the button and the strip left goes to the rows, as on the docked sidebar.
   const WPARAM keys = MK_LBUTTON | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) |
                       (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);

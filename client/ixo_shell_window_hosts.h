@@ -92,6 +92,9 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
 
   // The shell window's layout (IxoShellWindow::ComputeLayout).
   IxoShellLayout ComputeLayout(bool allowFloating);
+  // The chrome as laid out on the floating panel, in its client coordinates;
+  // the docked layout when there is no panel.
+  IxoShellLayout FloatingLayout();
   // The view's rows and drop areas, the strip row and, while the floating
   // sidebar paints or routes input, its panel: what the hosts add to the
   // shell's layout input.

@@ -41,17 +41,8 @@ IxoShellLayout IxoShellWindow::PaintLayout() const {
   return layout;
 }
 
-void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
-  // During a slide the chrome is the incoming frame's, which then moves in
-  // over the old content's picture.
-  IxoContentSlide* slide = FramedSlide(slide_.get());
-  HDC target = slide ? slide->FrameDC() : dc;
-  if (slide) {
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    FillSolidRect(target, &client, SurfaceFill());
-  }
-  const IxoShellLayout layout = PaintLayout();
+ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
+                                              const IxoPalette& palette) {
   ShellPaintInput in;
   in.layout = &layout;
   in.palette = palette;
@@ -63,7 +54,6 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   in.incognito = params_.incognito;
   in.spaceId = host_.current_space();
   in.highContrast = IsHighContrast();
-  in.partialPaint = !slide && paint_rect_.left < paint_rect_.right;
   in.fonts = paint_fonts_.For(dpi_);
   in.pinnedExtensions = PinnedExtensionIcons();
   in.appIconPixels = &AppIconPixels256();
@@ -74,6 +64,32 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
     in.hoverKind = hosts_->HighlightedElementKind();
     in.hoverIndex = hosts_->HighlightedElementIndex();
   }
+  return in;
+}
+
+void IxoShellWindow::PaintFloatingChrome(HDC dc, const IxoPalette& palette) {
+  IxoShellLayout layout;
+  ComputeLayout(&layout, true);
+  ShellPaintInput in = PaintInputFor(layout, palette);
+  // The panel's header carries the toggle that docks the sidebar again.
+  in.sidebarHidden = true;
+  in.sidebarRouted = true;
+  PaintShellChrome(dc, in);
+}
+
+void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
+  // During a slide the chrome is the incoming frame's, which then moves in
+  // over the old content's picture.
+  IxoContentSlide* slide = FramedSlide(slide_.get());
+  HDC target = slide ? slide->FrameDC() : dc;
+  if (slide) {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    FillSolidRect(target, &client, SurfaceFill());
+  }
+  const IxoShellLayout layout = PaintLayout();
+  ShellPaintInput in = PaintInputFor(layout, palette);
+  in.partialPaint = !slide && paint_rect_.left < paint_rect_.right;
   chrome_ = PaintShellChrome(target, in);
   PaintExtensionShelfOver(target, layout, palette);
   if (!slide) return;

@@ -292,9 +292,16 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
   const WindowId active = shell_.ActiveBrowserId();
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   IxoShellWindowHosts* hosts = shell_.hosts();
+  // Through the floating panel while the press came from it.
+  auto toScreen = [&](POINT q) {
+    if (hosts) return hosts->ClientPointToScreen(q);
+    ClientToScreen(hwnd, &q);
+    return q;
+  };
   auto screenRect = [&](RECT r) {
-    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
+    const POINT a = toScreen({r.left, r.top});
+    const POINT b = toScreen({r.right, r.bottom});
+    return RECT{a.x, a.y, b.x, b.y};
   };
   auto spacePalette = [&] {
     IxoPalette palette{};
@@ -394,8 +401,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       PressBookmarkChip(hit.index);
       return;
     case ChromePressTarget::kAppMenu: {
-      POINT at{layout.appMenu.right, layout.appMenu.bottom};
-      ClientToScreen(hwnd, &at);
+      const POINT at = toScreen({layout.appMenu.right, layout.appMenu.bottom});
       menus_.app_menu().ShowAt(at.x, at.y, true);
       return;
     }

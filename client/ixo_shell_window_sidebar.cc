@@ -23,7 +23,11 @@ void IxoShellWindow::CreateSidebarView() {
 }
 
 void IxoShellWindow::RefreshSidebarView() {
-  if (IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr) view->Refresh();
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  if (!view) return;
+  view->Refresh();
+  // The hidden sidebar's rows are drawn on the floating panel.
+  if (HWND panel = hosts_->floating().window()) InvalidateRect(panel, nullptr, FALSE);
 }
 
 bool IxoShellWindow::ClearSidebarSelection() {

@@ -95,7 +95,8 @@ struct Painter {
       const RECT& r = cell.layoutRect;
       COLORREF fill = cell.active ? p().raised : (Hot(2, i) ? p().pressed : p().hover);
       Fill(r, Scale(6), fill);
-      if (cell.active && p().dark) Stroke(r, Scale(6), p().border, 1);
+      // The raised fill alone can match a light sidebar: the outline marks it.
+      if (cell.active) Stroke(r, Scale(6), p().border, 1);
       // A saved split shows each pane's icon in one row.
       const int panes = cell.is_split() ? 2 + static_cast<int>(cell.panes.size()) : 1;
       const std::vector<RECT> boxes = PinnedTileIconBoxes(r, panes, s.stripPresentation, c.dpi);

@@ -181,8 +181,18 @@ void IxoSidebarView::Refresh() {
     const bool hidden = !in.rects.stripLayout && in.rects.listRect.right <= in.rects.listRect.left;
     if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DropDragState();
     spaceId_ = in.spaceId;
+    const int pinnedRowsBefore = state_.reportedPinnedRows;
+    const int bookmarkRowsBefore = state_.reportedBookmarkRows;
     RunSidebarRefresh(state_, in);
     host_.SetLayoutRows(state_.reportedPinnedRows, state_.reportedBookmarkRows);
+    if (state_.reportedPinnedRows != pinnedRowsBefore ||
+        state_.reportedBookmarkRows != bookmarkRowsBefore) {
+      // A tile row or bookmark row came or went: the window's rectangles moved
+      // with it, so the rows are laid out again in them.
+      in.rects = SidebarRectsFromHost(host_.SidebarRects());
+      RunSidebarRefresh(state_, in);
+      host_.SetLayoutRows(state_.reportedPinnedRows, state_.reportedBookmarkRows);
+    }
     if (in.presentedWindowId > 0) host_.SyncPaneChrome();
     if (state_.focusRingShown) {
       const std::vector<SidebarItemKey> order = SidebarFocusOrder(state_, spaceId_);

@@ -1,0 +1,394 @@
+// The sidebar of a real shell window made from the coordinator's parameters
+// as a person uses it: a tab row's Pin or Add to Bookmarks, picked with real
+// clicks, shows the new tile or bookmark and keeps the tab rows at once; the
+// hidden sidebar's floating panel shows its rows, takes a real click on
+// them, and the toggle brings the docked sidebar back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_floating_sidebar.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+
+POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+bool Visible(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+std::wstring At(POINT screen) {
+  return std::to_wstring(screen.x) + L" " + std::to_wstring(screen.y);
+}
+
+bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+// The rectangles the view shows, to compare with what a fresh pass lays out.
+struct Shown {
+  std::vector<RECT> tabs, tiles, bookmarks;
+  bool activeTile = false;
+};
+
+Shown ShownBy(IxoSidebarViewAccess& view) {
+  Shown s;
+  for (const SidebarTabRow& row : view.TabRows()) s.tabs.push_back(row.rect);
+  for (const SidebarItemRow& tile : view.PinnedTiles()) {
+    s.tiles.push_back(tile.rect);
+    s.activeTile = s.activeTile || tile.active;
+  }
+  for (const SidebarItemRow& row : view.BookmarkRows()) s.bookmarks.push_back(row.rect);
+  return s;
+}
+
+void ExpectSameRects(const std::vector<RECT>& got, const std::vector<RECT>& fresh,
+                     const char* what) {
+  ASSERT_EQ(got.size(), fresh.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_TRUE(EqualRect(&got[i], &fresh[i])) << what << " " << i;
+  }
+}
+
+// Pixels of the area that are not `background`, read from the screen.
+int InkIn(const RECT& screen, COLORREF background, int step = 2) {
+  HDC dc = GetDC(nullptr);
+  int ink = 0;
+  for (int y = screen.top; y < screen.bottom; y += step) {
+    for (int x = screen.left; x < screen.right; x += step) {
+      if (GetPixel(dc, x, y) != background) ++ink;
+    }
+  }
+  ReleaseDC(nullptr, dc);
+  return ink;
+}
+
+class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    // The window shows a Space of its profile, as a person's first window does.
+    IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+    ASSERT_NE(manager, nullptr);
+    IxoSpace work;
+    work.name = "Work";
+    work.profileId = "Profile 2";
+    space_ = manager->AddRestoredSpace(work);
+    ASSERT_FALSE(space_.empty());
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "First",
+                                            "https://first.example/");
+    ASSERT_GT(window_, 0);
+    ixo_test::PumpMessagesFor(300);
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    ASSERT_NE(shell_->hosts()->sidebar_view(), nullptr);
+    SetWindowPos(Hwnd(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(Hwnd());
+    ixo_test::PumpMessagesFor(300);
+    ASSERT_EQ(shell_->CurrentSpaceId(), space_);
+  }
+  IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
+  HWND Hwnd() { return shell_->window_handle(); }
+  const ixo_engine::IxoStandInFramework::WindowModel& Engine() {
+    return *engine_->FindWindow(window_);
+  }
+  TabId FirstTab() { return Engine().tabs.front().id; }
+  TabId OpenTab(const std::string& url) {
+    TabId tab = 0;
+    engine_->OpenTab(&tab, window_, url.c_str());
+    ixo_test::PumpMessagesFor(300);
+    return tab;
+  }
+  POINT Screen(POINT client, HWND from = nullptr) {
+    ClientToScreen(from ? from : Hwnd(), &client);
+    return client;
+  }
+  int RowOf(TabId tab) {
+    const auto& rows = View().TabRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].panes.empty() && rows[i].panes[0].tabId == tab) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // A real click on the docked sidebar's toggle hides it; the pointer then
+  // rests at the window's left edge until the panel has slid in, and moves
+  // into it. The panel; null when any step failed.
+  HWND HideAndReveal() {
+    IxoShellWindowHosts& hosts = *shell_->hosts();
+    const RECT toggle = hosts.ComputeLayout(false).sidebarToggle;
+    EXPECT_TRUE(Visible(toggle)) << Text(toggle);
+    if (!Visible(toggle) ||
+        !ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(toggle))) + L" click 1") ||
+        !PumpUntil([&] { return hosts.sidebar_hidden(); }, 2000)) {
+      ADD_FAILURE() << "the toggle did not hide the sidebar";
+      return nullptr;
+    }
+    HWND panel = hosts.floating().window();
+    RECT client{};
+    GetClientRect(Hwnd(), &client);
+    if (!panel || !ixo_test::RunXdotool(L"mousemove " + At(Screen({2, client.bottom / 2}))) ||
+        !PumpUntil([&] { return hosts.floating().revealed() && !hosts.floating().sliding(); },
+                   3000)) {
+      ADD_FAILURE() << "the panel did not slide in";
+      return nullptr;
+    }
+    RECT area{};
+    GetClientRect(panel, &area);
+    ixo_test::RunXdotool(L"mousemove " + At(Screen({area.right / 2, 12}, panel)));
+    ixo_test::PumpMessagesFor(400);
+    return panel;
+  }
+  // A real right click at the screen point, then a real click on the entry
+  // labelled `pick`; false when no menu opened or it had no such entry.
+  bool RightClickAndPick(POINT screen, const std::wstring& pick) {
+    bool clicked = false;
+    ixo_test::PopupWatch watch(6000);
+    watch.onOpen = [&](HWND popup) {
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        const MenuItemData* item = MenuItemDataAt(menu, i);
+        RECT box{};
+        if (item && item->label == pick && GetMenuItemRect(nullptr, menu, i, &box)) {
+          clicked = ixo_test::RunXdotool(L"mousemove " + At(Middle(box)) + L" click 1");
+          return;
+        }
+      }
+      EndMenu();
+    };
+    if (!ixo_test::RunXdotool(L"mousemove " + At(screen) + L" click 3")) return false;
+    PumpUntil([&] { return watch.openings() > 0 && !watch.open(); }, 6000);
+    return clicked;
+  }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  std::string space_;
+  ixo_framework::WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+};
+
+// After the pick the window draws the new tile or bookmark and keeps every
+// tab row, with no further refresh asked for: what it shows is what a fresh
+// pass lays out. A pinned active tab shows as the active tile.
+TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce) {
+  const struct {
+    const char* entry;
+    bool pinned;
+    const char* png;
+  } cases[] = {
+      {"contextMenu.addToBookmarks", false, "coordinator_sidebar_after_bookmark.png"},
+      {"contextMenu.pin", true, "coordinator_sidebar_after_pin.png"},
+  };
+  OpenTab("https://other.example/");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const TabId tab = OpenTab(std::string("https://") + (c.pinned ? "pin" : "mark") + ".example/");
+    ASSERT_TRUE(engine_->ActivateTab(window_, tab));
+    ixo_test::PumpMessagesFor(300);
+    const size_t tilesBefore = View().PinnedTiles().size();
+    const size_t marksBefore = View().BookmarkRows().size();
+    const int row = RowOf(tab);
+    ASSERT_GE(row, 0);
+    const size_t rowsBefore = View().TabRows().size();
+    ASSERT_TRUE(RightClickAndPick(Screen(Middle(View().TabRows()[row].rect)),
+                                  I18nString(c.entry)));
+    ixo_test::PumpMessagesFor(600);
+    RECT window{};
+    GetWindowRect(Hwnd(), &window);
+    ixo_test::SaveScreenAreaPng(window, nullptr,
+                                ixo_test::ExeDir() + L"\\" + Utf8ToWide(c.png));
+
+    const Shown shown = ShownBy(View());
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    if (c.pinned) {
+      ASSERT_EQ(shown.tiles.size(), tilesBefore + 1);
+      EXPECT_TRUE(Visible(shown.tiles.back()));
+      EXPECT_TRUE(Inside(shown.tiles.back(), layout.sidebar)) << Text(shown.tiles.back());
+      EXPECT_TRUE(shown.activeTile);
+      // The active tile stands out from the sidebar along its top edge.
+      RECT edge = shown.tiles.back();
+      edge.left += 10;
+      edge.right -= 10;
+      edge.bottom = edge.top + 2;
+      MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&edge), 2);
+      EXPECT_GT(InkIn(edge, shell_->CurrentPalette().background, 1), (edge.right - edge.left) / 2);
+      // The pinned tab left the tab rows; the others stayed.
+      EXPECT_EQ(shown.tabs.size(), rowsBefore - 1);
+    } else {
+      ASSERT_EQ(shown.bookmarks.size(), marksBefore + 1);
+      EXPECT_TRUE(Visible(shown.bookmarks.back()));
+    }
+    ASSERT_FALSE(shown.tabs.empty());
+    for (const RECT& r : shown.tabs) {
+      EXPECT_TRUE(Visible(r)) << Text(r);
+      EXPECT_TRUE(Inside(r, layout.sidebar)) << Text(r);
+    }
+    View().Refresh();
+    const Shown fresh = ShownBy(View());
+    ExpectSameRects(shown.tabs, fresh.tabs, "tab rows");
+    ExpectSameRects(shown.tiles, fresh.tiles, "pinned tiles");
+    ExpectSameRects(shown.bookmarks, fresh.bookmarks, "bookmarks");
+  }
+}
+
+// The top bar's toggle hides the sidebar; resting at the left edge slides the panel in
+// with the rows drawn on it, a real click on a row activates its tab, and
+// the toggle brings the docked sidebar back.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsRows) {
+  const TabId second = OpenTab("https://second.example/");
+  const TabId first = FirstTab();
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ixo_test::PumpMessagesFor(300);
+  IxoShellWindowHosts& hosts = *shell_->hosts();
+  ASSERT_FALSE(hosts.sidebar_hidden());
+
+  RECT window{};
+  GetWindowRect(Hwnd(), &window);
+  HWND panel = HideAndReveal();
+  ASSERT_NE(panel, nullptr);
+  RECT area{};
+  GetClientRect(panel, &area);
+
+  const int row = RowOf(second);
+  ASSERT_GE(row, 0);
+  const RECT rowRect = View().TabRows()[row].rect;
+  ASSERT_TRUE(Visible(rowRect)) << Text(rowRect);
+  EXPECT_TRUE(Inside(rowRect, area)) << Text(rowRect);
+  RECT onScreen = rowRect;
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_floating_sidebar.png");
+  // The row's title is drawn: the panel is not one plain fill.
+  EXPECT_GT(InkIn(onScreen, shell_->CurrentPalette().background), 10);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(rowRect), panel)) +
+                                   L" click 1"));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return Engine().active < Engine().tabs.size() && Engine().tabs[Engine().active].id == second; },
+      3000));
+
+  // The panel's header holds the toggle that docks the sidebar again.
+  const RECT back = hosts.FloatingLayout().sidebarToggle;
+  ASSERT_TRUE(Visible(back)) << Text(back);
+  ASSERT_TRUE(Inside(back, area)) << Text(back);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(back), panel))));
+  ixo_test::PumpMessagesFor(300);
+  RECT toggleOnScreen = back;
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&toggleOnScreen), 2);
+  EXPECT_GT(InkIn(toggleOnScreen, shell_->CurrentPalette().background), 4);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_floating_sidebar_toggle.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return !hosts.sidebar_hidden(); }, 2000));
+  EXPECT_EQ(hosts.floating().window(), nullptr);
+  ixo_test::PumpMessagesFor(300);
+  const RECT docked = View().TabRows()[RowOf(second)].rect;
+  EXPECT_TRUE(Inside(docked, hosts.ComputeLayout(false).sidebar)) << Text(docked);
+}
+
+// The application menu opens from the panel's header, and its Show Sidebar
+// entry, picked with real clicks, docks the sidebar.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheAppMenuOnThePanelShowsTheSidebarAgain) {
+  IxoShellWindowHosts& hosts = *shell_->hosts();
+  HWND panel = HideAndReveal();
+  ASSERT_NE(panel, nullptr);
+  const RECT button = hosts.FloatingLayout().appMenu;
+  ASSERT_TRUE(Visible(button)) << Text(button);
+  RECT buttonOnScreen = button;
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&buttonOnScreen), 2);
+
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread user([&] {
+    auto menuWith = [](const std::wstring& label, HMENU* out, int* index) {
+      const uint64_t end = GetTickCount64() + 4000;
+      while (GetTickCount64() < end) {
+        for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+             popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+          if (!IsWindowVisible(popup)) continue;
+          HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+          for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+            const MenuItemData* item = MenuItemDataAt(menu, i);
+            if (item && item->label == label) {
+              *out = menu;
+              *index = i;
+              return popup;
+            }
+          }
+        }
+        Sleep(30);
+      }
+      return static_cast<HWND>(nullptr);
+    };
+    auto centre = [](HMENU menu, int index) {
+      RECT r{};
+      GetMenuItemRect(nullptr, menu, index, &r);
+      return Middle(r);
+    };
+    ixo_test::RunXdotool(L"mousemove " + At(Middle(buttonOnScreen)) + L" click 1");
+    HMENU menu = nullptr;
+    int index = -1;
+    HWND top = menuWith(I18nString("appMenu.layout"), &menu, &index);
+    if (!top) {
+      failure = "no application menu with its layout entry";
+    } else {
+      ixo_test::RunXdotool(L"mousemove " + At(centre(menu, index)));
+      Sleep(700);
+      HMENU sub = nullptr;
+      int entry = -1;
+      if (!menuWith(I18nString("appMenu.showSidebar"), &sub, &entry)) {
+        failure = "no show-sidebar entry";
+      } else {
+        const POINT to = centre(sub, entry);
+        ixo_test::RunXdotool(L"mousemove " + At({to.x, centre(menu, index).y}));
+        Sleep(150);
+        ixo_test::RunXdotool(L"mousemove " + At(to));
+        Sleep(300);
+        RECT window{};
+        GetWindowRect(Hwnd(), &window);
+        ixo_test::SaveScreenAreaPng(window, nullptr,
+                                    ixo_test::ExeDir() + L"\\coordinator_floating_app_menu.png");
+        ixo_test::RunXdotool(L"click 1");
+      }
+    }
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 20000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  if (!done) EndMenu();
+  user.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(PumpUntil([&] { return !hosts.sidebar_hidden(); }, 2000));
+  EXPECT_EQ(hosts.floating().window(), nullptr);
+}
+
+}  // namespace
+}  // namespace ixo_client
