@@ -158,6 +158,7 @@ struct PromptWatch {
   IxoPrompt* prompt = nullptr;
   HWND hwnd = nullptr;
   HWND scrim = nullptr;
+  bool promptAboveScrim = false;
   COLORREF cardPixel = 0;
   COLORREF scrimPixel = 0;
   bool escapeSent = false;
@@ -172,6 +173,13 @@ void CALLBACK WhilePromptRuns(HWND, UINT, UINT_PTR id, DWORD) {
   PromptWatch* w = g_watch;
   if (!w || !w->prompt) return;
   w->scrim = w->prompt->scrim();
+  // Z-order walks from the top: the prompt comes before its scrim.
+  for (HWND h = GetWindow(w->hwnd, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (h == w->scrim) {
+      w->promptAboveScrim = true;
+      break;
+    }
+  }
   RECT area{};
   GetWindowRect(w->hwnd, &area);
   InflateRect(&area, 60, 60);
@@ -221,6 +229,7 @@ TEST_F(CoordinatorShellWindowStateTest, RenamePromptIsOverItsScrimAndEscapeCance
 
   ASSERT_NE(watch.prompt, nullptr);
   EXPECT_NE(watch.scrim, nullptr);
+  EXPECT_TRUE(watch.promptAboveScrim);
   // The screen shows the prompt's card, not the scrim over it, and the
   // owner around it dimmed by the scrim.
   auto brightness = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
