@@ -9,7 +9,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
-#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
@@ -19,7 +19,6 @@
 namespace ixo_client {
 namespace {
 
-using ixo_framework::WindowId;
 
 bool Contains(const RECT& outer, const RECT& inner) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
@@ -31,30 +30,13 @@ RECT ToScreen(HWND hwnd, RECT r) {
   return r;
 }
 
-class CoordinatorShellWindowStateTest : public ::testing::Test {
+class CoordinatorShellWindowStateTest : public CoordinatorWorkShellTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(built_.started());
-    manager_ = coordinator_->services().space_manager().manager();
-    ASSERT_NE(manager_, nullptr);
-    IxoSpace work;
-    work.name = "Work";
-    work.profileId = "Profile 2";
-    space_ = manager_->AddRestoredSpace(work);
-    ASSERT_FALSE(space_.empty());
-    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "Page",
-                                            "https://example.test/");
-    ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
-    hwnd_ = shell_->window_handle();
-    ASSERT_NE(hwnd_, nullptr);
+    CoordinatorWorkShellTest::SetUp();
+    if (HasFatalFailure()) return;
     shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-    SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
-    SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
-    ASSERT_EQ(shell_->CurrentSpaceId(), space_);
+    ixo_test::PumpMessagesFor(200);
   }
 
   void TearDown() override {
@@ -94,14 +76,6 @@ class CoordinatorShellWindowStateTest : public ::testing::Test {
     for (int i = 0; i < 40; ++i) ixo_test::PumpMessagesFor(25);
   }
 
-  BuiltInCoordinator built_;
-  IxoCoordinator* coordinator_ = &built_.coordinator();
-  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
-  IxoSpaceManager* manager_ = nullptr;
-  std::string space_;
-  WindowId window_ = 0;
-  IxoShellWindow* shell_ = nullptr;
-  HWND hwnd_ = nullptr;
 };
 
 TEST_F(CoordinatorShellWindowStateTest, CaptionDoubleClickMaximizesToTheWorkAreaAndRestores) {
