@@ -1,7 +1,8 @@
 // A shell window the coordinator made over the stand-in engine, driven by real
-// input: a caption double click maximizes it to its monitor's work area with
-// the caption buttons, the bottom bar and the page on screen, and another
-// restores it; a prompt it opens sits over its scrim and Escape cancels it.
+// input: a caption double click or the maximize button maximizes it to its
+// monitor's work area with the caption buttons, the bottom bar and the page on
+// screen, and the same again restores it; a prompt it opens sits over its
+// scrim and Escape cancels it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,64 +69,86 @@ class CoordinatorShellWindowStateTest : public CoordinatorWorkShellTest {
     return false;
   }
 
-  void DoubleClickCaption() {
-    POINT p{};
-    ASSERT_TRUE(CaptionPoint(&p)) << "no caption point in the title band";
+  void Press(const POINT& p, bool twice) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y) + L" click --repeat 2 --delay 60 1"));
+                                     std::to_wstring(p.y) +
+                                     (twice ? L" click --repeat 2 --delay 60 1" : L" click 1")));
     for (int i = 0; i < 40; ++i) ixo_test::PumpMessagesFor(25);
   }
 
+  // The way a person toggles the window: a caption double click, or a click
+  // on the maximize button where the window draws it now.
+  void Toggle(bool button) {
+    if (button) {
+      const RECT r = Layout().maximize;
+      POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ClientToScreen(hwnd_, &p);
+      ASSERT_EQ(SendMessageW(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTMAXBUTTON);
+      Press(p, false);
+      return;
+    }
+    POINT p{};
+    ASSERT_TRUE(CaptionPoint(&p)) << "no caption point in the title band";
+    Press(p, true);
+  }
 };
 
-TEST_F(CoordinatorShellWindowStateTest, CaptionDoubleClickMaximizesToTheWorkAreaAndRestores) {
-  RECT before{};
-  GetWindowRect(hwnd_, &before);
-  DoubleClickCaption();
-  ASSERT_TRUE(IsZoomed(hwnd_));
-
-  MONITORINFO monitor{sizeof(monitor)};
-  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor));
-  RECT client{};
-  GetClientRect(hwnd_, &client);
-  const RECT onScreen = ToScreen(hwnd_, client);
-  // The whole client area is the work area: nothing hangs off the screen.
-  EXPECT_TRUE(EqualRect(&onScreen, &monitor.rcWork))
-      << onScreen.left << "," << onScreen.top << "," << onScreen.right << "," << onScreen.bottom;
-
-  const IxoShellLayout layout = Layout();
+TEST_F(CoordinatorShellWindowStateTest, MaximizeFillsTheWorkAreaAndRestoreGivesTheFrameBack) {
   const struct {
-    const char* name;
-    RECT rect;
-  } parts[] = {{"close", layout.close},         {"maximize", layout.maximize},
-               {"minimize", layout.minimize},   {"bottom bar", layout.bottomBar},
-               {"content", layout.content}};
-  for (const auto& part : parts) {
-    SCOPED_TRACE(part.name);
-    EXPECT_FALSE(IsRectEmpty(&part.rect));
-    EXPECT_TRUE(Contains(monitor.rcWork, ToScreen(hwnd_, part.rect)));
-  }
-  // The engine's page window covers the content rectangle on screen.
-  HWND page = nullptr;
-  if (const auto* w = engine_->FindWindow(window_)) page = w->top;
-  ASSERT_NE(page, nullptr);
-  RECT pageRect{};
-  GetWindowRect(page, &pageRect);
-  const RECT content = ToScreen(hwnd_, layout.content);
-  EXPECT_TRUE(Contains(monitor.rcWork, pageRect));
-  EXPECT_TRUE(EqualRect(&pageRect, &content));
-  ixo_test::PumpMessagesFor(200);
-  UpdateWindow(hwnd_);
-  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(monitor.rcMonitor, nullptr,
-                                          ixo_test::ExeDir() + L"\\shell_maximized.png"));
+    const char* way;
+    bool button;
+  } ways[] = {{"caption double click", false}, {"maximize button", true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    RECT before{};
+    GetWindowRect(hwnd_, &before);
+    Toggle(way.button);
+    ASSERT_TRUE(IsZoomed(hwnd_));
 
-  // Input lands where the maximized window draws: a double click restores.
-  DoubleClickCaption();
-  EXPECT_FALSE(IsZoomed(hwnd_));
-  RECT after{};
-  GetWindowRect(hwnd_, &after);
-  EXPECT_TRUE(EqualRect(&after, &before))
-      << after.left << "," << after.top << "," << after.right << "," << after.bottom;
+    MONITORINFO monitor{sizeof(monitor)};
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor));
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const RECT onScreen = ToScreen(hwnd_, client);
+    // The whole client area is the work area: nothing hangs off the screen.
+    EXPECT_TRUE(EqualRect(&onScreen, &monitor.rcWork))
+        << onScreen.left << "," << onScreen.top << "," << onScreen.right << "," << onScreen.bottom;
+
+    const IxoShellLayout layout = Layout();
+    const struct {
+      const char* name;
+      RECT rect;
+    } parts[] = {{"close", layout.close},       {"maximize", layout.maximize},
+                 {"minimize", layout.minimize}, {"bottom bar", layout.bottomBar},
+                 {"content", layout.content}};
+    for (const auto& part : parts) {
+      SCOPED_TRACE(part.name);
+      EXPECT_FALSE(IsRectEmpty(&part.rect));
+      EXPECT_TRUE(Contains(monitor.rcWork, ToScreen(hwnd_, part.rect)));
+    }
+    // The engine's page window covers the content rectangle on screen.
+    HWND page = nullptr;
+    if (const auto* w = engine_->FindWindow(window_)) page = w->top;
+    ASSERT_NE(page, nullptr);
+    RECT pageRect{};
+    GetWindowRect(page, &pageRect);
+    const RECT content = ToScreen(hwnd_, layout.content);
+    EXPECT_TRUE(EqualRect(&pageRect, &content));
+    if (!way.button) {
+      ixo_test::PumpMessagesFor(200);
+      UpdateWindow(hwnd_);
+      EXPECT_TRUE(ixo_test::SaveScreenAreaPng(monitor.rcMonitor, nullptr,
+                                              ixo_test::ExeDir() + L"\\shell_maximized.png"));
+    }
+
+    // Input lands where the maximized window draws it: the same way restores.
+    Toggle(way.button);
+    EXPECT_FALSE(IsZoomed(hwnd_));
+    RECT after{};
+    GetWindowRect(hwnd_, &after);
+    EXPECT_TRUE(EqualRect(&after, &before))
+        << after.left << "," << after.top << "," << after.right << "," << after.bottom;
+  }
 }
 
 struct PromptWatch {
