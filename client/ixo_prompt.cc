@@ -34,6 +34,14 @@ int BodyHeight(const IxoPromptSpec& spec) {
   }
 }
 
+// Whether `upper` comes before `lower` among the top-level windows.
+bool IsAbove(HWND upper, HWND lower) {
+  for (HWND h = GetWindow(lower, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+    if (h == upper) return true;
+  }
+  return false;
+}
+
 bool RegisterScrimClass() {
   static const bool registered = [] {
     WNDCLASSEXW wc{};
@@ -481,6 +489,12 @@ LRESULT IxoPrompt::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, b
   return IxoFramedWindow::OnClientMessage(message, wParam, lParam, handled);
 }
 
+void IxoPrompt::KeepScrimUnder() {
+  if (scrim_ && IsWindow(scrim_) && IsAbove(scrim_, Hwnd())) {
+    SetWindowPos(scrim_, Hwnd(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
+
 void IxoPrompt::OnDestroy() {
   // Destroyed from outside (for instance with its owner): the loop must end.
   if (running_ && !done_) done_ = true;
@@ -516,6 +530,7 @@ int IxoPrompt::RunModal(const MessageFilter& filter) {
   FadeInWindow(hwnd, nullptr);
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
+  KeepScrimUnder();
 
   HWND focus = bodyControl_;
   if (!focus && spec_.defaultIndex >= 0) focus = button(spec_.defaultIndex);
@@ -561,6 +576,9 @@ int IxoPrompt::RunModal(const MessageFilter& filter) {
       genuineWindow_ = nullptr;
       genuineEnter_ = false;
       if (!IsWindow(hwnd)) break;
+      // Windows of the owner shown meanwhile (the reveal card) can leave the
+      // scrim over the prompt, and the prompt must stay readable above it.
+      KeepScrimUnder();
     }
   }
   running_ = false;

@@ -129,6 +129,7 @@ class IxoPrompt : public IxoFramedWindow {
   LRESULT HandleCommand(WPARAM wParam, LPARAM lParam, bool* handled);
   bool DrawListRow(const DRAWITEMSTRUCT* draw);
   bool GenuineEnterAllowed();
+  void KeepScrimUnder();
   void ReleaseGdi();
   HWND MakeEdit(const RECT& rect, int id, const std::wstring& text);
 

@@ -8,14 +8,19 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # Outside a virtual desktop Wine expects a window manager to draw the caption
 # and border of a window that has those styles, and keeps them off the X
 # window; under Xvfb nobody draws them, so a custom-framed window whose client
-# area reaches its top edge would lose that edge. Off once per prefix.
+# area reaches its top edge would lose that edge. It also leaves maximizing
+# and restoring such a window to the window manager, so under Xvfb the X
+# window kept its size while the program laid itself out for the whole
+# screen. With windows unmanaged Wine places, sizes and focuses them itself.
+# Once per prefix.
 ixo_wine_undecorated() {
   local mode=$1
   [ "$mode" = desktop ] && return 0
-  [ -f "$WINEPREFIX/.ixo-undecorated" ] && return 0
+  [ -f "$WINEPREFIX/.ixo-unmanaged" ] && return 0
   DISPLAY= wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
+  DISPLAY= wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   timeout 120 wineserver -w || wineserver -k
-  touch "$WINEPREFIX/.ixo-undecorated"
+  touch "$WINEPREFIX/.ixo-undecorated" "$WINEPREFIX/.ixo-unmanaged"
 }
 
 # ixo_wine_prefix DIR [desktop]: makes DIR a ready Wine prefix once.

@@ -10,6 +10,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
@@ -33,32 +34,8 @@ int Distance(COLORREF a, COLORREF b) {
          std::abs(GetBValue(a) - GetBValue(b));
 }
 
-class CoordinatorShellChromeTest : public ::testing::Test {
+class CoordinatorShellChromeTest : public CoordinatorWorkShellTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(built_.started());
-    manager_ = coordinator_->services().space_manager().manager();
-    ASSERT_NE(manager_, nullptr);
-    // A window of the second profile shows that profile's Space.
-    IxoSpace work;
-    work.name = "Work";
-    work.profileId = "Profile 2";
-    space_ = manager_->AddRestoredSpace(work);
-    ASSERT_FALSE(space_.empty());
-    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "Page",
-                                            "https://example.test/");
-    ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
-    hwnd_ = shell_->window_handle();
-    ASSERT_NE(hwnd_, nullptr);
-    SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
-    SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
-    ASSERT_EQ(shell_->CurrentSpaceId(), space_);
-  }
-
   // The window's own pixel at a client point, read from the screen once the
   // window has painted everything invalid.
   COLORREF PaintedPixel(POINT client) {
@@ -98,14 +75,6 @@ class CoordinatorShellChromeTest : public ::testing::Test {
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, layered, ixo_test::ExeDir() + L"\\" + name));
   }
 
-  BuiltInCoordinator built_;
-  IxoCoordinator* coordinator_ = &built_.coordinator();
-  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
-  IxoSpaceManager* manager_ = nullptr;
-  WindowId window_ = 0;
-  IxoShellWindow* shell_ = nullptr;
-  HWND hwnd_ = nullptr;
-  std::string space_;
 };
 
 // Strong preset colours, far from every built-in look and from each other.
