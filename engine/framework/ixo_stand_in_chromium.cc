@@ -131,7 +131,7 @@ struct ChromiumPages::Page {
   int width = 0;
   int height = 0;
   ChromiumPageState state;
-  std::vector<int> history;  // entry ids
+  std::vector<ChromiumHistoryEntry> history;
   int history_index = -1;
   // Opened at a URL: the browser's blank first entry is not the tab's.
   bool opened_at_url = false;
@@ -347,7 +347,41 @@ bool ChromiumPages::Step(TabId tab, int delta) {
   // Moved ahead of the page's answer, so that a second step goes one further.
   page->history_index = to;
   return connection_.Send("Page.navigateToHistoryEntry",
-                          "{\"entryId\":" + Num(page->history[to]) + "}", page->session_id);
+                          "{\"entryId\":" + Num(page->history[to].id) + "}", page->session_id);
+}
+
+bool ChromiumPages::Entries(TabId tab, bool forward, std::vector<ChromiumHistoryEntry>* out) {
+  out->clear();
+  Page* page = FindPage(tab);
+  if (!page) return false;
+  const int size = static_cast<int>(page->history.size());
+  if (page->history_index < 0) return true;
+  if (forward) {
+    for (int i = page->history_index + 1; i < size; ++i) out->push_back(page->history[i]);
+  } else {
+    for (int i = std::min(page->history_index, size) - 1; i >= page->history_floor; --i)
+      out->push_back(page->history[i]);
+  }
+  return true;
+}
+
+void ChromiumPages::ClearOriginData(const std::string& origin) {
+  if (alive())
+    connection_.Send("Storage.clearDataForOrigin",
+                     "{\"origin\":" + JsonQuote(origin) + ",\"storageTypes\":\"all\"}", "");
+}
+
+bool ChromiumPages::GoToEntry(TabId tab, int entry_id) {
+  Page* page = FindPage(tab);
+  if (!page) return false;
+  for (int i = page->history_floor; i < static_cast<int>(page->history.size()); ++i) {
+    if (page->history[i].id != entry_id) continue;
+    if (i == page->history_index) return true;
+    page->history_index = i;
+    return connection_.Send("Page.navigateToHistoryEntry", "{\"entryId\":" + Num(entry_id) + "}",
+                            page->session_id);
+  }
+  return false;
 }
 
 void ChromiumPages::Resize(TabId tab, int width, int height) {
@@ -457,6 +491,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     if (!frame || frame->Find("parentId")) return;
     state.url = Str(*frame, "url") + Str(*frame, "urlFragment");
     state.crashed = false;
+    ++state.commits;
     RefreshHistory(tab);
     // A new document may live in another renderer; the screencast is started
     // again so that it follows that one.
@@ -465,6 +500,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
   } else if (method == "Page.navigatedWithinDocument") {
     if (!main_frame) return;
     state.url = Str(params, "url");
+    ++state.commits;
     RefreshHistory(tab);
   } else if (method == "Page.frameStartedLoading") {
     if (!main_frame) return;
@@ -513,14 +549,19 @@ void ChromiumPages::RefreshHistory(TabId tab) {
   connection_.Send("Page.getNavigationHistory", "{}", session,
                    [this, tab](bool ok, base::DictValue& result) {
                      if (!ok) return;
-                     std::vector<int> ids;
+                     std::vector<ChromiumHistoryEntry> ids;
                      bool blank_start = false;
                      if (const base::ListValue* entries = result.FindList("entries")) {
                        for (const base::Value& entry : *entries) {
                          const base::DictValue* e = entry.GetIfDict();
-                         std::optional<int> id = e ? e->FindInt("id") : std::nullopt;
-                         if (ids.empty() && e) blank_start = Str(*e, "url") == "about:blank";
-                         ids.push_back(id.value_or(0));
+                         ChromiumHistoryEntry item;
+                         if (e) {
+                           item.id = e->FindInt("id").value_or(0);
+                           item.url = Str(*e, "url");
+                           item.title = Str(*e, "title");
+                         }
+                         if (ids.empty()) blank_start = item.url == "about:blank";
+                         ids.push_back(std::move(item));
                        }
                      }
                      const int index = result.FindInt("currentIndex").value_or(-1);

@@ -33,6 +33,16 @@ struct ChromiumPageState {
   bool can_go_back = false;
   bool can_go_forward = false;
   bool crashed = false;
+  // Counts the main frame's commits, so a listener tells a new page from a
+  // changed title.
+  uint64_t commits = 0;
+};
+
+// One entry of a page's session history.
+struct ChromiumHistoryEntry {
+  int id = 0;
+  std::string url;
+  std::string title;
 };
 
 // One decoded frame, top-down BGRA.
@@ -87,6 +97,13 @@ class ChromiumPages {
   bool GoBack(ixo_framework::TabId tab);
   bool GoForward(ixo_framework::TabId tab);
   void Resize(ixo_framework::TabId tab, int width, int height);
+  // The tab's entries behind (nearest first) or ahead of the current one, as
+  // the browser last reported them; false without a page.
+  bool Entries(ixo_framework::TabId tab, bool forward, std::vector<ChromiumHistoryEntry>* out);
+  // Clears what the browser keeps for the origin ("https://host:port").
+  void ClearOriginData(const std::string& origin);
+  // Goes to the entry of that id; false when the tab has no such entry.
+  bool GoToEntry(ixo_framework::TabId tab, int entry_id);
 
   // type: "mousePressed", "mouseReleased", "mouseMoved" or "mouseWheel";
   // button: "none", "left", "middle", "right"; buttons: the held ones (1 left,

@@ -11,6 +11,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +22,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_stand_in_chromium.h"
+#include "ixo_stand_in_visits.h"
 
 namespace ixo_engine {
 
@@ -90,6 +93,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     // A tab without a Chromium page keeps the addresses it was navigated
     // through, and back and forward walk them.
     bool pageless_history = false;
+    // The engine's profile folder: each profile's visits are kept in a file
+    // of its own there. Empty keeps them in memory.
+    std::wstring profile_dir;
   };
 
   struct TabModel {
@@ -355,6 +361,12 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   ChromiumPages* chromium() const { return chromium_.get(); }
   // Why the pages are plain ("" while Chromium shows them).
   const std::string& plain_pages_reason() const { return plain_reason_; }
+
+  // The profile's visit store, opened on first use; null for a profile the
+  // engine does not have or whose store cannot be opened.
+  VisitStore* Visits(const std::string& profile);
+  // History requests asked for and not answered yet.
+  size_t pending_history_requests() const { return pending_history_; }
 
   // --- IxoFramework ---
   int32_t InterfaceVersion() override;
@@ -669,6 +681,29 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::unique_ptr<ChromiumPages> chromium_;
   std::string plain_reason_;
   std::vector<uint32_t> capture_pixels_;  // backs GetTabImagePixels
+  // Work that answers after the call that asked for it has returned.
+  void Defer(std::function<void()> work);
+  void RunDeferred();
+  std::deque<std::function<void()>> deferred_;
+  // History (ixo_stand_in_history.cc).
+  struct TabVisit {
+    uint64_t commits = 0;
+    int64_t id = 0;
+    std::string profile;
+    std::string title_at_commit;
+    std::string title;
+    std::string favicon_url;
+  };
+  void RecordVisit(const WindowModel& w, const TabModel& t, const ChromiumPageState& state);
+  int64_t AnswerHistory(const char* operation, const std::string& profile,
+                        std::function<int32_t(VisitStore&, std::string*, int*)> run);
+  std::map<std::string, std::unique_ptr<VisitStore>> visit_stores_;
+  std::map<TabId, TabVisit> tab_visits_;
+  // How the tab's next commit was asked for ("typed", "reload", ...).
+  std::map<TabId, std::string> pending_transition_;
+  std::set<int64_t> cancelled_history_;
+  int64_t next_history_request_ = 1;
+  size_t pending_history_ = 0;
   int mouse_buttons_ = 0;
 };
 

@@ -113,6 +113,7 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   take(t->can_go_back, state->can_go_back);
   take(t->can_go_forward, state->can_go_forward);
   take(t->favicon_url, state->favicon_url);
+  RecordVisit(*w, *t, *state);
   if (state->crashed && !t->crashed)
     Event("{\"event\":\"pageCrashed\",\"tab\":" + std::to_string(tab) + "}");
   take(t->crashed, state->crashed);
@@ -231,6 +232,7 @@ TabId IxoStandInFramework::ActivePageTab(WindowId window) {
 
 bool IxoStandInFramework::GoBack(WindowId window) {
   const TabId t = ActivePageTab(window);
+  if (t) pending_transition_[t] = "forward_back";
   if (t && chromium_->GoBack(t)) return true;
   if (StepPagelessHistory(window, false)) return true;
   Refused("GoBack");
@@ -239,6 +241,7 @@ bool IxoStandInFramework::GoBack(WindowId window) {
 
 bool IxoStandInFramework::GoForward(WindowId window) {
   const TabId t = ActivePageTab(window);
+  if (t) pending_transition_[t] = "forward_back";
   if (t && chromium_->GoForward(t)) return true;
   if (StepPagelessHistory(window, true)) return true;
   Refused("GoForward");
@@ -263,8 +266,58 @@ bool IxoStandInFramework::StepPagelessHistory(WindowId window, bool forward) {
   return true;
 }
 
+const char* IxoStandInFramework::NavigationEntriesJson(WindowId window, bool forward) {
+  const TabId t = ActivePageTab(window);
+  std::vector<ChromiumHistoryEntry> entries;
+  if (!t || !chromium_->Entries(t, forward, &entries)) {
+    Refused("NavigationEntriesJson");
+    return nullptr;
+  }
+  answer_ = "[";
+  for (const ChromiumHistoryEntry& e : entries) {
+    if (answer_.size() > 1) answer_ += ",";
+    answer_ += "{\"id\":" + std::to_string(e.id) + ",\"url\":" + JsonQuote(e.url) +
+               ",\"title\":" + JsonQuote(e.title) + "}";
+  }
+  answer_ += "]";
+  return answer_.c_str();
+}
+
+// 0 goes to the entry in the tab itself; 1 opens its page in a background tab
+// and 2 in a tab in front, as a Ctrl (Ctrl+Shift) pick does.
+void IxoStandInFramework::GoToNavigationEntry(WindowId window, int32_t entry_id,
+                                              int32_t disposition) {
+  const TabId t = ActivePageTab(window);
+  WindowModel* w = Find(window);
+  if (!t || !w || disposition < 0 || disposition > 2) {
+    Refused("GoToNavigationEntry");
+    return;
+  }
+  if (disposition == 0) {
+    pending_transition_[t] = "forward_back";
+    if (!chromium_->GoToEntry(t, entry_id)) Refused("GoToNavigationEntry");
+    return;
+  }
+  std::string url;
+  for (bool forward : {false, true}) {
+    std::vector<ChromiumHistoryEntry> entries;
+    chromium_->Entries(t, forward, &entries);
+    for (const ChromiumHistoryEntry& e : entries)
+      if (e.id == entry_id) url = e.url;
+  }
+  if (url.empty()) {
+    Refused("GoToNavigationEntry");
+    return;
+  }
+  const size_t was_active = w->active;
+  AddTab(*w, "", url);
+  if (disposition == 1) w->active = was_active;
+  Changed(*w, 1);
+}
+
 bool IxoStandInFramework::Reload(WindowId window, bool bypass_cache) {
   const TabId t = ActivePageTab(window);
+  if (t) pending_transition_[t] = "reload";
   if (t && chromium_->Reload(t, bypass_cache)) return true;
   Refused("Reload");
   return false;

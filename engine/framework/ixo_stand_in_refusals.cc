@@ -197,29 +197,10 @@ int64_t IxoStandInFramework::ContentBlockingOp154(const char* profile_id) {
   return {};
 }
 
-int64_t IxoStandInFramework::HistoryQuery(const char* profile_id, const char* query_json) {
-  Refused("HistoryQuery");
-  return {};
-}
 
-void IxoStandInFramework::HistoryCancel(const char* profile_id, int64_t request_id) {
-  Refused("HistoryCancel");
-}
 
-int64_t IxoStandInFramework::HistoryDelete(const char* profile_id, const char* visit_ids_json) {
-  Refused("HistoryDelete");
-  return {};
-}
 
-int64_t IxoStandInFramework::HistoryClear(const char* profile_id, int32_t period, bool include_site_data) {
-  Refused("HistoryClear");
-  return {};
-}
 
-const char* IxoStandInFramework::HistoryNormalizeHost(const char* text) {
-  Refused("HistoryNormalizeHost");
-  return nullptr;
-}
 
 bool IxoStandInFramework::CloseTabList(WindowId window, const int32_t* tab_ids, int32_t count) {
   Refused("CloseTabList");
@@ -274,15 +255,6 @@ void IxoStandInFramework::ShowSiteSecurity(WindowId window) {
 bool IxoStandInFramework::SetSiteBlocking(WindowId window, bool blocking) {
   Refused("SetSiteBlocking");
   return {};
-}
-
-void IxoStandInFramework::GoToNavigationEntry(WindowId window, int32_t entry_id, int32_t disposition) {
-  Refused("GoToNavigationEntry");
-}
-
-const char* IxoStandInFramework::NavigationEntriesJson(WindowId window, bool forward) {
-  Refused("NavigationEntriesJson");
-  return nullptr;
 }
 
 bool IxoStandInFramework::DropTabs(WindowId window, const int32_t* tab_ids, int32_t count) {

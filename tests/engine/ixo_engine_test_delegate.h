@@ -1,5 +1,6 @@
 // A delegate for engine tests: keeps what the stand-in engine reports about
-// windows, profiles and cold starts; every other slot does nothing.
+// windows, profiles, cold starts and history answers; every other slot does
+// nothing.
 #pragma once
 
 #include <windows.h>
@@ -60,6 +61,21 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   bool plan_armed = false;
   // Runs inside OnBrowserWindowClosing, to call back into the engine.
   std::function<void(WindowId)> on_closing;
+
+  struct HistoryAnswer {
+    int64_t request_id = 0;
+    int32_t status = 0;
+    std::string data;
+    bool null_data = false;
+  };
+  std::vector<HistoryAnswer> history_answers;
+  std::vector<std::pair<std::string, int32_t>> history_changes;  // profile, kind
+  // The answer to the request, null until it came.
+  const HistoryAnswer* HistoryAnswerTo(int64_t request_id) const {
+    for (const HistoryAnswer& a : history_answers)
+      if (a.request_id == request_id) return &a;
+    return nullptr;
+  }
 
   IxoFramework* framework = nullptr;
   std::string user_data_dir;
@@ -166,8 +182,12 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void ContentBlockingListsChanged(const char* profile_id) override { }
   void Reserved46() override { }
   void OnWindowCloseSettled(const char* close_id) override { }
-  void OnHistoryQueryResult(int64_t request_id, int32_t status, const char* data) override { }
-  void OnHistoryChanged(const char* profile_id, int32_t change_kind) override { }
+  void OnHistoryQueryResult(int64_t request_id, int32_t status, const char* data) override {
+    history_answers.push_back({request_id, status, data ? data : "", data == nullptr});
+  }
+  void OnHistoryChanged(const char* profile_id, int32_t change_kind) override {
+    history_changes.emplace_back(profile_id ? profile_id : "", change_kind);
+  }
   void OnColdStartReplayed(const char* profile_id, const int32_t* window_ids, int32_t count) override { }
   void OnParkedRebuildFailed(const char* profile_id, int32_t parked_window_id, int32_t reason) override { }
   // Links handed over by the engine; taken when take_external_links is set.

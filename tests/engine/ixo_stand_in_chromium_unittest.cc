@@ -391,6 +391,136 @@ TEST_F(ChromiumPagesTest, BackAndForwardWalkThePageHistory) {
   EXPECT_TRUE(fw_->StopLoading(w));
 }
 
+// The entries of a navigation list, as "title@url" in list order.
+std::vector<std::string> EntryList(const char* json, std::vector<int>* ids = nullptr) {
+  std::vector<std::string> out;
+  if (!json) return {"<null>"};
+  auto parsed = ixo_client::ParseJson(json, 0, 64);
+  if (!parsed || !parsed->GetIfList()) return {"<not a list>"};
+  for (const base::Value& v : *parsed->GetIfList()) {
+    const base::DictValue& e = v.GetDict();
+    out.push_back(*e.FindString("title") + "@" + *e.FindString("url"));
+    if (ids) ids->push_back(e.FindInt("id").value_or(-1));
+  }
+  return out;
+}
+
+TEST_F(ChromiumPagesTest, NavigationEntriesListBothWaysAndGoToOne) {
+  const std::string a = Page("/na", "<!doctype html><title>Page A</title>");
+  const std::string b = Page("/nb", "<!doctype html><title>Page B</title>");
+  const std::string c = Page("/nc", "<!doctype html><title>Page C</title>");
+  WindowId w = OpenWindow(a);
+  ASSERT_TRUE(WaitForPage(w, "Page A", a));
+  fw_->NavigateWindow(w, b.c_str());
+  ASSERT_TRUE(WaitForPage(w, "Page B", b));
+  fw_->NavigateWindow(w, c.c_str());
+  ASSERT_TRUE(WaitForPage(w, "Page C", c));
+  using List = std::vector<std::string>;
+  const List back = {"Page B@" + b, "Page A@" + a};
+  ASSERT_TRUE(PumpMessagesUntil([&] { return EntryList(fw_->NavigationEntriesJson(w, false)) == back; },
+                                kPageTimeoutMs))
+      << fw_->NavigationEntriesJson(w, false);
+  EXPECT_EQ(EntryList(fw_->NavigationEntriesJson(w, true)), List{});
+  std::vector<int> ids;
+  EntryList(fw_->NavigationEntriesJson(w, false), &ids);
+  ASSERT_EQ(ids.size(), 2u);
+
+  // In the tab itself: two steps back at once.
+  fw_->GoToNavigationEntry(w, ids[1], 0);
+  ASSERT_TRUE(WaitForPage(w, "Page A", a));
+  const List ahead = {"Page B@" + b, "Page C@" + c};
+  ASSERT_TRUE(PumpMessagesUntil([&] { return EntryList(fw_->NavigationEntriesJson(w, true)) == ahead; },
+                                kPageTimeoutMs));
+  EXPECT_EQ(EntryList(fw_->NavigationEntriesJson(w, false)), List{});
+  std::vector<int> forward_ids;
+  EntryList(fw_->NavigationEntriesJson(w, true), &forward_ids);
+
+  // A background tab, then one in front, each at the entry's page.
+  struct Case {
+    int disposition;
+    size_t tabs;
+    bool new_tab_active;
+  } cases[] = {{1, 2, false}, {2, 3, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.disposition);
+    fw_->GoToNavigationEntry(w, forward_ids[1], k.disposition);
+    const auto* model = fw_->FindWindow(w);
+    ASSERT_EQ(model->tabs.size(), k.tabs);
+    EXPECT_EQ(model->active == k.tabs - 1, k.new_tab_active);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return Tab(w, k.tabs - 1).title == "Page C"; },
+                                  kPageTimeoutMs));
+  }
+  EXPECT_EQ(Tab(w, 0).url, a) << "the tab itself stayed";
+
+  // No such entry, a bad disposition, no such window: refused, nothing moves.
+  const size_t events = fw_->events().size();
+  fw_->GoToNavigationEntry(w, 987654, 0);
+  fw_->GoToNavigationEntry(w, forward_ids[0], 7);
+  EXPECT_EQ(fw_->NavigationEntriesJson(999, false), nullptr);
+  int refusals = 0;
+  for (size_t i = events; i < fw_->events().size(); ++i)
+    refusals += fw_->events()[i].find("\"refused\"") != std::string::npos;
+  EXPECT_EQ(refusals, 3);
+  EXPECT_EQ(fw_->FindWindow(w)->tabs.size(), 3u);
+}
+
+// The visits of a history request's answer, as "title@url transition".
+std::vector<std::string> VisitList(const RecordingEngineDelegate::HistoryAnswer* answer) {
+  std::vector<std::string> out;
+  if (!answer) return {"<no answer>"};
+  auto parsed = ixo_client::ParseJsonDict(answer->data, 0, 64);
+  if (!parsed || !parsed->FindList("visits")) return {"<bad answer>"};
+  for (const base::Value& v : *parsed->FindList("visits")) {
+    const base::DictValue& e = v.GetDict();
+    out.push_back(*e.FindString("title") + "@" + *e.FindString("url") + " " +
+                  *e.FindString("transition"));
+  }
+  return out;
+}
+
+TEST_F(ChromiumPagesTest, RealNavigationsAreTheHistory) {
+  const std::string a = Page("/ha", "<!doctype html><title>History A</title>"
+                                    "<a id='l' href='/hb'>to B</a>");
+  const std::string b = Page("/hb", "<!doctype html><title>History B</title>");
+  WindowId w = OpenWindow("");
+  fw_->NavigateWindow(w, a.c_str());
+  ASSERT_TRUE(WaitForPage(w, "History A", a));
+  EXPECT_EQ(Evaluate(Tab(w, 0).id, "document.getElementById('l').click()"), "undefined");
+  ASSERT_TRUE(WaitForPage(w, "History B", b));
+  // An incognito window's pages are not kept.
+  std::string error;
+  ASSERT_TRUE(fw_->RunControlCommand(
+      "{\"cmd\":\"openWindow\",\"incognito\":true,\"url\":" + JsonQuote(Page("/secret",
+      "<!doctype html><title>Secret</title>")) + "}", &error)) << error;
+
+  using List = std::vector<std::string>;
+  const List want = {"History B@" + b + " link", "History A@" + a + " typed"};
+  List got;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    const int64_t id = fw_->HistoryQuery("Default", R"({"kind":"visits"})");
+    PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000);
+    return (got = VisitList(delegate_.HistoryAnswerTo(id))) == want;
+  }, kPageTimeoutMs)) << ::testing::PrintToString(got);
+  bool added = false;
+  for (const auto& [profile, kind] : delegate_.history_changes)
+    added = added || (profile == "Default" && kind == 2);
+  EXPECT_TRUE(added);
+
+  // Searched, then one deleted.
+  int64_t id = fw_->HistoryQuery("Default", R"({"kind":"visits","keyword":"History B"})");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000));
+  EXPECT_EQ(VisitList(delegate_.HistoryAnswerTo(id)), List{want[0]});
+  auto found = ixo_client::ParseJsonDict(delegate_.HistoryAnswerTo(id)->data, 0, 64);
+  const std::string visit = *found->FindList("visits")->front().GetDict().FindString("id");
+  id = fw_->HistoryDelete("Default", ("[" + JsonQuote(visit) + "]").c_str());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000));
+  EXPECT_NE(delegate_.HistoryAnswerTo(id)->data.find("\"deleted\":[" + JsonQuote(visit) + "]"),
+            std::string::npos);
+  id = fw_->HistoryQuery("Default", R"({"kind":"visits"})");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000));
+  EXPECT_EQ(VisitList(delegate_.HistoryAnswerTo(id)), List{want[1]});
+}
+
 TEST_F(ChromiumPagesTest, TwoTabsAreTwoIndependentTargets) {
   const std::string a = Page("/one", "<!doctype html><title>One</title><script>window.mark='one'</script>");
   const std::string b = Page("/two", "<!doctype html><title>Two</title>");
