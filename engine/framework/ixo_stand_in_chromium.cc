@@ -149,7 +149,20 @@ struct ChromiumPages::AgentSession {
 ChromiumPages::ChromiumPages(Listener* listener, HWND window, UINT posted_message)
     : listener_(listener), window_(window), posted_message_(posted_message) {}
 
+namespace {
+// The evaluation timers of every ChromiumPages, by timer id. UI thread.
+std::map<UINT_PTR, std::pair<ChromiumPages*, int>>& EvaluationTimers() {
+  static std::map<UINT_PTR, std::pair<ChromiumPages*, int>> timers;
+  return timers;
+}
+}  // namespace
+
 ChromiumPages::~ChromiumPages() {
+  for (auto& [id, pending] : evaluations_) {
+    KillTimer(nullptr, pending.timer);
+    EvaluationTimers().erase(pending.timer);
+  }
+  evaluations_.clear();
   std::vector<void*> open;
   {
     std::lock_guard<std::mutex> lock(sessions_mutex_);
@@ -363,6 +376,62 @@ bool ChromiumPages::Entries(TabId tab, bool forward, std::vector<ChromiumHistory
       out->push_back(page->history[i]);
   }
   return true;
+}
+
+void ChromiumPages::Evaluate(TabId tab, const std::string& expression, EvaluateDone done,
+                             DWORD timeout_ms) {
+  const int id = next_evaluation_++;
+  PendingEvaluation& pending = evaluations_[id];
+  pending.done = std::move(done);
+  pending.timer = SetTimer(nullptr, 0, std::max<DWORD>(timeout_ms, 1), &EvaluationTimedOut);
+  if (pending.timer) EvaluationTimers()[pending.timer] = {this, id};
+  const std::string session = SessionOf(tab);
+  // The value travels as JSON text; the browser also stops a script of ours
+  // that runs past the limit.
+  const std::string wrapped =
+      "(async () => { const v = await (" + expression + "); return v === undefined ? 'null' :"
+      " JSON.stringify(v); })()";
+  const bool sent =
+      !session.empty() &&
+      connection_.Send("Runtime.evaluate",
+                       "{\"expression\":" + JsonQuote(wrapped) +
+                           ",\"returnByValue\":true,\"awaitPromise\":true,\"timeout\":" +
+                           Num(static_cast<int>(timeout_ms)) + "}",
+                       session, [this, id](bool ok, base::DictValue& result) {
+                         std::string value = "null";
+                         const base::DictValue* r = result.FindDict("result");
+                         const std::string* text = r ? r->FindString("value") : nullptr;
+                         if (result.FindDict("exceptionDetails") || !text) {
+                           ok = false;
+                           value = "the script failed";
+                         } else if (!ok) {
+                           value = Str(result, "message");
+                         } else {
+                           value = *text;
+                         }
+                         Post([this, id, ok, value] { FinishEvaluation(id, ok, value); });
+                       });
+  if (!sent) Post([this, id] { FinishEvaluation(id, false, "no page"); });
+}
+
+void CALLBACK ChromiumPages::EvaluationTimedOut(HWND, UINT, UINT_PTR timer, DWORD) {
+  auto it = EvaluationTimers().find(timer);
+  if (it == EvaluationTimers().end()) {
+    KillTimer(nullptr, timer);
+    return;
+  }
+  const auto [pages, id] = it->second;
+  pages->FinishEvaluation(id, false, "the page did not answer in time");
+}
+
+void ChromiumPages::FinishEvaluation(int id, bool ok, const std::string& value) {
+  auto it = evaluations_.find(id);
+  if (it == evaluations_.end()) return;  // answered already
+  KillTimer(nullptr, it->second.timer);
+  EvaluationTimers().erase(it->second.timer);
+  EvaluateDone done = std::move(it->second.done);
+  evaluations_.erase(it);
+  if (done) done(ok, value);
 }
 
 void ChromiumPages::ClearOriginData(const std::string& origin) {
@@ -600,6 +669,9 @@ void ChromiumPages::Lost(const std::string& why) {
   if (lost_.exchange(true)) return;
   connection_.Close();
   pages_.clear();
+  std::vector<int> waiting;
+  for (const auto& [id, pending] : evaluations_) waiting.push_back(id);
+  for (int id : waiting) FinishEvaluation(id, false, "Chromium is gone");
   {
     std::lock_guard<std::mutex> lock(mutex_);
     tab_of_session_.clear();

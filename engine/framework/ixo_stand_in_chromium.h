@@ -100,6 +100,14 @@ class ChromiumPages {
   // The tab's entries behind (nearest first) or ahead of the current one, as
   // the browser last reported them; false without a page.
   bool Entries(ixo_framework::TabId tab, bool forward, std::vector<ChromiumHistoryEntry>* out);
+  // Runs `expression` (its value may be a promise) in the tab's page. `done`
+  // (may be empty) runs once on the UI thread, never inside this call: ok and
+  // the value as JSON text ("null" for none); false with the reason when the
+  // script threw, the page is gone or it did not answer within `timeout_ms`.
+  // UI thread.
+  using EvaluateDone = std::function<void(bool ok, const std::string& value)>;
+  void Evaluate(ixo_framework::TabId tab, const std::string& expression, EvaluateDone done,
+                DWORD timeout_ms = 5000);
   // Clears what the browser keeps for the origin ("https://host:port").
   void ClearOriginData(const std::string& origin);
   // Goes to the entry of that id; false when the tab has no such entry.
@@ -138,6 +146,12 @@ class ChromiumPages {
  private:
   struct Page;
   struct AgentSession;
+  struct PendingEvaluation {
+    EvaluateDone done;
+    UINT_PTR timer = 0;
+  };
+  static void CALLBACK EvaluationTimedOut(HWND, UINT, UINT_PTR timer, DWORD);
+  void FinishEvaluation(int id, bool ok, const std::string& value);
 
   void OnEvent(const std::string& method, const std::string& session, base::DictValue& params);
   void OnScreencastFrame(const std::string& session, base::DictValue& params);
@@ -166,6 +180,8 @@ class ChromiumPages {
 
   // UI thread only.
   std::map<ixo_framework::TabId, std::unique_ptr<Page>> pages_;
+  std::map<int, PendingEvaluation> evaluations_;
+  int next_evaluation_ = 1;
 
   // Shared with the reader and other threads.
   mutable std::mutex mutex_;

@@ -354,7 +354,8 @@ WindowId IxoStandInFramework::CreateWindowModel(uint8_t kind, const std::string&
 
 void IxoStandInFramework::DeliverArrival(WindowId window) {
   WindowModel* w = Find(window);
-  if (!w) return;
+  if (!w || w->arrived) return;
+  w->arrived = true;
   ixo_framework::BrowserWindowCreatedInfo info = {};
   info.window_id = w->id;
   info.hwnd = w->top;
@@ -1108,6 +1109,7 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
   if (it == w->tabs.end()) return false;
   size_t index = static_cast<size_t>(it - w->tabs.begin());
   if (chromium_) chromium_->ClosePage(tab);
+  if (it->url != "about:newtab") w->closed_tabs.emplace_back(it->title, it->url);
   w->tabs.erase(it);
   DropEmptyGroups(*w);
   if (w->tabs.empty()) {

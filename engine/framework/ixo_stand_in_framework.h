@@ -114,6 +114,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool can_go_back = false;
     bool can_go_forward = false;
     bool crashed = false;
+    bool muted = false;
+    bool keep_loaded = false;
     // The history of a tab without a Chromium page, nearest last.
     std::vector<std::string> back_urls;
     std::vector<std::string> forward_urls;
@@ -168,6 +170,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     WindowId opener = 0;
     TabId opener_tab = 0;
     UndoInfo undo;
+    // Reported to the client once.
+    bool arrived = false;
+    // Pages of the tabs closed in the window, the last closed last.
+    std::vector<std::pair<std::string, std::string>> closed_tabs;  // title, URL
   };
 
   // A window of a close record; filled in when it closes.
@@ -583,6 +589,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::unique_ptr<RecordStore> BuildRecord(const WindowModel& w);
   void Event(const std::string& json);
   void Refused(const char* operation);
+  // Records the refusal and answers false.
+  bool Refuse(const char* operation) {
+    Refused(operation);
+    return false;
+  }
   void RemoveProfile(const std::string& id);
   // The scripted answer for the profile, else a refusal (null).
   const char* ScriptedAnswer(const std::map<std::string, std::string>& answers,
@@ -694,6 +705,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string title;
     std::string favicon_url;
   };
+  // Reader extraction (ixo_stand_in_reader.cc): answered with OnReaderArticle.
+  void ExtractReader(TabId tab, int64_t answer_id, bool include_html);
+  int64_t next_reader_request_ = 1;
   void RecordVisit(const WindowModel& w, const TabModel& t, const ChromiumPageState& state);
   int64_t AnswerHistory(const char* operation, const std::string& profile,
                         std::function<int32_t(VisitStore&, std::string*, int*)> run);

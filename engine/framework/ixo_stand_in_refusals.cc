@@ -21,20 +21,8 @@ void IxoStandInFramework::ForwardOp19() {
   Refused("ForwardOp19");
 }
 
-const char* IxoStandInFramework::ListTabGroupsJson(WindowId window) {
-  Refused("ListTabGroupsJson");
-  return nullptr;
-}
 
-bool IxoStandInFramework::UngroupTabGroup(WindowId window, const char* group_token) {
-  Refused("UngroupTabGroup");
-  return {};
-}
 
-bool IxoStandInFramework::CloseTabGroup(WindowId window, const char* group_token) {
-  Refused("CloseTabGroup");
-  return {};
-}
 
 void IxoStandInFramework::ProfileOp39(const char* profile_id, const char* text, int32_t value) {
   Refused("ProfileOp39");
@@ -126,20 +114,8 @@ bool IxoStandInFramework::Op102(WindowId window, int32_t tab, int32_t request_id
 }
 
 
-bool IxoStandInFramework::UnsplitTab(WindowId window, TabId tab) {
-  Refused("UnsplitTab");
-  return {};
-}
 
-bool IxoStandInFramework::GroupTab(WindowId window, TabId tab) {
-  Refused("GroupTab");
-  return {};
-}
 
-bool IxoStandInFramework::UngroupTab(WindowId window, TabId tab) {
-  Refused("UngroupTab");
-  return {};
-}
 
 void IxoStandInFramework::SyncBridgeStart() {
   Refused("SyncBridgeStart");
@@ -202,10 +178,6 @@ int64_t IxoStandInFramework::ContentBlockingOp154(const char* profile_id) {
 
 
 
-bool IxoStandInFramework::CloseTabList(WindowId window, const int32_t* tab_ids, int32_t count) {
-  Refused("CloseTabList");
-  return {};
-}
 
 int64_t IxoStandInFramework::ForwardOp169(const char* a, const char* b, int64_t c) {
   Refused("ForwardOp169");
@@ -230,19 +202,8 @@ void IxoStandInFramework::ForwardOp176(const char* a, const char* b, int64_t c) 
   Refused("ForwardOp176");
 }
 
-void IxoStandInFramework::DiscardSessionWindows() {
-  Refused("DiscardSessionWindows");
-}
 
-bool IxoStandInFramework::IsCommandEnabled(WindowId window, int32_t command) {
-  Refused("IsCommandEnabled");
-  return {};
-}
 
-bool IxoStandInFramework::CanShowReloadMenu(WindowId window) {
-  Refused("CanShowReloadMenu");
-  return {};
-}
 
 void IxoStandInFramework::ClearSiteData(WindowId window, bool cookies) {
   Refused("ClearSiteData");
@@ -257,54 +218,18 @@ bool IxoStandInFramework::SetSiteBlocking(WindowId window, bool blocking) {
   return {};
 }
 
-bool IxoStandInFramework::DropTabs(WindowId window, const int32_t* tab_ids, int32_t count) {
-  Refused("DropTabs");
-  return {};
-}
 
-bool IxoStandInFramework::DuplicateTabs(WindowId window, const int32_t* tab_ids, int32_t count) {
-  Refused("DuplicateTabs");
-  return {};
-}
 
-void IxoStandInFramework::ReplaceSplitPane(WindowId window, const char* split_id, int32_t pane_index, TabId new_tab, bool keep_replaced) {
-  Refused("ReplaceSplitPane");
-}
 
-bool IxoStandInFramework::SetTabMuted(WindowId window, TabId tab, bool muted) {
-  Refused("SetTabMuted");
-  return {};
-}
 
-bool IxoStandInFramework::SetTabKeepLoaded(WindowId window, TabId tab, bool keep) {
-  Refused("SetTabKeepLoaded");
-  return {};
-}
 
-bool IxoStandInFramework::RevealTab(WindowId window, TabId tab) {
-  Refused("RevealTab");
-  return {};
-}
 
-int64_t IxoStandInFramework::OpenTabAsPanel(WindowId window, TabId tab, TabId origin) {
-  Refused("OpenTabAsPanel");
-  return {};
-}
 
 void IxoStandInFramework::SetWindowBackdrop(WindowId window, const BackdropRecord* backdrop) {
   Refused("SetWindowBackdrop");
 }
 
-bool IxoStandInFramework::ExtractReaderContent(TabId tab, int64_t* out_request_id, bool include_html) {
-  Refused("ExtractReaderContent");
-  if (out_request_id) *out_request_id = {};
-  return {};
-}
 
-bool IxoStandInFramework::ExtractReaderContentForTarget(WindowId window, const char* target_id, int64_t pending_reply_id) {
-  Refused("ExtractReaderContentForTarget");
-  return {};
-}
 
 const uint32_t* IxoStandInFramework::GetExtensionIcon(const char* extension_id, int32_t* width, int32_t* height) {
   Refused("GetExtensionIcon");

@@ -70,6 +70,8 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   };
   std::vector<HistoryAnswer> history_answers;
   std::vector<std::pair<std::string, int32_t>> history_changes;  // profile, kind
+  std::vector<std::pair<int64_t, std::string>> reader_articles;  // id, JSON
+  int media_changes = 0;
   // The answer to the request, null until it came.
   const HistoryAnswer* HistoryAnswerTo(int64_t request_id) const {
     for (const HistoryAnswer& a : history_answers)
@@ -163,7 +165,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void OnAgentActivityEnd(int32_t ignored, int64_t handle) override { }
   void OnDistillable(WindowId window, TabId tab, bool distillable) override { }
   void TrackEvent(const char* module, const char* event, const char* properties_json) override { }
-  void OnReaderArticle(int64_t id, const char* json) override { }
+  void OnReaderArticle(int64_t id, const char* json) override {
+    reader_articles.emplace_back(id, json ? json : "<null>");
+  }
   void OnExtensionMessage(int64_t reply_handle, const char* sender, const char* type, const char* payload) override { }
   void OnReaderContextMenu(WindowId window, TabId tab) override { }
   void OnSplitFromSurface(int64_t id, int64_t ignored, const char* text) override { }
@@ -176,7 +180,7 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void SyncKeyForProfile(const char* profile_id, AnswerSink* first, AnswerSink* second) override { }
   void QueryAutoPictureInPicture(bool* enabled, bool* parked) override { }
   void OnKeyEvent(int32_t ignored, int32_t virtual_key, bool ctrl, bool shift, bool alt, bool* taken) override { }
-  void OnMediaSessionsChanged() override { }
+  void OnMediaSessionsChanged() override { ++media_changes; }
   void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab, const char* text) override { }
   void OnContentBlockingReply(int64_t request_id, int32_t status, const char* data) override { }
   void ContentBlockingListsChanged(const char* profile_id) override { }

@@ -1,0 +1,272 @@
+// The stand-in engine's answers from its real Chromium pages: groups and splits
+// changed and read back, tab lists duplicated, moved and closed, mute reaching
+// the page, reader text from an article page (and a page that hangs), and the
+// browser commands it would run.
+#include "ixo_chromium_test_fixture.h"
+
+namespace ixo_engine {
+namespace {
+
+const IxoStandInFramework::TabModel* TabById(const IxoStandInFramework::WindowModel* w, TabId id) {
+  for (const auto& t : w->tabs)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+TEST_F(ChromiumPagesTest, AGroupAndASplitChangeAndReadBack) {
+  const std::string one = Page("/g1", "<!doctype html><title>One</title>");
+  const std::string two = Page("/g2", "<!doctype html><title>Two</title>");
+  const std::string three = Page("/g3", "<!doctype html><title>Three</title>");
+  WindowId w = OpenWindow(one);
+  TabId t2 = 0, t3 = 0;
+  fw_->OpenTab(&t2, w, two.c_str());
+  fw_->OpenTab(&t3, w, three.c_str());
+  const TabId t1 = Tab(w, 0).id;
+
+  // A group of one tab, read back, then the tab leaves it and the group goes.
+  ASSERT_TRUE(fw_->GroupTab(w, t2));
+  auto groups = ixo_client::ParseJson(fw_->ListTabGroupsJson(w), 0, 64);
+  ASSERT_TRUE(groups && groups->GetIfList());
+  ASSERT_EQ(groups->GetIfList()->size(), 1u);
+  const base::DictValue& g = groups->GetIfList()->front().GetDict();
+  const std::string token = *g.FindString("token");
+  EXPECT_EQ(TabById(fw_->FindWindow(w), t2)->group_token, token);
+  ASSERT_EQ(g.FindList("tabIds")->size(), 1u);
+  EXPECT_EQ(g.FindList("tabIds")->front().GetInt(), t2);
+  EXPECT_TRUE(fw_->SetTabGroupTitle(w, token.c_str(), "Reading"));
+  EXPECT_NE(std::string(fw_->ListTabGroupsJson(w)).find("\"title\":\"Reading\""), std::string::npos);
+  EXPECT_TRUE(fw_->UngroupTab(w, t2));
+  EXPECT_FALSE(fw_->UngroupTab(w, t2)) << "no longer in a group";
+  EXPECT_STREQ(fw_->ListTabGroupsJson(w), "[]");
+  EXPECT_EQ(fw_->ListTabGroupsJson(999), nullptr);
+
+  // A group ungrouped keeps its tabs; a group closed takes them along.
+  const std::string pair = "[" + std::to_string(t1) + "," + std::to_string(t2) + "]";
+  std::string kept = fw_->CreateTabGroup(w, pair.c_str());
+  EXPECT_TRUE(fw_->UngroupTabGroup(w, kept.c_str()));
+  EXPECT_EQ(fw_->FindWindow(w)->tabs.size(), 3u);
+  EXPECT_FALSE(fw_->UngroupTabGroup(w, kept.c_str()));
+
+  // A split, its second pane replaced by the third tab (kept), then ended.
+  std::string split = fw_->CreateSplit(w, t1, t2, "vertical");
+  ASSERT_FALSE(split.empty());
+  fw_->ReplaceSplitPane(w, split.c_str(), 1, t3, /*keep_replaced=*/true);
+  ASSERT_EQ(fw_->FindWindow(w)->splits.size(), 1u);
+  EXPECT_EQ(fw_->FindWindow(w)->splits[0].panes, (std::vector<TabId>{t1, t3}));
+  EXPECT_NE(TabById(fw_->FindWindow(w), t2), nullptr) << "the replaced tab was kept";
+  WindowSnapshot s = LastSnapshot(w);
+  int in_split = 0;
+  for (const auto& tab : s.tabs) in_split += tab.split_id == split;
+  EXPECT_EQ(in_split, 2);
+  // Out-of-range panes and tabs already in the split are refused.
+  fw_->ReplaceSplitPane(w, split.c_str(), 5, t2, true);
+  fw_->ReplaceSplitPane(w, split.c_str(), 0, t3, true);
+  EXPECT_EQ(fw_->FindWindow(w)->splits[0].panes, (std::vector<TabId>{t1, t3}));
+  EXPECT_TRUE(fw_->UnsplitTab(w, t3));
+  EXPECT_TRUE(fw_->FindWindow(w)->splits.empty());
+  EXPECT_FALSE(fw_->UnsplitTab(w, t3));
+  // Replacing without keeping closes the replaced tab and its page.
+  split = fw_->CreateSplit(w, t1, t2, "");
+  const std::string t2_target = fw_->chromium()->TargetOf(t2);
+  fw_->ReplaceSplitPane(w, split.c_str(), 1, t3, /*keep_replaced=*/false);
+  EXPECT_EQ(TabById(fw_->FindWindow(w), t2), nullptr);
+  EXPECT_EQ(fw_->TabIdForTarget(t2_target.c_str()), 0);
+}
+
+TEST_F(ChromiumPagesTest, TabListsDuplicateMoveAndCloseAsOne) {
+  const std::string a = Page("/la", "<!doctype html><title>List A</title>");
+  const std::string b = Page("/lb", "<!doctype html><title>List B</title>");
+  WindowId w = OpenWindow(a);
+  TabId tb = 0;
+  fw_->OpenTab(&tb, w, b.c_str());
+  const TabId ta = Tab(w, 0).id;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Tab(w, 1).title == "List B"; }, kPageTimeoutMs));
+
+  // Copies open beside their tabs, as pages of their own at the same address.
+  const int32_t both[] = {ta, tb};
+  ASSERT_TRUE(fw_->DuplicateTabs(w, both, 2));
+  ASSERT_EQ(fw_->FindWindow(w)->tabs.size(), 4u);
+  EXPECT_EQ(Tab(w, 1).url, a);
+  EXPECT_EQ(Tab(w, 3).url, b);
+  const TabId copy = Tab(w, 1).id;
+  EXPECT_NE(fw_->chromium()->TargetOf(copy), fw_->chromium()->TargetOf(ta));
+  EXPECT_TRUE(WaitForValue(copy, "document.title", "List A"));
+  const int32_t missing[] = {ta, 4242};
+  EXPECT_FALSE(fw_->DuplicateTabs(w, missing, 2));
+  EXPECT_FALSE(fw_->CloseTabList(w, missing, 2));
+  EXPECT_EQ(fw_->FindWindow(w)->tabs.size(), 4u) << "nothing happens when a tab is unknown";
+
+  // Dropped tabs make a new window and keep their pages.
+  const size_t arrivals = delegate_.arrivals.size();
+  const int32_t drop[] = {copy};
+  ASSERT_TRUE(fw_->DropTabs(w, drop, 1));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.arrivals.size() > arrivals; }, 5000));
+  const WindowId moved = delegate_.arrivals.back().window;
+  ASSERT_NE(moved, w);
+  ASSERT_EQ(fw_->FindWindow(moved)->tabs.size(), 1u);
+  EXPECT_EQ(fw_->FindWindow(moved)->tabs[0].id, copy);
+  EXPECT_TRUE(WaitForValue(copy, "document.title", "List A"));
+  EXPECT_EQ(fw_->FindWindow(w)->tabs.size(), 3u);
+
+  // Two closed in one call; the last one closed can be restored.
+  EXPECT_FALSE(fw_->IsCommandEnabled(w, 34028)) << "nothing closed yet in this window";
+  const int32_t close[] = {Tab(w, 1).id, Tab(w, 2).id};
+  ASSERT_TRUE(fw_->CloseTabList(w, close, 2));
+  ASSERT_EQ(fw_->FindWindow(w)->tabs.size(), 1u);
+  EXPECT_TRUE(fw_->IsCommandEnabled(w, 34028));
+  ASSERT_TRUE(fw_->ExecuteCommand(w, 34028));
+  ASSERT_EQ(fw_->FindWindow(w)->tabs.size(), 2u);
+  EXPECT_EQ(Tab(w, 1).url, b);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return Tab(w, 1).title == "List B"; }, kPageTimeoutMs));
+}
+
+TEST_F(ChromiumPagesTest, CommandsMuteRevealAndTheReloadMenuFollowThePage) {
+  const std::string a = Page("/ca", "<!doctype html><title>Cmd A</title><audio id='m'></audio>");
+  const std::string b = Page("/cb", "<!doctype html><title>Cmd B</title>");
+  WindowId w = OpenWindow(a);
+  ASSERT_TRUE(WaitForPage(w, "Cmd A", a));
+  const TabId tab = Tab(w, 0).id;
+  struct Case {
+    int32_t command;
+    bool enabled;
+  } before[] = {{33000, false}, {33001, false}, {33002, true}, {34027, true}, {40000, false}};
+  for (const Case& c : before) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(fw_->IsCommandEnabled(w, c.command), c.enabled);
+  }
+  EXPECT_TRUE(fw_->CanShowReloadMenu(w));
+  EXPECT_FALSE(fw_->CanShowReloadMenu(999));
+  fw_->NavigateWindow(w, b.c_str());
+  ASSERT_TRUE(WaitForPage(w, "Cmd B", b));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return fw_->IsCommandEnabled(w, 33000); }, kPageTimeoutMs));
+  fw_->GoBack(w);
+  ASSERT_TRUE(WaitForPage(w, "Cmd A", a));
+
+  ASSERT_TRUE(fw_->SetTabMuted(w, tab, true));
+  EXPECT_TRUE(Tab(w, 0).muted);
+  EXPECT_TRUE(WaitForValue(tab, "document.getElementById('m').muted", "true"));
+  ASSERT_TRUE(fw_->SetTabMuted(w, tab, false));
+  EXPECT_TRUE(WaitForValue(tab, "document.getElementById('m').muted", "false"));
+  EXPECT_FALSE(fw_->SetTabMuted(w, 4242, true));
+  EXPECT_TRUE(fw_->SetTabKeepLoaded(w, tab, true));
+  EXPECT_TRUE(Tab(w, 0).keep_loaded);
+
+  TabId other = 0;
+  fw_->OpenTab(&other, w, "");
+  ASSERT_EQ(fw_->FindWindow(w)->active, 1u);
+  ASSERT_TRUE(fw_->RevealTab(w, tab));
+  EXPECT_EQ(fw_->FindWindow(w)->active, 0u);
+  EXPECT_FALSE(fw_->RevealTab(w, 4242));
+}
+
+constexpr char kArticle[] =
+    "<!doctype html><html lang='en'><title>Site name | A long read</title>"
+    "<meta name='author' content='Ada Writer'>"
+    "<nav>Home News Sport</nav><article><h1>A long read</h1>"
+    "<p>The first paragraph of the article tells the reader why the river rose in the spring and"
+    " what the town did about it over the following weeks.</p>"
+    "<script>var ignored = 1;</script>"
+    "<p>The second paragraph follows the engineers who built the new banks, stone by stone.</p>"
+    "</article><footer>Copyright footer</footer>";
+
+// The answer the delegate got for `id`, parsed; waits for it.
+std::optional<base::DictValue> ReaderAnswer(RecordingEngineDelegate& delegate, int64_t id,
+                                            DWORD timeout_ms) {
+  const std::string* json = nullptr;
+  PumpMessagesUntil([&] {
+    for (const auto& [got, text] : delegate.reader_articles)
+      if (got == id) json = &text;
+    return json != nullptr;
+  }, timeout_ms);
+  if (!json) return std::nullopt;
+  return ixo_client::ParseJsonDict(*json, 0, 64);
+}
+
+TEST_F(ChromiumPagesTest, ReaderTextComesFromTheArticlePage) {
+  const std::string url = Page("/article", kArticle);
+  WindowId w = OpenWindow(url);
+  ASSERT_TRUE(WaitForTitle(w, "Site name | A long read"));
+  const TabId tab = Tab(w, 0).id;
+  const std::string target = fw_->chromium()->TargetOf(tab);
+
+  ASSERT_TRUE(fw_->ExtractReaderContentForTarget(w, target.c_str(), 77));
+  EXPECT_TRUE(delegate_.reader_articles.empty()) << "never inside the call";
+  auto article = ReaderAnswer(delegate_, 77, kPageTimeoutMs);
+  ASSERT_TRUE(article);
+  EXPECT_EQ(article->FindBool("ok"), true);
+  EXPECT_EQ(*article->FindString("title"), "A long read");
+  EXPECT_EQ(*article->FindString("byline"), "Ada Writer");
+  EXPECT_EQ(*article->FindString("lang"), "en");
+  EXPECT_EQ(*article->FindString("sourceURL"), url);
+  const std::string text = *article->FindString("textContent");
+  EXPECT_NE(text.find("why the river rose"), std::string::npos);
+  EXPECT_NE(text.find("stone by stone"), std::string::npos);
+  EXPECT_EQ(text.find("ignored"), std::string::npos) << "scripts are not text";
+  EXPECT_EQ(text.find("Copyright"), std::string::npos) << "only the article";
+  EXPECT_NE(article->FindString("contentHTML")->find("<p>"), std::string::npos);
+
+  // The engine's own request: an id of its own, the text without the markup.
+  int64_t id = 0;
+  ASSERT_TRUE(fw_->ExtractReaderContent(tab, &id, /*include_html=*/false));
+  ASSERT_GT(id, 0);
+  auto plain = ReaderAnswer(delegate_, id, kPageTimeoutMs);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->FindString("contentHTML"), nullptr);
+  EXPECT_NE(plain->FindString("textContent"), nullptr);
+
+  // An empty target is the active tab; unknown targets and tabs are refused.
+  ASSERT_TRUE(fw_->ExtractReaderContentForTarget(w, "", 78));
+  ASSERT_TRUE(ReaderAnswer(delegate_, 78, kPageTimeoutMs));
+  EXPECT_FALSE(fw_->ExtractReaderContentForTarget(w, "no-such-target", 79));
+  EXPECT_FALSE(fw_->ExtractReaderContent(4242, &id, true));
+  EXPECT_EQ(id, 0);
+
+  // A page without an article says so.
+  fw_->NavigateWindow(w, Page("/short", "<!doctype html><title>Short</title><p>Hi</p>").c_str());
+  ASSERT_TRUE(WaitForTitle(w, "Short"));
+  ASSERT_TRUE(fw_->ExtractReaderContentForTarget(w, "", 80));
+  auto none = ReaderAnswer(delegate_, 80, kPageTimeoutMs);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->FindBool("ok"), false);
+  EXPECT_EQ(*none->FindString("error"), "no_article_detected");
+}
+
+TEST_F(ChromiumPagesTest, APageThatHangsIsAnsweredWithAFailureInTime) {
+  WindowId w = OpenWindow(Page("/calm", kArticle));
+  ASSERT_TRUE(WaitForTitle(w, "Site name | A long read"));
+  const TabId calm = Tab(w, 0).id;
+  // Another site, so the hanging page has a renderer of its own.
+  // Busy for six seconds, well past the reader's limit, a second after it loaded.
+  std::string hang = Page("/hang", "<!doctype html><title>Hangs</title><script>"
+                                   "addEventListener('load', () => setTimeout(() => {"
+                                   " const end = Date.now() + 6000; while (Date.now() < end) {}"
+                                   " document.title = 'Answering'; }, 1000))</script>");
+  hang.replace(hang.find("127.0.0.1"), 9, "localhost");
+  TabId hung = 0;
+  fw_->OpenTab(&hung, w, hang.c_str());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Tab(w, 1).title == "Hangs"; }, kPageTimeoutMs));
+  PumpMessagesUntil([] { return false; }, 1500);  // the loop has started
+  const std::string target = fw_->chromium()->TargetOf(hung);
+  const DWORD start = GetTickCount();
+  ASSERT_TRUE(fw_->ExtractReaderContentForTarget(w, target.c_str(), 90));
+  EXPECT_LT(GetTickCount() - start, 1000u) << "the call itself does not wait";
+  auto failed = ReaderAnswer(delegate_, 90, 15000);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->FindBool("ok"), false);
+  EXPECT_LT(GetTickCount() - start, 8000u);
+  bool logged = false;
+  for (const std::string& e : fw_->events()) logged = logged || e.find("readerFailed") != std::string::npos;
+  EXPECT_TRUE(logged);
+  // The other page still answers.
+  ASSERT_TRUE(fw_->ExtractReaderContentForTarget(w, fw_->chromium()->TargetOf(calm).c_str(), 91));
+  auto fine = ReaderAnswer(delegate_, 91, kPageTimeoutMs);
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->FindBool("ok"), true);
+  // Once the page is free again it answers as before.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Tab(w, 1).title == "Answering"; }, kPageTimeoutMs));
+  ASSERT_TRUE(fw_->ExtractReaderContentForTarget(w, target.c_str(), 92));
+  ASSERT_TRUE(ReaderAnswer(delegate_, 92, kPageTimeoutMs));
+}
+
+}  // namespace
+}  // namespace ixo_engine
