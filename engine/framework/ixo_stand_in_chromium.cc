@@ -136,6 +136,7 @@ struct ChromiumPages::Page {
   // Opened at a URL: the browser's blank first entry is not the tab's.
   bool opened_at_url = false;
   int history_floor = 0;
+  bool network = false;  // Network.enable sent
   enum class Screencast { kOff, kStarting, kOn } screencast = Screencast::kOff;
 };
 
@@ -434,10 +435,28 @@ void ChromiumPages::FinishEvaluation(int id, bool ok, const std::string& value) 
   if (done) done(ok, value);
 }
 
-void ChromiumPages::ClearOriginData(const std::string& origin) {
+void ChromiumPages::SetBlockedUrls(TabId tab, const std::vector<std::string>& patterns) {
+  Page* page = FindPage(tab);
+  if (!page) return;
+  if (!page->network && patterns.empty()) return;
+  if (!page->network) {
+    page->network = true;
+    connection_.Send("Network.enable", "{}", page->session_id);
+  }
+  std::string list;
+  for (const std::string& p : patterns)
+    list += std::string(list.empty() ? "" : ",") + "{\"urlPattern\":" + JsonQuote(p) +
+            ",\"block\":true}";
+  connection_.Send("Network.setBlockedURLs", "{\"urlPatterns\":[" + list + "]}",
+                   page->session_id);
+}
+
+void ChromiumPages::ClearOriginData(const std::string& origin, const std::string& storage_types) {
   if (alive())
     connection_.Send("Storage.clearDataForOrigin",
-                     "{\"origin\":" + JsonQuote(origin) + ",\"storageTypes\":\"all\"}", "");
+                     "{\"origin\":" + JsonQuote(origin) +
+                         ",\"storageTypes\":" + JsonQuote(storage_types) + "}",
+                     "");
 }
 
 bool ChromiumPages::GoToEntry(TabId tab, int entry_id) {
@@ -585,6 +604,9 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
   } else if (method == "Runtime.bindingCalled") {
     if (Str(params, "name") != kTitleBinding) return;
     state.title = Str(params, "payload");
+  } else if (method == "Network.loadingFailed") {
+    if (!params.FindString("blockedReason")) return;
+    ++state.blocked;
   } else if (method == "Inspector.targetCrashed") {
     state.crashed = true;
     state.loading = false;

@@ -33,6 +33,8 @@ struct ChromiumPageState {
   bool can_go_back = false;
   bool can_go_forward = false;
   bool crashed = false;
+  // Requests of the page the browser blocked.
+  uint64_t blocked = 0;
   // Counts the main frame's commits, so a listener tells a new page from a
   // changed title.
   uint64_t commits = 0;
@@ -108,8 +110,11 @@ class ChromiumPages {
   using EvaluateDone = std::function<void(bool ok, const std::string& value)>;
   void Evaluate(ixo_framework::TabId tab, const std::string& expression, EvaluateDone done,
                 DWORD timeout_ms = 5000);
+  // The page's requests matching a URL pattern ("*://*:*/*ads*") fail as blocked.
+  void SetBlockedUrls(ixo_framework::TabId tab, const std::vector<std::string>& patterns);
   // Clears what the browser keeps for the origin ("https://host:port").
-  void ClearOriginData(const std::string& origin);
+  // storage_types: the browser's list ("all", "cookies", ...).
+  void ClearOriginData(const std::string& origin, const std::string& storage_types = "all");
   // Goes to the entry of that id; false when the tab has no such entry.
   bool GoToEntry(ixo_framework::TabId tab, int entry_id);
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -371,6 +372,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // The profile's visit store, opened on first use; null for a profile the
   // engine does not have or whose store cannot be opened.
   VisitStore* Visits(const std::string& profile);
+  // The sync and import hand-offs the client made, one JSON object each
+  // ({"op": ...}), oldest first.
+  const std::vector<std::string>& handoffs() const { return handoffs_; }
+  // Lays out another browser's data: an import from it succeeds and brings
+  // these bookmarks (the children of a folder as JSON, "" for none).
+  void SetImportSourceForTesting(const std::string& browser, const std::string& bookmarks_json) {
+    import_sources_[browser] = bookmarks_json;
+  }
   // History requests asked for and not answered yet.
   size_t pending_history_requests() const { return pending_history_; }
 
@@ -705,6 +714,49 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string title;
     std::string favicon_url;
   };
+  // Sync and imports (ixo_stand_in_handoffs.cc).
+  void Handoff(const std::string& json);
+  std::vector<std::string> handoffs_;
+  std::map<std::string, std::string> import_sources_;
+  // The bookmarks an import collects, between PrepareBookmarkImport and
+  // ImportBookmarksJson.
+  std::optional<std::string> bookmark_import_;
+  // Content blocking (ixo_stand_in_blocking.cc).
+ public:
+  struct BlockListModel {
+    std::string id;
+    std::string category;
+    std::string name;
+    bool custom = false;
+    std::string source_url;
+    bool checked = false;
+    bool default_checked = false;
+    bool available = false;
+    std::string last_error;
+    std::vector<std::string> patterns;  // the browser's URL patterns
+  };
+  struct BlockingModel {
+    bool modes[3] = {false, false, false};  // ads, cookie banners, trackers
+    std::vector<BlockListModel> lists;
+    std::vector<std::string> exceptions;  // hosts
+    uint64_t blocked_count = 0;
+  };
+  // The profile's blocking state; null for a profile the engine does not have.
+  BlockingModel* Blocking(const std::string& profile);
+
+ private:
+  std::string BlockingStateJson(const BlockingModel& b) const;
+  int64_t AnswerBlocking(const char* operation, const std::string& profile,
+                         std::function<std::string(BlockingModel&)> change);
+  std::vector<std::string> BlockedPatternsFor(const WindowModel& w, const TabModel& t);
+  void ApplyBlocking(const WindowModel& w, const TabModel& t);
+  void ApplyBlockingToPages(const std::string& profile);
+  void CountBlocked(const WindowModel& w, TabId tab, uint64_t blocked);
+  std::map<std::string, BlockingModel> blocking_;
+  std::map<TabId, std::string> applied_blocking_;
+  std::map<TabId, uint64_t> blocked_seen_;
+  int64_t next_blocking_request_ = 1;
+  int next_custom_list_ = 1;
   // Reader extraction (ixo_stand_in_reader.cc): answered with OnReaderArticle.
   void ExtractReader(TabId tab, int64_t answer_id, bool include_html);
   int64_t next_reader_request_ = 1;

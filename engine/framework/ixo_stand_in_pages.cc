@@ -71,7 +71,10 @@ void IxoStandInFramework::AttachPage(WindowModel& w, const TabModel& tab) {
   // The stand-in's new-tab page is a blank one in the browser.
   const std::string url = tab.url == "about:newtab" ? std::string() : tab.url;
   std::string error;
-  if (!chromium_->OpenPage(tab.id, url, rc.right - rc.left, rc.bottom - rc.top, &error))
+  applied_blocking_.erase(tab.id);
+  if (chromium_->OpenPage(tab.id, url, rc.right - rc.left, rc.bottom - rc.top, &error))
+    ApplyBlocking(w, tab);
+  else
     Event("{\"event\":\"pageRefused\",\"tab\":" + std::to_string(tab.id) +
           ",\"why\":" + JsonQuote(error) + "}");
 }
@@ -114,6 +117,8 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   take(t->can_go_forward, state->can_go_forward);
   take(t->favicon_url, state->favicon_url);
   RecordVisit(*w, *t, *state);
+  ApplyBlocking(*w, *t);
+  CountBlocked(*w, tab, state->blocked);
   if (state->crashed && !t->crashed)
     Event("{\"event\":\"pageCrashed\",\"tab\":" + std::to_string(tab) + "}");
   take(t->crashed, state->crashed);

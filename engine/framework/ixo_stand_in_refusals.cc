@@ -59,24 +59,9 @@ bool IxoStandInFramework::ControlDownload(WindowId window, const char* guid, con
   return {};
 }
 
-bool IxoStandInFramework::StartBrowserImport(WindowId window, const char* browser_id, const char* source_profile_dir, const char* items) {
-  Refused("StartBrowserImport");
-  return {};
-}
 
-bool IxoStandInFramework::ImportBrowserFile(WindowId window, const char* path) {
-  Refused("ImportBrowserFile");
-  return {};
-}
 
-void IxoStandInFramework::PrepareBookmarkImport(WindowId window) {
-  Refused("PrepareBookmarkImport");
-}
 
-const char* IxoStandInFramework::ImportBookmarksJson(WindowId window) {
-  Refused("ImportBookmarksJson");
-  return "[{\"title\":\"\",\"children\":[]}]";  // never null
-}
 
 bool IxoStandInFramework::Op83(int64_t tab_id) {
   Refused("Op83");
@@ -117,61 +102,20 @@ bool IxoStandInFramework::Op102(WindowId window, int32_t tab, int32_t request_id
 
 
 
-void IxoStandInFramework::SyncBridgeStart() {
-  Refused("SyncBridgeStart");
-}
 
-void IxoStandInFramework::SyncKeysChanged() {
-  Refused("SyncKeysChanged");
-}
 
-void IxoStandInFramework::ForwardSyncInvalidation(const char* account_id, const char* topic_or_hint, const int32_t* data_types, int32_t count, const char* source_or_payload) {
-  Refused("ForwardSyncInvalidation");
-}
 
-const char* IxoStandInFramework::GetSiteInfoJson(WindowId window, TabId tab) {
-  Refused("GetSiteInfoJson");
-  return nullptr;
-}
 
 void IxoStandInFramework::Op147(WindowId window, TabId tab, TabId anchor) {
   Refused("Op147");
 }
 
-int64_t IxoStandInFramework::ContentBlockingGet(const char* profile_id) {
-  Refused("ContentBlockingGet");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingSetMode(const char* profile_id, int32_t category, bool enabled) {
-  Refused("ContentBlockingSetMode");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingSetRule(const char* profile_id, const char* list_id, bool checked) {
-  Refused("ContentBlockingSetRule");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingOp151(const char* profile_id, const char* name, const char* url, const char* rules) {
-  Refused("ContentBlockingOp151");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingOp152(const char* profile_id, const char* list_id) {
-  Refused("ContentBlockingOp152");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingOp153(const char* profile_id, const char* list_ids_json) {
-  Refused("ContentBlockingOp153");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingOp154(const char* profile_id) {
-  Refused("ContentBlockingOp154");
-  return {};
-}
 
 
 
@@ -205,18 +149,11 @@ void IxoStandInFramework::ForwardOp176(const char* a, const char* b, int64_t c) 
 
 
 
-void IxoStandInFramework::ClearSiteData(WindowId window, bool cookies) {
-  Refused("ClearSiteData");
-}
 
 void IxoStandInFramework::ShowSiteSecurity(WindowId window) {
   Refused("ShowSiteSecurity");
 }
 
-bool IxoStandInFramework::SetSiteBlocking(WindowId window, bool blocking) {
-  Refused("SetSiteBlocking");
-  return {};
-}
 
 
 

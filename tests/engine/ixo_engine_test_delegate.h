@@ -72,6 +72,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   std::vector<std::pair<std::string, int32_t>> history_changes;  // profile, kind
   std::vector<std::pair<int64_t, std::string>> reader_articles;  // id, JSON
   int media_changes = 0;
+  std::vector<std::pair<std::string, bool>> imports_completed;  // browser id, success
+  std::vector<HistoryAnswer> blocking_answers;  // request id, ok, data
+  std::vector<std::string> blocking_lists_changed;
   // The answer to the request, null until it came.
   const HistoryAnswer* HistoryAnswerTo(int64_t request_id) const {
     for (const HistoryAnswer& a : history_answers)
@@ -151,7 +154,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   int32_t FocusAddressField(WindowId window) override { return {}; }
   void OnWindowText11(WindowId window, const char* text) override { }
   void OnWindowText12(WindowId window, const char* text) override { }
-  void OnImportCompleted(const char* browser_id, bool success) override { }
+  void OnImportCompleted(const char* browser_id, bool success) override {
+    imports_completed.emplace_back(browser_id ? browser_id : "<null>", success);
+  }
   void OnWindowBusyChanged(WindowId window, int32_t value) override { }
   int64_t OnWindowValue15(WindowId window, int32_t value) override { return {}; }
   void OnWindowContentsChanged(WindowId window) override { }
@@ -182,8 +187,12 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void OnKeyEvent(int32_t ignored, int32_t virtual_key, bool ctrl, bool shift, bool alt, bool* taken) override { }
   void OnMediaSessionsChanged() override { ++media_changes; }
   void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab, const char* text) override { }
-  void OnContentBlockingReply(int64_t request_id, int32_t status, const char* data) override { }
-  void ContentBlockingListsChanged(const char* profile_id) override { }
+  void OnContentBlockingReply(int64_t request_id, int32_t status, const char* data) override {
+    blocking_answers.push_back({request_id, status, data ? data : "", data == nullptr});
+  }
+  void ContentBlockingListsChanged(const char* profile_id) override {
+    blocking_lists_changed.push_back(profile_id ? profile_id : "");
+  }
   void Reserved46() override { }
   void OnWindowCloseSettled(const char* close_id) override { }
   void OnHistoryQueryResult(int64_t request_id, int32_t status, const char* data) override {

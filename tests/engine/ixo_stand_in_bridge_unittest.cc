@@ -268,5 +268,81 @@ TEST_F(ChromiumPagesTest, APageThatHangsIsAnsweredWithAFailureInTime) {
   ASSERT_TRUE(ReaderAnswer(delegate_, 92, kPageTimeoutMs));
 }
 
+// How often the server was asked for a path beginning with `prefix`.
+int Requested(TestServer* server, const std::string& prefix) {
+  int n = 0;
+  for (const ixo_test::RecordedRequest& r : server->Requests()) n += r.target.rfind(prefix, 0) == 0;
+  return n;
+}
+
+// The state of the blocking answer to `id`, parsed; waits for it.
+std::optional<base::DictValue> BlockingState(RecordingEngineDelegate& delegate, int64_t id) {
+  const RecordingEngineDelegate::HistoryAnswer* answer = nullptr;
+  PumpMessagesUntil([&] {
+    for (const auto& a : delegate.blocking_answers)
+      if (a.request_id == id) answer = &a;
+    return answer != nullptr;
+  }, 5000);
+  if (!answer || (answer->status & 0xFF) == 0) return std::nullopt;
+  return ixo_client::ParseJsonDict(answer->data, 0, 64);
+}
+
+TEST_F(ChromiumPagesTest, ABlockedImageNeverLoadsAndIsCounted) {
+  const std::string page = Page("/blocking", "<!doctype html><title>Blocking</title>"
+                                             "<img src='/ads/banner.png'><img src='/ok/photo.png'>");
+  const int64_t added =
+      fw_->ContentBlockingOp151("Default", "Test rules", "", "! a comment\n/ads/\n||tracker.test^\n");
+  ASSERT_GT(added, 0);
+  auto state = BlockingState(delegate_, added);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->FindString("status") ? *state->FindString("status") : "", "disabled");
+  // The lists are there, but nothing is blocked while every switch is off.
+  WindowId w = OpenWindow(page);
+  ASSERT_TRUE(WaitForTitle(w, "Blocking"));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Requested(server_, "/ads/") == 1; }, kPageTimeoutMs));
+
+  ASSERT_TRUE(BlockingState(delegate_, fw_->ContentBlockingSetMode("Default", 0, true)));
+  server_->Reset();
+  Page("/blocking", "<!doctype html><title>Blocking</title>"
+                    "<img src='/ads/banner.png'><img src='/ok/photo.png'>");
+  ASSERT_TRUE(fw_->Reload(w, true));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Requested(server_, "/ok/") >= 1; }, kPageTimeoutMs));
+  PumpMessagesUntil([] { return false; }, 500);
+  EXPECT_EQ(Requested(server_, "/ads/"), 0) << "the blocked image never reached the server";
+  uint64_t counted = 0;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    auto now = BlockingState(delegate_, fw_->ContentBlockingGet("Default"));
+    counted = now && now->FindDouble("sessionBlockedCount") ? *now->FindDouble("sessionBlockedCount") : 0;
+    return counted >= 1;
+  }, kPageTimeoutMs));
+  EXPECT_EQ(fw_->Blocking("Default")->blocked_count, counted);
+  auto info = ixo_client::ParseJsonDict(fw_->GetSiteInfoJson(w, 0), 0, 64);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(*info->FindString("security"), "insecure");
+  EXPECT_EQ(*info->FindString("url"), page);
+  EXPECT_EQ(info->FindDict("contentBlocking")->FindBool("blocking"), true);
+
+  // The site exempted: the page reloads and the image loads.
+  server_->Reset();
+  Page("/blocking", "<!doctype html><title>Blocking</title>"
+                    "<img src='/ads/banner.png'><img src='/ok/photo.png'>");
+  ASSERT_TRUE(fw_->SetSiteBlocking(w, false));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return Requested(server_, "/ads/") == 1; }, kPageTimeoutMs));
+  info = ixo_client::ParseJsonDict(fw_->GetSiteInfoJson(w, 0), 0, 64);
+  EXPECT_EQ(info->FindDict("contentBlocking")->FindBool("blocking"), false);
+  auto exempt = BlockingState(delegate_, fw_->ContentBlockingGet("Default"));
+  ASSERT_TRUE(exempt);
+  ASSERT_EQ(exempt->FindList("siteExceptions")->size(), 1u);
+  EXPECT_EQ(exempt->FindList("siteExceptions")->front().GetString(), "127.0.0.1");
+  EXPECT_EQ(delegate_.blocking_lists_changed, std::vector<std::string>{"Default"});
+
+  // Bad requests: an unknown profile is refused at once; a bad list is answered as failed.
+  EXPECT_EQ(fw_->ContentBlockingGet("Nobody"), 0);
+  EXPECT_EQ(fw_->ContentBlockingSetMode("Default", 7, true), 0);
+  EXPECT_FALSE(BlockingState(delegate_, fw_->ContentBlockingSetRule("Default", "no-list", true)));
+  EXPECT_FALSE(BlockingState(delegate_, fw_->ContentBlockingOp152("Default", "stand-in-ads")))
+      << "built-in lists stay";
+}
+
 }  // namespace
 }  // namespace ixo_engine

@@ -285,7 +285,9 @@ TEST_F(ChromiumPagesTest, TwoTabsAreTwoIndependentTargets) {
   ASSERT_TRUE(PumpMessagesUntil([&] {
     WindowSnapshot s = LastSnapshot(w);
     return s.tabs.size() == 2 && s.tabs[0].title == "One" && s.tabs[1].title == "Two";
-  }, kPageTimeoutMs));
+  }, kPageTimeoutMs)) << "tabs " << LastSnapshot(w).tabs.size() << ": \"" << Tab(w, 0).title
+                      << "\" " << Tab(w, 0).url << ", \"" << Tab(w, 1).title << "\" "
+                      << Tab(w, 1).url;
   const std::string t1 = fw_->chromium()->TargetOf(first);
   const std::string t2 = fw_->chromium()->TargetOf(second);
   ASSERT_FALSE(t1.empty());
