@@ -79,7 +79,9 @@ def start(directory, timeout_s):
     args = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--user-data-dir=" + profile, "--remote-debugging-address=127.0.0.1",
-            "--remote-debugging-port=0", "--hide-scrollbars", "--mute-audio"]
+            "--remote-debugging-port=0", "--hide-scrollbars", "--mute-audio",
+            # Media a test page starts plays without a click, as after one.
+            "--autoplay-policy=no-user-gesture-required"]
     # The sandbox cannot run as root; the product's users are never root.
     if os.geteuid() == 0:
         args.append("--no-sandbox")

@@ -122,6 +122,28 @@ constexpr char kTitleWatcher[] =
     " else watch(); })()";
 constexpr char kWatcherWorld[] = "ixo";
 
+// Reports the page's first media element whenever its playback changes.
+constexpr char kMediaBinding[] = "ixoMediaChanged";
+constexpr char kMediaWatcher[] = R"JS((() => {
+  let last;
+  const send = () => {
+    const m = document.querySelector('video, audio');
+    let text = '';
+    if (m) {
+      const meta = navigator.mediaSession && navigator.mediaSession.metadata;
+      text = JSON.stringify({src: m.currentSrc || m.src || '', playing: !m.paused && !m.ended,
+        muted: m.muted, volume: m.volume, currentTime: m.currentTime,
+        duration: isFinite(m.duration) ? m.duration : 0, rate: m.playbackRate,
+        video: m.tagName === 'VIDEO', pip: document.pictureInPictureElement === m,
+        title: (meta && meta.title) || document.title, artist: (meta && meta.artist) || ''});
+    }
+    if (text !== last) { last = text; ixoMediaChanged(text); }
+  };
+  for (const e of ['play', 'pause', 'playing', 'ended', 'seeked', 'volumechange', 'loadedmetadata',
+                   'emptied', 'ratechange', 'durationchange'])
+    document.addEventListener(e, send, true);
+})())JS";
+
 }  // namespace
 
 struct ChromiumPages::Page {
@@ -279,6 +301,14 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
                    s);
   connection_.Send("Page.addScriptToEvaluateOnNewDocument",
                    "{\"source\":" + JsonQuote(kTitleWatcher) + ",\"worldName\":\"" +
+                       kWatcherWorld + "\"}",
+                   s);
+  connection_.Send("Runtime.addBinding",
+                   std::string("{\"name\":\"") + kMediaBinding +
+                       "\",\"executionContextName\":\"" + kWatcherWorld + "\"}",
+                   s);
+  connection_.Send("Page.addScriptToEvaluateOnNewDocument",
+                   "{\"source\":" + JsonQuote(kMediaWatcher) + ",\"worldName\":\"" +
                        kWatcherWorld + "\"}",
                    s);
   connection_.Send("Emulation.setFocusEmulationEnabled", "{\"enabled\":true}", s);
@@ -579,6 +609,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     if (!frame || frame->Find("parentId")) return;
     state.url = Str(*frame, "url") + Str(*frame, "urlFragment");
     state.crashed = false;
+    state.media.clear();
     ++state.commits;
     RefreshHistory(tab);
     // A new document may live in another renderer; the screencast is started
@@ -602,8 +633,15 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     // now the history holds the entry.
     RefreshHistory(tab);
   } else if (method == "Runtime.bindingCalled") {
-    if (Str(params, "name") != kTitleBinding) return;
-    state.title = Str(params, "payload");
+    const std::string name = Str(params, "name");
+    if (name == kMediaBinding) {
+      state.media = Str(params, "payload");
+      state.media_at = GetTickCount();
+    } else if (name == kTitleBinding) {
+      state.title = Str(params, "payload");
+    } else {
+      return;
+    }
   } else if (method == "Network.loadingFailed") {
     if (!params.FindString("blockedReason")) return;
     ++state.blocked;

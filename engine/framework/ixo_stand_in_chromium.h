@@ -33,6 +33,11 @@ struct ChromiumPageState {
   bool can_go_back = false;
   bool can_go_forward = false;
   bool crashed = false;
+  // The page's first audio or video element as its watcher last reported it
+  // (JSON: src, playing, muted, volume, currentTime, duration, rate, video,
+  // pip, title, artist); empty without one. media_at: the tick it came.
+  std::string media;
+  DWORD media_at = 0;
   // Requests of the page the browser blocked.
   uint64_t blocked = 0;
   // Counts the main frame's commits, so a listener tells a new page from a

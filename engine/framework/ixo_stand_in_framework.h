@@ -117,6 +117,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool crashed = false;
     bool muted = false;
     bool keep_loaded = false;
+    // The page's media as last offered to the client, without its clock.
+    std::string media_key;
     // The history of a tab without a Chromium page, nearest last.
     std::vector<std::string> back_urls;
     std::vector<std::string> forward_urls;
@@ -714,6 +716,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string title;
     std::string favicon_url;
   };
+  // Media sessions (ixo_stand_in_media.cc).
+  void NoteMedia(TabModel& t, const ChromiumPageState& state);
+  bool RunOnMedia(const char* operation, TabId tab, const char* session_token,
+                  const std::string& script);
   // Sync and imports (ixo_stand_in_handoffs.cc).
   void Handoff(const std::string& json);
   std::vector<std::string> handoffs_;

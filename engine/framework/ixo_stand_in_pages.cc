@@ -117,6 +117,7 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   take(t->can_go_forward, state->can_go_forward);
   take(t->favicon_url, state->favicon_url);
   RecordVisit(*w, *t, *state);
+  NoteMedia(*t, *state);
   ApplyBlocking(*w, *t);
   CountBlocked(*w, tab, state->blocked);
   if (state->crashed && !t->crashed)

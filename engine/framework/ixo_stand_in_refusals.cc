@@ -200,29 +200,10 @@ void IxoStandInFramework::RunDownloadAction(WindowId window, int32_t download_id
   Refused("RunDownloadAction");
 }
 
-const char* IxoStandInFramework::GetMediaSessionsJson() {
-  Refused("GetMediaSessionsJson");
-  return nullptr;
-}
 
-bool IxoStandInFramework::MediaSessionAction(TabId tab, int32_t code, const char* session_token, double value) {
-  Refused("MediaSessionAction");
-  return {};
-}
 
-bool IxoStandInFramework::RequestMediaVolume(TabId tab, const char* session_token) {
-  Refused("RequestMediaVolume");
-  return {};
-}
 
-bool IxoStandInFramework::SetMediaVolume(TabId tab, double volume, const char* session_token) {
-  Refused("SetMediaVolume");
-  return {};
-}
 
-void IxoStandInFramework::SetMediaMuted(TabId tab, bool muted, const char* session_token) {
-  Refused("SetMediaMuted");
-}
 
 void IxoStandInFramework::QueryAutocomplete(WindowId window, const char* text, bool prevent_inline) {
   Refused("QueryAutocomplete");

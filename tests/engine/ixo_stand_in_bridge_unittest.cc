@@ -344,5 +344,92 @@ TEST_F(ChromiumPagesTest, ABlockedImageNeverLoadsAndIsCounted) {
       << "built-in lists stay";
 }
 
+// Five seconds of a quiet tone, made in the page, playing in a loop.
+constexpr char kMediaPage[] =
+    "<!doctype html><title>Tone</title><audio id='a' loop></audio><script>"
+    "const rate = 8000, n = rate * 5, b = new ArrayBuffer(44 + n * 2), v = new DataView(b);"
+    "const s = (o, t) => [...t].forEach((c, i) => v.setUint8(o + i, c.charCodeAt(0)));"
+    "s(0, 'RIFF'); v.setUint32(4, 36 + n * 2, true); s(8, 'WAVEfmt '); v.setUint32(16, 16, true);"
+    "v.setUint16(20, 1, true); v.setUint16(22, 1, true); v.setUint32(24, rate, true);"
+    "v.setUint32(28, rate * 2, true); v.setUint16(32, 2, true); v.setUint16(34, 16, true);"
+    "s(36, 'data'); v.setUint32(40, n * 2, true);"
+    "for (let i = 0; i < n; i++) v.setInt16(44 + i * 2, Math.sin(i / 3) * 800, true);"
+    "const a = document.getElementById('a');"
+    "a.src = URL.createObjectURL(new Blob([b], {type: 'audio/wav'})); a.play();"
+    "</script>";
+
+// The tab's session in the engine's list, "" without one.
+std::string SessionOf(IxoStandInFramework* fw, TabId tab, bool* playing = nullptr,
+                      double* position = nullptr) {
+  auto list = ixo_client::ParseJson(fw->GetMediaSessionsJson(), 0, 64);
+  if (!list || !list->GetIfList()) return "<not a list>";
+  for (const base::Value& v : *list->GetIfList()) {
+    const base::DictValue& s = v.GetDict();
+    if (s.FindInt("tabId") != tab) continue;
+    if (playing) *playing = s.FindBool("playing").value_or(false);
+    if (position) *position = s.FindDouble("currentTime").value_or(-1);
+    return *s.FindString("token");
+  }
+  return "";
+}
+
+TEST_F(ChromiumPagesTest, AMediaPageIsPausedAndPlayedThroughItsSession) {
+  WindowId w = OpenWindow(Page("/tone", kMediaPage));
+  ASSERT_TRUE(WaitForTitle(w, "Tone"));
+  const TabId tab = Tab(w, 0).id;
+  bool playing = false;
+  std::string token;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    token = SessionOf(fw_.get(), tab, &playing);
+    return !token.empty() && playing;
+  }, kPageTimeoutMs)) << fw_->GetMediaSessionsJson();
+  EXPECT_GT(delegate_.media_changes, 0);
+  std::optional<base::Value> first;
+  // Playback may start before the length is known.
+  EXPECT_TRUE(PumpMessagesUntil([&] {
+    first = ixo_client::ParseJson(fw_->GetMediaSessionsJson(), 0, 64);
+    return first->GetIfList()->front().GetDict().FindDouble("duration").value_or(0) == 5.0;
+  }, kPageTimeoutMs)) << fw_->GetMediaSessionsJson();
+  const base::DictValue& session = first->GetIfList()->front().GetDict();
+  EXPECT_EQ(session.FindBool("canPause"), true);
+  EXPECT_EQ(*session.FindString("title"), "Tone");
+
+  ASSERT_TRUE(fw_->MediaSessionAction(tab, 1, token.c_str(), 0));
+  EXPECT_TRUE(WaitForValue(tab, "document.getElementById('a').paused", "true"));
+  EXPECT_TRUE(PumpMessagesUntil([&] { SessionOf(fw_.get(), tab, &playing); return !playing; },
+                                kPageTimeoutMs));
+  double position = -1;
+  ASSERT_TRUE(fw_->MediaSessionAction(tab, 2, token.c_str(), 3.5));
+  EXPECT_TRUE(PumpMessagesUntil([&] {
+    SessionOf(fw_.get(), tab, &playing, &position);
+    return std::abs(position - 3.5) < 0.05;
+  }, kPageTimeoutMs)) << position;
+  ASSERT_TRUE(fw_->MediaSessionAction(tab, 0, token.c_str(), 0));
+  EXPECT_TRUE(PumpMessagesUntil([&] { SessionOf(fw_.get(), tab, &playing); return playing; },
+                                kPageTimeoutMs));
+  fw_->SetMediaMuted(tab, true, token.c_str());
+  EXPECT_TRUE(WaitForValue(tab, "document.getElementById('a').muted", "true"));
+  ASSERT_TRUE(fw_->SetMediaVolume(tab, 0.25, token.c_str()));
+  EXPECT_TRUE(WaitForValue(tab, "document.getElementById('a').volume", "0.25"));
+
+  // A wrong token, an unknown tab, a command the stand-in has no way to run.
+  struct Case {
+    TabId tab;
+    int32_t code;
+    const char* token;
+    double value;
+  } refused[] = {{tab, 1, "media-999", 0}, {tab, 1, nullptr, 0}, {4242, 1, token.c_str(), 0},
+                 {tab, 3, token.c_str(), 0}, {tab, 6, token.c_str(), 0}, {tab, 2, token.c_str(), -1}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.code);
+    EXPECT_FALSE(fw_->MediaSessionAction(c.tab, c.code, c.token, c.value));
+  }
+  EXPECT_FALSE(fw_->SetMediaVolume(tab, 2.0, token.c_str()));
+  // A page without media has no session.
+  fw_->NavigateWindow(w, Page("/quiet", "<!doctype html><title>Quiet</title>").c_str());
+  ASSERT_TRUE(WaitForTitle(w, "Quiet"));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return SessionOf(fw_.get(), tab).empty(); }, kPageTimeoutMs));
+}
+
 }  // namespace
 }  // namespace ixo_engine
