@@ -481,6 +481,17 @@ void ChromiumPages::SetBlockedUrls(TabId tab, const std::vector<std::string>& pa
                    page->session_id);
 }
 
+bool ChromiumPages::AllowDownloads(const std::string& folder) {
+  return alive() && connection_.Call("Browser.setDownloadBehavior",
+                                     "{\"behavior\":\"allow\",\"downloadPath\":" +
+                                         JsonQuote(folder) + ",\"eventsEnabled\":true}",
+                                     "", nullptr, kCallTimeoutMs);
+}
+
+void ChromiumPages::CancelDownload(const std::string& guid) {
+  if (alive()) connection_.Send("Browser.cancelDownload", "{\"guid\":" + JsonQuote(guid) + "}", "");
+}
+
 void ChromiumPages::ClearOriginData(const std::string& origin, const std::string& storage_types) {
   if (alive())
     connection_.Send("Storage.clearDataForOrigin",
@@ -655,6 +666,22 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
 }
 
 void ChromiumPages::ApplyTargetEvent(const std::string& method, base::DictValue& params) {
+  if (method == "Browser.downloadWillBegin" || method == "Browser.downloadProgress") {
+    ChromiumDownload d;
+    d.guid = Str(params, "guid");
+    if (method == "Browser.downloadWillBegin") {
+      d.url = Str(params, "url");
+      d.name = Str(params, "suggestedFilename");
+      d.tab = Lookup(tab_of_target_, Str(params, "frameId"));
+      d.state = "inProgress";
+    } else {
+      d.received = params.FindDouble("receivedBytes").value_or(0);
+      d.total = params.FindDouble("totalBytes").value_or(0);
+      d.state = Str(params, "state");
+    }
+    if (listener_ && !d.guid.empty()) listener_->OnDownload(d);
+    return;
+  }
   const base::DictValue* info = params.FindDict("targetInfo");
   const std::string target = info ? Str(*info, "targetId") : Str(params, "targetId");
   const TabId tab = Lookup(tab_of_target_, target);

@@ -52,6 +52,17 @@ struct ChromiumHistoryEntry {
   std::string title;
 };
 
+// A download of the browser, as its last event reported it.
+struct ChromiumDownload {
+  std::string guid;
+  std::string url;
+  std::string name;   // the suggested file name
+  ixo_framework::TabId tab = 0;  // the page it came from, 0 when unknown
+  double received = 0;
+  double total = 0;
+  std::string state;  // "inProgress", "completed" or "canceled"
+};
+
 // One decoded frame, top-down BGRA.
 struct ChromiumFrame {
   int width = 0;
@@ -71,6 +82,8 @@ class ChromiumPages {
     virtual void OnPageFrame(ixo_framework::TabId tab) = 0;
     // The browser is gone; every page is dropped.
     virtual void OnChromiumLost(const std::string& why) = 0;
+    // A download began or moved on.
+    virtual void OnDownload(const ChromiumDownload& download) {}
 
    protected:
     ~Listener() = default;
@@ -117,6 +130,10 @@ class ChromiumPages {
                 DWORD timeout_ms = 5000);
   // The page's requests matching a URL pattern ("*://*:*/*ads*") fail as blocked.
   void SetBlockedUrls(ixo_framework::TabId tab, const std::vector<std::string>& patterns);
+  // Lets the pages' downloads into `folder` (a path of the browser's own
+  // system), reported through OnDownload; false when the browser refuses.
+  bool AllowDownloads(const std::string& folder);
+  void CancelDownload(const std::string& guid);
   // Clears what the browser keeps for the origin ("https://host:port").
   // storage_types: the browser's list ("all", "cookies", ...).
   void ClearOriginData(const std::string& origin, const std::string& storage_types = "all");

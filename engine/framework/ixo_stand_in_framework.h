@@ -627,6 +627,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     void OnPageState(TabId tab) override;
     void OnPageFrame(TabId tab) override;
     void OnChromiumLost(const std::string& why) override;
+    void OnDownload(const ChromiumDownload& download) override;
 
    private:
     IxoStandInFramework* framework_;
@@ -716,6 +717,39 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string title;
     std::string favicon_url;
   };
+  // Downloads (ixo_stand_in_downloads.cc).
+ public:
+  struct DownloadModel {
+    int32_t id = 0;
+    std::string guid;
+    std::string url;
+    std::string name;
+    WindowId window = 0;
+    std::string profile;
+    std::string state;  // in_progress, complete, cancelled, interrupted
+    double received = 0;
+    double total = 0;
+    double speed = 0;  // bytes a second
+    double end_time = 0;
+    DWORD last_tick = 0;
+    int progress_events = 0;
+    DWORD longest_gap_ms = 0;  // between two progress reports
+    bool cancel_asked = false;
+  };
+  const std::vector<DownloadModel>& downloads() const { return downloads_; }
+  // Where the pages' downloads go; empty while they are not allowed.
+  const std::wstring& download_folder() const { return download_dir_; }
+
+ private:
+  void AllowDownloads();
+  DownloadModel* FindDownload(const std::string& guid);
+  void ApplyDownload(const ChromiumDownload& event);
+  void InterruptDownloads(const std::string& why);
+  std::string DownloadListJson(WindowId window, bool window_only);
+  bool ControlDownloadModel(const char* operation, DownloadModel* d, const std::string& action);
+  std::vector<DownloadModel> downloads_;
+  std::wstring download_dir_;
+  int32_t next_download_ = 1;
   // Media sessions (ixo_stand_in_media.cc).
   void NoteMedia(TabModel& t, const ChromiumPageState& state);
   bool RunOnMedia(const char* operation, TabId tab, const char* session_token,

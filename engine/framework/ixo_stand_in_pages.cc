@@ -54,6 +54,7 @@ void IxoStandInFramework::StartChromium(UINT posted_message) {
     return;
   }
   plain_reason_.clear();
+  AllowDownloads();
   Event("{\"event\":\"chromium\",\"state\":\"connected\",\"address\":" + JsonQuote(address) + "}");
 }
 
@@ -134,6 +135,7 @@ void IxoStandInFramework::ShowPageFrame(TabId tab) {
 
 void IxoStandInFramework::ChromiumLost(const std::string& why) {
   PlainPages("Chromium is gone (" + why + ")");
+  InterruptDownloads("Chromium is gone");
   for (auto& [id, w] : windows_) {
     for (TabModel& t : w.tabs) t.loading = false;
     Changed(w, 2);

@@ -45,19 +45,8 @@ const char* IxoStandInFramework::Op53(int64_t browser_window_id) {
   return nullptr;
 }
 
-void IxoStandInFramework::RunDownloadCommand(int64_t window, int32_t download_id, const char* command) {
-  Refused("RunDownloadCommand");
-}
 
-const char* IxoStandInFramework::ListDownloadsJson(WindowId window) {
-  Refused("ListDownloadsJson");
-  return nullptr;
-}
 
-bool IxoStandInFramework::ControlDownload(WindowId window, const char* guid, const char* action) {
-  Refused("ControlDownload");
-  return {};
-}
 
 
 
@@ -191,14 +180,7 @@ void IxoStandInFramework::CloseExtensionContextMenu(int64_t target, int64_t requ
   Refused("CloseExtensionContextMenu");
 }
 
-const char* IxoStandInFramework::ListWindowDownloadsJson(WindowId window) {
-  Refused("ListWindowDownloadsJson");
-  return nullptr;
-}
 
-void IxoStandInFramework::RunDownloadAction(WindowId window, int32_t download_id, const char* action) {
-  Refused("RunDownloadAction");
-}
 
 
 

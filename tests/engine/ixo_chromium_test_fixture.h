@@ -142,6 +142,7 @@ class ChromiumPagesTest : public ::testing::Test {
     IxoStandInFramework::Options o;
     o.show_windows = true;
     o.chromium_address = address;
+    o.profile_dir = profile_dir_;
     fw_ = std::make_unique<IxoStandInFramework>(o, &delegate_);
     ASSERT_TRUE(fw_->Start());
   }
@@ -250,6 +251,8 @@ class ChromiumPagesTest : public ::testing::Test {
   }
 
   std::string address_;
+  // The engine's profile folder for the next Begin; empty = none.
+  std::wstring profile_dir_;
   TestServer* server_ = nullptr;
   RecordingEngineDelegate delegate_;
   std::unique_ptr<IxoStandInFramework> fw_;

@@ -431,5 +431,102 @@ TEST_F(ChromiumPagesTest, AMediaPageIsPausedAndPlayedThroughItsSession) {
   EXPECT_TRUE(PumpMessagesUntil([&] { return SessionOf(fw_.get(), tab).empty(); }, kPageTimeoutMs));
 }
 
+// A file the server sends as an attachment: `bytes` long, in pieces of
+// `piece` bytes every `drip_ms`.
+std::string Attachment(TestServer* server, const char* name, int bytes, int piece, int drip_ms) {
+  return server->HttpUrl("/fixed?len=" + std::to_string(bytes) + "&piece=" + std::to_string(piece) +
+                         "&drip_ms=" + std::to_string(drip_ms) + "&header=" +
+                         ixo_test::QueryEscape(std::string("Content-Disposition:attachment; filename=") +
+                                               name));
+}
+
+const IxoStandInFramework::DownloadModel* DownloadNamed(IxoStandInFramework* fw,
+                                                        const std::string& name) {
+  for (const auto& d : fw->downloads())
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+TEST_F(ChromiumPagesTest, ARealDownloadReportsProgressAndCanBeCancelled) {
+  ixo_test::TempDir profile;
+  profile_dir_ = profile.path();
+  fw_.reset();
+  Begin(address_);
+  ASSERT_FALSE(fw_->download_folder().empty());
+  WindowId w = OpenWindow(Page("/start", "<!doctype html><title>Start</title>"));
+  ASSERT_TRUE(WaitForTitle(w, "Start"));
+
+  // 50 MB in a little over two seconds.
+  constexpr int kBig = 50 << 20;
+  fw_->NavigateWindow(w, Attachment(server_, "big.bin", kBig, 1 << 20, 40).c_str());
+  const IxoStandInFramework::DownloadModel* big = nullptr;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    big = DownloadNamed(fw_.get(), "big.bin");
+    return big && big->state == "complete";
+  }, 60000)) << (big ? big->state : "no download");
+  EXPECT_EQ(big->received, kBig);
+  EXPECT_EQ(big->window, w);
+  std::printf("[figure] 50 MB download: %d progress reports, the longest gap %lu ms\n",
+              big->progress_events, static_cast<unsigned long>(big->longest_gap_ms));
+  EXPECT_GE(big->progress_events, 3);
+  // The browser reports a download every 500 ms by its own clock; a loaded
+  // machine may deliver one a little late.
+  EXPECT_LE(big->longest_gap_ms, 550u);
+  const std::wstring file = fw_->download_folder() + L"\\big.bin";
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, static_cast<DWORD>(kBig));
+  auto list = ixo_client::ParseJson(fw_->ListDownloadsJson(w), 0, 64);
+  ASSERT_TRUE(list && list->GetIfList() && list->GetIfList()->size() == 1);
+  const base::DictValue& entry = list->GetIfList()->front().GetDict();
+  EXPECT_EQ(*entry.FindString("state"), "complete");
+  EXPECT_EQ(entry.FindBool("exists"), true);
+  EXPECT_EQ(*entry.FindString("host"), "127.0.0.1");
+  EXPECT_EQ(entry.FindDouble("total"), static_cast<double>(kBig));
+  const std::string of_window = fw_->ListWindowDownloadsJson(w);
+  EXPECT_EQ(of_window, fw_->ListDownloadsJson(w));
+  const std::string guid = *entry.FindString("guid");
+
+  // A slow one: pause is not in the browser's protocol; cancel is.
+  fw_->NavigateWindow(w, Attachment(server_, "slow.bin", 20 << 20, 256 << 10, 100).c_str());
+  const IxoStandInFramework::DownloadModel* slow = nullptr;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    slow = DownloadNamed(fw_.get(), "slow.bin");
+    return slow && slow->received > 0;
+  }, kPageTimeoutMs));
+  const std::string slow_guid = slow->guid;
+  EXPECT_FALSE(fw_->ControlDownload(w, slow_guid.c_str(), "pause"));
+  EXPECT_FALSE(fw_->ControlDownload(w, "no-such-guid", "cancel"));
+  EXPECT_FALSE(fw_->ControlDownload(w, guid.c_str(), "cancel")) << "already complete";
+  ASSERT_TRUE(fw_->ControlDownload(w, slow_guid.c_str(), "cancel"));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return DownloadNamed(fw_.get(), "slow.bin")->state == "cancelled"; },
+                                kPageTimeoutMs));
+  EXPECT_LT(DownloadNamed(fw_.get(), "slow.bin")->received, 20 << 20);
+  // Finished ones can be removed from the list, by guid or by id.
+  EXPECT_TRUE(fw_->ControlDownload(w, guid.c_str(), "remove"));
+  fw_->RunDownloadAction(w, DownloadNamed(fw_.get(), "slow.bin")->id, "remove");
+  EXPECT_STREQ(fw_->ListDownloadsJson(w), "[]");
+  fw_.reset();  // the browser keeps no download of ours
+}
+
+TEST_F(ChromiumPagesTest, ADownloadFolderThatCannotBeWrittenIsAFailedDownload) {
+  ixo_test::TempDir profile;
+  ixo_test::WriteFileBytes(profile.Child(L"Downloads"), "a file where the folder should be");
+  profile_dir_ = profile.path();
+  fw_.reset();
+  Begin(address_);
+  WindowId w = OpenWindow(Page("/start", "<!doctype html><title>Start</title>"));
+  ASSERT_TRUE(WaitForTitle(w, "Start"));
+  fw_->NavigateWindow(w, Attachment(server_, "lost.bin", 1 << 20, 64 << 10, 10).c_str());
+  const IxoStandInFramework::DownloadModel* lost = nullptr;
+  EXPECT_TRUE(PumpMessagesUntil([&] {
+    lost = DownloadNamed(fw_.get(), "lost.bin");
+    return lost && lost->state != "in_progress";
+  }, kPageTimeoutMs)) << (lost ? lost->state : "no download");
+  if (lost) EXPECT_EQ(lost->state, "interrupted");
+  EXPECT_TRUE(fw_->FindWindow(w)) << "the engine carries on";
+  fw_.reset();
+}
+
 }  // namespace
 }  // namespace ixo_engine
