@@ -103,11 +103,14 @@ const char* KeyName(int virtual_key) {
   }
 }
 
-// The page's icon: the first <link rel=icon>, else the site's /favicon.ico.
+// The page's icon (the first <link rel=icon>, else the site's /favicon.ico)
+// and its title, read once it has loaded: the title watcher can miss a page
+// whose first document came before the watcher's binding.
 constexpr char kFaviconScript[] =
     "(() => { const l = document.querySelector('link[rel~=\\\"icon\\\"]');"
-    " if (l && l.href) return l.href;"
-    " return /^https?:$/.test(location.protocol) ? location.origin + '/favicon.ico' : ''; })()";
+    " const icon = l && l.href ? l.href :"
+    " /^https?:$/.test(location.protocol) ? location.origin + '/favicon.ico' : '';"
+    " return {icon, title: document.title}; })()";
 
 // Reports the page's title whenever it changes (the browser tells only the
 // title a navigation starts with). Runs in a world of its own, beside the page's.
@@ -481,6 +484,30 @@ void ChromiumPages::SetBlockedUrls(TabId tab, const std::vector<std::string>& pa
                    page->session_id);
 }
 
+void ChromiumPages::FetchImage(TabId tab, const std::string& url,
+                               std::function<void(bool ok, const ChromiumFrame& image)> done) {
+  const std::string script =
+      "fetch(" + JsonQuote(url) + ").then(r => r.ok ? r.arrayBuffer() : null).then(b => {"
+      " if (!b || b.byteLength > 1048576) return ''; const u = new Uint8Array(b); let s = '';"
+      " for (let i = 0; i < u.length; i += 8192) s += String.fromCharCode(...u.subarray(i, i + 8192));"
+      " return btoa(s); })";
+  Evaluate(tab, script, [done = std::move(done)](bool ok, const std::string& value) {
+    ChromiumFrame image;
+    std::string text;
+    auto parsed = ok ? ixo_client::ParseJson(value, 0, 4) : std::nullopt;
+    const std::string* base64 = parsed ? parsed->GetIfString() : nullptr;
+    std::string bytes;
+    bool decoded = false;
+    if (base64 && !base64->empty() && Base64Decode(*base64, &bytes)) {
+      // Apartment-threaded, as the caller's UI thread would be; balanced.
+      const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      decoded = DecodeImage(bytes, &image) && image.width <= 256 && image.height <= 256;
+      if (SUCCEEDED(com)) CoUninitialize();
+    }
+    done(decoded, image);
+  });
+}
+
 bool ChromiumPages::AllowDownloads(const std::string& folder) {
   return alive() && connection_.Call("Browser.setDownloadBehavior",
                                      "{\"behavior\":\"allow\",\"downloadPath\":" +
@@ -741,12 +768,17 @@ void ChromiumPages::ReadFavicon(TabId tab) {
                    std::string("{\"expression\":\"") + kFaviconScript + "\",\"returnByValue\":true}",
                    session, [this, tab](bool ok, base::DictValue& result) {
                      const base::DictValue* value = result.FindDict("result");
-                     if (!ok || !value) return;
-                     std::string icon = Str(*value, "value");
-                     Post([this, tab, icon] {
+                     const base::DictValue* read = value ? value->FindDict("value") : nullptr;
+                     if (!ok || !read) return;
+                     std::string icon = Str(*read, "icon");
+                     std::string title = Str(*read, "title");
+                     Post([this, tab, icon, title] {
                        Page* page = FindPage(tab);
-                       if (!page || page->state.favicon_url == icon) return;
+                       if (!page) return;
+                       const bool new_title = !title.empty() && page->state.title != title;
+                       if (page->state.favicon_url == icon && !new_title) return;
                        page->state.favicon_url = icon;
+                       if (new_title) page->state.title = title;
                        if (listener_) listener_->OnPageState(tab);
                      });
                    });

@@ -134,6 +134,10 @@ class ChromiumPages {
   // system), reported through OnDownload; false when the browser refuses.
   bool AllowDownloads(const std::string& folder);
   void CancelDownload(const std::string& guid);
+  // Fetches an image (an icon) as the tab's page would and decodes it; `done`
+  // runs on the UI thread, false when it cannot be had. UI thread.
+  void FetchImage(ixo_framework::TabId tab, const std::string& url,
+                  std::function<void(bool ok, const ChromiumFrame& image)> done);
   // Clears what the browser keeps for the origin ("https://host:port").
   // storage_types: the browser's list ("all", "cookies", ...).
   void ClearOriginData(const std::string& origin, const std::string& storage_types = "all");

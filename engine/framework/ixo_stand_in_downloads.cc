@@ -159,7 +159,7 @@ const char* IxoStandInFramework::ListWindowDownloadsJson(WindowId window) {
 
 bool IxoStandInFramework::ControlDownloadModel(const char* operation, DownloadModel* d,
                                                const std::string& action) {
-  if (!d || RefusedForTesting(operation)) return Refuse(operation);
+  if (Refusing(operation, !d)) return false;
   if (action == "cancel" && d->state == "in_progress") {
     d->cancel_asked = true;
     if (chromium_) chromium_->CancelDownload(d->guid);

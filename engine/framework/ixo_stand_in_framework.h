@@ -600,6 +600,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::unique_ptr<RecordStore> BuildRecord(const WindowModel& w);
   void Event(const std::string& json);
   void Refused(const char* operation);
+  // True, with one "refused" event, when a test scripted a refusal of the
+  // operation or `fails` holds.
+  bool Refusing(const char* operation, bool fails) {
+    if (RefusedForTesting(operation)) return true;
+    if (fails) Refused(operation);
+    return fails;
+  }
   // Records the refusal and answers false.
   bool Refuse(const char* operation) {
     Refused(operation);
@@ -643,6 +650,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   WindowModel* WindowOfTab(TabId tab);
   void ApplyPageState(TabId tab);
   void ShowPageFrame(TabId tab);
+  void ReadFavicon(TabId tab, const std::string& url);
   void ChromiumLost(const std::string& why);
   void PageResized(HWND page);
   bool PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp);

@@ -139,11 +139,11 @@ bool IxoStandInFramework::StartBrowserImport(WindowId window, const char* browse
   static const char* const kBrowsers[] = {"chrome", "edge", "brave", "arc"};
   const std::string browser = Text(browser_id);
   const std::string list = Text(items);
-  if (!Find(window) || list.empty() ||
-      std::none_of(std::begin(kBrowsers), std::end(kBrowsers),
-                   [&](const char* b) { return browser == b; }) ||
-      RefusedForTesting("StartBrowserImport"))
-    return Refuse("StartBrowserImport");
+  if (Refusing("StartBrowserImport",
+               !Find(window) || list.empty() ||
+                   std::none_of(std::begin(kBrowsers), std::end(kBrowsers),
+                                [&](const char* b) { return browser == b; })))
+    return false;
   Handoff("{\"op\":\"StartBrowserImport\",\"browser\":" + JsonQuote(browser) +
           ",\"profile\":" + JsonQuote(Text(source_profile_dir)) + ",\"items\":" +
           JsonQuote(list) + "}");

@@ -88,9 +88,9 @@ const char* IxoStandInFramework::GetMediaSessionsJson() {
 bool IxoStandInFramework::RunOnMedia(const char* operation, TabId tab, const char* session_token,
                                      const std::string& script) {
   const ChromiumPageState* state = chromium_ ? chromium_->State(tab) : nullptr;
-  if (!state || state->media.empty() || !session_token || Token(tab) != session_token ||
-      RefusedForTesting(operation))
-    return Refuse(operation);
+  if (Refusing(operation,
+               !state || state->media.empty() || !session_token || Token(tab) != session_token))
+    return false;
   chromium_->Evaluate(tab, std::string("(() => { const m = ") + kElement + "; if (m) { " + script +
                                " } })()", nullptr);
   return true;

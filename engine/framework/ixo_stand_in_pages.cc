@@ -116,6 +116,7 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   take(t->loading, state->loading);
   take(t->can_go_back, state->can_go_back);
   take(t->can_go_forward, state->can_go_forward);
+  if (t->favicon_url != state->favicon_url && !state->favicon_url.empty()) ReadFavicon(tab, state->favicon_url);
   take(t->favicon_url, state->favicon_url);
   RecordVisit(*w, *t, *state);
   NoteMedia(*t, *state);
@@ -125,6 +126,19 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
     Event("{\"event\":\"pageCrashed\",\"tab\":" + std::to_string(tab) + "}");
   take(t->crashed, state->crashed);
   if (changed) Changed(*w, 2);
+}
+
+// The page's real icon becomes the tab's favicon pixels.
+void IxoStandInFramework::ReadFavicon(TabId tab, const std::string& url) {
+  chromium_->FetchImage(tab, url, [this, tab, url](bool ok, const ChromiumFrame& image) {
+    WindowModel* w = WindowOfTab(tab);
+    TabModel* t = w ? FindTab(*w, tab) : nullptr;
+    if (!ok || !t || t->favicon_url != url) return;
+    t->favicon = image.pixels;
+    t->favicon_width = image.width;
+    t->favicon_height = image.height;
+    Changed(*w, 2);
+  });
 }
 
 void IxoStandInFramework::ShowPageFrame(TabId tab) {

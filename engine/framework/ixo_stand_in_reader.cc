@@ -64,10 +64,7 @@ void IxoStandInFramework::ExtractReader(TabId tab, int64_t answer_id, bool inclu
 bool IxoStandInFramework::ExtractReaderContent(TabId tab, int64_t* out_request_id,
                                                bool include_html) {
   if (out_request_id) *out_request_id = 0;
-  if (!chromium_ || !chromium_->HasPage(tab) || RefusedForTesting("ExtractReaderContent")) {
-    Refused("ExtractReaderContent");
-    return false;
-  }
+  if (Refusing("ExtractReaderContent", !chromium_ || !chromium_->HasPage(tab))) return false;
   const int64_t id = kReaderRequestBase + next_reader_request_++;
   if (out_request_id) *out_request_id = id;
   ExtractReader(tab, id, include_html);
@@ -85,10 +82,7 @@ bool IxoStandInFramework::ExtractReaderContentForTarget(WindowId window, const c
   } else {
     tab = ActivePageTab(window);
   }
-  if (!tab || !chromium_->HasPage(tab) || RefusedForTesting("ExtractReaderContentForTarget")) {
-    Refused("ExtractReaderContentForTarget");
-    return false;
-  }
+  if (Refusing("ExtractReaderContentForTarget", !tab || !chromium_->HasPage(tab))) return false;
   ExtractReader(tab, pending_reply_id, /*include_html=*/true);
   return true;
 }

@@ -185,11 +185,10 @@ void IxoStandInFramework::ReplaceSplitPane(WindowId window, const char* split_id
                                            bool keep_replaced) {
   WindowModel* w = Find(window);
   SplitModel* s = w ? FindSplit(*w, split_id ? split_id : "") : nullptr;
-  if (!s || pane_index < 0 || pane_index >= static_cast<int32_t>(s->panes.size()) ||
-      !FindTab(*w, new_tab) || SplitOfTab(*w, new_tab) || RefusedForTesting("ReplaceSplitPane")) {
-    Refused("ReplaceSplitPane");
+  if (Refusing("ReplaceSplitPane",
+               !s || pane_index < 0 || pane_index >= static_cast<int32_t>(s->panes.size()) ||
+                   !FindTab(*w, new_tab) || SplitOfTab(*w, new_tab)))
     return;
-  }
   const TabId replaced = s->panes[pane_index];
   s->panes[pane_index] = new_tab;
   if (keep_replaced) {
@@ -239,10 +238,7 @@ bool IxoStandInFramework::RevealTab(WindowId window, TabId tab) {
 int64_t IxoStandInFramework::OpenTabAsPanel(WindowId window, TabId tab, TabId origin) {
   WindowModel* w = Find(window);
   TabModel* t = w ? FindTab(*w, tab) : nullptr;
-  if (!t || RefusedForTesting("OpenTabAsPanel")) {
-    Refused("OpenTabAsPanel");
-    return 0;
-  }
+  if (Refusing("OpenTabAsPanel", !t)) return 0;
   const std::string title = t->title;
   const std::string url = t->url;
   const WindowId panel =

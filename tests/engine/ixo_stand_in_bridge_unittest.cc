@@ -528,5 +528,31 @@ TEST_F(ChromiumPagesTest, ADownloadFolderThatCannotBeWrittenIsAFailedDownload) {
   fw_.reset();
 }
 
+TEST_F(ChromiumPagesTest, TheTabsFaviconPixelsAreThePagesRealIcon) {
+  // A 4 x 4 green PNG.
+  const std::string page = Page(
+      "/iconic", "<!doctype html><title>Iconic</title><link rel='icon' href='data:image/png;base64,"
+                 "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGMQOKAARwzEcQCFQw8BAwNxCgAAAABJRU5ErkJggg=='>");
+  WindowId w = OpenWindow(page);
+  ASSERT_TRUE(WaitForTitle(w, "Iconic"));
+  const TabId tab = Tab(w, 0).id;
+  int32_t width = 0, height = 0;
+  const uint32_t* pixels = nullptr;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    pixels = fw_->GetTabFaviconPixels(w, tab, &width, &height);
+    return pixels != nullptr;
+  }, kPageTimeoutMs)) << Tab(w, 0).favicon_url;
+  EXPECT_EQ(width, 4);
+  EXPECT_EQ(height, 4);
+  EXPECT_EQ(pixels[5] & 0xFFFFFF, 0x10C020u) << std::hex << pixels[5];  // BGRA
+  // A page whose icon cannot be had keeps none.
+  fw_->NavigateWindow(w, Page("/iconless", "<!doctype html><title>Iconless</title>"
+                                           "<link rel='icon' href='/missing.png'>").c_str());
+  ASSERT_TRUE(WaitForTitle(w, "Iconless"));
+  PumpMessagesUntil([&] { return Tab(w, 0).favicon_url == server_->HttpUrl("/missing.png"); },
+                    kPageTimeoutMs);
+  EXPECT_EQ(Tab(w, 0).favicon_url, server_->HttpUrl("/missing.png"));
+}
+
 }  // namespace
 }  // namespace ixo_engine
