@@ -73,7 +73,9 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 // dropParked {id, profile, dropped}, coldStartReceipt {json}, linkDecision {url},
 // kioskOpened {window, over}, externalLinks {count, handled}, noteWindowClose {closeId,
 // windows, front, parked}, forgetWindow {window}, signInCallback {consumed},
-// openBrowserWindow {kind, profile, incognito, anchor}.
+// openBrowserWindow {kind, profile, incognito, anchor}, historyUnavailable {profile, why},
+// readerFailed {id, why}, download {guid, state}, dropTabs {window}, clearSiteData
+// {origin, cookies}, discardSessionWindows, handoff {handoff}.
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
   struct Options {
