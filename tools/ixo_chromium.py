@@ -223,7 +223,9 @@ def serve_inside(control, directory, browser):
             "--user-data-dir=" + profile, "--remote-debugging-address=127.0.0.1",
             "--remote-debugging-port=0", "--hide-scrollbars", "--mute-audio",
             "--proxy-server=socks5://127.0.0.1:%d" % socks.getsockname()[1],
-            "--proxy-bypass-list=<-loopback>"]
+            "--proxy-bypass-list=<-loopback>",
+            # Media a test page starts plays without a click, as after one.
+            "--autoplay-policy=no-user-gesture-required"]
     # The sandbox cannot run as root; the product's users are never root.
     if os.geteuid() == 0:
         args.append("--no-sandbox")

@@ -103,11 +103,14 @@ const char* KeyName(int virtual_key) {
   }
 }
 
-// The page's icon: the first <link rel=icon>, else the site's /favicon.ico.
+// The page's icon (the first <link rel=icon>, else the site's /favicon.ico)
+// and its title, read once it has loaded: the title watcher can miss a page
+// whose first document came before the watcher's binding.
 constexpr char kFaviconScript[] =
     "(() => { const l = document.querySelector('link[rel~=\\\"icon\\\"]');"
-    " if (l && l.href) return l.href;"
-    " return /^https?:$/.test(location.protocol) ? location.origin + '/favicon.ico' : ''; })()";
+    " const icon = l && l.href ? l.href :"
+    " /^https?:$/.test(location.protocol) ? location.origin + '/favicon.ico' : '';"
+    " return {icon, title: document.title}; })()";
 
 // Reports the page's title whenever it changes (the browser tells only the
 // title a navigation starts with). Runs in a world of its own, beside the page's.
@@ -122,6 +125,28 @@ constexpr char kTitleWatcher[] =
     " else watch(); })()";
 constexpr char kWatcherWorld[] = "ixo";
 
+// Reports the page's first media element whenever its playback changes.
+constexpr char kMediaBinding[] = "ixoMediaChanged";
+constexpr char kMediaWatcher[] = R"JS((() => {
+  let last;
+  const send = () => {
+    const m = document.querySelector('video, audio');
+    let text = '';
+    if (m) {
+      const meta = navigator.mediaSession && navigator.mediaSession.metadata;
+      text = JSON.stringify({src: m.currentSrc || m.src || '', playing: !m.paused && !m.ended,
+        muted: m.muted, volume: m.volume, currentTime: m.currentTime,
+        duration: isFinite(m.duration) ? m.duration : 0, rate: m.playbackRate,
+        video: m.tagName === 'VIDEO', pip: document.pictureInPictureElement === m,
+        title: (meta && meta.title) || document.title, artist: (meta && meta.artist) || ''});
+    }
+    if (text !== last) { last = text; ixoMediaChanged(text); }
+  };
+  for (const e of ['play', 'pause', 'playing', 'ended', 'seeked', 'volumechange', 'loadedmetadata',
+                   'emptied', 'ratechange', 'durationchange'])
+    document.addEventListener(e, send, true);
+})())JS";
+
 }  // namespace
 
 struct ChromiumPages::Page {
@@ -131,18 +156,32 @@ struct ChromiumPages::Page {
   int width = 0;
   int height = 0;
   ChromiumPageState state;
-  std::vector<int> history;  // entry ids
+  std::vector<ChromiumHistoryEntry> history;
   int history_index = -1;
   // Opened at a URL: the browser's blank first entry is not the tab's.
   bool opened_at_url = false;
   int history_floor = 0;
+  bool network = false;  // Network.enable sent
   enum class Screencast { kOff, kStarting, kOn } screencast = Screencast::kOff;
 };
 
 ChromiumPages::ChromiumPages(Listener* listener, HWND window, UINT posted_message)
     : listener_(listener), window_(window), posted_message_(posted_message) {}
 
+namespace {
+// The evaluation timers of every ChromiumPages, by timer id. UI thread.
+std::map<UINT_PTR, std::pair<ChromiumPages*, int>>& EvaluationTimers() {
+  static std::map<UINT_PTR, std::pair<ChromiumPages*, int>> timers;
+  return timers;
+}
+}  // namespace
+
 ChromiumPages::~ChromiumPages() {
+  for (auto& [id, pending] : evaluations_) {
+    KillTimer(nullptr, pending.timer);
+    EvaluationTimers().erase(pending.timer);
+  }
+  evaluations_.clear();
   std::vector<void*> open;
   {
     std::lock_guard<std::mutex> lock(sessions_mutex_);
@@ -277,6 +316,14 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
                    "{\"source\":" + JsonQuote(kTitleWatcher) + ",\"worldName\":\"" +
                        kWatcherWorld + "\"}",
                    s);
+  connection_.Send("Runtime.addBinding",
+                   std::string("{\"name\":\"") + kMediaBinding +
+                       "\",\"executionContextName\":\"" + kWatcherWorld + "\"}",
+                   s);
+  connection_.Send("Page.addScriptToEvaluateOnNewDocument",
+                   "{\"source\":" + JsonQuote(kMediaWatcher) + ",\"worldName\":\"" +
+                       kWatcherWorld + "\"}",
+                   s);
   connection_.Send("Emulation.setFocusEmulationEnabled", "{\"enabled\":true}", s);
   connection_.Send("Emulation.setDeviceMetricsOverride",
                    "{\"width\":" + Num(page->width) + ",\"height\":" + Num(page->height) +
@@ -358,7 +405,150 @@ bool ChromiumPages::Step(TabId tab, int delta) {
   // Moved ahead of the page's answer, so that a second step goes one further.
   page->history_index = to;
   return connection_.Send("Page.navigateToHistoryEntry",
-                          "{\"entryId\":" + Num(page->history[to]) + "}", page->session_id);
+                          "{\"entryId\":" + Num(page->history[to].id) + "}", page->session_id);
+}
+
+bool ChromiumPages::Entries(TabId tab, bool forward, std::vector<ChromiumHistoryEntry>* out) {
+  out->clear();
+  Page* page = FindPage(tab);
+  if (!page) return false;
+  const int size = static_cast<int>(page->history.size());
+  if (page->history_index < 0) return true;
+  if (forward) {
+    for (int i = page->history_index + 1; i < size; ++i) out->push_back(page->history[i]);
+  } else {
+    for (int i = std::min(page->history_index, size) - 1; i >= page->history_floor; --i)
+      out->push_back(page->history[i]);
+  }
+  return true;
+}
+
+void ChromiumPages::Evaluate(TabId tab, const std::string& expression, EvaluateDone done,
+                             DWORD timeout_ms) {
+  const int id = next_evaluation_++;
+  PendingEvaluation& pending = evaluations_[id];
+  pending.done = std::move(done);
+  pending.timer = SetTimer(nullptr, 0, std::max<DWORD>(timeout_ms, 1), &EvaluationTimedOut);
+  if (pending.timer) EvaluationTimers()[pending.timer] = {this, id};
+  const std::string session = SessionOf(tab);
+  // The value travels as JSON text; the browser also stops a script of ours
+  // that runs past the limit.
+  const std::string wrapped =
+      "(async () => { const v = await (" + expression + "); return v === undefined ? 'null' :"
+      " JSON.stringify(v); })()";
+  const bool sent =
+      !session.empty() &&
+      connection_.Send("Runtime.evaluate",
+                       "{\"expression\":" + JsonQuote(wrapped) +
+                           ",\"returnByValue\":true,\"awaitPromise\":true,\"timeout\":" +
+                           Num(static_cast<int>(timeout_ms)) + "}",
+                       session, [this, id](bool ok, base::DictValue& result) {
+                         std::string value = "null";
+                         const base::DictValue* r = result.FindDict("result");
+                         const std::string* text = r ? r->FindString("value") : nullptr;
+                         if (result.FindDict("exceptionDetails") || !text) {
+                           ok = false;
+                           value = "the script failed";
+                         } else if (!ok) {
+                           value = Str(result, "message");
+                         } else {
+                           value = *text;
+                         }
+                         Post([this, id, ok, value] { FinishEvaluation(id, ok, value); });
+                       });
+  if (!sent) Post([this, id] { FinishEvaluation(id, false, "no page"); });
+}
+
+void CALLBACK ChromiumPages::EvaluationTimedOut(HWND, UINT, UINT_PTR timer, DWORD) {
+  auto it = EvaluationTimers().find(timer);
+  if (it == EvaluationTimers().end()) {
+    KillTimer(nullptr, timer);
+    return;
+  }
+  const auto [pages, id] = it->second;
+  pages->FinishEvaluation(id, false, "the page did not answer in time");
+}
+
+void ChromiumPages::FinishEvaluation(int id, bool ok, const std::string& value) {
+  auto it = evaluations_.find(id);
+  if (it == evaluations_.end()) return;  // answered already
+  KillTimer(nullptr, it->second.timer);
+  EvaluationTimers().erase(it->second.timer);
+  EvaluateDone done = std::move(it->second.done);
+  evaluations_.erase(it);
+  if (done) done(ok, value);
+}
+
+void ChromiumPages::SetBlockedUrls(TabId tab, const std::vector<std::string>& patterns) {
+  Page* page = FindPage(tab);
+  if (!page) return;
+  if (!page->network && patterns.empty()) return;
+  if (!page->network) {
+    page->network = true;
+    connection_.Send("Network.enable", "{}", page->session_id);
+  }
+  std::string list;
+  for (const std::string& p : patterns)
+    list += std::string(list.empty() ? "" : ",") + "{\"urlPattern\":" + JsonQuote(p) +
+            ",\"block\":true}";
+  connection_.Send("Network.setBlockedURLs", "{\"urlPatterns\":[" + list + "]}",
+                   page->session_id);
+}
+
+void ChromiumPages::FetchImage(TabId tab, const std::string& url,
+                               std::function<void(bool ok, const ChromiumFrame& image)> done) {
+  const std::string script =
+      "fetch(" + JsonQuote(url) + ").then(r => r.ok ? r.arrayBuffer() : null).then(b => {"
+      " if (!b || b.byteLength > 1048576) return ''; const u = new Uint8Array(b); let s = '';"
+      " for (let i = 0; i < u.length; i += 8192) s += String.fromCharCode(...u.subarray(i, i + 8192));"
+      " return btoa(s); })";
+  Evaluate(tab, script, [done = std::move(done)](bool ok, const std::string& value) {
+    ChromiumFrame image;
+    std::string text;
+    auto parsed = ok ? ixo_client::ParseJson(value, 0, 4) : std::nullopt;
+    const std::string* base64 = parsed ? parsed->GetIfString() : nullptr;
+    std::string bytes;
+    bool decoded = false;
+    if (base64 && !base64->empty() && Base64Decode(*base64, &bytes)) {
+      // Apartment-threaded, as the caller's UI thread would be; balanced.
+      const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      decoded = DecodeImage(bytes, &image) && image.width <= 256 && image.height <= 256;
+      if (SUCCEEDED(com)) CoUninitialize();
+    }
+    done(decoded, image);
+  });
+}
+
+bool ChromiumPages::AllowDownloads(const std::string& folder) {
+  return alive() && connection_.Call("Browser.setDownloadBehavior",
+                                     "{\"behavior\":\"allow\",\"downloadPath\":" +
+                                         JsonQuote(folder) + ",\"eventsEnabled\":true}",
+                                     "", nullptr, kCallTimeoutMs);
+}
+
+void ChromiumPages::CancelDownload(const std::string& guid) {
+  if (alive()) connection_.Send("Browser.cancelDownload", "{\"guid\":" + JsonQuote(guid) + "}", "");
+}
+
+void ChromiumPages::ClearOriginData(const std::string& origin, const std::string& storage_types) {
+  if (alive())
+    connection_.Send("Storage.clearDataForOrigin",
+                     "{\"origin\":" + JsonQuote(origin) +
+                         ",\"storageTypes\":" + JsonQuote(storage_types) + "}",
+                     "");
+}
+
+bool ChromiumPages::GoToEntry(TabId tab, int entry_id) {
+  Page* page = FindPage(tab);
+  if (!page) return false;
+  for (int i = page->history_floor; i < static_cast<int>(page->history.size()); ++i) {
+    if (page->history[i].id != entry_id) continue;
+    if (i == page->history_index) return true;
+    page->history_index = i;
+    return connection_.Send("Page.navigateToHistoryEntry", "{\"entryId\":" + Num(entry_id) + "}",
+                            page->session_id);
+  }
+  return false;
 }
 
 void ChromiumPages::Resize(TabId tab, int width, int height) {
@@ -468,6 +658,8 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     if (!frame || frame->Find("parentId")) return;
     state.url = Str(*frame, "url") + Str(*frame, "urlFragment");
     state.crashed = false;
+    state.media.clear();
+    ++state.commits;
     RefreshHistory(tab);
     // A new document may live in another renderer; the screencast is started
     // again so that it follows that one.
@@ -476,6 +668,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
   } else if (method == "Page.navigatedWithinDocument") {
     if (!main_frame) return;
     state.url = Str(params, "url");
+    ++state.commits;
     RefreshHistory(tab);
   } else if (method == "Page.frameStartedLoading") {
     if (!main_frame) return;
@@ -489,8 +682,18 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     // now the history holds the entry.
     RefreshHistory(tab);
   } else if (method == "Runtime.bindingCalled") {
-    if (Str(params, "name") != kTitleBinding) return;
-    state.title = Str(params, "payload");
+    const std::string name = Str(params, "name");
+    if (name == kMediaBinding) {
+      state.media = Str(params, "payload");
+      state.media_at = GetTickCount();
+    } else if (name == kTitleBinding) {
+      state.title = Str(params, "payload");
+    } else {
+      return;
+    }
+  } else if (method == "Network.loadingFailed") {
+    if (!params.FindString("blockedReason")) return;
+    ++state.blocked;
   } else if (method == "Inspector.targetCrashed") {
     state.crashed = true;
     state.loading = false;
@@ -501,6 +704,22 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
 }
 
 void ChromiumPages::ApplyTargetEvent(const std::string& method, base::DictValue& params) {
+  if (method == "Browser.downloadWillBegin" || method == "Browser.downloadProgress") {
+    ChromiumDownload d;
+    d.guid = Str(params, "guid");
+    if (method == "Browser.downloadWillBegin") {
+      d.url = Str(params, "url");
+      d.name = Str(params, "suggestedFilename");
+      d.tab = Lookup(tab_of_target_, Str(params, "frameId"));
+      d.state = "inProgress";
+    } else {
+      d.received = params.FindDouble("receivedBytes").value_or(0);
+      d.total = params.FindDouble("totalBytes").value_or(0);
+      d.state = Str(params, "state");
+    }
+    if (listener_ && !d.guid.empty()) listener_->OnDownload(d);
+    return;
+  }
   const base::DictValue* info = params.FindDict("targetInfo");
   const std::string target = info ? Str(*info, "targetId") : Str(params, "targetId");
   const TabId tab = Lookup(tab_of_target_, target);
@@ -524,14 +743,19 @@ void ChromiumPages::RefreshHistory(TabId tab) {
   connection_.Send("Page.getNavigationHistory", "{}", session,
                    [this, tab](bool ok, base::DictValue& result) {
                      if (!ok) return;
-                     std::vector<int> ids;
+                     std::vector<ChromiumHistoryEntry> ids;
                      bool blank_start = false;
                      if (const base::ListValue* entries = result.FindList("entries")) {
                        for (const base::Value& entry : *entries) {
                          const base::DictValue* e = entry.GetIfDict();
-                         std::optional<int> id = e ? e->FindInt("id") : std::nullopt;
-                         if (ids.empty() && e) blank_start = Str(*e, "url") == "about:blank";
-                         ids.push_back(id.value_or(0));
+                         ChromiumHistoryEntry item;
+                         if (e) {
+                           item.id = e->FindInt("id").value_or(0);
+                           item.url = Str(*e, "url");
+                           item.title = Str(*e, "title");
+                         }
+                         if (ids.empty()) blank_start = item.url == "about:blank";
+                         ids.push_back(std::move(item));
                        }
                      }
                      const int index = result.FindInt("currentIndex").value_or(-1);
@@ -555,12 +779,17 @@ void ChromiumPages::ReadFavicon(TabId tab) {
                    std::string("{\"expression\":\"") + kFaviconScript + "\",\"returnByValue\":true}",
                    session, [this, tab](bool ok, base::DictValue& result) {
                      const base::DictValue* value = result.FindDict("result");
-                     if (!ok || !value) return;
-                     std::string icon = Str(*value, "value");
-                     Post([this, tab, icon] {
+                     const base::DictValue* read = value ? value->FindDict("value") : nullptr;
+                     if (!ok || !read) return;
+                     std::string icon = Str(*read, "icon");
+                     std::string title = Str(*read, "title");
+                     Post([this, tab, icon, title] {
                        Page* page = FindPage(tab);
-                       if (!page || page->state.favicon_url == icon) return;
+                       if (!page) return;
+                       const bool new_title = !title.empty() && page->state.title != title;
+                       if (page->state.favicon_url == icon && !new_title) return;
                        page->state.favicon_url = icon;
+                       if (new_title) page->state.title = title;
                        if (listener_) listener_->OnPageState(tab);
                      });
                    });
@@ -570,6 +799,9 @@ void ChromiumPages::Lost(const std::string& why) {
   if (lost_.exchange(true)) return;
   connection_.Close();
   pages_.clear();
+  std::vector<int> waiting;
+  for (const auto& [id, pending] : evaluations_) waiting.push_back(id);
+  for (int id : waiting) FinishEvaluation(id, false, "Chromium is gone");
   {
     std::lock_guard<std::mutex> lock(mutex_);
     tab_of_session_.clear();

@@ -35,6 +35,34 @@ struct ChromiumPageState {
   bool can_go_back = false;
   bool can_go_forward = false;
   bool crashed = false;
+  // The page's first audio or video element as its watcher last reported it
+  // (JSON: src, playing, muted, volume, currentTime, duration, rate, video,
+  // pip, title, artist); empty without one. media_at: the tick it came.
+  std::string media;
+  DWORD media_at = 0;
+  // Requests of the page the browser blocked.
+  uint64_t blocked = 0;
+  // Counts the main frame's commits, so a listener tells a new page from a
+  // changed title.
+  uint64_t commits = 0;
+};
+
+// One entry of a page's session history.
+struct ChromiumHistoryEntry {
+  int id = 0;
+  std::string url;
+  std::string title;
+};
+
+// A download of the browser, as its last event reported it.
+struct ChromiumDownload {
+  std::string guid;
+  std::string url;
+  std::string name;   // the suggested file name
+  ixo_framework::TabId tab = 0;  // the page it came from, 0 when unknown
+  double received = 0;
+  double total = 0;
+  std::string state;  // "inProgress", "completed" or "canceled"
 };
 
 // One decoded frame, top-down BGRA.
@@ -56,6 +84,8 @@ class ChromiumPages {
     virtual void OnPageFrame(ixo_framework::TabId tab) = 0;
     // The browser is gone; every page is dropped.
     virtual void OnChromiumLost(const std::string& why) = 0;
+    // A download began or moved on.
+    virtual void OnDownload(const ChromiumDownload& download) {}
 
    protected:
     ~Listener() = default;
@@ -89,6 +119,32 @@ class ChromiumPages {
   bool GoBack(ixo_framework::TabId tab);
   bool GoForward(ixo_framework::TabId tab);
   void Resize(ixo_framework::TabId tab, int width, int height);
+  // The tab's entries behind (nearest first) or ahead of the current one, as
+  // the browser last reported them; false without a page.
+  bool Entries(ixo_framework::TabId tab, bool forward, std::vector<ChromiumHistoryEntry>* out);
+  // Runs `expression` (its value may be a promise) in the tab's page. `done`
+  // (may be empty) runs once on the UI thread, never inside this call: ok and
+  // the value as JSON text ("null" for none); false with the reason when the
+  // script threw, the page is gone or it did not answer within `timeout_ms`.
+  // UI thread.
+  using EvaluateDone = std::function<void(bool ok, const std::string& value)>;
+  void Evaluate(ixo_framework::TabId tab, const std::string& expression, EvaluateDone done,
+                DWORD timeout_ms = 5000);
+  // The page's requests matching a URL pattern ("*://*:*/*ads*") fail as blocked.
+  void SetBlockedUrls(ixo_framework::TabId tab, const std::vector<std::string>& patterns);
+  // Lets the pages' downloads into `folder` (a path of the browser's own
+  // system), reported through OnDownload; false when the browser refuses.
+  bool AllowDownloads(const std::string& folder);
+  void CancelDownload(const std::string& guid);
+  // Fetches an image (an icon) as the tab's page would and decodes it; `done`
+  // runs on the UI thread, false when it cannot be had. UI thread.
+  void FetchImage(ixo_framework::TabId tab, const std::string& url,
+                  std::function<void(bool ok, const ChromiumFrame& image)> done);
+  // Clears what the browser keeps for the origin ("https://host:port").
+  // storage_types: the browser's list ("all", "cookies", ...).
+  void ClearOriginData(const std::string& origin, const std::string& storage_types = "all");
+  // Goes to the entry of that id; false when the tab has no such entry.
+  bool GoToEntry(ixo_framework::TabId tab, int entry_id);
 
   // type: "mousePressed", "mouseReleased", "mouseMoved" or "mouseWheel";
   // button: "none", "left", "middle", "right"; buttons: the held ones (1 left,
@@ -142,6 +198,12 @@ class ChromiumPages {
     std::set<std::string> hidden_sessions;
     std::set<std::string> announced;
   };
+  struct PendingEvaluation {
+    EvaluateDone done;
+    UINT_PTR timer = 0;
+  };
+  static void CALLBACK EvaluationTimedOut(HWND, UINT, UINT_PTR timer, DWORD);
+  void FinishEvaluation(int id, bool ok, const std::string& value);
 
   void OnEvent(const std::string& method, const std::string& session, base::DictValue& params);
   void OnScreencastFrame(const std::string& session, base::DictValue& params);
@@ -176,6 +238,8 @@ class ChromiumPages {
 
   // UI thread only.
   std::map<ixo_framework::TabId, std::unique_ptr<Page>> pages_;
+  std::map<int, PendingEvaluation> evaluations_;
+  int next_evaluation_ = 1;
 
   // Shared with the reader and other threads.
   mutable std::mutex mutex_;

@@ -6,31 +6,9 @@
 #include <memory>
 
 #include "ixo_stand_in_framework.h"
+#include "ixo_stand_in_json.h"
 
 namespace ixo_engine {
-namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(n > 0 ? n : 0, '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-  return out;
-}
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(n > 0 ? n : 0, L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-}  // namespace
 
 StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir) {
   StandInRunOptions o;
@@ -43,7 +21,7 @@ StandInRunOptions StandInRunOptionsFromEnvironment(std::string user_data_dir) {
     o.start = StandInStart::kOwnWindow;
   wchar_t url[2048] = {};
   n = GetEnvironmentVariableW(L"IXO_ENGINE_START_URL", url, 2048);
-  if (n > 0 && n < 2048) o.startup_url = Utf8(std::wstring(url, n));
+  if (n > 0 && n < 2048) o.startup_url = Utf8Of(std::wstring_view(url, n));
   return o;
 }
 
@@ -51,7 +29,8 @@ std::unique_ptr<IxoStandInFramework> StartStandInEngine(
     ixo_framework::IxoFrameworkDelegate* delegate, const StandInRunOptions& options,
     IxoStandInFramework::Options fw_options) {
   if (!options.user_data_dir.empty())
-    fw_options.session_path = Wide(options.user_data_dir) + L"\\StandInSession.jsonl";
+    fw_options.session_path = WideOf(options.user_data_dir) + L"\\StandInSession.jsonl";
+  fw_options.profile_dir = WideOf(options.user_data_dir);
   auto framework = std::make_unique<IxoStandInFramework>(fw_options, delegate);
   if (!framework->Start()) return nullptr;
   if (delegate) {
@@ -141,7 +120,7 @@ int RunStandInEngineForExe(const wchar_t* command_line, bool* ran) {
   if (!delegate) return 0;
   *ran = true;
   bool has_dir = false;
-  std::string dir = Utf8(SwitchValue(command_line, L"user-data-dir", &has_dir));
+  std::string dir = Utf8Of(SwitchValue(command_line, L"user-data-dir", &has_dir));
   return RunStandInEngine(delegate, StandInRunOptionsFromEnvironment(std::move(dir)));
 }
 

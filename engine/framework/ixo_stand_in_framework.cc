@@ -22,6 +22,7 @@ enum : UINT {
   kMsgProfileCreated = WM_APP + 3,
   kMsgProfileDeleted = WM_APP + 4,
   kMsgChromium = WM_APP + 5,       // work the Chromium reader queued
+  kMsgDeferred = WM_APP + 6,       // answers given after their call returned
 };
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT_PTR kQuitTimer = 2;
@@ -156,6 +157,9 @@ LRESULT CALLBACK IxoStandInFramework::MessageProc(HWND hwnd, UINT msg, WPARAM wp
       return 0;
     case kMsgChromium:
       if (self->chromium_) self->chromium_->RunPosted();
+      return 0;
+    case kMsgDeferred:
+      self->RunDeferred();
       return 0;
     case kMsgProfileCreated: {
       if (self->pending_profiles_.empty()) return 0;
@@ -354,8 +358,8 @@ WindowId IxoStandInFramework::CreateWindowModel(uint8_t kind, const std::string&
 
 void IxoStandInFramework::DeliverArrival(WindowId window) {
   WindowModel* w = Find(window);
-  if (!w || w->announced) return;
-  w->announced = true;
+  if (!w || w->arrived) return;
+  w->arrived = true;
   ixo_framework::BrowserWindowCreatedInfo info = {};
   info.window_id = w->id;
   info.hwnd = w->top;
@@ -520,6 +524,19 @@ void IxoStandInFramework::Event(const std::string& json) {
   DWORD written = 0;
   WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   CloseHandle(f);
+}
+
+void IxoStandInFramework::Defer(std::function<void()> work) {
+  deferred_.push_back(std::move(work));
+  PostMessageW(message_window_, kMsgDeferred, 0, 0);
+}
+
+void IxoStandInFramework::RunDeferred() {
+  // One item a message: an answer may run a nested loop of the client's.
+  if (deferred_.empty()) return;
+  std::function<void()> work = std::move(deferred_.front());
+  deferred_.pop_front();
+  work();
 }
 
 void IxoStandInFramework::Refused(const char* operation) {
@@ -990,6 +1007,7 @@ void IxoStandInFramework::NavigateWindow(WindowId window, const char* url) {
   t.url = url;
   t.title = url;
   // The page reports the title and the URL it reached.
+  pending_transition_[t.id] = "typed";
   if (chromium_) chromium_->Navigate(t.id, url);
   Changed(*w, 2);
 }
@@ -1105,6 +1123,7 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
   if (it == w->tabs.end()) return false;
   size_t index = static_cast<size_t>(it - w->tabs.begin());
   if (chromium_) chromium_->ClosePage(tab);
+  if (it->url != "about:newtab") w->closed_tabs.emplace_back(it->title, it->url);
   w->tabs.erase(it);
   DropEmptyGroups(*w);
   if (w->tabs.empty()) {

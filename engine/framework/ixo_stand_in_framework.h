@@ -11,8 +11,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +23,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_stand_in_chromium.h"
+#include "ixo_stand_in_visits.h"
 
 namespace ixo_engine {
 
@@ -69,7 +73,9 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 // dropParked {id, profile, dropped}, coldStartReceipt {json}, linkDecision {url},
 // kioskOpened {window, over}, externalLinks {count, handled}, noteWindowClose {closeId,
 // windows, front, parked}, forgetWindow {window}, signInCallback {consumed},
-// openBrowserWindow {kind, profile, incognito, anchor}.
+// openBrowserWindow {kind, profile, incognito, anchor}, historyUnavailable {profile, why},
+// readerFailed {id, why}, download {guid, state}, dropTabs {window}, clearSiteData
+// {origin, cookies}, discardSessionWindows, handoff {handoff}.
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
   struct Options {
@@ -94,6 +100,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     // keeps its own session files in the user-data directory: the user
     // windows with their tabs, and each profile's restore setting. Empty: none.
     std::wstring session_path;
+    // The engine's profile folder: each profile's visits are kept in a file
+    // of its own there. Empty keeps them in memory.
+    std::wstring profile_dir;
   };
 
   struct TabModel {
@@ -112,6 +121,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool can_go_back = false;
     bool can_go_forward = false;
     bool crashed = false;
+    bool muted = false;
+    bool keep_loaded = false;
+    // The page's media as last offered to the client, without its clock.
+    std::string media_key;
     // The history of a tab without a Chromium page, nearest last.
     std::vector<std::string> back_urls;
     std::vector<std::string> forward_urls;
@@ -160,13 +173,16 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool close_pending = false;
     bool close_refused = false;
     std::string space_id;
-    bool announced = false;  // the client has been told of the window
     // A kiosk opened for a link: the window it opened over.
     WindowId opened_over = 0;
     // A surface window (peek, reader panel): the window and tab it opened from.
     WindowId opener = 0;
     TabId opener_tab = 0;
     UndoInfo undo;
+    // Reported to the client once.
+    bool arrived = false;
+    // Pages of the tabs closed in the window, the last closed last.
+    std::vector<std::pair<std::string, std::string>> closed_tabs;  // title, URL
   };
 
   // A window of a close record; filled in when it closes.
@@ -384,6 +400,20 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Why the pages are plain ("" while Chromium shows them).
   const std::string& plain_pages_reason() const { return plain_reason_; }
 
+  // The profile's visit store, opened on first use; null for a profile the
+  // engine does not have or whose store cannot be opened.
+  VisitStore* Visits(const std::string& profile);
+  // The sync and import hand-offs the client made, one JSON object each
+  // ({"op": ...}), oldest first.
+  const std::vector<std::string>& handoffs() const { return handoffs_; }
+  // Lays out another browser's data: an import from it succeeds and brings
+  // these bookmarks (the children of a folder as JSON, "" for none).
+  void SetImportSourceForTesting(const std::string& browser, const std::string& bookmarks_json) {
+    import_sources_[browser] = bookmarks_json;
+  }
+  // History requests asked for and not answered yet.
+  size_t pending_history_requests() const { return pending_history_; }
+
   // --- IxoFramework ---
   int32_t InterfaceVersion() override;
   void NotifyWindowFocus(WindowId window, bool focused) override;
@@ -599,6 +629,18 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::unique_ptr<RecordStore> BuildRecord(const WindowModel& w);
   void Event(const std::string& json);
   void Refused(const char* operation);
+  // True, with one "refused" event, when a test scripted a refusal of the
+  // operation or `fails` holds.
+  bool Refusing(const char* operation, bool fails) {
+    if (RefusedForTesting(operation)) return true;
+    if (fails) Refused(operation);
+    return fails;
+  }
+  // Records the refusal and answers false.
+  bool Refuse(const char* operation) {
+    Refused(operation);
+    return false;
+  }
   void RemoveProfile(const std::string& id);
   // The scripted answer for the profile, else a refusal (null).
   const char* ScriptedAnswer(const std::map<std::string, std::string>& answers,
@@ -621,6 +663,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     void OnPageState(TabId tab) override;
     void OnPageFrame(TabId tab) override;
     void OnChromiumLost(const std::string& why) override;
+    void OnDownload(const ChromiumDownload& download) override;
 
    private:
     IxoStandInFramework* framework_;
@@ -636,6 +679,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   WindowModel* WindowOfTab(TabId tab);
   void ApplyPageState(TabId tab);
   void ShowPageFrame(TabId tab);
+  void ReadFavicon(TabId tab, const std::string& url);
   void ChromiumLost(const std::string& why);
   void PageResized(HWND page);
   bool PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp);
@@ -705,6 +749,112 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::string session_seen_;
   uint64_t session_seen_since_ = 0;
   std::map<std::string, bool> session_restore_;  // profile -> restore setting
+  // Work that answers after the call that asked for it has returned.
+  void Defer(std::function<void()> work);
+  void RunDeferred();
+  std::deque<std::function<void()>> deferred_;
+  // History (ixo_stand_in_history.cc).
+  struct TabVisit {
+    uint64_t commits = 0;
+    int64_t id = 0;
+    std::string profile;
+    std::string title_at_commit;
+    std::string title;
+    std::string favicon_url;
+  };
+  // Downloads (ixo_stand_in_downloads.cc).
+ public:
+  struct DownloadModel {
+    int32_t id = 0;
+    std::string guid;
+    std::string url;
+    std::string name;
+    WindowId window = 0;
+    std::string profile;
+    std::string state;  // in_progress, complete, cancelled, interrupted
+    double received = 0;
+    double total = 0;
+    double speed = 0;  // bytes a second
+    double end_time = 0;
+    DWORD last_tick = 0;
+    int progress_events = 0;
+    DWORD longest_gap_ms = 0;  // between two progress reports
+    bool cancel_asked = false;
+  };
+  const std::vector<DownloadModel>& downloads() const { return downloads_; }
+  // Where the pages' downloads go; empty while they are not allowed.
+  const std::wstring& download_folder() const { return download_dir_; }
+
+ private:
+  void AllowDownloads();
+  DownloadModel* FindDownload(const std::string& guid);
+  void ApplyDownload(const ChromiumDownload& event);
+  void InterruptDownloads(const std::string& why);
+  std::string DownloadListJson(WindowId window, bool window_only);
+  bool ControlDownloadModel(const char* operation, DownloadModel* d, const std::string& action);
+  std::vector<DownloadModel> downloads_;
+  std::wstring download_dir_;
+  int32_t next_download_ = 1;
+  // Media sessions (ixo_stand_in_media.cc).
+  void NoteMedia(TabModel& t, const ChromiumPageState& state);
+  bool RunOnMedia(const char* operation, TabId tab, const char* session_token,
+                  const std::string& script);
+  // Sync and imports (ixo_stand_in_handoffs.cc).
+  void Handoff(const std::string& json);
+  std::vector<std::string> handoffs_;
+  std::map<std::string, std::string> import_sources_;
+  // The bookmarks an import collects, between PrepareBookmarkImport and
+  // ImportBookmarksJson.
+  std::optional<std::string> bookmark_import_;
+  // Content blocking (ixo_stand_in_blocking.cc).
+ public:
+  struct BlockListModel {
+    std::string id;
+    std::string category;
+    std::string name;
+    bool custom = false;
+    std::string source_url;
+    bool checked = false;
+    bool default_checked = false;
+    bool available = false;
+    std::string last_error;
+    std::vector<std::string> patterns;  // the browser's URL patterns
+  };
+  struct BlockingModel {
+    bool modes[3] = {false, false, false};  // ads, cookie banners, trackers
+    std::vector<BlockListModel> lists;
+    std::vector<std::string> exceptions;  // hosts
+    uint64_t blocked_count = 0;
+  };
+  // The profile's blocking state; null for a profile the engine does not have.
+  BlockingModel* Blocking(const std::string& profile);
+
+ private:
+  std::string BlockingStateJson(const BlockingModel& b) const;
+  int64_t AnswerBlocking(const char* operation, const std::string& profile,
+                         std::function<std::string(BlockingModel&)> change);
+  std::vector<std::string> BlockedPatternsFor(const WindowModel& w, const TabModel& t);
+  void ApplyBlocking(const WindowModel& w, const TabModel& t);
+  void ApplyBlockingToPages(const std::string& profile);
+  void CountBlocked(const WindowModel& w, TabId tab, uint64_t blocked);
+  std::map<std::string, BlockingModel> blocking_;
+  std::map<TabId, std::string> applied_blocking_;
+  std::map<TabId, uint64_t> blocked_seen_;
+  int64_t next_blocking_request_ = 1;
+  int next_custom_list_ = 1;
+  // Reader extraction (ixo_stand_in_reader.cc): answered with OnReaderArticle.
+  void ExtractReader(TabId tab, int64_t answer_id, bool include_html);
+  int64_t next_reader_request_ = 1;
+  void RecordVisit(const WindowModel& w, const TabModel& t, const ChromiumPageState& state);
+  int64_t AnswerHistory(const char* operation, const std::string& profile,
+                        std::function<int32_t(VisitStore&, std::string*, int*)> run);
+  std::map<std::string, std::unique_ptr<VisitStore>> visit_stores_;
+  std::map<TabId, TabVisit> tab_visits_;
+  // How the tab's next commit was asked for ("typed", "reload", ...).
+  std::map<TabId, std::string> pending_transition_;
+  std::set<int64_t> cancelled_history_;
+  int64_t next_history_request_ = 1;
+  size_t pending_history_ = 0;
   int mouse_buttons_ = 0;
 };
 

@@ -29,4 +29,8 @@ std::optional<FlatJsonObject> ParseFlatJsonObject(std::string_view text, std::st
 // "text" with JSON escapes, quotes included.
 std::string JsonQuote(std::string_view text);
 
+// UTF-16 <-> UTF-8 for paths and texts at the Windows calls.
+std::string Utf8Of(std::wstring_view text);
+std::wstring WideOf(std::string_view text);
+
 }  // namespace ixo_engine

@@ -58,6 +58,7 @@ void IxoStandInFramework::StartChromium(UINT posted_message) {
     return;
   }
   plain_reason_.clear();
+  AllowDownloads();
   Event("{\"event\":\"chromium\",\"state\":\"connected\",\"address\":" + JsonQuote(address) + "}");
 }
 
@@ -76,7 +77,10 @@ void IxoStandInFramework::AttachPage(WindowModel& w, const TabModel& tab) {
   const std::string url = tab.url == "about:newtab" ? std::string() : tab.url;
   std::string error;
   chromium_->PlaceTab(tab.id, w.id);
-  if (!chromium_->OpenPage(tab.id, url, rc.right - rc.left, rc.bottom - rc.top, &error))
+  applied_blocking_.erase(tab.id);
+  if (chromium_->OpenPage(tab.id, url, rc.right - rc.left, rc.bottom - rc.top, &error))
+    ApplyBlocking(w, tab);
+  else
     Event("{\"event\":\"pageRefused\",\"tab\":" + std::to_string(tab.id) +
           ",\"why\":" + JsonQuote(error) + "}");
 }
@@ -117,11 +121,29 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   take(t->loading, state->loading);
   take(t->can_go_back, state->can_go_back);
   take(t->can_go_forward, state->can_go_forward);
+  if (t->favicon_url != state->favicon_url && !state->favicon_url.empty()) ReadFavicon(tab, state->favicon_url);
   take(t->favicon_url, state->favicon_url);
+  RecordVisit(*w, *t, *state);
+  NoteMedia(*t, *state);
+  ApplyBlocking(*w, *t);
+  CountBlocked(*w, tab, state->blocked);
   if (state->crashed && !t->crashed)
     Event("{\"event\":\"pageCrashed\",\"tab\":" + std::to_string(tab) + "}");
   take(t->crashed, state->crashed);
   if (changed) Changed(*w, 2);
+}
+
+// The page's real icon becomes the tab's favicon pixels.
+void IxoStandInFramework::ReadFavicon(TabId tab, const std::string& url) {
+  chromium_->FetchImage(tab, url, [this, tab, url](bool ok, const ChromiumFrame& image) {
+    WindowModel* w = WindowOfTab(tab);
+    TabModel* t = w ? FindTab(*w, tab) : nullptr;
+    if (!ok || !t || t->favicon_url != url) return;
+    t->favicon = image.pixels;
+    t->favicon_width = image.width;
+    t->favicon_height = image.height;
+    Changed(*w, 2);
+  });
 }
 
 void IxoStandInFramework::ShowPageFrame(TabId tab) {
@@ -132,6 +154,7 @@ void IxoStandInFramework::ShowPageFrame(TabId tab) {
 
 void IxoStandInFramework::ChromiumLost(const std::string& why) {
   PlainPages("Chromium is gone (" + why + ")");
+  InterruptDownloads("Chromium is gone");
   for (auto& [id, w] : windows_) {
     for (TabModel& t : w.tabs) t.loading = false;
     Changed(w, 2);
@@ -236,6 +259,7 @@ TabId IxoStandInFramework::ActivePageTab(WindowId window) {
 
 bool IxoStandInFramework::GoBack(WindowId window) {
   const TabId t = ActivePageTab(window);
+  if (t) pending_transition_[t] = "forward_back";
   if (t && chromium_->GoBack(t)) return true;
   if (StepPagelessHistory(window, false)) return true;
   Refused("GoBack");
@@ -244,6 +268,7 @@ bool IxoStandInFramework::GoBack(WindowId window) {
 
 bool IxoStandInFramework::GoForward(WindowId window) {
   const TabId t = ActivePageTab(window);
+  if (t) pending_transition_[t] = "forward_back";
   if (t && chromium_->GoForward(t)) return true;
   if (StepPagelessHistory(window, true)) return true;
   Refused("GoForward");
@@ -268,8 +293,58 @@ bool IxoStandInFramework::StepPagelessHistory(WindowId window, bool forward) {
   return true;
 }
 
+const char* IxoStandInFramework::NavigationEntriesJson(WindowId window, bool forward) {
+  const TabId t = ActivePageTab(window);
+  std::vector<ChromiumHistoryEntry> entries;
+  if (!t || !chromium_->Entries(t, forward, &entries)) {
+    Refused("NavigationEntriesJson");
+    return nullptr;
+  }
+  answer_ = "[";
+  for (const ChromiumHistoryEntry& e : entries) {
+    if (answer_.size() > 1) answer_ += ",";
+    answer_ += "{\"id\":" + std::to_string(e.id) + ",\"url\":" + JsonQuote(e.url) +
+               ",\"title\":" + JsonQuote(e.title) + "}";
+  }
+  answer_ += "]";
+  return answer_.c_str();
+}
+
+// 0 goes to the entry in the tab itself; 1 opens its page in a background tab
+// and 2 in a tab in front, as a Ctrl (Ctrl+Shift) pick does.
+void IxoStandInFramework::GoToNavigationEntry(WindowId window, int32_t entry_id,
+                                              int32_t disposition) {
+  const TabId t = ActivePageTab(window);
+  WindowModel* w = Find(window);
+  if (!t || !w || disposition < 0 || disposition > 2) {
+    Refused("GoToNavigationEntry");
+    return;
+  }
+  if (disposition == 0) {
+    pending_transition_[t] = "forward_back";
+    if (!chromium_->GoToEntry(t, entry_id)) Refused("GoToNavigationEntry");
+    return;
+  }
+  std::string url;
+  for (bool forward : {false, true}) {
+    std::vector<ChromiumHistoryEntry> entries;
+    chromium_->Entries(t, forward, &entries);
+    for (const ChromiumHistoryEntry& e : entries)
+      if (e.id == entry_id) url = e.url;
+  }
+  if (url.empty()) {
+    Refused("GoToNavigationEntry");
+    return;
+  }
+  const size_t was_active = w->active;
+  AddTab(*w, "", url);
+  if (disposition == 1) w->active = was_active;
+  Changed(*w, 1);
+}
+
 bool IxoStandInFramework::Reload(WindowId window, bool bypass_cache) {
   const TabId t = ActivePageTab(window);
+  if (t) pending_transition_[t] = "reload";
   if (t && chromium_->Reload(t, bypass_cache)) return true;
   Refused("Reload");
   return false;

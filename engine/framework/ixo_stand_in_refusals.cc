@@ -21,20 +21,8 @@ void IxoStandInFramework::ForwardOp19() {
   Refused("ForwardOp19");
 }
 
-const char* IxoStandInFramework::ListTabGroupsJson(WindowId window) {
-  Refused("ListTabGroupsJson");
-  return nullptr;
-}
 
-bool IxoStandInFramework::UngroupTabGroup(WindowId window, const char* group_token) {
-  Refused("UngroupTabGroup");
-  return {};
-}
 
-bool IxoStandInFramework::CloseTabGroup(WindowId window, const char* group_token) {
-  Refused("CloseTabGroup");
-  return {};
-}
 
 void IxoStandInFramework::ProfileOp39(const char* profile_id, const char* text, int32_t value) {
   Refused("ProfileOp39");
@@ -57,38 +45,12 @@ const char* IxoStandInFramework::Op53(int64_t browser_window_id) {
   return nullptr;
 }
 
-void IxoStandInFramework::RunDownloadCommand(int64_t window, int32_t download_id, const char* command) {
-  Refused("RunDownloadCommand");
-}
 
-const char* IxoStandInFramework::ListDownloadsJson(WindowId window) {
-  Refused("ListDownloadsJson");
-  return nullptr;
-}
 
-bool IxoStandInFramework::ControlDownload(WindowId window, const char* guid, const char* action) {
-  Refused("ControlDownload");
-  return {};
-}
 
-bool IxoStandInFramework::StartBrowserImport(WindowId window, const char* browser_id, const char* source_profile_dir, const char* items) {
-  Refused("StartBrowserImport");
-  return {};
-}
 
-bool IxoStandInFramework::ImportBrowserFile(WindowId window, const char* path) {
-  Refused("ImportBrowserFile");
-  return {};
-}
 
-void IxoStandInFramework::PrepareBookmarkImport(WindowId window) {
-  Refused("PrepareBookmarkImport");
-}
 
-const char* IxoStandInFramework::ImportBookmarksJson(WindowId window) {
-  Refused("ImportBookmarksJson");
-  return "[{\"title\":\"\",\"children\":[]}]";  // never null
-}
 
 bool IxoStandInFramework::Op83(int64_t tab_id) {
   Refused("Op83");
@@ -129,105 +91,29 @@ bool IxoStandInFramework::Op102(WindowId window, int32_t tab, int32_t request_id
 }
 
 
-bool IxoStandInFramework::UnsplitTab(WindowId window, TabId tab) {
-  Refused("UnsplitTab");
-  return {};
-}
 
-bool IxoStandInFramework::GroupTab(WindowId window, TabId tab) {
-  Refused("GroupTab");
-  return {};
-}
 
-bool IxoStandInFramework::UngroupTab(WindowId window, TabId tab) {
-  Refused("UngroupTab");
-  return {};
-}
 
-void IxoStandInFramework::SyncBridgeStart() {
-  Refused("SyncBridgeStart");
-}
 
-void IxoStandInFramework::SyncKeysChanged() {
-  Refused("SyncKeysChanged");
-}
 
-void IxoStandInFramework::ForwardSyncInvalidation(const char* account_id, const char* topic_or_hint, const int32_t* data_types, int32_t count, const char* source_or_payload) {
-  Refused("ForwardSyncInvalidation");
-}
 
-const char* IxoStandInFramework::GetSiteInfoJson(WindowId window, TabId tab) {
-  Refused("GetSiteInfoJson");
-  return nullptr;
-}
 
 void IxoStandInFramework::Op147(WindowId window, TabId tab, TabId anchor) {
   Refused("Op147");
 }
 
-int64_t IxoStandInFramework::ContentBlockingGet(const char* profile_id) {
-  Refused("ContentBlockingGet");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingSetMode(const char* profile_id, int32_t category, bool enabled) {
-  Refused("ContentBlockingSetMode");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingSetRule(const char* profile_id, const char* list_id, bool checked) {
-  Refused("ContentBlockingSetRule");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingOp151(const char* profile_id, const char* name, const char* url, const char* rules) {
-  Refused("ContentBlockingOp151");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingOp152(const char* profile_id, const char* list_id) {
-  Refused("ContentBlockingOp152");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingOp153(const char* profile_id, const char* list_ids_json) {
-  Refused("ContentBlockingOp153");
-  return {};
-}
 
-int64_t IxoStandInFramework::ContentBlockingOp154(const char* profile_id) {
-  Refused("ContentBlockingOp154");
-  return {};
-}
 
-int64_t IxoStandInFramework::HistoryQuery(const char* profile_id, const char* query_json) {
-  Refused("HistoryQuery");
-  return {};
-}
 
-void IxoStandInFramework::HistoryCancel(const char* profile_id, int64_t request_id) {
-  Refused("HistoryCancel");
-}
 
-int64_t IxoStandInFramework::HistoryDelete(const char* profile_id, const char* visit_ids_json) {
-  Refused("HistoryDelete");
-  return {};
-}
 
-int64_t IxoStandInFramework::HistoryClear(const char* profile_id, int32_t period, bool include_site_data) {
-  Refused("HistoryClear");
-  return {};
-}
 
-const char* IxoStandInFramework::HistoryNormalizeHost(const char* text) {
-  Refused("HistoryNormalizeHost");
-  return nullptr;
-}
 
-bool IxoStandInFramework::CloseTabList(WindowId window, const int32_t* tab_ids, int32_t count) {
-  Refused("CloseTabList");
-  return {};
-}
 
 int64_t IxoStandInFramework::ForwardOp169(const char* a, const char* b, int64_t c) {
   Refused("ForwardOp169");
@@ -252,90 +138,27 @@ void IxoStandInFramework::ForwardOp176(const char* a, const char* b, int64_t c) 
   Refused("ForwardOp176");
 }
 
-void IxoStandInFramework::DiscardSessionWindows() {
-  Refused("DiscardSessionWindows");
-}
 
-bool IxoStandInFramework::IsCommandEnabled(WindowId window, int32_t command) {
-  Refused("IsCommandEnabled");
-  return {};
-}
 
-bool IxoStandInFramework::CanShowReloadMenu(WindowId window) {
-  Refused("CanShowReloadMenu");
-  return {};
-}
 
-void IxoStandInFramework::ClearSiteData(WindowId window, bool cookies) {
-  Refused("ClearSiteData");
-}
 
 void IxoStandInFramework::ShowSiteSecurity(WindowId window) {
   Refused("ShowSiteSecurity");
 }
 
-bool IxoStandInFramework::SetSiteBlocking(WindowId window, bool blocking) {
-  Refused("SetSiteBlocking");
-  return {};
-}
 
-void IxoStandInFramework::GoToNavigationEntry(WindowId window, int32_t entry_id, int32_t disposition) {
-  Refused("GoToNavigationEntry");
-}
 
-const char* IxoStandInFramework::NavigationEntriesJson(WindowId window, bool forward) {
-  Refused("NavigationEntriesJson");
-  return nullptr;
-}
 
-bool IxoStandInFramework::DropTabs(WindowId window, const int32_t* tab_ids, int32_t count) {
-  Refused("DropTabs");
-  return {};
-}
 
-bool IxoStandInFramework::DuplicateTabs(WindowId window, const int32_t* tab_ids, int32_t count) {
-  Refused("DuplicateTabs");
-  return {};
-}
 
-void IxoStandInFramework::ReplaceSplitPane(WindowId window, const char* split_id, int32_t pane_index, TabId new_tab, bool keep_replaced) {
-  Refused("ReplaceSplitPane");
-}
 
-bool IxoStandInFramework::SetTabMuted(WindowId window, TabId tab, bool muted) {
-  Refused("SetTabMuted");
-  return {};
-}
 
-bool IxoStandInFramework::SetTabKeepLoaded(WindowId window, TabId tab, bool keep) {
-  Refused("SetTabKeepLoaded");
-  return {};
-}
-
-bool IxoStandInFramework::RevealTab(WindowId window, TabId tab) {
-  Refused("RevealTab");
-  return {};
-}
-
-int64_t IxoStandInFramework::OpenTabAsPanel(WindowId window, TabId tab, TabId origin) {
-  Refused("OpenTabAsPanel");
-  return {};
-}
 
 void IxoStandInFramework::SetWindowBackdrop(WindowId window, const BackdropRecord* backdrop) {
   Refused("SetWindowBackdrop");
 }
 
-bool IxoStandInFramework::ExtractReaderContent(TabId tab, int64_t* out_request_id, bool include_html) {
-  Refused("ExtractReaderContent");
-  if (out_request_id) *out_request_id = {};
-  return {};
-}
 
-bool IxoStandInFramework::ExtractReaderContentForTarget(WindowId window, const char* target_id, int64_t pending_reply_id) {
-  Refused("ExtractReaderContentForTarget");
-  return {};
-}
 
 const uint32_t* IxoStandInFramework::GetExtensionIcon(const char* extension_id, int32_t* width, int32_t* height) {
   Refused("GetExtensionIcon");
@@ -360,38 +183,12 @@ void IxoStandInFramework::CloseExtensionContextMenu(int64_t target, int64_t requ
   Refused("CloseExtensionContextMenu");
 }
 
-const char* IxoStandInFramework::ListWindowDownloadsJson(WindowId window) {
-  Refused("ListWindowDownloadsJson");
-  return nullptr;
-}
 
-void IxoStandInFramework::RunDownloadAction(WindowId window, int32_t download_id, const char* action) {
-  Refused("RunDownloadAction");
-}
 
-const char* IxoStandInFramework::GetMediaSessionsJson() {
-  Refused("GetMediaSessionsJson");
-  return nullptr;
-}
 
-bool IxoStandInFramework::MediaSessionAction(TabId tab, int32_t code, const char* session_token, double value) {
-  Refused("MediaSessionAction");
-  return {};
-}
 
-bool IxoStandInFramework::RequestMediaVolume(TabId tab, const char* session_token) {
-  Refused("RequestMediaVolume");
-  return {};
-}
 
-bool IxoStandInFramework::SetMediaVolume(TabId tab, double volume, const char* session_token) {
-  Refused("SetMediaVolume");
-  return {};
-}
 
-void IxoStandInFramework::SetMediaMuted(TabId tab, bool muted, const char* session_token) {
-  Refused("SetMediaMuted");
-}
 
 void IxoStandInFramework::QueryAutocomplete(WindowId window, const char* text, bool prevent_inline) {
   Refused("QueryAutocomplete");

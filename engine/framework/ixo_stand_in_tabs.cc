@@ -303,16 +303,26 @@ bool IxoStandInFramework::MoveTabIntoGroupAfter(WindowId window, TabId tab, TabI
   return PlaceTab(window, tab, anchor, group_token, /*after=*/true);
 }
 
-// Of the engine's browser commands only "duplicate tab" (34027): a copy of the
-// active tab, history and all, opens beside it and comes to the front. Every
-// command asked for is noted, so that tests see which window it was for.
+// Of the engine's browser commands "duplicate tab" (34027): a copy of the
+// active tab, history and all, opens beside it and comes to the front; and
+// "restore tab" (34028): the window's last closed tab opens again at its page.
+// Every command asked for is noted, so that tests see which window it was for.
 bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
   Event("{\"event\":\"command\",\"window\":" + std::to_string(window) +
         ",\"command\":" + std::to_string(command) + "}");
   WindowModel* w = Find(window);
-  if (command != 34027 || !w || w->tabs.empty() || RefusedForTesting("ExecuteCommand")) {
+  const bool restore = command == 34028 && w && !w->closed_tabs.empty();
+  if ((command != 34027 && !restore) || !w || w->tabs.empty() ||
+      RefusedForTesting("ExecuteCommand")) {
     Refused("ExecuteCommand");
     return false;
+  }
+  if (restore) {
+    const auto [title, url] = w->closed_tabs.back();
+    w->closed_tabs.pop_back();
+    AddTab(*w, title, url);
+    Changed(*w, 1);
+    return true;
   }
   const size_t at = std::min(w->active, w->tabs.size() - 1);
   TabModel copy = w->tabs[at];

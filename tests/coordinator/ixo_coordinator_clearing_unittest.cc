@@ -163,6 +163,8 @@ TEST_F(IxoCoordinatorClearingTest, ClosingPartOfASplitGoesTabByTabElseInOneStep)
   EXPECT_EQ(Refused("CloseTabList"), 0u) << "half a split is never closed in one step";
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{ids[0], ids[2], ids[3]}));
 
+  // An engine that refuses the one step: the tabs then close one by one.
+  engine_->RefuseOperationForTesting("CloseTabList", 1);
   coordinator_->CloseTabs(window_, {ids[2], ids[3]}, /*from_undo_redo=*/false);
   EXPECT_EQ(Refused("CloseTabList"), 1u) << "asked in one step first";
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{ids[0]})) << "then one by one";

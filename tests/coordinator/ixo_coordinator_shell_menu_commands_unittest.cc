@@ -227,8 +227,11 @@ TEST_F(ShellMenuCommandsTest, MovingATabToANewWindowFirstUnbindsItFromItsRow) {
   Sync();
   const TabId bound = Engine().tabs.back().id;
   ASSERT_EQ(EngineTab(bound)->tag, row);
+  // The engine refuses the drop itself, so the tab stays to be looked at.
+  engine_->RefuseOperationForTesting("DropTabs", 1);
   EXPECT_TRUE(RunTab(TabRow(bound), Pick("tab.moveToNewWindow")));
-  EXPECT_EQ(EngineTab(bound)->tag, "");  // the stand-in refuses the drop itself
+  ASSERT_NE(EngineTab(bound), nullptr);
+  EXPECT_EQ(EngineTab(bound)->tag, "");
 }
 
 TEST_F(ShellMenuCommandsTest, TabMenuPinBookmarkAndNewFolderSaveRowsOfTheSpace) {

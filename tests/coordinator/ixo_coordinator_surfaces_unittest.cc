@@ -50,8 +50,9 @@ TEST_F(CoordinatorSurfacesTest, ASidecarTheEngineCannotPanelLeavesNoStrayPageTab
   const TabId tab = active->tab_id;
   const size_t tabs = engine_->FindWindow(window)->tabs.size();
 
-  // The stand-in engine makes no panel windows: the sidecar's page tab opens
-  // and is closed again, and the page the user had stays.
+  // An engine that makes no panel window: the sidecar's page tab opens and is
+  // closed again, and the page the user had stays.
+  engine_->RefuseOperationForTesting("OpenTabAsPanel", 100);
   coordinator_->ToggleSidecar(window, tab);
   EXPECT_EQ(Refusals("OpenTabAsPanel"), 1u);
   EXPECT_EQ(engine_->FindWindow(window)->tabs.size(), tabs);
@@ -65,6 +66,8 @@ TEST_F(CoordinatorSurfacesTest, SidecarMessagesReachTheSurfacesAndStrangersAreRe
   ASSERT_GT(window, 0);
   ixo_test::PumpMessagesFor(300);
   const std::string payload = "{\"windowId\":" + std::to_string(window) + "}";
+  // The engine's refusals show which toggles reached it.
+  engine_->RefuseOperationForTesting("OpenTabAsPanel", 100);
   // A stranger's toggle is answered and dropped; the sidebar extension's is taken.
   coordinator_->ExtensionMessage(5, "aaaabbbbccccddddeeeeffffgggghhhh", "toggleChatSidebar",
                                  payload);

@@ -235,7 +235,8 @@ TEST_F(IxoSidebarDropTest, FailedDropsLeaveRowsAndBindingsAsTheyWere) {
     const std::string before = State();
     std::vector<std::string> bindings;
     for (const auto& tab : engine_tabs()) bindings.push_back(tab.tag);
-    // The stand-in engine never tears tabs off (DropTabs answers false).
+    // The engine refuses every tear-off here (DropTabs answers false).
+    engine_->RefuseOperationForTesting("DropTabs", 100);
     EXPECT_FALSE(Drop(s));
     EXPECT_EQ(State(), before);
     std::vector<std::string> after;
@@ -256,7 +257,9 @@ TEST_F(IxoSidebarDropTest, APinnedTabTakenByAnotherWindowLeavesItsRowUnbound) {
   EXPECT_EQ(Binding(FirstTab()), "");
   EXPECT_EQ(StoredRows()->PinnedRows("Default", "s1").size(), 1u);
 
-  // A window that refuses leaves the binding in place.
+  // A window that refuses, with an engine that refuses the tear-off too,
+  // leaves the binding in place.
+  engine_->RefuseOperationForTesting("DropTabs", 100);
   const std::string second = Pin(OpenTab("https://b/"));
   const TabId b = engine_->FindWindow(window_)->tabs.back().id;
   other.accepts = false;
@@ -397,7 +400,8 @@ TEST_F(IxoSidebarDropOnWindowTest, ADropNoWindowTakesTearsTheTabOffAtThePoint) {
     const TabId b = OpenTab("https://t" + std::to_string(++n) + ".example/");
     const size_t before = UrlsOf(other_window_).size();
     now_ += 10;
-    // The stand-in engine refuses the tear-off itself.
+    // The engine refuses the tear-off itself.
+    engine_->RefuseOperationForTesting("DropTabs", 100);
     EXPECT_FALSE(Drop(Outside(TabKey(b), c.screen), coordinator_.get()));
     EXPECT_EQ(TearOffs(), tearOffs + 1);
     EXPECT_EQ(UrlsOf(other_window_).size(), before) << "the other window takes nothing";

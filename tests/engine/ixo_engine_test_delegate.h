@@ -1,5 +1,6 @@
 // A delegate for engine tests: keeps what the stand-in engine reports about
-// windows, profiles and cold starts; every other slot does nothing.
+// windows, profiles, cold starts and history answers; every other slot does
+// nothing.
 #pragma once
 
 #include <windows.h>
@@ -60,6 +61,26 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   bool plan_armed = false;
   // Runs inside OnBrowserWindowClosing, to call back into the engine.
   std::function<void(WindowId)> on_closing;
+
+  struct HistoryAnswer {
+    int64_t request_id = 0;
+    int32_t status = 0;
+    std::string data;
+    bool null_data = false;
+  };
+  std::vector<HistoryAnswer> history_answers;
+  std::vector<std::pair<std::string, int32_t>> history_changes;  // profile, kind
+  std::vector<std::pair<int64_t, std::string>> reader_articles;  // id, JSON
+  int media_changes = 0;
+  std::vector<std::pair<std::string, bool>> imports_completed;  // browser id, success
+  std::vector<HistoryAnswer> blocking_answers;  // request id, ok, data
+  std::vector<std::string> blocking_lists_changed;
+  // The answer to the request, null until it came.
+  const HistoryAnswer* HistoryAnswerTo(int64_t request_id) const {
+    for (const HistoryAnswer& a : history_answers)
+      if (a.request_id == request_id) return &a;
+    return nullptr;
+  }
 
   IxoFramework* framework = nullptr;
   std::string user_data_dir;
@@ -133,7 +154,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   int32_t FocusAddressField(WindowId window) override { return {}; }
   void OnWindowText11(WindowId window, const char* text) override { }
   void OnWindowText12(WindowId window, const char* text) override { }
-  void OnImportCompleted(const char* browser_id, bool success) override { }
+  void OnImportCompleted(const char* browser_id, bool success) override {
+    imports_completed.emplace_back(browser_id ? browser_id : "<null>", success);
+  }
   void OnWindowBusyChanged(WindowId window, int32_t value) override { }
   int64_t OnWindowValue15(WindowId window, int32_t value) override { return {}; }
   void OnWindowContentsChanged(WindowId window) override { }
@@ -147,7 +170,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void OnAgentActivityEnd(int32_t ignored, int64_t handle) override { }
   void OnDistillable(WindowId window, TabId tab, bool distillable) override { }
   void TrackEvent(const char* module, const char* event, const char* properties_json) override { }
-  void OnReaderArticle(int64_t id, const char* json) override { }
+  void OnReaderArticle(int64_t id, const char* json) override {
+    reader_articles.emplace_back(id, json ? json : "<null>");
+  }
   void OnExtensionMessage(int64_t reply_handle, const char* sender, const char* type, const char* payload) override { }
   void OnReaderContextMenu(WindowId window, TabId tab) override { }
   void OnSplitFromSurface(int64_t id, int64_t ignored, const char* text) override { }
@@ -160,14 +185,22 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void SyncKeyForProfile(const char* profile_id, AnswerSink* first, AnswerSink* second) override { }
   void QueryAutoPictureInPicture(bool* enabled, bool* parked) override { }
   void OnKeyEvent(int32_t ignored, int32_t virtual_key, bool ctrl, bool shift, bool alt, bool* taken) override { }
-  void OnMediaSessionsChanged() override { }
+  void OnMediaSessionsChanged() override { ++media_changes; }
   void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab, const char* text) override { }
-  void OnContentBlockingReply(int64_t request_id, int32_t status, const char* data) override { }
-  void ContentBlockingListsChanged(const char* profile_id) override { }
+  void OnContentBlockingReply(int64_t request_id, int32_t status, const char* data) override {
+    blocking_answers.push_back({request_id, status, data ? data : "", data == nullptr});
+  }
+  void ContentBlockingListsChanged(const char* profile_id) override {
+    blocking_lists_changed.push_back(profile_id ? profile_id : "");
+  }
   void Reserved46() override { }
   void OnWindowCloseSettled(const char* close_id) override { }
-  void OnHistoryQueryResult(int64_t request_id, int32_t status, const char* data) override { }
-  void OnHistoryChanged(const char* profile_id, int32_t change_kind) override { }
+  void OnHistoryQueryResult(int64_t request_id, int32_t status, const char* data) override {
+    history_answers.push_back({request_id, status, data ? data : "", data == nullptr});
+  }
+  void OnHistoryChanged(const char* profile_id, int32_t change_kind) override {
+    history_changes.emplace_back(profile_id ? profile_id : "", change_kind);
+  }
   void OnColdStartReplayed(const char* profile_id, const int32_t* window_ids, int32_t count) override { }
   void OnParkedRebuildFailed(const char* profile_id, int32_t parked_window_id, int32_t reason) override { }
   // Links handed over by the engine; taken when take_external_links is set.

@@ -3,257 +3,10 @@
 // real input reaches the page, history and tabs map onto Chromium's, and a lost
 // Chromium leaves plain pages behind without hanging. The local web server
 // serves the pages; the area's shared Chromium shows them.
-#include "ixo_stand_in_framework.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <mutex>
-#include <string>
-#include <vector>
-
-#include "common/ixo_test_util.h"
-#include "ixo_engine_test_delegate.h"
-#include "ixo_json_reader.h"
-#include "ixo_stand_in_json.h"
-#include "server/ixo_test_server_client.h"
+#include "ixo_chromium_test_fixture.h"
 
 namespace ixo_engine {
 namespace {
-
-using ixo_engine_test::PumpMessagesUntil;
-using ixo_engine_test::RecordingEngineDelegate;
-using ixo_framework::WindowSnapshot;
-using ixo_test::TestServer;
-
-// Generous: a loaded machine starves the headless browser's renderers, and a
-// wait ends as soon as the page is there.
-constexpr DWORD kPageTimeoutMs = 40000;
-
-// "/work/x" as Wine shows it ("Z:\work\x"), and back.
-std::wstring WindowsPath(const std::string& path) {
-  std::wstring out = path.rfind('/', 0) == 0 ? L"Z:" : L"";
-  for (char c : path) out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-  return out;
-}
-std::string UnixPath(const std::wstring& path) {
-  std::string out;
-  for (size_t i = path.rfind(L"Z:", 0) == 0 ? 2 : 0; i < path.size(); ++i)
-    out.push_back(path[i] == L'\\' ? '/' : static_cast<char>(path[i]));
-  return out;
-}
-
-// A file the Chromium harness wrote in the directory named by `env`.
-std::string HarnessFile(const char* env, const wchar_t* name) {
-  const char* dir = std::getenv(env);
-  if (!dir || !*dir) return {};
-  const std::wstring path = WindowsPath(dir) + L"\\" + name;
-  if (!ixo_test::FileExists(path)) return {};
-  std::string text = ixo_test::ReadFileBytes(path);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-// Runs a shell command on the Linux side and waits for it to end. Wine starts
-// host programs, but the handle it gives is signalled at once, so the command
-// leaves a mark when it is done.
-bool RunHost(const std::string& command) {
-  static int counter = 0;
-  const std::string mark = "/tmp/ixo-engine-host-" + std::to_string(GetCurrentProcessId()) + "-" +
-                           std::to_string(++counter);
-  const std::string script = "/bin/sh -c \"" + command + "; : > " + mark + "\"";
-  std::wstring line(script.begin(), script.end());
-  // The host program gets no handle of ours: given this process's output, it
-  // leaves that output unusable under Wine and the test report is lost.
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           &inherit, OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-  if (!started) return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  const std::wstring done = WindowsPath(mark);
-  const bool ended = PumpMessagesUntil([&] { return ixo_test::FileExists(done); }, 10000);
-  DeleteFileW(done.c_str());
-  return ended;
-}
-
-// Receives a DevTools session's messages on the engine's threads.
-class CollectingSink final : public ixo_framework::DevToolsSessionSink {
- public:
-  void Destroy() override { destroyed = true; }
-  void OnMessage(void*, const char* message, size_t length) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    messages.emplace_back(message, length);
-  }
-  void OnClosed(void*) override { closed = true; }
-  // The first message that holds `needle`, "" until there is one.
-  std::string Find(const std::string& needle) {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const std::string& m : messages)
-      if (m.find(needle) != std::string::npos) return m;
-    return {};
-  }
-
-  std::mutex mutex;
-  std::vector<std::string> messages;
-  std::atomic<bool> destroyed{false};
-  std::atomic<bool> closed{false};
-};
-
-// Collects a discovery answer.
-class BodySink final : public ixo_framework::DevToolsHttpSink {
- public:
-  void Append(const char* data, size_t length) override { body.append(data, length); }
-  std::string body;
-};
-
-uint8_t Red(COLORREF c) { return GetRValue(c); }
-uint8_t Green(COLORREF c) { return GetGValue(c); }
-uint8_t Blue(COLORREF c) { return GetBValue(c); }
-
-// Within JPEG's error of the expected colour.
-bool Near(COLORREF got, COLORREF want) {
-  auto close = [](int a, int b) { return std::abs(a - b) <= 28; };
-  return close(Red(got), Red(want)) && close(Green(got), Green(want)) &&
-         close(Blue(got), Blue(want));
-}
-
-class ChromiumPagesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    address_ = HarnessFile("IXO_TEST_CHROMIUM_DIR", L"address");
-    ASSERT_FALSE(address_.empty()) << "the area's Chromium is not running";
-    server_ = &TestServer::Get();
-    ASSERT_TRUE(server_->ok());
-    server_->Reset();
-    Begin(address_);
-  }
-
-  void Begin(const std::string& address) {
-    IxoStandInFramework::Options o;
-    o.show_windows = true;
-    o.chromium_address = address;
-    fw_ = std::make_unique<IxoStandInFramework>(o, &delegate_);
-    ASSERT_TRUE(fw_->Start());
-  }
-
-  // Serves `html` at `path`; answers its URL.
-  std::string Page(const std::string& path, const std::string& html) {
-    server_->SetRoute(path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
-                      html);
-    return server_->HttpUrl(path);
-  }
-
-  WindowId OpenWindow(const std::string& url) {
-    size_t before = delegate_.arrivals.size();
-    WindowId id = fw_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
-    EXPECT_TRUE(PumpMessagesUntil([&] { return delegate_.arrivals.size() > before; }, 5000));
-    if (const auto* w = fw_->FindWindow(id)) {
-      SetWindowPos(w->top, HWND_TOP, 40, 40, 720, 520, SWP_SHOWWINDOW);
-      SetForegroundWindow(w->top);
-    }
-    return id;
-  }
-
-  // The last snapshot the delegate got for `window`.
-  WindowSnapshot LastSnapshot(WindowId window) {
-    for (auto it = delegate_.changes.rbegin(); it != delegate_.changes.rend(); ++it)
-      if (it->snapshot.window_id == window) return it->snapshot;
-    return {};
-  }
-
-  bool WaitForTitle(WindowId window, const std::string& title) {
-    return PumpMessagesUntil([&] { return LastSnapshot(window).title == title; }, kPageTimeoutMs);
-  }
-
-  // Both the title and the URL of the page reached the delegate.
-  // On a timeout it says what the delegate last had, which tells a missed
-  // title event from a missed navigation.
-  testing::AssertionResult WaitForPage(WindowId window, const std::string& title,
-                                       const std::string& url) {
-    if (PumpMessagesUntil([&] {
-          WindowSnapshot s = LastSnapshot(window);
-          return s.title == title && s.url == url;
-        }, kPageTimeoutMs)) {
-      return testing::AssertionSuccess();
-    }
-    const WindowSnapshot s = LastSnapshot(window);
-    return testing::AssertionFailure() << "last title \"" << s.title << "\", url \"" << s.url
-                                       << "\", loading " << s.loading;
-  }
-
-  const IxoStandInFramework::TabModel& Tab(WindowId window, size_t index) {
-    return fw_->FindWindow(window)->tabs.at(index);
-  }
-
-  // Runs `expression` in the tab's page over a DevTools session of the
-  // engine's; the string it gives, or "<error>".
-  std::string Evaluate(TabId tab, const std::string& expression) {
-    const std::string target = fw_->chromium()->TargetOf(tab);
-    CollectingSink sink;
-    void* session = fw_->DevToolsOpenSession(target.c_str(), &sink);
-    if (!session) return "<no session>";
-    const std::string message =
-        "{\"id\":7,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":" +
-        JsonQuote("String(" + expression + ")") + ",\"returnByValue\":true}}";
-    fw_->DevToolsSend(session, message.data(), message.size());
-    PumpMessagesUntil([&] { return !sink.Find("\"id\":7").empty(); }, 5000);
-    std::string answer = sink.Find("\"id\":7");
-    fw_->DevToolsCloseSession(session);
-    EXPECT_TRUE(sink.destroyed);
-    auto parsed = ixo_client::ParseJsonDict(answer, 0, 64);
-    const std::string* value =
-        parsed ? parsed->FindStringByDottedPath("result.result.value") : nullptr;
-    return value ? *value : "<error>";
-  }
-
-  // Waits until `expression` gives `want` in the page.
-  bool WaitForValue(TabId tab, const std::string& expression, const std::string& want) {
-    std::string last;
-    bool ok = PumpMessagesUntil([&] { return (last = Evaluate(tab, expression)) == want; },
-                                kPageTimeoutMs);
-    if (!ok) ADD_FAILURE() << expression << " = " << last << ", want " << want;
-    return ok;
-  }
-
-  COLORREF PagePixel(WindowId window, int x, int y) {
-    HWND page = fw_->FindWindow(window)->page;
-    HDC dc = GetDC(page);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(page, dc);
-    return c;
-  }
-
-  POINT ScreenPoint(WindowId window, int x, int y) {
-    POINT p = {x, y};
-    ClientToScreen(fw_->FindWindow(window)->page, &p);
-    return p;
-  }
-
-  void Click(WindowId window, int x, int y) {
-    POINT p = ScreenPoint(window, x, y);
-    ASSERT_TRUE(RunHost("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
-                        " click 1"));
-  }
-
-  void SaveScreenshot(const std::string& name) {
-    RunHost("import -window root " + UnixPath(ixo_test::ExeDir()) + "/" + name);
-  }
-
-  std::string address_;
-  TestServer* server_ = nullptr;
-  RecordingEngineDelegate delegate_;
-  std::unique_ptr<IxoStandInFramework> fw_;
-};
 
 constexpr char kBlocksPage[] =
     "<!doctype html><title>Colour blocks</title>"
@@ -391,6 +144,136 @@ TEST_F(ChromiumPagesTest, BackAndForwardWalkThePageHistory) {
   EXPECT_TRUE(fw_->StopLoading(w));
 }
 
+// The entries of a navigation list, as "title@url" in list order.
+std::vector<std::string> EntryList(const char* json, std::vector<int>* ids = nullptr) {
+  std::vector<std::string> out;
+  if (!json) return {"<null>"};
+  auto parsed = ixo_client::ParseJson(json, 0, 64);
+  if (!parsed || !parsed->GetIfList()) return {"<not a list>"};
+  for (const base::Value& v : *parsed->GetIfList()) {
+    const base::DictValue& e = v.GetDict();
+    out.push_back(*e.FindString("title") + "@" + *e.FindString("url"));
+    if (ids) ids->push_back(e.FindInt("id").value_or(-1));
+  }
+  return out;
+}
+
+TEST_F(ChromiumPagesTest, NavigationEntriesListBothWaysAndGoToOne) {
+  const std::string a = Page("/na", "<!doctype html><title>Page A</title>");
+  const std::string b = Page("/nb", "<!doctype html><title>Page B</title>");
+  const std::string c = Page("/nc", "<!doctype html><title>Page C</title>");
+  WindowId w = OpenWindow(a);
+  ASSERT_TRUE(WaitForPage(w, "Page A", a));
+  fw_->NavigateWindow(w, b.c_str());
+  ASSERT_TRUE(WaitForPage(w, "Page B", b));
+  fw_->NavigateWindow(w, c.c_str());
+  ASSERT_TRUE(WaitForPage(w, "Page C", c));
+  using List = std::vector<std::string>;
+  const List back = {"Page B@" + b, "Page A@" + a};
+  ASSERT_TRUE(PumpMessagesUntil([&] { return EntryList(fw_->NavigationEntriesJson(w, false)) == back; },
+                                kPageTimeoutMs))
+      << fw_->NavigationEntriesJson(w, false);
+  EXPECT_EQ(EntryList(fw_->NavigationEntriesJson(w, true)), List{});
+  std::vector<int> ids;
+  EntryList(fw_->NavigationEntriesJson(w, false), &ids);
+  ASSERT_EQ(ids.size(), 2u);
+
+  // In the tab itself: two steps back at once.
+  fw_->GoToNavigationEntry(w, ids[1], 0);
+  ASSERT_TRUE(WaitForPage(w, "Page A", a));
+  const List ahead = {"Page B@" + b, "Page C@" + c};
+  ASSERT_TRUE(PumpMessagesUntil([&] { return EntryList(fw_->NavigationEntriesJson(w, true)) == ahead; },
+                                kPageTimeoutMs));
+  EXPECT_EQ(EntryList(fw_->NavigationEntriesJson(w, false)), List{});
+  std::vector<int> forward_ids;
+  EntryList(fw_->NavigationEntriesJson(w, true), &forward_ids);
+
+  // A background tab, then one in front, each at the entry's page.
+  struct Case {
+    int disposition;
+    size_t tabs;
+    bool new_tab_active;
+  } cases[] = {{1, 2, false}, {2, 3, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.disposition);
+    fw_->GoToNavigationEntry(w, forward_ids[1], k.disposition);
+    const auto* model = fw_->FindWindow(w);
+    ASSERT_EQ(model->tabs.size(), k.tabs);
+    EXPECT_EQ(model->active == k.tabs - 1, k.new_tab_active);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return Tab(w, k.tabs - 1).title == "Page C"; },
+                                  kPageTimeoutMs));
+  }
+  EXPECT_EQ(Tab(w, 0).url, a) << "the tab itself stayed";
+
+  // No such entry, a bad disposition, no such window: refused, nothing moves.
+  const size_t events = fw_->events().size();
+  fw_->GoToNavigationEntry(w, 987654, 0);
+  fw_->GoToNavigationEntry(w, forward_ids[0], 7);
+  EXPECT_EQ(fw_->NavigationEntriesJson(999, false), nullptr);
+  int refusals = 0;
+  for (size_t i = events; i < fw_->events().size(); ++i)
+    refusals += fw_->events()[i].find("\"refused\"") != std::string::npos;
+  EXPECT_EQ(refusals, 3);
+  EXPECT_EQ(fw_->FindWindow(w)->tabs.size(), 3u);
+}
+
+// The visits of a history request's answer, as "title@url transition".
+std::vector<std::string> VisitList(const RecordingEngineDelegate::HistoryAnswer* answer) {
+  std::vector<std::string> out;
+  if (!answer) return {"<no answer>"};
+  auto parsed = ixo_client::ParseJsonDict(answer->data, 0, 64);
+  if (!parsed || !parsed->FindList("visits")) return {"<bad answer>"};
+  for (const base::Value& v : *parsed->FindList("visits")) {
+    const base::DictValue& e = v.GetDict();
+    out.push_back(*e.FindString("title") + "@" + *e.FindString("url") + " " +
+                  *e.FindString("transition"));
+  }
+  return out;
+}
+
+TEST_F(ChromiumPagesTest, RealNavigationsAreTheHistory) {
+  const std::string a = Page("/ha", "<!doctype html><title>History A</title>"
+                                    "<a id='l' href='/hb'>to B</a>");
+  const std::string b = Page("/hb", "<!doctype html><title>History B</title>");
+  WindowId w = OpenWindow("");
+  fw_->NavigateWindow(w, a.c_str());
+  ASSERT_TRUE(WaitForPage(w, "History A", a));
+  EXPECT_EQ(Evaluate(Tab(w, 0).id, "document.getElementById('l').click()"), "undefined");
+  ASSERT_TRUE(WaitForPage(w, "History B", b));
+  // An incognito window's pages are not kept.
+  std::string error;
+  ASSERT_TRUE(fw_->RunControlCommand(
+      "{\"cmd\":\"openWindow\",\"incognito\":true,\"url\":" + JsonQuote(Page("/secret",
+      "<!doctype html><title>Secret</title>")) + "}", &error)) << error;
+
+  using List = std::vector<std::string>;
+  const List want = {"History B@" + b + " link", "History A@" + a + " typed"};
+  List got;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    const int64_t id = fw_->HistoryQuery("Default", R"({"kind":"visits"})");
+    PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000);
+    return (got = VisitList(delegate_.HistoryAnswerTo(id))) == want;
+  }, kPageTimeoutMs)) << ::testing::PrintToString(got);
+  bool added = false;
+  for (const auto& [profile, kind] : delegate_.history_changes)
+    added = added || (profile == "Default" && kind == 2);
+  EXPECT_TRUE(added);
+
+  // Searched, then one deleted.
+  int64_t id = fw_->HistoryQuery("Default", R"({"kind":"visits","keyword":"History B"})");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000));
+  EXPECT_EQ(VisitList(delegate_.HistoryAnswerTo(id)), List{want[0]});
+  auto found = ixo_client::ParseJsonDict(delegate_.HistoryAnswerTo(id)->data, 0, 64);
+  const std::string visit = *found->FindList("visits")->front().GetDict().FindString("id");
+  id = fw_->HistoryDelete("Default", ("[" + JsonQuote(visit) + "]").c_str());
+  ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000));
+  EXPECT_NE(delegate_.HistoryAnswerTo(id)->data.find("\"deleted\":[" + JsonQuote(visit) + "]"),
+            std::string::npos);
+  id = fw_->HistoryQuery("Default", R"({"kind":"visits"})");
+  ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000));
+  EXPECT_EQ(VisitList(delegate_.HistoryAnswerTo(id)), List{want[1]});
+}
+
 TEST_F(ChromiumPagesTest, TwoTabsAreTwoIndependentTargets) {
   const std::string a = Page("/one", "<!doctype html><title>One</title><script>window.mark='one'</script>");
   const std::string b = Page("/two", "<!doctype html><title>Two</title>");
@@ -402,7 +285,9 @@ TEST_F(ChromiumPagesTest, TwoTabsAreTwoIndependentTargets) {
   ASSERT_TRUE(PumpMessagesUntil([&] {
     WindowSnapshot s = LastSnapshot(w);
     return s.tabs.size() == 2 && s.tabs[0].title == "One" && s.tabs[1].title == "Two";
-  }, kPageTimeoutMs));
+  }, kPageTimeoutMs)) << "tabs " << LastSnapshot(w).tabs.size() << ": \"" << Tab(w, 0).title
+                      << "\" " << Tab(w, 0).url << ", \"" << Tab(w, 1).title << "\" "
+                      << Tab(w, 1).url;
   const std::string t1 = fw_->chromium()->TargetOf(first);
   const std::string t2 = fw_->chromium()->TargetOf(second);
   ASSERT_FALSE(t1.empty());

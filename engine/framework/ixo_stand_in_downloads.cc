@@ -1,0 +1,200 @@
+// The stand-in engine's downloads: its Chromium saves what the pages download
+// into the profile folder's "Downloads", and the engine keeps each download's
+// progress, speed and end for the client's lists and commands. Pausing is not
+// in the browser's protocol, so pause and resume are refused; a download the
+// browser gives up (a folder it cannot write, a lost browser) is reported as
+// interrupted.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ixo_stand_in_framework.h"
+#include "ixo_stand_in_json.h"
+#include "ixo_stand_in_visits.h"
+
+namespace ixo_engine {
+namespace {
+
+double NowSeconds() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return (static_cast<double>(ticks) - 116444736000000000.0) / 1e7;
+}
+
+// The browser's own path of a folder of ours (Wine maps the Unix file system).
+std::string HostPath(const std::wstring& folder) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  auto to_unix = reinterpret_cast<ToUnix>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (!to_unix) return {};
+  char* path = to_unix(folder.c_str());
+  if (!path) return {};
+  std::string out = path;
+  HeapFree(GetProcessHeap(), 0, path);
+  return out;
+}
+
+}  // namespace
+
+void IxoStandInFramework::PageEvents::OnDownload(const ChromiumDownload& download) {
+  framework_->ApplyDownload(download);
+}
+
+void IxoStandInFramework::AllowDownloads() {
+  if (!chromium_ || options_.profile_dir.empty()) return;
+  download_dir_ = options_.profile_dir + L"\\Downloads";
+  CreateDirectoryW(options_.profile_dir.c_str(), nullptr);
+  CreateDirectoryW(download_dir_.c_str(), nullptr);
+  const std::string host = HostPath(download_dir_);
+  if (host.empty() || !chromium_->AllowDownloads(host)) {
+    std::fprintf(stderr, "[engine] downloads are not allowed into %s\n", Utf8Of(download_dir_).c_str());
+    std::fflush(stderr);
+    download_dir_.clear();
+  }
+}
+
+IxoStandInFramework::DownloadModel* IxoStandInFramework::FindDownload(const std::string& guid) {
+  for (DownloadModel& d : downloads_)
+    if (d.guid == guid) return &d;
+  return nullptr;
+}
+
+void IxoStandInFramework::ApplyDownload(const ChromiumDownload& event) {
+  DownloadModel* d = FindDownload(event.guid);
+  const DWORD now = GetTickCount();
+  if (!d) {
+    DownloadModel made;
+    made.id = next_download_++;
+    made.guid = event.guid;
+    made.url = event.url;
+    made.name = event.name;
+    if (WindowModel* w = event.tab ? WindowOfTab(event.tab) : nullptr) {
+      made.window = w->id;
+      made.profile = w->profile;
+    }
+    made.state = "in_progress";
+    made.last_tick = now;
+    downloads_.push_back(std::move(made));
+    d = &downloads_.back();
+    Event("{\"event\":\"download\",\"guid\":" + JsonQuote(d->guid) + ",\"state\":\"in_progress\"}");
+  }
+  if (event.state == "inProgress") {
+    if (event.received > d->received && now > d->last_tick)
+      d->speed = (event.received - d->received) * 1000.0 / (now - d->last_tick);
+    if (event.received > 0 || event.total > 0) {
+      if (d->progress_events > 0) d->longest_gap_ms = std::max(d->longest_gap_ms, now - d->last_tick);
+      d->received = event.received;
+      d->total = event.total;
+      d->last_tick = now;
+      ++d->progress_events;
+    }
+    return;
+  }
+  if (d->state != "in_progress") return;
+  d->speed = 0;
+  d->end_time = NowSeconds();
+  if (event.state == "completed") {
+    d->received = event.received;
+    d->total = event.total;
+    d->state = "complete";
+  } else {
+    // Given up without our asking: the file could not be written.
+    d->state = d->cancel_asked ? "cancelled" : "interrupted";
+  }
+  Event("{\"event\":\"download\",\"guid\":" + JsonQuote(d->guid) + ",\"state\":\"" + d->state +
+        "\"}");
+}
+
+void IxoStandInFramework::InterruptDownloads(const std::string& why) {
+  int interrupted = 0;
+  for (DownloadModel& d : downloads_) {
+    if (d.state != "in_progress") continue;
+    d.state = "interrupted";
+    d.speed = 0;
+    d.end_time = NowSeconds();
+    ++interrupted;
+  }
+  if (interrupted) {
+    std::fprintf(stderr, "[engine] %d download(s) interrupted: %s\n", interrupted, why.c_str());
+    std::fflush(stderr);
+  }
+}
+
+std::string IxoStandInFramework::DownloadListJson(WindowId window, bool window_only) {
+  const WindowModel* w = FindWindow(window);
+  std::string out = "[";
+  if (!w) return "[]";
+  for (const DownloadModel& d : downloads_) {
+    if (window_only ? d.window != window : d.profile != w->profile) continue;
+    const std::wstring path = download_dir_.empty() || d.name.empty()
+                                  ? std::wstring()
+                                  : download_dir_ + L"\\" + WideOf(d.name);
+    const bool exists = !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (out.size() > 1) out += ",";
+    out += "{\"id\":" + std::to_string(d.id) + ",\"guid\":" + JsonQuote(d.guid) +
+           ",\"name\":" + JsonQuote(d.name) + ",\"host\":" + JsonQuote(VisitStore::HostOf(d.url)) +
+           ",\"path\":" + JsonQuote(Utf8Of(path)) + ",\"url\":" + JsonQuote(d.url) +
+           ",\"state\":\"" + d.state + "\",\"paused\":false,\"exists\":" +
+           (d.state != "complete" || exists ? "true" : "false") +
+           ",\"received\":" + std::to_string(static_cast<int64_t>(d.received)) +
+           ",\"total\":" + std::to_string(static_cast<int64_t>(d.total)) +
+           ",\"speed\":" + std::to_string(static_cast<int64_t>(d.speed)) +
+           ",\"endTime\":" + std::to_string(static_cast<int64_t>(d.end_time)) +
+           ",\"danger\":\"normal\",\"progressEvents\":" + std::to_string(d.progress_events) + "}";
+  }
+  return out + "]";
+}
+
+const char* IxoStandInFramework::ListDownloadsJson(WindowId window) {
+  answer_ = DownloadListJson(window, false);
+  return answer_.c_str();
+}
+
+const char* IxoStandInFramework::ListWindowDownloadsJson(WindowId window) {
+  answer_ = DownloadListJson(window, true);
+  return answer_.c_str();
+}
+
+bool IxoStandInFramework::ControlDownloadModel(const char* operation, DownloadModel* d,
+                                               const std::string& action) {
+  if (Refusing(operation, !d)) return false;
+  if (action == "cancel" && d->state == "in_progress") {
+    d->cancel_asked = true;
+    if (chromium_) chromium_->CancelDownload(d->guid);
+    return true;
+  }
+  if (action == "remove" && d->state != "in_progress") {
+    const std::string guid = d->guid;
+    downloads_.erase(std::remove_if(downloads_.begin(), downloads_.end(),
+                                    [&](const DownloadModel& m) { return m.guid == guid; }),
+                     downloads_.end());
+    return true;
+  }
+  return Refuse(operation);  // pause, resume, open, show: not here
+}
+
+bool IxoStandInFramework::ControlDownload(WindowId window, const char* guid, const char* action) {
+  DownloadModel* d = guid ? FindDownload(guid) : nullptr;
+  const WindowModel* w = FindWindow(window);
+  if (d && (!w || d->profile != w->profile)) d = nullptr;
+  return ControlDownloadModel("ControlDownload", d, action ? action : "");
+}
+
+void IxoStandInFramework::RunDownloadCommand(int64_t window, int32_t download_id,
+                                             const char* command) {
+  RunDownloadAction(static_cast<WindowId>(window), download_id, command);
+}
+
+void IxoStandInFramework::RunDownloadAction(WindowId window, int32_t download_id,
+                                            const char* action) {
+  DownloadModel* d = nullptr;
+  for (DownloadModel& m : downloads_)
+    if (m.id == download_id) d = &m;
+  const WindowModel* w = FindWindow(window);
+  if (d && (!w || d->profile != w->profile)) d = nullptr;
+  ControlDownloadModel("RunDownloadAction", d, action ? action : "");
+}
+
+}  // namespace ixo_engine
