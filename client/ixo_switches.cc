@@ -71,4 +71,11 @@ void ParseProcessSwitches() {
 
 SwitchMap* GetProcessSwitches() { return g_process_switches.load(std::memory_order_acquire); }
 
+void ReparseProcessSwitchesForTesting() {
+  SwitchMap* map = g_process_switches.load(std::memory_order_acquire);
+  if (!map) return;
+  *map = SwitchMap();
+  map->ParseCommandLine(GetCommandLineW());
+}
+
 }  // namespace ixo_client

@@ -42,5 +42,9 @@ class SwitchMap {
 void ParseProcessSwitches();
 // The process-wide map, or null before ParseProcessSwitches.
 SwitchMap* GetProcessSwitches();
+// Puts the process-wide map back to the command line's switches, in place (a
+// test that started the client as the engine does leaves the defaults the
+// start added); single-threaded callers only.
+void ReparseProcessSwitchesForTesting();
 
 }  // namespace ixo_client

@@ -16,6 +16,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_stand_in_engine.h"
 #include "ixo_stand_in_framework.h"
+#include "ixo_switches.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -44,6 +45,7 @@ class ProductRun {
     SetModalFramework(nullptr);
     engine_.reset();
     RestoreTestLogging();
+    ReparseProcessSwitchesForTesting();
   }
   ProductRun(const ProductRun&) = delete;
   ProductRun& operator=(const ProductRun&) = delete;
@@ -123,13 +125,13 @@ TEST(IxoCoordinatorRestartTest, TwoWindowsComeBackWithTheirTabsFramesAndLayout) 
   ASSERT_EQ(tabs_before.size(), 2u);
   ASSERT_EQ(tabs_before[0].size() + tabs_before[1].size(), 3u);
 
-  const std::string session = ixo_test::ReadFileBytes(dir.Child(L"StandInSession.jsonl"));
-  const std::string record = ixo_test::ReadFileBytes(dir.Child(L"IxoRestore.json"));
+  const std::wstring session_file = dir.Child(L"StandInSession.jsonl");
+  ASSERT_TRUE(ixo_test::FileExists(session_file)) << "the engine kept its session";
+  const std::string session = ixo_test::ReadFileBytes(session_file);
   ProductRun again(dir.path());
   ASSERT_NE(again.engine(), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return again.Shells().size() == 2; }))
-      << again.Shells().size() << " windows from the session\n" << session << "\nrestore: "
-      << record;
+      << again.Shells().size() << " windows from the session\n" << session;
   ixo_test::PumpMessagesFor(500);
   EXPECT_EQ(again.Shells().size(), 2u) << "no fresh window besides the restored ones";
   std::vector<std::vector<std::string>> tabs_after;
