@@ -54,6 +54,10 @@ class ChromiumPages {
     virtual void OnPageFrame(ixo_framework::TabId tab) = 0;
     // The browser is gone; every page is dropped.
     virtual void OnChromiumLost(const std::string& why) = 0;
+    // The page of `opener` opened another one (a link to a new window,
+    // window.open); AdoptPage makes it a tab's page, else it is left alone.
+    virtual void OnPageOpened(ixo_framework::TabId opener, const std::string& target_id,
+                              const std::string& url) = 0;
 
    protected:
     ~Listener() = default;
@@ -76,6 +80,9 @@ class ChromiumPages {
   // viewport of width × height; false with *error.
   bool OpenPage(ixo_framework::TabId tab, const std::string& url, int width, int height,
                 std::string* error);
+  // The page target a page opened becomes the page of `tab`; false with *error.
+  bool AdoptPage(ixo_framework::TabId tab, const std::string& target_id, const std::string& url,
+                 int width, int height, std::string* error);
   void ClosePage(ixo_framework::TabId tab);
   bool HasPage(ixo_framework::TabId tab) const;
   const ChromiumPageState* State(ixo_framework::TabId tab) const;
@@ -131,6 +138,8 @@ class ChromiumPages {
   void RefreshHistory(ixo_framework::TabId tab);
   void ReadFavicon(ixo_framework::TabId tab);
   void StartScreencast(Page& page);
+  // Attaches to the page target and sets up its events; false with *error.
+  bool Attach(Page& page, std::string* error);
   void Lost(const std::string& why);
   Page* FindPage(ixo_framework::TabId tab);
   std::string SessionOf(ixo_framework::TabId tab) const;

@@ -16,9 +16,10 @@ namespace ixo_client {
 
 class BuiltInCoordinator {
  public:
-  BuiltInCoordinator() : coordinator_(std::make_unique<IxoCoordinator>()) {
-    ixo_engine::IxoStandInFramework::Options options;
-    options.show_windows = false;
+  BuiltInCoordinator() : BuiltInCoordinator(HiddenEngineWindows()) {}
+  // With the engine's own options (a Chromium behind its pages, ...).
+  explicit BuiltInCoordinator(const ixo_engine::IxoStandInFramework::Options& options)
+      : coordinator_(std::make_unique<IxoCoordinator>()) {
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
     started_ = engine_->Start();
     if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
@@ -32,6 +33,12 @@ class BuiltInCoordinator {
   }
   BuiltInCoordinator(const BuiltInCoordinator&) = delete;
   BuiltInCoordinator& operator=(const BuiltInCoordinator&) = delete;
+
+  static ixo_engine::IxoStandInFramework::Options HiddenEngineWindows() {
+    ixo_engine::IxoStandInFramework::Options options;
+    options.show_windows = false;
+    return options;
+  }
 
   bool started() const { return started_; }
   IxoCoordinator& coordinator() { return *coordinator_; }
