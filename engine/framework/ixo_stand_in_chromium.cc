@@ -519,6 +519,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     if (!main_frame) return;
     state.loading = false;
     ReadFavicon(tab);
+    ReadTitle(tab);
     if (page->screencast == Page::Screencast::kOff) StartScreencast(*page);
     // The page reports its commit before the browser's history has it; by
     // now the history holds the entry.
@@ -609,6 +610,23 @@ void ChromiumPages::ReadFavicon(TabId tab) {
                        Page* page = FindPage(tab);
                        if (!page || page->state.favicon_url == icon) return;
                        page->state.favicon_url = icon;
+                       if (listener_) listener_->OnPageState(tab);
+                     });
+                   });
+}
+
+// The loaded document's title: the watcher's and the target's reports can
+// cross on the way, so the last word is the document's own.
+void ChromiumPages::ReadTitle(TabId tab) {
+  connection_.Send("Runtime.evaluate", "{\"expression\":\"document.title\",\"returnByValue\":true}",
+                   SessionOf(tab), [this, tab](bool ok, base::DictValue& result) {
+                     const base::DictValue* value = result.FindDict("result");
+                     const std::string title = ok && value ? Str(*value, "value") : std::string();
+                     if (title.empty()) return;
+                     Post([this, tab, title] {
+                       Page* page = FindPage(tab);
+                       if (!page || page->state.title == title || page->state.loading) return;
+                       page->state.title = title;
                        if (listener_) listener_->OnPageState(tab);
                      });
                    });

@@ -137,6 +137,7 @@ class ChromiumPages {
   bool Step(ixo_framework::TabId tab, int delta);
   void RefreshHistory(ixo_framework::TabId tab);
   void ReadFavicon(ixo_framework::TabId tab);
+  void ReadTitle(ixo_framework::TabId tab);
   void StartScreencast(Page& page);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);

@@ -106,7 +106,9 @@ class CoordinatorPageTabsTest : public ::testing::Test {
     SetForegroundWindow(hwnd_);
     ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 1 && Tabs()[0].title == title; },
                           kPageTimeoutMs))
-        << "title \"" << (Tabs().empty() ? "" : Tabs()[0].title) << "\"";
+        << "title \"" << (Tabs().empty() ? "" : Tabs()[0].title) << "\", url \""
+        << (Tabs().empty() ? "" : Tabs()[0].url) << "\", loading "
+        << (!Tabs().empty() && Tabs()[0].loading);
   }
 
   const ixo_engine::IxoStandInFramework::WindowModel& Engine() {
