@@ -289,22 +289,36 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
                         "", &created, kCallTimeoutMs, error))
     return false;
   page->target_id = Str(created, "targetId");
-  base::DictValue attached;
-  if (page->target_id.empty() ||
-      !connection_.Call("Target.attachToTarget",
-                        "{\"targetId\":" + JsonQuote(page->target_id) + ",\"flatten\":true}", "",
-                        &attached, kCallTimeoutMs, error)) {
-    if (error->empty()) *error = "no page target";
+  if (page->target_id.empty()) {
+    *error = "no page target";
     return false;
   }
-  page->session_id = Str(attached, "sessionId");
+  if (!Attach(*page, error)) return false;
+  StartScreencast(*page);
+  page->opened_at_url = !url.empty() && url != "about:blank";
+  pages_[tab] = std::move(page);
+  if (pages_[tab]->opened_at_url) Navigate(tab, url);
+  return true;
+}
+
+bool ChromiumPages::Attach(Page& page, std::string* error) {
+  base::DictValue attached;
+  if (!connection_.Call("Target.attachToTarget",
+                        "{\"targetId\":" + JsonQuote(page.target_id) + ",\"flatten\":true}", "",
+                        &attached, kCallTimeoutMs, error))
+    return false;
+  page.session_id = Str(attached, "sessionId");
+  if (page.session_id.empty()) {
+    *error = "no session for the page target";
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    tab_of_session_[page->session_id] = tab;
-    tab_of_target_[page->target_id] = tab;
+    tab_of_session_[page.session_id] = page.tab;
+    tab_of_target_[page.target_id] = page.tab;
     mapped_.notify_all();
   }
-  const std::string& s = page->session_id;
+  const std::string& s = page.session_id;
   connection_.Send("Page.enable", "{}", s);
   connection_.Send("Inspector.enable", "{}", s);
   connection_.Send("Runtime.enable", "{}", s);
@@ -326,13 +340,45 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
                    s);
   connection_.Send("Emulation.setFocusEmulationEnabled", "{\"enabled\":true}", s);
   connection_.Send("Emulation.setDeviceMetricsOverride",
-                   "{\"width\":" + Num(page->width) + ",\"height\":" + Num(page->height) +
+                   "{\"width\":" + Num(page.width) + ",\"height\":" + Num(page.height) +
                        ",\"deviceScaleFactor\":1,\"mobile\":false}",
                    s);
+  return true;
+}
+
+bool ChromiumPages::AdoptPage(TabId tab, const std::string& target_id, const std::string& url,
+                              int width, int height, std::string* error) {
+  if (!alive() || HasPage(tab) || !PlainTargetId(target_id)) {
+    *error = "the page cannot be adopted";
+    return false;
+  }
+  auto page = std::make_unique<Page>();
+  page->tab = tab;
+  page->target_id = target_id;
+  page->width = std::max(width, 1);
+  page->height = std::max(height, 1);
+  // Whatever the opener loaded into it is already there; what follows is the
+  // page's own.
+  page->state.url = url;
+  if (!Attach(*page, error)) return false;
+  // Its document is already there: the title watcher the new documents get
+  // is started in it by hand.
+  const std::string session = page->session_id;
+  connection_.Send("Page.createIsolatedWorld",
+                   "{\"frameId\":" + JsonQuote(target_id) + ",\"worldName\":\"" + kWatcherWorld +
+                       "\"}",
+                   session, [this, session](bool ok, base::DictValue& result) {
+                     const std::optional<int> context = result.FindInt("executionContextId");
+                     if (!ok || !context) return;
+                     connection_.Send("Runtime.evaluate",
+                                      "{\"expression\":" + JsonQuote(kTitleWatcher) +
+                                          ",\"contextId\":" + Num(*context) + "}",
+                                      session);
+                   });
   StartScreencast(*page);
-  page->opened_at_url = !url.empty() && url != "about:blank";
   pages_[tab] = std::move(page);
-  if (pages_[tab]->opened_at_url) Navigate(tab, url);
+  RefreshHistory(tab);
+  ReadFavicon(tab);
   return true;
 }
 
@@ -677,6 +723,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     if (!main_frame) return;
     state.loading = false;
     ReadFavicon(tab);
+    ReadTitle(tab);
     if (page->screencast == Page::Screencast::kOff) StartScreencast(*page);
     // The page reports its commit before the browser's history has it; by
     // now the history holds the entry.
@@ -723,12 +770,25 @@ void ChromiumPages::ApplyTargetEvent(const std::string& method, base::DictValue&
   const base::DictValue* info = params.FindDict("targetInfo");
   const std::string target = info ? Str(*info, "targetId") : Str(params, "targetId");
   const TabId tab = Lookup(tab_of_target_, target);
+  if (method == "Target.targetCreated" && info && !tab && Str(*info, "type") == "page") {
+    // Only pages of ours open others; the pages this object creates itself
+    // have no opener.
+    const TabId opener = Lookup(tab_of_target_, Str(*info, "openerId"));
+    if (opener && listener_) listener_->OnPageOpened(opener, target, Str(*info, "url"));
+    return;
+  }
   Page* page = FindPage(tab);
   if (!page) return;
   if (method == "Target.targetInfoChanged" && info) {
     const std::string title = Str(*info, "title");
-    if (title == page->state.title) return;
+    const std::string url = Str(*info, "url");
+    // An adopted page may have committed before it was attached; the target
+    // still tells where it is.
+    const bool url_news = (page->state.url.empty() || page->state.url == "about:blank") &&
+                          !url.empty() && url != page->state.url;
+    if (title == page->state.title && !url_news) return;
     page->state.title = title;
+    if (url_news) page->state.url = url;
   } else if (method == "Target.targetCrashed") {
     page->state.crashed = true;
     page->state.loading = false;
@@ -790,6 +850,23 @@ void ChromiumPages::ReadFavicon(TabId tab) {
                        if (page->state.favicon_url == icon && !new_title) return;
                        page->state.favicon_url = icon;
                        if (new_title) page->state.title = title;
+                       if (listener_) listener_->OnPageState(tab);
+                     });
+                   });
+}
+
+// The loaded document's title: the watcher's and the target's reports can
+// cross on the way, so the last word is the document's own.
+void ChromiumPages::ReadTitle(TabId tab) {
+  connection_.Send("Runtime.evaluate", "{\"expression\":\"document.title\",\"returnByValue\":true}",
+                   SessionOf(tab), [this, tab](bool ok, base::DictValue& result) {
+                     const base::DictValue* value = result.FindDict("result");
+                     const std::string title = ok && value ? Str(*value, "value") : std::string();
+                     if (title.empty()) return;
+                     Post([this, tab, title] {
+                       Page* page = FindPage(tab);
+                       if (!page || page->state.title == title || page->state.loading) return;
+                       page->state.title = title;
                        if (listener_) listener_->OnPageState(tab);
                      });
                    });

@@ -86,6 +86,10 @@ class ChromiumPages {
     virtual void OnChromiumLost(const std::string& why) = 0;
     // A download began or moved on.
     virtual void OnDownload(const ChromiumDownload& download) {}
+    // The page of `opener` opened another one (a link to a new window,
+    // window.open); AdoptPage makes it a tab's page, else it is left alone.
+    virtual void OnPageOpened(ixo_framework::TabId opener, const std::string& target_id,
+                              const std::string& url) = 0;
 
    protected:
     ~Listener() = default;
@@ -108,6 +112,9 @@ class ChromiumPages {
   // viewport of width × height; false with *error.
   bool OpenPage(ixo_framework::TabId tab, const std::string& url, int width, int height,
                 std::string* error);
+  // The page target a page opened becomes the page of `tab`; false with *error.
+  bool AdoptPage(ixo_framework::TabId tab, const std::string& target_id, const std::string& url,
+                 int width, int height, std::string* error);
   void ClosePage(ixo_framework::TabId tab);
   bool HasPage(ixo_framework::TabId tab) const;
   const ChromiumPageState* State(ixo_framework::TabId tab) const;
@@ -213,7 +220,10 @@ class ChromiumPages {
   bool Step(ixo_framework::TabId tab, int delta);
   void RefreshHistory(ixo_framework::TabId tab);
   void ReadFavicon(ixo_framework::TabId tab);
+  void ReadTitle(ixo_framework::TabId tab);
   void StartScreencast(Page& page);
+  // Attaches to the page target and sets up its events; false with *error.
+  bool Attach(Page& page, std::string* error);
   void Lost(const std::string& why);
   // A filtered session's traffic: false drops the message; PassToBrowser
   // then sets `answer` to the error the agent gets instead.

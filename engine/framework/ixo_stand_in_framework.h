@@ -664,10 +664,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     void OnPageFrame(TabId tab) override;
     void OnChromiumLost(const std::string& why) override;
     void OnDownload(const ChromiumDownload& download) override;
+    void OnPageOpened(TabId opener, const std::string& target_id, const std::string& url) override;
 
    private:
     IxoStandInFramework* framework_;
   };
+  // A page the opener's page opened becomes a tab after the opener
+  // (ixo_stand_in_opened_tabs.cc).
+  void AdoptOpenedPage(TabId opener, const std::string& target_id, const std::string& url);
   void StartChromium(UINT posted_message);
   void PlainPages(const std::string& why);
   void AttachPage(WindowModel& w, const TabModel& tab);
@@ -684,6 +688,23 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void PageResized(HWND page);
   bool PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp);
   bool PaintChromiumPage(HWND page, HDC dc, const RECT& rc);
+  // The panes of the split the active tab is in (ixo_stand_in_split_pages.cc).
+  struct PaneArea {
+    TabId tab = 0;
+    RECT rect{};  // page window client coordinates
+  };
+  // Empty when the active tab is in no split.
+  std::vector<PaneArea> ShownPanes(WindowModel& w);
+  // The tab is the active one or a pane shown beside it.
+  bool TabShown(WindowModel& w, TabId tab);
+  // Every page at the size it is shown at: its pane's, else the page window's.
+  void FitPages(WindowModel& w);
+  // Paints each pane of the shown split; false when there is none.
+  bool PaintSplitPanes(WindowModel& w, HDC dc);
+  // The tab a mouse message at `at` (page client coordinates) goes to, with
+  // `at` made relative to its pane; `active` when no split is shown, 0 for a
+  // point between panes. A press selects the pane's tab.
+  TabId PaneInput(WindowModel& w, UINT msg, TabId active, POINT* at);
 
   Options options_;
   IxoFrameworkDelegate* delegate_;  // Not owned.
@@ -856,6 +877,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int64_t next_history_request_ = 1;
   size_t pending_history_ = 0;
   int mouse_buttons_ = 0;
+  TabId pressed_pane_ = 0;  // the pane the held buttons were pressed in
 };
 
 }  // namespace ixo_engine

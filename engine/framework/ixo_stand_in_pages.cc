@@ -148,8 +148,7 @@ void IxoStandInFramework::ReadFavicon(TabId tab, const std::string& url) {
 
 void IxoStandInFramework::ShowPageFrame(TabId tab) {
   WindowModel* w = WindowOfTab(tab);
-  TabModel* active = w ? ActiveTab(*w) : nullptr;
-  if (active && active->id == tab && w->page) InvalidateRect(w->page, nullptr, FALSE);
+  if (w && w->page && TabShown(*w, tab)) InvalidateRect(w->page, nullptr, FALSE);
 }
 
 void IxoStandInFramework::ChromiumLost(const std::string& why) {
@@ -164,15 +163,17 @@ void IxoStandInFramework::ChromiumLost(const std::string& why) {
 void IxoStandInFramework::PageResized(HWND page) {
   WindowModel* w = Find(WindowIdOfPage(page));
   if (!chromium_ || !w || w->page != page) return;
-  RECT rc;
-  GetClientRect(page, &rc);
-  for (const TabModel& t : w->tabs) chromium_->Resize(t.id, rc.right, rc.bottom);
+  FitPages(*w);
 }
 
 bool IxoStandInFramework::PaintChromiumPage(HWND page, HDC dc, const RECT& rc) {
   WindowModel* w = Find(WindowIdOfPage(page));
+  if (w && PaintSplitPanes(*w, dc)) return true;
   TabModel* t = w ? ActiveTab(*w) : nullptr;
-  return chromium_ && t && chromium_->HasPage(t->id) && chromium_->PaintFrame(t->id, dc, rc);
+  if (!chromium_ || !t || !chromium_->HasPage(t->id)) return false;
+  // A tab that left a split gets the whole window again.
+  chromium_->Resize(t->id, rc.right - rc.left, rc.bottom - rc.top);
+  return chromium_->PaintFrame(t->id, dc, rc);
 }
 
 bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
@@ -182,9 +183,16 @@ bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   WindowModel* w = Find(WindowIdOfPage(page));
   TabModel* t = w ? ActiveTab(*w) : nullptr;
   if (!t || !chromium_->HasPage(t->id)) return false;
-  const TabId tab = t->id;
-  const int x = GET_X_LPARAM(lp);
-  const int y = GET_Y_LPARAM(lp);
+  const bool wheel = msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL;
+  POINT at = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (wheel) ScreenToClient(page, &at);  // screen coordinates for wheels
+  TabId tab = t->id;
+  if (mouse) {
+    tab = PaneInput(*w, msg, tab, &at);
+    if (!tab || !chromium_->HasPage(tab)) return true;
+  }
+  const int x = at.x;
+  const int y = at.y;
   const int modifiers = Modifiers();
   auto button = [&](const char* type, const char* name, int bit, bool down) {
     if (down) {
@@ -213,12 +221,10 @@ bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL: {
-      POINT at = {x, y};  // screen coordinates for wheels
-      ScreenToClient(page, &at);
       const double notches = GET_WHEEL_DELTA_WPARAM(wp) / static_cast<double>(WHEEL_DELTA);
       const double dx = msg == WM_MOUSEHWHEEL ? notches * 100 : 0;
       const double dy = msg == WM_MOUSEWHEEL ? -notches * 100 : 0;
-      chromium_->Mouse(tab, "mouseWheel", at.x, at.y, "none", mouse_buttons_, 0, modifiers, dx, dy);
+      chromium_->Mouse(tab, "mouseWheel", x, y, "none", mouse_buttons_, 0, modifiers, dx, dy);
       return true;
     }
     case WM_KEYDOWN:

@@ -21,10 +21,12 @@ class BuiltInCoordinator {
   // `prepare` writes into the user-data directory before the ready sequence
   // reads it (stored preferences, for one).
   explicit BuiltInCoordinator(const std::function<void(const std::wstring&)>& prepare = nullptr)
+      : BuiltInCoordinator(HiddenEngineWindows(), prepare) {}
+  // With the engine's own options (a Chromium behind its pages, ...).
+  explicit BuiltInCoordinator(const ixo_engine::IxoStandInFramework::Options& options,
+                              const std::function<void(const std::wstring&)>& prepare = nullptr)
       : coordinator_(std::make_unique<IxoCoordinator>()) {
     if (prepare) prepare(dir_.path());
-    ixo_engine::IxoStandInFramework::Options options;
-    options.show_windows = false;
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
     started_ = engine_->Start();
     if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
@@ -38,6 +40,12 @@ class BuiltInCoordinator {
   }
   BuiltInCoordinator(const BuiltInCoordinator&) = delete;
   BuiltInCoordinator& operator=(const BuiltInCoordinator&) = delete;
+
+  static ixo_engine::IxoStandInFramework::Options HiddenEngineWindows() {
+    ixo_engine::IxoStandInFramework::Options options;
+    options.show_windows = false;
+    return options;
+  }
 
   bool started() const { return started_; }
   IxoCoordinator& coordinator() { return *coordinator_; }

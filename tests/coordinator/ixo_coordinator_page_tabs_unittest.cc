@@ -1,0 +1,330 @@
+// Real pages of a headless Chromium in a shell window the coordinator made over
+// the stand-in engine: a page that opens another (a link to a new window,
+// window.open) gets a tab after it in the same window, listed in the sidebar
+// and shown; "Open as Split" from a tab row's menu shows both panes side by
+// side, and a click in a pane reaches that pane's page. Real clicks through
+// xdotool; the local web server serves the pages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+// Generous: a loaded machine starves the headless browser's renderers.
+constexpr int kPageTimeoutMs = 40000;
+
+std::string ChromiumAddress() {
+  const char* dir = std::getenv("IXO_TEST_CHROMIUM_DIR");
+  if (!dir || !*dir) return {};
+  std::wstring path = L"Z:";
+  for (const char* c = dir; *c; ++c) path.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+  path += L"\\address";
+  if (!ixo_test::FileExists(path)) return {};
+  std::string text = ixo_test::ReadFileBytes(path);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
+  ixo_engine::IxoStandInFramework::Options options =
+      BuiltInCoordinator::HiddenEngineWindows();
+  options.chromium_address = ChromiumAddress();
+  return options;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+// Within JPEG's error of the colour.
+bool Near(COLORREF got, COLORREF want) {
+  auto close = [](int a, int b) { return std::abs(a - b) <= 30; };
+  return close(GetRValue(got), GetRValue(want)) && close(GetGValue(got), GetGValue(want)) &&
+         close(GetBValue(got), GetBValue(want));
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+// A page of one colour whose whole area is `body` (a link or a button).
+std::string ColouredPage(const std::string& title, const std::string& colour,
+                         const std::string& body = "") {
+  return "<!doctype html><title>" + title +
+         "</title><style>html,body{margin:0;height:100%;background:" + colour +
+         "}#hit{position:fixed;inset:0;display:block;border:0;background:transparent;"
+         "font-size:40px}</style>" +
+         body;
+}
+
+class CoordinatorPageTabsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+  }
+
+  std::string Serve(const std::string& path, const std::string& html) {
+    server_->SetRoute(
+        path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"), html);
+    return server_->HttpUrl(path);
+  }
+
+  // A user window at `url`, hosted by the coordinator's own shell window,
+  // shown and in front once its page has its title.
+  void OpenShell(const std::string& url, const std::string& title) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 1 && Tabs()[0].title == title; },
+                          kPageTimeoutMs))
+        << "title \"" << (Tabs().empty() ? "" : Tabs()[0].title) << "\", url \""
+        << (Tabs().empty() ? "" : Tabs()[0].url) << "\", loading "
+        << (!Tabs().empty() && Tabs()[0].loading);
+  }
+
+  const ixo_engine::IxoStandInFramework::WindowModel& Engine() {
+    return *engine_->FindWindow(window_);
+  }
+  const std::vector<ixo_engine::IxoStandInFramework::TabModel>& Tabs() { return Engine().tabs; }
+  TabId ActiveTab() { return Tabs().at(Engine().active).id; }
+  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
+
+  // The screen rectangle of the engine's content inside the shell window.
+  RECT Content() {
+    RECT r{};
+    GetWindowRect(Engine().page, &r);
+    return r;
+  }
+  // The rectangle of the tab's split pane, screen coordinates.
+  RECT Pane(TabId tab) {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    EXPECT_TRUE(engine_->GetTabPaneRect(window_, tab, &l, &t, &r, &b));
+    return RECT{l, t, r, b};
+  }
+  static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+  // The screen's pixel at `p` once everything invalid has painted.
+  COLORREF ScreenPixel(POINT p) {
+    ixo_test::PumpMessagesFor(100);
+    UpdateWindow(Engine().page);
+    HDC dc = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(dc, p.x, p.y);
+    ReleaseDC(nullptr, dc);
+    return pixel;
+  }
+  bool WaitForColour(POINT p, COLORREF colour) {
+    return PumpUntil([&] { return Near(ScreenPixel(p), colour); }, kPageTimeoutMs);
+  }
+
+  void Click(POINT p) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p) + L" click 1"));
+    ixo_test::PumpMessagesFor(100);
+  }
+
+  // The sidebar row (its first pane) that holds the tab, or null.
+  const SidebarTabRow* RowOf(TabId tab) {
+    for (const SidebarTabRow& row : View()->TabRows())
+      for (const SidebarPane& pane : row.panes)
+        if (pane.tabId == tab) return &row;
+    return nullptr;
+  }
+
+  void Screenshot(const std::wstring& name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  // A real right click on the sidebar row at `row_point`, then a real click
+  // on the menu entry labelled `label`; "" when it was clicked, else what
+  // went wrong.
+  std::string PickFromRowMenu(POINT row_point, const std::wstring& label) {
+    static std::atomic<bool> give_up{false};
+    give_up = false;
+    const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (give_up) EndMenu();
+    });
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread user([&] {
+      ixo_test::RunXdotool(L"mousemove " + At(row_point) + L" click 3");
+      HWND popup = nullptr;
+      HMENU menu = nullptr;
+      const uint64_t end = GetTickCount64() + 5000;
+      while (GetTickCount64() < end) {
+        popup = FindWindowW(L"#32768", nullptr);
+        if (popup && IsWindowVisible(popup)) {
+          menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+          if (menu && GetMenuItemCount(menu) > 0) break;
+        }
+        Sleep(30);
+      }
+      int index = -1;
+      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        const MenuItemData* item = MenuItemDataAt(menu, i);
+        if (item && item->label == label) index = i;
+      }
+      RECT entry{};
+      if (!menu) {
+        failure = "no menu for the row";
+      } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+        failure = "no such entry in the row's menu";
+      } else {
+        Sleep(300);
+        ixo_test::RunXdotool(L"mousemove " + At(Middle(entry)));
+        Sleep(200);
+        ixo_test::RunXdotool(L"click 1");
+      }
+      give_up = true;
+      done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 20000);
+    give_up = true;
+    user.join();
+    KillTimer(nullptr, guard);
+    ixo_test::PumpMessagesFor(200);
+    return failure;
+  }
+
+  BuiltInCoordinator built_{ChromiumEngine()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(CoordinatorPageTabsTest, APageOpeningAnotherGetsASelectedTabAfterItInTheSameWindow) {
+  const std::string opened = Serve("/opened", ColouredPage("Opened page", "rgb(0,160,0)"));
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"link to a new window", "<a id=hit href='" + opened + "' target=_blank>open</a>"},
+      {"window.open", "<button id=hit onclick=\"window.open('" + opened + "')\">open</button>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string opener_url =
+        Serve(std::string("/opener-") + (c.name[0] == 'l' ? "link" : "script"),
+              ColouredPage("Opener page", "rgb(200,0,0)", c.body));
+    OpenShell(opener_url, "Opener page");
+    const TabId opener = Tabs()[0].id;
+    ASSERT_TRUE(WaitForColour(Middle(Content()), RGB(200, 0, 0))) << "the opener is shown";
+
+    Click(Middle(Content()));
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, kPageTimeoutMs))
+        << "the opened page is a tab of the opener's window";
+    const TabId added = Tabs()[1].id;
+    EXPECT_EQ(Tabs()[0].id, opener) << "placed after its opener";
+    EXPECT_EQ(ActiveTab(), added) << "and selected";
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()[1].title == "Opened page"; }, kPageTimeoutMs))
+        << "title \"" << Tabs()[1].title << "\"";
+    EXPECT_EQ(Tabs()[1].url, opened);
+
+    // The shell window lists it, selected, and shows its page.
+    EXPECT_TRUE(PumpUntil([&] { return RowOf(added) && View()->ActiveTabId() == added; }, 5000))
+        << "the sidebar lists the opened tab as the active one";
+    ASSERT_NE(RowOf(opener), nullptr) << "beside its opener";
+    EXPECT_TRUE(WaitForColour(Middle(Content()), RGB(0, 160, 0))) << "its page is shown";
+    Screenshot(std::string(c.name) == "window.open" ? L"coordinator_window_open_tab.png"
+                                                    : L"coordinator_new_window_link_tab.png");
+
+    // Its row selects the opener again.
+    const RECT row = RowOf(opener)->rect;
+    POINT at{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2};
+    ClientToScreen(hwnd_, &at);
+    Click(at);
+    EXPECT_TRUE(PumpUntil([&] { return ActiveTab() == opener; }, 5000));
+    EXPECT_TRUE(WaitForColour(Middle(Content()), RGB(200, 0, 0)));
+  }
+}
+
+TEST_F(CoordinatorPageTabsTest, OpenAsSplitShowsBothPanesAndAClickReachesThePaneUnderIt) {
+  // The second pane's page reports where it was clicked in its title.
+  const std::string left = Serve("/left", ColouredPage("Left page", "rgb(200,0,0)"));
+  const std::string right = Serve(
+      "/right", ColouredPage("Right page", "rgb(0,0,200)",
+                             "<script>addEventListener('mousedown', e => document.title ="
+                             " 'clicked ' + e.clientX + ',' + e.clientY)</script>"));
+  OpenShell(left, "Left page");
+  const TabId first = Tabs()[0].id;
+  ASSERT_TRUE(WaitForColour(Middle(Content()), RGB(200, 0, 0)));
+
+  const SidebarTabRow* row = RowOf(first);
+  ASSERT_NE(row, nullptr);
+  POINT at{row->rect.left + (row->rect.right - row->rect.left) / 3,
+           (row->rect.top + row->rect.bottom) / 2};
+  ClientToScreen(hwnd_, &at);
+  ASSERT_EQ(PickFromRowMenu(at, I18nString("contextMenu.openAsSplit")), "");
+  ASSERT_TRUE(PumpUntil([&] { return Engine().splits.size() == 1; }, 5000)) << "a split was made";
+  const std::vector<TabId> panes = Engine().splits[0].panes;
+  ASSERT_EQ(panes.size(), 2u);
+  EXPECT_EQ(panes[0], first);
+  // The new pane's tab is sent to the second page, as its address field would.
+  engine_->ActivateTab(window_, panes[1]);
+  engine_->NavigateWindow(window_, right.c_str());
+  engine_->ActivateTab(window_, first);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& t : Tabs())
+      if (t.id == panes[1]) return t.title == "Right page";
+    return false;
+  }, kPageTimeoutMs));
+
+  const RECT left_pane = Pane(panes[0]);
+  const RECT right_pane = Pane(panes[1]);
+  ASSERT_LE(left_pane.right, right_pane.left) << "side by side";
+  EXPECT_TRUE(WaitForColour(Middle(left_pane), RGB(200, 0, 0))) << "the first pane's page";
+  EXPECT_TRUE(WaitForColour(Middle(right_pane), RGB(0, 0, 200))) << "the second pane's page";
+  EXPECT_TRUE(PumpUntil([&] { return RowOf(first) && RowOf(first)->split >= 0; }, 5000))
+      << "the sidebar shows one split row";
+  Screenshot(L"coordinator_open_as_split.png");
+
+  // A click in the second pane reaches its page at the pane's own point and
+  // selects that pane's tab.
+  const POINT click{right_pane.left + 30, right_pane.top + 40};
+  Click(click);
+  EXPECT_TRUE(PumpUntil([&] { return ActiveTab() == panes[1]; }, 5000));
+  const std::string want = "clicked 30,40";
+  EXPECT_TRUE(PumpUntil([&] {
+    for (const auto& t : Tabs())
+      if (t.id == panes[1]) return t.title == want;
+    return false;
+  }, kPageTimeoutMs));
+  EXPECT_TRUE(WaitForColour(Middle(left_pane), RGB(200, 0, 0))) << "both stay shown";
+  EXPECT_TRUE(WaitForColour(Middle(right_pane), RGB(0, 0, 200)));
+}
+
+}  // namespace
+}  // namespace ixo_client
