@@ -16,9 +16,13 @@ namespace ixo_client {
 
 class BuiltInCoordinator {
  public:
-  BuiltInCoordinator() : coordinator_(std::make_unique<IxoCoordinator>()) {
+  // `pageless_history`: tabs without a Chromium page keep their back and
+  // forward history, as pages do.
+  explicit BuiltInCoordinator(bool pageless_history = false)
+      : coordinator_(std::make_unique<IxoCoordinator>()) {
     ixo_engine::IxoStandInFramework::Options options;
     options.show_windows = false;
+    options.pageless_history = pageless_history;
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
     started_ = engine_->Start();
     if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());

@@ -1,0 +1,206 @@
+// A shell window the coordinator made over the stand-in engine: its back and
+// forward buttons follow the page's history, and the new tab page's field
+// takes file addresses and Ctrl+A, all driven with real input (xdotool).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_pane_chrome.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+class CoordinatorShellToolbarTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(built_.started()); }
+
+  void OpenShell(const std::string& url) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", url);
+    ASSERT_GT(window_, 0);
+    ixo_test::PumpMessagesFor(300);
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    ASSERT_NE(hwnd_, nullptr);
+    SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ixo_test::PumpMessagesFor(400);
+  }
+
+  // The spread between the lightest and the darkest pixel of a client
+  // rectangle: a drawn glyph stands far from its tile, a muted one barely.
+  int InkOf(RECT client) {
+    ixo_test::PumpMessagesFor(150);
+    UpdateWindow(hwnd_);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    HDC dc = GetDC(nullptr);
+    int lightest = 0;
+    int darkest = 765;
+    for (int y = client.top; y < client.bottom; ++y) {
+      for (int x = client.left; x < client.right; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        const int sum = GetRValue(c) + GetGValue(c) + GetBValue(c);
+        lightest = std::max(lightest, sum);
+        darkest = std::min(darkest, sum);
+      }
+    }
+    ReleaseDC(nullptr, dc);
+    return lightest - darkest;
+  }
+
+  bool ClickClient(const RECT& r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1");
+    ixo_test::PumpMessagesFor(400);
+    return sent;
+  }
+
+  const ixo_engine::IxoStandInFramework::TabModel& ActiveEngineTab() {
+    const auto* w = engine_->FindWindow(window_);
+    return w->tabs[std::min(w->active, w->tabs.size() - 1)];
+  }
+
+  void Screenshot(const wchar_t* name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BuiltInCoordinator built_{/*pageless_history=*/true};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+// A drawn glyph spreads about 660, a muted one about 240.
+constexpr int kDrawnInk = 450;
+constexpr int kMutedInk = 350;
+
+TEST_F(CoordinatorShellToolbarTest, BackAndForwardAreDrawnAsTheHistoryAllows) {
+  OpenShell("https://first.example/");
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.back.left, layout.back.right);
+  ASSERT_LT(layout.forward.left, layout.forward.right);
+  struct Step {
+    const char* what;
+    bool back;
+    bool forward;
+  };
+  auto expect = [&](const Step& s) {
+    SCOPED_TRACE(s.what);
+    const int back = InkOf(layout.back);
+    const int forward = InkOf(layout.forward);
+    if (s.back) {
+      EXPECT_GT(back, kDrawnInk);
+    } else {
+      EXPECT_LT(back, kMutedInk);
+    }
+    if (s.forward) {
+      EXPECT_GT(forward, kDrawnInk);
+    } else {
+      EXPECT_LT(forward, kMutedInk);
+    }
+  };
+  expect({"a fresh page has no history", false, false});
+
+  engine_->NavigateWindow(window_, "https://second.example/");
+  ixo_test::PumpMessagesFor(300);
+  expect({"one page back", true, false});
+  Screenshot(L"coordinator_toolbar_back_enabled.png");
+
+  // A real click on back steps the page back and turns the buttons round.
+  ASSERT_TRUE(ClickClient(layout.back));
+  EXPECT_EQ(ActiveEngineTab().url, "https://first.example/");
+  expect({"after back", false, true});
+  Screenshot(L"coordinator_toolbar_forward_enabled.png");
+
+  ASSERT_TRUE(ClickClient(layout.forward));
+  EXPECT_EQ(ActiveEngineTab().url, "https://second.example/");
+  expect({"after forward", true, false});
+}
+
+class CoordinatorNewTabFieldTest : public CoordinatorShellToolbarTest {
+ protected:
+  HWND Field() {
+    PaneChrome* panes = shell_->pane_chrome();
+    return panes ? panes->AddressFieldHwnd() : nullptr;
+  }
+  // Clicks into the field and types with real keys.
+  void TypeIntoField(HWND field, const std::wstring& text) {
+    RECT r{};
+    GetWindowRect(field, &r);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) +
+                                     L" " + std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
+    ixo_test::PumpMessagesFor(300);
+    ASSERT_EQ(GetFocus(), field);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 5 '" + text + L"'"));
+    ixo_test::PumpMessagesFor(300);
+  }
+  std::wstring TextOf(HWND field) {
+    wchar_t text[512] = {};
+    GetWindowTextW(field, text, 512);
+    return text;
+  }
+};
+
+TEST_F(CoordinatorNewTabFieldTest, TypedFileAddressesOpenInThePage) {
+  struct Case {
+    const wchar_t* typed;
+    const char* opened;
+  } cases[] = {
+      {L"file:///C:/windows/win.ini", "file:///C:/windows/win.ini"},
+      {L"C:\\windows\\system.ini", "file:///C:/windows/system.ini"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(WideToUtf8(c.typed));
+    // Each address is typed into a new window's new tab page.
+    OpenShell("chrome://newtab/");
+    HWND field = Field();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(IsWindowVisible(field));
+    TypeIntoField(field, c.typed);
+    EXPECT_EQ(TextOf(field), c.typed);
+    if (i == 0) Screenshot(L"coordinator_new_tab_file_typed.png");
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+    ixo_test::PumpMessagesFor(500);
+    EXPECT_EQ(ActiveEngineTab().url, c.opened);
+  }
+}
+
+TEST_F(CoordinatorNewTabFieldTest, CtrlASelectsTheWholeField) {
+  OpenShell("chrome://newtab/");
+  HWND field = Field();
+  ASSERT_NE(field, nullptr);
+  TypeIntoField(field, L"some typed words");
+  DWORD start = 0, end = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  ASSERT_EQ(start, end) << "typing leaves only the caret";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ixo_test::PumpMessagesFor(300);
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 16u);
+  EXPECT_EQ(TextOf(field), L"some typed words") << "the key types nothing";
+  Screenshot(L"coordinator_new_tab_select_all.png");
+  // Typing over the selection replaces it all.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 5 'x'"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(TextOf(field), L"x");
+}
+
+}  // namespace
+}  // namespace ixo_client
