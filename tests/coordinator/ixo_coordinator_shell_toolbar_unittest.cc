@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
@@ -130,6 +131,52 @@ TEST_F(CoordinatorShellToolbarTest, BackAndForwardAreDrawnAsTheHistoryAllows) {
   ASSERT_TRUE(ClickClient(layout.forward));
   EXPECT_EQ(ActiveEngineTab().url, "https://second.example/");
   expect({"after forward", true, false});
+}
+
+// A real click on the menu button opens the application menu down from the
+// button, beside the sidebar rather than over it, and short enough for the
+// room below; it still shows every item.
+TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonAndFitsBelowIt) {
+  OpenShell("https://first.example/");
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  RECT button = layout.appMenu;
+  ASSERT_LT(button.left, button.right);
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT work = monitor.rcWork;
+  RECT menu{};
+  int items = 0;
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [&](HWND popup) {
+      ixo_test::PumpMessagesFor(300);
+      GetWindowRect(popup, &menu);
+      items = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)));
+      RECT area{};
+      GetWindowRect(hwnd_, &area);
+      UnionRect(&area, &area, &menu);
+      ixo_test::SaveScreenAreaPng(area, nullptr,
+                                  ixo_test::ExeDir() + L"\\coordinator_app_menu_at_button.png");
+      EndMenu();
+    };
+    const POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    const ULONGLONG until = GetTickCount64() + 5000;
+    while (watch.openings() == 0 && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_EQ(watch.openings(), 1);
+  }
+  ASSERT_GT(items, 20);
+  EXPECT_GE(menu.top, button.bottom - 1) << "the menu opens down from its button";
+  EXPECT_LE(menu.top, button.bottom + 4);
+  EXPECT_LE(menu.bottom, work.bottom) << "and fits the room below it";
+  // The button sits in the sidebar near the screen's left edge: right-aligned
+  // there the menu has no room, so it opens beside the button, not over the sidebar.
+  EXPECT_GE(menu.left, button.left);
+  EXPECT_LE(menu.left, button.right + 1);
 }
 
 class CoordinatorNewTabFieldTest : public CoordinatorShellToolbarTest {
