@@ -253,11 +253,6 @@ void IxoStandInFramework::DiscardSessionWindows() {
   Refused("DiscardSessionWindows");
 }
 
-bool IxoStandInFramework::IsCommandEnabled(WindowId window, int32_t command) {
-  Refused("IsCommandEnabled");
-  return {};
-}
-
 bool IxoStandInFramework::CanShowReloadMenu(WindowId window) {
   Refused("CanShowReloadMenu");
   return {};

@@ -302,12 +302,14 @@ bool IxoStandInFramework::MoveTabIntoGroupAfter(WindowId window, TabId tab, TabI
   return PlaceTab(window, tab, anchor, group_token, /*after=*/true);
 }
 
-// Of the engine's browser commands only "duplicate tab" (34027): a copy of the
-// active tab, history and all, opens beside it and comes to the front. Every
+// Of the engine's browser commands "duplicate tab" (34027): a copy of the
+// active tab, history and all, opens beside it and comes to the front; and
+// "new incognito window" (34001). Every
 // command asked for is noted, so that tests see which window it was for.
 bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
   Event("{\"event\":\"command\",\"window\":" + std::to_string(window) +
         ",\"command\":" + std::to_string(command) + "}");
+  if (command == kNewIncognitoWindowCommand) return OpenIncognitoWindowBeside(window);
   WindowModel* w = Find(window);
   if (command != 34027 || !w || w->tabs.empty() || RefusedForTesting("ExecuteCommand")) {
     Refused("ExecuteCommand");

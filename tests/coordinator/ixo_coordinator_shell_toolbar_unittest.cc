@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
@@ -177,6 +178,102 @@ TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonAndFitsBel
   // there the menu has no room, so it opens beside the button, not over the sidebar.
   EXPECT_GE(menu.left, button.left);
   EXPECT_LE(menu.left, button.right + 1);
+}
+
+class CoordinatorNewWindowsTest : public CoordinatorShellToolbarTest {
+ protected:
+  // Opens the application menu with a real click on its button and clicks the
+  // item of `command` with real input; notes whether the item was enabled.
+  void ClickAppMenuItem(int command, bool* enabled) {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
+             (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(hwnd_, &at);
+    *enabled = false;
+    bool clicked = false;
+    ixo_test::PopupWatch watch(6000);
+    watch.onOpen = [&](HWND popup) {
+      ixo_test::PumpMessagesFor(300);
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (GetMenuItemID(menu, i) != static_cast<UINT>(command)) continue;
+        *enabled = (GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0;
+        RECT item{};
+        if (!GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &item)) break;
+        clicked = ixo_test::RunXdotool(
+            L"mousemove " + std::to_wstring((item.left + item.right) / 2) + L" " +
+            std::to_wstring((item.top + item.bottom) / 2) + L" click 1");
+        return;
+      }
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    const ULONGLONG until = GetTickCount64() + 6000;
+    while ((watch.openings() == 0 || watch.open()) && GetTickCount64() < until) {
+      ixo_test::PumpMessagesFor(20);
+    }
+    ASSERT_EQ(watch.openings(), 1);
+    ASSERT_TRUE(clicked) << command;
+    ixo_test::PumpMessagesFor(800);
+  }
+  std::vector<IxoShellWindow*> OtherShells() {
+    std::vector<IxoShellWindow*> out;
+    for (IxoHostedShell* hosted : coordinator_->shell_table().All()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(hosted);
+      if (shell && shell != shell_ && shell->window_handle()) out.push_back(shell);
+    }
+    return out;
+  }
+};
+
+// New Window and New Incognito Window open a window one step beside the
+// opener, not hidden exactly over it; New Incognito Space turns this window
+// to an incognito Space.
+TEST_F(CoordinatorNewWindowsTest, TheMenusNewWindowItemsOpenWindowsBesideTheOpener) {
+  OpenShell("https://first.example/");
+  RECT opener{};
+  GetWindowRect(hwnd_, &opener);
+  struct Case {
+    int command;
+    bool incognito;
+  } cases[] = {{1008, false}, {1009, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    SetForegroundWindow(hwnd_);
+    ixo_test::PumpMessagesFor(300);
+    const size_t before = OtherShells().size();
+    bool enabled = false;
+    ClickAppMenuItem(c.command, &enabled);
+    EXPECT_TRUE(enabled);
+    const std::vector<IxoShellWindow*> others = OtherShells();
+    ASSERT_EQ(others.size(), before + 1);
+    IxoShellWindow* opened = others.back();
+    EXPECT_EQ(opened->IsIncognito(), c.incognito);
+    RECT frame{};
+    GetWindowRect(opened->window_handle(), &frame);
+    EXPECT_GT(frame.left, opener.left) << "beside the opener, not over it";
+    EXPECT_GT(frame.top, opener.top);
+    if (c.incognito) {
+      // The test engine's windows start hidden; shown here for the picture.
+      for (IxoShellWindow* other : others) ShowWindow(other->window_handle(), SW_SHOWNA);
+      ixo_test::PumpMessagesFor(400);
+      RECT area{};
+      UnionRect(&area, &opener, &frame);
+      EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+          area, nullptr, ixo_test::ExeDir() + L"\\coordinator_new_windows_beside.png"));
+    }
+  }
+
+  SetForegroundWindow(hwnd_);
+  ixo_test::PumpMessagesFor(300);
+  const std::string before = shell_->CurrentSpaceId();
+  bool enabled = false;
+  ClickAppMenuItem(1010, &enabled);
+  EXPECT_TRUE(enabled);
+  EXPECT_NE(shell_->CurrentSpaceId(), before);
+  EXPECT_EQ(shell_->CurrentSpaceId().rfind("space.incognito.", 0), 0u) << shell_->CurrentSpaceId();
+  Screenshot(L"coordinator_new_incognito_space.png");
 }
 
 class CoordinatorNewTabFieldTest : public CoordinatorShellToolbarTest {
