@@ -273,6 +273,8 @@ TEST_F(CoordinatorNewWindowsTest, TheMenusNewWindowItemsOpenWindowsBesideTheOpen
   EXPECT_TRUE(enabled);
   EXPECT_NE(shell_->CurrentSpaceId(), before);
   EXPECT_EQ(shell_->CurrentSpaceId().rfind("space.incognito.", 0), 0u) << shell_->CurrentSpaceId();
+  SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ixo_test::PumpMessagesFor(400);
   Screenshot(L"coordinator_new_incognito_space.png");
 }
 
