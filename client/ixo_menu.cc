@@ -555,6 +555,11 @@ void FitMenuToMonitor(HMENU menu, HMONITOR monitor, int dpi) {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
   if (!GetMonitorInfoW(monitor, &info)) return;
+  FitMenuToHeight(menu, info.rcWork.bottom - info.rcWork.top, dpi);
+}
+
+void FitMenuToHeight(HMENU menu, int height, int dpi) {
+  if (!menu || dpi == 0) return;
   const int count = GetMenuItemCount(menu);
   std::vector<MenuItemData*> records;
   std::vector<MenuFitItem> items;
@@ -564,8 +569,7 @@ void FitMenuToMonitor(HMENU menu, HMONITOR monitor, int dpi) {
     records.push_back(item);
     items.push_back(MenuFitItem{item->isSeparator, item->height});
   }
-  std::vector<int32_t> overrides =
-      ComputeMenuFit(items, info.rcWork.bottom - info.rcWork.top, dpi);
+  std::vector<int32_t> overrides = ComputeMenuFit(items, height, dpi);
   bool changed = false;
   for (size_t i = 0; i < records.size(); ++i) {
     if (records[i]->heightOverride != overrides[i]) {

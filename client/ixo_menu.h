@@ -100,6 +100,9 @@ void ApplyMenuBackground(HMENU menu, const IxoPalette& palette);
 void SetMenuDarkMode(bool dark);
 bool MenuHasBackgroundBrush(HMENU menu);
 void FitMenuToMonitor(HMENU menu, HMONITOR monitor, int dpi);
+// The same fit for `height` pixels of room (a menu opened at a point has
+// only the room on one side of it).
+void FitMenuToHeight(HMENU menu, int height, int dpi);
 bool SelectEdgeItem(bool last);
 
 // Counts how often the theme library was asked to change the menu mode, for

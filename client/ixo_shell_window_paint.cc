@@ -5,6 +5,7 @@
 #include "ixo_app_icon.h"
 #include "ixo_appearance.h"
 #include "ixo_content_slide.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
@@ -59,6 +60,12 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
   in.appIconPixels = &AppIconPixels256();
   in.hasMediaCard = media_card_ && media_card_->LayoutValue() > 0;
   in.parts = &chrome_parts_;
+  // Back and forward follow the presented page's history.
+  if (const ixo_framework::WindowSnapshot* page =
+          params_.cache ? params_.cache->Find(ActiveBrowserId()) : nullptr) {
+    in.address.canGoBack = page->can_go_back;
+    in.address.canGoForward = page->can_go_forward;
+  }
   if (hosts_) {
     // The element under the pointer is drawn highlighted.
     in.hoverKind = hosts_->HighlightedElementKind();

@@ -29,11 +29,36 @@ bool LooksLikeHost(const std::wstring& text) {
   });
 }
 
+// "file:///C:/a.html" as typed, or a drive path "C:\\a b.html" as its file
+// address; spaces and percent signs in a path are escaped.
+std::optional<std::string> FileAddress(const std::wstring& text) {
+  if (text.size() > 5 && _wcsnicmp(text.c_str(), L"file:", 5) == 0) return WideToUtf8(text);
+  const bool drivePath = text.size() >= 3 && iswalpha(text[0]) && text[0] < 128 &&
+                         text[1] == L':' && (text[2] == L'\\' || text[2] == L'/');
+  if (!drivePath) return std::nullopt;
+  std::string url = "file:///";
+  for (char c : WideToUtf8(text)) {
+    if (c == '\\') {
+      url += '/';
+    } else if (c == ' ') {
+      url += "%20";
+    } else if (c == '%') {
+      url += "%25";
+    } else if (c == '#') {
+      url += "%23";
+    } else {
+      url += c;
+    }
+  }
+  return url;
+}
+
 }  // namespace
 
 std::optional<std::string> TypedAddress(const std::wstring& typed) {
   if (std::optional<std::string> url = NavigableEditedUrl(typed)) return url;
   const std::wstring text = TrimWideWhitespace(typed);
+  if (std::optional<std::string> file = FileAddress(text)) return file;
   if (!LooksLikeHost(text)) return std::nullopt;
   return "https://" + WideToUtf8(text);
 }
@@ -84,10 +109,15 @@ LRESULT CALLBACK IxoStandInOmniboxSession::FieldProc(HWND hwnd, UINT msg, WPARAM
         }
         return 0;
       }
+      // A single-line edit has no select-all key of its own.
+      if (wp == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+        SendMessageW(hwnd, EM_SETSEL, 0, -1);
+        return 0;
+      }
       break;
     case WM_CHAR:
-      // The edit would beep at the Enter it cannot take.
-      if (wp == L'\r' || wp == L'\n') return 0;
+      // The edit would beep at the Enter and the Ctrl+A it cannot take.
+      if (wp == L'\r' || wp == L'\n' || wp == 0x01) return 0;
       break;
     case WM_NCDESTROY: {
       auto& fields = self->fields_;

@@ -51,7 +51,16 @@ struct MenuTracking {
   HHOOK hooks[3] = {nullptr, nullptr, nullptr};
   HMONITOR monitor = nullptr;
   HWND revealTarget = nullptr;
+  // The popup this call tracks and the point it opens at.
+  HMENU root = nullptr;
+  POINT anchor{};
+  bool alignRight = false;
 };
+
+// The popup a menu window shows; null when it does not say.
+HMENU MenuOfWindow(HWND window) {
+  return reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+}
 
 MenuTracking& Tracking() {
   static auto* tracking = new MenuTracking();
@@ -209,6 +218,25 @@ bool IsMenuWindow(HWND window) {
   return window && GetClassNameW(window, name, 16) && wcscmp(name, L"#32768") == 0;
 }
 
+// Where a menu window at `at` of `size` belongs: the tracked popup at its
+// anchor, any other clamped into its work area. False when it cannot say.
+bool WantedMenuPosition(HWND window, POINT at, SIZE size, bool showing, POINT* out) {
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  RECT box{at.x, at.y, at.x + size.cx, at.y + size.cy};
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(MonitorFromRect(&box, MONITOR_DEFAULTTONEAREST), &info)) return false;
+  const MenuTracking& tracking = Tracking();
+  // The first menu window this call shows is its popup's, whether or not the
+  // window names its menu yet.
+  const bool root = tracking.root && (tracking.revealTarget == window ||
+                                      (!tracking.revealTarget && showing) ||
+                                      MenuOfWindow(window) == tracking.root);
+  *out = root ? PlaceMenuAtAnchor(tracking.anchor, tracking.alignRight, at, size, info.rcWork)
+              : ClampMenuPosition(at, size, info.rcWork);
+  return true;
+}
+
 LRESULT CALLBACK MenuWindowPosHook(int code, WPARAM wparam, LPARAM lparam) {
   if (code == HC_ACTION) {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
@@ -225,18 +253,12 @@ LRESULT CALLBACK MenuWindowPosHook(int code, WPARAM wparam, LPARAM lparam) {
         SIZE size = (flags & SWP_NOSIZE)
                         ? SIZE{current.right - current.left, current.bottom - current.top}
                         : SIZE{pos->cx, pos->cy};
-        if (size.cx > 0 && size.cy > 0) {
-          RECT box{at.x, at.y, at.x + size.cx, at.y + size.cy};
-          MONITORINFO info{};
-          info.cbSize = sizeof(info);
-          if (GetMonitorInfoW(MonitorFromRect(&box, MONITOR_DEFAULTTONEAREST), &info)) {
-            POINT clamped = ClampMenuPosition(at, size, info.rcWork);
-            if (clamped.x != at.x || clamped.y != at.y) {
-              pos->x = clamped.x;
-              pos->y = clamped.y;
-              pos->flags &= ~SWP_NOMOVE;
-            }
-          }
+        POINT wanted{};
+        if (WantedMenuPosition(window, at, size, (flags & SWP_SHOWWINDOW) != 0, &wanted) &&
+            (wanted.x != at.x || wanted.y != at.y)) {
+          pos->x = wanted.x;
+          pos->y = wanted.y;
+          pos->flags &= ~SWP_NOMOVE;
         }
       }
       const bool visible = IsWindowVisible(window) != FALSE;
@@ -262,11 +284,33 @@ LRESULT CALLBACK MenuWindowPosHook(int code, WPARAM wparam, LPARAM lparam) {
 LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) {
   if (code == HC_ACTION) {
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+    if (call && call->message == WM_WINDOWPOSCHANGED && IsMenuWindow(call->hwnd)) {
+      // Wine hands the placement hook a copy of the move: a menu that did not
+      // land where it belongs is moved there once it has.
+      RECT now{};
+      POINT wanted{};
+      if (GetWindowRect(call->hwnd, &now) &&
+          WantedMenuPosition(call->hwnd, POINT{now.left, now.top},
+                             SIZE{now.right - now.left, now.bottom - now.top}, false, &wanted) &&
+          (wanted.x != now.left || wanted.y != now.top)) {
+        SetWindowPos(call->hwnd, nullptr, wanted.x, wanted.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+    }
     if (call && call->message == WM_INITMENUPOPUP) {
-      HMONITOR monitor = Tracking().monitor;
+      const MenuTracking& tracking = Tracking();
+      HMONITOR monitor = tracking.monitor;
       if (!monitor) monitor = MonitorFromWindow(call->hwnd, MONITOR_DEFAULTTONEAREST);
-      FitMenuToMonitor(reinterpret_cast<HMENU>(call->wParam), monitor,
-                       static_cast<int>(GetDpiForWindow(call->hwnd)));
+      const auto menu = reinterpret_cast<HMENU>(call->wParam);
+      const int dpi = static_cast<int>(GetDpiForWindow(call->hwnd));
+      MONITORINFO info{};
+      info.cbSize = sizeof(info);
+      // The tracked popup opens at its point, so it fits the room on one side of it.
+      if (menu == tracking.root && monitor && GetMonitorInfoW(monitor, &info)) {
+        FitMenuToHeight(menu, MenuRoomAt(tracking.anchor, info.rcWork), dpi);
+      } else {
+        FitMenuToMonitor(menu, monitor, dpi);
+      }
     }
   }
   return CallNextHookEx(nullptr, code, wparam, lparam);
@@ -292,6 +336,31 @@ POINT ClampMenuPosition(POINT position, SIZE size, const RECT& work) {
     out.x = std::clamp<LONG>(position.x, work.left, work.right - size.cx);
   }
   return out;
+}
+
+int MenuRoomAt(POINT anchor, const RECT& work) {
+  const LONG y = std::clamp<LONG>(anchor.y, work.top, work.bottom);
+  return static_cast<int>(std::max(work.bottom - y, y - work.top));
+}
+
+POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size,
+                        const RECT& work) {
+  POINT out = proposed;
+  // Toward the aligned side; the other way round when that side has no room.
+  const bool leftRoom = anchor.x - size.cx >= work.left;
+  const bool rightRoom = anchor.x + size.cx <= work.right;
+  if (alignRight) {
+    out.x = leftRoom || !rightRoom ? anchor.x - size.cx : anchor.x;
+  } else {
+    out.x = rightRoom || !leftRoom ? anchor.x : anchor.x - size.cx;
+  }
+  // Down from the point when it fits there, else up from it.
+  if (anchor.y + size.cy <= work.bottom) {
+    out.y = anchor.y;
+  } else if (anchor.y - size.cy >= work.top) {
+    out.y = anchor.y - size.cy;
+  }
+  return ClampMenuPosition(out, size, work);
 }
 
 bool HasPaintedContent(const uint32_t* pixels, int width, int height) {
@@ -324,6 +393,12 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   MenuTracking& tracking = Tracking();
   const HWND savedTarget = tracking.revealTarget;
   const HMONITOR savedMonitor = tracking.monitor;
+  const HMENU savedRoot = tracking.root;
+  const POINT savedAnchor = tracking.anchor;
+  const bool savedAlign = tracking.alignRight;
+  tracking.root = menu;
+  tracking.anchor = POINT{x, y};
+  tracking.alignRight = (flags & TPM_RIGHTALIGN) != 0;
   tracking.revealTarget = nullptr;
   tracking.monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST);
   if (tracking.depth++ == 0) {
@@ -341,6 +416,9 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   }
   tracking.monitor = savedMonitor;
   tracking.revealTarget = savedTarget;
+  tracking.root = savedRoot;
+  tracking.anchor = savedAnchor;
+  tracking.alignRight = savedAlign;
   return result;
 }
 

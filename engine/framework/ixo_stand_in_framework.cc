@@ -958,9 +958,10 @@ uint64_t IxoStandInFramework::OpenBrowserWindow(uint64_t* out_token,
     title = start_page_title_;
     url = start_page_url_;
   }
-  if (CreateWindowModel(request->kind, profile, request->incognito != 0, token, 0, title, url) ==
-      0)
-    return 0;
+  const WindowId created =
+      CreateWindowModel(request->kind, profile, request->incognito != 0, token, 0, title, url);
+  if (created == 0) return 0;
+  PlaceBesideAnchor(created, request->anchor);
   if (out_token) *out_token = token;
   return token;
 }

@@ -76,6 +76,10 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 // openBrowserWindow {kind, profile, incognito, anchor}, historyUnavailable {profile, why},
 // readerFailed {id, why}, download {guid, state}, dropTabs {window}, clearSiteData
 // {origin, cookies}, discardSessionWindows, handoff {handoff}.
+
+// The engine's browser command that opens an incognito window.
+inline constexpr int32_t kNewIncognitoWindowCommand = 34001;
+
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
   struct Options {
@@ -621,6 +625,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   WindowId CreateWindowModel(uint8_t kind, const std::string& profile, bool incognito,
                              uint64_t token, int32_t restored_from, const std::string& title,
                              const std::string& url);
+  // A window opened beside another starts one cascade step from it.
+  void PlaceBesideAnchor(WindowId window, WindowId anchor);
+  // The engine's "new incognito window" command: an incognito user window of
+  // the window's profile, beside it. False for an unknown window.
+  bool OpenIncognitoWindowBeside(WindowId window);
   void DeliverArrival(WindowId window);
   void DeliverClosing(WindowId window);
   void KeepClosedWindow(const WindowModel& w);

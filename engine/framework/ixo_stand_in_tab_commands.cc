@@ -267,7 +267,8 @@ bool IxoStandInFramework::IsCommandEnabled(WindowId window, int32_t command) {
     case kCommandReload:
     case kCommandReloadBypassingCache:
     case kCommandEmptyCacheReload: return page;
-    case kCommandDuplicateTab: return true;
+    case kCommandDuplicateTab:
+    case kNewIncognitoWindowCommand: return true;
     case kCommandRestoreTab: return !w->closed_tabs.empty();
     default: return false;  // the stand-in runs no other command
   }

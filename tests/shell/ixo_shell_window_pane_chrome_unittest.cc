@@ -283,7 +283,7 @@ TEST_F(ShellPaneChromeTest, DeletingTheShellDestroysThePages) {
   EXPECT_FALSE(IsWindow(field));
 }
 
-TEST(TypedAddressTest, OpensAddressesAndBareHostsOnly) {
+TEST(TypedAddressTest, OpensAddressesFilesAndBareHostsOnly) {
   struct Case {
     const wchar_t* typed;
     const char* opened;  // null: nothing opens
@@ -302,7 +302,14 @@ TEST(TypedAddressTest, OpensAddressesAndBareHostsOnly) {
       {L"a..b", nullptr},
       {L"https://", nullptr},
       {L"javascript:alert(1)", nullptr},
-      {L"file:///c:/x", nullptr},
+      {L"file:///c:/x", "file:///c:/x"},
+      {L"FILE:///C:/page.html#top", "FILE:///C:/page.html#top"},
+      {L"C:\\docs\\a b%.html", "file:///C:/docs/a%20b%25.html"},
+      {L"d:/notes/x#1.txt", "file:///d:/notes/x%231.txt"},
+      {L"file:", nullptr},
+      {L"C:", nullptr},
+      {L"C:relative\\x", nullptr},
+      {L"\\\\server\\share", nullptr},
       {L"b\u00e4r.example", nullptr},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

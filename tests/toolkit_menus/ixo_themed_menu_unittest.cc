@@ -164,6 +164,35 @@ TEST(IxoRevealMathTest, MenusAreClampedOnlyOnAxesWhereTheyFit) {
   }
 }
 
+TEST(IxoRevealMathTest, ATrackedPopupOpensAtItsAnchorOnTheSideWithRoom) {
+  const RECT work{0, 0, 1000, 700};
+  struct Case {
+    const char* what;
+    POINT anchor;
+    bool alignRight;
+    SIZE size;
+    POINT expected;
+  } cases[] = {
+      {"right-aligned with room on the left", {600, 60}, true, {300, 500}, {300, 60}},
+      {"right-aligned near the left edge opens rightwards", {250, 60}, true, {380, 500}, {250, 60}},
+      {"left-aligned near the right edge opens leftwards", {900, 60}, false, {300, 500}, {600, 60}},
+      {"no room below opens above", {400, 650}, false, {200, 300}, {400, 350}},
+      {"wider than the work area stays at the anchor", {500, 300}, false, {1200, 200}, {500, 300}},
+      // Taller than either side and than the work area: kept where proposed.
+      {"taller than the work area", {100, 350}, false, {200, 900}, {100, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const POINT p = PlaceMenuAtAnchor(c.anchor, c.alignRight, POINT{c.anchor.x, 40}, c.size, work);
+    EXPECT_EQ(p.x, c.expected.x);
+    EXPECT_EQ(p.y, c.expected.y);
+  }
+  // The room is the larger side of the anchor, inside the work area.
+  EXPECT_EQ(MenuRoomAt(POINT{0, 60}, work), 640);
+  EXPECT_EQ(MenuRoomAt(POINT{0, 600}, work), 600);
+  EXPECT_EQ(MenuRoomAt(POINT{0, -50}, work), 700);
+}
+
 TEST_F(IxoRevealTest, FlatWindowFadesInAfterTheWaitForContent) {
   TestWindow window;
   FadeInWindow(window.hwnd(), nullptr);

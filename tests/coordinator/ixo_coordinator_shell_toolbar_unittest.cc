@@ -1,0 +1,359 @@
+// A shell window the coordinator made over the stand-in engine: its back and
+// forward buttons follow the page's history, and the new tab page's field
+// takes file addresses and Ctrl+A, all driven with real input (xdotool).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_pane_chrome.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+
+namespace ixo_client {
+namespace {
+
+// Tabs without a Chromium page keep their back and forward history, as pages do.
+ixo_engine::IxoStandInFramework::Options PagelessHistory() {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.pageless_history = true;
+  return options;
+}
+
+using ixo_framework::WindowId;
+
+class CoordinatorShellToolbarTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(built_.started()); }
+
+  void OpenShell(const std::string& url) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", url);
+    ASSERT_GT(window_, 0);
+    ixo_test::PumpMessagesFor(300);
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    ASSERT_NE(hwnd_, nullptr);
+    SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ixo_test::PumpMessagesFor(400);
+  }
+
+  // The spread between the lightest and the darkest pixel of a client
+  // rectangle: a drawn glyph stands far from its tile, a muted one barely.
+  int InkOf(RECT client) {
+    ixo_test::PumpMessagesFor(150);
+    UpdateWindow(hwnd_);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    HDC dc = GetDC(nullptr);
+    int lightest = 0;
+    int darkest = 765;
+    for (int y = client.top; y < client.bottom; ++y) {
+      for (int x = client.left; x < client.right; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        const int sum = GetRValue(c) + GetGValue(c) + GetBValue(c);
+        lightest = std::max(lightest, sum);
+        darkest = std::min(darkest, sum);
+      }
+    }
+    ReleaseDC(nullptr, dc);
+    return lightest - darkest;
+  }
+
+  bool ClickClient(const RECT& r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1");
+    ixo_test::PumpMessagesFor(400);
+    return sent;
+  }
+
+  const ixo_engine::IxoStandInFramework::TabModel& ActiveEngineTab() {
+    const auto* w = engine_->FindWindow(window_);
+    return w->tabs[std::min(w->active, w->tabs.size() - 1)];
+  }
+
+  void Screenshot(const wchar_t* name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BuiltInCoordinator built_{PagelessHistory()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+// A drawn glyph spreads about 660, a muted one about 240.
+constexpr int kDrawnInk = 450;
+constexpr int kMutedInk = 350;
+
+TEST_F(CoordinatorShellToolbarTest, BackAndForwardAreDrawnAsTheHistoryAllows) {
+  OpenShell("https://first.example/");
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.back.left, layout.back.right);
+  ASSERT_LT(layout.forward.left, layout.forward.right);
+  struct Step {
+    const char* what;
+    bool back;
+    bool forward;
+  };
+  auto expect = [&](const Step& s) {
+    SCOPED_TRACE(s.what);
+    const int back = InkOf(layout.back);
+    const int forward = InkOf(layout.forward);
+    if (s.back) {
+      EXPECT_GT(back, kDrawnInk);
+    } else {
+      EXPECT_LT(back, kMutedInk);
+    }
+    if (s.forward) {
+      EXPECT_GT(forward, kDrawnInk);
+    } else {
+      EXPECT_LT(forward, kMutedInk);
+    }
+  };
+  expect({"a fresh page has no history", false, false});
+
+  engine_->NavigateWindow(window_, "https://second.example/");
+  ixo_test::PumpMessagesFor(300);
+  expect({"one page back", true, false});
+  Screenshot(L"coordinator_toolbar_back_enabled.png");
+
+  // A real click on back steps the page back and turns the buttons round.
+  ASSERT_TRUE(ClickClient(layout.back));
+  EXPECT_EQ(ActiveEngineTab().url, "https://first.example/");
+  expect({"after back", false, true});
+  Screenshot(L"coordinator_toolbar_forward_enabled.png");
+
+  ASSERT_TRUE(ClickClient(layout.forward));
+  EXPECT_EQ(ActiveEngineTab().url, "https://second.example/");
+  expect({"after forward", true, false});
+}
+
+// A real click on the menu button opens the application menu down from the
+// button, beside the sidebar rather than over it, and short enough for the
+// room below; it still shows every item.
+TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonAndFitsBelowIt) {
+  OpenShell("https://first.example/");
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  RECT button = layout.appMenu;
+  ASSERT_LT(button.left, button.right);
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT work = monitor.rcWork;
+  RECT menu{};
+  int items = 0;
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [&](HWND popup) {
+      ixo_test::PumpMessagesFor(300);
+      GetWindowRect(popup, &menu);
+      items = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)));
+      RECT area{};
+      GetWindowRect(hwnd_, &area);
+      UnionRect(&area, &area, &menu);
+      ixo_test::SaveScreenAreaPng(area, nullptr,
+                                  ixo_test::ExeDir() + L"\\coordinator_app_menu_at_button.png");
+      EndMenu();
+    };
+    const POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    const ULONGLONG until = GetTickCount64() + 5000;
+    while (watch.openings() == 0 && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_EQ(watch.openings(), 1);
+  }
+  ASSERT_GT(items, 20);
+  EXPECT_GE(menu.top, button.bottom - 1) << "the menu opens down from its button";
+  EXPECT_LE(menu.top, button.bottom + 4);
+  EXPECT_LE(menu.bottom, work.bottom) << "and fits the room below it";
+  // The button sits in the sidebar near the screen's left edge: right-aligned
+  // there the menu has no room, so it opens beside the button, not over the sidebar.
+  EXPECT_GE(menu.left, button.left);
+  EXPECT_LE(menu.left, button.right + 1);
+}
+
+class CoordinatorNewWindowsTest : public CoordinatorShellToolbarTest {
+ protected:
+  // Opens the application menu with a real click on its button and clicks the
+  // item of `command` with real input; notes whether the item was enabled.
+  void ClickAppMenuItem(int command, bool* enabled) {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
+             (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(hwnd_, &at);
+    *enabled = false;
+    bool clicked = false;
+    ixo_test::PopupWatch watch(6000);
+    watch.onOpen = [&](HWND popup) {
+      ixo_test::PumpMessagesFor(300);
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (GetMenuItemID(menu, i) != static_cast<UINT>(command)) continue;
+        *enabled = (GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0;
+        RECT item{};
+        if (!GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &item)) break;
+        clicked = ixo_test::RunXdotool(
+            L"mousemove " + std::to_wstring((item.left + item.right) / 2) + L" " +
+            std::to_wstring((item.top + item.bottom) / 2) + L" click 1");
+        return;
+      }
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    const ULONGLONG until = GetTickCount64() + 6000;
+    while ((watch.openings() == 0 || watch.open()) && GetTickCount64() < until) {
+      ixo_test::PumpMessagesFor(20);
+    }
+    ASSERT_EQ(watch.openings(), 1);
+    ASSERT_TRUE(clicked) << command;
+    ixo_test::PumpMessagesFor(800);
+  }
+  std::vector<IxoShellWindow*> OtherShells() {
+    std::vector<IxoShellWindow*> out;
+    for (IxoHostedShell* hosted : coordinator_->shell_table().All()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(hosted);
+      if (shell && shell != shell_ && shell->window_handle()) out.push_back(shell);
+    }
+    return out;
+  }
+};
+
+// New Window and New Incognito Window open a window one step beside the
+// opener, not hidden exactly over it; New Incognito Space turns this window
+// to an incognito Space.
+TEST_F(CoordinatorNewWindowsTest, TheMenusNewWindowItemsOpenWindowsBesideTheOpener) {
+  OpenShell("https://first.example/");
+  RECT opener{};
+  GetWindowRect(hwnd_, &opener);
+  struct Case {
+    int command;
+    bool incognito;
+  } cases[] = {{1008, false}, {1009, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    SetForegroundWindow(hwnd_);
+    ixo_test::PumpMessagesFor(300);
+    const size_t before = OtherShells().size();
+    bool enabled = false;
+    ClickAppMenuItem(c.command, &enabled);
+    EXPECT_TRUE(enabled);
+    const std::vector<IxoShellWindow*> others = OtherShells();
+    ASSERT_EQ(others.size(), before + 1);
+    IxoShellWindow* opened = others.back();
+    EXPECT_EQ(opened->IsIncognito(), c.incognito);
+    RECT frame{};
+    GetWindowRect(opened->window_handle(), &frame);
+    EXPECT_GT(frame.left, opener.left) << "beside the opener, not over it";
+    EXPECT_GT(frame.top, opener.top);
+    if (c.incognito) {
+      // The test engine's windows start hidden; shown here for the picture.
+      for (IxoShellWindow* other : others) ShowWindow(other->window_handle(), SW_SHOWNA);
+      ixo_test::PumpMessagesFor(400);
+      RECT area{};
+      UnionRect(&area, &opener, &frame);
+      EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+          area, nullptr, ixo_test::ExeDir() + L"\\coordinator_new_windows_beside.png"));
+    }
+  }
+
+  SetForegroundWindow(hwnd_);
+  ixo_test::PumpMessagesFor(300);
+  const std::string before = shell_->CurrentSpaceId();
+  bool enabled = false;
+  ClickAppMenuItem(1010, &enabled);
+  EXPECT_TRUE(enabled);
+  EXPECT_NE(shell_->CurrentSpaceId(), before);
+  EXPECT_EQ(shell_->CurrentSpaceId().rfind("space.incognito.", 0), 0u) << shell_->CurrentSpaceId();
+  SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ixo_test::PumpMessagesFor(400);
+  Screenshot(L"coordinator_new_incognito_space.png");
+}
+
+class CoordinatorNewTabFieldTest : public CoordinatorShellToolbarTest {
+ protected:
+  HWND Field() {
+    PaneChrome* panes = shell_->pane_chrome();
+    return panes ? panes->AddressFieldHwnd() : nullptr;
+  }
+  // Clicks into the field and types with real keys.
+  void TypeIntoField(HWND field, const std::wstring& text) {
+    RECT r{};
+    GetWindowRect(field, &r);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) +
+                                     L" " + std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
+    ixo_test::PumpMessagesFor(300);
+    ASSERT_EQ(GetFocus(), field);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 5 '" + text + L"'"));
+    ixo_test::PumpMessagesFor(300);
+  }
+  std::wstring TextOf(HWND field) {
+    wchar_t text[512] = {};
+    GetWindowTextW(field, text, 512);
+    return text;
+  }
+};
+
+TEST_F(CoordinatorNewTabFieldTest, TypedFileAddressesOpenInThePage) {
+  struct Case {
+    const wchar_t* typed;
+    const char* opened;
+  } cases[] = {
+      {L"file:///C:/windows/win.ini", "file:///C:/windows/win.ini"},
+      {L"C:\\windows\\system.ini", "file:///C:/windows/system.ini"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(WideToUtf8(c.typed));
+    // Each address is typed into a new window's new tab page.
+    OpenShell("chrome://newtab/");
+    HWND field = Field();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(IsWindowVisible(field));
+    TypeIntoField(field, c.typed);
+    EXPECT_EQ(TextOf(field), c.typed);
+    if (i == 0) Screenshot(L"coordinator_new_tab_file_typed.png");
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+    ixo_test::PumpMessagesFor(500);
+    EXPECT_EQ(ActiveEngineTab().url, c.opened);
+  }
+}
+
+TEST_F(CoordinatorNewTabFieldTest, CtrlASelectsTheWholeField) {
+  OpenShell("chrome://newtab/");
+  HWND field = Field();
+  ASSERT_NE(field, nullptr);
+  TypeIntoField(field, L"some typed words");
+  DWORD start = 0, end = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  ASSERT_EQ(start, end) << "typing leaves only the caret";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ixo_test::PumpMessagesFor(300);
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 16u);
+  EXPECT_EQ(TextOf(field), L"some typed words") << "the key types nothing";
+  Screenshot(L"coordinator_new_tab_select_all.png");
+  // Typing over the selection replaces it all.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 5 'x'"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(TextOf(field), L"x");
+}
+
+}  // namespace
+}  // namespace ixo_client
