@@ -98,18 +98,29 @@ if [ ! -f "$oidc_dir/node_modules/oidc-provider/package.json" ]; then
 fi
 echo "$oidc_dir/node_modules" > "$cache/oidc-provider.path"
 
-# The WebSocket and DevTools clients the control tests connect with, from npm
-# into the cache (pinned by version).
-control_clients="ws@8.18.0 chrome-remote-interface@0.33.2"
-control_dir=$cache/control-clients-$(echo "$control_clients" | tr ' @' '-_')
-if [ ! -f "$control_dir/node_modules/chrome-remote-interface/package.json" ]; then
-  echo "[setup] installing $control_clients"
-  work=$(mktemp -d)
-  # shellcheck disable=SC2086
-  (cd "$work" && npm install --no-save --no-audit --no-fund --loglevel=error \
-    --prefix "$work" $control_clients >/dev/null)
-  rm -rf "$control_dir"
-  mkdir -p "$cache"
-  mv "$work" "$control_dir"
-fi
-echo "$control_dir/node_modules" > "$cache/control-clients.path"
+# npm_into_cache NAME MARKER PACKAGES...: installs the pinned packages from
+# npm into the cache once (MARKER is a package whose presence says it is
+# done) and records their node_modules in "$cache/NAME.path".
+npm_into_cache() {
+  local name=$1 marker=$2
+  shift 2
+  local dir
+  dir=$cache/$name-$(echo "$*" | tr ' @/' '-__')
+  if [ ! -f "$dir/node_modules/$marker/package.json" ]; then
+    echo "[setup] installing $*"
+    local work
+    work=$(mktemp -d)
+    (cd "$work" && npm install --no-save --no-audit --no-fund --loglevel=error \
+      --prefix "$work" "$@" >/dev/null)
+    rm -rf "$dir"
+    mkdir -p "$cache"
+    mv "$work" "$dir"
+  fi
+  echo "$dir/node_modules" > "$cache/$name.path"
+}
+
+# The WebSocket and DevTools clients the control tests connect with.
+npm_into_cache control-clients chrome-remote-interface ws@8.18.0 chrome-remote-interface@0.33.2
+# The protocol-buffer library the sync tests' server and checks speak the
+# sync messages with.
+npm_into_cache sync-clients protobufjs protobufjs@7.4.0
