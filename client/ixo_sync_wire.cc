@@ -210,6 +210,18 @@ bool SyncFieldValue::Equals(const SyncFieldValue& other) const {
   return true;
 }
 
+std::string SyncFieldValue::Encoded() const {
+  SyncFieldValue copy = *this;
+  copy.updatedAtMs = 0;
+  return copy.Encode();
+}
+
+SyncFieldValue SyncFieldValue::FromString(std::string text) {
+  SyncFieldValue value;
+  value.SetString(std::move(text));
+  return value;
+}
+
 void SyncFieldValue::SetBool(bool value) {
   kind = SyncFieldKind::kBool;
   bool_value = value;

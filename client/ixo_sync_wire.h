@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ixo_client {
 
@@ -68,6 +69,10 @@ struct SyncFieldValue {
   std::string Encode() const;
   bool Equals(const SyncFieldValue& other) const;
 
+  // The encoding without the stamp: equal for equal content.
+  std::string Encoded() const;
+  static SyncFieldValue FromString(std::string text);
+
   void SetBool(bool value);
   void SetString(std::string value);
   void SetInt64(int64_t value);
@@ -93,6 +98,7 @@ class OptionalSyncFieldValue {
   const SyncFieldValue& ValueOrDefault() const;
   // Makes an absent field present with an empty value.
   SyncFieldValue& Mutable();
+  void EmplaceMove(SyncFieldValue value) { value_ = std::move(value); }
 
   // Both absent, or both present and equal.
   bool Equals(const OptionalSyncFieldValue& other) const;
