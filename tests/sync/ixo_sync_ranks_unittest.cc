@@ -25,8 +25,12 @@ TEST(IxoSyncRanksTest, KeyBetweenWorkedExamples) {
     const std::string key = RankKeyBetween(R(c.lower), R(c.upper));
     EXPECT_EQ(key, c.result) << (c.lower ? c.lower : "-") << " " << (c.upper ? c.upper : "-");
     EXPECT_TRUE(IsValidRankKey(key));
-    if (c.lower) EXPECT_LT(std::string(c.lower), key);
-    if (c.upper) EXPECT_LT(key, std::string(c.upper));
+    if (c.lower) {
+      EXPECT_LT(std::string(c.lower), key);
+    }
+    if (c.upper) {
+      EXPECT_LT(key, std::string(c.upper));
+    }
   }
 }
 

@@ -1,0 +1,154 @@
+#include "ixo_sync_owned_table.h"
+
+#include <utility>
+
+#include "ixo_encoding.h"
+#include "ixo_file_io.h"
+#include "ixo_json_writer.h"
+#include "ixo_string_util.h"
+#include "ixo_windows.h"
+
+namespace ixo_client {
+
+namespace {
+
+constexpr int kOwnedTableFormat = 1;
+
+std::optional<std::string> StringMember(const base::DictValue& object, const char* key) {
+  const std::string* text = object.FindString(key);
+  if (!text) return std::nullopt;
+  return *text;
+}
+
+// 64-bit numbers travel as decimal text: anything else reads as absent.
+std::optional<int64_t> DecimalMember(const base::DictValue& object, const char* key) {
+  const std::string* text = object.FindString(key);
+  int64_t value = 0;
+  if (!text || !StringToInt64(*text, &value)) return std::nullopt;
+  return value;
+}
+
+bool TrueMember(const base::DictValue& object, const char* key) {
+  return object.FindBool(key).value_or(false);
+}
+
+OwnedTableRow ReadRow(const base::DictValue& o) {
+  OwnedTableRow row;
+  row.entityId = StringMember(o, "entityId").value_or("");
+  row.version = DecimalMember(o, "version").value_or(0);
+  row.reconciled = ReadBase64Member(o, "reconciled");
+  row.server = ReadBase64Member(o, "server");
+  row.ownerUuid = StringMember(o, "ownerUuid");
+  row.pendingApply = ReadBase64Member(o, "pendingApply");
+  row.pendingOwnerUuid = StringMember(o, "pendingOwnerUuid");
+  row.parkedForScope = TrueMember(o, "parkedForScope");
+  row.pendingTombstone = TrueMember(o, "pendingTombstone");
+  row.pendingPartnerLineage = StringMember(o, "pendingPartnerLineage");
+  row.pendingDelete = TrueMember(o, "pendingDelete");
+  row.deleteDecidedAtMs = DecimalMember(o, "deleteDecidedAtMs").value_or(0);
+  row.deleteRejectRounds = o.FindInt("deleteRejectRounds").value_or(0);
+  row.rekeyRejectRounds = o.FindInt("rekeyRejectRounds");
+  row.deletedAtMs = DecimalMember(o, "deletedAtMs");
+  return row;
+}
+
+void SetOptionalString(base::DictValue& o, const char* key,
+                       const std::optional<std::string>& value) {
+  if (value) o.Set(key, *value);
+}
+
+base::DictValue WriteRow(const OwnedTableRow& row) {
+  base::DictValue o;
+  o.Set("entityId", row.entityId);
+  o.Set("version", std::to_string(row.version));
+  WriteBase64Member(o, "reconciled", row.reconciled);
+  WriteBase64Member(o, "server", row.server);
+  SetOptionalString(o, "ownerUuid", row.ownerUuid);
+  WriteBase64Member(o, "pendingApply", row.pendingApply);
+  SetOptionalString(o, "pendingOwnerUuid", row.pendingOwnerUuid);
+  if (row.parkedForScope) o.Set("parkedForScope", true);
+  o.Set("pendingTombstone", row.pendingTombstone);
+  SetOptionalString(o, "pendingPartnerLineage", row.pendingPartnerLineage);
+  o.Set("pendingDelete", row.pendingDelete);
+  o.Set("deleteDecidedAtMs", std::to_string(row.deleteDecidedAtMs));
+  o.Set("deleteRejectRounds", static_cast<int>(row.deleteRejectRounds));
+  if (row.rekeyRejectRounds) o.Set("rekeyRejectRounds", static_cast<int>(*row.rekeyRejectRounds));
+  if (row.deletedAtMs) o.Set("deletedAtMs", std::to_string(*row.deletedAtMs));
+  return o;
+}
+
+// Creates the file's own folder (one level) when it is missing.
+bool EnsureParentFolder(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return true;
+  const std::wstring folder = path.substr(0, slash);
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+  return GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadBase64Member(const base::DictValue& object, const char* key) {
+  const std::string* text = object.FindString(key);
+  std::string bytes;
+  if (!text || !Base64Decode(*text, &bytes)) return std::nullopt;
+  return bytes;
+}
+
+void WriteBase64Member(base::DictValue& object, const char* key,
+                       const std::optional<std::string>& bytes) {
+  if (bytes) object.Set(key, Base64Encode(*bytes));
+}
+
+OwnedTableFile::OwnedTableFile(std::wstring path) : path_(std::move(path)) {}
+
+OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bool lost = had_records;
+  base::DictValue object;
+  const JsonFileLoadResult result = LoadJsonFile(path_, &object, nullptr);
+  const int format = result == JsonFileLoadResult::kLoaded
+                         ? object.FindInt("formatVersion").value_or(0)
+                         : 0;
+  read_only_ = result == JsonFileLoadResult::kUnreadable ||
+               (result == JsonFileLoadResult::kLoaded && format >= 2);
+  OwnedTable table;
+  if (result == JsonFileLoadResult::kLoaded && format == kOwnedTableFormat) {
+    if (const base::DictValue* cursors = object.FindDict("cursors")) {
+      for (const auto& [key, value] : *cursors) {
+        if (const base::DictValue* row = value.GetIfDict()) table.rows.emplace(key, ReadRow(*row));
+      }
+    }
+  }
+  if (!table.rows.empty()) lost = false;
+  if (table_lost) *table_lost = lost;
+  return table;
+}
+
+bool OwnedTableFile::Save(const OwnedTable& table) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (read_only_) return false;
+  base::DictValue object;
+  object.Set("formatVersion", static_cast<int>(table.formatVersion));
+  base::DictValue cursors;
+  for (const auto& [key, row] : table.rows) cursors.Set(key, WriteRow(row));
+  object.Set("cursors", std::move(cursors));
+  std::string text;
+  if (!WriteJsonWithOptions(object, JsonWriteOptions::kPrettyPrint, &text)) return false;
+  if (!EnsureParentFolder(path_)) return false;
+  return WriteFileAtomic(path_, text);
+}
+
+bool OwnedTableFile::Delete() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool deleted = DeleteFileIfPresent(path_);
+  if (deleted) read_only_ = false;
+  return deleted;
+}
+
+bool OwnedTableFile::read_only() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return read_only_;
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,73 @@
+// One owned kind's table of what the server knows of each local item and
+// what still waits to be applied or committed, and the JSON file that keeps
+// it. Each file guards itself with its own mutex (the sync worker loads and
+// saves, the key service deletes). A file written by a newer build, or one
+// that cannot be read, is read-only: the engine works on an empty table and
+// every save answers false until the file is deleted.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "ixo_json_value.h"
+
+namespace ixo_client {
+
+struct OwnedTableRow {
+  std::string entityId;
+  int64_t version = 0;
+  std::optional<std::string> reconciled;
+  std::optional<std::string> server;
+  std::optional<std::string> ownerUuid;
+  std::optional<std::string> pendingApply;
+  std::optional<std::string> pendingOwnerUuid;
+  bool parkedForScope = false;
+  bool pendingTombstone = false;
+  std::optional<std::string> pendingPartnerLineage;
+  bool pendingDelete = false;
+  int64_t deleteDecidedAtMs = 0;
+  int32_t deleteRejectRounds = 0;
+  std::optional<int32_t> rekeyRejectRounds;
+  std::optional<int64_t> deletedAtMs;
+
+  bool operator==(const OwnedTableRow&) const = default;
+};
+
+struct OwnedTable {
+  int32_t formatVersion = 1;
+  std::map<std::string, OwnedTableRow> rows;
+};
+
+// Base64 members of the file: absent when missing, not text or not strict
+// base64.
+std::optional<std::string> ReadBase64Member(const base::DictValue& object, const char* key);
+void WriteBase64Member(base::DictValue& object, const char* key,
+                       const std::optional<std::string>& bytes);
+
+class OwnedTableFile {
+ public:
+  explicit OwnedTableFile(std::wstring path);
+  virtual ~OwnedTableFile() = default;
+  OwnedTableFile(const OwnedTableFile&) = delete;
+  OwnedTableFile& operator=(const OwnedTableFile&) = delete;
+
+  // `table_lost` says the kind had written rows (`had_records`) but the file
+  // now yields none.
+  virtual OwnedTable Load(bool had_records, bool* table_lost);
+  [[nodiscard]] virtual bool Save(const OwnedTable& table);
+  // True when the file is gone afterwards.
+  [[nodiscard]] virtual bool Delete();
+
+  bool read_only() const;
+  const std::wstring& path() const { return path_; }
+
+ private:
+  const std::wstring path_;
+  mutable std::mutex mutex_;
+  bool read_only_ = false;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,157 @@
+#include "ixo_sync_owned_table.h"
+
+#include <gtest/gtest.h>
+
+#include "common/ixo_test_util.h"
+
+namespace ixo_client {
+namespace {
+
+class IxoOwnedTableFileTest : public ::testing::Test {
+ protected:
+  std::wstring Path() const { return dir_.Child(L"sync\\bookmarks-cursors.json"); }
+
+  void WriteFile(const std::string& json) {
+    CreateDirectoryW(dir_.Child(L"sync").c_str(), nullptr);
+    ixo_test::WriteFileBytes(Path(), json);
+  }
+
+  ixo_test::TempDir dir_;
+};
+
+TEST_F(IxoOwnedTableFileTest, RowsRoundTripThroughTheFileCreatingItsFolder) {
+  OwnedTable table;
+  OwnedTableRow full;
+  full.entityId = "srv-1";
+  full.version = -9000000000LL;
+  full.reconciled = std::string("\x00\x01\xff", 3);
+  full.server = "";
+  full.ownerUuid = "";
+  full.pendingApply = "pa";
+  full.pendingOwnerUuid = "G1";
+  full.parkedForScope = true;
+  full.pendingTombstone = true;
+  full.pendingPartnerLineage = "lineage";
+  full.pendingDelete = true;
+  full.deleteDecidedAtMs = 1700000000001;
+  full.deleteRejectRounds = 2;
+  full.rekeyRejectRounds = 3;
+  full.deletedAtMs = -5;
+  table.rows["k\xc3\xa9y"] = full;
+  table.rows["a"] = OwnedTableRow{};
+  OwnedTableFile file(Path());
+  ASSERT_TRUE(file.Save(table));
+
+  OwnedTableFile reread(Path());
+  bool lost = true;
+  const OwnedTable back = reread.Load(/*had_records=*/true, &lost);
+  EXPECT_FALSE(lost);
+  ASSERT_EQ(back.rows.size(), 2u);
+  EXPECT_EQ(back.rows.at("k\xc3\xa9y"), full);
+  EXPECT_EQ(back.rows.at("a"), OwnedTableRow{});
+
+  // Defaults are written only where the format says so.
+  const std::string text = ixo_test::ReadFileBytes(Path());
+  const size_t a = text.find("\"a\"");
+  const std::string plain = text.substr(a, text.find('}', a) - a);
+  for (const char* key : {"\"pendingTombstone\"", "\"pendingDelete\"", "\"deleteDecidedAtMs\"",
+                          "\"deleteRejectRounds\"", "\"entityId\"", "\"version\""}) {
+    EXPECT_NE(plain.find(key), std::string::npos) << key;
+  }
+  for (const char* key : {"\"parkedForScope\"", "\"reconciled\"", "\"ownerUuid\"",
+                          "\"rekeyRejectRounds\"", "\"deletedAtMs\""}) {
+    EXPECT_EQ(plain.find(key), std::string::npos) << key;
+  }
+  EXPECT_NE(text.find("\"version\": \"-9000000000\""), std::string::npos) << text;
+}
+
+TEST_F(IxoOwnedTableFileTest, MalformedMembersFallBackToTheirDefaults) {
+  WriteFile(R"({"formatVersion":1,"cursors":{
+    "r":{"entityId":5,"version":42,"deletedAtMs":"12x","pendingApply":"",
+         "server":"not base64!","ownerUuid":"","pendingTombstone":"true",
+         "deleteRejectRounds":2.5,"rekeyRejectRounds":"3","deleteDecidedAtMs":"-7"},
+    "n":{"version":"42","deletedAtMs":"-3"},
+    "skipped":"not an object"}})");
+  OwnedTableFile file(Path());
+  const OwnedTable table = file.Load(false, nullptr);
+  ASSERT_EQ(table.rows.size(), 2u);
+  const OwnedTableRow& r = table.rows.at("r");
+  EXPECT_EQ(r.entityId, "");
+  EXPECT_EQ(r.version, 0);
+  EXPECT_EQ(r.deletedAtMs, std::nullopt);
+  EXPECT_EQ(r.pendingApply, std::optional<std::string>(""));
+  EXPECT_EQ(r.server, std::nullopt);
+  EXPECT_EQ(r.ownerUuid, std::optional<std::string>(""));
+  EXPECT_FALSE(r.pendingTombstone);
+  EXPECT_EQ(r.deleteRejectRounds, 0);
+  EXPECT_EQ(r.rekeyRejectRounds, std::nullopt);
+  EXPECT_EQ(r.deleteDecidedAtMs, -7);
+  EXPECT_EQ(table.rows.at("n").version, 42);
+  EXPECT_EQ(table.rows.at("n").deletedAtMs, std::optional<int64_t>(-3));
+  EXPECT_FALSE(file.read_only());
+}
+
+TEST_F(IxoOwnedTableFileTest, NewerFormatIsReadOnlyUntilDeleted) {
+  const std::string newer = R"({"formatVersion":2,"cursors":{"r":{"entityId":"x"}}})";
+  WriteFile(newer);
+  OwnedTableFile file(Path());
+  bool lost = false;
+  EXPECT_TRUE(file.Load(true, &lost).rows.empty());
+  EXPECT_TRUE(lost);
+  EXPECT_TRUE(file.read_only());
+  EXPECT_FALSE(file.Save(OwnedTable{}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(Path()), newer);  // untouched
+  EXPECT_TRUE(file.Delete());
+  EXPECT_FALSE(file.read_only());
+  EXPECT_FALSE(ixo_test::FileExists(Path()));
+  EXPECT_TRUE(file.Delete());  // already gone counts as deleted
+  EXPECT_TRUE(file.Save(OwnedTable{}));
+}
+
+TEST_F(IxoOwnedTableFileTest, TablesThatYieldNoRowsLoadEmptyAndWritable) {
+  const char* cases[] = {
+      R"({"cursors":{"r":{"entityId":"x"}}})",           // no format
+      R"({"formatVersion":0,"cursors":{"r":{}}})",
+      R"({"formatVersion":-1,"cursors":{"r":{}}})",
+      R"({"formatVersion":1})",                           // no cursors
+      R"({"formatVersion":1,"cursors":{}})",
+      R"([1,2,3])",                                       // not an object: moved aside
+  };
+  for (const char* json : cases) {
+    WriteFile(json);
+    OwnedTableFile file(Path());
+    bool lost = false;
+    EXPECT_TRUE(file.Load(true, &lost).rows.empty()) << json;
+    EXPECT_TRUE(lost) << json;
+    EXPECT_FALSE(file.read_only()) << json;
+    OwnedTable one;
+    one.rows["k"].entityId = "e";
+    ASSERT_TRUE(file.Save(one)) << json;
+    EXPECT_EQ(file.Load(true, &lost).rows.size(), 1u) << json;
+    EXPECT_FALSE(lost) << json;
+  }
+  OwnedTableFile missing(dir_.Child(L"none.json"));
+  bool lost = false;
+  EXPECT_TRUE(missing.Load(true, &lost).rows.empty());
+  EXPECT_TRUE(lost);
+  missing.Load(false, &lost);
+  EXPECT_FALSE(lost);
+}
+
+TEST_F(IxoOwnedTableFileTest, UnreadableFileIsNeverOverwritten) {
+  WriteFile(R"({"formatVersion":1,"cursors":{"r":{"entityId":"x"}}})");
+  // Another process holds the file without sharing it: reads fail.
+  HANDLE lock = CreateFileW(Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  OwnedTableFile file(Path());
+  EXPECT_TRUE(file.Load(true, nullptr).rows.empty());
+  EXPECT_TRUE(file.read_only());
+  EXPECT_FALSE(file.Save(OwnedTable{}));
+  CloseHandle(lock);
+  EXPECT_EQ(file.Load(true, nullptr).rows.size(), 1u);  // readable again
+  EXPECT_FALSE(file.read_only());
+}
+
+}  // namespace
+}  // namespace ixo_client
