@@ -21,6 +21,7 @@
 #include "ixo_account_storage.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_first_time_actions.h"
+#include "ixo_sync_launch_metrics.h"
 #include "ixo_folio_host.h"
 #include "ixo_framework.h"
 #include "ixo_framework_dispatcher.h"
@@ -1055,6 +1056,9 @@ class IxoCoordinator final : public SidebarModelHost,
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;
+  // The last run's sync facts for the start-up snapshot; the sync key service
+  // keeps them current while it runs.
+  SyncLaunchMetrics sync_launch_metrics_;
   bool orphan_cleanup_done_ = false;
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;

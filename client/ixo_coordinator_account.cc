@@ -189,8 +189,10 @@ void IxoCoordinator::SendLaunchTelemetry(const std::wstring& dir) {
   if (install.event) TrackDict("app", install.event, std::move(install.properties));
   TrackDict("app", "Application Opened", AnalyticsAppOpenedProps(preferences_.data()));
   // Whether this browser handles "http" is not known to the client yet.
-  TrackDict("settings", "user_defaults_snapshot",
-            AnalyticsSettingsSnapshotProps(preferences_.data(), false));
+  base::DictValue snapshot = AnalyticsSettingsSnapshotProps(preferences_.data(), false);
+  sync_launch_metrics_.Load(dir);
+  sync_launch_metrics_.AddTelemetryProperties(snapshot);
+  TrackDict("settings", "user_defaults_snapshot", std::move(snapshot));
   first_time_actions_.Load(dir, UnixTimeMs());
 }
 

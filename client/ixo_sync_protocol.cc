@@ -1,5 +1,6 @@
 #include "ixo_sync_protocol.h"
 
+#include "ixo_sync_command_transport.h"
 #include "ixo_sync_wire.h"
 
 namespace ixo_client {
@@ -274,14 +275,15 @@ SyncCommandClient::SyncCommandClient(SyncCommandTransport* transport,
 SyncExchangeResult SyncCommandClient::Exchange(std::string_view request,
                                                SyncResponse& response) {
   if (!transport_) return {SyncTransportResult::kTransport, 0, 0};
-  SyncCommandTransport::PostResult posted;
   int32_t status = 0;
   std::string body;
-  std::string server_date;
-  transport_->Post(posted, ClientId(), request, &status, &body, &server_date);
-  if (posted.code != SyncTransportResult::kOk) return {posted.code, 0, 0};
+  std::optional<int64_t> server_date;
+  const SyncExchangeResult sent =
+      transport_->Send(ClientId(), request, &status, &body, &server_date);
+  if (sent.code != SyncTransportResult::kOk) return {sent.code, 0, 0};
   if (status != 200) return {SyncTransportResult::kHttp, status, 0};
   if (!DecodeSyncResponse(body, response)) return {SyncTransportResult::kMalformed, 0, 0};
+  if (server_date) server_time_ms_ = server_date;
   if (response.hasErrorCode && response.errorCode != 0) {
     const SyncTransportResult code = response.errorCode == kSyncErrorNotMyBirthday
                                          ? SyncTransportResult::kNotMyBirthday

@@ -94,19 +94,7 @@ struct SyncResponse {
   std::vector<CommitEntryResponse> commitResponses;
 };
 
-// The HTTP side of an exchange, owned by the sync key service: posts the
-// bytes to the sync server's command path with the account's token.
-class SyncCommandTransport {
- public:
-  struct PostResult {
-    SyncTransportResult code = SyncTransportResult::kOk;
-  };
-  virtual ~SyncCommandTransport() = default;
-  // Blocks until the answer or a failure; fills status and body on kOk.
-  virtual void Post(PostResult& result, const std::string& client_id,
-                    std::string_view request, int32_t* http_status, std::string* body,
-                    std::string* server_date) = 0;
-};
+class SyncCommandTransport;
 
 std::string EncodeClientToServerMessage(int32_t contents, uint32_t inner_field,
                                         std::string_view inner,
@@ -131,11 +119,15 @@ class SyncCommandClient {
                                 const std::string& store_birthday,
                                 std::vector<CommitOutcome>& outcomes);
 
+  // The server's Date of the last answer that decoded, when it sent one.
+  std::optional<int64_t> server_time_ms() const { return server_time_ms_; }
+
  private:
   std::string ClientId() const { return client_id_ ? client_id_() : std::string(); }
 
   SyncCommandTransport* transport_;  // Not owned.
   ClientIdProvider client_id_;
+  std::optional<int64_t> server_time_ms_;
 };
 
 }  // namespace ixo_client

@@ -234,6 +234,24 @@ TEST_F(IxoCoordinatorAccountTest, EventsReachTelemetryAndTheRecentList) {
   EXPECT_EQ(services_->captured.back(), "account/user_logged_in {\"total\":3}");
 }
 
+TEST_F(IxoCoordinatorAccountTest, StartUpSnapshotCarriesTheLastRunsSyncFacts) {
+  ixo_test::WriteFileBytes(
+      StoreFile(L"IxoSyncLaunchMetrics.json"),
+      R"({"enabled":true,"activeDevices":2,"accountProfiles":["a","b"],)"
+      R"("defaultFlags":{"a":true,"b":false}})");
+  Ready();
+  auto snapshot = std::find_if(services_->captured.begin(), services_->captured.end(),
+                               [](const std::string& e) {
+                                 return e.rfind("settings/user_defaults_snapshot {", 0) == 0;
+                               });
+  ASSERT_NE(snapshot, services_->captured.end());
+  for (const char* property :
+       {"\"sync_enabled\":true", "\"sync_paired_device_count\":2",
+        "\"sync_account_profile_count\":2", "\"sync_default_flagged_profile_count\":1"}) {
+    EXPECT_NE(snapshot->find(property), std::string::npos) << property << " in " << *snapshot;
+  }
+}
+
 TEST_F(IxoCoordinatorAccountTest, AFirstTimeActionIsReportedOnce) {
   Ready();
   services_->captured.clear();

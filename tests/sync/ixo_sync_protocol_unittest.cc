@@ -4,6 +4,7 @@
 
 #include "common/ixo_test_util.h"
 #include "ixo_windows.h"
+#include "ixo_sync_command_transport.h"
 #include "ixo_sync_payload.h"
 #include "ixo_sync_test_bytes.h"
 #include "ixo_sync_wire.h"
@@ -17,15 +18,18 @@ using ixo_sync_test::ToHex;
 // Answers every post with a canned result, recording what was sent.
 class CannedTransport final : public SyncCommandTransport {
  public:
-  void Post(PostResult& result, const std::string& client_id, std::string_view request,
-            int32_t* http_status, std::string* body, std::string* server_date) override {
+  CannedTransport() : SyncCommandTransport("http://unused", nullptr, nullptr) {}
+  SyncExchangeResult Send(const std::string& client_id, std::string_view request,
+                          int32_t* http_status, std::string* body,
+                          std::optional<int64_t>* server_date_ms) override {
     ++posts;
     last_client_id = client_id;
     last_request.assign(request.data(), request.size());
-    result.code = code;
+    if (code != SyncTransportResult::kOk) return {code, 0, 0};
     *http_status = status;
     *body = answer;
-    *server_date = "Sun, 27 Dec 2026 12:00:00 GMT";
+    *server_date_ms = 1798372800000;
+    return {};
   }
   SyncTransportResult code = SyncTransportResult::kOk;
   int32_t status = 200;
@@ -119,6 +123,11 @@ TEST(IxoSyncProtocolTest, EveryExchangeFailureIsToldApart) {
     EXPECT_EQ(r.httpStatus, c.http) << c.name;
     EXPECT_EQ(r.serverError, c.server_error) << c.name;
     EXPECT_EQ(transport.last_client_id, "client-7") << c.name;
+    // Only an answer that decoded gives the server's time.
+    const bool decoded = c.code == SyncTransportResult::kOk ||
+                         c.code == SyncTransportResult::kNotMyBirthday ||
+                         c.code == SyncTransportResult::kServer;
+    EXPECT_EQ(client.server_time_ms().has_value(), decoded) << c.name;
     // Only a good exchange touches the result.
     EXPECT_EQ(result.token, c.code == SyncTransportResult::kOk ? "sent" : "old") << c.name;
   }
@@ -152,6 +161,7 @@ TEST(IxoSyncProtocolTest, GetUpdatesReadsEntitiesMarkersAndBirthday) {
   EXPECT_EQ(result.storeBirthday, "birthday-1");
   EXPECT_TRUE(result.more);
   EXPECT_EQ(transport.last_client_id, "");
+  EXPECT_EQ(client.server_time_ms(), std::optional<int64_t>(1798372800000));
 }
 
 TEST(IxoSyncProtocolTest, CommitOutcomesFollowTheirItems) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/ixo_loopback_http.h"
 #include "common/ixo_test_util.h"
 
 namespace ixo_test {
@@ -166,38 +167,13 @@ std::string TestServer::Url(Listener listener, const std::string& path) const {
 
 std::string TestServer::Control(const std::string& method, const std::string& target,
                                 const std::string& body, bool* ok) {
-  *ok = false;
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return {};
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(http_port_);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string reply;
-  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-    std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    size_t sent = 0;
-    while (sent < req.size()) {
-      int n = send(s, req.data() + sent, static_cast<int>(req.size() - sent), 0);
-      if (n <= 0) break;
-      sent += static_cast<size_t>(n);
-    }
-    char buf[65536];
-    for (;;) {
-      int n = recv(s, buf, sizeof(buf), 0);
-      if (n <= 0) break;
-      reply.append(buf, static_cast<size_t>(n));
-    }
-  }
-  closesocket(s);
-  size_t split = reply.find("\r\n\r\n");
-  if (split == std::string::npos || reply.compare(0, 12, "HTTP/1.1 200") != 0) {
+  *ok = LoopbackHttpRequest(http_port_, method, target, body, &reply);
+  if (!*ok) {
     ADD_FAILURE() << "test server control " << method << " " << target << " failed";
     return {};
   }
-  *ok = true;
-  return reply.substr(split + 4);
+  return reply;
 }
 
 void TestServer::Reset() {

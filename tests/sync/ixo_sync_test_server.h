@@ -1,0 +1,32 @@
+// Test-side handle on the tests' sync server (server/ixo_sync_server.mjs):
+// finds the running server and drives its control paths over plain sockets,
+// never the product's HTTP code. Failures fail the current test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ixo_sync_test {
+
+class SyncTestServer {
+ public:
+  // The server ctest started for this area; fails the test when none runs.
+  static SyncTestServer& Get();
+
+  // "http://127.0.0.1:<port>", the base URL the client is configured with.
+  std::string BaseUrl() const;
+  uint16_t port() const { return port_; }
+  bool ok() const { return port_ != 0; }
+
+  // One control request; answers the body (empty and a test failure when
+  // it did not answer 200).
+  std::string Control(const std::string& method, const std::string& path,
+                      const std::string& body = "");
+  void Reset() { Control("POST", "/control/reset"); }
+
+ private:
+  SyncTestServer();
+  uint16_t port_ = 0;
+};
+
+}  // namespace ixo_sync_test
