@@ -55,16 +55,6 @@ std::string EncodeBase64(const unsigned char* p, size_t size) {
   return out;
 }
 
-void EnsureGcrypt() {
-  static const bool ready = [] {
-    gcry_check_version(nullptr);
-    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    }
-    return true;
-  }();
-  (void)ready;
-}
 
 void FillRandom(void* buffer, size_t size) {
   auto* p = static_cast<unsigned char*>(buffer);
@@ -87,6 +77,17 @@ uint64_t RandUint64() {
 }
 
 }  // namespace
+
+void EnsureGcrypt() {
+  static const bool ready = [] {
+    gcry_check_version(nullptr);
+    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    }
+    return true;
+  }();
+  (void)ready;
+}
 
 std::string Base64EncodeBytes(std::span<const uint8_t> bytes) {
   return EncodeBase64(bytes.data(), bytes.size());

@@ -18,6 +18,9 @@ std::string Base64Encode(std::string_view bytes);
 // end, no whitespace. `out` is replaced on success and untouched on failure.
 [[nodiscard]] bool Base64Decode(std::string_view text, std::string* out);
 
+// Sets libgcrypt up once for the process; every user calls it first.
+void EnsureGcrypt();
+
 // The raw 20-byte digest.
 std::string Sha1Digest(std::string_view bytes);
 

@@ -123,4 +123,5 @@ npm_into_cache() {
 npm_into_cache control-clients chrome-remote-interface ws@8.18.0 chrome-remote-interface@0.33.2
 # The protocol-buffer library the sync tests' server and checks speak the
 # sync messages with.
-npm_into_cache sync-clients protobufjs protobufjs@7.4.0
+npm_into_cache sync-clients @hpke/chacha20poly1305 protobufjs@7.4.0 @hpke/core@1.10.1 \
+  @hpke/chacha20poly1305@1.8.1
