@@ -22,6 +22,13 @@
 //   GET  /control/entities           JSON list of stored entities
 //   GET  /control/requests           JSON list of received commands
 //   POST /control/quit
+// The invalidation stream: GET /sync/invalidations?client_id=ID (bearer
+// token as above) answers server-sent events.
+//   POST /control/stream-answer      body JSON {status?, contentType?, count?}: how the
+//        next `count` stream requests are answered instead (default one)
+//   POST /control/stream-push        body: raw event-stream text written to every open stream
+//   POST /control/stream-close       ends every open stream
+//   GET  /control/streams            JSON {opened, open, clientIds}
 import { createRequire } from 'node:module';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
@@ -87,6 +94,10 @@ function run() {
     seq: 0,
     failures: [],  // {count, status, mode, errorCode}
     requests: [],
+    streams: new Set(),
+    streamAnswers: [],
+    streamsOpened: 0,
+    streamClients: [],
   };
   const reset = () => {
     state.birthday = `birthday-${Date.now()}-${Math.floor(Math.random() * 1e9)}`;
@@ -95,6 +106,11 @@ function run() {
     state.seq = 0;
     state.failures = [];
     state.requests = [];
+    for (const stream of state.streams) stream.end();
+    state.streams.clear();
+    state.streamAnswers = [];
+    state.streamsOpened = 0;
+    state.streamClients = [];
   };
   reset();
 
@@ -221,6 +237,32 @@ function run() {
     reply(res, 200, Buffer.from(Response.encode(Response.fromObject(answer)).finish()));
   };
 
+  const invalidations = async (req, res, url) => {
+    await readBody(req);
+    const auth = req.headers.authorization || '';
+    state.streamsOpened += 1;
+    state.streamClients.push(url.searchParams.get('client_id'));
+    const answer = state.streamAnswers[0];
+    if (answer) {
+      if (--answer.count <= 0) state.streamAnswers.shift();
+      res.writeHead(answer.status || 200, { 'Content-Type': answer.contentType || 'text/event-stream',
+                                            Location: '/elsewhere' });
+      return res.end(answer.body || '');
+    }
+    if (!state.tokens.includes(auth.startsWith('Bearer ') ? auth.slice(7) : '')) {
+      return reply(res, 401, Buffer.from('unauthorized'));
+    }
+    // The body runs until the connection closes rather than in chunks: Wine's
+    // WinHTTP holds chunked data back until far more has arrived.
+    const socket = req.socket;
+    socket.write('HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n' +
+                 'Cache-Control: no-cache\r\nConnection: close\r\n\r\n');
+    const stream = { write: (text) => socket.write(text), end: () => socket.end() };
+    state.streams.add(stream);
+    socket.on('close', () => state.streams.delete(stream));
+    return undefined;
+  };
+
   const control = async (req, res, url) => {
     const body = (await readBody(req)).toString();
     switch (url.pathname) {
@@ -245,6 +287,22 @@ function run() {
           id: e.id, tag: e.tag, version: e.version, seq: e.seq, deleted: e.deleted,
           sealedPayload: e.sealed ? e.sealed.toString('base64') : null })));
       case '/control/requests': return json(res, state.requests);
+      case '/control/stream-answer': {
+        const answer = JSON.parse(body);
+        answer.count = answer.count || 1;
+        state.streamAnswers.push(answer);
+        return json(res, {});
+      }
+      case '/control/stream-push':
+        for (const stream of state.streams) stream.write(body);
+        return json(res, { streams: state.streams.size });
+      case '/control/stream-close':
+        for (const stream of state.streams) stream.end();
+        state.streams.clear();
+        return json(res, {});
+      case '/control/streams':
+        return json(res, { opened: state.streamsOpened, open: state.streams.size,
+                           clientIds: state.streamClients });
       case '/control/quit': json(res, {}); setTimeout(() => process.exit(0), 10); return undefined;
       default: return reply(res, 404, Buffer.from('no such control'));
     }
@@ -253,7 +311,8 @@ function run() {
   const server = createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     const handler = url.pathname.startsWith('/control/') ? control
-      : url.pathname === '/chromium-sync/ixo/command/' && req.method === 'POST' ? command : null;
+      : url.pathname === '/chromium-sync/ixo/command/' && req.method === 'POST' ? command
+        : url.pathname === '/sync/invalidations' && req.method === 'GET' ? invalidations : null;
     if (!handler) return reply(res, 404, Buffer.from('not found'));
     handler(req, res, url).catch((e) => {
       try { reply(res, 500, Buffer.from(String(e && e.stack || e))); } catch (ignored) { /* gone */ }
