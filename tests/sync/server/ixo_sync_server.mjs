@@ -22,6 +22,9 @@
 //   GET  /control/entities           JSON list of stored entities
 //   GET  /control/requests           JSON list of received commands
 //   POST /control/quit
+// The key server: the REST interface under /keys/v1/ (bearer token as above),
+// one account, JSON bodies; GET /control/keys dumps its state. /control/fail
+// applies to it as well.
 // The invalidation stream: GET /sync/invalidations?client_id=ID (bearer
 // token as above) answers server-sent events.
 //   POST /control/stream-answer      body JSON {status?, contentType?, count?}: how the
@@ -94,6 +97,7 @@ function run() {
     seq: 0,
     failures: [],  // {count, status, mode, errorCode}
     requests: [],
+    keys: null,
     streams: new Set(),
     streamAnswers: [],
     streamsOpened: 0,
@@ -106,6 +110,8 @@ function run() {
     state.seq = 0;
     state.failures = [];
     state.requests = [];
+    state.keys = { account: null, devices: new Map(), joins: new Map(), profiles: new Map(),
+                   domains: new Map(), resets: new Set(), nextJoin: 1, keyRequests: [] };
     for (const stream of state.streams) stream.end();
     state.streams.clear();
     state.streamAnswers = [];
@@ -263,6 +269,158 @@ function run() {
     return undefined;
   };
 
+  const keysApi = async (req, res, url) => {
+    const raw = (await readBody(req)).toString();
+    const auth = req.headers.authorization || '';
+    const k = state.keys;
+    k.keyRequests.push({ method: req.method, path: url.pathname + url.search,
+                         cacheControl: req.headers['cache-control'] || null,
+                         contentType: req.headers['content-type'] || null, body: raw });
+    if (!state.tokens.includes(auth.startsWith('Bearer ') ? auth.slice(7) : '')) {
+      return reply(res, 401, Buffer.from('unauthorized'));
+    }
+    const failure = state.failures[0];
+    if (failure) {
+      if (--failure.count <= 0) state.failures.shift();
+      if (failure.mode === 'close') return req.socket.destroy();
+      const body = failure.body !== undefined ? failure.body : 'failure';
+      return reply(res, failure.status || 500, Buffer.from(body), 'application/json');
+    }
+    let body = {};
+    if (raw) {
+      try { body = JSON.parse(raw); } catch (e) { return reply(res, 400, Buffer.from('bad json')); }
+    }
+    const send = (status, value) => (value === undefined ? reply(res, status, Buffer.alloc(0))
+      : reply(res, status, Buffer.from(JSON.stringify(value)), 'application/json'));
+    const now = () => new Date().toISOString();
+    const parts = url.pathname.split('/').slice(3);  // after /keys/v1
+    const [what, id, action] = parts;
+    const m = req.method;
+    const activeDevices = () => [...k.devices.values()].filter((d) => d.status === 'active');
+    if (what === 'account' && !id) {
+      if (m === 'GET') return k.account ? send(200, k.account) : send(404, { code: 'not_found' });
+      if (m === 'PUT') {
+        if (k.account) return send(409, { code: 'exists' });
+        k.account = { recovery_salt: body.recovery_salt, kdf_version: body.kdf_version,
+                      kdf_params: body.kdf_params, recovery_ark_envelope: body.recovery_ark_envelope,
+                      ark_generation: 1 };
+        return send(200, {});
+      }
+    }
+    if (what === 'devices') {
+      if (!id && m === 'GET') {
+        return send(200, [...k.devices.values()].map((d) => {
+          const out = { device_key_id: d.device_key_id, name: d.name, platform: d.platform,
+                        status: d.status, created_at: d.created_at };
+          if (d.revoked_at) out.revoked_at = d.revoked_at;
+          return out;
+        }));
+      }
+      if (!id && m === 'POST') {
+        if (!body.device_key_id || !body.public_key) return send(400, { code: 'invalid' });
+        const old = k.devices.get(body.device_key_id);
+        if (old && old.public_key !== body.public_key) return send(409, { code: 'key_mismatch' });
+        k.devices.set(body.device_key_id, {
+          device_key_id: body.device_key_id, public_key: body.public_key, name: body.name || '',
+          platform: body.platform || '', status: 'active', created_at: old ? old.created_at : now(),
+          ark_envelope: body.ark_envelope || (old && old.ark_envelope) || null });
+        return send(200, {});
+      }
+      const device = k.devices.get(id);
+      if (action === 'envelope' && m === 'GET') {
+        return device && device.ark_envelope && device.status === 'active'
+          ? send(200, { ark_envelope: device.ark_envelope }) : send(404, { code: 'not_found' });
+      }
+      if (action === 'revoke' && m === 'POST') {
+        if (!device) return send(404, { code: 'device_not_found' });
+        if (device.status === 'active' && activeDevices().length === 1) {
+          return send(409, { code: 'last_device' });
+        }
+        device.status = 'revoked';
+        device.revoked_at = now();
+        device.ark_envelope = null;
+        return send(204);
+      }
+    }
+    if (what === 'reset-operations' && id && m === 'PUT') {
+      if (k.resets.has(id)) return send(200, { outcome: 'reset' });
+      const device = k.devices.get(body.device_key_id);
+      if (!device || device.status !== 'active') return send(404, { code: 'device_not_found' });
+      if (activeDevices().length > 1) return send(409, { code: 'not_last_device' });
+      k.account = null;
+      k.devices.clear();
+      k.joins.clear();
+      k.profiles.clear();
+      k.domains.clear();
+      k.resets.add(id);
+      return send(200, { outcome: 'reset' });
+    }
+    if (what === 'join-requests') {
+      const pending = () => [...k.joins.values()].filter((j) => j.status === 'pending');
+      const record = (j) => ({ request_id: j.request_id, requesting_public_key: j.requesting_public_key,
+                               name: j.name, platform: j.platform, status: j.status, created_at: j.created_at });
+      if (!id && m === 'POST') {
+        if (!body.requesting_public_key) return send(400, { code: 'invalid' });
+        if (pending().length >= 5) return send(429, { code: 'too_many' });
+        const join = { request_id: `join-${k.nextJoin++}`, requesting_public_key: body.requesting_public_key,
+                       name: body.name || '', platform: body.platform || '', status: 'pending',
+                       created_at: now() };
+        k.joins.set(join.request_id, join);
+        return send(200, { request_id: join.request_id });
+      }
+      if (!id && m === 'GET') return send(200, pending().map(record));
+      const join = k.joins.get(id);
+      if (!join) return send(404, { code: 'not_found' });
+      if (!action && m === 'GET') {
+        return send(200, { ...record(join), granted_ark_envelope: join.granted_ark_envelope || '',
+                           resolved_by_device_key_id: join.resolved_by_device_key_id || '' });
+      }
+      if ((action === 'approve' || action === 'deny') && m === 'POST') {
+        if (join.status !== 'pending') return send(409, { code: 'not_pending' });
+        if (action === 'approve') {
+          if (!body.granted_ark_envelope) return send(400, { code: 'invalid' });
+          join.granted_ark_envelope = body.granted_ark_envelope;
+          join.resolved_by_device_key_id = body.resolved_by_device_key_id || '';
+        }
+        join.status = action === 'approve' ? 'approved' : 'denied';
+        return send(204);
+      }
+    }
+    if (what === 'profiles') {
+      if (!id && m === 'GET') {
+        return send(200, [...k.profiles.entries()].map(([uuid, p]) => ({
+          profile_uuid: uuid, has_envelope: Boolean(p.envelope), created_at: p.created_at })));
+      }
+      const profile = k.profiles.get(id);
+      if (m === 'GET') {
+        return profile ? send(200, { profile_key_envelope: profile.envelope }) : send(404, { code: 'not_found' });
+      }
+      if (m === 'PUT') {
+        if (profile) return send(409, { code: 'exists' });
+        k.profiles.set(id, { envelope: body.profile_key_envelope, created_at: now() });
+        return send(204);
+      }
+      if (m === 'PATCH') {
+        if (!profile) return send(404, { code: 'not_found' });
+        if (profile.envelope !== body.expected_profile_key_envelope) return send(409, { code: 'changed' });
+        profile.envelope = body.profile_key_envelope;
+        return send(200, {});
+      }
+    }
+    if (what === 'domains' && id) {
+      const domain = k.domains.get(id);
+      if (m === 'GET') {
+        return domain ? send(200, { domain_key_envelope: domain }) : send(404, { code: 'not_found' });
+      }
+      if (m === 'PUT') {
+        if (domain) return send(409, { code: 'exists' });
+        k.domains.set(id, body.domain_key_envelope);
+        return send(201, {});
+      }
+    }
+    return send(404, { code: 'no_route' });
+  };
+
   const control = async (req, res, url) => {
     const body = (await readBody(req)).toString();
     switch (url.pathname) {
@@ -303,6 +461,12 @@ function run() {
       case '/control/streams':
         return json(res, { opened: state.streamsOpened, open: state.streams.size,
                            clientIds: state.streamClients });
+      case '/control/keys': {
+        const k = state.keys;
+        return json(res, { account: k.account, devices: [...k.devices.values()],
+                           joins: [...k.joins.values()], profiles: Object.fromEntries(k.profiles),
+                           domains: Object.fromEntries(k.domains), requests: k.keyRequests });
+      }
       case '/control/quit': json(res, {}); setTimeout(() => process.exit(0), 10); return undefined;
       default: return reply(res, 404, Buffer.from('no such control'));
     }
@@ -312,7 +476,8 @@ function run() {
     const url = new URL(req.url, 'http://127.0.0.1');
     const handler = url.pathname.startsWith('/control/') ? control
       : url.pathname === '/chromium-sync/ixo/command/' && req.method === 'POST' ? command
-        : url.pathname === '/sync/invalidations' && req.method === 'GET' ? invalidations : null;
+        : url.pathname === '/sync/invalidations' && req.method === 'GET' ? invalidations
+          : url.pathname.startsWith('/keys/v1/') ? keysApi : null;
     if (!handler) return reply(res, 404, Buffer.from('not found'));
     handler(req, res, url).catch((e) => {
       try { reply(res, 500, Buffer.from(String(e && e.stack || e))); } catch (ignored) { /* gone */ }
