@@ -26,15 +26,8 @@ bool WaitFor(Fn condition, int timeout_ms = 5000) {
   return condition();
 }
 
-class IxoInvalidationStreamTest : public ::testing::Test {
+class IxoInvalidationStreamTest : public ixo_sync_test::SyncServerTest {
  protected:
-  void SetUp() override {
-    server_ = &SyncTestServer::Get();
-    ASSERT_TRUE(server_->ok());
-    server_->Reset();
-    server_->Control("POST", "/control/tokens", "sync-test-token");
-  }
-
   InvalidationStreamHooks Hooks() {
     InvalidationStreamHooks hooks;
     hooks.accessToken = [this] { return token_; };
@@ -71,7 +64,6 @@ class IxoInvalidationStreamTest : public ::testing::Test {
     return std::chrono::steady_clock::now() - closed;
   }
 
-  SyncTestServer* server_ = nullptr;
   std::string token_ = "sync-test-token";
   std::atomic<int> unauthorized_{0}, ready_{0}, live_on_{0}, live_off_{0};
   std::mutex mutex_;

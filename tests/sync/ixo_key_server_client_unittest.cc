@@ -12,13 +12,10 @@ namespace {
 
 using ixo_sync_test::SyncTestServer;
 
-class IxoKeyServerClientTest : public ::testing::Test {
+class IxoKeyServerClientTest : public ixo_sync_test::SyncServerTest {
  protected:
   void SetUp() override {
-    server_ = &SyncTestServer::Get();
-    ASSERT_TRUE(server_->ok());
-    server_->Reset();
-    server_->Control("POST", "/control/tokens", "sync-test-token");
+    SyncServerTest::SetUp();
     client_ = std::make_unique<KeyServerClient>(
         server_->BaseUrl(), [this] { ++tokens_asked_; return token_; },
         [this] { ++unauthorized_; });
@@ -26,7 +23,6 @@ class IxoKeyServerClientTest : public ::testing::Test {
 
   std::string KeyState() { return server_->Control("GET", "/control/keys"); }
 
-  SyncTestServer* server_ = nullptr;
   std::unique_ptr<KeyServerClient> client_;
   std::string token_ = "sync-test-token";
   int tokens_asked_ = 0;

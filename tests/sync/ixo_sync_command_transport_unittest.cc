@@ -15,15 +15,8 @@ namespace {
 
 using ixo_sync_test::SyncTestServer;
 
-class IxoSyncServerExchangeTest : public ::testing::Test {
+class IxoSyncServerExchangeTest : public ixo_sync_test::SyncServerTest {
  protected:
-  void SetUp() override {
-    server_ = &SyncTestServer::Get();
-    ASSERT_TRUE(server_->ok());
-    server_->Reset();
-    server_->Control("POST", "/control/tokens", "sync-test-token");
-  }
-
   std::unique_ptr<SyncCommandTransport> Transport(std::string token = "sync-test-token") {
     token_ = std::move(token);
     return std::make_unique<SyncCommandTransport>(
@@ -39,7 +32,6 @@ class IxoSyncServerExchangeTest : public ::testing::Test {
     return item;
   }
 
-  SyncTestServer* server_ = nullptr;
   std::string token_;
   int unauthorized_ = 0;
 };

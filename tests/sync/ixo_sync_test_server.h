@@ -3,6 +3,8 @@
 // never the product's HTTP code. Failures fail the current test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,19 @@ class SyncTestServer {
  private:
   SyncTestServer();
   uint16_t port_ = 0;
+};
+
+// A test that starts from an empty server accepting the default token.
+class SyncServerTest : public ::testing::Test {
+ protected:
+  static constexpr char kToken[] = "sync-test-token";
+  void SetUp() override {
+    server_ = &SyncTestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+    server_->Control("POST", "/control/tokens", kToken);
+  }
+  SyncTestServer* server_ = nullptr;
 };
 
 }  // namespace ixo_sync_test
