@@ -33,8 +33,10 @@ class SyncTestServer {
 
 // A test that starts from an empty server accepting the default token.
 class SyncServerTest : public ::testing::Test {
- protected:
+ public:
   static constexpr char kToken[] = "sync-test-token";
+
+ protected:
   void SetUp() override {
     server_ = &SyncTestServer::Get();
     ASSERT_TRUE(server_->ok());
