@@ -37,6 +37,7 @@
 #include "ixo_space_manager_service.h"
 #include "ixo_surface_coordinator_service.h"
 #include "ixo_surface_service.h"
+#include "ixo_engine_sync_bridge.h"
 #include "ixo_sync_bridge_access.h"
 #include "ixo_sync_key_service_access.h"
 #include "ixo_tab_archive_access.h"
@@ -157,7 +158,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoAccountHostRelay account_host_;
   IxoStandInFeedbackOutboxAccount feedback_account_;
   IxoAccountAndFeedback account_{account_host_, feedback_account_, &feedback_window_};
-  IxoStandInSyncBridge sync_;
+  EngineSyncBridge sync_;
   IxoStandInUpdater updater_;
   IxoStandInFeedbackOutbox feedback_;
   IxoStandInTabArchive archive_;

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ixo_framework.h"
 
@@ -28,37 +30,19 @@ class IxoSyncBridgeAccess {
   virtual int32_t AccountState(std::string* server, std::string* account) = 0;
   virtual bool ProfileStrings(const std::string& profile, std::string* first,
                               std::string* second) = 0;
-};
-
-// Keeps what it is told: the engine's questions get the state last set and,
-// while signed in, the identity and the token the callback answers. Holds no
-// per-profile keys.
-class IxoStandInSyncBridge final : public IxoSyncBridgeAccess {
- public:
-  void Bind(ixo_framework::IxoFramework*, BearerToken token) override { token_ = std::move(token); }
-  void SetAccountState(int32_t state, const std::string& first,
-                       const std::string& second) override {
-    state_ = state;
-    first_ = first;
-    second_ = second;
-  }
-  std::string CurrentToken() override {
-    return state_ == kSyncSignedIn && token_ ? token_() : std::string();
-  }
-  int32_t AccountState(std::string* server, std::string* account) override {
-    if (state_ == kSyncSignedIn) {
-      if (server) *server = first_;
-      if (account) *account = second_;
-    }
-    return state_;
-  }
-  bool ProfileStrings(const std::string&, std::string*, std::string*) override { return false; }
-
- private:
-  BearerToken token_;
-  int32_t state_ = kSyncSignedOut;
-  std::string first_;
-  std::string second_;
+  // The engine re-reads the account even when nothing published changed.
+  virtual void NotifyAccountChanged() = 0;
+  struct ProfileKey {
+    std::string uuid;
+    std::string passphrase;  // 64 lower-case hexadecimal characters
+    bool operator==(const ProfileKey&) const = default;
+  };
+  virtual void SetProfileKey(const std::string& profile, const ProfileKey& key) = 0;
+  virtual void ClearProfileKeys() = 0;
+  virtual void ReplaceProfileKeys(const std::map<std::string, ProfileKey>& keys) = 0;
+  virtual void ForwardHint(const std::string& account, const std::string& hint,
+                           const std::vector<int32_t>& data_types,
+                           const std::string& payload) = 0;
 };
 
 }  // namespace ixo_client

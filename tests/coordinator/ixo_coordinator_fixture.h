@@ -738,6 +738,18 @@ class RecordingServices final : public IxoNeighbourServices {
     std::string CurrentToken() override { return std::string(); }
     int32_t AccountState(std::string*, std::string*) override { return kSyncSignedOut; }
     bool ProfileStrings(const std::string&, std::string*, std::string*) override { return false; }
+    void NotifyAccountChanged() override { r.Step("sync-account-changed"); }
+    void SetProfileKey(const std::string& profile, const ProfileKey&) override {
+      r.Step("sync-profile-key " + profile);
+    }
+    void ClearProfileKeys() override { r.Step("sync-clear-keys"); }
+    void ReplaceProfileKeys(const std::map<std::string, ProfileKey>& keys) override {
+      r.Step("sync-replace-keys " + std::to_string(keys.size()));
+    }
+    void ForwardHint(const std::string&, const std::string& hint, const std::vector<int32_t>&,
+                     const std::string&) override {
+      r.Step("sync-hint " + hint);
+    }
   } sync_{*this};
   struct Updater final : IxoUpdaterAccess {
     RecordingServices& r;
