@@ -7,6 +7,7 @@
 // download is cancelled from its row. Real clicks through xdotool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -213,6 +214,14 @@ TEST_F(CoordinatorDownloadsTest, ALinkedFileShowsTheCueAndThePopoverWithProgress
   ASSERT_TRUE(GetFileAttributesExW(shell_calls_[0].path.c_str(), GetFileExInfoStandard, &data));
   EXPECT_EQ(data.nFileSizeLow, static_cast<DWORD>(kBytes));
   EXPECT_EQ(IxoDownloadsPopover::Current(), popover) << "the popover stays open";
+  // A double-click on the row opens the file itself.
+  RECT title = popover->RowRect(row);
+  MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&title), 2);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{title.left + 60, title.top + 14}) +
+                                   L" click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(PumpUntil([&] { return shell_calls_.size() == 2; }, 5000));
+  EXPECT_EQ(shell_calls_[1].verb, "open");
+  EXPECT_EQ(shell_calls_[1].path, shell_calls_[0].path);
 
   // A second click on the downloads button closes it.
   Click(Middle(button));
@@ -250,6 +259,7 @@ TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCa
     return now && now->state == "cancelled";
   }, kPageTimeoutMs));
   item = Named(popover, L"large.bin");
+  const int32_t large_id = item->id;
   EXPECT_LT(item->received, 30 << 20);
   EXPECT_TRUE(IsDownloadUnavailable(*item));
   ASSERT_TRUE(DownloadStatusKey(*item).has_value());
@@ -258,6 +268,19 @@ TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCa
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{placed.left + 4, placed.bottom - 4})));
   ixo_test::PumpMessagesFor(200);
   Save(placed, L"coordinator_downloads_popover_cancelled.png");
+  // A cancelled file is not there to be shown or opened.
+  auto refusals = [&] {
+    return std::count_if(engine_->events().begin(), engine_->events().end(),
+                         [](const std::string& e) {
+                           return e.find("\"refused\"") != std::string::npos &&
+                                  e.find("RunDownloadAction") != std::string::npos;
+                         });
+  };
+  const auto refused = refusals();
+  engine_->RunDownloadAction(window_, large_id, "show");
+  engine_->RunDownloadAction(window_, large_id, "open");
+  const auto refused_after = refusals();
+  EXPECT_EQ(refused_after, refused + 2);
   EXPECT_TRUE(shell_calls_.empty());
 }
 
