@@ -256,6 +256,11 @@ TEST_F(IxoDownloadsPopoverTest, WithoutAListItShowsTheEmptyStateAndTheFooterClos
   engine_.json = "{broken";
   popover->Refresh();
   EXPECT_TRUE(popover->items().empty());
+  EXPECT_EQ(popover->FindHitRect(0), nullptr);
+  RECT area{};
+  GetWindowRect(popover->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\ixo_downloads_popover_empty.png"));
   ASSERT_TRUE(Click(popover->FooterButtonRect()));
   EXPECT_EQ(IxoDownloadsPopover::Current(), nullptr);
   EXPECT_TRUE(engine_.calls.empty());
