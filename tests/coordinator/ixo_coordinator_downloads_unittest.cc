@@ -4,7 +4,8 @@
 // shows its progress bar; a real click on the button opens the downloads
 // popover, which shows the transfer and then the finished file, whose
 // show-in-folder button hands the file to the desktop shell. A running
-// download is cancelled from its row. Real clicks through xdotool.
+// download is cancelled from its row, and the footer asks the shell for the
+// full list. Real clicks through xdotool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -282,6 +285,17 @@ TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCa
   const auto refused_after = refusals();
   EXPECT_EQ(refused_after, refused + 2);
   EXPECT_TRUE(shell_calls_.empty());
+
+  // The footer closes the popover and asks the shell for the full list.
+  Click(Middle([&] {
+    RECT footer = popover->FooterButtonRect();
+    MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&footer), 2);
+    return footer;
+  }()));
+  EXPECT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }, 3000));
+  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&shell_->menus()->press().popovers());
+  ASSERT_NE(popovers, nullptr);
+  EXPECT_EQ(popovers->last(), "library downloads");
 }
 
 }  // namespace
