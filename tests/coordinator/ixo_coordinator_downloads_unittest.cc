@@ -165,8 +165,13 @@ TEST_F(CoordinatorDownloadsTest, ALinkedFileShowsTheCueAndThePopoverWithProgress
       << DownloadCueStateJson(shell_->download_cue());
   EXPECT_TRUE(PumpUntil([&] {
     const DownloadCueState& cue = shell_->download_cue();
-    return cue.cueTime >= 0 && cue.cueTime < 1;
+    return cue.cueTime >= 0.25 && cue.cueTime < 1;
   }, 2000)) << DownloadCueStateJson(shell_->download_cue());
+  {
+    RECT around = DownloadsButton();
+    InflateRect(&around, 40, 24);
+    Save(around, L"coordinator_download_cue_running.png");
+  }
   EXPECT_TRUE(PumpUntil([&] {
     const DownloadCueState& cue = shell_->download_cue();
     return cue.active && cue.barOpacity >= 1.0 && cue.cueTime < 0;
