@@ -1,14 +1,15 @@
-// The popovers a shell window's buttons open that belong to later parts of
-// the product: the downloads and archive popovers, the tab-search panel and
-// the library's downloads section. Until they land the stand-in below opens
-// nothing and keeps only what it was last asked. UI thread; owned by the
-// window's menus.
+// The popovers a shell window's buttons open: the downloads and archive
+// popovers, the tab-search panel and the library's downloads section. The
+// downloads popover is the real one; for the others, until they land, the
+// stand-in below opens nothing and keeps only what it was last asked. UI
+// thread; owned by the window's menus.
 #pragma once
 
 #include "ixo_windows.h"
 
 #include <string>
 
+#include "ixo_downloads_popover.h"
 #include "ixo_framework.h"
 #include "ixo_theme.h"
 
@@ -29,10 +30,14 @@ class IxoShellPopoversAccess {
 
 class IxoStandInShellPopovers final : public IxoShellPopoversAccess {
  public:
-  void ToggleDownloads(HWND, const RECT& button, const IxoPalette&,
+  // `framework` (not owned, may be null) feeds the downloads popover.
+  explicit IxoStandInShellPopovers(ixo_framework::IxoFramework* framework = nullptr)
+      : framework_(framework) {}
+  void ToggleDownloads(HWND owner, const RECT& button, const IxoPalette& palette,
                        ixo_framework::WindowId window) override {
     last_ = "downloads " + std::to_string(window);
     button_ = button;
+    IxoDownloadsPopover::Toggle(owner, button, palette, framework_, window);
   }
   void ToggleArchive(HWND, const RECT& button, const IxoPalette&, ixo_framework::WindowId window,
                      const std::string& profileId, const std::string& spaceId) override {
@@ -45,6 +50,7 @@ class IxoStandInShellPopovers final : public IxoShellPopoversAccess {
   const RECT& button() const { return button_; }
 
  private:
+  ixo_framework::IxoFramework* framework_;
   std::string last_;
   RECT button_{};
 };

@@ -589,6 +589,9 @@ class IxoShellWindow final : public IxoHostedShell,
     void PaintAgentStatus(HDC dc, const RECT& pill, const IxoPalette& palette,
                           bool hovered) override;
     void PaintMediaCard(HDC dc, const RECT& band, const IxoPalette& palette) override;
+    // The download cue and progress bar (ixo_shell_window_downloads.cc).
+    void PaintDownloadsIndicator(HDC dc, const RECT& box, COLORREF glyph, COLORREF accent,
+                                 COLORREF backdrop, int dpi) override;
 
    private:
     IxoShellWindow& shell_;

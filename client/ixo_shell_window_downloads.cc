@@ -1,7 +1,8 @@
 // The download watch: timer 1323 reads the active browser's downloads every
 // 500 ms, or every 150 ms for a while after the window's model changed when
 // nothing is downloading, feeds the downloads button's cue and the living
-// downloads, and plays the cue's pulse and the progress bar's fade.
+// downloads, and plays the cue's pulse and the progress bar's fade, which the
+// button paints.
 #include "ixo_shell_window.h"
 
 #include "ixo_animator.h"
@@ -78,9 +79,13 @@ void IxoShellWindow::DownloadWatchTick() {
         hwnd_, kDownloadPulseMs, kLinear,
         [this](double t, RECT*) {
           DownloadPulseFrame(&downloads_watch_, t);
+          download_cue_.cueTime = downloads_watch_.pulse;
           InvalidateDownloadsButton();
         },
-        [this] { DownloadPulseDone(&downloads_watch_); });
+        [this] {
+          DownloadPulseDone(&downloads_watch_);
+          download_cue_.cueTime = downloads_watch_.pulse;
+        });
   }
   if (flags.activeChanged) {
     // From wherever the bar is, so a reversal mid-fade is smooth.
@@ -92,11 +97,19 @@ void IxoShellWindow::DownloadWatchTick() {
         hwnd_, kDownloadRevealMs, kEaseInOut,
         [this](double eased, RECT*) {
           DownloadRevealFrame(&downloads_watch_, eased);
+          download_cue_.barOpacity = downloads_watch_.reveal;
           InvalidateDownloadsButton();
         },
         [this] { DownloadRevealDone(&downloads_watch_); });
   }
   if (flags.repaint) InvalidateDownloadsButton();
+}
+
+void IxoShellWindow::ChromeParts::PaintDownloadsIndicator(HDC dc, const RECT& box,
+                                                          COLORREF glyph, COLORREF accent,
+                                                          COLORREF backdrop, int dpi) {
+  // `box` is the 24 px square centred in the button.
+  DrawDownloadCue(shell_.download_cue_, dc, box, glyph, accent, backdrop, dpi);
 }
 
 void IxoShellWindow::InvalidateDownloadsButton() {

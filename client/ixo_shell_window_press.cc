@@ -148,7 +148,7 @@ IxoShellWindowPress::IxoShellWindowPress(IxoShellWindowMenus& menus)
 IxoShellWindowPress::~IxoShellWindowPress() = default;
 
 IxoShellPopoversAccess& IxoShellWindowPress::popovers() {
-  if (!popovers_) popovers_ = std::make_unique<IxoStandInShellPopovers>();
+  if (!popovers_) popovers_ = std::make_unique<IxoStandInShellPopovers>(menus_.Framework());
   return *popovers_;
 }
 

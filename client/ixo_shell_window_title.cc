@@ -5,6 +5,7 @@
 
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
+#include "ixo_internal_pages.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
@@ -22,7 +23,8 @@ void IxoShellWindow::RefreshWindowTitle() {
   const std::string url = view ? view->CurrentUrl() : (tab ? tab->url : std::string());
   // A busy page or a new tab has no title of its own worth showing.
   if (tab && !host_.IsPresentedBrowserMarked() && !IsNewTabPageUrl(url)) {
-    title = Utf8ToWide(!tab->title.empty() ? tab->title : tab->url);
+    // Internal pages by their own names, an untitled page by its short address.
+    title = Utf8ToWide(InternalPageTitle(tab->title, tab->url, url));
   }
   if (title.empty() && IsIncognito()) title = I18nString("common.newTabPage.incognitoTitle");
   if (title.empty() && params_.spaces) {

@@ -413,6 +413,12 @@ def download_shape():
     return union(seg(24, 5, 24, 28), poly_line([(14, 19), (24, 29), (34, 19)]),
                  poly_line([(6, 28), (6, 40), (42, 40), (42, 28)]))
 
+def download_cue_shape():
+    # The downloads button's glyph: the arrow keeps to rows 9 to 30 and the tray
+    # to rows 31 and below, so the cue can slide the one and bounce the other.
+    return union(seg(24, 11, 24, 27), poly_line([(15, 19), (24, 28), (33, 19)]),
+                 poly_line([(6, 33), (6, 38), (42, 38), (42, 33)]))
+
 # ---------------------------------------------------------------- glyph table order
 
 GLYPH_ICONS = [
@@ -555,7 +561,7 @@ def main():
         table('GlyphMask', sorted(glyphs.items())),
         table('BuiltinIcon', [(n, builtins[n]) for n in BUILTIN_ORDER]),
         table('ToolkitMask', [('bird', bird_shape()), ('bug', bug_shape()),
-                              ('ghost', ghost_shape()), ('download', download_shape())]),
+                              ('ghost', ghost_shape()), ('download', download_cue_shape())]),
     ]
     with open(out_path, 'w') as f:
         f.write('\n'.join(parts) + '\n')

@@ -3,8 +3,10 @@
 // progress, speed and end for the client's lists and commands. Pausing is not
 // in the browser's protocol, so pause and resume are refused; a download the
 // browser gives up (a folder it cannot write, a lost browser) is reported as
-// interrupted.
+// interrupted. A finished file is opened or shown through the desktop shell.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -122,15 +124,45 @@ void IxoStandInFramework::InterruptDownloads(const std::string& why) {
   }
 }
 
+std::wstring IxoStandInFramework::DownloadPath(const DownloadModel& d) const {
+  // The browser saves under the suggested name, which never holds a separator.
+  if (download_dir_.empty() || d.name.empty() || d.name.find_first_of("/\\") != std::string::npos ||
+      d.name == "." || d.name == "..") {
+    return {};
+  }
+  return download_dir_ + L"\\" + WideOf(d.name);
+}
+
+bool IxoStandInFramework::OpenDownloadInShell(const std::string& verb, const DownloadModel& d) {
+  const std::wstring path = DownloadPath(d);
+  if (d.state != "complete" || path.empty() ||
+      GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  bool taken = false;
+  if (shell_open_) {
+    taken = shell_open_(verb, path);
+  } else if (verb == "open") {
+    taken = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", path.c_str(), nullptr,
+                                                    nullptr, SW_SHOWNORMAL)) > 32;
+  } else {
+    const std::wstring select = L"/select,\"" + path + L"\"";
+    taken = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"explorer.exe",
+                                                    select.c_str(), nullptr, SW_SHOWNORMAL)) > 32;
+  }
+  Event("{\"event\":\"downloadShell\",\"verb\":" + JsonQuote(verb) +
+        ",\"path\":" + JsonQuote(Utf8Of(path)) + ",\"taken\":" + (taken ? "true" : "false") +
+        "}");
+  return taken;
+}
+
 std::string IxoStandInFramework::DownloadListJson(WindowId window, bool window_only) {
   const WindowModel* w = FindWindow(window);
   std::string out = "[";
   if (!w) return "[]";
   for (const DownloadModel& d : downloads_) {
     if (window_only ? d.window != window : d.profile != w->profile) continue;
-    const std::wstring path = download_dir_.empty() || d.name.empty()
-                                  ? std::wstring()
-                                  : download_dir_ + L"\\" + WideOf(d.name);
+    const std::wstring path = DownloadPath(d);
     const bool exists = !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (out.size() > 1) out += ",";
     out += "{\"id\":" + std::to_string(d.id) + ",\"guid\":" + JsonQuote(d.guid) +
@@ -172,7 +204,8 @@ bool IxoStandInFramework::ControlDownloadModel(const char* operation, DownloadMo
                      downloads_.end());
     return true;
   }
-  return Refuse(operation);  // pause, resume, open, show: not here
+  if ((action == "open" || action == "show") && OpenDownloadInShell(action, *d)) return true;
+  return Refuse(operation);  // pause and resume: not in the protocol
 }
 
 bool IxoStandInFramework::ControlDownload(WindowId window, const char* guid, const char* action) {

@@ -388,13 +388,16 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   const LazyRestoreModel& lazy_restore() const { return lazy_restore_; }
   // Pushed preference values by name ("peekView", "restoreLastSession:<profile>", ...).
   const std::map<std::string, std::string>& preferences() const { return preferences_; }
-  // Replies to extension messages, in order; no extension reads them here.
+  // Replies to extension messages, in order, also those the companion
+  // extension did not ask for.
   struct ExtensionReply {
     int64_t handle = 0;
     bool error = false;  // ReplyToExtensionError: `text` is the message
     std::string text;
   };
   const std::vector<ExtensionReply>& extension_replies() const { return extension_replies_; }
+  // Handles of the companion extension's messages still waiting for a reply.
+  const std::map<int64_t, std::string>& companion_pending() const { return companion_pending_; }
   const std::string& spaces_json() const { return spaces_json_; }
   const std::string& url_rules_json() const { return url_rules_json_; }
   HWND message_window() const { return message_window_; }
@@ -729,6 +732,19 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   LazyRestoreModel lazy_restore_;
   std::map<std::string, std::string> preferences_;
   std::vector<ExtensionReply> extension_replies_;
+  // The scripted companion extension (ixo_stand_in_companion.cc).
+  struct CompanionRule {
+    std::string on;
+    std::string send;
+    std::string payload;
+    std::string sender;
+  };
+  // False without a script in the profile folder.
+  bool ReadCompanionScript(std::vector<CompanionRule>* rules);
+  bool DeliverToCompanion(const std::string& type, const std::string& json);
+  void AnswerCompanion(const char* operation, int64_t handle, bool error, const std::string& text);
+  std::map<int64_t, std::string> companion_pending_;  // handle -> type it sent
+  int64_t next_extension_handle_ = 1;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> deleted_profiles_;
   bool defer_profile_deletion_ = false;
@@ -814,8 +830,16 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   const std::vector<DownloadModel>& downloads() const { return downloads_; }
   // Where the pages' downloads go; empty while they are not allowed.
   const std::wstring& download_folder() const { return download_dir_; }
+  // Hands a finished download to the desktop shell: `verb` "open" opens the
+  // file, "show" its folder with the file selected. The default asks the
+  // Windows shell; tests put a recorder in its place. True when it was taken.
+  using ShellOpen = std::function<bool(const std::string& verb, const std::wstring& path)>;
+  void SetShellOpenForTesting(ShellOpen open) { shell_open_ = std::move(open); }
 
  private:
+  bool OpenDownloadInShell(const std::string& verb, const DownloadModel& d);
+  std::wstring DownloadPath(const DownloadModel& d) const;
+  ShellOpen shell_open_;
   void AllowDownloads();
   DownloadModel* FindDownload(const std::string& guid);
   void ApplyDownload(const ChromiumDownload& event);

@@ -69,17 +69,6 @@ void IxoStandInFramework::ForwardOp96(const void* pointer, int64_t a, int64_t b)
   Refused("ForwardOp96");
 }
 
-// No extension runs here to take a reply: kept for the tests, still refused.
-void IxoStandInFramework::ReplyToExtension(int64_t reply_handle, const char* json) {
-  extension_replies_.push_back({reply_handle, false, json ? json : ""});
-  Refused("ReplyToExtension");
-}
-
-void IxoStandInFramework::ReplyToExtensionError(int64_t reply_handle, const char* message) {
-  extension_replies_.push_back({reply_handle, true, message ? message : ""});
-  Refused("ReplyToExtensionError");
-}
-
 bool IxoStandInFramework::ForwardOp101(WindowId window, int32_t request_id) {
   Refused("ForwardOp101");
   return {};

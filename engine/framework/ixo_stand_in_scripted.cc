@@ -1,7 +1,8 @@
 // Operations whose answers a test scripts: extension messages that are
 // delivered, the extensions list and a window's downloads list. Without a
 // script each answers as the engine does when it cannot (the downloads list
-// without an event); and surface windows opened from a tab.
+// without an event, or the real downloads when its Chromium downloads); and
+// surface windows opened from a tab.
 #include "ixo_stand_in_framework.h"
 
 #include "ixo_stand_in_json.h"
@@ -9,6 +10,7 @@
 namespace ixo_engine {
 
 bool IxoStandInFramework::SendToExtension(const char* type, const char* json) {
+  if (!extension_messages_delivered_ && DeliverToCompanion(type ? type : "", json ? json : "")) return true;
   if (!extension_messages_delivered_) {
     Refused("SendToExtension");
     return false;
@@ -21,9 +23,14 @@ bool IxoStandInFramework::SendToExtension(const char* type, const char* json) {
 const char* IxoStandInFramework::DownloadsJson(WindowId window) {
   ++downloads_json_calls_;
   auto it = downloads_json_.find(window);
-  // Every shell window polls this twice a second: an unscripted answer is a
-  // quiet null, not a refusal event on each poll.
-  if (it == downloads_json_.end()) return nullptr;
+  if (it == downloads_json_.end()) {
+    // The window's real downloads while its Chromium may download. Every
+    // shell window polls this twice a second: otherwise a quiet null, not a
+    // refusal event on each poll.
+    if (download_dir_.empty() || !FindWindow(window)) return nullptr;
+    downloads_answer_ = DownloadListJson(window, true);
+    return downloads_answer_.c_str();
+  }
   if (it->second.second) return nullptr;
   downloads_answer_ = it->second.first;
   return downloads_answer_.c_str();

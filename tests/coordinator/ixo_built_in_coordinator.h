@@ -3,6 +3,7 @@
 // process would.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,19 @@ class BuiltInCoordinator {
     ixo_engine::IxoStandInFramework::Options options;
     options.show_windows = false;
     return options;
+  }
+  // The DevTools address of the area's headless Chromium, "" when it is not
+  // running.
+  static std::string ChromiumAddress() {
+    const char* dir = std::getenv("IXO_TEST_CHROMIUM_DIR");
+    if (!dir || !*dir) return {};
+    std::wstring path = L"Z:";
+    for (const char* c = dir; *c; ++c) path.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+    path += L"\\address";
+    if (!ixo_test::FileExists(path)) return {};
+    std::string text = ixo_test::ReadFileBytes(path);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
   }
 
   bool started() const { return started_; }

@@ -32,17 +32,7 @@ using ixo_framework::WindowId;
 // Generous: a loaded machine starves the headless browser's renderers.
 constexpr int kPageTimeoutMs = 40000;
 
-std::string ChromiumAddress() {
-  const char* dir = std::getenv("IXO_TEST_CHROMIUM_DIR");
-  if (!dir || !*dir) return {};
-  std::wstring path = L"Z:";
-  for (const char* c = dir; *c; ++c) path.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
-  path += L"\\address";
-  if (!ixo_test::FileExists(path)) return {};
-  std::string text = ixo_test::ReadFileBytes(path);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
+std::string ChromiumAddress() { return BuiltInCoordinator::ChromiumAddress(); }
 
 ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
   ixo_engine::IxoStandInFramework::Options options =

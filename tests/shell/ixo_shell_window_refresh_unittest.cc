@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
 #include "shell_hosts/ixo_test_sidebar_view.h"
@@ -88,10 +89,21 @@ TEST_F(ShellWindowTest, TheWindowTitleFollowsTheActiveTabOfThePresentedSpace) {
   EXPECT_EQ(TextOf(hwnd), L"Alpha \u00e9t\u00e9");
   EXPECT_EQ(shell_->window_title(), L"Alpha \u00e9t\u00e9");
 
-  // Another Space: its page names the window; without a title, its address.
+  // Another Space: its page names the window; without a title, its short
+  // address.
   shell_->SwitchSpace("space-b");
   shell_->SyncChildWindows();
-  EXPECT_EQ(TextOf(hwnd), L"https://beta.test/page");
+  EXPECT_EQ(TextOf(hwnd), L"beta.test/page");
+  // The browser's own pages by their names, whatever their titles say.
+  SetActiveTab(&cache, b, "chrome://bookmarks", "chrome://bookmarks/?id=2");
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(hwnd), L"Bookmarks");
+  SetActiveTab(&cache, b, "Recent pages", "chrome://history/");
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(hwnd), I18nString("history.tab.title"));
+  SetActiveTab(&cache, b, "", "chrome://settings/");
+  shell_->SyncChildWindows();
+  EXPECT_EQ(TextOf(hwnd), L"ixo://settings");
 
   // A busy page or a new-tab page falls back to the catalogue's name.
   shell_->OnBusyChanged(b, 1);

@@ -1,0 +1,307 @@
+// A real download in a shell window the coordinator made over the stand-in
+// engine and its headless Chromium: a click on a page's link downloads a file
+// the local web server sends slowly; the downloads button plays its cue and
+// shows its progress bar; a real click on the button opens the downloads
+// popover, which shows the transfer and then the finished file, whose
+// show-in-folder button hands the file to the desktop shell. A running
+// download is cancelled from its row, and the footer asks the shell for the
+// full list. Real clicks through xdotool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_downloads_popover.h"
+#include "ixo_i18n.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_popovers_access.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+constexpr int kPageTimeoutMs = 40000;
+
+std::string ChromiumAddress() { return BuiltInCoordinator::ChromiumAddress(); }
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+struct ShellCall {
+  std::string verb;
+  std::wstring path;
+};
+
+class CoordinatorDownloadsTest : public ::testing::Test {
+ protected:
+  static ixo_engine::IxoStandInFramework::Options Engine(const std::wstring& profile) {
+    ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+    options.chromium_address = ChromiumAddress();
+    options.profile_dir = profile;
+    return options;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(ChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    ASSERT_FALSE(engine_->download_folder().empty());
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+    engine_->SetShellOpenForTesting([this](const std::string& verb, const std::wstring& path) {
+      shell_calls_.push_back({verb, path});
+      return true;
+    });
+  }
+  void TearDown() override {
+    if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current()) open->Dismiss();
+  }
+
+  // A file sent as an attachment, `bytes` long, a piece every `drip_ms`.
+  std::string Attachment(const std::string& name, int bytes, int piece, int drip_ms) {
+    return server_->HttpUrl(
+        "/fixed?len=" + std::to_string(bytes) + "&piece=" + std::to_string(piece) +
+        "&drip_ms=" + std::to_string(drip_ms) + "&header=" +
+        ixo_test::QueryEscape("Content-Disposition:attachment; filename=" + name));
+  }
+  // A page that is one big link to `href`.
+  std::string LinkPage(const std::string& path, const std::string& title, const std::string& href) {
+    server_->SetRoute(path,
+                      "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>" + title +
+                          "</title><style>html,body{margin:0;height:100%;background:#e8f0e8}"
+                          "#hit{position:fixed;inset:0;display:block;font-size:40px}</style>"
+                          "<a id=hit href=\"" + href + "\">download</a>");
+    return server_->HttpUrl(path);
+  }
+
+  void OpenShell(const std::string& url, const std::string& title) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    const auto& tabs = [&]() -> const auto& { return engine_->FindWindow(window_)->tabs; };
+    ASSERT_TRUE(PumpUntil([&] { return tabs().size() == 1 && tabs()[0].title == title; },
+                          kPageTimeoutMs));
+  }
+
+  RECT Content() {
+    RECT r{};
+    GetWindowRect(engine_->FindWindow(window_)->page, &r);
+    return r;
+  }
+  RECT DownloadsButton() {
+    RECT button = shell_->menus()->Layout().downloads;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+    return button;
+  }
+  void Click(POINT p) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p) + L" click 1"));
+    ixo_test::PumpMessagesFor(100);
+  }
+  void Save(RECT area, const std::wstring& name) {
+    ixo_test::PumpMessagesFor(60);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+  // The popover's row button on the screen.
+  static POINT ButtonOnScreen(IxoDownloadsPopover* popover, int row, int button) {
+    RECT r = popover->ButtonRect(row, button);
+    MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return Middle(r);
+  }
+  static const DownloadItem* Named(IxoDownloadsPopover* popover, const std::wstring& name,
+                                   int* row = nullptr) {
+    if (!popover) return nullptr;
+    for (size_t i = 0; i < popover->items().size(); ++i) {
+      if (popover->items()[i].name != name) continue;
+      if (row) *row = static_cast<int>(i);
+      return &popover->items()[i];
+    }
+    return nullptr;
+  }
+
+  ixo_test::TempDir profile_;
+  BuiltInCoordinator built_{Engine(profile_.path())};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+  std::vector<ShellCall> shell_calls_;
+};
+
+TEST_F(CoordinatorDownloadsTest, ALinkedFileShowsTheCueAndThePopoverWithProgressThenShowsItsFolder) {
+  // 6 MB in pieces of 192 KB every 120 ms: about four seconds.
+  constexpr int kBytes = 6 << 20;
+  const std::string file = Attachment("report.bin", kBytes, 192 << 10, 120);
+  OpenShell(LinkPage("/start", "Downloads start", file), "Downloads start");
+  EXPECT_EQ(shell_->download_cue().cues, 0);
+
+  Click(Middle(Content()));
+  // The watch sees the new download: the cue runs and the bar fades in.
+  ASSERT_TRUE(PumpUntil([&] { return shell_->download_cue().cues == 1; }, kPageTimeoutMs))
+      << DownloadCueStateJson(shell_->download_cue());
+  EXPECT_TRUE(PumpUntil([&] {
+    const DownloadCueState& cue = shell_->download_cue();
+    return cue.cueTime >= 0.25 && cue.cueTime < 1;
+  }, 2000)) << DownloadCueStateJson(shell_->download_cue());
+  {
+    RECT around = DownloadsButton();
+    InflateRect(&around, 40, 24);
+    Save(around, L"coordinator_download_cue_running.png");
+  }
+  EXPECT_TRUE(PumpUntil([&] {
+    const DownloadCueState& cue = shell_->download_cue();
+    return cue.active && cue.barOpacity >= 1.0 && cue.cueTime < 0;
+  }, 4000)) << DownloadCueStateJson(shell_->download_cue());
+  EXPECT_TRUE(PumpUntil([&] { return shell_->download_cue().progress > 0.05; }, kPageTimeoutMs));
+  RECT button = DownloadsButton();
+  RECT around = button;
+  InflateRect(&around, 40, 24);
+  Save(around, L"coordinator_download_cue.png");
+
+  // A real click on the button opens the popover above it.
+  Click(Middle(button));
+  ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000));
+  IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
+  EXPECT_EQ(popover->window_id(), window_);
+  RECT placed{};
+  GetWindowRect(popover->Hwnd(), &placed);
+  EXPECT_LE(placed.bottom, button.top) << "above the button";
+  const DownloadItem* item = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    item = Named(IxoDownloadsPopover::Current(), L"report.bin");
+    return item && item->state == "in_progress" && item->received > 0;
+  }, kPageTimeoutMs));
+  EXPECT_EQ(item->total, kBytes);
+  EXPECT_EQ(item->host, L"127.0.0.1");
+  Save(placed, L"coordinator_downloads_popover_progress.png");
+
+  // It follows the engine while open: the finished file, still on disk.
+  ASSERT_TRUE(PumpUntil([&] {
+    item = Named(IxoDownloadsPopover::Current(), L"report.bin");
+    return item && item->state == "complete";
+  }, kPageTimeoutMs)) << (item ? item->state : "gone");
+  EXPECT_TRUE(item->exists);
+  EXPECT_EQ(item->received, kBytes);
+  EXPECT_TRUE(CanOpenDownload(*item));
+  EXPECT_TRUE(PumpUntil([&] { return !shell_->download_cue().active; }, 3000));
+  Save(placed, L"coordinator_downloads_popover_complete.png");
+
+  // Its show-in-folder button (the middle one) hands the file to the shell.
+  int row = -1;
+  ASSERT_NE(Named(popover, L"report.bin", &row), nullptr);
+  ASSERT_EQ(std::string(DownloadItemButtons(*item)[1].action), "show");
+  Click(ButtonOnScreen(popover, row, 1));
+  ASSERT_TRUE(PumpUntil([&] { return !shell_calls_.empty(); }, 5000));
+  EXPECT_EQ(shell_calls_[0].verb, "show");
+  EXPECT_EQ(shell_calls_[0].path, engine_->download_folder() + L"\\report.bin");
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW(shell_calls_[0].path.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, static_cast<DWORD>(kBytes));
+  EXPECT_EQ(IxoDownloadsPopover::Current(), popover) << "the popover stays open";
+  // A double-click on the row opens the file itself.
+  RECT title = popover->RowRect(row);
+  MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&title), 2);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{title.left + 60, title.top + 14}) +
+                                   L" click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(PumpUntil([&] { return shell_calls_.size() == 2; }, 5000));
+  EXPECT_EQ(shell_calls_[1].verb, "open");
+  EXPECT_EQ(shell_calls_[1].path, shell_calls_[0].path);
+
+  // A second click on the downloads button closes it.
+  Click(Middle(button));
+  EXPECT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }, 3000));
+}
+
+TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCancelled) {
+  // 30 MB at 128 KB every 100 ms: far from done when it is cancelled.
+  const std::string file = Attachment("large.bin", 30 << 20, 128 << 10, 100);
+  OpenShell(LinkPage("/start-large", "Large start", file), "Large start");
+  Click(Middle(Content()));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->download_cue().active; }, kPageTimeoutMs));
+  Click(Middle(DownloadsButton()));
+  ASSERT_TRUE(PumpUntil([&] {
+    const DownloadItem* item = Named(IxoDownloadsPopover::Current(), L"large.bin");
+    return item && item->received > 0;
+  }, kPageTimeoutMs));
+  IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
+  int row = -1;
+  const DownloadItem* item = Named(popover, L"large.bin", &row);
+  ASSERT_NE(item, nullptr);
+  const std::vector<DownloadItemButton> buttons = DownloadItemButtons(*item);
+  ASSERT_EQ(buttons.size(), 3u);
+  ASSERT_EQ(std::string(buttons[2].action), "cancel");
+  // Hovering the row shows the transfer text instead of the bar.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ButtonOnScreen(popover, row, 2))));
+  EXPECT_TRUE(PumpUntil([&] { return popover->hover_row() == row && popover->hover_button() == 2; },
+                        3000));
+  RECT placed{};
+  GetWindowRect(popover->Hwnd(), &placed);
+  Save(placed, L"coordinator_downloads_popover_hovered.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const DownloadItem* now = Named(IxoDownloadsPopover::Current(), L"large.bin");
+    return now && now->state == "cancelled";
+  }, kPageTimeoutMs));
+  item = Named(popover, L"large.bin");
+  const int32_t large_id = item->id;
+  EXPECT_LT(item->received, 30 << 20);
+  EXPECT_TRUE(IsDownloadUnavailable(*item));
+  ASSERT_TRUE(DownloadStatusKey(*item).has_value());
+  EXPECT_STREQ(*DownloadStatusKey(*item), "downloads.item.status.cancelled");
+  EXPECT_TRUE(PumpUntil([&] { return !shell_->download_cue().active; }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{placed.left + 4, placed.bottom - 4})));
+  ixo_test::PumpMessagesFor(200);
+  Save(placed, L"coordinator_downloads_popover_cancelled.png");
+  // A cancelled file is not there to be shown or opened.
+  auto refusals = [&] {
+    return std::count_if(engine_->events().begin(), engine_->events().end(),
+                         [](const std::string& e) {
+                           return e.find("\"refused\"") != std::string::npos &&
+                                  e.find("RunDownloadAction") != std::string::npos;
+                         });
+  };
+  const auto refused = refusals();
+  engine_->RunDownloadAction(window_, large_id, "show");
+  engine_->RunDownloadAction(window_, large_id, "open");
+  const auto refused_after = refusals();
+  EXPECT_EQ(refused_after, refused + 2);
+  EXPECT_TRUE(shell_calls_.empty());
+
+  // The footer closes the popover and asks the shell for the full list.
+  Click(Middle([&] {
+    RECT footer = popover->FooterButtonRect();
+    MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&footer), 2);
+    return footer;
+  }()));
+  EXPECT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }, 3000));
+  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&shell_->menus()->press().popovers());
+  ASSERT_NE(popovers, nullptr);
+  EXPECT_EQ(popovers->last(), "library downloads");
+}
+
+}  // namespace
+}  // namespace ixo_client
