@@ -123,28 +123,45 @@ std::vector<ColorStop> SheenStops(CardPalette palette) {
 }
 
 // A linear gradient over the card at angle theta (0 up, 90 right), its box
-// k times the card and shifted by the tilt.
+// k times the card and shifted by the tilt. Evaluated at pixel centres: the
+// position is linear in the column, so a row costs one multiply-add a pixel.
 class GradientIndex {
  public:
-  GradientIndex(double theta_degrees, double k, double px, double py, double design_height)
-      : sin_(std::sin(theta_degrees * kDegree)), cos_(std::cos(theta_degrees * kDegree)) {
+  GradientIndex(double theta_degrees, double k, double px, double py, double design_height,
+                double scale)
+      : sin_(std::sin(theta_degrees * kDegree)), cos_(std::cos(theta_degrees * kDegree)),
+        scale_(scale) {
     const double n = design_height;
     cx_ = k * kDesignWidth / 2 + (kDesignWidth - k * kDesignWidth) * (0.5 + 0.35 * px);
     cy_ = k * n / 2 + (n - k * n) * (0.5 + 0.35 * py);
-    length_ = std::fabs(sin_) * k * kDesignWidth + std::fabs(cos_) * k * n;
-    if (length_ <= 0) length_ = 1;
+    double length = std::fabs(sin_) * k * kDesignWidth + std::fabs(cos_) * k * n;
+    if (length <= 0) length = 1;
+    inverse_length_ = 1 / length;
+    step_ = sin_ * inverse_length_ / scale_ * 255;
   }
-  int At(double x, double y) const {
-    const double t = ((x - cx_) * sin_ - (y - cy_) * cos_) / length_ + 0.5;
-    const double scaled = t * 255 + 0.5;
+  // The scaled position (t x 255 + 0.5) at column 0 of pixel row y.
+  double RowStart(int y) const {
+    const double dx = 0.5 / scale_;
+    const double dy = (y + 0.5) / scale_;
+    return (((dx - cx_) * sin_ - (dy - cy_) * cos_) * inverse_length_ + 0.5) * 255 + 0.5;
+  }
+  double step() const { return step_; }
+  static int Index(double scaled) {
     if (!(scaled > 0)) return 0;
     if (scaled >= 255) return 255;
     return static_cast<int>(scaled);
   }
+  int At(int x, int y) const { return Index(RowStart(y) + step_ * x); }
 
  private:
-  double sin_, cos_, cx_ = 0, cy_ = 0, length_ = 1;
+  double sin_, cos_, scale_;
+  double cx_ = 0, cy_ = 0, inverse_length_ = 1, step_ = 0;
 };
+
+inline int FastFloor(double v) {
+  const int i = static_cast<int>(v);
+  return v < i ? i - 1 : i;
+}
 
 // The product emblem: a drop with a notch at its foot, in a 960 x 960 box.
 void AddEmblem(Gdiplus::GraphicsPath* path) {
@@ -424,11 +441,10 @@ bool BuildCardLayers(std::unique_ptr<CardLayers>* held, int width, int height,
 
   RampTable background = RampOf(BackgroundStops(style.palette));
   l.background.resize(count * 4);
-  const GradientIndex gradient(200, 1, 0, 0, n);
+  const GradientIndex gradient(200, 1, 0, 0, n, l.scale);
   for (int y = 0; y < height; ++y) {
-    const double dy = (y + 0.5) / l.scale;
     for (int x = 0; x < width; ++x) {
-      const uint32_t entry = background.entries[gradient.At((x + 0.5) / l.scale, dy)];
+      const uint32_t entry = background.entries[gradient.At(x, y)];
       uint8_t* px = &l.background[(static_cast<size_t>(y) * width + x) * 4];
       px[0] = ChannelOf(entry, 0);
       px[1] = ChannelOf(entry, 1);
@@ -513,16 +529,18 @@ std::vector<uint8_t> ComposeCardFace(const CardLayers& layers, const CardTexture
   const uint8_t* soft = SoftLightTable();
   const double k_sheen = pal != 0 ? 1.25 : 2.0;
   const int glare_strength = pal != 0 ? 242 : 153;
-  const GradientIndex sheen_index(alpha_angle, k_sheen, px, py, n);
-  const GradientIndex glare_index(beta, 2.2, px, py, n);
+  const GradientIndex sheen_index(alpha_angle, k_sheen, px, py, n, layers.scale);
+  const GradientIndex glare_index(beta, 2.2, px, py, n, layers.scale);
 
   for (int y = 0; y < h; ++y) {
-    const double dy = (y + 0.5) / layers.scale;
+    const double sheen_row = sheen_index.RowStart(y);
+    const double glare_row = glare_index.RowStart(y);
     for (int x = 0; x < w; ++x) {
-      const double dx = (x + 0.5) / layers.scale;
       const size_t i = (static_cast<size_t>(y) * w + x) * 4;
-      const uint32_t s_entry = sheen.entries[sheen_index.At(dx, dy)];
-      const uint32_t g_entry = glare.entries[glare_index.At(dx, dy)];
+      const uint32_t s_entry =
+          sheen.entries[GradientIndex::Index(sheen_row + sheen_index.step() * x)];
+      const uint32_t g_entry =
+          glare.entries[GradientIndex::Index(glare_row + glare_index.step() * x)];
       const int g = Div255(ChannelOf(g_entry, 3) * glare_strength);
       for (int c = 0; c < 3; ++c) {
         const int b = layers.background[i + c];
@@ -595,12 +613,11 @@ std::vector<uint8_t> ComposeCardFace(const CardLayers& layers, const CardTexture
     if (strength > 0) {
       const RampTable& foil_ramp = FoilRampTable();
       for (int y = eb[1]; y < eb[3]; ++y) {
-        const double dy = (y + 0.5) / layers.scale;
         for (int x = eb[0]; x < eb[2]; ++x) {
           const size_t p = static_cast<size_t>(y) * w + x;
           const int e = layers.emblemCoverage[p];
           if (!e) continue;
-          const int index = glare_index.At((x + 0.5) / layers.scale, dy);
+          const int index = glare_index.At(x, y);
           const int a = Div255(ChannelOf(foil_ramp.entries[index], 3) * e) * strength;
           if (a <= 127) continue;
           const int k = (a + 127) / 255;
@@ -658,9 +675,9 @@ std::vector<uint8_t> RenderCardFrame(const CardLayers& layers, const CardTexture
   if (drop_shadow && m == layers.margin) {
     frame = layers.shadow;
     if (c < 1) {
-      for (size_t i = 3; i < frame.size(); i += 4) {
-        frame[i] = static_cast<uint8_t>(std::lround(frame[i] * c * fade));
-      }
+      uint8_t faded[256];
+      for (int a = 0; a < 256; ++a) faded[a] = static_cast<uint8_t>(std::lround(a * c * fade));
+      for (size_t i = 3; i < frame.size(); i += 4) frame[i] = faded[frame[i]];
     }
   } else {
     frame.assign(static_cast<size_t>(w2) * h2 * 4, 0);
@@ -745,14 +762,15 @@ std::vector<uint8_t> RenderCardFrame(const CardLayers& layers, const CardTexture
       const double fx = x + 0.5;
       const double den = ig * fx + ih * fy + ii;
       if (std::fabs(den) < 1e-9) continue;
-      double u = (ia * fx + ib * fy + ic) / den;
-      const double v = (id * fx + ie * fy + iff) / den;
+      const double inverse = 1 / den;
+      double u = (ia * fx + ib * fy + ic) * inverse;
+      const double v = (id * fx + ie * fy + iff) * inverse;
       if (u < -0.002 || u > 1.002 || v < -0.002 || v > 1.002) continue;
       if (back) u = 1 - u;
       const double sxp = u * w - 0.5;
       const double syp = v * h - 0.5;
-      const int x0 = static_cast<int>(std::floor(sxp));
-      const int y0 = static_cast<int>(std::floor(syp));
+      const int x0 = FastFloor(sxp);
+      const int y0 = FastFloor(syp);
       const double fx0 = sxp - x0;
       const double fy0 = syp - y0;
       int sum[4] = {0, 0, 0, 0};
@@ -765,7 +783,8 @@ std::vector<uint8_t> RenderCardFrame(const CardLayers& layers, const CardTexture
         if (sxk < 0 || syk < 0 || sxk >= w || syk >= h) continue;
         const uint8_t* src = &face[(static_cast<size_t>(syk) * w + sxk) * 4];
         for (int ch = 0; ch < 4; ++ch) {
-          sum[ch] += static_cast<int>(std::floor(weights[k] * src[ch] + 0.5));
+          // Non-negative, so truncation rounds half up.
+          sum[ch] += static_cast<int>(weights[k] * src[ch] + 0.5);
         }
       }
       if (sum[3] == 0) continue;

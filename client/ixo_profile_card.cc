@@ -203,6 +203,9 @@ bool IxoProfileCard::Tick() {
 
 bool IxoProfileCard::IsAnimating() const {
   if (width_ < 1) return false;
+  // A window asks right after the worker's message, before its repaint has
+  // drained the queue; without this the intro's timer would never start.
+  DrainCardTextureResults(&textures_);
   if (!textures_.textureCache.count(CardTextureKey(style_, width_, height_))) return false;
   if (!AnimationsOn()) return false;
   return IntroProgress() < 1 || hovering_ || motion_.tiltX != 0 || motion_.tiltY != 0;

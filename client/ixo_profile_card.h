@@ -94,7 +94,8 @@ class IxoProfileCard {
   double IntroProgress() const;
 
   bool dropShadow_ = true;
-  CardTextureState textures_;
+  // Mutable so that IsAnimating can take in finished results.
+  mutable CardTextureState textures_;
   ProfileCardStyle style_;
   ProfileCardStyle readyStyle_;
   bool hasReadyStyle_ = false;

@@ -228,17 +228,20 @@ TEST(CardCompositionTest, BlendTablesAndRampsHoldTheirDefiningValues) {
   EXPECT_EQ(plane[4], 10);  // 90 spread over 3 x 3
 }
 
-// The exported file as ImageMagick reads it.
+// The exported file as ImageMagick reads it. identify writes beside the
+// answer and renames it when done, so a slow machine is waited for.
 std::string IdentifyPng(const std::wstring& unix_path) {
   const std::wstring out = L"/tmp/ixo-identify-" + std::to_wstring(GetCurrentProcessId());
   if (!ixo_test::RunUnixShell(L"/usr/bin/identify -format '%wx%h %m' " + unix_path + L" > " +
-                              out + L" 2>&1")) {
+                              out + L".part 2>&1; mv " + out + L".part " + out)) {
     return "identify did not start";
   }
   std::wstring windows = L"Z:" + out;
   for (wchar_t& c : windows) {
     if (c == L'/') c = L'\\';
   }
+  const ULONGLONG end = GetTickCount64() + 60000;
+  while (!ixo_test::FileExists(windows) && GetTickCount64() < end) Sleep(50);
   const std::string text = ixo_test::ReadFileBytes(windows);
   DeleteFileW(windows.c_str());
   return text;
