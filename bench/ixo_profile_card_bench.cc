@@ -51,27 +51,23 @@ void Run(int width, int height) {
   std::printf("%d x %d: UI thread in the texture request %.2f ms; worker build %.0f ms\n", width,
               height, request_ms, NowMs() - build_start);
 
-  card.RestartIntro();
-  card.Tick();
-  std::vector<double> intro;
-  while (card.IsAnimating()) {
+  // One frame as the window's 16 ms timer drives it: a tick, then a paint.
+  auto frame_ms = [&] {
     now += 16667;
     const double start = NowMs();
     card.Tick();
     card.Paint(dc, rect);
-    intro.push_back(NowMs() - start);
-  }
+    return NowMs() - start;
+  };
+  card.RestartIntro();
+  card.Tick();
+  std::vector<double> intro;
+  while (card.IsAnimating()) intro.push_back(frame_ms());
   Report("intro", intro);
 
   std::vector<double> tilt;
   card.SetPointer(POINT{rect.right - 10, rect.bottom - 10}, true, rect);
-  for (int i = 0; i < 60; ++i) {
-    now += 16667;
-    const double start = NowMs();
-    card.Tick();
-    card.Paint(dc, rect);
-    tilt.push_back(NowMs() - start);
-  }
+  for (int i = 0; i < 60; ++i) tilt.push_back(frame_ms());
   Report("pointer tilt", tilt);
 
   std::vector<double> resting;
