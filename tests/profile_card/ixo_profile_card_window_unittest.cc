@@ -170,3 +170,83 @@ TEST(ProfileCardWindowTest, WindowShowsTheCardPlaysTheIntroAndTiltsUnderTheRealP
 
 }  // namespace
 }  // namespace ixo_client
+
+namespace ixo_client {
+namespace {
+
+struct DialogDriver {
+  HWND owner = nullptr;
+  std::wstring typed_path;
+  std::wstring proposed;
+  bool shot = false;
+  bool typed = false;
+};
+
+// Waits for the save dialog owned by the card's window, reads the proposed
+// name and types a path into it with real key input.
+DWORD WINAPI DriveSaveDialog(LPVOID parameter) {
+  auto* driver = static_cast<DialogDriver*>(parameter);
+  HWND dialog = nullptr;
+  const ULONGLONG end = GetTickCount64() + 30000;
+  while (!dialog && GetTickCount64() < end) {
+    Sleep(100);
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExW(nullptr, candidate, L"#32770", nullptr)) != nullptr) {
+      if (GetWindow(candidate, GW_OWNER) == driver->owner && IsWindowVisible(candidate)) {
+        dialog = candidate;
+        break;
+      }
+    }
+  }
+  if (!dialog) return 0;
+  Sleep(500);
+  wchar_t text[300] = {};
+  for (int id : {0x47c, 0x480}) {
+    if (GetDlgItemTextW(dialog, id, text, 300) > 0) break;
+  }
+  driver->proposed = text;
+  RECT area{};
+  GetWindowRect(dialog, &area);
+  driver->shot = ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
+                                                        L"\\profile_card_save_dialog.png");
+  SetForegroundWindow(dialog);
+  ixo_test::RunXdotool(L"key ctrl+a");
+  ixo_test::RunXdotool(L"type --delay 20 '" + driver->typed_path + L"'");
+  Sleep(300);
+  ixo_test::RunXdotool(L"key Return");
+  driver->typed = true;
+  return 0;
+}
+
+TEST(ProfileCardWindowTest, ExportThroughTheSaveDialogWritesTheChosenFile) {
+  ASSERT_TRUE(GdiplusStartupOnce());
+  ixo_test::TempDir dir;
+  CardHostWindow window(dir.Child(L"IxoCardArtwork"));
+  WindowClassSpec spec;
+  spec.className = L"IxoProfileCardTestHost";
+  spec.cursor = IDC_ARROW;
+  ASSERT_NE(window.Create(spec, 0, WS_POPUP | WS_VISIBLE, RECT{60, 40, 560, 640}, nullptr,
+                          L"Profile card"),
+            nullptr);
+  SetForegroundWindow(window.Hwnd());
+  DialogDriver driver;
+  driver.owner = window.Hwnd();
+  const std::wstring name = L"ixo-card-dialog-" + std::to_wstring(GetCurrentProcessId()) + L".png";
+  driver.typed_path = L"Z:\\tmp\\" + name;
+  HANDLE thread = CreateThread(nullptr, 0, DriveSaveDialog, &driver, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  const bool written = window.card().ExportPng(window.Hwnd(), CardExportBackdrop({4, 2, 0}));
+  WaitForSingleObject(thread, 30000);
+  CloseHandle(thread);
+  EXPECT_TRUE(driver.typed);
+  EXPECT_TRUE(driver.shot);
+  EXPECT_EQ(driver.proposed, L"Grace Hopper.png");
+  ASSERT_TRUE(written);
+  const std::wstring path = L"Z:\\tmp\\" + name;
+  EXPECT_EQ(ixo_test::PngPixel(path, 2, 2), RGB(0x1D, 0x19, 0x47));
+  EXPECT_NE(ixo_test::PngPixel(path, 584, 846), RGB(0x1D, 0x19, 0x47));
+  DeleteFileW(path.c_str());
+}
+
+}  // namespace
+}  // namespace ixo_client
