@@ -207,6 +207,34 @@ TEST(CardCompositionTest, RestingFaceIsStableMaskedAndHasNoGlint) {
   EXPECT_GT(frame[((40 + 423 + 10) * 372 + 186) * 4 + 3], 0);  // the shadow below
 }
 
+TEST(CardCompositionTest, BackSideCarriesNoTextsOrEmblemAndIsDarker) {
+  ASSERT_TRUE(GdiplusStartupOnce());
+  std::unique_ptr<CardLayers> named;
+  std::unique_ptr<CardLayers> blank;
+  ASSERT_TRUE(BuildCardLayers(&named, 146, 211, {5, 1, 1}, "Ada", "", "2024.05"));
+  ASSERT_TRUE(BuildCardLayers(&blank, 146, 211, {5, 1, 1}, "", "", ""));
+  auto textures = BuildCardTextures(nullptr, L"", {5, 1, 1}, 146, 211);
+  const CardPose pose{0.2, -0.1, 1};
+  EXPECT_NE(ComposeCardFace(*named, *textures, pose, false),
+            ComposeCardFace(*blank, *textures, pose, false));
+  const auto back = ComposeCardFace(*named, *textures, pose, true);
+  EXPECT_EQ(back, ComposeCardFace(*blank, *textures, pose, true));
+  // The back is dimmed by a tenth: a pixel away from ink and seal is darker.
+  const auto front_blank = ComposeCardFace(*blank, *textures, pose, false);
+  const size_t centre = (100 * 146 + 73) * 4;
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(back[centre + c], front_blank[centre + c] * 0.9, 1.5) << c;
+  }
+  // A quarter into the intro the card shows its back: only the back's
+  // pixels land in the frame, so the name makes no difference there.
+  const CardMotion turned{0.35, 0, 0};
+  EXPECT_EQ(RenderCardFrame(*named, *textures, named->margin, turned, true, true),
+            RenderCardFrame(*blank, *textures, blank->margin, turned, true, true));
+  const CardMotion later{1.2, 0, 0};
+  EXPECT_NE(RenderCardFrame(*named, *textures, named->margin, later, true, true),
+            RenderCardFrame(*blank, *textures, blank->margin, later, true, true));
+}
+
 TEST(CardCompositionTest, BlendTablesAndRampsHoldTheirDefiningValues) {
   const uint8_t* overlay = OverlayTable();
   const uint8_t* soft = SoftLightTable();
