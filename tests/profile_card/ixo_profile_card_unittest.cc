@@ -82,16 +82,21 @@ class ProfileCardTest : public testing::Test {
     }
     FAIL() << "no texture set arrived";
   }
-  void Paint(const RECT& rect) {
+  // Paints over a white canvas; answers the canvas pixel at `probe`.
+  COLORREF Paint(const RECT& rect, POINT probe = {0, 0}) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 800);
     HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 800, 800};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     card_.Paint(dc, rect);
+    const COLORREF pixel = GetPixel(dc, probe.x, probe.y);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
+    return pixel;
   }
 
   ixo_test::TempDir dir_;
@@ -173,6 +178,28 @@ TEST_F(ProfileCardTest, IntroAnimatesUntilItEndsAndAnUnchangedStyleRequestsNothi
   Paint(rect);
   EXPECT_EQ(card_.frame_key(), resting);
   EXPECT_EQ(card_.textures()->textureCache.size(), cached);
+}
+
+TEST_F(ProfileCardTest, PreviousLookStaysWhileTheNewStyleIsBuilt) {
+  card_.SetAnimationsForTesting(false);
+  const RECT rect{20, 20, 166, 231};
+  const POINT centre{93, 125};
+  EXPECT_EQ(Paint(rect, centre), RGB(255, 255, 255));  // nothing before textures
+  card_.SetStyle({2, 3, 2});
+  card_.SetBounds(rect);
+  WaitForTextures(rect);
+  const COLORREF before = Paint(rect, centre);
+  EXPECT_NE(before, RGB(255, 255, 255));
+  card_.SetStyle({2, 4, 3});  // new textures: a worker starts
+  ASSERT_EQ(card_.textures()->pendingKeys.count(CardTextureKey({2, 4, 3}, 146, 211)), 1u);
+  EXPECT_EQ(Paint(rect, centre), before);
+  const ULONGLONG end = GetTickCount64() + 60000;
+  while (!card_.textures()->textureCache.count(CardTextureKey({2, 4, 3}, 146, 211)) &&
+         GetTickCount64() < end) {
+    Sleep(20);
+    Paint(rect, centre);
+  }
+  EXPECT_NE(Paint(rect, centre), before);
 }
 
 TEST(CardCompositionTest, RestingFaceIsStableMaskedAndHasNoGlint) {
