@@ -63,6 +63,8 @@ class AccountKeyRing {
   KeyStatus SilentUnlock(UnlockOutcome* outcome);
   KeyStatus JoinWithRecoveryCode(const std::string& typed);
   KeyStatus AccountExists(bool* exists);
+  // A new device key (and so a new device key id), registered nowhere yet.
+  KeyStatus RegenerateDeviceKey() { return device_keys_.Regenerate(); }
 
   KeyStatus RequestJoin(JoinTicket* ticket);
   KeyStatus CancelJoin(const std::string& request_id);
