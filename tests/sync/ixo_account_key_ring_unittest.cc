@@ -8,35 +8,13 @@
 #include "common/ixo_test_util.h"
 #include "ixo_key_sealing.h"
 #include "ixo_recovery_code.h"
+#include "ixo_key_test_device.h"
 #include "ixo_sync_test_server.h"
 
 namespace ixo_client::keys {
 namespace {
 
-// One device: its own user-data folder, device key and key state.
-struct Device {
-  explicit Device(const std::string& base_url)
-      : keys(dir.Child(L"sync\\device_key.dat")),
-        state(dir.Child(L"sync\\key_state.json")),
-        server(base_url, [] { return std::string(ixo_sync_test::SyncServerTest::kToken); }, [] {}),
-        ring(&server, &keys, &state, CurrentDeviceDescription()) {}
-
-  // The same device after a restart: nothing in memory.
-  std::unique_ptr<AccountKeyRing> Restarted() {
-    restarted_keys = std::make_unique<DeviceKeyStore>(dir.Child(L"sync\\device_key.dat"));
-    restarted_state = std::make_unique<SyncKeyStateFile>(dir.Child(L"sync\\key_state.json"));
-    return std::make_unique<AccountKeyRing>(&server, restarted_keys.get(), restarted_state.get(),
-                                            CurrentDeviceDescription());
-  }
-
-  ixo_test::TempDir dir;
-  DeviceKeyStore keys;
-  SyncKeyStateFile state;
-  KeyServerClient server;
-  AccountKeyRing ring;
-  std::unique_ptr<DeviceKeyStore> restarted_keys;
-  std::unique_ptr<SyncKeyStateFile> restarted_state;
-};
+using Device = ixo_sync_test::KeyTestDevice;
 
 class IxoAccountKeyRingTest : public ixo_sync_test::SyncServerTest {
  protected:

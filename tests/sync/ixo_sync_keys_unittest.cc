@@ -6,31 +6,13 @@
 
 #include "common/ixo_test_util.h"
 #include "ixo_key_sealing.h"
+#include "ixo_key_test_device.h"
 #include "ixo_sync_test_server.h"
 
 namespace ixo_client::keys {
 namespace {
 
-struct Device {
-  explicit Device(const std::string& base_url)
-      : keys(dir.Child(L"sync\\device_key.dat")),
-        state(dir.Child(L"sync\\key_state.json")),
-        server(base_url, [] { return std::string(ixo_sync_test::SyncServerTest::kToken); }, [] {}),
-        ring(&server, &keys, &state, CurrentDeviceDescription()),
-        mapping(&server, &ring, &state, &codec),
-        sync_keys(&ring, &mapping, &state) {
-    sync_keys.SetLogSink([this](const std::string& line) { log.push_back(line); });
-  }
-  ixo_test::TempDir dir;
-  DeviceKeyStore keys;
-  SyncKeyStateFile state;
-  KeyServerClient server;
-  AccountKeyRing ring;
-  KeyRecordCodec codec;
-  ProfileMapping mapping;
-  SyncKeys sync_keys;
-  std::vector<std::string> log;
-};
+using Device = ixo_sync_test::KeyTestDevice;
 
 const std::vector<LocalProfile> kDefaultOnly = {{"Default", "Person 1", true}};
 
