@@ -16,8 +16,16 @@ namespace {
 
 using Device = ixo_sync_test::KeyTestDevice;
 
+// Over HTTPS with the server's test CA trusted, as the product talks to its
+// key server.
 class IxoAccountKeyRingTest : public ixo_sync_test::SyncServerTest {
  protected:
+  void SetUp() override {
+    SyncServerTest::SetUp();
+    ASSERT_TRUE(server_->TrustTestCa());
+    url_ = server_->TlsBaseUrl();
+  }
+  std::string url_;
   int KeyRequests() {
     const std::string state = server_->Control("GET", "/control/keys");
     int count = 0;
@@ -30,7 +38,7 @@ class IxoAccountKeyRingTest : public ixo_sync_test::SyncServerTest {
 };
 
 TEST_F(IxoAccountKeyRingTest, FirstDeviceCreatesTheKeysAndASecondJoinsWithTheCode) {
-  Device first(server_->BaseUrl());
+  Device first(url_);
   std::string code;
   ASSERT_TRUE(first.ring.InitializeAccount(&code).ok());
   ASSERT_TRUE(ParseRecoveryCode(code).has_value());
@@ -40,7 +48,7 @@ TEST_F(IxoAccountKeyRingTest, FirstDeviceCreatesTheKeysAndASecondJoinsWithTheCod
   EXPECT_EQ(first.ring.InitializeAccount(&again).code, kAlreadyInitialized);
   EXPECT_EQ(first.ring.CurrentArk(), ark);
 
-  Device second(server_->BaseUrl());
+  Device second(url_);
   std::string wrong_check = code;
   wrong_check.back() = wrong_check.back() == '0' ? '1' : '0';
   const int before = KeyRequests();
@@ -60,7 +68,7 @@ TEST_F(IxoAccountKeyRingTest, FirstDeviceCreatesTheKeysAndASecondJoinsWithTheCod
     EXPECT_EQ(outcome, UnlockOutcome::kUnlocked);
     EXPECT_EQ(restarted->CurrentArk(), ark);
   }
-  Device stranger(server_->BaseUrl());
+  Device stranger(url_);
   UnlockOutcome outcome = UnlockOutcome::kUnlocked;
   ASSERT_TRUE(stranger.ring.SilentUnlock(&outcome).ok());
   EXPECT_EQ(outcome, UnlockOutcome::kNoEnvelope);
@@ -70,7 +78,7 @@ TEST_F(IxoAccountKeyRingTest, FirstDeviceCreatesTheKeysAndASecondJoinsWithTheCod
 }
 
 TEST_F(IxoAccountKeyRingTest, ARefusedRegistrationParksTheKeyUntilTheNextUnlock) {
-  Device device(server_->BaseUrl());
+  Device device(url_);
   bool exists = true;
   ASSERT_TRUE(device.ring.AccountExists(&exists).ok());
   EXPECT_FALSE(exists);
@@ -78,7 +86,7 @@ TEST_F(IxoAccountKeyRingTest, ARefusedRegistrationParksTheKeyUntilTheNextUnlock)
   // refused (the token is asked for before each request).
   int requests = 0;
   KeyServerClient refusing_registration(
-      server_->BaseUrl(),
+      url_,
       [&] {
         if (++requests == 2) server_->Control("POST", "/control/fail", R"({"count":1,"status":500})");
         return std::string(kToken);
@@ -116,7 +124,7 @@ TEST_F(IxoAccountKeyRingTest, ARefusedRegistrationParksTheKeyUntilTheNextUnlock)
 }
 
 TEST_F(IxoAccountKeyRingTest, ATakenDeviceIdRenewsTheDeviceKeyOnce) {
-  Device device(server_->BaseUrl());
+  Device device(url_);
   std::string before;
   ASSERT_TRUE(device.ring.DeviceKeyId(&before).ok());
   server_->Control("POST", "/control/fail", R"({"count":1,"status":409})");
@@ -133,10 +141,10 @@ TEST_F(IxoAccountKeyRingTest, ATakenDeviceIdRenewsTheDeviceKeyOnce) {
 }
 
 TEST_F(IxoAccountKeyRingTest, AJoinRequestApprovedOnAnotherDeviceUnlocksIt) {
-  Device first(server_->BaseUrl());
+  Device first(url_);
   std::string code;
   ASSERT_TRUE(first.ring.InitializeAccount(&code).ok());
-  Device joining(server_->BaseUrl());
+  Device joining(url_);
   JoinTicket ticket;
   ASSERT_TRUE(joining.ring.RequestJoin(&ticket).ok());
   ASSERT_TRUE(joining.ring.RequestJoin(&ticket).ok());
@@ -152,7 +160,7 @@ TEST_F(IxoAccountKeyRingTest, AJoinRequestApprovedOnAnotherDeviceUnlocksIt) {
   EXPECT_EQ(poll.state, JoinState::kPending);
   EXPECT_EQ(poll.expiresAtMs, pending[0].expiresAtMs);
 
-  Device locked(server_->BaseUrl());
+  Device locked(url_);
   DeviceApprovals locked_approvals(&locked.server, &locked.ring);
   EXPECT_EQ(locked_approvals.Approve(pending[0]).code, kNotUnlocked);
   ASSERT_TRUE(approvals.Approve(pending[0]).ok());
@@ -165,7 +173,7 @@ TEST_F(IxoAccountKeyRingTest, AJoinRequestApprovedOnAnotherDeviceUnlocksIt) {
   EXPECT_EQ(joining.ring.CurrentArk(), first.ring.CurrentArk());
 
   // A grant sealed to another key does not open.
-  Device other(server_->BaseUrl());
+  Device other(url_);
   JoinTicket other_ticket;
   ASSERT_TRUE(other.ring.RequestJoin(&other_ticket).ok());
   ASSERT_TRUE(approvals.ListPendingApprovals(&pending).ok());
@@ -179,10 +187,10 @@ TEST_F(IxoAccountKeyRingTest, AJoinRequestApprovedOnAnotherDeviceUnlocksIt) {
 }
 
 TEST_F(IxoAccountKeyRingTest, DevicesShareOneDomainKey) {
-  Device first(server_->BaseUrl());
+  Device first(url_);
   std::string code;
   ASSERT_TRUE(first.ring.InitializeAccount(&code).ok());
-  Device second(server_->BaseUrl());
+  Device second(url_);
   ASSERT_TRUE(second.ring.JoinWithRecoveryCode(code).ok());
   KeyRecordCodec codec;
   DomainKeys first_keys(&first.server, &first.ring, &codec);
@@ -197,14 +205,14 @@ TEST_F(IxoAccountKeyRingTest, DevicesShareOneDomainKey) {
   EXPECT_EQ(a, b);
 
   // A device holding another root key cannot open the stored envelope.
-  Device foreign(server_->BaseUrl());
+  Device foreign(url_);
   foreign.ring.AdoptArk(ByteString(32, 0x33));
   DomainKeys foreign_keys(&foreign.server, &foreign.ring, &codec);
   ByteString c;
   EXPECT_EQ(foreign_keys.DomainKey(&c).code, kBadEnvelope);
   ASSERT_TRUE(second_keys.DomainKey(&b).ok());
   EXPECT_EQ(b, a) << "the stored envelope is never replaced";
-  Device locked(server_->BaseUrl());
+  Device locked(url_);
   DomainKeys locked_keys(&locked.server, &locked.ring, &codec);
   EXPECT_EQ(locked_keys.DomainKey(&c).code, kNotUnlocked);
 }

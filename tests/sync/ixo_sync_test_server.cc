@@ -1,5 +1,8 @@
 #include "ixo_sync_test_server.h"
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +35,27 @@ SyncTestServer::SyncTestServer() {
   if (ixo_test::FileExists(port_file)) {
     port_ = static_cast<uint16_t>(std::atoi(ixo_test::ReadFileBytes(port_file).c_str()));
   }
+  const std::wstring tls_file = ServerDir() + L"\\tlsport";
+  if (ixo_test::FileExists(tls_file)) {
+    tls_port_ = static_cast<uint16_t>(std::atoi(ixo_test::ReadFileBytes(tls_file).c_str()));
+  }
+}
+
+std::string SyncTestServer::TlsBaseUrl() const {
+  return "https://127.0.0.1:" + std::to_string(tls_port_);
+}
+
+bool SyncTestServer::TrustTestCa() {
+  const std::string der = ixo_test::ReadFileBytes(ServerDir() + L"\\test-ca.der");
+  if (der.empty()) return false;
+  HCERTSTORE store =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
+  if (!store) return false;
+  const BOOL added = CertAddEncodedCertificateToStore(
+      store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+  CertCloseStore(store, 0);
+  return added != FALSE;
 }
 
 std::string SyncTestServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }

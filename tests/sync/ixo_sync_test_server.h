@@ -17,6 +17,10 @@ class SyncTestServer {
 
   // "http://127.0.0.1:<port>", the base URL the client is configured with.
   std::string BaseUrl() const;
+  // The same server over HTTPS, with a certificate of the server's own test
+  // CA; TrustTestCa adds that CA to this Wine prefix's root store.
+  std::string TlsBaseUrl() const;
+  bool TrustTestCa();
   uint16_t port() const { return port_; }
   bool ok() const { return port_ != 0; }
 
@@ -29,6 +33,7 @@ class SyncTestServer {
  private:
   SyncTestServer();
   uint16_t port_ = 0;
+  uint16_t tls_port_ = 0;
 };
 
 // A test that starts from an empty server accepting the default token.

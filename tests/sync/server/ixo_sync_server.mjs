@@ -5,6 +5,7 @@
 // answers stale commits as conflicts and can be told to fail or reset.
 //
 //   node ixo_sync_server.mjs <node_modules> start --dir DIR   background, writes DIR/port
+//        (plain HTTP) and DIR/tlsport (HTTPS with a fresh test CA, DIR/test-ca.der)
 //   node ixo_sync_server.mjs <node_modules> stop --dir DIR
 //   node ixo_sync_server.mjs <node_modules> run --dir DIR     foreground
 //
@@ -36,6 +37,8 @@ import { createRequire } from 'node:module';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { createServer as createTlsServer } from 'node:https';
+import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -48,15 +51,34 @@ if (!modules || !mode || !dir) {
 }
 const here = dirname(fileURLToPath(import.meta.url));
 
+// A CA made fresh for every start and a server certificate it signs.
+function makeCertificates() {
+  const run = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
+  run('req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-sha256', '-days', '3', '-keyout', 'test-ca-key.pem',
+      '-out', 'test-ca.pem', '-subj', '/CN=Ixo sync test CA', '-addext', 'basicConstraints=critical,CA:TRUE',
+      '-addext', 'keyUsage=critical,keyCertSign,cRLSign');
+  run('x509', '-in', 'test-ca.pem', '-outform', 'DER', '-out', 'test-ca.der');
+  run('req', '-newkey', 'rsa:2048', '-nodes', '-sha256', '-keyout', 'server-key.pem', '-out', 'server.csr',
+      '-subj', '/CN=127.0.0.1');
+  // Wine matches only DNS names, so 127.0.0.1 is listed as one too.
+  writeFileSync(join(dir, 'server.ext'), 'subjectAltName=DNS:127.0.0.1,IP:127.0.0.1,DNS:localhost\n' +
+                'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n' +
+                'extendedKeyUsage=serverAuth\n');
+  run('x509', '-req', '-in', 'server.csr', '-CA', 'test-ca.pem', '-CAkey', 'test-ca-key.pem', '-CAcreateserial',
+      '-days', '3', '-sha256', '-extfile', 'server.ext', '-out', 'server.pem');
+}
+
 if (mode === 'start') {
   mkdirSync(dir, { recursive: true });
   rmSync(join(dir, 'port'), { force: true });
+  rmSync(join(dir, 'tlsport'), { force: true });
+  makeCertificates();
   const child = spawn(process.execPath, [fileURLToPath(import.meta.url), modules, 'run', '--dir', dir],
                       { detached: true, stdio: 'ignore' });
   child.unref();
   const end = Date.now() + 10000;
   const wait = () => {
-    if (existsSync(join(dir, 'port'))) process.exit(0);
+    if (existsSync(join(dir, 'port')) && existsSync(join(dir, 'tlsport'))) process.exit(0);
     if (Date.now() > end) {
       console.error('sync server did not start');
       process.exit(1);
@@ -472,7 +494,7 @@ function run() {
     }
   };
 
-  const server = createServer((req, res) => {
+  const handle = (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     const handler = url.pathname.startsWith('/control/') ? control
       : url.pathname === '/chromium-sync/ixo/command/' && req.method === 'POST' ? command
@@ -483,6 +505,12 @@ function run() {
       try { reply(res, 500, Buffer.from(String(e && e.stack || e))); } catch (ignored) { /* gone */ }
     });
     return undefined;
+  };
+  const server = createServer(handle);
+  const tls = createTlsServer({ key: readFileSync(join(dir, 'server-key.pem')),
+                                cert: readFileSync(join(dir, 'server.pem')) }, handle);
+  tls.listen(0, '127.0.0.1', () => {
+    writeFileSync(join(dir, 'tlsport'), String(tls.address().port));
   });
   server.listen(0, '127.0.0.1', () => {
     mkdirSync(dir, { recursive: true });
