@@ -172,6 +172,12 @@ bool SettingStampFile::Record(const std::string& setting, int64_t stamp,
   std::lock_guard<std::mutex> lock(mutex_);
   LoadLocked();
   if (refuses_writes_) return false;
+  // Recording what is already recorded needs no rewrite.
+  const std::string* recorded = values_.FindString(setting + kStampSuffix);
+  if (recorded && *recorded == std::to_string(stamp) &&
+      ReadBase64Member(values_, (setting + kValueSuffix).c_str()) == bytes) {
+    return true;
+  }
   base::DictValue next = values_.Clone();
   next.Set(setting + kStampSuffix, std::to_string(stamp));
   next.Remove(setting + kValueSuffix);
