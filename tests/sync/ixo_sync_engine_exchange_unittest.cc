@@ -42,8 +42,10 @@ class StoppingTransport final : public SyncCommandTransport {
         SyncCommandTransport::Send(client_id, body, http_status, response, server_date_ms);
     ++posts;
     if (stop_after && posts == stop_after && engine) engine->Stop();
+    if (after_post) after_post(posts);
     return result;
   }
+  std::function<void(int)> after_post;
   int posts = 0;
   int stop_after = 0;
   IxoSyncEngine* engine = nullptr;
@@ -212,6 +214,29 @@ TEST_F(IxoSyncEngineExchangeTest, TheSameSettingChangedOnBothConvergesByStamp) {
   EXPECT_TRUE(agreed_a->Equals(*agreed_b));
   // Both hybrid clocks have seen the winning stamp.
   EXPECT_GE(a_->engine->hlc_max(), agreed_a->values.at("browser.theme").updatedAtMs);
+}
+
+TEST_F(IxoSyncEngineExchangeTest, ACommitThatLosesARaceRepullsOnceAndCommitsTheMerge) {
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  a_->prefs["browser.showHome"] = Flag(true);
+  b_->clock_ahead_ms = 2000;
+  b_->prefs["browser.theme"] = Text("light");
+  // A commits between B's pull and B's commit.
+  const int start = b_->transport.posts;
+  b_->transport.after_post = [&](int post) {
+    if (post == start + 1) a_->engine->RunSettingsRound();
+  };
+  b_->engine->RunSettingsRound();
+  b_->transport.after_post = nullptr;
+  EXPECT_EQ(b_->transport.posts - start, 4);  // pull, conflict, pull again, commit
+  EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(b_->engine->Status().phase, kPhaseUpToDate);
+  EXPECT_TRUE(b_->prefs["browser.showHome"].bool_value);
+
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->prefs["browser.theme"].string_value, "light");
+  EXPECT_TRUE(a_->prefs["browser.showHome"].bool_value);
 }
 
 TEST_F(IxoSyncEngineExchangeTest, AServerResetAsksForReconfigurationAndStopsRounds) {
