@@ -217,7 +217,7 @@ void IxoSyncEngine::UpdateWallClockOffset() {
   if (IsStopping() || !config_.transport) return;
   const std::optional<int64_t> server = config_.transport->server_time_ms();
   if (!server) return;
-  const int64_t offset = WallClockOffsetFor(*server, config_.nowMs());
+  const int64_t offset = WallClockOffsetFor(*server, NowMs());
   if (offset == wall_clock_offset_ms_) return;
   wall_clock_offset_ms_ = offset;
   (void)SetState(kKeyWallClockOffset,
@@ -227,7 +227,7 @@ void IxoSyncEngine::UpdateWallClockOffset() {
 void IxoSyncEngine::SaveHlcMax() { (void)SetState(kKeyHlcMax, std::to_string(hlc_max_)); }
 
 int64_t IxoSyncEngine::NextStamp() {
-  hlc_max_ = NextHybridStamp(hlc_max_, config_.nowMs(), wall_clock_offset_ms_);
+  hlc_max_ = NextHybridStamp(hlc_max_, NowMs(), wall_clock_offset_ms_);
   SaveHlcMax();
   return hlc_max_;
 }
@@ -355,18 +355,22 @@ void IxoSyncEngine::CountSettingsTombstoneRound(int32_t reason) {
 
 // --- Rounds ---
 
-void IxoSyncEngine::RunFullRound() { Run(Round::kFull); }
-void IxoSyncEngine::RunSettingsRound() { Run(Round::kSettingsChanged); }
-void IxoSyncEngine::RunSpacesRound() { Run(Round::kSpacesChanged); }
-void IxoSyncEngine::RunLocalChangeRound() { Run(Round::kLocalChange); }
-void IxoSyncEngine::RunMaintenanceRound() { Run(Round::kMaintenance); }
+void IxoSyncEngine::RunFullRound() noexcept { Run(Round::kFull); }
+void IxoSyncEngine::RunSettingsRound() noexcept { Run(Round::kSettingsChanged); }
+void IxoSyncEngine::RunSpacesRound() noexcept { Run(Round::kSpacesChanged); }
+void IxoSyncEngine::RunLocalChangeRound() noexcept { Run(Round::kLocalChange); }
+void IxoSyncEngine::RunMaintenanceRound() noexcept { Run(Round::kMaintenance); }
 
-void IxoSyncEngine::OnLocalSpaceDeleted(const std::string& local_space_id) {
-  pending_deleted_space_id_ = local_space_id;
+void IxoSyncEngine::OnLocalSpaceDeleted(const std::string& local_space_id) noexcept {
+  try {
+    pending_deleted_space_id_ = local_space_id;
+  } catch (...) {
+    return;
+  }
   Run(Round::kSpaceDeleted);
 }
 
-void IxoSyncEngine::SetSpaceGate(bool open) {
+void IxoSyncEngine::SetSpaceGate(bool open) noexcept {
   if (!config_.spaceStore) return;
   Run(open ? Round::kSpaceGateOpen : Round::kSpaceGateShut);
 }
@@ -397,7 +401,22 @@ void IxoSyncEngine::QuickSequence() {
   KindsLocalPass(/*allow_repull=*/true);
 }
 
-void IxoSyncEngine::Run(Round round) {
+void IxoSyncEngine::Run(Round round) noexcept {
+  try {
+    RunSteps(round);
+  } catch (...) {
+    // Out of memory mid-round: the round counts as failed and the next one
+    // starts from what the stores hold.
+    ++failures_;
+    last_round_.outcome = RoundOutcome::kCursorSaveFailed;
+    try {
+      WriteStatusPhase(kPhaseNeedsAttention);
+    } catch (...) {
+    }
+  }
+}
+
+void IxoSyncEngine::RunSteps(Round round) {
   if (IsStopping() || mirror_.requiresReconfiguration) return;
   const bool counted = round == Round::kFull || round == Round::kQuick ||
                        round == Round::kSettingsChanged || round == Round::kSpacesChanged ||
@@ -513,7 +532,7 @@ void IxoSyncEngine::FinishRound(uint64_t generation) {
   if (phase == -1) phase = status_.reachedUpToDate ? kPhaseSyncing : kPhaseInitialSync;
   if (phase == kPhaseUpToDate) {
     if (status_.generation == generation) {
-      status_.lastUpToDateMs = config_.nowMs();
+      status_.lastUpToDateMs = NowMs();
       status_.reachedUpToDate = true;
     } else {
       phase = kPhaseSyncing;
@@ -582,7 +601,7 @@ void IxoSyncEngine::RefreshSpaceProjections() {
 void IxoSyncEngine::PurgeExpiredSpaces() {
   if (!config_.spaceAccess || !config_.spaceStore) return;
   SpaceSyncTable table = config_.spaceStore->Load();
-  const int64_t now = config_.nowMs();
+  const int64_t now = NowMs();
   const std::vector<std::string> purged = PurgeExpiredSpaceRows(table, now);
   if (!purged.empty() && !IsStopping() && !config_.spaceStore->Save(table)) AddFailure();
   for (const std::string& uuid : purged) {

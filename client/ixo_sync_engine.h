@@ -249,13 +249,14 @@ class IxoSyncEngine {
   IxoSyncEngine(const IxoSyncEngine&) = delete;
   IxoSyncEngine& operator=(const IxoSyncEngine&) = delete;
 
-  void RunFullRound();
-  void RunSettingsRound();
-  void RunSpacesRound();
-  void RunLocalChangeRound();
-  void OnLocalSpaceDeleted(const std::string& local_space_id);
-  void SetSpaceGate(bool open);
-  void RunMaintenanceRound();
+  // The rounds; each runs to its end on the calling (worker) thread.
+  void RunFullRound() noexcept;
+  void RunSettingsRound() noexcept;
+  void RunSpacesRound() noexcept;
+  void RunLocalChangeRound() noexcept;
+  void OnLocalSpaceDeleted(const std::string& local_space_id) noexcept;
+  void SetSpaceGate(bool open) noexcept;
+  void RunMaintenanceRound() noexcept;
 
   bool IsStopping() const { return stop_.load(); }
   // Any thread.
@@ -307,7 +308,8 @@ class IxoSyncEngine {
   void ResetSettingsEntity();
 
  private:
-  void Run(Round round);
+  void Run(Round round) noexcept;
+  void RunSteps(Round round);
   void ResetRoundState();
   void FinishRound(uint64_t generation);
   void WriteStatusPhase(int32_t phase);
@@ -337,6 +339,7 @@ class IxoSyncEngine {
   void SaveHlcMax();
   bool SetState(const std::string& key, const std::optional<std::string>& value);
   void AddFailure() { ++failures_; }
+  int64_t NowMs() const { return config_.nowMs ? config_.nowMs() : 0; }
 
   SyncEngineConfig config_;
   std::atomic<bool> stop_{false};

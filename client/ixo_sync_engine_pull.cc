@@ -60,20 +60,12 @@ std::map<std::string, std::string> IxoSyncEngine::BuildSpaceTagIndex(
   return index;
 }
 
-bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
+bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& /*entity*/,
                                      const std::vector<uint8_t>& /*key*/,
                                      std::map<std::string, OwnedPullBatch>& /*batches*/) {
-  if (config_.kinds.empty()) return false;
-  for (OwnedKindAdapter* kind : config_.kinds) {
-    const auto index = client_tag_index_.find(kind->Name());
-    if (index != client_tag_index_.end() && index->second.count(entity.clientTagHash)) {
-      // Taken by its kind; the arrival itself waits for the owned-kind pull
-      // pass, which reads it again from the server's next full replay.
-      return true;
-    }
-  }
-  // Recognising an item by its payload's table key waits for the owned-kind
-  // framework.
+  // Waits for the owned-kind framework, which recognises an item by its
+  // kind's tag index or its payload's table key; until then every entity
+  // goes on to the Space routing.
   return false;
 }
 
@@ -103,7 +95,7 @@ void IxoSyncEngine::RouteSpaceEntity(const SyncServerEntity& entity,
 
 void IxoSyncEngine::RecordUnreadableTags(const std::vector<std::string>& tags) {
   if (tags.empty()) return;
-  const int64_t now = config_.nowMs();
+  const int64_t now = NowMs();
   (void)MutateSpaceTable([&](SpaceSyncTable& t) {
     for (const std::string& tag : tags) t.unreadableTagHashes[tag] = now;
   });
@@ -173,14 +165,14 @@ bool IxoSyncEngine::Pull(bool full) {
       });
       table = LoadSpaceTable();
     }
-    const int64_t now = config_.nowMs();
+    const int64_t now = NowMs();
     if (!profile_refresh_done_ &&
         (last_profile_refresh_ms_ == 0 || now - last_profile_refresh_ms_ >= kProfileRefreshIntervalMs)) {
       profile_refresh_done_ = true;
       const int32_t result = config_.spaceAccess->RefreshAccountProfiles();
       if (IsStopping()) return false;
       profile_refresh_word_ = result == 2 ? "skipped" : result == 3 ? "failed" : "ok";
-      if (result != 2 && result != 3) last_profile_refresh_ms_ = config_.nowMs();
+      if (result != 2 && result != 3) last_profile_refresh_ms_ = NowMs();
     }
     PrepareKinds();
     space_tags = BuildSpaceTagIndex(table);

@@ -67,7 +67,7 @@ std::optional<std::string> SealEntityPayload(const EntityPayload& payload,
 
 std::optional<SyncedSettings> IxoSyncEngine::SnapshotLocalSettings() {
   if (IsStopping() || !config_.stampFile) return std::nullopt;
-  const int64_t tick = NextHybridStamp(hlc_max_, config_.nowMs(), wall_clock_offset_ms_);
+  const int64_t tick = NextHybridStamp(hlc_max_, NowMs(), wall_clock_offset_ms_);
   hlc_max_ = tick;
   SaveHlcMax();
   bool failed = false;

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "common/ixo_test_util.h"
 #include "ixo_encoding.h"
@@ -51,6 +55,55 @@ class StoppingTransport final : public SyncCommandTransport {
   IxoSyncEngine* engine = nullptr;
 };
 
+// A user-interface thread of its own: closures run there one at a time
+// while the caller waits, as the key service's hook runs them.
+class TestUiThread final : public RunOnUiHook {
+ public:
+  TestUiThread() : thread_([this] { Loop(); }) {}
+  ~TestUiThread() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  bool RunOnUiAndWait(const std::function<void()>& closure) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    bool done = false;
+    queue_.push_back([&] {
+      closure();
+      std::lock_guard<std::mutex> inner(mutex_);
+      done = true;
+      finished_.notify_all();
+    });
+    wake_.notify_all();
+    finished_.wait(lock, [&] { return done; });
+    return true;
+  }
+  std::thread::id id() const { return thread_.get_id(); }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      std::function<void()> next = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      next();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::deque<std::function<void()>> queue_;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
 int64_t WallNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -92,12 +145,25 @@ struct Device {
     for (const char* key : {"browser.theme", "browser.showHome"}) {
       SyncableSetting setting;
       setting.key = key;
-      setting.read = [this, key]() -> std::optional<SettingValue> { return prefs.at(key); };
+      // The preferences live on the user-interface thread.
+      setting.read = [this, key]() -> std::optional<SettingValue> {
+        std::optional<SettingValue> value;
+        if (!ui.RunOnUiAndWait([&] {
+              off_ui_touches += std::this_thread::get_id() != ui.id();
+              value = prefs.at(key);
+            })) {
+          return std::nullopt;
+        }
+        return value;
+      };
       setting.write = [this, key](const SettingValue& value) {
-        SettingValue stored = value;
-        stored.updatedAtMs = 0;
-        prefs[key] = stored;
-        ++writes;
+        (void)ui.RunOnUiAndWait([&] {
+          off_ui_touches += std::this_thread::get_id() != ui.id();
+          SettingValue stored = value;
+          stored.updatedAtMs = 0;
+          prefs[key] = stored;
+          ++writes;
+        });
       };
       setting.roundEnded = [this] { ++round_ends; };
       config.settings.push_back(std::move(setting));
@@ -114,6 +180,8 @@ struct Device {
   std::string StateFile() { return ixo_test::ReadFileBytes(dir.Child(L"state.json")); }
 
   ixo_test::TempDir dir;
+  TestUiThread ui;
+  int off_ui_touches = 0;
   StoppingTransport transport;
   SyncCommandClient client;
   FixedKeySource keys{kKey};
@@ -190,6 +258,8 @@ TEST_F(IxoSyncEngineExchangeTest, ASettingChangedOnOneDeviceAppearsOnTheOther) {
   a_->engine->RunLocalChangeRound();
   EXPECT_TRUE(a_->prefs["browser.showHome"].bool_value);
   EXPECT_EQ(a_->prefs["browser.theme"].string_value, "dark");
+  EXPECT_GT(a_->writes, 0);
+  EXPECT_EQ(a_->off_ui_touches + b_->off_ui_touches, 0);
 }
 
 TEST_F(IxoSyncEngineExchangeTest, TheSameSettingChangedOnBothConvergesByStamp) {
