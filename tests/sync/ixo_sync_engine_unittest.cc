@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "common/ixo_test_util.h"
 #include "ixo_sync_engine_stores.h"
@@ -261,6 +264,136 @@ TEST(IxoSyncEngineStoresTest, StampFileClearingKeepsOtherMembers) {
   EXPECT_FALSE(reopened.ReadStamp("k"));
   EXPECT_FALSE(reopened.ReadValue("k"));
   EXPECT_NE(ixo_test::ReadFileBytes(path).find("kept"), std::string::npos);
+}
+
+// An engine over files on disk, without a server: what construction reads.
+class IxoSyncEngineConstructionTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<IxoSyncEngine> Build(std::vector<SyncableSetting> settings = {}) {
+    // Every engine gets stores of its own, kept for the fixture's life, so
+    // an engine built later never pulls the files from under an earlier one.
+    markers_.push_back(std::make_unique<SyncMarkerFile>(dir_.Child(L"marker.json")));
+    states_.push_back(std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"state.json")));
+    stamp_files_.push_back(std::make_unique<SettingStampFile>(dir_.Child(L"stamps.json")));
+    state_ = states_.back().get();
+    stamps_ = stamp_files_.back().get();
+    SyncEngineConfig config;
+    config.markerStore = markers_.back().get();
+    config.stateStore = state_;
+    config.stampFile = stamps_;
+    config.settings = std::move(settings);
+    config.nowMs = [] { return int64_t{1000}; };
+    return std::make_unique<IxoSyncEngine>(std::move(config));
+  }
+  ixo_test::TempDir dir_;
+  std::vector<std::unique_ptr<SyncMarkerFile>> markers_;
+  std::vector<std::unique_ptr<IxoSyncSidecarFile>> states_;
+  std::vector<std::unique_ptr<SettingStampFile>> stamp_files_;
+  IxoSyncSidecarFile* state_ = nullptr;
+  SettingStampFile* stamps_ = nullptr;
+};
+
+TEST_F(IxoSyncEngineConstructionTest, StateKeysReadLenientlyAtStartAndStrictlyAfter) {
+  struct Case {
+    const char* file;
+    int64_t hlc;
+    int64_t offset;
+    std::optional<int64_t> version;
+  } cases[] = {
+      {R"({})", 0, 0, std::nullopt},
+      {R"({"ixo.sync.hlcMax":"12a","ixo.sync.version":"12a"})", 0, 0, std::nullopt},
+      {R"({"ixo.sync.hlcMax":"-","ixo.sync.wallClockOffsetMs":"-400000"})", 0, -400000,
+       std::nullopt},
+      {R"({"ixo.sync.hlcMax":"77","ixo.sync.version":"5"})", 77, 0, 5},
+  };
+  for (const Case& c : cases) {
+    ixo_test::WriteFileBytes(dir_.Child(L"state.json"), c.file);
+    auto engine = Build();
+    EXPECT_EQ(engine->hlc_max(), c.hlc) << c.file;
+    EXPECT_EQ(engine->wall_clock_offset_ms(), c.offset) << c.file;
+    EXPECT_EQ(engine->ReadVersion(), c.version) << c.file;
+    EXPECT_FALSE(engine->HasAdopted());
+    EXPECT_FALSE(engine->ReadEntityId());
+    EXPECT_EQ(engine->Status().phase, kPhaseChecking);
+    // Stamps move on from what was stored and persist.
+    EXPECT_EQ(engine->NextStamp(), std::max<int64_t>(c.hlc + 1, 1000 + c.offset));
+    EXPECT_EQ(Build()->hlc_max(), std::max<int64_t>(c.hlc + 1, 1000 + c.offset));
+  }
+}
+
+TEST_F(IxoSyncEngineConstructionTest, MarkerSavesWriteOnlyChanges) {
+  auto engine = Build();
+  ASSERT_TRUE(engine->SetProgressToken(std::string("")));
+  EXPECT_FALSE(ixo_test::FileExists(dir_.Child(L"marker.json")));  // nothing changed
+  ASSERT_TRUE(engine->SetProgressToken(std::string("tok")));
+  EXPECT_EQ(Build()->CurrentProgressToken(), "tok");
+  ASSERT_TRUE(engine->SetProgressToken(std::string("")));
+  EXPECT_FALSE(Build()->CurrentProgressToken());
+  // A write that fails keeps the mirror as it was and counts.
+  ASSERT_TRUE(CreateDirectoryW(dir_.Child(L"marker.json.tmp").c_str(), nullptr));
+  EXPECT_FALSE(engine->SetProgressToken(std::string("next")));
+  EXPECT_FALSE(engine->CurrentProgressToken());
+  EXPECT_EQ(engine->round_failures(), 1);
+}
+
+TEST_F(IxoSyncEngineConstructionTest, AfterAdoptionANewPreferenceStartsAtStampZero) {
+  ixo_test::WriteFileBytes(dir_.Child(L"state.json"), R"({"ixo.sync.hasAdopted":"1"})");
+  SyncableSetting joined;
+  joined.key = "late.pref";
+  joined.read = [] { return std::optional<SettingValue>(StringValue("v")); };
+  SyncableSetting unreadable;
+  unreadable.key = "gone.pref";
+  unreadable.read = [] { return std::optional<SettingValue>(); };
+  auto engine = Build({joined, unreadable});
+  EXPECT_TRUE(engine->HasAdopted());
+  EXPECT_EQ(stamps_->ReadStamp("late.pref"), 0);
+  EXPECT_FALSE(stamps_->ReadStamp("gone.pref"));
+  // Its snapshot keeps stamp 0, older than anything a server holds.
+  const std::optional<SyncedSettings> snapshot = engine->SnapshotLocalSettings();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->values.at("late.pref").updatedAtMs, 0);
+}
+
+TEST_F(IxoSyncEngineConstructionTest, ThreeTombstoneCountsForgetTheEntity) {
+  auto engine = Build();
+  ASSERT_TRUE(state_->Set("ixo.sync.entityId", "e1"));
+  ASSERT_TRUE(state_->Set("ixo.sync.version", "4"));
+  ASSERT_TRUE(state_->Set("ixo.sync.lastEntity", ""));
+  ASSERT_TRUE(state_->Set("ixo.sync.unreadableSettings", "tombstone\n\n"));
+  // Line feeds survive the file.
+  EXPECT_EQ(IxoSyncSidecarFile(dir_.Child(L"state.json")).Get("ixo.sync.unreadableSettings"),
+            "tombstone\n\n");
+  EXPECT_EQ(engine->ReadEntityId(), "e1");
+  EXPECT_EQ(engine->ReadVersion(), 4);
+  engine->CountSettingsTombstoneRound(0);
+  EXPECT_EQ(engine->ReadEntityId(), "e1");
+  engine->CountSettingsTombstoneRound(0);
+  EXPECT_EQ(engine->ReadTombstoneRounds(), 2);
+  EXPECT_TRUE(engine->ReadEntityId());
+  engine->CountSettingsTombstoneRound(0);
+  EXPECT_EQ(engine->ReadTombstoneRounds(), 0);
+  const std::string state = ixo_test::ReadFileBytes(dir_.Child(L"state.json"));
+  EXPECT_EQ(state, "{}");
+  engine->CountSettingsTombstoneRound(0);
+  engine->CountSettingsTombstoneRound(1);  // another reason resets the count
+  EXPECT_EQ(engine->ReadTombstoneRounds(), 0);
+}
+
+TEST_F(IxoSyncEngineConstructionTest, TheAgreedCopyMustBeLowerCaseHexOfSettings) {
+  auto engine = Build();
+  SyncedSettings settings;
+  settings.values["k"] = StringValue("v");
+  settings.values["k"].updatedAtMs = 3;
+  engine->WriteLastEntity(settings);
+  ASSERT_TRUE(engine->ReadLastEntity());
+  EXPECT_TRUE(engine->ReadLastEntity()->Equals(settings));
+  const std::string hex = *state_->Get("ixo.sync.lastEntity");
+  std::string upper = hex;
+  for (char& c : upper) c = static_cast<char>(toupper(c));
+  for (const std::string& text : {upper, hex.substr(1), std::string("zz")}) {
+    ASSERT_TRUE(state_->Set("ixo.sync.lastEntity", text));
+    EXPECT_FALSE(engine->ReadLastEntity()) << text;
+  }
 }
 
 }  // namespace
