@@ -444,6 +444,28 @@ TEST_F(IxoSyncEngineExchangeTest, ARoundStoppedBetweenPagesLeavesFilesTheNextRou
   EXPECT_EQ(b_->engine->Status().phase, kPhaseUpToDate);
 }
 
+TEST_F(IxoSyncEngineExchangeTest, ARoundStoppedRightAfterItsCommitIsFinishedByTheNextPull) {
+  a_->engine->RunFullRound();
+  a_->prefs["browser.theme"] = Text("dark");
+  a_->transport.stop_after = a_->transport.posts + 2;  // the pull, then the commit
+  a_->engine->RunSettingsRound();
+  ASSERT_TRUE(a_->engine->IsStopping());
+  // The commit landed, but none of its bookkeeping was written.
+  const std::string landed = server_->Control("GET", "/control/entities");
+
+  a_->transport.stop_after = 0;
+  a_->Build();
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(a_->engine->Status().phase, kPhaseUpToDate);
+  // It recognised its own commit: nothing was committed again.
+  EXPECT_EQ(server_->Control("GET", "/control/entities"), landed);
+  ASSERT_TRUE(a_->engine->ReadLastEntity());
+  EXPECT_EQ(a_->engine->ReadLastEntity()->values.at("browser.theme").string_value, "dark");
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->prefs["browser.theme"].string_value, "dark");
+}
+
 TEST_F(IxoSyncEngineExchangeTest, RoundsEndInThePhaseTheirOutcomeCalls) {
   struct Case {
     const char* failure;  // the next command's failure, or none
