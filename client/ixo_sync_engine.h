@@ -1,0 +1,376 @@
+// IxoSyncEngine runs the sync rounds of one signed-in account: it pulls the
+// account's entities page by page, applies the synced settings entity to the
+// local preferences and commits local changes back sealed with the account's
+// sync key. Built, driven and destroyed by the sync key service's worker, on
+// that worker thread only; only the stop flag and Status may be touched from
+// elsewhere. The worker owns everything in SyncEngineConfig and keeps it
+// alive for the engine's life. Nothing is thrown or logged: a round ends with
+// a RoundOutcome and a status phase.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ixo_sync_engine_stores.h"
+#include "ixo_sync_owned_table.h"
+#include "ixo_sync_payload.h"
+#include "ixo_sync_protocol.h"
+#include "ixo_sync_wire.h"
+
+namespace ixo_client::sync {
+
+using SettingValue = SyncFieldValue;
+
+// The account's current sync key, from the key service.
+class SyncKeySource {
+ public:
+  virtual ~SyncKeySource() = default;
+  // True with a 32-byte key while the key service has one for the account.
+  [[nodiscard]] virtual bool Load(std::vector<uint8_t>& key) = 0;
+};
+
+// Runs model work on the user-interface thread while the worker waits;
+// false when it did not run (stopping, or not started within the limit).
+class RunOnUiHook {
+ public:
+  virtual ~RunOnUiHook() = default;
+  [[nodiscard]] virtual bool RunOnUiAndWait(const std::function<void()>& closure) = 0;
+};
+
+// One synced preference. Any of the functions may be empty.
+struct SyncableSetting {
+  std::string key;
+  std::function<std::optional<SettingValue>()> read;
+  std::function<void(const SettingValue&)> write;
+  std::function<void()> roundEnded;
+};
+
+struct SpaceSyncRow {
+  std::optional<std::string> entityId;
+  std::optional<std::string> reconciled;
+  std::optional<std::string> pendingApply;
+  std::optional<std::string> heldProfileUuid;
+  std::optional<std::string> pendingProjection;
+  bool pendingTombstone = false;
+  bool pendingDelete = false;
+  bool hidden = false;
+  bool purged = false;
+  std::optional<int64_t> deletedAtMs;
+};
+
+// The Space sync table; what the rounds read of it. The Space passes own
+// the rest of its rows' fields.
+struct SpaceSyncTable {
+  int32_t formatVersion = 2;
+  int32_t inboundAcceptanceVersion = 1;
+  bool spaceSectionEnabled = false;
+  bool markerMovedWhileGateShut = false;
+  bool drainInProgress = false;
+  bool hasDrainedFullReplay = false;
+  bool didReplayForEmptyTable = false;
+  bool hadRecords = false;
+  bool bookmarksHadRecords = false;
+  bool pinsHadRecords = false;
+  bool urlRulesHadRecords = false;
+  std::optional<std::string> lastDrainedBirthday;
+  std::set<std::string> replayedKinds;
+  std::map<std::string, int64_t> unreadableTagHashes;
+  std::map<std::string, SpaceSyncRow> rows;  // by global Space uuid
+};
+
+class SpaceLedgerFile {
+ public:
+  virtual ~SpaceLedgerFile() = default;
+  virtual SpaceSyncTable Load() = 0;
+  [[nodiscard]] virtual bool Save(const SpaceSyncTable& table) = 0;
+};
+
+// Sets pendingDelete on a synced, live, visible row; true when it changed.
+bool MarkSpaceRowPendingDelete(SpaceSyncTable& table, const std::string& uuid);
+// Rows deleted more than 30 days before `now_ms` become purged; their uuids.
+std::vector<std::string> PurgeExpiredSpaceRows(SpaceSyncTable& table, int64_t now_ms);
+
+// The engine's access to the local Space model and the key state's uuid
+// tables: the operations the rounds use.
+class IxoSyncSpaceAccess {
+ public:
+  virtual ~IxoSyncSpaceAccess() = default;
+  virtual std::optional<std::string> GlobalUuidFor(const std::string& local_space_id) = 0;
+  virtual std::optional<std::string> LocalIdForGlobalUuid(const std::string& uuid) = 0;
+  virtual std::map<std::string, std::string> GlobalUuidMap() = 0;
+  // 2 skipped, 3 failed, anything else refreshed.
+  virtual int32_t RefreshAccountProfiles() = 0;
+  [[nodiscard]] virtual bool Purge(const std::string& local_space_id) = 0;
+  virtual void UnbindGlobalUuid(const std::string& local_space_id) = 0;
+};
+
+// One owned kind (bookmarks, pinned tabs, URL rules) as the rounds see it.
+class OwnedKindAdapter {
+ public:
+  virtual ~OwnedKindAdapter() = default;
+  virtual std::string Name() const = 0;
+  virtual int32_t KindIndex() const = 0;
+  // The kind's owned-table file; not owned, may be null.
+  virtual OwnedTableFile* TableFile() = 0;
+};
+
+struct SyncEngineConfig {
+  SyncCommandClient* transport = nullptr;     // Not owned.
+  SyncKeySource* keySource = nullptr;         // Not owned.
+  SyncMarkerStore* markerStore = nullptr;     // Not owned.
+  IxoSyncSidecarFile* stateStore = nullptr;   // Not owned.
+  SettingStampFile* stampFile = nullptr;      // Not owned.
+  std::vector<SyncableSetting> settings;
+  std::function<int64_t()> nowMs;
+  std::string clientVersion;
+  std::function<void()> requestFullRound;
+  std::function<void(bool)> settingsWriteGuard;
+  IxoSyncSpaceAccess* spaceAccess = nullptr;  // Not owned; may be null.
+  SpaceLedgerFile* spaceStore = nullptr;      // Not owned; may be null.
+  std::function<std::string()> newUuid;
+  std::vector<OwnedKindAdapter*> kinds;       // Not owned.
+};
+
+enum class Round : int32_t {
+  kFull = 0,
+  kQuick = 1,
+  kSettingsChanged = 2,
+  kSpaceGateOpen = 3,
+  kSpaceGateShut = 4,
+  kSpacesChanged = 5,
+  kSpaceDeleted = 6,
+  kMaintenance = 7,
+  kLocalChange = 8,
+};
+
+enum SyncPhase : int32_t {
+  kPhaseChecking = 0,
+  kPhaseInitialSync = 1,
+  kPhaseSyncing = 2,
+  kPhaseUpToDate = 3,
+  kPhaseOffline = 4,
+  kPhaseNeedsAttention = 5,
+};
+const char* SyncStatusName(int32_t phase);
+
+enum class RoundOutcome : int32_t {
+  kOk = 0,
+  kGated = 1,
+  kPageBudgetExhausted = 2,
+  kLocalReadFailed = 3,
+  kUnusableSettings = 4,
+  kCursorSaveFailed = 5,
+  kPullFailed = 6,
+  kNotMyBirthday = 7,
+};
+const char* RoundOutcomeName(int32_t outcome);
+
+struct SyncEngineStatus {
+  int32_t phase = kPhaseChecking;
+  int64_t lastUpToDateMs = 0;
+  bool reachedUpToDate = false;
+  uint64_t generation = 0;
+};
+
+struct UnreadableSettingsRecord {
+  std::string reason;
+  std::string keyFingerprint;
+  std::string clientVersion;
+  bool operator==(const UnreadableSettingsRecord&) const = default;
+};
+
+struct OwnedKindCounters {
+  int32_t received = 0, landed = 0, deletions = 0, unreadable = 0, rejected = 0,
+          upsertsCommitted = 0, matched = 0, skipped = 0, revived = 0, deferred = 0, failed = 0,
+          restamped = 0, ownerSkipped = 0, merged = 0, replayed = 0, parked = 0;
+};
+
+struct RoundReport {
+  RoundOutcome outcome = RoundOutcome::kOk;
+  int32_t pages = 0;
+  bool markerAdvanced = false;
+};
+
+// Unknown arrivals of one page, by kind, until the owned-kind pass takes them.
+struct OwnedPullBatch {
+  std::vector<std::string> unreadableTags;
+  int32_t unreadableCount = 0;
+};
+
+struct PulledSpace {
+  std::string id;
+  std::string serverId;
+  int64_t version = 0;
+  SpaceEntity entity;
+};
+struct PulledSpaceTombstone {
+  std::string id;
+  std::string serverId;
+  int64_t version = 0;
+};
+struct SpacePullBatch {
+  std::vector<PulledSpace> spaces;
+  std::vector<PulledSpaceTombstone> tombstones;
+  std::vector<std::string> unreadableTags;
+};
+
+// Settings reading and writing, free of the engine so they can be checked
+// alone. `failed` (may be null) is set when a stamp could not be recorded.
+SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
+                                 SettingStampFile& stamps, int64_t tick, bool* failed);
+void WriteLocalSettings(const SyncedSettings& merged, const std::vector<SyncableSetting>& settings,
+                        SettingStampFile& stamps, bool* failed);
+std::optional<std::string> SealEntityPayload(const EntityPayload& payload,
+                                             const std::vector<uint8_t>& key);
+// Lower-case hexadecimal SHA-256 of the key.
+std::string KeyFingerprint(const std::vector<uint8_t>& key);
+// Lenient: a malformed or empty text is 0.
+int64_t ParseLenientInt64(const std::string& text);
+// The wall-clock offset for a server time `server_ms` seen at `now_ms`:
+// differences within five minutes either way are 0.
+int64_t WallClockOffsetFor(int64_t server_ms, int64_t now_ms);
+// The next hybrid-clock stamp after `hlc_max` at wall clock `now_ms`.
+int64_t NextHybridStamp(int64_t hlc_max, int64_t now_ms, int64_t offset_ms);
+std::optional<UnreadableSettingsRecord> ParseUnreadableSettings(const std::string& text);
+std::vector<std::string> EngineMetadataKeys();
+std::string SettingsClientTagHash();
+
+class IxoSyncEngine {
+ public:
+  explicit IxoSyncEngine(SyncEngineConfig config);
+  ~IxoSyncEngine();
+  IxoSyncEngine(const IxoSyncEngine&) = delete;
+  IxoSyncEngine& operator=(const IxoSyncEngine&) = delete;
+
+  // The rounds; each runs to its end on the calling (worker) thread.
+  void RunFullRound() noexcept;
+  void RunSettingsRound() noexcept;
+  void RunSpacesRound() noexcept;
+  void RunLocalChangeRound() noexcept;
+  void OnLocalSpaceDeleted(const std::string& local_space_id) noexcept;
+  void SetSpaceGate(bool open) noexcept;
+  void RunMaintenanceRound() noexcept;
+
+  bool IsStopping() const { return stop_.load(); }
+  // Any thread.
+  void Stop() { stop_.store(true); }
+  SyncEngineStatus Status() const;
+  const RoundReport& last_round() const { return last_round_; }
+  const std::map<std::string, OwnedKindCounters>& kind_statistics() const { return kind_stats_; }
+  int32_t round_failures() const { return failures_; }
+
+  // Marker.
+  bool SaveMarker(const SyncMarkerRecord& record);
+  bool SetProgressToken(const std::optional<std::string>& token);
+  void SetStoreBirthday(const std::string& birthday);
+  std::optional<std::string> CurrentProgressToken() const { return mirror_.marker; }
+  const SyncMarkerRecord& marker_mirror() const { return mirror_; }
+  void OnNotMyBirthday();
+  void UpdateWallClockOffset();
+
+  // Hybrid clock.
+  int64_t NextStamp();
+  void ObserveStamp(int64_t stamp);
+  int64_t hlc_max() const { return hlc_max_; }
+  int64_t wall_clock_offset_ms() const { return wall_clock_offset_ms_; }
+
+  // Space sync table.
+  SpaceSyncTable LoadSpaceTable();
+  bool MutateSpaceTable(const std::function<void(SpaceSyncTable&)>& change);
+
+  // Metadata.
+  bool HasAdopted();
+  std::optional<int64_t> ReadVersion();
+  void WriteVersion(const std::optional<int64_t>& version);
+  std::optional<std::string> ReadEntityId();
+  void WriteEntityId(const std::optional<std::string>& id);
+  int32_t ReadTombstoneRounds();
+  void WriteTombstoneRounds(int32_t rounds);
+  std::optional<SyncedSettings> ReadLastEntity();
+  void WriteLastEntity(const std::optional<SyncedSettings>& settings);
+  void WriteHasAdopted(bool adopted);
+  std::optional<UnreadableSettingsRecord> ReadUnreadableSettings();
+  void WriteUnreadableSettings(const std::optional<UnreadableSettingsRecord>& record);
+  void ForgetSettingsEntity();
+  void CountSettingsTombstoneRound(int32_t reason);
+
+  // Settings.
+  std::optional<SyncedSettings> SnapshotLocalSettings();
+  void ApplyRemoteSettings(const SyncedSettings& remote, bool adopt);
+  void SettingsPass(bool allow_repull);
+  void ResetSettingsEntity();
+
+ private:
+  void Run(Round round) noexcept;
+  void RunSteps(Round round);
+  void ResetRoundState();
+  void FinishRound(uint64_t generation);
+  void WriteStatusPhase(int32_t phase);
+  void ApplySpaceGate(bool open);
+  bool ArmSpaceReplayIfNeeded();
+  bool ArmKindReplayIfNeeded();
+  void MarkDeletedSpace();
+  void RefreshSpaceProjections();
+  void PurgeExpiredSpaces();
+  void QuickSequence();
+  bool Pull(bool full);
+  bool OpenPayload(const std::string& sealed, const std::vector<uint8_t>& key,
+                   EntityPayload& payload);
+  void PrepareKinds();
+  std::map<std::string, std::string> BuildSpaceTagIndex(const SpaceSyncTable& table);
+  bool RouteOwnedEntity(const SyncServerEntity& entity, const std::vector<uint8_t>& key,
+                        std::map<std::string, OwnedPullBatch>& batches);
+  void RouteSpaceEntity(const SyncServerEntity& entity, const std::vector<uint8_t>& key,
+                        const std::map<std::string, std::string>& tag_index,
+                        SpacePullBatch& batch);
+  void RecordUnreadableTags(const std::vector<std::string>& tags);
+  void FlushSpaceObservations(const SpacePullBatch& batch);
+  void FlushOwnedObservations(const std::map<std::string, OwnedPullBatch>& batches);
+  void SpacePagePasses(SpacePullBatch& batch, std::map<std::string, OwnedPullBatch>& owned);
+  void SpaceCommitPass(bool allow_repull);
+  void KindsLocalPass(bool allow_repull);
+  void SaveHlcMax();
+  bool SetState(const std::string& key, const std::optional<std::string>& value);
+  void AddFailure() { ++failures_; }
+  int64_t NowMs() const { return config_.nowMs ? config_.nowMs() : 0; }
+
+  SyncEngineConfig config_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex status_mutex_;
+  SyncEngineStatus status_;
+  SyncMarkerRecord mirror_;
+  int64_t hlc_max_ = 0;
+  int64_t wall_clock_offset_ms_ = 0;
+  bool space_gate_open_ = false;
+  int64_t last_profile_refresh_ms_ = 0;
+  std::string pending_deleted_space_id_;
+  int32_t catch_up_requests_ = 0;
+  RoundReport last_round_;
+
+  // Round state.
+  bool offline_ = false;
+  bool pull_completed_ = false;
+  int32_t failures_ = 0;
+  RoundOutcome outcome_ = RoundOutcome::kOk;
+  int32_t pages_ = 0;
+  bool marker_advanced_ = false;
+  bool round_error_ = false;
+  bool local_read_failed_ = false;
+  bool profile_refresh_done_ = false;
+  std::string profile_refresh_word_ = "skipped";
+  int32_t spaces_received_ = 0;
+  std::set<std::string> prepared_kinds_;
+  std::set<std::string> held_kinds_;
+  std::set<std::string> unreadable_table_kinds_;
+  std::map<std::string, std::map<std::string, std::string>> client_tag_index_;
+  std::map<std::string, OwnedKindCounters> kind_stats_;
+};
+
+}  // namespace ixo_client::sync

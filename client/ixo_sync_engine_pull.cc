@@ -1,0 +1,365 @@
+// The pull: GetUpdates page by page within a page budget, the settings
+// entity's bookkeeping, the progress marker and the drains of full replays,
+// and the routing of Spaces and owned items to their passes.
+#include <algorithm>
+
+#include "ixo_key_sealing.h"
+#include "ixo_recovery_code.h"
+#include "ixo_sync_engine.h"
+#include "ixo_sync_owners.h"
+
+namespace ixo_client::sync {
+
+namespace {
+
+constexpr int32_t kPageBudget = 64;
+constexpr int32_t kMaxCatchUpRequests = 4;
+constexpr int64_t kProfileRefreshIntervalMs = 30000;
+
+constexpr char kReasonTombstone[] = "tombstone";
+constexpr char kReasonNotSettings[] = "payload is not settings";
+constexpr char kReasonCannotOpen[] = "ciphertext could not be opened";
+
+enum SettingsState { kSettingsNone, kSettingsUsable, kSettingsUnusable };
+
+}  // namespace
+
+std::string KeyFingerprint(const std::vector<uint8_t>& key) {
+  return keys::HexLower(keys::Sha256Digest(key));
+}
+
+bool IxoSyncEngine::OpenPayload(const std::string& sealed, const std::vector<uint8_t>& key,
+                                EntityPayload& payload) {
+  if (key.size() != 32) return false;
+  const std::optional<Bytes> plain = AeadOpen(Bytes(sealed.begin(), sealed.end()), key);
+  if (!plain) return false;
+  payload = EntityPayload{};
+  return DecodeEntityPayload(
+      std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()), payload);
+}
+
+void IxoSyncEngine::PrepareKinds() {
+  if (!config_.spaceStore) return;
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    if (!prepared_kinds_.insert(kind->Name()).second) continue;
+    // The kind's known ids and table rows feed its client-tag index; both
+    // wait for the owned-table cache and the owned-kind framework.
+    client_tag_index_[kind->Name()];
+  }
+}
+
+std::map<std::string, std::string> IxoSyncEngine::BuildSpaceTagIndex(
+    const SpaceSyncTable& table) {
+  std::map<std::string, std::string> index;
+  auto add = [&index](const std::string& id) { index[ClientTagHash(SpaceEntityKey(id))] = id; };
+  for (const auto& [uuid, row] : table.rows) add(uuid);
+  add(kSyncDefaultSpaceId);
+  if (config_.spaceAccess) {
+    for (const auto& [local, uuid] : config_.spaceAccess->GlobalUuidMap()) add(uuid);
+  }
+  return index;
+}
+
+bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& /*entity*/,
+                                     const std::vector<uint8_t>& /*key*/,
+                                     std::map<std::string, OwnedPullBatch>& /*batches*/) {
+  // Waits for the owned-kind framework, which recognises an item by its
+  // kind's tag index or its payload's table key; until then every entity
+  // goes on to the Space routing.
+  return false;
+}
+
+void IxoSyncEngine::RouteSpaceEntity(const SyncServerEntity& entity,
+                                     const std::vector<uint8_t>& key,
+                                     const std::map<std::string, std::string>& tag_index,
+                                     SpacePullBatch& batch) {
+  if (entity.deleted) {
+    const auto known = tag_index.find(entity.clientTagHash);
+    if (known != tag_index.end()) {
+      batch.tombstones.push_back({known->second, entity.id, entity.version});
+    }
+    return;
+  }
+  EntityPayload payload;
+  if (!OpenPayload(entity.sealedPayload, key, payload)) {
+    batch.unreadableTags.push_back(entity.clientTagHash);
+    return;
+  }
+  if (payload.payloadCase != kPayloadSpace) return;
+  if (ClientTagHash(SpaceEntityKey(payload.space.id)) != entity.clientTagHash) {
+    batch.unreadableTags.push_back(entity.clientTagHash);
+    return;
+  }
+  batch.spaces.push_back({payload.space.id, entity.id, entity.version, std::move(payload.space)});
+}
+
+void IxoSyncEngine::RecordUnreadableTags(const std::vector<std::string>& tags) {
+  if (tags.empty()) return;
+  const int64_t now = NowMs();
+  (void)MutateSpaceTable([&](SpaceSyncTable& t) {
+    for (const std::string& tag : tags) t.unreadableTagHashes[tag] = now;
+  });
+}
+
+void IxoSyncEngine::FlushSpaceObservations(const SpacePullBatch& batch) {
+  RecordUnreadableTags(batch.unreadableTags);
+}
+
+void IxoSyncEngine::FlushOwnedObservations(const std::map<std::string, OwnedPullBatch>& batches) {
+  std::vector<std::string> tags;
+  for (const auto& [name, batch] : batches) {
+    tags.insert(tags.end(), batch.unreadableTags.begin(), batch.unreadableTags.end());
+  }
+  RecordUnreadableTags(tags);
+}
+
+void IxoSyncEngine::SpacePagePasses(SpacePullBatch& batch,
+                                    std::map<std::string, OwnedPullBatch>& /*owned*/) {
+  spaces_received_ += static_cast<int32_t>(batch.spaces.size() + batch.tombstones.size());
+  // The Space reconcile and tombstone passes, the owner maps, the retry of
+  // pending landings and the owned-kind pull pass wait for their Parts of
+  // the engine; until then a page's Spaces and items are only observed.
+}
+
+bool IxoSyncEngine::Pull(bool full) {
+  pull_completed_ = false;
+  if (IsStopping() || !config_.keySource || !config_.transport) return false;
+  std::vector<uint8_t> key;
+  if (!config_.keySource->Load(key) || IsStopping()) return false;
+  const std::string fingerprint = KeyFingerprint(key);
+
+  // A settings entity this device could not use is tried again once the
+  // key or the client changed.
+  if (const std::optional<UnreadableSettingsRecord> record = ReadUnreadableSettings()) {
+    bool retry = false;
+    if (record->reason == kReasonNotSettings) {
+      retry = record->clientVersion != config_.clientVersion;
+    } else if (record->reason == kReasonCannotOpen) {
+      retry = record->keyFingerprint != fingerprint ||
+              record->clientVersion != config_.clientVersion;
+    }
+    if (retry) {
+      if (!SetProgressToken(std::nullopt)) {
+        outcome_ = RoundOutcome::kCursorSaveFailed;
+        return false;
+      }
+      WriteUnreadableSettings(std::nullopt);
+    }
+  }
+
+  const bool spaces_configured =
+      space_gate_open_ && config_.spaceStore && config_.spaceAccess;
+  bool spaces_active = false;
+  SpaceSyncTable table;
+  std::map<std::string, std::string> space_tags;
+  if (spaces_configured) {
+    if (!ArmSpaceReplayIfNeeded() || !ArmKindReplayIfNeeded()) {
+      outcome_ = RoundOutcome::kCursorSaveFailed;
+      return false;
+    }
+    table = LoadSpaceTable();
+    if (!mirror_.marker && !table.drainInProgress) {
+      (void)MutateSpaceTable([](SpaceSyncTable& t) {
+        t.drainInProgress = true;
+        t.hasDrainedFullReplay = false;
+      });
+      table = LoadSpaceTable();
+    }
+    const int64_t now = NowMs();
+    if (!profile_refresh_done_ &&
+        (last_profile_refresh_ms_ == 0 || now - last_profile_refresh_ms_ >= kProfileRefreshIntervalMs)) {
+      profile_refresh_done_ = true;
+      const int32_t result = config_.spaceAccess->RefreshAccountProfiles();
+      if (IsStopping()) return false;
+      profile_refresh_word_ = result == 2 ? "skipped" : result == 3 ? "failed" : "ok";
+      if (result != 2 && result != 3) last_profile_refresh_ms_ = NowMs();
+    }
+    PrepareKinds();
+    space_tags = BuildSpaceTagIndex(table);
+    spaces_active = true;
+  } else {
+    table = LoadSpaceTable();
+  }
+
+  const std::string settings_tag = SettingsClientTagHash();
+  const std::optional<std::string> start_token = mirror_.marker;
+  const bool had_token = start_token.has_value();
+  std::optional<std::string> token = start_token;
+  bool empty_table_replay = false;
+  bool marker_move_recorded = false;
+  const bool marker_moves_need_no_record = spaces_active || !config_.spaceStore;
+  bool settings_seen = false;
+  SettingsState settings_state = kSettingsNone;
+  int32_t unusable_reason = 0;
+  bool settings_pass_allowed = true;
+  int32_t page_index = 0;
+  bool more = true;
+
+  if (spaces_active) {
+    if (table.hadRecords && table.rows.empty() && !table.didReplayForEmptyTable) {
+      const bool cleared = SetProgressToken(std::nullopt);
+      if (!cleared || !MutateSpaceTable([](SpaceSyncTable& t) {
+            t.didReplayForEmptyTable = true;
+            t.drainInProgress = true;
+            t.hasDrainedFullReplay = false;
+          })) {
+        outcome_ = RoundOutcome::kCursorSaveFailed;
+        return false;
+      }
+      token.reset();
+      empty_table_replay = true;
+    } else if (!table.rows.empty() && !table.hadRecords) {
+      (void)MutateSpaceTable([](SpaceSyncTable& t) { t.hadRecords = true; });
+    }
+  }
+
+  while (more && page_index < kPageBudget) {
+    GetUpdatesResult page;
+    const SyncExchangeResult exchange =
+        config_.transport->SyncGetUpdates(token.value_or(""), mirror_.storeBirthday, page);
+    if (exchange.code == SyncTransportResult::kOk) {
+      UpdateWallClockOffset();
+      if (IsStopping()) return false;
+    } else if (exchange.code == SyncTransportResult::kNotMyBirthday) {
+      OnNotMyBirthday();
+      return false;
+    } else {
+      round_error_ = true;
+      offline_ = exchange.code == SyncTransportResult::kTransport;
+      outcome_ = RoundOutcome::kPullFailed;
+      // A drain cut short starts again from the beginning.
+      if (spaces_active && LoadSpaceTable().drainInProgress) (void)SetProgressToken(std::nullopt);
+      return false;
+    }
+    SetStoreBirthday(page.storeBirthday);
+    const std::string next_token = page.token;
+    more = page.more;
+    ++pages_;
+
+    bool page_has_settings = false;
+    SyncedSettings remote_settings;
+    SpacePullBatch space_batch;
+    std::map<std::string, OwnedPullBatch> owned_batches;
+    for (const SyncServerEntity& entity : page.entities) {
+      if (entity.clientTagHash == settings_tag) {
+        settings_seen = true;
+        page_has_settings = true;
+        if (!entity.id.empty()) WriteEntityId(entity.id);
+        WriteVersion(std::max(ReadVersion().value_or(0), entity.version));
+        settings_state = kSettingsUnusable;
+        EntityPayload payload;
+        if (entity.deleted) {
+          unusable_reason = 0;
+        } else if (!OpenPayload(entity.sealedPayload, key, payload)) {
+          unusable_reason = 2;
+        } else if (payload.payloadCase == kPayloadSettings) {
+          settings_state = kSettingsUsable;
+          remote_settings = std::move(payload.settings);
+        } else {
+          unusable_reason = 1;
+        }
+        continue;
+      }
+      if (!spaces_active) continue;
+      if (space_tags.count(entity.clientTagHash)) {
+        RouteSpaceEntity(entity, key, space_tags, space_batch);
+      } else if (!RouteOwnedEntity(entity, key, owned_batches)) {
+        RouteSpaceEntity(entity, key, space_tags, space_batch);
+      }
+    }
+
+    if (page_has_settings) {
+      if (settings_state == kSettingsUsable) {
+        WriteTombstoneRounds(0);
+        WriteUnreadableSettings(std::nullopt);
+        ApplyRemoteSettings(remote_settings, /*adopt=*/!HasAdopted());
+      } else {
+        const char* reason = unusable_reason == 0   ? kReasonTombstone
+                             : unusable_reason == 1 ? kReasonNotSettings
+                                                    : kReasonCannotOpen;
+        WriteUnreadableSettings(
+            UnreadableSettingsRecord{reason, fingerprint, config_.clientVersion});
+        WriteLastEntity(std::nullopt);
+        CountSettingsTombstoneRound(unusable_reason);
+        settings_pass_allowed = false;
+      }
+    }
+
+    if (spaces_active) {
+      FlushSpaceObservations(space_batch);
+      FlushOwnedObservations(owned_batches);
+      SpacePagePasses(space_batch, owned_batches);
+    }
+
+    if (failures_ > 0) {
+      outcome_ = RoundOutcome::kCursorSaveFailed;
+      break;
+    }
+    token = next_token.empty() ? std::nullopt : std::optional<std::string>(next_token);
+    if (!empty_table_replay) {
+      if (!marker_moves_need_no_record && !marker_move_recorded && token != start_token) {
+        marker_move_recorded = true;
+        if (!MutateSpaceTable([](SpaceSyncTable& t) { t.markerMovedWhileGateShut = true; })) {
+          outcome_ = RoundOutcome::kCursorSaveFailed;
+          break;
+        }
+      }
+      if (!SetProgressToken(token)) {
+        outcome_ = RoundOutcome::kCursorSaveFailed;
+        break;
+      }
+      if (CurrentProgressToken() != start_token) marker_advanced_ = true;
+    }
+    ++page_index;
+  }
+
+  if (page_index >= kPageBudget && more) {
+    outcome_ = RoundOutcome::kPageBudgetExhausted;
+  } else if (spaces_active && !more && !empty_table_replay &&
+             outcome_ != RoundOutcome::kCursorSaveFailed) {
+    std::set<std::string> kinds;
+    for (OwnedKindAdapter* kind : config_.kinds) kinds.insert(kind->Name());
+    const std::string birthday = mirror_.storeBirthday;
+    if (!MutateSpaceTable([&](SpaceSyncTable& t) {
+          if (!t.drainInProgress) return;
+          t.drainInProgress = false;
+          t.hasDrainedFullReplay = true;
+          t.lastDrainedBirthday = birthday;
+          t.replayedKinds = kinds;
+        })) {
+      outcome_ = RoundOutcome::kCursorSaveFailed;
+    }
+  }
+  if (!settings_seen && outcome_ != RoundOutcome::kCursorSaveFailed) {
+    const std::optional<UnreadableSettingsRecord> record = ReadUnreadableSettings();
+    if (record && record->reason == kReasonTombstone) {
+      CountSettingsTombstoneRound(0);
+    } else {
+      WriteTombstoneRounds(0);
+    }
+    // A complete download without the settings entity: the server has none.
+    if (!had_token && !more && ReadEntityId()) ForgetSettingsEntity();
+  }
+  if (empty_table_replay) (void)SetProgressToken(std::nullopt);
+  if (outcome_ == RoundOutcome::kOk && settings_state == kSettingsUnusable) {
+    outcome_ = RoundOutcome::kUnusableSettings;
+  }
+  if (more) {
+    pull_completed_ = false;
+    if (catch_up_requests_ < kMaxCatchUpRequests) {
+      ++catch_up_requests_;
+      if (config_.requestFullRound) config_.requestFullRound();
+    }
+    return false;
+  }
+  pull_completed_ = !IsStopping() && failures_ == 0;
+  catch_up_requests_ = 0;
+  if (pull_completed_ && full) {
+    if (settings_pass_allowed) SettingsPass(/*allow_repull=*/false);
+    SpaceCommitPass(/*allow_repull=*/false);
+    KindsLocalPass(/*allow_repull=*/true);
+  }
+  return pull_completed_;
+}
+
+}  // namespace ixo_client::sync

@@ -1,0 +1,257 @@
+// The rounds' handling of the Space sync table: the gate, the arming and
+// draining of full replays, unreadable entities, a deleted Space and the
+// purge of old deletions. The Space ledger and the Space model are small
+// in-memory stand-ins; the sync server is the tests' own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "common/ixo_test_util.h"
+#include "ixo_encoding.h"
+#include "ixo_sync_command_transport.h"
+#include "ixo_sync_engine.h"
+#include "ixo_sync_owners.h"
+#include "ixo_sync_test_server.h"
+
+namespace ixo_client::sync {
+namespace {
+
+const std::vector<uint8_t> kKey(32, 0x27);
+constexpr int64_t kNow = 1800000000000;
+constexpr int64_t kThirtyDays = 2592000000;
+
+class MemoryLedger final : public SpaceLedgerFile {
+ public:
+  SpaceSyncTable Load() override { return table; }
+  bool Save(const SpaceSyncTable& t) override {
+    ++saves;
+    if (fail_saves) return false;
+    table = t;
+    return true;
+  }
+  SpaceSyncTable table;
+  int saves = 0;
+  bool fail_saves = false;
+};
+
+class MemorySpaces final : public IxoSyncSpaceAccess {
+ public:
+  std::optional<std::string> GlobalUuidFor(const std::string& id) override {
+    auto it = uuids.find(id);
+    if (it == uuids.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::string> LocalIdForGlobalUuid(const std::string& uuid) override {
+    for (const auto& [id, u] : uuids) {
+      if (u == uuid) return id;
+    }
+    return std::nullopt;
+  }
+  std::map<std::string, std::string> GlobalUuidMap() override { return uuids; }
+  int32_t RefreshAccountProfiles() override {
+    ++refreshes;
+    return 0;
+  }
+  bool Purge(const std::string& id) override {
+    purged.push_back(id);
+    return true;
+  }
+  void UnbindGlobalUuid(const std::string& id) override { uuids.erase(id); }
+  std::map<std::string, std::string> uuids;
+  std::vector<std::string> purged;
+  int refreshes = 0;
+};
+
+class FixedKey final : public SyncKeySource {
+ public:
+  bool Load(std::vector<uint8_t>& key) override {
+    key = kKey;
+    return true;
+  }
+};
+
+class IxoSyncEngineSpacesTest : public ixo_sync_test::SyncServerTest {
+ protected:
+  void Build(bool with_store = true) {
+    engine_.reset();
+    marker_ = std::make_unique<SyncMarkerFile>(dir_.Child(L"marker.json"));
+    state_ = std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"state.json"));
+    stamps_ = std::make_unique<SettingStampFile>(dir_.Child(L"stamps.json"));
+    SyncEngineConfig config;
+    config.transport = command_client_;
+    config.keySource = &key_;
+    config.markerStore = marker_.get();
+    config.stateStore = state_.get();
+    config.stampFile = stamps_.get();
+    config.nowMs = [this] { return now_; };
+    config.clientVersion = "windows/1.0.0";
+    config.spaceAccess = &spaces_;
+    config.spaceStore = with_store ? &ledger_ : nullptr;
+    engine_ = std::make_unique<IxoSyncEngine>(std::move(config));
+  }
+
+  void Put(const std::string& tag, const EntityPayload& payload) {
+    server_->Control("POST", "/control/put",
+                     "{\"tag\":\"" + tag + "\",\"sealedPayload\":\"" +
+                         Base64Encode(*SealEntityPayload(payload, kKey)) + "\"}");
+  }
+
+  static EntityPayload Space(const std::string& id) {
+    EntityPayload payload;
+    payload.payloadCase = kPayloadSpace;
+    payload.space.id = id;
+    return payload;
+  }
+
+  ixo_test::TempDir dir_;
+  // The server's clock is the real one; the engine's runs with it.
+  int64_t now_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+  SyncCommandTransport transport_{"http://127.0.0.1:1", [] { return std::string(kToken); },
+                                  nullptr};
+  std::unique_ptr<SyncCommandTransport> live_;
+  SyncCommandClient client_{&transport_, [] { return std::string("device-s"); }};
+  SyncCommandClient* command_client_ = &client_;  // the rounds without a pull never use it
+  FixedKey key_;
+  MemoryLedger ledger_;
+  MemorySpaces spaces_;
+  std::unique_ptr<SyncMarkerFile> marker_;
+  std::unique_ptr<IxoSyncSidecarFile> state_;
+  std::unique_ptr<SettingStampFile> stamps_;
+  std::unique_ptr<IxoSyncEngine> engine_;
+};
+
+// The server-backed cases use a client over the running server instead.
+class IxoSyncEngineSpacesServerTest : public IxoSyncEngineSpacesTest {
+ protected:
+  void SetUp() override {
+    IxoSyncEngineSpacesTest::SetUp();
+    live_ = std::make_unique<SyncCommandTransport>(
+        server_->BaseUrl(), [] { return std::string(kToken); }, nullptr);
+    live_client_ = std::make_unique<SyncCommandClient>(live_.get(),
+                                                       [] { return std::string("device-s"); });
+  }
+  void BuildLive() {
+    command_client_ = live_client_.get();
+    Build();
+  }
+  std::unique_ptr<SyncCommandClient> live_client_;
+};
+
+TEST_F(IxoSyncEngineSpacesTest, OpeningTheGateArmsAFullReplayOnce) {
+  Build();
+  SyncMarkerRecord record;
+  record.marker = "42";
+  record.storeBirthday = "b";
+  ASSERT_TRUE(engine_->SaveMarker(record));
+
+  engine_->SetSpaceGate(true);
+  EXPECT_TRUE(ledger_.table.spaceSectionEnabled);
+  EXPECT_TRUE(ledger_.table.drainInProgress);
+  EXPECT_FALSE(ledger_.table.hasDrainedFullReplay);
+  EXPECT_FALSE(engine_->CurrentProgressToken());
+  EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kOk);
+  // Rounds outside the counted ones leave the status alone.
+  EXPECT_EQ(engine_->Status().phase, kPhaseChecking);
+
+  // A drain already running is not armed again.
+  ASSERT_TRUE(engine_->SetProgressToken(std::string("43")));
+  engine_->SetSpaceGate(false);
+  EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kGated);
+  const int saves = ledger_.saves;
+  engine_->SetSpaceGate(false);  // already shut: nothing changes
+  EXPECT_EQ(ledger_.saves, saves);
+  EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kGated);
+  engine_->SetSpaceGate(true);
+  EXPECT_EQ(engine_->CurrentProgressToken(), "43");
+}
+
+TEST_F(IxoSyncEngineSpacesTest, AFailedGateSaveArmsNothingAndEndsCursorSaveFailed) {
+  Build();
+  ASSERT_TRUE(engine_->SetProgressToken(std::string("7")));
+  ledger_.fail_saves = true;
+  engine_->SetSpaceGate(true);
+  EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kCursorSaveFailed);
+  EXPECT_EQ(engine_->round_failures(), 1);
+  EXPECT_EQ(engine_->CurrentProgressToken(), "7");
+  EXPECT_FALSE(ledger_.table.drainInProgress);
+}
+
+TEST_F(IxoSyncEngineSpacesTest, WithoutAStoreTheTableStepsDoNothing) {
+  Build(/*with_store=*/false);
+  bool called = false;
+  EXPECT_TRUE(engine_->MutateSpaceTable([&](SpaceSyncTable&) { called = true; }));
+  EXPECT_FALSE(called);
+  engine_->SetSpaceGate(true);
+  EXPECT_EQ(ledger_.saves, 0);
+  EXPECT_EQ(engine_->LoadSpaceTable().formatVersion, 2);
+}
+
+TEST_F(IxoSyncEngineSpacesTest, ADeletedSpaceIsMarkedOnlyWhenItsRowWasSynced) {
+  Build();
+  spaces_.uuids = {{"local-1", "U1"}, {"local-2", "U2"}};
+  ledger_.table.rows["U1"].entityId = "e1";
+  ledger_.table.rows["U2"];  // never reached the server
+  engine_->OnLocalSpaceDeleted("local-1");
+  EXPECT_TRUE(ledger_.table.rows["U1"].pendingDelete);
+  const int saves = ledger_.saves;
+  engine_->OnLocalSpaceDeleted("local-2");
+  EXPECT_EQ(ledger_.saves, saves + 1);  // saved all the same
+  EXPECT_FALSE(ledger_.table.rows["U2"].pendingDelete);
+}
+
+TEST_F(IxoSyncEngineSpacesTest, DeletionsOlderThanThirtyDaysArePurged) {
+  now_ = kNow;
+  Build();
+  spaces_.uuids = {{"old", "U-old"}, {"edge", "U-edge"}};
+  ledger_.table.rows["U-old"].deletedAtMs = kNow - kThirtyDays - 1;
+  ledger_.table.rows["U-edge"].deletedAtMs = kNow - kThirtyDays;
+  engine_->RunMaintenanceRound();
+  EXPECT_TRUE(ledger_.table.rows["U-old"].purged);
+  EXPECT_FALSE(ledger_.table.rows["U-edge"].purged);
+  EXPECT_EQ(spaces_.purged, std::vector<std::string>{"old"});
+  EXPECT_FALSE(spaces_.uuids.count("old"));
+  EXPECT_TRUE(spaces_.uuids.count("edge"));
+}
+
+TEST_F(IxoSyncEngineSpacesServerTest, APullWithTheGateOpenDrainsTheReplayAndNotesUnreadableTags) {
+  BuildLive();
+  engine_->SetSpaceGate(true);
+  // A Space whose tag is not its own key's, and one that is.
+  Put("not-the-right-tag", Space("S1"));
+  Put(ClientTagHash(SpaceEntityKey("S2")), Space("S2"));
+  engine_->RunFullRound();
+  EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_FALSE(ledger_.table.drainInProgress);
+  EXPECT_TRUE(ledger_.table.hasDrainedFullReplay);
+  EXPECT_EQ(ledger_.table.lastDrainedBirthday, engine_->marker_mirror().storeBirthday);
+  EXPECT_EQ(ledger_.table.unreadableTagHashes.count("not-the-right-tag"), 1u);
+  EXPECT_EQ(ledger_.table.unreadableTagHashes.size(), 1u);
+  EXPECT_EQ(spaces_.refreshes, 1);
+  // An unreadable entity is pending work: the round needs attention.
+  EXPECT_EQ(engine_->Status().phase, kPhaseNeedsAttention);
+}
+
+TEST_F(IxoSyncEngineSpacesServerTest, ATokenMovedWhileTheGateWasShutArmsAReplayWhenItOpens) {
+  BuildLive();
+  ledger_.table.hasDrainedFullReplay = true;
+  Put("tag-x", Space("S1"));
+  engine_->RunFullRound();
+  EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kGated);
+  EXPECT_TRUE(ledger_.table.markerMovedWhileGateShut);
+  ASSERT_TRUE(engine_->CurrentProgressToken());
+  EXPECT_TRUE(ledger_.table.unreadableTagHashes.empty());  // not looked at while shut
+
+  engine_->SetSpaceGate(true);
+  EXPECT_FALSE(engine_->CurrentProgressToken());
+  EXPECT_FALSE(ledger_.table.markerMovedWhileGateShut);
+  EXPECT_TRUE(ledger_.table.drainInProgress);
+  engine_->RunFullRound();
+  EXPECT_TRUE(ledger_.table.hasDrainedFullReplay);
+  EXPECT_EQ(ledger_.table.unreadableTagHashes.count("tag-x"), 1u);
+}
+
+}  // namespace
+}  // namespace ixo_client::sync
