@@ -3,6 +3,7 @@
 // released before the window's children go.
 #include "ixo_shell_window_pane_chrome.h"
 
+#include "ixo_bookmark_manager.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -33,6 +34,34 @@ void IxoShellPaneChrome::OnAddressFieldChanged(HWND field) {
   shell_.OnAddressFieldChanged(field);
 }
 
+IxoShellPaneChrome::~IxoShellPaneChrome() = default;
+
+void IxoShellPaneChrome::SyncBookmarkManager() {
+  const std::string* url = access_.SidebarUrl();
+  const bool wanted = url && IsBookmarksUrl(*url) && !access_.IsAgentWindow();
+  if (!wanted) {
+    if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Close();
+    return;
+  }
+  if (!bookmarks_) bookmarks_ = std::make_unique<IxoBookmarkManager>(&shell_);
+  if (bookmarks_->IsVisible()) {
+    bookmarks_->Reposition();
+    bookmarks_->Refresh();
+  } else {
+    bookmarks_->Open();
+  }
+}
+
+void IxoShellPaneChrome::RelayoutBookmarkManager() {
+  if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Reposition();
+}
+
+void IxoShellPaneChrome::RestackBookmarkManager() {
+  if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->BringToFront();
+}
+
+void IxoShellPaneChrome::ReleaseBookmarkManager() { bookmarks_.reset(); }
+
 // --- The shell window's side.
 
 void IxoShellWindow::CreatePaneChrome() {
@@ -45,7 +74,10 @@ void IxoShellWindow::CreatePaneChrome() {
 
 void IxoShellWindow::ReleasePaneChrome() {
   // The pages' fields belong to the session: the pages go first.
-  if (pane_chrome_) pane_chrome_->chrome().ReleaseAll();
+  if (pane_chrome_) {
+    pane_chrome_->chrome().ReleaseAll();
+    pane_chrome_->ReleaseBookmarkManager();
+  }
   pane_chrome_.reset();
   omnibox_session_.reset();
 }
@@ -54,8 +86,14 @@ PaneChrome* IxoShellWindow::pane_chrome() {
   return pane_chrome_ ? &pane_chrome_->chrome() : nullptr;
 }
 
+IxoBookmarkManager* IxoShellWindow::bookmark_manager() {
+  return pane_chrome_ ? pane_chrome_->bookmark_manager() : nullptr;
+}
+
 void IxoShellWindow::RefreshPaneChrome() {
-  if (pane_chrome_ && !destroying_) pane_chrome_->chrome().Refresh();
+  if (!pane_chrome_ || destroying_) return;
+  pane_chrome_->chrome().Refresh();
+  pane_chrome_->SyncBookmarkManager();
 }
 
 bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
@@ -67,10 +105,12 @@ bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
     case kMsgRestack:
       // Not taken: the shell restacks its own layers too.
       pane_chrome_->chrome().RestackPanePages();
+      pane_chrome_->RestackBookmarkManager();
       return false;
     case WM_DESTROY:
       // The pages are children: they go while the window still exists.
       pane_chrome_->chrome().ReleaseAll();
+      pane_chrome_->ReleaseBookmarkManager();
       return false;
     default:
       return false;
