@@ -43,6 +43,9 @@ class IxoBookmarkManager final : public IxoLayerWindow {
   void Reposition();
   void Refresh();
   void Close();
+  // Forgets the opening without telling anyone: the window and its
+  // coordinator are going away.
+  void Abandon() { open_ = edited_ = false; }
   bool IsVisible() const { return IxoLayerWindow::IsVisible(); }
 
   void Rebuild();

@@ -42,12 +42,41 @@ BookmarkManagerRow RowFrom(const SidebarRow& item, const std::string& parent, in
   return row;
 }
 
-bool Contains(const std::string& utf8, const std::wstring& lowered_query) {
-  if (utf8.empty()) return false;
-  return LowerEachUnit(Utf8ToWide(utf8)).find(lowered_query) != std::wstring::npos;
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
 }
 
-bool ItemMatches(const SidebarRow& item, const std::wstring& q) {
+// towlower of an ASCII unit, without the library call.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The lower-cased query, kept with whether it is plain ASCII, for the
+// allocation-free path over ASCII texts (most titles and addresses).
+struct Query {
+  const std::wstring& lowered;
+  bool ascii;
+};
+
+bool Contains(const std::string& utf8, const Query& q) {
+  if (utf8.empty() || q.lowered.empty()) return !utf8.empty() && q.lowered.empty();
+  if (q.ascii && IsAscii(utf8)) {
+    const size_t n = q.lowered.size();
+    if (n > utf8.size()) return false;
+    const char first = static_cast<char>(q.lowered[0]);
+    for (size_t at = 0; at + n <= utf8.size(); ++at) {
+      if (LowerAscii(utf8[at]) != first) continue;
+      size_t k = 1;
+      while (k < n && LowerAscii(utf8[at + k]) == static_cast<char>(q.lowered[k])) ++k;
+      if (k == n) return true;
+    }
+    return false;
+  }
+  return LowerEachUnit(Utf8ToWide(utf8)).find(q.lowered) != std::wstring::npos;
+}
+
+bool ItemMatches(const SidebarRow& item, const Query& q) {
   if (Contains(item.title, q) || Contains(item.url, q) || Contains(item.secondaryTitle, q) ||
       Contains(item.secondaryUrl, q)) {
     return true;
@@ -87,20 +116,39 @@ void AppendBookmarkFolderRows(const BookmarkFolderListing& list, const std::stri
   }
 }
 
+namespace {
+
+// `items` is the listing of `folder_id`; each folder is listed once, for its
+// count and its own search alike.
+void AppendMatchesOf(const BookmarkFolderListing& list, const std::string& folder_id,
+                     const std::vector<SidebarRow>& items, const Query& query,
+                     std::vector<BookmarkManagerRow>* out) {
+  for (const SidebarRow& item : items) {
+    const bool matches = ItemMatches(item, query);
+    if (!item.isFolder) {
+      if (matches) out->push_back(RowFrom(item, folder_id, 0));
+      continue;
+    }
+    const std::vector<SidebarRow> children =
+        item.id != folder_id ? list(item.id) : std::vector<SidebarRow>{};
+    if (matches) {
+      BookmarkManagerRow row = RowFrom(item, folder_id, 0);
+      row.childCount = static_cast<int>(children.size());
+      out->push_back(std::move(row));
+    }
+    AppendMatchesOf(list, item.id, children, query, out);
+  }
+}
+
+}  // namespace
+
 void AppendBookmarkSearchMatches(const BookmarkFolderListing& list, const std::string& folder_id,
                                  const std::wstring& lowered_query,
                                  std::vector<BookmarkManagerRow>* out) {
   if (!list) return;
-  for (const SidebarRow& item : list(folder_id)) {
-    if (ItemMatches(item, lowered_query)) {
-      BookmarkManagerRow row = RowFrom(item, folder_id, 0);
-      if (row.isFolder) row.childCount = static_cast<int>(list(row.id).size());
-      out->push_back(std::move(row));
-    }
-    if (item.isFolder && item.id != folder_id) {
-      AppendBookmarkSearchMatches(list, item.id, lowered_query, out);
-    }
-  }
+  bool ascii = true;
+  for (wchar_t c : lowered_query) ascii = ascii && c < 0x80;
+  AppendMatchesOf(list, folder_id, list(folder_id), Query{lowered_query, ascii}, out);
 }
 
 BookmarkHeaderLayout ComputeBookmarkHeader(const RECT& client, int dpi) {

@@ -56,11 +56,17 @@ void IxoShellPaneChrome::RelayoutBookmarkManager() {
   if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Reposition();
 }
 
-void IxoShellPaneChrome::RestackBookmarkManager() {
-  if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->BringToFront();
+void IxoShellPaneChrome::ReleaseBookmarkManager(bool closing) {
+  if (!bookmarks_) return;
+  // The coordinator tears its shells down after its services; the event
+  // of an edited opening goes out only while the window closes normally.
+  if (closing) {
+    bookmarks_->Close();
+  } else {
+    bookmarks_->Abandon();
+  }
+  bookmarks_.reset();
 }
-
-void IxoShellPaneChrome::ReleaseBookmarkManager() { bookmarks_.reset(); }
 
 // --- The shell window's side.
 
@@ -76,7 +82,7 @@ void IxoShellWindow::ReleasePaneChrome() {
   // The pages' fields belong to the session: the pages go first.
   if (pane_chrome_) {
     pane_chrome_->chrome().ReleaseAll();
-    pane_chrome_->ReleaseBookmarkManager();
+    pane_chrome_->ReleaseBookmarkManager(/*closing=*/false);
   }
   pane_chrome_.reset();
   omnibox_session_.reset();
@@ -105,12 +111,11 @@ bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
     case kMsgRestack:
       // Not taken: the shell restacks its own layers too.
       pane_chrome_->chrome().RestackPanePages();
-      pane_chrome_->RestackBookmarkManager();
       return false;
     case WM_DESTROY:
       // The pages are children: they go while the window still exists.
       pane_chrome_->chrome().ReleaseAll();
-      pane_chrome_->ReleaseBookmarkManager();
+      pane_chrome_->ReleaseBookmarkManager(/*closing=*/!destroying_);
       return false;
     default:
       return false;

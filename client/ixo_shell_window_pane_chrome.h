@@ -29,8 +29,9 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   // shows the bookmarks address; made on first need.
   void SyncBookmarkManager();
   void RelayoutBookmarkManager();
-  void RestackBookmarkManager();
-  void ReleaseBookmarkManager();
+  // With `closing` the manager's opening ends as a Close does; otherwise
+  // (the shell object itself goes) nobody is told.
+  void ReleaseBookmarkManager(bool closing);
   IxoBookmarkManager* bookmark_manager() const { return bookmarks_.get(); }
 
   // IxoNewTabPageHost.
