@@ -38,8 +38,7 @@ IxoShellPaneChrome::~IxoShellPaneChrome() = default;
 
 void IxoShellPaneChrome::SyncBookmarkManager() {
   const std::string* url = access_.SidebarUrl();
-  const bool wanted = url && IsBookmarksUrl(*url) && !access_.IsAgentWindow();
-  if (!wanted) {
+  if (!url || !IsBookmarksUrl(*url)) {
     if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Close();
     return;
   }

@@ -12,6 +12,7 @@
 
 #include "ixo_bookmark_manager.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
@@ -274,6 +275,51 @@ TEST_F(IxoBookmarkManagerTest, TypedSearchMatchesWildcardsLiterally) {
   Type(L"j%");
   EXPECT_TRUE(titles().empty()) << "% stands for nothing but itself";
   ScreenshotWindow(L"bookmark_manager_no_match.png");
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST_F(IxoBookmarkManagerTest, TheRowMenuCopiesLinksOfOneOrSeveralRowsToTheClipboard) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(PickFromMenu(RowPoint(beta_), L"Copy Link"), "");
+  EXPECT_EQ(ClipboardText(), L"https://beta.example/");
+  EXPECT_EQ(manager->selected(), (std::set<std::string>{beta_})) << "the clicked row alone";
+
+  // Alpha joins with Ctrl; the folder with Shift from Alpha brings Beta too.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(alpha_)) +
+                                   L" keydown ctrl click 1 keyup ctrl"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(manager->selected(), (std::set<std::string>{alpha_, beta_}));
+  ASSERT_EQ(PickFromMenu(RowPoint(alpha_),
+                         I18nString("common.tabMultiSelectionContextMenu.copyLinksAction")),
+            "");
+  EXPECT_EQ(ClipboardText(), L"https://alpha.example/\nhttps://beta.example/")
+      << "display order, one per line, no line feed at the end";
+  EXPECT_EQ(manager->selected().size(), 2u) << "a right click on a selected row keeps them all";
+
+  // New Folder from the header: one undo step, read back from the file.
+  RenameScript script{L"", L"  Trips  ", 0};
+  SetPromptObserverForTesting(&AnswerRename, &script);
+  const size_t steps = coordinator_->SpaceUndoLabels(window_, false).size();
+  Click(Middle(manager->header().newFolder));
+  EXPECT_EQ(script.prompts, 1);
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading", "Trips"}))
+      << "the name is trimmed";
+  const std::vector<std::string> labels = coordinator_->SpaceUndoLabels(window_, false);
+  ASSERT_EQ(labels.size(), steps + 1);
+  EXPECT_EQ(labels.back(), "spaceUndo.action.addFolder");
 }
 
 }  // namespace
