@@ -44,7 +44,13 @@ void IxoShellPaneChrome::SyncBookmarkManager() {
   }
   if (!bookmarks_) bookmarks_ = std::make_unique<IxoBookmarkManager>(&shell_);
   if (bookmarks_->IsVisible()) {
-    bookmarks_->Reposition();
+    // Every refresh pass lands here; the rows are read again (nothing tells
+    // the manager of changes), the layer moves only when the page area did.
+    RECT bounds{};
+    GetWindowRect(bookmarks_->Hwnd(), &bounds);
+    MapWindowPoints(nullptr, shell_.window_handle(), reinterpret_cast<POINT*>(&bounds), 2);
+    const RECT content = shell_.content_rect();
+    if (!EqualRect(&bounds, &content)) bookmarks_->Reposition();
     bookmarks_->Refresh();
   } else {
     bookmarks_->Open();
