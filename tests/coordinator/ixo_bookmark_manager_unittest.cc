@@ -277,6 +277,68 @@ TEST_F(IxoBookmarkManagerTest, TypedSearchMatchesWildcardsLiterally) {
   ScreenshotWindow(L"bookmark_manager_no_match.png");
 }
 
+struct ConfirmScript {
+  int answer = 1;  // 0 confirms, 1 cancels
+  std::vector<std::wstring> titles;
+  std::vector<std::wstring> messages;
+};
+
+void AnswerConfirm(IxoPrompt* prompt, void* context) {
+  auto* script = static_cast<ConfirmScript*>(context);
+  script->titles.push_back(prompt->spec().title);
+  script->messages.push_back(prompt->spec().message);
+  prompt->Finish(script->answer);
+}
+
+TEST_F(IxoBookmarkManagerTest, DeletingSeveralRowsAsksFirstAndOneUndoBringsThemAllBack) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  Click(RowPoint(beta_));
+  Keys(L"ctrl+a");
+  ASSERT_EQ(manager->selected().size(), 3u);
+  EXPECT_EQ(manager->anchor(), alpha_) << "the first row";
+
+  ConfirmScript script;
+  SetPromptObserverForTesting(&AnswerConfirm, &script);
+  Keys(L"Delete");
+  ASSERT_EQ(script.titles.size(), 1u);
+  EXPECT_EQ(script.titles[0], I18nPlural("common.bookmarkDeletion.itemsTitle", 3));
+  EXPECT_NE(script.messages[0].find(I18nString("common.bookmarkDeletion.irreversibleWarning")),
+            std::wstring::npos);
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}))
+      << "cancelled: nothing goes";
+
+  // The prompt took the focus; a click brings it back to the list. Two
+  // bookmarks, chosen with Shift, go together.
+  script.answer = 0;
+  Click(RowPoint(alpha_));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(beta_)) +
+                                   L" keydown shift click 1 keyup shift"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_EQ(manager->selected(), (std::set<std::string>{alpha_, beta_}));
+  Keys(L"Delete");
+  ASSERT_EQ(script.titles.size(), 2u);
+  EXPECT_EQ(script.titles[1], I18nPlural("common.bookmarkDeletion.bookmarksTitle", 2));
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Reading"}));
+  const std::vector<std::string> labels = coordinator_->SpaceUndoLabels(window_, false);
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.back(), "spaceUndo.action.deleteBookmarks");
+  Undo();
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}));
+
+  // A single folder always asks; Escape first drops the selection.
+  manager->Refresh();
+  Click(RowPoint(reading_));
+  Keys(L"Escape");
+  EXPECT_TRUE(manager->selected().empty());
+  Click(RowPoint(reading_));
+  script.answer = 1;
+  Keys(L"Delete");
+  ASSERT_EQ(script.titles.size(), 3u);
+  EXPECT_EQ(script.titles[2], I18nPlural("common.bookmarkDeletion.foldersTitle", 1));
+  EXPECT_EQ(StoredTitles(reading_), (std::vector<std::string>{"Inner", "Gamma"}));
+}
+
 std::wstring ClipboardText() {
   std::wstring text;
   if (!OpenClipboard(nullptr)) return text;
