@@ -1,8 +1,8 @@
 // The popovers a shell window's buttons open: the downloads and archive
 // popovers, the tab-search panel and the library's downloads section. The
-// downloads popover is the real one; for the others, until they land, the
-// stand-in below opens nothing and keeps only what it was last asked. UI
-// thread; owned by the window's menus.
+// downloads popover and the tab-search panel are the real ones; for the
+// others, until they land, the stand-in below opens nothing and keeps only
+// what it was last asked. UI thread; owned by the window's menus.
 #pragma once
 
 #include "ixo_windows.h"
@@ -11,6 +11,7 @@
 
 #include "ixo_downloads_popover.h"
 #include "ixo_framework.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
@@ -44,7 +45,7 @@ class IxoStandInShellPopovers final : public IxoShellPopoversAccess {
     last_ = "archive " + std::to_string(window) + " " + profileId + " " + spaceId;
     button_ = button;
   }
-  void ToggleSearchTabs(HWND) override { last_ = "search"; }
+  void ToggleSearchTabs(HWND owner) override { ToggleSearchTabsPanelFor(owner); }
   void ShowLibraryDownloads(HWND) override { last_ = "library downloads"; }
   const std::string& last() const { return last_; }
   const RECT& button() const { return button_; }

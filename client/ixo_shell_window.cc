@@ -10,6 +10,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_host_interfaces.h"
@@ -93,6 +94,7 @@ IxoShellWindow::~IxoShellWindow() {
   destroying_ = true;
   if (living_downloads_) living_downloads_->CloseAll();
   CloseCreateSpaceSurfaces();
+  CloseSearchTabsPanelFor(this);
   ReleasePaneChrome();
   menus_.reset();
   hosts_.reset();

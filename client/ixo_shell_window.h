@@ -56,6 +56,7 @@ class IxoExtensionShelf;
 class IxoShellExtensionShelfHost;
 class IxoOmniboxSessionAccess;
 class IxoShellPaneChrome;
+class IxoBookmarkManager;
 class PaneChrome;
 
 // Private messages and timers of the shell window.
@@ -603,6 +604,8 @@ class IxoShellWindow final : public IxoHostedShell,
  public:
   // Null before the window exists.
   PaneChrome* pane_chrome();
+  // The window's bookmark manager; null until first shown.
+  IxoBookmarkManager* bookmark_manager();
   // Checks the pages against the window's state; a change is applied on the
   // message the check posts.
   void RefreshPaneChrome();

@@ -6,6 +6,7 @@
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_layout_preferences.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_pane_chrome.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -177,6 +178,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   caps_->Layout(geometry);
   RememberPlacement();
   if (PaneChrome* panes = pane_chrome()) panes->Relayout();
+  if (pane_chrome_) pane_chrome_->RelayoutBookmarkManager();
 }
 
 void IxoShellWindow::RefreshLayout() {

@@ -3,6 +3,7 @@
 // released before the window's children go.
 #include "ixo_shell_window_pane_chrome.h"
 
+#include "ixo_bookmark_manager.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -33,6 +34,45 @@ void IxoShellPaneChrome::OnAddressFieldChanged(HWND field) {
   shell_.OnAddressFieldChanged(field);
 }
 
+IxoShellPaneChrome::~IxoShellPaneChrome() = default;
+
+void IxoShellPaneChrome::SyncBookmarkManager() {
+  const std::string* url = access_.SidebarUrl();
+  if (!url || !IsBookmarksUrl(*url)) {
+    if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Close();
+    return;
+  }
+  if (!bookmarks_) bookmarks_ = std::make_unique<IxoBookmarkManager>(&shell_);
+  if (bookmarks_->IsVisible()) {
+    // Every refresh pass lands here; the rows are read again (nothing tells
+    // the manager of changes), the layer moves only when the page area did.
+    RECT bounds{};
+    GetWindowRect(bookmarks_->Hwnd(), &bounds);
+    MapWindowPoints(nullptr, shell_.window_handle(), reinterpret_cast<POINT*>(&bounds), 2);
+    const RECT content = shell_.content_rect();
+    if (!EqualRect(&bounds, &content)) bookmarks_->Reposition();
+    bookmarks_->Refresh();
+  } else {
+    bookmarks_->Open();
+  }
+}
+
+void IxoShellPaneChrome::RelayoutBookmarkManager() {
+  if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Reposition();
+}
+
+void IxoShellPaneChrome::ReleaseBookmarkManager(bool closing) {
+  if (!bookmarks_) return;
+  // The coordinator tears its shells down after its services; the event
+  // of an edited opening goes out only while the window closes normally.
+  if (closing) {
+    bookmarks_->Close();
+  } else {
+    bookmarks_->Abandon();
+  }
+  bookmarks_.reset();
+}
+
 // --- The shell window's side.
 
 void IxoShellWindow::CreatePaneChrome() {
@@ -45,7 +85,10 @@ void IxoShellWindow::CreatePaneChrome() {
 
 void IxoShellWindow::ReleasePaneChrome() {
   // The pages' fields belong to the session: the pages go first.
-  if (pane_chrome_) pane_chrome_->chrome().ReleaseAll();
+  if (pane_chrome_) {
+    pane_chrome_->chrome().ReleaseAll();
+    pane_chrome_->ReleaseBookmarkManager(/*closing=*/false);
+  }
   pane_chrome_.reset();
   omnibox_session_.reset();
 }
@@ -54,8 +97,14 @@ PaneChrome* IxoShellWindow::pane_chrome() {
   return pane_chrome_ ? &pane_chrome_->chrome() : nullptr;
 }
 
+IxoBookmarkManager* IxoShellWindow::bookmark_manager() {
+  return pane_chrome_ ? pane_chrome_->bookmark_manager() : nullptr;
+}
+
 void IxoShellWindow::RefreshPaneChrome() {
-  if (pane_chrome_ && !destroying_) pane_chrome_->chrome().Refresh();
+  if (!pane_chrome_ || destroying_) return;
+  pane_chrome_->chrome().Refresh();
+  pane_chrome_->SyncBookmarkManager();
 }
 
 bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
@@ -71,6 +120,7 @@ bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
     case WM_DESTROY:
       // The pages are children: they go while the window still exists.
       pane_chrome_->chrome().ReleaseAll();
+      pane_chrome_->ReleaseBookmarkManager(/*closing=*/!destroying_);
       return false;
     default:
       return false;

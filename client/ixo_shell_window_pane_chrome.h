@@ -5,6 +5,9 @@
 // window goes. UI thread only.
 #pragma once
 
+#include <memory>
+
+#include "ixo_bookmark_manager.h"
 #include "ixo_new_tab_page.h"
 #include "ixo_pane_chrome.h"
 
@@ -15,11 +18,21 @@ class IxoShellWindow;
 class IxoShellPaneChrome final : public IxoNewTabPageHost {
  public:
   IxoShellPaneChrome(IxoShellWindow& shell, IxoShellAccess& access)
-      : shell_(shell), chrome_(&access, this) {}
+      : shell_(shell), access_(access), chrome_(&access, this) {}
+  ~IxoShellPaneChrome();
   IxoShellPaneChrome(const IxoShellPaneChrome&) = delete;
   IxoShellPaneChrome& operator=(const IxoShellPaneChrome&) = delete;
 
   PaneChrome& chrome() { return chrome_; }
+
+  // The bookmark manager shows over the page area while the active tab
+  // shows the bookmarks address; made on first need.
+  void SyncBookmarkManager();
+  void RelayoutBookmarkManager();
+  // With `closing` the manager's opening ends as a Close does; otherwise
+  // (the shell object itself goes) nobody is told.
+  void ReleaseBookmarkManager(bool closing);
+  IxoBookmarkManager* bookmark_manager() const { return bookmarks_.get(); }
 
   // IxoNewTabPageHost.
   HWND ShellHwnd() override;
@@ -35,7 +48,9 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
 
  private:
   IxoShellWindow& shell_;  // Owns this.
+  IxoShellAccess& access_;  // Not owned; outlives this.
   PaneChrome chrome_;
+  std::unique_ptr<IxoBookmarkManager> bookmarks_;
 };
 
 }  // namespace ixo_client

@@ -376,6 +376,15 @@ RECT IconGlyphBox(const RECT& rect, UINT format, int s) {
   return box;
 }
 
+void DrawTextInFont(HDC dc, std::wstring_view text, RECT rect, HFONT font, COLORREF colour,
+                    UINT format) {
+  if (text.empty() || rect.right <= rect.left) return;
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextColor(dc, colour);
+  IxoDrawText(dc, text.data(), static_cast<int>(text.size()), &rect, format);
+  SelectObject(dc, old);
+}
+
 int IxoDrawText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format) {
   if (!text) return DrawTextW(dc, text, length, rect, format);
   const int n = length < 0 ? static_cast<int>(wcslen(text)) : length;

@@ -26,6 +26,10 @@ bool DrawEmoji(HDC dc, const RECT* rect, const std::wstring& text, int size, COL
 bool DrawGlyph(HDC dc, const RECT* rect, const std::wstring& text, int size, COLORREF colour);
 bool DrawPixelsScaled(HDC dc, const RECT* rect, const void* pixels, int width, int height);
 int IxoDrawText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format);
+// IxoDrawText of `text` in `font` and `colour`; nothing for an empty text or
+// rectangle. The DC's font is restored.
+void DrawTextInFont(HDC dc, std::wstring_view text, RECT rect, HFONT font, COLORREF colour,
+                    UINT format);
 // The width of one line of `text` in the DC's font, as IxoDrawText lays it out.
 int SingleLineTextWidth(HDC dc, std::wstring_view text);
 // A host drawn in one line: when it is too wide its start gives way ("…" and

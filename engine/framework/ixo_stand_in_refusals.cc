@@ -211,20 +211,6 @@ int32_t IxoStandInFramework::NewTab(WindowId window, const char* url) {
   return {};
 }
 
-bool IxoStandInFramework::ActivateTabById(TabId tab) {
-  Refused("ActivateTabById");
-  return {};
-}
-
-const char* IxoStandInFramework::GetSearchTabsJson(WindowId window) {
-  Refused("GetSearchTabsJson");
-  return nullptr;
-}
-
-void IxoStandInFramework::RestoreClosedSession(WindowId window, const char* session_id) {
-  Refused("RestoreClosedSession");
-}
-
 const char* IxoStandInFramework::GetTabActivityJson(WindowId window) {
   Refused("GetTabActivityJson");
   return nullptr;

@@ -106,6 +106,9 @@ class RecordingServices final : public IxoNeighbourServices {
   std::vector<std::string> captured;
   // What every shell window was created with, in order.
   std::vector<ShellWindowParams> shell_params;
+  // Set by tests that want the coordinator to make the product's own shell
+  // windows; null makes stand-ins.
+  std::function<std::unique_ptr<IxoHostedShell>(const ShellWindowParams&)> make_shell;
   std::string access_token;
   std::map<std::string, std::set<int64_t>> agent_connections;
   std::vector<std::string> sent;  // "type payload ids..."
@@ -928,6 +931,7 @@ class RecordingServices final : public IxoNeighbourServices {
       r.shell_spaces = p.spaces;
       r.shell_appearance = p.appearance;
       r.shell_params.push_back(p);
+      if (r.make_shell) return r.make_shell(p);
       // The stand-in records what these tests read back.
       return std::make_unique<IxoStandInShellWindow>(p);
     }

@@ -1,0 +1,388 @@
+// The bookmark manager in a real shell window the coordinator made over the
+// stand-in engine: the window's own chord opens chrome://bookmarks and the
+// manager over the page; real clicks, drags and keys rename, move and delete
+// rows of the local database, which a fresh store reads back from the file,
+// and the Space's undo takes each change back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ixo_bookmark_manager.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+
+namespace ixo_client {
+namespace {
+
+POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+struct RenameScript {
+  std::wstring offered;
+  std::wstring answer;
+  int prompts = 0;
+};
+
+void AnswerRename(IxoPrompt* prompt, void* context) {
+  auto* script = static_cast<RenameScript*>(context);
+  ++script->prompts;
+  HWND body = prompt->body_control();
+  wchar_t text[256] = {};
+  if (body) GetWindowTextW(body, text, 256);
+  script->offered = text;
+  if (body) SetWindowTextW(body, script->answer.c_str());
+  prompt->Finish(0);
+}
+
+class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    MakeShell();
+    const int64_t shell = shell_->shell_id();
+    alpha_ = coordinator_->AddBookmarkToWindow(shell, "", "Alpha", "https://alpha.example/");
+    beta_ = coordinator_->AddBookmarkToWindow(shell, "", "Beta", "https://beta.example/");
+    reading_ = coordinator_->AddFolderToWindow(shell, "", "Reading");
+    inner_ = coordinator_->AddFolderToWindow(shell, reading_, "Inner");
+    gamma_ = coordinator_->AddBookmarkToWindow(shell, reading_, "Gamma", "https://gamma.example/");
+    ASSERT_FALSE(alpha_.empty() || beta_.empty() || reading_.empty() || inner_.empty() ||
+                 gamma_.empty());
+    Sync();
+  }
+  void TearDown() override {
+    SetPromptObserverForTesting(nullptr, nullptr);
+    IxoCoordinatorRealShellTest::TearDown();
+  }
+  IxoBookmarkManager* OpenWithKeys() {
+    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove 0 0"));
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+o"));
+    EXPECT_TRUE(PumpUntil([this] {
+      Pump();
+      return shell_->bookmark_manager() && shell_->bookmark_manager()->IsVisible();
+    }));
+    return shell_->bookmark_manager();
+  }
+  IxoBookmarkManager& Manager() { return *shell_->bookmark_manager(); }
+  int RowIndex(const std::string& id) {
+    const auto& rows = Manager().rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].id == id) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // A point of the manager (its client coordinates) on the screen.
+  std::wstring Screen(POINT p) {
+    ClientToScreen(Manager().Hwnd(), &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  }
+  POINT RowPoint(const std::string& id, int dy = 16) {
+    const int i = RowIndex(id);
+    EXPECT_GE(i, 0) << id;
+    const RECT r = i >= 0 ? Manager().rows()[i].rowRect : RECT{};
+    return POINT{r.left + 200, r.top + dy};
+  }
+  void Click(POINT p) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(p) + L" click 1"));
+    ixo_test::PumpMessagesFor(200);
+  }
+  void Drag(POINT from, POINT to) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(from) + L" mousedown 1"));
+    ixo_test::PumpMessagesFor(100);
+    const POINT mid{(from.x + to.x) / 2, (from.y + to.y) / 2 + 3};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(mid)));
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(to)));
+    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ixo_test::PumpMessagesFor(200);
+  }
+  // A real right click on the row, then a real click on the menu entry.
+  std::string PickFromMenu(POINT row_point, const std::wstring& label) {
+    std::atomic<bool> done{false};
+    std::string failure;
+    const std::wstring at = Screen(row_point);
+    std::thread user([&] {
+      ixo_test::RunXdotool(L"mousemove " + at + L" click 3");
+      HMENU menu = nullptr;
+      const uint64_t end = GetTickCount64() + 5000;
+      while (GetTickCount64() < end) {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup && IsWindowVisible(popup)) {
+          menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+          if (menu && GetMenuItemCount(menu) > 0) break;
+        }
+        Sleep(30);
+      }
+      int index = -1;
+      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, i, text, 128, MF_BYPOSITION);
+        const MenuItemData* item = MenuItemDataAt(menu, i);
+        if (text == label || (item && item->label == label)) index = i;
+      }
+      RECT entry{};
+      if (!menu) {
+        failure = "no menu for the row";
+      } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+        failure = "no such entry in the row's menu";
+      } else {
+        Sleep(200);
+        ixo_test::RunXdotool(L"mousemove " + std::to_wstring((entry.left + entry.right) / 2) +
+                             L" " + std::to_wstring((entry.top + entry.bottom) / 2));
+        Sleep(150);
+        ixo_test::RunXdotool(L"click 1");
+      }
+      if (!failure.empty()) EndMenu();
+      done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 15000);
+    user.join();
+    ixo_test::PumpMessagesFor(300);
+    return failure;
+  }
+  int Events(const std::string& name) {
+    int n = 0;
+    for (const std::string& e : services_->captured) n += e.rfind(name + " ", 0) == 0 ? 1 : 0;
+    return n;
+  }
+  void Undo() {
+    coordinator_->UndoSpaceEdit(window_);
+    Sync();
+  }
+
+  std::string alpha_, beta_, reading_, inner_, gamma_;
+};
+
+TEST_F(IxoBookmarkManagerTest, TheChordOpensTheManagerOverThePageWithTheSpacesTree) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(Engine().tabs[Engine().active].url, kBookmarkManagerUrl);
+  std::vector<std::string> ids;
+  for (const BookmarkManagerRow& row : manager->rows()) ids.push_back(row.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{alpha_, beta_, reading_}));
+  RECT content = shell_->content_rect();
+  RECT bounds{};
+  GetWindowRect(manager->Hwnd(), &bounds);
+  MapWindowPoints(nullptr, shell_->window_handle(), reinterpret_cast<POINT*>(&bounds), 2);
+  EXPECT_TRUE(EqualRect(&bounds, &content)) << "over the page area";
+
+  // The folder's chevron opens it.
+  const int reading = RowIndex(reading_);
+  Click(Middle(manager->rows()[reading].expanderRect));
+  ASSERT_TRUE(PumpUntil([&] { return manager->rows().size() == 5u; }));
+  EXPECT_EQ(manager->rows()[reading + 1].id, inner_);
+  EXPECT_EQ(manager->rows()[reading + 1].depth, 1);
+  Click(RowPoint(gamma_));
+  EXPECT_EQ(manager->selected(), (std::set<std::string>{gamma_}));
+  ScreenshotWindow(L"bookmark_manager.png");
+
+  // Leaving the page hides it again; an opening without edits tells only
+  // that it opened.
+  engine_->ActivateTab(window_, Engine().tabs.front().id);
+  Sync();
+  EXPECT_TRUE(PumpUntil([&] { Pump(); return !manager->IsVisible(); }));
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), 1);
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 0);
+}
+
+TEST_F(IxoBookmarkManagerTest, RenameMoveAndDeleteReachTheDatabaseFileAndUndoTakesThemBack) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+
+  // Rename through the row menu's Edit... and the name prompt.
+  RenameScript script{L"", L"Alpha renamed", 0};
+  SetPromptObserverForTesting(&AnswerRename, &script);
+  ASSERT_EQ(PickFromMenu(RowPoint(alpha_), L"Edit..."), "");
+  EXPECT_EQ(script.prompts, 1);
+  EXPECT_EQ(script.offered, L"Alpha");
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha renamed", "Beta", "Reading"}));
+  EXPECT_EQ(manager->rows()[RowIndex(alpha_)].title, L"Alpha renamed");
+  Undo();
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}));
+
+  // Drag Beta into the Reading folder.
+  manager->Refresh();
+  Drag(RowPoint(beta_), RowPoint(reading_, 16));
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Reading"}));
+  EXPECT_EQ(StoredTitles(reading_), (std::vector<std::string>{"Inner", "Gamma", "Beta"}));
+  EXPECT_TRUE(manager->expanded().count(reading_)) << "the folder it went into opens";
+  Undo();
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}));
+  EXPECT_EQ(StoredTitles(reading_), (std::vector<std::string>{"Inner", "Gamma"}));
+
+  // Delete a visible bookmark with the Delete key: no question asked.
+  manager->Refresh();
+  Click(RowPoint(alpha_));
+  ASSERT_EQ(manager->selected(), (std::set<std::string>{alpha_}));
+  Keys(L"Delete");
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Beta", "Reading"}));
+  EXPECT_TRUE(manager->selected().empty());
+  Undo();
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}));
+  ScreenshotWindow(L"bookmark_manager_after_undo.png");
+
+  // Leaving the page ends the opening; it was edited.
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 0);
+  engine_->ActivateTab(window_, Engine().tabs.front().id);
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] { Pump(); return !manager->IsVisible(); }));
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 1);
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), 1);
+}
+
+TEST_F(IxoBookmarkManagerTest, AFolderDraggedOntoItsOwnChildFolderStaysWhereItIs) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  manager->SetExpanded(reading_, true);
+  ASSERT_GE(RowIndex(inner_), 0);
+  Drag(RowPoint(reading_), RowPoint(inner_, 16));
+  EXPECT_FALSE(manager->dragging());
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}));
+  EXPECT_EQ(StoredTitles(reading_), (std::vector<std::string>{"Inner", "Gamma"}));
+  EXPECT_TRUE(StoredFolder(inner_).empty());
+}
+
+TEST_F(IxoBookmarkManagerTest, TypedSearchMatchesWildcardsLiterally) {
+  const int64_t shell = shell_->shell_id();
+  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell, "", "100% juice", "https://juice.example/").empty());
+  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell, reading_, "snake_case", "https://s.example/").empty());
+  Sync();
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  Click(Middle(manager->header().searchBox));
+  ASSERT_EQ(GetFocus(), manager->search_field());
+  auto titles = [&] {
+    std::vector<std::wstring> out;
+    for (const BookmarkManagerRow& row : manager->rows()) out.push_back(row.title);
+    return out;
+  };
+  Type(L"%");
+  EXPECT_EQ(titles(), (std::vector<std::wstring>{L"100% juice"}));
+  Keys(L"BackSpace");
+  Type(L"_");
+  EXPECT_EQ(titles(), (std::vector<std::wstring>{L"snake_case"})) << "found inside a closed folder";
+  Keys(L"BackSpace");
+  Type(L"0%");
+  EXPECT_EQ(titles(), (std::vector<std::wstring>{L"100% juice"})) << "the digits before it";
+  Keys(L"BackSpace BackSpace");
+  Type(L"j%");
+  EXPECT_TRUE(titles().empty()) << "% stands for nothing but itself";
+  ScreenshotWindow(L"bookmark_manager_no_match.png");
+}
+
+struct ConfirmScript {
+  int answer = 1;  // 0 confirms, 1 cancels
+  std::vector<std::wstring> titles;
+  std::vector<std::wstring> messages;
+};
+
+void AnswerConfirm(IxoPrompt* prompt, void* context) {
+  auto* script = static_cast<ConfirmScript*>(context);
+  script->titles.push_back(prompt->spec().title);
+  script->messages.push_back(prompt->spec().message);
+  prompt->Finish(script->answer);
+}
+
+TEST_F(IxoBookmarkManagerTest, DeletingSeveralRowsAsksFirstAndOneUndoBringsThemAllBack) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  Click(RowPoint(beta_));
+  Keys(L"ctrl+a");
+  ASSERT_EQ(manager->selected().size(), 3u);
+  EXPECT_EQ(manager->anchor(), alpha_) << "the first row";
+
+  ConfirmScript script;
+  SetPromptObserverForTesting(&AnswerConfirm, &script);
+  Keys(L"Delete");
+  ASSERT_EQ(script.titles.size(), 1u);
+  EXPECT_EQ(script.titles[0], I18nPlural("common.bookmarkDeletion.itemsTitle", 3));
+  EXPECT_NE(script.messages[0].find(I18nString("common.bookmarkDeletion.irreversibleWarning")),
+            std::wstring::npos);
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}))
+      << "cancelled: nothing goes";
+
+  // The prompt took the focus; a click brings it back to the list. Two
+  // bookmarks, chosen with Shift, go together.
+  script.answer = 0;
+  Click(RowPoint(alpha_));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(beta_)) +
+                                   L" keydown shift click 1 keyup shift"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_EQ(manager->selected(), (std::set<std::string>{alpha_, beta_}));
+  Keys(L"Delete");
+  ASSERT_EQ(script.titles.size(), 2u);
+  EXPECT_EQ(script.titles[1], I18nPlural("common.bookmarkDeletion.bookmarksTitle", 2));
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Reading"}));
+  const std::vector<std::string> labels = coordinator_->SpaceUndoLabels(window_, false);
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.back(), "spaceUndo.action.deleteBookmarks");
+  Undo();
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}));
+
+  // A single folder always asks; Escape first drops the selection.
+  manager->Refresh();
+  Click(RowPoint(reading_));
+  Keys(L"Escape");
+  EXPECT_TRUE(manager->selected().empty());
+  Click(RowPoint(reading_));
+  script.answer = 1;
+  Keys(L"Delete");
+  ASSERT_EQ(script.titles.size(), 3u);
+  EXPECT_EQ(script.titles[2], I18nPlural("common.bookmarkDeletion.foldersTitle", 1));
+  EXPECT_EQ(StoredTitles(reading_), (std::vector<std::string>{"Inner", "Gamma"}));
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST_F(IxoBookmarkManagerTest, TheRowMenuCopiesLinksOfOneOrSeveralRowsToTheClipboard) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(PickFromMenu(RowPoint(beta_), L"Copy Link"), "");
+  EXPECT_EQ(ClipboardText(), L"https://beta.example/");
+  EXPECT_EQ(manager->selected(), (std::set<std::string>{beta_})) << "the clicked row alone";
+
+  // Alpha joins with Ctrl; the folder with Shift from Alpha brings Beta too.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(alpha_)) +
+                                   L" keydown ctrl click 1 keyup ctrl"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(manager->selected(), (std::set<std::string>{alpha_, beta_}));
+  ASSERT_EQ(PickFromMenu(RowPoint(alpha_),
+                         I18nString("common.tabMultiSelectionContextMenu.copyLinksAction")),
+            "");
+  EXPECT_EQ(ClipboardText(), L"https://alpha.example/\nhttps://beta.example/")
+      << "display order, one per line, no line feed at the end";
+  EXPECT_EQ(manager->selected().size(), 2u) << "a right click on a selected row keeps them all";
+
+  // New Folder from the header: one undo step, read back from the file.
+  RenameScript script{L"", L"  Trips  ", 0};
+  SetPromptObserverForTesting(&AnswerRename, &script);
+  const size_t steps = coordinator_->SpaceUndoLabels(window_, false).size();
+  Click(Middle(manager->header().newFolder));
+  EXPECT_EQ(script.prompts, 1);
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading", "Trips"}))
+      << "the name is trimmed";
+  const std::vector<std::string> labels = coordinator_->SpaceUndoLabels(window_, false);
+  ASSERT_EQ(labels.size(), steps + 1);
+  EXPECT_EQ(labels.back(), "spaceUndo.action.addFolder");
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,143 @@
+// The search-tabs panel in a real shell window made from the coordinator's
+// parameters over the stand-in engine: the window's own shortcut opens it
+// through the real keyboard hook, typing filters the tabs, pinned tabs,
+// bookmarks and closed tabs the engine and the local database hold, and
+// Enter goes to the chosen one.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_search_tabs_panel.h"
+
+namespace ixo_client {
+namespace {
+
+class IxoSearchTabsPanelTest : public IxoCoordinatorRealShellTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    MakeShell();
+  }
+  void TearDown() override {
+    if (IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current()) open->Dismiss();
+    IxoCoordinatorRealShellTest::TearDown();
+  }
+  // The window's own chord, as a person presses it.
+  IxoSearchTabsPanel* OpenWithKeys() {
+    // The pointer rests away from the panel, so hovering selects nothing.
+    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove 0 0"));
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+a"));
+    EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; }));
+    IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
+    if (panel) EXPECT_TRUE(PumpUntil([panel] { return GetFocus() == panel->search_field(); }));
+    return panel;
+  }
+  void Screenshot(const wchar_t* name) {
+    IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
+    ASSERT_NE(panel, nullptr);
+    UpdateWindow(panel->Hwnd());
+    ScreenshotWindow(name);
+  }
+  const SearchTabsRow* Selected() {
+    IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
+    if (!panel) return nullptr;
+    const int i = panel->selected_index();
+    return i >= 0 ? &panel->visible_rows()[i] : nullptr;
+  }
+};
+
+TEST_F(IxoSearchTabsPanelTest, TypingPartOfATitleFindsTheTabAndEnterSwitchesToIt) {
+  const ixo_framework::TabId zebra = OpenTab("https://zebra-stripes.example/");
+  OpenTab("https://other.example/");
+  ASSERT_NE(ActiveTab(), zebra);
+  const int64_t shell = shell_->shell_id();
+  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell, "", "Zebra facts",
+                                                  "https://zoo.example/zebra").empty());
+  Sync();
+
+  IxoSearchTabsPanel* panel = OpenWithKeys();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->shell(), shell_);
+  ASSERT_FALSE(panel->visible_rows().empty());
+  EXPECT_EQ(panel->visible_rows()[0].title, L"Open Tabs");
+  EXPECT_EQ(panel->selected_index(), 1);
+  Screenshot(L"search_tabs_panel.png");
+
+  Type(L"stripes zebra");
+  ASSERT_TRUE(PumpUntil([&] { return Selected() && Selected()->tabId == zebra; }));
+  EXPECT_EQ(Selected()->kind, SearchTabsRowKind::kOpenTab);
+  // The bookmark matches "zebra" but not "stripes".
+  for (const SearchTabsRow& row : panel->visible_rows()) EXPECT_NE(row.itemUrl, "https://zoo.example/zebra");
+  Screenshot(L"search_tabs_panel_typed.png");
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
+  EXPECT_EQ(ActiveTab(), zebra);
+}
+
+TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) {
+  const ixo_framework::TabId doomed = OpenTab("https://closed-once.example/");
+  ASSERT_TRUE(engine_->CloseTab(window_, doomed));
+  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Wombat notes",
+                                                  "https://wombat.example/").empty());
+  Sync();
+  const size_t before = Engine().tabs.size();
+
+  ASSERT_NE(OpenWithKeys(), nullptr);
+  Type(L"wombat");
+  ASSERT_TRUE(PumpUntil([this] { return Selected() && Selected()->kind == SearchTabsRowKind::kBookmark; }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return Engine().tabs.size() == before + 1; }));
+  EXPECT_EQ(Engine().tabs.back().url, "https://wombat.example/");
+
+  ASSERT_NE(OpenWithKeys(), nullptr);
+  Type(L"closed-once");
+  ASSERT_TRUE(PumpUntil(
+      [this] { return Selected() && Selected()->kind == SearchTabsRowKind::kRecentlyClosed; }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return Engine().tabs.size() == before + 2; }));
+  EXPECT_EQ(Engine().tabs.back().url, "https://closed-once.example/");
+  EXPECT_TRUE(Engine().closed_tabs.empty()) << "the engine took it off its closed list";
+}
+
+TEST_F(IxoSearchTabsPanelTest, ArrowsWrapPastHeadersEscapeClosesAndTheChordToggles) {
+  OpenTab("https://second.example/");
+  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Kept",
+                                                  "https://kept.example/").empty());
+  Sync();
+  IxoSearchTabsPanel* panel = OpenWithKeys();
+  ASSERT_NE(panel, nullptr);
+  const auto& rows = panel->visible_rows();
+  ASSERT_EQ(rows.back().kind, SearchTabsRowKind::kBookmark);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Up"));
+  ASSERT_TRUE(PumpUntil([&] { return panel->selected_index() == static_cast<int>(rows.size()) - 1; }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Down"));
+  ASSERT_TRUE(PumpUntil([&] { return panel->selected_index() == 1; })) << "wraps, skipping the header";
+
+  Type(L"no such thing at all");
+  ASSERT_TRUE(PumpUntil([&] { return panel->visible_rows().empty(); }));
+  EXPECT_EQ(panel->selected_index(), -1);
+  const size_t tabs = Engine().tabs.size();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(IxoSearchTabsPanel::Current(), panel) << "nothing to choose: the panel stays";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
+  EXPECT_EQ(Engine().tabs.size(), tabs);
+
+  ASSERT_NE(OpenWithKeys(), nullptr);
+  ToggleSearchTabsPanel(shell_);
+  EXPECT_EQ(IxoSearchTabsPanel::Current(), nullptr) << "a second toggle closes it";
+  ASSERT_NE(OpenWithKeys(), nullptr);
+  ASSERT_TRUE(engine_->CloseTab(window_, Engine().tabs.front().id));
+  ASSERT_TRUE(engine_->CloseTab(window_, Engine().tabs.front().id));
+  EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }))
+      << "the window takes its panel along";
+}
+
+}  // namespace
+}  // namespace ixo_client
