@@ -30,6 +30,14 @@ ExtraPane PaneOf(const IxoCoordinator::TabRowFieldsRecord& fields) {
 }  // namespace
 
 SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored) {
+  // The pixels come checked against their size; a size without them is none.
+  auto take = [](const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                 std::vector<uint8_t>* out, int32_t* out_width, int32_t* out_height) {
+    if (pixels.empty()) return;
+    *out = pixels;
+    *out_width = width;
+    *out_height = height;
+  };
   SidebarRow row;
   row.id = stored.id;
   row.title = stored.title;
@@ -40,25 +48,16 @@ SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored) {
   row.secondaryTitle = stored.secondaryTitle;
   row.icon = stored.icon;
   row.layout = stored.layout;
-  row.favicon = stored.faviconPixels;
-  if (!row.favicon.empty()) {
-    row.faviconWidth = stored.faviconWidth;
-    row.faviconHeight = stored.faviconHeight;
-  }
-  row.secondaryFavicon = stored.secondaryFaviconPixels;
-  if (!row.secondaryFavicon.empty()) {
-    row.secondaryFaviconWidth = stored.secondaryFaviconWidth;
-    row.secondaryFaviconHeight = stored.secondaryFaviconHeight;
-  }
+  take(stored.faviconPixels, stored.faviconWidth, stored.faviconHeight, &row.favicon,
+       &row.faviconWidth, &row.faviconHeight);
+  take(stored.secondaryFaviconPixels, stored.secondaryFaviconWidth, stored.secondaryFaviconHeight,
+       &row.secondaryFavicon, &row.secondaryFaviconWidth, &row.secondaryFaviconHeight);
   for (const ExtraPane& pane : stored.extraPanes) {
     SidebarRowPane entry;
     entry.url = pane.url;
     entry.title = pane.title;
-    entry.favicon = pane.faviconPixels;
-    if (!entry.favicon.empty()) {
-      entry.faviconWidth = pane.faviconWidth;
-      entry.faviconHeight = pane.faviconHeight;
-    }
+    take(pane.faviconPixels, pane.faviconWidth, pane.faviconHeight, &entry.favicon,
+         &entry.faviconWidth, &entry.faviconHeight);
     row.extraPanes.push_back(std::move(entry));
   }
   return row;

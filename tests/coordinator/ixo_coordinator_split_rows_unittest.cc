@@ -12,11 +12,10 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_sqlite_tool.h"
 #include "common/ixo_test_util.h"
-#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_encoding.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_space_manager.h"
 #include "ixo_split_member_id.h"
 #include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
@@ -43,35 +42,13 @@ std::string SolidFavicon(uint8_t r, uint8_t g, uint8_t b) {
   return Base64Encode(bytes);
 }
 
-class IxoCoordinatorSplitRowsTest : public ::testing::Test {
+class IxoCoordinatorSplitRowsTest : public CoordinatorWorkShellTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(built_.started());
-    IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
-    ASSERT_NE(manager, nullptr);
-    IxoSpace work;
-    work.name = "Work";
-    work.profileId = "Profile 2";
-    space_ = manager->AddRestoredSpace(work);
-    ASSERT_FALSE(space_.empty());
-    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "First",
-                                            "https://first.example/");
-    ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
-    ASSERT_NE(shell_->hosts()->sidebar_view(), nullptr);
-    SetWindowPos(Hwnd(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
-    SetForegroundWindow(Hwnd());
-    ixo_test::PumpMessagesFor(300);
-    ASSERT_EQ(shell_->CurrentSpaceId(), space_);
-  }
   IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
-  HWND Hwnd() { return shell_->window_handle(); }
   LocalStore& Store() { return coordinator_->local_store(); }
   void Shot(const wchar_t* name) {
     RECT window{};
-    GetWindowRect(Hwnd(), &window);
+    GetWindowRect(hwnd_, &window);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(window, nullptr, ixo_test::ExeDir() + L"\\" + name));
   }
   const SidebarItemRow* Tile(const std::string& id) {
@@ -99,12 +76,6 @@ class IxoCoordinatorSplitRowsTest : public ::testing::Test {
     return ixo_test::SqliteQuery(database_, sql);
   }
 
-  BuiltInCoordinator built_;
-  IxoCoordinator* coordinator_ = &built_.coordinator();
-  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
-  std::string space_;
-  ixo_framework::WindowId window_ = 0;
-  IxoShellWindow* shell_ = nullptr;
   std::wstring database_;
 };
 
@@ -144,7 +115,7 @@ TEST_F(IxoCoordinatorSplitRowsTest, AStoredSplitTileOpensItsPanesAsOneSplitOnACl
 
   const size_t tabs_before = engine_->FindWindow(window_)->tabs.size();
   POINT at = Middle(tile.rect);
-  ClientToScreen(Hwnd(), &at);
+  ClientToScreen(hwnd_, &at);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
                                    std::to_wstring(at.y) + L" click 1"));
   ASSERT_TRUE(PumpUntil(
@@ -169,7 +140,7 @@ TEST_F(IxoCoordinatorSplitRowsTest, AStoredSplitTileOpensItsPanesAsOneSplitOnACl
 }
 
 TEST_F(IxoCoordinatorSplitRowsTest, ASpaceMovedAndDeletedTakesItsRowsInTheFile) {
-  IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+  IxoSpaceManager* manager = manager_;
   IxoSpace home;
   home.name = "Home";
   home.profileId = "Profile 2";
