@@ -1,6 +1,7 @@
 // The tab switcher: its candidates over the stand-in engine's windows and
 // the coordinator's window cache, and Ctrl+Tab held and released with real
-// keys in a shell window the coordinator made, switching tab and Space.
+// keys in a shell window the coordinator made, switching tab and Space, and
+// cancelled by Escape or another window in front.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -256,6 +257,23 @@ TEST_F(IxoCoordinatorTabSwitchTest, EscapeWhileHeldCancelsWithoutSwitching) {
   ASSERT_TRUE(PumpUntil([&] { return !OpenTabSwitcher(); }, 2000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
   ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(ActiveTab(window_), tabs[1]) << "nothing switched";
+}
+
+TEST_F(IxoCoordinatorTabSwitchTest, AnotherWindowInFrontCancelsWithoutSwitching) {
+  const std::vector<TabId> tabs = VisitTabs(window_, {"https://two.example/"});
+  ASSERT_TRUE(Keys(L"keydown ctrl key Tab key Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 2000));
+  // A window of its own, as another program's would be.
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                               300, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  const bool cancelled = PumpUntil([&] { return !OpenTabSwitcher(); }, 2000);
+  (void)ixo_test::RunXdotool(L"keyup ctrl");
+  ixo_test::PumpMessagesFor(300);
+  DestroyWindow(other);
+  EXPECT_TRUE(cancelled) << "the next poll finds another window in front";
   EXPECT_EQ(ActiveTab(window_), tabs[1]) << "nothing switched";
 }
 
