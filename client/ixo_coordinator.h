@@ -734,7 +734,7 @@ class IxoCoordinator final : public SidebarModelHost,
   void UnbindSplitTabs(WindowId window, TabId tab);
   bool CloseSplitTabs(WindowId window, TabId tab);
   void ReplaceSplitPaneTab(WindowId window, TabId bound_tab, TabId new_tab);
-  bool WriteSplitRowPanes(const std::string& row_id, const std::vector<TabRowPane>& panes);
+  bool WriteSplitRowPanes(const std::string& row_id, const std::vector<ExtraPane>& panes);
   std::string AddBookmarkToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
                                   const std::string& title, const std::string& url);
   std::string AddFolderToWindow(int64_t shell_window_id, const std::string& parent_folder_id,

@@ -150,9 +150,10 @@ void IxoCoordinator::RequestBookmarkActiveTab(int64_t shell_window_id, WindowId 
   const TabId tab = active->tab_id;
 
   std::string row_id;
-  for (const LocalStoreTabRow& row : ListSpaceBookmarkRows(local_store_, profile, space)) {
+  for (const LocalStoreTabRow& row :
+       ListSpaceBookmarkRows(local_store_, profile, space, RowFaviconForm::kNone)) {
     if (row.kind == kItemBookmark && row.url == url) {
-      row_id = row.guid;
+      row_id = row.id;
       break;
     }
   }

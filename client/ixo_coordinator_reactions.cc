@@ -262,7 +262,7 @@ void IxoCoordinator::ShowSpaceInWindow(int64_t shell_window_id, const std::strin
 
 void IxoCoordinator::SpaceDeleted(const std::string& space_id) {
   // The Space's rules are kept as deleted so the sync can carry the deletion.
-  if (!local_store_.DeleteSpace(space_id, true)) {
+  if (!DeleteSpaceRows(local_store_, space_id)) {
     LOG(WARNING) << "[IxoClient] Space " << space_id << " not deleted from the local store";
   }
   services_->url_rule_router().DropRulesForSpace(space_id);
@@ -275,7 +275,7 @@ void IxoCoordinator::SpaceDeleted(const std::string& space_id) {
 
 void IxoCoordinator::SpaceProfileChanged(const std::string& space_id,
                                          const std::string& profile_id) {
-  if (!local_store_.RebindSpaceProfile(space_id, profile_id)) {
+  if (!RebindSpaceRows(local_store_, space_id, profile_id)) {
     LOG(WARNING) << "[IxoClient] Space " << space_id << " not moved to profile " << profile_id
                  << " in the local store";
   }

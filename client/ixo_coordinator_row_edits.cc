@@ -17,12 +17,12 @@ namespace {
 std::vector<SplitPaneText> PaneTexts(const LocalStoreTabRow& row) {
   if (row.secondaryUrl.empty()) return {};
   std::vector<SplitPaneText> panes{{row.title, row.url}, {row.secondaryTitle, row.secondaryUrl}};
-  for (const TabRowPane& pane : row.panes) panes.push_back({pane.title, pane.url});
+  for (const ExtraPane& pane : row.extraPanes) panes.push_back({pane.title, pane.url});
   return panes;
 }
 
 size_t PaneCount(const LocalStoreTabRow& row) {
-  return row.secondaryUrl.empty() ? 1 : 2 + row.panes.size();
+  return row.secondaryUrl.empty() ? 1 : 2 + row.extraPanes.size();
 }
 
 }  // namespace
@@ -88,11 +88,11 @@ bool IxoCoordinator::SetSplitRowPanes(const std::string& row_id,
     (void)SetRowTitle(local_store_, row_id, panes[0].title);
   }
   const bool same_second = panes[1].url == row.secondaryUrl;
-  (void)MakeSplitRow(local_store_, row_id,
-                     {panes[1].url, panes[1].title, same_second ? row.secondaryFavicon : "",
-                      same_second ? row.secondaryFaviconWidth : 0,
-                      same_second ? row.secondaryFaviconHeight : 0});
-  std::vector<TabRowPane> extra = row.panes;
+  (void)MakeSplitRow(local_store_, row_id, panes[1].url, panes[1].title,
+                     same_second ? row.secondaryFavicon : "",
+                     same_second ? row.secondaryFaviconWidth : 0,
+                     same_second ? row.secondaryFaviconHeight : 0);
+  std::vector<ExtraPane> extra = row.extraPanes;
   for (size_t i = 0; i < extra.size(); ++i) {
     if (extra[i].url != panes[2 + i].url) {
       extra[i].favicon.clear();
@@ -172,13 +172,20 @@ void IxoCoordinator::ReplaceSplitPaneTab(WindowId window, TabId bound_tab, TabId
   if (!framework_ || !cached || !ParseSplitMemberId(cached->tag, &row_id, &pane)) return;
   const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
   if (!row || row->secondaryUrl.empty()) return;
-  std::vector<TabRowPane> entries{
-      {row->url, row->title, row->favicon, row->faviconWidth, row->faviconHeight},
-      {row->secondaryUrl, row->secondaryTitle, row->secondaryFavicon, row->secondaryFaviconWidth,
-       row->secondaryFaviconHeight}};
-  entries.insert(entries.end(), row->panes.begin(), row->panes.end());
+  std::vector<ExtraPane> entries(2);
+  entries[0].url = row->url;
+  entries[0].title = row->title;
+  entries[0].favicon = row->favicon;
+  entries[0].faviconWidth = row->faviconWidth;
+  entries[0].faviconHeight = row->faviconHeight;
+  entries[1].url = row->secondaryUrl;
+  entries[1].title = row->secondaryTitle;
+  entries[1].favicon = row->secondaryFavicon;
+  entries[1].faviconWidth = row->secondaryFaviconWidth;
+  entries[1].faviconHeight = row->secondaryFaviconHeight;
+  entries.insert(entries.end(), row->extraPanes.begin(), row->extraPanes.end());
   if (pane < 0 || static_cast<size_t>(pane) >= entries.size()) return;
-  TabRowPane replacement;
+  ExtraPane replacement;
   if (const WindowSnapshotTab* fresh = window_cache_.FindTab(window, new_tab)) {
     replacement.url = fresh->url;
     replacement.title = fresh->title;
@@ -203,20 +210,19 @@ void IxoCoordinator::ReplaceSplitPaneTab(WindowId window, TabId bound_tab, TabId
 }
 
 bool IxoCoordinator::WriteSplitRowPanes(const std::string& row_id,
-                                        const std::vector<TabRowPane>& panes) {
+                                        const std::vector<ExtraPane>& panes) {
   const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
   if (!row || row->secondaryUrl.empty() || panes.size() < 2 || panes.size() > 4) return false;
   if (panes[0].url != row->url) (void)SetRowUrl(local_store_, row_id, panes[0].url);
   if (!panes[0].title.empty() && panes[0].title != row->title) {
     (void)SetRowTitle(local_store_, row_id, panes[0].title);
   }
-  (void)local_store_.SetItemFavicon(row_id, /*secondaryPane=*/false, panes[0].favicon,
-                                    panes[0].faviconWidth, panes[0].faviconHeight);
-  (void)MakeSplitRow(local_store_, row_id,
-                     {panes[1].url, panes[1].title, panes[1].favicon, panes[1].faviconWidth,
-                      panes[1].faviconHeight});
+  (void)SetRowPaneFavicon(local_store_, row_id, /*secondPane=*/false, panes[0].favicon,
+                          panes[0].faviconWidth, panes[0].faviconHeight);
+  (void)MakeSplitRow(local_store_, row_id, panes[1].url, panes[1].title, panes[1].favicon,
+                     panes[1].faviconWidth, panes[1].faviconHeight);
   (void)SetRowExtraPanes(local_store_, row_id,
-                         std::vector<TabRowPane>(panes.begin() + 2, panes.end()));
+                         std::vector<ExtraPane>(panes.begin() + 2, panes.end()));
   return true;
 }
 
@@ -282,23 +288,23 @@ std::string IxoCoordinator::DuplicateSavedRow(const std::string& row_id) {
         if (tab->url.empty()) continue;
         std::string* url = pane == 0 ? &copy.url
                            : pane == 1 ? &copy.secondaryUrl
-                                       : &copy.panes[pane - 2].url;
+                                       : &copy.extraPanes[pane - 2].url;
         std::string* title = pane == 0 ? &copy.title
                              : pane == 1 ? &copy.secondaryTitle
-                                         : &copy.panes[pane - 2].title;
+                                         : &copy.extraPanes[pane - 2].title;
         *url = tab->url;
         if (!tab->title.empty()) *title = tab->title;
       }
     }
   }
   const std::string new_id =
-      CopyBookmarkTree(local_store_, copy, copy.profileId, copy.spaceId, copy.parentGuid);
+      CopyBookmarkTree(local_store_, copy, copy.profileId, copy.spaceId, copy.parentId);
   if (new_id.empty()) return {};
-  const std::vector<LocalStoreTabRow> siblings =
-      ListFolderRows(local_store_, copy.profileId, copy.spaceId, copy.parentGuid);
+  const std::vector<LocalStoreTabRow> siblings = ListFolderRows(
+      local_store_, copy.profileId, copy.spaceId, copy.parentId, RowFaviconForm::kNone);
   for (size_t i = 0; i < siblings.size(); ++i) {
-    if (siblings[i].guid == row_id) {
-      (void)MoveRowToFolder(local_store_, new_id, copy.parentGuid, static_cast<int32_t>(i) + 1);
+    if (siblings[i].id == row_id) {
+      (void)MoveRowToFolder(local_store_, new_id, copy.parentId, static_cast<int32_t>(i) + 1);
       break;
     }
   }
@@ -323,9 +329,9 @@ bool IxoCoordinator::CopyOrMoveRowToSpace(const std::string& row_id, const std::
     std::vector<BoundTab> bound = TabsBoundToRow(row_id);
     if (row.kind == kItemFolder) {
       for (const LocalStoreTabRow& inner :
-           ListSpaceBookmarkRows(local_store_, row.profileId, row.spaceId)) {
-        if (inner.guid == row_id || !IsRowDescendantOf(local_store_, row_id, inner.guid)) continue;
-        for (const BoundTab& b : TabsBoundToRow(inner.guid)) bound.push_back(b);
+           ListSpaceBookmarkRows(local_store_, row.profileId, row.spaceId, RowFaviconForm::kNone)) {
+        if (inner.id == row_id || !IsRowDescendantOf(local_store_, row_id, inner.id)) continue;
+        for (const BoundTab& b : TabsBoundToRow(inner.id)) bound.push_back(b);
       }
     }
     if (!local_store_.MoveItems({row_id}, row.profileId, profile, space_id, std::nullopt,

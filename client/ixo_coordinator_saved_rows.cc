@@ -17,66 +17,47 @@ namespace ixo_client {
 
 namespace {
 
-// Pixels of a stored favicon: raw bytes, else the base64 text, taken only when
-// they hold exactly width x height x 4 bytes.
-void TakeStoredFavicon(const std::string& base64, int32_t width, int32_t height,
-                       std::vector<uint8_t>* pixels, int32_t* out_width, int32_t* out_height) {
-  pixels->clear();
-  *out_width = 0;
-  *out_height = 0;
-  const size_t expected = EnginePixelByteCount(width, height);
-  std::string bytes;
-  if (base64.empty() || expected == 0 || !Base64Decode(base64, &bytes) ||
-      bytes.size() != expected) {
-    return;
-  }
-  pixels->assign(bytes.begin(), bytes.end());
-  *out_width = width;
-  *out_height = height;
-}
-
-TabRowPane PaneOf(const IxoCoordinator::TabRowFieldsRecord& fields) {
-  return {fields.url, fields.title, fields.favicon, fields.faviconWidth, fields.faviconHeight};
-}
-
-// The primary rows of a pinned list: the linked second row of a split is
-// shown inside its primary row.
-std::vector<LocalStoreTabRow> PinnedPrimaryRows(LocalStore& store, const std::string& profile,
-                                                const std::string& space) {
-  std::set<std::string> partners;
-  for (const PinnedEntry& entry : PairPinnedEntries(store.PinnedRows(profile, space))) {
-    if (entry.partner) partners.insert(entry.partner->guid);
-  }
-  std::vector<LocalStoreTabRow> rows;
-  for (LocalStoreTabRow& row : ListPinnedRows(store, profile, space)) {
-    if (!partners.count(row.guid)) rows.push_back(std::move(row));
-  }
-  return rows;
+ExtraPane PaneOf(const IxoCoordinator::TabRowFieldsRecord& fields) {
+  ExtraPane pane;
+  pane.url = fields.url;
+  pane.title = fields.title;
+  pane.favicon = fields.favicon;
+  pane.faviconWidth = fields.faviconWidth;
+  pane.faviconHeight = fields.faviconHeight;
+  return pane;
 }
 
 }  // namespace
 
 SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored) {
+  // The pixels come checked against their size; a size without them is none.
+  auto take = [](const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                 std::vector<uint8_t>* out, int32_t* out_width, int32_t* out_height) {
+    if (pixels.empty()) return;
+    *out = pixels;
+    *out_width = width;
+    *out_height = height;
+  };
   SidebarRow row;
-  row.id = stored.guid;
+  row.id = stored.id;
   row.title = stored.title;
-  row.url = stored.url;
   row.isFolder = stored.kind == kItemFolder;
+  // A folder's stored address is only its placeholder.
+  if (!row.isFolder) row.url = stored.url;
   row.secondaryUrl = stored.secondaryUrl;
   row.secondaryTitle = stored.secondaryTitle;
   row.icon = stored.icon;
   row.layout = stored.layout;
-  TakeStoredFavicon(stored.favicon, stored.faviconWidth, stored.faviconHeight, &row.favicon,
-                    &row.faviconWidth, &row.faviconHeight);
-  TakeStoredFavicon(stored.secondaryFavicon, stored.secondaryFaviconWidth,
-                    stored.secondaryFaviconHeight, &row.secondaryFavicon,
-                    &row.secondaryFaviconWidth, &row.secondaryFaviconHeight);
-  for (const TabRowPane& pane : stored.panes) {
+  take(stored.faviconPixels, stored.faviconWidth, stored.faviconHeight, &row.favicon,
+       &row.faviconWidth, &row.faviconHeight);
+  take(stored.secondaryFaviconPixels, stored.secondaryFaviconWidth, stored.secondaryFaviconHeight,
+       &row.secondaryFavicon, &row.secondaryFaviconWidth, &row.secondaryFaviconHeight);
+  for (const ExtraPane& pane : stored.extraPanes) {
     SidebarRowPane entry;
     entry.url = pane.url;
     entry.title = pane.title;
-    TakeStoredFavicon(pane.favicon, pane.faviconWidth, pane.faviconHeight, &entry.favicon,
-                      &entry.faviconWidth, &entry.faviconHeight);
+    take(pane.faviconPixels, pane.faviconWidth, pane.faviconHeight, &entry.favicon,
+         &entry.faviconWidth, &entry.faviconHeight);
     row.extraPanes.push_back(std::move(entry));
   }
   return row;
@@ -134,7 +115,7 @@ std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, Tab
   std::vector<TabId> extra;
   if (split) {
     extra = ExtraPanesOfSplit(window, tab, second_tab);
-    std::vector<TabRowPane> panes;
+    std::vector<ExtraPane> panes;
     std::vector<TabId> kept;
     for (TabId pane_tab : extra) {
       TabRowFieldsRecord fields;
@@ -146,9 +127,8 @@ std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, Tab
     extra = kept;
     // A split row without its second pane would be a different row: take the
     // new row back rather than leave half of it.
-    if (!MakeSplitRow(local_store_, row_id,
-                      {second.url, second.title, second.favicon, second.faviconWidth,
-                       second.faviconHeight}) ||
+    if (!MakeSplitRow(local_store_, row_id, second.url, second.title, second.favicon,
+                      second.faviconWidth, second.faviconHeight) ||
         !SetRowExtraPanes(local_store_, row_id, panes)) {
       (void)DeleteRow(local_store_, row_id);
       return {};
@@ -195,9 +175,9 @@ TabId IxoCoordinator::OpenRowTabs(WindowId window, const std::string& row_id) {
                                              row->layout.empty() ? "vertical" : row->layout.c_str());
   const std::string split_id = made ? made : "";
   if (split_id.empty()) return first;
-  for (size_t i = 0; i < row->panes.size() && i < 2; ++i) {
+  for (size_t i = 0; i < row->extraPanes.size(); ++i) {
     TabId pane = 0;
-    framework_->OpenTab(&pane, window, row->panes[i].url.c_str());
+    framework_->OpenTab(&pane, window, row->extraPanes[i].url.c_str());
     if (pane <= 0) continue;
     const int position = static_cast<int>(i) + 2;
     BindTab(window, pane, SplitMemberIdAt(row_id, position));
@@ -224,10 +204,10 @@ bool IxoCoordinator::ConvertRow(int64_t shell_window_id, const std::string& row_
                                  row.faviconWidth, row.faviconHeight);
   if (new_id.empty()) return false;
   if (!row.secondaryUrl.empty() &&
-      (!MakeSplitRow(local_store_, new_id,
-                     {row.secondaryUrl, row.secondaryTitle, row.secondaryFavicon,
-                      row.secondaryFaviconWidth, row.secondaryFaviconHeight}) ||
-       !SetRowExtraPanes(local_store_, new_id, row.panes))) {
+      (!MakeSplitRow(local_store_, new_id, row.secondaryUrl, row.secondaryTitle,
+                     row.secondaryFavicon, row.secondaryFaviconWidth,
+                     row.secondaryFaviconHeight) ||
+       !SetRowExtraPanes(local_store_, new_id, row.extraPanes))) {
     (void)DeleteRow(local_store_, new_id);
     return false;
   }
@@ -279,7 +259,7 @@ void IxoCoordinator::ClearStaleTabBindings() {
     for (const WindowSnapshotTab& tab : snapshot->tabs) {
       std::string id;
       int pane = 0;
-      if (ParseSplitMemberId(tab.tag, &id, &pane) && !local_store_.FindItem(id)) {
+      if (ParseSplitMemberId(tab.tag, &id, &pane) && !RowIsLive(local_store_, id)) {
         stale.emplace_back(window, tab.tab_id);
       }
     }
@@ -309,7 +289,7 @@ std::vector<SidebarRow> IxoCoordinator::RowsWithFavicons(
   std::vector<SidebarRow> rows;
   for (const LocalStoreTabRow& stored : stored_rows) {
     rows.push_back(SidebarRowFromStoreRow(stored));
-    FillRowFavicon(shell_window_id, stored.url, rows.back());
+    if (stored.kind != kItemFolder) FillRowFavicon(shell_window_id, stored.url, rows.back());
   }
   return rows;
 }
@@ -317,7 +297,8 @@ std::vector<SidebarRow> IxoCoordinator::RowsWithFavicons(
 std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfWindow(int64_t shell_window_id) {
   std::string profile, space;
   if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
-  return RowsWithFavicons(shell_window_id, PinnedPrimaryRows(local_store_, profile, space));
+  return RowsWithFavicons(
+      shell_window_id, ListPinnedRows(local_store_, profile, space, RowFaviconForm::kPixels));
 }
 
 std::vector<SidebarRow> IxoCoordinator::FolderRowsOfWindow(int64_t shell_window_id,
@@ -325,10 +306,11 @@ std::vector<SidebarRow> IxoCoordinator::FolderRowsOfWindow(int64_t shell_window_
   std::string profile, space;
   if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
   std::vector<SidebarRow> rows;
-  for (const LocalStoreTabRow& stored : ListFolderRows(local_store_, profile, space, folder_id)) {
+  for (const LocalStoreTabRow& stored :
+       ListFolderRows(local_store_, profile, space, folder_id, RowFaviconForm::kPixels)) {
     rows.push_back(SidebarRowFromStoreRow(stored));
-    FillRowFavicon(shell_window_id, stored.url, rows.back());
-    if (const LocalStoreItem* item = local_store_.FindItem(stored.guid); item && item->lastSeen) {
+    if (stored.kind != kItemFolder) FillRowFavicon(shell_window_id, stored.url, rows.back());
+    if (const LocalStoreItem* item = local_store_.FindItem(stored.id); item && item->lastSeen) {
       rows.back().lastOpened = *item->lastSeen;
     }
   }
@@ -340,11 +322,15 @@ std::vector<SavedItemEntry> IxoCoordinator::SavedItemsOfWindow(int64_t shell_win
   if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
   std::vector<SavedItemEntry> entries;
   auto add = [&entries](const LocalStoreTabRow& row, int32_t kind) {
-    entries.push_back({row.guid, kind, kind == 0 ? std::string() : row.parentGuid, row.index,
-                       !row.secondaryUrl.empty(), static_cast<int32_t>(row.panes.size())});
+    entries.push_back({row.id, kind, row.parentId, row.index, !row.secondaryUrl.empty(),
+                       static_cast<int32_t>(row.extraPanes.size())});
   };
-  for (const LocalStoreTabRow& row : PinnedPrimaryRows(local_store_, profile, space)) add(row, 0);
-  for (const LocalStoreTabRow& row : ListSpaceBookmarkRows(local_store_, profile, space)) {
+  for (const LocalStoreTabRow& row :
+       ListPinnedRows(local_store_, profile, space, RowFaviconForm::kNone)) {
+    add(row, 0);
+  }
+  for (const LocalStoreTabRow& row :
+       ListSpaceBookmarkRows(local_store_, profile, space, RowFaviconForm::kNone)) {
     add(row, row.kind == kItemFolder ? 2 : 1);
   }
   return entries;
@@ -365,7 +351,7 @@ std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfSpace(const std::string& spa
   std::string profile;
   if (!ListableSpace(*services_, space_id, &profile)) return {};
   return RowsWithFavicons(ShellWindowForSpace(space_id),
-                          PinnedPrimaryRows(local_store_, profile, space_id));
+                          ListPinnedRows(local_store_, profile, space_id, RowFaviconForm::kPixels));
 }
 
 std::vector<SidebarRow> IxoCoordinator::FolderRowsOfSpace(const std::string& space_id,
@@ -373,7 +359,8 @@ std::vector<SidebarRow> IxoCoordinator::FolderRowsOfSpace(const std::string& spa
   std::string profile;
   if (!ListableSpace(*services_, space_id, &profile)) return {};
   return RowsWithFavicons(ShellWindowForSpace(space_id),
-                          ListFolderRows(local_store_, profile, space_id, folder_id));
+                          ListFolderRows(local_store_, profile, space_id, folder_id,
+                                         RowFaviconForm::kPixels));
 }
 
 std::string IxoCoordinator::AddPinnedToSpace(const std::string& space_id,

@@ -463,7 +463,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         // A row inside a selected folder moves with it.
         bool inside = false;
         if (const std::optional<LocalStoreTabRow> row = GetRow(local_store_, key.id)) {
-          std::string parent = row->parentGuid;
+          std::string parent = row->parentId;
           for (int step = 0; step < 64 && !parent.empty(); ++step) {
             if (folders.count(parent)) {
               inside = true;
@@ -471,7 +471,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
             }
             const std::optional<LocalStoreTabRow> up = GetRow(local_store_, parent);
             if (!up) break;
-            parent = up->parentGuid;
+            parent = up->parentId;
           }
         }
         if (!inside && CopyOrMoveRowToSpace(key.id, e.spaceId, e.copy)) result = true;

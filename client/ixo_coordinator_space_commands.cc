@@ -52,8 +52,8 @@ void IxoCoordinator::SetPinnedScope(int scope) {
   std::string profile;
   std::string space;
   SpaceAndProfileOfWindow(shell_table_.FirstLiveId(), &profile, &space);
-  if (!local_store_.SetPinnedScope(static_cast<::ixo_client::PinnedScope>(scope), profile,
-                                   space)) {
+  if (!::ixo_client::SetPinnedScope(local_store_, static_cast<::ixo_client::PinnedScope>(scope),
+                                    profile, space)) {
     return;
   }
   preferences_.SetPinnedTabScope(local_store_.pinnedTabScope());

@@ -8,6 +8,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
+#include "ixo_tab_switch.h"
 
 namespace ixo_client {
 namespace {
@@ -50,6 +51,18 @@ void PostTo(HWND window, UINT message, WPARAM wparam) {
 }
 
 }  // namespace
+
+bool IxoShellKeyCommandTargets::IsTabSwitcherOpen() { return IsTabSwitcherHolding(); }
+
+bool IxoShellKeyCommandTargets::IsTabSwitcherModifier(int virtual_key) {
+  return ::ixo_client::IsTabSwitcherModifier(virtual_key);
+}
+
+void IxoShellKeyCommandTargets::CloseTabSwitcher() { ::ixo_client::CloseTabSwitcher(); }
+
+bool IxoShellKeyCommandTargets::TabSwitcherHandleKeyDown(int virtual_key) {
+  return CancelTabSwitcherOnEscape(virtual_key);
+}
 
 bool IxoShellKeyCommandTargets::ClearSidebarSelection(HWND shell) {
   IxoShellWindow* window = IxoShellWindow::FromHwnd(shell);

@@ -68,16 +68,17 @@ class IxoKeyboardHookAccess {
   virtual bool OnPageMenuCommand(const std::string& command) = 0;
 };
 
-// The shell windows' sidebars and application menus as the hook reaches
-// them. The tab switcher, screenshot windows and Library come later: until
-// then none is open and none takes a key.
+// The tab switcher, the shell windows' sidebars and application menus as the
+// hook reaches them.
 class IxoShellKeyCommandTargets final : public KeyCommandTargets {
  public:
-  bool IsTabSwitcherOpen() override { return false; }
-  bool IsTabSwitcherModifier(int) override { return false; }
-  void CloseTabSwitcher() override {}
-  bool TabSwitcherHandleKeyDown(int) override { return false; }
+  bool IsTabSwitcherOpen() override;
+  bool IsTabSwitcherModifier(int virtual_key) override;
+  void CloseTabSwitcher() override;
+  bool TabSwitcherHandleKeyDown(int virtual_key) override;
+  // Waits for the screenshot windows: none is open yet.
   bool ScreenshotWindowHasFocus() override { return false; }
+  // Waits for the Library overlay: none is open yet.
   bool DismissLibraryOnEscape(HWND) override { return false; }
   bool ClearSidebarSelection(HWND shell) override;
   bool RunAcceleratorCommand(HWND window, int command, int64_t context) override;

@@ -7,6 +7,7 @@
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -28,12 +29,12 @@ std::vector<IxoBookmarkRow> RowsOf(const std::vector<SidebarRow>& stored) {
   return rows;
 }
 
-IxoBookmarkRow RowOf(const LocalStoreItem& item) {
+IxoBookmarkRow RowOf(const LocalStoreTabRow& stored) {
   IxoBookmarkRow row;
-  row.id = item.guid;
-  row.title = item.title;
-  row.isFolder = item.type == kItemFolder;
-  if (!row.isFolder) row.url = item.url;
+  row.id = stored.id;
+  row.title = stored.title;
+  row.isFolder = stored.kind == kItemFolder;
+  if (!row.isFolder) row.url = stored.url;
   return row;
 }
 
@@ -63,20 +64,19 @@ IxoLocalStoreBookmarkSource::IxoLocalStoreBookmarkSource(LocalStore& store, std:
 
 std::vector<IxoBookmarkRow> IxoLocalStoreBookmarkSource::ListBookmarkChildren(
     int64_t /*shellId*/, const std::string& parentId) {
-  std::string parent = parentId;
-  if (parent.empty()) parent = store_.BookmarkRootGuidForSpace(profileId_, spaceId_);
   std::vector<IxoBookmarkRow> rows;
-  if (parent.empty()) return rows;
-  for (const LocalStoreItem* item : store_.ChildrenOf(parent)) {
-    if (item->type == kItemBookmark || item->type == kItemFolder) rows.push_back(RowOf(*item));
+  for (const LocalStoreTabRow& stored :
+       ListFolderRows(store_, profileId_, spaceId_, parentId, RowFaviconForm::kNone)) {
+    rows.push_back(RowOf(stored));
   }
   return rows;
 }
 
 std::vector<IxoBookmarkRow> IxoLocalStoreBookmarkSource::ListWindowPins(int64_t /*shellId*/) {
   std::vector<IxoBookmarkRow> rows;
-  for (const PinnedEntry& entry : store_.PinnedEntries(profileId_, spaceId_)) {
-    if (entry.primary) rows.push_back(RowOf(*entry.primary));
+  for (const LocalStoreTabRow& stored :
+       ListPinnedRows(store_, profileId_, spaceId_, RowFaviconForm::kNone)) {
+    rows.push_back(RowOf(stored));
   }
   return rows;
 }

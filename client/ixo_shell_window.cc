@@ -7,6 +7,7 @@
 
 #include "ixo_shell_theme_sync.h"
 #include "ixo_i18n.h"
+#include "ixo_keyboard_hook.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session_access.h"
@@ -20,6 +21,7 @@
 #include "ixo_shell_window_pane_chrome.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
+#include "ixo_tab_switch.h"
 #include "ixo_content_slide.h"
 #include "ixo_media_card.h"
 
@@ -89,6 +91,7 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
 }
 
 IxoShellWindow::~IxoShellWindow() {
+  CloseTabSwitcherFor(this);
   // A lent agent browser goes back before anything is torn down.
   CommitSpaceHandover();
   destroying_ = true;
@@ -584,6 +587,13 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgFocusCycle:
       CycleFocus(wp == 1);
+      return 0;
+    case kMsgTabSwitcherForward:
+    case kMsgTabSwitcherReverse:
+      ShowTabSwitcher(this, msg == kMsgTabSwitcherForward ? 1 : -1, static_cast<uint32_t>(wp));
+      return 0;
+    case kMsgTabSwitcherModifierUp:
+      CommitTabSwitcher();
       return 0;
     case WM_DESTROY:
       // Children are destroyed after this message: give the engine's back first.

@@ -3,6 +3,7 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
@@ -21,6 +22,11 @@ int IxoShellWindow::CurrentTabId() const {
 }
 
 void IxoShellWindow::NoteTabActivated(int tab) { tab_recency_.Stamp(tab); }
+
+bool IxoShellWindow::TabSwitcherIncludesAllSpaces() const {
+  ShellPreferencesHost* preferences = params_.services.preferences;
+  return preferences && preferences->TabSwitcherIncludesAllSpaces();
+}
 
 void IxoShellWindow::RefreshTabRecency() {
   const ixo_framework::WindowId browser = ActiveBrowserId();

@@ -7,7 +7,7 @@ namespace ixo_client {
 
 namespace {
 
-bool SamePanes(const std::vector<TabRowPane>& a, const std::vector<TabRowPane>& b) {
+bool SamePanes(const std::vector<ExtraPane>& a, const std::vector<ExtraPane>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].url != b[i].url || a[i].title != b[i].title) return false;
@@ -98,7 +98,7 @@ std::vector<int32_t> TabIds(const SpaceStateSnapshot& snapshot, int64_t window) 
 
 std::string RowContainerKey(const LocalStoreTabRow& row) {
   if (row.kind == kItemPinnedTab) return "p|" + row.profileId + "|" + row.spaceId;
-  return "b|" + row.spaceId + "|" + row.parentGuid;
+  return "b|" + row.spaceId + "|" + row.parentId;
 }
 
 std::map<std::string, std::vector<std::string>> ContainerOrders(
@@ -117,9 +117,9 @@ std::map<std::string, std::vector<std::string>> ContainerOrders(
 
 bool SameUndoRow(const LocalStoreTabRow& a, const LocalStoreTabRow& b) {
   return a.kind == b.kind && a.title == b.title && a.url == b.url && a.profileId == b.profileId &&
-         a.spaceId == b.spaceId && a.parentGuid == b.parentGuid &&
+         a.spaceId == b.spaceId && a.parentId == b.parentId &&
          a.secondaryUrl == b.secondaryUrl && a.secondaryTitle == b.secondaryTitle &&
-         a.icon == b.icon && a.layout == b.layout && SamePanes(a.panes, b.panes);
+         a.icon == b.icon && a.layout == b.layout && SamePanes(a.extraPanes, b.extraPanes);
 }
 
 std::set<int32_t> KeptTabIds(const std::vector<int32_t>& before,

@@ -95,11 +95,12 @@ SpaceStateSnapshot IxoSpaceUndo::Capture(const std::set<std::string>& space_ids,
   for (const std::string& id : space_ids) {
     std::string profile;
     if (!spaces_.FindSpace(id, &profile)) continue;
-    for (LocalStoreTabRow& row : ListPinnedRows(store_, profile, id)) {
-      snapshot.rows.emplace(row.guid, std::move(row));
+    for (LocalStoreTabRow& row : ListPinnedRows(store_, profile, id, RowFaviconForm::kText)) {
+      snapshot.rows.emplace(row.id, std::move(row));
     }
-    for (LocalStoreTabRow& row : ListSpaceBookmarkRows(store_, profile, id)) {
-      snapshot.rows.emplace(row.guid, std::move(row));
+    for (LocalStoreTabRow& row :
+         ListSpaceBookmarkRows(store_, profile, id, RowFaviconForm::kText)) {
+      snapshot.rows.emplace(row.id, std::move(row));
     }
   }
   for (ixo_framework::WindowId window : window_ids) {
@@ -279,14 +280,16 @@ std::optional<SpaceUndoSnapshot> IxoSpaceUndo::MakeDeleteSpaceUndo(const std::st
   entry.label = "spaceUndo.action.deleteSpace";
   entry.spaceIndex = spaces_.SpaceIndex(space_id);
   entry.spaceRules = spaces_.UrlRulesOfSpace(space_id);
-  for (LocalStoreTabRow& row : ListPinnedRows(store_, space->profileId, space_id)) {
+  for (LocalStoreTabRow& row :
+       ListPinnedRows(store_, space->profileId, space_id, RowFaviconForm::kText)) {
     if (row.spaceId != space_id) continue;
-    entry.change.rowsAfter[row.guid] = std::nullopt;
-    entry.change.rowsBefore[row.guid] = std::move(row);
+    entry.change.rowsAfter[row.id] = std::nullopt;
+    entry.change.rowsBefore[row.id] = std::move(row);
   }
-  for (LocalStoreTabRow& row : ListSpaceBookmarkRows(store_, space->profileId, space_id)) {
-    entry.change.rowsAfter[row.guid] = std::nullopt;
-    entry.change.rowsBefore[row.guid] = std::move(row);
+  for (LocalStoreTabRow& row :
+       ListSpaceBookmarkRows(store_, space->profileId, space_id, RowFaviconForm::kText)) {
+    entry.change.rowsAfter[row.id] = std::nullopt;
+    entry.change.rowsBefore[row.id] = std::move(row);
   }
   entry.deletedSpace = std::move(space);
   return entry;

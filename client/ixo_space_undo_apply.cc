@@ -33,9 +33,9 @@ void SortByIndex(std::vector<std::string>& ids, const RowMap& rows) {
   });
 }
 
-TabRowSplit SplitOf(const LocalStoreTabRow& row) {
-  return {row.secondaryUrl, row.secondaryTitle, row.secondaryFavicon, row.secondaryFaviconWidth,
-          row.secondaryFaviconHeight};
+bool WriteSplitOf(LocalStore& store, const std::string& id, const LocalStoreTabRow& row) {
+  return MakeSplitRow(store, id, row.secondaryUrl, row.secondaryTitle, row.secondaryFavicon,
+                      row.secondaryFaviconWidth, row.secondaryFaviconHeight);
 }
 
 }  // namespace
@@ -65,11 +65,7 @@ std::vector<std::tuple<WindowId, TabId, int>> IxoSpaceUndo::TabsBoundToItem(
 }
 
 bool IxoSpaceUndo::RemoveRowQuietly(const std::string& row_id) {
-  const LocalStoreItem* item = store_.FindItem(row_id);
-  if (!item) return false;
-  const bool removed = item->type == kItemPinnedTab ? store_.DeletePinnedEntry(row_id)
-                                                    : store_.DeleteItem(row_id);
-  if (!removed) return false;
+  if (!DeleteRow(store_, row_id)) return false;
   for (const auto& [window, tab, pane] : TabsBoundToItem(row_id)) SetTabBinding(window, tab, "");
   return true;
 }
@@ -110,7 +106,7 @@ SpaceUndoCounts IxoSpaceUndo::ApplyChange(const SpaceUndoIdSets& change, bool re
   while (!pending.empty()) {
     std::vector<std::string> taken;
     for (const std::string& id : pending) {
-      const std::string& parent = target_rows.at(id)->parentGuid;
+      const std::string& parent = target_rows.at(id)->parentId;
       if (parent.empty() || !pending.count(parent)) taken.push_back(id);
     }
     if (taken.empty()) taken.assign(pending.begin(), pending.end());  // a loop of parents
@@ -129,9 +125,9 @@ SpaceUndoCounts IxoSpaceUndo::ApplyChange(const SpaceUndoIdSets& change, bool re
         made = AddPinnedRow(store_, row.profileId, row.spaceId, row.title, row.url, row.favicon,
                             row.faviconWidth, row.faviconHeight);
       } else {
-        const std::string parent = ids.ResolveRowId(row.parentGuid);
+        const std::string parent = ids.ResolveRowId(row.parentId);
         made = AddBookmarkRow(store_, row.profileId, row.spaceId,
-                              !row.parentGuid.empty() && RowIsLive(store_, parent) ? parent : "",
+                              !row.parentId.empty() && RowIsLive(store_, parent) ? parent : "",
                               row.title, row.url, row.kind == kItemFolder, row.favicon,
                               row.faviconWidth, row.faviconHeight);
       }
@@ -140,15 +136,15 @@ SpaceUndoCounts IxoSpaceUndo::ApplyChange(const SpaceUndoIdSets& change, bool re
         continue;
       }
       if (!row.secondaryUrl.empty()) {
-        (void)MakeSplitRow(store_, made, SplitOf(row));
-        if (!row.panes.empty()) (void)SetRowExtraPanes(store_, made, row.panes);
+        (void)WriteSplitOf(store_, made, row);
+        if (!row.extraPanes.empty()) (void)SetRowExtraPanes(store_, made, row.extraPanes);
       }
       if (!row.layout.empty()) (void)SetRowLayout(store_, made, row.layout);
       if (!row.icon.empty()) (void)SetRowIcon(store_, made, row.icon);
       if (row.kind == kItemPinnedTab) {
         (void)MoveRowToIndex(store_, made, row.index);
       } else if (std::optional<LocalStoreTabRow> placed = GetRow(store_, made)) {
-        (void)MoveRowToFolder(store_, made, placed->parentGuid, row.index);
+        (void)MoveRowToFolder(store_, made, placed->parentId, row.index);
       }
       ids.RecordRowId(id, made);
       ++counts.applied;
@@ -170,14 +166,14 @@ SpaceUndoCounts IxoSpaceUndo::ApplyChange(const SpaceUndoIdSets& change, bool re
     if (want.title != was.title) (void)SetRowTitle(store_, live_id, want.title);
     if (want.url != was.url) (void)SetRowUrl(store_, live_id, want.url);
     if (want.secondaryUrl != was.secondaryUrl || want.secondaryTitle != was.secondaryTitle) {
-      (void)MakeSplitRow(store_, live_id, SplitOf(want));
+      (void)WriteSplitOf(store_, live_id, want);
     }
     if (want.icon != was.icon) (void)SetRowIcon(store_, live_id, want.icon);
     if (want.layout != was.layout && !want.layout.empty()) {
       (void)SetRowLayout(store_, live_id, want.layout);
     }
     if (want.kind != kItemPinnedTab) {
-      const std::string parent = want.parentGuid.empty() ? "" : ids.ResolveRowId(want.parentGuid);
+      const std::string parent = want.parentId.empty() ? "" : ids.ResolveRowId(want.parentId);
       if (want.profileId != live->profileId || want.spaceId != live->spaceId) {
         const auto bound = TabsBoundToItem(live_id);
         const std::optional<std::string> to_parent =
@@ -188,7 +184,7 @@ SpaceUndoCounts IxoSpaceUndo::ApplyChange(const SpaceUndoIdSets& change, bool re
         } else {
           ++counts.missed;
         }
-      } else if (want.parentGuid != was.parentGuid) {
+      } else if (want.parentId != was.parentId) {
         (void)MoveRowToFolder(store_, live_id, parent, want.index);
       }
     }
@@ -212,7 +208,7 @@ SpaceUndoCounts IxoSpaceUndo::ApplyChange(const SpaceUndoIdSets& change, bool re
       continue;
     }
     // Gone with its folder, which is deleted here too.
-    if (!removing.count(current_rows.at(id)->parentGuid)) ++counts.missed;
+    if (!removing.count(current_rows.at(id)->parentId)) ++counts.missed;
   }
 
   // Phase 5: sibling order.

@@ -38,7 +38,7 @@ class IxoCoordinatorCommandsTest : public IxoCoordinatorWithWindowTest {
     return urls;
   }
   std::vector<LocalStoreTabRow> Bookmarks() {
-    return ListSpaceBookmarkRows(coordinator_->local_store(), "Default", "s1");
+    return ListSpaceBookmarkRows(coordinator_->local_store(), "Default", "s1", RowFaviconForm::kText);
   }
 };
 

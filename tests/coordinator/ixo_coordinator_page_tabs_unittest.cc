@@ -2,8 +2,9 @@
 // the stand-in engine: a page that opens another (a link to a new window,
 // window.open) gets a tab after it in the same window, listed in the sidebar
 // and shown; "Open as Split" from a tab row's menu shows both panes side by
-// side, and a click in a pane reaches that pane's page. Real clicks through
-// xdotool; the local web server serves the pages.
+// side, and a click in a pane reaches that pane's page; Ctrl+Tab held shows
+// each tab's page picture in its tile. Real clicks and keys through xdotool;
+// the local web server serves the pages.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_tab_switch.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -314,6 +316,47 @@ TEST_F(CoordinatorPageTabsTest, OpenAsSplitShowsBothPanesAndAClickReachesThePane
   }, kPageTimeoutMs));
   EXPECT_TRUE(WaitForColour(Middle(left_pane), RGB(200, 0, 0))) << "both stay shown";
   EXPECT_TRUE(WaitForColour(Middle(right_pane), RGB(0, 0, 200)));
+}
+
+TEST_F(CoordinatorPageTabsTest, HeldCtrlTabShowsEachTabsPagePictureInItsTile) {
+  const std::string red = Serve("/red", ColouredPage("Red page", "rgb(200,0,0)"));
+  const std::string blue = Serve("/blue", ColouredPage("Blue page", "rgb(0,0,200)"));
+  OpenShell(red, "Red page");
+  const TabId first = Tabs()[0].id;
+  TabId second = 0;
+  engine_->OpenTab(&second, window_, blue.c_str());
+  ASSERT_GT(second, 0);
+  engine_->ActivateTab(window_, second);
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && Tabs()[1].title == "Blue page"; },
+                        kPageTimeoutMs));
+  ASSERT_TRUE(WaitForColour(Middle(Content()), RGB(0, 0, 200)));
+
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl key Tab"));
+  const bool shown =
+      PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 5000);
+  if (!shown) (void)ixo_test::RunXdotool(L"keyup ctrl");
+  ASSERT_TRUE(shown);
+  const IxoTabSwitch& open = *OpenTabSwitcher();
+  ASSERT_EQ(open.tiles().size(), 2u);
+  EXPECT_EQ(open.tiles()[0].tabId, second);
+  for (const TabSwitchTile& tile : open.tiles()) {
+    EXPECT_FALSE(tile.thumbnailPixels.empty()) << "the page picture of tab " << tile.tabId;
+  }
+  RECT over{};
+  GetWindowRect(open.Hwnd(), &over);
+  // The middles of the two thumbnails, each 192 wide from 16 in, 12 apart.
+  const POINT blue_tile{over.left + 16 + 96, over.top + 16 + 61};
+  const POINT red_tile{blue_tile.x + 192 + 12, blue_tile.y};
+  EXPECT_TRUE(Near(ScreenPixel(blue_tile), RGB(0, 0, 200)));
+  EXPECT_TRUE(Near(ScreenPixel(red_tile), RGB(200, 0, 0)));
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_tab_switcher_pages.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
+  EXPECT_TRUE(PumpUntil([&] { return !OpenTabSwitcher() && ActiveTab() == first; }, 3000))
+      << "the release switches to the red page's tab";
 }
 
 }  // namespace

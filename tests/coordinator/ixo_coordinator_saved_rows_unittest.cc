@@ -90,8 +90,8 @@ TEST_F(IxoCoordinatorSavedRowsTest, PinningAFourPaneSplitStoresEveryPaneAndBinds
   EXPECT_EQ(read->kind, kItemPinnedTab);
   EXPECT_EQ(read->url, "https://a.example/");
   EXPECT_EQ(read->secondaryUrl, "https://p0/");
-  ASSERT_EQ(read->panes.size(), 2u);
-  EXPECT_EQ(read->panes[1].url, "https://p2/");
+  ASSERT_EQ(read->extraPanes.size(), 2u);
+  EXPECT_EQ(read->extraPanes[1].url, "https://p2/");
   EXPECT_EQ(read->layout, "horizontal");
   const std::vector<SidebarRow> listed = coordinator_->PinnedRowsOfWindow(kShell);
   ASSERT_EQ(listed.size(), 1u) << "the linked second row shows inside its split row";
@@ -101,7 +101,7 @@ TEST_F(IxoCoordinatorSavedRowsTest, PinningAFourPaneSplitStoresEveryPaneAndBinds
 TEST_F(IxoCoordinatorSavedRowsTest, IncognitoWindowsPinNothing) {
   Shell(8, "s1", window_, false, /*incognito=*/true);
   EXPECT_EQ(coordinator_->SaveTabAsRow(8, FirstTab(), 0, false, "", -1, true), "");
-  EXPECT_TRUE(ListPinnedRows(coordinator_->local_store(), "Default", "s1").empty());
+  EXPECT_TRUE(ListPinnedRows(coordinator_->local_store(), "Default", "s1", RowFaviconForm::kText).empty());
   coordinator_->shell_table().Remove(8);
 }
 
@@ -121,7 +121,7 @@ TEST_F(IxoCoordinatorSavedRowsTest, ConvertingABoundPinnedSplitKeepsEveryPaneBou
   ASSERT_TRUE(bookmark);
   EXPECT_EQ(bookmark->kind, kItemBookmark);
   EXPECT_EQ(bookmark->secondaryUrl, "https://p0/");
-  EXPECT_EQ(bookmark->panes.size(), 1u);
+  EXPECT_EQ(bookmark->extraPanes.size(), 1u);
   EXPECT_EQ(Binding(tabs[0]), id);
   EXPECT_EQ(Binding(tabs[1]), id + "#b");
   EXPECT_EQ(Binding(tabs[2]), id + "#c");
@@ -154,7 +154,7 @@ TEST_F(IxoCoordinatorSavedRowsTest, AConversionTheEngineRefusesPartWayLeavesNoTa
 
 TEST_F(IxoCoordinatorSavedRowsTest, OpeningASplitRowMakesAVerticalSplitWithBoundPanes) {
   const std::string row = AddBookmark("", "https://one/");
-  ASSERT_TRUE(MakeSplitRow(coordinator_->local_store(), row, {"https://two/", "Two", "", 0, 0}));
+  ASSERT_TRUE(MakeSplitRow(coordinator_->local_store(), row, "https://two/", "Two", "", 0, 0));
   ASSERT_TRUE(SetRowExtraPanes(coordinator_->local_store(), row, {{"https://three/", "3"}}));
   const TabId first = coordinator_->OpenRowTabs(window_, row);
   ASSERT_GT(first, 0);
@@ -260,15 +260,19 @@ TEST_F(IxoCoordinatorSavedRowsTest, EngineFaviconsReplaceOnlyNarrowerOnesAndAreS
 }
 
 TEST_F(IxoCoordinatorSavedRowsTest, StoredFaviconsWhoseBytesMissTheirSizeAreDropped) {
-  LocalStoreTabRow stored;
-  stored.guid = "g";
-  stored.favicon = "AAAA";  // three bytes
-  stored.faviconWidth = stored.faviconHeight = 1;
-  EXPECT_TRUE(SidebarRowFromStoreRow(stored).favicon.empty());
-  stored.favicon = "AAAAAA==";  // four bytes: one pixel
-  const SidebarRow row = SidebarRowFromStoreRow(stored);
-  EXPECT_EQ(row.favicon.size(), 4u);
-  EXPECT_EQ(row.faviconWidth, 1);
+  LocalStore& store = coordinator_->local_store();
+  const std::string id =
+      AddPinnedRow(store, "Default", "s1", "T", "https://t.example/", "AAAA", 1, 1);  // 3 bytes
+  ASSERT_FALSE(id.empty());
+  std::vector<SidebarRow> listed = coordinator_->PinnedRowsOfWindow(kShell);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0].favicon.empty());
+  EXPECT_EQ(listed[0].faviconWidth, 0);
+  ASSERT_TRUE(SetRowPaneFavicon(store, id, /*secondPane=*/false, "AAAAAA==", 1, 1));  // 1 pixel
+  listed = coordinator_->PinnedRowsOfWindow(kShell);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].favicon, std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(listed[0].faviconWidth, 1);
 }
 
 TEST_F(IxoCoordinatorSavedRowsTest, SpaceListsRefuseIncognitoSpacesAndAddsUseTheUrlAsTitle) {

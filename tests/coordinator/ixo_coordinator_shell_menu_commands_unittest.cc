@@ -263,13 +263,13 @@ TEST_F(ShellMenuCommandsTest, TabMenuPinBookmarkAndNewFolderSaveRowsOfTheSpace) 
   for (const LocalStoreTabRow& row : StoredBookmarks()) {
     if (row.kind == kItemFolder) {
       EXPECT_EQ(row.title, "Reading & more");  // trimmed
-      EXPECT_EQ(row.parentGuid, "");
-      folder = row.guid;
+      EXPECT_EQ(row.parentId, "");
+      folder = row.id;
     }
   }
   ASSERT_FALSE(folder.empty());
   auto store = StoredRows();
-  const std::vector<LocalStoreTabRow> inside = ListFolderRows(*store, "Default", "work", folder);
+  const std::vector<LocalStoreTabRow> inside = ListFolderRows(*store, "Default", "work", folder, RowFaviconForm::kText);
   ASSERT_EQ(inside.size(), 1u);
   EXPECT_EQ(inside[0].url, "https://filed.example/");
   EXPECT_EQ(UndoLabels().size(), steps_before + 1);
@@ -343,7 +343,7 @@ TEST_F(ShellMenuCommandsTest, SavedRowEditsReachTheStore) {
   EXPECT_TRUE(menus().row_commands().DuplicateItem(row));
   std::string copy;
   for (const LocalStoreTabRow& r : StoredBookmarks()) {
-    if (r.guid != row && r.url == "https://saved.example/") copy = r.guid;
+    if (r.id != row && r.url == "https://saved.example/") copy = r.id;
   }
   EXPECT_FALSE(copy.empty());
 
@@ -363,7 +363,7 @@ TEST_F(ShellMenuCommandsTest, SplitPanesOfASavedSplitAreReadAndWrittenBack) {
   EXPECT_TRUE(RunTab(SplitRow(first), Pick("tab.bookmark")));
   const std::vector<LocalStoreTabRow> rows = StoredBookmarks();
   ASSERT_EQ(rows.size(), 1u);
-  const std::string guid = rows[0].guid;
+  const std::string guid = rows[0].id;
 
   std::vector<IxoMenuCommands::SplitPane> panes = menus().row_commands().SplitPanes(guid);
   ASSERT_EQ(panes.size(), 2u);
@@ -392,7 +392,7 @@ TEST_F(ShellMenuCommandsTest, ARowMovedIntoAFolderShowsOnceTheFolderIsExpanded) 
   ASSERT_FALSE(folder.empty());
   Sync();
   EXPECT_TRUE(menus().row_commands().MoveRowToFolder("cell:" + row, folder));
-  EXPECT_EQ(StoredRow(row)->parentGuid, folder);
+  EXPECT_EQ(StoredRow(row)->parentId, folder);
   Sync();
   IxoSidebarViewAccess& view = *shell_->hosts()->sidebar_view();
   auto shown = [&] {
@@ -708,7 +708,7 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasNewFolderMakesATopLevelFolderInOneUnd
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].kind, kItemFolder);
   EXPECT_EQ(rows[0].title, "Projects");
-  EXPECT_EQ(rows[0].parentGuid, "");
+  EXPECT_EQ(rows[0].parentId, "");
   EXPECT_EQ(LastUndo(), "spaceUndo.action.addFolder");
 
   // Cancelled: nothing is made.

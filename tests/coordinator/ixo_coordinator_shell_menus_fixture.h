@@ -104,11 +104,11 @@ class IxoCoordinatorShellMenusTest : public IxoCoordinatorTest {
   }
   std::vector<LocalStoreTabRow> StoredBookmarks() {
     auto store = StoredRows();
-    return ListSpaceBookmarkRows(*store, "Default", "work");
+    return ListSpaceBookmarkRows(*store, "Default", "work", RowFaviconForm::kText);
   }
   std::vector<LocalStoreTabRow> StoredPins() {
     auto store = StoredRows();
-    return ListPinnedRows(*store, "Default", "work");
+    return ListPinnedRows(*store, "Default", "work", RowFaviconForm::kText);
   }
   std::vector<std::string> UndoLabels() { return coordinator_->SpaceUndoLabels(window_, false); }
 

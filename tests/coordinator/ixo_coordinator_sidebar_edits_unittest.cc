@@ -62,7 +62,7 @@ std::vector<EditCase> Cases() {
        true, "spaceUndo.action.moveToBookmarks",
        [](T& t) {
          EXPECT_TRUE(t.StoredRows()->PinnedRows("Default", "s1").empty());
-         EXPECT_EQ(ListFolderRows(*t.StoredRows(), "Default", "s1", "").size(), 1u);
+         EXPECT_EQ(ListFolderRows(*t.StoredRows(), "Default", "s1", "", RowFaviconForm::kText).size(), 1u);
        }},
       {"MoveFolderToThePinnedGridIsRefused",
        [](T& t) {
@@ -141,7 +141,7 @@ std::vector<EditCase> Cases() {
        true, "",
        [](T& t) {
          EXPECT_EQ(t.model().splits[0].layout, 0);
-         const auto pinned = ListPinnedRows(*t.StoredRows(), "Default", "s1");
+         const auto pinned = ListPinnedRows(*t.StoredRows(), "Default", "s1", RowFaviconForm::kText);
          EXPECT_EQ(pinned.front().layout, "vertical");
        }},
       {"GroupIntoANewGroup",
@@ -171,7 +171,7 @@ std::vector<EditCase> Cases() {
        },
        true, "spaceUndo.action.addBookmark",
        [](T& t) {
-         const auto rows = ListFolderRows(*t.StoredRows(), "Default", "s1", "");
+         const auto rows = ListFolderRows(*t.StoredRows(), "Default", "s1", "", RowFaviconForm::kText);
          ASSERT_EQ(rows.size(), 1u);
          EXPECT_EQ(rows[0].secondaryUrl, "https://p0/");
          EXPECT_EQ(t.Binding(t.FirstTab()), "");
@@ -185,7 +185,7 @@ std::vector<EditCase> Cases() {
        },
        true, "spaceUndo.action.moveBookmarkToSpace",
        [](T& t) {
-         EXPECT_EQ(ListFolderRows(*t.StoredRows(), "Profile 2", "s2", "").size(), 1u);
+         EXPECT_EQ(ListFolderRows(*t.StoredRows(), "Profile 2", "s2", "", RowFaviconForm::kText).size(), 1u);
        }},
       {"MoveAFolderAndARowInsideItMovesTheFolderOnly",
        [](T& t) {
@@ -196,9 +196,9 @@ std::vector<EditCase> Cases() {
        },
        true, "spaceUndo.action.moveBookmarksToSpace",
        [](T& t) {
-         const auto top = ListFolderRows(*t.StoredRows(), "Profile 2", "s2", "");
+         const auto top = ListFolderRows(*t.StoredRows(), "Profile 2", "s2", "", RowFaviconForm::kText);
          ASSERT_EQ(top.size(), 1u);
-         EXPECT_EQ(ListFolderRows(*t.StoredRows(), "Profile 2", "s2", top[0].guid).size(), 1u)
+         EXPECT_EQ(ListFolderRows(*t.StoredRows(), "Profile 2", "s2", top[0].id, RowFaviconForm::kText).size(), 1u)
              << "the row stays inside its folder";
        }},
   };
@@ -278,7 +278,7 @@ TEST_F(IxoCoordinatorSidebarEditsTest, AMoveTheEngineRefusesAtAnyBindingLeavesNo
 
 TEST_F(IxoCoordinatorSidebarEditsTest, CombiningASavedRowTheEngineRefusesKeepsItsTabsConsistent) {
   const std::string row = AddBookmark("", "https://saved/");
-  ASSERT_TRUE(MakeSplitRow(coordinator_->local_store(), row, {"https://two/", "2", "", 0, 0}));
+  ASSERT_TRUE(MakeSplitRow(coordinator_->local_store(), row, "https://two/", "2", "", 0, 0));
   for (const char* operation : {"OpenTab", "SetTabBinding", "CreateSplit"}) {
     for (int skip = 0; skip < 3; ++skip) {
       SCOPED_TRACE(std::string(operation) + " after " + std::to_string(skip));

@@ -64,7 +64,7 @@ TEST_F(IxoCoordinatorSidebarModelHostTest, EverySavedRowSlotChangesTheStoredRows
          const std::string mark = h.AddBookmarkToWindow(kShell, folder, "B", "https://b.example/");
          ASSERT_FALSE(folder.empty());
          ASSERT_FALSE(mark.empty());
-         EXPECT_EQ(Stored(mark)->parentGuid, folder);
+         EXPECT_EQ(Stored(mark)->parentId, folder);
          const std::vector<SidebarRow> inside = h.FolderRowsOfWindow(kShell, folder);
          ASSERT_EQ(inside.size(), 1u);
          EXPECT_EQ(inside[0].url, "https://b.example/");

@@ -126,7 +126,7 @@ TEST_F(IxoSidebarDropTest, PinAndBookmarkIntoAFolderStoreTheRow) {
   into.targetKind = kDropTargetBookmarks;
   into.parentGuid = folder;
   EXPECT_TRUE(Drop(Dragged(TabKey(b), DragSourceKind::kTab, DropBand::kBookmarks, into)));
-  const auto inside = ListFolderRows(*StoredRows(), "Default", "s1", folder);
+  const auto inside = ListFolderRows(*StoredRows(), "Default", "s1", folder, RowFaviconForm::kText);
   ASSERT_EQ(inside.size(), 1u);
   EXPECT_EQ(inside[0].url, "https://b/");
 }
@@ -151,8 +151,8 @@ TEST_F(IxoSidebarDropTest, ASelectionOnAnotherSpacesChipMovesItsRowsThere) {
   s.targetSpaceId = "s2";
   s.selection = {TabKey(FirstTab()), Key(SidebarItemKind::kCell, mark)};
   EXPECT_TRUE(Drop(s));
-  EXPECT_EQ(ListFolderRows(*StoredRows(), "Profile 2", "s2", "").size(), 1u);
-  EXPECT_TRUE(ListFolderRows(*StoredRows(), "Default", "s1", "").empty());
+  EXPECT_EQ(ListFolderRows(*StoredRows(), "Profile 2", "s2", "", RowFaviconForm::kText).size(), 1u);
+  EXPECT_TRUE(ListFolderRows(*StoredRows(), "Default", "s1", "", RowFaviconForm::kText).empty());
 }
 
 TEST_F(IxoSidebarDropTest, ATabOnTheLeftOfThePageSplitsWithTheActiveTab) {

@@ -48,13 +48,13 @@ class IxoCoordinatorSidebarEditsTest : public IxoSavedRowsFixture {
       row.binding = binding_of(row.guid);
       model.pinnedRows.push_back(row);
     }
-    for (const LocalStoreTabRow& stored : ListSpaceBookmarkRows(store, "Default", "s1")) {
+    for (const LocalStoreTabRow& stored : ListSpaceBookmarkRows(store, "Default", "s1", RowFaviconForm::kText)) {
       SidebarModelRow row;
-      row.guid = stored.guid;
+      row.guid = stored.id;
       row.itemKind = stored.kind == kItemFolder ? 2 : 1;
       row.key = Key(stored.kind == kItemFolder ? SidebarItemKind::kFolder : SidebarItemKind::kCell,
                     row.guid);
-      row.parentGuid = stored.parentGuid;
+      row.parentGuid = stored.parentId;
       row.isSplit = !stored.secondaryUrl.empty();
       row.binding = binding_of(row.guid);
       model.bookmarkRows.push_back(row);

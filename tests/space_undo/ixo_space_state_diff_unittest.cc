@@ -10,14 +10,14 @@ namespace {
 LocalStoreTabRow Bookmark(const std::string& guid, int32_t index, const std::string& parent = "",
                           const std::string& space = "s1") {
   LocalStoreTabRow row;
-  row.guid = guid;
+  row.id = guid;
   row.kind = kItemBookmark;
   row.title = guid;
   row.url = "https://" + guid + ".example/";
   row.index = index;
   row.profileId = "Default";
   row.spaceId = space;
-  row.parentGuid = parent;
+  row.parentId = parent;
   return row;
 }
 
@@ -39,7 +39,7 @@ SpaceUndoTab Tab(int32_t id, const std::string& group = "", const std::string& t
 
 SpaceStateSnapshot WithRows(std::initializer_list<LocalStoreTabRow> rows) {
   SpaceStateSnapshot s;
-  for (const LocalStoreTabRow& row : rows) s.rows[row.guid] = row;
+  for (const LocalStoreTabRow& row : rows) s.rows[row.id] = row;
   return s;
 }
 
@@ -66,7 +66,7 @@ TEST(IxoSpaceStateDiffTest, RowChangesLandInRowsOrOrdersByWhatChanged) {
   LocalStoreTabRow navigated = Bookmark("b", 1);
   navigated.favicon = "png";  // favicons are never compared
   LocalStoreTabRow paned = Bookmark("b", 1);
-  paned.panes.push_back({"https://p.example/", "p"});
+  paned.extraPanes.push_back({"https://p.example/", "p"});
   const Case cases[] = {
       {"identical", base, {}, {}, {}, 0, 0},
       {"a moved from 0 to 2 only reorders its folder",

@@ -57,7 +57,7 @@ TEST_F(Applying, UndoOfAMoveIntoAFolderRestoresBothOrders) {
   undo_.Apply(kShell, false);
   EXPECT_EQ(Titles("s1", ""), (std::vector<std::string>{"x", "F", "y"}));
   EXPECT_EQ(Titles("s1", f), (std::vector<std::string>{"in1", "in2"}));
-  EXPECT_EQ(GetRow(store_, x)->guid, x);  // moved back, not made again
+  EXPECT_EQ(GetRow(store_, x)->id, x);  // moved back, not made again
   undo_.Apply(kShell, true);
   EXPECT_EQ(Titles("s1", f), (std::vector<std::string>{"in1", "x", "in2"}));
 }
@@ -176,7 +176,7 @@ TEST_F(Applying, PinsComeBackAtTheirIndexAndNewPinsGo) {
   AddPinnedRow(store_, "P", "s1", "three", "https://three.example/", "", 0, 0);
   auto titles = [&] {
     std::vector<std::string> out;
-    for (const LocalStoreTabRow& row : ListPinnedRows(store_, "P", "s1")) out.push_back(row.title);
+    for (const LocalStoreTabRow& row : ListPinnedRows(store_, "P", "s1", RowFaviconForm::kText)) out.push_back(row.title);
     return out;
   };
   {
@@ -261,8 +261,8 @@ TEST_F(Applying, ADeletedSpaceComesBackWithItsPlaceRulesPinsAndBookmarks) {
   EXPECT_EQ(spaces_.UrlRulesOfSpace(restored)[0].pathPrefix, std::optional<std::string>("/sport"));
   EXPECT_TRUE(spaces_.UrlRulesOfSpace(restored)[0].ask);
   EXPECT_EQ(Titles(restored, ""), (std::vector<std::string>{"F", "top"}));
-  EXPECT_EQ(Titles(restored, Named(restored, "F")->guid), std::vector<std::string>{"child"});
-  const std::vector<LocalStoreTabRow> pins = ListPinnedRows(store_, "P", restored);
+  EXPECT_EQ(Titles(restored, Named(restored, "F")->id), std::vector<std::string>{"child"});
+  const std::vector<LocalStoreTabRow> pins = ListPinnedRows(store_, "P", restored, RowFaviconForm::kText);
   ASSERT_EQ(pins.size(), 1u);
   EXPECT_EQ(pins[0].url, "https://pin.example/");
   EXPECT_EQ(host_.spaces_recreated, 1);

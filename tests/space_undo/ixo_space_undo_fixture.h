@@ -273,14 +273,14 @@ class SpaceUndoTest : public ::testing::Test {
   // Titles of a folder's rows in order ("" : the Space's root).
   std::vector<std::string> Titles(const std::string& space, const std::string& folder) {
     std::vector<std::string> titles;
-    for (const LocalStoreTabRow& row : ListFolderRows(store_, "P", space, folder))
+    for (const LocalStoreTabRow& row : ListFolderRows(store_, "P", space, folder, RowFaviconForm::kText))
       titles.push_back(row.title);
     return titles;
   }
 
   // The row of that title in the Space (the first found).
   std::optional<LocalStoreTabRow> Named(const std::string& space, const std::string& title) {
-    for (LocalStoreTabRow& row : ListSpaceBookmarkRows(store_, "P", space))
+    for (LocalStoreTabRow& row : ListSpaceBookmarkRows(store_, "P", space, RowFaviconForm::kText))
       if (row.title == title) return row;
     return std::nullopt;
   }

@@ -66,7 +66,7 @@ TEST_F(Recording, AGroupThatChangesNothingKeepsRedo) {
   Bookmark("s1", "", "a");
   {
     IxoSpaceUndo::GroupScope group(undo_, kShell, "spaceUndo.action.deleteBookmark", {});
-    ASSERT_TRUE(store_.DeleteItem(Named("s1", "a")->guid));
+    ASSERT_TRUE(store_.DeleteItem(Named("s1", "a")->id));
   }
   undo_.Apply(kShell, /*redo=*/false);
   ASSERT_EQ(undo_.Depths(kShell), std::make_pair(0, 1));
@@ -136,7 +136,7 @@ TEST_F(Recording, IncognitoSpaceIdsAreIgnoredAndTheCurrentSpaceIsAlwaysCaptured)
   Bookmark("s1", "", "a");
   ASSERT_TRUE(undo_.BeginGroup(kShell, nullptr, {"space.incognito.1234567890", "s2"}));
   EXPECT_EQ(undo_.FindState(kShell)->spaceIds, (std::set<std::string>{"s1", "s2"}));
-  ASSERT_TRUE(store_.DeleteItem(Named("s1", "a")->guid));
+  ASSERT_TRUE(store_.DeleteItem(Named("s1", "a")->id));
   undo_.EndGroup(kShell);
   EXPECT_EQ(undo_.Labels(kShell, false), std::vector<std::string>{"spaceUndo.action.deleteBookmark"});
 }

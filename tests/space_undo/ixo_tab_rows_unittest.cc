@@ -11,25 +11,25 @@ using TabRows = SpaceUndoTest;
 TEST_F(TabRows, RowsReadTheSpacesRootAsTheTopLevelAndKeepSplitData) {
   const std::string f = Folder("s1", "", "F");
   const std::string b = Bookmark("s1", f, "b");
-  ASSERT_TRUE(MakeSplitRow(store_, b, {"https://second.example/", "Second", "", 0, 0}));
-  ASSERT_TRUE(SetRowExtraPanes(store_, b, {{"https://third.example/", "Third", "", 0, 0}}));
+  ASSERT_TRUE(MakeSplitRow(store_, b, "https://second.example/", "Second", "", 0, 0));
+  ASSERT_TRUE(SetRowExtraPanes(store_, b, {{"https://third.example/", "Third"}}));
   ASSERT_TRUE(SetRowIcon(store_, f, "ixo:star"));
   const std::optional<LocalStoreTabRow> folder = GetRow(store_, f);
   ASSERT_TRUE(folder);
-  EXPECT_EQ(folder->parentGuid, "");
-  EXPECT_EQ(folder->url, "");
+  EXPECT_EQ(folder->parentId, "");
+  EXPECT_EQ(folder->url, BookmarkRootFolderUrl);
   EXPECT_EQ(folder->icon, "ixo:star");
   const std::optional<LocalStoreTabRow> row = GetRow(store_, b);
   ASSERT_TRUE(row);
-  EXPECT_EQ(row->parentGuid, f);
+  EXPECT_EQ(row->parentId, f);
   EXPECT_EQ(row->secondaryUrl, "https://second.example/");
-  ASSERT_EQ(row->panes.size(), 1u);
-  EXPECT_EQ(row->panes[0].title, "Third");
+  ASSERT_EQ(row->extraPanes.size(), 1u);
+  EXPECT_EQ(row->extraPanes[0].title, "Third");
   EXPECT_EQ(row->icon, "");
   // The hidden root is no row of the Space's list.
-  EXPECT_EQ(ListSpaceBookmarkRows(store_, "P", "s1").size(), 2u);
+  EXPECT_EQ(ListSpaceBookmarkRows(store_, "P", "s1", RowFaviconForm::kNone).size(), 2u);
   // An empty secondary URL makes the row plain again.
-  ASSERT_TRUE(MakeSplitRow(store_, b, {}));
+  ASSERT_TRUE(MakeSplitRow(store_, b, "", "", "", 0, 0));
   EXPECT_EQ(GetRow(store_, b)->secondaryUrl, "");
 }
 
@@ -57,7 +57,7 @@ TEST_F(TabRows, CopyingATreeCopiesEveryLevelInOrder) {
   ASSERT_FALSE(copy.empty());
   EXPECT_EQ(Titles("s2", ""), std::vector<std::string>{"F"});
   EXPECT_EQ(Titles("s2", copy), (std::vector<std::string>{"a", "G", "b"}));
-  EXPECT_EQ(Titles("s2", Named("s2", "G")->guid), std::vector<std::string>{"deep"});
+  EXPECT_EQ(Titles("s2", Named("s2", "G")->id), std::vector<std::string>{"deep"});
   // The source is untouched.
   EXPECT_EQ(Titles("s1", f), (std::vector<std::string>{"a", "G", "b"}));
 }
@@ -73,7 +73,7 @@ TEST_F(TabRows, CopyingALoopingTreeEnds) {
   const std::string copy = CopyBookmarkTree(store_, *GetRow(store_, x), "P", "s2", "");
   ASSERT_FALSE(copy.empty());
   EXPECT_EQ(Titles("s2", copy), std::vector<std::string>{"Y"});
-  EXPECT_TRUE(Titles("s2", Named("s2", "Y")->guid).empty());
+  EXPECT_TRUE(Titles("s2", Named("s2", "Y")->id).empty());
   EXPECT_FALSE(IsRowDescendantOf(store_, "elsewhere", x));
 }
 
@@ -85,9 +85,9 @@ TEST_F(TabRows, CopyingAFolderIntoItselfCopiesItOnce) {
   ASSERT_FALSE(copy.empty());
   EXPECT_EQ(Titles("s1", inner), std::vector<std::string>{"F"});
   EXPECT_EQ(Titles("s1", copy), std::vector<std::string>{"inner"});
-  const std::vector<LocalStoreTabRow> copied = ListFolderRows(store_, "P", "s1", copy);
+  const std::vector<LocalStoreTabRow> copied = ListFolderRows(store_, "P", "s1", copy, RowFaviconForm::kNone);
   ASSERT_EQ(copied.size(), 1u);
-  EXPECT_TRUE(Titles("s1", copied[0].guid).empty());
+  EXPECT_TRUE(Titles("s1", copied[0].id).empty());
 }
 
 }  // namespace
