@@ -128,7 +128,8 @@ int main() {
   (void)store.Save();
   const ixo_client::BookmarkFolderListing stored = [&store](const std::string& folder) {
     std::vector<SidebarRow> out;
-    for (const auto& row : ixo_client::ListFolderRows(store, "Default", "s", folder)) {
+    for (const auto& row : ixo_client::ListFolderRows(store, "Default", "s", folder,
+                                                          ixo_client::RowFaviconForm::kNone)) {
       out.push_back(ixo_client::SidebarRowFromStoreRow(row));
     }
     return out;

@@ -6,6 +6,8 @@
 // owned by its pane chrome; UI thread. Without a shell it makes nothing.
 #pragma once
 
+#include "ixo_internal_pages.h"
+
 #include "ixo_layer_window.h"
 
 #include <set>
@@ -19,14 +21,8 @@ namespace ixo_client {
 class IxoShellWindow;
 class SidebarModelHost;
 
-// The bookmark manager stands for this address (any continuation counts).
-bool IsBookmarksUrl(std::string_view url);
 // What the application menu opens.
 inline constexpr char kBookmarkManagerUrl[] = "chrome://bookmarks/";
-
-// The text as the clipboard's Unicode text; the result of CloseClipboard,
-// 0 when the clipboard cannot be opened.
-BOOL CopyTextToClipboard(HWND owner, const std::wstring& text);
 
 inline constexpr int kBookmarkSearchFieldId = 0x1005;
 inline constexpr int kBookmarkNewFolderHitId = -1;

@@ -2,6 +2,7 @@
 // a drop and to other Spaces, each wrapped in one undo group of the window's
 // Space; opening bookmarks in tabs; the row menu and the clipboard.
 #include "ixo_bookmark_manager.h"
+#include "ixo_clipboard_text.h"
 
 #include <cstring>
 
@@ -68,22 +69,6 @@ std::vector<SpaceListEntry> OtherSpaces(IxoShellWindow& shell) {
 }
 
 }  // namespace
-
-BOOL CopyTextToClipboard(HWND owner, const std::wstring& text) {
-  if (!OpenClipboard(owner)) return 0;
-  EmptyClipboard();
-  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  void* data = memory ? GlobalLock(memory) : nullptr;
-  if (data) {
-    std::memcpy(data, text.c_str(), bytes);
-    GlobalUnlock(memory);
-    // Once the clipboard takes the memory it is the clipboard's.
-    if (SetClipboardData(CF_UNICODETEXT, memory)) memory = nullptr;
-  }
-  if (memory) GlobalFree(memory);
-  return CloseClipboard();
-}
 
 void IxoBookmarkManager::OpenUrl(const std::string& url) {
   SidebarModelHost* coordinator = Coordinator();

@@ -1,5 +1,7 @@
 #include "ixo_downloads_popover.h"
 
+#include "ixo_clipboard_text.h"
+
 #include <windowsx.h>
 
 #include <algorithm>
@@ -50,23 +52,6 @@ int TextWidth(HDC dc, HFONT font, const std::wstring& text) {
 }
 
 }  // namespace
-
-bool CopyTextToClipboard(HWND window, const std::wstring& text) {
-  if (!OpenClipboard(window)) return false;
-  EmptyClipboard();
-  bool handed = false;
-  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    if (void* data = GlobalLock(block)) {
-      std::memcpy(data, text.c_str(), bytes);
-      GlobalUnlock(block);
-      handed = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-    }
-    if (!handed) GlobalFree(block);
-  }
-  CloseClipboard();
-  return handed;
-}
 
 IxoDownloadsPopover::IxoDownloadsPopover(ixo_framework::IxoFramework* framework,
                                          ixo_framework::WindowId window)

@@ -100,7 +100,7 @@ class IxoCoordinatorRealShellTest : public IxoCoordinatorTest {
   std::vector<LocalStoreTabRow> StoredFolder(const std::string& folder) {
     LocalStore store(LocalStoreHooks{UnixTimeMs, nullptr});
     EXPECT_EQ(store.Open(coordinator_->local_store().directory()), 0);
-    return ListFolderRows(store, "Default", "work", folder);
+    return ListFolderRows(store, "Default", "work", folder, RowFaviconForm::kNone);
   }
   std::vector<std::string> StoredTitles(const std::string& folder) {
     std::vector<std::string> titles;
