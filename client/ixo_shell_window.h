@@ -46,6 +46,8 @@
 
 namespace ixo_client {
 
+class IxoHistoryPage;
+
 inline constexpr wchar_t kShellWindowClass[] = L"IxoClientShell";
 
 class IxoShellWindowHosts;
@@ -600,6 +602,8 @@ class IxoShellWindow final : public IxoHostedShell,
  public:
   // Null before the window exists.
   PaneChrome* pane_chrome();
+  // The native history page over the content; null before it was first shown.
+  IxoHistoryPage* history_page();
   // Checks the pages against the window's state; a change is applied on the
   // message the check posts.
   void RefreshPaneChrome();

@@ -33,6 +33,21 @@ void IxoShellPaneChrome::OnAddressFieldChanged(HWND field) {
   shell_.OnAddressFieldChanged(field);
 }
 
+void IxoShellPaneChrome::SyncHistoryPage() {
+  const std::string* url = shell_.hosts() ? shell_.hosts()->SidebarUrl() : nullptr;
+  if (!url || !IsHistoryUrl(*url)) {
+    if (history_ && history_->IsVisible()) history_->Hide();
+    return;
+  }
+  if (!history_) history_ = std::make_unique<IxoHistoryPage>(&shell_);
+  const int tab = shell_.hosts()->SidebarActiveTabId();
+  history_->Show(IsArchivedHistoryUrl(*url), tab);
+}
+
+void IxoShellPaneChrome::PlaceHistoryPage() {
+  if (history_ && history_->IsVisible()) history_->Place();
+}
+
 // --- The shell window's side.
 
 void IxoShellWindow::CreatePaneChrome() {
@@ -45,6 +60,7 @@ void IxoShellWindow::CreatePaneChrome() {
 
 void IxoShellWindow::ReleasePaneChrome() {
   // The pages' fields belong to the session: the pages go first.
+  if (pane_chrome_) pane_chrome_->ReleaseHistoryPage();
   if (pane_chrome_) pane_chrome_->chrome().ReleaseAll();
   pane_chrome_.reset();
   omnibox_session_.reset();
@@ -54,8 +70,14 @@ PaneChrome* IxoShellWindow::pane_chrome() {
   return pane_chrome_ ? &pane_chrome_->chrome() : nullptr;
 }
 
+IxoHistoryPage* IxoShellWindow::history_page() {
+  return pane_chrome_ ? pane_chrome_->history_page() : nullptr;
+}
+
 void IxoShellWindow::RefreshPaneChrome() {
-  if (pane_chrome_ && !destroying_) pane_chrome_->chrome().Refresh();
+  if (!pane_chrome_ || destroying_) return;
+  pane_chrome_->chrome().Refresh();
+  pane_chrome_->SyncHistoryPage();
 }
 
 bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
@@ -66,10 +88,13 @@ bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
       return true;
     case kMsgRestack:
       // Not taken: the shell restacks its own layers too.
+      // The history page is in the shell's layer stack, which restacks it;
+      // bringing it forward here would post this message again.
       pane_chrome_->chrome().RestackPanePages();
       return false;
     case WM_DESTROY:
       // The pages are children: they go while the window still exists.
+      pane_chrome_->ReleaseHistoryPage();
       pane_chrome_->chrome().ReleaseAll();
       return false;
     default:

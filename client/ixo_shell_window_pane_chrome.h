@@ -5,6 +5,9 @@
 // window goes. UI thread only.
 #pragma once
 
+#include <memory>
+
+#include "ixo_history_page.h"
 #include "ixo_new_tab_page.h"
 #include "ixo_pane_chrome.h"
 
@@ -21,6 +24,13 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
 
   PaneChrome& chrome() { return chrome_; }
 
+  // The history page shows while the pane's address is a history address;
+  // made on first need, kept (with its state) while hidden.
+  void SyncHistoryPage();
+  void PlaceHistoryPage();
+  void ReleaseHistoryPage() { history_.reset(); }
+  IxoHistoryPage* history_page() { return history_.get(); }
+
   // IxoNewTabPageHost.
   HWND ShellHwnd() override;
   void ShellPalette(IxoPalette* out) override;
@@ -36,6 +46,7 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
  private:
   IxoShellWindow& shell_;  // Owns this.
   PaneChrome chrome_;
+  std::unique_ptr<IxoHistoryPage> history_;
 };
 
 }  // namespace ixo_client

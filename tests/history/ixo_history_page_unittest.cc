@@ -1,0 +1,342 @@
+// The history page in a shell window the coordinator made over the stand-in
+// engine with a headless Chromium behind it: pages the browser really loads
+// from the local web server become rows of the page, which Ctrl+H opens; a
+// person's clicks and typing search it, filter it by website and date and
+// delete a day's visits. The engine's own visit store answers every query.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_history_page.h"
+#include "ixo_i18n.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_window.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+constexpr int kPageTimeoutMs = 40000;
+
+std::string ChromiumAddress() {
+  const char* dir = std::getenv("IXO_TEST_CHROMIUM_DIR");
+  if (!dir || !*dir) return {};
+  std::wstring path = L"Z:";
+  for (const char* c = dir; *c; ++c) path.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+  path += L"\\address";
+  if (!ixo_test::FileExists(path)) return {};
+  std::string text = ixo_test::ReadFileBytes(path);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.chromium_address = ChromiumAddress();
+  return options;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+class HistoryPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+  }
+
+  // `host` replaces the server's 127.0.0.1, so pages can come from two sites.
+  std::string Serve(const std::string& path, const std::string& title,
+                    const std::string& host = "127.0.0.1") {
+    server_->SetRoute(path,
+                      "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>" + title + "</title><p>" + title);
+    std::string url = server_->HttpUrl(path);
+    const size_t at = url.find("127.0.0.1");
+    if (at != std::string::npos) url.replace(at, 9, host);
+    return url;
+  }
+
+  std::vector<ixo_engine::IxoStandInFramework::TabModel> Tabs() {
+    const auto* w = engine_->FindWindow(window_);
+    return w ? w->tabs : std::vector<ixo_engine::IxoStandInFramework::TabModel>();
+  }
+  std::string ActiveUrl() {
+    const auto* w = engine_->FindWindow(window_);
+    return w && w->active >= 0 && w->active < static_cast<int>(w->tabs.size())
+               ? w->tabs[w->active].url
+               : std::string();
+  }
+  std::string ActiveTitle() {
+    const auto* w = engine_->FindWindow(window_);
+    return w && w->active >= 0 && w->active < static_cast<int>(w->tabs.size())
+               ? w->tabs[w->active].title
+               : std::string();
+  }
+
+  // A shell window whose one tab has loaded `url`.
+  void OpenShell(const std::string& url, const std::string& title) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveTitle() == title; }, kPageTimeoutMs))
+        << "title \"" << ActiveTitle() << "\"";
+  }
+
+  // The browser goes to `url` the way a link would take it.
+  void Visit(const std::string& url, const std::string& title) {
+    engine_->NavigateWindow(window_, url.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return ActiveTitle() == title; }, kPageTimeoutMs))
+        << "title \"" << ActiveTitle() << "\" for " << url;
+  }
+
+  IxoHistoryPage* Page() {
+    HWND h = FindWindowExW(hwnd_, nullptr, L"IxoHistoryPage", nullptr);
+    if (!h) return nullptr;
+    return dynamic_cast<IxoHistoryPage*>(
+        reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA)));
+  }
+
+  // Real input from another thread while this one runs the windows.
+  void Input(const std::wstring& xdotool, const std::function<void()>& during = nullptr) {
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+      ixo_test::RunXdotool(xdotool);
+      if (during) during();
+      done = true;
+    });
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    user.join();
+    ixo_test::PumpMessagesFor(200);
+  }
+  void ClickClient(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    Input(L"mousemove " + At(client) + L" click 1");
+  }
+
+  // Titles of the visit rows, top to bottom; "" while a query is on its way.
+  std::vector<std::string> VisitTitles() {
+    std::vector<std::string> titles;
+    for (const IxoHistoryRow& row : Page()->rows()) {
+      if (row.kind == kHistoryRowVisit) titles.push_back(row.visit.title);
+    }
+    return titles;
+  }
+  bool ShowsExactly(const std::vector<std::string>& titles) {
+    return Page() && !Page()->loading() && VisitTitles() == titles;
+  }
+  std::string Listed() {
+    std::string out;
+    if (!Page()) return "no page";
+    for (const std::string& t : VisitTitles()) out += "[" + t + "]";
+    return out + (Page()->loading() ? " loading" : "") + " message \"" +
+           WideToUtf8(Page()->message()) + "\"";
+  }
+
+  void Screenshot(const std::wstring& name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  // Opens the page with Ctrl+H, as a person would, over visits to three pages
+  // (one of another site), newest first in the list.
+  void OpenHistoryOverThreeVisits() {
+    alpha_ = Serve("/alpha", "Alpha page");
+    beta_ = Serve("/beta", "Beta page", "localhost");
+    gamma_ = Serve("/gamma", "Gamma 100% page");
+    OpenShell(alpha_, "Alpha page");
+    Visit(beta_, "Beta page");
+    Visit(gamma_, "Gamma 100% page");
+    Input(L"key ctrl+h");
+    ASSERT_TRUE(PumpUntil([&] { return IsHistoryUrl(ActiveUrl()); }, 10000))
+        << "Ctrl+H opened \"" << ActiveUrl() << "\"";
+    ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible(); }, 10000))
+        << "the native page stands over the engine's history page";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); }, 10000))
+        << Listed();
+  }
+
+  BuiltInCoordinator built_{ChromiumEngine()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+  std::string alpha_, beta_, gamma_;
+};
+
+TEST_F(HistoryPageTest, CtrlHListsTheVisitedPagesUnderTodaysHeaderOverTheContent) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  const std::vector<IxoHistoryRow>& rows = page->rows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].kind, kHistoryRowDay);
+  EXPECT_EQ(rows[0].dayLabel, I18nString("history.list.today"));
+  EXPECT_EQ(rows[1].visit.url, gamma_);
+  EXPECT_EQ(HistoryUrlHost(rows[2].visit.url), "localhost");
+
+  // It covers the shell's content area.
+  RECT pageRect{}, content = shell_->content_rect();
+  GetWindowRect(page->Hwnd(), &pageRect);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&pageRect), 2);
+  EXPECT_EQ(pageRect.left, content.left);
+  EXPECT_EQ(pageRect.top, content.top);
+  EXPECT_EQ(pageRect.right, content.right);
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"history_page_visits.png");
+
+  // A click on a row with nothing selected takes the window to its page.
+  POINT row = Middle(rows[3].rowRect);
+  row.x = rows[3].rowRect.left + 200;
+  ClickClient(page->Hwnd(), row);
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == alpha_; }, kPageTimeoutMs)) << ActiveUrl();
+  EXPECT_TRUE(PumpUntil([&] { return !page->IsVisible(); }, 5000))
+      << "the page hides once the address is no longer a history address";
+}
+
+TEST_F(HistoryPageTest, TypedSearchAndWebsiteFilterNarrowTheListAndMatchWildcardsLiterally) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  RECT field{};
+  GetWindowRect(page->search_field(), &field);
+  Input(L"mousemove " + At(Middle(field)) + L" click 1");
+  ASSERT_EQ(GetFocus(), page->search_field());
+
+  struct Case {
+    const wchar_t* typed;
+    std::vector<std::string> listed;
+  };
+  const std::vector<Case> cases = {
+      {L"beta", {"Beta page"}},
+      // "%" and "_" are no wildcards: only the title holding "100%" matches.
+      {L"100%", {"Gamma 100% page"}},
+      {L"a_p", {}},
+      {L"%", {"Gamma 100% page"}},
+      {L"", {"Gamma 100% page", "Beta page", "Alpha page"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.typed));
+    Input(L"key ctrl+a BackSpace");
+    if (*c.typed) Input(std::wstring(L"type --delay 30 '") + c.typed + L"'");
+    // Enter runs the search at once and leaves no character behind.
+    Input(L"key Return");
+    EXPECT_EQ(ReadControlText(page->search_field()), c.typed);
+    EXPECT_TRUE(PumpUntil([&] { return ShowsExactly(c.listed); }, 10000)) << Listed();
+    if (std::wstring(c.typed) == L"100%") Screenshot(L"history_page_search.png");
+  }
+
+  // The website field: a site's host keeps its visits only; text that is no
+  // host shows a message and lists nothing.
+  GetWindowRect(page->website_field(), &field);
+  Input(L"mousemove " + At(Middle(field)) + L" click 1");
+  Input(L"type --delay 30 'localhost'");
+  // Typing alone searches too, once the typing stops.
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Beta page"}); }, 10000)) << Listed();
+  EXPECT_TRUE(page->message().empty());
+  Input(L"key ctrl+a BackSpace");
+  Input(L"type --delay 30 'not a host at all'");
+  Input(L"key Return");
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+  EXPECT_EQ(page->message(), I18nString("history.error.invalidHost"));
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_invalid_host.png");
+  Input(L"key ctrl+a BackSpace");
+  Input(L"key Return");
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+}
+
+TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  // Every visit is from today: yesterday has none, the week has all.
+  ClickClient(page->Hwnd(), Middle(page->RangeRect(2)));
+  EXPECT_EQ(page->range(), 2);
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_yesterday.png");
+  ClickClient(page->Hwnd(), Middle(page->RangeRect(3)));
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+  ClickClient(page->Hwnd(), Middle(page->RangeRect(1)));
+  EXPECT_TRUE(PumpUntil([&] { return page->range() == 1 && ShowsExactly(
+                                         {"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+
+  // Today's visits: a click on a row's box selects it, Ctrl+A selects the
+  // rest, Delete asks and Enter confirms.
+  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  EXPECT_EQ(page->selection().size(), 1u);
+  Input(L"key ctrl+a");
+  EXPECT_EQ(page->selection().size(), 3u);
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_selection.png");
+  // The confirmation's first button deletes; a prompt nobody answers is
+  // cancelled after a while so the test fails instead of waiting forever.
+  static std::atomic<IxoPrompt*> shown{nullptr};
+  shown = nullptr;
+  SetPromptObserverForTesting([](IxoPrompt* prompt, void*) { shown = prompt; }, nullptr);
+  std::wstring title;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (IxoPrompt* p = shown.load()) p->Finish(1);
+  });
+  Input(L"key Delete", [&] {
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (!shown.load() && GetTickCount64() < end) Sleep(50);
+    Sleep(500);
+    IxoPrompt* prompt = shown.load();
+    if (!prompt) return;
+    title = prompt->spec().title;
+    RECT button{};
+    GetWindowRect(prompt->button(0), &button);
+    ixo_test::RunXdotool(L"mousemove " + At(Middle(button)) + L" click 1");
+  });
+  KillTimer(nullptr, guard);
+  SetPromptObserverForTesting(nullptr, nullptr);
+  EXPECT_EQ(title, I18nFormat("history.delete.confirmTitle.visits", {L"3"}));
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}) && page->selection().empty(); }, 10000))
+      << Listed();
+
+  // The engine kept none of them: the whole history is empty now.
+  ClickClient(page->Hwnd(), Middle(page->RangeRect(0)));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+}
+
+}  // namespace
+}  // namespace ixo_client
