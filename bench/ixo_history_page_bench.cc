@@ -83,17 +83,51 @@ int main() {
   IxoHistoryPage* page = shell->history_page();
   PumpUntil([&] { return !page->loading() && !page->rows().empty(); }, 10000);
 
+  // The engine's own answer to the page's first request, handed to the page
+  // as the delegate would: from the answer to the painted list.
+  IxoHistoryQuery first;
+  first.kind = "visits";
+  first.end = now + 1;
+  first.limit = 100;
+  IxoHistoryResults answer;
+  bool answered = false;
+  const double asked = NowMs();
+  IxoHistoryService::Instance().Query(page->CurrentProfileId(), first,
+                                      [&](const IxoHistoryResults& r) {
+                                        answer = r;
+                                        answered = true;
+                                      });
+  PumpUntil([&] { return answered; }, 10000);
+  std::printf("engine answer to the first request: %.2f ms, %zu visits\n", NowMs() - asked,
+              answer.visits.size());
   std::vector<double> open;
   for (int run = 0; run < 10; ++run) {
-    const double start = NowMs();
     page->Reload();
-    PumpUntil([&] { return !page->loading() && !page->rows().empty(); }, 10000);
+    const double start = NowMs();
+    page->OnVisitsResult(page->generation(), answer);
     UpdateWindow(page->Hwnd());
     open.push_back(NowMs() - start);
+    PumpUntil([&] { return !page->loading(); }, 10000);
   }
-  std::printf("open (request, engine answer, rows, paint): median %.2f ms, max %.2f ms, %zu rows\n",
-              Percentile(open, 0.5), Percentile(open, 1.0), page->rows().size());
-
+  page->Reload();
+  PumpUntil([&] { return !page->loading() && !page->rows().empty(); }, 10000);
+  std::printf("open (answer to painted rows): first %.2f ms, median %.2f ms, max %.2f ms\n",
+              open[0], Percentile(open, 0.5), Percentile(open, 1.0));
+  std::vector<double> paints;
+  for (int i = 0; i < 20; ++i) {
+    InvalidateRect(page->Hwnd(), nullptr, FALSE);
+    const double start = NowMs();
+    UpdateWindow(page->Hwnd());
+    paints.push_back(NowMs() - start);
+  }
+  std::printf("full repaint, no scroll: median %.2f ms\n", Percentile(paints, 0.5));
+  std::vector<double> relayout;
+  for (int i = 0; i < 20; ++i) {
+    const double start = NowMs();
+    page->LayoutRows();
+    relayout.push_back(NowMs() - start);
+  }
+  std::printf("row layout: median %.2f ms\n", Percentile(relayout, 0.5));
   std::vector<double> repaint;
   for (int notch = 0; notch < 400; ++notch) {
     // More pages arrive between notches, as they would while a person scrolls.

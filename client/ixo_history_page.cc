@@ -109,6 +109,15 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 bool Contains(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
+// Plain GDI shapes: the anti-aliased ones cost milliseconds each under Wine,
+// and a list repaints dozens of them on every wheel notch.
+void RoundFill(HDC dc, const RECT* r, int radius, COLORREF colour) {
+  if (!Empty(*r)) GdiRoundRectFallback(dc, r, radius, colour, std::nullopt, 0);
+}
+void RoundStroke(HDC dc, const RECT* r, int radius, COLORREF colour, int width) {
+  if (!Empty(*r)) GdiRoundRectFallback(dc, r, radius, std::nullopt, colour, width);
+}
+
 void DrawLine(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, RECT r, UINT flags) {
   if (Empty(r) || text.empty()) return;
   HGDIOBJ old = SelectObject(dc, font);
@@ -1592,8 +1601,8 @@ namespace ixo_client {
 void IxoHistoryPage::DrawPill(HDC dc, const RECT& r, const std::wstring& text, bool active,
                               const IxoPalette& p) {
   if (Empty(r)) return;
-  FillRoundRect(dc, &r, 6, active ? p.pressed : p.hover);
-  StrokeRoundRect(dc, &r, 6, active ? p.accent : p.border, 1);
+  RoundFill(dc, &r, 6, active ? p.pressed : p.hover);
+  RoundStroke(dc, &r, 6, active ? p.accent : p.border, 1);
   DrawLine(dc, fonts().GetUiFont(12, 400), active ? p.text : p.textSecondary, text, r,
            kCentredLine | DT_END_ELLIPSIS);
 }
@@ -1632,7 +1641,7 @@ void IxoHistoryPage::Paint(HDC dc, const RECT&) {
     return;
   } else if (loadFailed_) {
     title = "history.loadError.title";
-  } else if (!TrimWhitespace(keyword_).empty() || !host_.empty() || range_ != 0 ||
+  } else if (!TrimWhitespace(keyword_).empty() || !host_.empty() || hostInvalid_ || range_ != 0 ||
              (tab_ == 1 && !source_.empty())) {
     title = "history.noResults.title";
     if (!host_.empty()) body = "history.noResults.websiteFilterHint";
@@ -1658,8 +1667,8 @@ void IxoHistoryPage::PaintHeader(HDC dc, const IxoPalette& p, const RECT& c) {
   if (!Usable()) return;
   const RECT strip{visitsTabRect_.left, visitsTabRect_.top, archivesTabRect_.right,
                    visitsTabRect_.bottom};
-  FillRoundRect(dc, &strip, 6, p.hover);
-  StrokeRoundRect(dc, &strip, 6, p.border, 1);
+  RoundFill(dc, &strip, 6, p.hover);
+  RoundStroke(dc, &strip, 6, p.border, 1);
   const RECT* tabs[2] = {&visitsTabRect_, &archivesTabRect_};
   const char* tabKeys[2] = {"history.tab.visits", "history.tab.archives"};
   for (int i = 0; i < 2; ++i) {
@@ -1667,8 +1676,8 @@ void IxoHistoryPage::PaintHeader(HDC dc, const IxoPalette& p, const RECT& c) {
     if (active) {
       RECT inner = *tabs[i];
       InflateRect(&inner, -2, -2);
-      FillRoundRect(dc, &inner, 5, p.surface);
-      StrokeRoundRect(dc, &inner, 5, p.border, 1);
+      RoundFill(dc, &inner, 5, p.surface);
+      RoundStroke(dc, &inner, 5, p.border, 1);
     }
     DrawLine(dc, fonts().GetUiFont(13, active ? 600 : 400), active ? p.text : p.textSecondary,
              I18nString(tabKeys[i]), *tabs[i], kCentredLine);
@@ -1677,8 +1686,8 @@ void IxoHistoryPage::PaintHeader(HDC dc, const IxoPalette& p, const RECT& c) {
   if (!Empty(refreshRect_)) DrawPill(dc, refreshRect_, I18nString("history.refreshSuggestion"), true, p);
   for (Edit* e : {&search_, &website_}) {
     if (!e->hwnd) continue;
-    FillRoundRect(dc, &e->rect, 6, p.pressed);
-    StrokeRoundRect(dc, &e->rect, 6, e == &website_ && hostInvalid_ ? RGB(215, 58, 58) : p.border,
+    RoundFill(dc, &e->rect, 6, p.pressed);
+    RoundStroke(dc, &e->rect, 6, e == &website_ && hostInvalid_ ? RGB(215, 58, 58) : p.border,
                     1);
     if (e->lastBackground != static_cast<COLORREF>(-1) && e->lastBackground != p.pressed) {
       ::InvalidateRect(e->hwnd, nullptr, FALSE);
@@ -1705,11 +1714,16 @@ void IxoHistoryPage::PaintHeader(HDC dc, const IxoPalette& p, const RECT& c) {
     DrawPill(dc, sourceRect_, label + L" \u25BE", !source_.empty(), p);
   }
   if (!selection_.empty()) {
-    DrawLine(dc, fonts().GetUiFont(12, 600), p.text,
-             I18nFormat("history.selection.count",
-                        {I18nFormatInteger(static_cast<int64_t>(selection_.size()))}),
-             RECT{openRect_.left - 160, openRect_.top, openRect_.left - 8, openRect_.bottom},
-             kRightLine);
+    // The count gives way to the filter controls rather than overlap them.
+    const RECT& lastFilter = Empty(groupRect_) ? sourceRect_ : groupRect_;
+    const LONG countLeft = std::max<LONG>(openRect_.left - 160, lastFilter.right + 8);
+    if (countLeft < openRect_.left - 8) {
+      DrawLine(dc, fonts().GetUiFont(12, 600), p.text,
+               I18nFormat("history.selection.count",
+                          {I18nFormatInteger(static_cast<int64_t>(selection_.size()))}),
+               RECT{countLeft, openRect_.top, openRect_.left - 8, openRect_.bottom},
+               kRightLine | DT_END_ELLIPSIS);
+    }
     DrawPill(dc, openRect_,
              I18nString(tab_ == 1 ? "history.selection.restore" : "history.selection.open"), true, p);
     DrawPill(dc, deleteRect_, I18nString("history.delete.confirmButton"), false, p);
@@ -1734,13 +1748,13 @@ void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoPalette
     return;
   }
   const bool selected = selection_.count(row.Key()) > 0;
-  if (selected) FillRoundRect(dc, &b, 6, p.pressed);
+  if (selected) RoundFill(dc, &b, 6, p.pressed);
   if (row.kind == kHistoryRowGroup) {
     DrawLine(dc, fonts().GetUiFont(13, 400), p.textSecondary,
              expandedGroups_.count(row.group.id) ? L"\u25BE" : L"\u25B8", x, kCentredLine);
   } else {
-    FillRoundRect(dc, &x, 3, selected ? p.accent : p.surface);
-    StrokeRoundRect(dc, &x, 3, selected ? p.accent : p.border, 1);
+    RoundFill(dc, &x, 3, selected ? p.accent : p.surface);
+    RoundStroke(dc, &x, 3, selected ? p.accent : p.border, 1);
     if (selected) DrawLine(dc, fonts().GetUiFont(12, 600), RGB(255, 255, 255), L"\u2713", x, kCentredLine);
   }
   double t = row.visit.time;
@@ -1778,7 +1792,7 @@ void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoPalette
     if (const uint32_t* pixels = FaviconFor(url, &w, &h)) {
       BlendPixels(dc, &square, pixels, w, h);
     } else {
-      FillRoundRect(dc, &square, 4, p.hover);
+      RoundFill(dc, &square, 4, p.hover);
     }
     fx = square.right + 6;
   }
@@ -1788,7 +1802,7 @@ void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoPalette
   DrawLine(dc, fonts().GetUiFont(13, 400), p.text, title, titleRect, kLeftLine | DT_END_ELLIPSIS);
   if (badge) {
     const RECT pill{titleRect.right + 6, mid - 10, titleRect.right + 84 + 6 - 12, mid + 10};
-    FillRoundRect(dc, &pill, 10, p.hover);
+    RoundFill(dc, &pill, 10, p.hover);
     DrawLine(dc, fonts().GetUiFont(12, 400), p.textSecondary,
              I18nFormat("history.list.visitCount", {I18nFormatInteger(row.group.count)}), pill,
              kCentredLine);
@@ -1804,8 +1818,8 @@ void IxoHistoryPage::PaintContextCard(HDC dc, const IxoPalette& p, const RECT& c
   const int left = (c.left + c.right - width) / 2;
   contextPanelRect_ = RECT{left, listTop + 10, left + width, listTop + 10 + height};
   const RECT& card = contextPanelRect_;
-  FillRoundRect(dc, &card, 10, p.surface);
-  StrokeRoundRect(dc, &card, 10, p.border, 1);
+  RoundFill(dc, &card, 10, p.surface);
+  RoundStroke(dc, &card, 10, p.border, 1);
   const RECT title{card.left + 16, card.top + 8, card.right - 40, card.top + 32};
   DrawLine(dc, fonts().GetUiFont(13, 600), p.text, I18nString("history.context.title"), title,
            kLeftLine);
@@ -1832,7 +1846,7 @@ void IxoHistoryPage::PaintContextCard(HDC dc, const IxoPalette& p, const RECT& c
   for (const auto& [v, anchor] : order) {
     if (y + 26 > card.bottom - 8 - 26) break;
     const RECT r{card.left + 8, y, card.right - 8, y + 26};
-    if (anchor) FillRoundRect(dc, &r, 5, p.pressed);
+    if (anchor) RoundFill(dc, &r, 5, p.pressed);
     DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, LocalTimeText(v->time),
              RECT{r.left + 8, y, r.left + 64, y + 26}, kLeftLine);
     DrawLine(dc, fonts().GetUiFont(12, 400), p.text,

@@ -131,6 +131,7 @@ class IxoHistoryPage final : public IxoLayerWindow {
   int tab() const { return tab_; }
   int range() const { return range_; }
   bool loading() const { return loading_; }
+  uint64_t generation() const { return generation_; }
   const std::vector<IxoHistoryRow>& rows() const { return rows_; }
   const std::set<std::string>& selection() const { return selection_; }
   const std::wstring& message() const { return message_; }

@@ -17,6 +17,7 @@
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_history_page.h"
 #include "ixo_i18n.h"
+#include "ixo_json_reader.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
@@ -336,6 +337,87 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
   ClickClient(page->Hwnd(), Middle(page->RangeRect(0)));
   ixo_test::PumpMessagesFor(500);
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+}
+
+
+// The automation verb, as the test rig calls it through the coordinator's
+// dispatcher: it reads what the page lists and runs named actions on it.
+TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersStayConsistent) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  auto verb = [&](const std::string& members) {
+    const std::string payload = "{\"windowId\":" + std::to_string(window_) +
+                                (members.empty() ? "" : "," + members) + "}";
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page",
+                                                                  payload, 0, 0),
+        0, 64);
+    return reply ? std::move(*reply) : base::DictValue();
+  };
+  base::DictValue state = verb("");
+  ASSERT_EQ(state.FindBool("ok"), std::optional<bool>(true));
+  EXPECT_EQ(state.FindBool("mounted"), std::optional<bool>(true));
+  EXPECT_EQ(*state.FindString("tab"), "visits");
+  EXPECT_EQ(state.FindInt("visitRows"), std::optional<int>(3));
+  EXPECT_EQ(state.FindInt("dayRows"), std::optional<int>(1));
+  const base::ListValue* rows = state.FindList("rows");
+  ASSERT_TRUE(rows && rows->size() == 4u);
+  EXPECT_EQ(*(*rows)[0].GetIfDict()->FindString("kind"), "day");
+  EXPECT_EQ(*(*rows)[2].GetIfDict()->FindString("title"), "Beta page");
+  const std::string beta_id = *(*rows)[2].GetIfDict()->FindString("id");
+
+  struct Case {
+    const char* members;
+    const char* error;  // "" when accepted
+  };
+  const Case refused[] = {
+      {R"("action":"filter","range":"fortnight")", "invalid_payload"},
+      {R"("action":"filter","range":"custom","begin":"2026-02-30x","end":"")", "invalid_payload"},
+      {R"("action":"context","visitId":"no such visit")", "unknown_visit"},
+      {R"("action":"shuffle")", "invalid_payload"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.members);
+    base::DictValue reply = verb(c.members);
+    EXPECT_EQ(reply.FindBool("ok"), std::optional<bool>(false));
+    EXPECT_EQ(reply.FindString("error") ? *reply.FindString("error") : "", c.error);
+  }
+  EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
+
+  state = verb(R"("action":"filter","keyword":"alpha")");
+  EXPECT_EQ(state.FindBool("ok"), std::optional<bool>(true));
+  EXPECT_EQ(state.FindBool("loading"), std::optional<bool>(true)) << "the engine answers later";
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Alpha page"}); }, 10000)) << Listed();
+  EXPECT_EQ(ReadControlText(page->search_field()), L"alpha") << "the field shows the filter";
+  verb(R"("action":"filter","keyword":"")");
+  ASSERT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+
+  // A reload while a page of results is on its way: the engine answers the
+  // cancelled request too, and that answer adds nothing.
+  page->Reload();
+  page->Reload();
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
+  EXPECT_TRUE(page->message().empty()) << WideToUtf8(page->message());
+
+  // A reload while the deletion is on its way: the list ends without the
+  // deleted visit, and the deletion's own answer reloads nothing twice.
+  state = verb(R"("action":"select","ids":[")" + beta_id + R"("])");
+  EXPECT_EQ(state.FindInt("selectedCount"), std::optional<int>(1));
+  state = verb(R"("action":"delete")");
+  EXPECT_EQ(state.FindBool("ok"), std::optional<bool>(true));
+  EXPECT_EQ(*state.FindString("message"), WideToUtf8(I18nString("history.selection.deleting")));
+  page->Reload();
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Alpha page"}); }, 10000))
+      << Listed();
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Alpha page"})) << Listed();
+  EXPECT_TRUE(page->selection().empty());
 }
 
 }  // namespace
