@@ -1616,6 +1616,13 @@ void IxoHistoryPage::Paint(HDC dc, const RECT&) {
   FillSolidRect(dc, &c, p.surface);
   SetBkMode(dc, TRANSPARENT);
   PaintHeader(dc, p, c);
+  // Locales with longer times than "12:00" widen the time column instead of
+  // running the time into the favicon.
+  {
+    const double evening = LocalMidnight(NowSeconds()) + 23 * 3600 + 58 * 60;
+    timeColumn_ = std::max<int>(56, TextSize(dc, fonts().GetUiFont(12, 400),
+                                             LocalTimeText(evening)).cx + 6);
+  }
   const int listTop = ListTop();
   if (!rows_.empty()) {
     const int saved = SaveDC(dc);
@@ -1761,7 +1768,7 @@ void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoPalette
   if (row.kind == kHistoryRowGroup) t = row.group.latest.time;
   if (row.kind == kHistoryRowArchive) t = static_cast<double>(row.archive.archivedAt) / 1000.0;
   DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, LocalTimeText(t),
-           RECT{x.right + 12, b.top, x.right + 12 + 56, b.bottom}, kLeftLine);
+           RECT{x.right + 12, b.top, x.right + 12 + timeColumn_, b.bottom}, kLeftLine);
   std::vector<std::string> icons;
   std::wstring title;
   std::wstring right;
@@ -1785,7 +1792,7 @@ void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoPalette
     title = Wide(v.title.empty() ? v.url : v.title);
     right = Wide(HistoryUrlHost(v.url));
   }
-  int fx = x.right + 12 + 56;
+  int fx = x.right + 12 + timeColumn_;
   for (const std::string& url : icons) {
     const RECT square{fx, mid - 8, fx + 16, mid + 8};
     int w = 0, h = 0;
@@ -1848,10 +1855,10 @@ void IxoHistoryPage::PaintContextCard(HDC dc, const IxoPalette& p, const RECT& c
     const RECT r{card.left + 8, y, card.right - 8, y + 26};
     if (anchor) RoundFill(dc, &r, 5, p.pressed);
     DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, LocalTimeText(v->time),
-             RECT{r.left + 8, y, r.left + 64, y + 26}, kLeftLine);
+             RECT{r.left + 8, y, r.left + 8 + timeColumn_, y + 26}, kLeftLine);
     DrawLine(dc, fonts().GetUiFont(12, 400), p.text,
              Wide(v->title.empty() ? v->url : v->title) + L"  \u00B7  " + Wide(HistoryUrlHost(v->url)),
-             RECT{r.left + 64, y, r.right - 8, y + 26}, kLeftLine | DT_END_ELLIPSIS);
+             RECT{r.left + 8 + timeColumn_, y, r.right - 8, y + 26}, kLeftLine | DT_END_ELLIPSIS);
     contextRows_.push_back({r, v->url});
     y += 26;
   }

@@ -236,6 +236,7 @@ class IxoHistoryPage final : public IxoLayerWindow {
   int serviceObserverId_ = 0;
   int archiveListenerId_ = 0;
   UINT_PTR debounceTimerId_ = 0;
+  int timeColumn_ = 56;  // Measured by each paint.
   struct Favicon {
     std::vector<uint32_t> pixels;
     int width = 0;

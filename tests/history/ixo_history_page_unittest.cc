@@ -218,6 +218,24 @@ TEST_F(HistoryPageTest, CtrlHListsTheVisitedPagesUnderTodaysHeaderOverTheContent
   ixo_test::PumpMessagesFor(300);
   Screenshot(L"history_page_visits.png");
 
+  // The tabs: archived tabs take the window to the archive's address and
+  // list the tab archive (none here); the visits come back with the filters.
+  const HitRect* archives = page->FindHitRect(-11);
+  ASSERT_NE(archives, nullptr);
+  ClickClient(page->Hwnd(), Middle(archives->bounds));
+  EXPECT_TRUE(PumpUntil([&] { return IsArchivedHistoryUrl(ActiveUrl()); }, 10000)) << ActiveUrl();
+  EXPECT_EQ(page->tab(), 1);
+  EXPECT_TRUE(page->rows().empty());
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(page->IsVisible());
+  Screenshot(L"history_page_archives.png");
+  ClickClient(page->Hwnd(), Middle(page->FindHitRect(-10)->bounds));
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == "chrome://history/"; }, 10000)) << ActiveUrl();
+  ASSERT_TRUE(PumpUntil(
+      [&] { return page->tab() == 0 && ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+      10000))
+      << Listed();
+
   // A click on a row with nothing selected takes the window to its page.
   POINT row = Middle(rows[3].rowRect);
   row.x = rows[3].rowRect.left + 200;
@@ -340,6 +358,45 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
 }
 
 
+// Grouping: a site's visits of a day become one row with their count; a
+// click on its expander lists them under it, a second click folds them.
+TEST_F(HistoryPageTest, GroupedVisitsFoldIntoOneRowPerSiteAndExpandUnderIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  const HitRect* option = page->FindHitRect(-25);
+  ASSERT_NE(option, nullptr);
+  ClickClient(page->Hwnd(), Middle(option->bounds));
+  auto groups = [&] {
+    std::vector<std::string> out;
+    for (const IxoHistoryRow& row : page->rows()) {
+      if (row.kind == kHistoryRowGroup) {
+        out.push_back(HistoryUrlHost(row.Url()) + " " + std::to_string(row.group.count));
+      } else if (row.kind == kHistoryRowGroupVisit) {
+        out.push_back("  " + row.visit.title);
+      }
+    }
+    return out;
+  };
+  using Lines = std::vector<std::string>;
+  ASSERT_TRUE(PumpUntil([&] { return !page->loading() && groups() == Lines{"127.0.0.1 2", "localhost 1"}; },
+                        10000))
+      << groups().size();
+  EXPECT_EQ(page->rows()[0].kind, kHistoryRowDay);
+  EXPECT_EQ(page->rows()[1].visit.title, "Gamma 100% page") << "the site's latest visit";
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_grouped.png");
+
+  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  EXPECT_TRUE(PumpUntil([&] {
+    return groups() == Lines{"127.0.0.1 2", "  Gamma 100% page", "  Alpha page", "localhost 1"};
+  }, 10000));
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_group_expanded.png");
+  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  EXPECT_TRUE(PumpUntil([&] { return groups() == Lines{"127.0.0.1 2", "localhost 1"}; }, 10000));
+  EXPECT_TRUE(page->selection().empty()) << "group rows are never selected by clicks";
+}
+
 // The automation verb, as the test rig calls it through the coordinator's
 // dispatcher: it reads what the page lists and runs named actions on it.
 TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersStayConsistent) {
@@ -404,6 +461,21 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
   ixo_test::PumpMessagesFor(500);
   EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
   EXPECT_TRUE(page->message().empty()) << WideToUtf8(page->message());
+
+  // The visits around one: the engine's context query on both sides.
+  state = verb(R"("action":"context","visitId":")" + beta_id + R"(")");
+  EXPECT_EQ(state.FindBool("ok"), std::optional<bool>(true));
+  auto context = [&](const char* key) {
+    base::DictValue now = verb("");
+    const base::DictValue* c = now.FindDict("context");
+    return c && c->FindInt(key) ? *c->FindInt(key) : -1;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return context("newer") == 1 && context("older") == 1; }, 10000))
+      << context("newer") << " newer, " << context("older") << " older";
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"history_page_context.png");
+  verb(R"("action":"closeContext")");
+  EXPECT_EQ(verb("").FindDict("context")->FindBool("open"), std::optional<bool>(false));
 
   // A reload while the deletion is on its way: the list ends without the
   // deleted visit, and the deletion's own answer reloads nothing twice.
