@@ -397,6 +397,71 @@ TEST_F(HistoryPageTest, GroupedVisitsFoldIntoOneRowPerSiteAndExpandUnderIt) {
   EXPECT_TRUE(page->selection().empty()) << "group rows are never selected by clicks";
 }
 
+// The row menu, opened with a real right click: "Show only" a row's site
+// filters by it and shows it in the website field; "Open in new tab" adds a
+// tab at the visit's address.
+TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  // Right-clicks the row and picks the entry labelled `label`; "" when done.
+  auto pick = [&](int row, const std::wstring& label) {
+    static std::atomic<bool> give_up{false};
+    give_up = false;
+    const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (give_up) EndMenu();
+    });
+    POINT at{page->rows()[row].rowRect.left + 300, Middle(page->rows()[row].rowRect).y};
+    ClientToScreen(page->Hwnd(), &at);
+    std::string failure;
+    Input(L"mousemove " + At(at) + L" click 3", [&] {
+      HMENU menu = nullptr;
+      const ULONGLONG end = GetTickCount64() + 5000;
+      while (GetTickCount64() < end && !menu) {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup && IsWindowVisible(popup)) {
+          menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        }
+        if (!menu) Sleep(30);
+      }
+      int index = -1;
+      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, i, text, 128, MF_BYPOSITION);
+        if (label == text) index = i;
+      }
+      RECT entry{};
+      if (!menu) {
+        failure = "no menu";
+      } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+        failure = "no such entry";
+      } else {
+        Sleep(200);
+        ixo_test::RunXdotool(L"mousemove " + At(Middle(entry)));
+        Sleep(200);
+        ixo_test::RunXdotool(L"click 1");
+      }
+      give_up = true;
+    });
+    give_up = true;
+    KillTimer(nullptr, guard);
+    ixo_test::PumpMessagesFor(200);
+    return failure;
+  };
+
+  ASSERT_EQ(page->rows()[2].visit.title, "Beta page");
+  ASSERT_EQ(pick(2, I18nFormat("history.menu.showOnlyHost", {L"localhost"})), "");
+  EXPECT_EQ(ReadControlText(page->website_field()), L"localhost");
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Beta page"}); }, 10000)) << Listed();
+  EXPECT_TRUE(page->selection().empty());
+
+  const size_t tabs = Tabs().size();
+  ASSERT_EQ(pick(1, I18nString("history.menu.openInNewTab")), "");
+  EXPECT_TRUE(PumpUntil([&] { return Tabs().size() == tabs + 1; }, 10000));
+  bool opened = false;
+  for (const auto& tab : Tabs()) opened = opened || tab.url == beta_;
+  EXPECT_TRUE(opened) << "a tab at the visit's address";
+}
+
 // The automation verb, as the test rig calls it through the coordinator's
 // dispatcher: it reads what the page lists and runs named actions on it.
 TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersStayConsistent) {
