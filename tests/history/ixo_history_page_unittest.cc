@@ -462,6 +462,58 @@ TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
   EXPECT_TRUE(opened) << "a tab at the visit's address";
 }
 
+// Clearing: the toolbar button asks for the period, then for confirmation;
+// the last hour holds every visit made here, so the list empties.
+TEST_F(HistoryPageTest, ClearHistoryAsksForThePeriodAndClearsIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  static std::atomic<IxoPrompt*> shown{nullptr};
+  static std::atomic<bool> stuck{false};
+  shown = nullptr;
+  stuck = false;
+  SetPromptObserverForTesting([](IxoPrompt* prompt, void*) { shown = prompt; }, nullptr);
+  // A prompt nobody answers is cancelled, so the test fails instead of waiting.
+  const UINT_PTR guard = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) {
+    stuck = true;
+    if (IxoPrompt* p = shown.load()) p->Finish(1);
+  });
+  std::vector<std::wstring> titles;
+  std::wstring second_message;
+  auto press = [&](int button) {
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (!shown.load() && GetTickCount64() < end) Sleep(50);
+    Sleep(500);
+    IxoPrompt* prompt = shown.exchange(nullptr);
+    if (!prompt) return;
+    titles.push_back(prompt->spec().title);
+    if (titles.size() == 2) second_message = prompt->spec().message;
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    ixo_test::SaveScreenAreaPng(area, nullptr,
+                                ixo_test::ExeDir() + L"\\history_clear_prompt_" +
+                                    std::to_wstring(titles.size()) + L".png");
+    RECT r{};
+    GetWindowRect(prompt->button(button), &r);
+    ixo_test::RunXdotool(L"mousemove " + At(Middle(r)) + L" click 1");
+  };
+  const HitRect* clear = page->FindHitRect(-12);
+  ASSERT_NE(clear, nullptr);
+  POINT at = Middle(clear->bounds);
+  ClientToScreen(page->Hwnd(), &at);
+  Input(L"mousemove " + At(at) + L" click 1", [&] {
+    press(0);  // The period list's confirm button, with the first period chosen.
+    press(1);  // "Clear" beside "Cancel".
+  });
+  KillTimer(nullptr, guard);
+  SetPromptObserverForTesting(nullptr, nullptr);
+  EXPECT_FALSE(stuck.load());
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], I18nString("history.clearHistory.title"));
+  EXPECT_EQ(second_message.rfind(I18nString("history.clear.lastHour"), 0), 0u)
+      << "the confirmation names the chosen period";
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+}
+
 // The automation verb, as the test rig calls it through the coordinator's
 // dispatcher: it reads what the page lists and runs named actions on it.
 TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersStayConsistent) {
