@@ -18,9 +18,11 @@
 #include "ixo_history_page.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
+#include "ixo_local_store.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
+#include "ixo_stand_in_visits.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -512,6 +514,47 @@ TEST_F(HistoryPageTest, ClearHistoryAsksForThePeriodAndClearsIt) {
   EXPECT_EQ(second_message.rfind(I18nString("history.clear.lastHour"), 0), 0u)
       << "the confirmation names the chosen period";
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+}
+
+// A long history pages in while the wheel scrolls: the first page fills the
+// window, and rows come in as the end of the list comes near.
+TEST_F(HistoryPageTest, TheWheelScrollsAndLaterPagesArriveNearTheEnd) {
+  const std::string alpha = Serve("/alpha", "Alpha page");
+  OpenShell(alpha, "Alpha page");
+  ixo_engine::VisitStore* store = engine_->Visits("Default");
+  ASSERT_NE(store, nullptr);
+  const double now = static_cast<double>(UnixTimeMs()) / 1000.0;
+  for (int i = 0; i < 350; ++i) {
+    store->Add("https://older" + std::to_string(i % 7) + ".test/" + std::to_string(i),
+               "Older page " + std::to_string(i), now - 3600 - 60.0 * i, "link", "");
+  }
+  Input(L"key ctrl+h");
+  ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible() && !Page()->loading() &&
+                                     VisitTitles().size() >= 100; }, 10000));
+  IxoHistoryPage* page = Page();
+  EXPECT_EQ(VisitTitles().size(), 100u) << "one page of 100 fills the window";
+  RECT list{};
+  GetWindowRect(page->Hwnd(), &list);
+  const POINT middle = Middle(list);
+  Input(L"mousemove " + At(middle));
+  int last_scroll = 0;
+  for (int round = 0; round < 40 && VisitTitles().size() < 351; ++round) {
+    Input(L"click --repeat 10 --delay 20 5");
+    PumpUntil([&] { return !page->loading(); }, 5000);
+    EXPECT_GE(page->scroll(), last_scroll) << "the wheel moves the list down";
+    last_scroll = page->scroll();
+  }
+  EXPECT_EQ(VisitTitles().size(), 351u) << "every page arrived, each once";
+  EXPECT_EQ(VisitTitles().back(), "Older page 349");
+  EXPECT_GT(page->scroll(), 0);
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_scrolled.png");
+  // Back up to the top, where the list stops.
+  for (int round = 0; round < 20 && page->scroll() > 0; ++round) {
+    Input(L"click --repeat 20 --delay 20 4");
+  }
+  EXPECT_EQ(page->scroll(), 0);
+  EXPECT_EQ(page->rows()[0].rowRect.top, 56 + 40) << "the first row sits right under the toolbar";
 }
 
 // The automation verb, as the test rig calls it through the coordinator's
