@@ -17,12 +17,4 @@ class IxoHistoryAccess {
   virtual void OnChanged(const std::string& profile_id, int32_t change_kind) = 0;
 };
 
-// Asks no queries, so every answer and change report is dropped.
-class IxoStandInHistory final : public IxoHistoryAccess {
- public:
-  void SetFramework(ixo_framework::IxoFramework*) override {}
-  void OnQueryResult(int64_t, int32_t, const std::string&) override {}
-  void OnChanged(const std::string&, int32_t) override {}
-};
-
 }  // namespace ixo_client

@@ -25,7 +25,7 @@
 #include "ixo_feedback_outbox_access.h"
 #include "ixo_folio_access.h"
 #include "ixo_guest_migration_access.h"
-#include "ixo_history_access.h"
+#include "ixo_history_service.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_kiosk_window.h"
 #include "ixo_notification_cards_service.h"
@@ -102,6 +102,10 @@ class IxoNeighbourServices {
 // The set of this build.
 class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
  public:
+  IxoBuiltInNeighbourServices() { SetCurrentTabArchive(&archive_); }
+  ~IxoBuiltInNeighbourServices() override {
+    if (CurrentTabArchive() == &archive_) SetCurrentTabArchive(nullptr);
+  }
   IxoWindowToolkitServices& toolkit() override { return toolkit_; }
   IxoTelemetryService& telemetry() override { return telemetry_; }
   IxoControlDispatcherService& control_dispatcher() override { return dispatcher_; }
@@ -150,7 +154,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoSpaceManagerHolder spaces_;
   IxoUrlRuleRouter router_{spaces_};
   IxoProfileService profiles_;
-  IxoStandInHistory history_;
+  IxoHistoryServiceRelay history_;
   IxoStandInContentBlocking blocking_;
   IxoBuiltInKeyboardHook keyboard_;
   IxoStandInAgentSpaces agents_;

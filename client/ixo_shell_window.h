@@ -46,6 +46,8 @@
 
 namespace ixo_client {
 
+class IxoHistoryPage;
+
 inline constexpr wchar_t kShellWindowClass[] = L"IxoClientShell";
 
 class IxoShellWindowHosts;
@@ -610,6 +612,8 @@ class IxoShellWindow final : public IxoHostedShell,
   PaneChrome* pane_chrome();
   // The window's bookmark manager; null until first shown.
   IxoBookmarkManager* bookmark_manager();
+  // The native history page over the content; null before it was first shown.
+  IxoHistoryPage* history_page();
   // Checks the pages against the window's state; a change is applied on the
   // message the check posts.
   void RefreshPaneChrome();

@@ -2,6 +2,7 @@
 // the cached calculation with the sidecar and the page-icon rule, and moving
 // the hosted engine window into the content rectangle.
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_pane_chrome.h"
 
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_layout_preferences.h"
@@ -179,6 +180,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   RememberPlacement();
   if (PaneChrome* panes = pane_chrome()) panes->Relayout();
   if (pane_chrome_) pane_chrome_->RelayoutBookmarkManager();
+  if (pane_chrome_) pane_chrome_->PlaceHistoryPage();
 }
 
 void IxoShellWindow::RefreshLayout() {

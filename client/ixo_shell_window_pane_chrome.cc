@@ -73,6 +73,21 @@ void IxoShellPaneChrome::ReleaseBookmarkManager(bool closing) {
   bookmarks_.reset();
 }
 
+void IxoShellPaneChrome::SyncHistoryPage() {
+  const std::string* url = shell_.hosts() ? shell_.hosts()->SidebarUrl() : nullptr;
+  if (!url || !IsHistoryUrl(*url)) {
+    if (history_ && history_->IsVisible()) history_->Hide();
+    return;
+  }
+  if (!history_) history_ = std::make_unique<IxoHistoryPage>(&shell_);
+  const int tab = shell_.hosts()->SidebarActiveTabId();
+  history_->Show(IsArchivedHistoryUrl(*url), tab);
+}
+
+void IxoShellPaneChrome::PlaceHistoryPage() {
+  if (history_ && history_->IsVisible()) history_->Place();
+}
+
 // --- The shell window's side.
 
 void IxoShellWindow::CreatePaneChrome() {
@@ -86,6 +101,7 @@ void IxoShellWindow::CreatePaneChrome() {
 void IxoShellWindow::ReleasePaneChrome() {
   // The pages' fields belong to the session: the pages go first.
   if (pane_chrome_) {
+    pane_chrome_->ReleaseHistoryPage();
     pane_chrome_->chrome().ReleaseAll();
     pane_chrome_->ReleaseBookmarkManager(/*closing=*/false);
   }
@@ -101,10 +117,15 @@ IxoBookmarkManager* IxoShellWindow::bookmark_manager() {
   return pane_chrome_ ? pane_chrome_->bookmark_manager() : nullptr;
 }
 
+IxoHistoryPage* IxoShellWindow::history_page() {
+  return pane_chrome_ ? pane_chrome_->history_page() : nullptr;
+}
+
 void IxoShellWindow::RefreshPaneChrome() {
   if (!pane_chrome_ || destroying_) return;
   pane_chrome_->chrome().Refresh();
   pane_chrome_->SyncBookmarkManager();
+  pane_chrome_->SyncHistoryPage();
 }
 
 bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
@@ -115,10 +136,13 @@ bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
       return true;
     case kMsgRestack:
       // Not taken: the shell restacks its own layers too.
+      // The history page is in the shell's layer stack, which restacks it;
+      // bringing it forward here would post this message again.
       pane_chrome_->chrome().RestackPanePages();
       return false;
     case WM_DESTROY:
       // The pages are children: they go while the window still exists.
+      pane_chrome_->ReleaseHistoryPage();
       pane_chrome_->chrome().ReleaseAll();
       pane_chrome_->ReleaseBookmarkManager(/*closing=*/!destroying_);
       return false;

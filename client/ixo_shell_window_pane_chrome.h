@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ixo_bookmark_manager.h"
+#include "ixo_history_page.h"
 #include "ixo_new_tab_page.h"
 #include "ixo_pane_chrome.h"
 
@@ -33,6 +34,12 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   // (the shell object itself goes) nobody is told.
   void ReleaseBookmarkManager(bool closing);
   IxoBookmarkManager* bookmark_manager() const { return bookmarks_.get(); }
+  // The history page shows while the pane's address is a history address;
+  // made on first need, kept (with its state) while hidden.
+  void SyncHistoryPage();
+  void PlaceHistoryPage();
+  void ReleaseHistoryPage() { history_.reset(); }
+  IxoHistoryPage* history_page() { return history_.get(); }
 
   // IxoNewTabPageHost.
   HWND ShellHwnd() override;
@@ -51,6 +58,7 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   IxoShellAccess& access_;  // Not owned; outlives this.
   PaneChrome chrome_;
   std::unique_ptr<IxoBookmarkManager> bookmarks_;
+  std::unique_ptr<IxoHistoryPage> history_;
 };
 
 }  // namespace ixo_client

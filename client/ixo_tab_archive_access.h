@@ -1,6 +1,9 @@
 // The tab archive as the coordinator reaches it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,14 @@ struct IxoTabArchiveRecord {
   double splitRatio = 0.5;
   std::vector<double> splitFractions;
   std::string reason = "autoArchived";
+  int64_t archivedAt = 0;  // Milliseconds since 1970.
+  bool fromKiosk = false;
+};
+
+// A Space archived entries can be restored into.
+struct IxoTabArchiveSpace {
+  std::string id;
+  std::string name;
 };
 
 class IxoTabArchiveAccess {
@@ -39,7 +50,34 @@ class IxoTabArchiveAccess {
   virtual void Remove(const std::vector<std::string>& ids) = 0;
   // The data account's database directory; empty leaves it without one.
   virtual void SetDirectory(const std::wstring& dir) = 0;
+
+  // What the history page lists and restores. An archive without entries
+  // answers these defaults.
+  using RestoreDone =
+      std::function<void(const std::set<std::string>& restored, const std::string& error_key)>;
+  // The profile's entries, newest archivedAt first, then id descending.
+  virtual std::vector<IxoTabArchiveRecord> List(const std::string& /*profile_id*/) { return {}; }
+  // The profile's Spaces that can receive entries (no incognito or agent Spaces).
+  virtual std::vector<IxoTabArchiveSpace> RestoreTargets(const std::string& /*profile_id*/) {
+    return {};
+  }
+  virtual bool IsRestoreTarget(const std::string& /*space_id*/, const std::string& /*profile_id*/) {
+    return false;
+  }
+  // Answered later on the UI thread.
+  virtual void Restore(const std::vector<std::string>& /*ids*/, const std::string& /*space_id*/,
+                       RestoreDone done) {
+    if (done) done({}, "history.error.archiveSpaceMissing");
+  }
+  // `listener` runs after every change of the entries; 0 when none is kept.
+  virtual int AddListener(std::function<void()> /*listener*/) { return 0; }
+  virtual void RemoveListener(int /*id*/) {}
 };
+
+// The archive of the running coordinator, for the windows that list it; null
+// while none runs.
+IxoTabArchiveAccess* CurrentTabArchive();
+void SetCurrentTabArchive(IxoTabArchiveAccess* archive);
 
 // Archives nothing: no timers run.
 class IxoStandInTabArchive final : public IxoTabArchiveAccess {

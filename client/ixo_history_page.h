@@ -1,0 +1,251 @@
+// IxoHistoryPage: the native history page laid over a shell window's content
+// while its pane shows a history address. Two tabs: the engine's visits,
+// queried page by page through IxoHistoryService, and the tab archive's
+// entries. Custom-drawn except for its two text fields; keeps its filters,
+// results and selection while hidden. UI thread; owned by the shell's pane
+// chrome. Without a shell window it creates and paints nothing.
+#pragma once
+
+#include "ixo_internal_pages.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ixo_history_service.h"
+#include "ixo_json_value.h"
+#include "ixo_layer_window.h"
+#include "ixo_tab_archive_access.h"
+
+namespace ixo_client {
+
+class IxoShellWindow;
+
+// "chrome://history" or "ixo://history", alone or followed by '/', '?' or '#'.
+bool IsOpenableHistoryUrl(const std::string& url);
+// Lower-cased host (IPv6 literals keep their port); empty without "://".
+std::string HistoryUrlHost(const std::string& url);
+
+// Local midnight of t (seconds since 1970).
+double LocalMidnight(double t);
+double ShiftLocalMidnight(double t, int days);
+std::vector<double> DayStarts(double begin, double end);
+// "%d-%d-%d" to the local midnight of that date.
+bool ParseHistoryDate(const std::wstring& text, double* out);
+std::wstring HistoryDayLabel(double dayStart);
+
+enum IxoHistoryRowKind : int32_t {
+  kHistoryRowDay = 0,
+  kHistoryRowVisit = 1,
+  kHistoryRowGroup = 2,
+  kHistoryRowGroupVisit = 3,
+  kHistoryRowArchive = 4,
+};
+
+struct IxoHistoryRow {
+  IxoHistoryRowKind kind = kHistoryRowDay;
+  IxoHistoryVisit visit;
+  IxoHistoryGroup group;
+  IxoTabArchiveRecord archive;
+  double day = 0;
+  std::wstring dayLabel;
+  RECT rowRect{};
+  RECT checkRect{};
+  RECT expandRect{};
+
+  std::string Key() const;
+  std::string Url() const;
+};
+
+class IxoHistoryPage final : public IxoLayerWindow {
+ public:
+  static constexpr int kSearchId = 4201;
+  static constexpr int kWebsiteId = 4202;
+  static constexpr size_t kSelectionLimit = 500;
+
+  explicit IxoHistoryPage(IxoShellWindow* shell);
+  ~IxoHistoryPage() override;
+  IxoHistoryPage(const IxoHistoryPage&) = delete;
+  IxoHistoryPage& operator=(const IxoHistoryPage&) = delete;
+
+  void Show(bool archived, int ownerKey);
+  void Hide();
+  void Place();
+  void OnThemeChanged();
+  std::string CurrentProfileId() const;
+  int64_t ActiveWindowId() const;
+
+  // Loading.
+  void Reload();
+  void LoadMore();
+  void OnVisitsResult(uint64_t generation, const IxoHistoryResults& results);
+  void ExpandGroup(const std::string& groupId);
+  void LoadArchives();
+  bool ComputeRange(double& begin, double& end) const;
+
+  // Layout.
+  void Layout();
+  void ClampScroll();
+  void LayoutRows();
+  void BuildHitRects();
+  int RowAtPoint(POINT p) const;
+
+  // Selection, opening, changes.
+  void ToggleSelection(const std::string& id);
+  void SelectAll();
+  void ClickRow(int index, POINT point, bool ctrl, bool shift);
+  void OpenUrl(const std::string& url, bool newTab);
+  void OpenSelection();
+  void DeleteSelection(bool confirm);
+  void RestoreSelection(const std::string& spaceId);
+  void ShowClearHistoryDialog();
+  void ClearHistory(int period, bool includeSiteData);
+  void ShowDateRangePrompt();
+  void OpenContext(const IxoHistoryVisit& visit);
+  void LoadContext(bool older);
+  void CloseContext();
+  void ShowRowMenu(int index, POINT point);
+  const uint32_t* FaviconFor(const std::string& url, int* width, int* height);
+
+  // Automation.
+  base::DictValue AutomationState() const;
+  bool RunAutomationAction(const std::string& action, const base::DictValue& payload,
+                           std::string* error);
+
+  // IxoWindow.
+  void Paint(HDC dc, const RECT& dirty) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
+  void OnSize(int width, int height) override;
+  void OnDpiChanged(int oldDpi) override;
+  void ResolvePalette(IxoPalette* out) override;
+  void OnLButtonDown(int hitIndex, POINT point) override;
+  void OnMouseWheel(int delta, POINT point) override;
+  bool OnKeyDown(UINT virtualKey) override;
+  void OnEscape() override;
+  void OnTimerFired(UINT_PTR id) override;
+
+  // Read by tests and the automation state.
+  int tab() const { return tab_; }
+  int range() const { return range_; }
+  bool loading() const { return loading_; }
+  uint64_t generation() const { return generation_; }
+  const std::vector<IxoHistoryRow>& rows() const { return rows_; }
+  const std::set<std::string>& selection() const { return selection_; }
+  const std::wstring& message() const { return message_; }
+  int scroll() const { return scroll_; }
+  HWND search_field() const { return search_.hwnd; }
+  HWND website_field() const { return website_.hwnd; }
+  RECT RangeRect(int range) const { return rangeRects_[range]; }
+  RECT delete_rect() const { return deleteRect_; }
+
+ private:
+  struct Edit {
+    HWND hwnd = nullptr;
+    RECT rect{};
+    WNDPROC previous = nullptr;
+    DibCanvas* canvas = nullptr;  // Owned.
+    const char* placeholderKey = "";
+    COLORREF lastBackground = static_cast<COLORREF>(-1);
+  };
+  struct ContextTarget {
+    RECT rect{};
+    std::string url;
+  };
+
+  static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void EnsureCreated();
+  void CreateEdit(Edit& edit, int id, const char* placeholderKey);
+  bool Usable() const;  // A shell that is not incognito, with the engine.
+  ixo_framework::IxoFramework* Framework() const;
+  void CommitFields();
+  // The list's filters as a request of `kind`.
+  IxoHistoryQuery ListQuery(const char* kind, int limit) const;
+  void RebuildVisitRows();
+  void AddDayHeaderIfNew(double& lastDay, double day);
+  void AppendVisitRow(const IxoHistoryVisit& visit, IxoHistoryRowKind kind);
+  void SwitchTab(int tab);
+  void SetMessage(const std::wstring& text);
+  void Refresh();  // Header, rows, hit rectangles, repaint.
+  void PaintHeader(HDC dc, const IxoPalette& p, const RECT& c);
+  void PaintRow(HDC dc, const IxoHistoryRow& row, const IxoPalette& p);
+  void PaintContextCard(HDC dc, const IxoPalette& p, const RECT& c);
+  void DrawPill(HDC dc, const RECT& r, const std::wstring& text, bool active,
+                const IxoPalette& p);
+  int ListTop() const;
+  std::shared_ptr<bool> Alive() const { return alive_; }
+
+  IxoShellWindow* shell_ = nullptr;  // Not owned; outlives this.
+  int tab_ = 0;
+  int ownerKey_ = 0;
+  int range_ = 0;
+  double customBegin_ = 0;
+  double customEnd_ = 0;
+  bool grouped_ = false;
+  std::string source_;
+  std::wstring keyword_;
+  std::wstring websiteText_;
+  std::string host_;
+  bool hostInvalid_ = false;
+  std::vector<IxoHistoryRow> rows_;
+  std::vector<IxoHistoryVisit> visits_;
+  std::vector<IxoHistoryGroup> groups_;
+  std::map<std::string, std::vector<IxoHistoryVisit>> expandedGroups_;
+  std::vector<IxoTabArchiveRecord> archives_;
+  std::string nextCursor_;
+  double queryBegin_ = 0;
+  double queryEnd_ = 0;
+  std::vector<double> dayStarts_;
+  bool loading_ = false;
+  bool loadFailed_ = false;
+  uint64_t generation_ = 0;
+  int64_t pendingRequestId_ = 0;
+  std::string queryProfileId_;
+  bool newActivity_ = false;
+  std::wstring message_;
+  std::set<std::string> selection_;
+  std::string selectionAnchor_;
+  int scroll_ = 0;
+  bool contextOpen_ = false;
+  IxoHistoryVisit contextAnchor_;
+  std::vector<IxoHistoryVisit> newerVisits_;
+  std::vector<IxoHistoryVisit> olderVisits_;
+  std::string newerCursor_;
+  std::string olderCursor_;
+  RECT contextPanelRect_{};
+  std::vector<ContextTarget> contextRows_;
+  RECT contextCloseRect_{};
+  RECT showLaterRect_{};
+  RECT showEarlierRect_{};
+  Edit search_;
+  Edit website_;
+  HBRUSH editBrush_ = nullptr;  // Owned.
+  COLORREF editBrushColour_ = static_cast<COLORREF>(-1);
+  RECT visitsTabRect_{};
+  RECT archivesTabRect_{};
+  RECT clearRect_{};
+  RECT refreshRect_{};
+  RECT rangeRects_[5]{};
+  RECT groupRect_{};
+  RECT sourceRect_{};
+  RECT openRect_{};
+  RECT deleteRect_{};
+  RECT dismissRect_{};
+  int serviceObserverId_ = 0;
+  int archiveListenerId_ = 0;
+  UINT_PTR debounceTimerId_ = 0;
+  int timeColumn_ = 56;  // Measured by each paint.
+  struct Favicon {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+  };
+  std::map<std::string, Favicon> faviconCache_;
+  std::set<std::string> failedFavicons_;
+  // Callbacks of requests still on their way check this before touching the page.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,656 @@
+// The history page in a shell window the coordinator made over the stand-in
+// engine with a headless Chromium behind it: pages the browser really loads
+// from the local web server become rows of the page, which Ctrl+H opens; a
+// person's clicks and typing search it, filter it by website and date and
+// delete a day's visits. The engine's own visit store answers every query.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_history_page.h"
+#include "ixo_i18n.h"
+#include "ixo_json_reader.h"
+#include "ixo_local_store.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_window.h"
+#include "ixo_stand_in_visits.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+constexpr int kPageTimeoutMs = 40000;
+
+std::string ChromiumAddress() {
+  const char* dir = std::getenv("IXO_TEST_CHROMIUM_DIR");
+  if (!dir || !*dir) return {};
+  std::wstring path = L"Z:";
+  for (const char* c = dir; *c; ++c) path.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+  path += L"\\address";
+  if (!ixo_test::FileExists(path)) return {};
+  std::string text = ixo_test::ReadFileBytes(path);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.chromium_address = ChromiumAddress();
+  return options;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+class HistoryPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+  }
+
+  // `host` replaces the server's 127.0.0.1, so pages can come from two sites.
+  std::string Serve(const std::string& path, const std::string& title,
+                    const std::string& host = "127.0.0.1") {
+    server_->SetRoute(path,
+                      "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>" + title + "</title><p>" + title);
+    std::string url = server_->HttpUrl(path);
+    const size_t at = url.find("127.0.0.1");
+    if (at != std::string::npos) url.replace(at, 9, host);
+    return url;
+  }
+
+  std::vector<ixo_engine::IxoStandInFramework::TabModel> Tabs() {
+    const auto* w = engine_->FindWindow(window_);
+    return w ? w->tabs : std::vector<ixo_engine::IxoStandInFramework::TabModel>();
+  }
+  std::string ActiveUrl() {
+    const auto* w = engine_->FindWindow(window_);
+    return w && w->active >= 0 && w->active < static_cast<int>(w->tabs.size())
+               ? w->tabs[w->active].url
+               : std::string();
+  }
+  std::string ActiveTitle() {
+    const auto* w = engine_->FindWindow(window_);
+    return w && w->active >= 0 && w->active < static_cast<int>(w->tabs.size())
+               ? w->tabs[w->active].title
+               : std::string();
+  }
+
+  // A shell window whose one tab has loaded `url`.
+  void OpenShell(const std::string& url, const std::string& title) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveTitle() == title; }, kPageTimeoutMs))
+        << "title \"" << ActiveTitle() << "\"";
+  }
+
+  // The browser goes to `url` the way a link would take it.
+  void Visit(const std::string& url, const std::string& title) {
+    engine_->NavigateWindow(window_, url.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return ActiveTitle() == title; }, kPageTimeoutMs))
+        << "title \"" << ActiveTitle() << "\" for " << url;
+  }
+
+  IxoHistoryPage* Page() {
+    HWND h = FindWindowExW(hwnd_, nullptr, L"IxoHistoryPage", nullptr);
+    if (!h) return nullptr;
+    return dynamic_cast<IxoHistoryPage*>(
+        reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA)));
+  }
+
+  // Real input from another thread while this one runs the windows.
+  void Input(const std::wstring& xdotool, const std::function<void()>& during = nullptr) {
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+      ixo_test::RunXdotool(xdotool);
+      if (during) during();
+      done = true;
+    });
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    user.join();
+    ixo_test::PumpMessagesFor(200);
+  }
+  void ClickClient(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    Input(L"mousemove " + At(client) + L" click 1");
+  }
+
+  // Titles of the visit rows, top to bottom; "" while a query is on its way.
+  std::vector<std::string> VisitTitles() {
+    std::vector<std::string> titles;
+    for (const IxoHistoryRow& row : Page()->rows()) {
+      if (row.kind == kHistoryRowVisit) titles.push_back(row.visit.title);
+    }
+    return titles;
+  }
+  bool ShowsExactly(const std::vector<std::string>& titles) {
+    return Page() && !Page()->loading() && VisitTitles() == titles;
+  }
+  std::string Listed() {
+    std::string out;
+    if (!Page()) return "no page";
+    for (const std::string& t : VisitTitles()) out += "[" + t + "]";
+    return out + (Page()->loading() ? " loading" : "") + " message \"" +
+           WideToUtf8(Page()->message()) + "\"";
+  }
+
+  void Screenshot(const std::wstring& name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  // Opens the page with Ctrl+H, as a person would, over visits to three pages
+  // (one of another site), newest first in the list.
+  void OpenHistoryOverThreeVisits() {
+    alpha_ = Serve("/alpha", "Alpha page");
+    beta_ = Serve("/beta", "Beta page", "localhost");
+    gamma_ = Serve("/gamma", "Gamma 100% page");
+    OpenShell(alpha_, "Alpha page");
+    Visit(beta_, "Beta page");
+    Visit(gamma_, "Gamma 100% page");
+    Input(L"key ctrl+h");
+    ASSERT_TRUE(PumpUntil([&] { return IsHistoryUrl(ActiveUrl()); }, 10000))
+        << "Ctrl+H opened \"" << ActiveUrl() << "\"";
+    ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible(); }, 10000))
+        << "the native page stands over the engine's history page";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); }, 10000))
+        << Listed();
+  }
+
+  BuiltInCoordinator built_{ChromiumEngine()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+  std::string alpha_, beta_, gamma_;
+};
+
+TEST_F(HistoryPageTest, CtrlHListsTheVisitedPagesUnderTodaysHeaderOverTheContent) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  const std::vector<IxoHistoryRow>& rows = page->rows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].kind, kHistoryRowDay);
+  EXPECT_EQ(rows[0].dayLabel, I18nString("history.list.today"));
+  EXPECT_EQ(rows[1].visit.url, gamma_);
+  EXPECT_EQ(HistoryUrlHost(rows[2].visit.url), "localhost");
+
+  // It covers the shell's content area.
+  RECT pageRect{}, content = shell_->content_rect();
+  GetWindowRect(page->Hwnd(), &pageRect);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&pageRect), 2);
+  EXPECT_EQ(pageRect.left, content.left);
+  EXPECT_EQ(pageRect.top, content.top);
+  EXPECT_EQ(pageRect.right, content.right);
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"history_page_visits.png");
+
+  // The tabs: archived tabs take the window to the archive's address and
+  // list the tab archive (none here); the visits come back with the filters.
+  const HitRect* archives = page->FindHitRect(-11);
+  ASSERT_NE(archives, nullptr);
+  ClickClient(page->Hwnd(), Middle(archives->bounds));
+  EXPECT_TRUE(PumpUntil([&] { return IsArchivedHistoryUrl(ActiveUrl()); }, 10000)) << ActiveUrl();
+  EXPECT_EQ(page->tab(), 1);
+  EXPECT_TRUE(page->rows().empty());
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(page->IsVisible());
+  Screenshot(L"history_page_archives.png");
+  ClickClient(page->Hwnd(), Middle(page->FindHitRect(-10)->bounds));
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == "chrome://history/"; }, 10000)) << ActiveUrl();
+  ASSERT_TRUE(PumpUntil(
+      [&] { return page->tab() == 0 && ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+      10000))
+      << Listed();
+
+  // A click on a row with nothing selected takes the window to its page.
+  POINT row = Middle(rows[3].rowRect);
+  row.x = rows[3].rowRect.left + 200;
+  ClickClient(page->Hwnd(), row);
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == alpha_; }, kPageTimeoutMs)) << ActiveUrl();
+  EXPECT_TRUE(PumpUntil([&] { return !page->IsVisible(); }, 5000))
+      << "the page hides once the address is no longer a history address";
+}
+
+TEST_F(HistoryPageTest, TypedSearchAndWebsiteFilterNarrowTheListAndMatchWildcardsLiterally) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  RECT field{};
+  GetWindowRect(page->search_field(), &field);
+  Input(L"mousemove " + At(Middle(field)) + L" click 1");
+  ASSERT_EQ(GetFocus(), page->search_field());
+
+  struct Case {
+    const wchar_t* typed;
+    std::vector<std::string> listed;
+  };
+  const std::vector<Case> cases = {
+      {L"beta", {"Beta page"}},
+      // "%" and "_" are no wildcards: only the title holding "100%" matches.
+      {L"100%", {"Gamma 100% page"}},
+      {L"a_p", {}},
+      {L"%", {"Gamma 100% page"}},
+      {L"", {"Gamma 100% page", "Beta page", "Alpha page"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.typed));
+    Input(L"key ctrl+a BackSpace");
+    if (*c.typed) Input(std::wstring(L"type --delay 30 '") + c.typed + L"'");
+    // Enter runs the search at once and leaves no character behind.
+    Input(L"key Return");
+    EXPECT_EQ(ReadControlText(page->search_field()), c.typed);
+    EXPECT_TRUE(PumpUntil([&] { return ShowsExactly(c.listed); }, 10000)) << Listed();
+    if (std::wstring(c.typed) == L"100%") Screenshot(L"history_page_search.png");
+  }
+
+  // The website field: a site's host keeps its visits only; text that is no
+  // host shows a message and lists nothing.
+  GetWindowRect(page->website_field(), &field);
+  Input(L"mousemove " + At(Middle(field)) + L" click 1");
+  Input(L"type --delay 30 'localhost'");
+  // Typing alone searches too, once the typing stops.
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Beta page"}); }, 10000)) << Listed();
+  EXPECT_TRUE(page->message().empty());
+  Input(L"key ctrl+a BackSpace");
+  Input(L"type --delay 30 'not a host at all'");
+  Input(L"key Return");
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+  EXPECT_EQ(page->message(), I18nString("history.error.invalidHost"));
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_invalid_host.png");
+  Input(L"key ctrl+a BackSpace");
+  Input(L"key Return");
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+}
+
+TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  // Every visit is from today: yesterday has none, the week has all.
+  ClickClient(page->Hwnd(), Middle(page->RangeRect(2)));
+  EXPECT_EQ(page->range(), 2);
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_yesterday.png");
+  ClickClient(page->Hwnd(), Middle(page->RangeRect(3)));
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+  ClickClient(page->Hwnd(), Middle(page->RangeRect(1)));
+  EXPECT_TRUE(PumpUntil([&] { return page->range() == 1 && ShowsExactly(
+                                         {"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+
+  // Today's visits: a click on a row's box selects it, Ctrl+A selects the
+  // rest, Delete asks and Enter confirms.
+  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  EXPECT_EQ(page->selection().size(), 1u);
+  Input(L"key ctrl+a");
+  EXPECT_EQ(page->selection().size(), 3u);
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_selection.png");
+  // The confirmation's first button deletes; a prompt nobody answers is
+  // cancelled after a while so the test fails instead of waiting forever.
+  static std::atomic<IxoPrompt*> shown{nullptr};
+  shown = nullptr;
+  SetPromptObserverForTesting([](IxoPrompt* prompt, void*) { shown = prompt; }, nullptr);
+  std::wstring title;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (IxoPrompt* p = shown.load()) p->Finish(1);
+  });
+  Input(L"key Delete", [&] {
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (!shown.load() && GetTickCount64() < end) Sleep(50);
+    Sleep(500);
+    IxoPrompt* prompt = shown.load();
+    if (!prompt) return;
+    title = prompt->spec().title;
+    RECT button{};
+    GetWindowRect(prompt->button(0), &button);
+    ixo_test::RunXdotool(L"mousemove " + At(Middle(button)) + L" click 1");
+  });
+  KillTimer(nullptr, guard);
+  SetPromptObserverForTesting(nullptr, nullptr);
+  EXPECT_EQ(title, I18nFormat("history.delete.confirmTitle.visits", {L"3"}));
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}) && page->selection().empty(); }, 10000))
+      << Listed();
+
+  // The engine kept none of them: the whole history is empty now.
+  ClickClient(page->Hwnd(), Middle(page->RangeRect(0)));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+}
+
+
+// Grouping: a site's visits of a day become one row with their count; a
+// click on its expander lists them under it, a second click folds them.
+TEST_F(HistoryPageTest, GroupedVisitsFoldIntoOneRowPerSiteAndExpandUnderIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  const HitRect* option = page->FindHitRect(-25);
+  ASSERT_NE(option, nullptr);
+  ClickClient(page->Hwnd(), Middle(option->bounds));
+  auto groups = [&] {
+    std::vector<std::string> out;
+    for (const IxoHistoryRow& row : page->rows()) {
+      if (row.kind == kHistoryRowGroup) {
+        out.push_back(HistoryUrlHost(row.Url()) + " " + std::to_string(row.group.count));
+      } else if (row.kind == kHistoryRowGroupVisit) {
+        out.push_back("  " + row.visit.title);
+      }
+    }
+    return out;
+  };
+  using Lines = std::vector<std::string>;
+  ASSERT_TRUE(PumpUntil([&] { return !page->loading() && groups() == Lines{"127.0.0.1 2", "localhost 1"}; },
+                        10000))
+      << groups().size();
+  EXPECT_EQ(page->rows()[0].kind, kHistoryRowDay);
+  EXPECT_EQ(page->rows()[1].visit.title, "Gamma 100% page") << "the site's latest visit";
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_grouped.png");
+
+  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  EXPECT_TRUE(PumpUntil([&] {
+    return groups() == Lines{"127.0.0.1 2", "  Gamma 100% page", "  Alpha page", "localhost 1"};
+  }, 10000));
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_group_expanded.png");
+  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  EXPECT_TRUE(PumpUntil([&] { return groups() == Lines{"127.0.0.1 2", "localhost 1"}; }, 10000));
+  EXPECT_TRUE(page->selection().empty()) << "group rows are never selected by clicks";
+}
+
+// The row menu, opened with a real right click: "Show only" a row's site
+// filters by it and shows it in the website field; "Open in new tab" adds a
+// tab at the visit's address.
+TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  // Right-clicks the row and picks the entry labelled `label`; "" when done.
+  auto pick = [&](int row, const std::wstring& label) {
+    static std::atomic<bool> give_up{false};
+    give_up = false;
+    const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (give_up) EndMenu();
+    });
+    POINT at{page->rows()[row].rowRect.left + 300, Middle(page->rows()[row].rowRect).y};
+    ClientToScreen(page->Hwnd(), &at);
+    std::string failure;
+    Input(L"mousemove " + At(at) + L" click 3", [&] {
+      HMENU menu = nullptr;
+      const ULONGLONG end = GetTickCount64() + 5000;
+      while (GetTickCount64() < end && !menu) {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup && IsWindowVisible(popup)) {
+          menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        }
+        if (!menu) Sleep(30);
+      }
+      int index = -1;
+      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, i, text, 128, MF_BYPOSITION);
+        if (label == text) index = i;
+      }
+      RECT entry{};
+      if (!menu) {
+        failure = "no menu";
+      } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+        failure = "no such entry";
+      } else {
+        Sleep(200);
+        ixo_test::RunXdotool(L"mousemove " + At(Middle(entry)));
+        Sleep(200);
+        ixo_test::RunXdotool(L"click 1");
+      }
+      give_up = true;
+    });
+    give_up = true;
+    KillTimer(nullptr, guard);
+    ixo_test::PumpMessagesFor(200);
+    return failure;
+  };
+
+  ASSERT_EQ(page->rows()[2].visit.title, "Beta page");
+  ASSERT_EQ(pick(2, I18nFormat("history.menu.showOnlyHost", {L"localhost"})), "");
+  EXPECT_EQ(ReadControlText(page->website_field()), L"localhost");
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Beta page"}); }, 10000)) << Listed();
+  EXPECT_TRUE(page->selection().empty());
+
+  const size_t tabs = Tabs().size();
+  ASSERT_EQ(pick(1, I18nString("history.menu.openInNewTab")), "");
+  EXPECT_TRUE(PumpUntil([&] { return Tabs().size() == tabs + 1; }, 10000));
+  bool opened = false;
+  for (const auto& tab : Tabs()) opened = opened || tab.url == beta_;
+  EXPECT_TRUE(opened) << "a tab at the visit's address";
+}
+
+// Clearing: the toolbar button asks for the period, then for confirmation;
+// the last hour holds every visit made here, so the list empties.
+TEST_F(HistoryPageTest, ClearHistoryAsksForThePeriodAndClearsIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  static std::atomic<IxoPrompt*> shown{nullptr};
+  static std::atomic<bool> stuck{false};
+  shown = nullptr;
+  stuck = false;
+  SetPromptObserverForTesting([](IxoPrompt* prompt, void*) { shown = prompt; }, nullptr);
+  // A prompt nobody answers is cancelled, so the test fails instead of waiting.
+  const UINT_PTR guard = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) {
+    stuck = true;
+    if (IxoPrompt* p = shown.load()) p->Finish(1);
+  });
+  std::vector<std::wstring> titles;
+  std::wstring second_message;
+  auto press = [&](int button) {
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (!shown.load() && GetTickCount64() < end) Sleep(50);
+    Sleep(500);
+    IxoPrompt* prompt = shown.exchange(nullptr);
+    if (!prompt) return;
+    titles.push_back(prompt->spec().title);
+    if (titles.size() == 2) second_message = prompt->spec().message;
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    ixo_test::SaveScreenAreaPng(area, nullptr,
+                                ixo_test::ExeDir() + L"\\history_clear_prompt_" +
+                                    std::to_wstring(titles.size()) + L".png");
+    RECT r{};
+    GetWindowRect(prompt->button(button), &r);
+    ixo_test::RunXdotool(L"mousemove " + At(Middle(r)) + L" click 1");
+  };
+  const HitRect* clear = page->FindHitRect(-12);
+  ASSERT_NE(clear, nullptr);
+  POINT at = Middle(clear->bounds);
+  ClientToScreen(page->Hwnd(), &at);
+  Input(L"mousemove " + At(at) + L" click 1", [&] {
+    press(0);  // The period list's confirm button, with the first period chosen.
+    press(1);  // "Clear" beside "Cancel".
+  });
+  KillTimer(nullptr, guard);
+  SetPromptObserverForTesting(nullptr, nullptr);
+  EXPECT_FALSE(stuck.load());
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], I18nString("history.clearHistory.title"));
+  EXPECT_EQ(second_message.rfind(I18nString("history.clear.lastHour"), 0), 0u)
+      << "the confirmation names the chosen period";
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+}
+
+// A long history pages in while the wheel scrolls: the first page fills the
+// window, and rows come in as the end of the list comes near.
+TEST_F(HistoryPageTest, TheWheelScrollsAndLaterPagesArriveNearTheEnd) {
+  const std::string alpha = Serve("/alpha", "Alpha page");
+  OpenShell(alpha, "Alpha page");
+  ixo_engine::VisitStore* store = engine_->Visits("Default");
+  ASSERT_NE(store, nullptr);
+  const double now = static_cast<double>(UnixTimeMs()) / 1000.0;
+  for (int i = 0; i < 350; ++i) {
+    store->Add("https://older" + std::to_string(i % 7) + ".test/" + std::to_string(i),
+               "Older page " + std::to_string(i), now - 3600 - 60.0 * i, "link", "");
+  }
+  Input(L"key ctrl+h");
+  ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible() && !Page()->loading() &&
+                                     VisitTitles().size() >= 100; }, 10000));
+  IxoHistoryPage* page = Page();
+  EXPECT_EQ(VisitTitles().size(), 100u) << "one page of 100 fills the window";
+  RECT list{};
+  GetWindowRect(page->Hwnd(), &list);
+  const POINT middle = Middle(list);
+  Input(L"mousemove " + At(middle));
+  int last_scroll = 0;
+  for (int round = 0; round < 40 && VisitTitles().size() < 351; ++round) {
+    Input(L"click --repeat 10 --delay 20 5");
+    PumpUntil([&] { return !page->loading(); }, 5000);
+    EXPECT_GE(page->scroll(), last_scroll) << "the wheel moves the list down";
+    last_scroll = page->scroll();
+  }
+  EXPECT_EQ(VisitTitles().size(), 351u) << "every page arrived, each once";
+  EXPECT_EQ(VisitTitles().back(), "Older page 349");
+  EXPECT_GT(page->scroll(), 0);
+  ixo_test::PumpMessagesFor(200);
+  Screenshot(L"history_page_scrolled.png");
+  // Back up to the top, where the list stops.
+  for (int round = 0; round < 20 && page->scroll() > 0; ++round) {
+    Input(L"click --repeat 20 --delay 20 4");
+  }
+  EXPECT_EQ(page->scroll(), 0);
+  EXPECT_EQ(page->rows()[0].rowRect.top, 56 + 40) << "the first row sits right under the toolbar";
+}
+
+// The automation verb, as the test rig calls it through the coordinator's
+// dispatcher: it reads what the page lists and runs named actions on it.
+TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersStayConsistent) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  auto verb = [&](const std::string& members) {
+    const std::string payload = "{\"windowId\":" + std::to_string(window_) +
+                                (members.empty() ? "" : "," + members) + "}";
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page",
+                                                                  payload, 0, 0),
+        0, 64);
+    return reply ? std::move(*reply) : base::DictValue();
+  };
+  base::DictValue state = verb("");
+  ASSERT_EQ(state.FindBool("ok"), std::optional<bool>(true));
+  EXPECT_EQ(state.FindBool("mounted"), std::optional<bool>(true));
+  EXPECT_EQ(*state.FindString("tab"), "visits");
+  EXPECT_EQ(state.FindInt("visitRows"), std::optional<int>(3));
+  EXPECT_EQ(state.FindInt("dayRows"), std::optional<int>(1));
+  const base::ListValue* rows = state.FindList("rows");
+  ASSERT_TRUE(rows && rows->size() == 4u);
+  EXPECT_EQ(*(*rows)[0].GetIfDict()->FindString("kind"), "day");
+  EXPECT_EQ(*(*rows)[2].GetIfDict()->FindString("title"), "Beta page");
+  const std::string beta_id = *(*rows)[2].GetIfDict()->FindString("id");
+
+  struct Case {
+    const char* members;
+    const char* error;  // "" when accepted
+  };
+  const Case refused[] = {
+      {R"("action":"filter","range":"fortnight")", "invalid_payload"},
+      {R"("action":"filter","range":"custom","begin":"2026-02-30x","end":"")", "invalid_payload"},
+      {R"("action":"context","visitId":"no such visit")", "unknown_visit"},
+      {R"("action":"shuffle")", "invalid_payload"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.members);
+    base::DictValue reply = verb(c.members);
+    EXPECT_EQ(reply.FindBool("ok"), std::optional<bool>(false));
+    EXPECT_EQ(reply.FindString("error") ? *reply.FindString("error") : "", c.error);
+  }
+  EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
+
+  state = verb(R"("action":"filter","keyword":"alpha")");
+  EXPECT_EQ(state.FindBool("ok"), std::optional<bool>(true));
+  EXPECT_EQ(state.FindBool("loading"), std::optional<bool>(true)) << "the engine answers later";
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Alpha page"}); }, 10000)) << Listed();
+  EXPECT_EQ(ReadControlText(page->search_field()), L"alpha") << "the field shows the filter";
+  verb(R"("action":"filter","keyword":"")");
+  ASSERT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+
+  // A reload while a page of results is on its way: the engine answers the
+  // cancelled request too, and that answer adds nothing.
+  page->Reload();
+  page->Reload();
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
+                        10000))
+      << Listed();
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
+  EXPECT_TRUE(page->message().empty()) << WideToUtf8(page->message());
+
+  // The visits around one: the engine's context query on both sides.
+  state = verb(R"("action":"context","visitId":")" + beta_id + R"(")");
+  EXPECT_EQ(state.FindBool("ok"), std::optional<bool>(true));
+  auto context = [&](const char* key) {
+    base::DictValue now = verb("");
+    const base::DictValue* c = now.FindDict("context");
+    return c && c->FindInt(key) ? *c->FindInt(key) : -1;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return context("newer") == 1 && context("older") == 1; }, 10000))
+      << context("newer") << " newer, " << context("older") << " older";
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"history_page_context.png");
+  verb(R"("action":"closeContext")");
+  EXPECT_EQ(verb("").FindDict("context")->FindBool("open"), std::optional<bool>(false));
+
+  // A reload while the deletion is on its way: the list ends without the
+  // deleted visit, and the deletion's own answer reloads nothing twice.
+  state = verb(R"("action":"select","ids":[")" + beta_id + R"("])");
+  EXPECT_EQ(state.FindInt("selectedCount"), std::optional<int>(1));
+  state = verb(R"("action":"delete")");
+  EXPECT_EQ(state.FindBool("ok"), std::optional<bool>(true));
+  EXPECT_EQ(*state.FindString("message"), WideToUtf8(I18nString("history.selection.deleting")));
+  page->Reload();
+  EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Alpha page"}); }, 10000))
+      << Listed();
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Alpha page"})) << Listed();
+  EXPECT_TRUE(page->selection().empty());
+}
+
+}  // namespace
+}  // namespace ixo_client
