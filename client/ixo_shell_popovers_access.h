@@ -1,7 +1,7 @@
 // The popovers a shell window's buttons open that belong to later parts of
-// the product: the downloads and archive popovers, the tab-search panel and
-// the library's downloads section. Until they land the stand-in below opens
-// nothing and keeps only what it was last asked. UI thread; owned by the
+// the product: the downloads popover, the tab-search panel and the library's
+// downloads section. Until they land the stand-in below opens nothing for
+// them and keeps only what it was last asked; the archive popover is real. UI thread; owned by the
 // window's menus.
 #pragma once
 
@@ -9,7 +9,9 @@
 
 #include <string>
 
+#include "ixo_archive_popover.h"
 #include "ixo_framework.h"
+#include "ixo_tab_archive.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
@@ -34,10 +36,14 @@ class IxoStandInShellPopovers final : public IxoShellPopoversAccess {
     last_ = "downloads " + std::to_string(window);
     button_ = button;
   }
-  void ToggleArchive(HWND, const RECT& button, const IxoPalette&, ixo_framework::WindowId window,
-                     const std::string& profileId, const std::string& spaceId) override {
+  void ToggleArchive(HWND owner, const RECT& button, const IxoPalette& palette,
+                     ixo_framework::WindowId window, const std::string& profileId,
+                     const std::string& spaceId) override {
     last_ = "archive " + std::to_string(window) + " " + profileId + " " + spaceId;
     button_ = button;
+    IxoTabArchive* archive = IxoTabArchive::Instance();
+    ToggleArchivePopover(owner, button, palette, archive ? archive->framework() : nullptr, window,
+                         profileId, spaceId);
   }
   void ToggleSearchTabs(HWND) override { last_ = "search"; }
   void ShowLibraryDownloads(HWND) override { last_ = "library downloads"; }
