@@ -92,6 +92,7 @@ IxoArchivePopover::IxoArchivePopover(ixo_framework::IxoFramework* framework,
       spaceId_(std::move(space_id)) {}
 
 IxoArchivePopover::~IxoArchivePopover() {
+  for (const auto& [key, bitmap] : placeholders_) DeleteObject(bitmap);
   if (g_open == this) g_open = nullptr;
 }
 
@@ -133,8 +134,8 @@ bool IxoArchivePopover::OpenAt(HWND owner, const RECT& anchor, const IxoPalette&
 void IxoArchivePopover::Reload() {
   entries_.clear();
   if (IxoTabArchive* archive = IxoTabArchive::Instance()) {
-    for (IxoTabArchiveRecord& record : archive->List(profileId_)) {
-      if (record.spaceId == spaceId_ && !record.members.empty()) {
+    for (IxoTabArchiveRecord& record : archive->ListSpace(profileId_, spaceId_)) {
+      if (!record.members.empty()) {
         entries_.push_back(std::move(record));
       }
     }
@@ -152,10 +153,19 @@ RECT IxoArchivePopover::ListRect() const {
   return list;
 }
 
-RECT IxoArchivePopover::RowRect(int index) const {
-  const RECT list = ListRect();
+RECT IxoArchivePopover::RowRect(int index) const { return RowRectIn(ListRect(), index); }
+
+RECT IxoArchivePopover::RowRectIn(const RECT& list, int index) const {
   const int top = list.top + Scale(kRowHeight) * index - scroll_;
   return RECT{list.left + Scale(8), top, list.right - Scale(8), top + Scale(kRowHeight)};
+}
+
+void IxoArchivePopover::VisibleRows(const RECT& list, int* first, int* end) const {
+  // Only the rows that meet the list area: a long archive costs nothing more.
+  const int row = Scale(kRowHeight);
+  const int count = static_cast<int>(entries_.size());
+  *first = std::clamp(scroll_ / row, 0, count);
+  *end = std::clamp((scroll_ + static_cast<int>(list.bottom - list.top)) / row + 1, *first, count);
 }
 
 RECT IxoArchivePopover::FooterButtonRect() {
@@ -188,8 +198,10 @@ void IxoArchivePopover::UpdateScrollLimit() {
 void IxoArchivePopover::RebuildHitRects() {
   ClearHitRects();
   const RECT list = ListRect();
-  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
-    RECT row = RowRect(i);
+  int first = 0, end = 0;
+  VisibleRows(list, &first, &end);
+  for (int i = first; i < end; ++i) {
+    RECT row = RowRectIn(list, i);
     row.top = std::max(row.top, list.top);
     row.bottom = std::min(row.bottom, list.bottom);
     if (row.top >= row.bottom) continue;
@@ -324,7 +336,8 @@ void IxoArchivePopover::OnDestroy() {
   if (g_open == this) g_open = nullptr;
 }
 
-void IxoArchivePopover::PaintIcon(HDC dc, const IxoTabArchiveRecord& record, const RECT& square) {
+void IxoArchivePopover::PaintIcon(HDC dc, const IxoTabArchiveRecord& record, const RECT& square,
+                                  COLORREF background) {
   const std::string& url = record.members.front().url;
   const std::string key = ArchiveDisplayHost(url);
   if (!key.empty()) {
@@ -355,7 +368,38 @@ void IxoArchivePopover::PaintIcon(HDC dc, const IxoTabArchiveRecord& record, con
       return;
     }
   }
-  FillRoundRect(dc, &square, Scale(4), palette().hover);
+  PaintPlaceholder(dc, square, background);
+}
+
+void IxoArchivePopover::PaintPlaceholder(HDC dc, const RECT& square, COLORREF background) {
+  // The rounded square is drawn once per background and blitted: drawing
+  // anti-aliased corners row by row would cost a frame for a long list.
+  const int w = square.right - square.left, h = square.bottom - square.top;
+  const uint64_t key = (static_cast<uint64_t>(background) << 32) | (static_cast<uint64_t>(w) << 16) |
+                       static_cast<uint64_t>(h);
+  auto it = placeholders_.find(key);
+  if (it == placeholders_.end()) {
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    if (!memory || !bitmap) {
+      if (memory) DeleteDC(memory);
+      if (bitmap) DeleteObject(bitmap);
+      FillRoundRect(dc, &square, Scale(4), palette().hover);
+      return;
+    }
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT all{0, 0, w, h};
+    FillSolidRect(memory, &all, background);
+    FillRoundRect(memory, &all, Scale(4), palette().hover);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    it = placeholders_.emplace(key, bitmap).first;
+  }
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, it->second);
+  BitBlt(dc, square.left, square.top, w, h, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
 }
 
 void IxoArchivePopover::Paint(HDC dc, const RECT&) {
@@ -381,15 +425,17 @@ void IxoArchivePopover::Paint(HDC dc, const RECT&) {
   }
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, list.left, list.top, list.right, list.bottom);
-  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
-    const RECT row = RowRect(i);
+  int first = 0, end = 0;
+  VisibleRows(list, &first, &end);
+  for (int i = first; i < end; ++i) {
+    const RECT row = RowRectIn(list, i);
     if (row.bottom <= list.top || row.top >= list.bottom) continue;
     const IxoTabArchiveRecord& record = entries_[i];
     if (i == hovered_) FillRoundRect(dc, &row, Scale(6), p.pressed);
     const int size = Scale(16);
     const int top = (row.top + row.bottom - size) / 2;
     const RECT square{row.left + Scale(8), top, row.left + Scale(8) + size, top + size};
-    PaintIcon(dc, record, square);
+    PaintIcon(dc, record, square, i == hovered_ ? p.pressed : p.surface);
     int titleRight = row.right - Scale(8);
     if (record.fromKiosk) {
       const std::wstring tag = I18nString("history.archiveFilter.kiosk");

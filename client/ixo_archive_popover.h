@@ -67,9 +67,14 @@ class IxoArchivePopover final : public IxoPopover {
   void OnDestroy() override;
 
  private:
+  RECT RowRectIn(const RECT& list, int index) const;
+  // [first, end) of the entries whose rows meet the list area.
+  void VisibleRows(const RECT& list, int* first, int* end) const;
   void UpdateScrollLimit();
   void RebuildHitRects();
-  void PaintIcon(HDC dc, const IxoTabArchiveRecord& record, const RECT& square);
+  void PaintIcon(HDC dc, const IxoTabArchiveRecord& record, const RECT& square,
+                 COLORREF background);
+  void PaintPlaceholder(HDC dc, const RECT& square, COLORREF background);
 
   struct Favicon {
     std::vector<uint32_t> pixels;
@@ -97,6 +102,8 @@ class IxoArchivePopover final : public IxoPopover {
   int32_t listenerId_ = 0;
   std::map<std::string, Favicon> favicons_;
   std::map<std::string, FaviconAttempt> attempts_;
+  // Background, width and height -> the placeholder square drawn once.
+  std::map<uint64_t, HBITMAP> placeholders_;
   WindowTimer faviconTimer_;
   WindowTimer errorTimer_;
   bool doubleClick_ = false;

@@ -165,8 +165,8 @@ void IxoTabArchive::SettleLeftoverPending() {
   for (const IxoPendingArchive& entry : pending_) queued.insert(entry.record.id);
   std::vector<std::string> drop;
   bool changed = false;
-  for (IxoTabArchiveRecord& record : store_.List(std::string(), /*include_pending=*/true)) {
-    if (!record.isPending || queued.count(record.id)) continue;
+  for (IxoTabArchiveRecord& record : store_.ListPending()) {
+    if (queued.count(record.id)) continue;
     // The tabs are still open when every member URL is open in the Space's
     // window; otherwise the entry is the only copy left and is kept.
     std::multiset<std::string> open;
@@ -223,6 +223,11 @@ void IxoTabArchive::SetProfileIdleMinutes(const std::string& profile_id, int32_t
 
 std::vector<IxoTabArchiveRecord> IxoTabArchive::List(const std::string& profile_id) {
   return store_.List(profile_id, /*include_pending=*/false);
+}
+
+std::vector<IxoTabArchiveRecord> IxoTabArchive::ListSpace(const std::string& profile_id,
+                                                          const std::string& space_id) {
+  return store_.ListSpace(profile_id, space_id);
 }
 
 bool IxoTabArchive::RemoveEntries(const std::vector<std::string>& ids) {

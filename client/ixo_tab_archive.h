@@ -93,6 +93,8 @@ class IxoTabArchive final : public IxoTabArchiveAccess {
   void Remove(const std::vector<std::string>& ids) override { (void)RemoveEntries(ids); }
   void SetDirectory(const std::wstring& dir) override { OpenStore(dir); }
   std::vector<IxoTabArchiveRecord> List(const std::string& profile_id) override;
+  std::vector<IxoTabArchiveRecord> ListSpace(const std::string& profile_id,
+                                             const std::string& space_id) override;
   void Restore(const std::vector<std::string>& ids, const std::string& space_id,
                RestoreCallback callback) override;
   int32_t AddListener(std::function<void()> callback) override;
@@ -142,7 +144,6 @@ class IxoTabArchive final : public IxoTabArchiveAccess {
   // Entries a kill left pending: dropped when their tabs are still open in
   // their Space's window, else confirmed so they can be restored.
   void SettleLeftoverPending();
-  bool settle_pending_ = false;
 
   // Sweep steps.
   struct SweepContext;
@@ -159,6 +160,7 @@ class IxoTabArchive final : public IxoTabArchiveAccess {
   HWND window_ = nullptr;
   bool started_ = false;
   bool sweeping_ = false;
+  bool settle_pending_ = false;  // the open store may hold a killed run's entries
   UINT sweep_period_ = 0;
   int64_t skew_ms_ = 0;
   std::map<std::string, IxoTabActivity> activity_;

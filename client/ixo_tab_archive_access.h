@@ -95,6 +95,15 @@ class IxoTabArchiveAccess {
   // Listings, settings and restore; the stand-in lists nothing.
   // Newest first, pending entries left out; "" lists every profile.
   virtual std::vector<IxoTabArchiveRecord> List(const std::string& /*profile_id*/) { return {}; }
+  // As List, for one Space of the profile.
+  virtual std::vector<IxoTabArchiveRecord> ListSpace(const std::string& profile_id,
+                                                     const std::string& space_id) {
+    std::vector<IxoTabArchiveRecord> kept;
+    for (IxoTabArchiveRecord& record : List(profile_id)) {
+      if (record.spaceId == space_id) kept.push_back(std::move(record));
+    }
+    return kept;
+  }
   // Answers once, possibly before it returns.
   virtual void Restore(const std::vector<std::string>& /*ids*/, const std::string& /*space_id*/,
                        RestoreCallback callback) {

@@ -16,6 +16,11 @@ constexpr char kSchema[] =
     "DEFAULT 0, enabledAt INTEGER);CREATE TABLE IF NOT EXISTS tabArchiveActivity ( key TEXT "
     "PRIMARY KEY NOT NULL, profileId TEXT NOT NULL, lastUsedAt INTEGER NOT NULL);";
 
+// Not needed by readers of the file: it keeps a Space's listing from reading
+// every entry of its profile.
+constexpr char kSpaceIndex[] =
+    "CREATE INDEX IF NOT EXISTS tabArchiveSpace ON tabArchive(profileId, spaceId, archivedAt);";
+
 constexpr char kPut[] =
     "INSERT OR REPLACE INTO tabArchive (id, profileId, spaceId, archivedAt, reason, payload, "
     "isPending) VALUES (?, ?, ?, ?, ?, ?, ?);";
@@ -32,7 +37,8 @@ bool IxoTabArchiveStore::Open(const std::string& directory) {
   }
   db_.SetBusyTimeout(2000);
   // A file that is not a database fails here, not at the open.
-  if (db_.Execute("PRAGMA journal_mode=WAL;") != kSqlOk || db_.Execute(kSchema) != kSqlOk) {
+  if (db_.Execute("PRAGMA journal_mode=WAL;") != kSqlOk || db_.Execute(kSchema) != kSqlOk ||
+      db_.Execute(kSpaceIndex) != kSqlOk) {
     db_.Close();
     return false;
   }
@@ -105,14 +111,9 @@ std::optional<IxoTabArchiveRecord> IxoTabArchiveStore::Get(const std::string& id
   return ReadRow(s);
 }
 
-std::vector<IxoTabArchiveRecord> IxoTabArchiveStore::List(const std::string& profile_id,
-                                                          bool include_pending) {
+std::vector<IxoTabArchiveRecord> IxoTabArchiveStore::ReadRows(IxoSqlStatement& s,
+                                                              bool include_pending) {
   std::vector<IxoTabArchiveRecord> records;
-  if (!IsOpen()) return records;
-  IxoSqlStatement s(db_,
-                    "SELECT payload, reason, isPending FROM tabArchive WHERE (?1 = '' OR "
-                    "profileId = ?1) ORDER BY archivedAt DESC, id DESC;");
-  s.BindText(1, profile_id);
   int unreadable = 0;
   while (s.Step() == kSqlRow) {
     std::optional<IxoTabArchiveRecord> record = ReadRow(s);
@@ -123,6 +124,35 @@ std::vector<IxoTabArchiveRecord> IxoTabArchiveStore::List(const std::string& pro
   LOG_IF(WARNING, unreadable > 0)
       << "[IxoTabArchiveStore] skipped " << unreadable << " entries whose payload does not read";
   return records;
+}
+
+std::vector<IxoTabArchiveRecord> IxoTabArchiveStore::List(const std::string& profile_id,
+                                                          bool include_pending) {
+  if (!IsOpen()) return {};
+  IxoSqlStatement s(db_,
+                    "SELECT payload, reason, isPending FROM tabArchive WHERE (?1 = '' OR "
+                    "profileId = ?1) ORDER BY archivedAt DESC, id DESC;");
+  s.BindText(1, profile_id);
+  return ReadRows(s, include_pending);
+}
+
+std::vector<IxoTabArchiveRecord> IxoTabArchiveStore::ListSpace(const std::string& profile_id,
+                                                               const std::string& space_id) {
+  if (!IsOpen()) return {};
+  IxoSqlStatement s(db_,
+                    "SELECT payload, reason, isPending FROM tabArchive WHERE profileId = ?1 AND "
+                    "spaceId = ?2 ORDER BY archivedAt DESC, id DESC;");
+  s.BindText(1, profile_id);
+  s.BindText(2, space_id);
+  return ReadRows(s, /*include_pending=*/false);
+}
+
+std::vector<IxoTabArchiveRecord> IxoTabArchiveStore::ListPending() {
+  if (!IsOpen()) return {};
+  IxoSqlStatement s(db_,
+                    "SELECT payload, reason, isPending FROM tabArchive WHERE isPending != 0 "
+                    "ORDER BY archivedAt DESC, id DESC;");
+  return ReadRows(s, /*include_pending=*/true);
 }
 
 bool IxoTabArchiveStore::PurgeProfile(const std::string& profile_id) {
@@ -180,11 +210,15 @@ std::map<std::string, int64_t> IxoTabArchiveStore::LoadActivity(
   std::map<std::string, int64_t> activity;
   if (!IsOpen()) return activity;
   IxoSqlStatement s(db_, "SELECT lastUsedAt FROM tabArchiveActivity WHERE key = ?;");
+  // One read transaction for the whole batch: each lookup would otherwise
+  // take and drop the file's read lock on its own.
+  const bool batched = keys.size() > 1 && db_.Execute("BEGIN;") == kSqlOk;
   for (const std::string& key : keys) {
     s.BindText(1, key);
     if (s.Step() == kSqlRow) activity[key] = s.ColumnInt64(0);
     s.Reset();
   }
+  if (batched) (void)db_.Execute("COMMIT;");
   return activity;
 }
 

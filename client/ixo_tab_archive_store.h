@@ -49,6 +49,11 @@ class IxoTabArchiveStore {
   // Newest first, then greater id first; "" lists every profile. Rows whose
   // payload does not read are skipped.
   std::vector<IxoTabArchiveRecord> List(const std::string& profile_id, bool include_pending);
+  // The same for one Space of the profile, pending entries left out.
+  std::vector<IxoTabArchiveRecord> ListSpace(const std::string& profile_id,
+                                             const std::string& space_id);
+  // Only the entries still marked pending, in listing order.
+  std::vector<IxoTabArchiveRecord> ListPending();
   // Not atomic: rows deleted before a failing step stay deleted.
   bool PurgeProfile(const std::string& profile_id);
   std::map<std::string, IxoTabArchivePreference> LoadPreferences();
@@ -66,6 +71,8 @@ class IxoTabArchiveStore {
  private:
   bool PutOne(const IxoTabArchiveRecord& record);
   std::optional<IxoTabArchiveRecord> ReadRow(const IxoSqlStatement& statement);
+  // Steps the statement's rows (payload, reason, isPending) into records.
+  std::vector<IxoTabArchiveRecord> ReadRows(IxoSqlStatement& statement, bool include_pending);
   // Runs "BEGIN;" ... and ends it with COMMIT, or ROLLBACK on failure.
   bool Commit();
   void Rollback();
