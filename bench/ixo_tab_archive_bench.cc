@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "ixo_archive_null_host.h"
 #include "ixo_archive_popover.h"
 #include "ixo_encoding.h"
 #include "ixo_local_store.h"
@@ -60,7 +61,7 @@ class Engine final : public IxoNullFramework {
   std::string answer_;
 };
 
-class Host final : public IxoTabArchiveHost {
+class Host final : public IxoNullArchiveHost {
  public:
   explicit Host(IxoFramework* engine) : engine_(engine) {
     for (WindowId w = 1; w <= kSpaces; ++w) {
@@ -93,20 +94,7 @@ class Host final : public IxoTabArchiveHost {
   WindowId EngineWindowForSpace(const std::string& id) override {
     return std::stoi(id.substr(6));
   }
-  std::string TabKind(WindowId, TabId) override { return "normal"; }
-  std::vector<IxoArchiveKiosk> KioskWindows() override { return {}; }
   std::string CurrentSpaceId() override { return "space-1"; }
-  bool TabHeldByAgent(TabId) override { return false; }
-  int32_t KioskIdleMinutes() override { return 0; }
-  int64_t KioskEnabledAt() override { return 0; }
-  void SetKioskIdleMinutes(int32_t, int64_t) override {}
-  int64_t ForegroundShellId() override { return 0; }
-  void SwitchWindowToSpace(int64_t, const std::string&) override {}
-  std::optional<int64_t> ShellIdForEngineWindow(WindowId) override { return std::nullopt; }
-  std::vector<IxoArchiveShell> LiveShells() override { return {}; }
-  bool SpaceAndProfileOfWindow(int64_t, std::string*, std::string*) override { return false; }
-  IxoPalette ShellPalette(int64_t) override { return IxoPalette{}; }
-  WindowId EngineWindowOfShell(int64_t) override { return 0; }
 
  private:
   IxoFramework* engine_;

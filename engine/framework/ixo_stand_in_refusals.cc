@@ -218,8 +218,10 @@ const char* IxoStandInFramework::KeywordSearchUrl(WindowId window, const char* k
 }
 
 int32_t IxoStandInFramework::NewTab(WindowId window, const char* url) {
-  Refused("NewTab");
-  return {};
+  // A new foreground tab with the page, as opening a tab does.
+  TabId tab = 0;
+  OpenTab(&tab, window, url);
+  return tab;
 }
 
 bool IxoStandInFramework::ActivateTabById(TabId tab) {

@@ -11,6 +11,7 @@
 #include "ixo_archive_test_util.h"
 #include "ixo_local_store.h"
 #include "ixo_space_manager_service.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 namespace {
@@ -90,6 +91,23 @@ TEST_F(IxoTabArchiveServiceTest, IdleTabsAndASplitAreArchivedAndComeBackIntoThei
       << "archived: " << archive_->List(profile_).size();
   archive_->RemoveListener(listener);
   EXPECT_GT(notified, 0);
+
+  // The user is told on the window showing the profile; its button opens the archive page.
+  Toast* toast = CurrentToast();
+  ASSERT_NE(toast, nullptr) << "no toast after the archiving";
+  EXPECT_EQ(toast->owner(), shell_->window_handle());
+  ASSERT_TRUE(toast->has_action_button());
+  ixo_test::PumpMessagesFor(600);  // paints and fades in
+  RECT shell_rect{};
+  GetWindowRect(shell_->window_handle(), &shell_rect);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(shell_rect, toast->Hwnd(),
+                                          ixo_test::ExeDir() + L"\\archive-toast.png"));
+  // The layered toast takes no synthetic clicks under Wine: its button is
+  // pressed through the toast's own click handler, as the toast tests do.
+  toast->OnLButtonUp(0, POINT{});
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] { return HasTab(built_.Snapshot(window_), "chrome://history/archived"); }, 3000))
+      << "the toast's button opened no archive page";
 
   const WindowSnapshot* after = built_.Snapshot(window_);
   ASSERT_NE(after, nullptr);
