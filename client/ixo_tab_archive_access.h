@@ -1,6 +1,7 @@
 // The tab archive as the coordinator, the archive popover and the history
-// page reach it, and what the archive asks of the coordinator. The stand-in
-// archives nothing and runs no timers. UI thread only.
+// page reach it, and what the archive asks of the coordinator. The listing,
+// restore and setting calls answer safe defaults unless overridden. UI
+// thread only.
 #pragma once
 
 #include "ixo_windows.h"
@@ -123,21 +124,6 @@ class IxoTabArchiveAccess {
   }
   // One auto-archive pass; `skew_ms` moves its idle clock forward.
   virtual void Sweep(int64_t /*skew_ms*/) {}
-};
-
-// Archives nothing: no timers run.
-class IxoStandInTabArchive final : public IxoTabArchiveAccess {
- public:
-  void StopTimers() override {}
-  void Start() override {}
-  void ForgetProfile(const std::string&) override {}
-  std::vector<std::string> SaveClosed(std::vector<IxoTabArchiveRecord>) override { return {}; }
-  void Remove(const std::vector<std::string>&) override {}
-  void SetDirectory(const std::wstring& dir) override { directory_ = dir; }
-  const std::wstring& directory() const { return directory_; }
-
- private:
-  std::wstring directory_;
 };
 
 }  // namespace ixo_client
