@@ -105,6 +105,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   services_->BindAccountHost(&account_host_);
   services_->control_dispatcher().BindCoordinator(this);
+  services_->tab_archive().Bind(&tab_archive_host_);
   g_instance = this;
 }
 
@@ -118,6 +119,7 @@ void IxoCoordinator::OnThemeChanged() {
 IxoCoordinator::~IxoCoordinator() {
   if (alive_) *alive_ = nullptr;
   services_->BindAccountHost(nullptr);
+  services_->tab_archive().Bind(nullptr);
   SetFrameStyleSource(nullptr);
   if (mouse_hook_) UnhookWindowsHookEx(mouse_hook_);
   mouse_hook_ = nullptr;

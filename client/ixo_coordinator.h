@@ -33,6 +33,7 @@
 #include "ixo_session_restore.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
+#include "ixo_coordinator_tab_archive_host.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_drag_drop.h"
 #include "ixo_sidebar_model_host.h"
@@ -1074,6 +1075,7 @@ class IxoCoordinator final : public SidebarModelHost,
   bool guest_cleanup_pending_ = false;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
+  IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
   // Per shell window, whether each open BeginSpaceUndo opened a group.
   std::map<int64_t, std::vector<bool>> sidebar_undo_opened_;
   IxoCoordinatorSpaceOperations space_operations_{*this};

@@ -40,7 +40,7 @@
 #include "ixo_engine_sync_bridge.h"
 #include "ixo_sync_bridge_access.h"
 #include "ixo_sync_key_service_access.h"
-#include "ixo_tab_archive_access.h"
+#include "ixo_tab_archive.h"
 #include "ixo_telemetry_service.h"
 #include "ixo_updater_access.h"
 #include "ixo_url_rule_router.h"
@@ -165,7 +165,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   EngineSyncBridge sync_;
   IxoStandInUpdater updater_;
   IxoStandInFeedbackOutbox feedback_;
-  IxoStandInTabArchive archive_;
+  IxoTabArchive archive_;
   IxoStandInArcMigration arc_;
   IxoNoLaterSteps later_;
   IxoStandInFolio folio_;

@@ -407,7 +407,7 @@ void IxoPreferences::SetKioskAutoArchiveInterval(int minutes, int64_t now_ms) {
   if (minutes == data_.kiosk_auto_archive_interval) return;
   if (minutes == 0) {
     data_.kiosk_auto_archive_enabled_at = 0;
-  } else if (minutes > 0 && data_.kiosk_auto_archive_interval == 0) {
+  } else if (data_.kiosk_auto_archive_interval == 0) {  // seconds (< 0) switch it on too
     data_.kiosk_auto_archive_enabled_at = now_ms;
   }
   data_.kiosk_auto_archive_interval = minutes;

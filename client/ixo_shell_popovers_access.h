@@ -1,17 +1,19 @@
 // The popovers a shell window's buttons open: the downloads and archive
-// popovers, the tab-search panel and the library's downloads section. The
-// downloads popover and the tab-search panel are the real ones; for the
-// others, until they land, the stand-in below opens nothing and keeps only
-// what it was last asked. UI thread; owned by the window's menus.
+// popovers, the tab-search panel and the library's downloads section. All
+// but the library's section are the real ones; for that one, until the
+// library lands, the stand-in below opens nothing and keeps only what it was
+// last asked. UI thread; owned by the window's menus.
 #pragma once
 
 #include "ixo_windows.h"
 
 #include <string>
 
+#include "ixo_archive_popover.h"
 #include "ixo_downloads_popover.h"
 #include "ixo_framework.h"
 #include "ixo_search_tabs_panel.h"
+#include "ixo_tab_archive.h"
 #include "ixo_theme.h"
 
 namespace ixo_client {
@@ -40,10 +42,14 @@ class IxoStandInShellPopovers final : public IxoShellPopoversAccess {
     button_ = button;
     IxoDownloadsPopover::Toggle(owner, button, palette, framework_, window);
   }
-  void ToggleArchive(HWND, const RECT& button, const IxoPalette&, ixo_framework::WindowId window,
-                     const std::string& profileId, const std::string& spaceId) override {
+  void ToggleArchive(HWND owner, const RECT& button, const IxoPalette& palette,
+                     ixo_framework::WindowId window, const std::string& profileId,
+                     const std::string& spaceId) override {
     last_ = "archive " + std::to_string(window) + " " + profileId + " " + spaceId;
     button_ = button;
+    IxoTabArchive* archive = IxoTabArchive::Instance();
+    ToggleArchivePopover(owner, button, palette, archive ? archive->framework() : nullptr, window,
+                         profileId, spaceId);
   }
   void ToggleSearchTabs(HWND owner) override { ToggleSearchTabsPanelFor(owner); }
   void ShowLibraryDownloads(HWND) override { last_ = "library downloads"; }

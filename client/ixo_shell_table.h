@@ -64,6 +64,8 @@ class ShellTable {
   IxoHostedKiosk* PutKiosk(int64_t engine_window, std::unique_ptr<IxoHostedKiosk> kiosk);
   std::unique_ptr<IxoHostedKiosk> TakeKiosk(int64_t engine_window);
   IxoHostedKiosk* FindKiosk(int64_t engine_window) const;
+  // Engine window -> kiosk, in window id order.
+  const std::map<int64_t, std::unique_ptr<IxoHostedKiosk>>& kiosks() const { return kiosks_; }
 
   // Token 0 is ignored.
   void AddRequest(uint64_t token, const WindowRequest& request);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ixo_archive_popover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -38,6 +39,7 @@ HBITMAP CaptureClient(HWND window, int width, int height) {
 
 int IxoShellWindow::SwitchSpace(const std::string& space_id) {
   if (space_id.empty() || space_id == host_.current_space()) return 0;
+  CloseArchivePopoverIfOtherSpace(window_handle(), space_id);
   // The tab left behind counts as recently used.
   NoteTabActivated(CurrentTabId());
   ShellPresentationServices* presentation = params_.services.presentation;

@@ -1106,6 +1106,8 @@ bool IxoStandInFramework::ActivateTab(WindowId window, TabId tab) {
   if (!w) return false;
   for (size_t i = 0; i < w->tabs.size(); ++i) {
     if (w->tabs[i].id == tab) {
+      // The tab it leaves was in use until now.
+      if (w->active < w->tabs.size()) active_stamps_[w->tabs[w->active].id] = GetTickCount64();
       w->active = i;
       Changed(*w, 3);
       return true;

@@ -662,6 +662,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Takes the tab out of its list and puts it before (after) the anchor, in the
   // group (null or "": none); false when either tab is missing.
   bool PlaceTab(WindowId window, TabId tab, TabId anchor, const char* group_token, bool after);
+  // Splits of a restore: {"keys": [...], "layout": ..., "fractions": [...]}.
+  void RestoreSplits(WindowModel& w, const std::map<std::string, TabId>& keys,
+                     const std::string& splits_json);
   void RestoreGroups(WindowModel& w, const std::map<std::string, TabId>& keys,
                      const std::string& groups_json);
   // Groups whose last tab left are gone, as the engine's are.
@@ -762,6 +765,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::set<WindowId> windows_taking_keys_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer
+  // Tab -> tick it was last seen active (or first seen); for tab activity.
+  std::map<TabId, uint64_t> active_stamps_;
   std::string spaces_json_;
   std::string url_rules_json_;
   std::string link_decision_;

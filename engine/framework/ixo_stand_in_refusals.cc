@@ -207,13 +207,29 @@ const char* IxoStandInFramework::KeywordSearchUrl(WindowId window, const char* k
 }
 
 int32_t IxoStandInFramework::NewTab(WindowId window, const char* url) {
-  Refused("NewTab");
-  return {};
+  // A new foreground tab with the page, as opening a tab does.
+  TabId tab = 0;
+  OpenTab(&tab, window, url);
+  return tab;
 }
 
 const char* IxoStandInFramework::GetTabActivityJson(WindowId window) {
-  Refused("GetTabActivityJson");
-  return nullptr;
+  WindowModel* w = Find(window);
+  if (!w) return nullptr;
+  // A tab counts as last used when it was last seen active, or first seen.
+  const uint64_t now = GetTickCount64();
+  answer_ = "[";
+  for (size_t i = 0; i < w->tabs.size(); ++i) {
+    const TabModel& t = w->tabs[i];
+    uint64_t& stamp = active_stamps_.try_emplace(t.id, now).first->second;
+    if (i == w->active) stamp = now;
+    if (i > 0) answer_ += ",";
+    answer_ += "{\"id\":" + std::to_string(t.id) +
+               ",\"lastActiveElapsedMs\":" + std::to_string(now - stamp) +
+               ",\"audible\":false,\"capturing\":false,\"sharing\":false,\"fullscreen\":false}";
+  }
+  answer_ += "]";
+  return answer_.c_str();
 }
 
 int32_t IxoStandInFramework::HistoryDaySpan() {

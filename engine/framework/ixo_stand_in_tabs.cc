@@ -147,6 +147,43 @@ void IxoStandInFramework::RestoreGroups(WindowModel& w, const std::map<std::stri
   DropEmptyGroups(w);
 }
 
+void IxoStandInFramework::RestoreSplits(WindowModel& w, const std::map<std::string, TabId>& keys,
+                                        const std::string& splits_json) {
+  for (const std::string& text : ArrayObjects(splits_json)) {
+    std::string error;
+    std::optional<FlatJsonObject> entry = ParseFlatJsonObject(text, &error);
+    if (!entry) continue;
+    const FlatJsonValue* members = FieldOf(*entry, "keys");
+    if (!members || members->type != FlatJsonValue::Type::kStringArray) continue;
+    SplitModel split;
+    for (const std::string& key : members->texts) {
+      auto it = keys.find(key);
+      // A pane that did not open, or already sits in a split, leaves no split.
+      if (it == keys.end() || SplitOfTab(w, it->second)) {
+        split.panes.clear();
+        break;
+      }
+      split.panes.push_back(it->second);
+    }
+    if (split.panes.size() < 2 || split.panes.size() > 4) continue;
+    split.id = "split-" + std::to_string(next_split_++);
+    const FlatJsonValue* layout = FieldOf(*entry, "layout");
+    split.layout = layout && layout->text == "horizontal" ? 1 : 0;
+    const FlatJsonValue* fractions = FieldOf(*entry, "fractions");
+    if (fractions && fractions->type == FlatJsonValue::Type::kNumberArray &&
+        fractions->numbers.size() == split.panes.size()) {
+      if (split.panes.size() == 2) {
+        if (fractions->numbers[0] > 0.0 && fractions->numbers[0] < 1.0) {
+          split.ratio = fractions->numbers[0];
+        }
+      } else {
+        split.fractions = fractions->numbers;
+      }
+    }
+    w.splits.push_back(split);
+  }
+}
+
 const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* tabs_json,
                                                  const char* groups_json,
                                                  const char* splits_json) {
@@ -194,6 +231,7 @@ const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* ta
   const TabId active = w->active < w->tabs.size() ? w->tabs[w->active].id : 0;
   w->tabs = std::move(order);
   RestoreGroups(*w, keys, TextOf(groups_json));
+  RestoreSplits(*w, keys, TextOf(splits_json));
   w->active = 0;
   for (size_t i = 0; i < w->tabs.size(); ++i)
     if (w->tabs[i].id == active) w->active = i;

@@ -62,6 +62,7 @@ class BuiltInCoordinator {
   }
 
   bool started() const { return started_; }
+  const std::wstring& user_data() const { return dir_.path(); }
   IxoCoordinator& coordinator() { return *coordinator_; }
   ixo_engine::IxoStandInFramework& engine() { return *engine_; }
 

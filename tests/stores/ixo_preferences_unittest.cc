@@ -306,6 +306,12 @@ TEST_F(IxoPreferencesTest, SidecarWidthAnswersDefaultAndClampsStoredValues) {
   }
 }
 
+TEST_F(IxoPreferencesTest, AutoArchiveIntervalInSecondsSwitchesItOn) {
+  prefs_.SetKioskAutoArchiveInterval(-30, 5000);
+  EXPECT_EQ(prefs_.data().kiosk_auto_archive_interval, -30);
+  EXPECT_EQ(prefs_.data().kiosk_auto_archive_enabled_at, 5000);
+}
+
 TEST_F(IxoPreferencesTest, AutoArchiveIntervalKeepsItsStartTimeWhileOn) {
   prefs_.SetKioskAutoArchiveInterval(30, 1000);
   EXPECT_EQ(prefs_.data().kiosk_auto_archive_enabled_at, 1000);

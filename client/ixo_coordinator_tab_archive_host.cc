@@ -1,0 +1,105 @@
+#include "ixo_coordinator_tab_archive_host.h"
+
+#include "ixo_coordinator.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+ixo_framework::IxoFramework* IxoCoordinatorTabArchiveHost::ArchiveFramework() {
+  return c_.framework();
+}
+
+const ixo_framework::WindowSnapshot* IxoCoordinatorTabArchiveHost::FindEngineWindow(
+    WindowId window) {
+  return c_.window_cache().Find(window);
+}
+
+std::vector<IxoArchiveSpace> IxoCoordinatorTabArchiveHost::ArchiveSpaces() {
+  std::vector<IxoArchiveSpace> spaces;
+  for (const SpaceSummary& space : c_.AllSpaces()) {
+    spaces.push_back(IxoArchiveSpace{space.id, space.name, space.profile_id});
+  }
+  return spaces;
+}
+
+WindowId IxoCoordinatorTabArchiveHost::EngineWindowForSpace(const std::string& space_id) {
+  return c_.EngineWindowForSpace(space_id);
+}
+
+std::string IxoCoordinatorTabArchiveHost::TabKind(WindowId window, TabId tab) {
+  const IxoHostedShell* shell = c_.shell_table().FindByKey(window);
+  return shell ? shell->TabKindName(tab) : std::string("normal");
+}
+
+std::vector<IxoArchiveKiosk> IxoCoordinatorTabArchiveHost::KioskWindows() {
+  std::vector<IxoArchiveKiosk> kiosks;
+  for (const auto& [window, kiosk] : c_.shell_table().kiosks()) {
+    kiosks.push_back(IxoArchiveKiosk{window, kiosk ? kiosk->window_handle() : nullptr});
+  }
+  return kiosks;
+}
+
+std::string IxoCoordinatorTabArchiveHost::CurrentSpaceId() { return c_.CurrentUserSpaceId(); }
+
+// Waits for the agent control server's tab tracker.
+bool IxoCoordinatorTabArchiveHost::TabHeldByAgent(TabId) { return false; }
+
+int32_t IxoCoordinatorTabArchiveHost::KioskIdleMinutes() {
+  return c_.preferences().data().kiosk_auto_archive_interval;
+}
+
+int64_t IxoCoordinatorTabArchiveHost::KioskEnabledAt() {
+  return c_.preferences().data().kiosk_auto_archive_enabled_at;
+}
+
+void IxoCoordinatorTabArchiveHost::SetKioskIdleMinutes(int32_t minutes, int64_t now) {
+  c_.preferences().SetKioskAutoArchiveInterval(minutes, now);
+}
+
+int64_t IxoCoordinatorTabArchiveHost::ForegroundShellId() {
+  const IxoHostedShell* foreground = c_.ForegroundShellWindow();
+  if (!foreground) return 0;
+  for (const auto& [id, entry] : c_.shell_table().shells()) {
+    if (entry.shell.get() == foreground) return id;
+  }
+  return 0;
+}
+
+void IxoCoordinatorTabArchiveHost::SwitchWindowToSpace(int64_t shell_id,
+                                                       const std::string& space_id) {
+  c_.SwitchWindowToSpace(shell_id, space_id);
+}
+
+std::optional<int64_t> IxoCoordinatorTabArchiveHost::ShellIdForEngineWindow(WindowId window) {
+  return c_.shell_table().IdForKey(window);
+}
+
+std::vector<IxoArchiveShell> IxoCoordinatorTabArchiveHost::LiveShells() {
+  std::vector<IxoArchiveShell> shells;
+  for (const auto& [id, entry] : c_.shell_table().shells()) {
+    if (entry.agent || !entry.shell || entry.shell->closing()) continue;
+    shells.push_back(IxoArchiveShell{id, entry.shell->window_handle(), entry.incognito});
+  }
+  return shells;
+}
+
+bool IxoCoordinatorTabArchiveHost::SpaceAndProfileOfWindow(int64_t shell_id,
+                                                           std::string* profile_id,
+                                                           std::string* space_id) {
+  return c_.SpaceAndProfileOfWindow(shell_id, profile_id, space_id);
+}
+
+IxoPalette IxoCoordinatorTabArchiveHost::ShellPalette(int64_t shell_id) {
+  IxoSpaceManager* manager = c_.services().space_manager().manager();
+  const IxoPalette* palette = manager ? manager->PaletteForWindow(shell_id) : nullptr;
+  return palette ? *palette : c_.preferences().Palette();
+}
+
+WindowId IxoCoordinatorTabArchiveHost::EngineWindowOfShell(int64_t shell_id) {
+  return c_.EngineWindowOfShell(shell_id);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,56 @@
+// The coordinator with this build's own neighbours (the real tab archive
+// among them) on the stand-in engine, its engine windows shown so that
+// screenshots see the pages, and a user window hosted in a real shell window.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_shell_window.h"
+#include "ixo_tab_archive.h"
+
+namespace ixo_client {
+
+class ArchiveCoordinator : public BuiltInCoordinator {
+ public:
+  explicit ArchiveCoordinator(const std::function<void(const std::wstring&)>& prepare = nullptr)
+      : BuiltInCoordinator(ixo_engine::IxoStandInFramework::Options(), prepare) {}
+
+  // Where the account's databases live.
+  static std::wstring AccountDb(const std::wstring& user_data) {
+    return user_data + L"\\Ixo\\users\\default-account-id\\localDB";
+  }
+
+  IxoTabArchive* archive() {
+    return dynamic_cast<IxoTabArchive*>(&coordinator().services().tab_archive());
+  }
+
+  IxoShellWindow* OpenShellWindow(ixo_framework::WindowId* window,
+                                  const std::string& url = "https://page.test/") {
+    *window = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", url);
+    ixo_test::PumpMessagesFor(300);
+    return dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(*window));
+  }
+
+  ixo_framework::TabId OpenTab(ixo_framework::WindowId window, const std::string& url) {
+    ixo_framework::TabId tab = 0;
+    engine().OpenTab(&tab, window, url.c_str());
+    ixo_test::PumpMessagesFor(50);
+    return tab;
+  }
+
+  const ixo_framework::WindowSnapshot* Snapshot(ixo_framework::WindowId window) {
+    return coordinator().window_cache().Find(window);
+  }
+
+  // Pumps until `done` holds or `ms` passed; answers `done`.
+  static bool PumpUntil(const std::function<bool()>& done, int ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    return done();
+  }
+};
+
+}  // namespace ixo_client

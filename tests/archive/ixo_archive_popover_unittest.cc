@@ -1,0 +1,209 @@
+// The archive popover: its row texts, and the real popover opened from a
+// shell window's archive button and clicked with real input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ixo_archive_coordinator.h"
+#include "ixo_archive_popover.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_layout.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager_service.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+IxoTabArchiveRecord Entry(const std::string& id, const std::string& profile,
+                          const std::string& space, int64_t at,
+                          std::vector<IxoTabArchiveMember> members) {
+  IxoTabArchiveRecord record;
+  record.id = id;
+  record.profileId = profile;
+  record.spaceId = space;
+  record.archivedAt = at;
+  record.members = std::move(members);
+  return record;
+}
+
+TEST(IxoArchivePopoverTextTest, RowTitlesFallBackFromTitleToHostToAddress) {
+  EXPECT_EQ(ArchiveDisplayHost("https://me:pw@example.test:8443/a?b"), "example.test:8443");
+  EXPECT_EQ(ArchiveDisplayHost("about:blank"), "");
+  EXPECT_EQ(ArchiveDisplayHost("a:"), "");
+  const struct {
+    std::vector<IxoTabArchiveMember> members;
+    const wchar_t* title;
+  } cases[] = {
+      {{{"https://a.test/", "Alpha"}}, L"Alpha"},
+      {{{"https://u@Host.test:81/x", ""}, {"https://b.test/", "B"}, {"https://c.test/", "C"}},
+       L"Host.test:81 +2"},
+      {{{"about:blank", ""}}, L"about:blank"},
+      {{{"https://a.test/", "\xCF\x80"}, {"https://b.test/", ""}}, L"\x03C0 +1"},
+  };
+  for (const auto& c : cases) {
+    IxoTabArchiveRecord record;
+    record.members = c.members;
+    EXPECT_EQ(ArchiveRowTitle(record), c.title);
+  }
+}
+
+class IxoArchivePopoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    archive_ = built_.archive();
+    ASSERT_NE(archive_, nullptr);
+    shell_ = built_.OpenShellWindow(&window_);
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    space_ = shell_->CurrentSpaceId();
+    for (const SpaceSummary& s : built_.coordinator().AllSpaces()) {
+      if (s.id == space_) profile_ = s.profile_id;
+    }
+    ASSERT_FALSE(profile_.empty());
+    built_.coordinator().shell_preferences_host().SetBottomBarShows(kBottomBarArchive, true);
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    shell_->RefreshLayout();
+    ixo_test::PumpMessagesFor(300);
+  }
+  void TearDown() override {
+    if (IxoArchivePopover* open = IxoArchivePopover::Current()) open->Dismiss();
+    ixo_test::PumpMessagesFor(50);
+  }
+
+  POINT ArchiveButton() {
+    RECT r = shell_->hosts()->ComputeLayout(false).archive;
+    EXPECT_LT(r.left, r.right) << "no archive button";
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  static void Click(POINT p) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                     std::to_wstring(p.y) + L" click 1"));
+    ixo_test::PumpMessagesFor(150);
+  }
+  static POINT RowCentre(IxoArchivePopover* popover, int row) {
+    RECT r = popover->RowRect(row);
+    MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+  ArchiveCoordinator built_;
+  IxoTabArchive* archive_ = nullptr;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+  WindowId window_ = 0;
+  std::string space_;
+  std::string profile_;
+};
+
+TEST_F(IxoArchivePopoverTest, TheButtonOpensTheSpacesEntriesAndAClickRestoresOne) {
+  IxoTabArchiveRecord kiosk = Entry("k", profile_, space_, 3000, {{"https://kiosk.test/", "Kiosk page"}});
+  kiosk.fromKiosk = true;
+  IxoTabArchiveRecord pair = Entry("s", profile_, space_, 2000,
+                                   {{"https://left.test/", "Left"}, {"https://right.test/", "Right"}});
+  pair.splitLayout = "vertical";
+  IxoTabArchiveRecord pending = Entry("p", profile_, space_, 9000, {{"https://p.test/", "P"}});
+  pending.isPending = true;
+  ASSERT_TRUE(archive_->store().PutAll(
+      {Entry("old", profile_, space_, 1000, {{"https://old.test/", ""}}), pair, kiosk, pending,
+       Entry("elsewhere", profile_, "other-space", 5000, {{"https://x.test/", "X"}})}));
+
+  Click(ArchiveButton());
+  IxoArchivePopover* popover = IxoArchivePopover::Current();
+  ASSERT_NE(popover, nullptr) << "the archive button opened nothing";
+  std::vector<std::string> ids;
+  for (const IxoTabArchiveRecord& e : popover->entries()) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"k", "s", "old"}));
+  RECT client{};
+  GetClientRect(popover->Hwnd(), &client);
+  EXPECT_EQ(client.right, popover->Hwnd() ? MulDiv(280, popover->dpi(), 96) : 0);
+  RECT frame{};
+  GetWindowRect(popover->Hwnd(), &frame);
+  RECT button = shell_->hosts()->ComputeLayout(false).archive;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  EXPECT_LE(frame.bottom, button.top) << "the popover does not sit above its button";
+  ixo_test::PumpMessagesFor(400);
+  RECT shot = frame;
+  UnionRect(&shot, &shot, &button);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(shot, ixo_test::ExeDir() + L"\\archive-popover.png"));
+
+  // A real click on the split's row brings both panes back into the window.
+  Click(RowCentre(popover, 1));
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] {
+        IxoArchivePopover* open = IxoArchivePopover::Current();
+        return open && open->entries().size() == 2 && open->restoring_id().empty();
+      },
+      3000));
+  ASSERT_EQ(IxoArchivePopover::Current(), popover) << "the popover closed on a restore";
+  EXPECT_FALSE(archive_->store().Get("s"));
+  EXPECT_TRUE(popover->error_key().empty());
+  const ixo_framework::WindowSnapshot* snapshot = built_.Snapshot(window_);
+  ASSERT_NE(snapshot, nullptr);
+  int restored = 0;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.url == "https://left.test/" || tab.url == "https://right.test/") {
+      ++restored;
+      EXPECT_FALSE(tab.split_id.empty()) << tab.url << " came back outside its split";
+    }
+  }
+  EXPECT_EQ(restored, 2);
+
+  // The button toggles: a second click closes the popover.
+  SetForegroundWindow(hwnd_);
+  ixo_test::PumpMessagesFor(600);
+  if (IxoArchivePopover::Current()) {
+    Click(ArchiveButton());
+    EXPECT_EQ(IxoArchivePopover::Current(), nullptr);
+  }
+}
+
+TEST_F(IxoArchivePopoverTest, TheListScrollsWithinItsLimitAndAFailedRestoreShowsItsError) {
+  std::vector<IxoTabArchiveRecord> entries;
+  for (int i = 0; i < 12; ++i) {
+    entries.push_back(Entry("e" + std::to_string(10 + i), profile_, space_, 1000 + i,
+                            {{"https://site" + std::to_string(i) + ".test/", "Site"}}));
+  }
+  ASSERT_TRUE(archive_->store().PutAll(entries));
+  Click(ArchiveButton());
+  IxoArchivePopover* popover = IxoArchivePopover::Current();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_EQ(popover->dpi(), 96) << "the geometry below is at 96 dpi";
+  const RECT list = popover->ListRect();
+  EXPECT_EQ(list.bottom - list.top, 321);
+  EXPECT_EQ(popover->max_scroll(), 111);
+  popover->OnMouseWheel(-120, POINT{});
+  EXPECT_EQ(popover->scroll(), 36);
+  for (int i = 0; i < 10; ++i) popover->OnMouseWheel(-120, POINT{});
+  EXPECT_EQ(popover->scroll(), 111);
+  for (int i = 0; i < 10; ++i) popover->OnMouseWheel(120, POINT{});
+  EXPECT_EQ(popover->scroll(), 0);
+
+  // The entry vanished behind the popover's back: the restore fails and says so.
+  ASSERT_TRUE(archive_->store().Delete({popover->entries()[0].id}));
+  popover->RestoreRow(0);
+  EXPECT_EQ(popover->error_key(), "history.error.unavailable");
+  EXPECT_EQ(popover->ListRect().bottom - popover->ListRect().top, 321 - 24);
+  ixo_test::PumpMessagesFor(400);
+  RECT frame{};
+  GetWindowRect(popover->Hwnd(), &frame);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\archive-popover-error.png"));
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return popover->error_key().empty(); }, 4500));
+
+  // Switching the window's Space closes it; another Space id of another window does not.
+  CloseArchivePopoverIfOtherSpace(nullptr, "elsewhere");
+  EXPECT_EQ(IxoArchivePopover::Current(), popover);
+  CloseArchivePopoverIfOtherSpace(hwnd_, space_);
+  EXPECT_EQ(IxoArchivePopover::Current(), popover);
+  CloseArchivePopoverIfOtherSpace(hwnd_, "elsewhere");
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_EQ(IxoArchivePopover::Current(), nullptr);
+}
+
+}  // namespace
+}  // namespace ixo_client
