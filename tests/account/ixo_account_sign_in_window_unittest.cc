@@ -34,18 +34,10 @@ class SignInWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_NE(ixo_account_test::ProviderPort(), 0) << "the identity provider is not running";
-    ixo_test::TestServer& server = ixo_test::TestServer::Get();
-    ASSERT_TRUE(server.TrustTestCa());
-    server.Reset();
-    server.SetRoute("/api/auth/profile", "",
-                    "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"iris\",\"name\":\"Iris I\","
-                    "\"email\":\"\"}}");
-    ixo_test::WriteFileBytes(
-        dir_.Child(L"ixo_services.json"),
-        "{\"identityHost\":\"127.0.0.1:" + std::to_string(ixo_account_test::ProviderPort()) +
-            "\",\"accountHost\":\"127.0.0.1:" +
-            std::to_string(server.port(ixo_test::TestServer::Listener::kHttps)) + "\"}");
+    ASSERT_TRUE(ixo_account_test::ServeAccount(
+        dir_.path(), "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"iris\",\"name\":\"Iris I\","
+                     "\"email\":\"\"}}"))
+        << "the identity provider or the web server is not running";
     coordinator_ = std::make_unique<IxoCoordinator>();
     ixo_engine::IxoStandInFramework::Options options;
     options.show_windows = false;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "onboarding/ixo_onboarding_test_driver.h"
 #include "ixo_account_and_feedback.h"
 #include "ixo_account_test_support.h"
 #include "ixo_identity.h"
@@ -90,16 +90,6 @@ class QuietOutbox final : public IxoFeedbackOutboxAccount {
   void PurgeAccount(const std::string&) override {}
 };
 
-LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_APP + 3) {
-    auto* account =
-        reinterpret_cast<IxoAccountAndFeedback*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (account) account->OnStateMessage();
-    return 0;
-  }
-  return DefWindowProcW(window, message, wparam, lparam);
-}
-
 ixo_engine::IxoStandInFramework::Options Hidden() {
   ixo_engine::IxoStandInFramework::Options options;
   options.show_windows = false;
@@ -111,26 +101,11 @@ class OnboardingSignInTest : public testing::Test {
   OnboardingSignInTest() : engine_(Hidden(), &delegate_) {}
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_NE(ixo_account_test::ProviderPort(), 0);
-    ixo_test::TestServer& server = ixo_test::TestServer::Get();
-    ASSERT_TRUE(server.TrustTestCa());
-    server.Reset();
-    server.SetRoute("/api/auth/profile", "",
-                    "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"hana@example.test\","
-                    "\"email\":\"hana@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}");
-    const std::string services =
-        "{\"identityHost\":\"127.0.0.1:" + std::to_string(ixo_account_test::ProviderPort()) +
-        "\",\"accountHost\":\"127.0.0.1:" +
-        std::to_string(server.port(ixo_test::TestServer::Listener::kHttps)) + "\"}";
-    ixo_test::WriteFileBytes(dir_.Child(L"ixo_services.json"), services);
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = &ControlProc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"IxoOnboardingSignInControl";
-    RegisterClassW(&window_class);
-    control_ = CreateWindowExW(0, L"IxoOnboardingSignInControl", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&account_));
+    ASSERT_TRUE(ixo_account_test::ServeAccount(
+        dir_.path(),
+        "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"hana@example.test\","
+        "\"email\":\"hana@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}"));
+    control_ = ixo_account_test::MakeAccountControlWindow(&account_);
     account_.Init(&engine_, dir_.path(), control_, WM_APP + 3);
     delegate_.auth = &account_.auth();
     preferences_.Load(dir_.path());
@@ -138,6 +113,7 @@ class OnboardingSignInTest : public testing::Test {
     host_.preferences = &preferences_;
     window_ = std::make_unique<IxoOnboardingWindow>(&host_, &preferences_, &account_);
     host_.window = window_.get();
+    driver_ = ixo_test::OnboardingDriver(window_.get());
   }
   void TearDown() override {
     host_.window = nullptr;
@@ -147,30 +123,8 @@ class OnboardingSignInTest : public testing::Test {
     SetServiceHosts(BuiltInServiceHosts());
     CoUninitialize();
   }
-  const OnboardingControl* Find(int kind) const {
-    for (const OnboardingControl& c : window_->controls()) {
-      if (c.kind == kind) return &c;
-    }
-    return nullptr;
-  }
-  bool ClickClient(POINT point) {
-    ClientToScreen(window_->Hwnd(), &point);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +
-                                           std::to_wstring(point.y) + L" click 1");
-    ixo_test::PumpMessagesFor(300);
-    return sent;
-  }
-  bool Click(int kind) {
-    const OnboardingControl* c = Find(kind);
-    return c && ClickClient(POINT{(c->rect.left + c->rect.right) / 2,
-                                  (c->rect.top + c->rect.bottom) / 2});
-  }
-  void Shot(const std::wstring& name) {
-    RECT rect{};
-    GetWindowRect(window_->Hwnd(), &rect);
-    EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
-        rect, ixo_test::ExeDir() + L"\\onboarding-signed-in-" + name + L".png"));
-  }
+  bool Click(int kind) { return driver_.Click(kind); }
+  void Shot(const std::wstring& name) { EXPECT_TRUE(driver_.Shot(L"onboarding-signed-in-" + name)); }
   std::string Subject() const {
     std::string subject;
     std::string email;
@@ -186,6 +140,7 @@ class OnboardingSignInTest : public testing::Test {
   IxoAccountAndFeedback account_{host_, outbox_};
   IxoPreferences preferences_{nullptr};
   std::unique_ptr<IxoOnboardingWindow> window_;
+  ixo_test::OnboardingDriver driver_{nullptr};
   HWND control_ = nullptr;
 };
 
@@ -238,19 +193,12 @@ TEST_F(OnboardingSignInTest, SigningInAtTheProviderLeadsThroughEveryPageToTheFin
   ASSERT_TRUE(Click(kControlContinueButton));
   ASSERT_EQ(window_->page(), IxoOnboardingWindow::layout);
   EXPECT_EQ(preferences_.LoginPhaseFor(Subject()), 3);
-  const OnboardingControl* comfortable = nullptr;
-  for (const OnboardingControl& c : window_->controls()) {
-    if (c.kind == kControlLayoutOption && c.value == 2) comfortable = &c;
-  }
-  ASSERT_NE(comfortable, nullptr);
-  ASSERT_TRUE(ClickClient(POINT{comfortable->rect.left + 30, comfortable->rect.top + 30}));
+  ASSERT_TRUE(driver_.Click(kControlLayoutOption, 2));
   ASSERT_TRUE(Click(kControlContinueButton));
   ASSERT_EQ(window_->page(), IxoOnboardingWindow::nextSteps);
   EXPECT_EQ(preferences_.data().layout_mode, 2);
   EXPECT_EQ(preferences_.LoginPhaseFor(Subject()), 5);
-  const OnboardingControl* legal = Find(kControlLegalCheckbox);
-  ASSERT_NE(legal, nullptr);
-  ASSERT_TRUE(ClickClient(POINT{legal->rect.left + 4, legal->rect.top + 8}));
+  ASSERT_TRUE(driver_.ClickCheckBox(kControlLegalCheckbox));
   Shot(L"next-steps");
   ASSERT_TRUE(Click(kControlContinueButton));
   EXPECT_TRUE(host_.Has("FinishOnboarding"));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "onboarding/ixo_onboarding_test_driver.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
@@ -110,6 +110,7 @@ class OnboardingWindowTest : public ::testing::Test {
   void SetUp() override {
     preferences_.Load(dir_.path());
     window_ = std::make_unique<IxoOnboardingWindow>(&host_, &preferences_, nullptr);
+    driver_ = ixo_test::OnboardingDriver(window_.get());
   }
   void TearDown() override {
     if (window_ && window_->Hwnd()) DestroyWindow(window_->Hwnd());
@@ -120,37 +121,11 @@ class OnboardingWindowTest : public ::testing::Test {
     SetForegroundWindow(window_->Hwnd());
     ixo_test::PumpMessagesFor(300);
   }
-  const OnboardingControl* Find(int kind) const {
-    for (const OnboardingControl& c : window_->controls()) {
-      if (c.kind == kind) return &c;
-    }
-    return nullptr;
-  }
-  bool ClickClient(POINT point) {
-    ClientToScreen(window_->Hwnd(), &point);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +
-                                           std::to_wstring(point.y) + L" click 1");
-    ixo_test::PumpMessagesFor(300);
-    return sent;
-  }
-  // A real click at the centre of the control's painted rectangle.
-  bool Click(int kind) {
-    const OnboardingControl* control = Find(kind);
-    if (!control) return false;
-    return ClickClient(POINT{(control->rect.left + control->rect.right) / 2,
-                             (control->rect.top + control->rect.bottom) / 2});
-  }
-  bool Keys(const std::wstring& keys) {
-    const bool sent = ixo_test::RunXdotool(L"key " + keys);
-    ixo_test::PumpMessagesFor(300);
-    return sent;
-  }
-  void Shot(const std::wstring& name) {
-    RECT rect{};
-    GetWindowRect(window_->Hwnd(), &rect);
-    EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
-        rect, ixo_test::ExeDir() + L"\\onboarding-" + name + L".png"));
-  }
+  const OnboardingControl* Find(int kind) const { return driver_.Find(kind); }
+  bool ClickClient(POINT point) { return driver_.ClickClient(point); }
+  bool Click(int kind) { return driver_.Click(kind); }
+  bool Keys(const std::wstring& keys) { return driver_.Keys(keys); }
+  void Shot(const std::wstring& name) { EXPECT_TRUE(driver_.Shot(L"onboarding-" + name)); }
   base::DictValue State() const {
     std::optional<base::DictValue> state = ParseJsonDict(window_->AutomationState(), 0, 200);
     EXPECT_TRUE(state.has_value()) << window_->AutomationState();
@@ -161,6 +136,7 @@ class OnboardingWindowTest : public ::testing::Test {
   IxoPreferences preferences_{nullptr};
   RecordingHost host_;
   std::unique_ptr<IxoOnboardingWindow> window_;
+  ixo_test::OnboardingDriver driver_{nullptr};
 };
 
 TEST_F(OnboardingWindowTest, GuestPathByClicksEndsInGuestModeWithTheConsentShown) {
@@ -177,10 +153,7 @@ TEST_F(OnboardingWindowTest, GuestPathByClicksEndsInGuestModeWithTheConsentShown
   EXPECT_TRUE(Keys(L"Return"));
   EXPECT_FALSE(host_.Has("EnterGuestMode on") || host_.Has("EnterGuestMode off"));
 
-  // The box at the row's left edge, not the links inside its text.
-  const OnboardingControl* legal = Find(kControlLegalCheckbox);
-  ASSERT_NE(legal, nullptr);
-  ASSERT_TRUE(ClickClient(POINT{legal->rect.left + 4, legal->rect.top + 8}));
+  ASSERT_TRUE(driver_.ClickCheckBox(kControlLegalCheckbox));
   EXPECT_TRUE(window_->legal_accepted());
   EXPECT_TRUE(Find(kControlContinueButton)->enabled);
   const bool consent = window_->metrics_consent();
@@ -264,17 +237,14 @@ TEST_F(OnboardingWindowTest, LayoutKeysWrapAndContinueStoresTheLayoutThenNextSte
   Shot(L"next-steps");
   ASSERT_TRUE(Click(kControlContinueButton));
   EXPECT_FALSE(host_.Has("FinishOnboarding on") || host_.Has("FinishOnboarding off"));
-  const OnboardingControl* legal = Find(kControlLegalCheckbox);
-  ASSERT_NE(legal, nullptr);
-  ASSERT_TRUE(ClickClient(POINT{legal->rect.left + 4, legal->rect.top + 8}));
+  ASSERT_TRUE(driver_.ClickCheckBox(kControlLegalCheckbox));
   ASSERT_TRUE(Click(kControlBack));
   EXPECT_EQ(window_->page(), IxoOnboardingWindow::layout);
   EXPECT_TRUE(host_.Has("SaveLoginPhase 3"));
   ASSERT_TRUE(Keys(L"Return"));
   ASSERT_EQ(window_->page(), IxoOnboardingWindow::nextSteps);
   EXPECT_FALSE(window_->legal_accepted()) << "every visit starts with the box cleared";
-  ASSERT_TRUE(ClickClient(POINT{Find(kControlLegalCheckbox)->rect.left + 4,
-                                Find(kControlLegalCheckbox)->rect.top + 8}));
+  ASSERT_TRUE(driver_.ClickCheckBox(kControlLegalCheckbox));
   ASSERT_TRUE(Keys(L"Return"));
   EXPECT_TRUE(host_.Has(std::string("FinishOnboarding ") +
                         (window_->metrics_consent() ? "on" : "off")));
