@@ -136,7 +136,10 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoFolioAccess& folio() override { return folio_; }
   IxoShellWindowsService& shell_windows() override { return shell_windows_; }
   IxoOnboardingAccess* onboarding() override { return onboarding_.get(); }
-  void ReleaseOnboarding() override { onboarding_.reset(); }
+  // The window may be releasing itself from inside one of its own handlers
+  // (a click that finishes the first run): its object outlives that call and
+  // goes with the next release or the services.
+  void ReleaseOnboarding() override { retired_onboarding_ = std::move(onboarding_); }
   IxoOnboardingAccess* CreateOnboarding(
       IxoOnboardingHost* host, IxoPreferences* preferences, int page,
       std::function<void(ixo_framework::WindowId, const std::string&)> open_login_url) override;
@@ -185,6 +188,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoExtensionsPopoverRefresh extensions_popover_;
   IxoBuiltInShellWindows shell_windows_;
   std::unique_ptr<IxoOnboardingAccess> onboarding_;
+  std::unique_ptr<IxoOnboardingAccess> retired_onboarding_;
 };
 
 }  // namespace ixo_client
