@@ -130,5 +130,50 @@ TEST_F(SignInWindowTest, SignInFromTheFirstRunWindowEndsSignedInOnItsNamePage) {
   EXPECT_EQ(coordinator_->access_mode(), 0) << "the gate stays until the first run finishes";
 }
 
+// A guest who already browses.
+class GuestSignInWindowTest : public SignInWindowTest {
+ protected:
+  void SetUp() override {
+    ixo_test::WriteFileBytes(dir_.Child(L"IxoPreferences.json"),
+                             R"({"schema":1,"guestModeEnabled":true})");
+    SignInWindowTest::SetUp();
+  }
+};
+
+TEST_F(GuestSignInWindowTest, SignInAskedInAShellWindowOpensTheFirstRunWindowOnlyToSignIn) {
+  EXPECT_EQ(coordinator_->access_mode(), 1);
+  const WindowId window =
+      engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window); }, 3000));
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(shell->commands(), nullptr);
+  EXPECT_EQ(coordinator_->services().onboarding(), nullptr) << "no first-run window for a guest";
+
+  shell->commands()->RequestSignIn();
+  auto* onboarding = dynamic_cast<IxoOnboardingWindow*>(coordinator_->services().onboarding());
+  ASSERT_NE(onboarding, nullptr) << "the sign-in page has no window to open in";
+  EXPECT_EQ(onboarding->page(), IxoOnboardingWindow::signingIn);
+  EXPECT_TRUE(onboarding->signInOnly);
+  std::string authorize;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const WindowId login = coordinator_->login_browser_window();
+        if (login > 0) authorize = SignInTabUrl(login);
+        return !authorize.empty();
+      },
+      10000));
+  EXPECT_TRUE(SignInTabUrl(window).empty()) << "the shell window's own tabs stay as they were";
+
+  // Cancelling a sign-in that was only asked for closes the window; the guest
+  // keeps browsing.
+  EXPECT_EQ(onboarding->RunAutomationAction("cancel", ""), "");
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(coordinator_->services().onboarding(), nullptr);
+  EXPECT_EQ(coordinator_->login_browser_window(), 0);
+  EXPECT_EQ(coordinator_->access_mode(), 1);
+  EXPECT_FALSE(coordinator_->services().account().IsSignedIn());
+}
+
 }  // namespace
 }  // namespace ixo_client
