@@ -65,6 +65,19 @@ class SignInWindowTest : public testing::Test {
     return std::string();
   }
 
+  // The identity service's page once the login browser shows it; "" after 10 s.
+  std::string WaitForLoginBrowserPage() const {
+    std::string authorize;
+    PumpUntil(
+        [&] {
+          const WindowId login = coordinator_->login_browser_window();
+          if (login > 0) authorize = SignInTabUrl(login);
+          return !authorize.empty();
+        },
+        10000);
+    return authorize;
+  }
+
   ixo_test::TempDir dir_;
   std::unique_ptr<IxoCoordinator> coordinator_;
   std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
@@ -94,15 +107,8 @@ TEST_F(SignInWindowTest, SignInFromTheFirstRunWindowEndsSignedInOnItsNamePage) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +
                                    std::to_wstring(point.y) + L" click 1"));
 
-  std::string authorize;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const WindowId login = coordinator_->login_browser_window();
-        if (login > 0) authorize = SignInTabUrl(login);
-        return !authorize.empty();
-      },
-      10000))
-      << "no sign-in page opened in the login browser";
+  const std::string authorize = WaitForLoginBrowserPage();
+  ASSERT_FALSE(authorize.empty()) << "no sign-in page opened in the login browser";
   EXPECT_EQ(onboarding->page(), IxoOnboardingWindow::signingIn);
   EXPECT_NE(authorize.find("code_challenge_method=S256"), std::string::npos);
   base::DictValue state = *ParseJsonDict(onboarding->AutomationState(), 0, 200);
@@ -155,14 +161,7 @@ TEST_F(GuestSignInWindowTest, SignInAskedInAShellWindowOpensTheFirstRunWindowOnl
   ASSERT_NE(onboarding, nullptr) << "the sign-in page has no window to open in";
   EXPECT_EQ(onboarding->page(), IxoOnboardingWindow::signingIn);
   EXPECT_TRUE(onboarding->signInOnly);
-  std::string authorize;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const WindowId login = coordinator_->login_browser_window();
-        if (login > 0) authorize = SignInTabUrl(login);
-        return !authorize.empty();
-      },
-      10000));
+  ASSERT_FALSE(WaitForLoginBrowserPage().empty());
   EXPECT_TRUE(SignInTabUrl(window).empty()) << "the shell window's own tabs stay as they were";
 
   // Cancelling a sign-in that was only asked for closes the window; the guest
