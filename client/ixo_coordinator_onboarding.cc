@@ -116,6 +116,8 @@ void IxoCoordinator::ContinueAsGuest(bool analytics) {
   preferences_.SetAnalyticsEnabled(analytics);
   preferences_.SetGuestModeEnabled(true);
   preferences_.SetLayoutMode(static_cast<IxoShellLayoutMode>(2));
+  // A guest's Ctrl+T takes the alternate path, as the settings window sets it.
+  preferences_.SetCommandTMode(1);
   GrantAccess(1);
 }
 

@@ -122,6 +122,7 @@ TEST(IxoOnboardingGateTest, AFreshUserDataDirectoryShowsTheFirstRunWindowAndGues
   EXPECT_NE(log.find("[IxoClient] access granted: guest"), std::string::npos) << log;
   EXPECT_NE(prefs.find("\"guestModeEnabled\":true"), std::string::npos) << prefs;
   EXPECT_NE(prefs.find("\"layoutMode\":\"comfortable\""), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("\"openNewTabPageOnCmdT\":false"), std::string::npos) << prefs;
   EXPECT_EQ(waited, WAIT_OBJECT_0) << "Ixo did not end after its last window closed";
 }
 
