@@ -28,6 +28,8 @@ class IxoAccountAccess {
   virtual std::string AccessTokenNoWait() = 0;
   // Ends the session without reporting a sign-out.
   virtual void SignOutQuietly() = 0;
+  // Cancels a sign-in in flight; nothing without one.
+  virtual void CancelSignIn() {}
 };
 
 // Always signed out; sign-in callbacks are not taken.

@@ -67,7 +67,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   const std::vector<uint8_t>& Avatar(int size);
 
   void RequestSignIn() override;
-  void CancelSignIn() { auth_.CancelSignIn(); }
+  void CancelSignIn() override { auth_.CancelSignIn(); }
   void SignOut();
   void UpdateProfile(const std::string& name);
   void OpenAvatarPage();

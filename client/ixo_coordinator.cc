@@ -520,17 +520,10 @@ void IxoCoordinator::Quit(const char* reason) {
   LOG(INFO) << "[IxoClient] quitting the app (" << (reason ? reason : "") << ")";
   if (access_mode_ == 0) {
     // The onboarding gate is up: closing it is the quit.
-    services_->later_steps().OnboardingClosed();
+    OnboardingClosed();
     return;
   }
-  if (IxoOnboardingAccess* onboarding = services_->onboarding()) {
-    onboarding->DetachLoginBrowser();
-    if (HWND hwnd = onboarding->window_handle()) DestroyWindow(hwnd);
-    services_->ReleaseOnboarding();
-  }
-  if (login_browser_window_ > 0 && framework_) {
-    framework_->CloseWindow(std::exchange(login_browser_window_, 0));
-  }
+  ReleaseOnboardingWindow();
   if (IxoHostedShell* front = ForegroundShellWindow()) NoteActiveSpace(front->CurrentSpaceId());
   if (session_restore_) session_restore_->CaptureWindows();
   quit_in_progress_ = true;
@@ -792,7 +785,7 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
       case kMsgOpenOnboarding:
         // Only while nobody has signed in or chosen guest mode yet.
         if (self && self->access_mode_ == 0) {
-          self->services_->later_steps().OpenOnboarding(static_cast<int>(wparam));
+          self->OpenOnboarding(static_cast<int>(wparam));
         }
         return 0;
       case kMsgQuitForUpdate:

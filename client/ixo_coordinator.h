@@ -147,6 +147,24 @@ class IxoCoordinatorAccountHost final : public IxoAccountAndFeedback::Host {
   IxoCoordinator& coordinator_;
 };
 
+// What the first-run window asks of the coordinator (ixo_coordinator_onboarding.cc).
+class IxoCoordinatorOnboardingHost final : public IxoOnboardingHost {
+ public:
+  explicit IxoCoordinatorOnboardingHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  void StartSignIn() override;
+  void CancelSignIn() override;
+  void EnterGuestMode(bool metricsConsent) override;
+  void SaveLoginPhase(int32_t phase) override;
+  void FinishOnboarding(bool metricsConsent) override;
+  void CloseOnboarding() override;
+  void OpenExternalUrl(const std::string& url) override;
+  void NotifyEngineWindowFocus(int64_t window) override;
+  void TrackEvent(const char* module, const char* event, base::DictValue properties) override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
 // What Folio reaches of the coordinator (ixo_coordinator_surface_hosts.cc).
 class IxoCoordinatorFolioHost final : public IxoFolioHost {
  public:
@@ -418,6 +436,20 @@ class IxoCoordinator final : public SidebarModelHost,
   void set_login_browser_requested(bool requested) { login_browser_requested_ = requested; }
   bool windowless_restore_waiting() const { return windowless_restore_waiting_; }
   ixo_framework::WindowId login_browser_window() const { return login_browser_window_; }
+
+  // --- The onboarding gate (ixo_coordinator_onboarding.cc).
+  // Shows the first-run window on the page (values of IxoOnboardingWindow::Page).
+  void OpenOnboarding(int page);
+  // Access 1 guest, 2 account: the gate ends and the browser opens.
+  void GrantAccess(int mode);
+  // The first-run window was closed: destroyed, or the app quits behind the gate.
+  void OnboardingClosed();
+  void OpenLoginBrowser();
+  // The account's sign-in page goes to the first-run window's login browser.
+  void ShowSignInOnboarding(const std::string& authorize_url);
+  void ContinueAsGuest(bool analytics);
+  void FinishOnboardingAccess(bool analytics);
+  void NotifyOnboardingOfAccount();
 
   // --- Start-up take-over: a fresh engine window that shows nothing gives way
   // to the parked window of its Space.
@@ -963,6 +995,9 @@ class IxoCoordinator final : public SidebarModelHost,
   bool CaptureWindowGroups(std::vector<CapturedGroup>* out) override;
 
  private:
+  friend class IxoCoordinatorOnboardingHost;
+  void ReleaseOnboardingWindow();
+  void CancelAccountSignIn();
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
   static LRESULT CALLBACK SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -1064,6 +1099,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
   IxoCoordinatorAccountHost account_host_{*this};
+  IxoCoordinatorOnboardingHost onboarding_host_{*this};
   TabClearing clearing_;
   // The hand-over slot between two windows; tick 0 when empty.
   int64_t hand_over_value_ = 0;

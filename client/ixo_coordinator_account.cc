@@ -141,6 +141,7 @@ void IxoCoordinator::OnAccountChanged() {
   RefreshSyncIdentity();
   services_->later_steps().UpdateSyncKeyService();
   NotifyListeners(kEventAccessOrSync);
+  NotifyOnboardingOfAccount();
 }
 
 void IxoCoordinator::FollowUsageStatsConsent(bool value) {
@@ -256,12 +257,10 @@ void IxoCoordinator::ApplyAccessMode() {
   if (control_window_) PostMessageW(control_window_, kMsgOpenOnboarding, page, 0);
 }
 
-// The onboarding's page for a login phase: 1 the sign-in page, 2 page 4, 3
-// page 5, 4 and 5 page 6, any other phase page 3.
+// The onboarding's page for a login phase: 2 page 4, 3 page 5, 4 and 5 page
+// 6, any other phase (1 among them) the name page 3.
 int OnboardingPageForLoginPhase(int phase) {
   switch (phase) {
-    case 1:
-      return 1;
     case 2:
       return 4;
     case 3:
@@ -289,16 +288,11 @@ void IxoCoordinator::OpenUrlInFirstShell(const std::string& url) {
 }
 
 void IxoCoordinator::PresentSignInPage(const std::string& authorize_url) {
-  // The identity service's page opens where the user browses: the engine
-  // hands its redirect back through the sign-in callback. The first-run
-  // window's own sign-in page comes with that window.
-  LOG(INFO) << "[IxoClient] sign-in page opens in a browser tab";
-  const int64_t shell = shell_table_.FirstLiveId();
-  if (shell > 0) {
-    OpenUrlInShellWindow(shell, authorize_url);
-  } else {
-    OpenUrlInFirstShell(authorize_url);
-  }
+  // The identity service's page opens in the first-run window's embedded
+  // login browser; the engine hands its redirect back through the sign-in
+  // callback.
+  LOG(INFO) << "[IxoClient] sign-in page opens in the first-run window";
+  ShowSignInOnboarding(authorize_url);
 }
 
 void IxoCoordinator::FocusEngineWindow(ixo_framework::WindowId window) {

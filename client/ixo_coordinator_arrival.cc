@@ -86,12 +86,16 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
   }
 
   if (request && request->login_browser) {
-    login_browser_window_ = window;
     login_browser_requested_ = false;
-    if (framework_) framework_->SetWindowSpace(window, "space.agent");
-    if (IxoOnboardingAccess* onboarding = services_->onboarding()) {
-      onboarding->AttachLoginBrowser(handle, window);
+    IxoOnboardingAccess* onboarding = services_->onboarding();
+    if (!onboarding) {
+      // The first run ended before its login browser came: nobody shows it.
+      if (framework_) framework_->CloseWindow(window);
+      return;
     }
+    login_browser_window_ = window;
+    if (framework_) framework_->SetWindowSpace(window, "space.agent");
+    onboarding->AttachLoginBrowser(handle, window);
     return;
   }
 

@@ -1,5 +1,5 @@
 // Steps of the coordinator itself that are not part of this library yet (the
-// onboarding gate, the sync key wiring and the pane binding repair). The
+// sync key wiring and the pane binding repair). The
 // ready sequence, the control
 // window and the reactions call them at their places; each does nothing until
 // its code lands.
@@ -16,9 +16,6 @@ class IxoCoordinatorLaterSteps {
  public:
   virtual ~IxoCoordinatorLaterSteps() = default;
   virtual void UpdateSyncKeyService() = 0;
-  virtual void OpenOnboarding(int page) = 0;
-  // The onboarding gate closes (and quits from there).
-  virtual void OnboardingClosed() = 0;
   // Window-changed step: pane bindings are repaired.
   virtual void RepairPaneBindings(ixo_framework::WindowId window) = 0;
 };
@@ -26,8 +23,6 @@ class IxoCoordinatorLaterSteps {
 class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
  public:
   void UpdateSyncKeyService() override {}
-  void OpenOnboarding(int) override {}
-  void OnboardingClosed() override {}
   void RepairPaneBindings(ixo_framework::WindowId) override {}
 };
 

@@ -4,6 +4,7 @@
 #include "ixo_hit_rect_automation.h"
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
+#include "ixo_onboarding_window.h"
 #include "ixo_themed_menu.h"
 #include "ixo_usage_stats_consent.h"
 
@@ -30,6 +31,17 @@ IxoUsageStatsWatcherAccess* IxoBuiltInNeighbourServices::StartUsageStatsWatcher(
 
 std::optional<bool> IxoBuiltInNeighbourServices::StoredUsageConsent() {
   return ReadUsageStatsConsent();
+}
+
+IxoOnboardingAccess* IxoBuiltInNeighbourServices::CreateOnboarding(
+    IxoOnboardingHost* host, IxoPreferences* preferences, int page,
+    std::function<void(ixo_framework::WindowId, const std::string&)> open_login_url) {
+  onboarding_.reset();
+  auto window = std::make_unique<IxoOnboardingWindow>(host, preferences, &account_);
+  window->openLoginUrl = std::move(open_login_url);
+  if (!window->Create(static_cast<IxoOnboardingWindow::Page>(page))) return nullptr;
+  onboarding_ = std::move(window);
+  return onboarding_.get();
 }
 
 }  // namespace ixo_client

@@ -5,6 +5,7 @@
 // so a real component replaces its stand-in here and not in the coordinator.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,8 @@
 
 namespace ixo_client {
 
+class IxoPreferences;
+
 class IxoNeighbourServices {
  public:
   virtual ~IxoNeighbourServices() = default;
@@ -79,6 +82,14 @@ class IxoNeighbourServices {
   virtual IxoOnboardingAccess* onboarding() = 0;
   // Deletes the onboarding window; onboarding() is null afterwards.
   virtual void ReleaseOnboarding() = 0;
+  // Opens the first-run window on `page`; null when this set has none or its
+  // window could not be created. `open_login_url` opens the sign-in address
+  // in the login browser.
+  virtual IxoOnboardingAccess* CreateOnboarding(
+      IxoOnboardingHost* /*host*/, IxoPreferences* /*preferences*/, int /*page*/,
+      std::function<void(ixo_framework::WindowId, const std::string&)> /*open_login_url*/) {
+    return nullptr;
+  }
   virtual IxoUsageStatsWatcherAccess* usage_stats_watcher() = 0;
   // Starts the consent watcher, which posts `message` to `window` on every
   // change; null when this set has none. usage_stats_watcher() answers it.
@@ -129,8 +140,14 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoCoordinatorLaterSteps& later_steps() override { return later_; }
   IxoFolioAccess& folio() override { return folio_; }
   IxoShellWindowsService& shell_windows() override { return shell_windows_; }
-  IxoOnboardingAccess* onboarding() override { return nullptr; }
-  void ReleaseOnboarding() override {}
+  IxoOnboardingAccess* onboarding() override { return onboarding_.get(); }
+  // The window may be releasing itself from inside one of its own handlers
+  // (a click that finishes the first run): its object outlives that call and
+  // goes with the next release or the services.
+  void ReleaseOnboarding() override { retired_onboarding_ = std::move(onboarding_); }
+  IxoOnboardingAccess* CreateOnboarding(
+      IxoOnboardingHost* host, IxoPreferences* preferences, int page,
+      std::function<void(ixo_framework::WindowId, const std::string&)> open_login_url) override;
   IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return consent_watcher_.get(); }
   IxoUsageStatsWatcherAccess* StartUsageStatsWatcher(HWND window, UINT message) override;
   void BindAccountHost(IxoAccountAndFeedback::Host* host) override { account_host_.Bind(host); }
@@ -175,6 +192,8 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInFeedbackWindow feedback_window_;
   IxoExtensionsPopoverRefresh extensions_popover_;
   IxoBuiltInShellWindows shell_windows_;
+  std::unique_ptr<IxoOnboardingAccess> onboarding_;
+  std::unique_ptr<IxoOnboardingAccess> retired_onboarding_;
 };
 
 }  // namespace ixo_client

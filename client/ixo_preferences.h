@@ -450,6 +450,8 @@ class IxoPreferences final : public IxoPreferencesInterface {
       const std::string& account_id) const;
   bool SetProfileCardStyleFor(const std::string& account_id,
                               const std::map<std::string, std::string>& style);
+  // The user-data directory the preferences were loaded from.
+  const std::wstring& Directory() const { return dir_; }
   void SaveCustomShortcuts();
   bool shortcuts_saves_off() const { return shortcuts_saves_off_; }
 

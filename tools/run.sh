@@ -31,12 +31,10 @@ if address=$(python3 "$root/tools/ixo_chromium.py" start --dir "$chromium_dir");
 fi
 trap 'python3 "$root/tools/ixo_chromium.py" stop --dir "$chromium_dir"; kill ${IXO_XVFB_PID:-} 2>/dev/null || true' EXIT
 export IXO_ENGINE_START_URL=${IXO_ENGINE_START_URL:-file://$root/tools/ixo_welcome.html}
-# A user-data directory of this tree's own, kept between runs. Until the
-# onboarding window exists, its first run skips the gate as a guest would.
+# A user-data directory of this tree's own, kept between runs: its first run
+# shows the first-run window, and the browser opens once it is finished.
 data_dir=$out/run-data
 mkdir -p "$data_dir"
-[ -e "$data_dir/IxoPreferences.json" ] ||
-  printf '{"schema":1,"skipOnboarding":true}' >"$data_dir/IxoPreferences.json"
 args=("--user-data-dir=$(winepath -w "$data_dir")" "${args[@]+"${args[@]}"}")
 if [ -z "$shot" ]; then
   wine "$exe" "${args[@]+"${args[@]}"}"

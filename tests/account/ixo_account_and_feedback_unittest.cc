@@ -59,41 +59,16 @@ ixo_engine::IxoStandInFramework::Options Hidden() {
   return options;
 }
 
-LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_APP + 3) {
-    auto* account = reinterpret_cast<IxoAccountAndFeedback*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (account) account->OnStateMessage();
-    return 0;
-  }
-  return DefWindowProcW(window, message, wparam, lparam);
-}
-
 class AccountAndFeedbackTest : public testing::Test {
  protected:
   AccountAndFeedbackTest() : engine_(Hidden(), &delegate_) {}
 
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_NE(ixo_account_test::ProviderPort(), 0);
-    ixo_test::TestServer& server = ixo_test::TestServer::Get();
-    ASSERT_TRUE(server.TrustTestCa());
-    server.Reset();
-    server.SetRoute("/api/auth/profile", "",
-                    "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"Hana H\","
-                    "\"email\":\"\"}}");
-    const std::string services =
-        "{\"identityHost\":\"127.0.0.1:" + std::to_string(ixo_account_test::ProviderPort()) +
-        "\",\"accountHost\":\"127.0.0.1:" +
-        std::to_string(server.port(ixo_test::TestServer::Listener::kHttps)) + "\"}";
-    ixo_test::WriteFileBytes(dir_.Child(L"ixo_services.json"), services);
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = &ControlProc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"IxoAccountTestControl";
-    RegisterClassW(&window_class);
-    control_ = CreateWindowExW(0, L"IxoAccountTestControl", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&account_));
+    ASSERT_TRUE(ixo_account_test::ServeAccount(
+        dir_.path(), "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"Hana H\","
+                     "\"email\":\"\"}}"));
+    control_ = ixo_account_test::MakeAccountControlWindow(&account_);
     account_.Init(&engine_, dir_.path(), control_, WM_APP + 3);
     delegate_.auth = &account_.auth();
   }

@@ -1,7 +1,8 @@
-// Sign-in as the product reaches it: a shell window made by the coordinator
-// over the stand-in engine asks for sign-in, the identity service's page
-// opens in a tab of that window, the user logs in there and the engine hands
-// the redirect back through its sign-in callback.
+// Sign-in as the product reaches it: on a fresh start the coordinator over the
+// stand-in engine opens the first-run window, a real click on its Sign in
+// button asks for sign-in, the identity service's page opens in the login
+// browser the window embeds, the user logs in there and the engine hands the
+// redirect back through its sign-in callback.
 #include <objbase.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include "ixo_account_test_support.h"
 #include "ixo_coordinator.h"
 #include "ixo_identity.h"
+#include "ixo_json_reader.h"
 #include "ixo_modal_loop.h"
+#include "ixo_onboarding_window.h"
 #include "ixo_shell_window.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_text_conversion.h"
@@ -31,18 +34,10 @@ class SignInWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_NE(ixo_account_test::ProviderPort(), 0) << "the identity provider is not running";
-    ixo_test::TestServer& server = ixo_test::TestServer::Get();
-    ASSERT_TRUE(server.TrustTestCa());
-    server.Reset();
-    server.SetRoute("/api/auth/profile", "",
-                    "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"iris\",\"name\":\"Iris I\","
-                    "\"email\":\"\"}}");
-    ixo_test::WriteFileBytes(
-        dir_.Child(L"ixo_services.json"),
-        "{\"identityHost\":\"127.0.0.1:" + std::to_string(ixo_account_test::ProviderPort()) +
-            "\",\"accountHost\":\"127.0.0.1:" +
-            std::to_string(server.port(ixo_test::TestServer::Listener::kHttps)) + "\"}");
+    ASSERT_TRUE(ixo_account_test::ServeAccount(
+        dir_.path(), "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"iris\",\"name\":\"Iris I\","
+                     "\"email\":\"\"}}"))
+        << "the identity provider or the web server is not running";
     coordinator_ = std::make_unique<IxoCoordinator>();
     ixo_engine::IxoStandInFramework::Options options;
     options.show_windows = false;
@@ -70,34 +65,58 @@ class SignInWindowTest : public testing::Test {
     return std::string();
   }
 
+  // The identity service's page once the login browser shows it; "" after 10 s.
+  std::string WaitForLoginBrowserPage() const {
+    std::string authorize;
+    PumpUntil(
+        [&] {
+          const WindowId login = coordinator_->login_browser_window();
+          if (login > 0) authorize = SignInTabUrl(login);
+          return !authorize.empty();
+        },
+        10000);
+    return authorize;
+  }
+
   ixo_test::TempDir dir_;
   std::unique_ptr<IxoCoordinator> coordinator_;
   std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
 };
 
-TEST_F(SignInWindowTest, SignInAskedInAShellWindowEndsSignedInThroughThatWindowsPage) {
-  const WindowId window =
-      engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window); }, 3000));
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
-  ASSERT_NE(shell, nullptr);
-  ASSERT_NE(shell->commands(), nullptr);
-  std::string name, email;
-  ASSERT_EQ(shell->commands()->DisplayIdentity(&name, &email), 0) << "signed out at first";
+TEST_F(SignInWindowTest, SignInFromTheFirstRunWindowEndsSignedInOnItsNamePage) {
+  IxoOnboardingWindow* onboarding = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        onboarding = dynamic_cast<IxoOnboardingWindow*>(coordinator_->services().onboarding());
+        return onboarding && onboarding->Hwnd() && IsWindowVisible(onboarding->Hwnd());
+      },
+      5000))
+      << "a fresh start shows the first-run window";
+  EXPECT_EQ(onboarding->page(), IxoOnboardingWindow::login);
+  EXPECT_EQ(coordinator_->access_mode(), 0);
+  SetForegroundWindow(onboarding->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  const OnboardingControl* sign_in = nullptr;
+  for (const OnboardingControl& c : onboarding->controls()) {
+    if (c.kind == kControlSignIn) sign_in = &c;
+  }
+  ASSERT_NE(sign_in, nullptr);
+  POINT point{(sign_in->rect.left + sign_in->rect.right) / 2,
+              (sign_in->rect.top + sign_in->rect.bottom) / 2};
+  ClientToScreen(onboarding->Hwnd(), &point);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +
+                                   std::to_wstring(point.y) + L" click 1"));
 
-  shell->commands()->RequestSignIn();
-  const std::string authorize = SignInTabUrl(window);
-  ASSERT_FALSE(authorize.empty()) << "no sign-in page opened in the window";
+  const std::string authorize = WaitForLoginBrowserPage();
+  ASSERT_FALSE(authorize.empty()) << "no sign-in page opened in the login browser";
+  EXPECT_EQ(onboarding->page(), IxoOnboardingWindow::signingIn);
   EXPECT_NE(authorize.find("code_challenge_method=S256"), std::string::npos);
-  // What the user sees: the window with the identity service's page.
-  HWND hwnd = shell->window_handle();
-  SetWindowPos(hwnd, HWND_TOP, 20, 20, 1000, 640, SWP_SHOWWINDOW);
-  shell->InvalidateModel();
+  base::DictValue state = *ParseJsonDict(onboarding->AutomationState(), 0, 200);
+  EXPECT_EQ(state.FindBool("embeddedBrowser"), std::optional<bool>(true));
   ixo_test::PumpMessagesFor(400);
   RECT area{};
-  GetWindowRect(hwnd, &area);
-  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
-                                          ixo_test::ExeDir() + L"\\account_sign_in_tab.png"));
+  GetWindowRect(onboarding->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\account_sign_in_first_run.png"));
 
   std::string error;
   const std::string redirect = ixo_account_test::ScriptedLogin(authorize, "iris", "secret", &error);
@@ -106,10 +125,53 @@ TEST_F(SignInWindowTest, SignInAskedInAShellWindowEndsSignedInThroughThatWindows
   AddSecret("iris@example.test");
   // The engine sees the page end at the application's redirect.
   ASSERT_TRUE(engine_->DeliverSignInCallback(redirect));
-  ASSERT_TRUE(PumpUntil([&] { return shell->commands()->DisplayIdentity(&name, &email) == 1; },
-                        15000));
-  EXPECT_EQ(email, "iris@example.test");
+  ASSERT_TRUE(PumpUntil([&] { return onboarding->page() == IxoOnboardingWindow::setName; }, 15000))
+      << "page " << onboarding->page();
   EXPECT_TRUE(coordinator_->services().account().IsSignedIn());
+  std::string subject;
+  std::string email;
+  coordinator_->services().account().Identity(&subject, &email);
+  EXPECT_EQ(email, "iris@example.test");
+  EXPECT_EQ(coordinator_->preferences().LoginPhaseFor(subject), 1);
+  EXPECT_EQ(coordinator_->access_mode(), 0) << "the gate stays until the first run finishes";
+}
+
+// A guest who already browses.
+class GuestSignInWindowTest : public SignInWindowTest {
+ protected:
+  void SetUp() override {
+    ixo_test::WriteFileBytes(dir_.Child(L"IxoPreferences.json"),
+                             R"({"schema":1,"guestModeEnabled":true})");
+    SignInWindowTest::SetUp();
+  }
+};
+
+TEST_F(GuestSignInWindowTest, SignInAskedInAShellWindowOpensTheFirstRunWindowOnlyToSignIn) {
+  EXPECT_EQ(coordinator_->access_mode(), 1);
+  const WindowId window =
+      engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window); }, 3000));
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(shell->commands(), nullptr);
+  EXPECT_EQ(coordinator_->services().onboarding(), nullptr) << "no first-run window for a guest";
+
+  shell->commands()->RequestSignIn();
+  auto* onboarding = dynamic_cast<IxoOnboardingWindow*>(coordinator_->services().onboarding());
+  ASSERT_NE(onboarding, nullptr) << "the sign-in page has no window to open in";
+  EXPECT_EQ(onboarding->page(), IxoOnboardingWindow::signingIn);
+  EXPECT_TRUE(onboarding->signInOnly);
+  ASSERT_FALSE(WaitForLoginBrowserPage().empty());
+  EXPECT_TRUE(SignInTabUrl(window).empty()) << "the shell window's own tabs stay as they were";
+
+  // Cancelling a sign-in that was only asked for closes the window; the guest
+  // keeps browsing.
+  EXPECT_EQ(onboarding->RunAutomationAction("cancel", ""), "");
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(coordinator_->services().onboarding(), nullptr);
+  EXPECT_EQ(coordinator_->login_browser_window(), 0);
+  EXPECT_EQ(coordinator_->access_mode(), 1);
+  EXPECT_FALSE(coordinator_->services().account().IsSignedIn());
 }
 
 }  // namespace

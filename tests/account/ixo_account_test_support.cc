@@ -13,6 +13,7 @@
 #include "ixo_identity.h"
 #include "ixo_logging.h"
 #include "ixo_text_conversion.h"
+#include "server/ixo_test_server_client.h"
 
 namespace ixo_account_test {
 namespace {
@@ -135,6 +136,42 @@ bool Request(HINTERNET session, const std::string& url, const std::string& form,
 std::string Origin() { return "https://127.0.0.1:" + std::to_string(ProviderPort()); }
 
 }  // namespace
+
+LRESULT CALLBACK AccountControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_APP + 3) {
+    auto* account = reinterpret_cast<ixo_client::IxoAccountAndFeedback*>(
+        GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (account) account->OnStateMessage();
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool ServeAccount(const std::wstring& dir, const std::string& profile_json) {
+  if (ProviderPort() == 0) return false;
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  if (!server.TrustTestCa()) return false;
+  server.Reset();
+  server.SetRoute("/api/auth/profile", "", profile_json);
+  const std::string services =
+      "{\"identityHost\":\"127.0.0.1:" + std::to_string(ProviderPort()) +
+      "\",\"accountHost\":\"127.0.0.1:" +
+      std::to_string(server.port(ixo_test::TestServer::Listener::kHttps)) + "\"}";
+  ixo_test::WriteFileBytes(dir + L"\\ixo_services.json", services);
+  return true;
+}
+
+HWND MakeAccountControlWindow(ixo_client::IxoAccountAndFeedback* account) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = &AccountControlProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"IxoAccountTestControl";
+  RegisterClassW(&window_class);
+  HWND control = CreateWindowExW(0, L"IxoAccountTestControl", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(account));
+  return control;
+}
 
 uint16_t ProviderPort() {
   std::string text;

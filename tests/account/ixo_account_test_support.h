@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/ixo_idle_delegate.h"
+#include "ixo_account_and_feedback.h"
 #include "ixo_auth.h"
 #include "ixo_framework.h"
 
@@ -39,6 +40,13 @@ std::string ScriptedLogin(const std::string& authorize_url, const std::string& l
                           const std::string& password, std::string* error);
 // One HTTPS POST of a form body to the provider; the body of the answer.
 std::string ProviderPost(const std::string& path, const std::string& form, int* status);
+// Serves `profile_json` as the account profile from the test web server and
+// writes dir\ixo_services.json naming the provider and that server; false
+// when either is not running.
+bool ServeAccount(const std::wstring& dir, const std::string& profile_json);
+// A message-only window on which WM_APP + 3 reaches the account's
+// OnStateMessage, as the coordinator's control window does.
+HWND MakeAccountControlWindow(ixo_client::IxoAccountAndFeedback* account);
 // Dispatches this thread's messages until `done` or `timeout_ms`.
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms);
 // CryptUnprotectData without entropy; "" when it fails.

@@ -29,6 +29,28 @@ class TempDir {
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
+// The file's bytes, or empty while it does not exist.
+inline std::string ReadIfThere(const std::wstring& path) {
+  return FileExists(path) ? ReadFileBytes(path) : std::string();
+}
+
+// Sets environment variables for a child process and clears them afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  void Set(const wchar_t* name, const std::wstring& value) {
+    names_.push_back(name);
+    SetEnvironmentVariableW(name, value.c_str());
+  }
+  ~ScopedEnv() {
+    for (const wchar_t* name : names_) SetEnvironmentVariableW(name, nullptr);
+  }
+
+ private:
+  std::vector<const wchar_t*> names_;
+};
 
 // The lines of `log` that name the temporary folder or the user's profile
 // directory in full, so a test can show its log lines keep user paths out.

@@ -12,24 +12,8 @@
 namespace ixo_client {
 namespace {
 
-std::string ReadIfThere(const std::wstring& path) {
-  return ixo_test::FileExists(path) ? ixo_test::ReadFileBytes(path) : std::string();
-}
-
-// Sets environment variables for the child and puts them back afterwards.
-class ScopedEnv {
- public:
-  void Set(const wchar_t* name, const std::wstring& value) {
-    names_.push_back(name);
-    SetEnvironmentVariableW(name, value.c_str());
-  }
-  ~ScopedEnv() {
-    for (const wchar_t* name : names_) SetEnvironmentVariableW(name, nullptr);
-  }
-
- private:
-  std::vector<const wchar_t*> names_;
-};
+using ixo_test::ReadIfThere;
+using ixo_test::ScopedEnv;
 
 TEST(IxoClientRunTest, IxoStartsOnTheStandInEngineAndClosingTheWindowFlushesTheStores) {
   const std::wstring exe = ixo_test::ExeDir() + L"\\..\\..\\Ixo\\Ixo.exe";

@@ -814,8 +814,6 @@ class RecordingServices final : public IxoNeighbourServices {
     RecordingServices& r;
     explicit Later(RecordingServices& r) : r(r) {}
     void UpdateSyncKeyService() override { r.Step("sync-keys"); }
-    void OpenOnboarding(int page) override { r.Step("onboarding " + std::to_string(page)); }
-    void OnboardingClosed() override { r.Step("onboarding-closed"); }
     void RepairPaneBindings(ixo_framework::WindowId window) override {
       r.Step("pane-bindings " + std::to_string(window));
     }
@@ -909,6 +907,17 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("onboarding-attach " + std::to_string(window));
     }
     HWND window_handle() const override { return r.onboarding_window; }
+    void ShowPage(int page) override {
+      this->page = page;
+      r.Step("onboarding " + std::to_string(page));
+    }
+    int CurrentPage() const override { return page; }
+    void SetPendingLoginUrl(const std::string& url) override { r.Step("onboarding-url " + url); }
+    void OnAccountChanged() override { ++account_changes; }
+    void SetSignInOnly(bool only) override { sign_in_only = only; }
+    int page = 0;
+    int account_changes = 0;
+    bool sign_in_only = false;
   } onboarding_{*this};
   struct Watcher final : IxoUsageStatsWatcherAccess {
     RecordingServices& r;

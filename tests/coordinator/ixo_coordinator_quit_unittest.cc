@@ -80,7 +80,12 @@ TEST_F(IxoCoordinatorQuitTest, WhileTheGateIsUpQuitOnlyClosesTheOnboarding) {
   ScopedLogCapture log;
   coordinator_->Quit("exit");
   Pump();
-  EXPECT_EQ(services_->steps, (std::vector<std::string>{"onboarding-closed"}));
+  // Closing the gate is the quit: the first-run window goes with its login
+  // browser, and the shell windows are left to the engine's closing.
+  EXPECT_EQ(services_->steps,
+            (std::vector<std::string>{"onboarding-detach", "onboarding-released"}));
+  EXPECT_NE(log.Text().find("[IxoClient] onboarding closed behind the gate; quitting"),
+            std::string::npos);
   EXPECT_EQ(Closes(hwnd), 0);
   EXPECT_FALSE(coordinator_->quit_in_progress());
   EXPECT_FALSE(timers_.IsArmed(kTimerQuitWatchdog));

@@ -498,6 +498,21 @@ TEST_F(IxoCoordinatorWindowsTest, LoginBrowserIsTaggedAndHandedToOnboarding) {
   EXPECT_EQ(coordinator_->shell_table().FindByKey(window), nullptr);
 }
 
+TEST_F(IxoCoordinatorWindowsTest, ALoginBrowserArrivingAfterTheFirstRunEndedIsClosed) {
+  ReadyWithAccess();
+  services_->onboarding_released = true;
+  WindowRequest request;
+  request.login_browser = true;
+  coordinator_->RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default", true, 0, request);
+  const WindowId window = LastWindow();
+  Pump();
+  EXPECT_EQ(coordinator_->login_browser_window(), 0);
+  EXPECT_FALSE(HasStep("onboarding-attach " + std::to_string(window)));
+  EXPECT_EQ(coordinator_->shell_table().FindByKey(window), nullptr);
+  const auto* model = engine_->FindWindow(window);
+  EXPECT_TRUE(model == nullptr || model->close_pending) << "the window stays open unseen";
+}
+
 TEST_F(IxoCoordinatorWindowsTest, KioskTakesThePendingSpaceOnlyBeforeItsDeadline) {
   ReadyWithAccess();
   ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home")));

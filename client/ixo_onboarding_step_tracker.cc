@@ -1,0 +1,120 @@
+#include "ixo_onboarding_step_tracker.h"
+
+#include <algorithm>
+
+#include "ixo_windows.h"
+
+namespace ixo_client {
+namespace {
+
+struct StepInfo {
+  const char* name;
+  int32_t index;
+};
+
+constexpr StepInfo kSteps[] = {
+    {"login", 1},      {"set_name", 2},  {"set_theme", 3},     {"layout_selection", 4},
+    {"password_manager", 5}, {"next_step", 6}, {"guest_privacy", 2},
+};
+
+bool KnownStep(int32_t step) { return step >= 0 && step < 7; }
+
+}  // namespace
+
+const char* OnboardingStepName(int32_t step) {
+  return KnownStep(step) ? kSteps[step].name : "login";
+}
+
+int32_t OnboardingStepIndex(int32_t step) { return KnownStep(step) ? kSteps[step].index : 0; }
+
+double OnboardingNow() { return static_cast<double>(GetTickCount64()) / 1000.0; }
+
+base::DictValue OnboardingEventProperties(const OnboardingEvent& event) {
+  base::DictValue properties;
+  const std::string name = event.name ? event.name : "";
+  const char* step = event.step ? event.step : "";
+  if (name == "oobe_interrupted") {
+    properties.Set("last_step", step);
+    properties.Set("step_index", event.stepIndex);
+    properties.Set("is_guest", event.isGuest);
+    properties.Set("total_duration_seconds", event.totalDurationSeconds);
+    properties.Set("reason", event.reason ? event.reason : "");
+  } else if (name == "oobe_finished") {
+    properties.Set("is_guest", event.isGuest);
+    properties.Set("steps_completed", event.stepsCompleted);
+    properties.Set("total_duration_seconds", event.totalDurationSeconds);
+  } else {
+    properties.Set("step", step);
+    properties.Set("step_index", event.stepIndex);
+    properties.Set("is_guest", event.isGuest);
+    if (name == "oobe_step_completed") properties.Set("duration_seconds", event.durationSeconds);
+  }
+  return properties;
+}
+
+OnboardingEvent OnboardingStepTracker::StepEvent(const char* name, int32_t step) const {
+  OnboardingEvent event;
+  event.name = name;
+  event.step = OnboardingStepName(step);
+  event.stepIndex = OnboardingStepIndex(step);
+  event.isGuest = step == kStepGuestPrivacy;
+  return event;
+}
+
+void OnboardingStepTracker::StepViewed(int32_t step, double now) {
+  if (finished_) return;
+  if (active_) {
+    if (step == currentStep_) return;
+    // The step left is not completed, but its time still counts.
+    totalSeconds_ += std::max(0.0, now - stepStart_);
+  }
+  currentStep_ = step;
+  lastStep_ = step;
+  active_ = true;
+  started_ = true;
+  stepStart_ = now;
+  Emit(StepEvent("oobe_step_viewed", step));
+}
+
+void OnboardingStepTracker::StepCompleted(double now) {
+  if (finished_ || !active_) return;
+  const double duration = std::max(0.0, now - stepStart_);
+  totalSeconds_ += duration;
+  OnboardingEvent event = StepEvent("oobe_step_completed", currentStep_);
+  event.durationSeconds = duration;
+  active_ = false;
+  Emit(event);
+}
+
+void OnboardingStepTracker::Interrupted(bool appTerminated, double now) {
+  if (finished_ || !started_) return;
+  if (active_) {
+    totalSeconds_ += std::max(0.0, now - stepStart_);
+    active_ = false;
+  }
+  OnboardingEvent event = StepEvent("oobe_interrupted", lastStep_);
+  event.totalDurationSeconds = totalSeconds_;
+  event.reason = appTerminated ? "app_terminated" : "window_closed";
+  finished_ = true;
+  Emit(event);
+}
+
+void OnboardingStepTracker::Finished(bool isGuest, std::optional<int32_t> stepsCompleted,
+                                     double now) {
+  if (finished_) return;
+  StepCompleted(now);
+  OnboardingEvent event;
+  event.name = "oobe_finished";
+  event.isGuest = isGuest;
+  if (stepsCompleted) {
+    event.stepsCompleted = *stepsCompleted;
+  } else if (started_) {
+    event.stepsCompleted = OnboardingStepIndex(lastStep_);
+  }
+  event.totalDurationSeconds = totalSeconds_;
+  finished_ = true;
+  active_ = false;
+  Emit(event);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,155 @@
+// The whole program on a fresh user-data directory: the coordinator opens
+// the first-run window at the gate; real clicks take it through Guest mode,
+// after which the browser window opens and the preferences hold the choice.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_test::ReadIfThere;
+
+// Starts the installed program on a user-data directory over the stand-in
+// engine, whose control and event files are in `dir`.
+bool StartIxo(const ixo_test::TempDir& dir, const std::wstring& user_data,
+              PROCESS_INFORMATION* process) {
+  const std::wstring exe = ixo_test::ExeDir() + L"\\..\\..\\Ixo\\Ixo.exe";
+  ixo_test::WriteFileBytes(dir.Child(L"control.jsonl"), "");
+  if (!ixo_test::FileExists(exe) || !CreateDirectoryW(user_data.c_str(), nullptr)) return false;
+  ixo_test::ScopedEnv env;
+  env.Set(L"IXO_ENGINE_FRAMEWORK", L"1");
+  env.Set(L"IXO_ENGINE_CONTROL", dir.Child(L"control.jsonl"));
+  env.Set(L"IXO_ENGINE_EVENTS", dir.Child(L"events.jsonl"));
+  std::wstring command = L"\"" + exe + L"\" --user-data-dir=\"" + user_data + L"\" --log-level=0";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, process) != FALSE;
+}
+
+// The first-run window once it shows, else null after 30 s.
+HWND WaitForFirstRunWindow() {
+  HWND window = nullptr;
+  for (int waited = 0; waited < 30000; waited += 100) {
+    window = FindWindowW(L"IxoOnboardingWindow", nullptr);
+    if (window && IsWindowVisible(window)) return window;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+DWORD WaitForExit(PROCESS_INFORMATION* process, DWORD ms) {
+  const DWORD waited = WaitForSingleObject(process->hProcess, ms);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process->hProcess, 1);
+  CloseHandle(process->hThread);
+  CloseHandle(process->hProcess);
+  return waited;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  for (int waited = 0; waited < ms; waited += 100) {
+    if (done()) return true;
+    Sleep(100);
+  }
+  return done();
+}
+
+// Where a design point of the first-run window is on the screen: the page is
+// 640 x 800 design pixels under a 32-pixel caption, fitted to the client.
+POINT DesignToScreen(HWND window, int x, int y) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const int caption = 32;
+  const int dpi = (client.bottom - caption) * 96 / 800;
+  POINT point{MulDiv(x, dpi, 96), caption + MulDiv(y, dpi, 96)};
+  ClientToScreen(window, &point);
+  return point;
+}
+
+bool ClickDesign(HWND window, int x, int y) {
+  const POINT p = DesignToScreen(window, x, y);
+  const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                         std::to_wstring(p.y) + L" click 1");
+  Sleep(600);
+  return sent;
+}
+
+void Shot(HWND window, const std::wstring& name) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(rect, ixo_test::ExeDir() + L"\\" + name + L".png"));
+}
+
+TEST(IxoOnboardingGateTest, AFreshUserDataDirectoryShowsTheFirstRunWindowAndGuestOpensTheBrowser) {
+  ixo_test::TempDir dir;
+  const std::wstring control = dir.Child(L"control.jsonl");
+  const std::wstring events = dir.Child(L"events.jsonl");
+  const std::wstring user_data = dir.Child(L"ud");
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(StartIxo(dir, user_data, &process)) << GetLastError();
+  HWND window = WaitForFirstRunWindow();
+  const bool shown = window != nullptr;
+  bool browser = false;
+  std::string prefs;
+  if (shown) {
+    Sleep(2500);  // the first paint after the window shows
+    EXPECT_EQ(ReadIfThere(events).find("\"windowCreated\""), std::string::npos)
+        << "no browser window behind the gate";
+    Shot(window, L"gate-login");
+    EXPECT_TRUE(ClickDesign(window, 320, 698));  // Continue as guest
+    Shot(window, L"gate-guest-privacy");
+    EXPECT_TRUE(ClickDesign(window, 112, 508));  // the legal checkbox
+    EXPECT_TRUE(ClickDesign(window, 320, 684));  // Begin
+    browser = WaitFor([&] { return ReadIfThere(events).find("\"windowCreated\"") != std::string::npos; },
+                      30000);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(window); }, 5000)) << "the first-run window stays";
+    Sleep(1500);
+    if (HWND shell = GetForegroundWindow()) Shot(shell, L"gate-browser");
+    prefs = ReadIfThere(user_data + L"\\IxoPreferences.json");
+    ixo_test::WriteFileBytes(control, "{\"cmd\":\"closeWindow\",\"window\":1}\n");
+  }
+  const DWORD waited = WaitForExit(&process, 30000);
+  const std::string log = ReadIfThere(user_data + L"\\chrome_debug.log");
+  ASSERT_TRUE(shown) << "no first-run window\n" << log;
+  EXPECT_NE(log.find("[IxoClient] access: login required"), std::string::npos) << log;
+  ASSERT_TRUE(browser) << "Guest mode opened no browser window\n" << log;
+  EXPECT_NE(log.find("[IxoClient] access granted: guest"), std::string::npos) << log;
+  EXPECT_NE(prefs.find("\"guestModeEnabled\":true"), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("\"layoutMode\":\"comfortable\""), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("\"openNewTabPageOnCmdT\":false"), std::string::npos) << prefs;
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "Ixo did not end after its last window closed";
+}
+
+TEST(IxoOnboardingGateTest, ClosingTheFirstRunWindowAtTheGateEndsTheProgram) {
+  ixo_test::TempDir dir;
+  const std::wstring user_data = dir.Child(L"ud");
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(StartIxo(dir, user_data, &process)) << GetLastError();
+  HWND window = WaitForFirstRunWindow();
+  const bool shown = window != nullptr;
+  if (shown) {
+    // The caption's close button, at the right end of the caption band.
+    POINT close{23, 16};
+    RECT client{};
+    GetClientRect(window, &client);
+    close.x = client.right - 23;
+    ClientToScreen(window, &close);
+    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(close.x) + L" " +
+                                     std::to_wstring(close.y) + L" click 1"));
+  }
+  const DWORD waited = WaitForExit(&process, 20000);
+  const std::string log = ReadIfThere(user_data + L"\\chrome_debug.log");
+  ASSERT_TRUE(shown) << log;
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "the program kept running without a window\n" << log;
+  EXPECT_NE(log.find("[IxoClient] onboarding closed behind the gate; quitting"), std::string::npos)
+      << log;
+}
+
+}  // namespace
+}  // namespace ixo_client
