@@ -2,8 +2,7 @@
 // notify target, artwork directory, account texts, style and rectangle,
 // forwards pointer moves and frame ticks, and asks it to paint. The style
 // helpers the window needs (map form, random style, theme pairing) and the
-// card's two text rules come through the same object, so the real card
-// replaces the stand-in in MakeFirstRunCard alone.
+// card's two text rules come through the same object.
 #pragma once
 
 #include <map>

@@ -1,8 +1,6 @@
 // The profile card behind the first-run window's card interface: the window
 // reaches IxoProfileCard and the card's style and text rules only through
-// IxoFirstRunCardAccess. Built only in a tree that has the window's header.
-#if __has_include("ixo_first_run_card_access.h")
-
+// IxoFirstRunCardAccess.
 #include "ixo_first_run_card_access.h"
 #include "ixo_profile_card.h"
 #include "ixo_profile_card_first_run.h"
@@ -80,6 +78,6 @@ std::unique_ptr<IxoFirstRunCardAccess> MakeProfileFirstRunCard() {
   return std::make_unique<FirstRunProfileCard>();
 }
 
-}  // namespace ixo_client
+std::unique_ptr<IxoFirstRunCardAccess> MakeFirstRunCard() { return MakeProfileFirstRunCard(); }
 
-#endif
+}  // namespace ixo_client
