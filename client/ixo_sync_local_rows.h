@@ -1,0 +1,45 @@
+// The local rows the bookmark and pinned-tab accesses hand to the sync
+// kinds: only the fields the record operations read. Times are milliseconds
+// since 1970.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ixo_client {
+
+struct LocalBookmark {
+  std::optional<std::string> syncId;
+  std::string guid;
+  std::string spaceId;
+  std::string profileId;
+  std::optional<std::string> parentGuid;  // absent for a child of the Space's root
+  int64_t idx = 0;
+  bool isFolder = false;
+  std::string title;
+  std::string url;
+  std::optional<std::string> secondaryUrl;
+  std::optional<std::string> secondaryTitle;
+  int32_t source = 0;
+  int64_t createdDate = 0;
+  std::optional<int64_t> contentUpdatedDate;
+  std::optional<int64_t> locationUpdatedDate;
+};
+
+struct LocalPinTab {
+  std::string lineageId;
+  std::string guid;
+  std::optional<std::string> spaceId;
+  std::optional<std::string> profileId;
+  int64_t idx = 0;
+  std::string title;
+  std::string url;
+  std::optional<std::string> splitPartnerLineage;
+  int32_t source = 0;
+  int64_t createdDate = 0;
+  std::optional<int64_t> contentUpdatedDate;
+  bool isPinnedTabDormant = false;
+};
+
+}  // namespace ixo_client
