@@ -1,12 +1,13 @@
 // The address-field session of a shell window (one per window) as the
-// window's native pages reach it: the session takes over an EDIT's keyboard
-// input, suggestions and navigation. The session itself lives in a later
-// component; until it lands the stand-in below opens what is typed when it
-// is an address and offers no suggestions. UI thread only.
+// window and its native pages reach it: the session takes over an EDIT's
+// keyboard input, suggestions and navigation. IxoOmniboxSession is the real
+// one; the stand-in below, kept for tests of the pages alone, opens what is
+// typed when it is an address and offers no suggestions. UI thread only.
 #pragma once
 
 #include "ixo_windows.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,24 @@ class IxoOmniboxSessionAccess {
   virtual bool IsPopupVisible(bool resync) = 0;
   // The session follows the active tab and reports it loading.
   virtual bool IsActiveTabLoading() = 0;
+
+  // The shell's own address field and what the window tells it; a session
+  // without one ignores them.
+  virtual void CreateField() {}
+  virtual void LayoutField() {}
+  virtual void ShowField(bool) {}
+  virtual HWND MainField() { return nullptr; }
+  // The page under the field: its URL (null when unknown) and engine window.
+  virtual void SetPageState(const std::string*, int64_t) {}
+  // The engine's suggestion answer for the window.
+  virtual void OnSuggestions(int64_t, const std::string&) {}
+  // A press on the address area outside the field, or the open-location command.
+  virtual void BeginEdit() {}
+  virtual void NewTabCommand() {}
+  virtual void CopyLink() {}
+  // WM_COMMAND, WM_CTLCOLOREDIT and timers of the shell window meant for the
+  // session; true with *result when taken.
+  virtual bool HandleShellMessage(UINT, WPARAM, LPARAM, LRESULT*) { return false; }
 };
 
 // What the stand-in opens for typed text: an address with a web or engine
