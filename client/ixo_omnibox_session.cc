@@ -92,6 +92,7 @@ IxoOmniboxSession::~IxoOmniboxSession() {
     if (IsWindow(edit)) RemoveWindowSubclass(edit, &AddressFieldProc, 1);
   }
   if (fieldBrush_) DeleteObject(fieldBrush_);
+  ReleaseDibCanvas(&popupCanvas_);
 }
 
 int64_t IxoOmniboxSession::ActiveWindow() { return host_.ActiveBrowserId(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_layer_window.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_omnibox_text.h"
 #include "ixo_theme.h"
@@ -169,6 +170,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   std::wstring hintText_;
   int hintWidth_ = 0;
   std::vector<HWND> subclassed_;
+  DibCanvas popupCanvas_;  // The popup's off-screen picture, kept between paints.
 };
 
 }  // namespace ixo_client

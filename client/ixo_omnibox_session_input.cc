@@ -171,11 +171,17 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
       *handled = true;
       return DefSubclassProc(edit, msg, wp, lp) | DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (msg == WM_SYSKEYDOWN && wp != VK_RETURN) return 0;
       if (FieldKeyDown(edit, wp)) {
         *handled = true;
         return 0;
+      }
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+Enter is Enter. The default handling still sees the key, or it
+      // would take the Alt's release for a lone tap and enter menu mode.
+      if (wp == VK_RETURN && FieldKeyDown(edit, wp) && IsWindow(edit)) {
+        *handled = true;
+        return DefSubclassProc(edit, msg, wp, lp);
       }
       return 0;
     case WM_CHAR:
@@ -369,7 +375,8 @@ bool IxoOmniboxSession::FieldChar(HWND edit, WPARAM ch) {
   deleting_ = ch == 8 || ch == 127 || ch == 24;
   const bool inKeyword = !keyword_.empty() && keywordField_ == edit;
   if ((ch == 8 || ch == 127) && inKeyword && GetWindowTextLengthW(edit) == 0) {
-    ExitKeywordMode(keyword_, true);
+    const std::wstring keyword = keyword_;  // Leaving clears it.
+    ExitKeywordMode(keyword, true);
     return true;
   }
   if (ch == 127) {
@@ -466,8 +473,14 @@ void IxoOmniboxSession::ShowPopup() {
     r.left -= host_.Scale(8);
     r.right = r.left + width;
   }
-  SetWindowPos(popup_, HWND_TOP, r.left, r.bottom + host_.Scale(6), r.right - r.left, height,
-               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  const RECT place{r.left, r.bottom + host_.Scale(6), r.right, r.bottom + host_.Scale(6) + height};
+  RECT now{};
+  GetWindowRect(popup_, &now);
+  // Moving an unmoved window still costs a round trip to the window system.
+  if (!IsWindowVisible(popup_) || !EqualRect(&now, &place)) {
+    SetWindowPos(popup_, HWND_TOP, place.left, place.top, place.right - place.left, height,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  }
   RedrawWindow(popup_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
@@ -491,10 +504,13 @@ void IxoOmniboxSession::PaintPopup(HWND popup, HDC dc) {
   RECT client{};
   GetClientRect(popup, &client);
   // Painted off screen and copied at once: a keystroke repaints without flicker.
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
-                                          std::max<LONG>(client.bottom, 1));
-  HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+  const int width = std::max<int>(client.right, 1), height = std::max<int>(client.bottom, 1);
+  if (popupCanvas_.width != width || popupCanvas_.height != height || !popupCanvas_.dc) {
+    ReleaseDibCanvas(&popupCanvas_);
+    CreateDibCanvas(&popupCanvas_, width, height);
+  }
+  HDC mem = popupCanvas_.dc;
+  if (!mem) return;
   HBRUSH back = CreateSolidBrush(p.card);
   FillRect(mem, &client, back);
   DeleteObject(back);
@@ -586,9 +602,6 @@ void IxoOmniboxSession::PaintPopup(HWND popup, HDC dc) {
     SelectObject(mem, old);
   }
   BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(mem);
 }
 
 void IxoOmniboxSession::OnPopupMouseMove(int x, int y) {

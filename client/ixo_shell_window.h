@@ -589,6 +589,10 @@ class IxoShellWindow final : public IxoHostedShell,
     void PaintAgentStatus(HDC dc, const RECT& pill, const IxoPalette& palette,
                           bool hovered) override;
     void PaintMediaCard(HDC dc, const RECT& band, const IxoPalette& palette) override;
+    // The address bar's field follows the layout; its chip and hint paint
+    // with the chrome (ixo_shell_window_pane_chrome.cc).
+    void LayoutAddressField() override;
+    void PaintAddressChips(HDC dc) override;
 
    private:
     IxoShellWindow& shell_;

@@ -141,6 +141,24 @@ int32_t IxoShellWindow::FocusAddressField(ixo_framework::WindowId) {
   return 1;
 }
 
+void IxoShellWindow::ChromeParts::LayoutAddressField() {
+  IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+  HWND field = session ? session->MainField() : nullptr;
+  if (!field) return;
+  // A slide moves pictures of the chrome: the live field would stand still
+  // over them. Without an address area (fullscreen, no sidebar) it goes too.
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  const bool shown = !shell_.IsSlideActive() && !IsRectEmpty(&layout.urlField);
+  if (shown) session->LayoutField();
+  if (shown != (IsWindowVisible(field) != FALSE)) session->ShowField(shown);
+}
+
+void IxoShellWindow::ChromeParts::PaintAddressChips(HDC dc) {
+  auto* session = dynamic_cast<IxoOmniboxSession*>(shell_.omnibox_session());
+  if (session && session->MainField()) session->PaintFieldDecorations(dc, session->MainField());
+}
+
 bool IxoShellWindow::HandleOmniboxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   return omnibox_session_ && !destroying_ &&
          omnibox_session_->HandleShellMessage(msg, wp, lp, result);

@@ -431,9 +431,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetKnownBookmarks(std::vector<std::pair<std::string, std::string>> bookmarks) {
     known_bookmarks_ = std::move(bookmarks);
   }
-  // What typed text loads: an address as it is (a bare host gets "http://",
-  // "ixo://" becomes "chrome://"), anything else a search with the default
-  // engine.
+  // What typed text loads: an address as it is (a bare host gets "https://",
+  // a local one "http://", "ixo://" becomes "chrome://"), anything else a
+  // search with the default engine.
   std::string FixupTypedText(const std::string& text) const;
   // The suggestion answer (JSON) for text typed in the window's address field.
   std::string SuggestionsJson(WindowId window, const std::string& text, bool prevent_inline);

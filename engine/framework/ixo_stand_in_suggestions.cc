@@ -146,7 +146,15 @@ std::string IxoStandInFramework::FixupTypedText(const std::string& typed) const 
   if (text.empty()) return text;
   if (Lower(text).rfind("ixo://", 0) == 0) return "chrome://" + text.substr(6);
   if (HasScheme(text)) return text;
-  if (LooksLikeHost(text)) return "http://" + text;
+  if (LooksLikeHost(text)) {
+    // Local servers rarely speak TLS; every other bare host is asked over https.
+    std::string host = Lower(text.substr(0, text.find_first_of(":/?#")));
+    const bool local = host == "localhost" ||
+                       std::all_of(host.begin(), host.end(), [](char c) {
+                         return (c >= '0' && c <= '9') || c == '.';
+                       });
+    return (local ? "http://" : "https://") + text;
+  }
   const SearchEngineModel* engine = DefaultEngine();
   return engine ? SearchUrl(*engine, text) : text;
 }
