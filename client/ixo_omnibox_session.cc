@@ -182,8 +182,17 @@ HBRUSH IxoOmniboxSession::FieldColors(HDC dc, HWND edit) {
   if (!field_ || edit != field_) return nullptr;
   IxoPalette p;
   host_.ContentPalette(&p);
+  // The pointer may be over the address area beside the text, where the
+  // shell paints the hovered fill: the field matches it.
+  bool hover = hovered_;
+  POINT cursor{};
+  RECT area{};
+  if (!hover && GetCursorPos(&cursor) && AddressRect(&area)) {
+    ScreenToClient(host_.Hwnd(), &cursor);
+    hover = PtInRect(&area, cursor) != FALSE;
+  }
   const COLORREF back = GetFocus() == field_ ? p.card
-                        : hovered_           ? BlendRgb(p.ink, p.card, 18)
+                        : hover              ? BlendRgb(p.ink, p.card, 18)
                                              : p.hoverAlt;
   if (!fieldBrush_ || fieldBrushColor_ != back) {
     if (fieldBrush_) DeleteObject(fieldBrush_);

@@ -87,6 +87,30 @@ std::string QueryEscape(const std::string& text) {
   return out;
 }
 
+// A drive path ("C:\dir\a b.html") as its file address; blanks, "%" and "#" escaped.
+bool IsDrivePath(const std::string& text) {
+  return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         (text[2] == '\\' || text[2] == '/');
+}
+
+std::string FileAddress(const std::string& path) {
+  std::string url = "file:///";
+  for (char c : path) {
+    if (c == '\\') {
+      url += '/';
+    } else if (c == ' ') {
+      url += "%20";
+    } else if (c == '%') {
+      url += "%25";
+    } else if (c == '#') {
+      url += "%23";
+    } else {
+      url += c;
+    }
+  }
+  return url;
+}
+
 struct Row {
   std::string type;
   std::string contents;
@@ -145,6 +169,7 @@ std::string IxoStandInFramework::FixupTypedText(const std::string& typed) const 
   const std::string text = Trim(typed);
   if (text.empty()) return text;
   if (Lower(text).rfind("ixo://", 0) == 0) return "chrome://" + text.substr(6);
+  if (IsDrivePath(text)) return FileAddress(text);
   if (HasScheme(text)) return text;
   if (LooksLikeHost(text)) {
     // Local servers rarely speak TLS; every other bare host is asked over https.
@@ -168,7 +193,7 @@ std::string IxoStandInFramework::SuggestionsJson(WindowId window, const std::str
   AutocompleteModel& model = autocomplete_[window];
   model.rows.clear();
   if (w && !text.empty()) {
-    const bool address = HasScheme(text) || LooksLikeHost(text);
+    const bool address = IsDrivePath(text) || HasScheme(text) || LooksLikeHost(text);
     auto open_tab_of = [&](const std::string& url, Row* row) {
       for (auto& [id, other] : windows_) {
         if (other.profile != w->profile || other.incognito != w->incognito) continue;

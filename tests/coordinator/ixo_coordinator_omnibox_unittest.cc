@@ -208,6 +208,13 @@ TEST_F(CoordinatorOmniboxTest, RealHistorySuggestsAndTheArrowKeysAndEnterOpenThe
   EXPECT_NE(match.type.find("history"), std::string::npos);
   Screenshot(L"omnibox-popup.png", session_->popup());
 
+  // An answer for text typed before the last keystroke comes late: dropped.
+  const std::vector<IxoOmniboxMatch> shown = session_->matches();
+  session_->OnSuggestions(window_, R"({"input":"alph","matches":[{"type":"history-url",)"
+                                   R"("contents":"late","url":"https://late.test/","isDefault":true}]})");
+  ASSERT_EQ(session_->matches().size(), shown.size());
+  EXPECT_EQ(session_->matches()[0].url, shown[0].url) << "the newer rows stay";
+
   for (int i = session_->selected_row(); i < row; ++i) Xdotool(L"key Down");
   ASSERT_EQ(session_->selected_row(), row);
   EXPECT_EQ(TextOf(GetFocus()), match.fillIntoEdit) << "the chosen row's text fills the field";

@@ -317,13 +317,17 @@ TEST_F(ShellWindowPressTest, AClickOnTheAddressFieldStartsEditing) {
   Front();
   const IxoShellLayout layout = Layout();
   ASSERT_LT(layout.urlField.left, layout.urlField.right);
-  // The text area is the address bar's own field, which takes the focus.
-  HWND text = shell_->omnibox_session()->MainField();
-  ASSERT_NE(text, nullptr);
+  // The text area is the address bar's own field: a click gives it (or the
+  // floating bar over it) the focus; Escape hands the focus back.
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session->MainField(), nullptr);
   ASSERT_TRUE(ixo_test::RunXdotool(
       L"mousemove " + ScreenArgs({layout.urlField.left + 60, Middle(layout.urlField).y}) +
       L" click 1"));
-  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == text; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return session->HasFocus(); }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([&] { return !session->HasFocus(); }, 3000));
+  ixo_test::PumpMessagesFor(300);
   // The margin beside the text is the shell's, and begins editing too.
   auto field = std::make_unique<IxoStandInAddressField>();
   IxoStandInAddressField* stand_in = field.get();
