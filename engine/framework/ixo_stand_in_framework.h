@@ -432,8 +432,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     known_bookmarks_ = std::move(bookmarks);
   }
   // What typed text loads: an address as it is (a bare host gets "https://",
-  // a local one "http://", "ixo://" becomes "chrome://"), anything else a
-  // search with the default engine.
+  // a local one "http://", "ixo://" becomes "chrome://", a drive path its
+  // file address), anything else a search with the default engine; so is a
+  // "javascript:" address, which would run in the page shown.
   std::string FixupTypedText(const std::string& text) const;
   // The suggestion answer (JSON) for text typed in the window's address field.
   std::string SuggestionsJson(WindowId window, const std::string& text, bool prevent_inline);

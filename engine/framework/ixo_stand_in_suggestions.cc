@@ -111,6 +111,18 @@ std::string FileAddress(const std::string& path) {
   return url;
 }
 
+// A "javascript:" address as the page would take it: URL parsing drops tabs
+// and line breaks anywhere and control characters and blanks in front.
+bool IsScriptAddress(const std::string& text) {
+  std::string probe;
+  for (char c : text) {
+    if (c == '\t' || c == '\r' || c == '\n') continue;
+    if (probe.empty() && static_cast<unsigned char>(c) <= 0x20) continue;
+    probe.push_back(c);
+  }
+  return Lower(probe).rfind("javascript:", 0) == 0;
+}
+
 struct Row {
   std::string type;
   std::string contents;
@@ -170,6 +182,12 @@ std::string IxoStandInFramework::FixupTypedText(const std::string& typed) const 
   if (text.empty()) return text;
   if (Lower(text).rfind("ixo://", 0) == 0) return "chrome://" + text.substr(6);
   if (IsDrivePath(text)) return FileAddress(text);
+  // A script address typed or pasted into the field would run in the page
+  // shown: it is searched for instead.
+  if (IsScriptAddress(text)) {
+    const SearchEngineModel* engine = DefaultEngine();
+    return engine ? SearchUrl(*engine, text) : std::string();
+  }
   if (HasScheme(text)) return text;
   if (LooksLikeHost(text)) {
     // Local servers rarely speak TLS; every other bare host is asked over https.
@@ -193,7 +211,8 @@ std::string IxoStandInFramework::SuggestionsJson(WindowId window, const std::str
   AutocompleteModel& model = autocomplete_[window];
   model.rows.clear();
   if (w && !text.empty()) {
-    const bool address = IsDrivePath(text) || HasScheme(text) || LooksLikeHost(text);
+    const bool address = IsDrivePath(text) || LooksLikeHost(text) ||
+                         (HasScheme(text) && !IsScriptAddress(text));
     auto open_tab_of = [&](const std::string& url, Row* row) {
       for (auto& [id, other] : windows_) {
         if (other.profile != w->profile || other.incognito != w->incognito) continue;

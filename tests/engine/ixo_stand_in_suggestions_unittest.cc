@@ -198,6 +198,14 @@ TEST_F(StandInSuggestionsTest, TypedTextBecomesAnAddressOrASearch) {
       {"two words", "https://find.test/s?q=two+words"},
       {"nodot", "https://find.test/s?q=nodot"},
       {"a.b c", "https://find.test/s?q=a.b+c"},
+      {"two words.com", "https://find.test/s?q=two+words.com"},
+      {".com", "https://find.test/s?q=.com"},
+      {"a..b", "https://find.test/s?q=a..b"},
+      {"FILE:///C:/page.html#top", "FILE:///C:/page.html#top"},
+      {"d:/notes/x#1.txt", "file:///d:/notes/x%231.txt"},
+      {"C:relative\\x", "https://find.test/s?q=C%3Arelative%5Cx"},
+      {" JavaScript:alert(1)", "https://find.test/s?q=JavaScript%3Aalert%281%29"},
+      {"java\tscript:x", "https://find.test/s?q=java%09script%3Ax"},
   };
   for (const Case& c : cases) EXPECT_EQ(fw_->FixupTypedText(c.typed), c.url) << c.typed;
 }
