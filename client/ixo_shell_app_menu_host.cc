@@ -1,6 +1,7 @@
 #include "ixo_shell_app_menu_host.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_services.h"
 #include "ixo_incognito_close.h"
 #include "ixo_pane_chrome.h"
@@ -43,6 +44,10 @@ ShellSurfaceServices* IxoShellAppMenuHost::SurfaceServices() {
 }
 
 HWND IxoShellAppMenuHost::AddressFieldWindow() {
+  IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+  if (HWND field = session ? session->MainField() : nullptr; field && GetFocus() == field) {
+    return field;
+  }
   PaneChrome* panes = shell_.pane_chrome();
   return panes ? panes->AddressFieldHwnd() : nullptr;
 }

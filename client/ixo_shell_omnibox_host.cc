@@ -66,17 +66,13 @@ void IxoShellOmniboxHost::FieldGeometry(OmniboxFieldGeometry* out) {
   out->extensions = layout.pinnedExtensions;
   out->trailing = layout.extensions;
   // The chip shows only for a page marked not secure, which no toolbar
-  // marks yet: it stays empty.
-  HWND hwnd = Hwnd();
-  POINT cursor{};
-  if (IsBusy() || !hwnd || !GetCursorPos(&cursor)) return;
-  ScreenToClient(hwnd, &cursor);
-  // The in-field buttons show while the pointer is over the address area.
-  if (PtInRect(&layout.urlField, cursor)) {
-    out->reader = layout.reader;
-    out->copyLink = layout.copyLink;
-    out->siteInfo = layout.siteInfo;
-  }
+  // marks yet: it stays empty. The in-field buttons show only while the
+  // pointer is over the address area, but the field always leaves them room
+  // so that a press on one never lands in the text.
+  if (IsBusy()) return;
+  out->reader = layout.reader;
+  out->copyLink = layout.copyLink;
+  out->siteInfo = layout.siteInfo;
 }
 
 ixo_framework::IxoFramework* IxoShellOmniboxHost::Framework() { return shell_.Framework(); }

@@ -139,9 +139,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) override;
   void OnFullscreenChanged(ixo_framework::WindowId window, bool fullscreen,
                            const RECT& bounds) override;
-  int32_t FocusAddressField(ixo_framework::WindowId) override { return 0; }
+  int32_t FocusAddressField(ixo_framework::WindowId window) override;
   void OnStatusText(ixo_framework::WindowId window, const std::wstring& text) override;
-  void OnSuggestionsText(ixo_framework::WindowId, const std::string&) override {}
+  void OnSuggestionsText(ixo_framework::WindowId window, const std::string& text) override;
   void OnBusyChanged(ixo_framework::WindowId window, int32_t value) override;
   int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
   void OnContentsChanged(ixo_framework::WindowId) override {}
@@ -599,6 +599,10 @@ class IxoShellWindow final : public IxoHostedShell,
     // The download cue and progress bar (ixo_shell_window_downloads.cc).
     void PaintDownloadsIndicator(HDC dc, const RECT& box, COLORREF glyph, COLORREF accent,
                                  COLORREF backdrop, int dpi) override;
+    // The address bar's field follows the layout; its chip and hint paint
+    // with the chrome (ixo_shell_window_pane_chrome.cc).
+    void LayoutAddressField() override;
+    void PaintAddressChips(HDC dc) override;
 
    private:
     IxoShellWindow& shell_;
@@ -634,6 +638,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void ReleasePaneChrome();
   // Its messages; true when taken.
   bool HandlePaneChromeMessage(UINT msg);
+  // The session's messages (its field's notices and colours, its timers).
+  bool HandleOmniboxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   std::unique_ptr<IxoOmniboxSessionAccess> omnibox_session_;
   std::unique_ptr<IxoShellPaneChrome> pane_chrome_;
   // The download watch and the chrome repaints it asks for

@@ -5,10 +5,41 @@
 
 #include "ixo_bookmark_manager.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_omnibox_session.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
+namespace {
+
+// The shell's address field is the omnibox session's main field: the refresh
+// pass hands it the page under it and its place in the layout.
+class SessionAddressField final : public IxoShellAddressField {
+ public:
+  explicit SessionAddressField(IxoShellWindow& shell) : shell_(shell) {}
+  void Sync() override {
+    IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+    if (!session) return;
+    int64_t target = 0;
+    shell_.hosts()->omnibox_host().FocusedWindowId(&target);
+    const ixo_framework::WindowSnapshot* page =
+        shell_.params().cache && target > 0 ? shell_.params().cache->Find(target) : nullptr;
+    session->SetPageState(page ? &page->url : nullptr, target);
+    session->LayoutField();
+  }
+  void SetFieldVisible(bool visible) override {
+    if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->ShowField(visible);
+  }
+  void BeginEdit() override {
+    if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->BeginEdit();
+  }
+
+ private:
+  IxoShellWindow& shell_;
+};
+
+}  // namespace
 
 HWND IxoShellPaneChrome::ShellHwnd() { return shell_.window_handle(); }
 
@@ -93,7 +124,9 @@ void IxoShellPaneChrome::PlaceHistoryPage() {
 void IxoShellWindow::CreatePaneChrome() {
   if (!hosts_ || pane_chrome_) return;
   if (!omnibox_session_) {
-    omnibox_session_ = std::make_unique<IxoStandInOmniboxSession>(hosts_->omnibox_host());
+    omnibox_session_ = std::make_unique<IxoOmniboxSession>(hosts_->omnibox_host());
+    omnibox_session_->CreateField();
+    address_field_ = std::make_unique<SessionAddressField>(*this);
   }
   pane_chrome_ = std::make_unique<IxoShellPaneChrome>(*this, *hosts_);
 }
@@ -171,6 +204,39 @@ void IxoShellWindow::AttachAddressField(HWND edit) {
 
 void IxoShellWindow::OnAddressFieldChanged(HWND edit) {
   if (omnibox_session_) omnibox_session_->OnFieldChanged(edit);
+}
+
+void IxoShellWindow::OnSuggestionsText(ixo_framework::WindowId window, const std::string& text) {
+  if (omnibox_session_) omnibox_session_->OnSuggestions(window, text);
+}
+
+int32_t IxoShellWindow::FocusAddressField(ixo_framework::WindowId) {
+  if (!omnibox_session_ || !omnibox_session_->MainField()) return 0;
+  omnibox_session_->BeginEdit();
+  return 1;
+}
+
+void IxoShellWindow::ChromeParts::LayoutAddressField() {
+  IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+  HWND field = session ? session->MainField() : nullptr;
+  if (!field) return;
+  // A slide moves pictures of the chrome: the live field would stand still
+  // over them. Without an address area (fullscreen, no sidebar) it goes too.
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  const bool shown = !shell_.IsSlideActive() && !IsRectEmpty(&layout.urlField);
+  if (shown) session->LayoutField();
+  if (shown != (IsWindowVisible(field) != FALSE)) session->ShowField(shown);
+}
+
+void IxoShellWindow::ChromeParts::PaintAddressChips(HDC dc) {
+  auto* session = dynamic_cast<IxoOmniboxSession*>(shell_.omnibox_session());
+  if (session && session->MainField()) session->PaintFieldDecorations(dc, session->MainField());
+}
+
+bool IxoShellWindow::HandleOmniboxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  return omnibox_session_ && !destroying_ &&
+         omnibox_session_->HandleShellMessage(msg, wp, lp, result);
 }
 
 int IxoShellWindow::ContentCornerRadius() const { return MulDiv(8, dpi_, 96); }

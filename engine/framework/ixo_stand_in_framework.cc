@@ -995,9 +995,13 @@ int32_t IxoStandInFramework::Op177(WindowId window) {
   return w->close_pending ? 1 : 0;
 }
 
-void IxoStandInFramework::NavigateWindow(WindowId window, const char* url) {
+void IxoStandInFramework::NavigateWindow(WindowId window, const char* typed) {
   WindowModel* w = Find(window);
-  if (!w || w->tabs.empty() || !url || !*url) return;
+  if (!w || w->tabs.empty() || !typed || !*typed) return;
+  // Text typed into an address field: an address, else a search.
+  const std::string fixed = FixupTypedText(typed);
+  if (fixed.empty()) return;
+  const char* url = fixed.c_str();
   TabModel& t = w->tabs[std::min(w->active, w->tabs.size() - 1)];
   if (options_.pageless_history && (!chromium_ || !chromium_->HasPage(t.id))) {
     t.back_urls.push_back(t.url);

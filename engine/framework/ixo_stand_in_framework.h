@@ -418,6 +418,29 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetImportSourceForTesting(const std::string& browser, const std::string& bookmarks_json) {
     import_sources_[browser] = bookmarks_json;
   }
+  // The search engines the address bar searches with; the first marked
+  // default is the default. The template's "{searchTerms}" takes the query.
+  struct SearchEngineModel {
+    std::string keyword;
+    std::string name;
+    std::string url_template;
+    bool is_default = false;
+  };
+  void SetSearchEnginesForTesting(std::vector<SearchEngineModel> engines) {
+    search_engine_list_ = std::move(engines);
+  }
+  const std::vector<SearchEngineModel>& search_engine_list() const { return search_engine_list_; }
+  // The bookmarks the address bar may suggest (title, URL).
+  void SetKnownBookmarks(std::vector<std::pair<std::string, std::string>> bookmarks) {
+    known_bookmarks_ = std::move(bookmarks);
+  }
+  // What typed text loads: an address as it is (a bare host gets "https://",
+  // a local one "http://", "ixo://" becomes "chrome://", a drive path its
+  // file address), anything else a search with the default engine; so is a
+  // "javascript:" address, which would run in the page shown.
+  std::string FixupTypedText(const std::string& text) const;
+  // The suggestion answer (JSON) for text typed in the window's address field.
+  std::string SuggestionsJson(WindowId window, const std::string& text, bool prevent_inline);
   // History requests asked for and not answered yet.
   size_t pending_history_requests() const { return pending_history_; }
 
@@ -912,6 +935,32 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // How the tab's next commit was asked for ("typed", "reload", ...).
   std::map<TabId, std::string> pending_transition_;
   std::set<int64_t> cancelled_history_;
+  // The address bar's suggestions (ixo_stand_in_suggestions.cc).
+  struct SuggestionModel {
+    std::string url;
+    TabId open_tab = 0;
+    WindowId open_window = 0;
+  };
+  struct AutocompleteModel {
+    uint64_t generation = 0;
+    std::string text;
+    bool prevent_inline = false;
+    std::vector<SuggestionModel> rows;  // by line
+  };
+  std::string SearchUrl(const SearchEngineModel& engine, const std::string& query) const;
+  const SearchEngineModel* EngineByKeyword(const std::string& keyword) const;
+  const SearchEngineModel* DefaultEngine() const;
+  void AnswerAutocomplete(WindowId window);
+  std::vector<SearchEngineModel> search_engine_list_{
+      {"google.com", "Google", "https://www.google.com/search?q={searchTerms}", true},
+      {"wikipedia.org", "Wikipedia",
+       "https://en.wikipedia.org/wiki/Special:Search?search={searchTerms}", false},
+      {"youtube.com", "YouTube", "https://www.youtube.com/results?search_query={searchTerms}",
+       false},
+      {"github.com", "GitHub", "https://github.com/search?q={searchTerms}", false},
+  };
+  std::vector<std::pair<std::string, std::string>> known_bookmarks_;
+  std::map<WindowId, AutocompleteModel> autocomplete_;
   int64_t next_history_request_ = 1;
   size_t pending_history_ = 0;
   int mouse_buttons_ = 0;

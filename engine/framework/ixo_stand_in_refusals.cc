@@ -21,9 +21,6 @@ void IxoStandInFramework::ForwardOp19() {
   Refused("ForwardOp19");
 }
 
-
-
-
 void IxoStandInFramework::ProfileOp39(const char* profile_id, const char* text, int32_t value) {
   Refused("ProfileOp39");
 }
@@ -44,13 +41,6 @@ const char* IxoStandInFramework::Op53(int64_t browser_window_id) {
   Refused("Op53");
   return nullptr;
 }
-
-
-
-
-
-
-
 
 bool IxoStandInFramework::Op83(int64_t tab_id) {
   Refused("Op83");
@@ -79,30 +69,9 @@ bool IxoStandInFramework::Op102(WindowId window, int32_t tab, int32_t request_id
   return {};
 }
 
-
-
-
-
-
-
-
-
 void IxoStandInFramework::Op147(WindowId window, TabId tab, TabId anchor) {
   Refused("Op147");
 }
-
-
-
-
-
-
-
-
-
-
-
-
-
 
 int64_t IxoStandInFramework::ForwardOp169(const char* a, const char* b, int64_t c) {
   Refused("ForwardOp169");
@@ -127,27 +96,13 @@ void IxoStandInFramework::ForwardOp176(const char* a, const char* b, int64_t c) 
   Refused("ForwardOp176");
 }
 
-
-
-
-
 void IxoStandInFramework::ShowSiteSecurity(WindowId window) {
   Refused("ShowSiteSecurity");
 }
 
-
-
-
-
-
-
-
-
 void IxoStandInFramework::SetWindowBackdrop(WindowId window, const BackdropRecord* backdrop) {
   Refused("SetWindowBackdrop");
 }
-
-
 
 const uint32_t* IxoStandInFramework::GetExtensionIcon(const char* extension_id, int32_t* width, int32_t* height) {
   Refused("GetExtensionIcon");
@@ -170,47 +125,6 @@ void IxoStandInFramework::ShowExtensionContextMenu(int64_t target, const char* e
 
 void IxoStandInFramework::CloseExtensionContextMenu(int64_t target, int64_t request_id) {
   Refused("CloseExtensionContextMenu");
-}
-
-
-
-
-
-
-
-
-void IxoStandInFramework::QueryAutocomplete(WindowId window, const char* text, bool prevent_inline) {
-  Refused("QueryAutocomplete");
-}
-
-void IxoStandInFramework::StopAutocomplete(WindowId window) {
-  Refused("StopAutocomplete");
-}
-
-void IxoStandInFramework::DeleteSuggestion(WindowId window, int32_t line) {
-  Refused("DeleteSuggestion");
-}
-
-bool IxoStandInFramework::OpenSuggestion(WindowId window, int32_t line, int32_t disposition) {
-  Refused("OpenSuggestion");
-  return {};
-}
-
-bool IxoStandInFramework::KeywordSearchAllowed(WindowId window) {
-  Refused("KeywordSearchAllowed");
-  return {};
-}
-
-const char* IxoStandInFramework::KeywordSearchUrl(WindowId window, const char* keyword, const char* query) {
-  Refused("KeywordSearchUrl");
-  return nullptr;
-}
-
-int32_t IxoStandInFramework::NewTab(WindowId window, const char* url) {
-  // A new foreground tab with the page, as opening a tab does.
-  TabId tab = 0;
-  OpenTab(&tab, window, url);
-  return tab;
 }
 
 const char* IxoStandInFramework::GetTabActivityJson(WindowId window) {

@@ -488,4 +488,32 @@ int32_t VisitStore::Clear(int32_t period, double now, std::vector<std::string>* 
   return kHistoryOk;
 }
 
+std::vector<VisitStore::UrlVisits> VisitStore::MatchUrls(const std::string& text, int limit) {
+  std::vector<UrlVisits> out;
+  if (!db_ || text.empty() || limit <= 0) return out;
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern.push_back('\\');
+    pattern.push_back(c);
+  }
+  pattern.push_back('%');
+  // SQLite takes the bare columns from the row holding MAX(time).
+  Statement s(db_,
+              "SELECT url, title, COUNT(*), MAX(time) FROM visits WHERE url LIKE ?1 ESCAPE '\\'"
+              " OR title LIKE ?1 ESCAPE '\\' GROUP BY url ORDER BY COUNT(*) DESC, MAX(time) DESC"
+              " LIMIT ?2");
+  s.Bind(1, pattern);
+  s.Bind(2, static_cast<int64_t>(limit));
+  while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Int(2), s.Real(3)});
+  return out;
+}
+
+int VisitStore::DeleteUrl(const std::string& url) {
+  if (!db_) return 0;
+  Statement s(db_, "DELETE FROM visits WHERE url = ?1");
+  s.Bind(1, url);
+  if (!s.Run()) return 0;
+  return sqlite3_changes(db_);
+}
+
 }  // namespace ixo_engine

@@ -57,6 +57,19 @@ class VisitStore {
   int32_t Clear(int32_t period, double now, std::vector<std::string>* origins, int* removed);
   int64_t Count();
 
+  // One address of the visits, for the address bar's suggestions.
+  struct UrlVisits {
+    std::string url;
+    std::string title;  // the latest visit's
+    int64_t count = 0;
+    double last_time = 0;
+  };
+  // The addresses whose URL or title holds `text` (case-insensitive), most
+  // visited first, then the latest.
+  std::vector<UrlVisits> MatchUrls(const std::string& text, int limit);
+  // Forgets every visit of the address; answers how many went.
+  int DeleteUrl(const std::string& url);
+
   // The canonical host of a website filter ("HTTPS://www.Example.com/x" ->
   // "example.com"); "" when the text is not a host.
   static std::string NormalizeHost(const std::string& text);

@@ -7,16 +7,14 @@
 // the local web server serves the pages.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_shell_window.h"
@@ -34,12 +32,10 @@ using ixo_framework::WindowId;
 // Generous: a loaded machine starves the headless browser's renderers.
 constexpr int kPageTimeoutMs = 40000;
 
-std::string ChromiumAddress() { return BuiltInCoordinator::ChromiumAddress(); }
-
 ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
   ixo_engine::IxoStandInFramework::Options options =
       BuiltInCoordinator::HiddenEngineWindows();
-  options.chromium_address = ChromiumAddress();
+  options.chromium_address = AreaChromiumAddress();
   return options;
 }
 
@@ -71,7 +67,7 @@ std::string ColouredPage(const std::string& title, const std::string& colour,
 class CoordinatorPageTabsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(ChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
     ASSERT_TRUE(built_.started());
     ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
     server_ = &ixo_test::TestServer::Get();
@@ -160,51 +156,7 @@ class CoordinatorPageTabsTest : public ::testing::Test {
   // on the menu entry labelled `label`; "" when it was clicked, else what
   // went wrong.
   std::string PickFromRowMenu(POINT row_point, const std::wstring& label) {
-    static std::atomic<bool> give_up{false};
-    give_up = false;
-    const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-      if (give_up) EndMenu();
-    });
-    std::atomic<bool> done{false};
-    std::string failure;
-    std::thread user([&] {
-      ixo_test::RunXdotool(L"mousemove " + At(row_point) + L" click 3");
-      HWND popup = nullptr;
-      HMENU menu = nullptr;
-      const uint64_t end = GetTickCount64() + 5000;
-      while (GetTickCount64() < end) {
-        popup = FindWindowW(L"#32768", nullptr);
-        if (popup && IsWindowVisible(popup)) {
-          menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-          if (menu && GetMenuItemCount(menu) > 0) break;
-        }
-        Sleep(30);
-      }
-      int index = -1;
-      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
-        const MenuItemData* item = MenuItemDataAt(menu, i);
-        if (item && item->label == label) index = i;
-      }
-      RECT entry{};
-      if (!menu) {
-        failure = "no menu for the row";
-      } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
-        failure = "no such entry in the row's menu";
-      } else {
-        Sleep(300);
-        ixo_test::RunXdotool(L"mousemove " + At(Middle(entry)));
-        Sleep(200);
-        ixo_test::RunXdotool(L"click 1");
-      }
-      give_up = true;
-      done = true;
-    });
-    PumpUntil([&] { return done.load(); }, 20000);
-    give_up = true;
-    user.join();
-    KillTimer(nullptr, guard);
-    ixo_test::PumpMessagesFor(200);
-    return failure;
+    return ClickAndPickMenuEntry(row_point, 3, label);
   }
 
   BuiltInCoordinator built_{ChromiumEngine()};

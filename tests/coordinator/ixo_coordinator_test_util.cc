@@ -1,5 +1,12 @@
 #include "ixo_coordinator_test_util.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "common/ixo_screen_capture.h"
+#include "ixo_menu.h"
+
 namespace ixo_client {
 
 ScopedLogCapture::ScopedLogCapture() : path_(dir_.Child(L"capture.log")) {
@@ -23,6 +30,73 @@ void RestoreTestLogging() {
   InitLogging(settings);
   SetMinLogLevel(kLogInfo);
   SetLogItems(false, false, false);
+}
+
+std::string AreaChromiumAddress() {
+  const char* dir = std::getenv("IXO_TEST_CHROMIUM_DIR");
+  if (!dir || !*dir) return {};
+  std::wstring path = L"Z:";
+  for (const char* c = dir; *c; ++c) path.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+  path += L"\\address";
+  if (!ixo_test::FileExists(path)) return {};
+  std::string text = ixo_test::ReadFileBytes(path);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+namespace {
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+}  // namespace
+
+std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& label) {
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (give_up) EndMenu();
+  });
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + At(at) + L" click " + std::to_wstring(button));
+    HMENU menu = nullptr;
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end) {
+      HWND popup = FindWindowW(L"#32768", nullptr);
+      if (popup && IsWindowVisible(popup)) {
+        menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        if (menu && GetMenuItemCount(menu) > 0) break;
+      }
+      Sleep(30);
+    }
+    int index = -1;
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+      const MenuItemData* item = MenuItemDataAt(menu, i);
+      if (item && item->label == label) index = i;
+    }
+    RECT entry{};
+    if (!menu) {
+      failure = "no menu opened";
+    } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+      failure = "no such entry in the menu";
+    } else {
+      Sleep(300);
+      ixo_test::RunXdotool(L"mousemove " +
+                           At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
+      Sleep(200);
+      ixo_test::RunXdotool(L"click 1");
+    }
+    give_up = true;
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 20000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  give_up = true;
+  user.join();
+  KillTimer(nullptr, guard);
+  ixo_test::PumpMessagesFor(200);
+  return failure;
 }
 
 }  // namespace ixo_client

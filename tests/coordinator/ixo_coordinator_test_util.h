@@ -1,6 +1,9 @@
-// Helpers of the coordinator tests: logging captured into a file, and the
-// default test logging put back afterwards.
+// Helpers of the coordinator tests: logging captured into a file, the
+// default test logging put back afterwards, the area's Chromium and real
+// picks from a menu.
 #pragma once
+
+#include "ixo_windows.h"
 
 #include <string>
 
@@ -26,5 +29,14 @@ class ScopedLogCapture {
 
 // Standard error only, everything from INFO, no prefix items.
 void RestoreTestLogging();
+
+// The DevTools address of the area's headless Chromium; empty when it is not
+// running.
+std::string AreaChromiumAddress();
+
+// A real click of `button` (1 left, 3 right) at the screen point, then a real
+// click on the entry labelled `label` of the menu that opens; "" when it was
+// clicked, else what went wrong. Pumps the caller's messages meanwhile.
+std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& label);
 
 }  // namespace ixo_client

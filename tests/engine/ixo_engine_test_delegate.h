@@ -153,7 +153,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void RouteNavigation2(const char* space_id, const char* url, int64_t window) override { }
   int32_t FocusAddressField(WindowId window) override { return {}; }
   void OnWindowText11(WindowId window, const char* text) override { }
-  void OnWindowText12(WindowId window, const char* text) override { }
+  void OnWindowText12(WindowId window, const char* text) override {
+    suggestions.push_back({window, text ? text : ""});
+  }
   void OnImportCompleted(const char* browser_id, bool success) override {
     imports_completed.emplace_back(browser_id ? browser_id : "<null>", success);
   }
@@ -205,6 +207,7 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void OnParkedRebuildFailed(const char* profile_id, int32_t parked_window_id, int32_t reason) override { }
   // Links handed over by the engine; taken when take_external_links is set.
   std::vector<std::string> external_links;
+  std::vector<std::pair<WindowId, std::string>> suggestions;  // window, JSON
   bool external_links_cold = false;
   bool take_external_links = false;
   void OnExternalLinks(const char* const* urls, int32_t count, int32_t cold_start, bool* handled) override {

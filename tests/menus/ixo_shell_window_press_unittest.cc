@@ -15,6 +15,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -314,13 +315,25 @@ TEST_F(ShellWindowPressTest, CtrlClickOnBackOpensThePreviousPageInANewTab) {
 TEST_F(ShellWindowPressTest, AClickOnTheAddressFieldStartsEditing) {
   MakeShell(OpenEngineWindow(), "a");
   Front();
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.urlField.left, layout.urlField.right);
+  // The text area is the address bar's own field: a click gives it (or the
+  // floating bar over it) the focus; Escape hands the focus back.
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session->MainField(), nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + ScreenArgs({layout.urlField.left + 60, Middle(layout.urlField).y}) +
+      L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return session->HasFocus(); }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([&] { return !session->HasFocus(); }, 3000));
+  ixo_test::PumpMessagesFor(300);
+  // The margin beside the text is the shell's, and begins editing too.
   auto field = std::make_unique<IxoStandInAddressField>();
   IxoStandInAddressField* stand_in = field.get();
   shell_->SetAddressField(std::move(field));
-  const IxoShellLayout layout = Layout();
-  ASSERT_LT(layout.urlField.left, layout.urlField.right);
   ASSERT_TRUE(ixo_test::RunXdotool(
-      L"mousemove " + ScreenArgs({layout.urlField.left + 60, Middle(layout.urlField).y}) +
+      L"mousemove " + ScreenArgs({layout.urlField.left + 4, Middle(layout.urlField).y}) +
       L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return stand_in->edits() == 1; }, 3000));
   EXPECT_EQ(Menus().press().last_press(), P(PT::kAddressField));

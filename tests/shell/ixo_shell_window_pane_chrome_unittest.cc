@@ -283,47 +283,5 @@ TEST_F(ShellPaneChromeTest, DeletingTheShellDestroysThePages) {
   EXPECT_FALSE(IsWindow(field));
 }
 
-TEST(TypedAddressTest, OpensAddressesFilesAndBareHostsOnly) {
-  struct Case {
-    const wchar_t* typed;
-    const char* opened;  // null: nothing opens
-  } cases[] = {
-      {L"https://example.com/a", "https://example.com/a"},
-      {L"  http://example.com  ", "http://example.com"},
-      {L"chrome://settings", "chrome://settings"},
-      {L"ixo://newtab", "ixo://newtab"},
-      {L"example.com", "https://example.com"},
-      {L"www.typed.example/path?q=1", "https://www.typed.example/path?q=1"},
-      {L"localhost:8080/x", nullptr},
-      {L"two words.com", nullptr},
-      {L"what is this", nullptr},
-      {L"", nullptr},
-      {L".com", nullptr},
-      {L"a..b", nullptr},
-      {L"https://", nullptr},
-      {L"javascript:alert(1)", nullptr},
-      {L"file:///c:/x", "file:///c:/x"},
-      {L"FILE:///C:/page.html#top", "FILE:///C:/page.html#top"},
-      {L"C:\\docs\\a b%.html", "file:///C:/docs/a%20b%25.html"},
-      {L"d:/notes/x#1.txt", "file:///d:/notes/x%231.txt"},
-      {L"file:", nullptr},
-      {L"C:", nullptr},
-      {L"C:relative\\x", nullptr},
-      {L"\\\\server\\share", nullptr},
-      {L"b\u00e4r.example", nullptr},
-  };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(i);
-    const std::optional<std::string> got = TypedAddress(c.typed);
-    if (!c.opened) {
-      EXPECT_FALSE(got.has_value()) << *got;
-    } else {
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, c.opened);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace ixo_client

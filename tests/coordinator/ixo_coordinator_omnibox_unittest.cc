@@ -1,0 +1,362 @@
+// The address bar of a shell window the coordinator made over the stand-in
+// engine, with real pages of a headless Chromium served by the local web
+// server and real typing through xdotool: suggestions come from the pages
+// really visited, the arrow keys and Enter open the chosen one, Ctrl+Enter
+// opens a background tab, a keyword turns into a chip that searches through
+// its engine's template, Escape gives the page's address back, and "Paste
+// and Go" opens the clipboard's address without its script scheme.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_floating_omnibox.h"
+#include "ixo_i18n.h"
+#include "ixo_omnibox_session.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+constexpr int kPageTimeoutMs = 40000;
+
+ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.chromium_address = AreaChromiumAddress();
+  return options;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+std::wstring TextOf(HWND edit) {
+  wchar_t buffer[2048] = {};
+  GetWindowTextW(edit, buffer, 2048);
+  return buffer;
+}
+
+bool SetClipboard(const std::wstring& text) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  bool ok = false;
+  if (memory) {
+    memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!ok) GlobalFree(memory);
+  }
+  CloseClipboard();
+  return ok;
+}
+
+class CoordinatorOmniboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+  }
+
+  std::string Serve(const std::string& path, const std::string& title) {
+    server_->SetRoute(path,
+                      "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>" + title + "</title><h1>" + title + "</h1>");
+    return server_->HttpUrl(path);
+  }
+
+  void OpenShell(const std::string& url, const std::string& title) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    session_ = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    ASSERT_NE(session_, nullptr) << "the window's address bar is the real session";
+    ASSERT_NE(session_->MainField(), nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(WaitForActive(url, title));
+  }
+
+  const ixo_engine::IxoStandInFramework::WindowModel& Engine() {
+    return *engine_->FindWindow(window_);
+  }
+  const std::vector<ixo_engine::IxoStandInFramework::TabModel>& Tabs() { return Engine().tabs; }
+  const ixo_engine::IxoStandInFramework::TabModel& Active() { return Tabs().at(Engine().active); }
+
+  bool WaitForActive(const std::string& url, const std::string& title) {
+
+    const bool reached = PumpUntil(
+        [&] { return Active().url == url && Active().title == title && !Active().loading; },
+        kPageTimeoutMs);
+    if (!reached) ADD_FAILURE() << "active tab at \"" << Active().url << "\" \"" << Active().title << "\"";
+    return reached;
+  }
+
+  // The page under the field is `url`, and the field shows its display form.
+  bool FieldShowsPage(const std::string& url) {
+    return PumpUntil(
+        [&] {
+          return session_->page_url() == Utf8ToWide(url) && session_->display_mode() &&
+                 TextOf(session_->MainField()) == DisplayUrl(Utf8ToWide(url), false);
+        },
+        5000);
+  }
+
+  void Xdotool(const std::wstring& args) {
+
+    ASSERT_TRUE(ixo_test::RunXdotool(args)) << WideToUtf8(args);
+    ixo_test::PumpMessagesFor(100);
+  }
+
+  // A real click on the address field; the keys then go to the field that
+  // took the focus (the main one, or the floating bar over it).
+  HWND ClickField() {
+    RECT r{};
+    GetWindowRect(session_->MainField(), &r);
+    Xdotool(L"mousemove " + At(Middle(r)) + L" click 1");
+    HWND focused = nullptr;
+    PumpUntil(
+        [&] {
+          focused = GetFocus();
+          return focused == session_->MainField() ||
+                 (session_->floating() && focused == session_->floating()->edit());
+        },
+        5000);
+    return focused;
+  }
+
+  // Types into the focused field and waits for the engine's rows for it.
+  void TypeAndWait(const std::wstring& text) {
+    Xdotool(L"type --delay 40 '" + text + L"'");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return session_->MatchesAreFor(text) && session_->IsPopupVisible(false); }, 10000))
+        << "no suggestions for " << WideToUtf8(text) << " (typed \""
+        << WideToUtf8(session_->typed_text()) << "\")";
+  }
+
+  int RowWithUrl(const std::string& url) {
+    const auto& rows = session_->matches();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].url == Utf8ToWide(url)) return static_cast<int>(i);
+    return -1;
+  }
+
+  void Screenshot(const std::wstring& name, HWND also = nullptr) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    if (also) {
+      RECT extra{};
+      GetWindowRect(also, &extra);
+      UnionRect(&area, &area, &extra);
+    }
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BuiltInCoordinator built_{ChromiumEngine()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  IxoOmniboxSession* session_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(CoordinatorOmniboxTest, RealHistorySuggestsAndTheArrowKeysAndEnterOpenTheChosenRow) {
+  const std::string one = Serve("/alpha-one", "Alpha One");
+  const std::string two = Serve("/alpha-two", "Alpha Two");
+  const std::string start = Serve("/start", "Start Page");
+  OpenShell(one, "Alpha One");
+  engine_->NavigateWindow(window_, two.c_str());
+  ASSERT_TRUE(WaitForActive(two, "Alpha Two"));
+  engine_->NavigateWindow(window_, start.c_str());
+  ASSERT_TRUE(WaitForActive(start, "Start Page"));
+  ASSERT_TRUE(FieldShowsPage(start));
+
+  ASSERT_NE(ClickField(), nullptr) << "a click puts the focus into an address field";
+  TypeAndWait(L"alpha");
+  const int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the visited page is suggested";
+  EXPECT_GE(RowWithUrl(one), 0);
+  const auto& match = session_->matches()[row];
+  EXPECT_EQ(match.description, L"Alpha Two") << "with the title it was visited with";
+  EXPECT_NE(match.type.find("history"), std::string::npos);
+  Screenshot(L"omnibox-popup.png", session_->popup());
+
+  // An answer for text typed before the last keystroke comes late: dropped.
+  const std::vector<IxoOmniboxMatch> shown = session_->matches();
+  session_->OnSuggestions(window_, R"({"input":"alph","matches":[{"type":"history-url",)"
+                                   R"("contents":"late","url":"https://late.test/","isDefault":true}]})");
+  ASSERT_EQ(session_->matches().size(), shown.size());
+  EXPECT_EQ(session_->matches()[0].url, shown[0].url) << "the newer rows stay";
+
+  for (int i = session_->selected_row(); i < row; ++i) Xdotool(L"key Down");
+  ASSERT_EQ(session_->selected_row(), row);
+  EXPECT_EQ(TextOf(GetFocus()), match.fillIntoEdit) << "the chosen row's text fills the field";
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(two, "Alpha Two")) << "Enter opened the chosen row";
+  EXPECT_EQ(Tabs().size(), 1u) << "in the same tab";
+  EXPECT_FALSE(session_->IsPopupVisible(false));
+  EXPECT_TRUE(FieldShowsPage(two));
+}
+
+TEST_F(CoordinatorOmniboxTest, TypedAddressesOpenHereOrInABackgroundTabAndTextSearches) {
+  const std::string start = Serve("/home", "Home Page");
+  const std::string typed = Serve("/typed", "Typed Page");
+  const std::string behind = Serve("/behind", "Behind Page");
+  Serve("/find", "Found");
+  engine_->SetSearchEnginesForTesting(
+      {{"local.test", "Local", server_->HttpUrl("/find?q={searchTerms}"), true}});
+  OpenShell(start, "Home Page");
+
+  // Ctrl+Enter: a new tab loads behind the current one.
+  ASSERT_NE(ClickField(), nullptr);
+  const std::wstring behindText = Utf8ToWide(behind.substr(std::string("http://").size()));
+  TypeAndWait(behindText);
+  Xdotool(L"key ctrl+Return");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, kPageTimeoutMs));
+  EXPECT_EQ(Active().url, start) << "the current tab stays in front";
+  EXPECT_TRUE(PumpUntil([&] { return Tabs()[1].url == behind && Tabs()[1].title == "Behind Page"; },
+                        kPageTimeoutMs))
+      << "the background tab is at \"" << Tabs()[1].url << "\"";
+
+  // Alt+Enter is Enter: the typed address loads in the current tab.
+  ASSERT_NE(ClickField(), nullptr);
+  TypeAndWait(Utf8ToWide(typed));
+  Xdotool(L"key alt+Return");
+  ASSERT_TRUE(WaitForActive(typed, "Typed Page"));
+  EXPECT_EQ(Tabs().size(), 2u);
+
+  // Words are a search with the default engine.
+  ASSERT_NE(ClickField(), nullptr);
+  TypeAndWait(L"two words");
+  EXPECT_EQ(session_->matches()[0].type, "search-what-you-typed");
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(server_->HttpUrl("/find?q=two+words"), "Found"));
+}
+
+TEST_F(CoordinatorOmniboxTest, AKeywordBecomesAChipThatSearchesThroughItsTemplate) {
+  const std::string start = Serve("/page", "Keyword Start");
+  Serve("/wiki", "Wiki Result");
+  engine_->SetSearchEnginesForTesting(
+      {{"default.test", "Default", server_->HttpUrl("/default?q={searchTerms}"), true},
+       {"wikilocal", "Local Wiki", server_->HttpUrl("/wiki?search={searchTerms}"), false}});
+  OpenShell(start, "Keyword Start");
+
+  HWND field = ClickField();
+  ASSERT_NE(field, nullptr);
+  TypeAndWait(L"wikil");
+  Xdotool(L"key Tab");
+  ASSERT_TRUE(PumpUntil([&] { return session_->keyword() == L"wikilocal"; }, 5000))
+      << "Tab took the engine's keyword";
+  EXPECT_EQ(TextOf(field), L"") << "the field waits for the query";
+  EXPECT_FALSE(session_->IsPopupVisible(false)) << "no suggestions in keyword mode";
+  Xdotool(L"type --delay 40 'rock & roll'");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == L"rock & roll"; }, 5000));
+  Screenshot(L"omnibox-keyword-chip.png", session_->floating() ? session_->floating()->Hwnd() : nullptr);
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(server_->HttpUrl("/wiki?search=rock+%26+roll"), "Wiki Result"));
+  EXPECT_EQ(session_->keyword(), L"") << "the chip goes with the search";
+
+  // Space after the whole keyword enters the mode too, without a blank.
+  field = ClickField();
+  ASSERT_NE(field, nullptr);
+  TypeAndWait(L"wikilocal");
+  Xdotool(L"key space");
+  ASSERT_TRUE(PumpUntil([&] { return session_->keyword() == L"wikilocal"; }, 5000));
+  EXPECT_EQ(TextOf(field), L"");
+  // Backspace in the empty query gives the keyword back as text.
+  Xdotool(L"key BackSpace");
+  EXPECT_TRUE(PumpUntil([&] { return session_->keyword().empty() && TextOf(field) == L"wikilocal"; },
+                        5000));
+}
+
+TEST_F(CoordinatorOmniboxTest, EscapePutsTheTypedTextBackThenThePagesAddress) {
+  const std::string start = Serve("/escape", "Escape Page");
+  OpenShell(start, "Escape Page");
+  HWND field = ClickField();
+  ASSERT_NE(field, nullptr);
+  Xdotool(L"key ctrl+a");
+  TypeAndWait(L"zq");
+  const bool floating = session_->floating() != nullptr;
+  Xdotool(L"key Escape");
+  if (!floating) {
+    EXPECT_FALSE(session_->IsPopupVisible(false)) << "the first Escape closes the popup";
+    EXPECT_EQ(TextOf(field), L"zq") << "and leaves what was typed";
+    EXPECT_EQ(GetFocus(), field);
+    Xdotool(L"key Escape");
+  }
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != field && GetFocus() != session_->MainField(); },
+                        5000))
+      << "the page has the focus back";
+  EXPECT_TRUE(FieldShowsPage(start)) << "the field shows the page's address again";
+  EXPECT_EQ(Active().url, start) << "nothing was opened";
+}
+
+TEST_F(CoordinatorOmniboxTest, PasteAndGoOpensTheClipboardAddressWithoutItsScriptScheme) {
+  const std::string start = Serve("/before-paste", "Before Paste");
+  const std::string pasted = Serve("/pasted", "Pasted Page");
+  OpenShell(start, "Before Paste");
+  ASSERT_TRUE(SetClipboard(L"  javascript:" + Utf8ToWide(pasted) + L"\r\n"));
+  HWND field = ClickField();
+  ASSERT_NE(field, nullptr);
+  RECT r{};
+  GetWindowRect(field, &r);
+
+  const std::string failure =
+      ClickAndPickMenuEntry(Middle(r), 3, I18nString("contextMenu.edit.pasteAndGo"));
+  ASSERT_EQ(failure, "");
+  ASSERT_TRUE(WaitForActive(pasted, "Pasted Page"));
+  for (const auto& request : server_->Requests()) EXPECT_NE(request.Path(), "/javascript:");
+}
+
+TEST_F(CoordinatorOmniboxTest, TheFloatingBarOpensForTheWindowAndOpensWhatIsTypedInIt) {
+  const std::string start = Serve("/float-start", "Float Start");
+  const std::string target = Serve("/float-target", "Float Target");
+  OpenShell(start, "Float Start");
+  ASSERT_TRUE(session_->ShowFloatingBar(false)) << "the bar opens over the window";
+  IxoFloatingOmnibox* bar = session_->floating();
+  ASSERT_NE(bar, nullptr);
+  HWND edit = bar->edit();
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 5000));
+  EXPECT_EQ(TextOf(edit), Utf8ToWide(start)) << "filled with the page's address";
+  Xdotool(L"key ctrl+a");
+  TypeAndWait(Utf8ToWide(target));
+  RECT barRect{}, popupRect{};
+  GetWindowRect(bar->Hwnd(), &barRect);
+  GetWindowRect(session_->popup(), &popupRect);
+  EXPECT_EQ(popupRect.left, barRect.left) << "the popup hangs under the bar";
+  EXPECT_EQ(popupRect.right - popupRect.left, barRect.right - barRect.left);
+  Screenshot(L"omnibox-floating-bar.png", session_->popup());
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(target, "Float Target"));
+  EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "the bar closed";
+}
+
+}  // namespace
+}  // namespace ixo_client
