@@ -22,6 +22,11 @@ inline constexpr int kDownloadsFooterHitId = -1;
 
 // Puts `text` on the clipboard as Unicode text for `window`.
 bool CopyTextToClipboard(HWND window, const std::wstring& text);
+// One line of a download surface in `font` and `colour`.
+void DrawDownloadLine(HDC dc, const std::wstring& text, RECT rect, HFONT font, COLORREF colour,
+                      UINT format);
+// The 1-pixel outline of a download surface whose corners the system did not round.
+void StrokeDownloadSurfaceBorder(HDC dc, const RECT& client, COLORREF colour);
 
 class IxoDownloadsPopover final : public IxoPopover {
  public:

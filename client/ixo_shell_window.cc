@@ -91,7 +91,7 @@ IxoShellWindow::~IxoShellWindow() {
   // A lent agent browser goes back before anything is torn down.
   CommitSpaceHandover();
   destroying_ = true;
-  if (living_downloads_) living_downloads_->CloseAll();
+  living_downloads_.reset();
   CloseCreateSpaceSurfaces();
   ReleasePaneChrome();
   menus_.reset();

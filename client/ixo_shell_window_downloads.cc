@@ -48,17 +48,15 @@ void IxoShellWindow::MakeLivingDownloads() {
     CurrentPalette(&current);
     return DownloadCuePalette(&current);
   };
-  ResetLivingDownloads(&living_downloads_,
-                       std::make_unique<IxoStandInLivingDownloads>(hwnd_, Framework(),
-                                                                  std::move(anchor),
-                                                                  std::move(palette)));
+  living_downloads_ = std::make_unique<IxoLivingDownloads>(hwnd_, Framework(),
+                                                           std::move(palette), std::move(anchor));
 }
 
 void IxoShellWindow::DownloadWatchTick() {
   const ixo_framework::WindowId window = ActiveBrowserId();
   if (closing_ || window == 0 || !Framework() || !window_handle() || IsIconic(hwnd_) ||
       !IsWindowVisible(hwnd_)) {
-    if (living_downloads_ && !closing_) living_downloads_->Hide();
+    if (living_downloads_ && !closing_) living_downloads_->HideAll();
     return;
   }
   // A null answer counts as an empty list.
