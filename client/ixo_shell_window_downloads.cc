@@ -42,11 +42,12 @@ void IxoShellWindow::MakeLivingDownloads() {
       return p;
     });
   };
+  // The palette the shell paints with, the built-in look without Space
+  // services: an all-zero palette would paint black text on black.
   auto palette = [this]() -> IxoPalette {
-    if (!params_.services.spaces) return DownloadCuePalette(nullptr);
     IxoPalette current;
     CurrentPalette(&current);
-    return DownloadCuePalette(&current);
+    return current;
   };
   living_downloads_ = std::make_unique<IxoLivingDownloads>(hwnd_, Framework(),
                                                            std::move(palette), std::move(anchor));
