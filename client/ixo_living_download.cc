@@ -94,6 +94,16 @@ std::vector<uint32_t> ProgressRingPixels(int n, double thickness, double fractio
   return pixels;
 }
 
+void ComposeAcrylicPixels(uint32_t* pixels, size_t count, COLORREF surface, bool dark) {
+  // The surface shows the blur through; what is drawn on it stays opaque.
+  const uint32_t s = (GetRValue(surface) << 16) | (GetGValue(surface) << 8) | GetBValue(surface);
+  const uint32_t o = OverlayColorFor(s, dark ? 0x000000 : 0xFFFFFF);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = pixels[i] & 0x00FFFFFF;
+    pixels[i] = p == s ? o : OverlayColorForTinted(p, s, o, 0);
+  }
+}
+
 IxoLivingDownload::IxoLivingDownload(IxoLivingDownloads* controller, int32_t id)
     : controller_(controller), id_(id) {}
 
@@ -198,15 +208,8 @@ void IxoLivingDownload::Paint(HDC dc, const RECT&) {
   }
   PaintContent(canvas_.dc);
   GdiFlush();
-  // The surface shows the blur through; what is drawn on it stays opaque.
-  const COLORREF surface = palette().surface;
-  const uint32_t s = (GetRValue(surface) << 16) | (GetGValue(surface) << 8) | GetBValue(surface);
-  const uint32_t o = OverlayColorFor(s, palette().dark ? 0x000000 : 0xFFFFFF);
-  const size_t count = static_cast<size_t>(w) * h;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = canvas_.pixels[i] & 0x00FFFFFF;
-    canvas_.pixels[i] = p == s ? o : OverlayColorForTinted(p, s, o, 0);
-  }
+  ComposeAcrylicPixels(canvas_.pixels, static_cast<size_t>(w) * h, palette().surface,
+                       palette().dark);
   BitBlt(dc, 0, 0, w, h, canvas_.dc, 0, 0, SRCCOPY);
 }
 

@@ -39,6 +39,11 @@ std::vector<LivingDownloadButton> LivingDownloadButtons(const DownloadItem& item
 std::vector<uint32_t> ProgressRingPixels(int n, double thickness, double fraction,
                                          COLORREF colour);
 
+// Turns painted 0x00RRGGBB pixels into the premultiplied pixels shown over
+// the acrylic backdrop: the surface colour becomes its translucent overlay
+// over black (`dark`) or white, everything else is laid over it.
+void ComposeAcrylicPixels(uint32_t* pixels, size_t count, COLORREF surface, bool dark);
+
 class IxoLivingDownload final : public IxoPopover {
  public:
   IxoLivingDownload(IxoLivingDownloads* controller, int32_t id);

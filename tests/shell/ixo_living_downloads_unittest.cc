@@ -292,6 +292,28 @@ TEST_F(LivingDownloadsTest, TheRingGrowsClockwiseFromTwelveOClock) {
   EXPECT_EQ(alpha(full, 0, n / 2), 255u) << "clamped to a whole turn";
 }
 
+TEST_F(LivingDownloadsTest, OverAcrylicTheSurfaceTurnsTranslucentAndWhatIsDrawnStaysOpaque) {
+  const COLORREF surface = RGB(0xF3, 0xF3, 0xF3);
+  // The surface, black text and the accent, as the window paints them.
+  uint32_t pixels[3] = {0x00F3F3F3, 0x00000000, 0x000078D4};
+  ComposeAcrylicPixels(pixels, 3, surface, /*dark=*/false);
+  const uint32_t overlay = pixels[0] >> 24;
+  EXPECT_LT(overlay, 255u) << "the blur shows through the surface";
+  EXPECT_GT(pixels[1] >> 24, overlay);
+  EXPECT_GT(pixels[2] >> 24, overlay);
+  // Over white the translucent surface still reads as the surface colour.
+  const uint32_t shown = (pixels[0] & 0xFF) + (255 - overlay);
+  EXPECT_NEAR(static_cast<double>(shown), 0xF3, 2);
+
+  // Wine offers no acrylic backdrop: asked for, the window stays solid.
+  Poll(List({Record(1, "complete"), Record(2, "in_progress")}));
+  IxoLivingDownload* w = Living()->WindowOf(2);
+  ASSERT_NE(w, nullptr);
+  w->SetMaterial(true);
+  EXPECT_FALSE(w->acrylic());
+  EXPECT_NE(Living()->StateJson().find(R"("material":"solid")"), std::string::npos);
+}
+
 TEST_F(LivingDownloadsTest, ADoubleClickOpensAFinishedFileAndTheHoverHoldsTheWindow) {
   // Real pointer input needs the window on the screen, in front.
   SetForegroundWindow(shell_->window_handle());
