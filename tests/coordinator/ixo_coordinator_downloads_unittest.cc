@@ -475,6 +475,28 @@ TEST_F(CoordinatorDownloadsTest, ALivingDownloadsButtonsCancelShowAndDismissByRe
     listed = listed || d.name == L"quick.bin";
   }
   EXPECT_TRUE(listed);
+
+  // Another one, under the pointer so it stays: once the engine drops it
+  // from its list, its living window closes.
+  const int32_t lastId = shell_->living_downloads()->entries().empty()
+                             ? -1
+                             : shell_->living_downloads()->entries().back().record.id;
+  Click(POINT{content.right - 80, content.top + 60});
+  const LivingDownloadEntry* again = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto& entries = shell_->living_downloads()->entries();
+    again = entries.empty() || entries.back().record.id <= lastId ? nullptr : &entries.back();
+    return again && again->record.state == "complete" && again->window &&
+           IsWindowVisible(again->window->Hwnd());
+  }, kPageTimeoutMs)) << LivingState();
+  const int32_t againId = again->record.id;
+  const HWND againWindow = again->window->Hwnd();
+  engine_->RunDownloadAction(window_, againId, "remove");
+  EXPECT_TRUE(PumpUntil([&] { return shell_->living_downloads()->WindowOf(againId) == nullptr &&
+                                     shell_->living_downloads()->entries().empty(); }, 3000))
+      << LivingState();
+  EXPECT_FALSE(IsWindowVisible(againWindow));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(againWindow); }, 2000));
 }
 
 }  // namespace
