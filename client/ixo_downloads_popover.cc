@@ -36,14 +36,6 @@ COLORREF Mix(COLORREF a, COLORREF b, int weight) {
   return static_cast<COLORREF>(BlendRgb(a, b, weight));
 }
 
-void DrawLine(HDC dc, const std::wstring& text, RECT rect, HFONT font, COLORREF colour,
-              UINT format) {
-  HGDIOBJ old = SelectObject(dc, font);
-  SetTextColor(dc, colour);
-  IxoDrawText(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
-  SelectObject(dc, old);
-}
-
 int TextWidth(HDC dc, HFONT font, const std::wstring& text) {
   HGDIOBJ old = SelectObject(dc, font);
   const int width = SingleLineTextWidth(dc, text);
@@ -52,6 +44,24 @@ int TextWidth(HDC dc, HFONT font, const std::wstring& text) {
 }
 
 }  // namespace
+
+void DrawDownloadLine(HDC dc, const std::wstring& text, RECT rect, HFONT font, COLORREF colour,
+                      UINT format) {
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextColor(dc, colour);
+  IxoDrawText(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
+  SelectObject(dc, old);
+}
+
+void StrokeDownloadSurfaceBorder(HDC dc, const RECT& client, COLORREF colour) {
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, client.left, client.top, client.right, client.bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
 
 IxoDownloadsPopover::IxoDownloadsPopover(ixo_framework::IxoFramework* framework,
                                          ixo_framework::WindowId window)
@@ -278,10 +288,10 @@ void IxoDownloadsPopover::Paint(HDC dc, const RECT&) {
   const RECT list = ListRect();
   if (items_.empty()) {
     const RECT glyph{list.left, list.top, list.right, (list.top + list.bottom) / 2 + Scale(6)};
-    DrawLine(dc, L"\xE896", glyph, fonts().Get(FontKey{32, 400, IconFontFace()}),
+    DrawDownloadLine(dc, L"\xE896", glyph, fonts().Get(FontKey{32, 400, IconFontFace()}),
              p.textSecondary, DT_NOPREFIX | DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
     const RECT message{list.left, glyph.bottom + Scale(8), list.right, list.bottom};
-    DrawLine(dc, I18nString("downloads.list.emptyMessage"), message, fonts().GetUiFont(11, 400),
+    DrawDownloadLine(dc, I18nString("downloads.list.emptyMessage"), message, fonts().GetUiFont(11, 400),
              p.textSecondary, DT_NOPREFIX | DT_SINGLELINE | DT_CENTER | DT_TOP);
   }
   const int saved = SaveDC(dc);
@@ -291,15 +301,7 @@ void IxoDownloadsPopover::Paint(HDC dc, const RECT&) {
   }
   RestoreDC(dc, saved);
   PaintFooter(dc, client);
-  if (!rounded_applied()) {
-    HPEN pen = CreatePen(PS_SOLID, 1, p.border);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, client.left, client.top, client.right, client.bottom);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-  }
+  if (!rounded_applied()) StrokeDownloadSurfaceBorder(dc, client, p.border);
 }
 
 void IxoDownloadsPopover::PaintRow(HDC dc, int row, const RECT&) {
@@ -321,21 +323,21 @@ void IxoDownloadsPopover::PaintRow(HDC dc, int row, const RECT&) {
       fonts().Get(FontKey{13, 400, L"Segoe UI", IsDownloadUnavailable(item), false});
   const std::optional<const char*> status = DownloadStatusKey(item);
   if (!status) {
-    DrawLine(dc, item.name, title, titleFont, p.text, kLine | DT_END_ELLIPSIS);
+    DrawDownloadLine(dc, item.name, title, titleFont, p.text, kLine | DT_END_ELLIPSIS);
   } else {
     const std::wstring statusText = std::wstring(L"\x00B7 ") + I18nString(*status);
     HFONT statusFont = fonts().GetUiFont(11, 700);
     const int nameWidth = TextWidth(dc, titleFont, item.name);
     const int statusWidth = TextWidth(dc, statusFont, statusText);
     const int titleRight = std::min(textLeft + nameWidth, textRight - statusWidth - Scale(4));
-    DrawLine(dc, item.name, RECT{textLeft, title.top, titleRight, title.bottom}, titleFont,
+    DrawDownloadLine(dc, item.name, RECT{textLeft, title.top, titleRight, title.bottom}, titleFont,
              p.text, kLine | DT_END_ELLIPSIS);
-    DrawLine(dc, statusText, RECT{titleRight + Scale(4), title.top, textRight, title.bottom},
+    DrawDownloadLine(dc, statusText, RECT{titleRight + Scale(4), title.top, textRight, title.bottom},
              statusFont, muted, kLine);
   }
   HFONT detailFont = fonts().GetUiFont(11, 400);
   if (item.state == "complete" && item.endTime > 0) {
-    DrawLine(dc, FormatCompletedTime(item.endTime), detail, detailFont, muted,
+    DrawDownloadLine(dc, FormatCompletedTime(item.endTime), detail, detailFont, muted,
              kLine | DT_END_ELLIPSIS);
   } else if (item.state == "in_progress" && row == hoverRow_) {
     std::wstring text = I18nFormat("downloads.item.transfer.progressLabel",
@@ -346,7 +348,7 @@ void IxoDownloadsPopover::PaintRow(HDC dc, int row, const RECT&) {
     } else if (item.speed > 0) {
       text += L" \x30FB " + FormatByteSize(item.speed) + L"/s";
     }
-    DrawLine(dc, text, detail, detailFont, muted, kLine | DT_END_ELLIPSIS);
+    DrawDownloadLine(dc, text, detail, detailFont, muted, kLine | DT_END_ELLIPSIS);
   } else if (item.state == "in_progress") {
     const int c = (detail.top + detail.bottom) / 2;
     const RECT track{textLeft, c - Scale(1), textRight, c + Scale(2)};
@@ -360,7 +362,7 @@ void IxoDownloadsPopover::PaintRow(HDC dc, int row, const RECT&) {
       }
     }
   } else {
-    DrawLine(dc, I18nFormat("downloads.item.sourceHostLabel", {item.host}), detail, detailFont,
+    DrawDownloadLine(dc, I18nFormat("downloads.item.sourceHostLabel", {item.host}), detail, detailFont,
              muted, kLine | DT_END_ELLIPSIS);
   }
   HFONT glyphs = fonts().Get(FontKey{12, 400, IconFontFace()});
@@ -370,7 +372,7 @@ void IxoDownloadsPopover::PaintRow(HDC dc, int row, const RECT&) {
       // The palette's hover colour stands for the selected-row colour.
       FillRoundRect(dc, &button, Scale(6), p.hover);
     }
-    DrawLine(dc, std::wstring(1, buttons[k].glyph), button, glyphs,
+    DrawDownloadLine(dc, std::wstring(1, buttons[k].glyph), button, glyphs,
              buttons[k].enabled ? p.text : p.textTertiary, kLine | DT_CENTER);
   }
   if (row + 1 < static_cast<int>(items_.size())) {
@@ -388,10 +390,10 @@ void IxoDownloadsPopover::PaintFooter(HDC dc, const RECT& client) {
   FillSolidRect(dc, &edge, line);
   const RECT button = FooterButtonRect();
   if (footerHovered_) FillRoundRect(dc, &button, Scale(6), Mix(p.accent, p.surface, 15));
-  DrawLine(dc, I18nString("downloads.list.openAllDownloadsButton"),
+  DrawDownloadLine(dc, I18nString("downloads.list.openAllDownloadsButton"),
            RECT{button.left + Scale(8), button.top, button.right - Scale(18), button.bottom},
            fonts().GetUiFont(11, 400), p.accent, kLine);
-  DrawLine(dc, L"\xE76C", RECT{button.right - Scale(18), button.top, button.right, button.bottom},
+  DrawDownloadLine(dc, L"\xE76C", RECT{button.right - Scale(18), button.top, button.right, button.bottom},
            fonts().Get(FontKey{12, 400, IconFontFace()}), p.accent, kLine | DT_CENTER);
 }
 

@@ -20,6 +20,12 @@ namespace ixo_client {
 // Hit ids: row i is 8i, its button k is 8i + 1 + k, the footer button this.
 inline constexpr int kDownloadsFooterHitId = -1;
 
+// One line of a download surface in `font` and `colour`.
+void DrawDownloadLine(HDC dc, const std::wstring& text, RECT rect, HFONT font, COLORREF colour,
+                      UINT format);
+// The 1-pixel outline of a download surface whose corners the system did not round.
+void StrokeDownloadSurfaceBorder(HDC dc, const RECT& client, COLORREF colour);
+
 class IxoDownloadsPopover final : public IxoPopover {
  public:
   // Opens the popover above `anchor` (screen coordinates), or closes the

@@ -95,7 +95,7 @@ IxoShellWindow::~IxoShellWindow() {
   // A lent agent browser goes back before anything is torn down.
   CommitSpaceHandover();
   destroying_ = true;
-  if (living_downloads_) living_downloads_->CloseAll();
+  living_downloads_.reset();
   CloseCreateSpaceSurfaces();
   CloseSearchTabsPanelFor(this);
   ReleasePaneChrome();

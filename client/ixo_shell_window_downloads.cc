@@ -42,23 +42,22 @@ void IxoShellWindow::MakeLivingDownloads() {
       return p;
     });
   };
+  // The palette the shell paints with, the built-in look without Space
+  // services: an all-zero palette would paint black text on black.
   auto palette = [this]() -> IxoPalette {
-    if (!params_.services.spaces) return DownloadCuePalette(nullptr);
     IxoPalette current;
     CurrentPalette(&current);
-    return DownloadCuePalette(&current);
+    return current;
   };
-  ResetLivingDownloads(&living_downloads_,
-                       std::make_unique<IxoStandInLivingDownloads>(hwnd_, Framework(),
-                                                                  std::move(anchor),
-                                                                  std::move(palette)));
+  living_downloads_ = std::make_unique<IxoLivingDownloads>(hwnd_, Framework(),
+                                                           std::move(palette), std::move(anchor));
 }
 
 void IxoShellWindow::DownloadWatchTick() {
   const ixo_framework::WindowId window = ActiveBrowserId();
   if (closing_ || window == 0 || !Framework() || !window_handle() || IsIconic(hwnd_) ||
       !IsWindowVisible(hwnd_)) {
-    if (living_downloads_ && !closing_) living_downloads_->Hide();
+    if (living_downloads_ && !closing_) living_downloads_->HideAll();
     return;
   }
   // A null answer counts as an empty list.

@@ -455,6 +455,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       if (strip_ && msg == WM_SIZE) strip_->Rebuild();
       if (msg == WM_SIZE) SyncWindowColors();
       if (msg == WM_MOVE) shell_.RememberPlacement();
+      if (shell_.living_downloads()) shell_.living_downloads()->Layout();
       caption_.Update();
       return false;
     default:

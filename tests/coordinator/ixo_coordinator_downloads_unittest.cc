@@ -19,6 +19,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_downloads_popover.h"
 #include "ixo_i18n.h"
+#include "ixo_living_downloads.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window_menus.h"
@@ -139,6 +140,46 @@ class CoordinatorDownloadsTest : public ::testing::Test {
       return &popover->items()[i];
     }
     return nullptr;
+  }
+
+  // A page of two links side by side, to `left` and to `right`.
+  std::string TwoLinkPage(const std::string& path, const std::string& title,
+                          const std::string& left, const std::string& right) {
+    server_->SetRoute(path,
+                      "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>" + title +
+                          "</title><style>html,body{margin:0;height:100%;background:#e8f0e8}"
+                          "a{position:fixed;top:0;bottom:0;width:50%;font-size:40px}"
+                          "#l{left:0}#r{right:0;background:#e0e8f0}</style>"
+                          "<a id=l href=\"" + left + "\">left</a><a id=r href=\"" + right +
+                          "\">right</a>");
+    return server_->HttpUrl(path);
+  }
+  // The living download of the file `name`, or null.
+  const LivingDownloadEntry* LivingOf(const std::wstring& name) {
+    IxoLivingDownloads* living = shell_->living_downloads();
+    if (!living) return nullptr;
+    for (const LivingDownloadEntry& entry : living->entries()) {
+      if (entry.record.name == name) return &entry;
+    }
+    return nullptr;
+  }
+  // The entry's window, shown and on the screen.
+  HWND ShownLiving(const std::wstring& name) {
+    const LivingDownloadEntry* entry = LivingOf(name);
+    if (!entry || !entry->window || !entry->window->Hwnd()) return nullptr;
+    return IsWindowVisible(entry->window->Hwnd()) ? entry->window->Hwnd() : nullptr;
+  }
+  // Button k of the named living download, on the screen.
+  POINT LivingButton(const std::wstring& name, int k) {
+    const LivingDownloadEntry* entry = LivingOf(name);
+    if (!entry || !entry->window) return POINT{-1, -1};
+    RECT r = entry->window->ButtonRect(k);
+    MapWindowPoints(entry->window->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return Middle(r);
+  }
+  std::string LivingState() {
+    return shell_->living_downloads() ? shell_->living_downloads()->StateJson() : "[]";
   }
 
   ixo_test::TempDir profile_;
@@ -301,6 +342,161 @@ TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCa
   auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&shell_->menus()->press().popovers());
   ASSERT_NE(popovers, nullptr);
   EXPECT_EQ(popovers->last(), "library downloads");
+}
+
+TEST_F(CoordinatorDownloadsTest, LivingDownloadsStackBesideThePageAndGoAFewSecondsAfterTheyEnd) {
+  // Both about three seconds long; the second starts while the first runs.
+  const std::string first = Attachment("first.bin", 4 << 20, 160 << 10, 110);
+  const std::string second = Attachment("second.bin", 4 << 20, 160 << 10, 110);
+  OpenShell(TwoLinkPage("/two", "Two downloads", first, second), "Two downloads");
+  const RECT content = Content();
+  EXPECT_EQ(shell_->living_downloads() ? shell_->living_downloads()->entries().size() : 0u, 0u);
+
+  Click(POINT{content.left + 80, (content.top + content.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return ShownLiving(L"first.bin") != nullptr; }, kPageTimeoutMs))
+      << LivingState();
+  const HWND firstWindow = ShownLiving(L"first.bin");
+  IxoLivingDownload* view = LivingOf(L"first.bin")->window.get();
+  const int dpi = view->dpi();
+  auto px = [dpi](int dip) { return MulDiv(dip, dpi, 96); };
+  RECT a{};
+  GetWindowRect(firstWindow, &a);
+  // 320 x 64 at the bottom right of the page, 16 in from both edges.
+  EXPECT_EQ(a.right - a.left, px(320));
+  EXPECT_EQ(a.bottom - a.top, px(64));
+  EXPECT_EQ(a.right, content.right - px(16));
+  EXPECT_EQ(a.bottom, content.bottom - px(16));
+  // It runs: one cancel button carrying the ring, and no deadline.
+  ASSERT_EQ(view->buttons().size(), 1u);
+  EXPECT_STREQ(view->buttons()[0].verb, "cancel");
+  EXPECT_EQ(LivingOf(L"first.bin")->deadline, 0u);
+  EXPECT_FALSE(view->acrylic()) << "Wine has no acrylic backdrop";
+
+  Click(POINT{content.right - 80, content.top + 60});
+  ASSERT_TRUE(PumpUntil([&] { return ShownLiving(L"second.bin") != nullptr; }, kPageTimeoutMs))
+      << LivingState();
+  // The newer one is lowest; the older one moves up above it, 8 apart.
+  RECT b{};
+  GetWindowRect(ShownLiving(L"second.bin"), &b);
+  GetWindowRect(firstWindow, &a);
+  EXPECT_EQ(b.bottom, content.bottom - px(16));
+  EXPECT_EQ(b.right, content.right - px(16));
+  EXPECT_EQ(a.bottom, b.top - px(8)) << LivingState();
+  EXPECT_EQ(a.left, b.left);
+  ASSERT_TRUE(PumpUntil([&] {
+    const LivingDownloadEntry* e = LivingOf(L"first.bin");
+    return e && e->record.received > 0;
+  }, kPageTimeoutMs));
+  ixo_test::PumpMessagesFor(300);
+  Save(RECT{a.left - 8, a.top - 8, b.right + 8, b.bottom + 8}, L"coordinator_living_downloads.png");
+
+  // Finished, each keeps its window for about three seconds, then it goes.
+  ASSERT_TRUE(PumpUntil([&] {
+    const LivingDownloadEntry* e = LivingOf(L"first.bin");
+    return e && e->record.state == "complete";
+  }, kPageTimeoutMs)) << LivingState();
+  const LivingDownloadEntry* done = LivingOf(L"first.bin");
+  ASSERT_NE(done->deadline, 0u);
+  const uint64_t left = done->deadline - IxoLivingDownloads::Now();
+  EXPECT_GT(left, 2000u);
+  EXPECT_LE(left, IxoLivingDownloads::kLingerMs);
+  ASSERT_NE(done->window, nullptr);
+  EXPECT_STREQ(done->window->buttons()[1].verb, "show");
+  GetWindowRect(firstWindow, &a);
+  Save(a, L"coordinator_living_download_complete.png");
+  const uint64_t finished = GetTickCount64();
+  ASSERT_TRUE(PumpUntil([&] { return LivingOf(L"first.bin") == nullptr; }, 6000))
+      << LivingState();
+  EXPECT_GE(GetTickCount64() - finished, 2000u);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(firstWindow); }, 2000)) << "destroyed too";
+  // The second, now alone, drops to the bottom before it goes too.
+  ASSERT_TRUE(PumpUntil([&] { return LivingOf(L"second.bin") == nullptr; }, kPageTimeoutMs))
+      << LivingState();
+  EXPECT_TRUE(PumpUntil([&] { return !shell_->living_downloads()->timer_running(); }, 2000))
+      << "the timer stops with the last window";
+  EXPECT_EQ(LivingState(), "[]");
+}
+
+TEST_F(CoordinatorDownloadsTest, ALivingDownloadsButtonsCancelShowAndDismissByRealClicks) {
+  const std::string slow = Attachment("slow.bin", 30 << 20, 128 << 10, 100);
+  const std::string quick = Attachment("quick.bin", 3 << 20, 192 << 10, 60);
+  OpenShell(TwoLinkPage("/buttons", "Living buttons", slow, quick), "Living buttons");
+  const RECT content = Content();
+
+  // The running download's ring button cancels it and takes its window away.
+  Click(POINT{content.left + 80, (content.top + content.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] {
+    const LivingDownloadEntry* e = LivingOf(L"slow.bin");
+    return ShownLiving(L"slow.bin") && e->record.received > 0;
+  }, kPageTimeoutMs)) << LivingState();
+  const int32_t slowId = LivingOf(L"slow.bin")->record.id;
+  const HWND slowWindow = ShownLiving(L"slow.bin");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(LivingButton(L"slow.bin", 0))));
+  EXPECT_TRUE(PumpUntil([&] { return LivingOf(L"slow.bin")->hovered; }, 3000));
+  {
+    RECT r{};
+    GetWindowRect(slowWindow, &r);
+    Save(r, L"coordinator_living_download_hovered.png");
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return LivingOf(L"slow.bin") == nullptr; }, 3000)) << LivingState();
+  EXPECT_FALSE(IsWindowVisible(slowWindow));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const DownloadItem& d : ParseDownloadItems(engine_->DownloadsJson(window_))) {
+      if (d.id == slowId) return d.state == "cancelled";
+    }
+    return false;
+  }, kPageTimeoutMs)) << "the engine cancelled it";
+
+  // A finished download's show button hands the file to the desktop shell;
+  // the pointer on it holds the window, and its dismiss button closes it.
+  Click(POINT{content.right - 80, content.top + 60});
+  ASSERT_TRUE(PumpUntil([&] { return ShownLiving(L"quick.bin") != nullptr; }, kPageTimeoutMs));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(LivingButton(L"quick.bin", 0))));
+  ASSERT_TRUE(PumpUntil([&] {
+    const LivingDownloadEntry* e = LivingOf(L"quick.bin");
+    return e && e->record.state == "complete" && e->window && e->window->buttons().size() == 3;
+  }, kPageTimeoutMs)) << LivingState();
+  EXPECT_TRUE(LivingOf(L"quick.bin")->hovered);
+  EXPECT_EQ(LivingOf(L"quick.bin")->deadline, 0u) << "no deadline while the pointer is on it";
+  const HWND quickWindow = ShownLiving(L"quick.bin");
+  Click(LivingButton(L"quick.bin", 1));
+  ASSERT_TRUE(PumpUntil([&] { return !shell_calls_.empty(); }, 5000));
+  EXPECT_EQ(shell_calls_[0].verb, "show");
+  EXPECT_EQ(shell_calls_[0].path, engine_->download_folder() + L"\\quick.bin");
+  ixo_test::PumpMessagesFor(600);
+  ASSERT_NE(LivingOf(L"quick.bin"), nullptr) << "showing keeps the window";
+  Click(LivingButton(L"quick.bin", 2));
+  EXPECT_TRUE(PumpUntil([&] { return LivingOf(L"quick.bin") == nullptr; }, 3000)) << LivingState();
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(quickWindow); }, 2000));
+  // Dismissing leaves the download in the engine's list.
+  bool listed = false;
+  for (const DownloadItem& d : ParseDownloadItems(engine_->DownloadsJson(window_))) {
+    listed = listed || d.name == L"quick.bin";
+  }
+  EXPECT_TRUE(listed);
+
+  // Another one, under the pointer so it stays: once the engine drops it
+  // from its list, its living window closes.
+  const int32_t lastId = shell_->living_downloads()->entries().empty()
+                             ? -1
+                             : shell_->living_downloads()->entries().back().record.id;
+  Click(POINT{content.right - 80, content.top + 60});
+  const LivingDownloadEntry* again = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto& entries = shell_->living_downloads()->entries();
+    again = entries.empty() || entries.back().record.id <= lastId ? nullptr : &entries.back();
+    return again && again->record.state == "complete" && again->window &&
+           IsWindowVisible(again->window->Hwnd());
+  }, kPageTimeoutMs)) << LivingState();
+  const int32_t againId = again->record.id;
+  const HWND againWindow = again->window->Hwnd();
+  engine_->RunDownloadAction(window_, againId, "remove");
+  EXPECT_TRUE(PumpUntil([&] { return shell_->living_downloads()->WindowOf(againId) == nullptr &&
+                                     shell_->living_downloads()->entries().empty(); }, 3000))
+      << LivingState();
+  EXPECT_FALSE(IsWindowVisible(againWindow));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(againWindow); }, 2000));
 }
 
 }  // namespace

@@ -32,9 +32,7 @@ class ShellDownloadWatchTest : public ShellWindowTest {
   void Downloads(const std::string& json) { engine_->SetDownloadsJsonForTesting(window_, json); }
   // The thread's animations, `ms` after now, without pumping messages.
   static void AnimateFor(double ms) { IxoAnimator::Current().Tick(IxoFrameClock::NowMs() + ms); }
-  IxoStandInLivingDownloads* Living() {
-    return dynamic_cast<IxoStandInLivingDownloads*>(shell_->living_downloads());
-  }
+  IxoLivingDownloads* Living() { return shell_->living_downloads(); }
 
   ixo_framework::WindowId window_ = 0;
   int64_t now_ = 10'000'000'000;
@@ -121,24 +119,18 @@ TEST_F(ShellDownloadWatchTest, TheBarFadeReversesFromWhereItIs) {
 }
 
 TEST_F(ShellDownloadWatchTest, AMinimisedWindowHidesTheLivingDownloadsAndLeavesTheCue) {
-  IxoStandInLivingDownloads* living = Living();
+  IxoLivingDownloads* living = Living();
   ASSERT_NE(living, nullptr);
   EXPECT_EQ(living->window(), window_);
   EXPECT_EQ(living->owner(), shell_->window_handle());
-  // Anchored at the window's content, on the screen.
-  IxoShellLayout layout;
-  shell_->ComputeLayout(&layout, false);
-  RECT content = layout.content;
-  MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
-  const RECT anchor = living->Anchor();
-  EXPECT_TRUE(EqualRect(&anchor, &content));
-  EXPECT_FALSE(living->hidden());
+  EXPECT_FALSE(living->suspended());
 
   const DownloadCueState before = shell_->download_cue();
   ShowWindow(shell_->window_handle(), SW_MINIMIZE);
   Downloads(kRunning);
   shell_->DownloadWatchTick();
-  EXPECT_TRUE(living->hidden());
+  EXPECT_TRUE(living->suspended());
+  EXPECT_TRUE(living->entries().empty()) << "nothing is shown while minimised";
   EXPECT_EQ(shell_->download_cue().maxId, before.maxId);
   EXPECT_EQ(shell_->download_cue().cues, before.cues);
   EXPECT_FALSE(shell_->download_cue().active);
@@ -146,8 +138,24 @@ TEST_F(ShellDownloadWatchTest, AMinimisedWindowHidesTheLivingDownloadsAndLeavesT
 
   ShowWindow(shell_->window_handle(), SW_RESTORE);
   shell_->DownloadWatchTick();
-  EXPECT_FALSE(living->hidden());
-  EXPECT_EQ(living->items().size(), 2u);
+  EXPECT_FALSE(living->suspended());
+  // The download that started meanwhile has its window; the one listed
+  // before watching began has none.
+  ASSERT_EQ(living->entries().size(), 1u);
+  EXPECT_EQ(living->entries()[0].record.id, 2);
+  ASSERT_NE(living->WindowOf(2), nullptr);
+  EXPECT_TRUE(IsWindowVisible(living->WindowOf(2)->Hwnd()));
+  // Anchored at the window's content, on the screen: 16 px in from its
+  // right edge and 16 px up from its bottom.
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  RECT content = layout.content;
+  MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+  RECT placed{};
+  GetWindowRect(living->WindowOf(2)->Hwnd(), &placed);
+  const int dpi = living->WindowOf(2)->dpi();
+  EXPECT_EQ(placed.right, content.right - MulDiv(16, dpi, 96));
+  EXPECT_EQ(placed.bottom, content.bottom - MulDiv(16, dpi, 96));
   EXPECT_TRUE(shell_->download_cue().active);
   EXPECT_EQ(shell_->download_cue().cues, before.cues + 1);
 }
@@ -157,16 +165,26 @@ TEST_F(ShellDownloadWatchTest, AnUnreadableOrNullListCountsAsEmpty) {
     const char* json;
     bool null_answer;
   } cases[] = {{"{not json", false}, {"", true}, {R"({"id":2})", false}, {"[1,2]", false}};
+  int next = 2;
   for (const Case& c : cases) {
-    Downloads(kRunning);
+    // A new download each time, so that it gets its living window.
+    const int id = next++;
+    Downloads(R"([{"id":1,"state":"complete"},{"id":)" + std::to_string(id) +
+              R"(,"state":"in_progress","received":10,"total":100}])");
     shell_->DownloadWatchTick();
     ASSERT_TRUE(shell_->download_cue().active) << c.json;
-    ASSERT_FALSE(Living()->items().empty());
+    ASSERT_NE(Living()->WindowOf(id), nullptr) << c.json;
+    const HWND living = Living()->WindowOf(id)->Hwnd();
     engine_->SetDownloadsJsonForTesting(window_, c.json, c.null_answer);
     shell_->DownloadWatchTick();
     EXPECT_FALSE(shell_->download_cue().active) << c.json;
     EXPECT_EQ(shell_->download_cue().progress, 0) << c.json;
-    EXPECT_TRUE(Living()->items().empty()) << c.json;
+    // The download vanished: its living window goes out of sight at once
+    // and is destroyed by the next tick.
+    EXPECT_TRUE(Living()->entries().empty()) << c.json;
+    EXPECT_FALSE(IsWindowVisible(living)) << c.json;
+    Living()->Tick();
+    EXPECT_FALSE(IsWindow(living)) << c.json;
     EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs) << c.json;
   }
 }
