@@ -40,11 +40,6 @@ void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
 
 }  // namespace
 
-bool IsBookmarksUrl(std::string_view url) {
-  return (url.size() >= 18 && url.substr(0, 18) == "chrome://bookmarks") ||
-         (url.size() >= 15 && url.substr(0, 15) == "ixo://bookmarks");
-}
-
 IxoBookmarkManager::~IxoBookmarkManager() {
   if (open_ && edited_) Track("bookmark_manager_edited");
   open_ = false;

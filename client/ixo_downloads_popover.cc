@@ -51,7 +51,7 @@ int TextWidth(HDC dc, HFONT font, const std::wstring& text) {
 
 }  // namespace
 
-bool CopyTextToClipboard(HWND window, const std::wstring& text) {
+static bool CopyUrlToClipboard(HWND window, const std::wstring& text) {
   if (!OpenClipboard(window)) return false;
   EmptyClipboard();
   bool handed = false;
@@ -232,7 +232,7 @@ void IxoDownloadsPopover::OnLButtonUp(int hitIndex, POINT) {
   const DownloadItemButton& button = buttons[hoverButton_];
   if (!button.enabled) return;
   if (std::strcmp(button.action, "copy") == 0) {
-    CopyTextToClipboard(Hwnd(), item.url);
+    CopyUrlToClipboard(Hwnd(), item.url);
     return;
   }
   if (!framework_) return;

@@ -20,9 +20,6 @@ namespace ixo_client {
 // Hit ids: row i is 8i, its button k is 8i + 1 + k, the footer button this.
 inline constexpr int kDownloadsFooterHitId = -1;
 
-// Puts `text` on the clipboard as Unicode text for `window`.
-bool CopyTextToClipboard(HWND window, const std::wstring& text);
-
 class IxoDownloadsPopover final : public IxoPopover {
  public:
   // Opens the popover above `anchor` (screen coordinates), or closes the

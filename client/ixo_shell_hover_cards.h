@@ -29,6 +29,7 @@ struct TabHoverInfo {
   bool secondBoundItem = false;
   RECT anchor{};
   bool compact = false;
+  int placement = 0;  // 0 beside the anchor, 1 below it, centred (pinned tiles)
 };
 
 class IxoShellHoverCards {
