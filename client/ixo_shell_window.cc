@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include "ixo_shell_theme_sync.h"
+#include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -95,6 +96,7 @@ IxoShellWindow::~IxoShellWindow() {
   if (living_downloads_) living_downloads_->CloseAll();
   CloseCreateSpaceSurfaces();
   CloseSearchTabsPanelFor(this);
+  CloseGroupOverviewOfShell(this);
   ReleasePaneChrome();
   menus_.reset();
   hosts_.reset();
@@ -578,6 +580,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         SyncChildWindows();
         InvalidateRect(hwnd_, nullptr, FALSE);
       }
+      RefreshGroupOverview(this);
       return 0;
     case kMsgPumpReleases:
       PumpSpaceReleases();

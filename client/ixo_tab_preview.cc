@@ -25,7 +25,14 @@ int TextWidth(HDC dc, const std::wstring& text) {
   return size.cx;
 }
 
-// 32-bit top-down pixels stretched into `dest`, clipped to `clip`.
+void Fill(HDC dc, const RECT& r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+}  // namespace
+
 void DrawBitmapScaled(HDC dc, const RECT& dest, const RECT& clip, const std::vector<uint8_t>& bytes,
                       int width, int height) {
   if (bytes.empty() || width <= 0 || height <= 0) return;
@@ -44,14 +51,6 @@ void DrawBitmapScaled(HDC dc, const RECT& dest, const RECT& clip, const std::vec
                 width, height, bytes.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   RestoreDC(dc, saved);
 }
-
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-}  // namespace
 
 std::wstring MiddleEllipsis(HDC dc, const std::wstring& url, int width) {
   if (TextWidth(dc, url) <= width) return url;

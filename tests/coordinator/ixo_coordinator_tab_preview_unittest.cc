@@ -2,10 +2,13 @@
 // stand-in engine with real pages of a headless Chromium: real pointer moves
 // (xdotool) over a sidebar tab show its card after a rest, with the engine's
 // picture of the page beside the row; the active tab's card has no picture;
-// leaving the sidebar hides it. Also the card's picture heights and its
-// middle-shortened address.
+// leaving the sidebar hides it. A click on a tab group in the sidebar opens
+// its overview of cards: a card's close button closes its tab, a card
+// activates its tab, the add card opens a tab into the group. Also the
+// preview card's picture heights and its middle-shortened address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_fonts.h"
+#include "ixo_group_overview.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -107,6 +111,11 @@ class CoordinatorTabPreviewTest : public ::testing::Test {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
                                      std::to_wstring(p.y)));
   }
+  void ClickAt(POINT p) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                     std::to_wstring(p.y) + L" click 1"));
+    ixo_test::PumpMessagesFor(150);
+  }
   static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
   COLORREF ScreenPixel(POINT p) {
     HDC dc = GetDC(nullptr);
@@ -194,6 +203,100 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
   GetWindowRect(engine_->FindWindow(window_)->page, &content);
   MoveTo(Middle(content));
   EXPECT_TRUE(PumpUntil([] { return !PreviewShown(); }, 1500)) << "the card leaves";
+}
+
+TEST_F(CoordinatorTabPreviewTest, ATabGroupOpensAsCardsThatCloseActivateAndAddTabs) {
+  const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
+  const std::string blue = Serve("/blue", ColouredPage("Blue page", "rgb(20,40,220)"));
+  const std::string green = Serve("/green", ColouredPage("Green page", "rgb(20,170,40)"));
+  OpenShell(red);
+  // The comfortable layout lists tabs side by side with a chip per group.
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Red page"); }, kPageTimeoutMs));
+  TabId blueTab = 0;
+  engine_->OpenTab(&blueTab, window_, blue.c_str());
+  TabId greenTab = 0;
+  engine_->OpenTab(&greenTab, window_, green.c_str());
+  ASSERT_TRUE(PumpUntil([&] { return Titled(1, "Blue page") && Titled(2, "Green page"); },
+                        kPageTimeoutMs));
+  const TabId redTab = Tabs()[0].id;
+  const std::string ids = "[" + std::to_string(redTab) + "," + std::to_string(blueTab) + "]";
+  const char* made = engine_->CreateTabGroup(window_, ids.c_str());
+  ASSERT_NE(made, nullptr);
+  const std::string group = made;
+  ASSERT_FALSE(group.empty());
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (IxoSidebarViewAccess* view = View()) view->Refresh();
+        return View() && !View()->GroupHeaders().empty();
+      },
+      5000))
+      << "the sidebar shows the group";
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"coordinator_group_chip.png");
+
+  auto openOverview = [&] {
+    const SidebarGroupHeaderInfo header = View()->GroupHeaders().front();
+    ASSERT_EQ(header.groupId, group);
+    RECT r = header.rect;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    ClickAt(POINT{r.left + (r.right - r.left) / 2, (r.top + r.bottom) / 2});
+    ASSERT_TRUE(PumpUntil(IsGroupOverviewOpen, 3000)) << "a click on the group opens its overview";
+    EXPECT_EQ(OpenGroupOverviewGroupId(), group);
+    ixo_test::PumpMessagesFor(300);
+  };
+  auto cardTabs = [] {
+    std::vector<int> out;
+    for (const GroupOverviewCard& card : OpenGroupOverview()->cards()) {
+      out.push_back(card.isAddCard ? -1 : card.tabId);
+    }
+    return out;
+  };
+  auto onScreen = [](RECT r) {
+    MapWindowPoints(OpenGroupOverview()->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+
+  openOverview();
+  IxoGroupOverview* overview = OpenGroupOverview();
+  ASSERT_NE(overview, nullptr);
+  EXPECT_TRUE(IsWindowVisible(overview->Hwnd()));
+  EXPECT_EQ(GetParent(overview->Hwnd()), hwnd_);
+  EXPECT_EQ(cardTabs(), (std::vector<int>{redTab, blueTab, -1})) << "the group's tabs, then add";
+  EXPECT_EQ(overview->cards()[0].title, L"Red page");
+  const RECT redCard = onScreen(overview->cards()[0].cardRect);
+  UpdateWindow(overview->Hwnd());
+  EXPECT_TRUE(Near(ScreenPixel(POINT{redCard.left + 30, redCard.top + 40}), RGB(210, 20, 20)))
+      << "the card shows the tab's page";
+  Screenshot(L"coordinator_group_overview.png");
+
+  // The close button closes the tab and keeps the overview open.
+  ClickAt(Middle(onScreen(overview->cards()[1].closeRect)));
+  EXPECT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, 5000)) << "the blue tab is closed";
+  for (const auto& tab : Tabs()) EXPECT_NE(tab.id, blueTab);
+  ASSERT_TRUE(IsGroupOverviewOpen());
+  EXPECT_EQ(cardTabs(), (std::vector<int>{redTab, -1}));
+
+  // A card activates its tab and closes the overview.
+  ASSERT_NE(View()->ActiveTabId(), redTab);
+  ClickAt(Middle(onScreen(OpenGroupOverview()->cards()[0].cardRect)));
+  EXPECT_TRUE(PumpUntil([&] { return !IsGroupOverviewOpen(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return Tabs().at(engine_->FindWindow(window_)->active).id == redTab; },
+                        3000))
+      << "the red tab is active";
+
+  // The add card opens a tab into the group.
+  openOverview();
+  ASSERT_TRUE(IsGroupOverviewOpen());
+  ClickAt(Middle(onScreen(OpenGroupOverview()->cards().back().cardRect)));
+  EXPECT_TRUE(PumpUntil([&] { return !IsGroupOverviewOpen(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 3; }, 5000)) << "a new tab";
+  const auto& added = Tabs();
+  const auto fresh = std::find_if(added.begin(), added.end(), [&](const auto& t) {
+    return t.id != redTab && t.id != greenTab;
+  });
+  ASSERT_NE(fresh, added.end());
+  EXPECT_EQ(fresh->group_token, group) << "in the group";
 }
 
 TEST(TabPreviewCard, PictureHeightFollowsTheAspectWithinItsLimits) {
