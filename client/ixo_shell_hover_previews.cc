@@ -21,6 +21,7 @@ class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHos
   void PresentTabCard(const TabHoverInfo& info) override { cards_.PresentTabCard(info); }
   void HideTabCard() override { cards_.HideTabCard(); }
   bool TabCardVisible() override { return cards_.TabCardVisible(); }
+  void SuppressTabCard() override { cards_.SuppressTabCard(); }
   bool SiteCardHasData(const SitePreviewRequest& r) override { return cards_.SiteCardHasData(r); }
   void ShowSiteCard(const SitePreviewRequest& r, uint64_t at) override {
     cards_.ShowSiteCard(r, at);

@@ -131,6 +131,9 @@ class IxoTabPreviewCards final : public IxoShellHoverCards {
   void PresentTabCard(const TabHoverInfo& info) override;
   void HideTabCard() override;
   bool TabCardVisible() override { return preview_ && preview_->visible(); }
+  void SuppressTabCard() override {
+    if (preview_) preview_->Suppress();
+  }
   bool SiteCardHasData(const SitePreviewRequest&) override { return false; }
   void ShowSiteCard(const SitePreviewRequest&, uint64_t) override {}  // waits for the site card
   void HideSiteCard() override {}

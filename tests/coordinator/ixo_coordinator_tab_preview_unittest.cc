@@ -2,16 +2,19 @@
 // stand-in engine with real pages of a headless Chromium: real pointer moves
 // (xdotool) over a sidebar tab show its card after a rest, with the engine's
 // picture of the page beside the row; the active tab's card has no picture;
-// leaving the sidebar hides it. A click on a tab group in the sidebar opens
+// leaving the sidebar hides it; a tab whose context menu opened shows none
+// until the pointer was on another tab. A click on a tab group in the sidebar opens
 // its overview of cards: a card's close button closes its tab, a card
 // activates its tab, the add card opens a tab into the group. Also the
 // preview card's picture heights and its middle-shortened address.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -60,6 +63,14 @@ HWND PreviewWindow() { return FindWindowW(kTabPreviewClass, nullptr); }
 bool PreviewShown() {
   HWND card = PreviewWindow();
   return card && IsWindowVisible(card);
+}
+// The card is up for the page of this title.
+bool CardShows(const std::wstring& title) {
+  wchar_t text[256] = {};
+  HWND card = PreviewWindow();
+  if (!card || !IsWindowVisible(card)) return false;
+  GetWindowTextW(card, text, 256);
+  return std::wstring(text).rfind(title, 0) == 0;
 }
 
 class CoordinatorTabPreviewTest : public ::testing::Test {
@@ -184,13 +195,7 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
   // and it follows at once (no second delay).
   const RECT activeRow = ScreenRowOf(added);
   MoveTo(Middle(activeRow));
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        wchar_t t[256] = {};
-        GetWindowTextW(card, t, 256);
-        return std::wstring(t).rfind(L"Blue page", 0) == 0 && IsWindowVisible(card);
-      },
-      400))
+  ASSERT_TRUE(PumpUntil([&] { return CardShows(L"Blue page"); }, 400))
       << "the card moves to the next tab without the show delay";
   ixo_test::PumpMessagesFor(300);
   GetWindowRect(card, &bounds);
@@ -203,6 +208,33 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
   GetWindowRect(engine_->FindWindow(window_)->page, &content);
   MoveTo(Middle(content));
   EXPECT_TRUE(PumpUntil([] { return !PreviewShown(); }, 1500)) << "the card leaves";
+
+  // After a context menu on a tab, that tab shows no card until the pointer
+  // has been on another one.
+  const POINT onRed{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2};
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(onRed.x) + L" " +
+                         std::to_wstring(onRed.y) + L" click 3");
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu && IsWindowVisible(menu)) break;
+      Sleep(30);
+    }
+    Sleep(200);
+    ixo_test::RunXdotool(L"key Escape");
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 10000);
+  user.join();
+  ixo_test::PumpMessagesFor(900);
+  EXPECT_FALSE(PreviewShown()) << "no card for the tab whose menu opened";
+  MoveTo(Middle(activeRow));
+  EXPECT_TRUE(PumpUntil(PreviewShown, 2000)) << "another tab shows its card";
+  MoveTo(onRed);
+  EXPECT_TRUE(PumpUntil([&] { return CardShows(L"Red page"); }, 2000))
+      << "and the first tab shows one again";
 }
 
 TEST_F(CoordinatorTabPreviewTest, ATabGroupOpensAsCardsThatCloseActivateAndAddTabs) {
