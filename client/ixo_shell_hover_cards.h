@@ -29,6 +29,7 @@ struct TabHoverInfo {
   bool secondBoundItem = false;
   RECT anchor{};
   bool compact = false;
+  int placement = 0;  // 0 beside the anchor, 1 below it, centred (pinned tiles)
 };
 
 class IxoShellHoverCards {
@@ -37,6 +38,8 @@ class IxoShellHoverCards {
   virtual void PresentTabCard(const TabHoverInfo& info) = 0;
   virtual void HideTabCard() = 0;
   virtual bool TabCardVisible() = 0;
+  // A context menu opens: no tab card for the item until the pointer reaches another.
+  virtual void SuppressTabCard() {}
   // The card already holds the preview of the request's site.
   virtual bool SiteCardHasData(const SitePreviewRequest& request) = 0;
   // `showAt` (GetTickCount64) delays the card; 0 shows it at once.

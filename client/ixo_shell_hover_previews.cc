@@ -3,6 +3,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_tab_preview.h"
 #include "ixo_text_conversion.h"
 #include "ixo_url_display.h"
 
@@ -11,7 +12,36 @@ namespace {
 
 constexpr uint64_t kSiteCardAfterTabCardMs = 300;
 
+// The tab preview over this shell window: the shell owns it, its palette and
+// its engine window.
+class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHost {
+ public:
+  explicit ShellHoverCards(IxoShellWindowHosts& hosts) : hosts_(hosts) {}
+  ~ShellHoverCards() override = default;
+  void PresentTabCard(const TabHoverInfo& info) override { cards_.PresentTabCard(info); }
+  void HideTabCard() override { cards_.HideTabCard(); }
+  bool TabCardVisible() override { return cards_.TabCardVisible(); }
+  void SuppressTabCard() override { cards_.SuppressTabCard(); }
+  bool SiteCardHasData(const SitePreviewRequest& r) override { return cards_.SiteCardHasData(r); }
+  void ShowSiteCard(const SitePreviewRequest& r, uint64_t at) override {
+    cards_.ShowSiteCard(r, at);
+  }
+  void HideSiteCard() override { cards_.HideSiteCard(); }
+  HWND PreviewOwner() override { return hosts_.Hwnd(); }
+  IxoPalette PreviewPalette() override { return hosts_.CurrentPalette(); }
+  ixo_framework::IxoFramework* PreviewFramework() override { return hosts_.framework(); }
+  ixo_framework::WindowId PreviewEngineWindow() override { return hosts_.ActiveBrowserId(); }
+
+ private:
+  IxoShellWindowHosts& hosts_;
+  IxoTabPreviewCards cards_{this};
+};
+
 }  // namespace
+
+std::unique_ptr<IxoShellHoverCards> MakeShellHoverCards(IxoShellWindowHosts& hosts) {
+  return std::make_unique<ShellHoverCards>(hosts);
+}
 
 void IxoShellWindowHosts::UpdateHoverPreviews() {
   if (!cards_) return;
@@ -77,6 +107,7 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
       info.secondUrl = item.secondPane.url;
     }
     anchor = item.rect;
+    if (target.kind == kSidebarElementPinnedTile) info.placement = 1;
   } else {
     cards_->HideTabCard();
     return;

@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include "ixo_shell_theme_sync.h"
+#include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_logging.h"
@@ -98,6 +99,7 @@ IxoShellWindow::~IxoShellWindow() {
   living_downloads_.reset();
   CloseCreateSpaceSurfaces();
   CloseSearchTabsPanelFor(this);
+  CloseGroupOverviewOfShell(this);
   ReleasePaneChrome();
   menus_.reset();
   hosts_.reset();
@@ -582,6 +584,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         SyncChildWindows();
         InvalidateRect(hwnd_, nullptr, FALSE);
       }
+      RefreshGroupOverview(this);
       return 0;
     case kMsgPumpReleases:
       PumpSpaceReleases();

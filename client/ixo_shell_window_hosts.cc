@@ -19,6 +19,7 @@
 #include "ixo_sidebar_drag_session.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
+#include "ixo_tab_preview.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_themed_menu.h"
@@ -79,6 +80,7 @@ void IxoShellWindowHosts::Attach(HWND shell) {
   if (strip_) strip_->Rebuild();
   SyncWindowColors();
   PushThemeToPages();
+  if (!cards_ && shell) cards_ = MakeShellHoverCards(*this);
 }
 
 void IxoShellWindowHosts::BuildFonts() {

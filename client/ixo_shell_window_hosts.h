@@ -318,6 +318,8 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // The cards the hover opens (ixo_shell_hover_previews.cc); none until set.
   void SetHoverCards(std::unique_ptr<IxoShellHoverCards> cards) { cards_ = std::move(cards); }
   void UpdateHoverPreviews();
+  IxoShellHoverCards* hover_cards() { return cards_.get(); }
+  ixo_framework::IxoFramework* framework() const { return params_.framework; }
 
  private:
   // Timers 1304 and 1305 of a sidebar drag, on the shell or the floating

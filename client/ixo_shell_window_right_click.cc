@@ -242,6 +242,7 @@ void IxoShellWindowRightClick::DismissBeforeRightClick() {
   KillTimer(shell_.window_handle(), kTimerTooltip);
   hosts->CloseSidebarPopups();
   if (FolderPreviewController* preview = hosts->folder_preview()) preview->Close();
+  if (IxoShellHoverCards* cards = hosts->hover_cards()) cards->SuppressTabCard();
 }
 
 void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {

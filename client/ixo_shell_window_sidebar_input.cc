@@ -18,8 +18,19 @@ bool OverDockedSidebar(IxoShellWindowHosts& hosts, POINT client) {
   if (!hosts.sidebar_view() || hosts.sidebar_hidden() || hosts.floating().revealed()) {
     return false;
   }
-  const RECT sidebar = hosts.ComputeLayout(false).sidebar;
-  return PtInRect(&sidebar, client) != FALSE;
+  const IxoShellLayout layout = hosts.ComputeLayout(false);
+  if (PtInRect(&layout.sidebar, client)) return true;
+  // Side by side in the top band, only the strip's own tabs and group chips
+  // are the sidebar's: the rest of the band stays the caption's.
+  if (!layout.horizontalTabs) return false;
+  IxoSidebarViewAccess* view = hosts.sidebar_view();
+  for (const SidebarTabRow& row : view->TabRows()) {
+    if (PtInRect(&row.rect, client)) return true;
+  }
+  for (const SidebarGroupHeaderInfo& group : view->GroupHeaders()) {
+    if (PtInRect(&group.rect, client)) return true;
+  }
+  return false;
 }
 
 }  // namespace

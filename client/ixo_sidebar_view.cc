@@ -2,6 +2,7 @@
 #include "ixo_drag_image.h"
 
 #include "ixo_animator.h"
+#include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_sidebar_focus.h"
@@ -651,6 +652,9 @@ SidebarInputContext IxoSidebarView::InputContext(bool ctrl, bool shift, bool alt
   c.shift = shift;
   c.alt = alt;
   c.nowMs = GetTickCount64();
+  c.showGroupOverview = [this](const std::string& groupId) {
+    ShowGroupOverview(host_.Shell(), groupId);
+  };
   return c;
 }
 

@@ -1,0 +1,380 @@
+// The tab hover preview of a shell window the coordinator made over the
+// stand-in engine with real pages of a headless Chromium: real pointer moves
+// (xdotool) over a sidebar tab show its card after a rest, with the engine's
+// picture of the page beside the row; the active tab's card has no picture;
+// leaving the sidebar hides it; a tab whose context menu opened shows none
+// until the pointer was on another tab. A click on a tab group in the sidebar opens
+// its overview of cards: a card's close button closes its tab, a card
+// activates its tab, the add card opens a tab into the group. Also the
+// preview card's picture heights and its middle-shortened address.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_fonts.h"
+#include "ixo_group_overview.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_tab_preview.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+constexpr int kPageTimeoutMs = 40000;
+
+ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.chromium_address = BuiltInCoordinator::ChromiumAddress();
+  return options;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+bool Near(COLORREF got, COLORREF want) {
+  auto close = [](int a, int b) { return std::abs(a - b) <= 30; };
+  return close(GetRValue(got), GetRValue(want)) && close(GetGValue(got), GetGValue(want)) &&
+         close(GetBValue(got), GetBValue(want));
+}
+
+std::string ColouredPage(const std::string& title, const std::string& colour) {
+  return "<!doctype html><title>" + title + "</title><style>html,body{margin:0;height:100%;background:" +
+         colour + "}</style>";
+}
+
+HWND PreviewWindow() { return FindWindowW(kTabPreviewClass, nullptr); }
+bool PreviewShown() {
+  HWND card = PreviewWindow();
+  return card && IsWindowVisible(card);
+}
+// The card is up for the page of this title.
+bool CardShows(const std::wstring& title) {
+  wchar_t text[256] = {};
+  HWND card = PreviewWindow();
+  if (!card || !IsWindowVisible(card)) return false;
+  GetWindowTextW(card, text, 256);
+  return std::wstring(text).rfind(title, 0) == 0;
+}
+
+class CoordinatorTabPreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(BuiltInCoordinator::ChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+  }
+  void TearDown() override { ixo_test::RunXdotool(L"mousemove 1 1"); }
+
+  std::string Serve(const std::string& path, const std::string& html) {
+    server_->SetRoute(
+        path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"), html);
+    return server_->HttpUrl(path);
+  }
+  void OpenShell(const std::string& url) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+  }
+  const std::vector<ixo_engine::IxoStandInFramework::TabModel>& Tabs() {
+    return engine_->FindWindow(window_)->tabs;
+  }
+  bool Titled(size_t index, const std::string& title) {
+    return Tabs().size() > index && Tabs()[index].title == title;
+  }
+  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
+  const SidebarTabRow* RowOf(TabId tab) {
+    for (const SidebarTabRow& row : View()->TabRows())
+      for (const SidebarPane& pane : row.panes)
+        if (pane.tabId == tab) return &row;
+    return nullptr;
+  }
+  RECT ScreenRowOf(TabId tab) {
+    RECT r = RowOf(tab)->rect;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  void MoveTo(POINT p) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                     std::to_wstring(p.y)));
+  }
+  void ClickAt(POINT p) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                     std::to_wstring(p.y) + L" click 1"));
+    ixo_test::PumpMessagesFor(150);
+  }
+  static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  COLORREF ScreenPixel(POINT p) {
+    HDC dc = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(dc, p.x, p.y);
+    ReleaseDC(nullptr, dc);
+    return pixel;
+  }
+  void Screenshot(const std::wstring& name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BuiltInCoordinator built_{ChromiumEngine()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideTheRow) {
+  const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
+  const std::string blue = Serve("/blue", ColouredPage("Blue page", "rgb(20,40,220)"));
+  OpenShell(red);
+  ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Red page"); }, kPageTimeoutMs));
+  TabId added = 0;
+  engine_->OpenTab(&added, window_, blue.c_str());
+  ASSERT_GT(added, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Titled(1, "Blue page"); }, kPageTimeoutMs));
+  const TabId redTab = Tabs()[0].id;
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(redTab) && RowOf(added); }, 5000));
+  ASSERT_NE(View()->ActiveTabId(), redTab) << "the red tab is in the background";
+  ixo_test::PumpMessagesFor(300);
+
+  // A short rest shows nothing; from 500 ms on the card shows.
+  const RECT row = ScreenRowOf(redTab);
+  MoveTo(POINT{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2});
+  ixo_test::PumpMessagesFor(250);
+  EXPECT_FALSE(PreviewShown()) << "no card before the show delay";
+  ASSERT_TRUE(PumpUntil(PreviewShown, 2000)) << "the card shows after a rest";
+  ixo_test::PumpMessagesFor(200);
+  HWND card = PreviewWindow();
+  EXPECT_EQ(GetWindow(card, GW_OWNER), hwnd_);
+  EXPECT_EQ(GetForegroundWindow(), hwnd_) << "the card never takes the activation";
+  wchar_t text[256] = {};
+  GetWindowTextW(card, text, 256);
+  EXPECT_EQ(std::wstring(text).rfind(L"Red page \u2014 ", 0), 0u) << text;
+
+  // Beside the row, 280 px wide, with the page's picture at its top and the
+  // title below.
+  RECT bounds{};
+  GetWindowRect(card, &bounds);
+  EXPECT_GE(bounds.left, row.right - 1);
+  EXPECT_EQ(bounds.right - bounds.left, 280);
+  EXPECT_GT(bounds.bottom - bounds.top, 116);
+  UpdateWindow(card);
+  EXPECT_TRUE(Near(ScreenPixel(POINT{bounds.left + 40, bounds.top + 40}), RGB(210, 20, 20)))
+      << std::hex << ScreenPixel(POINT{bounds.left + 40, bounds.top + 40});
+  EXPECT_FALSE(Near(ScreenPixel(POINT{bounds.left + 40, bounds.bottom - 8}), RGB(210, 20, 20)))
+      << "the text area below the picture";
+  Screenshot(L"coordinator_tab_hover_preview.png");
+
+  // The active tab's page is on screen already: its card has no picture,
+  // and it follows at once (no second delay).
+  const RECT activeRow = ScreenRowOf(added);
+  MoveTo(Middle(activeRow));
+  ASSERT_TRUE(PumpUntil([&] { return CardShows(L"Blue page"); }, 400))
+      << "the card moves to the next tab without the show delay";
+  ixo_test::PumpMessagesFor(300);
+  GetWindowRect(card, &bounds);
+  EXPECT_LT(bounds.bottom - bounds.top, 116) << "text only";
+  UpdateWindow(card);
+  EXPECT_FALSE(Near(ScreenPixel(POINT{bounds.left + 40, bounds.top + 4}), RGB(20, 40, 220)));
+
+  // Leaving the sidebar hides the card after its grace period.
+  RECT content{};
+  GetWindowRect(engine_->FindWindow(window_)->page, &content);
+  MoveTo(Middle(content));
+  EXPECT_TRUE(PumpUntil([] { return !PreviewShown(); }, 1500)) << "the card leaves";
+
+  // After a context menu on a tab, that tab shows no card until the pointer
+  // has been on another one.
+  const POINT onRed{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2};
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(onRed.x) + L" " +
+                         std::to_wstring(onRed.y) + L" click 3");
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu && IsWindowVisible(menu)) break;
+      Sleep(30);
+    }
+    Sleep(200);
+    ixo_test::RunXdotool(L"key Escape");
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 10000);
+  user.join();
+  ixo_test::PumpMessagesFor(900);
+  EXPECT_FALSE(PreviewShown()) << "no card for the tab whose menu opened";
+  MoveTo(Middle(activeRow));
+  EXPECT_TRUE(PumpUntil(PreviewShown, 2000)) << "another tab shows its card";
+  MoveTo(onRed);
+  EXPECT_TRUE(PumpUntil([&] { return CardShows(L"Red page"); }, 2000))
+      << "and the first tab shows one again";
+}
+
+TEST_F(CoordinatorTabPreviewTest, ATabGroupOpensAsCardsThatCloseActivateAndAddTabs) {
+  const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
+  const std::string blue = Serve("/blue", ColouredPage("Blue page", "rgb(20,40,220)"));
+  const std::string green = Serve("/green", ColouredPage("Green page", "rgb(20,170,40)"));
+  OpenShell(red);
+  // The comfortable layout lists tabs side by side with a chip per group.
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Red page"); }, kPageTimeoutMs));
+  TabId blueTab = 0;
+  engine_->OpenTab(&blueTab, window_, blue.c_str());
+  TabId greenTab = 0;
+  engine_->OpenTab(&greenTab, window_, green.c_str());
+  ASSERT_TRUE(PumpUntil([&] { return Titled(1, "Blue page") && Titled(2, "Green page"); },
+                        kPageTimeoutMs));
+  const TabId redTab = Tabs()[0].id;
+  const std::string ids = "[" + std::to_string(redTab) + "," + std::to_string(blueTab) + "]";
+  const char* made = engine_->CreateTabGroup(window_, ids.c_str());
+  ASSERT_NE(made, nullptr);
+  const std::string group = made;
+  ASSERT_FALSE(group.empty());
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (IxoSidebarViewAccess* view = View()) view->Refresh();
+        return View() && !View()->GroupHeaders().empty();
+      },
+      5000))
+      << "the sidebar shows the group";
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"coordinator_group_chip.png");
+
+  auto openOverview = [&] {
+    const SidebarGroupHeaderInfo header = View()->GroupHeaders().front();
+    ASSERT_EQ(header.groupId, group);
+    RECT r = header.rect;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    ClickAt(POINT{r.left + (r.right - r.left) / 2, (r.top + r.bottom) / 2});
+    ASSERT_TRUE(PumpUntil(IsGroupOverviewOpen, 3000)) << "a click on the group opens its overview";
+    EXPECT_EQ(OpenGroupOverviewGroupId(), group);
+    ixo_test::PumpMessagesFor(300);
+  };
+  auto cardTabs = [] {
+    std::vector<int> out;
+    for (const GroupOverviewCard& card : OpenGroupOverview()->cards()) {
+      out.push_back(card.isAddCard ? -1 : card.tabId);
+    }
+    return out;
+  };
+  auto onScreen = [](RECT r) {
+    MapWindowPoints(OpenGroupOverview()->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+
+  openOverview();
+  IxoGroupOverview* overview = OpenGroupOverview();
+  ASSERT_NE(overview, nullptr);
+  EXPECT_TRUE(IsWindowVisible(overview->Hwnd()));
+  EXPECT_EQ(GetParent(overview->Hwnd()), hwnd_);
+  EXPECT_EQ(cardTabs(), (std::vector<int>{redTab, blueTab, -1})) << "the group's tabs, then add";
+  EXPECT_EQ(overview->cards()[0].title, L"Red page");
+  const RECT redCard = onScreen(overview->cards()[0].cardRect);
+  UpdateWindow(overview->Hwnd());
+  EXPECT_TRUE(Near(ScreenPixel(POINT{redCard.left + 30, redCard.top + 40}), RGB(210, 20, 20)))
+      << "the card shows the tab's page";
+  Screenshot(L"coordinator_group_overview.png");
+
+  // The close button closes the tab and keeps the overview open.
+  ClickAt(Middle(onScreen(overview->cards()[1].closeRect)));
+  EXPECT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, 5000)) << "the blue tab is closed";
+  for (const auto& tab : Tabs()) EXPECT_NE(tab.id, blueTab);
+  ASSERT_TRUE(IsGroupOverviewOpen());
+  EXPECT_EQ(cardTabs(), (std::vector<int>{redTab, -1}));
+
+  // A card activates its tab and closes the overview.
+  ASSERT_NE(View()->ActiveTabId(), redTab);
+  ClickAt(Middle(onScreen(OpenGroupOverview()->cards()[0].cardRect)));
+  EXPECT_TRUE(PumpUntil([&] { return !IsGroupOverviewOpen(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return Tabs().at(engine_->FindWindow(window_)->active).id == redTab; },
+                        3000))
+      << "the red tab is active";
+
+  // The add card opens a tab into the group.
+  openOverview();
+  ASSERT_TRUE(IsGroupOverviewOpen());
+  ClickAt(Middle(onScreen(OpenGroupOverview()->cards().back().cardRect)));
+  EXPECT_TRUE(PumpUntil([&] { return !IsGroupOverviewOpen(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 3; }, 5000)) << "a new tab";
+  const auto& added = Tabs();
+  const auto fresh = std::find_if(added.begin(), added.end(), [&](const auto& t) {
+    return t.id != redTab && t.id != greenTab;
+  });
+  ASSERT_NE(fresh, added.end());
+  EXPECT_EQ(fresh->group_token, group) << "in the group";
+}
+
+TEST(TabPreviewCard, PictureHeightFollowsTheAspectWithinItsLimits) {
+  struct Case {
+    int width, height, expected;
+  } cases[] = {
+      {1600, 400, 116},  // very wide: the lowest picture, cropped on the right
+      {500, 500, 175},   // square: the highest, cropped at the bottom
+      {280, 150, 150},   // its own height
+      {0, 100, 0},       // no picture
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TabPreviewPictureHeight(c.width, c.height), c.expected) << c.width << "x" << c.height;
+  }
+}
+
+TEST(TabPreviewCard, ALongAddressKeepsItsBeginningAndEnd) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateUiFont(96, 11, FW_NORMAL);
+  HGDIOBJ old = SelectObject(dc, font);
+  const std::wstring url = L"example.org/a/very/long/path/that/never/fits/the/card/at/all/end";
+  auto width = [&](const std::wstring& s) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  EXPECT_EQ(MiddleEllipsis(dc, L"example.org", 256), L"example.org") << "fits: unchanged";
+  for (int limit : {120, 180, 256}) {
+    SCOPED_TRACE(limit);
+    const std::wstring shown = MiddleEllipsis(dc, url, limit);
+    const size_t dots = shown.find(L'\u2026');
+    ASSERT_NE(dots, std::wstring::npos) << "shortened";
+    EXPECT_LE(width(shown), limit);
+    const std::wstring head = shown.substr(0, dots);
+    const std::wstring tail = shown.substr(dots + 1);
+    EXPECT_EQ(url.compare(0, head.size(), head), 0) << "keeps the beginning";
+    EXPECT_EQ(url.compare(url.size() - tail.size(), tail.size(), tail), 0) << "keeps the end";
+    EXPECT_TRUE(head.size() == tail.size() || head.size() == tail.size() + 1)
+        << head.size() << " and " << tail.size();
+    EXPECT_GT(head.size(), 3u);
+  }
+  EXPECT_EQ(MiddleEllipsis(dc, url, 1), L"\u2026") << "nothing fits: the ellipsis alone";
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+}
+
+}  // namespace
+}  // namespace ixo_client
