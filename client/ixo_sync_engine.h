@@ -119,6 +119,11 @@ class OwnedKindAdapter {
   virtual int32_t KindIndex() const = 0;
   // The kind's owned-table file; not owned, may be null.
   virtual OwnedTableFile* TableFile() = 0;
+  // The ids an encoded payload's item hangs under, its direct owner first;
+  // none for kinds whose items have no parents.
+  virtual std::vector<std::string> OwnerCandidates(const std::string& /*payload*/) const {
+    return {};
+  }
 };
 
 struct SyncEngineConfig {
