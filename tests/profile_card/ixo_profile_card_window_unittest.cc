@@ -109,6 +109,8 @@ void PumpFor(int ms) {
 
 TEST(ProfileCardWindowTest, WindowShowsTheCardPlaysTheIntroAndTiltsUnderTheRealPointer) {
   ASSERT_TRUE(GdiplusStartupOnce());
+  // A pointer left over the card by an earlier test would keep it tilting.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 700 300"));
   ixo_test::TempDir dir;
   CardHostWindow window(dir.Child(L"IxoCardArtwork"));
   WindowClassSpec spec;
