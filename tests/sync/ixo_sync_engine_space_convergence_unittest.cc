@@ -346,5 +346,70 @@ TEST_F(IxoSyncSpaceConvergenceTest, TheDefaultSpaceIsHiddenOnlyWhileAnotherStays
   EXPECT_TRUE(b_->spaces.IsHidden("default-space"));
 }
 
+TEST_F(IxoSyncSpaceConvergenceTest, ManySpacesGoOutInExchangesOfTwentyFive) {
+  for (int i = 0; i < 25; ++i) a_->spaces.AddVisible("s" + std::to_string(i), "S" + std::to_string(i));
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->engine->space_counters().committed, 26);
+  const std::string requests = server_->Control("GET", "/control/requests");
+  size_t batches_of_25 = 0;
+  for (size_t at = requests.find("\"entries\":25"); at != std::string::npos;
+       at = requests.find("\"entries\":25", at + 1)) {
+    ++batches_of_25;
+  }
+  EXPECT_EQ(batches_of_25, 1u);
+  EXPECT_EQ(requests.find("\"entries\":26"), std::string::npos);
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->spaces.visible.size(), 26u);
+  EXPECT_EQ(b_->spaces.VisibleNames(), a_->spaces.VisibleNames());
+}
+
+TEST_F(IxoSyncSpaceConvergenceTest, AFailedCommitComesBackInTheNextRound) {
+  const std::string uuid = ShareWorkSpace();
+  a_->spaces.Find("work")->name = "Later";
+  // The commit exchange answers garbage.
+  bool armed = false;
+  a_->spaces.on_call = [&](const std::string& op) {
+    if (armed || op != "EnsureGlobalUuid") return;
+    armed = true;
+    server_->Control("POST", "/control/fail", "{\"count\":1,\"mode\":\"malformed\"}");
+  };
+  Sync(*a_);
+  a_->spaces.on_call = nullptr;
+  ASSERT_TRUE(armed);
+  EXPECT_TRUE(a_->engine->round_error());
+  EXPECT_EQ(a_->engine->space_counters().committed, 0);
+  EXPECT_NE(a_->engine->Status().phase, kPhaseUpToDate);
+  Sync(*a_);
+  EXPECT_EQ(a_->engine->space_counters().committed, 1);
+  Sync(*b_);
+  EXPECT_EQ(b_->Bound(uuid)->name, "Later");
+}
+
+TEST_F(IxoSyncSpaceConvergenceTest, AnEntityTheServerRejectsIsForgotten) {
+  const std::string uuid = ShareWorkSpace();
+  Sync(*a_);  // A's own commits come back once; nothing new after that
+  a_->ledger.table.rows[uuid].entityId = "e-unknown";
+  a_->spaces.Find("work")->name = "Again";
+  Sync(*a_);  // an id the server does not know is rejected as invalid
+  EXPECT_TRUE(a_->engine->round_error());
+  EXPECT_FALSE(a_->ledger.table.rows[uuid].entityId);
+  EXPECT_EQ(a_->ledger.table.rows[uuid].version, 0);
+  EXPECT_FALSE(a_->ledger.table.rows[uuid].server);
+  EXPECT_TRUE(a_->ledger.table.rows[uuid].reconciled) << "the local baseline stays";
+  EXPECT_EQ(a_->spaces.Find("work")->name, "Again");
+}
+
+TEST_F(IxoSyncSpaceConvergenceTest, ADeletionTheServerNeverSawEndsLocally) {
+  a_->engine->RunFullRound();
+  a_->ledger.table.rows["G-never"].pendingDelete = true;
+  const std::string before = server_->Control("GET", "/control/entities");
+  Sync(*a_);
+  const SpaceSyncRow& row = a_->ledger.table.rows["G-never"];
+  EXPECT_FALSE(row.pendingDelete);
+  EXPECT_TRUE(row.deletedAtMs);
+  EXPECT_EQ(a_->engine->space_counters().deletesCommitted, 0);
+  EXPECT_EQ(server_->Control("GET", "/control/entities"), before);
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
