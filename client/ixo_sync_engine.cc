@@ -499,18 +499,15 @@ void IxoSyncEngine::FinishRound(uint64_t generation) {
     in_flight |= row.pendingProjection.has_value() || row.pendingDelete;
   }
   for (OwnedKindAdapter* kind : config_.kinds) {
-    OwnedTableFile* file = kind->TableFile();
-    if (file) {
-      const int32_t index = kind->KindIndex();
-      const bool had = index == 0 ? table.bookmarksHadRecords
-                       : index == 1 ? table.pinsHadRecords
-                                    : table.urlRulesHadRecords;
-      bool lost = false;
-      for (const auto& [key, row] : file->Load(had, &lost).rows) {
-        pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
-                   row.pendingPartnerLineage.has_value();
-        in_flight |= row.pendingDelete;
-      }
+    const int32_t index = kind->KindIndex();
+    const bool had = index == 0   ? table.bookmarksHadRecords
+                     : index == 1 ? table.pinsHadRecords
+                                  : table.urlRulesHadRecords;
+    bool lost = false;
+    for (const auto& [key, row] : kind->TableFile().Load(had, &lost).rows) {
+      pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
+                 row.pendingPartnerLineage.has_value();
+      in_flight |= row.pendingDelete;
     }
     auto stats = kind_stats_.find(kind->Name());
     if (stats != kind_stats_.end() && stats->second.deferred > 0) in_flight = true;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ixo_sync_engine_stores.h"
+#include "ixo_sync_owned_kind.h"
 #include "ixo_sync_owned_table.h"
 #include "ixo_sync_payload.h"
 #include "ixo_sync_protocol.h"
@@ -111,21 +112,6 @@ class IxoSyncSpaceAccess {
   virtual void UnbindGlobalUuid(const std::string& local_space_id) = 0;
 };
 
-// One owned kind (bookmarks, pinned tabs, URL rules) as the rounds see it.
-class OwnedKindAdapter {
- public:
-  virtual ~OwnedKindAdapter() = default;
-  virtual std::string Name() const = 0;
-  virtual int32_t KindIndex() const = 0;
-  // The kind's owned-table file; not owned, may be null.
-  virtual OwnedTableFile* TableFile() = 0;
-  // The ids an encoded payload's item hangs under, its direct owner first;
-  // none for kinds whose items have no parents.
-  virtual std::vector<std::string> OwnerCandidates(const std::string& /*payload*/) const {
-    return {};
-  }
-};
-
 struct SyncEngineConfig {
   SyncCommandClient* transport = nullptr;     // Not owned.
   SyncKeySource* keySource = nullptr;         // Not owned.
@@ -203,8 +189,21 @@ struct RoundReport {
   bool markerAdvanced = false;
 };
 
-// Unknown arrivals of one page, by kind, until the owned-kind pass takes them.
+struct PulledOwnedItem {
+  std::string key;      // the kind's table key
+  std::string payload;  // the opened EntityPayload, encoded again
+  std::string serverId;
+  int64_t version = 0;
+};
+struct PulledOwnedTombstone {
+  std::string key;
+  std::string serverId;
+  int64_t version = 0;
+};
+// One page's items of one kind, until the owned-kind pass takes them.
 struct OwnedPullBatch {
+  std::vector<PulledOwnedItem> arrivals;
+  std::vector<PulledOwnedTombstone> tombstones;
   std::vector<std::string> unreadableTags;
   int32_t unreadableCount = 0;
 };
@@ -341,6 +340,22 @@ class IxoSyncEngine {
   void SpacePagePasses(SpacePullBatch& batch, std::map<std::string, OwnedPullBatch>& owned);
   void SpaceCommitPass(bool allow_repull);
   void KindsLocalPass(bool allow_repull);
+
+  // Owned kinds: the table cache and upkeep, the pull pass and the local
+  // pass (ixo_sync_engine_owned*.cc).
+  OwnedTable LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay, bool force_unreadable,
+                            bool* skip, bool* unreadable);
+  bool WriteOwnedTable(OwnedKindAdapter& kind, const OwnedTable& table);
+  OwnedTable CachedOwnedTable(const std::string& name) const;
+  void PurgeTombstoneRows();
+  void ReassignPurgedOwners();
+  void OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,
+                     const OwnedOwnerMaps& owners);
+  void OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerMaps& owners,
+                          bool allow_repull, const std::set<std::string>* only_ids);
+  void ObservePayloadStamps(const std::string& payload);
+  bool OwnedWorkConfigured() const;
+  OwnedKindCounters& CountersOf(const std::string& name) { return kind_stats_[name]; }
   void SaveHlcMax();
   bool SetState(const std::string& key, const std::optional<std::string>& value);
   void AddFailure() { ++failures_; }
@@ -376,6 +391,9 @@ class IxoSyncEngine {
   std::set<std::string> unreadable_table_kinds_;
   std::map<std::string, std::map<std::string, std::string>> client_tag_index_;
   std::map<std::string, OwnedKindCounters> kind_stats_;
+  std::map<std::string, OwnedTable> owned_tables_;
+  std::map<std::string, std::set<std::string>> recommit_ids_;
+  std::map<std::string, std::set<std::string>> held_owners_;
 };
 
 }  // namespace ixo_client::sync
