@@ -392,6 +392,11 @@ void IxoSyncEngine::ResetRoundState() {
   unreadable_table_kinds_.clear();
   client_tag_index_.clear();
   kind_stats_.clear();
+  owned_tables_.clear();
+  recommit_ids_.clear();
+  held_owners_.clear();
+  relanded_kinds_.clear();
+  owner_maps_.reset();
 }
 
 void IxoSyncEngine::QuickSequence() {
@@ -606,16 +611,18 @@ void IxoSyncEngine::PurgeExpiredSpaces() {
     const std::optional<std::string> local = config_.spaceAccess->LocalIdForGlobalUuid(uuid);
     if (local && config_.spaceAccess->Purge(*local)) config_.spaceAccess->UnbindGlobalUuid(*local);
   }
-  // The purge of tombstone rows, owner reassignment and the kinds' purge of
-  // soft-deleted items wait for the owned-table upkeep.
+  if (IsStopping()) return;
+  PurgeTombstoneRows();
+  ReassignPurgedOwners();
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    if (IsStopping()) return;
+    (void)kind->PurgeSoftDeleted(SaturatedSub(now, kOwnedTombstoneRetentionMs));
+  }
 }
 
 void IxoSyncEngine::SpaceCommitPass(bool /*allow_repull*/) {
   // Waits for the Space commit pass.
 }
 
-void IxoSyncEngine::KindsLocalPass(bool /*allow_repull*/) {
-  // Waits for the owned-kind local pass.
-}
 
 }  // namespace ixo_client::sync

@@ -80,6 +80,9 @@ struct SpaceSyncTable {
   bool bookmarksHadRecords = false;
   bool pinsHadRecords = false;
   bool urlRulesHadRecords = false;
+  bool bookmarksReplayedForEmptyTable = false;
+  bool pinsReplayedForEmptyTable = false;
+  bool urlRulesReplayedForEmptyTable = false;
   std::optional<std::string> lastDrainedBirthday;
   std::set<std::string> replayedKinds;
   std::map<std::string, int64_t> unreadableTagHashes;
@@ -353,6 +356,9 @@ class IxoSyncEngine {
                      const OwnedOwnerMaps& owners);
   void OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerMaps& owners,
                           bool allow_repull, const std::set<std::string>* only_ids);
+  void OwnedPagePasses(const std::map<std::string, OwnedPullBatch>& batches);
+  const OwnedOwnerMaps& BuildOwnerMaps();
+  void RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwnerMaps& owners);
   void ObservePayloadStamps(const std::string& payload);
   bool OwnedWorkConfigured() const;
   OwnedKindCounters& CountersOf(const std::string& name) { return kind_stats_[name]; }
@@ -394,6 +400,8 @@ class IxoSyncEngine {
   std::map<std::string, OwnedTable> owned_tables_;
   std::map<std::string, std::set<std::string>> recommit_ids_;
   std::map<std::string, std::set<std::string>> held_owners_;
+  std::set<std::string> relanded_kinds_;
+  std::optional<OwnedOwnerMaps> owner_maps_;
 };
 
 }  // namespace ixo_client::sync
