@@ -186,10 +186,12 @@ OwnedActionGroups MemoryKind::ScanLocal(const OwnedTable& table, const OwnedOwne
 
 bool MemoryKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps&, int64_t stamp,
                                 OwnedRowSet& rows) {
-  if (reads_fail || refresh_fails) return false;
+  // A failed read looks like an empty model: what it would conclude is
+  // handed back with the failure, and must not be used.
+  const bool failed = reads_fail || refresh_fails;
   for (const auto& [id, row] : table.rows) {
     if (!row.reconciled || row.deletedAtMs || row.pendingDelete || row.pendingApply ||
-        items.count(id)) {
+        (!failed && items.count(id))) {
       continue;
     }
     OwnedTableRow deleted = row;
@@ -198,7 +200,7 @@ bool MemoryKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps&, 
     rows.rows[id] = deleted;
     rows.ids.push_back(id);
   }
-  return true;
+  return !failed;
 }
 
 OwnedPlanOutput MemoryKind::Plan(const OwnedPlanInput& input) {

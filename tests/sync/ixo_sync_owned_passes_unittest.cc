@@ -175,6 +175,24 @@ class IxoSyncOwnedPassesTest : public ixo_sync_test::SyncServerTest {
     return std::nullopt;
   }
 
+  // How many commit entries the server received for an item.
+  int CommitsOf(const std::string& id) {
+    const std::optional<base::Value> list =
+        ParseJson(server_->Control("GET", "/control/requests"), 0, kJsonDepthLimit);
+    const base::ListValue* requests = list ? list->GetIfList() : nullptr;
+    int count = 0;
+    if (!requests) return -1;
+    for (const base::Value& request : *requests) {
+      const base::DictValue* r = request.GetIfDict();
+      const base::ListValue* tags = r ? GetIfList(r->Find("tags")) : nullptr;
+      if (!tags) continue;
+      for (const base::Value& tag : *tags) {
+        if (tag.GetIfString() && *tag.GetIfString() == Tag(id)) ++count;
+      }
+    }
+    return count;
+  }
+
   std::unique_ptr<Device> a_;
   std::unique_ptr<Device> b_;
 };
@@ -289,6 +307,8 @@ TEST_F(IxoSyncOwnedPassesTest, AnItemThisDeviceCannotReadIsRecordedAndNeverOverw
   EXPECT_EQ(a_->Counters().unreadable, 1);
   EXPECT_EQ(a_->ledger.table.unreadableTagHashes.count(Tag("secret")), 1u);
   EXPECT_FALSE(OnServer("secret")->item.has_value());
+  EXPECT_EQ(CommitsOf("secret"), 0);
+  EXPECT_EQ(CommitsOf("plain"), 1);
   EXPECT_EQ(OnServer("plain")->item->title, "Plain");
   EXPECT_EQ(a_->kind.items.at("secret").title, "Mine");
   EXPECT_EQ(a_->engine->Status().phase, kPhaseNeedsAttention);
@@ -446,6 +466,56 @@ TEST_F(IxoSyncOwnedPassesTest, ARoundStoppedRightAfterItsCommitIsRecordedByTheNe
   EXPECT_EQ(OnServer("doc")->item->title, "Doc 2");
   EXPECT_EQ(a_->kind.items.at("new").title, "New");
   EXPECT_EQ(a_->engine->Status().phase, kPhaseUpToDate);
+}
+
+TEST_F(IxoSyncOwnedPassesTest, OnePassCommitsAtMost250ItemsAndDefersTheRest) {
+  for (int i = 0; i < 300; ++i) {
+    a_->kind.items["item" + std::to_string(1000 + i)] = {"", "Item " + std::to_string(i)};
+  }
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->Counters().upsertsCommitted, 250);
+  EXPECT_EQ(a_->Counters().deferred, 50);
+  EXPECT_NE(a_->engine->Status().phase, kPhaseUpToDate);
+  // In batches of 25.
+  EXPECT_TRUE(OnServer("item1249").has_value());
+  EXPECT_FALSE(OnServer("item1250").has_value());
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->Counters().upsertsCommitted, 50);
+  EXPECT_EQ(a_->Counters().deferred, 0);
+  EXPECT_TRUE(OnServer("item1299").has_value());
+}
+
+TEST_F(IxoSyncOwnedPassesTest, ALostTableIsRefilledByARedownloadNeverTakenForDeletions) {
+  a_->kind.items = {{"one", {"", "One"}}, {"two", {"one", "Two"}}};
+  a_->engine->RunFullRound();
+  a_->engine->RunLocalChangeRound();
+  ASSERT_TRUE(a_->ledger.table.bookmarksHadRecords);
+  ASSERT_TRUE(a_->marker->ReadSyncMarkerRecord().marker.has_value());
+  ASSERT_TRUE(a_->kind.TableFile().Delete());
+  a_->kind.items.erase("two");  // a local deletion made while the table was gone
+
+  // The local pass finds the table lost: it arms a download from the
+  // start and leaves the kind alone.
+  a_->engine->RunLocalChangeRound();
+  EXPECT_TRUE(a_->ledger.table.bookmarksReplayedForEmptyTable);
+  EXPECT_TRUE(a_->ledger.table.drainInProgress);
+  EXPECT_FALSE(a_->marker->ReadSyncMarkerRecord().marker.has_value());
+  EXPECT_FALSE(OnServer("one")->deleted);
+  EXPECT_EQ(a_->Counters().upsertsCommitted, 0);
+
+  // The next round downloads everything again and the table is whole;
+  // without it the deletion cannot be told from a never-seen item, so the
+  // item comes back rather than anything being lost.
+  a_->engine->RunLocalChangeRound();
+  const OwnedTable table = a_->Table();
+  ASSERT_TRUE(table.rows.count("one"));
+  EXPECT_FALSE(table.rows.at("one").entityId.empty());
+  EXPECT_EQ(a_->kind.items.at("two").parent, "one");
+  // The round after that sees the refilled table and ends the replay.
+  a_->engine->RunLocalChangeRound();
+  EXPECT_FALSE(a_->ledger.table.bookmarksReplayedForEmptyTable);
+  EXPECT_FALSE(OnServer("one")->deleted);
+  EXPECT_FALSE(OnServer("two")->deleted);
 }
 
 }  // namespace
