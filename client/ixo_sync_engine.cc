@@ -400,6 +400,11 @@ void IxoSyncEngine::ResetRoundState() {
   unreadable_table_kinds_.clear();
   client_tag_index_.clear();
   kind_stats_.clear();
+  owned_tables_.clear();
+  recommit_ids_.clear();
+  held_owners_.clear();
+  relanded_kinds_.clear();
+  owner_maps_.reset();
 }
 
 void IxoSyncEngine::QuickSequence() {
@@ -507,18 +512,15 @@ void IxoSyncEngine::FinishRound(uint64_t generation) {
     in_flight |= row.pendingProjection.has_value() || row.pendingDelete;
   }
   for (OwnedKindAdapter* kind : config_.kinds) {
-    OwnedTableFile* file = kind->TableFile();
-    if (file) {
-      const int32_t index = kind->KindIndex();
-      const bool had = index == 0 ? table.bookmarksHadRecords
-                       : index == 1 ? table.pinsHadRecords
-                                    : table.urlRulesHadRecords;
-      bool lost = false;
-      for (const auto& [key, row] : file->Load(had, &lost).rows) {
-        pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
-                   row.pendingPartnerLineage.has_value();
-        in_flight |= row.pendingDelete;
-      }
+    const int32_t index = kind->KindIndex();
+    const bool had = index == 0   ? table.bookmarksHadRecords
+                     : index == 1 ? table.pinsHadRecords
+                                  : table.urlRulesHadRecords;
+    bool lost = false;
+    for (const auto& [key, row] : kind->TableFile().Load(had, &lost).rows) {
+      pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
+                 row.pendingPartnerLineage.has_value();
+      in_flight |= row.pendingDelete;
     }
     auto stats = kind_stats_.find(kind->Name());
     if (stats != kind_stats_.end() && stats->second.deferred > 0) in_flight = true;
@@ -613,12 +615,14 @@ void IxoSyncEngine::PurgeExpiredSpaces() {
     const std::optional<std::string> local = config_.spaceAccess->LocalIdForGlobalUuid(uuid);
     if (local && config_.spaceAccess->Purge(*local)) config_.spaceAccess->UnbindGlobalUuid(*local);
   }
-  // The purge of tombstone rows, owner reassignment and the kinds' purge of
-  // soft-deleted items wait for the owned-table upkeep.
+  if (IsStopping()) return;
+  PurgeTombstoneRows();
+  ReassignPurgedOwners();
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    if (IsStopping()) return;
+    (void)kind->PurgeSoftDeleted(SaturatedSub(now, kOwnedTombstoneRetentionMs));
+  }
 }
 
-void IxoSyncEngine::KindsLocalPass(bool /*allow_repull*/) {
-  // Waits for the owned-kind local pass.
-}
 
 }  // namespace ixo_client::sync

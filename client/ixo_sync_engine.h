@@ -21,6 +21,7 @@
 #include "ixo_local_space.h"
 #include "ixo_sync_engine_stores.h"
 #include "ixo_sync_entities.h"
+#include "ixo_sync_owned_kind.h"
 #include "ixo_sync_owned_table.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_payload.h"
@@ -201,34 +202,6 @@ void ProjectLocalSpaces(std::map<std::string, SpaceEntity>& out,
                         const SyncIdLookup& profile_uuid_of, const SyncIdLookup& space_uuid_of,
                         int64_t stamp);
 
-// A payload an owned kind parked in its table, with its owner uuid.
-struct ParkedOwnedItem {
-  std::string payload;
-  std::optional<std::string> ownerUuid;
-};
-
-// One owned kind (bookmarks, pinned tabs, URL rules) as the rounds see it.
-class OwnedKindAdapter {
- public:
-  virtual ~OwnedKindAdapter() = default;
-  virtual std::string Name() const = 0;
-  virtual int32_t KindIndex() const = 0;
-  // The kind's owned-table file; not owned, may be null.
-  virtual OwnedTableFile* TableFile() = 0;
-  // The ids an encoded payload's item hangs under, its direct owner first;
-  // none for kinds whose items have no parents.
-  virtual std::vector<std::string> OwnerCandidates(const std::string& /*payload*/) const {
-    return {};
-  }
-  // Lands parked payloads whose owners now resolve; the second set lists the
-  // keys the kind has dealt with. Kinds that never park answer two empty sets.
-  virtual std::pair<std::set<std::string>, std::set<std::string>> AdoptParked(
-      const std::map<std::string, ParkedOwnedItem>& /*parked*/, const OwnedOwnerMaps& /*maps*/,
-      int64_t /*wall_clock_offset_ms*/) {
-    return {};
-  }
-};
-
 struct SyncEngineConfig {
   SyncCommandClient* transport = nullptr;     // Not owned.
   SyncKeySource* keySource = nullptr;         // Not owned.
@@ -306,8 +279,21 @@ struct RoundReport {
   bool markerAdvanced = false;
 };
 
-// Unknown arrivals of one page, by kind, until the owned-kind pass takes them.
+struct PulledOwnedItem {
+  std::string key;      // the kind's table key
+  std::string payload;  // the opened EntityPayload, encoded again
+  std::string serverId;
+  int64_t version = 0;
+};
+struct PulledOwnedTombstone {
+  std::string key;
+  std::string serverId;
+  int64_t version = 0;
+};
+// One page's items of one kind, until the owned-kind pass takes them.
 struct OwnedPullBatch {
+  std::vector<PulledOwnedItem> arrivals;
+  std::vector<PulledOwnedTombstone> tombstones;
   std::vector<std::string> unreadableTags;
   int32_t unreadableCount = 0;
 };
@@ -468,6 +454,22 @@ class IxoSyncEngine {
   void FlushOwnedObservations(const std::map<std::string, OwnedPullBatch>& batches);
   void SpacePagePasses(SpacePullBatch& batch, std::map<std::string, OwnedPullBatch>& owned);
   void KindsLocalPass(bool allow_repull);
+
+  // Owned kinds: the table cache and upkeep, the pull pass and the local
+  // pass (ixo_sync_engine_owned*.cc).
+  OwnedTable LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay, bool force_unreadable,
+                            bool* skip, bool* unreadable);
+  OwnedTable CachedOwnedTable(const std::string& name) const;
+  void PurgeTombstoneRows();
+  void ReassignPurgedOwners();
+  void OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,
+                     const OwnedOwnerMaps& owners);
+  void OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerMaps& owners,
+                          bool allow_repull, const std::set<std::string>* only_ids);
+  void OwnedPagePasses(const std::map<std::string, OwnedPullBatch>& batches);
+  void ObservePayloadStamps(const std::string& payload);
+  bool OwnedWorkConfigured() const;
+  OwnedKindCounters& CountersOf(const std::string& name) { return kind_stats_[name]; }
   void SaveHlcMax();
   bool SetState(const std::string& key, const std::optional<std::string>& value);
   void AddFailure() { ++failures_; }
@@ -506,6 +508,8 @@ class IxoSyncEngine {
   std::set<std::string> unreadable_table_kinds_;
   std::map<std::string, std::map<std::string, std::string>> client_tag_index_;
   std::map<std::string, OwnedKindCounters> kind_stats_;
+  std::map<std::string, std::set<std::string>> recommit_ids_;
+  std::map<std::string, std::set<std::string>> held_owners_;
 };
 
 }  // namespace ixo_client::sync

@@ -41,18 +41,14 @@ bool IxoSyncEngine::SaveSpaceTable(const SpaceSyncTable& table) {
 }
 
 void IxoSyncEngine::SpacePagePasses(SpacePullBatch& batch,
-                                    std::map<std::string, OwnedPullBatch>& /*owned*/) {
+                                    std::map<std::string, OwnedPullBatch>& owned) {
   SpaceSyncTable table = LoadSpaceTable();
   space_counters_.received += static_cast<int32_t>(batch.spaces.size() + batch.tombstones.size());
   SpaceReconcilePass(batch, table);
   SpaceTombstonePass(batch, table);
   if (IsStopping()) return;
   (void)SaveSpaceTable(table);
-  // The page may have created or bound Spaces.
-  owner_maps_.reset();
-  const OwnedOwnerMaps& maps = BuildOwnerMaps();
-  for (OwnedKindAdapter* kind : config_.kinds) RetryPendingLandings(*kind, maps);
-  // The owned-kind pull pass of each kind waits for the owned-kind framework.
+  OwnedPagePasses(owned);
 }
 
 void IxoSyncEngine::RefreshSpaceProjections() {

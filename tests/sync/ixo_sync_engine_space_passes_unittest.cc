@@ -37,19 +37,39 @@ SpaceEntity Entity(const std::string& id, const std::string& name, int64_t stamp
   return e;
 }
 
+// A kind that only answers the retry of parked payloads: every one is
+// dealt with.
 class TestKind final : public OwnedKindAdapter {
  public:
   explicit TestKind(std::wstring path) : file_(std::move(path)) {}
-  std::string Name() const override { return "bookmarks"; }
+  const char* Name() const override { return "bookmarks"; }
+  const char* EntityTag() const override { return "ixo-bookmark"; }
   int32_t KindIndex() const override { return 0; }
-  OwnedTableFile* TableFile() override { return &file_; }
-  std::pair<std::set<std::string>, std::set<std::string>> AdoptParked(
-      const std::map<std::string, ParkedOwnedItem>& parked, const OwnedOwnerMaps& /*maps*/,
-      int64_t /*offset*/) override {
+  OwnedTableFile& TableFile() override { return file_; }
+  std::optional<std::string> TableKeyOf(const EntityPayload&) const override { return {}; }
+  std::string EntityKey(const std::string& key) const override { return key; }
+  std::vector<std::string> OwnerCandidates(const std::string&) const override { return {}; }
+  bool RefreshLocal() override { return true; }
+  std::set<std::string> KnownIds() override { return {}; }
+  OwnedActionGroups ScanLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, int64_t,
+                              int64_t) override {
+    return {};
+  }
+  bool ReconcileLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, OwnedRowSet&) override {
+    return true;
+  }
+  OwnedParkedAdoption AdoptParked(const std::map<std::string, ParkedOwnedItem>& parked,
+                                  const OwnedOwnerMaps& /*maps*/, int64_t /*offset*/) override {
     ++adopt_calls;
-    std::set<std::string> dealt;
-    for (const auto& [key, item] : parked) dealt.insert(key);
-    return {{}, dealt};
+    OwnedParkedAdoption adoption;
+    for (const auto& [key, item] : parked) adoption.handledKeys.insert(key);
+    return adoption;
+  }
+  OwnedPlanOutput Plan(const OwnedPlanInput&) override { return {}; }
+  OwnedLandingOutcome Land(const OwnedLandingInput&) override { return {}; }
+  bool ReassignOwners(const std::set<std::string>&, const OwnedOwnerMaps&,
+                      OwnedOwnerReassignment&) override {
+    return false;
   }
   OwnedTableFile file_;
   int adopt_calls = 0;
