@@ -20,6 +20,7 @@
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_memory_kind.h"
+#include "ixo_sync_test_space_access.h"
 
 namespace {
 
@@ -87,31 +88,6 @@ class BenchKey final : public SyncKeySource {
   }
 };
 
-class BenchLedger final : public SpaceLedgerFile {
- public:
-  BenchLedger() { table.spaceSectionEnabled = true; }
-  SpaceSyncTable Load() override { return table; }
-  bool Save(const SpaceSyncTable& t) override {
-    table = t;
-    return true;
-  }
-  SpaceSyncTable table;
-};
-
-class BenchSpaces final : public IxoSyncSpaceAccess {
- public:
-  std::optional<std::string> GlobalUuidFor(const std::string& id) override { return id; }
-  std::optional<std::string> LocalIdForGlobalUuid(const std::string& uuid) override {
-    return uuid;
-  }
-  std::map<std::string, std::string> GlobalUuidMap() override {
-    return {{kMemoryKindSpace, kMemoryKindSpace}};
-  }
-  int32_t RefreshAccountProfiles() override { return 0; }
-  bool Purge(const std::string&) override { return true; }
-  void UnbindGlobalUuid(const std::string&) override {}
-};
-
 int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -128,6 +104,7 @@ struct BenchDevice {
         state(dir + L"\\state.json"),
         stamps(dir + L"\\stamps.json"),
         kind(dir + L"\\bookmarks-cursors.json") {
+    ledger.table.spaceSectionEnabled = true;
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &key;
@@ -173,8 +150,8 @@ struct BenchDevice {
   SyncMarkerFile marker;
   IxoSyncSidecarFile state;
   SettingStampFile stamps;
-  BenchLedger ledger;
-  BenchSpaces spaces;
+  ixo_sync_test::MemorySpaceLedger ledger;
+  ixo_sync_test::TableSpaceAccess spaces;
   MemoryKind kind;
   std::unique_ptr<IxoSyncEngine> engine;
 };

@@ -129,10 +129,15 @@ bool MarkSpaceRowPendingDelete(SpaceSyncTable& table, const std::string& uuid) {
 std::vector<std::string> PurgeExpiredSpaceRows(SpaceSyncTable& table, int64_t now_ms) {
   std::vector<std::string> purged;
   for (auto& [uuid, row] : table.rows) {
-    if (!row.deletedAtMs || row.purged) continue;
+    if (!row.deletedAtMs || row.purgedAtMs) continue;
     if (SaturatedSub(now_ms, *row.deletedAtMs) <= kSpaceRetentionMs) continue;
-    row = SpaceSyncRow{};
-    row.purged = true;
+    // The deletion marks stay, so a Space whose local purge fails is still
+    // kept out of snapshots and never committed anew.
+    SpaceSyncRow purged_row;
+    purged_row.hidden = row.hidden;
+    purged_row.deletedAtMs = row.deletedAtMs;
+    purged_row.purgedAtMs = now_ms;
+    row = std::move(purged_row);
     purged.push_back(uuid);
   }
   return purged;
@@ -386,17 +391,17 @@ void IxoSyncEngine::ResetRoundState() {
   local_read_failed_ = false;
   profile_refresh_done_ = false;
   profile_refresh_word_ = "skipped";
-  spaces_received_ = 0;
+  space_counters_ = {};
+  owner_maps_.reset();
+  relanded_kinds_.clear();
+  owned_tables_.clear();
   prepared_kinds_.clear();
   held_kinds_.clear();
   unreadable_table_kinds_.clear();
   client_tag_index_.clear();
   kind_stats_.clear();
-  owned_tables_.clear();
   recommit_ids_.clear();
   held_owners_.clear();
-  relanded_kinds_.clear();
-  owner_maps_.reset();
 }
 
 void IxoSyncEngine::QuickSequence() {
@@ -596,10 +601,6 @@ void IxoSyncEngine::MarkDeletedSpace() {
   (void)MutateSpaceTable([&](SpaceSyncTable& t) { (void)MarkSpaceRowPendingDelete(t, *uuid); });
 }
 
-void IxoSyncEngine::RefreshSpaceProjections() {
-  // Waits for the Space snapshots, which compute each Space's projection.
-}
-
 void IxoSyncEngine::PurgeExpiredSpaces() {
   if (!config_.spaceAccess || !config_.spaceStore) return;
   SpaceSyncTable table = config_.spaceStore->Load();
@@ -618,10 +619,6 @@ void IxoSyncEngine::PurgeExpiredSpaces() {
     if (IsStopping()) return;
     (void)kind->PurgeSoftDeleted(SaturatedSub(now, kOwnedTombstoneRetentionMs));
   }
-}
-
-void IxoSyncEngine::SpaceCommitPass(bool /*allow_repull*/) {
-  // Waits for the Space commit pass.
 }
 
 

@@ -200,7 +200,7 @@ void IxoSyncEngine::ReassignPurgedOwners() {
     for (const auto& [key, row] : table.rows) {
       if (!row.ownerUuid) continue;
       auto owner = ledger.rows.find(*row.ownerUuid);
-      if (owner != ledger.rows.end() && owner->second.purged) ids.insert(key);
+      if (owner != ledger.rows.end() && owner->second.purgedAtMs) ids.insert(key);
     }
     if (ids.empty()) continue;
     OwnedOwnerReassignment result;

@@ -107,7 +107,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
         continue;
       }
       auto owner = spaces.rows.find(*row.ownerUuid);
-      if (owner == spaces.rows.end() || !(owner->second.hidden || owner->second.purged)) {
+      if (owner == spaces.rows.end() || !(owner->second.hidden || owner->second.purgedAtMs)) {
         continue;
       }
       // The server deleted the item while its Space was away; the local

@@ -67,19 +67,6 @@ void IxoSyncEngine::ObservePayloadStamps(const std::string& bytes) {
   }
 }
 
-void IxoSyncEngine::OwnedPagePasses(const std::map<std::string, OwnedPullBatch>& batches) {
-  if (!OwnedWorkConfigured()) return;
-  // A page's Space passes may have created or bound Spaces.
-  owner_maps_.reset();
-  const OwnedOwnerMaps owners = BuildOwnerMaps();
-  for (OwnedKindAdapter* kind : config_.kinds) RetryPendingLandings(*kind, owners);
-  const OwnedPullBatch nothing;
-  for (OwnedKindAdapter* kind : config_.kinds) {
-    auto batch = batches.find(kind->Name());
-    OwnedKindPass(*kind, batch == batches.end() ? nothing : batch->second, owners);
-  }
-}
-
 void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,
                                   const OwnedOwnerMaps& owners) {
   if (IsStopping()) return;

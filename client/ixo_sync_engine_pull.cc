@@ -94,14 +94,6 @@ void IxoSyncEngine::FlushOwnedObservations(const std::map<std::string, OwnedPull
   RecordUnreadableTags(tags);
 }
 
-void IxoSyncEngine::SpacePagePasses(SpacePullBatch& batch,
-                                    std::map<std::string, OwnedPullBatch>& owned) {
-  spaces_received_ += static_cast<int32_t>(batch.spaces.size() + batch.tombstones.size());
-  // The Space reconcile and tombstone passes wait for their part of the
-  // engine; until then a page's Spaces are only observed.
-  OwnedPagePasses(owned);
-}
-
 bool IxoSyncEngine::Pull(bool full) {
   pull_completed_ = false;
   if (IsStopping() || !config_.keySource || !config_.transport) return false;

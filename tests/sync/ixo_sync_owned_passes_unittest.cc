@@ -3,7 +3,7 @@
 // children, a parent cycle, an item this device cannot read, a refused
 // landing, an unreadable local model, the purge of old tombstone rows and a
 // round stopped midway. The kind is an in-memory tree (ixo_sync_memory_kind);
-// the Space ledger and Space model are small in-memory stand-ins.
+// the Space ledger and Space model are the table-backed test stand-ins.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +19,7 @@
 #include "ixo_sync_memory_kind.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_test_server.h"
+#include "ixo_sync_test_space_access.h"
 
 namespace ixo_client::sync {
 namespace {
@@ -31,35 +32,6 @@ int64_t WallNowMs() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-class Ledger final : public SpaceLedgerFile {
- public:
-  Ledger() { table.spaceSectionEnabled = true; }
-  SpaceSyncTable Load() override { return table; }
-  bool Save(const SpaceSyncTable& t) override {
-    table = t;
-    return true;
-  }
-  SpaceSyncTable table;
-};
-
-class Spaces final : public IxoSyncSpaceAccess {
- public:
-  std::optional<std::string> GlobalUuidFor(const std::string& id) override {
-    if (id == kMemoryKindSpace) return id;
-    return std::nullopt;
-  }
-  std::optional<std::string> LocalIdForGlobalUuid(const std::string& uuid) override {
-    if (uuid == kMemoryKindSpace) return uuid;
-    return std::nullopt;
-  }
-  std::map<std::string, std::string> GlobalUuidMap() override {
-    return {{kMemoryKindSpace, kMemoryKindSpace}};
-  }
-  int32_t RefreshAccountProfiles() override { return 0; }
-  bool Purge(const std::string&) override { return true; }
-  void UnbindGlobalUuid(const std::string&) override {}
-};
 
 class Key final : public SyncKeySource {
  public:
@@ -79,7 +51,9 @@ struct Device {
   Device(const std::string& base_url, const std::string& client_id)
       : transport(base_url, [] { return std::string("sync-test-token"); }, nullptr),
         client(&transport, [client_id] { return client_id; }),
-        kind(dir.Child(L"bookmarks-cursors.json")) {}
+        kind(dir.Child(L"bookmarks-cursors.json")) {
+    ledger.table.spaceSectionEnabled = true;
+  }
 
   void Build() {
     engine.reset();
@@ -111,8 +85,8 @@ struct Device {
   SyncCommandTransport transport;
   SyncCommandClient client;
   Key key{kKey};
-  Ledger ledger;
-  Spaces spaces;
+  ixo_sync_test::MemorySpaceLedger ledger;
+  ixo_sync_test::TableSpaceAccess spaces;
   MemoryKind kind;
   std::unique_ptr<SyncMarkerFile> marker;
   std::unique_ptr<IxoSyncSidecarFile> state;
