@@ -58,8 +58,10 @@ int64_t LargestFieldStamp(const EntityPayload& payload) {
 void IxoSyncEngine::ObservePayloadStamps(const std::string& bytes) {
   EntityPayload payload;
   if (!DecodeEntityPayload(bytes, payload)) return;
-  // Space payloads raise the clock through the Space reconcile pass, which
-  // sees every Space arrival.
+  if (payload.payloadCase == kPayloadSpace) {
+    ObserveEntityStamps(payload.space);
+    return;
+  }
   const int64_t largest = LargestFieldStamp(payload);
   if (largest > hlc_max_) {
     hlc_max_ = largest;

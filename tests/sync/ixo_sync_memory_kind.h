@@ -60,10 +60,16 @@ class MemoryKind final : public OwnedKindAdapter {
     if (on_can_commit) on_can_commit();
     return true;
   }
-  // The items hang under one Space that is never purged here.
-  bool ReassignOwners(const std::set<std::string>&, const OwnedOwnerMaps&,
-                      OwnedOwnerReassignment&) override {
-    return false;
+  // Items of a purged Space that still exist move to the default Space;
+  // the others leave the table.
+  bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps&,
+                      OwnedOwnerReassignment& result) override {
+    for (const std::string& key : keys) {
+      if (!items.count(key)) continue;
+      result.kept.insert(key);
+      result.newOwner[key] = kSyncDefaultSpaceId;
+    }
+    return true;
   }
 
   // The item as a payload, stamped against `base` (a reconciled payload):

@@ -492,5 +492,42 @@ TEST_F(IxoSyncOwnedPassesTest, ALostTableIsRefilledByARedownloadNeverTakenForDel
   EXPECT_FALSE(OnServer("two")->deleted);
 }
 
+TEST_F(IxoSyncOwnedPassesTest, ItemsOfAPurgedSpaceAreReHomedOrDroppedByMaintenance) {
+  a_->kind.items = {{"kept", {"", "Kept"}}, {"gone", {"", "Gone"}}, {"waiting", {"", "W"}}};
+  a_->engine->RunFullRound();
+  a_->engine->RunLocalChangeRound();
+  OwnedTable table = a_->Table();
+  ASSERT_EQ(table.rows.at("kept").ownerUuid, kMemoryKindSpace);
+  // "gone" no longer exists locally; "waiting" has a payload still to land.
+  a_->kind.items.erase("gone");
+  table.rows.at("waiting").pendingApply = table.rows.at("waiting").reconciled;
+  ASSERT_TRUE(a_->kind.TableFile().Save(table));
+  a_->ledger.table.rows[kMemoryKindSpace].purgedAtMs = WallNowMs() - 1000;
+  a_->ledger.table.rows[kMemoryKindSpace].hidden = true;
+  a_->Build();
+  a_->engine->RunMaintenanceRound();
+  table = a_->Table();
+  EXPECT_EQ(table.rows.at("kept").ownerUuid, kSyncDefaultSpaceId);
+  EXPECT_FALSE(table.rows.count("gone"));
+  ASSERT_TRUE(table.rows.count("waiting"));
+  EXPECT_EQ(table.rows.at("waiting").ownerUuid, kMemoryKindSpace);
+}
+
+TEST_F(IxoSyncOwnedPassesTest, ANewerServerVersionBringsBackAnItemDeletedHere) {
+  a_->kind.items = {{"doc", {"", "Doc"}}};
+  a_->engine->RunFullRound();
+  a_->kind.items.clear();
+  a_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  ASSERT_TRUE(OnServer("doc")->deleted);
+  ASSERT_TRUE(a_->Table().rows.at("doc").deletedAtMs.has_value());
+  // Another device creates it again: a newer version than the deletion.
+  Put("doc", {"", "Doc again"}, WallNowMs() + 1000);
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->kind.items.at("doc").title, "Doc again");
+  EXPECT_FALSE(a_->Table().rows.at("doc").deletedAtMs.has_value());
+  EXPECT_EQ(a_->Counters().revived, 1);
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
