@@ -185,7 +185,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   // Entities this device could not read are never overwritten.
   const SpaceSyncTable spaces = LoadSpaceTable();
   auto tag_of = [&](const std::string& id) -> std::optional<std::string> {
-    std::string tag = ClientTagHash(kind.EntityKey(id));
+    std::string tag = TagOf(kind, id);
     if (spaces.unreadableTagHashes.count(tag)) return std::nullopt;
     return tag;
   };
@@ -221,7 +221,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     list.push_back({id, std::move(item), payload->second});
   }
   if (list.empty()) {
-    (void)WriteOwnedTable(kind, table);
+    (void)WriteOwnedTableIfChanged(kind, table);
     return;
   }
 
@@ -359,7 +359,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     }
   }
   if (!committed_ids.empty()) kind.ClearPendingEdits(committed_ids);
-  if (WriteOwnedTable(kind, table) && !deleted_ids.empty()) kind.HardDelete(deleted_ids);
+  if (WriteOwnedTableIfChanged(kind, table) && !deleted_ids.empty()) kind.HardDelete(deleted_ids);
 
   if (repull.empty()) return;
   if (!allow_repull) {

@@ -247,7 +247,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
           it->second.empty() ? std::nullopt : std::optional<std::string>(it->second);
     }
     // Landed at last: the item is readable here after all.
-    if (ledger.unreadableTagHashes.erase(ClientTagHash(kind.EntityKey(key)))) {
+    if (ledger.unreadableTagHashes.erase(TagOf(kind, key))) {
       ledger_changed = true;
     }
     ++counters.landed;
@@ -344,7 +344,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
       !config_.spaceStore->Save(ledger)) {
     AddFailure();
   }
-  (void)WriteOwnedTable(kind, table);
+  (void)WriteOwnedTableIfChanged(kind, table);
 }
 
 }  // namespace ixo_client::sync
