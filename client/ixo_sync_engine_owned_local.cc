@@ -3,6 +3,8 @@
 // the local creations and changes chosen for this pass are committed in
 // sealed batches; every answer is recorded in the table, written once at the
 // end. A kind whose local data cannot be read writes nothing and is held.
+#include <algorithm>
+
 #include "ixo_sync_commit_order.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_owners.h"
@@ -317,7 +319,10 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
               row.entityId = outcome.id;
               row.rekeyRejectRounds.reset();
             }
-            row.version = std::max(row.version, outcome.version);
+            // A conflict names the server's version apart; without it an
+            // item whose entity the marker has passed would conflict forever.
+            row.version = std::max({row.version, outcome.version,
+                                    outcome.conflictVersion.value_or(0)});
             table.rows[entry.id] = std::move(row);
           }
           repull.insert(entry.id);

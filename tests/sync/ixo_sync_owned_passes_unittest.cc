@@ -529,5 +529,51 @@ TEST_F(IxoSyncOwnedPassesTest, ANewerServerVersionBringsBackAnItemDeletedHere) {
   EXPECT_EQ(a_->Counters().revived, 1);
 }
 
+TEST_F(IxoSyncOwnedPassesTest, ATransportFailureMidPassKeepsTheAnswersOfEarlierBatches) {
+  for (int i = 0; i < 40; ++i) a_->kind.items["item" + std::to_string(100 + i)] = {"", "Item"};
+  int batches = 0;
+  a_->kind.on_can_commit = [&] {
+    // The second batch's connection is dropped.
+    if (++batches == 2) server_->Control("POST", "/control/fail", "{\"count\":1,\"mode\":\"close\"}");
+  };
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->Counters().upsertsCommitted, 25);
+  EXPECT_EQ(a_->engine->Status().phase, kPhaseOffline);
+  OwnedTable table = a_->Table();
+  EXPECT_FALSE(table.rows.at("item124").entityId.empty());
+  EXPECT_FALSE(table.rows.count("item125"));
+  a_->kind.on_can_commit = nullptr;
+  a_->engine->RunLocalChangeRound();
+  table = a_->Table();
+  EXPECT_FALSE(table.rows.at("item139").entityId.empty());
+  EXPECT_EQ(OnServer("item139")->item->title, "Item");
+}
+
+TEST_F(IxoSyncOwnedPassesTest, AnUpsertRefusedAsInvalidIsOfferedAgainAsACreation) {
+  a_->kind.items = {{"doc", {"", "Doc"}}};
+  a_->engine->RunFullRound();
+  a_->engine->RunLocalChangeRound();
+  const std::string server_id = OnServer("doc")->id;
+  // The table names a server entity the server does not know.
+  OwnedTable table = a_->Table();
+  table.rows.at("doc").entityId = "e-unknown";
+  ASSERT_TRUE(a_->kind.TableFile().Save(table));
+  a_->kind.items["doc"].title = "Doc 2";
+  a_->engine->RunLocalChangeRound();
+  table = a_->Table();
+  EXPECT_TRUE(table.rows.at("doc").entityId.empty());
+  EXPECT_EQ(table.rows.at("doc").version, 0);
+  EXPECT_FALSE(table.rows.at("doc").server.has_value());
+  EXPECT_EQ(a_->engine->Status().phase, kPhaseNeedsAttention);
+
+  // Offered again without a server id, it finds its entity by tag.
+  a_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  table = a_->Table();
+  EXPECT_EQ(table.rows.at("doc").entityId, server_id);
+  EXPECT_EQ(OnServer("doc")->item->title, "Doc 2");
+  EXPECT_EQ(a_->engine->Status().phase, kPhaseUpToDate);
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
