@@ -32,6 +32,8 @@ class MemoryKind final : public OwnedKindAdapter {
   bool refresh_fails = false;  // RefreshLocal answers false
   bool reads_fail = false;     // scans and reconciles cannot read the model
   bool land_fails = false;     // every landing is refused and rolled back
+  bool always_plan = false;    // plans and lands even when nothing arrived
+  int plan_calls = 0;
   // Ids in the order the landings applied them.
   std::vector<std::string> landed_order;
   int land_calls = 0;
@@ -47,6 +49,7 @@ class MemoryKind final : public OwnedKindAdapter {
   std::optional<std::string> TableKeyOf(const EntityPayload& payload) const override;
   std::string EntityKey(const std::string& key) const override { return "ixo-bookmark:" + key; }
   std::vector<std::string> OwnerCandidates(const std::string& payload) const override;
+  bool AlwaysPlan() const override { return always_plan; }
   bool RefreshLocal() override { return !refresh_fails; }
   std::set<std::string> KnownIds() override;
   OwnedActionGroups ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,

@@ -575,5 +575,20 @@ TEST_F(IxoSyncOwnedPassesTest, AnUpsertRefusedAsInvalidIsOfferedAgainAsACreation
   EXPECT_EQ(a_->engine->Status().phase, kPhaseUpToDate);
 }
 
+TEST_F(IxoSyncOwnedPassesTest, OnlyAKindThatAlwaysPlansIsPlannedWhenNothingArrived) {
+  a_->kind.items = {{"doc", {"", "Doc"}}};
+  a_->engine->RunFullRound();
+  a_->engine->RunLocalChangeRound();  // takes back its own commit
+  for (const bool always : {false, true}) {
+    a_->kind.always_plan = always;
+    a_->kind.plan_calls = 0;
+    a_->kind.land_calls = 0;
+    a_->engine->RunLocalChangeRound();
+    EXPECT_EQ(a_->kind.plan_calls, always ? 1 : 0) << always;
+    EXPECT_EQ(a_->kind.land_calls, always ? 1 : 0) << always;
+    EXPECT_EQ(a_->kind.items.at("doc").title, "Doc");
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
