@@ -400,11 +400,9 @@ void IxoSyncEngine::ResetRoundState() {
   unreadable_table_kinds_.clear();
   client_tag_index_.clear();
   kind_stats_.clear();
-  owned_tables_.clear();
+  fresh_tables_.clear();
   recommit_ids_.clear();
   held_owners_.clear();
-  relanded_kinds_.clear();
-  owner_maps_.reset();
 }
 
 void IxoSyncEngine::QuickSequence() {
@@ -517,7 +515,11 @@ void IxoSyncEngine::FinishRound(uint64_t generation) {
                      : index == 1 ? table.pinsHadRecords
                                   : table.urlRulesHadRecords;
     bool lost = false;
-    for (const auto& [key, row] : kind->TableFile().Load(had, &lost).rows) {
+    // A table this round loaded or wrote is what its file holds.
+    const std::string name = kind->Name();
+    const OwnedTable owned =
+        fresh_tables_.count(name) ? CachedOwnedTable(name) : kind->TableFile().Load(had, &lost);
+    for (const auto& [key, row] : owned.rows) {
       pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
                  row.pendingPartnerLineage.has_value();
       in_flight |= row.pendingDelete;

@@ -11,6 +11,7 @@
 #include "ixo_sync_entity_text.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_ranks.h"
+#include "ixo_sync_test_kind.h"
 #include "ixo_sync_test_space_access.h"
 
 namespace ixo_client::sync {
@@ -37,27 +38,9 @@ SpaceEntity Entity(const std::string& id, const std::string& name, int64_t stamp
   return e;
 }
 
-// A kind that only answers the retry of parked payloads: every one is
-// dealt with.
-class TestKind final : public OwnedKindAdapter {
+class TestKind final : public InertTestKind {
  public:
-  explicit TestKind(std::wstring path) : file_(std::move(path)) {}
-  const char* Name() const override { return "bookmarks"; }
-  const char* EntityTag() const override { return "ixo-bookmark"; }
-  int32_t KindIndex() const override { return 0; }
-  OwnedTableFile& TableFile() override { return file_; }
-  std::optional<std::string> TableKeyOf(const EntityPayload&) const override { return {}; }
-  std::string EntityKey(const std::string& key) const override { return key; }
-  std::vector<std::string> OwnerCandidates(const std::string&) const override { return {}; }
-  bool RefreshLocal() override { return true; }
-  std::set<std::string> KnownIds() override { return {}; }
-  OwnedActionGroups ScanLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, int64_t,
-                              int64_t) override {
-    return {};
-  }
-  bool ReconcileLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, OwnedRowSet&) override {
-    return true;
-  }
+  explicit TestKind(std::wstring path) : InertTestKind("bookmarks", std::move(path)) {}
   OwnedParkedAdoption AdoptParked(const std::map<std::string, ParkedOwnedItem>& parked,
                                   const OwnedOwnerMaps& /*maps*/, int64_t /*offset*/) override {
     ++adopt_calls;
@@ -65,13 +48,6 @@ class TestKind final : public OwnedKindAdapter {
     for (const auto& [key, item] : parked) adoption.handledKeys.insert(key);
     return adoption;
   }
-  OwnedPlanOutput Plan(const OwnedPlanInput&) override { return {}; }
-  OwnedLandingOutcome Land(const OwnedLandingInput&) override { return {}; }
-  bool ReassignOwners(const std::set<std::string>&, const OwnedOwnerMaps&,
-                      OwnedOwnerReassignment&) override {
-    return false;
-  }
-  OwnedTableFile file_;
   int adopt_calls = 0;
 };
 
