@@ -52,44 +52,58 @@ struct SyncableSetting {
   std::function<void()> roundEnded;
 };
 
+// One Space known to sync, by global Space uuid. Encoded entities are the
+// SpaceEntity encoding held as bytes.
 struct SpaceSyncRow {
   std::optional<std::string> entityId;
+  int64_t version = 0;
   std::optional<std::string> reconciled;
+  std::optional<std::string> server;
   std::optional<std::string> pendingApply;
-  std::optional<std::string> heldProfileUuid;
   std::optional<std::string> pendingProjection;
-  bool pendingTombstone = false;
+  std::optional<std::string> heldProfileUuid;
+  std::optional<std::string> heldForLocalProfileId;
   bool pendingDelete = false;
-  bool hidden = false;
-  bool purged = false;
+  int32_t deleteRejectRounds = 0;
+  bool pendingTombstone = false;
   std::optional<int64_t> deletedAtMs;
+  bool hidden = false;
+  std::optional<int64_t> refusedAtMs;
+  std::optional<int64_t> purgedAtMs;
+
+  bool operator==(const SpaceSyncRow&) const = default;
 };
 
-// The Space sync table; what the rounds read of it. The Space passes own
-// the rest of its rows' fields.
+// The Space sync table, persisted whole as the account's Space ledger.
 struct SpaceSyncTable {
   int32_t formatVersion = 2;
   int32_t inboundAcceptanceVersion = 1;
-  bool spaceSectionEnabled = false;
-  bool markerMovedWhileGateShut = false;
+  std::map<std::string, SpaceSyncRow> rows;  // by global Space uuid
   bool drainInProgress = false;
   bool hasDrainedFullReplay = false;
-  bool didReplayForEmptyTable = false;
   bool hadRecords = false;
+  bool spaceSectionEnabled = false;
+  bool markerMovedWhileGateShut = false;
+  bool didReplayForEmptyTable = false;
+  std::optional<std::string> lastDrainedBirthday;
+  std::map<std::string, int64_t> unreadableTagHashes;
   bool bookmarksHadRecords = false;
   bool pinsHadRecords = false;
   bool urlRulesHadRecords = false;
-  std::optional<std::string> lastDrainedBirthday;
+  bool bookmarksReplayedForEmptyTable = false;
+  bool pinsReplayedForEmptyTable = false;
+  bool urlRulesReplayedForEmptyTable = false;
   std::set<std::string> replayedKinds;
-  std::map<std::string, int64_t> unreadableTagHashes;
-  std::map<std::string, SpaceSyncRow> rows;  // by global Space uuid
+
+  bool operator==(const SpaceSyncTable&) const = default;
 };
 
 class SpaceLedgerFile {
  public:
   virtual ~SpaceLedgerFile() = default;
-  virtual SpaceSyncTable Load() = 0;
-  [[nodiscard]] virtual bool Save(const SpaceSyncTable& table) = 0;
+  // The whole table; a new one when there is nothing readable.
+  virtual SpaceSyncTable ReadSpaceSyncTable() = 0;
+  [[nodiscard]] virtual bool WriteSpaceSyncTable(const SpaceSyncTable& table) = 0;
 };
 
 // Sets pendingDelete on a synced, live, visible row; true when it changed.
@@ -130,8 +144,8 @@ struct SyncEngineConfig {
   SyncCommandClient* transport = nullptr;     // Not owned.
   SyncKeySource* keySource = nullptr;         // Not owned.
   SyncMarkerStore* markerStore = nullptr;     // Not owned.
-  IxoSyncSidecarFile* stateStore = nullptr;   // Not owned.
-  SettingStampFile* stampFile = nullptr;      // Not owned.
+  SyncStringStore* stateStore = nullptr;      // Not owned.
+  SettingStampStore* stampFile = nullptr;     // Not owned.
   std::vector<SyncableSetting> settings;
   std::function<int64_t()> nowMs;
   std::string clientVersion;
@@ -229,9 +243,9 @@ struct SpacePullBatch {
 // Settings reading and writing, free of the engine so they can be checked
 // alone. `failed` (may be null) is set when a stamp could not be recorded.
 SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
-                                 SettingStampFile& stamps, int64_t tick, bool* failed);
+                                 SettingStampStore& stamps, int64_t tick, bool* failed);
 void WriteLocalSettings(const SyncedSettings& merged, const std::vector<SyncableSetting>& settings,
-                        SettingStampFile& stamps, bool* failed);
+                        SettingStampStore& stamps, bool* failed);
 std::optional<std::string> SealEntityPayload(const EntityPayload& payload,
                                              const std::vector<uint8_t>& key);
 // Lower-case hexadecimal SHA-256 of the key.
