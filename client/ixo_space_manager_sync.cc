@@ -92,7 +92,7 @@ bool IxoSpaceManager::ApplySyncCreate(const LocalSpace& remote) {
   space.name = remote.name;
   space.profileId = remote.profileId;
   space.iconName = icon;
-  space.themeId = remote.themeId;
+  space.themeId = remote.themeId.value_or(std::string());
   space.colorHex = colour;
   spaces.push_back(std::move(space));
   removedSpaceIds_.erase(remote.id);

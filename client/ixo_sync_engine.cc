@@ -131,8 +131,16 @@ std::vector<std::string> PurgeExpiredSpaceRows(SpaceSyncTable& table, int64_t no
   for (auto& [uuid, row] : table.rows) {
     if (!row.deletedAtMs || row.purgedAtMs) continue;
     if (SaturatedSub(now_ms, *row.deletedAtMs) <= kSpaceRetentionMs) continue;
-    row = SpaceSyncRow{};
-    row.purgedAtMs = now_ms;
+    // The key, server id, version and deletion time stay, and the row is
+    // hidden, so a Space whose local purge fails is still kept out of
+    // snapshots and never committed anew.
+    SpaceSyncRow purged_row;
+    purged_row.entityId = row.entityId;
+    purged_row.version = row.version;
+    purged_row.deletedAtMs = row.deletedAtMs;
+    purged_row.hidden = true;
+    purged_row.purgedAtMs = now_ms;
+    row = std::move(purged_row);
     purged.push_back(uuid);
   }
   return purged;
@@ -388,7 +396,10 @@ void IxoSyncEngine::ResetRoundState() {
   local_read_failed_ = false;
   profile_refresh_done_ = false;
   profile_refresh_word_ = "skipped";
-  spaces_received_ = 0;
+  space_counters_ = {};
+  owner_maps_.reset();
+  relanded_kinds_.clear();
+  owned_tables_.clear();
   prepared_kinds_.clear();
   held_kinds_.clear();
   unreadable_table_kinds_.clear();
@@ -596,10 +607,6 @@ void IxoSyncEngine::MarkDeletedSpace() {
   (void)MutateSpaceTable([&](SpaceSyncTable& t) { (void)MarkSpaceRowPendingDelete(t, *uuid); });
 }
 
-void IxoSyncEngine::RefreshSpaceProjections() {
-  // Waits for the Space snapshots, which compute each Space's projection.
-}
-
 void IxoSyncEngine::PurgeExpiredSpaces() {
   if (!config_.spaceAccess || !config_.spaceStore) return;
   SpaceSyncTable table = config_.spaceStore->ReadSpaceSyncTable();
@@ -615,10 +622,6 @@ void IxoSyncEngine::PurgeExpiredSpaces() {
   }
   // The purge of tombstone rows, owner reassignment and the kinds' purge of
   // soft-deleted items wait for the owned-table upkeep.
-}
-
-void IxoSyncEngine::SpaceCommitPass(bool /*allow_repull*/) {
-  // Waits for the Space commit pass.
 }
 
 void IxoSyncEngine::KindsLocalPass(bool /*allow_repull*/) {

@@ -113,14 +113,6 @@ void IxoSyncEngine::FlushOwnedObservations(const std::map<std::string, OwnedPull
   RecordUnreadableTags(tags);
 }
 
-void IxoSyncEngine::SpacePagePasses(SpacePullBatch& batch,
-                                    std::map<std::string, OwnedPullBatch>& /*owned*/) {
-  spaces_received_ += static_cast<int32_t>(batch.spaces.size() + batch.tombstones.size());
-  // The Space reconcile and tombstone passes, the owner maps, the retry of
-  // pending landings and the owned-kind pull pass wait for their Parts of
-  // the engine; until then a page's Spaces and items are only observed.
-}
-
 bool IxoSyncEngine::Pull(bool full) {
   pull_completed_ = false;
   if (IsStopping() || !config_.keySource || !config_.transport) return false;

@@ -18,6 +18,7 @@
 #include "ixo_sync_state_file.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_test_server.h"
+#include "ixo_sync_test_space_access.h"
 
 namespace ixo_client::sync {
 namespace {
@@ -50,30 +51,16 @@ class CountingLedger final : public SpaceLedgerFile {
   SpaceSyncTableFile file_;
 };
 
-class MemorySpaces final : public IxoSyncSpaceAccess {
+class MemorySpaces final : public ixo_sync_test::TableSpaceAccess {
  public:
-  std::optional<std::string> GlobalUuidFor(const std::string& id) override {
-    auto it = uuids.find(id);
-    if (it == uuids.end()) return std::nullopt;
-    return it->second;
-  }
-  std::optional<std::string> LocalIdForGlobalUuid(const std::string& uuid) override {
-    for (const auto& [id, u] : uuids) {
-      if (u == uuid) return id;
-    }
-    return std::nullopt;
-  }
-  std::map<std::string, std::string> GlobalUuidMap() override { return uuids; }
   int32_t RefreshAccountProfiles() override {
     ++refreshes;
     return 0;
   }
   bool Purge(const std::string& id) override {
     purged.push_back(id);
-    return true;
+    return TableSpaceAccess::Purge(id);
   }
-  void UnbindGlobalUuid(const std::string& id) override { uuids.erase(id); }
-  std::map<std::string, std::string> uuids;
   std::vector<std::string> purged;
   int refreshes = 0;
 };
@@ -229,6 +216,8 @@ TEST_F(IxoSyncEngineSpacesTest, DeletionsOlderThanThirtyDaysArePurged) {
   });
   engine_->RunMaintenanceRound();
   EXPECT_EQ(ledger_.Read().rows["U-old"].purgedAtMs, kNow);
+  EXPECT_EQ(ledger_.Read().rows["U-old"].deletedAtMs, kNow - kThirtyDays - 1);
+  EXPECT_TRUE(ledger_.Read().rows["U-old"].hidden);
   EXPECT_FALSE(ledger_.Read().rows["U-edge"].purgedAtMs);
   EXPECT_EQ(spaces_.purged, std::vector<std::string>{"old"});
   EXPECT_FALSE(spaces_.uuids.count("old"));
