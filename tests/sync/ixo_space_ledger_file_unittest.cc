@@ -283,7 +283,9 @@ TEST_F(IxoSpaceLedgerFileTest, ReadersOnOtherThreadsSeeOnlyWholeTables) {
   for (int i = 0; i < 3; ++i) {
     SpaceSyncTable table = FullTable();
     for (int r = 0; r < 20 * (i + 1); ++r) {
-      table.rows["row-" + std::to_string(r)].entityId = std::string(40, static_cast<char>('a' + i));
+      std::string uuid = "row-";
+      uuid += std::to_string(r);
+      table.rows[uuid].entityId = std::string(40, static_cast<char>('a' + i));
     }
     tables.push_back(table);
   }
