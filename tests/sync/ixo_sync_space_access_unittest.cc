@@ -20,6 +20,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_table.h"
 #include "ixo_space_manager.h"
+#include "ixo_space_records.h"
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_test_ui_thread.h"
 #include "ixo_text_conversion.h"
@@ -29,6 +30,7 @@ namespace {
 
 using sync::LocalPresence;
 using sync::ProfileRefreshOutcome;
+using sync::ApplySpaceEntity;
 
 class RecordingHost final : public SpaceManagerHost {
  public:
@@ -393,6 +395,109 @@ TEST_F(IxoSyncSpaceAccessTest, HiddenOrDeletedRowsWithALocalSpaceArePublished) {
   table.rows["default-space"].hidden = true;
   EXPECT_EQ(HiddenLocalSpaceIds(access, table),
             (std::set<std::string>{"default-space", "home", "work"}));
+}
+
+// Arriving records applied through this access to the real model.
+SyncFieldValue TextValue(const std::string& text) { return SyncFieldValue::FromString(text); }
+SyncFieldValue Thousandths(int64_t value) {
+  SyncFieldValue field;
+  field.SetInt64(value);
+  return field;
+}
+
+TEST_F(IxoSyncSpaceAccessTest, ANewRecordCreatesItsSpaceWithThemeAndOpacities) {
+  LoadSpaces({{"default-space", "Default"}});
+  IxoSyncSpaceAccess& access = Access();
+  SpaceEntity record;
+  record.id = "u-travel";
+  record.name.EmplaceMove(TextValue("Travel"));
+  record.colorHex.EmplaceMove(TextValue("#aabbcc"));
+  record.iconName.EmplaceMove(TextValue("ixo:ixo-icon-home"));
+  record.themeId.EmplaceMove(TextValue("aurora"));
+  record.lightOverlayOpacity.EmplaceMove(Thousandths(350));
+  record.darkOverlayOpacity.EmplaceMove(Thousandths(-1));
+  auto new_id = [] { return std::string("NEW-ID"); };
+  // Without a local profile nothing is made.
+  EXPECT_FALSE(ApplySpaceEntity(record, std::nullopt, std::nullopt, std::nullopt, access, new_id,
+                                777));
+  EXPECT_EQ(ModelIds(), std::vector<std::string>{"default-space"});
+
+  EXPECT_EQ(ApplySpaceEntity(record, std::nullopt, std::nullopt, std::string("Default"), access,
+                             new_id, 777),
+            "NEW-ID");
+  std::optional<std::vector<LocalSpace>> all = access.AllSpaces();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 2u);
+  const LocalSpace& made = all->back();
+  EXPECT_EQ(made.id, "NEW-ID");
+  EXPECT_EQ(made.name, "Travel");
+  EXPECT_EQ(made.themeId, "aurora");
+  EXPECT_EQ(made.lightOverlayOpacity, 0.35);
+  EXPECT_FALSE(made.darkOverlayOpacity);
+  EXPECT_EQ(made.createdDate, 777);  // no time in the record: now
+
+  // A bound local id is used; an absent opacity field is 0.0.
+  record.id = "u-second";
+  record.lightOverlayOpacity.reset();
+  EXPECT_EQ(ApplySpaceEntity(record, std::nullopt, std::string("bound-id"),
+                             std::string("Default"), access, new_id, 777),
+            "bound-id");
+  EXPECT_EQ(access.AllSpaces()->back().lightOverlayOpacity, 0.0);
+  // The model refusing the Space ends the call.
+  EXPECT_FALSE(ApplySpaceEntity(record, std::nullopt, std::string("agentspace-1"),
+                                std::string("Default"), access, new_id, 777));
+}
+
+TEST_F(IxoSyncSpaceAccessTest, AnExistingSpaceTakesTheRecordsValuesAndProfile) {
+  LoadSpaces({{"default-space", "Default"}, {"work", "Default"}});
+  IxoSyncSpaceAccess& access = Access();
+  ASSERT_TRUE(access.ApplyThemeState("work", std::string("dusk"), 0.5, 0.5));
+  const LocalSpace current = access.AllSpaces()->at(1);
+  SpaceEntity record;
+  record.id = "u-work";
+  record.name.EmplaceMove(Thousandths(3));  // not text: an empty name
+  record.colorHex.EmplaceMove(TextValue(current.colorHex));
+  record.iconName.EmplaceMove(TextValue(current.iconName));
+  record.themeId.EmplaceMove(TextValue(""));  // no theme any more
+  record.lightOverlayOpacity.EmplaceMove(Thousandths(200));
+  EXPECT_EQ(ApplySpaceEntity(record, current, std::nullopt, std::string("Profile 2"), access,
+                             nullptr, 999),
+            "work");
+  const LocalSpace after = access.AllSpaces()->at(1);
+  EXPECT_EQ(after.name, "");
+  EXPECT_FALSE(after.themeId);
+  EXPECT_EQ(after.lightOverlayOpacity, 0.2);
+  EXPECT_EQ(after.darkOverlayOpacity, 0.0);
+  EXPECT_EQ(after.createdDate, 999);
+  EXPECT_EQ(after.profileId, "Profile 2");
+  EXPECT_EQ(store_->FindSpace("work")->profileId, "Profile 2");
+}
+
+TEST_F(IxoSyncSpaceAccessTest, TheDefaultSpaceKeepsItsThemeAndProfile) {
+  LoadSpaces({{"default-space", "Default"}, {"work", "Default"}});
+  IxoSyncSpaceAccess& access = Access();
+  ASSERT_TRUE(access.ApplyThemeState("default-space", std::string("aurora"), 0.1, std::nullopt));
+  const LocalSpace current = access.AllSpaces()->at(0);
+  SpaceEntity record;
+  record.id = "default-space";
+  record.name.EmplaceMove(TextValue(current.name));
+  record.colorHex.EmplaceMove(TextValue(current.colorHex));
+  record.iconName.EmplaceMove(TextValue(current.iconName));
+  record.themeId.EmplaceMove(TextValue("other"));
+  record.lightOverlayOpacity.EmplaceMove(Thousandths(100));
+  record.darkOverlayOpacity.EmplaceMove(Thousandths(-1));
+  record.createdAtMs = current.createdDate;
+  EXPECT_EQ(ApplySpaceEntity(record, current, std::nullopt, std::string("Profile 2"), access,
+                             nullptr, 999),
+            "default-space");
+  LocalSpace after = access.AllSpaces()->at(0);
+  EXPECT_EQ(after.themeId, "aurora");
+  EXPECT_EQ(after.profileId, "Default");
+  record.lightOverlayOpacity.EmplaceMove(Thousandths(300));
+  ASSERT_TRUE(ApplySpaceEntity(record, current, std::nullopt, std::nullopt, access, nullptr, 999));
+  after = access.AllSpaces()->at(0);
+  EXPECT_EQ(after.lightOverlayOpacity, 0.3);
+  EXPECT_EQ(after.themeId, "aurora");
 }
 
 // Pairing: another device of the account publishes profiles on the tests'
