@@ -30,7 +30,7 @@ namespace {
 const std::vector<uint8_t> kKey(32, 0x51);
 constexpr char kProfileUuid[] = "P-DEFAULT";
 
-using MemoryLedger = ixo_sync_test::MemorySpaceLedger;
+using DiskLedger = ixo_sync_test::MirroredSpaceLedger;
 
 class FixedKey final : public SyncKeySource {
  public:
@@ -93,7 +93,7 @@ struct Device {
   SyncCommandTransport transport;
   SyncCommandClient client;
   FixedKey key{kKey};
-  MemoryLedger ledger;
+  DiskLedger ledger;
   ixo_sync_test::TableSpaceAccess spaces;
   std::unique_ptr<SyncMarkerFile> marker;
   std::unique_ptr<SyncStateFile> state;

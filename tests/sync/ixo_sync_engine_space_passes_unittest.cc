@@ -1,7 +1,8 @@
 // The Space passes driven one by one: the reconcile pass's parking,
 // holding, rollback and ordering; the tombstone pass; the local snapshot
 // and its stamps; the order the ranks ask for; the owner maps and the
-// retry of parked owned items. The Space model is a table-backed stand-in.
+// retry of parked owned items. The Space model is a table-backed stand-in;
+// the Space ledger is the real file.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -53,7 +54,7 @@ class TestKind final : public OwnedKindAdapter {
   int adopt_calls = 0;
 };
 
-using MemoryLedger = ixo_sync_test::MemorySpaceLedger;
+using DiskLedger = ixo_sync_test::MirroredSpaceLedger;
 
 class IxoSyncSpacePassesTest : public ::testing::Test {
  protected:
@@ -88,7 +89,7 @@ class IxoSyncSpacePassesTest : public ::testing::Test {
 
   ixo_test::TempDir dir_;
   ixo_sync_test::TableSpaceAccess spaces_;
-  MemoryLedger ledger_;
+  DiskLedger ledger_;
   std::vector<OwnedKindAdapter*> kinds_;
   std::unique_ptr<SyncStateFile> state_;
   std::unique_ptr<IxoSyncEngine> engine_;
