@@ -141,7 +141,8 @@ TEST_F(IxoSyncSpaceAccessTest, RowListsDropAgentSpacesAndKeepTheFullListsIndices
               {"agentspace", "Default"},
               {"home", "Profile 3"},
               {"old", "Profile 2"}});
-  ASSERT_TRUE(key_state().SetProfileGlobalUuids({{"Profile 2", "p2-uuid"}}));
+  ASSERT_TRUE(
+      key_state().SetProfileGlobalUuids({{"Profile 2", "p2-uuid"}, {"Profile 3", "p3-uuid"}}));
   ui_.RunOnUiAndWait([this] { manager_->SetHiddenSpaceIds({"old"}); });
   IxoSyncSpaceAccess& access = Access();
   EXPECT_EQ(Ids(access.AllSpaces()),
@@ -149,9 +150,10 @@ TEST_F(IxoSyncSpaceAccessTest, RowListsDropAgentSpacesAndKeepTheFullListsIndices
                                       "old@4"}));
   EXPECT_EQ(Ids(access.VisibleSpaces()),
             (std::vector<std::string>{"default-space@0", "work@1", "agentspace@2", "home@3"}));
-  // The default Space without a profile uuid; others only with one.
+  // The default Space without a profile uuid; others only with one, at
+  // their places in the full list.
   EXPECT_EQ(Ids(access.SyncableSpaces()),
-            (std::vector<std::string>{"default-space@0", "work@1"}));
+            (std::vector<std::string>{"default-space@0", "work@1", "home@3"}));
   const std::optional<std::vector<LocalSpace>> all = access.AllSpaces();
   ASSERT_TRUE(all);
   EXPECT_EQ((*all)[1].profileId, "Profile 2");
@@ -648,6 +650,46 @@ TEST_F(IxoSyncProfilePairingTest, ACreationThatNeverAnswersIsGivenUpAndTriedAgai
   now_ns = int64_t{601} * 1000000000;
   EXPECT_EQ(Refresh(), Outcome(ProfileRefreshOutcome::kUnchanged));
   EXPECT_EQ(created_names_, (std::vector<std::string>{"Work", "Work"}));
+}
+
+TEST_F(IxoSyncProfilePairingTest, ACreatedProfileWaitsForItsPairingUnlessItWasDeleted) {
+  const std::string work = Publish("Profile 7", "Work");
+  PairingAccess();
+  // The pairing cannot be saved: the created profile is kept for later.
+  CreateDirectoryW(device_->dir.Child(L"sync").c_str(), nullptr);
+  const std::wstring blocker = KeyStatePath() + L".tmp";
+  ASSERT_TRUE(CreateDirectoryW(blocker.c_str(), nullptr));
+  EXPECT_EQ(Refresh(), Outcome(ProfileRefreshOutcome::kUnchanged));
+  EXPECT_EQ(created_names_, std::vector<std::string>{"Work"});
+  ASSERT_TRUE(RemoveDirectoryW(blocker.c_str()));
+  EXPECT_EQ(Refresh(), Outcome(ProfileRefreshOutcome::kChanged));
+  EXPECT_EQ(created_names_.size(), 1u);  // the same profile, not another
+  EXPECT_EQ(Pairings(), (std::map<std::string, std::string>{{"Profile 11", work}}));
+
+  // Once more, but the made profile is gone before it is paired.
+  const std::string team = Publish("Profile 8", "Team");
+  ASSERT_TRUE(CreateDirectoryW(blocker.c_str(), nullptr));
+  EXPECT_EQ(Refresh(), Outcome(ProfileRefreshOutcome::kUnchanged));
+  ASSERT_TRUE(RemoveDirectoryW(blocker.c_str()));
+  ASSERT_EQ(locals_.back().id, "Profile 12");
+  locals_.pop_back();
+  EXPECT_EQ(Refresh(), Outcome(ProfileRefreshOutcome::kChanged));
+  EXPECT_EQ(created_names_, (std::vector<std::string>{"Work", "Team", "Team"}));
+  EXPECT_EQ(Pairings().at("Profile 13"), team);
+  EXPECT_FALSE(Pairings().count("Profile 12"));
+}
+
+TEST_F(IxoSyncProfilePairingTest, TheDefaultProfileAdoptsOnlyAProfileThatMayBeDefault) {
+  keys::ProfileKeyEntry entry;
+  ASSERT_TRUE(publisher_->mapping.PublishProfile("Profile 5", "Person 1", false, &entry).ok());
+  PairingAccess();  // "Default" is named "Person 1" here
+  // A profile marked as not the default one is not the local default's.
+  EXPECT_EQ(Refresh(), Outcome(ProfileRefreshOutcome::kUnchanged));
+  EXPECT_TRUE(Pairings().empty());
+  EXPECT_TRUE(created_names_.empty());
+  ASSERT_TRUE(publisher_->mapping.PublishProfile("Default", "Person 1", true, &entry).ok());
+  EXPECT_EQ(Refresh(), Outcome(ProfileRefreshOutcome::kChanged));
+  EXPECT_EQ(Pairings().at("Default"), entry.uuid);
 }
 
 TEST_F(IxoSyncProfilePairingTest, MissingHooksSkipAndAnUnreachableAccountFails) {
