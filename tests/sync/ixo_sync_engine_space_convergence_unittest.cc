@@ -292,6 +292,31 @@ TEST_F(IxoSyncSpaceConvergenceTest, ARoundStoppedAtAnyStepFinishesFromTheStores)
   EXPECT_GT(cut, 10) << "the round reaches the access often enough to cut it everywhere";
 }
 
+TEST_F(IxoSyncSpaceConvergenceTest, AKillBetweenTheCommitAndTheTableSaveLeavesNoDuplicate) {
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  // A commits a new Space and dies before its Space table reaches the disk:
+  // the uuid it minted is kept (saved at once), the table is the old one.
+  a_->spaces.AddVisible("work", "Work");
+  const SpaceSyncTable on_disk = a_->ledger.table;
+  Sync(*a_);
+  const std::optional<std::string> uuid = a_->spaces.GlobalUuidFor("work");
+  ASSERT_TRUE(uuid);
+  ASSERT_TRUE(a_->ledger.table.rows[*uuid].entityId);
+  a_->ledger.table = on_disk;
+  a_->Build();
+  // Its own commit comes back with the pull and binds to the same Space.
+  Sync(*a_);
+  EXPECT_EQ(a_->spaces.visible.size(), 2u);
+  EXPECT_TRUE(a_->ledger.table.rows[*uuid].entityId);
+  EXPECT_TRUE(a_->ledger.table.rows[*uuid].server);
+  a_->spaces.Find("work")->name = "Work 2";
+  Sync(*a_);
+  EXPECT_EQ(a_->engine->space_counters().commitConflicts, 0);
+  Sync(*b_);
+  EXPECT_EQ(b_->spaces.VisibleNames(), (std::vector<std::string>{"Home", "Work 2"}));
+}
+
 TEST_F(IxoSyncSpaceConvergenceTest, UnreadableMalformedAndAgentSpacesNeverLand) {
   const std::string uuid = ShareWorkSpace();
   const std::string tag = ClientTagHash(SpaceEntityKey(uuid));

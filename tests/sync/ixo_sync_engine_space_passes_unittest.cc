@@ -32,6 +32,11 @@ SpaceEntity Entity(const std::string& id, const std::string& name, int64_t stamp
   e.colorHex = StampedText("#102030", stamp);
   e.rank = StampedText("V", stamp);
   if (!profile.empty()) e.profileUuid = StampedText(profile, stamp);
+  e.themeId = StampedText("", stamp);
+  for (OptionalSyncFieldValue* opacity : {&e.lightOverlayOpacity, &e.darkOverlayOpacity}) {
+    opacity->Mutable().SetInt64(-1);
+    opacity->Mutable().updatedAtMs = stamp;
+  }
   e.createdAtMs = 5000;
   return e;
 }
@@ -259,6 +264,29 @@ TEST_F(IxoSyncSpacePassesTest, SnapshotsKeepStampsOfUnchangedValues) {
     mark(marked.rows[uuid]);
     EXPECT_FALSE(engine_->SnapshotLocal(*spaces_.SyncableSpaces(), marked, true).count(uuid));
   }
+}
+
+TEST_F(IxoSyncSpacePassesTest, ALocalEditIsKeptAsAPendingProjectionWithItsStamps) {
+  ledger_.table.spaceSectionEnabled = true;
+  Build();
+  Reconcile({Entity("G1", "Server", 5)});
+  ledger_.table = table_;
+  LocalSpace& local = spaces_.visible[1];
+  local.name = "Edited";
+  engine_->RunSpacesRound();
+  const std::optional<SpaceEntity> projected =
+      DecodeRowSpaceEntity(ledger_.table.rows["G1"].pendingProjection);
+  ASSERT_TRUE(projected);
+  EXPECT_EQ(RegisterText(projected->name), "Edited");
+  EXPECT_GT(projected->name->updatedAtMs, 5);
+  EXPECT_EQ(projected->colorHex->updatedAtMs, 5) << "unchanged fields keep their stamps";
+  // Later snapshots keep the edit's stamp instead of taking a new one.
+  const auto snap = engine_->SnapshotLocal(*spaces_.SyncableSpaces(), ledger_.table, false);
+  EXPECT_EQ(snap.at("G1").name->updatedAtMs, projected->name->updatedAtMs);
+  // Undone locally: nothing is pending any more.
+  spaces_.visible[1].name = "Server";
+  engine_->RunSpacesRound();
+  EXPECT_FALSE(ledger_.table.rows["G1"].pendingProjection);
 }
 
 TEST(IxoSyncSpaceOrderTest, RankedSpacesRefillTheirOwnPositions) {
