@@ -19,6 +19,9 @@
 
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_memory_kind.h"
 #include "ixo_sync_test_space_access.h"
 
@@ -148,9 +151,9 @@ struct BenchDevice {
   SyncCommandClient client;
   BenchKey key;
   SyncMarkerFile marker;
-  IxoSyncSidecarFile state;
-  SettingStampFile stamps;
-  ixo_sync_test::MemorySpaceLedger ledger;
+  SyncStateFile state;
+  IxoSyncSidecarFile stamps;
+  ixo_sync_test::MirroredSpaceLedger ledger;
   ixo_sync_test::TableSpaceAccess spaces;
   MemoryKind kind;
   std::unique_ptr<IxoSyncEngine> engine;

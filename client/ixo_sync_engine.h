@@ -107,8 +107,9 @@ struct SpaceSyncTable {
 class SpaceLedgerFile {
  public:
   virtual ~SpaceLedgerFile() = default;
-  virtual SpaceSyncTable Load() = 0;
-  [[nodiscard]] virtual bool Save(const SpaceSyncTable& table) = 0;
+  // The whole table; a new one when there is nothing readable.
+  virtual SpaceSyncTable ReadSpaceSyncTable() = 0;
+  [[nodiscard]] virtual bool WriteSpaceSyncTable(const SpaceSyncTable& table) = 0;
 };
 
 // Sets pendingDelete on a synced, live, visible row; true when it changed.
@@ -207,8 +208,8 @@ struct SyncEngineConfig {
   SyncCommandClient* transport = nullptr;     // Not owned.
   SyncKeySource* keySource = nullptr;         // Not owned.
   SyncMarkerStore* markerStore = nullptr;     // Not owned.
-  IxoSyncSidecarFile* stateStore = nullptr;   // Not owned.
-  SettingStampFile* stampFile = nullptr;      // Not owned.
+  SyncStringStore* stateStore = nullptr;      // Not owned.
+  SettingStampStore* stampFile = nullptr;     // Not owned.
   std::vector<SyncableSetting> settings;
   std::function<int64_t()> nowMs;
   std::string clientVersion;
@@ -319,9 +320,9 @@ struct SpacePullBatch {
 // Settings reading and writing, free of the engine so they can be checked
 // alone. `failed` (may be null) is set when a stamp could not be recorded.
 SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
-                                 SettingStampFile& stamps, int64_t tick, bool* failed);
+                                 SettingStampStore& stamps, int64_t tick, bool* failed);
 void WriteLocalSettings(const SyncedSettings& merged, const std::vector<SyncableSetting>& settings,
-                        SettingStampFile& stamps, bool* failed);
+                        SettingStampStore& stamps, bool* failed);
 std::optional<std::string> SealEntityPayload(const EntityPayload& payload,
                                              const std::vector<uint8_t>& key);
 // Lower-case hexadecimal SHA-256 of the key.

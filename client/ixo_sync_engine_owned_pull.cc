@@ -341,7 +341,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   }
 
   if (ledger_changed && !IsStopping() && config_.spaceStore &&
-      !config_.spaceStore->Save(ledger)) {
+      !config_.spaceStore->WriteSpaceSyncTable(ledger)) {
     AddFailure();
   }
   (void)WriteOwnedTableIfChanged(kind, table);

@@ -35,7 +35,7 @@ struct SpaceCommitCandidate {
 
 bool IxoSyncEngine::SaveSpaceTable(const SpaceSyncTable& table) {
   if (IsStopping() || !config_.spaceStore) return true;
-  if (config_.spaceStore->Save(table)) return true;
+  if (config_.spaceStore->WriteSpaceSyncTable(table)) return true;
   AddFailure();
   return false;
 }

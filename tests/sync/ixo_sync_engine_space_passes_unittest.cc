@@ -1,13 +1,17 @@
 // The Space passes driven one by one: the reconcile pass's parking,
 // holding, rollback and ordering; the tombstone pass; the local snapshot
 // and its stamps; the order the ranks ask for; the owner maps and the
-// retry of parked owned items. The Space model is a table-backed stand-in.
+// retry of parked owned items. The Space model is a table-backed stand-in;
+// the Space ledger is the real file.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "common/ixo_test_util.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_entity_text.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_ranks.h"
@@ -51,7 +55,7 @@ class TestKind final : public InertTestKind {
   int adopt_calls = 0;
 };
 
-using MemoryLedger = ixo_sync_test::MemorySpaceLedger;
+using DiskLedger = ixo_sync_test::MirroredSpaceLedger;
 
 class IxoSyncSpacePassesTest : public ::testing::Test {
  protected:
@@ -61,7 +65,7 @@ class IxoSyncSpacePassesTest : public ::testing::Test {
   }
   void Build() {
     engine_.reset();
-    state_ = std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"state.json"));
+    state_ = std::make_unique<SyncStateFile>(dir_.Child(L"state.json"));
     SyncEngineConfig config;
     config.stateStore = state_.get();
     config.nowMs = [] { return kNow; };
@@ -86,9 +90,9 @@ class IxoSyncSpacePassesTest : public ::testing::Test {
 
   ixo_test::TempDir dir_;
   ixo_sync_test::TableSpaceAccess spaces_;
-  MemoryLedger ledger_;
+  DiskLedger ledger_;
   std::vector<OwnedKindAdapter*> kinds_;
-  std::unique_ptr<IxoSyncSidecarFile> state_;
+  std::unique_ptr<SyncStateFile> state_;
   std::unique_ptr<IxoSyncEngine> engine_;
   SpaceSyncTable table_;
   int ids_ = 0;

@@ -16,6 +16,9 @@
 #include "ixo_key_sealing.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_memory_kind.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_test_server.h"
@@ -58,8 +61,8 @@ struct Device {
   void Build() {
     engine.reset();
     marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<SettingStampFile>(dir.Child(L"stamps.json"));
+    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
+    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &key;
@@ -85,12 +88,12 @@ struct Device {
   SyncCommandTransport transport;
   SyncCommandClient client;
   Key key{kKey};
-  ixo_sync_test::MemorySpaceLedger ledger;
+  ixo_sync_test::MirroredSpaceLedger ledger;
   ixo_sync_test::TableSpaceAccess spaces;
   MemoryKind kind;
   std::unique_ptr<SyncMarkerFile> marker;
-  std::unique_ptr<IxoSyncSidecarFile> state;
-  std::unique_ptr<SettingStampFile> stamps;
+  std::unique_ptr<SyncStateFile> state;
+  std::unique_ptr<IxoSyncSidecarFile> stamps;
   std::unique_ptr<IxoSyncEngine> engine;
   int64_t clock_ahead_ms = 0;
   std::optional<int64_t> frozen_now;
