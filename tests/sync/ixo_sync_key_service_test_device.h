@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -98,6 +99,18 @@ class ServiceDevice {
     config.pin_table_path = dir.Child(L"sync\\pins-cursors.json");
     config.url_rule_table_path = dir.Child(L"sync\\urlrules-cursors.json");
     config.timing = timing;
+    config.launch_metrics = metrics;
+    if (with_settings) {
+      std::vector<std::string> keys;
+      for (const auto& [key, value] : prefs) keys.push_back(key);
+      config.settings_list_hook = [this, keys](const ixo_client::RunOnUiFunction& run_on_ui,
+                                               ixo_client::sync::IxoSyncSidecarFile*,
+                                               const auto&) {
+        std::vector<ixo_client::sync::SyncableSetting> settings;
+        for (const std::string& key : keys) settings.push_back(Setting(key, run_on_ui));
+        return settings;
+      };
+    }
     config.chromium_hint_sink = [this](const std::string& suffix, const std::vector<int>& types,
                                        const std::string& source) {
       if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
@@ -223,6 +236,18 @@ class ServiceDevice {
   ixo_client::SyncRoundTiming timing;
   std::unique_ptr<ixo_client::IxoSyncKeyService> service;
   int status_changes = 0;
+  // Synced preferences, living on this thread; used when with_settings is
+  // set before Start.
+  bool with_settings = false;
+  std::map<std::string, ixo_client::SyncFieldValue> prefs;
+  int pref_touches = 0;
+  int pref_writes = 0;
+  // Reads by id: posted (worker thread), run (this thread), given up.
+  std::atomic<int> reads_posted{0};
+  std::vector<int> ran_reads;
+  std::mutex reads_mutex;
+  std::vector<int> abandoned_reads;
+  ixo_client::SyncLaunchMetrics* metrics = nullptr;
   std::vector<std::string> hints;
   int profile_reads = 0;
   int completions = 0;
@@ -240,6 +265,42 @@ class ServiceDevice {
     call([&](KeyStatus s) { got = Note(s); });
     EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
     return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+  }
+
+  ixo_client::sync::SyncableSetting Setting(const std::string& key,
+                                            ixo_client::RunOnUiFunction run_on_ui) {
+    ixo_client::sync::SyncableSetting setting;
+    setting.key = key;
+    setting.read = [this, key, run_on_ui]() -> std::optional<ixo_client::SyncFieldValue> {
+      // The value travels in shared storage: an abandoned closure must not
+      // write into this frame should it ever run.
+      auto value = std::make_shared<std::optional<ixo_client::SyncFieldValue>>();
+      const int id = ++reads_posted;
+      if (!run_on_ui([this, key, value, id] {
+            TouchPrefs();
+            ran_reads.push_back(id);
+            *value = prefs.at(key);
+          })) {
+        std::lock_guard<std::mutex> lock(reads_mutex);
+        abandoned_reads.push_back(id);
+        return std::nullopt;
+      }
+      return *value;
+    };
+    setting.write = [this, key, run_on_ui](const ixo_client::SyncFieldValue& value) {
+      (void)run_on_ui([&] {
+        TouchPrefs();
+        ixo_client::SyncFieldValue stored = value;
+        stored.updatedAtMs = 0;
+        prefs[key] = stored;
+        ++pref_writes;
+      });
+    };
+    return setting;
+  }
+  void TouchPrefs() {
+    ++pref_touches;
+    if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
   }
 
   std::string profile_name_;
