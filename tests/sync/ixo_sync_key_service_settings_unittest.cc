@@ -46,6 +46,8 @@ class IxoSyncKeyServiceSettingsTest : public KeyServiceTest {
 TEST_F(IxoSyncKeyServiceSettingsTest, PreferencesTravelBetweenDevicesOnTheUserInterfaceThread) {
   ServiceDevice first;
   WithSettings(first, "dark");
+  first.note_on_write = true;
+  first.timing.debounceMs = 300;
   std::string code;
   SetUpFirstDevice(first, &code);
   EXPECT_GT(first.pref_touches, 0) << "the first round read the preferences";
@@ -62,9 +64,16 @@ TEST_F(IxoSyncKeyServiceSettingsTest, PreferencesTravelBetweenDevicesOnTheUserIn
   second.service->NoteSettingsChanged();
   ASSERT_TRUE(second.WaitForStatus(
       [&](const SyncServiceStatus& s) { return s.roundsStarted > rounds; }, 10000));
+  const int64_t before_sync = first.status().roundsStarted;
   first.service->SyncNow();
   ASSERT_TRUE(PumpUntil([&] { return TextOf(first, "browser.theme") == "light"; }, 10000));
   EXPECT_GT(first.pref_writes, 0);
+  ASSERT_TRUE(first.WaitForStatus(
+      [&](const SyncServiceStatus& s) { return s.roundsStarted > before_sync; }, 10000));
+  // The engine's own write is no local change: no settings round follows.
+  const int64_t first_rounds = first.status().roundsStarted;
+  PumpFor(1500);
+  EXPECT_EQ(first.status().roundsStarted, first_rounds);
   EXPECT_EQ(first.off_thread_completions + second.off_thread_completions, 0)
       << "preferences were only touched on the user-interface thread";
 }

@@ -242,6 +242,7 @@ class ServiceDevice {
   std::map<std::string, ixo_client::SyncFieldValue> prefs;
   int pref_touches = 0;
   int pref_writes = 0;
+  bool note_on_write = false;
   // Reads by id: posted (worker thread), run (this thread), given up.
   std::atomic<int> reads_posted{0};
   std::vector<int> ran_reads;
@@ -294,6 +295,8 @@ class ServiceDevice {
         stored.updatedAtMs = 0;
         prefs[key] = stored;
         ++pref_writes;
+        // As the coordinator's preference observer reports every change.
+        if (note_on_write && service) service->NoteSettingsChanged();
       });
     };
     return setting;
