@@ -356,6 +356,27 @@ void IxoSyncKeyService::SyncNow() {
   });
 }
 
+void IxoSyncKeyService::RemoveThisDevice(StatusCallback done) {
+  Post([done = std::move(done)](Worker& worker) {
+    const keys::KeyStatus status = worker.RemoveThisDeviceTask();
+    return std::function<void()>([done, status] { done(status); });
+  });
+}
+
+void IxoSyncKeyService::ResetSyncAndRemoveThisDevice(StatusCallback done) {
+  Post([done = std::move(done)](Worker& worker) {
+    const keys::KeyStatus status = worker.ResetTask();
+    return std::function<void()>([done, status] { done(status); });
+  });
+}
+
+void IxoSyncKeyService::ReconfigureSync(StatusCallback done) {
+  Post([done = std::move(done)](Worker& worker) {
+    const keys::KeyStatus status = worker.ReconfigureTask();
+    return std::function<void()>([done, status] { done(status); });
+  });
+}
+
 void IxoSyncKeyService::NoteDefaultSpaceHandOff(const std::string& space_id) {
   Post([space_id](Worker& worker) -> std::function<void()> {
     worker.DefaultSpaceHandOffTask(space_id);

@@ -101,6 +101,12 @@ class IxoSyncKeyService::Worker {
   keys::KeyStatus ApproveTask(const keys::PendingApproval& approval);
   keys::KeyStatus DenyTask(const std::string& request_id);
   void DefaultSpaceHandOffTask(const std::string& space_id);
+  keys::KeyStatus ClearLocalSyncState(bool removal);
+  keys::KeyStatus JournalResetOperation(const std::string& operation_id);
+  keys::KeyStatus SubmitResetOperation(const std::string& operation_id);
+  keys::KeyStatus RemoveThisDeviceTask();
+  keys::KeyStatus ResetTask();
+  keys::KeyStatus ReconfigureTask();
   void LocalSpaceDeletedTask(const std::string& space_id);
 
   bool stopping() const { return stopping_.load(); }
@@ -130,6 +136,7 @@ class IxoSyncKeyService::Worker {
   void OnInvalidation(const InvalidationEvent& event, const std::string& own_id);
   void SeedDefaultSpaceRegister();
   std::string DeviceKeyIdOrEmpty();
+  bool ClearLocalStoreSyncIds();
 
   std::atomic<bool> stopping_{false};
   int64_t metrics_generation_ = 0;
@@ -138,7 +145,7 @@ class IxoSyncKeyService::Worker {
   std::set<std::string> default_flag_unreadable_;
   bool active_devices_counted_ = false;
   bool cleanup_in_progress_ = false;
-  bool cleanup_second_ = false;
+  bool removal_pending_ = false;
   const NativeSyncConfig config_;
   const SyncCredentials credentials_;
 

@@ -110,7 +110,7 @@ TEST_F(IxoSyncKeyServiceRoundsTest, ChangeNotesAreDebouncedIntoOneRunOfEachAsked
   EXPECT_EQ(Rounds(device), start + 3);
 }
 
-TEST_F(IxoSyncKeyServiceRoundsTest, InvalidationsFromOtherDevicesRunAFullRoundAndHintsAreForwarded) {
+TEST_F(IxoSyncKeyServiceRoundsTest, OtherDevicesInvalidationsRunAFullRoundAndHintsAreForwarded) {
   ServiceDevice device;
   std::string code;
   SetUpFirstDevice(device, &code);

@@ -34,13 +34,6 @@ class IxoSyncKeyServiceSettingsTest : public KeyServiceTest {
     device.with_settings = true;
     device.prefs["browser.theme"] = Text(theme);
   }
-  void JoinAndPair(ServiceDevice& device, const std::string& code) {
-    device.Start();
-    ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kChooseJoin);
-    ASSERT_TRUE(device.JoinWithCode(code).ok());
-    ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kReadyToPair);
-    ASSERT_TRUE(device.PairAll().ok());
-  }
 };
 
 TEST_F(IxoSyncKeyServiceSettingsTest, PreferencesTravelBetweenDevicesOnTheUserInterfaceThread) {
@@ -54,7 +47,7 @@ TEST_F(IxoSyncKeyServiceSettingsTest, PreferencesTravelBetweenDevicesOnTheUserIn
 
   ServiceDevice second("Laptop");
   WithSettings(second, "system");
-  JoinAndPair(second, code);
+  JoinByCodeAndPair(second, code);
   EXPECT_EQ(TextOf(second, "browser.theme"), "dark") << "a joining device takes the account's";
 
   // A local change on the second device: the debounced settings round

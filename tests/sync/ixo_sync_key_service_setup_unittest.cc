@@ -262,7 +262,8 @@ TEST_F(IxoSyncKeyServiceSetupTest, SilentUnlockReportsNeedsJoinAndRefusedTokens)
 
   // A server error fails the unlock with its code name.
   first.tokens->Set(SyncServerTest::kToken);
-  server_->Control("POST", "/control/fail", R"({"count":3,"status":500,"path":"/keys/v1/devices"})");
+  server_->Control("POST", "/control/fail",
+                   R"({"count":3,"status":500,"path":"/keys/v1/devices"})");
   first.Restart();
   first.service->SilentUnlockAndResolve();
   ASSERT_TRUE(first.WaitForStatus(
