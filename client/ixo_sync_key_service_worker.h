@@ -61,9 +61,11 @@ class IxoSyncKeyService::Worker {
   // Queue (any thread).
   void Enqueue(std::function<void()> runner);
   // Closes the queue, drops queued tasks and stops the engine (UI thread).
-  void Stop();
-  // The thread function.
-  void Loop();
+  // The service hands over its own reference, so the worker (whose stream
+  // may take a while to stop) is always destroyed on the worker thread.
+  void Stop(std::shared_ptr<Worker> owner);
+  // The thread function; answers the service's reference once stopped.
+  std::shared_ptr<Worker> Loop();
   void NoteChange(bool* flag);
 
   // Worker thread.
@@ -198,6 +200,7 @@ class IxoSyncKeyService::Worker {
   std::condition_variable wake_cv_;
   std::deque<std::function<void()>> queue_;
   bool queue_closed_ = false;
+  std::shared_ptr<Worker> released_owner_;  // guarded by mutex_
 
   bool favicon_backfill_done_ = false;
   LocalProfilesHook local_profiles_hook_;
