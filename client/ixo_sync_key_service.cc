@@ -380,6 +380,13 @@ void IxoSyncKeyService::ReconfigureSync(StatusCallback done) {
   });
 }
 
+void IxoSyncKeyService::PeekIxoData(std::function<void(std::string)> done) {
+  Post([done = std::move(done)](Worker& worker) {
+    std::string json = worker.PeekTask();
+    return std::function<void()>([done, json = std::move(json)] { done(json); });
+  });
+}
+
 void IxoSyncKeyService::NoteDefaultSpaceHandOff(const std::string& space_id) {
   Post([space_id](Worker& worker) -> std::function<void()> {
     worker.DefaultSpaceHandOffTask(space_id);

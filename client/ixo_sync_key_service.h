@@ -187,6 +187,9 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
   void RemoveThisDevice(StatusCallback done);
   void ResetSyncAndRemoveThisDevice(StatusCallback done);
   void ReconfigureSync(StatusCallback done);
+  // A JSON summary of what the account holds on the sync server; changes
+  // nothing.
+  void PeekIxoData(std::function<void(std::string)> done);
   // `space_id` became the default Space / was deleted by the user.
   void NoteDefaultSpaceHandOff(const std::string& space_id);
   void NoteLocalSpaceDeleted(const std::string& space_id);

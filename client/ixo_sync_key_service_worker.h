@@ -109,6 +109,7 @@ class IxoSyncKeyService::Worker {
   keys::KeyStatus RemoveThisDeviceTask();
   keys::KeyStatus ResetTask();
   keys::KeyStatus ReconfigureTask();
+  std::string PeekTask();
   void LocalSpaceDeletedTask(const std::string& space_id);
 
   bool stopping() const { return stopping_.load(); }

@@ -121,3 +121,52 @@ TEST_F(IxoSyncKeyServiceSettingsTest, AnUnlockedDeviceReportsItsLaunchFacts) {
 
 }  // namespace
 }  // namespace ixo_sync_test
+
+namespace ixo_sync_test {
+namespace {
+
+std::string Peek(ServiceDevice& device) {
+  std::optional<std::string> got;
+  device.service->PeekIxoData([&](std::string json) { got = std::move(json); });
+  EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
+  return got.value_or("");
+}
+
+TEST_F(IxoSyncKeyServiceSettingsTest, APeekSummarisesTheAccountsDataAndChangesNothing) {
+  ServiceDevice locked;
+  locked.Start();
+  std::string before = Requests();
+  EXPECT_EQ(Peek(locked), R"({"error":"not_unlocked"})");
+  EXPECT_EQ(Requests(), before) << "no exchange without the root key";
+
+  ServiceDevice device;
+  WithSettings(device, "dark");
+  std::string code;
+  SetUpFirstDevice(device, &code);
+  // Something no key opens.
+  server_->Control("POST", "/control/put",
+                   R"({"tag":"foreign","sealedPayload":"AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0="})");
+  const std::string marker = ixo_test::ReadIfThere(device.dir.Child(L"sync\\marker.json"));
+  const std::string json = Peek(device);
+  EXPECT_NE(json.find(R"("kinds":{"setting":1})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("settingKeys":["browser.theme"])"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("key":"browser.theme")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("value":"dark")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("undecryptable":1)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("hasBirthday":true)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("pages":1)"), std::string::npos) << json;
+  EXPECT_EQ(json.find("error"), std::string::npos) << json;
+  EXPECT_EQ(ixo_test::ReadIfThere(device.dir.Child(L"sync\\marker.json")), marker)
+      << "the peek stores no progress";
+
+  server_->Control("POST", "/control/fail",
+                   R"({"count":1,"status":503,"path":"/keys/v1/domains"})");
+  EXPECT_EQ(Peek(device), R"({"error":"http_503"})");
+  server_->Control("POST", "/control/fail", R"({"count":1,"status":503,"path":"/chromium-sync"})");
+  const std::string failed = Peek(device);
+  EXPECT_NE(failed.find(R"("error":"get_updates_http_503")"), std::string::npos) << failed;
+  EXPECT_NE(failed.find(R"("pages":0)"), std::string::npos) << failed;
+}
+
+}  // namespace
+}  // namespace ixo_sync_test
