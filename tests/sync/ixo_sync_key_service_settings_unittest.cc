@@ -145,7 +145,8 @@ TEST_F(IxoSyncKeyServiceSettingsTest, APeekSummarisesTheAccountsDataAndChangesNo
   SetUpFirstDevice(device, &code);
   // Something no key opens.
   server_->Control("POST", "/control/put",
-                   R"({"tag":"foreign","sealedPayload":"AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0="})");
+                   R"({"tag":"foreign","sealedPayload":)"
+                   R"("AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0="})");
   const std::string marker = ixo_test::ReadIfThere(device.dir.Child(L"sync\\marker.json"));
   const std::string json = Peek(device);
   EXPECT_NE(json.find(R"("kinds":{"setting":1})"), std::string::npos) << json;
