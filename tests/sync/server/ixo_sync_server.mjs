@@ -268,6 +268,7 @@ function run() {
     let answer;
     if (message.messageContents === 1 && message.commit) {
       record.entries = (message.commit.entries || []).length;
+      record.tags = (message.commit.entries || []).map((e) => e.clientDefinedUniqueTag || '');
       answer = commit(message);
     } else if (message.messageContents === 2 && message.getUpdates) {
       answer = getUpdates(message);
