@@ -100,11 +100,11 @@ class ServiceDevice {
     config.url_rule_table_path = dir.Child(L"sync\\urlrules-cursors.json");
     config.timing = timing;
     config.launch_metrics = metrics;
-    config.local_model_hooks.local_store = [this] {
+    config.local_store_hooks.openStore = [this] {
       if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
       return local_store;
     };
-    config.local_model_hooks.set_landing = [this](bool on) { landing_calls.push_back(on); };
+    config.local_store_hooks.setSyncWriting = [this](bool on) { landing_calls.push_back(on); };
     if (with_settings) {
       std::vector<std::string> keys;
       for (const auto& [key, value] : prefs) keys.push_back(key);
