@@ -15,7 +15,9 @@
 //   POST /control/reset              forget everything, new store birthday
 //   POST /control/tokens             body: accepted tokens, comma separated
 //   POST /control/page-size          body: entities per GetUpdates page
-//   POST /control/fail               body JSON {count, status?, mode?, errorCode?}
+//   POST /control/fail               body JSON {count, status?, mode?, errorCode?, path?, method?}
+//        (with `path` or `method`, only requests whose path begins with it or
+//        of that method are failed; on the key server mode "hang" never answers)
 //        mode "status" (default; answers `status`), "malformed" (200 with
 //        garbage), "error" (200 with error_code), "close" (drops the socket)
 //   POST /control/put                body JSON {tag, sealedPayload (base64), deleted?}
@@ -223,6 +225,17 @@ function run() {
     };
   };
 
+  // The first queued failure that applies to this request (one without a
+  // path or method applies to every request), used up by `count` requests.
+  const takeFailure = (req, pathname) => {
+    const at = state.failures.findIndex((f) => (!f.path || pathname.startsWith(f.path)) &&
+                                               (!f.method || f.method === req.method));
+    if (at < 0) return null;
+    const failure = state.failures[at];
+    if (--failure.count <= 0) state.failures.splice(at, 1);
+    return failure;
+  };
+
   const command = async (req, res, url) => {
     const body = await readBody(req);
     const auth = req.headers.authorization || '';
@@ -230,9 +243,8 @@ function run() {
     const record = { clientId: url.searchParams.get('client_id'), token, contents: 0 };
     state.requests.push(record);
     if (!state.tokens.includes(token)) return reply(res, 401, Buffer.from('unauthorized'));
-    const failure = state.failures[0];
+    const failure = takeFailure(req, url.pathname);
     if (failure) {
-      if (--failure.count <= 0) state.failures.shift();
       if (failure.mode === 'close') return req.socket.destroy();
       if (failure.mode === 'malformed') return reply(res, 200, Buffer.from([0x0a, 0x05, 0x01]));
       if (failure.mode === 'error') {
@@ -302,10 +314,10 @@ function run() {
     if (!state.tokens.includes(auth.startsWith('Bearer ') ? auth.slice(7) : '')) {
       return reply(res, 401, Buffer.from('unauthorized'));
     }
-    const failure = state.failures[0];
+    const failure = takeFailure(req, url.pathname);
     if (failure) {
-      if (--failure.count <= 0) state.failures.shift();
       if (failure.mode === 'close') return req.socket.destroy();
+      if (failure.mode === 'hang') return undefined;  // never answered
       const body = failure.body !== undefined ? failure.body : 'failure';
       return reply(res, failure.status || 500, Buffer.from(body), 'application/json');
     }
