@@ -23,6 +23,7 @@
 #include "ixo_sync_engine.h"
 #include "ixo_sync_key_service_access.h"
 #include "ixo_sync_keys.h"
+#include "ixo_sync_sidecar_file.h"
 
 namespace ixo_client {
 

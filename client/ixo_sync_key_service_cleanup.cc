@@ -61,12 +61,10 @@ KeyStatus IxoSyncKeyService::Worker::ClearLocalSyncState(bool removal) {
       },
       [this] { return ClearLocalStoreSyncIds(); },
       [this] {
-        // The engine's keys and the default-Space mirror share the engine
-        // state file; the preferences' held values there stay.
-        std::vector<std::string> engine_keys = sync::EngineMetadataKeys();
-        engine_keys.push_back(kDefaultSpaceMirrorKey);
-        return !stopping_.load() && engine_state_file_.EraseKeys(engine_keys) &&
-               sidecar_file_.EraseAll();
+        // The engine's keys go from the state file; the stamps and the
+        // default-Space mirror from the sidecar, whose held values stay.
+        return !stopping_.load() && engine_state_file_.ClearEngineKeys() &&
+               sidecar_file_.ClearSyncStamps();
       },
       [this] {
         return !stopping_.load() && key_state_.SetSpaceGlobalUuids({}) &&

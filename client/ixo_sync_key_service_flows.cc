@@ -218,7 +218,7 @@ KeyStatus IxoSyncKeyService::Worker::DenyTask(const std::string& request_id) {
 void IxoSyncKeyService::Worker::DefaultSpaceHandOffTask(const std::string& space_id) {
   const std::optional<std::string> uuid = SpaceGlobalUuid(space_id);
   if (!uuid) return;
-  (void)engine_state_file_.Set(kDefaultSpaceMirrorKey, *uuid);
+  (void)sidecar_file_.Set(kDefaultSpaceMirrorKey, *uuid);
   NoteChange(&settings_round_due_);
 }
 

@@ -272,7 +272,7 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
   if (config_.settings_list_hook) {
     SeedDefaultSpaceRegister();
     engine_config.settings = config_.settings_list_hook(
-        run_on_ui, &engine_state_file_,
+        run_on_ui, &sidecar_file_,
         [this](const std::string& uuid) { return LocalSpaceIdForGlobalUuid(uuid); });
   }
   engine_config.nowMs = [] { return UnixTimeMs(); };
@@ -314,7 +314,7 @@ void IxoSyncKeyService::Worker::DropEngine() {
 }
 
 void IxoSyncKeyService::Worker::SeedDefaultSpaceRegister() {
-  const std::optional<std::string> existing = engine_state_file_.Get(kDefaultSpaceMirrorKey);
+  const std::optional<std::string> existing = sidecar_file_.Get(kDefaultSpaceMirrorKey);
   if (existing && !existing->empty()) return;
   auto local_id = std::make_shared<std::string>();
   if (config_.default_space_hook) {
@@ -322,10 +322,10 @@ void IxoSyncKeyService::Worker::SeedDefaultSpaceRegister() {
     (void)RunOnUiAndWait([hook, local_id] { *local_id = hook(); });
   }
   const std::string mirror = SpaceGlobalUuid(*local_id).value_or(kDefaultSpaceId);
-  (void)engine_state_file_.Set(kDefaultSpaceMirrorKey, mirror);
+  (void)sidecar_file_.Set(kDefaultSpaceMirrorKey, mirror);
   SyncFieldValue value;
   value.SetString(mirror);
-  (void)sidecar_file_.Record(kDefaultSpaceSetting, 0, value.Encoded());
+  (void)sidecar_file_.WriteStamped(kDefaultSpaceSetting, 0, value.Encoded());
 }
 
 std::optional<std::string> IxoSyncKeyService::Worker::SpaceGlobalUuid(

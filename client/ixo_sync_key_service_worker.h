@@ -27,6 +27,9 @@
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_engine_stores.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_key_service.h"
 #include "ixo_sync_key_state.h"
 #include "ixo_sync_keys.h"
@@ -158,8 +161,8 @@ class IxoSyncKeyService::Worker {
   // mirror: the stamps keep the sidecar file to themselves until one store
   // carries both, since two caches over one file would drop each other's
   // writes.
-  sync::IxoSyncSidecarFile engine_state_file_;
-  sync::SettingStampFile sidecar_file_;
+  sync::SyncStateFile engine_state_file_;
+  sync::IxoSyncSidecarFile sidecar_file_;
   OwnedTableFile bookmark_table_file_;
   OwnedTableFile pin_table_file_;
   OwnedTableFile url_rule_table_file_;

@@ -11,6 +11,7 @@
 #include "ixo_text_conversion.h"
 #include "ixo_local_store.h"
 #include "ixo_sync_engine_stores.h"
+#include "ixo_sync_marker_file.h"
 #include "ixo_sync_key_service_test_device.h"
 #include "ixo_sync_key_state.h"
 

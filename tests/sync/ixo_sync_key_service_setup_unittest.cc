@@ -14,6 +14,7 @@
 #include "ixo_key_server_client.h"
 #include "ixo_sync_key_service_test_device.h"
 #include "ixo_sync_engine_stores.h"
+#include "ixo_sync_marker_file.h"
 #include "ixo_sync_key_state.h"
 #include "ixo_sync_keys.h"
 
