@@ -30,6 +30,9 @@ class IxoAccountAccess {
   virtual void SignOutQuietly() = 0;
   // Cancels a sign-in in flight; nothing without one.
   virtual void CancelSignIn() {}
+  virtual bool IsSigningIn() const { return false; }
+  // Signed in, but the session must be renewed before it can be used.
+  virtual bool ReauthRequired() const { return false; }
 };
 
 // Always signed out; sign-in callbacks are not taken.

@@ -60,8 +60,8 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   void DiscardSession();
 
   bool DisplayIdentity(std::string* name, std::string* email) const;
-  bool IsSigningIn() const { return auth_.signing_in(); }
-  bool ReauthRequired() const { return auth_.signed_in() && auth_.reauth_required(); }
+  bool IsSigningIn() const override { return auth_.signing_in(); }
+  bool ReauthRequired() const override { return auth_.signed_in() && auth_.reauth_required(); }
   bool IsBusy() const { return profile_.busy(); }
   std::string LastError() const;
   const std::vector<uint8_t>& Avatar(int size);

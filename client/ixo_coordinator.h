@@ -656,6 +656,9 @@ class IxoCoordinator final : public SidebarModelHost,
   const std::string& data_account_id() const { return data_account_id_; }
   // The account object's state changed: stores, sync identity, listeners.
   void OnAccountChanged();
+  // A guest who has signed in leaves guest mode once onboarding is done for
+  // the account; until then onboarding reopens at the account's step.
+  void CheckGuestModeExit();
   // The preference takes the registry's value; the engine is not told again.
   void FollowUsageStatsConsent(bool value);
   // The consent watcher fired (WM_APP+0x12).

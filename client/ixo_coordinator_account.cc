@@ -137,11 +137,42 @@ void IxoCoordinator::RefreshProfileNames() {
 }
 
 void IxoCoordinator::OnAccountChanged() {
+  // Before the data account follows the sign-in: a guest's data moves into
+  // the account only while the guest data is still the open one.
+  CheckGuestModeExit();
   if (!user_data_dir_.empty()) RefreshDataAccount();
   RefreshSyncIdentity();
   services_->later_steps().UpdateSyncKeyService();
   NotifyListeners(kEventAccessOrSync);
   NotifyOnboardingOfAccount();
+}
+
+void IxoCoordinator::CheckGuestModeExit() {
+  IxoAccountAccess& account = services_->account();
+  if (access_mode_ != 1 || account.IsSigningIn() || !account.IsSignedIn() ||
+      account.ReauthRequired()) {
+    return;
+  }
+  const std::string subject = AccountSubject();
+  int phase = preferences_.LoginPhaseFor(subject);
+  if (phase < kFinishedLoginPhase) {
+    if (phase == 0) {
+      phase = 1;
+      preferences_.SetLoginPhaseFor(subject, phase);
+    }
+    if (!services_->onboarding()) OpenOnboarding(OnboardingPageForLoginPhase(phase));
+    return;
+  }
+  base::DictValue properties;
+  properties.Set("trigger", "account_setting");
+  TrackDict("account", "guest_mode_exited", std::move(properties));
+  BeginGuestHandOver(subject);
+  preferences_.SetGuestModeEnabled(false);
+  access_mode_ = 2;
+  LOG(INFO) << "[IxoClient] access: guest mode left for the signed-in account";
+  RefreshDataAccount();
+  EndGuestHandOver(subject);
+  NotifyListeners(kEventAccessOrSync);
 }
 
 void IxoCoordinator::FollowUsageStatsConsent(bool value) {

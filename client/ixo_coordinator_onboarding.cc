@@ -133,6 +133,15 @@ void IxoCoordinator::FinishOnboardingAccess(bool analytics) {
       TrackDict("account", "guest_mode_exited", std::move(properties));
     }
   }
+  if (guest && signed_in) {
+    // The guest's data moves into the account around the switch to it.
+    const std::string subject = AccountSubject();
+    BeginGuestHandOver(subject);
+    preferences_.SetGuestModeEnabled(false);
+    GrantAccess(2);
+    EndGuestHandOver(subject);
+    return;
+  }
   preferences_.SetGuestModeEnabled(false);
   GrantAccess(signed_in ? 2 : 1);
 }

@@ -146,6 +146,63 @@ TEST_F(IxoCoordinatorAccountTest, AConsentChangeReArmsTheWatcherBeforeReadingThe
   EXPECT_FALSE(coordinator_->preferences().data().analytics_enabled);
 }
 
+// --- A guest who signs in ------------------------------------------------------------
+
+TEST_F(IxoCoordinatorAccountTest, AGuestWhoSignsInLeavesGuestModeWithTheGuestsData) {
+  struct Case {
+    const char* name;
+    bool finish_onboarding;  // else the account change itself
+    int phase;               // the account's login phase before
+    int mode;                // access mode after
+    bool migrated;
+  };
+  const Case cases[] = {
+      {"onboarding done before", false, 6, 2, true},
+      {"onboarding not done: it reopens", false, 0, 1, false},
+      {"onboarding finished now", true, 3, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Prefs(R"(,"guestModeEnabled":true)");
+    Ready();
+    ASSERT_EQ(coordinator_->access_mode(), 1);
+    coordinator_->preferences().SetLoginPhaseFor("server-id", c.phase);
+    services_->guest_result = {1, {}, ""};
+    services_->steps.clear();
+    services_->journal->clear();
+    // The guest's first-run window is long closed.
+    services_->onboarding_released = true;
+    services_->signed_in = true;
+    services_->account_host->AccountChanged();
+    if (c.finish_onboarding) {
+      ASSERT_EQ(coordinator_->access_mode(), 1) << "the account's onboarding is not done yet";
+      coordinator_->FinishOnboardingAccess(true);
+    }
+    EXPECT_EQ(coordinator_->access_mode(), c.mode);
+    const bool migrated = std::any_of(
+        services_->steps.begin(), services_->steps.end(),
+        [](const std::string& step) { return step.rfind("guest-migrate server-id ", 0) == 0; });
+    EXPECT_EQ(migrated, c.migrated);
+    if (c.migrated) {
+      EXPECT_EQ(coordinator_->data_account_id(), "server-id");
+      EXPECT_FALSE(coordinator_->preferences().data().guest_mode_enabled);
+      EXPECT_TRUE(HasStep("guest-cleanup server-id")) << "the emptied guest folder goes";
+      EXPECT_LT(StepIndex("guest-migrate server-id 'Imported from Guest' dir"),
+                StepIndex("guest-cleanup server-id"));
+    } else {
+      EXPECT_EQ(coordinator_->data_account_id(), "default-account-id");
+      EXPECT_TRUE(coordinator_->preferences().data().guest_mode_enabled);
+      EXPECT_EQ(coordinator_->preferences().LoginPhaseFor("server-id"), 1);
+      const std::string page =
+          "onboarding-create " + std::to_string(OnboardingPageForLoginPhase(1));
+      EXPECT_NE(std::find(services_->journal->begin(), services_->journal->end(), page),
+                services_->journal->end());
+    }
+  }
+}
+
 // --- Access at start-up ---------------------------------------------------------------
 
 TEST_F(IxoCoordinatorAccountTest, AccessModeFollowsTheAccountAndThePreferences) {

@@ -210,6 +210,14 @@ class RecordingServices final : public IxoNeighbourServices {
     onboarding_released = true;
     Step("onboarding-released");
   }
+  IxoOnboardingAccess* CreateOnboarding(
+      IxoOnboardingHost*, IxoPreferences*, int page,
+      std::function<void(ixo_framework::WindowId, const std::string&)>) override {
+    Step("onboarding-create " + std::to_string(page));
+    onboarding_released = false;
+    onboarding_.page = page;
+    return &onboarding_;
+  }
   IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return &watcher_; }
   IxoUsageStatsWatcherAccess* StartUsageStatsWatcher(HWND window, UINT message) override {
     Step("usage-watcher " + std::to_string(message - WM_APP) + (window ? " control" : ""));
