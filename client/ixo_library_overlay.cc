@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ixo_layered.h"
 #include "ixo_modal_loop.h"
+#include "ixo_shapes.h"
+#include "ixo_text_util.h"
 #include "ixo_placement.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_layout_mode.h"
@@ -83,15 +86,29 @@ void LibraryScrim::OnDestroy() {
   IxoLayerWindow::OnDestroy();
 }
 
+int LibraryScrim::Alpha() const {
+  return static_cast<int>(std::lround(std::clamp(opacity_, 0.0, 1.0) * 71.4));
+}
+
+void LibraryScrim::Paint(HDC dc, const RECT&) {
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  FillSolidRect(dc, &client, BlendRgb(0, backdrop_, Alpha()));
+}
+
 void LibraryScrim::OnLayeredPaint() {
   if (!Hwnd()) return;
+  if (!options().layered) {
+    Invalidate();
+    return;
+  }
   RECT client{};
   GetClientRect(Hwnd(), &client);
   DibCanvas canvas;
   CreateDibCanvas(&canvas, std::max(1, static_cast<int>(client.right)),
                   std::max(1, static_cast<int>(client.bottom)));
   if (!canvas.pixels) return;
-  const uint32_t a = static_cast<uint32_t>(std::lround(std::clamp(opacity_, 0.0, 1.0) * 71.4));
+  const uint32_t a = static_cast<uint32_t>(Alpha());
   // Premultiplied black: only the alpha byte is set.
   std::fill(canvas.pixels, canvas.pixels + static_cast<size_t>(canvas.width) * canvas.height,
             a << 24);
@@ -218,9 +235,12 @@ void ShowLibraryOverlay(IxoShellWindow* shell, IxoLibrarySection section, const 
   scrimClass.cursor = IDC_ARROW;
   IxoLayerOptions scrimOptions;
   scrimOptions.exStyle = WS_EX_NOPARENTNOTIFY;
-  scrimOptions.layered = true;
+  scrimOptions.layered = ChildPerPixelAlphaShows();
   if (scrim->Create(scrimClass, host, RECT{}, scrimOptions)) {
     scrim->deleteOnDestroy = true;
+    IxoPalette palette;
+    shell->CurrentPalette(&palette);
+    scrim->set_backdrop(palette.background);
     overlay->scrim_ = scrim;
   } else {
     delete scrim;
