@@ -16,7 +16,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
-#include "coordinator/ixo_built_in_coordinator.h"
+#include "coordinator/ixo_coordinator_shell_window_fixture.h"
 #include "ixo_i18n.h"
 #include "ixo_library_overlay.h"
 #include "ixo_shell_window.h"
@@ -46,31 +46,15 @@ std::string DownloadJson(int id, const std::string& name, const std::string& url
          std::to_string(endTime) + ",\"danger\":\"normal\"}";
 }
 
-class LibraryOverlayTest : public ::testing::Test {
+class LibraryOverlayTest : public CoordinatorWorkShellTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(built_.started());
-    IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
-    ASSERT_NE(manager, nullptr);
-    IxoSpace work;
-    work.name = "Work";
-    work.profileId = "Profile 2";
-    space_ = manager->AddRestoredSpace(work);
+    CoordinatorWorkShellTest::SetUp();
+    if (HasFatalFailure()) return;
     IxoSpace travel;
     travel.name = "Travel";
     travel.profileId = "Profile 2";
-    ASSERT_FALSE(manager->AddRestoredSpace(travel).empty());
-    ASSERT_FALSE(space_.empty());
-    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "Page",
-                                            "https://example.test/");
-    ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
-    hwnd_ = shell_->window_handle();
-    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1180, 760, SWP_SHOWWINDOW);
-    SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_FALSE(manager_->AddRestoredSpace(travel).empty());
   }
   void TearDown() override { CloseLibraryOverlay(); }
 
@@ -108,13 +92,6 @@ class LibraryOverlayTest : public ::testing::Test {
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
   }
 
-  BuiltInCoordinator built_;
-  IxoCoordinator* coordinator_ = &built_.coordinator();
-  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
-  std::string space_;
-  ixo_framework::WindowId window_ = 0;
-  IxoShellWindow* shell_ = nullptr;
-  HWND hwnd_ = nullptr;
 };
 
 TEST_F(LibraryOverlayTest, ShortcutOpensDownloadsSearchFiltersAndEscapeCloses) {

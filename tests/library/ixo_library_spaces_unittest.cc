@@ -10,7 +10,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
-#include "coordinator/ixo_built_in_coordinator.h"
+#include "coordinator/ixo_coordinator_shell_window_fixture.h"
 #include "ixo_library_spaces.h"
 #include "ixo_shell_window.h"
 #include "ixo_sidebar_model_host.h"
@@ -21,28 +21,18 @@ namespace {
 
 int Same(int v) { return v; }
 
-class LibrarySpacesTest : public ::testing::Test {
+class LibrarySpacesTest : public CoordinatorWorkShellTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(built_.started());
-    manager_ = coordinator_->services().space_manager().manager();
-    ASSERT_NE(manager_, nullptr);
-    IxoSpace work;
-    work.name = "Work";
-    work.profileId = "Profile 2";
-    work_ = manager_->AddRestoredSpace(work);
+    CoordinatorWorkShellTest::SetUp();
+    if (HasFatalFailure()) return;
+    work_ = space_;
     IxoSpace play;
     play.name = "Play";
     // Pinned tabs are shared by the Spaces of a profile: another profile's.
     play.profileId = "Profile 3";
     play_ = manager_->AddRestoredSpace(play);
-    ASSERT_FALSE(work_.empty());
     ASSERT_FALSE(play_.empty());
-    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "Page",
-                                            "https://example.test/");
-    ixo_test::PumpMessagesFor(300);
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
     rows_ = shell_->params().sidebar_model;
     ASSERT_NE(rows_, nullptr);
   }
@@ -65,13 +55,7 @@ class LibrarySpacesTest : public ::testing::Test {
     return BuildSpaceCards(source, IxoPalette{}, previous, expanded_);
   }
 
-  BuiltInCoordinator built_;
-  IxoCoordinator* coordinator_ = &built_.coordinator();
-  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
-  IxoSpaceManager* manager_ = nullptr;
   std::string work_, play_;
-  ixo_framework::WindowId window_ = 0;
-  IxoShellWindow* shell_ = nullptr;
   SidebarModelHost* rows_ = nullptr;
   ExpandedFolderMap expanded_;
 };
