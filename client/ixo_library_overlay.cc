@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ixo_layered.h"
+#include "ixo_library_window.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shapes.h"
 #include "ixo_text_util.h"
@@ -319,10 +320,17 @@ void ForgetLibraryShell(IxoShellWindow* shell) {
   for (LibraryOverlay* overlay : closing) {
     if (overlay->shell() == shell) overlay->Destroy();
   }
+  if (IxoLibraryWindow* window = ActiveLibraryWindow(); window && window->shell() == shell) {
+    window->Destroy();
+  }
   LibrarySectionMemory().erase(shell);
 }
 
 void RefreshLibraryForShell(IxoShellWindow* shell) {
+  if (IxoLibraryWindow* window = ActiveLibraryWindow();
+      window && window->shell() == shell && window->view()) {
+    window->view()->Refresh();
+  }
   LibraryOverlay* active = ActiveSlot();
   if (!active || active->shell() != shell) return;
   if (active->closing() || !active->scrim() || !active->view() || !active->view()->Hwnd() ||

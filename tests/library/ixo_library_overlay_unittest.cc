@@ -19,6 +19,7 @@
 #include "coordinator/ixo_coordinator_shell_window_fixture.h"
 #include "ixo_i18n.h"
 #include "ixo_library_overlay.h"
+#include "ixo_library_window.h"
 #include "ixo_shell_window.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager.h"
@@ -227,6 +228,49 @@ TEST_F(LibraryOverlayTest, ModelChangesRefreshItAndAClosedWindowLeavesNoOverlay)
   EXPECT_FALSE(IsLibraryOverlayOpen());
   EXPECT_TRUE(ClosingLibraryOverlays().empty());
   EXPECT_EQ(LibrarySectionMemory().count(gone), 0u);
+}
+
+TEST_F(LibraryOverlayTest, TheStandaloneWindowHostsOneViewPerShellWindow) {
+  OpenLibraryWindow(shell_, kLibraryDownloads);
+  IxoLibraryWindow* window = ActiveLibraryWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->view(), nullptr);
+  LibraryView* view = window->view();
+  EXPECT_TRUE(view->view_host()->IsStandaloneWindow());
+  EXPECT_TRUE(IsRectEmpty(&view->open_window_rect())) << "no open-in-new-window button in it";
+  EXPECT_EQ(view->section(), kLibraryDownloads);
+  EXPECT_FALSE(IsLibraryOverlayOpen());
+  // A client area 1120 wide at 96 DPI (as high as the screen lets it be up
+  // to 780), the view filling it below the caption.
+  RECT client{};
+  GetClientRect(window->Hwnd(), &client);
+  EXPECT_EQ(client.right, 1120);
+  EXPECT_LE(client.bottom, 780);
+  RECT placed{};
+  GetWindowRect(view->Hwnd(), &placed);
+  POINT origin{0, 0};
+  ClientToScreen(window->Hwnd(), &origin);
+  EXPECT_EQ(placed.top - origin.y, window->CaptionHeight());
+  EXPECT_EQ(placed.right - placed.left, 1120);
+  EXPECT_EQ(placed.bottom - placed.top, client.bottom - window->CaptionHeight());
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(window->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\library_window.png"));
+  // Asking again for the same shell window only switches the section.
+  OpenLibraryWindow(shell_, kLibrarySpaces);
+  EXPECT_EQ(ActiveLibraryWindow(), window);
+  EXPECT_EQ(view->section(), kLibrarySpaces);
+  EXPECT_FALSE(view->cards().empty());
+  // Leaving it brings the shell window forward; the shell's end takes it along.
+  view->view_host()->Dismiss();
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(GetForegroundWindow(), hwnd_);
+  const HWND gone = window->Hwnd();
+  ForgetLibraryShell(shell_);
+  EXPECT_EQ(ActiveLibraryWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(gone));
 }
 
 }  // namespace
