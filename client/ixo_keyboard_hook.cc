@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ixo_app_menu.h"
+#include "ixo_library_overlay.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
@@ -62,6 +63,10 @@ void IxoShellKeyCommandTargets::CloseTabSwitcher() { ::ixo_client::CloseTabSwitc
 
 bool IxoShellKeyCommandTargets::TabSwitcherHandleKeyDown(int virtual_key) {
   return CancelTabSwitcherOnEscape(virtual_key);
+}
+
+bool IxoShellKeyCommandTargets::DismissLibraryOnEscape(HWND shell) {
+  return HandleLibraryEscape(IxoShellWindow::FromHwnd(shell));
 }
 
 bool IxoShellKeyCommandTargets::ClearSidebarSelection(HWND shell) {

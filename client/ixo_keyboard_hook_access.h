@@ -78,8 +78,7 @@ class IxoShellKeyCommandTargets final : public KeyCommandTargets {
   bool TabSwitcherHandleKeyDown(int virtual_key) override;
   // Waits for the screenshot windows: none is open yet.
   bool ScreenshotWindowHasFocus() override { return false; }
-  // Waits for the Library overlay: none is open yet.
-  bool DismissLibraryOnEscape(HWND) override { return false; }
+  bool DismissLibraryOnEscape(HWND shell) override;
   bool ClearSidebarSelection(HWND shell) override;
   bool RunAcceleratorCommand(HWND window, int command, int64_t context) override;
 };

@@ -14,6 +14,7 @@
 #include "ixo_shell_window_press.h"
 #include "ixo_shell_window_space_commands.h"
 #include "ixo_shell_window_host_interfaces.h"
+#include "ixo_library_overlay.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_text_conversion.h"
 #include "ixo_url_display.h"
@@ -77,6 +78,8 @@ void IxoShellAppMenuHost::ToggleReader(bool fromAccelerator) {
 void IxoShellAppMenuHost::ToggleDownloads() {
   if (IxoShellWindowMenus* menus = shell_.menus()) menus->press().ToggleDownloads();
 }
+
+void IxoShellAppMenuHost::ToggleLibrary() { ToggleLibraryOverlay(&shell_); }
 
 void IxoShellAppMenuHost::ToggleSearchTabs() {
   if (IxoShellWindowMenus* menus = shell_.menus()) {

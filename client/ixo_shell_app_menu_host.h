@@ -72,8 +72,7 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   void ToggleSidecar() override {}
   void ToggleDownloads() override;
   void ToggleSearchTabs() override;
-  // Waits for the library.
-  void ToggleLibrary() override {}
+  void ToggleLibrary() override;
   void OpenFeedback() override;
   bool CloseLastIncognitoTab() override;
   bool CloseSelectedTabs() override;

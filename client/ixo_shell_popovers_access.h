@@ -1,8 +1,7 @@
 // The popovers a shell window's buttons open: the downloads and archive
-// popovers, the tab-search panel and the library's downloads section. All
-// but the library's section are the real ones; for that one, until the
-// library lands, the stand-in below opens nothing and keeps only what it was
-// last asked. UI thread; owned by the window's menus.
+// popovers, the tab-search panel and the Library's downloads section, each
+// the real one; the class below also keeps what it was last asked for the
+// tests. UI thread; owned by the window's menus.
 #pragma once
 
 #include "ixo_windows.h"
@@ -52,7 +51,8 @@ class IxoStandInShellPopovers final : public IxoShellPopoversAccess {
                          profileId, spaceId);
   }
   void ToggleSearchTabs(HWND owner) override { ToggleSearchTabsPanelFor(owner); }
-  void ShowLibraryDownloads(HWND) override { last_ = "library downloads"; }
+  // The Library overlay of the owner's shell window, on its Downloads.
+  void ShowLibraryDownloads(HWND owner) override;
   const std::string& last() const { return last_; }
   const RECT& button() const { return button_; }
 

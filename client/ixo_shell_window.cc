@@ -9,6 +9,7 @@
 #include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_keyboard_hook.h"
+#include "ixo_library_overlay.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session_access.h"
@@ -93,6 +94,7 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
 
 IxoShellWindow::~IxoShellWindow() {
   CloseTabSwitcherFor(this);
+  ForgetLibraryShell(this);
   // A lent agent browser goes back before anything is torn down.
   CommitSpaceHandover();
   destroying_ = true;
@@ -446,6 +448,8 @@ void IxoShellWindow::PumpSpaceReleases() {
 
 void IxoShellWindow::CycleFocus(bool backwards) {
   if (!window_handle()) return;
+  // The Library over the window goes before the focus moves on.
+  if (LibraryOverlayViewHwnd(this)) CloseLibraryOverlay();
   // Two stops: the shell's own chrome and the presented page. Either way
   // round leads to the other one.
   (void)backwards;
@@ -577,6 +581,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       // The engine window moved in the z-order: the overlays go back on top.
       bubble_->Raise();
       caps_->Raise();
+      RaiseLibraryOverlay(this);
       return 0;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;
@@ -585,6 +590,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(hwnd_, nullptr, FALSE);
       }
       RefreshGroupOverview(this);
+      RefreshLibraryForShell(this);
       return 0;
     case kMsgPumpReleases:
       PumpSpaceReleases();

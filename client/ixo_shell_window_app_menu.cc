@@ -7,6 +7,7 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_menu_commands.h"
 #include "ixo_shell_window_press.h"
+#include "ixo_library_overlay.h"
 #include "ixo_shell_window_space_commands.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
@@ -362,6 +363,8 @@ HWND IxoShellWindowAppMenu::AddressBarEdit() { return host().AddressFieldWindow(
 void IxoShellWindowAppMenu::ToggleSearchTabs() { host().ToggleSearchTabs(); }
 
 void IxoShellWindowAppMenu::ShowDownloads() { host().ToggleDownloads(); }
+
+void IxoShellWindowAppMenu::ToggleLibrary() { host().ToggleLibrary(); }
 
 bool IxoShellWindowAppMenu::CloseSplitOfTab(int32_t tab) {
   const WindowId window = SpaceEngineWindow();

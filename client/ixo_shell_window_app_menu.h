@@ -91,8 +91,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   void OpenFeedback() override;
   void ToggleReaderView(bool fromAccelerator) override;
   void CloseIncognitoSpace() override { host().CloseCurrentIncognitoSpace(); }
-  // Waits for the library.
-  void ToggleLibrary() override {}
+  void ToggleLibrary() override;
   // Waits for the screenshot tool.
   void CaptureScreenshot(bool) override {}
   bool CloseSelectedTabs() override;

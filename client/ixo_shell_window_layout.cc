@@ -4,6 +4,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_pane_chrome.h"
 
+#include "ixo_library_overlay.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_layout_preferences.h"
 #include "ixo_shell_window_hosts.h"
@@ -181,6 +182,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   if (PaneChrome* panes = pane_chrome()) panes->Relayout();
   if (pane_chrome_) pane_chrome_->RelayoutBookmarkManager();
   if (pane_chrome_) pane_chrome_->PlaceHistoryPage();
+  LayoutLibraryOverlay(this);
 }
 
 void IxoShellWindow::RefreshLayout() {

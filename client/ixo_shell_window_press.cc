@@ -17,6 +17,7 @@
 #include "ixo_json_value.h"
 #include "ixo_json_writer.h"
 #include "ixo_keyboard_hook.h"
+#include "ixo_library_overlay.h"
 #include "ixo_menu.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_hover.h"
@@ -146,6 +147,11 @@ IxoShellWindowPress::IxoShellWindowPress(IxoShellWindowMenus& menus)
     : menus_(menus), shell_(menus.shell()) {}
 
 IxoShellWindowPress::~IxoShellWindowPress() = default;
+
+void IxoStandInShellPopovers::ShowLibraryDownloads(HWND owner) {
+  last_ = "library downloads";
+  ShowLibraryOverlay(IxoShellWindow::FromHwnd(owner), kLibraryDownloads);
+}
 
 IxoShellPopoversAccess& IxoShellWindowPress::popovers() {
   if (!popovers_) popovers_ = std::make_unique<IxoStandInShellPopovers>(menus_.Framework());

@@ -305,7 +305,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetExtensionMessagesDeliveredForTesting(bool delivered) {
     extension_messages_delivered_ = delivered;
   }
-  // What DownloadsJson answers for the window; without a script, null.
+  // What DownloadsJson (and Op53, for the window's profile) answers for the
+  // window; without a script, null.
   // `answers_null` scripts a null answer.
   void SetDownloadsJsonForTesting(WindowId window, const std::string& json,
                                   bool answers_null = false) {
@@ -797,6 +798,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   bool extension_messages_delivered_ = false;
   std::map<WindowId, std::pair<std::string, bool>> downloads_json_;  // text, answers null
   std::string downloads_answer_;
+  std::string op53_answer_;
   int downloads_json_calls_ = 0;
   std::string extensions_json_;
   WindowId next_window_ = 1;

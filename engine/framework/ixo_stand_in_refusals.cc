@@ -37,11 +37,6 @@ void IxoStandInFramework::Op48(WindowId window, bool value) {
   Refused("Op48");
 }
 
-const char* IxoStandInFramework::Op53(int64_t browser_window_id) {
-  Refused("Op53");
-  return nullptr;
-}
-
 bool IxoStandInFramework::Op83(int64_t tab_id) {
   Refused("Op83");
   return {};

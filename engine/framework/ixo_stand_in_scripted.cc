@@ -36,6 +36,20 @@ const char* IxoStandInFramework::DownloadsJson(WindowId window) {
   return downloads_answer_.c_str();
 }
 
+const char* IxoStandInFramework::Op53(int64_t browser_window_id) {
+  // A scripted list of the window stands for its profile's; otherwise the
+  // downloads of the window's profile.
+  auto it = downloads_json_.find(browser_window_id);
+  if (it != downloads_json_.end()) {
+    if (it->second.second) return nullptr;
+    op53_answer_ = it->second.first;
+    return op53_answer_.c_str();
+  }
+  if (!FindWindow(browser_window_id)) return nullptr;
+  op53_answer_ = DownloadListJson(browser_window_id, false);
+  return op53_answer_.c_str();
+}
+
 const char* IxoStandInFramework::ListExtensionsJson(int64_t tab_or_window_id) {
   if (extensions_json_.empty()) {
     Refused("ListExtensionsJson");
