@@ -104,8 +104,9 @@ const IxoMenuItem* FindLibraryMenuItem(const std::vector<IxoMenuItem>& items,
 }
 
 IxoLibrarySpacesEditing::IxoLibrarySpacesEditing(Host& host, SidebarModelHost* rows,
-                                                 SpaceOperationsHost* spaces)
-    : host_(host), rows_(rows), spaces_(spaces) {}
+                                                 SpaceOperationsHost* spaces,
+                                                 LibraryExpandedFolders& expanded)
+    : host_(host), rows_(rows), spaces_(spaces), expanded_(expanded) {}
 
 void IxoLibrarySpacesEditing::RunItemPick(const IxoMenuPick& pick, const std::string& space_id,
                                           bool pinned, const SidebarRow& item) {
@@ -212,15 +213,6 @@ void IxoLibrarySpacesEditing::RunSpacePick(const IxoMenuPick& pick, const SpaceS
   RunAddCommand(pick, space.id, "");
 }
 
-bool IxoLibrarySpacesEditing::CommitRename(const SpaceSummary& space, const std::wstring& text) {
-  const std::wstring trimmed = TrimWhitespace(text);
-  if (!spaces_ || trimmed.empty() || space.id.empty()) return false;
-  const std::string name = WideToUtf8(trimmed);
-  if (name == space.name) return false;
-  (void)spaces_->RenameSpace(space.id, name);
-  return true;
-}
-
 bool IxoLibrarySpacesEditing::ToggleFolder(const std::string& space_id, const SidebarRow& row) {
   if (!row.isFolder || row.id.empty()) return false;
   std::set<std::string>& open = expanded_[space_id];
@@ -241,11 +233,11 @@ bool IxoLibrarySpacesEditing::CommitCardOrder(const std::vector<int>& display,
   if (!spaces_ || dragged_card < 0 || dragged_card >= static_cast<int>(card_spaces.size())) {
     return false;
   }
-  const auto at = std::find(display.begin(), display.end(), dragged_card);
-  if (at == display.end()) return false;
-  const size_t position = static_cast<size_t>(at - display.begin());
+  const int found = LibraryCardSlot(display, dragged_card);
+  if (found < 0) return false;
+  const size_t position = static_cast<size_t>(found);
   // Dropped back where it started: nothing to move.
-  if (static_cast<int>(position) == start_slot || position >= committed.size()) return false;
+  if (found == start_slot || position >= committed.size()) return false;
   const int there = committed[position];
   if (there < 0 || there >= static_cast<int>(card_spaces.size()) || there == dragged_card) {
     return false;
@@ -296,48 +288,25 @@ SpaceOperationsHost* LibrarySpacesOf(IxoShellWindow& shell) {
   return shell.params().services.operations;
 }
 
-void LibraryCardDrag::Press(int card, int x) {
-  pressed_card = card;
-  press_x = x;
+int LibraryCardSlot(const std::vector<int>& order, int card) {
+  const auto at = std::find(order.begin(), order.end(), card);
+  return at == order.end() ? -1 : static_cast<int>(at - order.begin());
 }
 
-bool LibraryCardDrag::Move(int x, int threshold, const std::vector<int>& display) {
-  if (pressed_card < 0) return false;
-  const int moved = x - press_x;
-  if (!dragging && std::abs(moved) > threshold) {
-    dragging = true;
-    dragged_card = pressed_card;
-    const auto at = std::find(display.begin(), display.end(), pressed_card);
-    start_slot = at == display.end() ? 0 : static_cast<int>(at - display.begin());
-    order_at_start = display;
-  }
-  if (dragging) dx = moved;
-  return dragging;
-}
-
-int LibraryCardDrag::TargetSlot(int slot_width, int count) const {
+int LibraryDragTargetSlot(int dx, int start_slot, int slot_width, int count) {
   if (count <= 0 || slot_width <= 0) return 0;
   const long slot = std::lround(static_cast<double>(dx) / slot_width + start_slot);
   return static_cast<int>(std::clamp<long>(slot, 0, count - 1));
 }
 
-bool LibraryCardDrag::Reorder(std::vector<int>* display, int slot) const {
-  const auto at = std::find(display->begin(), display->end(), dragged_card);
-  if (at == display->end()) return false;
-  const int position = static_cast<int>(at - display->begin());
-  if (position == slot || slot < 0 || slot >= static_cast<int>(display->size())) return false;
-  display->erase(at);
-  display->insert(display->begin() + slot, dragged_card);
+bool MoveLibraryCard(std::vector<int>* order, int card, int slot) {
+  const int position = LibraryCardSlot(*order, card);
+  if (position < 0 || position == slot || slot < 0 || slot >= static_cast<int>(order->size())) {
+    return false;
+  }
+  order->erase(order->begin() + position);
+  order->insert(order->begin() + slot, card);
   return true;
-}
-
-void LibraryCardDrag::End(bool commit, std::vector<int>* display) {
-  if (dragging && !commit && display) *display = order_at_start;
-  pressed_card = -1;
-  dragging = false;
-  dragged_card = -1;
-  dx = 0;
-  order_at_start.clear();
 }
 
 }  // namespace ixo_client

@@ -88,7 +88,8 @@ class IxoLibrarySpacesEditing {
   };
 
   // Either interface may be null. Nothing owned; all outlive this.
-  IxoLibrarySpacesEditing(Host& host, SidebarModelHost* rows, SpaceOperationsHost* spaces);
+  IxoLibrarySpacesEditing(Host& host, SidebarModelHost* rows, SpaceOperationsHost* spaces,
+                          LibraryExpandedFolders& expanded);
   IxoLibrarySpacesEditing(const IxoLibrarySpacesEditing&) = delete;
   IxoLibrarySpacesEditing& operator=(const IxoLibrarySpacesEditing&) = delete;
 
@@ -101,15 +102,10 @@ class IxoLibrarySpacesEditing {
                      const std::string& parent);
   // The "more" menu's pick on `space`.
   void RunSpacePick(const IxoMenuPick& pick, const SpaceSummary& space);
-  // The rename's end: true when the Space was asked to take the name (the
-  // trimmed text is not empty and differs from the current name).
-  bool CommitRename(const SpaceSummary& space, const std::wstring& text);
-
   // Flips the folder's expanded state; false (nothing changed) for a row
   // that is not a folder.
   bool ToggleFolder(const std::string& space_id, const SidebarRow& row);
   bool IsExpanded(const std::string& space_id, const std::string& folder_id) const;
-  LibraryExpandedFolders& expanded_folders() { return expanded_; }
 
   // The commit of a card drag: `display` and `committed` are card indexes
   // left to right as drawn and as last built; `card_spaces` the Space id of
@@ -130,7 +126,7 @@ class IxoLibrarySpacesEditing {
   Host& host_;
   SidebarModelHost* rows_;       // Not owned; may be null.
   SpaceOperationsHost* spaces_;  // Not owned; may be null.
-  LibraryExpandedFolders expanded_;
+  LibraryExpandedFolders& expanded_;  // Not owned; the view's.
 };
 
 // The editing host of a Library over a shell window: its prompts owned by
@@ -155,31 +151,15 @@ class LibraryShellEditingHost final : public IxoLibrarySpacesEditing::Host {
 SidebarModelHost* LibraryRowsOf(IxoShellWindow& shell);
 SpaceOperationsHost* LibrarySpacesOf(IxoShellWindow& shell);
 
-// The card drag of the Spaces strip as arithmetic: a press on a card's
-// reorder handle, the drag past the threshold, the slot it aims at and the
-// display order it gives. Sizes are pixels already scaled to the window.
-struct LibraryCardDrag {
-  int pressed_card = -1;
-  int press_x = 0;
-  bool dragging = false;
-  int dragged_card = -1;
-  int start_slot = 0;
-  int dx = 0;
-  std::vector<int> order_at_start;
-
-  // A press on the reorder handle of `card`.
-  void Press(int card, int x);
-  // Starts the drag when the pointer moved more than `threshold` pixels
-  // horizontally from the press; true while dragging.
-  bool Move(int x, int threshold, const std::vector<int>& display);
-  // The slot the dragged card aims at: round(dx / slot width) from its start
-  // slot, halves away from zero, kept inside 0..count - 1.
-  int TargetSlot(int slot_width, int count) const;
-  // Moves the dragged card to `slot` in `display`; false when it is there
-  // already or not in the order.
-  bool Reorder(std::vector<int>* display, int slot) const;
-  // Ends the drag: the order it started from when cancelled.
-  void End(bool commit, std::vector<int>* display);
-};
+// The card drag of the Spaces strip as arithmetic. Sizes are pixels already
+// scaled to the window.
+// The position of `card` in `order`, -1 when absent.
+int LibraryCardSlot(const std::vector<int>& order, int card);
+// The slot a dragged card aims at: round(dx / slot width + start slot),
+// halves away from zero, kept inside 0..count - 1.
+int LibraryDragTargetSlot(int dx, int start_slot, int slot_width, int count);
+// Moves `card` to `slot` in `order`; false when it is there already, not in
+// the order or the slot is outside it.
+bool MoveLibraryCard(std::vector<int>* order, int card, int slot);
 
 }  // namespace ixo_client

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/ixo_sqlite_tool.h"
-#include "coordinator/ixo_coordinator_shell_window_fixture.h"
+#include "ixo_library_fixture.h"
 #include "ixo_i18n.h"
 #include "ixo_library_spaces_editing.h"
 #include "ixo_prompt.h"
@@ -105,16 +105,12 @@ struct PromptScript {
   size_t next = 0;
 };
 
-class IxoLibrarySpacesEditingTest : public CoordinatorWorkShellTest {
+class IxoLibrarySpacesEditingTest : public LibraryShellTest {
  protected:
   void SetUp() override {
-    CoordinatorWorkShellTest::SetUp();
-    rows_ = LibraryRowsOf(*shell_);
-    spaces_ = LibrarySpacesOf(*shell_);
-    ASSERT_NE(rows_, nullptr);
-    ASSERT_NE(spaces_, nullptr);
+    LibraryShellTest::SetUp();
     host_ = std::make_unique<LibraryShellEditingHost>(*shell_, alive_);
-    editing_ = std::make_unique<IxoLibrarySpacesEditing>(*host_, rows_, spaces_);
+    editing_ = std::make_unique<IxoLibrarySpacesEditing>(*host_, rows_, spaces_, expanded_);
     SetPromptObserverForTesting(
         [](IxoPrompt* prompt, void* context) {
           auto* s = static_cast<PromptScript*>(context);
@@ -145,35 +141,7 @@ class IxoLibrarySpacesEditingTest : public CoordinatorWorkShellTest {
     pick.wideValue = wide;
     return pick;
   }
-  std::string AddSpace(const std::string& name, const std::string& profile = "Profile 2") {
-    IxoSpace s;
-    s.name = name;
-    s.profileId = profile;
-    const std::string id = manager_->AddRestoredSpace(s);
-    EXPECT_FALSE(id.empty()) << name;
-    return id;
-  }
-  // Lines of the database file as the sqlite3 tool reads it.
-  // The store closes for the read (so everything is in the file) and opens
-  // again from it.
-  std::vector<std::string> Db(const std::string& sql) {
-    (void)coordinator_->services().space_manager().Save();
-    LocalStore& store = coordinator_->local_store();
-    const std::string dir = store.directory();
-    store.Close();
-    std::vector<std::string> lines =
-        ixo_test::SqliteQuery(Utf8ToWide(dir) + L"\\LocalStore.sqlite", sql);
-    EXPECT_EQ(store.Open(dir), 0);
-    return lines;
-  }
-  std::string DbOne(const std::string& sql) {
-    const std::vector<std::string> lines = Db(sql);
-    return lines.empty() ? "<none>" : lines[0];
-  }
-  std::vector<std::string> SpaceOrder() {
-    return Db("SELECT name FROM space WHERE spaceId IN ('" + space_ + "','" + a_ + "','" + b_ +
-              "') ORDER BY sortOrder;");
-  }
+  std::vector<std::string> SpaceOrder() { return StoredOrder({space_, a_, b_}); }
   SidebarRow RowOf(const std::string& space, const std::string& id) {
     for (const SidebarRow& r : rows_->FolderRowsOfSpace(space, "")) {
       if (r.id == id) return r;
@@ -191,10 +159,9 @@ class IxoLibrarySpacesEditingTest : public CoordinatorWorkShellTest {
     return {};
   }
 
-  SidebarModelHost* rows_ = nullptr;
-  SpaceOperationsHost* spaces_ = nullptr;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::unique_ptr<LibraryShellEditingHost> host_;
+  LibraryExpandedFolders expanded_;
   std::unique_ptr<IxoLibrarySpacesEditing> editing_;
   PromptScript script_;
   std::string a_, b_;
@@ -283,14 +250,6 @@ TEST_F(IxoLibrarySpacesEditingTest, AddCommandsTrimTheTextAndOpenTheParentOfANew
   EXPECT_EQ(DbOne("SELECT count(*) FROM tab;"), before);
 }
 
-TEST_F(IxoLibrarySpacesEditingTest, RenameStoresOnlyANewNonBlankName) {
-  EXPECT_FALSE(editing_->CommitRename(Summary(space_), L"   "));
-  EXPECT_FALSE(editing_->CommitRename(Summary(space_), L" Work "));
-  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Work");
-  EXPECT_TRUE(editing_->CommitRename(Summary(space_), L"  Office "));
-  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Office");
-}
-
 TEST_F(IxoLibrarySpacesEditingTest, ACardDragMovesItsSpaceInTheStoredOrderButNotWhenDroppedOnItself) {
   a_ = AddSpace("A");
   b_ = AddSpace("B");
@@ -308,23 +267,17 @@ TEST_F(IxoLibrarySpacesEditingTest, ACardDragMovesItsSpaceInTheStoredOrderButNot
 
   // Dragged away and back again: dropped on itself, nothing moves.
   std::vector<int> display = committed;
-  LibraryCardDrag drag;
-  drag.Press(b, 500);
-  ASSERT_TRUE(drag.Move(500 - 262, 4, display));
-  EXPECT_TRUE(drag.Reorder(&display, drag.TargetSlot(262, static_cast<int>(display.size()))));
-  ASSERT_TRUE(drag.Move(500, 4, display));
-  EXPECT_TRUE(drag.Reorder(&display, drag.TargetSlot(262, static_cast<int>(display.size()))));
-  EXPECT_FALSE(editing_->CommitCardOrder(display, committed, cards, b, drag.start_slot));
-  drag.End(true, &display);
+  const int count = static_cast<int>(display.size());
+  EXPECT_TRUE(MoveLibraryCard(&display, b, LibraryDragTargetSlot(-262, b, 262, count)));
+  EXPECT_TRUE(MoveLibraryCard(&display, b, LibraryDragTargetSlot(0, b, 262, count)));
+  EXPECT_EQ(display, committed);
+  EXPECT_FALSE(editing_->CommitCardOrder(display, committed, cards, b, b));
   EXPECT_EQ(SpaceOrder(), (std::vector<std::string>{"Work", "A", "B"}));
 
   // B dragged left onto Work's slot goes before Work.
-  display = committed;
-  drag.Press(b, 900);
-  ASSERT_TRUE(drag.Move(900 - 262 * (b - work), 4, display));
-  EXPECT_TRUE(drag.Reorder(&display, drag.TargetSlot(262, static_cast<int>(display.size()))));
-  EXPECT_TRUE(editing_->CommitCardOrder(display, committed, cards, b, drag.start_slot));
-  drag.End(true, &display);
+  EXPECT_TRUE(
+      MoveLibraryCard(&display, b, LibraryDragTargetSlot(-262 * (b - work), b, 262, count)));
+  EXPECT_TRUE(editing_->CommitCardOrder(display, committed, cards, b, b));
   EXPECT_EQ(SpaceOrder(), (std::vector<std::string>{"B", "Work", "A"}));
 }
 
@@ -367,35 +320,25 @@ TEST_F(IxoLibrarySpacesEditingTest, TheProfileChangesOnlyAfterTheConfirmationAnd
   EXPECT_EQ(DbOne("SELECT profileId FROM space WHERE spaceId='" + space_ + "';"), "Default");
 }
 
-TEST(IxoLibraryCardDragTest, TheDragStartsPastFourPixelsAndAimsAtTheNearestSlot) {
-  const std::vector<int> order = {0, 1, 2, 3};
+TEST(IxoLibraryCardDragTest, TheDraggedCardAimsAtTheNearestSlotInsideTheStrip) {
   const struct {
     int dx;
-    bool drags;
     int slot;
-  } cases[] = {{4, false, 1}, {-4, false, 1}, {5, true, 1},      {130, true, 1},
-               {131, true, 2}, {-131, true, 1}, {-132, true, 0}, {262 * 9, true, 3}, {-262 * 9, true, 0}};
-  for (const auto& c : cases) {
-    LibraryCardDrag drag;
-    drag.Press(1, 100);
-    EXPECT_EQ(drag.Move(100 + c.dx, 4, order), c.drags) << c.dx;
-    if (c.drags) EXPECT_EQ(drag.TargetSlot(262, 4), c.slot) << c.dx;
-  }
+  } cases[] = {{5, 1},      {130, 1},  {131, 2},      {-131, 1},
+               {-132, 0},   {262, 2},  {262 * 9, 3},  {-262 * 9, 0}};
+  for (const auto& c : cases) EXPECT_EQ(LibraryDragTargetSlot(c.dx, 1, 262, 4), c.slot) << c.dx;
+  EXPECT_EQ(LibraryDragTargetSlot(500, 0, 262, 0), 0) << "no cards";
 }
 
-TEST(IxoLibraryCardDragTest, ACancelledDragPutsEveryCardBack) {
+TEST(IxoLibraryCardDragTest, ACardMovesToItsSlotAndTheOthersCloseUp) {
   std::vector<int> order = {0, 1, 2, 3};
-  LibraryCardDrag drag;
-  drag.Press(0, 0);
-  ASSERT_TRUE(drag.Move(600, 4, order));
-  EXPECT_EQ(drag.start_slot, 0);
-  ASSERT_TRUE(drag.Reorder(&order, drag.TargetSlot(262, 4)));
+  ASSERT_TRUE(MoveLibraryCard(&order, 0, 2));
   EXPECT_EQ(order, (std::vector<int>{1, 2, 0, 3}));
-  EXPECT_FALSE(drag.Reorder(&order, 2)) << "already there";
-  drag.End(/*commit=*/false, &order);
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_FALSE(drag.dragging);
-  EXPECT_EQ(drag.pressed_card, -1);
+  EXPECT_EQ(LibraryCardSlot(order, 0), 2);
+  EXPECT_FALSE(MoveLibraryCard(&order, 0, 2)) << "already there";
+  EXPECT_FALSE(MoveLibraryCard(&order, 7, 0)) << "not in the order";
+  EXPECT_FALSE(MoveLibraryCard(&order, 1, 4)) << "outside the strip";
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 0, 3}));
 }
 
 }  // namespace
