@@ -473,6 +473,10 @@ class IxoCoordinator final : public SidebarModelHost,
   uint32_t publish_flags() const { return publish_flags_; }
   EngineWindowCache& window_cache() { return window_cache_; }
   ShellTable& shell_table() { return shell_table_; }
+  // The Library on its Spaces over the foreground shell window (else the
+  // first live one), brought to the front; false without a shell window
+  // (ixo_coordinator_library.cc).
+  bool OpenLibrary();
   // Made on first use (ixo_coordinator_shell_sources.cc).
   IxoCoordinatorShellSources& shell_sources();
   IxoPreferences& preferences() { return preferences_; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ixo_framed_window.h"
 #include "ixo_placement.h"
 
 namespace ixo_client {
@@ -42,13 +41,8 @@ int LibrarySlideX(int start_x, int target_x, double progress) {
   return Lerp(start_x, target_x, std::clamp(progress, 0.0, 1.0));
 }
 
-LibraryWindowPlacement& RememberedLibraryPlacement() {
-  static LibraryWindowPlacement placement;
-  return placement;
-}
-
-bool RememberLibraryWindowPlacement(HWND window) {
-  if (!window || !IsWindow(window) || IsIconic(window)) return false;
+bool NormalRectOfWindow(HWND window, RECT* out) {
+  if (!out || !window || !IsWindow(window) || IsIconic(window)) return false;
   WINDOWPLACEMENT wp{};
   wp.length = sizeof(wp);
   if (!GetWindowPlacement(window, &wp)) return false;
@@ -62,30 +56,8 @@ bool RememberLibraryWindowPlacement(HWND window) {
                info.rcWork.top - info.rcMonitor.top);
   }
   if (Width(normal) <= 0 || Height(normal) <= 0) return false;
-  LibraryWindowPlacement& remembered = RememberedLibraryPlacement();
-  remembered.rect = normal;
-  remembered.valid = true;
+  *out = normal;
   return true;
-}
-
-RECT KeepLibraryRectOnWorkArea(const RECT& rect, const RECT& work) {
-  return ClampRectToArea(rect, work);
-}
-
-RECT LibraryWindowOpenRect(SIZE fallback_size, HWND near_window) {
-  const LibraryWindowPlacement& remembered = RememberedLibraryPlacement();
-  if (remembered.valid) {
-    // MONITOR_DEFAULTTONEAREST: a rectangle on no monitor comes back to the
-    // closest one instead of opening out of sight.
-    const RECT work = MonitorWorkArea(MonitorFromRect(&remembered.rect, MONITOR_DEFAULTTONEAREST));
-    return KeepLibraryRectOnWorkArea(remembered.rect, work);
-  }
-  const RECT work = MonitorWorkArea(
-      near_window ? MonitorFromWindow(near_window, MONITOR_DEFAULTTONEAREST) : nullptr);
-  const int left = work.left + (Width(work) - fallback_size.cx) / 2;
-  const int top = work.top + (Height(work) - fallback_size.cy) / 2;
-  return KeepLibraryRectOnWorkArea(
-      RECT{left, top, left + fallback_size.cx, top + fallback_size.cy}, work);
 }
 
 }  // namespace ixo_client

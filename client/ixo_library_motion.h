@@ -1,7 +1,7 @@
 // The Library's motion and placement as arithmetic: the zoom of the overlay
 // out of and back into the sidebar, the scrim's opacity over the zoom, the
-// cards' slide, and the standalone window's remembered rectangle, kept on a
-// visible monitor. UI thread only; the remembered rectangle is process-wide.
+// cards' slide, and the normal rectangle the standalone window remembers.
+// UI thread only.
 #pragma once
 
 #include "ixo_windows.h"
@@ -27,21 +27,8 @@ inline constexpr int kLibraryCloseMs = 160;
 inline constexpr int kLibrarySlideMs = 150;
 int LibrarySlideX(int start_x, int target_x, double progress);
 
-// The standalone Library window's normal rectangle, in screen coordinates.
-struct LibraryWindowPlacement {
-  RECT rect{};
-  bool valid = false;
-};
-LibraryWindowPlacement& RememberedLibraryPlacement();
-// Remembers `window`'s normal (restored) rectangle unless it is minimised;
-// true when something was remembered.
-bool RememberLibraryWindowPlacement(HWND window);
-// Where a new standalone window goes: the remembered rectangle when valid,
-// else `fallback_size` centred on the work area of `near_monitor`'s monitor;
-// either kept inside the work area of the monitor it mostly lies on, or of
-// the nearest one when it lies on none (a monitor that went away).
-RECT LibraryWindowOpenRect(SIZE fallback_size, HWND near_window);
-// The rule alone: `rect` kept inside `work`, at most as large as it.
-RECT KeepLibraryRectOnWorkArea(const RECT& rect, const RECT& work);
+// The standalone Library window's normal (restored) rectangle in screen
+// coordinates; false for a minimised window or one without a rectangle.
+bool NormalRectOfWindow(HWND window, RECT* out);
 
 }  // namespace ixo_client

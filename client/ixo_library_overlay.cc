@@ -1,13 +1,15 @@
 #include "ixo_library_overlay.h"
 
-#include "ixo_library_animations.h"
-#include "ixo_library_motion.h"
-#include "ixo_library_window.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "ixo_layered.h"
+#include "ixo_library_animations.h"
+#include "ixo_library_motion.h"
+#include "ixo_library_window.h"
 #include "ixo_modal_loop.h"
+#include "ixo_shapes.h"
+#include "ixo_text_util.h"
 #include "ixo_placement.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_layout_mode.h"
@@ -88,15 +90,29 @@ void LibraryScrim::OnDestroy() {
   IxoLayerWindow::OnDestroy();
 }
 
+int LibraryScrim::Alpha() const {
+  return static_cast<int>(std::lround(std::clamp(opacity_, 0.0, 1.0) * 71.4));
+}
+
+void LibraryScrim::Paint(HDC dc, const RECT&) {
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  FillSolidRect(dc, &client, BlendRgb(0, backdrop_, Alpha()));
+}
+
 void LibraryScrim::OnLayeredPaint() {
   if (!Hwnd()) return;
+  if (!options().layered) {
+    Invalidate();
+    return;
+  }
   RECT client{};
   GetClientRect(Hwnd(), &client);
   DibCanvas canvas;
   CreateDibCanvas(&canvas, std::max(1, static_cast<int>(client.right)),
                   std::max(1, static_cast<int>(client.bottom)));
   if (!canvas.pixels) return;
-  const uint32_t a = static_cast<uint32_t>(std::lround(std::clamp(opacity_, 0.0, 1.0) * 71.4));
+  const uint32_t a = static_cast<uint32_t>(Alpha());
   // Premultiplied black: only the alpha byte is set.
   std::fill(canvas.pixels, canvas.pixels + static_cast<size_t>(canvas.width) * canvas.height,
             a << 24);
@@ -205,9 +221,12 @@ void ShowLibraryOverlay(IxoShellWindow* shell, IxoLibrarySection section, const 
   scrimClass.cursor = IDC_ARROW;
   IxoLayerOptions scrimOptions;
   scrimOptions.exStyle = WS_EX_NOPARENTNOTIFY;
-  scrimOptions.layered = true;
+  scrimOptions.layered = ChildPerPixelAlphaShows();
   if (scrim->Create(scrimClass, host, RECT{}, scrimOptions)) {
     scrim->deleteOnDestroy = true;
+    IxoPalette palette;
+    shell->CurrentPalette(&palette);
+    scrim->set_backdrop(palette.background);
     overlay->scrim_ = scrim;
   } else {
     delete scrim;
@@ -278,7 +297,6 @@ void CloseLibraryOverlay() {
 bool IsLibraryOverlayOpen() { return ActiveSlot() != nullptr; }
 
 void ForgetLibraryShell(IxoShellWindow* shell) {
-  CloseLibraryWindowOf(shell);
   if (LibraryOverlay* active = ActiveSlot(); active && active->shell() == shell) {
     ActiveSlot() = nullptr;
     active->BeginClose(false);
@@ -287,10 +305,17 @@ void ForgetLibraryShell(IxoShellWindow* shell) {
   for (LibraryOverlay* overlay : closing) {
     if (overlay->shell() == shell) overlay->Destroy();
   }
+  if (IxoLibraryWindow* window = ActiveLibraryWindow(); window && window->shell() == shell) {
+    window->Destroy();
+  }
   LibrarySectionMemory().erase(shell);
 }
 
 void RefreshLibraryForShell(IxoShellWindow* shell) {
+  if (IxoLibraryWindow* window = ActiveLibraryWindow();
+      window && window->shell() == shell && window->view()) {
+    window->view()->Refresh();
+  }
   LibraryOverlay* active = ActiveSlot();
   if (!active || active->shell() != shell) return;
   if (active->closing() || !active->scrim() || !active->view() || !active->view()->Hwnd() ||

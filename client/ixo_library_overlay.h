@@ -30,7 +30,9 @@ class LibraryScrimHost {
   ~LibraryScrimHost() = default;
 };
 
-// Black at up to 71 of 255 over the shell window's content.
+// Black at up to 71 of 255 over the shell window's content. Where a child
+// cannot show per-pixel alpha in place (Wine) the scrim is a plain child that
+// paints that black over the window's backdrop colour instead.
 class LibraryScrim final : public IxoLayerWindow {
  public:
   explicit LibraryScrim(LibraryScrimHost* host) : host_(host) {}
@@ -39,6 +41,10 @@ class LibraryScrim final : public IxoLayerWindow {
   void OnLButtonDown(int hitIndex, POINT point) override;
   void OnDestroy() override;
   void OnLayeredPaint() override;
+  void Paint(HDC dc, const RECT& dirty) override;
+  // 0..71, the black's alpha at the current opacity.
+  int Alpha() const;
+  void set_backdrop(COLORREF colour) { backdrop_ = colour; }
 
   void set_host(LibraryScrimHost* host) { host_ = host; }
   double opacity() const { return opacity_; }
@@ -47,6 +53,7 @@ class LibraryScrim final : public IxoLayerWindow {
  private:
   LibraryScrimHost* host_;  // Not owned; may be null.
   double opacity_ = 0;
+  COLORREF backdrop_ = 0;
 };
 
 class LibraryOverlay final : public LibraryViewHost, public LibraryScrimHost {

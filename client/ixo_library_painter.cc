@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 
 #include "ixo_builtin_icons.h"
 #include "ixo_folder_icon_picker.h"
@@ -46,6 +49,118 @@ bool MeetsVertically(const RECT& r, const RECT& v) { return r.bottom >= v.top &&
 
 uint8_t Channel(COLORREF c, int shift) { return static_cast<uint8_t>((c >> shift) & 0xFF); }
 
+// The globe glyph rendered once per size and colour: a card shows it for
+// every row without a favicon, and drawing a glyph costs far more than
+// blending its pixels.
+const std::vector<uint8_t>* GlobeStamp(int size, COLORREF colour) {
+  static auto* stamps = new std::map<std::pair<int, COLORREF>, std::vector<uint8_t>>();
+  auto key = std::make_pair(size, colour);
+  auto it = stamps->find(key);
+  if (it != stamps->end()) return it->second.empty() ? nullptr : &it->second;
+  std::vector<uint8_t>& pixels = (*stamps)[key];
+  if (stamps->size() > 64) {
+    stamps->clear();
+    return nullptr;
+  }
+  HBITMAP bitmap = RenderGlyphBitmapWithAlpha(L"\xE774", size, colour);
+  if (!bitmap) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  pixels.resize(static_cast<size_t>(size) * size * 4);
+  HDC screen = GetDC(nullptr);
+  const int rows = GetDIBits(screen, bitmap, 0, size, pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+  if (rows != size) pixels.clear();
+  return pixels.empty() ? nullptr : &pixels;
+}
+
+// Rounded fills of the Spaces section (tiles, rows, card bodies and
+// shadows) repeat at a handful of sizes and colours: each is rendered once as
+// premultiplied pixels and blended from then on, which keeps a frame with
+// hundreds of tiles cheap.
+// One corner (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of a
+// rounded shape of radius r, filled or (stroke 1) a one-pixel ring, as
+// premultiplied r x r pixels.
+const std::vector<uint32_t>& CornerStamp(int r, COLORREF colour, int stroke, int corner) {
+  struct Key {
+    int r, s, corner;
+    COLORREF c;
+    bool operator<(const Key& o) const {
+      return std::tie(r, s, corner, c) < std::tie(o.r, o.s, o.corner, o.c);
+    }
+  };
+  static auto* stamps = new std::map<Key, std::vector<uint32_t>>();
+  const Key key{r, stroke, corner, colour};
+  auto it = stamps->find(key);
+  if (it != stamps->end()) return it->second;
+  if (stamps->size() >= 512) stamps->clear();
+  const int side = 2 * r;
+  const LayerShape outer{RECT{0, 0, side, side}, r};
+  const LayerShape inner{RECT{stroke, stroke, side - stroke, side - stroke}, std::max(0, r - stroke)};
+  const int ox = (corner & 1) ? r : 0, oy = (corner & 2) ? r : 0;
+  const uint32_t cr = colour & 0xFF, cg = (colour >> 8) & 0xFF, cb = (colour >> 16) & 0xFF;
+  std::vector<uint32_t> pixels(static_cast<size_t>(r) * r);
+  for (int y = 0; y < r; ++y) {
+    for (int x = 0; x < r; ++x) {
+      const double px = ox + x + 0.5, py = oy + y + 0.5;
+      double cover = LayerShapeCoverage(outer, px, py);
+      if (stroke > 0) cover -= LayerShapeCoverage(inner, px, py);
+      const uint32_t a = static_cast<uint32_t>(std::lround(std::clamp(cover, 0.0, 1.0) * 255));
+      pixels[static_cast<size_t>(y) * r + x] =
+          (a << 24) | ((cr * a / 255) << 16) | ((cg * a / 255) << 8) | (cb * a / 255);
+    }
+  }
+  return stamps->emplace(key, std::move(pixels)).first->second;
+}
+
+// Solid bands for the straight parts and blended corner stamps: a card-sized
+// shape costs four small blends.
+void RoundStamp(HDC dc, const RECT& rect, int radius, COLORREF colour, int stroke) {
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (w <= 0 || h <= 0) return;
+  const int r = std::max(0, std::min(radius, std::min(w, h) / 2));
+  const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
+  if (stroke > 0) {
+    const RECT edges[4] = {{L + r, T, R - r, T + stroke},
+                           {L + r, B - stroke, R - r, B},
+                           {L, T + r, L + stroke, B - r},
+                           {R - stroke, T + r, R, B - r}};
+    for (const RECT& e : edges) {
+      if (e.left < e.right && e.top < e.bottom) FillSolidRect(dc, &e, colour);
+    }
+  } else {
+    const RECT bands[3] = {{L + r, T, R - r, B}, {L, T + r, L + r, B - r}, {R - r, T + r, R, B - r}};
+    for (const RECT& band : bands) {
+      if (band.left < band.right && band.top < band.bottom) FillSolidRect(dc, &band, colour);
+    }
+  }
+  if (r <= 0) return;
+  const POINT at[4] = {{L, T}, {R - r, T}, {L, B - r}, {R - r, B - r}};
+  for (int corner = 0; corner < 4; ++corner) {
+    const std::vector<uint32_t>& pixels = CornerStamp(r, colour, stroke, corner);
+    const RECT box{at[corner].x, at[corner].y, at[corner].x + r, at[corner].y + r};
+    (void)BlendPixels(dc, &box, pixels.data(), r, r);
+  }
+}
+
+void FillRound(HDC dc, const RECT& rect, int radius, COLORREF colour) {
+  if (radius <= 0) {
+    FillSolidRect(dc, &rect, colour);
+    return;
+  }
+  RoundStamp(dc, rect, radius, colour, 0);
+}
+
+void StrokeRound(HDC dc, const RECT& rect, int radius, COLORREF colour) {
+  RoundStamp(dc, rect, radius, colour, 1);
+}
+
 }  // namespace
 
 void DrawFavicon(HDC dc, const RECT& rect, const std::vector<uint8_t>& pixels, int width,
@@ -55,7 +170,13 @@ void DrawFavicon(HDC dc, const RECT& rect, const std::vector<uint8_t>& pixels, i
     if (DrawPixelsScaled(dc, &rect, pixels.data(), width, height)) return;
     if (BlendPixels(dc, &rect, pixels.data(), width, height)) return;
   }
-  DrawGlyph(dc, &rect, L"\xE774", rect.right - rect.left, fallback);
+  const int size = rect.right - rect.left;
+  if (const std::vector<uint8_t>* stamp = GlobeStamp(size, fallback)) {
+    const RECT box{rect.left, (rect.top + rect.bottom - size) / 2, rect.right,
+                   (rect.top + rect.bottom - size) / 2 + size};
+    if (BlendPixels(dc, &box, stamp->data(), size, size)) return;
+  }
+  DrawGlyph(dc, &rect, L"\xE774", size, fallback);
 }
 
 void ApplyCardThemePass(HDC dc, const RECT& card, int radius, COLORREF fill,
@@ -187,7 +308,7 @@ void LibraryView::Paint(HDC dc, const RECT&) {
       }
     }
   }
-  StrokeRoundRect(dc, &client, Scale(14), p.border, 1);
+  StrokeRound(dc, client, Scale(14), p.border);
 }
 
 void LibraryView::PaintDownloads(HDC dc) {
@@ -337,12 +458,16 @@ void LibraryView::PaintSpaces(HDC dc) {
   const int hoveredId = hoverIndex >= 0 && hoverIndex < static_cast<int>(HitRects().size())
                             ? HitRects()[hoverIndex].id
                             : 0;
+  // Cards scrolled out of the pane (shadow included) cost nothing.
+  const int reach = Scale(3) + Scale(2);
   for (int k : order) {
     if (k < 0 || k >= static_cast<int>(cards_.size())) continue;
+    const RECT& c = cards_[k].rect;
+    if (c.right + reach <= content_.left || c.left - reach >= content_.right) continue;
     PaintCard(dc, k, hoveredId);
   }
   if (createPanel_) {
-    FillRoundRect(dc, &createPanelRect_, Scale(18), createPanelBackdrop_);
+    FillRound(dc, createPanelRect_, Scale(18), createPanelBackdrop_);
   } else {
     const bool hovered = LibraryHitKindOf(hoveredId) == 4;
     const COLORREF fill = BlendRgb(p.ink, p.surface, hovered ? 26 : 15);
@@ -369,10 +494,10 @@ void LibraryView::PaintCard(HDC dc, int k, int hoveredId) {
   for (const auto& s : shadows) {
     RECT r{C.left - s[0] * t, C.top - s[0] * t + down, C.right + s[0] * t,
            C.bottom + s[0] * t + down};
-    FillRoundRect(dc, &r, s[0] * t + Scale(18), BlendRgb(0, p.surface, s[1]));
+    FillRound(dc, r, s[0] * t + Scale(18), BlendRgb(0, p.surface, s[1]));
   }
-  FillRoundRect(dc, &C, Scale(18), card.fill);
-  StrokeRoundRect(dc, &C, Scale(18), cp.border, 1);
+  FillRound(dc, C, Scale(18), card.fill);
+  StrokeRound(dc, C, Scale(18), cp.border);
   const bool mine = hoveredId && LibraryHitCardOf(hoveredId) == (k & 0xFF);
   const int kind = mine ? LibraryHitKindOf(hoveredId) : 0;
   const int item = mine ? LibraryHitItemOf(hoveredId) : -1;
@@ -423,7 +548,7 @@ void LibraryView::PaintCard(HDC dc, int k, int hoveredId) {
         const COLORREF tileFill = selected && static_cast<int>(i) == card.selectedPinned
                                       ? cp.surface
                                       : (kind == 8 && item == static_cast<int>(i) ? fill20 : fill10);
-        FillRoundRect(dc, &r, Scale(8), tileFill);
+        FillRound(dc, r, Scale(8), tileFill);
         const SidebarRow& pin = card.pinned[i];
         const POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         if (!pin.secondaryUrl.empty()) {
@@ -448,9 +573,9 @@ void LibraryView::PaintCard(HDC dc, int k, int hoveredId) {
         const int shrink = (Scale(36) - Scale(30)) / 2;
         const RECT box{row.rect.left, row.rect.top + shrink, row.rect.right, row.rect.bottom - shrink};
         if (isSelected) {
-          FillRoundRect(dc, &box, Scale(8), cp.surface);
+          FillRound(dc, box, Scale(8), cp.surface);
         } else if (kind == 9 && item == static_cast<int>(j)) {
-          FillRoundRect(dc, &box, Scale(8), fill10);
+          FillRound(dc, box, Scale(8), fill10);
         }
         const int x = row.rect.left + Scale(8) + row.depth * Scale(10);
         const int y = (box.top + box.bottom) / 2;

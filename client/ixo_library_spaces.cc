@@ -95,11 +95,10 @@ void CollectTreeRows(LibrarySpacesSource& source, const SpaceListEntry& entry,
 std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
                                        const IxoPalette& viewPalette,
                                        const std::vector<SpaceCard>& previous,
-                                       ExpandedFolderMap& expanded) {
+                                       ExpandedFolderMap& expanded, bool withRows) {
   std::vector<SpaceCard> cards;
   if (!source.HasSpaces()) return cards;
   const bool dark = viewPalette.dark;
-  const bool rows = source.HasSidebarModel();
   for (const SpaceListEntry& entry : source.ListSpaces()) {
     if (entry.isIncognito || IsAgentSpaceId(entry.id)) continue;
     SpaceCard card;
@@ -130,10 +129,7 @@ std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
       card.themePalette.noise = theme->noise;
     }
     card.iconText = Utf8ToWide(entry.iconText);
-    if (rows) {
-      card.pinned = source.PinnedRows(entry.id);
-      CollectTreeRows(source, card.entry, "", 0, expanded, &card.tree);
-    }
+    if (withRows) LoadCardRows(source, card, expanded);
     for (const SpaceCard& old : previous) {
       if (old.entry.id != entry.id) continue;
       card.listScroll = old.listScroll;
@@ -144,6 +140,31 @@ std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
     cards.push_back(std::move(card));
   }
   return cards;
+}
+
+void LoadCardRows(LibrarySpacesSource& source, SpaceCard& card, ExpandedFolderMap& expanded) {
+  if (card.rowsLoaded) return;
+  card.rowsLoaded = true;
+  if (!source.HasSidebarModel()) return;
+  card.pinned = source.PinnedRows(card.entry.id);
+  card.tree.clear();
+  CollectTreeRows(source, card.entry, "", 0, expanded, &card.tree);
+}
+
+std::vector<int> CardsNearView(const std::vector<SpaceCard>& cards, const std::vector<int>& order,
+                               const RECT& content, int stripScroll, bool createPanelOpen,
+                               const std::function<int(int)>& S) {
+  std::vector<int> out;
+  const int slot = S(240) + S(22);
+  const int m = static_cast<int>(cards.size()) + (createPanelOpen ? 1 : 0);
+  const int maxScroll =
+      std::max(0, static_cast<int>(content.left) + 2 * S(12) + S(48) + m * slot - static_cast<int>(content.right));
+  const int scroll = std::max(0, std::min(stripScroll, maxScroll));
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int x = content.left + S(12) + static_cast<int>(i) * slot - scroll;
+    if (x + slot >= content.left - slot && x <= content.right + slot) out.push_back(order[i]);
+  }
+  return out;
 }
 
 SpacesLayout LayoutSpaces(std::vector<SpaceCard>& cards, const SpacesLayoutInput& in,

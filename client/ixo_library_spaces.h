@@ -47,6 +47,8 @@ struct SpaceCard {
   RECT rect{};
   int slideStartX = 0;
   int slideTargetX = 0;
+  // False until the pinned and tree rows were read (LoadCardRows).
+  bool rowsLoaded = false;
 };
 
 // The models behind the section; any answer may be empty.
@@ -104,10 +106,20 @@ void CollectTreeRows(LibrarySpacesSource& source, const SpaceListEntry& entry,
 
 // The cards in Space order; a card whose Space was in `previous` keeps its
 // list scroll and selection. `viewPalette` gives the appearance and base.
+// Without `withRows` the rows are left for LoadCardRows.
 std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
                                        const IxoPalette& viewPalette,
                                        const std::vector<SpaceCard>& previous,
-                                       ExpandedFolderMap& expanded);
+                                       ExpandedFolderMap& expanded, bool withRows = true);
+
+// Reads the card's pinned tabs and bookmark tree once.
+void LoadCardRows(LibrarySpacesSource& source, SpaceCard& card, ExpandedFolderMap& expanded);
+
+// The cards of `order` whose slot, at the clamped strip scroll, lies within
+// one slot of the content rectangle: the ones a frame can show.
+std::vector<int> CardsNearView(const std::vector<SpaceCard>& cards, const std::vector<int>& order,
+                               const RECT& content, int stripScroll, bool createPanelOpen,
+                               const std::function<int(int)>& scale);
 
 // One registered rectangle of the section's layout.
 struct LibraryHitEntry {

@@ -142,7 +142,9 @@ void LibraryView::ReloadData() {
     return;
   }
   ShellLibrarySpaces source(shell_);
-  cards_ = BuildSpaceCards(source, palette(), cards_, expandedFolders_);
+  // Rows are read as cards come into view (LayoutSpacesSection): a frame
+  // shows a few of many Spaces.
+  cards_ = BuildSpaceCards(source, palette(), cards_, expandedFolders_, /*withRows=*/false);
   order_.resize(cards_.size());
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
   if (selectedCard_ >= static_cast<int>(cards_.size())) selectedCard_ = -1;
@@ -262,6 +264,15 @@ void LibraryView::LayoutDownloadsSection() {
 }
 
 void LibraryView::LayoutSpacesSection() {
+  auto scale = [this](int v) { return Scale(v); };
+  // While a card is dragged every card may pass through the view.
+  std::vector<int> shown = dragging_ ? order_
+                                    : CardsNearView(cards_, order_, content_, stripScroll_,
+                                                    createPanel_ != nullptr, scale);
+  ShellLibrarySpaces source(shell_);
+  for (int k : shown) {
+    if (k >= 0 && k < static_cast<int>(cards_.size())) LoadCardRows(source, cards_[k], expandedFolders_);
+  }
   SpacesLayoutInput in;
   in.content = content_;
   in.order = order_;
@@ -274,7 +285,7 @@ void LibraryView::LayoutSpacesSection() {
   in.dragDx = dragDx_;
   in.slideRunning = slideAnimation_ != 0;
   in.slideProgress = slideProgress_;
-  SpacesLayout layout = LayoutSpaces(cards_, in, [this](int v) { return Scale(v); });
+  SpacesLayout layout = LayoutSpaces(cards_, in, scale);
   stripScroll_ = layout.stripScroll;
   viewports_ = std::move(layout.viewports);
   newSpaceButton_ = layout.newSpaceButton;

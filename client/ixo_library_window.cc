@@ -1,75 +1,55 @@
 #include "ixo_library_window.h"
 
-#include "ixo_i18n.h"
 #include "ixo_library_motion.h"
-#include "ixo_library_overlay.h"
-#include "ixo_logging.h"
 #include "ixo_shell_window.h"
 
 namespace ixo_client {
 namespace {
 
 IxoLibraryWindow*& ActiveSlot() {
-  static IxoLibraryWindow* window = nullptr;
-  return window;
+  static IxoLibraryWindow* active = nullptr;
+  return active;
 }
 
 }  // namespace
 
-void LibraryWindowHost::ActivateOwner() {
-  IxoShellWindow* shell = window_.shell();
-  HWND owner = shell ? shell->window_handle() : nullptr;
-  if (owner) SetForegroundWindow(GetAncestor(owner, GA_ROOT));
+LibraryWindowPlacementRecord& LibraryWindowPlacement() {
+  static LibraryWindowPlacementRecord placement;
+  return placement;
 }
 
-void LibraryWindowHost::ForgetView(LibraryView* view) {
-  if (window_.view() == view) window_.forget_view();
+IxoLibraryWindow* ActiveLibraryWindow() { return ActiveSlot(); }
+
+void IxoLibraryWindow::LibraryWindowHost::ViewDestroyed(LibraryView* view) {
+  if (window_.view_ == view) window_.view_ = nullptr;
 }
 
-IxoLibraryWindow::IxoLibraryWindow(IxoShellWindow* shell) : shell_(shell) {}
+void IxoLibraryWindow::LibraryWindowHost::ActivateOwner() {
+  IxoShellWindow* shell = window_.shell_;
+  if (!shell || !shell->window_handle()) return;
+  if (IsIconic(shell->window_handle())) ShowWindow(shell->window_handle(), SW_RESTORE);
+  SetForegroundWindow(shell->window_handle());
+}
 
 IxoLibraryWindow::~IxoLibraryWindow() {
-  if (background_) DeleteObject(background_);
   if (ActiveSlot() == this) ActiveSlot() = nullptr;
+  if (background_) DeleteObject(background_);
 }
 
-bool IxoLibraryWindow::Open(IxoLibrarySection section) {
-  WindowClassSpec spec;
-  spec.className = L"IxoLibraryWindow";
-  spec.cursor = IDC_ARROW;
-  IxoFrameOptions options;
-  options.captionButtons = 1 | 2 | 4;
-  options.captionHeight = 32;
-  if (!IxoFramedWindow::Create(spec, 0,
-                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                               RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + 100,
-                                    CW_USEDEFAULT + 100},
-                               nullptr, I18nString("library.navigation.title"), options)) {
-    LOG(ERROR) << "[Library] window creation failed err=" << GetLastError();
-    return false;
-  }
-  RefreshBackgroundBrush();
-  SIZE size{};
-  frame().WindowSizeForClient(&size, 1120, 780);
-  const RECT placed =
-      LibraryWindowOpenRect(size, shell_ ? shell_->window_handle() : nullptr);
-  SetWindowPos(Hwnd(), nullptr, placed.left, placed.top, placed.right - placed.left,
-               placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  auto* view = new LibraryView(shell_, Hwnd(), &host_);
-  if (!view->Hwnd()) {
-    LOG(ERROR) << "[Library] view creation failed in its window";
-    delete view;
-    return false;
-  }
-  view_ = view;
-  view_->SetSection(section, true);
-  PlaceView();
-  view_->Show();
-  return true;
+void IxoLibraryWindow::OnFrameStyleChanged() {
+  if (background_) DeleteObject(background_);
+  background_ = CreateSolidBrush(frame_style().background);
 }
 
-void IxoLibraryWindow::PlaceView() {
-  if (!Hwnd() || !view_) return;
+void IxoLibraryWindow::Paint(HDC dc, const RECT&) {
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  if (background_) FillRect(dc, &client, background_);
+  PaintCaption(dc, L"");
+}
+
+void IxoLibraryWindow::ApplyContentRect() {
+  if (!view_ || !view_->Hwnd()) return;
   RECT content{};
   ContentRect(&content);
   view_->set_animating(false);
@@ -79,98 +59,100 @@ void IxoLibraryWindow::PlaceView() {
   view_->Invalidate();
 }
 
-void IxoLibraryWindow::Paint(HDC dc, const RECT&) {
-  RECT client{};
-  GetClientRect(Hwnd(), &client);
-  if (background_) FillRect(dc, &client, background_);
-  PaintCaption(dc, I18nString("library.navigation.title"));
-}
-
-void IxoLibraryWindow::RefreshBackgroundBrush() {
-  if (background_) DeleteObject(background_);
-  background_ = CreateSolidBrush(frame_style().background);
-  if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, FALSE);
-}
-
-void IxoLibraryWindow::OnDestroy() {
-  (void)RememberLibraryWindowPlacement(Hwnd());
-  if (LibraryView* view = std::exchange(view_, nullptr)) {
-    view->set_host(nullptr);
-    if (view->Hwnd()) {
-      view->Destroy();
-    } else {
-      delete view;
-    }
-  }
-  if (background_) DeleteObject(std::exchange(background_, nullptr));
-  if (ActiveSlot() == this) ActiveSlot() = nullptr;
-  IxoFramedWindow::OnDestroy();
+void IxoLibraryWindow::RememberPlacement() {
+  // A minimised window keeps the last rectangle remembered.
+  RECT normal{};
+  if (NormalRectOfWindow(Hwnd(), &normal)) LibraryWindowPlacement() = {normal, true};
 }
 
 LRESULT IxoLibraryWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                           bool* handled) {
-  switch (message) {
-    case WM_GETMINMAXINFO: {
-      SIZE minimum{};
-      frame().WindowSizeForClient(&minimum, 840, 560);
-      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      info->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
-      *handled = true;
-      return 0;
-    }
-    case WM_SIZE:
-      PlaceView();
-      break;
-    case WM_CLOSE:
-      (void)RememberLibraryWindowPlacement(Hwnd());
-      Destroy();
-      *handled = true;
-      return 0;
-    default:
-      break;
+  if (message == WM_GETMINMAXINFO) {
+    SIZE minimum{};
+    frame().WindowSizeForClient(&minimum, 840, 560);  // DIP
+    reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
+    *handled = true;
+    return 0;
   }
+  if (message == WM_CLOSE && Hwnd()) {
+    RememberPlacement();
+    Destroy();
+    *handled = true;
+    return 0;
+  }
+  if (message == WM_SIZE) ApplyContentRect();
   return IxoFramedWindow::OnClientMessage(message, wParam, lParam, handled);
 }
 
-IxoLibraryWindow* ActiveLibraryWindow() { return ActiveSlot(); }
+void IxoLibraryWindow::OnDestroy() {
+  RememberPlacement();
+  if (ActiveSlot() == this) ActiveSlot() = nullptr;
+  if (LibraryView* view = std::exchange(view_, nullptr)) {
+    view->set_host(nullptr);
+    view->Destroy();
+  }
+  IxoFramedWindow::OnDestroy();
+}
 
 void OpenLibraryWindow(IxoShellWindow* shell, IxoLibrarySection section) {
   if (!shell || !shell->window_handle()) return;
-  LibrarySectionMemory()[shell] = section;
-  if (IxoLibraryWindow* open = ActiveSlot()) {
-    if (open->shell() == shell && open->Hwnd()) {
+  if (IxoLibraryWindow* open = ActiveSlot(); open && open->Hwnd()) {
+    if (open->shell() == shell) {
       if (open->view()) open->view()->SetSection(section, false);
-      ShowWindow(open->Hwnd(), IsIconic(open->Hwnd()) ? SW_RESTORE : SW_SHOW);
+      if (IsIconic(open->Hwnd())) ShowWindow(open->Hwnd(), SW_RESTORE);
       SetForegroundWindow(open->Hwnd());
       return;
     }
-    ActiveSlot() = nullptr;
-    if (open->Hwnd()) DestroyWindow(open->Hwnd());
+    // One standalone window at a time.
+    open->Destroy();
   }
   auto* window = new IxoLibraryWindow(shell);
-  if (!window->Open(section)) {
-    if (window->Hwnd()) {
-      window->deleteOnDestroy = true;
-      DestroyWindow(window->Hwnd());
-    } else {
-      delete window;
-    }
+  WindowClassSpec spec;
+  spec.className = kLibraryWindowClass;
+  spec.cursor = IDC_ARROW;
+  IxoFrameOptions options;
+  options.captionButtons = 1 | 2 | 4;
+  options.captionHeight = 32;
+  options.dimWhenInactive = true;
+  options.dialogKeys = 0;
+  if (!window->Create(spec, 0, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                      RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + 100, CW_USEDEFAULT + 100},
+                      nullptr, L"", options)) {
+    delete window;
     return;
   }
+  window->OnFrameStyleChanged();
+  const LibraryWindowPlacementRecord& placement = LibraryWindowPlacement();
+  if (placement.valid) {
+    const RECT& r = placement.rect;
+    SetWindowPos(window->Hwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    window->ClampToWorkArea();
+  } else {
+    SIZE size{};
+    window->frame().WindowSizeForClient(&size, 1120, 780);  // DIP
+    SetWindowPos(window->Hwnd(), nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    window->PlaceOnOwnerMonitor(shell->window_handle());
+  }
+  auto* view = new LibraryView(shell, window->Hwnd(), &window->view_host());
+  if (!view->Hwnd()) {
+    delete view;
+    window->Destroy();
+    delete window;
+    return;
+  }
+  window->view_ = view;
+  view->SetSection(section, true);
+  window->ApplyContentRect();
+  ShowWindow(window->Hwnd(), SW_SHOW);
+  view->Show();
+  view->FocusIfForeground();
+  PostMessageW(view->Hwnd(), kMsgLibraryFocus, 0, 0);
+  view->StartViewTimer();
+  SetForegroundWindow(window->Hwnd());
   window->deleteOnDestroy = true;
   ActiveSlot() = window;
-  ShowWindow(window->Hwnd(), SW_SHOW);
-  SetForegroundWindow(window->Hwnd());
-  if (window->view()) {
-    window->view()->FocusIfForeground();
-    PostMessageW(window->view()->Hwnd(), kMsgLibraryFocus, 0, 0);
-    window->view()->StartViewTimer();
-  }
-}
-
-void CloseLibraryWindowOf(IxoShellWindow* shell) {
-  IxoLibraryWindow* open = ActiveSlot();
-  if (open && open->shell() == shell && open->Hwnd()) DestroyWindow(open->Hwnd());
 }
 
 }  // namespace ixo_client

@@ -1,7 +1,7 @@
-// The standalone Library window: a framed top-level window hosting one
-// LibraryView for one shell window, opened where the last one closed (kept on
-// a visible monitor) and never smaller than 840 x 560 DIP of client area. At
-// most one exists; it deletes itself when its window is destroyed. UI thread.
+// IxoLibraryWindow: the standalone Library, a framed top-level window that
+// hosts one LibraryView for one shell window. One exists at a time
+// (ActiveLibraryWindow); it deletes itself when its window is destroyed and
+// destroys its view first. UI thread only.
 #pragma once
 
 #include "ixo_windows.h"
@@ -12,55 +12,61 @@
 namespace ixo_client {
 
 class IxoShellWindow;
-class IxoLibraryWindow;
 
-// The view's container inside the standalone window.
-class LibraryWindowHost final : public LibraryViewHost {
- public:
-  explicit LibraryWindowHost(IxoLibraryWindow& window) : window_(window) {}
-  // Escape in the standalone Library goes back to its browser window.
-  void Dismiss() override { ActivateOwner(); }
-  bool IsStandaloneWindow() override { return true; }
-  void ViewDestroyed(LibraryView* view) override { ForgetView(view); }
-  void ActivateOwner();
-  void ForgetView(LibraryView* view);
+inline constexpr wchar_t kLibraryWindowClass[] = L"IxoLibraryWindow";
 
- private:
-  IxoLibraryWindow& window_;  // Owns this.
+// The standalone window's remembered normal-position rectangle.
+struct LibraryWindowPlacementRecord {
+  RECT rect{};
+  bool valid = false;
 };
+LibraryWindowPlacementRecord& LibraryWindowPlacement();
 
 class IxoLibraryWindow final : public IxoFramedWindow {
  public:
-  explicit IxoLibraryWindow(IxoShellWindow* shell);
-  ~IxoLibraryWindow() override;
+  // The view's host: leaving the Library brings the shell window forward.
+  class LibraryWindowHost final : public LibraryViewHost {
+   public:
+    explicit LibraryWindowHost(IxoLibraryWindow& window) : window_(window) {}
+    void Dismiss() override { ActivateOwner(); }
+    bool IsStandaloneWindow() override { return true; }
+    void ViewDestroyed(LibraryView* view) override;
+    void ActivateOwner();
 
-  // False when the window could not be made (the caller deletes the object).
-  bool Open(IxoLibrarySection section);
+   private:
+    IxoLibraryWindow& window_;
+  };
+
+  explicit IxoLibraryWindow(IxoShellWindow* shell) : shell_(shell), host_(*this) {}
+  ~IxoLibraryWindow() override;
+  IxoLibraryWindow(const IxoLibraryWindow&) = delete;
+  IxoLibraryWindow& operator=(const IxoLibraryWindow&) = delete;
+
   void Paint(HDC dc, const RECT& dirty) override;
-  void OnDestroy() override;
-  void OnFrameStyleChanged() override { RefreshBackgroundBrush(); }
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
-  void RefreshBackgroundBrush();
+  void OnDestroy() override;
+  void OnFrameStyleChanged() override;
+
+  // Places the view in the content rectangle.
+  void ApplyContentRect();
+  // Keeps the window's normal rectangle for the next standalone window.
+  void RememberPlacement();
 
   IxoShellWindow* shell() const { return shell_; }
   LibraryView* view() const { return view_; }
-  void forget_view() { view_ = nullptr; }
+  LibraryWindowHost& view_host() { return host_; }
 
  private:
-  void PlaceView();
+  friend void OpenLibraryWindow(IxoShellWindow*, IxoLibrarySection);
 
-  IxoShellWindow* shell_;  // Not owned; the window closes with it.
-  LibraryWindowHost host_{*this};
+  IxoShellWindow* shell_;       // Not owned; the window goes with it (ForgetLibraryShell).
+  LibraryWindowHost host_;
   LibraryView* view_ = nullptr;  // Owned by its window.
   HBRUSH background_ = nullptr;
 };
 
-// The open standalone window, null when none.
+// The one standalone Library window; null when none.
 IxoLibraryWindow* ActiveLibraryWindow();
-// Opens (or, for the same shell window, switches and raises) the standalone
-// window on `section`; another shell window's window is replaced.
 void OpenLibraryWindow(IxoShellWindow* shell, IxoLibrarySection section);
-// Closes the standalone window of `shell`, if any (the shell is going).
-void CloseLibraryWindowOf(IxoShellWindow* shell);
 
 }  // namespace ixo_client

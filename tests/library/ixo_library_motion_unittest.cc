@@ -64,66 +64,27 @@ TEST(IxoLibraryMotionTest, TheScrimIsFullyDimmedFromFourFifthsOfTheOpening) {
   EXPECT_EQ(LibrarySlideX(100, 362, 2.0), 362);
 }
 
-class IxoLibraryPlacementTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RememberedLibraryPlacement() = {};
-    window_ = CreateWindowExW(0, L"STATIC", L"Library placement", WS_OVERLAPPEDWINDOW, 100, 80,
-                              900, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(window_, nullptr);
-    ShowWindow(window_, SW_SHOWNORMAL);
-    ixo_test::PumpMessagesFor(100);
-  }
-  void TearDown() override {
-    if (window_) DestroyWindow(window_);
-    RememberedLibraryPlacement() = {};
-  }
-  HWND window_ = nullptr;
-};
-
-TEST_F(IxoLibraryPlacementTest, TheRestoredRectangleIsRememberedButNotAMinimisedOne) {
+TEST(IxoLibraryPlacementTest, TheNormalRectangleIsTakenButNotAMinimisedOne) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"Library placement", WS_OVERLAPPEDWINDOW, 100, 80,
+                                900, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOWNORMAL);
+  ixo_test::PumpMessagesFor(100);
   RECT shown{};
-  GetWindowRect(window_, &shown);
-  ShowWindow(window_, SW_MAXIMIZE);
+  GetWindowRect(window, &shown);
+  ShowWindow(window, SW_MAXIMIZE);
   ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(RememberLibraryWindowPlacement(window_));
-  const RECT kept = RememberedLibraryPlacement().rect;
-  EXPECT_TRUE(RememberedLibraryPlacement().valid);
-  EXPECT_EQ(W(kept), W(shown)) << "the normal rectangle, not the maximised one";
-  EXPECT_EQ(H(kept), H(shown));
-
-  ShowWindow(window_, SW_RESTORE);
-  SetWindowPos(window_, nullptr, 200, 150, 700, 500, SWP_NOZORDER);
-  ShowWindow(window_, SW_MINIMIZE);
+  RECT normal{};
+  ASSERT_TRUE(NormalRectOfWindow(window, &normal));
+  EXPECT_EQ(W(normal), W(shown)) << "the normal rectangle, not the maximised one";
+  EXPECT_EQ(H(normal), H(shown));
+  ShowWindow(window, SW_MINIMIZE);
   ixo_test::PumpMessagesFor(100);
-  EXPECT_FALSE(RememberLibraryWindowPlacement(window_));
-  EXPECT_TRUE(EqualRect(&RememberedLibraryPlacement().rect, &kept));
-
-  // The next window opens where the last one was.
-  const RECT open = LibraryWindowOpenRect(SIZE{1120, 780}, nullptr);
-  EXPECT_TRUE(EqualRect(&open, &kept));
-}
-
-TEST_F(IxoLibraryPlacementTest, ARectangleOffEveryMonitorComesBackOntoTheNearestWorkArea) {
-  const RECT work = MonitorWorkArea(nullptr);
-  RememberedLibraryPlacement() = {RECT{work.right + 3000, work.bottom + 2000,
-                                       work.right + 3800, work.bottom + 2600},
-                                  true};
-  const RECT open = LibraryWindowOpenRect(SIZE{1120, 780}, nullptr);
-  EXPECT_EQ(W(open), 800);
-  EXPECT_EQ(H(open), 600);
-  RECT inside{};
-  EXPECT_TRUE(IntersectRect(&inside, &open, &work));
-  EXPECT_TRUE(EqualRect(&inside, &open)) << "wholly on the work area";
-
-  // Larger than the screen: shrunk to it. Nothing remembered: centred.
-  RememberedLibraryPlacement() = {RECT{-50, -50, W(work) + 400, H(work) + 400}, true};
-  const RECT big = LibraryWindowOpenRect(SIZE{1120, 780}, nullptr);
-  EXPECT_TRUE(EqualRect(&big, &work));
-  RememberedLibraryPlacement() = {};
-  const RECT fresh = LibraryWindowOpenRect(SIZE{600, 400}, window_);
-  EXPECT_EQ(W(fresh), 600);
-  EXPECT_NEAR((fresh.left + fresh.right) / 2.0, (work.left + work.right) / 2.0, 1.0);
+  RECT untouched{1, 2, 3, 4};
+  EXPECT_FALSE(NormalRectOfWindow(window, &untouched));
+  EXPECT_EQ(untouched.left, 1);
+  DestroyWindow(window);
+  EXPECT_FALSE(NormalRectOfWindow(window, &untouched)) << "a window that is gone";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_library_fixture.h"
 #include "ixo_library_motion.h"
+#include "ixo_placement.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_view.h"
 #include "ixo_library_window.h"
@@ -46,7 +47,7 @@ class IxoLibraryWindowTest : public LibraryShellTest {
     CloseLibraryOverlay();
     if (IxoLibraryWindow* window = ActiveLibraryWindow()) DestroyWindow(window->Hwnd());
     ixo_test::PumpMessagesFor(300);
-    RememberedLibraryPlacement() = {};
+    LibraryWindowPlacement() = {};
     ixo_test::RunXdotool(L"mousemove 1 1");
   }
   static void SetAnimations(BOOL on) {
@@ -173,13 +174,28 @@ TEST_F(IxoLibraryWindowTest, TheRailButtonOpensTheStandaloneWindowWhichComesBack
   GetWindowRect(window->Hwnd(), &placed);
   SendMessageW(window->Hwnd(), WM_CLOSE, 0, 0);
   ASSERT_TRUE(PumpUntil([] { return ActiveLibraryWindow() == nullptr; }));
-  EXPECT_TRUE(RememberedLibraryPlacement().valid);
+  EXPECT_TRUE(LibraryWindowPlacement().valid);
   OpenLibraryWindow(shell_, kLibraryDownloads);
   ASSERT_NE(ActiveLibraryWindow(), nullptr);
   RECT again{};
   GetWindowRect(ActiveLibraryWindow()->Hwnd(), &again);
   EXPECT_TRUE(EqualRect(&again, &placed));
   EXPECT_EQ(ActiveLibraryWindow()->view()->section(), kLibraryDownloads);
+}
+
+TEST_F(IxoLibraryWindowTest, ARememberedRectangleOffEveryMonitorOpensOnTheScreen) {
+  const RECT work = MonitorWorkArea(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST));
+  LibraryWindowPlacement() = {RECT{work.right + 3000, work.bottom + 2000, work.right + 3900,
+                                   work.bottom + 2650},
+                              true};
+  OpenLibraryWindow(shell_, kLibrarySpaces);
+  ASSERT_NE(ActiveLibraryWindow(), nullptr);
+  RECT placed{};
+  GetWindowRect(ActiveLibraryWindow()->Hwnd(), &placed);
+  RECT inside{};
+  EXPECT_TRUE(IntersectRect(&inside, &placed, &work));
+  EXPECT_TRUE(EqualRect(&inside, &placed)) << "wholly on the work area";
+  EXPECT_EQ(Width(placed), 900) << "its size is kept";
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// The Library over 50 Spaces with 2,000 pinned tabs and 10,000 bookmarks in
+// the real Space manager and local store: time from asking for the overlay
+// to its first painted frame (cards built from the models, laid out and
+// painted), and the time of a repaint. Run by hand:
+//   wine out/x64/bench/ixo_library_bench.exe
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_library_overlay.h"
+#include "ixo_shell_window.h"
+#include "ixo_space_manager.h"
+
+namespace {
+
+double NowMs() {
+  LARGE_INTEGER f, c;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&c);
+  return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+void PumpFor(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(1);
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  using namespace ixo_client;
+  BuiltInCoordinator built;
+  if (!built.started()) return 1;
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoSpaceManager* manager = coordinator.services().space_manager().manager();
+  if (!manager) return 1;
+  // Every Space its own profile, so each card lists its own 40 pinned tabs.
+  std::vector<std::string> spaces;
+  for (int i = 0; i < 50; ++i) {
+    IxoSpace space;
+    space.name = "Space " + std::to_string(i);
+    space.profileId = "Bench " + std::to_string(i);
+    spaces.push_back(manager->AddRestoredSpace(space));
+    if (spaces.back().empty()) return 1;
+  }
+  const double fillStart = NowMs();
+  int pins = 0, bookmarks = 0;
+  for (const std::string& id : spaces) {
+    for (int p = 0; p < 40; ++p) {
+      if (!coordinator.AddPinnedToSpace(id, "Pinned " + std::to_string(p),
+                                        "https://pin" + std::to_string(p) + ".test/")
+               .empty()) {
+        ++pins;
+      }
+    }
+    // 200 a Space: 100 at the top, 10 folders of 10 (collapsed, so unread).
+    for (int b = 0; b < 100; ++b) {
+      if (!coordinator.AddBookmarkToSpace(id, "", "Bookmark " + std::to_string(b),
+                                          "https://b" + std::to_string(b) + ".test/", false)
+               .empty()) {
+        ++bookmarks;
+      }
+    }
+    for (int f = 0; f < 10; ++f) {
+      const std::string folder =
+          coordinator.AddBookmarkToSpace(id, "", "Folder " + std::to_string(f), "", true);
+      for (int b = 0; b < 10 && !folder.empty(); ++b) {
+        if (!coordinator.AddBookmarkToSpace(id, folder, "Inner " + std::to_string(b),
+                                            "https://i" + std::to_string(b) + ".test/", false)
+                 .empty()) {
+          ++bookmarks;
+        }
+      }
+    }
+  }
+  std::printf("filled %d pinned tabs and %d bookmarks in %.0f ms\n", pins, bookmarks,
+              NowMs() - fillStart);
+  const ixo_framework::WindowId window = built.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Bench 0", "Page", "https://example.test/");
+  PumpFor(500);
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+  if (!shell || !shell->window_handle()) return 1;
+  SetWindowPos(shell->window_handle(), HWND_TOP, 0, 0, 1400, 900, SWP_SHOWWINDOW);
+  PumpFor(500);
+  std::vector<double> opens, repaints;
+  size_t cards = 0;
+  for (int run = 0; run < 7; ++run) {
+    const double start = NowMs();
+    ShowLibraryOverlay(shell, kLibrarySpaces);
+    LibraryOverlay* overlay = ActiveLibraryOverlay();
+    if (!overlay || !overlay->view()) return 1;
+    RedrawWindow(overlay->view()->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    opens.push_back(NowMs() - start);
+    cards = overlay->view()->cards().size();
+    const double again = NowMs();
+    RedrawWindow(overlay->view()->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    repaints.push_back(NowMs() - again);
+    CloseLibraryOverlay();
+    PumpFor(200);
+  }
+  std::printf("cards %zu; open to first frame: median %.1f ms, max %.1f ms (budget 50 ms)\n",
+              cards, Median(opens), *std::max_element(opens.begin(), opens.end()));
+  std::printf("repaint: median %.1f ms\n", Median(repaints));
+  return Median(opens) <= 50 ? 0 : 2;
+}

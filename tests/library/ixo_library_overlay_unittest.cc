@@ -1,0 +1,279 @@
+// The Library over a shell window the coordinator made on the stand-in
+// engine: Ctrl+Shift+L pressed with xdotool opens it on the downloads the
+// engine reports for the window's profile, typing into its search field
+// filters them, Escape clears the search and then closes it; the
+// coordinator's Library request opens the Spaces section with the real Space
+// manager's Spaces, pinned tabs and bookmarks, and a click on the dimmed
+// area closes it. Screenshots of both sections.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "coordinator/ixo_coordinator_shell_window_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_library_overlay.h"
+#include "ixo_library_window.h"
+#include "ixo_shell_window.h"
+#include "ixo_sidebar_model_host.h"
+#include "ixo_space_manager.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::string DownloadJson(int id, const std::string& name, const std::string& url,
+                         const std::string& state, int64_t endTime, double received,
+                         double total) {
+  return "{\"id\":" + std::to_string(id) + ",\"name\":\"" + name + "\",\"host\":\"files.test\"," +
+         "\"path\":\"C:\\\\Downloads\\\\" + name + "\",\"url\":\"" + url + "\",\"state\":\"" +
+         state + "\",\"exists\":true,\"received\":" + std::to_string(received) +
+         ",\"total\":" + std::to_string(total) + ",\"speed\":2048,\"endTime\":" +
+         std::to_string(endTime) + ",\"danger\":\"normal\"}";
+}
+
+class LibraryOverlayTest : public CoordinatorWorkShellTest {
+ protected:
+  void SetUp() override {
+    CoordinatorWorkShellTest::SetUp();
+    if (HasFatalFailure()) return;
+    IxoSpace travel;
+    travel.name = "Travel";
+    travel.profileId = "Profile 2";
+    ASSERT_FALSE(manager_->AddRestoredSpace(travel).empty());
+  }
+  void TearDown() override { CloseLibraryOverlay(); }
+
+  // Real input from another thread while this one runs the windows.
+  void Input(const std::wstring& xdotool) {
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+      ixo_test::RunXdotool(xdotool);
+      done = true;
+    });
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    user.join();
+    ixo_test::PumpMessagesFor(250);
+  }
+  void Click(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    Input(L"mousemove " + At(client) + L" click 1");
+  }
+  LibraryView* View() {
+    LibraryOverlay* overlay = ActiveLibraryOverlay();
+    return overlay && overlay->shell() == shell_ ? overlay->view() : nullptr;
+  }
+  std::vector<std::wstring> VisibleNames() {
+    std::vector<std::wstring> out;
+    if (LibraryView* v = View()) {
+      for (size_t i : v->visible()) out.push_back(v->records()[i].name);
+    }
+    return out;
+  }
+  void Screenshot(const std::wstring& name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+};
+
+TEST_F(LibraryOverlayTest, ShortcutOpensDownloadsSearchFiltersAndEscapeCloses) {
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  engine_->SetDownloadsJsonForTesting(
+      window_,
+      "[" + DownloadJson(1, "quarterly-report.pdf", "https://files.test/q.pdf", "complete", now - 60, 5e5, 5e5) +
+          "," + DownloadJson(2, "ubuntu.iso", "https://mirror.test/ubuntu.iso", "in_progress", 0, 3e8, 1e9) +
+          "," + DownloadJson(3, "photos.zip", "https://files.test/report/photos.zip", "interrupted", now - 86400, 1e6, 4e6) +
+          "," + DownloadJson(4, "setup.exe", "https://tools.test/setup.exe", "complete", now - 4 * 86400, 2e7, 2e7) +
+          "]");
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 5000)) << "Ctrl+Shift+L opened no Library";
+  LibraryView* view = View();
+  EXPECT_EQ(view->section(), kLibraryDownloads);
+  EXPECT_EQ(LibraryOverlayViewHwnd(shell_), view->Hwnd());
+  EXPECT_TRUE(IsWindowVisible(view->Hwnd()));
+  // The view sits inset in the scrim, which leaves the toolbar band undimmed.
+  RECT scrim{}, viewRect{};
+  GetWindowRect(ActiveLibraryOverlay()->scrim()->Hwnd(), &scrim);
+  GetWindowRect(view->Hwnd(), &viewRect);
+  RECT shellWindow{};
+  GetClientRect(hwnd_, &shellWindow);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd_, &origin);
+  EXPECT_EQ(scrim.top - origin.y, shell_->Scale(44));
+  EXPECT_EQ(viewRect.left - scrim.left, 36);
+  EXPECT_EQ(scrim.bottom - viewRect.bottom, 36);
+  EXPECT_EQ(ActiveLibraryOverlay()->scrim()->opacity(), 1.0);
+  ASSERT_EQ(view->records().size(), 4u);
+  ASSERT_EQ(view->groups().size(), 3u) << "today, yesterday and a long date";
+  EXPECT_EQ(view->groups()[0].header, I18nString("downloads.item.completedTime.today"));
+  EXPECT_EQ(view->groups()[0].positions.size(), 2u);
+  EXPECT_EQ(view->groups()[1].header, I18nString("downloads.item.completedTime.yesterday"));
+  EXPECT_TRUE(view->downloads_timer_running());
+  Screenshot(L"library_downloads.png");
+
+  // A person clicks into the search field and types.
+  Click(view->Hwnd(), Middle(view->search_field_rect()));
+  EXPECT_EQ(GetFocus(), view->search_edit());
+  Input(L"type --delay 40 ' REPORT'");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleNames().size() == 2; }, 3000));
+  EXPECT_EQ(VisibleNames(), (std::vector<std::wstring>{L"quarterly-report.pdf", L"photos.zip"}));
+  EXPECT_EQ(view->search_text(), L" REPORT");
+  Screenshot(L"library_downloads_search.png");
+  Input(L"type --delay 40 'zzz'");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleNames().empty(); }, 3000));
+
+  // A new download reported by the engine shows on the next poll.
+  engine_->SetDownloadsJsonForTesting(
+      window_, "[" + DownloadJson(9, "new-report.txt", "https://files.test/n", "complete", now, 10, 10) + "]");
+  Input(L"key Escape");
+  EXPECT_EQ(View(), view) << "the first Escape only clears the search";
+  EXPECT_TRUE(view->search_text().empty());
+  ASSERT_TRUE(PumpUntil([&] { return VisibleNames() == std::vector<std::wstring>{L"new-report.txt"}; }, 3000));
+  Input(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000));
+  EXPECT_EQ(FindWindowExW(hwnd_, nullptr, L"IxoLibraryView", nullptr), nullptr);
+  EXPECT_EQ(FindWindowExW(hwnd_, nullptr, L"IxoLibraryScrim", nullptr), nullptr);
+}
+
+TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaCloses) {
+  SidebarModelHost* rows = shell_->params().sidebar_model;
+  ASSERT_NE(rows, nullptr);
+  for (const char* title : {"Mail", "Calendar", "Docs", "Chat"}) {
+    ASSERT_FALSE(rows->AddPinnedToSpace(space_, title, std::string("https://") + title + ".test/").empty());
+  }
+  const std::string folder = rows->AddBookmarkToSpace(space_, "", "Projects", "", true);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_FALSE(rows->AddBookmarkToSpace(space_, folder, "Roadmap", "https://roadmap.test/", false).empty());
+  ASSERT_FALSE(rows->AddBookmarkToSpace(space_, "", "Handbook", "https://handbook.test/", false).empty());
+  ASSERT_TRUE(coordinator_->OpenLibrary());
+  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 3000));
+  // Cards read their rows once the opening zoom has laid them out.
+  ASSERT_TRUE(PumpUntil([&] { return !View()->animating(); }, 3000));
+  LibraryView* view = View();
+  EXPECT_EQ(view->section(), kLibrarySpaces);
+  EXPECT_FALSE(view->downloads_timer_running());
+  const SpaceCard* work = nullptr;
+  for (const SpaceCard& c : view->cards()) {
+    if (c.entry.id == space_) work = &c;
+  }
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(work->pinned.size(), 4u);
+  ASSERT_EQ(work->tree.size(), 2u);
+  EXPECT_EQ(work->tree[0].row.title, "Projects");
+  EXPECT_GE(view->cards().size(), 2u);
+  // Every card has its list area inside the view.
+  RECT client{};
+  GetClientRect(view->Hwnd(), &client);
+  for (size_t k = 0; k < view->cards().size(); ++k) {
+    ASSERT_TRUE(view->list_viewports().count(static_cast<int>(k)));
+    EXPECT_GT(view->cards()[k].rect.left, view->content_rect().left);
+  }
+  Screenshot(L"library_spaces.png");
+
+  // Asking for the section it shows changes nothing; Downloads switches in place.
+  ShowLibraryOverlay(shell_, kLibraryDownloads);
+  EXPECT_EQ(View(), view);
+  EXPECT_EQ(view->section(), kLibraryDownloads);
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  EXPECT_EQ(LibrarySectionMemory()[shell_], kLibrarySpaces);
+
+  // The dimmed strip between the view and the window's edge.
+  RECT scrim{};
+  GetWindowRect(ActiveLibraryOverlay()->scrim()->Hwnd(), &scrim);
+  POINT dim{scrim.left + 12, (scrim.top + scrim.bottom) / 2};
+  Input(L"mousemove " + At(dim) + L" click 1");
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000));
+  // The app menu's toggle opens it again on the section it last showed.
+  ToggleLibraryOverlay(shell_);
+  ASSERT_NE(View(), nullptr);
+  EXPECT_EQ(View()->section(), kLibrarySpaces);
+  ToggleLibraryOverlay(shell_);
+  EXPECT_FALSE(IsLibraryOverlayOpen());
+}
+
+TEST_F(LibraryOverlayTest, ModelChangesRefreshItAndAClosedWindowLeavesNoOverlay) {
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  LibraryView* view = View();
+  ASSERT_NE(view, nullptr);
+  // A Space added while the Library is open shows after the window's refresh.
+  const size_t before = view->cards().size();
+  IxoSpace extra;
+  extra.name = "Later";
+  extra.profileId = "Profile 2";
+  ASSERT_FALSE(coordinator_->services().space_manager().manager()->AddRestoredSpace(extra).empty());
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return View() == view && view->cards().size() == before + 1; }, 3000));
+  EXPECT_EQ(view->cards().back().entry.name, "Later");
+  // The overlay over another window's Library request goes away with it.
+  IxoShellWindow* gone = shell_;
+  engine_->CloseWindow(window_);
+  ASSERT_TRUE(PumpUntil([&] { return !coordinator_->shell_table().FindByKey(window_); }, 5000));
+  EXPECT_FALSE(IsLibraryOverlayOpen());
+  EXPECT_TRUE(ClosingLibraryOverlays().empty());
+  EXPECT_EQ(LibrarySectionMemory().count(gone), 0u);
+}
+
+TEST_F(LibraryOverlayTest, TheStandaloneWindowHostsOneViewPerShellWindow) {
+  OpenLibraryWindow(shell_, kLibraryDownloads);
+  IxoLibraryWindow* window = ActiveLibraryWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->view(), nullptr);
+  LibraryView* view = window->view();
+  EXPECT_TRUE(view->view_host()->IsStandaloneWindow());
+  EXPECT_TRUE(IsRectEmpty(&view->open_window_rect())) << "no open-in-new-window button in it";
+  EXPECT_EQ(view->section(), kLibraryDownloads);
+  EXPECT_FALSE(IsLibraryOverlayOpen());
+  // A client area 1120 wide at 96 DPI (as high as the screen lets it be up
+  // to 780), the view filling it below the caption.
+  RECT client{};
+  GetClientRect(window->Hwnd(), &client);
+  EXPECT_EQ(client.right, 1120);
+  EXPECT_LE(client.bottom, 780);
+  RECT placed{};
+  GetWindowRect(view->Hwnd(), &placed);
+  POINT origin{0, 0};
+  ClientToScreen(window->Hwnd(), &origin);
+  EXPECT_EQ(placed.top - origin.y, window->CaptionHeight());
+  EXPECT_EQ(placed.right - placed.left, 1120);
+  EXPECT_EQ(placed.bottom - placed.top, client.bottom - window->CaptionHeight());
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(window->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\library_window.png"));
+  // Asking again for the same shell window only switches the section.
+  OpenLibraryWindow(shell_, kLibrarySpaces);
+  EXPECT_EQ(ActiveLibraryWindow(), window);
+  EXPECT_EQ(view->section(), kLibrarySpaces);
+  EXPECT_FALSE(view->cards().empty());
+  // Leaving it brings the shell window forward; the shell's end takes it along.
+  view->view_host()->Dismiss();
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(GetForegroundWindow(), hwnd_);
+  const HWND gone = window->Hwnd();
+  ForgetLibraryShell(shell_);
+  EXPECT_EQ(ActiveLibraryWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(gone));
+}
+
+}  // namespace
+}  // namespace ixo_client
