@@ -40,6 +40,7 @@ LibraryView::LibraryView(IxoShellWindow* shell, HWND hostWindow, LibraryViewHost
 }
 
 LibraryView::~LibraryView() {
+  ReleaseDragImages();
   ReleaseEditCanvas(&searchPaintCache_);
   ReleaseEditCanvas(&namePaintCache_);
   if (editBrush_) DeleteObject(editBrush_);

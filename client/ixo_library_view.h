@@ -253,6 +253,11 @@ class LibraryView : public IxoLayerWindow {
   IxoMenuPick RunMenu(const std::vector<IxoMenuItem>& items, RECT anchor, UINT flags);
   RECT ScreenRectOfHit(int card, LibraryHitKind kind) const;
   void DragCardTo(int x);
+  // While a card drag runs each card is drawn once into an image and then
+  // only copied, so a move repaints in a copy's time.
+  void PaintCardDuringDrag(HDC dc, int card, int hoveredId);
+  void ReleaseDragImages();
+  std::map<int, DibCanvas> dragImages_;
 
  private:
   void CreateSearchEdit();

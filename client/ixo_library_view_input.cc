@@ -55,6 +55,21 @@ SpaceSummary SummaryOf(const SpaceCard& card) {
   return s;
 }
 
+// Restores the device context's clipping and state when it goes.
+class SavedDcState {
+ public:
+  explicit SavedDcState(HDC dc) : dc_(dc), id_(SaveDC(dc)) {}
+  ~SavedDcState() {
+    if (id_) RestoreDC(dc_, id_);
+  }
+  SavedDcState(const SavedDcState&) = delete;
+  SavedDcState& operator=(const SavedDcState&) = delete;
+
+ private:
+  HDC dc_;
+  int id_;
+};
+
 }  // namespace
 
 // The embedded create-Space panel's container is the view: its results close
@@ -332,8 +347,58 @@ void LibraryView::SelectItem(int card, int pinnedIndex, const std::string& rowId
   Invalidate();
 }
 
+void LibraryView::PaintCardDuringDrag(HDC dc, int card, int hoveredId) {
+  // The image holds the card with its shadow over the pane's colour.
+  const int margin = Scale(8);
+  const RECT& c = cards_[card].rect;
+  auto found = dragImages_.find(card);
+  if (found == dragImages_.end()) {
+    DibCanvas image;
+    CreateDibCanvas(&image, c.right - c.left + 2 * margin, c.bottom - c.top + 2 * margin);
+    if (!image.dc) {
+      PaintCard(dc, card, hoveredId);
+      return;
+    }
+    RECT all{0, 0, image.width, image.height};
+    HBRUSH pane = CreateSolidBrush(palette().surface);
+    FillRect(image.dc, &all, pane);
+    DeleteObject(pane);
+    SetBkMode(image.dc, TRANSPARENT);
+    POINT previous{};
+    SetViewportOrgEx(image.dc, margin - c.left, margin - c.top, &previous);
+    PaintCard(image.dc, card, hoveredId);
+    SetViewportOrgEx(image.dc, previous.x, previous.y, nullptr);
+    found = dragImages_.emplace(card, image).first;
+  }
+  const DibCanvas& image = found->second;
+  if (card != draggedCard_) {
+    BitBlt(dc, c.left - margin, c.top - margin, image.width, image.height, image.dc, 0, 0,
+           SRCCOPY);
+    return;
+  }
+  // The dragged card lies over its neighbours: only its rounded shape (and
+  // shadow) is copied, not the pane around it.
+  const int shadow = std::max(1, Scale(1)) * 3;
+  HRGN shape = CreateRoundRectRgn(c.left - shadow, c.top - shadow, c.right + shadow + 1,
+                                  c.bottom + shadow + Scale(2) + 1, 2 * (Scale(18) + shadow),
+                                  2 * (Scale(18) + shadow));
+  POINT origin{};
+  GetViewportOrgEx(dc, &origin);
+  OffsetRgn(shape, origin.x, origin.y);
+  SavedDcState saved(dc);
+  ExtSelectClipRgn(dc, shape, RGN_AND);
+  DeleteObject(shape);
+  BitBlt(dc, c.left - margin, c.top - margin, image.width, image.height, image.dc, 0, 0, SRCCOPY);
+}
+
+void LibraryView::ReleaseDragImages() {
+  for (auto& [card, image] : dragImages_) ReleaseDibCanvas(&image);
+  dragImages_.clear();
+}
+
 void LibraryView::StartCardDrag(int card) {
   if (!ValidCard(card)) return;
+  ReleaseDragImages();
   dragging_ = true;
   draggedCard_ = card;
   dragStartSlot_ = std::max(0, LibraryCardSlot(order_, card));
@@ -375,6 +440,7 @@ void LibraryView::SlideDone() {
 void LibraryView::EndCardDrag(bool commit) {
   if (!dragging_) return;
   dragging_ = false;
+  ReleaseDragImages();
   capture_.Release();
   const int dragged = std::exchange(draggedCard_, -1);
   pressedCard_ = -1;
@@ -400,6 +466,8 @@ void LibraryView::EndCardDrag(bool commit) {
 }
 
 void LibraryView::DragCardTo(int x) {
+  // Outside a slide only the dragged card's old and new places repaint.
+  RECT before = ValidCard(draggedCard_) ? cards_[draggedCard_].rect : RECT{};
   dragDx_ = x - pressPoint_.x;
   const int slot = LibraryDragTargetSlot(dragDx_, dragStartSlot_, Scale(240) + Scale(22),
                                          static_cast<int>(order_.size()));
@@ -420,7 +488,15 @@ void LibraryView::DragCardTo(int x) {
     StartSlide();
   }
   Layout();
-  Invalidate();
+  if (slideAnimation_ || !ValidCard(draggedCard_)) {
+    Invalidate();
+    return;
+  }
+  RECT dirty{};
+  UnionRect(&dirty, &before, &cards_[draggedCard_].rect);
+  // The card's shadow reaches past its rectangle.
+  InflateRect(&dirty, Scale(8), Scale(8));
+  ::InvalidateRect(Hwnd(), &dirty, FALSE);
 }
 
 void LibraryView::SelectSection(IxoLibrarySection section) {
