@@ -6,6 +6,8 @@
 #include "ixo_app_menu.h"
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_space_kinds.h"
@@ -279,6 +281,14 @@ bool LibraryShellEditingHost::ConfirmDeleteSpace(const std::string& space_id) {
 void LibraryShellEditingHost::OpenItemInSpace(const std::string& space_id,
                                               const SidebarRow& item) {
   if (item.isFolder || item.url.empty() || space_id.empty()) return;
+  if (shell_.CurrentSpaceId() != space_id) (void)shell_.SwitchSpace(space_id);
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  if (view && shell_.CurrentSpaceId() == space_id && shell_.ActiveBrowserId() > 0) {
+    view->OpenItemUrl(item.id, item.url);
+    return;
+  }
+  // The Space's browser comes later: the window shows the item once it is there.
   shell_.RevealInSpace(space_id, item.id, item.url);
 }
 

@@ -6,6 +6,7 @@
 // delete of the "more" menu moving the window off the deleted Space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -198,6 +199,39 @@ TEST_F(IxoLibraryInputTest, ABookmarkMovesToAnotherSpaceFromItsMenu) {
       << "the Library shows it on the other card";
   EXPECT_TRUE(View()->cards()[CardOf(space_)].tree.empty());
   Shot(L"library_bookmark_moved.png");
+}
+
+TEST_F(IxoLibraryInputTest, ADoubleClickOnABookmarkOpensItInItsSpaceAndOnAFolderDoesNothing) {
+  const std::string folder = rows_->AddBookmarkToSpace(space_, "", "Stuff", "", true);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_FALSE(
+      rows_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/", false).empty());
+  OpenSpaces();
+  const int card = CardOf(space_);
+  ASSERT_EQ(View()->cards()[card].tree.size(), 2u);
+  const int docs = View()->cards()[card].tree[0].row.isFolder ? 1 : 0;
+  const int stuff = 1 - docs;
+  auto tabUrls = [&] {
+    std::vector<std::string> urls;
+    for (const auto& tab : engine_->FindWindow(window_)->tabs) urls.push_back(tab.url);
+    return urls;
+  };
+  const size_t before = tabUrls().size();
+
+  // A folder: the first click opens it, the second closes it, nothing opens.
+  const POINT folderAt = Middle(HitOnScreen(LibraryHitKind::kTreeRow, card, stuff));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(folderAt) + L" click --repeat 2 --delay 60 1"));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(IsLibraryOverlayOpen());
+  EXPECT_EQ(tabUrls().size(), before);
+
+  const POINT docsAt = Middle(HitOnScreen(LibraryHitKind::kTreeRow, CardOf(space_), docs));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(docsAt) + L" click --repeat 2 --delay 60 1"));
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::vector<std::string> urls = tabUrls();
+    return std::find(urls.begin(), urls.end(), "https://docs.example/") != urls.end();
+  })) << "the bookmark opens as a tab of its Space";
+  EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "and the Library gives way";
 }
 
 TEST_F(IxoLibraryInputTest, DeleteRemovesTheSelectedTileAndAClickElsewhereClearsTheSelection) {
