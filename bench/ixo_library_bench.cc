@@ -100,11 +100,12 @@ int main() {
   if (!shell || !shell->window_handle()) return 1;
   SetWindowPos(shell->window_handle(), HWND_TOP, 0, 0, 1400, 900, SWP_SHOWWINDOW);
   PumpFor(500);
-  std::vector<double> opens, repaints;
+  std::vector<double> opens, repaints, shows;
   size_t cards = 0;
   for (int run = 0; run < 7; ++run) {
     const double start = NowMs();
     ShowLibraryOverlay(shell, kLibrarySpaces);
+    shows.push_back(NowMs() - start);
     LibraryOverlay* overlay = ActiveLibraryOverlay();
     if (!overlay || !overlay->view()) return 1;
     RedrawWindow(overlay->view()->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -118,7 +119,8 @@ int main() {
   }
   std::printf("cards %zu; open to first frame: median %.1f ms, max %.1f ms (budget 50 ms)\n",
               cards, Median(opens), *std::max_element(opens.begin(), opens.end()));
-  std::printf("repaint: median %.1f ms\n", Median(repaints));
+  std::printf("repaint: median %.1f ms; of the opening, before its first paint: median %.1f ms\n",
+              Median(repaints), Median(shows));
 
   // A card dragged by its handle: each pointer move handled and repainted.
   ShowLibraryOverlay(shell, kLibrarySpaces);

@@ -150,8 +150,13 @@ void LibraryOverlay::ApplyViewRect(const RECT& rect, bool animating) {
   if (!view_ || !view_->Hwnd()) return;
   view_->set_animating(animating);
   view_->SyncDpi();
+  RECT before{};
+  GetClientRect(view_->Hwnd(), &before);
   view_->SetBounds(rect);
-  view_->Layout();
+  RECT after{};
+  GetClientRect(view_->Hwnd(), &after);
+  // A new size was laid out by the view's own size handler.
+  if (EqualRect(&before, &after)) view_->Layout();
   view_->Invalidate();
 }
 

@@ -191,11 +191,34 @@ void ApplyCardThemePass(HDC dc, const RECT& card, int radius, COLORREF fill,
   POINT origin{};
   GetViewportOrgEx(dc, &origin);
   const int bw = dib.dsBm.bmWidth, bh = std::abs(dib.dsBm.bmHeight);
-  const bool topDown = dib.dsBmih.biHeight < 0;
   auto* bits = static_cast<uint8_t*>(dib.dsBm.bmBits);
   const int stride = dib.dsBm.bmWidthBytes;
   const int left = card.left + origin.x, right = card.right + origin.x;
   const int top = card.top + origin.y, bottom = card.bottom + origin.y;
+  // Which way the rows run: the section's header does not say reliably
+  // (Wine reports a top-down section with a positive height), so a marker
+  // pixel at the card's centre shows which memory row it lands in.
+  const int cx = (left + right) / 2;
+  int cy = (top + bottom) / 2;
+  if (cy == bh - 1 - cy) cy = std::max(top, cy - 1);  // the middle row reads the same both ways
+  if (cx < 0 || cx >= bw || cy < 0 || cy >= bh || cy == bh - 1 - cy) return;
+  auto* downRow = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(cy) * stride) + cx;
+  auto* upRow = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(bh - 1 - cy) * stride) + cx;
+  const uint32_t downSaved = *downRow, upSaved = *upRow;
+  // A colour neither row holds now (bits are blue in the low byte).
+  uint32_t markerBits = 0x010203;
+  while (markerBits == (downSaved & 0x00FFFFFF) || markerBits == (upSaved & 0x00FFFFFF)) {
+    markerBits += 0x030303;
+  }
+  SetPixelV(dc, cx - origin.x, cy - origin.y,
+            RGB((markerBits >> 16) & 0xFF, (markerBits >> 8) & 0xFF, markerBits & 0xFF));
+  GdiFlush();
+  const bool downHit = (*downRow & 0x00FFFFFF) == markerBits;
+  const bool upHit = (*upRow & 0x00FFFFFF) == markerBits;
+  *downRow = downSaved;
+  *upRow = upSaved;
+  if (downHit == upHit) return;  // clipped away: the card keeps its flat fill
+  const bool topDown = downHit;
   const int r = radius;
   int d = (bottom - top) - 1;
   if (d < 2) d = 1;

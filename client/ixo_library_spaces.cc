@@ -162,7 +162,7 @@ std::vector<int> CardsNearView(const std::vector<SpaceCard>& cards, const std::v
   const int scroll = std::max(0, std::min(stripScroll, maxScroll));
   for (size_t i = 0; i < order.size(); ++i) {
     const int x = content.left + S(12) + static_cast<int>(i) * slot - scroll;
-    if (x + slot >= content.left - slot && x <= content.right + slot) out.push_back(order[i]);
+    if (x + S(240) > content.left && x < content.right) out.push_back(order[i]);
   }
   return out;
 }

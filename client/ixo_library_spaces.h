@@ -115,8 +115,8 @@ std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
 // Reads the card's pinned tabs and bookmark tree once.
 void LoadCardRows(LibrarySpacesSource& source, SpaceCard& card, ExpandedFolderMap& expanded);
 
-// The cards of `order` whose slot, at the clamped strip scroll, lies within
-// one slot of the content rectangle: the ones a frame can show.
+// The cards of `order` that, at the clamped strip scroll, meet the content
+// rectangle: the ones a frame shows.
 std::vector<int> CardsNearView(const std::vector<SpaceCard>& cards, const std::vector<int>& order,
                                const RECT& content, int stripScroll, bool createPanelOpen,
                                const std::function<int(int)>& scale);

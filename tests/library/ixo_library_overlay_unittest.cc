@@ -23,6 +23,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager.h"
+#include "ixo_space_theme.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -55,8 +56,10 @@ class LibraryOverlayTest : public CoordinatorWorkShellTest {
     IxoSpace travel;
     travel.name = "Travel";
     travel.profileId = "Profile 2";
-    ASSERT_FALSE(manager_->AddRestoredSpace(travel).empty());
+    travel_ = manager_->AddRestoredSpace(travel);
+    ASSERT_FALSE(travel_.empty());
   }
+  std::string travel_;
   void TearDown() override { CloseLibraryOverlay(); }
 
   // Real input from another thread while this one runs the windows.
@@ -164,6 +167,10 @@ TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaClos
   ASSERT_FALSE(folder.empty());
   ASSERT_FALSE(rows->AddBookmarkToSpace(space_, folder, "Roadmap", "https://roadmap.test/", false).empty());
   ASSERT_FALSE(rows->AddBookmarkToSpace(space_, "", "Handbook", "https://handbook.test/", false).empty());
+  // Travel has a generated two-colour theme with grain.
+  SpaceTheme theme = SpaceTheme::Make(200, 0.6, 0.9, kHarmonyComplementary, 0.5, 0.8);
+  theme.noise = 0.5;
+  manager_->SetSpaceTheme(travel_, theme);
   ASSERT_TRUE(coordinator_->OpenLibrary());
   ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 3000));
   // Cards read their rows once the opening zoom has laid them out.
@@ -180,6 +187,13 @@ TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaClos
   ASSERT_EQ(work->tree.size(), 2u);
   EXPECT_EQ(work->tree[0].row.title, "Projects");
   EXPECT_GE(view->cards().size(), 2u);
+  for (const SpaceCard& c : view->cards()) {
+    if (c.entry.id == travel_) {
+      EXPECT_EQ(c.themePalette.stopCount, 2) << "the card carries its theme's gradient";
+      EXPECT_GT(c.themePalette.noise, 0);
+    }
+    if (c.entry.id == space_) EXPECT_EQ(c.themePalette.stopCount, 1);
+  }
   // Every card has its list area inside the view.
   RECT client{};
   GetClientRect(view->Hwnd(), &client);
