@@ -629,12 +629,19 @@ void LibraryView::OnMouseWheel(int delta, POINT point) {
     }
     return;
   }
+  int under = -1;
   for (const auto& [card, viewport] : viewports_) {
-    if (!ValidCard(card) || !PtInRect(&viewport, point)) continue;
-    const int before = cards_[card].listScroll;
-    cards_[card].listScroll = std::max(0, before - delta / 2);
+    if (ValidCard(card) && PtInRect(&viewport, point)) {
+      under = card;
+      break;
+    }
+  }
+  // The layout rebuilds the viewports: only the copied index is used after it.
+  if (under >= 0) {
+    const int before = cards_[under].listScroll;
+    cards_[under].listScroll = std::max(0, before - delta / 2);
     Layout();
-    if (cards_[card].listScroll != before) Invalidate();
+    if (cards_[under].listScroll != before) Invalidate();
     return;
   }
   const int before = stripScroll_;

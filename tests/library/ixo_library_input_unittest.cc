@@ -234,6 +234,36 @@ TEST_F(IxoLibraryInputTest, ADoubleClickOnABookmarkOpensItInItsSpaceAndOnAFolder
   EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "and the Library gives way";
 }
 
+TEST_F(IxoLibraryInputTest, TheWheelScrollsTheListUnderItElseTheStrip) {
+  for (const char* name : {"A", "B", "C", "D"}) AddSpace(name);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_FALSE(rows_->AddBookmarkToSpace(space_, "", "Row " + std::to_string(i),
+                                           "https://r" + std::to_string(i) + ".example/", false)
+                     .empty());
+  }
+  OpenSpaces();
+  const int card = CardOf(space_);
+  const RECT list = Screen(View()->list_viewports().at(card));
+  const POINT inList{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+  // Wheel down (button 5) scrolls the card's list; up past the top stops at 0.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inList) + L" click --repeat 3 5"));
+  ixo_test::PumpMessagesFor(300);
+  const int scrolled = View()->cards()[card].listScroll;
+  EXPECT_GT(scrolled, 0);
+  EXPECT_EQ(View()->strip_scroll(), 0) << "the strip stays";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 10 4"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(View()->cards()[card].listScroll, 0);
+
+  // Over a card's header the wheel moves the strip instead.
+  RECT header = Screen(View()->cards()[card].rect);
+  const POINT onHeader{(header.left + header.right) / 2, header.top + View()->Scale(8)};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(onHeader) + L" click --repeat 3 5"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_GT(View()->strip_scroll(), 0);
+  EXPECT_EQ(View()->cards()[card].listScroll, 0);
+}
+
 TEST_F(IxoLibraryInputTest, DeleteRemovesTheSelectedTileAndAClickElsewhereClearsTheSelection) {
   ASSERT_FALSE(rows_->AddPinnedToSpace(space_, "Mail", "https://mail.example/").empty());
   ASSERT_FALSE(rows_->AddPinnedToSpace(space_, "News", "https://news.example/").empty());
