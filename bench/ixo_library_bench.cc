@@ -1,7 +1,8 @@
 // The Library over 50 Spaces with 2,000 pinned tabs and 10,000 bookmarks in
 // the real Space manager and local store: time from asking for the overlay
 // to its first painted frame (cards built from the models, laid out and
-// painted), and the time of a repaint. Run by hand:
+// painted), the time of a repaint, and of each pointer move of a card drag
+// with its repaint. Run by hand:
 //   wine out/x64/bench/ixo_library_bench.exe
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_library_overlay.h"
+#include "ixo_library_view.h"
 #include "ixo_shell_window.h"
 #include "ixo_space_manager.h"
 
@@ -119,5 +121,43 @@ int main() {
               cards, Median(opens), *std::max_element(opens.begin(), opens.end()));
   std::printf("repaint: median %.1f ms; of the opening, before its first paint: median %.1f ms\n",
               Median(repaints), Median(shows));
-  return Median(opens) <= 50 ? 0 : 2;
+
+  // A card dragged by its handle: each pointer move handled and repainted.
+  ShowLibraryOverlay(shell, kLibrarySpaces);
+  PumpFor(400);
+  LibraryView* view = ActiveLibraryOverlay() ? ActiveLibraryOverlay()->view() : nullptr;
+  if (!view) return 1;
+  std::vector<double> settled;
+  for (int i = 0; i < 9; ++i) {
+    const double start = NowMs();
+    RedrawWindow(view->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    settled.push_back(NowMs() - start);
+  }
+  std::printf("whole repaint of the settled Spaces section: median %.1f ms\n", Median(settled));
+  RECT handle{};
+  for (const HitRect& hit : view->HitRects()) {
+    if (hit.id == LibraryHitId(LibraryHitKind::kReorder, 1, 0)) handle = hit.bounds;
+  }
+  const int x0 = (handle.left + handle.right) / 2, y0 = (handle.top + handle.bottom) / 2;
+  SendMessageW(view->Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y0));
+  std::vector<double> drags, moves;
+  for (int step = 1; step <= 60; ++step) {
+    const int x = x0 + (step % 30) * 12;  // over the next cards and back
+    const double start = NowMs();
+    SendMessageW(view->Hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y0));
+    moves.push_back(NowMs() - start);
+    // The frame the move asked for (a slide's later frames are its own).
+    UpdateWindow(view->Hwnd());
+    drags.push_back(NowMs() - start);
+    PumpFor(16);  // the pointer's next move comes a frame later
+  }
+  std::printf("card drag moves alone: median %.1f ms\n", Median(moves));
+  const bool dragged = view->dragging();
+  SendMessageW(view->Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x0, y0));
+  std::printf("card drag (%s): move and repaint median %.1f ms, max %.1f ms (budget 8 ms)\n",
+              dragged ? "dragging" : "NOT dragging", Median(drags),
+              *std::max_element(drags.begin(), drags.end()));
+  CloseLibraryOverlay();
+  PumpFor(200);
+  return Median(opens) <= 50 && dragged && Median(drags) <= 8 ? 0 : 2;
 }

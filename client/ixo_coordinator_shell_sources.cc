@@ -61,16 +61,8 @@ std::vector<std::string> IxoCoordinatorShellSources::ListProfiles() {
 std::string IxoCoordinatorShellSources::CreateSpaceAndSwitch(int64_t windowId,
                                                              const NewSpaceRequest& request,
                                                              const std::string& surface) {
-  NewSpaceFields fields;
-  fields.name = request.name;
-  fields.profile_id = request.profileId;
-  fields.icon_name = request.icon;
-  fields.theme_id = request.themeId;
-  fields.saturation = request.saturation;
-  if (request.hasCustomTheme) fields.palette = request.customTheme;
-  fields.color_hex = request.colorHex;
-  fields.place_after = request.afterSpaceId;
-  return coordinator_.CreateSpaceAndSwitch(windowId, fields, surface.c_str());
+  return coordinator_.CreateSpaceAndSwitch(windowId, NewSpaceFieldsFromRequest(request),
+                                           surface.c_str());
 }
 
 int32_t IxoCoordinatorShellSources::LayoutMode() {

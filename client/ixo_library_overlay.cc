@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "ixo_layered.h"
+#include "ixo_library_animations.h"
+#include "ixo_library_motion.h"
 #include "ixo_library_window.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shapes.h"
@@ -59,9 +61,10 @@ void FocusActiveBrowser(IxoShellWindow* shell) {
   if (shell->Framework() && active > 0) shell->Framework()->NotifyWindowFocus(active, true);
 }
 
-// Waits for the Library's zoom animations: the overlay opens and closes at once.
-bool StartOpenAnimation(LibraryOverlay*) { return false; }
-bool StartCloseAnimation(LibraryOverlay*, const RECT&) { return false; }
+bool StartOpenAnimation(LibraryOverlay* overlay) { return StartLibraryOpenAnimation(overlay); }
+bool StartCloseAnimation(LibraryOverlay* overlay, const RECT& from) {
+  return StartLibraryCloseAnimation(overlay, from);
+}
 
 }  // namespace
 
@@ -139,26 +142,8 @@ void LibraryOverlay::TargetBounds(RECT* scrim, RECT* view) const {
 }
 
 void LibraryOverlay::ZoomRect(RECT* out, const RECT& V, double t) const {
-  int W = V.right - V.left, H = V.bottom - V.top;
-  if (W < 2) W = 1;
-  if (H < 2) H = 1;
-  double s0 = 0.12;
-  POINT start{(V.left + V.right) / 2, (V.top + V.bottom) / 2};
-  if (hasAnchor_) {
-    int a = anchor_.right - anchor_.left, b = anchor_.bottom - anchor_.top;
-    if (a < 2) a = 1;
-    if (b < 2) b = 1;
-    s0 = std::clamp(std::min(static_cast<double>(b) / H, static_cast<double>(a) / W), 0.02, 0.12);
-    start = POINT{(anchor_.left + anchor_.right) / 2, (anchor_.top + anchor_.bottom) / 2};
-  }
-  const double s = (1 - s0) * t + s0;
-  int w = static_cast<int>(std::lround(W * s)), h = static_cast<int>(std::lround(H * s));
-  if (w < 2) w = 1;
-  if (h < 2) h = 1;
-  const int cx = Lerp(start.x, (V.left + V.right) / 2, t);
-  const int cy = Lerp(start.y, (V.top + V.bottom) / 2, t);
-  const int left = cx - w / 2, top = cy - h / 2;
-  *out = RECT{left, top, left + w, top + h};
+  // Without an anchor the zoom starts small in the middle of the view.
+  *out = LibraryZoomRect(V, hasAnchor_ ? anchor_ : V, t);
 }
 
 void LibraryOverlay::ApplyViewRect(const RECT& rect, bool animating) {

@@ -269,10 +269,13 @@ void ApplyCardThemePass(HDC dc, const RECT& card, int radius, COLORREF fill,
   }
 }
 
-void LibraryView::Paint(HDC dc, const RECT&) {
+void LibraryView::Paint(HDC dc, const RECT& dirty) {
   const IxoPalette& p = palette();
   RECT client{};
   GetClientRect(Hwnd(), &client);
+  // Only the invalid part is drawn (a card drag repaints the cards it moved).
+  SavedDc clipped(dc);
+  ClipTo(dc, dirty);
   FillSolidRect(dc, &client, p.background);
   SetBkMode(dc, TRANSPARENT);
   const int hoverIndex = hover_index();
@@ -483,11 +486,18 @@ void LibraryView::PaintSpaces(HDC dc) {
                             : 0;
   // Cards scrolled out of the pane (shadow included) cost nothing.
   const int reach = Scale(3) + Scale(2);
+  RECT clip{};
+  GetClipBox(dc, &clip);
   for (int k : order) {
     if (k < 0 || k >= static_cast<int>(cards_.size())) continue;
     const RECT& c = cards_[k].rect;
     if (c.right + reach <= content_.left || c.left - reach >= content_.right) continue;
-    PaintCard(dc, k, hoveredId);
+    if (c.right + reach <= clip.left || c.left - reach >= clip.right) continue;
+    if (dragging_) {
+      PaintCardDuringDrag(dc, k, hoveredId);
+    } else {
+      PaintCard(dc, k, hoveredId);
+    }
   }
   if (createPanel_) {
     FillRound(dc, createPanelRect_, Scale(18), createPanelBackdrop_);

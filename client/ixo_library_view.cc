@@ -40,6 +40,7 @@ LibraryView::LibraryView(IxoShellWindow* shell, HWND hostWindow, LibraryViewHost
 }
 
 LibraryView::~LibraryView() {
+  ReleaseDragImages();
   ReleaseEditCanvas(&searchPaintCache_);
   ReleaseEditCanvas(&namePaintCache_);
   if (editBrush_) DeleteObject(editBrush_);
@@ -340,8 +341,16 @@ void LibraryView::FocusIfForeground() {
 }
 
 void LibraryView::HandleEscape() {
+  if (dragging_) {
+    EndCardDrag(false);
+    return;
+  }
   if (nameEdit_) {
     EndRename(false);
+    return;
+  }
+  if (createPanel_) {
+    CloseCreatePanel();
     return;
   }
   if (section_ == kLibraryDownloads && searchEdit_ && GetWindowTextLengthW(searchEdit_) > 0) {
@@ -367,6 +376,10 @@ void LibraryView::OnTimerFired(UINT_PTR id) {
 }
 
 LRESULT LibraryView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  if (LRESULT result = 0; OnInputMessage(message, wParam, lParam, &result)) {
+    *handled = true;
+    return result;
+  }
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kLibrarySearchEditId && HIWORD(wParam) == EN_CHANGE) {

@@ -23,8 +23,11 @@
 namespace ixo_client {
 
 class IxoCreateSpacePanel;
+class IxoLibrarySpacesEditing;
 class IxoShellWindow;
 class LibraryView;
+struct IxoMenuItem;
+struct IxoMenuPick;
 
 enum IxoLibrarySection : int32_t {
   kLibrarySpaces = 0,
@@ -113,6 +116,40 @@ class LibraryView : public IxoLayerWindow {
   void OnDestroy() override;
 
   static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Input and the Spaces editing commands (ixo_library_view_input.cc).
+  void OnLButtonDown(int hitIndex, POINT point) override;
+  void OnLButtonUp(int hitIndex, POINT point) override;
+  void OnMouseWheel(int delta, POINT point) override;
+  bool OnKeyDown(UINT virtualKey) override;
+  void OnCaptureLost() override;
+  // Moves, double and right clicks, the name edit's focus loss and the
+  // create panel's close; true when taken.
+  bool OnInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  void ShowItemMenu(int card, bool pinned, int item, POINT point);
+  void ShowAddMenu(int card, POINT point);
+  void ShowSpaceMenu(int card);
+  void BeginRenameSpace(int card);
+  void EditSpaceIcon(int card);
+  void EditSpaceTheme(int card);
+  void ToggleFolder(int card, int row);
+  void SelectItem(int card, int pinnedIndex, const std::string& rowId);
+  void StartCardDrag(int card);
+  void StartSlide();
+  void SlideStep(double t, RECT* dirty);
+  void SlideDone();
+  void EndCardDrag(bool commit);
+  void SelectSection(IxoLibrarySection section);
+  void BeginCreateSpace();
+  void CloseCreatePanel();
+  void RunDownloadAction(int visibleIndex, int actionIndex);
+  void OpenItemInSpace(const std::string& spaceId, const SidebarRow& item);
+  bool dragging() const { return dragging_; }
+  int dragged_card() const { return draggedCard_; }
+  double slide_progress() const { return slideProgress_; }
+  IxoCreateSpacePanel* create_panel() const { return createPanel_.get(); }
+  COLORREF create_panel_backdrop() const { return createPanelBackdrop_; }
+  void SetCreatePanelBackdrop(COLORREF colour);
 
   // State read by painting, input and tests.
   IxoShellWindow* shell() const { return shell_; }
@@ -206,6 +243,21 @@ class LibraryView : public IxoLayerWindow {
 
   DibCanvas* searchPaintCache_ = nullptr;  // Owned (ReleaseEditCanvas).
   DibCanvas* namePaintCache_ = nullptr;    // Owned (ReleaseEditCanvas).
+
+  // The editing commands' hosts, made on first use (ixo_library_view_input.cc).
+  struct EditingParts;
+  std::shared_ptr<EditingParts> editing_;
+  std::vector<int> dragOrderAtStart_;
+  IxoLibrarySpacesEditing* Editing();
+  bool ValidCard(int card) const;
+  IxoMenuPick RunMenu(const std::vector<IxoMenuItem>& items, RECT anchor, UINT flags);
+  RECT ScreenRectOfHit(int card, LibraryHitKind kind) const;
+  void DragCardTo(int x);
+  // While a card drag runs each card is drawn once into an image and then
+  // only copied, so a move repaints in a copy's time.
+  void PaintCardDuringDrag(HDC dc, int card, int hoveredId);
+  void ReleaseDragImages();
+  std::map<int, DibCanvas> dragImages_;
 
  private:
   void CreateSearchEdit();

@@ -1,5 +1,6 @@
 #include "ixo_library_window.h"
 
+#include "ixo_library_motion.h"
 #include "ixo_shell_window.h"
 
 namespace ixo_client {
@@ -58,13 +59,33 @@ void IxoLibraryWindow::ApplyContentRect() {
   view_->Invalidate();
 }
 
+void IxoLibraryWindow::RememberPlacement() {
+  // A minimised window keeps the last rectangle remembered.
+  RECT normal{};
+  if (NormalRectOfWindow(Hwnd(), &normal)) LibraryWindowPlacement() = {normal, true};
+}
+
 LRESULT IxoLibraryWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                           bool* handled) {
+  if (message == WM_GETMINMAXINFO) {
+    SIZE minimum{};
+    frame().WindowSizeForClient(&minimum, 840, 560);  // DIP
+    reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
+    *handled = true;
+    return 0;
+  }
+  if (message == WM_CLOSE && Hwnd()) {
+    RememberPlacement();
+    Destroy();
+    *handled = true;
+    return 0;
+  }
   if (message == WM_SIZE) ApplyContentRect();
   return IxoFramedWindow::OnClientMessage(message, wParam, lParam, handled);
 }
 
 void IxoLibraryWindow::OnDestroy() {
+  RememberPlacement();
   if (ActiveSlot() == this) ActiveSlot() = nullptr;
   if (LibraryView* view = std::exchange(view_, nullptr)) {
     view->set_host(nullptr);
@@ -109,7 +130,7 @@ void OpenLibraryWindow(IxoShellWindow* shell, IxoLibrarySection section) {
     window->ClampToWorkArea();
   } else {
     SIZE size{};
-    window->frame().WindowSizeForClient(&size, window->Scale(1120), window->Scale(780));
+    window->frame().WindowSizeForClient(&size, 1120, 780);  // DIP
     SetWindowPos(window->Hwnd(), nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     window->PlaceOnOwnerMonitor(shell->window_handle());

@@ -49,6 +49,8 @@ class IxoLibraryWindow final : public IxoFramedWindow {
 
   // Places the view in the content rectangle.
   void ApplyContentRect();
+  // Keeps the window's normal rectangle for the next standalone window.
+  void RememberPlacement();
 
   IxoShellWindow* shell() const { return shell_; }
   LibraryView* view() const { return view_; }

@@ -8,6 +8,7 @@
 
 #include <windowsx.h>
 
+#include "ixo_group_overview.h"
 #include "ixo_shell_window.h"
 
 namespace ixo_client {
@@ -49,6 +50,15 @@ bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WP
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!over) return false;
+      // A double click on a group's header shows the group's tabs as cards.
+      if (msg == WM_LBUTTONDBLCLK) {
+        for (const SidebarGroupHeaderInfo& group : view_->GroupHeaders()) {
+          if (!PtInRect(&group.rect, client) || group.groupId.empty()) continue;
+          ShowGroupOverview(&shell_, group.groupId);
+          *result = 0;
+          return true;
+        }
+      }
       const bool ctrl = (wp & MK_CONTROL) != 0;
       const bool shift = (wp & MK_SHIFT) != 0;
       const bool alt = GetKeyState(VK_MENU) < 0;

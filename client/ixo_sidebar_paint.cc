@@ -1,5 +1,6 @@
 #include "ixo_sidebar_paint.h"
 
+#include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
 #include "ixo_sidebar_badges.h"
@@ -21,6 +22,8 @@ constexpr UINT kTitleFlags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_
 struct Painter {
   HDC dc;
   const SidebarPaintContext& c;
+  // The group whose overview is open gets an outline.
+  std::string overview = OpenGroupOverviewGroupId();
   int Scale(int dip) const { return SidebarScale(dip, c.dpi); }
   const IxoPalette& p() const { return c.palette; }
   bool Hot(int kind, size_t index) const {
@@ -239,6 +242,7 @@ struct Painter {
       }
       if (!RectHasArea(group.headerRect)) continue;
       const RECT& r = group.headerRect;
+      if (overview == group.groupId) Stroke(r, Scale(6), group.color, 1);
       const int cy = (r.top + r.bottom) / 2;
       RECT dot{r.left + Scale(10), cy - Scale(5), r.left + Scale(20), cy + Scale(5)};
       Round(dot, group.color);
@@ -302,6 +306,7 @@ struct Painter {
     for (const SidebarGroupHeader& group : c.state.groupRows) {
       if (!group.chip || !RectHasArea(group.headerRect)) continue;
       Fill(group.headerRect, Scale(8), group.color);
+      if (overview == group.groupId) Stroke(group.headerRect, Scale(8), p().text, 1);
       Text(group.label, group.textRect, RGB(255, 255, 255), c.fonts.semibold, kTitleFlags);
       if (RectHasArea(group.countBox)) {
         Round(group.countBox, RGB(255, 255, 255));

@@ -51,6 +51,10 @@ std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(
 }  // namespace
 
 std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& label) {
+  return ClickAndPickMenuPath(at, button, {label});
+}
+
+std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path) {
   static std::atomic<bool> give_up{false};
   give_up = false;
   const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -60,27 +64,37 @@ std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& labe
   std::string failure;
   std::thread user([&] {
     ixo_test::RunXdotool(L"mousemove " + At(at) + L" click " + std::to_wstring(button));
-    HMENU menu = nullptr;
-    const uint64_t end = GetTickCount64() + 5000;
-    while (GetTickCount64() < end) {
-      HWND popup = FindWindowW(L"#32768", nullptr);
-      if (popup && IsWindowVisible(popup)) {
-        menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-        if (menu && GetMenuItemCount(menu) > 0) break;
+    for (const std::wstring& label : path) {
+      // The open menu (or submenu) that holds the entry.
+      HMENU menu = nullptr;
+      int index = -1;
+      bool opened = false;
+      const uint64_t end = GetTickCount64() + 5000;
+      while (index < 0 && GetTickCount64() < end) {
+        for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+             popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+          if (!IsWindowVisible(popup)) continue;
+          HMENU m = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+          if (m && GetMenuItemCount(m) > 0) opened = true;
+          for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
+            const MenuItemData* item = MenuItemDataAt(m, i);
+            if (item && item->label == label) {
+              menu = m;
+              index = i;
+            }
+          }
+        }
+        if (index < 0) Sleep(30);
       }
-      Sleep(30);
-    }
-    int index = -1;
-    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
-      const MenuItemData* item = MenuItemDataAt(menu, i);
-      if (item && item->label == label) index = i;
-    }
-    RECT entry{};
-    if (!menu) {
-      failure = "no menu opened";
-    } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
-      failure = "no such entry in the menu";
-    } else {
+      RECT entry{};
+      if (!opened) {
+        failure = "no menu opened";
+        break;
+      }
+      if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+        failure = "no such entry in the menu";
+        break;
+      }
       Sleep(300);
       ixo_test::RunXdotool(L"mousemove " +
                            At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));

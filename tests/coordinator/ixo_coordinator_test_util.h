@@ -6,6 +6,7 @@
 #include "ixo_windows.h"
 
 #include <string>
+#include <vector>
 
 #include "common/ixo_test_util.h"
 #include "ixo_logging.h"
@@ -38,5 +39,8 @@ std::string AreaChromiumAddress();
 // click on the entry labelled `label` of the menu that opens; "" when it was
 // clicked, else what went wrong. Pumps the caller's messages meanwhile.
 std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& label);
+// The same through submenus: each label of `path` in the menu the one before
+// it opened.
+std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path);
 
 }  // namespace ixo_client

@@ -173,6 +173,8 @@ TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaClos
   manager_->SetSpaceTheme(travel_, theme);
   ASSERT_TRUE(coordinator_->OpenLibrary());
   ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 3000));
+  // Cards read their rows once the opening zoom has laid them out.
+  ASSERT_TRUE(PumpUntil([&] { return !View()->animating(); }, 3000));
   LibraryView* view = View();
   EXPECT_EQ(view->section(), kLibrarySpaces);
   EXPECT_FALSE(view->downloads_timer_running());

@@ -1,0 +1,351 @@
+// The Library over a shell window the coordinator made, driven by real
+// presses, drags, keys and menus (xdotool): a Space card dragged to a new
+// place (read back from the database file), a card dropped back on itself or
+// a cancelled drag storing nothing, a bookmark moved to another Space from its
+// menu, Delete on a selected tile, a rename typed in place, and the Space
+// delete of the "more" menu moving the window off the deleted Space.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_sqlite_tool.h"
+#include "common/ixo_test_util.h"
+#include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_library_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_library_overlay.h"
+#include "ixo_library_spaces_editing.h"
+#include "ixo_library_view.h"
+#include "ixo_local_store.h"
+#include "ixo_menu.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_window_host_interfaces.h"
+#include "ixo_tab_rows.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 4000) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+class IxoLibraryInputTest : public LibraryShellTest {
+ protected:
+  void TearDown() override {
+    SetPromptObserverForTesting(nullptr, nullptr);
+    CloseLibraryOverlay();
+    ixo_test::PumpMessagesFor(300);
+    ixo_test::RunXdotool(L"mousemove 1 1");
+  }
+  // Opens the Library on its Downloads section and switches to Spaces with a
+  // click on the rail, as a person would.
+  void OpenSpaces() {
+    SetWindowPos(hwnd_, HWND_TOP, 10, 10, 1240, 760, SWP_SHOWWINDOW);
+    ixo_test::PumpMessagesFor(200);
+    ShowLibraryOverlay(shell_, kLibraryDownloads);
+    ASSERT_TRUE(PumpUntil([&] { return View() && !View()->animating(); }));
+    RaiseShell();
+    ClickAt(Screen(View()->spaces_item_rect()));
+    ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }))
+        << "a click on the rail switches to Spaces";
+    ixo_test::PumpMessagesFor(200);
+  }
+  LibraryView* View() {
+    LibraryOverlay* overlay = ActiveLibraryOverlay();
+    return overlay ? overlay->view() : nullptr;
+  }
+  int CardOf(const std::string& space) {
+    for (size_t i = 0; i < View()->cards().size(); ++i) {
+      if (View()->cards()[i].entry.id == space) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no card for " << space;
+    return -1;
+  }
+  // The rectangle of the view's hit id on the screen.
+  RECT HitOnScreen(LibraryHitKind kind, int card, int item) {
+    const int id = LibraryHitId(kind, card, item);
+    for (const HitRect& hit : View()->HitRects()) {
+      if (hit.id == id) return Screen(hit.bounds);
+    }
+    ADD_FAILURE() << "no hit rectangle " << static_cast<int>(kind) << " " << card << " " << item;
+    return {};
+  }
+  RECT Screen(RECT r) {
+    MapWindowPoints(View()->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  static std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+  void ClickAt(const RECT& r, int button = 1) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(r)) + L" click " +
+                                     std::to_wstring(button)));
+    ixo_test::PumpMessagesFor(200);
+  }
+  void Shot(const wchar_t* name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+};
+
+TEST_F(IxoLibraryInputTest, DraggingACardByItsHandleStoresTheNewSpaceOrder) {
+  const std::string b = AddSpace("B");
+  ASSERT_FALSE(rows_->AddPinnedToSpace(b, "Mail", "https://mail.example/").empty());
+  const std::vector<std::string> ids = {space_, b};
+  ASSERT_EQ(StoredOrder(ids), (std::vector<std::string>{"Work", "B"}));
+  OpenSpaces();
+  const int cardB = CardOf(b);
+  const int cardWork = CardOf(space_);
+  ASSERT_GE(cardB, 0);
+  const RECT handle = HitOnScreen(LibraryHitKind::kReorder, cardB, 0);
+  const POINT start = Middle(handle);
+  const int slot = View()->Scale(240) + View()->Scale(22);
+  const int slots = cardB - cardWork;
+
+  // Pressed and moved 4 pixels: no drag yet; a few more and the card follows.
+  Shot(L"library_spaces.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(start) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({start.x - 4, start.y})));
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_FALSE(View()->dragging()) << "4 pixels are not a drag";
+  for (int step = 1; step <= 8; ++step) {
+    ASSERT_TRUE(ixo_test::RunXdotool(
+        L"mousemove " + At({start.x - slot * slots * step / 8, start.y})));
+    ixo_test::PumpMessagesFor(60);
+    // Between two slots the card hangs under the pointer.
+    if (step == 5) {
+      ixo_test::PumpMessagesFor(250);
+      Shot(L"library_card_drag.png");
+    }
+  }
+  ASSERT_TRUE(View()->dragging());
+  EXPECT_EQ(View()->dragged_card(), cardB);
+  EXPECT_EQ(LibraryCardSlot(View()->display_order(), cardB), cardWork)
+      << "the card took Work's slot while dragged";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !View()->dragging(); }));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(StoredOrder(ids), (std::vector<std::string>{"B", "Work"}));
+  EXPECT_LT(LibraryCardSlot(View()->display_order(), CardOf(b)),
+            LibraryCardSlot(View()->display_order(), CardOf(space_)))
+      << "the strip follows the stored order";
+  Shot(L"library_spaces_after_drag.png");
+}
+
+TEST_F(IxoLibraryInputTest, ACardDroppedOnItselfOrACancelledDragStoresNothing) {
+  const std::string a = AddSpace("A");
+  const std::vector<std::string> ids = {space_, a};
+  OpenSpaces();
+  const int card = CardOf(space_);
+  const POINT start = Middle(HitOnScreen(LibraryHitKind::kReorder, card, 0));
+  const int slot = View()->Scale(240) + View()->Scale(22);
+
+  // Over the next card and back: dropped where it started.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(start) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(100);
+  for (int dx : {40, slot, slot / 2, 10, 0}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({start.x + dx, start.y})));
+    ixo_test::PumpMessagesFor(80);
+  }
+  ASSERT_TRUE(View()->dragging());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !View()->dragging(); }));
+  EXPECT_EQ(StoredOrder(ids), (std::vector<std::string>{"Work", "A"}));
+
+  // Dragged over A, then Escape: every card goes back, nothing is stored.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(start) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({start.x + 40, start.y})));
+  ixo_test::PumpMessagesFor(80);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({start.x + slot, start.y})));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(View()->dragging());
+  ASSERT_EQ(LibraryCardSlot(View()->display_order(), card), card + 1);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !View()->dragging(); }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_NE(View(), nullptr) << "the first Escape only ends the drag";
+  EXPECT_EQ(LibraryCardSlot(View()->display_order(), card), card);
+  EXPECT_EQ(StoredOrder(ids), (std::vector<std::string>{"Work", "A"}));
+}
+
+TEST_F(IxoLibraryInputTest, ABookmarkMovesToAnotherSpaceFromItsMenu) {
+  const std::string other = AddSpace("Other");
+  const std::string bookmark =
+      rows_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/", false);
+  ASSERT_FALSE(bookmark.empty());
+  OpenSpaces();
+  const int card = CardOf(space_);
+  const RECT row = HitOnScreen(LibraryHitKind::kTreeRow, card, 0);
+  EXPECT_EQ(ClickAndPickMenuPath(Middle(row), 3, {I18nString("library.spaces.moveToSpace"), L"Other"}),
+            "");
+  ASSERT_TRUE(PumpUntil([&] {
+    return DbOne("SELECT spaceId FROM tab WHERE guid='" + bookmark + "';") == other;
+  })) << "the bookmark is stored in the other Space";
+  ASSERT_TRUE(PumpUntil([&] { return View() && View()->cards()[CardOf(other)].tree.size() == 1; }))
+      << "the Library shows it on the other card";
+  EXPECT_TRUE(View()->cards()[CardOf(space_)].tree.empty());
+  Shot(L"library_bookmark_moved.png");
+}
+
+TEST_F(IxoLibraryInputTest, ADoubleClickOnABookmarkOpensItInItsSpaceAndOnAFolderDoesNothing) {
+  const std::string folder = rows_->AddBookmarkToSpace(space_, "", "Stuff", "", true);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_FALSE(
+      rows_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/", false).empty());
+  OpenSpaces();
+  const int card = CardOf(space_);
+  ASSERT_EQ(View()->cards()[card].tree.size(), 2u);
+  const int docs = View()->cards()[card].tree[0].row.isFolder ? 1 : 0;
+  const int stuff = 1 - docs;
+  auto tabUrls = [&] {
+    std::vector<std::string> urls;
+    for (const auto& tab : engine_->FindWindow(window_)->tabs) urls.push_back(tab.url);
+    return urls;
+  };
+  const size_t before = tabUrls().size();
+
+  // A folder: the first click opens it, the second closes it, nothing opens.
+  const POINT folderAt = Middle(HitOnScreen(LibraryHitKind::kTreeRow, card, stuff));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(folderAt) + L" click --repeat 2 --delay 60 1"));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(IsLibraryOverlayOpen());
+  EXPECT_EQ(tabUrls().size(), before);
+
+  const POINT docsAt = Middle(HitOnScreen(LibraryHitKind::kTreeRow, CardOf(space_), docs));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(docsAt) + L" click --repeat 2 --delay 60 1"));
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::vector<std::string> urls = tabUrls();
+    return std::find(urls.begin(), urls.end(), "https://docs.example/") != urls.end();
+  })) << "the bookmark opens as a tab of its Space";
+  EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "and the Library gives way";
+}
+
+TEST_F(IxoLibraryInputTest, TheWheelScrollsTheListUnderItElseTheStrip) {
+  for (const char* name : {"A", "B", "C", "D"}) AddSpace(name);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_FALSE(rows_->AddBookmarkToSpace(space_, "", "Row " + std::to_string(i),
+                                           "https://r" + std::to_string(i) + ".example/", false)
+                     .empty());
+  }
+  OpenSpaces();
+  const int card = CardOf(space_);
+  const RECT list = Screen(View()->list_viewports().at(card));
+  const POINT inList{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+  // Wheel down (button 5) scrolls the card's list; up past the top stops at 0.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inList) + L" click --repeat 3 5"));
+  ixo_test::PumpMessagesFor(300);
+  const int scrolled = View()->cards()[card].listScroll;
+  EXPECT_GT(scrolled, 0);
+  EXPECT_EQ(View()->strip_scroll(), 0) << "the strip stays";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 10 4"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(View()->cards()[card].listScroll, 0);
+
+  // Over a card's header the wheel moves the strip instead.
+  RECT header = Screen(View()->cards()[card].rect);
+  const POINT onHeader{(header.left + header.right) / 2, header.top + View()->Scale(8)};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(onHeader) + L" click --repeat 3 5"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_GT(View()->strip_scroll(), 0);
+  EXPECT_EQ(View()->cards()[card].listScroll, 0);
+}
+
+TEST_F(IxoLibraryInputTest, DeleteRemovesTheSelectedTileAndAClickElsewhereClearsTheSelection) {
+  ASSERT_FALSE(rows_->AddPinnedToSpace(space_, "Mail", "https://mail.example/").empty());
+  ASSERT_FALSE(rows_->AddPinnedToSpace(space_, "News", "https://news.example/").empty());
+  OpenSpaces();
+  int card = CardOf(space_);
+  ASSERT_EQ(View()->cards()[card].pinned.size(), 2u);
+  const std::string second = View()->cards()[card].pinned[1].id;
+
+  // Selected, then a click on the card's header clears it: Delete removes nothing.
+  ClickAt(HitOnScreen(LibraryHitKind::kPinnedTile, card, 1));
+  EXPECT_EQ(View()->selected_card(), card);
+  EXPECT_EQ(View()->cards()[card].selectedPinned, 1);
+  RECT header = Screen(View()->cards()[card].rect);
+  header.bottom = header.top + View()->Scale(16);
+  ClickAt(header);
+  EXPECT_EQ(View()->selected_card(), -1);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(DbOne("SELECT count(*) FROM tab WHERE guid='" + second + "';"), "1");
+
+  ClickAt(HitOnScreen(LibraryHitKind::kPinnedTile, card, 1));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(DbOne("SELECT count(*) FROM tab WHERE guid='" + second + "';"), "0");
+  card = CardOf(space_);
+  EXPECT_EQ(View()->cards()[card].pinned.size(), 1u);
+}
+
+TEST_F(IxoLibraryInputTest, ANameTypedOnTheCardRenamesTheSpaceAndEscapeKeepsTheOldName) {
+  OpenSpaces();
+  const int card = CardOf(space_);
+  ClickAt(HitOnScreen(LibraryHitKind::kSpaceName, card, 0));
+  ASSERT_NE(View()->name_edit(), nullptr) << "a click on the name edits it";
+  EXPECT_EQ(GetFocus(), View()->name_edit());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 '  Office  '"));
+  ixo_test::PumpMessagesFor(200);
+  Shot(L"library_rename.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(View()->name_edit(), nullptr);
+  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Office");
+
+  ClickAt(HitOnScreen(LibraryHitKind::kSpaceName, CardOf(space_), 0));
+  ASSERT_NE(View()->name_edit(), nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'Gone'"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(View(), nullptr) << "Escape ends the edit, the Library stays";
+  EXPECT_EQ(View()->name_edit(), nullptr);
+  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Office");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "a second Escape leaves";
+}
+
+TEST_F(IxoLibraryInputTest, DeletingTheShownSpaceFromItsCardMovesTheWindowOffIt) {
+  const std::string other = AddSpace("Other");
+  OpenSpaces();
+  ASSERT_EQ(shell_->CurrentSpaceId(), space_);
+  struct Confirm {
+    int shown = 0;
+  } confirm;
+  SetPromptObserverForTesting(
+      [](IxoPrompt* prompt, void* context) {
+        ++static_cast<Confirm*>(context)->shown;
+        prompt->Finish(0);
+      },
+      &confirm);
+  EXPECT_EQ(ClickAndPickMenuPath(Middle(HitOnScreen(LibraryHitKind::kMoreActions, CardOf(space_), 0)),
+                          1, {I18nString("library.spaces.deleteSpace")}),
+            "");
+  ASSERT_TRUE(PumpUntil([&] { return manager_->FindSpace(space_) == nullptr; }))
+      << "the Space is deleted";
+  EXPECT_EQ(confirm.shown, 1) << "after one confirmation";
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(DbOne("SELECT count(*) FROM space WHERE spaceId='" + space_ + "';"), "0");
+  const std::string now = shell_->CurrentSpaceId();
+  EXPECT_NE(now, space_);
+  EXPECT_NE(manager_->FindSpace(now), nullptr) << "the window shows " << now;
+  if (View()) {
+    for (const SpaceCard& c : View()->cards()) EXPECT_NE(c.entry.id, space_);
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,202 @@
+// The Library's zoom out of the sidebar and back, and its standalone window,
+// over a shell window the coordinator made: the overlay grows from the
+// sidebar to its target while the flag says so, shrinks back on Escape, and
+// with animation switched off in Windows appears and goes at once; the rail
+// button opens the standalone window, which keeps its minimum size, returns
+// to the browser window on Escape and opens again where it was closed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_library_fixture.h"
+#include "ixo_library_motion.h"
+#include "ixo_placement.h"
+#include "ixo_library_overlay.h"
+#include "ixo_library_view.h"
+#include "ixo_library_window.h"
+
+namespace ixo_client {
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 4000) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(10);
+  return done();
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+
+class IxoLibraryWindowTest : public LibraryShellTest {
+ protected:
+  void SetUp() override {
+    LibraryShellTest::SetUp();
+    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations_, 0);
+    // Moved once more so the X server stacks the window's children as Wine does.
+    SetWindowPos(hwnd_, HWND_TOP, 10, 10, 1240, 760, SWP_SHOWWINDOW);
+    ixo_test::PumpMessagesFor(200);
+    SetAnimations(TRUE);
+  }
+  void TearDown() override {
+    SetAnimations(animations_);
+    CloseLibraryOverlay();
+    if (IxoLibraryWindow* window = ActiveLibraryWindow()) DestroyWindow(window->Hwnd());
+    ixo_test::PumpMessagesFor(300);
+    LibraryWindowPlacement() = {};
+    ixo_test::RunXdotool(L"mousemove 1 1");
+  }
+  static void SetAnimations(BOOL on) {
+    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(
+                                                             static_cast<INT_PTR>(on)), 0);
+  }
+  LibraryView* View() {
+    LibraryOverlay* overlay = ActiveLibraryOverlay();
+    return overlay ? overlay->view() : nullptr;
+  }
+  RECT ViewRect(LibraryView* view) {
+    RECT r{};
+    GetWindowRect(view->Hwnd(), &r);
+    return r;
+  }
+  void Shot(HWND window, const wchar_t* name) {
+    RECT area{};
+    GetWindowRect(window, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BOOL animations_ = TRUE;
+};
+
+TEST_F(IxoLibraryWindowTest, TheOverlayZoomsOutOfTheSidebarAndBackOnEscape) {
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  LibraryOverlay* overlay = ActiveLibraryOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(View(), nullptr);
+  RECT scrim{}, target{};
+  overlay->TargetBounds(&scrim, &target);
+  EXPECT_TRUE(overlay->animating()) << "the opening zoom runs";
+  EXPECT_TRUE(View()->animating());
+  EXPECT_LT(Width(ViewRect(View())), Width(target) / 2) << "it starts small";
+  EXPECT_LT(overlay->scrim()->opacity(), 0.5);
+  ASSERT_TRUE(PumpUntil([&] { return !overlay->animating(); }, 2000));
+  EXPECT_FALSE(View()->animating()) << "the flag is cleared when it arrives";
+  EXPECT_EQ(Width(ViewRect(View())), Width(target));
+  EXPECT_DOUBLE_EQ(overlay->scrim()->opacity(), 1.0);
+  ixo_test::PumpMessagesFor(200);
+  Shot(hwnd_, L"library_overlay_open.png");
+
+  // Escape shrinks it back; it is gone once the zoom ends.
+  SetForegroundWindow(hwnd_);
+  SetFocus(View()->Hwnd());
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(IsLibraryOverlayOpen());
+  // The view's width as the screen has it, sampled beside this thread while
+  // the frames run.
+  HWND viewWindow = View()->Hwnd();
+  std::atomic<bool> stop{false};
+  std::atomic<int> smallest{Width(target)};
+  std::thread sampler([&] {
+    while (!stop && IsWindow(viewWindow)) {
+      RECT r{};
+      if (GetWindowRect(viewWindow, &r) && Width(r) > 0) {
+        smallest = std::min(smallest.load(), Width(r));
+      }
+      Sleep(3);
+    }
+  });
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); }, 3000));
+  stop = true;
+  sampler.join();
+  EXPECT_LT(smallest, Width(target)) << "shrinking toward the sidebar";
+}
+
+TEST_F(IxoLibraryWindowTest, WithoutWindowsAnimationsTheOverlayAppearsAndGoesAtOnce) {
+  SetAnimations(FALSE);
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  LibraryOverlay* overlay = ActiveLibraryOverlay();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_FALSE(overlay->animating());
+  EXPECT_FALSE(View()->animating());
+  RECT scrim{}, target{};
+  overlay->TargetBounds(&scrim, &target);
+  EXPECT_EQ(Width(ViewRect(View())), Width(target));
+  EXPECT_TRUE(IsWindowVisible(View()->Hwnd()));
+  CloseLibraryOverlay();
+  EXPECT_FALSE(IsLibraryOverlayOpen());
+  EXPECT_TRUE(ClosingLibraryOverlays().empty()) << "removed without a closing zoom";
+}
+
+TEST_F(IxoLibraryWindowTest, TheRailButtonOpensTheStandaloneWindowWhichComesBackWhereItClosed) {
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  ASSERT_NE(View(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !ActiveLibraryOverlay()->animating(); }));
+  RaiseShell();
+  RECT button = View()->open_window_rect();
+  MapWindowPoints(View()->Hwnd(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((button.left + button.right) / 2) +
+                                   L" " + std::to_wstring((button.top + button.bottom) / 2) +
+                                   L" click 1"));
+  ASSERT_TRUE(PumpUntil([] { return ActiveLibraryWindow() != nullptr; }));
+  IxoLibraryWindow* window = ActiveLibraryWindow();
+  EXPECT_FALSE(IsLibraryOverlayOpen()) << "the overlay gave way";
+  ASSERT_NE(window->view(), nullptr);
+  EXPECT_EQ(window->view()->section(), kLibrarySpaces);
+  EXPECT_TRUE(IsWindowVisible(window->Hwnd()));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->Hwnd(); }));
+  ixo_test::PumpMessagesFor(300);
+  Shot(window->Hwnd(), L"library_window.png");
+
+  // Never below 840 x 560 DIP of client area.
+  SetWindowPos(window->Hwnd(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  ixo_test::PumpMessagesFor(100);
+  RECT client{};
+  GetClientRect(window->Hwnd(), &client);
+  EXPECT_GE(client.right, window->Scale(840));
+  EXPECT_GE(client.bottom, window->Scale(560));
+
+  // Escape goes back to the browser window; the Library stays open.
+  SetFocus(window->view()->Hwnd());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
+  ASSERT_EQ(ActiveLibraryWindow(), window);
+
+  // Closed somewhere else, it opens there again.
+  SetWindowPos(window->Hwnd(), nullptr, 120, 60, 1000, 700, SWP_NOZORDER);
+  ixo_test::PumpMessagesFor(100);
+  RECT placed{};
+  GetWindowRect(window->Hwnd(), &placed);
+  SendMessageW(window->Hwnd(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([] { return ActiveLibraryWindow() == nullptr; }));
+  EXPECT_TRUE(LibraryWindowPlacement().valid);
+  OpenLibraryWindow(shell_, kLibraryDownloads);
+  ASSERT_NE(ActiveLibraryWindow(), nullptr);
+  RECT again{};
+  GetWindowRect(ActiveLibraryWindow()->Hwnd(), &again);
+  EXPECT_TRUE(EqualRect(&again, &placed));
+  EXPECT_EQ(ActiveLibraryWindow()->view()->section(), kLibraryDownloads);
+}
+
+TEST_F(IxoLibraryWindowTest, ARememberedRectangleOffEveryMonitorOpensOnTheScreen) {
+  const RECT work = MonitorWorkArea(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST));
+  LibraryWindowPlacement() = {RECT{work.right + 3000, work.bottom + 2000, work.right + 3900,
+                                   work.bottom + 2650},
+                              true};
+  OpenLibraryWindow(shell_, kLibrarySpaces);
+  ASSERT_NE(ActiveLibraryWindow(), nullptr);
+  RECT placed{};
+  GetWindowRect(ActiveLibraryWindow()->Hwnd(), &placed);
+  RECT inside{};
+  EXPECT_TRUE(IntersectRect(&inside, &placed, &work));
+  EXPECT_TRUE(EqualRect(&inside, &placed)) << "wholly on the work area";
+  EXPECT_EQ(Width(placed), 900) << "its size is kept";
+}
+
+}  // namespace
+}  // namespace ixo_client
