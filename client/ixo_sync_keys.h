@@ -75,6 +75,7 @@ class SyncKeys {
   KeyStatus ResetPairing();
   KeyStatus MarkPaired();
 
+  size_t resolved_count() const { return resolution_.size(); }
   bool needs_pairing() const { return needs_pairing_; }
   bool needs_pairing_actionable() const { return needs_pairing_actionable_; }
 

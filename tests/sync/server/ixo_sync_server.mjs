@@ -15,7 +15,8 @@
 //   POST /control/reset              forget everything, new store birthday
 //   POST /control/tokens             body: accepted tokens, comma separated
 //   POST /control/page-size          body: entities per GetUpdates page
-//   POST /control/fail               body JSON {count, status?, mode?, errorCode?}
+//   POST /control/fail               body JSON {count, status?, mode?, errorCode?, path?}
+//        (with `path`, only requests whose path begins with it are failed)
 //        mode "status" (default; answers `status`), "malformed" (200 with
 //        garbage), "error" (200 with error_code), "close" (drops the socket)
 //   POST /control/put                body JSON {tag, sealedPayload (base64), deleted?}
@@ -223,6 +224,16 @@ function run() {
     };
   };
 
+  // The first queued failure that applies to a request of this path (one
+  // without a path applies to every request), used up by `count` requests.
+  const takeFailure = (pathname) => {
+    const at = state.failures.findIndex((f) => !f.path || pathname.startsWith(f.path));
+    if (at < 0) return null;
+    const failure = state.failures[at];
+    if (--failure.count <= 0) state.failures.splice(at, 1);
+    return failure;
+  };
+
   const command = async (req, res, url) => {
     const body = await readBody(req);
     const auth = req.headers.authorization || '';
@@ -230,9 +241,8 @@ function run() {
     const record = { clientId: url.searchParams.get('client_id'), token, contents: 0 };
     state.requests.push(record);
     if (!state.tokens.includes(token)) return reply(res, 401, Buffer.from('unauthorized'));
-    const failure = state.failures[0];
+    const failure = takeFailure(url.pathname);
     if (failure) {
-      if (--failure.count <= 0) state.failures.shift();
       if (failure.mode === 'close') return req.socket.destroy();
       if (failure.mode === 'malformed') return reply(res, 200, Buffer.from([0x0a, 0x05, 0x01]));
       if (failure.mode === 'error') {
@@ -301,9 +311,8 @@ function run() {
     if (!state.tokens.includes(auth.startsWith('Bearer ') ? auth.slice(7) : '')) {
       return reply(res, 401, Buffer.from('unauthorized'));
     }
-    const failure = state.failures[0];
+    const failure = takeFailure(url.pathname);
     if (failure) {
-      if (--failure.count <= 0) state.failures.shift();
       if (failure.mode === 'close') return req.socket.destroy();
       const body = failure.body !== undefined ? failure.body : 'failure';
       return reply(res, failure.status || 500, Buffer.from(body), 'application/json');

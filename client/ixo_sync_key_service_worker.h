@@ -1,0 +1,202 @@
+// The one object the sync key service's worker thread works on: every file,
+// client and key object of one account, the sync engine once built, the
+// worker's copy of the status and the task queue. Worker thread only, except
+// the members marked otherwise. Built by IxoSyncKeyService; never re-targeted.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "ixo_account_key_ring.h"
+#include "ixo_device_key_store.h"
+#include "ixo_invalidation_stream.h"
+#include "ixo_key_records.h"
+#include "ixo_key_server_client.h"
+#include "ixo_profile_mapping.h"
+#include "ixo_sync_command_transport.h"
+#include "ixo_sync_engine.h"
+#include "ixo_sync_engine_stores.h"
+#include "ixo_sync_key_service.h"
+#include "ixo_sync_key_state.h"
+#include "ixo_sync_keys.h"
+#include "ixo_sync_owned_table.h"
+#include "ixo_sync_protocol.h"
+
+namespace ixo_client {
+
+// The sink window's one message: LPARAM owns a heap std::function<void()>.
+inline constexpr UINT kSyncSinkMessage = WM_APP + 1;
+// The sidecar entry holding the default Space's global uuid.
+inline constexpr char kDefaultSpaceMirrorKey[] = "IxoDefaultSpaceUuid.mirror";
+// The process-wide sink window, made on first use on the calling thread.
+HWND SyncKeyServiceSinkWindow();
+// Any thread: runs `closure` on the sink window's thread; dropped unrun when
+// posting fails.
+void PostToSyncSink(HWND sink, std::function<void()> closure);
+
+class IxoSyncKeyService::Worker {
+ public:
+  using EngineRound = void (sync::IxoSyncEngine::*)() noexcept;
+
+  Worker(const std::wstring& account_dir, std::string account_id, SyncCredentials credentials,
+         NativeSyncConfig config);
+  ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Wiring by the service right after construction (UI thread).
+  void Attach(std::weak_ptr<SyncServiceStatus> status, HWND sink, LocalProfilesHook profiles);
+
+  // Queue (any thread).
+  void Enqueue(std::function<void()> runner);
+  // Closes the queue, drops queued tasks and stops the engine (UI thread).
+  void Stop();
+  // The thread function.
+  void Loop();
+  void NoteChange(bool* flag);
+
+  // Worker thread.
+  [[nodiscard]] bool RunOnUiAndWait(const std::function<void()>& closure);
+  SyncServiceStatus SnapshotStatus();
+  void Publish(std::function<void()> completion);
+  void RunTimedRound(EngineRound round);
+  void RunRound(EngineRound round);
+  bool IsSyncBlocked();
+  sync::IxoSyncEngine* EnsureEngine();
+  void DropEngine();
+  void UpdateLaunchMetrics();
+  std::optional<std::string> SpaceGlobalUuid(const std::string& local_id);
+  std::optional<std::string> LocalSpaceIdForGlobalUuid(const std::string& uuid);
+  // Any thread.
+  void ForwardChromiumHint(const std::string& suffix, const std::vector<int>& data_types,
+                           const std::string& source);
+
+  // The flows (worker thread).
+  void SilentUnlockTask(const std::vector<keys::LocalProfile>& locals);
+  void ResolveMappingsTask(const std::vector<keys::LocalProfile>& locals);
+  SetupRoute SetupCheckTask(const std::vector<keys::LocalProfile>& locals,
+                            keys::KeyStatus* status);
+  keys::KeyStatus BootstrapTask(std::string* recovery_code);
+  keys::KeyStatus RequestJoinTask(uint32_t generation, keys::JoinTicket* ticket);
+  keys::KeyStatus PollJoinTask(const std::string& request_id, uint32_t generation,
+                               keys::JoinPoll* poll);
+  void CancelJoinTask(const std::string& request_id);
+  keys::KeyStatus RecoveryCodeTask(const std::string& code);
+  keys::KeyStatus StartPairingTask(const std::vector<keys::LocalProfile>& locals,
+                                   keys::PairingCandidates* candidates);
+  keys::KeyStatus ApplyDecisionsTask(const std::vector<keys::PairingDecision>& decisions,
+                                     const std::vector<keys::LocalProfile>& locals);
+  DeviceList RefreshTask();
+  keys::KeyStatus ApproveTask(const keys::PendingApproval& approval);
+  keys::KeyStatus DenyTask(const std::string& request_id);
+  void DefaultSpaceHandOffTask(const std::string& space_id);
+  void LocalSpaceDeletedTask(const std::string& space_id);
+
+  bool stopping() const { return stopping_.load(); }
+  std::atomic<uint32_t>& join_generation() { return join_generation_; }
+  std::atomic<bool>& applying_remote() { return applying_remote_; }
+  std::weak_ptr<SyncServiceStatus> status_ref() const { return status_; }
+  HWND sink() const { return sink_window_; }
+  bool* settings_round_due() { return &settings_round_due_; }
+  bool* spaces_round_due() { return &spaces_round_due_; }
+  bool* rows_round_due() { return &rows_round_due_; }
+  void RequestFullRoundNow();
+
+ private:
+  class DomainKeyProvider final : public sync::SyncKeySource {
+   public:
+    explicit DomainKeyProvider(keys::DomainKeys* keys) : keys_(*keys) {}
+    bool Load(std::vector<uint8_t>& key) override;
+
+   private:
+    keys::DomainKeys& keys_;
+  };
+
+  std::string TokenFor() const;
+  void InvalidateToken() const;
+  void SetUnlockFrom(const keys::KeyStatus& status, keys::UnlockOutcome outcome);
+  void StartInvalidationStream();
+  void OnInvalidation(const InvalidationEvent& event, const std::string& own_id);
+  void SeedDefaultSpaceRegister();
+  std::string DeviceKeyIdOrEmpty();
+
+  std::atomic<bool> stopping_{false};
+  int64_t metrics_generation_ = 0;
+  bool has_metrics_generation_ = false;
+  std::set<std::string> account_profiles_;
+  std::set<std::string> default_flag_unreadable_;
+  bool active_devices_counted_ = false;
+  bool cleanup_in_progress_ = false;
+  bool cleanup_second_ = false;
+  const NativeSyncConfig config_;
+  const SyncCredentials credentials_;
+
+  // Sync files.
+  sync::SyncMarkerFile marker_file_;
+  // Also holds the synced preferences' held values and the default-Space
+  // mirror: the stamps keep the sidecar file to themselves until one store
+  // carries both, since two caches over one file would drop each other's
+  // writes.
+  sync::IxoSyncSidecarFile engine_state_file_;
+  sync::SettingStampFile sidecar_file_;
+  OwnedTableFile bookmark_table_file_;
+  OwnedTableFile pin_table_file_;
+  OwnedTableFile url_rule_table_file_;
+
+  SyncCommandTransport command_transport_;
+  keys::KeyServerClient key_server_;
+  keys::DeviceKeyStore device_key_store_;
+  keys::SyncKeyStateFile key_state_;
+  keys::KeyRecordCodec profile_key_codec_;
+  keys::AccountKeyRing account_keys_;
+  keys::DeviceApprovals device_approvals_;
+  keys::ProfileMapping profile_mapping_;
+  keys::SyncKeys sync_keys_;
+  keys::DomainKeys domain_keys_;
+  DomainKeyProvider domain_key_provider_;
+
+  // Engine side; empty until EnsureEngine.
+  std::unique_ptr<SyncCommandClient> command_client_;
+  std::unique_ptr<sync::IxoSyncEngine> engine_;
+  std::atomic<bool> applying_remote_{false};
+
+  // Round requests, guarded by mutex_.
+  std::optional<std::chrono::steady_clock::time_point> round_deadline_;
+  bool settings_round_due_ = false;
+  bool spaces_round_due_ = false;
+  bool rows_round_due_ = false;
+  bool full_round_due_ = false;
+  bool wake_ = false;
+
+  std::weak_ptr<SyncServiceStatus> status_;
+  HWND sink_window_ = nullptr;
+  int32_t unlock_state_ = SyncServiceStatus::kUnknown;
+  std::string last_error_;
+  int64_t rounds_started_ = 0;
+
+  std::atomic<uint32_t> join_generation_{0};
+
+  std::mutex mutex_;
+  std::condition_variable wake_cv_;
+  std::deque<std::function<void()>> queue_;
+  bool queue_closed_ = false;
+
+  bool favicon_backfill_done_ = false;
+  LocalProfilesHook local_profiles_hook_;
+  std::string account_id_;
+  std::atomic<bool> stream_healthy_{false};
+  std::unique_ptr<InvalidationStream> invalidation_stream_;
+};
+
+}  // namespace ixo_client

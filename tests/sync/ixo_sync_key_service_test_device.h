@@ -1,0 +1,355 @@
+// One device of an account as the product runs it: its own account folder
+// and a real IxoSyncKeyService over the tests' sync and key server (HTTPS,
+// the server's own test CA), driven from this thread, which plays the
+// user-interface thread and pumps its messages while it waits. The access
+// token comes from a small token source that can be told to refuse.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_test_util.h"
+#include "ixo_identity.h"
+#include "ixo_logging.h"
+#include "ixo_sync_key_service.h"
+#include "ixo_sync_test_server.h"
+
+namespace ixo_sync_test {
+
+// Runs the thread's messages until `done` holds or `ms` pass.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+inline void PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+// The account's access token as the worker sees it: `current` until the
+// first invalidation, `after_invalidation` from then on (when set).
+struct TestTokens {
+  std::string Fresh(const std::string& subject) {
+    std::lock_guard<std::mutex> lock(mutex);
+    subjects.push_back(subject);
+    return current;
+  }
+  void Invalidate() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++invalidations;
+    if (!after_invalidation.empty()) current = after_invalidation;
+  }
+  void Set(const std::string& token, const std::string& after = "") {
+    std::lock_guard<std::mutex> lock(mutex);
+    current = token;
+    after_invalidation = after;
+    invalidations = 0;
+  }
+  int Invalidations() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return invalidations;
+  }
+  std::mutex mutex;
+  std::string current = SyncServerTest::kToken;
+  std::string after_invalidation;
+  int invalidations = 0;
+  std::vector<std::string> subjects;
+};
+
+class ServiceDevice {
+ public:
+  using KeyStatus = ixo_client::keys::KeyStatus;
+  using Route = ixo_client::IxoSyncKeyService::SetupRoute;
+
+  explicit ServiceDevice(std::string profile_name = "Person 1") : profile_name_(profile_name) {
+    timing.fullIntervalMs = 60000;
+    timing.debounceMs = 2000;
+  }
+  ~ServiceDevice() { Stop(); }
+
+  void Start() {
+    ixo_client::NativeSyncConfig config;
+    config.marker_path = dir.Child(L"sync\\marker.json");
+    config.engine_state_path = dir.Child(L"syncstate.json");
+    config.sidecar_path = dir.Child(L"IxoSyncSidecars.json");
+    config.client_version = "windows/0.0.0.1";
+    config.space_ledger_path = dir.Child(L"sync\\spaces.json");
+    config.bookmark_table_path = dir.Child(L"sync\\bookmarks-cursors.json");
+    config.pin_table_path = dir.Child(L"sync\\pins-cursors.json");
+    config.url_rule_table_path = dir.Child(L"sync\\urlrules-cursors.json");
+    config.timing = timing;
+    config.launch_metrics = metrics;
+    if (with_settings) {
+      std::vector<std::string> keys;
+      for (const auto& [key, value] : prefs) keys.push_back(key);
+      config.settings_list_hook = [this, keys](const ixo_client::RunOnUiFunction& run_on_ui,
+                                               ixo_client::sync::IxoSyncSidecarFile*,
+                                               const auto&) {
+        std::vector<ixo_client::sync::SyncableSetting> settings;
+        for (const std::string& key : keys) settings.push_back(Setting(key, run_on_ui));
+        return settings;
+      };
+    }
+    config.chromium_hint_sink = [this](const std::string& suffix, const std::vector<int>& types,
+                                       const std::string& source) {
+      if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
+      std::string hint = suffix + "|";
+      for (int type : types) hint += std::to_string(type) + ",";
+      hints.push_back(hint + "|" + source);
+    };
+    ixo_client::SyncCredentials credentials;
+    credentials.freshToken = [tokens = tokens](const std::string& subject) {
+      return tokens->Fresh(subject);
+    };
+    credentials.invalidate = [tokens = tokens] { tokens->Invalidate(); };
+    service = std::make_unique<ixo_client::IxoSyncKeyService>(
+        dir.path(), "account-subject", std::move(credentials),
+        [this] {
+          ++profile_reads;
+          return std::vector<ixo_client::keys::LocalProfile>{{"Default", profile_name_, true}};
+        },
+        [this] { ++status_changes; }, std::move(config));
+  }
+  void Stop() { service.reset(); }
+  void Restart() {
+    Stop();
+    Start();
+  }
+  const ixo_client::SyncServiceStatus& status() const { return *service->Status(); }
+
+  // Each wrapper waits for its completion and records whether it came on
+  // this thread.
+  Route BeginSetup(KeyStatus* status = nullptr) {
+    std::optional<std::pair<Route, KeyStatus>> got;
+    service->BeginSetup([&](Route route, KeyStatus s) { got.emplace(route, Note(s)); });
+    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); })) << "no setup answer";
+    if (!got) return Route::kError;
+    if (status) *status = got->second;
+    return got->first;
+  }
+  KeyStatus Bootstrap(std::string* code) {
+    std::optional<KeyStatus> got;
+    service->Bootstrap([&](KeyStatus s, std::string c) {
+      *code = std::move(c);
+      got = Note(s);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); })) << "no bootstrap answer";
+    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+  }
+  KeyStatus JoinWithCode(const std::string& code) {
+    return AwaitStatus([&](auto done) { service->JoinWithRecoveryCode(code, done); });
+  }
+  KeyStatus Approve(const ixo_client::keys::PendingApproval& approval) {
+    return AwaitStatus([&](auto done) { service->Approve(approval, done); });
+  }
+  KeyStatus Deny(const std::string& id) {
+    return AwaitStatus([&](auto done) { service->Deny(id, done); });
+  }
+  KeyStatus RequestJoin(ixo_client::keys::JoinTicket* ticket) {
+    std::optional<KeyStatus> got;
+    service->RequestJoin([&](KeyStatus s, ixo_client::keys::JoinTicket t) {
+      *ticket = t;
+      got = Note(s);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
+    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+  }
+  KeyStatus PollJoin(const std::string& id, ixo_client::keys::JoinPoll* poll) {
+    std::optional<KeyStatus> got;
+    service->PollJoin(id, [&](KeyStatus s, ixo_client::keys::JoinPoll p) {
+      *poll = p;
+      got = Note(s);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
+    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+  }
+  ixo_client::IxoSyncKeyService::DeviceList Refresh() {
+    std::optional<ixo_client::IxoSyncKeyService::DeviceList> got;
+    service->Refresh([&](ixo_client::IxoSyncKeyService::DeviceList list) {
+      Note(list.status);
+      got = std::move(list);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
+    return got.value_or(ixo_client::IxoSyncKeyService::DeviceList{});
+  }
+  KeyStatus StartPairing(ixo_client::keys::PairingCandidates* candidates) {
+    std::optional<KeyStatus> got;
+    service->StartPairing([&](KeyStatus s, ixo_client::keys::PairingCandidates c) {
+      *candidates = std::move(c);
+      got = Note(s);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
+    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+  }
+  KeyStatus Apply(std::vector<ixo_client::keys::PairingDecision> decisions) {
+    return AwaitStatus(
+        [&](auto done) { service->ApplyDecisions(std::move(decisions), done); });
+  }
+  // Pairs the one local profile: with the account's first profile when it
+  // has one, else as a new account profile.
+  KeyStatus PairAll() {
+    ixo_client::keys::PairingCandidates candidates;
+    KeyStatus status = StartPairing(&candidates);
+    if (!status.ok()) return status;
+    std::vector<ixo_client::keys::PairingDecision> decisions;
+    for (const auto& local : candidates.locals) {
+      ixo_client::keys::PairingDecision decision;
+      decision.localProfileId = local.id;
+      decision.displayName = local.name;
+      if (!candidates.remotes.empty()) {
+        decision.kind = ixo_client::keys::PairingDecisionKind::kAdopt;
+        decision.remoteUuid = candidates.remotes.front().uuid;
+      }
+      decisions.push_back(decision);
+    }
+    return Apply(std::move(decisions));
+  }
+  // Waits until a status publication satisfies `done`.
+  bool WaitForStatus(const std::function<bool(const ixo_client::SyncServiceStatus&)>& done,
+                     int ms = 30000) {
+    return PumpUntil([&] { return done(status()); }, ms);
+  }
+
+  ixo_test::TempDir dir;
+  std::shared_ptr<TestTokens> tokens = std::make_shared<TestTokens>();
+  ixo_client::SyncRoundTiming timing;
+  std::unique_ptr<ixo_client::IxoSyncKeyService> service;
+  int status_changes = 0;
+  // Synced preferences, living on this thread; used when with_settings is
+  // set before Start.
+  bool with_settings = false;
+  std::map<std::string, ixo_client::SyncFieldValue> prefs;
+  int pref_touches = 0;
+  int pref_writes = 0;
+  // Reads by id: posted (worker thread), run (this thread), given up.
+  std::atomic<int> reads_posted{0};
+  std::vector<int> ran_reads;
+  std::mutex reads_mutex;
+  std::vector<int> abandoned_reads;
+  ixo_client::SyncLaunchMetrics* metrics = nullptr;
+  std::vector<std::string> hints;
+  int profile_reads = 0;
+  int completions = 0;
+  int off_thread_completions = 0;
+
+ private:
+  KeyStatus Note(const KeyStatus& status) {
+    ++completions;
+    if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
+    return status;
+  }
+  template <typename Call>
+  KeyStatus AwaitStatus(Call call) {
+    std::optional<KeyStatus> got;
+    call([&](KeyStatus s) { got = Note(s); });
+    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
+    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+  }
+
+  ixo_client::sync::SyncableSetting Setting(const std::string& key,
+                                            ixo_client::RunOnUiFunction run_on_ui) {
+    ixo_client::sync::SyncableSetting setting;
+    setting.key = key;
+    setting.read = [this, key, run_on_ui]() -> std::optional<ixo_client::SyncFieldValue> {
+      // The value travels in shared storage: an abandoned closure must not
+      // write into this frame should it ever run.
+      auto value = std::make_shared<std::optional<ixo_client::SyncFieldValue>>();
+      const int id = ++reads_posted;
+      if (!run_on_ui([this, key, value, id] {
+            TouchPrefs();
+            ran_reads.push_back(id);
+            *value = prefs.at(key);
+          })) {
+        std::lock_guard<std::mutex> lock(reads_mutex);
+        abandoned_reads.push_back(id);
+        return std::nullopt;
+      }
+      return *value;
+    };
+    setting.write = [this, key, run_on_ui](const ixo_client::SyncFieldValue& value) {
+      (void)run_on_ui([&] {
+        TouchPrefs();
+        ixo_client::SyncFieldValue stored = value;
+        stored.updatedAtMs = 0;
+        prefs[key] = stored;
+        ++pref_writes;
+      });
+    };
+    return setting;
+  }
+  void TouchPrefs() {
+    ++pref_touches;
+    if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
+  }
+
+  std::string profile_name_;
+  const DWORD ui_thread_ = GetCurrentThreadId();
+};
+
+// The service's log, captured to a file for the length of a test.
+class ServiceLogCapture {
+ public:
+  ServiceLogCapture() {
+    ixo_client::LoggingSettings settings;
+    settings.destinations = ixo_client::kLogToFile;
+    settings.log_file_path = dir_.Child(L"test.log");
+    EXPECT_TRUE(ixo_client::InitLogging(settings));
+    ixo_client::SetMinLogLevel(ixo_client::kLogInfo);
+  }
+  ~ServiceLogCapture() { ixo_client::InitLogging(ixo_client::LoggingSettings()); }
+  std::string Text() const { return ixo_test::ReadIfThere(dir_.Child(L"test.log")); }
+
+ private:
+  ixo_test::TempDir dir_;
+};
+
+// Tests against the server over HTTPS, the way the product reaches it: the
+// service hosts point the sync origin at the tests' server.
+class KeyServiceTest : public SyncServerTest {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(SyncTestServer::Get().TrustTestCa()); }
+  void SetUp() override {
+    SyncServerTest::SetUp();
+    ixo_client::IxoServiceHosts hosts = ixo_client::BuiltInServiceHosts();
+    hosts.sync = "127.0.0.1:" + server_->TlsBaseUrl().substr(server_->TlsBaseUrl().rfind(':') + 1);
+    ixo_client::SetServiceHosts(hosts);
+  }
+  void TearDown() override { ixo_client::SetServiceHosts(ixo_client::BuiltInServiceHosts()); }
+
+  // A first device of a new account, set up to the end: keys created, the
+  // recovery code confirmed, its profile paired.
+  void SetUpFirstDevice(ServiceDevice& device, std::string* code) {
+    device.Start();
+    ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kIntroduction);
+    ASSERT_TRUE(device.Bootstrap(code).ok());
+    ASSERT_TRUE(device.JoinWithCode(*code).ok());
+    ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kReadyToPair);
+    ASSERT_TRUE(device.PairAll().ok());
+  }
+
+  // The commands the server received, as its JSON text.
+  std::string Requests() { return server_->Control("GET", "/control/requests"); }
+};
+
+}  // namespace ixo_sync_test
