@@ -11,6 +11,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_sync_setup_window.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_sync_ui_test {
 
@@ -75,6 +76,20 @@ inline std::wstring FieldText() {
   wchar_t text[128] = {};
   GetWindowTextW(w->recovery_code_field(), text, 128);
   return text;
+}
+
+// The clipboard's Unicode text, empty when it holds none.
+inline std::string ClipboardText() {
+  std::string out;
+  if (!OpenClipboard(nullptr)) return out;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+      out = ixo_client::WideToUtf8(text);
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return out;
 }
 
 }  // namespace ixo_sync_ui_test

@@ -29,19 +29,6 @@ using Service = RecordingSetupService;
 
 constexpr char kCode[] = "7K3QD-MX2PA-RT9VW-4HCNE-8GBYJ-6";
 
-std::string ClipboardText() {
-  std::string out;
-  if (!OpenClipboard(nullptr)) return out;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
-      out = WideToUtf8(text);
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return out;
-}
-
 // The 32-bit value stored under a registered format; -1 when absent.
 int64_t ClipboardMarker(const wchar_t* name) {
   int64_t out = -1;
