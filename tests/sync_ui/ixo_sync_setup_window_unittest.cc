@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ixo_popup_watch.h"
 #include "common/ixo_test_util.h"
 #include "ixo_clipboard_text.h"
 #include "ixo_i18n.h"
@@ -557,6 +558,54 @@ TEST_F(SyncSetupWindowTest, AutomationAnswersWrongPagesValuesAndNames) {
   EXPECT_EQ(w->RunAutomationAction("continueProfiles", ""), "");
   ASSERT_EQ(service_.decisions.size(), 2u);
   EXPECT_EQ(service_.decisions[1].remoteUuid, "r0-uuid-x");
+}
+
+TEST_F(SyncSetupWindowTest, TheRowChoosersOfferWhatEachProfileMayTakeInAMenu) {
+  ASSERT_NE(Open(), nullptr);
+  Route(SyncSetupRoute::kReadyToPair);
+  keys::PairingCandidates c;
+  c.locals = {{"Default", "Work", true}, {"P1", "Home", false}};
+  c.remotes = {{"r0-home", std::string("Home"), false},
+               {"r1-personal", std::string("Personal"), true},
+               {"r2-extra", std::string("Extra"), std::nullopt}};
+  ASSERT_TRUE(Service::Answer(service_.pairing, Status(0), c));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_EQ(Page(), "profiles");
+  IxoSyncSetupWindow* w = Window();
+  auto click_chooser = [&](size_t row, const std::wstring& keys, const std::wstring& shot) {
+    ixo_test::PopupWatch watch(4000);
+    watch.onOpen = [&](HWND popup) {
+      if (!shot.empty()) {
+        RECT r{};
+        GetWindowRect(popup, &r);
+        EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(r, ixo_test::ExeDir() + L"\\sync-setup-" + shot +
+                                                        L".png"));
+      }
+      ixo_test::RunXdotool(L"key --delay 60 " + keys);
+    };
+    ASSERT_LT(row, w->rows().size());
+    const RECT chooser = w->rows()[row].chooser;
+    POINT p{(chooser.left + chooser.right) / 2, (chooser.top + chooser.bottom) / 2};
+    ClientToScreen(w->Hwnd(), &p);
+    ASSERT_TRUE(ClickScreen(p));
+    ixo_test::PumpMessagesFor(600);
+    EXPECT_EQ(watch.openings(), 1);
+  };
+  // The fixed default row offers nothing; the unclaimed Extra offers
+  // "Choose" and "Create on this device" (no local is free to take it).
+  ASSERT_EQ(w->rows().size(), 5u);
+  EXPECT_TRUE(w->rows()[0].fixed);
+  click_chooser(4, L"Down Down Return", L"remote-menu");
+  base::DictValue s = State();
+  EXPECT_EQ(*(*s.FindList("remotes"))[2].GetDict().FindString("choice"), "create");
+  EXPECT_EQ(s.FindBool("canContinue"), std::optional<bool>(true));
+  // Home gives up its match: "Sync as a new profile" is the menu's last entry.
+  click_chooser(1, L"Up Return", L"local-menu");
+  s = State();
+  EXPECT_EQ(*(*s.FindList("locals"))[1].GetDict().FindString("choice"), "new");
+  EXPECT_EQ(*(*s.FindList("remotes"))[0].GetDict().FindString("choice"), "undecided");
+  EXPECT_EQ(s.FindBool("canContinue"), std::optional<bool>(false)) << "Home is now unclaimed";
+  ShotOk(L"profiles-after-menus");
 }
 
 TEST_F(SyncSetupWindowTest, ButtonRowsStandFlushRightEightApartAndRemovalBottomLeft) {
