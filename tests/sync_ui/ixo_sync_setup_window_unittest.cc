@@ -649,6 +649,37 @@ TEST_F(SyncSetupWindowTest, ButtonRowsStandFlushRightEightApartAndRemovalBottomL
   EXPECT_EQ(row.choiceLabel, I18nString("sync.setup.profiles.registerNew"));
 }
 
+TEST_F(SyncSetupWindowTest, AtOneAndAHalfTimesTheDpiEveryLengthScales) {
+  ASSERT_NE(Open(), nullptr);
+  Route(SyncSetupRoute::kConfirmRecoveryCode);
+  IxoSyncSetupWindow* w = Window();
+  RECT before{};
+  GetWindowRect(w->Hwnd(), &before);
+  RECT suggested{before.left, before.top, before.left + (before.right - before.left) * 3 / 2,
+                 before.top + (before.bottom - before.top) * 3 / 2};
+  SendMessageW(w->Hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&suggested));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_EQ(w->dpi(), 144);
+  RECT content{};
+  w->ContentRect(&content);
+  const RECT box = w->code_box();
+  EXPECT_EQ(box.bottom - box.top, 72) << "48 at 96 dpi";
+  EXPECT_EQ(box.left, content.left + 60);
+  RECT field{};
+  GetWindowRect(w->recovery_code_field(), &field);
+  MapWindowPoints(nullptr, w->Hwnd(), reinterpret_cast<POINT*>(&field), 2);
+  EXPECT_EQ(field.left - box.left, 18);
+  EXPECT_EQ(field.top - box.top, 15);
+  EXPECT_EQ(field.bottom - field.top, 42);
+  const SetupButton* submit = w->FindButton(9);
+  ASSERT_NE(submit, nullptr);
+  EXPECT_EQ(submit->bounds.bottom - submit->bounds.top, 48);
+  EXPECT_GE(submit->bounds.right - submit->bounds.left, 150);
+  EXPECT_EQ(submit->bounds.right, content.right - 60);
+  ShotOk(L"confirm-144dpi");
+}
+
 TEST(SyncSetupRulesTest, HelpAddressCarriesOnlyTheListedLocales) {
   EXPECT_EQ(RecoveryHelpAddress("en"), L"https://ixo.app/help/sync/#forgot-your-recovery-code");
   EXPECT_EQ(RecoveryHelpAddress("pt-BR"), L"https://ixo.app/help/sync/#forgot-your-recovery-code");
