@@ -244,7 +244,7 @@ enum class UrlRuleChangeResult : int {
 
 namespace sync {
 
-struct PinApplyOp {
+struct LocalPinOp {
   enum Kind : int32_t { create = 0, setLineage = 1, setIndex = 2, update = 3, remove = 4 };
   int32_t kind = create;
   std::string guid;
@@ -262,7 +262,7 @@ struct PinApplyOp {
   std::optional<std::optional<std::string>> newPartnerLineage;
 };
 
-enum class PinApplyResult : int {
+enum class LocalPinOpResult : int {
   ok = 0,
   storeClosed = 1,
   notFound = 2,
@@ -273,7 +273,7 @@ enum class PinApplyResult : int {
   saveFailed = 8,
 };
 
-enum class BookmarkApplyOpKind : int32_t {
+enum class LocalBookmarkOpKind : int32_t {
   bindSyncId = 0,
   create = 1,
   move = 2,
@@ -281,8 +281,8 @@ enum class BookmarkApplyOpKind : int32_t {
   remove = 4,
 };
 
-struct BookmarkApplyOp {
-  BookmarkApplyOpKind kind = BookmarkApplyOpKind::bindSyncId;
+struct LocalBookmarkOp {
+  LocalBookmarkOpKind kind = LocalBookmarkOpKind::bindSyncId;
   std::string guid;
   std::optional<std::string> syncId;
   std::optional<std::string> parentGuid;
@@ -306,7 +306,7 @@ struct BookmarkApplyOp {
   bool hasNewSecondaryTitle = false;
 };
 
-enum class BookmarkApplyResult : int {
+enum class LocalBookmarkOpResult : int {
   ok = 0,
   storeClosed = 1,
   notFound = 2,
@@ -404,7 +404,7 @@ class LocalStore {
                          const std::string& activeProfileId, const std::string& activeSpaceId);
 
   // --- Synced pins.
-  sync::PinApplyResult ApplyPinOps(const std::vector<sync::PinApplyOp>& ops);
+  sync::LocalPinOpResult ApplyPinOps(const std::vector<sync::LocalPinOp>& ops);
   bool ClearBookmarkSyncIds();
 
   // --- Bookmark roots.
@@ -444,7 +444,7 @@ class LocalStore {
   bool SetItemLastSeen(const std::string& guid, int64_t time);
 
   // --- Sync bulk writes.
-  sync::BookmarkApplyResult ApplyBookmarkOps(const std::vector<sync::BookmarkApplyOp>& ops);
+  sync::LocalBookmarkOpResult ApplyBookmarkOps(const std::vector<sync::LocalBookmarkOp>& ops);
   std::string ResolveOpParent(const std::map<std::string, std::string>& roots,
                               const std::optional<std::string>& parentGuid,
                               const std::string& spaceId);

@@ -593,19 +593,19 @@ std::string LocalStore::ResolveOpParent(const std::map<std::string, std::string>
   return it == roots.end() ? "" : it->second;
 }
 
-sync::BookmarkApplyResult LocalStore::ApplyBookmarkOps(
-    const std::vector<sync::BookmarkApplyOp>& ops) {
+sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
+    const std::vector<sync::LocalBookmarkOp>& ops) {
   const Operation operation(*this);
-  using sync::BookmarkApplyOpKind;
-  using sync::BookmarkApplyResult;
-  if (!is_open()) return BookmarkApplyResult::storeClosed;
-  if (ops.empty()) return BookmarkApplyResult::ok;
+  using sync::LocalBookmarkOpKind;
+  using sync::LocalBookmarkOpResult;
+  if (!is_open()) return LocalBookmarkOpResult::storeClosed;
+  if (ops.empty()) return LocalBookmarkOpResult::ok;
 
   std::map<std::string, std::string> roots;
   for (const auto& op : ops) {
-    if (op.kind != BookmarkApplyOpKind::create && op.kind != BookmarkApplyOpKind::move) continue;
+    if (op.kind != LocalBookmarkOpKind::create && op.kind != LocalBookmarkOpKind::move) continue;
     std::string profile;
-    if (op.kind == BookmarkApplyOpKind::create) {
+    if (op.kind == LocalBookmarkOpKind::create) {
       profile = op.profileId;
     } else if (const LocalStoreSpace* space = FindSpace(op.spaceId)) {
       profile = space->profileId;
@@ -618,41 +618,41 @@ sync::BookmarkApplyResult LocalStore::ApplyBookmarkOps(
     const uint64_t failed_saves = failedSaves_;
     const std::string root = EnsureBookmarkRoot(profile, op.spaceId, /*create=*/true);
     if (root.empty()) {
-      return failedSaves_ != failed_saves ? BookmarkApplyResult::saveFailed
-                                          : BookmarkApplyResult::notFound;
+      return failedSaves_ != failed_saves ? LocalBookmarkOpResult::saveFailed
+                                          : LocalBookmarkOpResult::notFound;
     }
     roots[op.spaceId] = root;
   }
   const int64_t now = hooks_.clock();
   std::set<std::string> touched;
-  auto fail = [&](BookmarkApplyResult code) {
+  auto fail = [&](LocalBookmarkOpResult code) {
     RevertOperation();
     return code;
   };
   for (const auto& op : ops) {
     LocalStoreItem* row = FindItem(op.guid);
-    const bool needs_row = op.kind == BookmarkApplyOpKind::bindSyncId ||
-                           op.kind == BookmarkApplyOpKind::move ||
-                           op.kind == BookmarkApplyOpKind::update ||
-                           op.kind == BookmarkApplyOpKind::remove;
+    const bool needs_row = op.kind == LocalBookmarkOpKind::bindSyncId ||
+                           op.kind == LocalBookmarkOpKind::move ||
+                           op.kind == LocalBookmarkOpKind::update ||
+                           op.kind == LocalBookmarkOpKind::remove;
     if (needs_row && (!row || !IsTreeRow(*row) || IsBookmarkRoot(op.guid))) {
-      return fail(BookmarkApplyResult::notFound);
+      return fail(LocalBookmarkOpResult::notFound);
     }
     switch (op.kind) {
-      case BookmarkApplyOpKind::bindSyncId:
+      case LocalBookmarkOpKind::bindSyncId:
         if (row->syncId) {
           if (!op.syncId || *op.syncId != *row->syncId) {
-            return fail(BookmarkApplyResult::alreadyExists);
+            return fail(LocalBookmarkOpResult::alreadyExists);
           }
         } else {
           row->syncId = op.syncId;
         }
         PutItem(*row);
         break;
-      case BookmarkApplyOpKind::create: {
-        if (row) return fail(BookmarkApplyResult::alreadyExists);
+      case LocalBookmarkOpKind::create: {
+        if (row) return fail(LocalBookmarkOpResult::alreadyExists);
         const std::string parent = ResolveOpParent(roots, op.parentGuid, op.spaceId);
-        if (parent.empty()) return fail(BookmarkApplyResult::notFound);
+        if (parent.empty()) return fail(LocalBookmarkOpResult::notFound);
         LocalStoreItem created;
         created.guid = op.guid;
         created.type = op.isFolder ? kItemFolder : kItemBookmark;
@@ -674,12 +674,12 @@ sync::BookmarkApplyResult LocalStore::ApplyBookmarkOps(
         touched.insert(parent);
         break;
       }
-      case BookmarkApplyOpKind::move: {
+      case LocalBookmarkOpKind::move: {
         const std::string parent = ResolveOpParent(roots, op.parentGuid, op.spaceId);
-        if (parent.empty() || parent == op.guid) return fail(BookmarkApplyResult::notFound);
+        if (parent.empty() || parent == op.guid) return fail(LocalBookmarkOpResult::notFound);
         if (const LocalStoreItem* parent_row = FindItem(parent);
             parent_row && HasAncestorIn(*parent_row, {op.guid})) {
-          return fail(BookmarkApplyResult::notFound);
+          return fail(LocalBookmarkOpResult::notFound);
         }
         if (row->parentGuid) touched.insert(*row->parentGuid);
         std::string profile;
@@ -699,7 +699,7 @@ sync::BookmarkApplyResult LocalStore::ApplyBookmarkOps(
         touched.insert(parent);
         break;
       }
-      case BookmarkApplyOpKind::update: {
+      case LocalBookmarkOpKind::update: {
         bool changed = false;
         if (op.newTitle && *op.newTitle != row->title) {
           row->title = *op.newTitle;
@@ -726,8 +726,8 @@ sync::BookmarkApplyResult LocalStore::ApplyBookmarkOps(
         }
         break;
       }
-      case BookmarkApplyOpKind::remove:
-        if (!ChildrenOf(op.guid).empty()) return fail(BookmarkApplyResult::folderNotEmpty);
+      case LocalBookmarkOpKind::remove:
+        if (!ChildrenOf(op.guid).empty()) return fail(LocalBookmarkOpResult::folderNotEmpty);
         if (row->parentGuid) touched.insert(*row->parentGuid);
         EraseItem(op.guid);
         break;
@@ -738,7 +738,7 @@ sync::BookmarkApplyResult LocalStore::ApplyBookmarkOps(
   for (const std::string& parent : touched) {
     if (items_.count(parent)) RenumberSiblings(ChildrenOf(parent), now);
   }
-  return Save() ? BookmarkApplyResult::ok : BookmarkApplyResult::saveFailed;
+  return Save() ? LocalBookmarkOpResult::ok : LocalBookmarkOpResult::saveFailed;
 }
 
 LocalStoreStatus LocalStore::ReplaceUrlRules(const std::vector<LocalStoreUrlRule>& rules) {

@@ -744,26 +744,26 @@ void LocalStore::RescopePinnedRows(PinnedScope oldScope, PinnedScope newScope,
 
 // --- Synced pins.
 
-sync::PinApplyResult LocalStore::ApplyPinOps(const std::vector<sync::PinApplyOp>& ops) {
+sync::LocalPinOpResult LocalStore::ApplyPinOps(const std::vector<sync::LocalPinOp>& ops) {
   const Operation operation(*this);
-  using sync::PinApplyOp;
-  using sync::PinApplyResult;
-  if (!is_open()) return PinApplyResult::storeClosed;
-  if (ops.empty()) return PinApplyResult::ok;
+  using sync::LocalPinOp;
+  using sync::LocalPinOpResult;
+  if (!is_open()) return LocalPinOpResult::storeClosed;
+  if (ops.empty()) return LocalPinOpResult::ok;
   const int64_t now = hooks_.clock();
   std::map<std::string, PinnedScopeKey> touched;
   auto touch = [&](const PinnedScopeKey& key) { touched.emplace(PinnedScopeKeyText(key), key); };
-  auto fail = [&](PinApplyResult code) {
+  auto fail = [&](LocalPinOpResult code) {
     RevertOperation();
     return code;
   };
-  for (const PinApplyOp& op : ops) {
+  for (const LocalPinOp& op : ops) {
     LocalStoreItem* row = FindItem(op.guid);
     const bool pinned = row && row->type == kItemPinnedTab;
     switch (op.kind) {
-      case PinApplyOp::create: {
-        if (row) return fail(PinApplyResult::alreadyExists);
-        if (op.url.empty()) return fail(PinApplyResult::invalidInput);
+      case LocalPinOp::create: {
+        if (row) return fail(LocalPinOpResult::alreadyExists);
+        if (op.url.empty()) return fail(LocalPinOpResult::invalidInput);
         const PinnedScopeKey key = MakePinnedScopeKey(
             pinnedTabScope_, op.profileId.value_or("Default"), op.spaceId.value_or(kDefaultSpaceId));
         LocalStoreItem created;
@@ -782,15 +782,15 @@ sync::PinApplyResult LocalStore::ApplyPinOps(const std::vector<sync::PinApplyOp>
         touch(key);
         break;
       }
-      case PinApplyOp::setLineage:
-        if (!pinned) return fail(PinApplyResult::notFound);
+      case LocalPinOp::setLineage:
+        if (!pinned) return fail(LocalPinOpResult::notFound);
         row->pinLineageId = op.lineageId;
         row->updatedDate = now;
         PutItem(*row);
         break;
-      case PinApplyOp::setIndex:
-        if (!pinned) return fail(PinApplyResult::notFound);
-        if (!HasPinnedScopeShape(*row, pinnedTabScope_)) return fail(PinApplyResult::scopeMismatch);
+      case LocalPinOp::setIndex:
+        if (!pinned) return fail(LocalPinOpResult::notFound);
+        if (!HasPinnedScopeShape(*row, pinnedTabScope_)) return fail(LocalPinOpResult::scopeMismatch);
         if (row->idx != op.idx) {
           row->idx = op.idx;
           row->updatedDate = now;
@@ -798,12 +798,12 @@ sync::PinApplyResult LocalStore::ApplyPinOps(const std::vector<sync::PinApplyOp>
         }
         touch(PinnedScopeKeyOfItem(*row, pinnedTabScope_));
         break;
-      case PinApplyOp::update: {
-        if (!pinned) return fail(PinApplyResult::notFound);
-        if (!HasPinnedScopeShape(*row, pinnedTabScope_)) return fail(PinApplyResult::scopeMismatch);
+      case LocalPinOp::update: {
+        if (!pinned) return fail(LocalPinOpResult::notFound);
+        if (!HasPinnedScopeShape(*row, pinnedTabScope_)) return fail(LocalPinOpResult::scopeMismatch);
         const bool has_url = op.newUrl && !op.newUrl->empty();
         if (!has_url && !op.newTitle && !op.newPartnerLineage) {
-          return fail(PinApplyResult::nothingToApply);
+          return fail(LocalPinOpResult::nothingToApply);
         }
         bool title_changed = false;
         if (op.newTitle && *op.newTitle != row->title) {
@@ -852,8 +852,8 @@ sync::PinApplyResult LocalStore::ApplyPinOps(const std::vector<sync::PinApplyOp>
         }
         break;
       }
-      case PinApplyOp::remove: {
-        if (!pinned) return fail(PinApplyResult::notFound);
+      case LocalPinOp::remove: {
+        if (!pinned) return fail(LocalPinOpResult::notFound);
         touch(PinnedScopeKeyOfItem(*row, pinnedTabScope_));
         if (row->splitPartnerGuid && *row->splitPartnerGuid != row->guid) {
           LocalStoreItem* partner = FindItem(*row->splitPartnerGuid);
@@ -882,7 +882,7 @@ sync::PinApplyResult LocalStore::ApplyPinOps(const std::vector<sync::PinApplyOp>
       ++c;
     }
   }
-  return Save() ? PinApplyResult::ok : PinApplyResult::saveFailed;
+  return Save() ? LocalPinOpResult::ok : LocalPinOpResult::saveFailed;
 }
 
 bool LocalStore::ClearBookmarkSyncIds() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_local_space.h"
 #include "ixo_space_manager_service.h"
 #include "ixo_space_theme.h"
 #include "ixo_theme.h"
@@ -77,17 +78,6 @@ struct SpaceListEntry {
   std::string iconName;
   std::string iconText;
   bool isIncognito = false;
-};
-
-// A Space as sync reports it.
-struct LocalSpace {
-  std::string id;
-  std::string profileId;
-  std::string name;
-  std::string colorHex;
-  std::string iconName;
-  std::string themeId;
-  int64_t createdDate = 0;  // below 1: no time
 };
 
 // One Space as sync reads it: database row fields plus model theme data.

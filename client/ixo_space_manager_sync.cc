@@ -18,6 +18,25 @@ namespace {
 
 constexpr char kOverlayOpacitiesKey[] = "spaceOverlayOpacities";
 
+// Records the Space's overlay opacities in the account defaults; none at all
+// removes its entry.
+void StoreOverlayOpacities(IxoAccountStorage& account, const std::string& id,
+                           const std::optional<double>& light, const std::optional<double>& dark) {
+  const base::DictValue* stored = account.Find(kOverlayOpacitiesKey);
+  base::DictValue overlays = stored ? stored->Clone() : base::DictValue();
+  if (light || dark) {
+    base::DictValue member;
+    if (light) member.Set("light", *light);
+    if (dark) member.Set("dark", *dark);
+    overlays.Set(id, std::move(member));
+  } else if (!stored || !stored->Find(id)) {
+    return;
+  } else {
+    overlays.Remove(id);
+  }
+  account.Set(kOverlayOpacitiesKey, std::move(overlays));
+}
+
 }  // namespace
 
 void IxoSpaceManager::SetHiddenSpaceIds(const std::set<std::string>& ids) {
@@ -92,9 +111,10 @@ bool IxoSpaceManager::ApplySyncCreate(const LocalSpace& remote) {
   space.name = remote.name;
   space.profileId = remote.profileId;
   space.iconName = icon;
-  space.themeId = remote.themeId;
+  space.themeId = remote.themeId.value_or(std::string());
   space.colorHex = colour;
   spaces.push_back(std::move(space));
+  StoreOverlayOpacities(account_, remote.id, remote.lightOverlayOpacity, remote.darkOverlayOpacity);
   removedSpaceIds_.erase(remote.id);
   RequestSave();
   RebuildPalettes();
@@ -138,17 +158,7 @@ bool IxoSpaceManager::ApplySyncThemeState(const std::string& id,
   IxoSpace* space = FindVisibleOrHidden(id);
   if (!space) return false;
   space->themeId = theme_id.value_or(std::string());
-  const base::DictValue* stored = account_.Find(kOverlayOpacitiesKey);
-  base::DictValue overlays = stored ? stored->Clone() : base::DictValue();
-  if (light || dark) {
-    base::DictValue member;
-    if (light) member.Set("light", *light);
-    if (dark) member.Set("dark", *dark);
-    overlays.Set(id, std::move(member));
-  } else {
-    overlays.Remove(id);
-  }
-  account_.Set(kOverlayOpacitiesKey, std::move(overlays));
+  StoreOverlayOpacities(account_, id, light, dark);
   RequestSave();
   RebuildPalettes();
   Notify(kSpaceThemeChanged);

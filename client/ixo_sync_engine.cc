@@ -129,10 +129,15 @@ bool MarkSpaceRowPendingDelete(SpaceSyncTable& table, const std::string& uuid) {
 std::vector<std::string> PurgeExpiredSpaceRows(SpaceSyncTable& table, int64_t now_ms) {
   std::vector<std::string> purged;
   for (auto& [uuid, row] : table.rows) {
-    if (!row.deletedAtMs || row.purged) continue;
+    if (!row.deletedAtMs || row.purgedAtMs) continue;
     if (SaturatedSub(now_ms, *row.deletedAtMs) <= kSpaceRetentionMs) continue;
-    row = SpaceSyncRow{};
-    row.purged = true;
+    // The deletion marks stay, so a Space whose local purge fails is still
+    // kept out of snapshots and never committed anew.
+    SpaceSyncRow purged_row;
+    purged_row.hidden = row.hidden;
+    purged_row.deletedAtMs = row.deletedAtMs;
+    purged_row.purgedAtMs = now_ms;
+    row = std::move(purged_row);
     purged.push_back(uuid);
   }
   return purged;
@@ -386,12 +391,20 @@ void IxoSyncEngine::ResetRoundState() {
   local_read_failed_ = false;
   profile_refresh_done_ = false;
   profile_refresh_word_ = "skipped";
-  spaces_received_ = 0;
+  space_counters_ = {};
+  owner_maps_.reset();
+  relanded_kinds_.clear();
+  owned_tables_.clear();
   prepared_kinds_.clear();
   held_kinds_.clear();
   unreadable_table_kinds_.clear();
   client_tag_index_.clear();
   kind_stats_.clear();
+  owned_tables_.clear();
+  recommit_ids_.clear();
+  held_owners_.clear();
+  relanded_kinds_.clear();
+  owner_maps_.reset();
 }
 
 void IxoSyncEngine::QuickSequence() {
@@ -499,18 +512,15 @@ void IxoSyncEngine::FinishRound(uint64_t generation) {
     in_flight |= row.pendingProjection.has_value() || row.pendingDelete;
   }
   for (OwnedKindAdapter* kind : config_.kinds) {
-    OwnedTableFile* file = kind->TableFile();
-    if (file) {
-      const int32_t index = kind->KindIndex();
-      const bool had = index == 0 ? table.bookmarksHadRecords
-                       : index == 1 ? table.pinsHadRecords
-                                    : table.urlRulesHadRecords;
-      bool lost = false;
-      for (const auto& [key, row] : file->Load(had, &lost).rows) {
-        pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
-                   row.pendingPartnerLineage.has_value();
-        in_flight |= row.pendingDelete;
-      }
+    const int32_t index = kind->KindIndex();
+    const bool had = index == 0   ? table.bookmarksHadRecords
+                     : index == 1 ? table.pinsHadRecords
+                                  : table.urlRulesHadRecords;
+    bool lost = false;
+    for (const auto& [key, row] : kind->TableFile().Load(had, &lost).rows) {
+      pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
+                 row.pendingPartnerLineage.has_value();
+      in_flight |= row.pendingDelete;
     }
     auto stats = kind_stats_.find(kind->Name());
     if (stats != kind_stats_.end() && stats->second.deferred > 0) in_flight = true;
@@ -594,10 +604,6 @@ void IxoSyncEngine::MarkDeletedSpace() {
   (void)MutateSpaceTable([&](SpaceSyncTable& t) { (void)MarkSpaceRowPendingDelete(t, *uuid); });
 }
 
-void IxoSyncEngine::RefreshSpaceProjections() {
-  // Waits for the Space snapshots, which compute each Space's projection.
-}
-
 void IxoSyncEngine::PurgeExpiredSpaces() {
   if (!config_.spaceAccess || !config_.spaceStore) return;
   SpaceSyncTable table = config_.spaceStore->Load();
@@ -609,16 +615,14 @@ void IxoSyncEngine::PurgeExpiredSpaces() {
     const std::optional<std::string> local = config_.spaceAccess->LocalIdForGlobalUuid(uuid);
     if (local && config_.spaceAccess->Purge(*local)) config_.spaceAccess->UnbindGlobalUuid(*local);
   }
-  // The purge of tombstone rows, owner reassignment and the kinds' purge of
-  // soft-deleted items wait for the owned-table upkeep.
+  if (IsStopping()) return;
+  PurgeTombstoneRows();
+  ReassignPurgedOwners();
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    if (IsStopping()) return;
+    (void)kind->PurgeSoftDeleted(SaturatedSub(now, kOwnedTombstoneRetentionMs));
+  }
 }
 
-void IxoSyncEngine::SpaceCommitPass(bool /*allow_repull*/) {
-  // Waits for the Space commit pass.
-}
-
-void IxoSyncEngine::KindsLocalPass(bool /*allow_repull*/) {
-  // Waits for the owned-kind local pass.
-}
 
 }  // namespace ixo_client::sync

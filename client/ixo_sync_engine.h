@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "ixo_local_space.h"
 #include "ixo_sync_engine_stores.h"
+#include "ixo_sync_entities.h"
+#include "ixo_sync_owned_kind.h"
 #include "ixo_sync_owned_table.h"
+#include "ixo_sync_owners.h"
 #include "ixo_sync_payload.h"
 #include "ixo_sync_protocol.h"
 #include "ixo_sync_wire.h"
@@ -52,21 +56,30 @@ struct SyncableSetting {
   std::function<void()> roundEnded;
 };
 
+// The sync state of one Space. Encoded entities are SpaceEntity encodings
+// held as bytes.
 struct SpaceSyncRow {
-  std::optional<std::string> entityId;
-  std::optional<std::string> reconciled;
-  std::optional<std::string> pendingApply;
-  std::optional<std::string> heldProfileUuid;
-  std::optional<std::string> pendingProjection;
-  bool pendingTombstone = false;
-  bool pendingDelete = false;
-  bool hidden = false;
-  bool purged = false;
+  std::optional<std::string> entityId;  // the server's id, once it named one
+  int64_t version = 0;                  // the server's version; 0 before any
+  std::optional<std::string> reconciled;  // merged entity last applied locally
+  std::optional<std::string> server;      // last received from or accepted by the server
+  std::optional<std::string> pendingApply;       // a server entity not applied yet
+  std::optional<std::string> pendingProjection;  // local projection differing from reconciled
+  std::optional<std::string> heldProfileUuid;    // profile that has no local profile yet
+  std::optional<std::string> heldForLocalProfileId;  // local profile when it was held
+  bool pendingDelete = false;  // deleted locally, not committed yet
+  int32_t deleteRejectRounds = 0;
+  bool pendingTombstone = false;  // a server tombstone not applied yet
   std::optional<int64_t> deletedAtMs;
+  bool hidden = false;  // hidden locally because of the deletion
+  std::optional<int64_t> refusedAtMs;
+  std::optional<int64_t> purgedAtMs;
+
+  bool operator==(const SpaceSyncRow&) const = default;
 };
 
-// The Space sync table; what the rounds read of it. The Space passes own
-// the rest of its rows' fields.
+// The Space sync table: one row per global Space uuid, the replay (drain)
+// state and the per-kind table flags. Copied whole for rollback.
 struct SpaceSyncTable {
   int32_t formatVersion = 2;
   int32_t inboundAcceptanceVersion = 1;
@@ -79,10 +92,15 @@ struct SpaceSyncTable {
   bool bookmarksHadRecords = false;
   bool pinsHadRecords = false;
   bool urlRulesHadRecords = false;
+  bool bookmarksReplayedForEmptyTable = false;
+  bool pinsReplayedForEmptyTable = false;
+  bool urlRulesReplayedForEmptyTable = false;
   std::optional<std::string> lastDrainedBirthday;
   std::set<std::string> replayedKinds;
-  std::map<std::string, int64_t> unreadableTagHashes;
-  std::map<std::string, SpaceSyncRow> rows;  // by global Space uuid
+  std::map<std::string, int64_t> unreadableTagHashes;  // client tag hash -> recorded at
+  std::map<std::string, SpaceSyncRow> rows;  // the cursors, by global Space uuid
+
+  bool operator==(const SpaceSyncTable&) const = default;
 };
 
 class SpaceLedgerFile {
@@ -97,34 +115,92 @@ bool MarkSpaceRowPendingDelete(SpaceSyncTable& table, const std::string& uuid);
 // Rows deleted more than 30 days before `now_ms` become purged; their uuids.
 std::vector<std::string> PurgeExpiredSpaceRows(SpaceSyncTable& table, int64_t now_ms);
 
+// The answer of the presence questions.
+enum class LocalPresence : int32_t { kKnown = 0, kAbsent = 1, kUnknown = 2 };
+
 // The engine's access to the local Space model and the key state's uuid
-// tables: the operations the rounds use.
+// tables. Model work runs on the user-interface thread while the worker
+// waits. "Nothing" from a list read means the model could not be read.
 class IxoSyncSpaceAccess {
  public:
   virtual ~IxoSyncSpaceAccess() = default;
+  // Visible Spaces that sync: the default Space, and others whose profile
+  // has a global uuid. `order` counts visible then hidden Spaces; agent
+  // Spaces are never listed.
+  virtual std::optional<std::vector<LocalSpace>> SyncableSpaces() = 0;
+  // Visible then hidden, no profile filter.
+  virtual std::optional<std::vector<LocalSpace>> AllSpaces() = 0;
+  virtual std::optional<std::vector<LocalSpace>> VisibleSpaces() = 0;
+  // The last failed read found the model expectedly unavailable (not loaded yet).
+  virtual bool ReadFailureIsTransient() = 0;
+  virtual std::optional<std::string> ProfileUuidFor(const std::string& local_profile_id) = 0;
+  // The first local profile id, byte order, mapped to the uuid.
+  virtual std::optional<std::string> LocalProfileFor(const std::string& profile_uuid) = 0;
+  virtual LocalPresence IsKnownLocalProfile(const std::string& local_profile_id) = 0;
+  virtual void ForgetProfileMapping(const std::string& local_profile_id) = 0;
+  virtual std::string DefaultProfileName() = 0;
   virtual std::optional<std::string> GlobalUuidFor(const std::string& local_space_id) = 0;
   virtual std::optional<std::string> LocalIdForGlobalUuid(const std::string& uuid) = 0;
+  // The stored uuid, else a new one stored and saved; nothing when the save fails.
+  virtual std::optional<std::string> EnsureGlobalUuid(const std::string& local_space_id) = 0;
+  // Refuses reserved uuids and ids and either side already bound.
+  [[nodiscard]] virtual bool BindGlobalUuid(const std::string& local_space_id,
+                                            const std::string& uuid) = 0;
+  virtual void UnbindGlobalUuid(const std::string& local_space_id) = 0;
+  // Hidden Spaces count as known; an unreadable list is Unknown.
+  virtual LocalPresence LocalSpacePresence(const std::string& local_space_id) = 0;
+  // Local Space id -> global uuid.
   virtual std::map<std::string, std::string> GlobalUuidMap() = 0;
+  virtual bool DefersTombstone(const std::string& local_space_id) = 0;
   // 2 skipped, 3 failed, anything else refreshed.
   virtual int32_t RefreshAccountProfiles() = 0;
+  // Reached only through ApplySpaceEntity.
+  [[nodiscard]] virtual bool Create(const LocalSpace& space) = 0;
+  // Absent fields stay as they are.
+  [[nodiscard]] virtual bool Update(const std::string& local_space_id,
+                                    const std::optional<std::string>& name,
+                                    const std::optional<std::string>& color_hex,
+                                    const std::optional<std::string>& icon_name,
+                                    const std::optional<int64_t>& created_date) = 0;
+  [[nodiscard]] virtual bool Rebind(const std::string& local_space_id,
+                                    const std::string& local_profile_id) = 0;
+  // The whole theme state: an absent member means none.
+  [[nodiscard]] virtual bool ApplyThemeState(const std::string& local_space_id,
+                                             const std::optional<std::string>& theme_id,
+                                             const std::optional<double>& light_opacity,
+                                             const std::optional<double>& dark_opacity) = 0;
+  // True when the ids name exactly the visible Spaces (unknown ids ignored).
+  [[nodiscard]] virtual bool ApplyOrder(const std::vector<std::string>& local_space_ids) = 0;
+  // True when hidden afterwards; refused when it would leave no Space.
+  [[nodiscard]] virtual bool Hide(const std::string& local_space_id) = 0;
   [[nodiscard]] virtual bool Purge(const std::string& local_space_id) = 0;
-  virtual void UnbindGlobalUuid(const std::string& local_space_id) = 0;
 };
 
-// One owned kind (bookmarks, pinned tabs, URL rules) as the rounds see it.
-class OwnedKindAdapter {
- public:
-  virtual ~OwnedKindAdapter() = default;
-  virtual std::string Name() const = 0;
-  virtual int32_t KindIndex() const = 0;
-  // The kind's owned-table file; not owned, may be null.
-  virtual OwnedTableFile* TableFile() = 0;
-  // The ids an encoded payload's item hangs under, its direct owner first;
-  // none for kinds whose items have no parents.
-  virtual std::vector<std::string> OwnerCandidates(const std::string& /*payload*/) const {
-    return {};
-  }
-};
+// Applies one merged entity to the local Space `current` (or creates it
+// under `local_id`, a new id from `new_id` when none is given); the local
+// Space id, nothing when the access refused a step.
+std::optional<std::string> ApplySpaceEntity(const SpaceEntity& merged,
+                                            const std::optional<LocalSpace>& current,
+                                            const std::optional<std::string>& local_id,
+                                            const std::optional<std::string>& local_profile,
+                                            IxoSyncSpaceAccess& access,
+                                            const std::function<std::string()>& new_id,
+                                            int64_t now_ms);
+// The local ids in `current` order, where the positions held by ranked
+// Spaces (local id -> (rank, global uuid)) are refilled with those Spaces
+// sorted by rank, then uuid.
+std::vector<std::string> ComputeSpaceOrder(
+    const std::vector<LocalSpace>& current,
+    const std::map<std::string, std::pair<std::string, std::string>>& ranked);
+// A row's encoded entity; nothing when absent or malformed.
+std::optional<SpaceEntity> DecodeRowSpaceEntity(const std::optional<std::string>& bytes);
+using SyncIdLookup = std::function<std::optional<std::string>(const std::string&)>;
+// One entity per local Space that has a global uuid and whose row keeps it
+// in snapshots, keyed by that uuid; changed fields are stamped `stamp`.
+void ProjectLocalSpaces(std::map<std::string, SpaceEntity>& out,
+                        const std::vector<LocalSpace>& spaces, const SpaceSyncTable& table,
+                        const SyncIdLookup& profile_uuid_of, const SyncIdLookup& space_uuid_of,
+                        int64_t stamp);
 
 struct SyncEngineConfig {
   SyncCommandClient* transport = nullptr;     // Not owned.
@@ -203,8 +279,21 @@ struct RoundReport {
   bool markerAdvanced = false;
 };
 
-// Unknown arrivals of one page, by kind, until the owned-kind pass takes them.
+struct PulledOwnedItem {
+  std::string key;      // the kind's table key
+  std::string payload;  // the opened EntityPayload, encoded again
+  std::string serverId;
+  int64_t version = 0;
+};
+struct PulledOwnedTombstone {
+  std::string key;
+  std::string serverId;
+  int64_t version = 0;
+};
+// One page's items of one kind, until the owned-kind pass takes them.
 struct OwnedPullBatch {
+  std::vector<PulledOwnedItem> arrivals;
+  std::vector<PulledOwnedTombstone> tombstones;
   std::vector<std::string> unreadableTags;
   int32_t unreadableCount = 0;
 };
@@ -312,6 +401,31 @@ class IxoSyncEngine {
   void SettingsPass(bool allow_repull);
   void ResetSettingsEntity();
 
+  // Spaces (the reconcile, tombstone and commit passes, snapshots, owner
+  // maps). The round entry points call these; they are public so a pass
+  // can be driven on its own.
+  struct SpaceCounters {
+    int32_t received = 0, applied = 0, refused = 0, parked = 0, committed = 0,
+            commitConflicts = 0, deletesCommitted = 0;
+  };
+  const SpaceCounters& space_counters() const { return space_counters_; }
+  bool local_read_failed() const { return local_read_failed_; }
+  bool round_error() const { return round_error_; }
+  // Global uuid -> the local Space as an entity; `mint_ids` gives every
+  // listed Space a global uuid first. Takes one hybrid-clock tick.
+  std::map<std::string, SpaceEntity> SnapshotLocal(const std::vector<LocalSpace>& spaces,
+                                                   const SpaceSyncTable& table, bool mint_ids);
+  void ObserveEntityStamps(const SpaceEntity& entity);
+  void SpaceReconcilePass(const SpacePullBatch& batch, SpaceSyncTable& table);
+  void SpaceTombstonePass(const SpacePullBatch& batch, SpaceSyncTable& table);
+  std::optional<std::set<std::string>> VisibleLocalSpaceIds(const SpaceSyncTable& table);
+  void SpaceCommitPass(bool allow_repull,
+                       const std::optional<std::set<std::string>>& only_ids = std::nullopt);
+  bool SaveSpaceTable(const SpaceSyncTable& table);
+  const OwnedOwnerMaps& BuildOwnerMaps();
+  void RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwnerMaps& maps);
+  bool WriteOwnedTable(OwnedKindAdapter& kind, const OwnedTable& table);
+
  private:
   void Run(Round round) noexcept;
   void RunSteps(Round round);
@@ -339,8 +453,23 @@ class IxoSyncEngine {
   void FlushSpaceObservations(const SpacePullBatch& batch);
   void FlushOwnedObservations(const std::map<std::string, OwnedPullBatch>& batches);
   void SpacePagePasses(SpacePullBatch& batch, std::map<std::string, OwnedPullBatch>& owned);
-  void SpaceCommitPass(bool allow_repull);
   void KindsLocalPass(bool allow_repull);
+
+  // Owned kinds: the table cache and upkeep, the pull pass and the local
+  // pass (ixo_sync_engine_owned*.cc).
+  OwnedTable LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay, bool force_unreadable,
+                            bool* skip, bool* unreadable);
+  OwnedTable CachedOwnedTable(const std::string& name) const;
+  void PurgeTombstoneRows();
+  void ReassignPurgedOwners();
+  void OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,
+                     const OwnedOwnerMaps& owners);
+  void OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerMaps& owners,
+                          bool allow_repull, const std::set<std::string>* only_ids);
+  void OwnedPagePasses(const std::map<std::string, OwnedPullBatch>& batches);
+  void ObservePayloadStamps(const std::string& payload);
+  bool OwnedWorkConfigured() const;
+  OwnedKindCounters& CountersOf(const std::string& name) { return kind_stats_[name]; }
   void SaveHlcMax();
   bool SetState(const std::string& key, const std::optional<std::string>& value);
   void AddFailure() { ++failures_; }
@@ -370,12 +499,17 @@ class IxoSyncEngine {
   bool local_read_failed_ = false;
   bool profile_refresh_done_ = false;
   std::string profile_refresh_word_ = "skipped";
-  int32_t spaces_received_ = 0;
+  SpaceCounters space_counters_;
+  std::optional<OwnedOwnerMaps> owner_maps_;
+  std::set<std::string> relanded_kinds_;
+  std::map<std::string, OwnedTable> owned_tables_;  // the round's table cache, by kind
   std::set<std::string> prepared_kinds_;
   std::set<std::string> held_kinds_;
   std::set<std::string> unreadable_table_kinds_;
   std::map<std::string, std::map<std::string, std::string>> client_tag_index_;
   std::map<std::string, OwnedKindCounters> kind_stats_;
+  std::map<std::string, std::set<std::string>> recommit_ids_;
+  std::map<std::string, std::set<std::string>> held_owners_;
 };
 
 }  // namespace ixo_client::sync

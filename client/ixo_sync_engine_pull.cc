@@ -38,16 +38,6 @@ bool IxoSyncEngine::OpenPayload(const std::string& sealed, const std::vector<uin
       std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()), payload);
 }
 
-void IxoSyncEngine::PrepareKinds() {
-  if (!config_.spaceStore) return;
-  for (OwnedKindAdapter* kind : config_.kinds) {
-    if (!prepared_kinds_.insert(kind->Name()).second) continue;
-    // The kind's known ids and table rows feed its client-tag index; both
-    // wait for the owned-table cache and the owned-kind framework.
-    client_tag_index_[kind->Name()];
-  }
-}
-
 std::map<std::string, std::string> IxoSyncEngine::BuildSpaceTagIndex(
     const SpaceSyncTable& table) {
   std::map<std::string, std::string> index;
@@ -58,15 +48,6 @@ std::map<std::string, std::string> IxoSyncEngine::BuildSpaceTagIndex(
     for (const auto& [local, uuid] : config_.spaceAccess->GlobalUuidMap()) add(uuid);
   }
   return index;
-}
-
-bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& /*entity*/,
-                                     const std::vector<uint8_t>& /*key*/,
-                                     std::map<std::string, OwnedPullBatch>& /*batches*/) {
-  // Waits for the owned-kind framework, which recognises an item by its
-  // kind's tag index or its payload's table key; until then every entity
-  // goes on to the Space routing.
-  return false;
 }
 
 void IxoSyncEngine::RouteSpaceEntity(const SyncServerEntity& entity,
@@ -111,14 +92,6 @@ void IxoSyncEngine::FlushOwnedObservations(const std::map<std::string, OwnedPull
     tags.insert(tags.end(), batch.unreadableTags.begin(), batch.unreadableTags.end());
   }
   RecordUnreadableTags(tags);
-}
-
-void IxoSyncEngine::SpacePagePasses(SpacePullBatch& batch,
-                                    std::map<std::string, OwnedPullBatch>& /*owned*/) {
-  spaces_received_ += static_cast<int32_t>(batch.spaces.size() + batch.tombstones.size());
-  // The Space reconcile and tombstone passes, the owner maps, the retry of
-  // pending landings and the owned-kind pull pass wait for their Parts of
-  // the engine; until then a page's Spaces and items are only observed.
 }
 
 bool IxoSyncEngine::Pull(bool full) {

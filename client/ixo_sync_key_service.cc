@@ -137,9 +137,12 @@ IxoSyncKeyService::IxoSyncKeyService(const std::wstring& account_dir, std::strin
                                      std::move(config));
   status_->statusChanged = std::move(status_changed);
   worker_->Attach(status_, SyncKeyServiceSinkWindow(), local_profiles_);
-  std::thread([worker = worker_]() noexcept {
+  std::thread([worker = worker_]() mutable noexcept {
     try {
-      worker->Loop();
+      std::shared_ptr<Worker> owner = worker->Loop();
+      // Both references go here, so the worker ends on this thread.
+      worker.reset();
+      owner.reset();
     } catch (const std::exception& error) {
       LOG(ERROR) << "[IxoSync] worker thread ended: " << error.what();
     } catch (...) {
@@ -149,8 +152,8 @@ IxoSyncKeyService::IxoSyncKeyService(const std::wstring& account_dir, std::strin
 }
 
 IxoSyncKeyService::~IxoSyncKeyService() {
-  worker_->Stop();
-  worker_.reset();
+  Worker* worker = worker_.get();
+  worker->Stop(std::move(worker_));
   status_.reset();
 }
 
@@ -353,6 +356,34 @@ void IxoSyncKeyService::SyncNow() {
   Post([](Worker& worker) -> std::function<void()> {
     worker.RunRound(&sync::IxoSyncEngine::RunFullRound);
     return {};
+  });
+}
+
+void IxoSyncKeyService::RemoveThisDevice(StatusCallback done) {
+  Post([done = std::move(done)](Worker& worker) {
+    const keys::KeyStatus status = worker.RemoveThisDeviceTask();
+    return std::function<void()>([done, status] { done(status); });
+  });
+}
+
+void IxoSyncKeyService::ResetSyncAndRemoveThisDevice(StatusCallback done) {
+  Post([done = std::move(done)](Worker& worker) {
+    const keys::KeyStatus status = worker.ResetTask();
+    return std::function<void()>([done, status] { done(status); });
+  });
+}
+
+void IxoSyncKeyService::ReconfigureSync(StatusCallback done) {
+  Post([done = std::move(done)](Worker& worker) {
+    const keys::KeyStatus status = worker.ReconfigureTask();
+    return std::function<void()>([done, status] { done(status); });
+  });
+}
+
+void IxoSyncKeyService::PeekIxoData(std::function<void(std::string)> done) {
+  Post([done = std::move(done)](Worker& worker) {
+    std::string json = worker.PeekTask();
+    return std::function<void()>([done, json = std::move(json)] { done(json); });
   });
 }
 

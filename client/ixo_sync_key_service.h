@@ -26,6 +26,7 @@
 namespace ixo_client {
 
 class IxoAuth;
+class LocalStore;
 class SyncLaunchMetrics;
 
 // The service's status block; written only on the user-interface thread from
@@ -87,6 +88,17 @@ struct SyncRoundTiming {
 // not run there.
 using RunOnUiFunction = std::function<bool(const std::function<void()>&)>;
 
+// The account's local store as sync reaches it; every hook runs on the
+// user-interface thread and may be empty.
+struct LocalModelHooks {
+  std::function<LocalStore*()> local_store;  // null while no store is open
+  // While true, the store's own saves arm no sync round.
+  std::function<void(bool)> set_landing;
+  std::function<void()> local_data_landed;
+  std::function<void()> flush_local_writes;
+  std::function<void()> url_rules_landed;
+};
+
 // What the coordinator gives the worker for one account.
 struct NativeSyncConfig {
   std::wstring marker_path;        // <account>\sync\marker.json
@@ -107,6 +119,7 @@ struct NativeSyncConfig {
   std::wstring bookmark_table_path;             // <account>\sync\bookmarks-cursors.json
   std::wstring pin_table_path;                  // <account>\sync\pins-cursors.json
   std::wstring url_rule_table_path;             // <account>\sync\urlrules-cursors.json
+  LocalModelHooks local_model_hooks;
   // UI thread: a hint for the engine's own sync (namespace suffix, data
   // types, source client id).
   std::function<void(const std::string&, const std::vector<int>&, const std::string&)>
@@ -169,6 +182,14 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
   void Approve(const keys::PendingApproval& approval, StatusCallback done);
   void Deny(const std::string& request_id, StatusCallback done);
   void SyncNow();
+  // Takes this device out of the account's sync, or lets sync start over
+  // on it; each ends in the journaled local clean-up.
+  void RemoveThisDevice(StatusCallback done);
+  void ResetSyncAndRemoveThisDevice(StatusCallback done);
+  void ReconfigureSync(StatusCallback done);
+  // A JSON summary of what the account holds on the sync server; changes
+  // nothing.
+  void PeekIxoData(std::function<void(std::string)> done);
   // `space_id` became the default Space / was deleted by the user.
   void NoteDefaultSpaceHandOff(const std::string& space_id);
   void NoteLocalSpaceDeleted(const std::string& space_id);

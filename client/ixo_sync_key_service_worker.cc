@@ -117,7 +117,7 @@ void IxoSyncKeyService::Worker::Enqueue(std::function<void()> runner) {
   wake_cv_.notify_one();
 }
 
-void IxoSyncKeyService::Worker::Stop() {
+void IxoSyncKeyService::Worker::Stop(std::shared_ptr<Worker> owner) {
   stopping_.store(true);
   sync_keys_.Cancel();
   std::deque<std::function<void()>> dropped;
@@ -127,6 +127,7 @@ void IxoSyncKeyService::Worker::Stop() {
     if (engine_) engine_->Stop();
     queue_closed_ = true;
     dropped.swap(queue_);
+    released_owner_ = std::move(owner);
   }
   wake_cv_.notify_one();
 }
@@ -150,7 +151,7 @@ void IxoSyncKeyService::Worker::RequestFullRoundNow() {
   wake_cv_.notify_one();
 }
 
-void IxoSyncKeyService::Worker::Loop() {
+std::shared_ptr<IxoSyncKeyService::Worker> IxoSyncKeyService::Worker::Loop() {
   using Clock = std::chrono::steady_clock;
   const auto interval = [this] {
     return std::chrono::milliseconds(stream_healthy_.load() ? config_.timing.liveFullIntervalMs
@@ -168,7 +169,7 @@ void IxoSyncKeyService::Worker::Loop() {
       const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
       wake_cv_.wait_for(lock, std::min(remaining, std::chrono::milliseconds(kLongestWaitMs)));
     }
-    if (queue_closed_) return;
+    if (queue_closed_) return std::move(released_owner_);
     if (wake_) {
       wake_ = false;
       continue;

@@ -61,9 +61,11 @@ class IxoSyncKeyService::Worker {
   // Queue (any thread).
   void Enqueue(std::function<void()> runner);
   // Closes the queue, drops queued tasks and stops the engine (UI thread).
-  void Stop();
-  // The thread function.
-  void Loop();
+  // The service hands over its own reference, so the worker (whose stream
+  // may take a while to stop) is always destroyed on the worker thread.
+  void Stop(std::shared_ptr<Worker> owner);
+  // The thread function; answers the service's reference once stopped.
+  std::shared_ptr<Worker> Loop();
   void NoteChange(bool* flag);
 
   // Worker thread.
@@ -101,6 +103,13 @@ class IxoSyncKeyService::Worker {
   keys::KeyStatus ApproveTask(const keys::PendingApproval& approval);
   keys::KeyStatus DenyTask(const std::string& request_id);
   void DefaultSpaceHandOffTask(const std::string& space_id);
+  keys::KeyStatus ClearLocalSyncState(bool removal);
+  keys::KeyStatus JournalResetOperation(const std::string& operation_id);
+  keys::KeyStatus SubmitResetOperation(const std::string& operation_id);
+  keys::KeyStatus RemoveThisDeviceTask();
+  keys::KeyStatus ResetTask();
+  keys::KeyStatus ReconfigureTask();
+  std::string PeekTask();
   void LocalSpaceDeletedTask(const std::string& space_id);
 
   bool stopping() const { return stopping_.load(); }
@@ -130,6 +139,7 @@ class IxoSyncKeyService::Worker {
   void OnInvalidation(const InvalidationEvent& event, const std::string& own_id);
   void SeedDefaultSpaceRegister();
   std::string DeviceKeyIdOrEmpty();
+  bool ClearLocalStoreSyncIds();
 
   std::atomic<bool> stopping_{false};
   int64_t metrics_generation_ = 0;
@@ -138,7 +148,7 @@ class IxoSyncKeyService::Worker {
   std::set<std::string> default_flag_unreadable_;
   bool active_devices_counted_ = false;
   bool cleanup_in_progress_ = false;
-  bool cleanup_second_ = false;
+  bool removal_pending_ = false;
   const NativeSyncConfig config_;
   const SyncCredentials credentials_;
 
@@ -191,6 +201,7 @@ class IxoSyncKeyService::Worker {
   std::condition_variable wake_cv_;
   std::deque<std::function<void()>> queue_;
   bool queue_closed_ = false;
+  std::shared_ptr<Worker> released_owner_;  // guarded by mutex_
 
   bool favicon_backfill_done_ = false;
   LocalProfilesHook local_profiles_hook_;

@@ -15,7 +15,7 @@ struct LocalBookmark {
   std::string spaceId;
   std::string profileId;
   std::optional<std::string> parentGuid;  // absent for a child of the Space's root
-  int64_t idx = 0;
+  int32_t idx = 0;
   bool isFolder = false;
   std::string title;
   std::string url;
@@ -32,7 +32,7 @@ struct LocalPinTab {
   std::string guid;
   std::optional<std::string> spaceId;
   std::optional<std::string> profileId;
-  int64_t idx = 0;
+  int32_t idx = 0;
   std::string title;
   std::string url;
   std::optional<std::string> splitPartnerLineage;

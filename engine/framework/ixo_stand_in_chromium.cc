@@ -702,7 +702,10 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
   if (method == "Page.frameNavigated") {
     const base::DictValue* frame = params.FindDict("frame");
     if (!frame || frame->Find("parentId")) return;
-    state.url = Str(*frame, "url") + Str(*frame, "urlFragment");
+    // An error page commits as Chromium's internal error document; the
+    // address the user asked for is the one a browser shows.
+    const std::string unreachable = Str(*frame, "unreachableUrl");
+    state.url = unreachable.empty() ? Str(*frame, "url") + Str(*frame, "urlFragment") : unreachable;
     state.crashed = false;
     state.media.clear();
     ++state.commits;

@@ -341,10 +341,10 @@ TEST_F(IxoBookmarkTest, FaviconAndLastSeenSaveQuietly) {
 
 // --- Sync bulk writes.
 
-sync::BookmarkApplyOp CreateOp(const std::string& guid, std::optional<std::string> parent,
+sync::LocalBookmarkOp CreateOp(const std::string& guid, std::optional<std::string> parent,
                                bool folder, int32_t index) {
-  sync::BookmarkApplyOp op;
-  op.kind = sync::BookmarkApplyOpKind::create;
+  sync::LocalBookmarkOp op;
+  op.kind = sync::LocalBookmarkOpKind::create;
   op.guid = guid;
   op.parentGuid = std::move(parent);
   op.spaceId = "A";
@@ -358,76 +358,76 @@ sync::BookmarkApplyOp CreateOp(const std::string& guid, std::optional<std::strin
 }
 
 TEST_F(IxoBookmarkTest, BookmarkBatchBuildsNestedRowsAndOrdersTiesByGuid) {
-  std::vector<sync::BookmarkApplyOp> ops = {
+  std::vector<sync::LocalBookmarkOp> ops = {
       CreateOp("folder", std::nullopt, true, 0),
       CreateOp("z-child", std::string("folder"), false, 5),
       CreateOp("a-child", std::string("folder"), false, 5),
   };
-  ASSERT_EQ(store_->ApplyBookmarkOps(ops), sync::BookmarkApplyResult::ok);
+  ASSERT_EQ(store_->ApplyBookmarkOps(ops), sync::LocalBookmarkOpResult::ok);
   EXPECT_EQ(Children("folder"), (std::vector<std::string>{"a-child", "z-child"}));
   EXPECT_EQ(store_->FindItem("folder")->url, BookmarkRootFolderUrl);
   EXPECT_EQ(store_->FindItem("folder")->parentGuid, rootA_);
 
-  sync::BookmarkApplyOp move;
-  move.kind = sync::BookmarkApplyOpKind::move;
+  sync::LocalBookmarkOp move;
+  move.kind = sync::LocalBookmarkOpKind::move;
   move.guid = "folder";
   move.spaceId = "B";
   move.locationChanged = true;
-  ASSERT_EQ(store_->ApplyBookmarkOps({move}), sync::BookmarkApplyResult::ok);
+  ASSERT_EQ(store_->ApplyBookmarkOps({move}), sync::LocalBookmarkOpResult::ok);
   EXPECT_EQ(store_->FindItem("a-child")->spaceId, "B");
   EXPECT_EQ(store_->FindItem("folder")->parentGuid, rootB_);
 
   const int64_t stamped = store_->FindItem("a-child")->updatedDate;
   hooks_->now += 500;
-  sync::BookmarkApplyOp same_title;
-  same_title.kind = sync::BookmarkApplyOpKind::update;
+  sync::LocalBookmarkOp same_title;
+  same_title.kind = sync::LocalBookmarkOpKind::update;
   same_title.guid = "a-child";
   same_title.newTitle = "a-child";
-  ASSERT_EQ(store_->ApplyBookmarkOps({same_title}), sync::BookmarkApplyResult::ok);
+  ASSERT_EQ(store_->ApplyBookmarkOps({same_title}), sync::LocalBookmarkOpResult::ok);
   EXPECT_EQ(store_->FindItem("a-child")->updatedDate, stamped);
   same_title.newTitle = "";
-  ASSERT_EQ(store_->ApplyBookmarkOps({same_title}), sync::BookmarkApplyResult::ok);
+  ASSERT_EQ(store_->ApplyBookmarkOps({same_title}), sync::LocalBookmarkOpResult::ok);
   EXPECT_EQ(store_->FindItem("a-child")->title, "");
   EXPECT_EQ(store_->FindItem("a-child")->contentUpdatedDate, hooks_->now);
 
-  sync::BookmarkApplyOp into_self = move;
+  sync::LocalBookmarkOp into_self = move;
   into_self.parentGuid = "folder";
-  EXPECT_EQ(store_->ApplyBookmarkOps({into_self}), sync::BookmarkApplyResult::notFound);
+  EXPECT_EQ(store_->ApplyBookmarkOps({into_self}), sync::LocalBookmarkOpResult::notFound);
 }
 
 TEST_F(IxoBookmarkTest, BookmarkBatchFailuresLeaveNothingOfTheBatch) {
   ASSERT_EQ(Folder("full", "A"), "full");
   ASSERT_EQ(Add("inside", "A", std::string("full")), "inside");
-  sync::BookmarkApplyOp bound;
-  bound.kind = sync::BookmarkApplyOpKind::bindSyncId;
+  sync::LocalBookmarkOp bound;
+  bound.kind = sync::LocalBookmarkOpKind::bindSyncId;
   bound.guid = "inside";
   bound.syncId = "S1";
-  ASSERT_EQ(store_->ApplyBookmarkOps({bound}), sync::BookmarkApplyResult::ok);
+  ASSERT_EQ(store_->ApplyBookmarkOps({bound}), sync::LocalBookmarkOpResult::ok);
 
-  sync::BookmarkApplyOp remove_full;
-  remove_full.kind = sync::BookmarkApplyOpKind::remove;
+  sync::LocalBookmarkOp remove_full;
+  remove_full.kind = sync::LocalBookmarkOpKind::remove;
   remove_full.guid = "full";
-  sync::BookmarkApplyOp rebind = bound;
+  sync::LocalBookmarkOp rebind = bound;
   rebind.syncId = "S2";
-  sync::BookmarkApplyOp root_update;
-  root_update.kind = sync::BookmarkApplyOpKind::update;
+  sync::LocalBookmarkOp root_update;
+  root_update.kind = sync::LocalBookmarkOpKind::update;
   root_update.guid = rootA_;
   root_update.newTitle = "x";
   const struct {
     const char* name;
-    sync::BookmarkApplyOp failing;
-    sync::BookmarkApplyResult expected;
+    sync::LocalBookmarkOp failing;
+    sync::LocalBookmarkOpResult expected;
   } kCases[] = {
-      {"non-empty folder", remove_full, sync::BookmarkApplyResult::folderNotEmpty},
-      {"other sync id", rebind, sync::BookmarkApplyResult::alreadyExists},
+      {"non-empty folder", remove_full, sync::LocalBookmarkOpResult::folderNotEmpty},
+      {"other sync id", rebind, sync::LocalBookmarkOpResult::alreadyExists},
       {"existing guid", CreateOp("inside", std::nullopt, false, 0),
-       sync::BookmarkApplyResult::alreadyExists},
-      {"root", root_update, sync::BookmarkApplyResult::notFound},
+       sync::LocalBookmarkOpResult::alreadyExists},
+      {"root", root_update, sync::LocalBookmarkOpResult::notFound},
       {"parent not a folder", CreateOp("x", std::string("inside"), false, 0),
-       sync::BookmarkApplyResult::notFound},
+       sync::LocalBookmarkOpResult::notFound},
   };
   for (const auto& c : kCases) {
-    const std::vector<sync::BookmarkApplyOp> ops = {CreateOp("first", std::nullopt, false, 0),
+    const std::vector<sync::LocalBookmarkOp> ops = {CreateOp("first", std::nullopt, false, 0),
                                                     c.failing};
     EXPECT_EQ(store_->ApplyBookmarkOps(ops), c.expected) << c.name;
     EXPECT_EQ(store_->FindItem("first"), nullptr) << c.name;

@@ -14,25 +14,6 @@
 namespace ixo_client {
 namespace {
 
-// Holds the database's write lock on a second connection until released.
-class WriteLock {
- public:
-  explicit WriteLock(const std::string& path) {
-    EXPECT_EQ(db_.Open(path), kSqlOk);
-    held_ = db_.Execute("BEGIN IMMEDIATE;") == kSqlOk;
-    EXPECT_TRUE(held_);
-  }
-  ~WriteLock() { Release(); }
-  void Release() {
-    if (held_) (void)db_.Execute("ROLLBACK;");
-    held_ = false;
-  }
-
- private:
-  IxoSqlDatabase db_;
-  bool held_ = false;
-};
-
 struct StoreState {
   LocalStore::ItemMap items;
   std::map<std::string, LocalStoreSpace> spaces;
@@ -78,9 +59,9 @@ class IxoLocalStoreOperationTest : public LocalStoreTestBase {
     return change;
   }
 
-  static sync::BookmarkApplyOp SyncedBookmark(const std::string& guid) {
-    sync::BookmarkApplyOp op;
-    op.kind = sync::BookmarkApplyOpKind::create;
+  static sync::LocalBookmarkOp SyncedBookmark(const std::string& guid) {
+    sync::LocalBookmarkOp op;
+    op.kind = sync::LocalBookmarkOpKind::create;
     op.guid = guid;
     op.spaceId = "S1";
     op.profileId = "P";
@@ -125,16 +106,16 @@ const OperationCase kOperationCases[] = {
     {"BulkBookmarkBatch",
      [](IxoLocalStoreOperationTest& t, LocalStore& s) {
        return s.ApplyBookmarkOps({t.SyncedBookmark("b1"), t.SyncedBookmark("b2")}) ==
-              sync::BookmarkApplyResult::ok;
+              sync::LocalBookmarkOpResult::ok;
      },
      "SELECT count(*) FROM tab WHERE syncId IN ('sync-b1', 'sync-b2')", "2"},
     {"BulkPinBatch",
      [](IxoLocalStoreOperationTest&, LocalStore& s) {
-       sync::PinApplyOp op;
-       op.kind = sync::PinApplyOp::create;
+       sync::LocalPinOp op;
+       op.kind = sync::LocalPinOp::create;
        op.guid = "pin1";
        op.url = "https://pin.example/";
-       return s.ApplyPinOps({op}) == sync::PinApplyResult::ok;
+       return s.ApplyPinOps({op}) == sync::LocalPinOpResult::ok;
      },
      "SELECT count(*) FROM tab WHERE type = 1 AND url = 'https://pin.example/'", "1"},
     {"CreatePin",
@@ -218,9 +199,9 @@ TEST_F(IxoLocalStoreOperationTest, FailedAddReportsARetryableSaveFailure) {
     EXPECT_EQ(store_->AddBookmark(into_bare, &status), "");
     EXPECT_EQ(status, LocalStoreStatus::kSaveFailed);
     EXPECT_EQ(store_->BookmarkRootGuidForSpace("P", "bare"), "");
-    sync::BookmarkApplyOp synced = SyncedBookmark("into-bare");
+    sync::LocalBookmarkOp synced = SyncedBookmark("into-bare");
     synced.spaceId = "bare";
-    EXPECT_EQ(store_->ApplyBookmarkOps({synced}), sync::BookmarkApplyResult::saveFailed);
+    EXPECT_EQ(store_->ApplyBookmarkOps({synced}), sync::LocalBookmarkOpResult::saveFailed);
   }
   EXPECT_FALSE(store_->AddBookmark(into_bare, &status).empty());
   EXPECT_EQ(status, LocalStoreStatus::kOk);
@@ -270,16 +251,16 @@ TEST_F(IxoLocalStoreOperationTest, BulkBatchThatFindsARowPresentKeepsUnrelatedPe
   store_->PutSpace({"S9", "P", "Pending", "#000000", "ixo:p", 9, 0, 0, std::nullopt});
   // "kept" is already there: the batch is refused as a whole.
   EXPECT_EQ(store_->ApplyBookmarkOps({SyncedBookmark("fresh"), SyncedBookmark("kept")}),
-            sync::BookmarkApplyResult::alreadyExists);
+            sync::LocalBookmarkOpResult::alreadyExists);
   EXPECT_EQ(store_->FindItem("fresh"), nullptr);
   ASSERT_NE(store_->FindItem("pending-row"), nullptr);
   ASSERT_NE(store_->FindSpace("S9"), nullptr);
 
-  sync::PinApplyOp pin;
-  pin.kind = sync::PinApplyOp::create;
+  sync::LocalPinOp pin;
+  pin.kind = sync::LocalPinOp::create;
   pin.guid = "kept";
   pin.url = "https://pin.example/";
-  EXPECT_EQ(store_->ApplyPinOps({pin}), sync::PinApplyResult::alreadyExists);
+  EXPECT_EQ(store_->ApplyPinOps({pin}), sync::LocalPinOpResult::alreadyExists);
   ASSERT_NE(store_->FindItem("pending-row"), nullptr);
 
   ASSERT_TRUE(store_->Save());

@@ -360,18 +360,18 @@ TEST_F(IxoPinnedTest, SetIndexToTheSameValueStillCompactsTheList) {
   store_->PutItem(Pin("b", 9, "Default", std::nullopt));
   ASSERT_TRUE(store_->Save());
   hooks_->now = 3100;
-  sync::PinApplyOp op;
-  op.kind = sync::PinApplyOp::setIndex;
+  sync::LocalPinOp op;
+  op.kind = sync::LocalPinOp::setIndex;
   op.guid = "a";
   op.idx = 4;
-  ASSERT_EQ(store_->ApplyPinOps({op}), sync::PinApplyResult::ok);
+  ASSERT_EQ(store_->ApplyPinOps({op}), sync::LocalPinOpResult::ok);
   EXPECT_EQ(store_->FindItem("a")->idx, 0);
   EXPECT_EQ(store_->FindItem("b")->idx, 1);
   EXPECT_EQ(store_->FindItem("b")->updatedDate, 3100);
   store_->PutItem(Pin("space-shaped", 0, "Default", "S"));
   ASSERT_TRUE(store_->Save());
   op.guid = "space-shaped";
-  EXPECT_EQ(store_->ApplyPinOps({op}), sync::PinApplyResult::scopeMismatch);
+  EXPECT_EQ(store_->ApplyPinOps({op}), sync::LocalPinOpResult::scopeMismatch);
 }
 
 // --- Re-scoping.
@@ -515,22 +515,22 @@ TEST_F(IxoRescopeTest, TransitionsBuildTheExpectedLists) {
 TEST_F(IxoPinnedTest, PinBatchIsAllOrNothing) {
   store_->PutItem(Pin("keep", 0, "Default", std::nullopt));
   ASSERT_TRUE(store_->Save());
-  sync::PinApplyOp create;
-  create.kind = sync::PinApplyOp::create;
+  sync::LocalPinOp create;
+  create.kind = sync::LocalPinOp::create;
   create.guid = "new";
   create.url = "https://n/";
-  sync::PinApplyOp missing;
-  missing.kind = sync::PinApplyOp::setIndex;
+  sync::LocalPinOp missing;
+  missing.kind = sync::LocalPinOp::setIndex;
   missing.guid = "nope";
-  EXPECT_EQ(store_->ApplyPinOps({create, missing}), sync::PinApplyResult::notFound);
+  EXPECT_EQ(store_->ApplyPinOps({create, missing}), sync::LocalPinOpResult::notFound);
   EXPECT_EQ(store_->FindItem("new"), nullptr);
   EXPECT_EQ(QueryText("SELECT count(*) FROM tab"), "1");
 
-  sync::PinApplyOp empty_update;
-  empty_update.kind = sync::PinApplyOp::update;
+  sync::LocalPinOp empty_update;
+  empty_update.kind = sync::LocalPinOp::update;
   empty_update.guid = "keep";
   empty_update.newUrl = "";
-  EXPECT_EQ(store_->ApplyPinOps({empty_update}), sync::PinApplyResult::nothingToApply);
+  EXPECT_EQ(store_->ApplyPinOps({empty_update}), sync::LocalPinOpResult::nothingToApply);
 }
 
 TEST_F(IxoPinnedTest, PinBatchCreatesCompactsAndLinksByLineageCaseBlind) {
@@ -540,26 +540,26 @@ TEST_F(IxoPinnedTest, PinBatchCreatesCompactsAndLinksByLineageCaseBlind) {
   store_->FindItem("r1")->pinLineageId = "Lineage-ONE";
   ASSERT_TRUE(store_->Save());
   hooks_->now = 7000;
-  std::vector<sync::PinApplyOp> ops(2);
+  std::vector<sync::LocalPinOp> ops(2);
   ops[0].guid = "n1";
   ops[1].guid = "n2";
   for (auto& op : ops) {
-    op.kind = sync::PinApplyOp::create;
+    op.kind = sync::LocalPinOp::create;
     op.url = "https://n/";
     op.idx = 0;
   }
-  ASSERT_EQ(store_->ApplyPinOps(ops), sync::PinApplyResult::ok);
+  ASSERT_EQ(store_->ApplyPinOps(ops), sync::LocalPinOpResult::ok);
   std::vector<LocalStoreItem*> rows = store_->PinnedRows("Default", "default-space");
   EXPECT_EQ(Guids(rows), (std::vector<std::string>{"n1", "n2", "r0", "r1"}));
   EXPECT_EQ(store_->FindItem("n1")->createdDate, 7000);
   EXPECT_EQ(store_->FindItem("n1")->pinLineageId, "n1");
   EXPECT_EQ(store_->FindItem("r0")->updatedDate, 7000);
 
-  sync::PinApplyOp link;
-  link.kind = sync::PinApplyOp::update;
+  sync::LocalPinOp link;
+  link.kind = sync::LocalPinOp::update;
   link.guid = "r0";
   link.newPartnerLineage = std::optional<std::string>("lineage-one");
-  ASSERT_EQ(store_->ApplyPinOps({link}), sync::PinApplyResult::ok);
+  ASSERT_EQ(store_->ApplyPinOps({link}), sync::LocalPinOpResult::ok);
   EXPECT_EQ(store_->FindItem("r0")->splitPartnerGuid, "r1");
   EXPECT_EQ(store_->FindItem("r1")->splitPartnerGuid, "r0");
 
@@ -567,10 +567,10 @@ TEST_F(IxoPinnedTest, PinBatchCreatesCompactsAndLinksByLineageCaseBlind) {
   store_->FindItem("r0")->splitExtraPanes = "[]";
   store_->PutItem(*store_->FindItem("r0"));
   ASSERT_TRUE(store_->Save());
-  sync::PinApplyOp remove;
-  remove.kind = sync::PinApplyOp::remove;
+  sync::LocalPinOp remove;
+  remove.kind = sync::LocalPinOp::remove;
   remove.guid = "r1";
-  ASSERT_EQ(store_->ApplyPinOps({remove}), sync::PinApplyResult::ok);
+  ASSERT_EQ(store_->ApplyPinOps({remove}), sync::LocalPinOpResult::ok);
   EXPECT_FALSE(store_->FindItem("r0")->splitPartnerGuid || store_->FindItem("r0")->layout);
   EXPECT_EQ(store_->FindItem("r0")->splitExtraPanes, "[]");
 }

@@ -26,6 +26,25 @@ inline std::string TestWideToUtf8(const std::wstring& wide) {
   return out;
 }
 
+// Holds the database's write lock on a second connection until released.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& path) {
+    EXPECT_EQ(db_.Open(path), kSqlOk);
+    held_ = db_.Execute("BEGIN IMMEDIATE;") == kSqlOk;
+    EXPECT_TRUE(held_);
+  }
+  ~WriteLock() { Release(); }
+  void Release() {
+    if (held_) (void)db_.Execute("ROLLBACK;");
+    held_ = false;
+  }
+
+ private:
+  IxoSqlDatabase db_;
+  bool held_ = false;
+};
+
 struct TestHooksState {
   int64_t now = 1000;
   int next_id = 0;

@@ -60,6 +60,20 @@ TEST_F(ChromiumPagesTest, NavigationBringsBackTheRealTitleUrlAndIcon) {
   EXPECT_EQ(Evaluate(Tab(w, 0).id, "document.title"), "With an icon");
 }
 
+TEST_F(ChromiumPagesTest, AFailedLoadKeepsTheAddressTheUserAskedFor) {
+  WindowId w = OpenWindow("");
+  // Nothing listens on port 9 of the loopback address: the load fails and
+  // Chromium commits its own error document, titled with the host.
+  const std::string url = "http://127.0.0.1:9/missing?q=1";
+  fw_->NavigateWindow(w, url.c_str());
+  ASSERT_TRUE(WaitForTitle(w, "127.0.0.1")) << LastSnapshot(w).title;
+  ASSERT_EQ(Evaluate(Tab(w, 0).id, "location.protocol"), "chrome-error:");
+  // The error document's commit has been applied once its title is read.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !LastSnapshot(w).loading; }, kPageTimeoutMs));
+  EXPECT_EQ(LastSnapshot(w).url, url);
+  EXPECT_EQ(Tab(w, 0).url, url);
+}
+
 TEST_F(ChromiumPagesTest, ThePageWindowShowsThePageAndFollowsItsSize) {
   WindowId w = OpenWindow(Page("/blocks", kBlocksPage));
   ASSERT_TRUE(WaitForTitle(w, "Colour blocks"));

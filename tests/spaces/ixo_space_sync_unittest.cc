@@ -93,6 +93,7 @@ TEST_F(IxoSpaceSyncTest, CreateRefusesAgentAndKnownIdsAndStoresTheModelsValues) 
   remote.iconName = "ixo:";
   remote.themeId = "pure";
   remote.createdDate = 1234;
+  remote.darkOverlayOpacity = 0.75;
   ASSERT_TRUE(manager_->ApplySyncCreate(remote));
   const IxoSpace& created = manager_->spaces.back();
   EXPECT_EQ(created.id, "remote");
@@ -105,6 +106,11 @@ TEST_F(IxoSpaceSyncTest, CreateRefusesAgentAndKnownIdsAndStoresTheModelsValues) 
   // The row holds the icon the model holds.
   EXPECT_EQ(row->iconName, "ixo:ixo-icon-view-grid-add");
   EXPECT_EQ(row->createdDate, 1234);
+  // The overlay opacities arrive with the Space.
+  const std::vector<SpaceSyncRow> rows = manager_->SpaceSyncRows();
+  ASSERT_EQ(rows.back().spaceId, "remote");
+  EXPECT_FALSE(rows.back().lightOverlayOpacity.has_value());
+  EXPECT_EQ(rows.back().darkOverlayOpacity, 0.75);
   ExpectNoEcho();
 }
 

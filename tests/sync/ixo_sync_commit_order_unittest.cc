@@ -8,12 +8,43 @@
 namespace ixo_client::sync {
 namespace {
 
-// The bookmark kind's owner reading: parent folder, then Space.
-class BookmarkOwners final : public OwnedKindAdapter {
+// The ordering reads only a kind's owner candidates; the rest of the
+// kind is never reached here.
+class OrderingKind : public OwnedKindAdapter {
  public:
-  std::string Name() const override { return "bookmarks"; }
+  explicit OrderingKind(const char* name) : name_(name), file_(L"unused-cursors.json") {}
+  const char* Name() const override { return name_; }
+  const char* EntityTag() const override { return "ixo-test"; }
   int32_t KindIndex() const override { return 0; }
-  OwnedTableFile* TableFile() override { return nullptr; }
+  OwnedTableFile& TableFile() override { return file_; }
+  std::optional<std::string> TableKeyOf(const EntityPayload&) const override { return {}; }
+  std::string EntityKey(const std::string& key) const override { return key; }
+  std::vector<std::string> OwnerCandidates(const std::string&) const override { return {}; }
+  bool RefreshLocal() override { return false; }
+  std::set<std::string> KnownIds() override { return {}; }
+  OwnedActionGroups ScanLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, int64_t,
+                              int64_t) override {
+    return {};
+  }
+  bool ReconcileLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, OwnedRowSet&) override {
+    return false;
+  }
+  OwnedPlanOutput Plan(const OwnedPlanInput&) override { return {}; }
+  OwnedLandingOutcome Land(const OwnedLandingInput&) override { return {}; }
+  bool ReassignOwners(const std::set<std::string>&, const OwnedOwnerMaps&,
+                      OwnedOwnerReassignment&) override {
+    return false;
+  }
+
+ private:
+  const char* name_;
+  OwnedTableFile file_;
+};
+
+// The bookmark kind's owner reading: parent folder, then Space.
+class BookmarkOwners final : public OrderingKind {
+ public:
+  BookmarkOwners() : OrderingKind("bookmarks") {}
   std::vector<std::string> OwnerCandidates(const std::string& payload) const override {
     EntityPayload decoded;
     if (!DecodeEntityPayload(payload, decoded) || decoded.payloadCase != kPayloadBookmark) {
@@ -23,11 +54,9 @@ class BookmarkOwners final : public OwnedKindAdapter {
   }
 };
 
-class NoOwners final : public OwnedKindAdapter {
+class NoOwners final : public OrderingKind {
  public:
-  std::string Name() const override { return "pins"; }
-  int32_t KindIndex() const override { return 1; }
-  OwnedTableFile* TableFile() override { return nullptr; }
+  NoOwners() : OrderingKind("pins") {}
 };
 
 std::string Bookmark(const std::string& id, const std::string& parent) {

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "ixo_key_sealing.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_test_server.h"
+#include "ixo_sync_test_ui_thread.h"
 
 namespace ixo_client::sync {
 namespace {
@@ -53,55 +52,6 @@ class StoppingTransport final : public SyncCommandTransport {
   int posts = 0;
   int stop_after = 0;
   IxoSyncEngine* engine = nullptr;
-};
-
-// A user-interface thread of its own: closures run there one at a time
-// while the caller waits, as the key service's hook runs them.
-class TestUiThread final : public RunOnUiHook {
- public:
-  TestUiThread() : thread_([this] { Loop(); }) {}
-  ~TestUiThread() override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  bool RunOnUiAndWait(const std::function<void()>& closure) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    bool done = false;
-    queue_.push_back([&] {
-      closure();
-      std::lock_guard<std::mutex> inner(mutex_);
-      done = true;
-      finished_.notify_all();
-    });
-    wake_.notify_all();
-    finished_.wait(lock, [&] { return done; });
-    return true;
-  }
-  std::thread::id id() const { return thread_.get_id(); }
-
- private:
-  void Loop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      std::function<void()> next = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      next();
-      lock.lock();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable finished_;
-  std::deque<std::function<void()>> queue_;
-  bool quit_ = false;
-  std::thread thread_;
 };
 
 int64_t WallNowMs() {

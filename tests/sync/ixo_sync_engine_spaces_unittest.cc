@@ -13,6 +13,7 @@
 #include "ixo_sync_engine.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_test_server.h"
+#include "ixo_sync_test_space_access.h"
 
 namespace ixo_client::sync {
 namespace {
@@ -21,44 +22,18 @@ const std::vector<uint8_t> kKey(32, 0x27);
 constexpr int64_t kNow = 1800000000000;
 constexpr int64_t kThirtyDays = 2592000000;
 
-class MemoryLedger final : public SpaceLedgerFile {
- public:
-  SpaceSyncTable Load() override { return table; }
-  bool Save(const SpaceSyncTable& t) override {
-    ++saves;
-    if (fail_saves) return false;
-    table = t;
-    return true;
-  }
-  SpaceSyncTable table;
-  int saves = 0;
-  bool fail_saves = false;
-};
+using MemoryLedger = ixo_sync_test::MemorySpaceLedger;
 
-class MemorySpaces final : public IxoSyncSpaceAccess {
+class MemorySpaces final : public ixo_sync_test::TableSpaceAccess {
  public:
-  std::optional<std::string> GlobalUuidFor(const std::string& id) override {
-    auto it = uuids.find(id);
-    if (it == uuids.end()) return std::nullopt;
-    return it->second;
-  }
-  std::optional<std::string> LocalIdForGlobalUuid(const std::string& uuid) override {
-    for (const auto& [id, u] : uuids) {
-      if (u == uuid) return id;
-    }
-    return std::nullopt;
-  }
-  std::map<std::string, std::string> GlobalUuidMap() override { return uuids; }
   int32_t RefreshAccountProfiles() override {
     ++refreshes;
     return 0;
   }
   bool Purge(const std::string& id) override {
     purged.push_back(id);
-    return true;
+    return TableSpaceAccess::Purge(id);
   }
-  void UnbindGlobalUuid(const std::string& id) override { uuids.erase(id); }
-  std::map<std::string, std::string> uuids;
   std::vector<std::string> purged;
   int refreshes = 0;
 };
@@ -209,8 +184,9 @@ TEST_F(IxoSyncEngineSpacesTest, DeletionsOlderThanThirtyDaysArePurged) {
   ledger_.table.rows["U-old"].deletedAtMs = kNow - kThirtyDays - 1;
   ledger_.table.rows["U-edge"].deletedAtMs = kNow - kThirtyDays;
   engine_->RunMaintenanceRound();
-  EXPECT_TRUE(ledger_.table.rows["U-old"].purged);
-  EXPECT_FALSE(ledger_.table.rows["U-edge"].purged);
+  EXPECT_EQ(ledger_.table.rows["U-old"].purgedAtMs, kNow);
+  EXPECT_EQ(ledger_.table.rows["U-old"].deletedAtMs, kNow - kThirtyDays - 1);
+  EXPECT_FALSE(ledger_.table.rows["U-edge"].purgedAtMs);
   EXPECT_EQ(spaces_.purged, std::vector<std::string>{"old"});
   EXPECT_FALSE(spaces_.uuids.count("old"));
   EXPECT_TRUE(spaces_.uuids.count("edge"));

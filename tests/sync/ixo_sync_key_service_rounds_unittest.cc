@@ -110,7 +110,7 @@ TEST_F(IxoSyncKeyServiceRoundsTest, ChangeNotesAreDebouncedIntoOneRunOfEachAsked
   EXPECT_EQ(Rounds(device), start + 3);
 }
 
-TEST_F(IxoSyncKeyServiceRoundsTest, InvalidationsFromOtherDevicesRunAFullRoundAndHintsAreForwarded) {
+TEST_F(IxoSyncKeyServiceRoundsTest, OtherDevicesInvalidationsRunAFullRoundAndHintsAreForwarded) {
   ServiceDevice device;
   std::string code;
   SetUpFirstDevice(device, &code);
@@ -138,6 +138,12 @@ TEST_F(IxoSyncKeyServiceRoundsTest, InvalidationsFromOtherDevicesRunAFullRoundAn
   ASSERT_TRUE(PumpUntil([&] { return device.hints.size() > hints; }, 5000));
   EXPECT_EQ(device.hints.back(), "bookmarks|32904,|other");
   EXPECT_EQ(device.off_thread_completions, 0) << "hints arrive on the user-interface thread";
+
+  // Shutting down with the stream open does not wait for the stream.
+  const auto before_stop = Clock::now();
+  device.Stop();
+  EXPECT_LT(Clock::now() - before_stop, std::chrono::seconds(1));
+  server_->Control("POST", "/control/stream-close");
 }
 
 TEST_F(IxoSyncKeyServiceRoundsTest, ARefusedTokenIsRefreshedOnceThenTheRoundStopsAsPullFailed) {

@@ -34,25 +34,20 @@ class IxoSyncKeyServiceSettingsTest : public KeyServiceTest {
     device.with_settings = true;
     device.prefs["browser.theme"] = Text(theme);
   }
-  void JoinAndPair(ServiceDevice& device, const std::string& code) {
-    device.Start();
-    ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kChooseJoin);
-    ASSERT_TRUE(device.JoinWithCode(code).ok());
-    ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kReadyToPair);
-    ASSERT_TRUE(device.PairAll().ok());
-  }
 };
 
 TEST_F(IxoSyncKeyServiceSettingsTest, PreferencesTravelBetweenDevicesOnTheUserInterfaceThread) {
   ServiceDevice first;
   WithSettings(first, "dark");
+  first.note_on_write = true;
+  first.timing.debounceMs = 300;
   std::string code;
   SetUpFirstDevice(first, &code);
   EXPECT_GT(first.pref_touches, 0) << "the first round read the preferences";
 
   ServiceDevice second("Laptop");
   WithSettings(second, "system");
-  JoinAndPair(second, code);
+  JoinByCodeAndPair(second, code);
   EXPECT_EQ(TextOf(second, "browser.theme"), "dark") << "a joining device takes the account's";
 
   // A local change on the second device: the debounced settings round
@@ -62,9 +57,16 @@ TEST_F(IxoSyncKeyServiceSettingsTest, PreferencesTravelBetweenDevicesOnTheUserIn
   second.service->NoteSettingsChanged();
   ASSERT_TRUE(second.WaitForStatus(
       [&](const SyncServiceStatus& s) { return s.roundsStarted > rounds; }, 10000));
+  const int64_t before_sync = first.status().roundsStarted;
   first.service->SyncNow();
   ASSERT_TRUE(PumpUntil([&] { return TextOf(first, "browser.theme") == "light"; }, 10000));
   EXPECT_GT(first.pref_writes, 0);
+  ASSERT_TRUE(first.WaitForStatus(
+      [&](const SyncServiceStatus& s) { return s.roundsStarted > before_sync; }, 10000));
+  // The engine's own write is no local change: no settings round follows.
+  const int64_t first_rounds = first.status().roundsStarted;
+  PumpFor(1500);
+  EXPECT_EQ(first.status().roundsStarted, first_rounds);
   EXPECT_EQ(first.off_thread_completions + second.off_thread_completions, 0)
       << "preferences were only touched on the user-interface thread";
 }
@@ -115,6 +117,56 @@ TEST_F(IxoSyncKeyServiceSettingsTest, AnUnlockedDeviceReportsItsLaunchFacts) {
   EXPECT_EQ(facts.FindInt("sync_account_profile_count").value_or(-1), 1);
   EXPECT_EQ(facts.FindInt("sync_default_flagged_profile_count").value_or(-1), 1)
       << "the default flag of the account's one profile was looked up";
+}
+
+}  // namespace
+}  // namespace ixo_sync_test
+
+namespace ixo_sync_test {
+namespace {
+
+std::string Peek(ServiceDevice& device) {
+  std::optional<std::string> got;
+  device.service->PeekIxoData([&](std::string json) { got = std::move(json); });
+  EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
+  return got.value_or("");
+}
+
+TEST_F(IxoSyncKeyServiceSettingsTest, APeekSummarisesTheAccountsDataAndChangesNothing) {
+  ServiceDevice locked;
+  locked.Start();
+  std::string before = Requests();
+  EXPECT_EQ(Peek(locked), R"({"error":"not_unlocked"})");
+  EXPECT_EQ(Requests(), before) << "no exchange without the root key";
+
+  ServiceDevice device;
+  WithSettings(device, "dark");
+  std::string code;
+  SetUpFirstDevice(device, &code);
+  // Something no key opens.
+  server_->Control("POST", "/control/put",
+                   R"({"tag":"foreign","sealedPayload":)"
+                   R"("AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0="})");
+  const std::string marker = ixo_test::ReadIfThere(device.dir.Child(L"sync\\marker.json"));
+  const std::string json = Peek(device);
+  EXPECT_NE(json.find(R"("kinds":{"setting":1})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("settingKeys":["browser.theme"])"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("key":"browser.theme")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("value":"dark")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("undecryptable":1)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("hasBirthday":true)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("pages":1)"), std::string::npos) << json;
+  EXPECT_EQ(json.find("error"), std::string::npos) << json;
+  EXPECT_EQ(ixo_test::ReadIfThere(device.dir.Child(L"sync\\marker.json")), marker)
+      << "the peek stores no progress";
+
+  server_->Control("POST", "/control/fail",
+                   R"({"count":1,"status":503,"path":"/keys/v1/domains"})");
+  EXPECT_EQ(Peek(device), R"({"error":"http_503"})");
+  server_->Control("POST", "/control/fail", R"({"count":1,"status":503,"path":"/chromium-sync"})");
+  const std::string failed = Peek(device);
+  EXPECT_NE(failed.find(R"("error":"get_updates_http_503")"), std::string::npos) << failed;
+  EXPECT_NE(failed.find(R"("pages":0)"), std::string::npos) << failed;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ixo_device_key_store.h"
 #include "ixo_key_server_client.h"
 #include "ixo_sync_key_service_test_device.h"
+#include "ixo_sync_engine_stores.h"
 #include "ixo_sync_key_state.h"
 #include "ixo_sync_keys.h"
 
@@ -261,7 +262,8 @@ TEST_F(IxoSyncKeyServiceSetupTest, SilentUnlockReportsNeedsJoinAndRefusedTokens)
 
   // A server error fails the unlock with its code name.
   first.tokens->Set(SyncServerTest::kToken);
-  server_->Control("POST", "/control/fail", R"({"count":3,"status":500,"path":"/keys/v1/devices"})");
+  server_->Control("POST", "/control/fail",
+                   R"({"count":3,"status":500,"path":"/keys/v1/devices"})");
   first.Restart();
   first.service->SilentUnlockAndResolve();
   ASSERT_TRUE(first.WaitForStatus(
@@ -335,6 +337,62 @@ TEST_F(IxoSyncKeyServiceSetupTest, BootstrapAgainstAnExistingAccountLeavesNothin
   EXPECT_EQ(late.Bootstrap(&late_code).code, ixo_client::keys::kAlreadyInitialized);
   EXPECT_TRUE(late_code.empty());
   EXPECT_EQ(late.BeginSetup(), Route::kChooseJoin) << "no recovery confirmation is owed";
+}
+
+}  // namespace
+}  // namespace ixo_sync_test
+
+namespace ixo_sync_test {
+namespace {
+
+// A reset or clean-up left unfinished blocks everything until it is done.
+TEST_F(IxoSyncKeyServiceSetupTest, AnUnfinishedCleanupBlocksSetupPairingAndRounds) {
+  ServiceDevice device;
+  std::string code;
+  SetUpFirstDevice(device, &code);
+  device.Stop();
+  {
+    ixo_client::sync::SyncMarkerFile marker(device.dir.Child(L"sync\\marker.json"));
+    ixo_client::sync::SyncMarkerRecord record = marker.ReadSyncMarkerRecord();
+    record.requiresReconfiguration = true;
+    ASSERT_TRUE(marker.WriteSyncMarkerRecord(record));
+  }
+  device.Start();
+  const std::string before = Requests();
+  device.service->SilentUnlockAndResolve();
+  ASSERT_TRUE(device.WaitForStatus(
+      [](const SyncServiceStatus& s) { return s.unlock != SyncServiceStatus::kWorking; }));
+  EXPECT_EQ(device.status().unlock, SyncServiceStatus::kUnknown) << "nothing was unlocked";
+  EXPECT_TRUE(device.status().needsReconfiguration);
+  EXPECT_EQ(device.status().phase, ixo_client::sync::kPhaseNeedsAttention);
+  EXPECT_FALSE(device.status().active);
+  EXPECT_EQ(Requests(), before) << "no round ran";
+
+  ixo_client::keys::KeyStatus status;
+  EXPECT_EQ(device.BeginSetup(&status), Route::kNeedsReconfiguration);
+  EXPECT_TRUE(status.ok());
+  ixo_client::keys::PairingCandidates candidates;
+  status = device.StartPairing(&candidates);
+  EXPECT_EQ(status.code, ixo_client::keys::kStorage);
+  EXPECT_EQ(status.message, "sync cleanup required");
+  EXPECT_EQ(device.Apply({}).message, "sync cleanup required");
+}
+
+TEST_F(IxoSyncKeyServiceSetupTest, AFailingRequestListingEndsTheDeviceListThere) {
+  ServiceDevice device;
+  std::string code;
+  SetUpFirstDevice(device, &code);
+  server_->Control("POST", "/control/fail",
+                   R"({"count":1,"status":503,"path":"/keys/v1/join-requests"})");
+  const auto list = device.Refresh();
+  EXPECT_EQ(ixo_client::keys::KeyStatusCodeName(list.status), "http_503");
+  EXPECT_TRUE(list.pending.empty());
+  EXPECT_TRUE(list.devices.empty()) << "devices are not listed after the failure";
+  const auto again = device.Refresh();
+  ASSERT_TRUE(again.status.ok());
+  ASSERT_EQ(again.devices.size(), 1u);
+  EXPECT_EQ(again.devices[0].device_key_id, device.status().deviceKeyId);
+  EXPECT_EQ(again.devices[0].status, "active");
 }
 
 }  // namespace

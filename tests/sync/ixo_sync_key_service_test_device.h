@@ -100,6 +100,11 @@ class ServiceDevice {
     config.url_rule_table_path = dir.Child(L"sync\\urlrules-cursors.json");
     config.timing = timing;
     config.launch_metrics = metrics;
+    config.local_model_hooks.local_store = [this] {
+      if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
+      return local_store;
+    };
+    config.local_model_hooks.set_landing = [this](bool on) { landing_calls.push_back(on); };
     if (with_settings) {
       std::vector<std::string> keys;
       for (const auto& [key, value] : prefs) keys.push_back(key);
@@ -242,12 +247,16 @@ class ServiceDevice {
   std::map<std::string, ixo_client::SyncFieldValue> prefs;
   int pref_touches = 0;
   int pref_writes = 0;
+  bool note_on_write = false;
   // Reads by id: posted (worker thread), run (this thread), given up.
   std::atomic<int> reads_posted{0};
   std::vector<int> ran_reads;
   std::mutex reads_mutex;
   std::vector<int> abandoned_reads;
   ixo_client::SyncLaunchMetrics* metrics = nullptr;
+  // The account's local store; null while it is not open.
+  ixo_client::LocalStore* local_store = nullptr;
+  std::vector<bool> landing_calls;
   std::vector<std::string> hints;
   int profile_reads = 0;
   int completions = 0;
@@ -294,6 +303,8 @@ class ServiceDevice {
         stored.updatedAtMs = 0;
         prefs[key] = stored;
         ++pref_writes;
+        // As the coordinator's preference observer reports every change.
+        if (note_on_write && service) service->NoteSettingsChanged();
       });
     };
     return setting;
@@ -344,6 +355,15 @@ class KeyServiceTest : public SyncServerTest {
     ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kIntroduction);
     ASSERT_TRUE(device.Bootstrap(code).ok());
     ASSERT_TRUE(device.JoinWithCode(*code).ok());
+    ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kReadyToPair);
+    ASSERT_TRUE(device.PairAll().ok());
+  }
+
+  // A further device joining by the recovery code and pairing its profile.
+  void JoinByCodeAndPair(ServiceDevice& device, const std::string& code) {
+    device.Start();
+    ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kChooseJoin);
+    ASSERT_TRUE(device.JoinWithCode(code).ok());
     ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kReadyToPair);
     ASSERT_TRUE(device.PairAll().ok());
   }

@@ -140,10 +140,10 @@ int main(int argc, char** argv) {
   std::printf("one edited row saved: median %.3f ms, worst %.3f ms (budget 2): %s\n",
               saves[saves.size() / 2], saves.back(), saves[saves.size() / 2] < 2.0 ? "ok" : "OVER");
 
-  std::vector<sync::BookmarkApplyOp> ops;
+  std::vector<sync::LocalBookmarkOp> ops;
   for (int i = 0; i < 5000; ++i) {
-    sync::BookmarkApplyOp op;
-    op.kind = sync::BookmarkApplyOpKind::create;
+    sync::LocalBookmarkOp op;
+    op.kind = sync::LocalBookmarkOpKind::create;
     op.guid = "bench-" + std::to_string(i);
     op.spaceId = "space-7";
     op.profileId = "Default";
@@ -159,6 +159,6 @@ int main(int argc, char** argv) {
   const auto result = store.ApplyBookmarkOps(ops);
   const double apply_ms = MsSince(start);
   std::printf("ApplyBookmarkOps 5000 creates: %.1f ms, result %d (budget 200): %s\n", apply_ms,
-              static_cast<int>(result), apply_ms < 200 && result == sync::BookmarkApplyResult::ok ? "ok" : "OVER");
+              static_cast<int>(result), apply_ms < 200 && result == sync::LocalBookmarkOpResult::ok ? "ok" : "OVER");
   return 0;
 }

@@ -15,8 +15,9 @@
 //   POST /control/reset              forget everything, new store birthday
 //   POST /control/tokens             body: accepted tokens, comma separated
 //   POST /control/page-size          body: entities per GetUpdates page
-//   POST /control/fail               body JSON {count, status?, mode?, errorCode?, path?}
-//        (with `path`, only requests whose path begins with it are failed)
+//   POST /control/fail               body JSON {count, status?, mode?, errorCode?, path?, method?}
+//        (with `path` or `method`, only requests whose path begins with it or
+//        of that method are failed; on the key server mode "hang" never answers)
 //        mode "status" (default; answers `status`), "malformed" (200 with
 //        garbage), "error" (200 with error_code), "close" (drops the socket)
 //   POST /control/put                body JSON {tag, sealedPayload (base64), deleted?}
@@ -224,10 +225,11 @@ function run() {
     };
   };
 
-  // The first queued failure that applies to a request of this path (one
-  // without a path applies to every request), used up by `count` requests.
-  const takeFailure = (pathname) => {
-    const at = state.failures.findIndex((f) => !f.path || pathname.startsWith(f.path));
+  // The first queued failure that applies to this request (one without a
+  // path or method applies to every request), used up by `count` requests.
+  const takeFailure = (req, pathname) => {
+    const at = state.failures.findIndex((f) => (!f.path || pathname.startsWith(f.path)) &&
+                                               (!f.method || f.method === req.method));
     if (at < 0) return null;
     const failure = state.failures[at];
     if (--failure.count <= 0) state.failures.splice(at, 1);
@@ -241,7 +243,7 @@ function run() {
     const record = { clientId: url.searchParams.get('client_id'), token, contents: 0 };
     state.requests.push(record);
     if (!state.tokens.includes(token)) return reply(res, 401, Buffer.from('unauthorized'));
-    const failure = takeFailure(url.pathname);
+    const failure = takeFailure(req, url.pathname);
     if (failure) {
       if (failure.mode === 'close') return req.socket.destroy();
       if (failure.mode === 'malformed') return reply(res, 200, Buffer.from([0x0a, 0x05, 0x01]));
@@ -266,6 +268,7 @@ function run() {
     let answer;
     if (message.messageContents === 1 && message.commit) {
       record.entries = (message.commit.entries || []).length;
+      record.tags = (message.commit.entries || []).map((e) => e.clientDefinedUniqueTag || '');
       answer = commit(message);
     } else if (message.messageContents === 2 && message.getUpdates) {
       answer = getUpdates(message);
@@ -311,9 +314,10 @@ function run() {
     if (!state.tokens.includes(auth.startsWith('Bearer ') ? auth.slice(7) : '')) {
       return reply(res, 401, Buffer.from('unauthorized'));
     }
-    const failure = takeFailure(url.pathname);
+    const failure = takeFailure(req, url.pathname);
     if (failure) {
       if (failure.mode === 'close') return req.socket.destroy();
+      if (failure.mode === 'hang') return undefined;  // never answered
       const body = failure.body !== undefined ? failure.body : 'failure';
       return reply(res, failure.status || 500, Buffer.from(body), 'application/json');
     }

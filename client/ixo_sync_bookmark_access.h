@@ -1,0 +1,132 @@
+// IxoSyncBookmarkAccess: how the bookmark kind reads and changes the local
+// bookmarks. Called on the sync worker thread; every database step runs as a
+// closure on the user-interface thread through `runOnUi` while the worker
+// waits. The key-service worker owns it. A closure that did not run or found
+// no open database leaves the cache invalid and the operation answers false
+// or `Failed`; nothing is thrown.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ixo_sync_local_rows.h"
+
+namespace ixo_client {
+
+class LocalStore;
+
+// Runs a closure on the user-interface thread and waits for it; false when
+// it did not run (worker stopping, user-interface side gone, not started in
+// time). The closure is copied, so a withdrawn one can be dropped later.
+using SyncRunOnUi = std::function<bool(const std::function<void()>&)>;
+
+// The database hooks the coordinator hands to the three accesses. Called on
+// the user-interface thread only.
+struct LocalStoreSyncHooks {
+  // The account's open database, or null (closed, or another account now).
+  std::function<LocalStore*()> openStore;
+  // Raised around sync's bulk writes: saves then schedule no sync round.
+  std::function<void(bool)> setSyncWriting;
+  // After a bookmark or pinned-tab batch was written.
+  std::function<void()> itemsChanged;
+  // Writes the user interface's deferred store changes now.
+  std::function<void()> flushDeferredWrites;
+  // Makes the Space manager reload its live URL rules.
+  std::function<void()> urlRulesChanged;
+};
+
+// The bookmark trees of all Spaces as sync sees them.
+struct BookmarkSnapshot {
+  bool valid = false;
+  std::vector<LocalBookmark> rows;           // in BookmarkSnapshotLess order
+  std::set<std::string> syncIds;             // of every bookmark and folder row
+  std::map<std::string, bool> isFolderByGuid;  // of every row in `rows`
+};
+
+enum class BookmarkApplyOpKind : int32_t {
+  BindSyncId = 0,
+  CreateRow = 1,
+  MoveRow = 2,
+  EditRow = 3,
+  DeleteRow = 4,
+};
+
+// One local change; each kind reads only its own fields.
+struct BookmarkApplyOp {
+  BookmarkApplyOpKind kind = BookmarkApplyOpKind::BindSyncId;
+  std::string localGuid;                    // BindSyncId, MoveRow, EditRow, DeleteRow
+  std::string syncId;                       // BindSyncId
+  std::optional<std::string> newSyncId;     // CreateRow
+  std::string newGuid;                      // CreateRow
+  std::string spaceId;                      // CreateRow
+  std::string profileId;                    // CreateRow
+  std::optional<std::string> parentGuid;    // CreateRow; absent: the Space's root
+  int32_t idx = 0;                          // CreateRow
+  bool isFolder = false;                    // CreateRow
+  std::string title;                        // CreateRow
+  std::string url;                          // CreateRow; ignored for a folder
+  std::optional<std::string> secondaryUrl;  // CreateRow
+  std::optional<std::string> secondaryTitle;  // CreateRow
+  int32_t source = 0;                       // CreateRow
+  int64_t createdDate = 0;                  // CreateRow; 0 or less: the time of the apply
+  std::optional<int64_t> contentUpdatedDate;  // CreateRow
+  std::optional<int64_t> locationUpdatedDate;  // CreateRow; the kind's own, not stored
+  std::optional<std::string> newParentGuid;  // MoveRow; absent: the root of newSpaceId
+  std::string newSpaceId;                   // MoveRow
+  int32_t newIdx = 0;                       // MoveRow
+  bool locationChanged = false;             // MoveRow: stamp locationUpdatedDate
+  std::optional<std::string> editTitle;     // EditRow
+  std::optional<std::string> editUrl;       // EditRow; bookmarks only, empty ignored
+  // EditRow: outer present sets the value, inner absent clears it.
+  std::optional<std::optional<std::string>> editSecondaryUrl;
+  std::optional<std::optional<std::string>> editSecondaryTitle;
+};
+
+enum class BookmarkApplyResult : int32_t {
+  Applied = 0,
+  FolderNotEmpty = 1,
+  RowConflict = 2,
+  Failed = 3,
+};
+
+// Orders by (spaceId, parentGuid or "", idx, guid), strings byte-wise.
+bool BookmarkSnapshotLess(const LocalBookmark& a, const LocalBookmark& b);
+// User-interface thread: every bookmark and folder reachable from a Space's
+// bookmark root, breadth first, then sorted.
+BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store);
+
+class IxoSyncBookmarkAccess {
+ public:
+  IxoSyncBookmarkAccess(SyncRunOnUi runOnUi, LocalStoreSyncHooks hooks);
+  virtual ~IxoSyncBookmarkAccess();
+  IxoSyncBookmarkAccess(const IxoSyncBookmarkAccess&) = delete;
+  IxoSyncBookmarkAccess& operator=(const IxoSyncBookmarkAccess&) = delete;
+
+  // Reads the database into the cache; on true `out` holds the rows.
+  [[nodiscard]] virtual bool ReadAll(std::vector<LocalBookmark>* out);
+  // From the cache only: false (and `out` untouched) while it is invalid.
+  [[nodiscard]] virtual bool LocalSyncIds(std::set<std::string>* out);
+  [[nodiscard]] virtual bool CachedRows(std::vector<LocalBookmark>* out);
+  // Cached rows of one parent (absent: the Space's root), by idx then guid.
+  virtual std::vector<LocalBookmark> ChildrenOf(const std::optional<std::string>& parentGuid,
+                                                const std::string& spaceId);
+  virtual bool Contains(const std::string& guid);
+  virtual std::optional<bool> IsFolder(const std::string& guid);
+  // The whole batch in one database write, or none of it; the cache then
+  // shows the database after the attempt.
+  [[nodiscard]] virtual BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops);
+
+ private:
+  bool Rebuild();
+
+  SyncRunOnUi runOnUi_;
+  LocalStoreSyncHooks hooks_;
+  BookmarkSnapshot cache_;
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,228 @@
+// The owned kinds' tables for one round: the cache filled by loading and
+// writing them, the re-download armed when a table that had server rows is
+// lost, the preparation of each kind (hold mode, client-tag index), the
+// routing of pulled entities to their kind, and the maintenance round's
+// upkeep of the tables.
+#include "ixo_sync_engine.h"
+#include "ixo_sync_owners.h"
+
+namespace ixo_client::sync {
+
+namespace {
+
+bool& HadRecordsFlag(SpaceSyncTable& table, int32_t index) {
+  if (index == 0) return table.bookmarksHadRecords;
+  if (index == 1) return table.pinsHadRecords;
+  return table.urlRulesHadRecords;
+}
+
+bool& ReplayedFlag(SpaceSyncTable& table, int32_t index) {
+  if (index == 0) return table.bookmarksReplayedForEmptyTable;
+  if (index == 1) return table.pinsReplayedForEmptyTable;
+  return table.urlRulesReplayedForEmptyTable;
+}
+
+bool HasServerRow(const OwnedTable& table) {
+  for (const auto& [key, row] : table.rows) {
+    if (!row.entityId.empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IxoSyncEngine::OwnedWorkConfigured() const {
+  return space_gate_open_ && config_.spaceStore && config_.spaceAccess && !config_.kinds.empty();
+}
+
+OwnedTable IxoSyncEngine::CachedOwnedTable(const std::string& name) const {
+  auto it = owned_tables_.find(name);
+  return it == owned_tables_.end() ? OwnedTable{} : it->second;
+}
+
+OwnedTable IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay,
+                                         bool force_unreadable, bool* skip, bool* unreadable) {
+  *skip = false;
+  SpaceSyncTable ledger = LoadSpaceTable();
+  const int32_t index = kind.KindIndex();
+  bool lost = false;
+  OwnedTable table = kind.TableFile().Load(HadRecordsFlag(ledger, index), &lost);
+  *unreadable = force_unreadable || lost;
+  owned_tables_[kind.Name()] = table;
+
+  if (!*unreadable) {
+    // The re-download refilled the table: a later loss may arm another.
+    if (HasServerRow(table) && ReplayedFlag(ledger, index)) {
+      (void)MutateSpaceTable([index](SpaceSyncTable& t) { ReplayedFlag(t, index) = false; });
+    }
+    return table;
+  }
+  if (!arm_replay) return table;
+  if (ReplayedFlag(ledger, index)) {
+    *skip = true;
+    return table;
+  }
+  // The table is gone but the server still has the kind's items: fetch
+  // everything again rather than take the empty table for deletions.
+  if (!SetProgressToken(std::nullopt)) {
+    outcome_ = RoundOutcome::kCursorSaveFailed;
+    return table;
+  }
+  if (!MutateSpaceTable([index](SpaceSyncTable& t) {
+        ReplayedFlag(t, index) = true;
+        t.drainInProgress = true;
+      })) {
+    outcome_ = RoundOutcome::kCursorSaveFailed;
+    return table;
+  }
+  *skip = true;
+  return table;
+}
+
+bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, const OwnedTable& table) {
+  if (IsStopping()) return true;
+  owned_tables_[kind.Name()] = table;
+  if (!kind.TableFile().Save(table)) {
+    AddFailure();
+    return false;
+  }
+  if (HasServerRow(table)) {
+    const int32_t index = kind.KindIndex();
+    (void)MutateSpaceTable([index](SpaceSyncTable& t) { HadRecordsFlag(t, index) = true; });
+  }
+  return true;
+}
+
+void IxoSyncEngine::PrepareKinds() {
+  if (!config_.spaceStore) return;
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    const std::string name = kind->Name();
+    if (!prepared_kinds_.insert(name).second) continue;
+    bool skip = false;
+    bool unreadable = false;
+    const OwnedTable table = LoadOwnedTable(*kind, /*arm_replay=*/false,
+                                            /*force_unreadable=*/false, &skip, &unreadable);
+    if (unreadable) unreadable_table_kinds_.insert(name);
+    std::set<std::string> known;
+    if (kind->RefreshLocal()) {
+      known = kind->KnownIds();
+    } else {
+      held_kinds_.insert(name);
+      ++CountersOf(name).failed;
+    }
+    std::map<std::string, std::string>& index = client_tag_index_[name];
+    for (const std::string& id : known) {
+      if (!id.empty()) index[ClientTagHash(kind->EntityKey(id))] = id;
+    }
+    for (const auto& [key, row] : table.rows) {
+      if (!key.empty()) index[ClientTagHash(kind->EntityKey(key))] = key;
+    }
+  }
+}
+
+bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
+                                     const std::vector<uint8_t>& key,
+                                     std::map<std::string, OwnedPullBatch>& batches) {
+  if (config_.kinds.empty()) return false;
+  OwnedKindAdapter* taker = nullptr;
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    auto index = client_tag_index_.find(kind->Name());
+    if (index != client_tag_index_.end() && index->second.count(entity.clientTagHash)) {
+      taker = kind;
+      break;
+    }
+  }
+  EntityPayload payload;
+  bool opened = false;
+  if (!taker) {
+    if (entity.deleted || !OpenPayload(entity.sealedPayload, key, payload)) return false;
+    opened = true;
+    for (OwnedKindAdapter* kind : config_.kinds) {
+      if (kind->TableKeyOf(payload)) {
+        taker = kind;
+        break;
+      }
+    }
+    if (!taker) return false;
+  }
+  const std::string name = taker->Name();
+  OwnedPullBatch& batch = batches[name];
+  std::map<std::string, std::string>& index = client_tag_index_[name];
+  if (entity.deleted) {
+    auto known = index.find(entity.clientTagHash);
+    if (known != index.end()) {
+      batch.tombstones.push_back({known->second, entity.id, entity.version});
+    }
+    return true;
+  }
+  if (!opened && !OpenPayload(entity.sealedPayload, key, payload)) {
+    batch.unreadableTags.push_back(entity.clientTagHash);
+    ++batch.unreadableCount;
+    return true;
+  }
+  const std::optional<std::string> table_key = taker->TableKeyOf(payload);
+  if (!table_key) return true;
+  // A payload that names another item than its tag stands for is not
+  // trusted: it would overwrite that other item.
+  if (ClientTagHash(taker->EntityKey(*table_key)) != entity.clientTagHash) {
+    batch.unreadableTags.push_back(entity.clientTagHash);
+    ++batch.unreadableCount;
+    return true;
+  }
+  batch.arrivals.push_back(
+      {*table_key, EncodeEntityPayload(payload), entity.id, entity.version});
+  index[entity.clientTagHash] = *table_key;
+  return true;
+}
+
+void IxoSyncEngine::PurgeTombstoneRows() {
+  if (!OwnedWorkConfigured()) return;
+  PrepareKinds();
+  const int64_t now = NowMs();
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    if (IsStopping()) return;
+    OwnedTable table = CachedOwnedTable(kind->Name());
+    if (ExpireTombstoneRows(table.rows, now)) (void)WriteOwnedTable(*kind, table);
+  }
+}
+
+void IxoSyncEngine::ReassignPurgedOwners() {
+  if (!OwnedWorkConfigured()) return;
+  PrepareKinds();
+  const SpaceSyncTable ledger = LoadSpaceTable();
+  const OwnedOwnerMaps owners = BuildOwnerMaps();
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    if (IsStopping()) return;
+    const std::string name = kind->Name();
+    if (held_kinds_.count(name)) continue;
+    OwnedTable table = CachedOwnedTable(name);
+    std::set<std::string> ids;
+    for (const auto& [key, row] : table.rows) {
+      if (!row.ownerUuid) continue;
+      auto owner = ledger.rows.find(*row.ownerUuid);
+      if (owner != ledger.rows.end() && owner->second.purgedAtMs.has_value()) ids.insert(key);
+    }
+    if (ids.empty()) continue;
+    OwnedOwnerReassignment result;
+    if (!kind->ReassignOwners(ids, owners, result)) continue;
+    bool changed = false;
+    for (const std::string& id : ids) {
+      auto row = table.rows.find(id);
+      // A payload still waiting to land decides its own owner.
+      if (row == table.rows.end() || row->second.pendingApply) continue;
+      if (result.kept.count(id)) {
+        auto owner = result.newOwner.find(id);
+        if (owner != result.newOwner.end() && row->second.ownerUuid != owner->second) {
+          row->second.ownerUuid = owner->second;
+          changed = true;
+        }
+      } else {
+        table.rows.erase(row);
+        changed = true;
+      }
+    }
+    if (changed) (void)WriteOwnedTable(*kind, table);
+  }
+}
+
+}  // namespace ixo_client::sync

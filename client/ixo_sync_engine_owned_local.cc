@@ -1,0 +1,372 @@
+// The owned kinds' local pass: after a clean pull, each kind's local items
+// are scanned and reconciled with its table, and the local deletions and
+// the local creations and changes chosen for this pass are committed in
+// sealed batches; every answer is recorded in the table, written once at the
+// end. A kind whose local data cannot be read writes nothing and is held.
+#include "ixo_sync_commit_order.h"
+#include "ixo_sync_engine.h"
+#include "ixo_sync_owners.h"
+
+namespace ixo_client::sync {
+
+namespace {
+
+constexpr int kCommitBudget = 250;
+constexpr size_t kCommitBatch = 25;
+constexpr int32_t kDeleteGiveUpRounds = 3;
+constexpr int32_t kRekeyOfferRounds = 2;
+
+struct PendingCommit {
+  std::string id;
+  CommitItem item;
+  std::optional<std::string> payload;  // absent for a deletion
+};
+
+void MakeTombstoneRow(OwnedTableRow& row, int64_t now) {
+  row.pendingDelete = false;
+  row.reconciled.reset();
+  row.server.reset();
+  row.deletedAtMs = now;
+}
+
+}  // namespace
+
+void IxoSyncEngine::KindsLocalPass(bool allow_repull) {
+  if (IsStopping() || !pull_completed_ || !OwnedWorkConfigured()) return;
+  PrepareKinds();
+  // A copy: a conflict's pull rebuilds the round's maps under the pass.
+  const OwnedOwnerMaps owners = BuildOwnerMaps();
+  for (OwnedKindAdapter* kind : config_.kinds) RetryPendingLandings(*kind, owners);
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    OwnedKindLocalPass(*kind, owners, allow_repull, /*only_ids=*/nullptr);
+  }
+}
+
+void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerMaps& owners,
+                                       bool allow_repull, const std::set<std::string>* only_ids) {
+  const std::string name = kind.Name();
+  if (IsStopping() || !pull_completed_ || held_kinds_.count(name) || !OwnedWorkConfigured() ||
+      !LoadSpaceTable().hasDrainedFullReplay) {
+    return;
+  }
+
+  const int32_t failures_before = failures_;
+  bool skip = false;
+  bool unreadable = false;
+  OwnedTable table = LoadOwnedTable(kind, /*arm_replay=*/true,
+                                    /*force_unreadable=*/unreadable_table_kinds_.count(name) > 0,
+                                    &skip, &unreadable);
+  if (skip || failures_ != failures_before) return;
+
+  OwnedKindCounters& counters = CountersOf(name);
+  const int64_t hlc_before = hlc_max_;
+  const int64_t now = NextStamp();
+  OwnedTable view = table;
+
+  if (kind.RewritesReconciled()) {
+    std::map<std::string, std::string> reconciled;
+    for (const auto& [id, row] : table.rows) {
+      if (row.reconciled && !row.pendingPartnerLineage) reconciled[id] = *row.reconciled;
+    }
+    for (auto& [id, bytes] : kind.RewriteReconciled(reconciled, now, owners)) {
+      view.rows[id].reconciled = std::move(bytes);
+    }
+  }
+
+  const OwnedActionGroups scan =
+      kind.ScanLocal(view, owners, now, hlc_before, wall_clock_offset_ms_);
+  counters.ownerSkipped += scan.unresolvedOwnerCount + scan.ineligibleOwnerCount;
+  for (const auto& [id, owner] : scan.owners) {
+    auto row = table.rows.find(id);
+    if (row != table.rows.end() && row->second.ownerUuid != owner) row->second.ownerUuid = owner;
+  }
+
+  OwnedRowSet reconciled_rows;
+  if (!kind.ReconcileLocal(table, owners, NextStamp(), reconciled_rows)) {
+    // What cannot be read is never taken for deleted: nothing is written.
+    ++counters.failed;
+    held_kinds_.insert(name);
+    return;
+  }
+  for (const auto& [id, row] : reconciled_rows.rows) table.rows[id] = row;
+
+  // Deleted here before the server ever had it: nothing to tell the server.
+  for (auto& [id, row] : table.rows) {
+    if (row.pendingDelete && (row.entityId.empty() || row.version == 0)) {
+      MakeTombstoneRow(row, NowMs());
+    }
+  }
+
+  if (kind.ReapsOrphans()) {
+    const std::set<std::string> known = kind.KnownIds();
+    const SpaceSyncTable spaces = LoadSpaceTable();
+    for (auto& [id, row] : table.rows) {
+      if (!row.deletedAtMs || row.reconciled || !known.count(id) ||
+          scan.localPayloads.count(id) || row.entityId.empty() || row.version <= 0 ||
+          !row.ownerUuid) {
+        continue;
+      }
+      auto owner = spaces.rows.find(*row.ownerUuid);
+      if (owner == spaces.rows.end() || !(owner->second.hidden || owner->second.purgedAtMs.has_value())) {
+        continue;
+      }
+      // The server deleted the item while its Space was away; the local
+      // copy outside the kind's snapshot goes too.
+      OwnedLandingInput orphan;
+      OwnedAction action;
+      action.id = id;
+      action.kind = kOwnedRemoveOrphan;
+      orphan.actions.push_back(std::move(action));
+      orphan.table = table;
+      orphan.owners = owners;
+      if (kind.Land(orphan).landedKeys.count(id)) MakeTombstoneRow(row, NowMs());
+    }
+  }
+
+  int budget = kCommitBudget;
+  std::vector<std::string> delete_candidates;
+  for (const auto& [id, row] : table.rows) {
+    if (row.pendingDelete && !row.deletedAtMs && !reconciled_rows.protectedIds.count(id)) {
+      delete_candidates.push_back(id);
+    }
+  }
+  const std::vector<std::string> deletes =
+      OrderPendingDeletes(kind, table, delete_candidates, &budget);
+
+  std::set<std::string> rekey;
+  std::set<std::string> recommit = recommit_ids_[name];
+  for (const auto& [id, row] : table.rows) {
+    if (row.deletedAtMs || row.pendingApply || row.pendingDelete) continue;
+    if (row.entityId.empty() && row.reconciled &&
+        row.rekeyRejectRounds.value_or(0) <= kRekeyOfferRounds && scan.localPayloads.count(id)) {
+      rekey.insert(id);
+      recommit.insert(id);
+    }
+    if (row.reconciled && row.server && *row.reconciled != *row.server && !row.pendingTombstone) {
+      recommit.insert(id);
+    }
+  }
+  const std::set<std::string>& held_owners = held_owners_[name];
+
+  std::vector<std::string> upsert_candidates;
+  for (const auto& [id, payload] : scan.localPayloads) {
+    auto row = table.rows.find(id);
+    if (row != table.rows.end() && (row->second.pendingDelete || row->second.pendingTombstone)) {
+      continue;
+    }
+    if (scan.assignedIds.count(id)) {
+      auto owner = scan.owners.find(id);
+      if (owner != scan.owners.end() && held_owners.count(owner->second)) continue;
+    }
+    if (row == table.rows.end() || !row->second.reconciled ||
+        *row->second.reconciled != payload || recommit.count(id)) {
+      upsert_candidates.push_back(id);
+    }
+  }
+
+  std::vector<std::string> upserts;
+  if (only_ids) {
+    upserts = OrderPendingUpserts(kind, scan.localPayloads, upsert_candidates, &budget);
+  } else {
+    std::set<std::string> in_sync;
+    for (const auto& [id, payload] : scan.localPayloads) {
+      auto row = table.rows.find(id);
+      if (row != table.rows.end() && row->second.reconciled && row->second.server &&
+          *row->second.reconciled == *row->second.server && *row->second.reconciled == payload) {
+        in_sync.insert(id);
+      }
+    }
+    kind.NoteInSync(in_sync);
+    upserts = OrderPendingUpserts(kind, scan.localPayloads, upsert_candidates, &budget);
+    counters.deferred += static_cast<int32_t>(delete_candidates.size() - deletes.size()) +
+                         static_cast<int32_t>(upsert_candidates.size() - upserts.size());
+  }
+
+  // Entities this device could not read are never overwritten.
+  const SpaceSyncTable spaces = LoadSpaceTable();
+  auto tag_of = [&](const std::string& id) -> std::optional<std::string> {
+    std::string tag = ClientTagHash(kind.EntityKey(id));
+    if (spaces.unreadableTagHashes.count(tag)) return std::nullopt;
+    return tag;
+  };
+  std::vector<PendingCommit> list;
+  for (const std::string& id : deletes) {
+    if (only_ids && !only_ids->count(id)) continue;
+    const OwnedTableRow& row = table.rows[id];
+    if (row.entityId.empty() || row.version <= 0) continue;
+    const std::optional<std::string> tag = tag_of(id);
+    if (!tag) continue;
+    CommitItem item;
+    item.serverId = row.entityId;
+    item.clientTagHash = *tag;
+    item.name = kind.EntityTag();
+    item.deleted = true;
+    item.version = row.version;
+    list.push_back({id, std::move(item), std::nullopt});
+  }
+  for (const std::string& id : upserts) {
+    if (only_ids && !only_ids->count(id)) continue;
+    auto payload = scan.localPayloads.find(id);
+    if (payload == scan.localPayloads.end()) continue;
+    const std::optional<std::string> tag = tag_of(id);
+    if (!tag) continue;
+    auto row = table.rows.find(id);
+    CommitItem item;
+    if (row != table.rows.end() && !row->second.entityId.empty()) {
+      item.serverId = row->second.entityId;
+    }
+    item.clientTagHash = *tag;
+    item.name = kind.EntityTag();
+    item.version = row != table.rows.end() ? row->second.version : 0;
+    list.push_back({id, std::move(item), payload->second});
+  }
+  if (list.empty()) {
+    (void)WriteOwnedTable(kind, table);
+    return;
+  }
+
+  std::vector<uint8_t> key;
+  const bool key_ok = config_.keySource && config_.keySource->Load(key) && key.size() == 32;
+  std::set<std::string> repull;
+  std::set<std::string> committed_ids;
+  std::set<std::string> deleted_ids;
+  std::map<std::string, std::string> bound;
+  for (size_t start = 0; start < list.size(); start += kCommitBatch) {
+    if (!key_ok || !config_.transport) {
+      round_error_ = true;
+      break;
+    }
+    const size_t end = std::min(start + kCommitBatch, list.size());
+    std::vector<CommitItem> batch;
+    bool sealed = true;
+    for (size_t i = start; i < end; ++i) {
+      CommitItem item = list[i].item;
+      if (list[i].payload) {
+        EntityPayload payload;
+        std::optional<std::string> bytes;
+        if (DecodeEntityPayload(*list[i].payload, payload)) bytes = SealEntityPayload(payload, key);
+        if (!bytes) {
+          sealed = false;
+          break;
+        }
+        item.sealedPayload = std::move(*bytes);
+      }
+      batch.push_back(std::move(item));
+    }
+    if (!sealed) {
+      round_error_ = true;
+      break;
+    }
+    if (IsStopping() || !pull_completed_ || !kind.CanCommit()) break;
+
+    std::vector<CommitOutcome> outcomes;
+    const SyncExchangeResult result =
+        config_.transport->SyncCommit(batch, mirror_.storeBirthday, outcomes);
+    if (result.code == SyncTransportResult::kNotMyBirthday) {
+      OnNotMyBirthday();
+      return;
+    }
+    if (result.code != SyncTransportResult::kOk) {
+      round_error_ = true;
+      if (result.code == SyncTransportResult::kTransport) offline_ = true;
+      break;
+    }
+    UpdateWallClockOffset();
+    if (IsStopping()) return;
+
+    for (size_t i = 0; i < outcomes.size() && start + i < end; ++i) {
+      const CommitOutcome& outcome = outcomes[i];
+      const PendingCommit& entry = list[start + i];
+      auto existing = table.rows.find(entry.id);
+      const bool existed = existing != table.rows.end();
+      OwnedTableRow row = existed ? existing->second : OwnedTableRow{};
+      switch (outcome.kind) {
+        case CommitOutcomeKind::kCommitted:
+          if (!outcome.id.empty()) row.entityId = outcome.id;
+          row.version = outcome.version;
+          SetStoreBirthday(outcome.storeBirthday);
+          if (entry.item.deleted) {
+            MakeTombstoneRow(row, NowMs());
+            row.deleteRejectRounds = 0;
+            ++counters.deletions;
+            deleted_ids.insert(entry.id);
+          } else {
+            committed_ids.insert(entry.id);
+            row.reconciled = entry.payload;
+            row.server = entry.payload;
+            if (auto owner = scan.owners.find(entry.id); owner != scan.owners.end()) {
+              row.ownerUuid = owner->second;
+            }
+            if (row.deletedAtMs) {
+              row.deletedAtMs.reset();
+              ++counters.revived;
+            }
+            row.deleteRejectRounds = 0;
+            row.rekeyRejectRounds.reset();
+            ++counters.upsertsCommitted;
+            if (auto assigned = scan.assignedIds.find(entry.id);
+                assigned != scan.assignedIds.end()) {
+              bound[entry.id] = assigned->second;
+            }
+          }
+          table.rows[entry.id] = std::move(row);
+          break;
+        case CommitOutcomeKind::kConflict:
+          if (existed && (!row.entityId.empty() || !outcome.id.empty())) {
+            if (!outcome.id.empty()) {
+              row.entityId = outcome.id;
+              row.rekeyRejectRounds.reset();
+            }
+            row.version = std::max(row.version, outcome.version);
+            table.rows[entry.id] = std::move(row);
+          }
+          repull.insert(entry.id);
+          break;
+        case CommitOutcomeKind::kInvalid:
+          round_error_ = true;
+          if (!existed) break;
+          if (entry.item.deleted) {
+            if (++row.deleteRejectRounds >= kDeleteGiveUpRounds) MakeTombstoneRow(row, NowMs());
+          } else {
+            // Offered again as a creation while it is refused no more than twice.
+            row.entityId.clear();
+            row.version = 0;
+            row.server.reset();
+            if (rekey.count(entry.id)) row.rekeyRejectRounds = row.rekeyRejectRounds.value_or(0) + 1;
+          }
+          table.rows[entry.id] = std::move(row);
+          break;
+        case CommitOutcomeKind::kOther:
+          round_error_ = true;
+          break;
+      }
+    }
+  }
+
+  if (!bound.empty()) {
+    const std::set<std::string> stored = kind.BindAssignedIds(bound);
+    for (const auto& [id, local] : bound) {
+      if (stored.count(id)) continue;
+      // The new id lives only in the table: land it on the item later.
+      OwnedTableRow& row = table.rows[id];
+      row.pendingApply = row.reconciled;
+      row.parkedForScope = false;
+      if (!row.ownerUuid) {
+        if (auto owner = scan.owners.find(id); owner != scan.owners.end()) {
+          row.ownerUuid = owner->second;
+        }
+      }
+    }
+  }
+  if (!committed_ids.empty()) kind.ClearPendingEdits(committed_ids);
+  if (WriteOwnedTable(kind, table) && !deleted_ids.empty()) kind.HardDelete(deleted_ids);
+
+  if (repull.empty()) return;
+  if (!allow_repull) {
+    round_error_ = true;
+    return;
+  }
+  if (Pull(/*full=*/false)) OwnedKindLocalPass(kind, owners, /*allow_repull=*/false, &repull);
+}
+
+}  // namespace ixo_client::sync

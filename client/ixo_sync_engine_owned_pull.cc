@@ -1,0 +1,361 @@
+// The owned-kind pull pass: one page's arrivals and server deletions of one
+// kind become a plan and a landing through the kind, and the kind's table
+// records what the server now knows and what still waits. A kind whose
+// local data could not be read this round only records what arrived.
+#include <limits>
+
+#include "ixo_sync_engine.h"
+#include "ixo_sync_owners.h"
+
+namespace ixo_client::sync {
+
+namespace {
+
+void TakeServerId(OwnedTableRow& row, const std::string& server_id) {
+  if (server_id.empty()) return;
+  row.entityId = server_id;
+  row.rekeyRejectRounds.reset();
+}
+
+void MakeTombstoneRow(OwnedTableRow& row, int64_t now) {
+  row.reconciled.reset();
+  row.server.reset();
+  row.deletedAtMs = now;
+  row.pendingDelete = false;
+}
+
+std::optional<std::string> FirstOwner(const OwnedKindAdapter& kind, const std::string& payload) {
+  const std::vector<std::string> owners = kind.OwnerCandidates(payload);
+  if (owners.empty()) return std::nullopt;
+  return owners.front();
+}
+
+int64_t LargestFieldStamp(const EntityPayload& payload) {
+  int64_t largest = 0;
+  auto take = [&largest](std::initializer_list<const OptionalSyncFieldValue*> fields) {
+    for (const OptionalSyncFieldValue* field : fields) {
+      if (*field && field->ValueOrDefault().updatedAtMs > largest) {
+        largest = field->ValueOrDefault().updatedAtMs;
+      }
+    }
+  };
+  if (payload.payloadCase == kPayloadBookmark) {
+    const BookmarkEntity& b = payload.bookmark;
+    take({&b.spaceUuid, &b.parentId, &b.rank, &b.title, &b.url, &b.secondaryUrl,
+          &b.secondaryTitle});
+  } else if (payload.payloadCase == kPayloadPinTab) {
+    const PinTabEntity& p = payload.pinTab;
+    take({&p.rank, &p.title, &p.url, &p.splitPartnerId});
+  } else if (payload.payloadCase == kPayloadUrlRule) {
+    const UrlRuleEntity& r = payload.urlRule;
+    take({&r.host, &r.pathPrefix, &r.askBeforeRouting, &r.targetSpaceUuid, &r.rank});
+  }
+  return largest;
+}
+
+}  // namespace
+
+void IxoSyncEngine::ObservePayloadStamps(const std::string& bytes) {
+  EntityPayload payload;
+  if (!DecodeEntityPayload(bytes, payload)) return;
+  // Space payloads raise the clock through the Space reconcile pass, which
+  // sees every Space arrival.
+  const int64_t largest = LargestFieldStamp(payload);
+  if (largest > hlc_max_) {
+    hlc_max_ = largest;
+    SaveHlcMax();
+  }
+}
+
+void IxoSyncEngine::OwnedPagePasses(const std::map<std::string, OwnedPullBatch>& batches) {
+  if (!OwnedWorkConfigured()) return;
+  // A page's Space passes may have created or bound Spaces.
+  owner_maps_.reset();
+  const OwnedOwnerMaps owners = BuildOwnerMaps();
+  for (OwnedKindAdapter* kind : config_.kinds) RetryPendingLandings(*kind, owners);
+  const OwnedPullBatch nothing;
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    auto batch = batches.find(kind->Name());
+    OwnedKindPass(*kind, batch == batches.end() ? nothing : batch->second, owners);
+  }
+}
+
+void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,
+                                  const OwnedOwnerMaps& owners) {
+  if (IsStopping()) return;
+  const std::string name = kind.Name();
+  OwnedKindCounters& counters = CountersOf(name);
+  counters.received += static_cast<int32_t>(batch.arrivals.size() + batch.tombstones.size());
+  counters.deletions += static_cast<int32_t>(batch.tombstones.size());
+  counters.unreadable += batch.unreadableCount;
+  OwnedTable table = CachedOwnedTable(name);
+  const int64_t now = NowMs();
+
+  if (held_kinds_.count(name)) {
+    // Nothing is planned against local data that could not be read: the
+    // items wait in the table for a round that can read it.
+    for (const PulledOwnedTombstone& tomb : batch.tombstones) {
+      OwnedTableRow& row = table.rows[tomb.key];
+      TakeServerId(row, tomb.serverId);
+      row.version = std::max(row.version, tomb.version);
+      row.pendingTombstone = true;
+    }
+    for (const PulledOwnedItem& item : batch.arrivals) {
+      OwnedTableRow& row = table.rows[item.key];
+      TakeServerId(row, item.serverId);
+      const int64_t previous = row.version;
+      row.version = std::max(previous, item.version);
+      if (!row.deletedAtMs || item.version > previous) {
+        row.pendingApply = item.payload;
+        row.pendingOwnerUuid = FirstOwner(kind, item.payload);
+        row.parkedForScope = false;
+      }
+    }
+    if (!batch.arrivals.empty() || !batch.tombstones.empty()) (void)WriteOwnedTable(kind, table);
+    return;
+  }
+
+  // Server deletions.
+  std::set<std::string> tomb_keys;
+  std::map<std::string, OwnedServerInfo> tomb_info;
+  for (const PulledOwnedTombstone& tomb : batch.tombstones) tomb_keys.insert(tomb.key);
+  for (const auto& [key, row] : table.rows) {
+    if (row.pendingTombstone) tomb_keys.insert(key);
+  }
+  for (const PulledOwnedTombstone& tomb : batch.tombstones) {
+    OwnedServerInfo& info = tomb_info[tomb.key];
+    if (!tomb.serverId.empty()) info.serverId = tomb.serverId;
+    info.version = std::max(info.version, tomb.version);
+    auto row = table.rows.find(tomb.key);
+    if (row != table.rows.end()) {
+      TakeServerId(row->second, tomb.serverId);
+      row->second.version = std::max(row->second.version, tomb.version);
+    }
+  }
+
+  // Arrivals; a stale version of an item deleted here does not bring it back.
+  std::set<std::string> revive;
+  std::vector<PlannedArrival> planned;
+  int32_t skipped = 0;
+  for (const PulledOwnedItem& item : batch.arrivals) {
+    auto row = table.rows.find(item.key);
+    if (row != table.rows.end() && row->second.deletedAtMs) {
+      const int64_t previous = row->second.version;
+      TakeServerId(row->second, item.serverId);
+      row->second.version = std::max(previous, item.version);
+      if (item.version <= previous) {
+        ++skipped;
+        continue;
+      }
+      revive.insert(item.key);
+    }
+    planned.push_back({item.payload, item.serverId, item.version});
+  }
+  counters.skipped += skipped;
+
+  std::map<std::string, ParkedOwnedItem> parked;
+  for (const auto& [key, row] : table.rows) {
+    if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
+  }
+
+  if (planned.empty() && tomb_keys.empty() && parked.empty() && !kind.AlwaysPlan()) {
+    if (skipped > 0) (void)WriteOwnedTable(kind, table);
+    return;
+  }
+
+  for (const PlannedArrival& arrival : planned) ObservePayloadStamps(arrival.payload);
+  for (const auto& [key, item] : parked) ObservePayloadStamps(item.payload);
+
+  const int64_t hlc_seen = hlc_max_;
+  const int64_t hlc_now = NextStamp();
+
+  OwnedPlanInput input;
+  input.arrivals = std::move(planned);
+  input.parked = parked;
+  input.table = table;
+  input.owners = owners;
+  input.tombstonedKeys = tomb_keys;
+  input.hlcNow = hlc_now;
+  input.hlcMaxSeen = hlc_seen;
+  input.wallClockOffsetMs = wall_clock_offset_ms_;
+  OwnedPlanOutput output = kind.Plan(input);
+
+  counters.matched += output.matches;
+  counters.rejected += output.rejections;
+  counters.restamped += output.restamps;
+  if (output.maxStamp != 0) {
+    hlc_max_ = std::max(hlc_max_, output.maxStamp);
+    SaveHlcMax();
+  }
+  counters.skipped += output.skips;
+  recommit_ids_[name] = output.recommitIds;
+  held_owners_[name].insert(output.heldOwners.begin(), output.heldOwners.end());
+
+  auto apply_server_info = [&](OwnedTableRow& row, const std::string& key) {
+    const OwnedServerInfo* info = nullptr;
+    if (auto it = output.serverInfo.find(key); it != output.serverInfo.end()) {
+      info = &it->second;
+    } else if (auto tomb = tomb_info.find(key); tomb != tomb_info.end()) {
+      info = &tomb->second;
+    }
+    if (!info) return;
+    TakeServerId(row, info->serverId);
+    row.version = std::max(row.version, info->version);
+  };
+  // The row of a key, created when absent, with what the server said of it.
+  auto record = [&](const std::string& key) -> OwnedTableRow& {
+    OwnedTableRow& row = table.rows[key];
+    apply_server_info(row, key);
+    return row;
+  };
+  for (const auto& [key, info] : output.serverInfo) {
+    auto row = table.rows.find(key);
+    if (row != table.rows.end()) apply_server_info(row->second, key);
+  }
+
+  OwnedLandingInput landing;
+  landing.actions = output.actions;
+  landing.table = table;
+  landing.owners = owners;
+  landing.matchMap = output.matchMap;
+  landing.reconciledSnapshots = output.reconciledSnapshots;
+  landing.appliedTombstones = output.appliedTombstones;
+  landing.entries = output.entries;
+  landing.landingIds = output.landingIds;
+  landing.hasDrainedFullReplay = OwnedWorkConfigured() && LoadSpaceTable().hasDrainedFullReplay;
+
+  const OwnedLandingOutcome outcome = kind.Land(landing);
+  if (IsStopping()) return;
+
+  counters.merged += outcome.merges;
+  counters.replayed += outcome.replays;
+  counters.skipped += outcome.skips;
+  SpaceSyncTable ledger = LoadSpaceTable();
+  bool ledger_changed = false;
+
+  for (const std::string& key : outcome.landedKeys) {
+    OwnedTableRow& row = record(key);
+    if (outcome.deletedKeys.count(key)) {
+      MakeTombstoneRow(row, now);
+    } else {
+      if (auto it = outcome.reconciledSnapshots.find(key); it != outcome.reconciledSnapshots.end()) {
+        row.reconciled = it->second;
+      }
+      if (auto it = output.serverSnapshots.find(key); it != output.serverSnapshots.end()) {
+        row.server = it->second;
+      }
+      if (revive.count(key) && row.deletedAtMs) {
+        row.deletedAtMs.reset();
+        ++counters.revived;
+      }
+    }
+    row.pendingApply.reset();
+    row.pendingOwnerUuid.reset();
+    row.parkedForScope = false;
+    row.pendingTombstone = false;
+    if (auto it = outcome.partnerLineage.find(key); it != outcome.partnerLineage.end()) {
+      row.pendingPartnerLineage =
+          it->second.empty() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    // Landed at last: the item is readable here after all.
+    if (ledger.unreadableTagHashes.erase(ClientTagHash(kind.EntityKey(key)))) {
+      ledger_changed = true;
+    }
+    ++counters.landed;
+  }
+
+  for (const auto& [key, previous] : output.replacedKeys) {
+    if (outcome.landedKeys.count(key) && previous != key) table.rows.erase(previous);
+  }
+  for (const auto& [key, item] : output.parked) {
+    OwnedTableRow& row = record(key);
+    row.pendingApply = item.payload;
+    row.pendingOwnerUuid = item.ownerUuid;
+    row.parkedForScope = false;
+  }
+  for (const std::string& key : output.deferredTombstones) record(key).pendingTombstone = true;
+  for (const std::string& key : output.appliedTombstones) {
+    OwnedTableRow& row = record(key);
+    MakeTombstoneRow(row, now);
+    row.pendingTombstone = false;
+    row.pendingApply.reset();
+    row.pendingOwnerUuid.reset();
+    row.parkedForScope = false;
+  }
+  for (const std::string& key : outcome.keptTombstones) record(key).pendingTombstone = true;
+  for (const std::string& key : outcome.heldKeys) {
+    OwnedTableRow& row = record(key);
+    for (const OwnedAction& action : output.actions) {
+      if (action.id == key && action.payload) {
+        row.pendingApply = action.payload;
+        break;
+      }
+    }
+    row.parkedForScope = outcome.parkedKeys.count(key) > 0;
+    if (tomb_keys.count(key)) row.pendingTombstone = true;
+  }
+  for (const OwnedAction& action : output.actions) {
+    if (outcome.parkedKeys.count(action.id)) continue;
+    auto row = table.rows.find(action.id);
+    if (row != table.rows.end()) row->second.parkedForScope = false;
+  }
+
+  int32_t parked_rows = 0;
+  for (const auto& [key, row] : table.rows) {
+    if (row.pendingApply && row.parkedForScope) ++parked_rows;
+  }
+  counters.parked = parked_rows;
+  counters.rejected += static_cast<int32_t>(outcome.excludedKeys.size());
+
+  for (const std::string& key : output.withdrawnDeletes) {
+    auto row = table.rows.find(key);
+    if (row == table.rows.end()) continue;
+    row->second.pendingDelete = false;
+    row->second.deleteDecidedAtMs = 0;
+  }
+
+  auto settled_elsewhere = [&](const std::string& key) {
+    return outcome.landedKeys.count(key) || outcome.heldKeys.count(key) ||
+           outcome.excludedKeys.count(key);
+  };
+  for (const auto& [key, text] : outcome.partnerLineage) {
+    if (settled_elsewhere(key)) continue;
+    auto row = table.rows.find(key);
+    if (row == table.rows.end()) continue;
+    row->second.pendingPartnerLineage =
+        text.empty() ? std::nullopt : std::optional<std::string>(text);
+  }
+
+  auto idle = [](const OwnedTableRow& row) {
+    return row.reconciled && !row.pendingApply && !row.pendingTombstone;
+  };
+  for (const auto& [key, bytes] : output.reconciledSnapshots) {
+    if (settled_elsewhere(key)) continue;
+    auto row = table.rows.find(key);
+    if (row == table.rows.end() || !idle(row->second)) continue;
+    row->second.reconciled = bytes;
+    if (auto server = output.serverSnapshots.find(key); server != output.serverSnapshots.end()) {
+      row->second.server = server->second;
+    }
+  }
+  for (const std::string& key : output.recommitIds) {
+    if (outcome.landedKeys.count(key) || outcome.heldKeys.count(key) ||
+        outcome.excludedKeys.count(key)) {
+      continue;
+    }
+    auto row = table.rows.find(key);
+    auto server = output.serverSnapshots.find(key);
+    if (row == table.rows.end() || !idle(row->second) || server == output.serverSnapshots.end()) {
+      continue;
+    }
+    if (row->second.server != server->second) row->second.server = server->second;
+  }
+
+  if (ledger_changed && !IsStopping() && config_.spaceStore &&
+      !config_.spaceStore->Save(ledger)) {
+    AddFailure();
+  }
+  (void)WriteOwnedTable(kind, table);
+}
+
+}  // namespace ixo_client::sync

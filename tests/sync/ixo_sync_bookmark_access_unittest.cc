@@ -1,0 +1,348 @@
+// The bookmark access over a real local database on a user-interface
+// thread of its own: the snapshot of every Space's tree, batches written in
+// one transaction or not at all, the cache after each, and a closed or
+// unreachable database.
+#include "ixo_sync_bookmark_access.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ixo_sync_access_test_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+// guid, Space, parent ("-" for a child of the Space's root), idx.
+std::vector<std::string> Describe(const std::vector<LocalBookmark>& rows) {
+  std::vector<std::string> out;
+  for (const LocalBookmark& row : rows) {
+    out.push_back(row.guid + "|" + row.spaceId + "|" + row.parentGuid.value_or("-") + "|" +
+                  std::to_string(row.idx));
+  }
+  return out;
+}
+
+class IxoSyncBookmarkAccessTest : public SyncAccessTest {
+ protected:
+  void SetUp() override {
+    SyncAccessTest::SetUp();
+    OnUi([this] {
+      ASSERT_TRUE(store_->AddSpace("A", "P", "A", "#000000", "ixo:a", std::nullopt));
+      ASSERT_TRUE(store_->AddSpace("B", "P", "B", "#000000", "ixo:b", std::nullopt));
+      rootA_ = store_->BookmarkRootGuidForSpace("P", "A");
+      rootB_ = store_->BookmarkRootGuidForSpace("P", "B");
+      ASSERT_EQ(store_->AddFolder("P", "A", std::nullopt, 0, "Folder", "f1", 0), "f1");
+      Add("b2", "A", std::nullopt, 1);
+      Add("c1", "A", "f1", 0);
+      Add("x", "B", std::nullopt, 0);
+    });
+  }
+
+  // User-interface thread only.
+  void Add(const std::string& guid, const std::string& space,
+           std::optional<std::string> parent = std::nullopt, std::optional<int32_t> index = {}) {
+    BookmarkAddRequest request;
+    request.profileId = "P";
+    request.spaceId = space;
+    request.parentGuid = std::move(parent);
+    request.index = index;
+    request.guid = guid;
+    request.title = guid;
+    request.url = "https://example.com/" + guid;
+    ASSERT_EQ(store_->AddBookmark(request), guid);
+  }
+
+  static BookmarkApplyOp Create(const std::string& guid, const std::string& space,
+                                std::optional<std::string> parent, int32_t idx, bool folder) {
+    BookmarkApplyOp op;
+    op.kind = BookmarkApplyOpKind::CreateRow;
+    op.newGuid = guid;
+    op.newSyncId = "sync-" + guid;
+    op.spaceId = space;
+    op.profileId = "P";
+    op.parentGuid = std::move(parent);
+    op.idx = idx;
+    op.isFolder = folder;
+    op.title = guid;
+    op.url = "https://synced.example/" + guid;
+    op.createdDate = 500;
+    op.contentUpdatedDate = 600;
+    return op;
+  }
+  static BookmarkApplyOp Target(BookmarkApplyOpKind kind, const std::string& guid) {
+    BookmarkApplyOp op;
+    op.kind = kind;
+    op.localGuid = guid;
+    return op;
+  }
+
+  std::string rootA_;
+  std::string rootB_;
+};
+
+TEST_F(IxoSyncBookmarkAccessTest, ReadAllWalksEverySpaceTreeOnTheUserInterfaceThread) {
+  OnUi([this] {
+    // A row with no Space or profile columns, one with empty ones, an
+    // orphan under a missing parent and a Space that shares A's root.
+    LocalStoreItem bare;
+    bare.guid = "bare";
+    bare.type = kItemBookmark;
+    bare.idx = 5;
+    bare.parentGuid = rootA_;
+    bare.syncId = "sync-bare";
+    store_->PutItem(bare);
+    LocalStoreItem empty = bare;
+    empty.guid = "empty";
+    empty.spaceId = "";
+    empty.profileId = "";
+    empty.syncId.reset();
+    store_->PutItem(empty);
+    LocalStoreItem orphan = bare;
+    orphan.guid = "orphan";
+    orphan.parentGuid = "gone";
+    orphan.syncId = "sync-orphan";
+    store_->PutItem(orphan);
+    store_->PutSpace({"C", "P", "C", "#000000", "ixo:c", 9, 0, 0, rootA_});
+    ASSERT_TRUE(store_->Save());
+  });
+  IxoSyncBookmarkAccess access(Runner(), Hooks());
+  std::vector<LocalBookmark> rows;
+  ASSERT_TRUE(access.ReadAll(&rows));
+  EXPECT_EQ(Describe(rows),
+            (std::vector<std::string>{"empty||-|5", "f1|A|-|0", "b2|A|-|1", "c1|A|f1|0",
+                                      "x|B|-|0", "bare|default-space|-|5"}));
+  for (const LocalBookmark& row : rows) {
+    if (row.guid == "bare") {
+      EXPECT_EQ(row.profileId, "Default");
+    }
+    if (row.guid == "empty") {
+      EXPECT_EQ(row.profileId, "");
+    }
+    if (row.guid == "f1") {
+      EXPECT_TRUE(row.isFolder);
+      EXPECT_EQ(row.url, BookmarkRootFolderUrl);
+    }
+  }
+  EXPECT_EQ(Describe(access.ChildrenOf(std::nullopt, "A")),
+            (std::vector<std::string>{"f1|A|-|0", "b2|A|-|1"}));
+  EXPECT_EQ(Describe(access.ChildrenOf("f1", "A")), (std::vector<std::string>{"c1|A|f1|0"}));
+  EXPECT_TRUE(access.ChildrenOf("f1", "B").empty());
+  EXPECT_EQ(access.IsFolder("f1"), true);
+  EXPECT_EQ(access.IsFolder("c1"), false);
+  EXPECT_EQ(access.IsFolder(rootA_), std::nullopt) << "roots are never rows";
+  EXPECT_FALSE(access.Contains("orphan"));
+  std::set<std::string> ids;
+  ASSERT_TRUE(access.LocalSyncIds(&ids));
+  EXPECT_EQ(ids, (std::set<std::string>{"sync-bare", "sync-orphan"}));
+  std::vector<LocalBookmark> cached;
+  ASSERT_TRUE(access.CachedRows(&cached));
+  EXPECT_EQ(Describe(cached), Describe(rows));
+  EXPECT_EQ(off_ui_calls_, 0);
+  EXPECT_TRUE(writing_calls_.empty()) << "a read writes nothing";
+
+  // An edit in the user interface shows only after the next read.
+  OnUi([this] { Add("later", "B"); });
+  EXPECT_FALSE(access.Contains("later"));
+  ASSERT_TRUE(access.CachedRows(&cached));
+  EXPECT_EQ(cached.size(), rows.size());
+  ASSERT_TRUE(access.ReadAll(&rows));
+  EXPECT_TRUE(access.Contains("later"));
+}
+
+TEST_F(IxoSyncBookmarkAccessTest, BatchCreatesMovesRenamesAndDeletesInOneWrite) {
+  IxoSyncBookmarkAccess access(Runner(), Hooks());
+  std::vector<LocalBookmark> rows;
+  ASSERT_TRUE(access.ReadAll(&rows));
+  BookmarkApplyOp bind = Target(BookmarkApplyOpKind::BindSyncId, "b2");
+  bind.syncId = "sync-b2";
+  BookmarkApplyOp move = Target(BookmarkApplyOpKind::MoveRow, "c1");
+  move.newParentGuid = "new-folder";
+  move.newSpaceId = "B";
+  move.newIdx = 0;
+  move.locationChanged = true;
+  BookmarkApplyOp rename = Target(BookmarkApplyOpKind::EditRow, "x");
+  rename.editTitle = "Renamed";
+  rename.editUrl = "https://renamed.example/";
+  rename.editSecondaryUrl = std::optional<std::string>("https://second.example/");
+  BookmarkApplyOp remove_b2 = Target(BookmarkApplyOpKind::DeleteRow, "b2");
+  const std::vector<BookmarkApplyOp> batch = {
+      bind,
+      Create("new-folder", "B", std::nullopt, 1, true),
+      Create("new-mark", "B", "new-folder", 1, false),
+      move,
+      rename,
+      remove_b2,
+      Target(BookmarkApplyOpKind::DeleteRow, "f1"),  // empty once c1 moved
+  };
+  clock_->now = 7000;
+  saves_seen_writing_.clear();
+  ASSERT_EQ(access.Apply(batch), BookmarkApplyResult::Applied);
+  EXPECT_EQ(items_changed_, 1);
+  EXPECT_EQ(writing_calls_, (std::vector<bool>{true, false}));
+  ASSERT_FALSE(saves_seen_writing_.empty());
+  for (bool seen : saves_seen_writing_) EXPECT_TRUE(seen) << "a save ran while sync was not writing";
+  EXPECT_EQ(off_ui_calls_, 0);
+
+  // The cache is the database right after the batch, with no further read.
+  std::vector<LocalBookmark> cached;
+  ASSERT_TRUE(access.CachedRows(&cached));
+  EXPECT_EQ(Describe(cached), (std::vector<std::string>{"x|B|-|0", "new-folder|B|-|1",
+                                                        "c1|B|new-folder|0",
+                                                        "new-mark|B|new-folder|1"}));
+  EXPECT_FALSE(access.Contains("f1"));
+  EXPECT_EQ(access.IsFolder("new-folder"), true);
+
+  EXPECT_EQ(QueryFile("SELECT guid, spaceId, parentGuid, idx, syncId, title, url, secondaryUrl, "
+                      "createdDate, contentUpdatedDate, locationUpdatedDate FROM tab "
+                      "WHERE type IN (2, 3) AND guid NOT IN ('" + rootA_ + "', '" + rootB_ +
+                      "') ORDER BY guid"),
+            (std::vector<std::string>{
+                "c1|B|new-folder|0|<null>|c1|https://example.com/c1|<null>|1000|<null>|7000",
+                "new-folder|B|" + rootB_ + "|1|sync-new-folder|new-folder|" +
+                    BookmarkRootFolderUrl + "|<null>|500|600|<null>",
+                "new-mark|B|new-folder|1|sync-new-mark|new-mark|https://synced.example/new-mark|"
+                "<null>|500|600|<null>",
+                "x|B|" + rootB_ + "|0|<null>|Renamed|https://renamed.example/|"
+                "https://second.example/|1000|7000|<null>",
+            }));
+}
+
+// A batch that fails at any op leaves the database as it was: nothing of the
+// ops before the failing one is written, no item change is announced, and
+// the cache shows the database as it is.
+struct FailingBatchCase {
+  const char* name;
+  BookmarkApplyResult expected;
+  BookmarkApplyOp failing;
+};
+
+class IxoSyncBookmarkAccessFailureTest
+    : public IxoSyncBookmarkAccessTest,
+      public ::testing::WithParamInterface<FailingBatchCase> {};
+
+BookmarkApplyOp Failing(BookmarkApplyOpKind kind, const std::string& guid,
+                        std::optional<std::string> sync_id = std::nullopt,
+                        std::optional<std::string> new_parent = std::nullopt) {
+  BookmarkApplyOp op;
+  op.kind = kind;
+  op.localGuid = guid;
+  op.newGuid = guid;
+  op.syncId = sync_id.value_or("");
+  op.spaceId = op.newSpaceId = "A";
+  op.profileId = "P";
+  op.newParentGuid = std::move(new_parent);
+  op.url = "https://example.com/dup";
+  return op;
+}
+
+const FailingBatchCase kFailingBatches[] = {
+    {"DeleteOfAFolderWithChildren", BookmarkApplyResult::FolderNotEmpty,
+     Failing(BookmarkApplyOpKind::DeleteRow, "f1")},
+    {"CreateOfAnExistingGuid", BookmarkApplyResult::RowConflict,
+     Failing(BookmarkApplyOpKind::CreateRow, "x")},
+    {"BindOverADifferentSyncId", BookmarkApplyResult::RowConflict,
+     Failing(BookmarkApplyOpKind::BindSyncId, "c1", "other-id")},
+    {"MoveUnderItsOwnChild", BookmarkApplyResult::Failed,
+     Failing(BookmarkApplyOpKind::MoveRow, "f1", std::nullopt, "c1")},
+    {"EditOfAMissingRow", BookmarkApplyResult::Failed,
+     Failing(BookmarkApplyOpKind::EditRow, "missing")},
+};
+
+TEST_P(IxoSyncBookmarkAccessFailureTest, NothingOfTheBatchIsWritten) {
+  OnUi([this] {
+    LocalStoreItem* c1 = store_->FindItem("c1");
+    c1->syncId = "sync-c1";
+    store_->PutItem(*c1);
+    ASSERT_TRUE(store_->Save());
+  });
+  std::vector<std::string> before;
+  OnUi([&] {
+    for (const auto& [guid, row] : store_->items()) {
+      before.push_back(guid + "|" + row.title + "|" + std::to_string(row.idx) + "|" +
+                       row.syncId.value_or("-"));
+    }
+  });
+  IxoSyncBookmarkAccess access(Runner(), Hooks());
+  std::vector<LocalBookmark> rows;
+  ASSERT_TRUE(access.ReadAll(&rows));
+  BookmarkApplyOp rename = Target(BookmarkApplyOpKind::EditRow, "b2");
+  rename.editTitle = "never saved";
+  const std::vector<BookmarkApplyOp> batch = {
+      Create("fresh", "A", std::nullopt, 0, false), rename, GetParam().failing,
+      Create("after", "B", std::nullopt, 0, false)};
+  saves_seen_writing_.clear();
+  EXPECT_EQ(access.Apply(batch), GetParam().expected);
+  EXPECT_EQ(items_changed_, 0);
+  EXPECT_EQ(writing_calls_, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(saves_seen_writing_.empty()) << "a failed batch saved rows";
+
+  std::vector<std::string> after;
+  OnUi([&] {
+    for (const auto& [guid, row] : store_->items()) {
+      after.push_back(guid + "|" + row.title + "|" + std::to_string(row.idx) + "|" +
+                      row.syncId.value_or("-"));
+    }
+  });
+  EXPECT_EQ(after, before);
+  std::vector<LocalBookmark> cached;
+  ASSERT_TRUE(access.CachedRows(&cached)) << "the cache is refreshed after a failed batch";
+  EXPECT_EQ(Describe(cached), Describe(rows));
+  EXPECT_FALSE(access.Contains("fresh"));
+  EXPECT_EQ(QueryFile("SELECT count(*) FROM tab WHERE guid IN ('fresh', 'after') "
+                      "OR title = 'never saved'"),
+            (std::vector<std::string>{"0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, IxoSyncBookmarkAccessFailureTest,
+                         ::testing::ValuesIn(kFailingBatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IxoSyncBookmarkAccessTest, AnEmptyBatchStillRunsAndRefreshesTheCache) {
+  IxoSyncBookmarkAccess access(Runner(), Hooks());
+  EXPECT_EQ(access.Apply({}), BookmarkApplyResult::Applied);
+  EXPECT_EQ(items_changed_, 1);
+  std::vector<LocalBookmark> cached;
+  ASSERT_TRUE(access.CachedRows(&cached));
+  EXPECT_EQ(cached.size(), 4u);
+}
+
+TEST_F(IxoSyncBookmarkAccessTest, AClosedStoreOrAClosureThatNeverRanLeavesTheCacheInvalid) {
+  IxoSyncBookmarkAccess access(Runner(), Hooks());
+  std::vector<LocalBookmark> rows;
+  ASSERT_TRUE(access.ReadAll(&rows));
+
+  store_available_ = false;
+  std::vector<LocalBookmark> untouched = {LocalBookmark{}};
+  EXPECT_FALSE(access.ReadAll(&untouched));
+  EXPECT_EQ(untouched.size(), 1u) << "a failed read leaves the caller's vector alone";
+  EXPECT_FALSE(access.CachedRows(&untouched));
+  std::set<std::string> ids;
+  EXPECT_FALSE(access.LocalSyncIds(&ids));
+  EXPECT_FALSE(access.Contains("f1"));
+  EXPECT_TRUE(access.ChildrenOf(std::nullopt, "A").empty());
+  EXPECT_EQ(access.Apply({Create("n1", "A", std::nullopt, 0, false)}),
+            BookmarkApplyResult::Failed);
+  EXPECT_EQ(access.Apply({}), BookmarkApplyResult::Failed);
+  EXPECT_TRUE(writing_calls_.empty()) << "no hook after openStore answered null";
+  EXPECT_EQ(items_changed_, 0);
+
+  // The database is back, but the user-interface side does not run the
+  // closure: nothing is read or written, and the cache stays invalid.
+  store_available_ = true;
+  ASSERT_TRUE(access.ReadAll(&rows));
+  ui_.refuse = true;
+  EXPECT_EQ(access.Apply({Create("n2", "A", std::nullopt, 0, false)}),
+            BookmarkApplyResult::Failed);
+  EXPECT_FALSE(access.CachedRows(&rows));
+  EXPECT_FALSE(access.LocalSyncIds(&ids));
+  EXPECT_FALSE(access.ReadAll(&rows));
+  ui_.refuse = false;
+  EXPECT_TRUE(writing_calls_.empty());
+  EXPECT_EQ(QueryFile("SELECT count(*) FROM tab WHERE guid IN ('n1', 'n2')"),
+            (std::vector<std::string>{"0"}));
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,112 @@
+// The routines every owned kind's planner and pass shares: the order of a
+// plan's actions, parent depths (bounded so a cycle ends), the keys whose
+// server snapshot moved, the expiry of tombstone rows and the plan record's
+// moves.
+#include "ixo_sync_owned_kind.h"
+
+#include <gtest/gtest.h>
+
+namespace ixo_client::sync {
+namespace {
+
+constexpr int64_t kNow = 1800000000000;
+constexpr int64_t kThirtyDays = 2592000000;
+
+TEST(IxoSyncOwnedKindTest, ActionKindsSortIntoFourClasses) {
+  const struct {
+    int32_t kind;
+    int sort_class;
+  } kCases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {7, 4}, {-1, 4}, {1000, 4}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(OwnedActionSortClass(static_cast<uint32_t>(c.kind)), c.sort_class) << c.kind;
+  }
+}
+
+TEST(IxoSyncOwnedKindTest, ActionsAreSortedByClassKeepingThePlannersOrderWithinEach) {
+  std::vector<OwnedAction> actions;
+  for (const auto& [id, kind] : std::vector<std::pair<std::string, int32_t>>{
+           {"u1", 3}, {"c1", 1}, {"x", 5}, {"r", 4}, {"b", 0}, {"u2", 3}, {"m", 2}}) {
+    OwnedAction action;
+    action.id = id;
+    action.kind = kind;
+    actions.push_back(action);
+  }
+  SortOwnedActions(actions);
+  std::vector<std::string> ids;
+  for (const OwnedAction& action : actions) ids.push_back(action.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"c1", "b", "m", "u1", "u2", "r", "x"}));
+}
+
+TEST(IxoSyncOwnedKindTest, ParentDepthsCountLinksAndEndOnCycles) {
+  EXPECT_EQ(ParentDepths({"c", "b", "a"}, {{"c", "b"}, {"b", "a"}}),
+            (std::map<std::string, int>{{"a", 0}, {"b", 1}, {"c", 2}}));
+  // A cycle is bounded by the map's size.
+  EXPECT_EQ(ParentDepths({"a", "b"}, {{"a", "b"}, {"b", "a"}}),
+            (std::map<std::string, int>{{"a", 2}, {"b", 2}}));
+  // An id listed twice is computed once; an empty map gives 0.
+  EXPECT_EQ(ParentDepths({"x", "x"}, {}), (std::map<std::string, int>{{"x", 0}}));
+  EXPECT_EQ(ParentDepths({"self"}, {{"self", "self"}}), (std::map<std::string, int>{{"self", 1}}));
+}
+
+TEST(IxoSyncOwnedKindTest, ServerChangedIdsNeedBothSnapshotsAndADifference) {
+  OwnedTable table;
+  table.rows["moved"].reconciled = "r";
+  table.rows["moved"].server = "s";
+  table.rows["same"].reconciled = "r";
+  table.rows["same"].server = "r";
+  table.rows["no-server"].reconciled = "r";
+  table.rows["no-reconciled"].server = "s";
+  const std::set<std::string> keys{"moved", "same", "no-server", "no-reconciled", "no-row"};
+  EXPECT_EQ(CollectServerChangedIds(keys, table), (std::set<std::string>{"moved"}));
+  // Only the given keys are looked at.
+  EXPECT_TRUE(CollectServerChangedIds(std::set<std::string>{"same"}, table).empty());
+  const std::map<std::string, std::string> keyed{{"moved", "x"}, {"no-row", "y"}};
+  EXPECT_EQ(CollectServerChangedIds(keyed, table), (std::set<std::string>{"moved"}));
+}
+
+TEST(IxoSyncOwnedKindTest, TombstoneRowsExpireAfterThirtyDaysExactlyThirtyStays) {
+  std::map<std::string, OwnedTableRow> rows;
+  rows["exactly"].deletedAtMs = kNow - kThirtyDays;
+  rows["older"].deletedAtMs = kNow - kThirtyDays - 1;
+  rows["live"].entityId = "e1";
+  rows["future"].deletedAtMs = kNow + kThirtyDays * 10;
+  rows["ancient"].deletedAtMs = std::numeric_limits<int64_t>::min();
+  EXPECT_TRUE(ExpireTombstoneRows(rows, kNow));
+  std::set<std::string> left;
+  for (const auto& [key, row] : rows) left.insert(key);
+  EXPECT_EQ(left, (std::set<std::string>{"exactly", "future", "live"}));
+  EXPECT_FALSE(ExpireTombstoneRows(rows, kNow));
+}
+
+TEST(IxoSyncOwnedKindTest, AMovedPlanLeavesItsSourceEmpty) {
+  OwnedPlan plan;
+  plan.actions.push_back({});
+  plan.parked["p"] = {"bytes", std::string("owner")};
+  plan.rejections = 2;
+  plan.restamps = 3;
+  plan.maxStamp = 99;
+  plan.skips = 4;
+  plan.withdrawnDeletes = {"w"};
+  plan.serverInfo["s"] = {"e1", 5};
+  plan.appliedTombstones = {"t"};
+  plan.reconciledSnapshots["r"] = "x";
+  OwnedPlan moved = std::move(plan);
+  EXPECT_EQ(moved.actions.size(), 1u);
+  EXPECT_EQ(moved.maxStamp, 99);
+  EXPECT_EQ(moved.serverInfo.at("s").version, 5);
+  EXPECT_TRUE(plan.actions.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(plan.parked.empty());
+  EXPECT_EQ(plan.rejections + plan.restamps + plan.skips, 0);
+  EXPECT_EQ(plan.maxStamp, 0);
+  EXPECT_TRUE(plan.withdrawnDeletes.empty());
+  EXPECT_TRUE(plan.serverInfo.empty());
+  EXPECT_TRUE(plan.appliedTombstones.empty());
+  EXPECT_TRUE(plan.reconciledSnapshots.empty());
+  OwnedPlanOutput output;
+  static_cast<OwnedPlan&>(output) = std::move(moved);
+  EXPECT_EQ(output.rejections, 2);
+  EXPECT_TRUE(moved.actions.empty());  // NOLINT(bugprone-use-after-move)
+}
+
+}  // namespace
+}  // namespace ixo_client::sync
