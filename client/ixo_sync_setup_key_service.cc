@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "ixo_sync_key_service.h"
-#include "ixo_sync_key_service_worker.h"
 
 namespace ixo_client {
 namespace {
@@ -58,18 +57,15 @@ class KeyServiceSetup final : public IxoSyncSetupService {
     service_->ApplyDecisions(std::move(decisions),
                              [done = std::move(done)](keys::KeyStatus status) { done(status); });
   }
-  // Device removal and the account reset wait for the key service's removal
-  // and reset flows; until then they are refused, later, like any answer.
-  void RemoveThisDevice(StatusDone done) override { Refuse(std::move(done)); }
-  void ResetSyncAndRemoveThisDevice(StatusDone done) override { Refuse(std::move(done)); }
-
- private:
-  static void Refuse(StatusDone done) {
-    PostToSyncSink(SyncKeyServiceSinkWindow(), [done = std::move(done)] {
-      done(keys::MakeKeyStatus(keys::kInvalidRequest, "not available"));
-    });
+  void RemoveThisDevice(StatusDone done) override {
+    service_->RemoveThisDevice([done = std::move(done)](keys::KeyStatus status) { done(status); });
+  }
+  void ResetSyncAndRemoveThisDevice(StatusDone done) override {
+    service_->ResetSyncAndRemoveThisDevice(
+        [done = std::move(done)](keys::KeyStatus status) { done(status); });
   }
 
+ private:
   IxoSyncKeyService* service_;  // Not owned; outlives this.
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ixo_i18n.h"
+#include "ixo_local_store.h"
 #include "ixo_sync_key_service_test_device.h"
 #include "ixo_sync_setup_key_service.h"
 #include "ixo_sync_setup_window.h"
@@ -23,6 +24,11 @@ namespace {
 using ixo_sync_test::PumpUntil;
 using ixo_sync_test::ServiceDevice;
 using namespace ixo_sync_ui_test;  // NOLINT
+
+bool Enabled(int action) {
+  const SetupButton* b = Window() ? Window()->FindButton(action) : nullptr;
+  return b && b->enabled;
+}
 
 class SyncSetupJoinedTest : public ixo_sync_test::KeyServiceTest {
  protected:
@@ -49,6 +55,9 @@ class SyncSetupJoinedTest : public ixo_sync_test::KeyServiceTest {
   bool WaitClosed() { return PumpUntil([] { return Window() == nullptr; }, 30000); }
   void ShotOk(const std::wstring& name) { EXPECT_TRUE(Shot(L"joined-" + name)); }
 
+  // A local store for a device that leaves sync; it outlives the devices.
+  ixo_test::TempDir store_dir_;
+  LocalStore store_{LocalStoreDefaultHooks()};
   // The devices outlive the window, which may still be open when a test fails.
   ServiceDevice first{"Person 1"};
   ServiceDevice second{"Person 2"};
@@ -144,6 +153,30 @@ TEST_F(SyncSetupJoinedTest, ADeviceJoinsByAnApprovalGivenOnTheFirst) {
   EXPECT_EQ(joiner.BeginSetup(), ServiceDevice::Route::kDone);
   EXPECT_EQ(joiner.status().exposedProfiles.at("Default").first,
             first.status().exposedProfiles.at("Default").first);
+}
+
+TEST_F(SyncSetupJoinedTest, AJoiningDeviceRemovesItselfFromThePairingPage) {
+  std::string code;
+  SetUpFirstDevice(first, &code);
+  // Leaving clears the sync ids of the device's local store too.
+  ASSERT_EQ(store_.Open(WideToUtf8(store_dir_.path())), 0);
+  second.local_store = &store_;
+  second.Start();
+  OpenOver(second);
+  ASSERT_TRUE(WaitForPage("chooseJoinMethod")) << Page();
+  ASSERT_TRUE(ClickAction(7));
+  ASSERT_TRUE(Type(Utf8ToWide(code)));
+  ASSERT_TRUE(Keys(L"Return"));
+  ASSERT_TRUE(WaitForPage("profiles")) << Page();
+  ASSERT_TRUE(Enabled(16));
+  PromptClicker prompts(L"joined-remove-prompt");
+  ASSERT_TRUE(ClickAction(16));
+  ASSERT_TRUE(WaitClosed()) << Window()->AutomationStateJson();
+  ASSERT_EQ(prompts.titles.size(), 1u);
+  EXPECT_EQ(prompts.titles[0], I18nString("settings.sync.remove.title"));
+  // The device left: setting up again starts by joining the account.
+  EXPECT_EQ(second.BeginSetup(), ServiceDevice::Route::kChooseJoin);
+  EXPECT_EQ(first.BeginSetup(), ServiceDevice::Route::kDone) << "the first device is untouched";
 }
 
 }  // namespace

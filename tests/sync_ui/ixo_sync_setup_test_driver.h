@@ -5,11 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_text_conversion.h"
 
@@ -77,6 +81,54 @@ inline std::wstring FieldText() {
   GetWindowTextW(w->recovery_code_field(), text, 128);
   return text;
 }
+
+// Answers every confirmation prompt of its lifetime by a real click on its
+// confirm button (or its cancel button while `confirm` is false), from inside
+// the prompt's own loop once it is on screen; the first one is screenshotted
+// as sync-setup-<shot>.png. One at a time.
+class PromptClicker {
+ public:
+  explicit PromptClicker(std::wstring shot) : shot_(std::move(shot)) {
+    current_ = this;
+    ixo_client::SetPromptObserverForTesting(&PromptClicker::Observe, nullptr);
+  }
+  ~PromptClicker() {
+    ixo_client::SetPromptObserverForTesting(nullptr, nullptr);
+    current_ = nullptr;
+  }
+  PromptClicker(const PromptClicker&) = delete;
+  PromptClicker& operator=(const PromptClicker&) = delete;
+
+  std::vector<std::wstring> titles;
+  bool confirm = true;
+  bool shot = false;
+
+ private:
+  static void Observe(ixo_client::IxoPrompt* prompt, void*) {
+    current_->titles.push_back(prompt->spec().title);
+    shown_ = prompt;
+    SetTimer(nullptr, 0, 400, &PromptClicker::Answer);
+  }
+  static void CALLBACK Answer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    PromptClicker* self = current_;
+    if (!self || !shown_) return;
+    RECT r{};
+    GetWindowRect(shown_->Hwnd(), &r);
+    if (!self->shot) {
+      self->shot = ixo_test::SaveXScreenAreaPng(
+          r, ixo_test::ExeDir() + L"\\sync-setup-" + self->shot_ + L".png");
+    }
+    RECT b{};
+    GetWindowRect(shown_->button(self->confirm ? 0 : 1), &b);
+    ixo_test::RunXdotool(L"mousemove " + std::to_wstring((b.left + b.right) / 2) + L" " +
+                         std::to_wstring((b.top + b.bottom) / 2) + L" click 1");
+  }
+
+  static inline PromptClicker* current_ = nullptr;
+  static inline ixo_client::IxoPrompt* shown_ = nullptr;
+  std::wstring shot_;
+};
 
 // The clipboard's Unicode text, empty when it holds none.
 inline std::string ClipboardText() {

@@ -15,8 +15,6 @@
 #include "ixo_i18n.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
-#include "ixo_prompt.h"
-#include "ixo_prompt_variants.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_text_conversion.h"
 #include "sync_ui/ixo_sync_setup_test_driver.h"
@@ -402,36 +400,7 @@ TEST_F(SyncSetupWindowTest, RequestOutcomesAndTheRecoveryEntryPage) {
 }
 
 TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLastDevice) {
-  struct Prompts {
-    std::vector<std::wstring> titles;
-    bool confirm = true;
-    bool shot = false;
-  } prompts;
-  static Prompts* current = nullptr;
-  current = &prompts;
-  SetPromptObserverForTesting(
-      [](IxoPrompt* prompt, void*) {
-        current->titles.push_back(prompt->spec().title);
-        // Answer from inside the prompt's own loop, once it is on screen,
-        // by a real click on its button.
-        static IxoPrompt* shown = nullptr;
-        shown = prompt;
-        SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
-          KillTimer(nullptr, id);
-          RECT r{};
-          GetWindowRect(shown->Hwnd(), &r);
-          if (!current->shot) {
-            current->shot = ixo_test::SaveXScreenAreaPng(
-                r, ixo_test::ExeDir() + L"\\sync-setup-remove-prompt.png");
-          }
-          HWND button = shown->button(current->confirm ? 0 : 1);
-          RECT b{};
-          GetWindowRect(button, &b);
-          ixo_test::RunXdotool(L"mousemove " + std::to_wstring((b.left + b.right) / 2) + L" " +
-                               std::to_wstring((b.top + b.bottom) / 2) + L" click 1");
-        });
-      },
-      nullptr);
+  PromptClicker prompts(L"remove-prompt");
 
   ASSERT_NE(Open(), nullptr);
   Route(SyncSetupRoute::kReadyToPair);
@@ -497,7 +466,6 @@ TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLast
   ASSERT_TRUE(Service::Answer(service_.remove, Status(0)));
   ixo_test::PumpMessagesFor(100);
   EXPECT_EQ(Window(), nullptr) << "this device left sync";
-  current = nullptr;
 }
 
 TEST_F(SyncSetupWindowTest, AutomationAnswersWrongPagesValuesAndNames) {
