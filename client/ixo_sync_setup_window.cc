@@ -59,11 +59,6 @@ constexpr PageText kPages[] = {
 
 std::wstring Text(const char* key) { return I18nString(key); }
 
-bool CodeEntryPage(int page) {
-  return page == IxoSyncSetupWindow::enteringRecoveryCode ||
-         page == IxoSyncSetupWindow::confirmingRecoveryCode;
-}
-
 void LogFailure(const char* prefix, const keys::KeyStatus& status) {
   LOG(WARNING) << prefix << keys::KeyStatusCodeName(status);
 }
@@ -76,6 +71,11 @@ std::wstring TrimSpacesAndTabs(const std::wstring& text) {
 }
 
 }  // namespace
+
+bool IsRecoveryCodeEntryPage(int page) {
+  return page == IxoSyncSetupWindow::enteringRecoveryCode ||
+         page == IxoSyncSetupWindow::confirmingRecoveryCode;
+}
 
 const char* SyncSetupPageName(int page) {
   return page >= 0 && page < static_cast<int>(std::size(kPages)) ? kPages[page].name : "unknown";
@@ -187,7 +187,7 @@ void IxoSyncSetupWindow::SetPage(Page page) {
     countdownTimer_.Stop();
     pollInFlight_ = false;
   }
-  const bool entry = CodeEntryPage(page);
+  const bool entry = IsRecoveryCodeEntryPage(page);
   if (entry) {
     EnsureRecoveryCodeField();
     if (field_) SetWindowTextW(field_, L"");
@@ -274,7 +274,7 @@ void IxoSyncSetupWindow::CloseIfAllowed() {
 void IxoSyncSetupWindow::MoveKeyboardFocus(bool backward) {
   constexpr int kField = -2;
   std::vector<int> order;
-  if (CodeEntryPage(page_) && field_) order.push_back(kField);
+  if (IsRecoveryCodeEntryPage(page_) && field_) order.push_back(kField);
   for (const HitRect& r : HitRects()) {
     if (r.enabled && r.id >= 1000) order.push_back(r.id);
   }
@@ -311,7 +311,7 @@ void IxoSyncSetupWindow::MoveKeyboardFocus(bool backward) {
 void IxoSyncSetupWindow::ClearFocusRing() {
   focusId_ = -1;
   NotifyHitRectFocus(this, -1, false);
-  if (CodeEntryPage(page_) && field_ && GetFocus() != field_) SetFocus(field_);
+  if (IsRecoveryCodeEntryPage(page_) && field_ && GetFocus() != field_) SetFocus(field_);
   Invalidate();
 }
 
@@ -383,7 +383,7 @@ void IxoSyncSetupWindow::Poll() {
 
 void IxoSyncSetupWindow::SubmitRecoveryCode() {
   IxoSyncSetupService* service = Service();
-  if (!service || busy_ || !CodeEntryPage(page_)) return;
+  if (!service || busy_ || !IsRecoveryCodeEntryPage(page_)) return;
   const std::wstring code = ReadRecoveryCodeField();
   if (code.empty()) return;
   busy_ = true;
@@ -822,7 +822,7 @@ bool IxoSyncSetupWindow::OnKeyDown(UINT virtualKey) {
 void IxoSyncSetupWindow::OnEscape() { CloseIfAllowed(); }
 
 void IxoSyncSetupWindow::OnEnter() {
-  if (CodeEntryPage(page_)) {
+  if (IsRecoveryCodeEntryPage(page_)) {
     SubmitRecoveryCode();
   } else if (page_ == introduction) {
     StartBootstrap();
@@ -885,7 +885,7 @@ LRESULT IxoSyncSetupWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM 
       if (Hwnd()) Relayout();
       break;
     case WM_SETFOCUS:
-      if (focusId_ < 0 && CodeEntryPage(page_) && field_) {
+      if (focusId_ < 0 && IsRecoveryCodeEntryPage(page_) && field_) {
         SetFocus(field_);
         *handled = true;
         return 0;

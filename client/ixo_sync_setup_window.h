@@ -41,6 +41,8 @@ struct ProfileRow {
 // "working", "introduction", ... as the automation state names pages;
 // "unknown" outside them.
 const char* SyncSetupPageName(int page);
+// The two pages with the recovery-code field.
+bool IsRecoveryCodeEntryPage(int page);
 // The help page for a forgotten recovery code in the given locale.
 std::wstring RecoveryHelpAddress(const std::string& locale);
 // The countdown text value "m:ss" for milliseconds left (never negative).

@@ -24,11 +24,6 @@ void DrawIn(HDC dc, const std::wstring& text, RECT rect, HFONT font, COLORREF co
   DrawTextInFont(dc, text, rect, font, colour, format);
 }
 
-bool IsCodeEntry(int page) {
-  return page == IxoSyncSetupWindow::enteringRecoveryCode ||
-         page == IxoSyncSetupWindow::confirmingRecoveryCode;
-}
-
 }  // namespace
 
 int IxoSyncSetupWindow::MeasureTextHeight(HFONT font, const std::wstring& text, int width) const {
@@ -345,10 +340,10 @@ void IxoSyncSetupWindow::Paint(HDC dc, const RECT&) {
     DrawIn(dc, Text("sync.recovery.save.lossWarning.windows"), lossWarningRect_, body, style.title,
            kWrap);
   }
-  if (page_ == showingRecoveryCode || page_ == waitingForApproval || IsCodeEntry(page_)) {
+  if (page_ == showingRecoveryCode || page_ == waitingForApproval || IsRecoveryCodeEntryPage(page_)) {
     DrawInputFrame(dc, codeBox_, style, dpi());
     const std::wstring& code = page_ == showingRecoveryCode ? recoveryCode_ : verificationCode_;
-    if (!IsCodeEntry(page_) && !code.empty()) {
+    if (!IsRecoveryCodeEntryPage(page_) && !code.empty()) {
       DrawIn(dc, code, codeBox_, CodeFont(), style.title,
              DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
