@@ -19,6 +19,7 @@
 #include "ixo_account_key_ring.h"
 #include "ixo_key_server_client.h"
 #include "ixo_key_status.h"
+#include "ixo_sync_bookmark_access.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_key_service_access.h"
 #include "ixo_sync_keys.h"
@@ -26,7 +27,6 @@
 namespace ixo_client {
 
 class IxoAuth;
-class LocalStore;
 class SyncLaunchMetrics;
 
 // The service's status block; written only on the user-interface thread from
@@ -88,17 +88,6 @@ struct SyncRoundTiming {
 // not run there.
 using RunOnUiFunction = std::function<bool(const std::function<void()>&)>;
 
-// The account's local store as sync reaches it; every hook runs on the
-// user-interface thread and may be empty.
-struct LocalModelHooks {
-  std::function<LocalStore*()> local_store;  // null while no store is open
-  // While true, the store's own saves arm no sync round.
-  std::function<void(bool)> set_landing;
-  std::function<void()> local_data_landed;
-  std::function<void()> flush_local_writes;
-  std::function<void()> url_rules_landed;
-};
-
 // What the coordinator gives the worker for one account.
 struct NativeSyncConfig {
   std::wstring marker_path;        // <account>\sync\marker.json
@@ -119,7 +108,8 @@ struct NativeSyncConfig {
   std::wstring bookmark_table_path;             // <account>\sync\bookmarks-cursors.json
   std::wstring pin_table_path;                  // <account>\sync\pins-cursors.json
   std::wstring url_rule_table_path;             // <account>\sync\urlrules-cursors.json
-  LocalModelHooks local_model_hooks;
+  // Handed to the data accesses; the clean-up uses the store through it.
+  LocalStoreSyncHooks local_store_hooks;
   // UI thread: a hint for the engine's own sync (namespace suffix, data
   // types, source client id).
   std::function<void(const std::string&, const std::vector<int>&, const std::string&)>

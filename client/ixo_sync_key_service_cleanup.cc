@@ -29,15 +29,15 @@ bool IsRefusedReset(const KeyStatus& status) {
 }  // namespace
 
 bool IxoSyncKeyService::Worker::ClearLocalStoreSyncIds() {
-  const LocalModelHooks& hooks = config_.local_model_hooks;
-  if (!hooks.local_store) return false;
+  const LocalStoreSyncHooks& hooks = config_.local_store_hooks;
+  if (!hooks.openStore) return false;
   auto cleared = std::make_shared<bool>(false);
   const bool ran = RunOnUiAndWait([hooks, cleared] {
-    LocalStore* store = hooks.local_store();
+    LocalStore* store = hooks.openStore();
     if (!store) return;
-    if (hooks.set_landing) hooks.set_landing(true);
+    if (hooks.setSyncWriting) hooks.setSyncWriting(true);
     *cleared = store->ClearBookmarkSyncIds();
-    if (hooks.set_landing) hooks.set_landing(false);
+    if (hooks.setSyncWriting) hooks.setSyncWriting(false);
   });
   return ran && *cleared;
 }

@@ -77,7 +77,7 @@ TEST_F(IxoSyncKeyServiceSettingsTest, AUserInterfaceThreadThatStopsAnsweringIsGi
   std::string code;
   SetUpFirstDevice(device, &code);
   const int64_t rounds = device.status().roundsStarted;
-  const int posted = device.reads_posted.load();
+  const int posted = device.read_log->posted.load();
   device.service->SyncNow();
   // Not pumping: the worker's closure cannot start within its limit.
   Sleep(11000);
@@ -86,8 +86,8 @@ TEST_F(IxoSyncKeyServiceSettingsTest, AUserInterfaceThreadThatStopsAnsweringIsGi
   PumpFor(1000);
   std::vector<int> abandoned;
   {
-    std::lock_guard<std::mutex> lock(device.reads_mutex);
-    abandoned = device.abandoned_reads;
+    std::lock_guard<std::mutex> lock(device.read_log->mutex);
+    abandoned = device.read_log->abandoned;
   }
   ASSERT_EQ(abandoned.size(), 1u) << "the read waiting during the pause was given up";
   EXPECT_GT(abandoned[0], posted);

@@ -100,19 +100,19 @@ class ServiceDevice {
     config.url_rule_table_path = dir.Child(L"sync\\urlrules-cursors.json");
     config.timing = timing;
     config.launch_metrics = metrics;
-    config.local_model_hooks.local_store = [this] {
+    config.local_store_hooks.openStore = [this] {
       if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
       return local_store;
     };
-    config.local_model_hooks.set_landing = [this](bool on) { landing_calls.push_back(on); };
+    config.local_store_hooks.setSyncWriting = [this](bool on) { landing_calls.push_back(on); };
     if (with_settings) {
       std::vector<std::string> keys;
       for (const auto& [key, value] : prefs) keys.push_back(key);
-      config.settings_list_hook = [this, keys](const ixo_client::RunOnUiFunction& run_on_ui,
-                                               ixo_client::sync::IxoSyncSidecarFile*,
-                                               const auto&) {
+      config.settings_list_hook = [this, keys, log = read_log](
+                                      const ixo_client::RunOnUiFunction& run_on_ui,
+                                      ixo_client::sync::IxoSyncSidecarFile*, const auto&) {
         std::vector<ixo_client::sync::SyncableSetting> settings;
-        for (const std::string& key : keys) settings.push_back(Setting(key, run_on_ui));
+        for (const std::string& key : keys) settings.push_back(Setting(key, run_on_ui, log));
         return settings;
       };
     }
@@ -248,11 +248,14 @@ class ServiceDevice {
   int pref_touches = 0;
   int pref_writes = 0;
   bool note_on_write = false;
-  // Reads by id: posted (worker thread), run (this thread), given up.
-  std::atomic<int> reads_posted{0};
+  // Reads by id: posted and given up (worker thread), run (this thread).
+  struct ReadLog {
+    std::atomic<int> posted{0};
+    std::mutex mutex;
+    std::vector<int> abandoned;
+  };
+  std::shared_ptr<ReadLog> read_log = std::make_shared<ReadLog>();
   std::vector<int> ran_reads;
-  std::mutex reads_mutex;
-  std::vector<int> abandoned_reads;
   ixo_client::SyncLaunchMetrics* metrics = nullptr;
   // The account's local store; null while it is not open.
   ixo_client::LocalStore* local_store = nullptr;
@@ -276,22 +279,27 @@ class ServiceDevice {
     return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
   }
 
+  // Runs on the worker thread, and may after this device is gone: the
+  // callables reach this object only through `run_on_ui`, and the read log.
   ixo_client::sync::SyncableSetting Setting(const std::string& key,
-                                            ixo_client::RunOnUiFunction run_on_ui) {
+                                            ixo_client::RunOnUiFunction run_on_ui,
+                                            std::shared_ptr<ReadLog> read_log) {
     ixo_client::sync::SyncableSetting setting;
     setting.key = key;
-    setting.read = [this, key, run_on_ui]() -> std::optional<ixo_client::SyncFieldValue> {
+    setting.read = [this, key, run_on_ui,
+                    read_log]() -> std::optional<ixo_client::SyncFieldValue> {
       // The value travels in shared storage: an abandoned closure must not
       // write into this frame should it ever run.
       auto value = std::make_shared<std::optional<ixo_client::SyncFieldValue>>();
-      const int id = ++reads_posted;
+      const std::shared_ptr<ReadLog> log = read_log;
+      const int id = ++log->posted;
       if (!run_on_ui([this, key, value, id] {
             TouchPrefs();
             ran_reads.push_back(id);
             *value = prefs.at(key);
           })) {
-        std::lock_guard<std::mutex> lock(reads_mutex);
-        abandoned_reads.push_back(id);
+        std::lock_guard<std::mutex> lock(log->mutex);
+        log->abandoned.push_back(id);
         return std::nullopt;
       }
       return *value;
