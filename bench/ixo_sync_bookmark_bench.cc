@@ -24,6 +24,7 @@ double MsSince(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc < 2) {
     std::printf("usage: ixo_sync_bookmark_bench http://127.0.0.1:PORT\n");
     return 2;

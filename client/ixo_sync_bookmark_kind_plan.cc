@@ -307,7 +307,11 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   OwnedPlan plan =
       OwnedPlanFor<BookmarkKind>(arrivals, input.parked, input.table, resolver, context);
   for (const std::string& id : plan.plannerKeys) output.recommitIds.insert(id);
-  for (const auto& [id, item] : plan.parked) output.heldOwners.insert(*item.ownerUuid);
+  // New local rows of a Space whose items still wait here are not sent yet.
+  for (const auto& [id, item] : plan.parked) {
+    std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(item.payload);
+    if (entity && !HasNonEmptyText(entity->parentId)) output.heldOwners.insert(*item.ownerUuid);
+  }
   const std::set<std::string> withdrawn = output.withdrawnDeletes;
   const int32_t rejections = output.rejections;
   const int32_t skips = output.skips;
@@ -347,9 +351,13 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   };
   std::map<std::string, Batch> batches;  // by Space id
   std::map<std::string, std::string> landed_payloads;
-  std::map<std::string, std::string> created;  // new guid -> Space id
 
+  std::set<std::string> removals = input.appliedTombstones;
   for (const OwnedAction& action : input.actions) {
+    if (action.kind == kOwnedRemoveOrphan) {
+      removals.insert(action.id);
+      continue;
+    }
     std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(action.payload);
     if (!entity) {
       outcome.excludedKeys.insert(action.id);
@@ -411,7 +419,6 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       at_guid[row.guid] = working.size();
       guid_of[action.id] = row.guid;
       working.push_back(row);
-      created[row.guid] = space;
     } else {
       LocalBookmark& row = working[at_guid[guid]];
       if (!row.syncId) {
@@ -468,7 +475,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   // Server deletions: rows go deepest first; a folder that would still hold
   // rows keeps its deletion for a later round rather than losing them.
   std::set<std::string> removing;
-  for (const std::string& id : input.appliedTombstones) {
+  for (const std::string& id : removals) {
     if (guid_of.count(id)) removing.insert(guid_of[id]);
   }
   std::map<std::string, std::string> parent_link;
@@ -480,14 +487,15 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   std::stable_sort(doomed.begin(), doomed.end(), [&depth](const std::string& a, const std::string& b) {
     return depth.at(a) > depth.at(b);
   });
+  std::map<std::string, std::vector<std::string>> children;
+  for (const LocalBookmark& row : working) {
+    if (row.parentGuid) children[*row.parentGuid].push_back(row.guid);
+  }
   std::set<std::string> kept_guids;
   for (const std::string& guid : doomed) {
     bool holds_rows = false;
-    for (const LocalBookmark& row : working) {
-      if (row.parentGuid == guid && (!removing.count(row.guid) || kept_guids.count(row.guid))) {
-        holds_rows = true;
-        break;
-      }
+    for (const std::string& child : children[guid]) {
+      holds_rows = holds_rows || !removing.count(child) || kept_guids.count(child);
     }
     const LocalBookmark& row = working[at_guid[guid]];
     if (holds_rows) {
@@ -511,21 +519,29 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   }
 
   // Every place a batch touches is put in rank order.
+  std::map<std::string, std::pair<std::string, size_t>> create_op;  // guid -> (Space, op)
+  for (const auto& [space, batch] : batches) {
+    for (size_t i = 0; i < batch.ops.size(); ++i) {
+      if (batch.ops[i].kind == BookmarkApplyOpKind::CreateRow) create_op[batch.ops[i].newGuid] = {space, i};
+    }
+  }
+  std::map<std::string, std::vector<size_t>> rows_by_place;
+  for (size_t i = 0; i < working.size(); ++i) {
+    if (!gone.count(working[i].guid)) {
+      rows_by_place[PlaceKey(working[i].spaceId, working[i].parentGuid)].push_back(i);
+    }
+  }
+  std::set<std::string> ordered;
   for (auto& [space, batch] : batches) {
     for (const std::string& place : batch.places) {
+      if (!ordered.insert(place).second) continue;
       std::vector<LocalBookmark> siblings;
-      for (const LocalBookmark& row : working) {
-        if (!gone.count(row.guid) && PlaceKey(row.spaceId, row.parentGuid) == place) {
-          siblings.push_back(row);
-        }
-      }
+      for (size_t i : rows_by_place[place]) siblings.push_back(working[i]);
       const std::map<std::string, int> order = LocalBookmarkOrder(siblings, rank_of);
       for (const LocalBookmark& row : siblings) {
         const int idx = order.at(row.guid);
-        if (created.count(row.guid)) {
-          for (BookmarkApplyOp& op : batches[created[row.guid]].ops) {
-            if (op.kind == BookmarkApplyOpKind::CreateRow && op.newGuid == row.guid) op.idx = idx;
-          }
+        if (auto made = create_op.find(row.guid); made != create_op.end()) {
+          batches[made->second.first].ops[made->second.second].idx = idx;
           continue;
         }
         if (row.idx == idx) continue;

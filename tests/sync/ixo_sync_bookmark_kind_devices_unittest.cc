@@ -263,5 +263,75 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ARoundStoppedDuringItsLandingIsFinishedBy
   EXPECT_EQ(b_->engine->Status().phase, kPhaseUpToDate);
 }
 
+TEST_F(IxoSyncBookmarkKindDevicesTest, DeletionsCrossAndAFolderStillHoldingNewRowsIsKept) {
+  const std::string work = a_->Folder("Work");
+  const std::string one = a_->Bookmark("One", "https://one.example/", work);
+  const std::string news = a_->Bookmark("News", "https://news.example/");
+  a_->Folder("Keep");
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Work[One],News,Keep[]");
+
+  // A deletes a bookmark: it goes on B too.
+  a_->OnUi([&] { ASSERT_TRUE(a_->store->DeleteItem(news)); });
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Shape(), "Work[One],Keep[]");
+  EXPECT_EQ(OnServer().size(), 3u);
+
+  // A deletes the folder while B files a new bookmark into it: B loses
+  // neither, and what A deleted that B did not touch goes.
+  const std::string b_work = b_->Find(b_->Rows(), "Work")->guid;
+  b_->Bookmark("Filed on B", "https://filed.example/", b_work);
+  a_->OnUi([&] {
+    ASSERT_TRUE(a_->store->DeleteItem(one));
+    ASSERT_TRUE(a_->store->DeleteItem(work));
+  });
+  a_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(OnServer().size(), 1u);
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), "Work[Filed on B],Keep[]");
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, ABookmarkOfASpaceNotHereYetWaitsForIt) {
+  const int64_t stamp = BookmarkTestNowMs() - 1000;
+  BookmarkEntity entity;
+  entity.id = "eeeeeeee-0000-4000-8000-000000000005";
+  entity.spaceUuid = Text("g-travel", stamp);
+  entity.parentId = Text("", stamp);
+  entity.rank = Text("V", stamp);
+  entity.title = Text("Flights", stamp);
+  entity.url = Text("https://flights.example/", stamp);
+  server_->Control("POST", "/control/put",
+                   "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + entity.id) +
+                       "\",\"sealedPayload\":\"" +
+                       Base64Encode(*SealEntityPayload(MakeBookmarkPayload(entity),
+                                                       kBookmarkKindKey)) +
+                       "\"}");
+  b_->engine->RunFullRound();
+  EXPECT_TRUE(b_->Rows().empty());
+  ASSERT_TRUE(b_->Table().rows.count(entity.id));
+  EXPECT_TRUE(b_->Table().rows.at(entity.id).pendingApply.has_value());
+
+  // The Space arrives here under that uuid: the bookmark lands in it.
+  b_->OnUi([&] {
+    ASSERT_TRUE(b_->store->AddSpace("travel", "Default", "Travel", "#000000", "ixo:t", std::nullopt));
+  });
+  LocalSpace travel;
+  travel.id = "travel";
+  travel.profileId = "Default";
+  travel.name = "Travel";
+  b_->spaces.visible.push_back(travel);
+  b_->spaces.uuids["travel"] = "g-travel";
+  b_->spaces.profile_uuids["Default"] = "profile-default";
+  b_->engine->RunLocalChangeRound();
+  const std::vector<LocalBookmark> rows = b_->Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].spaceId, "travel");
+  EXPECT_EQ(rows[0].title, "Flights");
+  EXPECT_FALSE(b_->Table().rows.at(entity.id).pendingApply);
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
