@@ -15,6 +15,9 @@
 #include "ixo_key_sealing.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_payload.h"
 
 namespace {
@@ -74,8 +77,8 @@ void BenchSettingsRound(const std::string& base_url, const std::string& token) {
     SyncCommandClient client(&transport, [] { return std::string("bench-device"); });
     BenchKeySource keys;
     SyncMarkerFile marker(files[0]);
-    IxoSyncSidecarFile state(files[1]);
-    SettingStampFile stamps(files[2]);
+    SyncStateFile state(files[1]);
+    IxoSyncSidecarFile stamps(files[2]);
     int64_t counter = 0;
     SyncEngineConfig config;
     config.transport = &client;

@@ -19,7 +19,11 @@
 
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_memory_kind.h"
+#include "ixo_sync_test_space_access.h"
 
 namespace {
 
@@ -87,17 +91,6 @@ class BenchKey final : public SyncKeySource {
   }
 };
 
-class BenchLedger final : public SpaceLedgerFile {
- public:
-  BenchLedger() { table.spaceSectionEnabled = true; }
-  SpaceSyncTable Load() override { return table; }
-  bool Save(const SpaceSyncTable& t) override {
-    table = t;
-    return true;
-  }
-  SpaceSyncTable table;
-};
-
 int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -114,6 +107,7 @@ struct BenchDevice {
         state(dir + L"\\state.json"),
         stamps(dir + L"\\stamps.json"),
         kind(dir + L"\\bookmarks-cursors.json") {
+    ledger.table.spaceSectionEnabled = true;
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &key;
@@ -157,10 +151,10 @@ struct BenchDevice {
   SyncCommandClient client;
   BenchKey key;
   SyncMarkerFile marker;
-  IxoSyncSidecarFile state;
-  SettingStampFile stamps;
-  BenchLedger ledger;
-  MemoryKindSpaces spaces;
+  SyncStateFile state;
+  IxoSyncSidecarFile stamps;
+  ixo_sync_test::MirroredSpaceLedger ledger;
+  ixo_sync_test::TableSpaceAccess spaces;
   MemoryKind kind;
   std::unique_ptr<IxoSyncEngine> engine;
 };

@@ -128,6 +128,7 @@ class IxoCoordinatorListener {
 
 class IxoCoordinator;
 class IxoCoordinatorShellSources;
+struct LocalStoreSyncHooks;
 
 // The onboarding's page for a signed-in user's login phase.
 int OnboardingPageForLoginPhase(int phase);
@@ -943,6 +944,10 @@ class IxoCoordinator final : public SidebarModelHost,
   // The sync landed rows in the local store: stale bindings go, every window
   // and listener learns of the rows.
   void OnLocalDataLanded();
+  // The database hooks handed to sync's data accesses, bound to the current
+  // data account (ixo_coordinator_sync_hooks.cc).
+  LocalStoreSyncHooks MakeLocalStoreSyncHooks();
+  bool sync_writing() const { return sync_writing_; }
   // Guest data hand-over around the data-account switch at sign-in.
   void BeginGuestHandOver(const std::string& account_id);
   void EndGuestHandOver(const std::string& account_id);
@@ -1089,6 +1094,8 @@ class IxoCoordinator final : public SidebarModelHost,
   std::unique_ptr<IxoSpaceUndo> space_undo_;
   std::unique_ptr<IxoKioskHost> kiosk_host_;  // made with the first kiosk window
   std::string data_account_id_;
+  // Raised while sync writes the local store in bulk.
+  bool sync_writing_ = false;
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;

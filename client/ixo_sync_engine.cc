@@ -131,11 +131,14 @@ std::vector<std::string> PurgeExpiredSpaceRows(SpaceSyncTable& table, int64_t no
   for (auto& [uuid, row] : table.rows) {
     if (!row.deletedAtMs || row.purgedAtMs) continue;
     if (SaturatedSub(now_ms, *row.deletedAtMs) <= kSpaceRetentionMs) continue;
-    // The deletion marks stay, so a Space whose local purge fails is still
-    // kept out of snapshots and never committed anew.
+    // The key, server id, version and deletion time stay, and the row is
+    // hidden, so a Space whose local purge fails is still kept out of
+    // snapshots and never committed anew.
     SpaceSyncRow purged_row;
-    purged_row.hidden = row.hidden;
+    purged_row.entityId = row.entityId;
+    purged_row.version = row.version;
     purged_row.deletedAtMs = row.deletedAtMs;
+    purged_row.hidden = true;
     purged_row.purgedAtMs = now_ms;
     row = std::move(purged_row);
     purged.push_back(uuid);
@@ -151,14 +154,16 @@ IxoSyncEngine::IxoSyncEngine(SyncEngineConfig config) : config_(std::move(config
     wall_clock_offset_ms_ =
         ParseLenientInt64(config_.stateStore->Get(kKeyWallClockOffset).value_or(""));
   }
-  if (config_.spaceStore) space_gate_open_ = config_.spaceStore->Load().spaceSectionEnabled;
+  if (config_.spaceStore) {
+    space_gate_open_ = config_.spaceStore->ReadSpaceSyncTable().spaceSectionEnabled;
+  }
   if (HasAdopted() && config_.stampFile) {
     // A preference that joins the synced list after adoption starts older
     // than any value the server may hold for it.
     for (const SyncableSetting& setting : config_.settings) {
       if (!setting.read || config_.stampFile->ReadStamp(setting.key)) continue;
       const std::optional<SettingValue> value = setting.read();
-      if (value) (void)config_.stampFile->Record(setting.key, 0, value->Encoded());
+      if (value) (void)config_.stampFile->WriteStamped(setting.key, 0, value->Encoded());
     }
   }
 }
@@ -244,15 +249,15 @@ void IxoSyncEngine::ObserveStamp(int64_t stamp) {
 }
 
 SpaceSyncTable IxoSyncEngine::LoadSpaceTable() {
-  return config_.spaceStore ? config_.spaceStore->Load() : SpaceSyncTable{};
+  return config_.spaceStore ? config_.spaceStore->ReadSpaceSyncTable() : SpaceSyncTable{};
 }
 
 bool IxoSyncEngine::MutateSpaceTable(const std::function<void(SpaceSyncTable&)>& change) {
   if (!config_.spaceStore) return true;
-  SpaceSyncTable table = config_.spaceStore->Load();
+  SpaceSyncTable table = config_.spaceStore->ReadSpaceSyncTable();
   change(table);
   if (IsStopping()) return true;
-  if (!config_.spaceStore->Save(table)) {
+  if (!config_.spaceStore->WriteSpaceSyncTable(table)) {
     AddFailure();
     return false;
   }
@@ -400,11 +405,9 @@ void IxoSyncEngine::ResetRoundState() {
   unreadable_table_kinds_.clear();
   client_tag_index_.clear();
   kind_stats_.clear();
-  owned_tables_.clear();
+  fresh_tables_.clear();
   recommit_ids_.clear();
   held_owners_.clear();
-  relanded_kinds_.clear();
-  owner_maps_.reset();
 }
 
 void IxoSyncEngine::QuickSequence() {
@@ -517,7 +520,11 @@ void IxoSyncEngine::FinishRound(uint64_t generation) {
                      : index == 1 ? table.pinsHadRecords
                                   : table.urlRulesHadRecords;
     bool lost = false;
-    for (const auto& [key, row] : kind->TableFile().Load(had, &lost).rows) {
+    // A table this round loaded or wrote is what its file holds.
+    const std::string name = kind->Name();
+    const OwnedTable owned =
+        fresh_tables_.count(name) ? CachedOwnedTable(name) : kind->TableFile().Load(had, &lost);
+    for (const auto& [key, row] : owned.rows) {
       pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
                  row.pendingPartnerLineage.has_value();
       in_flight |= row.pendingDelete;
@@ -556,9 +563,9 @@ void IxoSyncEngine::ApplySpaceGate(bool open) {
   if (space_gate_open_ == open) return;
   space_gate_open_ = open;
   if (config_.spaceStore) {
-    SpaceSyncTable table = config_.spaceStore->Load();
+    SpaceSyncTable table = config_.spaceStore->ReadSpaceSyncTable();
     table.spaceSectionEnabled = open;
-    if (!IsStopping() && !config_.spaceStore->Save(table)) {
+    if (!IsStopping() && !config_.spaceStore->WriteSpaceSyncTable(table)) {
       AddFailure();
       outcome_ = RoundOutcome::kCursorSaveFailed;
       return;
@@ -606,10 +613,12 @@ void IxoSyncEngine::MarkDeletedSpace() {
 
 void IxoSyncEngine::PurgeExpiredSpaces() {
   if (!config_.spaceAccess || !config_.spaceStore) return;
-  SpaceSyncTable table = config_.spaceStore->Load();
+  SpaceSyncTable table = config_.spaceStore->ReadSpaceSyncTable();
   const int64_t now = NowMs();
   const std::vector<std::string> purged = PurgeExpiredSpaceRows(table, now);
-  if (!purged.empty() && !IsStopping() && !config_.spaceStore->Save(table)) AddFailure();
+  if (!purged.empty() && !IsStopping() && !config_.spaceStore->WriteSpaceSyncTable(table)) {
+    AddFailure();
+  }
   for (const std::string& uuid : purged) {
     if (IsStopping()) return;
     const std::optional<std::string> local = config_.spaceAccess->LocalIdForGlobalUuid(uuid);

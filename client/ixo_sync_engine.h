@@ -16,12 +16,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ixo_local_space.h"
 #include "ixo_sync_engine_stores.h"
-#include "ixo_sync_entities.h"
 #include "ixo_sync_owned_kind.h"
+#include "ixo_sync_entities.h"
 #include "ixo_sync_owned_table.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_payload.h"
@@ -106,8 +107,9 @@ struct SpaceSyncTable {
 class SpaceLedgerFile {
  public:
   virtual ~SpaceLedgerFile() = default;
-  virtual SpaceSyncTable Load() = 0;
-  [[nodiscard]] virtual bool Save(const SpaceSyncTable& table) = 0;
+  // The whole table; a new one when there is nothing readable.
+  virtual SpaceSyncTable ReadSpaceSyncTable() = 0;
+  [[nodiscard]] virtual bool WriteSpaceSyncTable(const SpaceSyncTable& table) = 0;
 };
 
 // Sets pendingDelete on a synced, live, visible row; true when it changed.
@@ -206,8 +208,8 @@ struct SyncEngineConfig {
   SyncCommandClient* transport = nullptr;     // Not owned.
   SyncKeySource* keySource = nullptr;         // Not owned.
   SyncMarkerStore* markerStore = nullptr;     // Not owned.
-  IxoSyncSidecarFile* stateStore = nullptr;   // Not owned.
-  SettingStampFile* stampFile = nullptr;      // Not owned.
+  SyncStringStore* stateStore = nullptr;      // Not owned.
+  SettingStampStore* stampFile = nullptr;     // Not owned.
   std::vector<SyncableSetting> settings;
   std::function<int64_t()> nowMs;
   std::string clientVersion;
@@ -318,9 +320,9 @@ struct SpacePullBatch {
 // Settings reading and writing, free of the engine so they can be checked
 // alone. `failed` (may be null) is set when a stamp could not be recorded.
 SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
-                                 SettingStampFile& stamps, int64_t tick, bool* failed);
+                                 SettingStampStore& stamps, int64_t tick, bool* failed);
 void WriteLocalSettings(const SyncedSettings& merged, const std::vector<SyncableSetting>& settings,
-                        SettingStampFile& stamps, bool* failed);
+                        SettingStampStore& stamps, bool* failed);
 std::optional<std::string> SealEntityPayload(const EntityPayload& payload,
                                              const std::vector<uint8_t>& key);
 // Lower-case hexadecimal SHA-256 of the key.
@@ -460,13 +462,16 @@ class IxoSyncEngine {
   OwnedTable LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay, bool force_unreadable,
                             bool* skip, bool* unreadable);
   OwnedTable CachedOwnedTable(const std::string& name) const;
+  // The client tag hash of a kind's table key, remembered for the engine's life.
+  const std::string& TagOf(const OwnedKindAdapter& kind, const std::string& key);
+  // Writes unless the table is what its file already holds.
+  bool WriteOwnedTableIfChanged(OwnedKindAdapter& kind, const OwnedTable& table);
   void PurgeTombstoneRows();
   void ReassignPurgedOwners();
   void OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,
                      const OwnedOwnerMaps& owners);
   void OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerMaps& owners,
                           bool allow_repull, const std::set<std::string>* only_ids);
-  void OwnedPagePasses(const std::map<std::string, OwnedPullBatch>& batches);
   void ObservePayloadStamps(const std::string& payload);
   bool OwnedWorkConfigured() const;
   OwnedKindCounters& CountersOf(const std::string& name) { return kind_stats_[name]; }
@@ -508,6 +513,8 @@ class IxoSyncEngine {
   std::set<std::string> unreadable_table_kinds_;
   std::map<std::string, std::map<std::string, std::string>> client_tag_index_;
   std::map<std::string, OwnedKindCounters> kind_stats_;
+  std::unordered_map<std::string, std::string> tag_memo_;  // entity key -> client tag hash
+  std::set<std::string> fresh_tables_;  // kinds whose cached table is what their file holds
   std::map<std::string, std::set<std::string>> recommit_ids_;
   std::map<std::string, std::set<std::string>> held_owners_;
 };

@@ -45,10 +45,21 @@ OwnedTable IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay
   *skip = false;
   SpaceSyncTable ledger = LoadSpaceTable();
   const int32_t index = kind.KindIndex();
+  const bool had_records = HadRecordsFlag(ledger, index);
+  const std::string name = kind.Name();
   bool lost = false;
-  OwnedTable table = kind.TableFile().Load(HadRecordsFlag(ledger, index), &lost);
+  OwnedTable table;
+  if (fresh_tables_.count(name)) {
+    // Loaded or written earlier this round: the file holds just this, and
+    // it answers "lost" the way the file would.
+    table = CachedOwnedTable(name);
+    lost = had_records && table.rows.empty();
+  } else {
+    table = kind.TableFile().Load(had_records, &lost);
+  }
   *unreadable = force_unreadable || lost;
-  owned_tables_[kind.Name()] = table;
+  owned_tables_[name] = table;
+  fresh_tables_.insert(name);
 
   if (!*unreadable) {
     // The re-download refilled the table: a later loss may arm another.
@@ -81,16 +92,38 @@ OwnedTable IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay
 
 bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, const OwnedTable& table) {
   if (IsStopping()) return true;
-  owned_tables_[kind.Name()] = table;
+  const std::string name = kind.Name();
+  owned_tables_[name] = table;
   if (!kind.TableFile().Save(table)) {
+    fresh_tables_.erase(name);
     AddFailure();
     return false;
   }
+  fresh_tables_.insert(name);
   if (HasServerRow(table)) {
     const int32_t index = kind.KindIndex();
     (void)MutateSpaceTable([index](SpaceSyncTable& t) { HadRecordsFlag(t, index) = true; });
   }
   return true;
+}
+
+bool IxoSyncEngine::WriteOwnedTableIfChanged(OwnedKindAdapter& kind, const OwnedTable& table) {
+  const std::string name = kind.Name();
+  auto cached = owned_tables_.find(name);
+  if (fresh_tables_.count(name) && cached != owned_tables_.end() &&
+      cached->second.formatVersion == table.formatVersion && cached->second.rows == table.rows) {
+    return true;
+  }
+  return WriteOwnedTable(kind, table);
+}
+
+const std::string& IxoSyncEngine::TagOf(const OwnedKindAdapter& kind, const std::string& key) {
+  // Every round indexes every item again; a tag never changes for its key.
+  std::string entity_key = kind.EntityKey(key);
+  auto known = tag_memo_.find(entity_key);
+  if (known != tag_memo_.end()) return known->second;
+  std::string tag = ClientTagHash(entity_key);
+  return tag_memo_.emplace(std::move(entity_key), std::move(tag)).first->second;
 }
 
 void IxoSyncEngine::PrepareKinds() {
@@ -112,10 +145,10 @@ void IxoSyncEngine::PrepareKinds() {
     }
     std::map<std::string, std::string>& index = client_tag_index_[name];
     for (const std::string& id : known) {
-      if (!id.empty()) index[ClientTagHash(kind->EntityKey(id))] = id;
+      if (!id.empty()) index[TagOf(*kind, id)] = id;
     }
     for (const auto& [key, row] : table.rows) {
-      if (!key.empty()) index[ClientTagHash(kind->EntityKey(key))] = key;
+      if (!key.empty()) index[TagOf(*kind, key)] = key;
     }
   }
 }
@@ -164,7 +197,7 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
   if (!table_key) return true;
   // A payload that names another item than its tag stands for is not
   // trusted: it would overwrite that other item.
-  if (ClientTagHash(taker->EntityKey(*table_key)) != entity.clientTagHash) {
+  if (TagOf(*taker, *table_key) != entity.clientTagHash) {
     batch.unreadableTags.push_back(entity.clientTagHash);
     ++batch.unreadableCount;
     return true;
@@ -200,7 +233,7 @@ void IxoSyncEngine::ReassignPurgedOwners() {
     for (const auto& [key, row] : table.rows) {
       if (!row.ownerUuid) continue;
       auto owner = ledger.rows.find(*row.ownerUuid);
-      if (owner != ledger.rows.end() && owner->second.purgedAtMs.has_value()) ids.insert(key);
+      if (owner != ledger.rows.end() && owner->second.purgedAtMs) ids.insert(key);
     }
     if (ids.empty()) continue;
     OwnedOwnerReassignment result;

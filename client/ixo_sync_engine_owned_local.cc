@@ -3,6 +3,8 @@
 // the local creations and changes chosen for this pass are committed in
 // sealed batches; every answer is recorded in the table, written once at the
 // end. A kind whose local data cannot be read writes nothing and is held.
+#include <algorithm>
+
 #include "ixo_sync_commit_order.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_owners.h"
@@ -107,7 +109,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
         continue;
       }
       auto owner = spaces.rows.find(*row.ownerUuid);
-      if (owner == spaces.rows.end() || !(owner->second.hidden || owner->second.purgedAtMs.has_value())) {
+      if (owner == spaces.rows.end() || !(owner->second.hidden || owner->second.purgedAtMs)) {
         continue;
       }
       // The server deleted the item while its Space was away; the local
@@ -185,7 +187,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   // Entities this device could not read are never overwritten.
   const SpaceSyncTable spaces = LoadSpaceTable();
   auto tag_of = [&](const std::string& id) -> std::optional<std::string> {
-    std::string tag = ClientTagHash(kind.EntityKey(id));
+    std::string tag = TagOf(kind, id);
     if (spaces.unreadableTagHashes.count(tag)) return std::nullopt;
     return tag;
   };
@@ -221,7 +223,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     list.push_back({id, std::move(item), payload->second});
   }
   if (list.empty()) {
-    (void)WriteOwnedTable(kind, table);
+    (void)WriteOwnedTableIfChanged(kind, table);
     return;
   }
 
@@ -317,7 +319,10 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
               row.entityId = outcome.id;
               row.rekeyRejectRounds.reset();
             }
-            row.version = std::max(row.version, outcome.version);
+            // A conflict names the server's version apart; without it an
+            // item whose entity the marker has passed would conflict forever.
+            row.version = std::max({row.version, outcome.version,
+                                    outcome.conflictVersion.value_or(0)});
             table.rows[entry.id] = std::move(row);
           }
           repull.insert(entry.id);
@@ -359,7 +364,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     }
   }
   if (!committed_ids.empty()) kind.ClearPendingEdits(committed_ids);
-  if (WriteOwnedTable(kind, table) && !deleted_ids.empty()) kind.HardDelete(deleted_ids);
+  if (WriteOwnedTableIfChanged(kind, table) && !deleted_ids.empty()) kind.HardDelete(deleted_ids);
 
   if (repull.empty()) return;
   if (!allow_repull) {

@@ -58,25 +58,14 @@ int64_t LargestFieldStamp(const EntityPayload& payload) {
 void IxoSyncEngine::ObservePayloadStamps(const std::string& bytes) {
   EntityPayload payload;
   if (!DecodeEntityPayload(bytes, payload)) return;
-  // Space payloads raise the clock through the Space reconcile pass, which
-  // sees every Space arrival.
+  if (payload.payloadCase == kPayloadSpace) {
+    ObserveEntityStamps(payload.space);
+    return;
+  }
   const int64_t largest = LargestFieldStamp(payload);
   if (largest > hlc_max_) {
     hlc_max_ = largest;
     SaveHlcMax();
-  }
-}
-
-void IxoSyncEngine::OwnedPagePasses(const std::map<std::string, OwnedPullBatch>& batches) {
-  if (!OwnedWorkConfigured()) return;
-  // A page's Space passes may have created or bound Spaces.
-  owner_maps_.reset();
-  const OwnedOwnerMaps owners = BuildOwnerMaps();
-  for (OwnedKindAdapter* kind : config_.kinds) RetryPendingLandings(*kind, owners);
-  const OwnedPullBatch nothing;
-  for (OwnedKindAdapter* kind : config_.kinds) {
-    auto batch = batches.find(kind->Name());
-    OwnedKindPass(*kind, batch == batches.end() ? nothing : batch->second, owners);
   }
 }
 
@@ -258,7 +247,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
           it->second.empty() ? std::nullopt : std::optional<std::string>(it->second);
     }
     // Landed at last: the item is readable here after all.
-    if (ledger.unreadableTagHashes.erase(ClientTagHash(kind.EntityKey(key)))) {
+    if (ledger.unreadableTagHashes.erase(TagOf(kind, key))) {
       ledger_changed = true;
     }
     ++counters.landed;
@@ -352,10 +341,10 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   }
 
   if (ledger_changed && !IsStopping() && config_.spaceStore &&
-      !config_.spaceStore->Save(ledger)) {
+      !config_.spaceStore->WriteSpaceSyncTable(ledger)) {
     AddFailure();
   }
-  (void)WriteOwnedTable(kind, table);
+  (void)WriteOwnedTableIfChanged(kind, table);
 }
 
 }  // namespace ixo_client::sync

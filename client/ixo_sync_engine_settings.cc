@@ -15,7 +15,7 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 }  // namespace
 
 SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
-                                 SettingStampFile& stamps, int64_t tick, bool* failed) {
+                                 SettingStampStore& stamps, int64_t tick, bool* failed) {
   SyncedSettings snapshot;
   for (const SyncableSetting& setting : settings) {
     if (!setting.read) continue;
@@ -24,13 +24,13 @@ SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
     const std::string encoded = value->Encoded();
     const std::optional<int64_t> recorded = stamps.ReadStamp(setting.key);
     int64_t stamp;
-    if (recorded && stamps.ReadValue(setting.key) == encoded) {
+    if (recorded && stamps.ReadStampedValue(setting.key) == encoded) {
       stamp = *recorded;
     } else {
       const int64_t base = recorded.value_or(0);
       const int64_t after = base == kMax ? kMax : base + 1;
       stamp = after > tick ? after : tick;
-      if (!stamps.Record(setting.key, stamp, encoded) && failed) *failed = true;
+      if (!stamps.WriteStamped(setting.key, stamp, encoded) && failed) *failed = true;
     }
     value->updatedAtMs = stamp;
     snapshot.values[setting.key] = std::move(*value);
@@ -39,7 +39,7 @@ SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
 }
 
 void WriteLocalSettings(const SyncedSettings& merged, const std::vector<SyncableSetting>& settings,
-                        SettingStampFile& stamps, bool* failed) {
+                        SettingStampStore& stamps, bool* failed) {
   for (const SyncableSetting& setting : settings) {
     const auto it = merged.values.find(setting.key);
     if (it == merged.values.end()) continue;
@@ -49,10 +49,13 @@ void WriteLocalSettings(const SyncedSettings& merged, const std::vector<Syncable
     // Only a value that reads back as written is recorded; anything else
     // is found changed by the next snapshot and committed again.
     const std::optional<SettingValue> back = setting.read();
-    if (back && back->Encoded() == encoded &&
-        !stamps.Record(setting.key, it->second.updatedAtMs, encoded) && failed) {
-      *failed = true;
+    if (!back || back->Encoded() != encoded) continue;
+    const int64_t stamp = it->second.updatedAtMs;
+    // Recording what is already recorded needs no rewrite.
+    if (stamps.ReadStamp(setting.key) == stamp && stamps.ReadStampedValue(setting.key) == encoded) {
+      continue;
     }
+    if (!stamps.WriteStamped(setting.key, stamp, encoded) && failed) *failed = true;
   }
 }
 

@@ -35,7 +35,7 @@ struct SpaceCommitCandidate {
 
 bool IxoSyncEngine::SaveSpaceTable(const SpaceSyncTable& table) {
   if (IsStopping() || !config_.spaceStore) return true;
-  if (config_.spaceStore->Save(table)) return true;
+  if (config_.spaceStore->WriteSpaceSyncTable(table)) return true;
   AddFailure();
   return false;
 }
@@ -48,7 +48,15 @@ void IxoSyncEngine::SpacePagePasses(SpacePullBatch& batch,
   SpaceTombstonePass(batch, table);
   if (IsStopping()) return;
   (void)SaveSpaceTable(table);
-  OwnedPagePasses(owned);
+  // The page may have created or bound Spaces.
+  owner_maps_.reset();
+  const OwnedOwnerMaps& maps = BuildOwnerMaps();
+  for (OwnedKindAdapter* kind : config_.kinds) RetryPendingLandings(*kind, maps);
+  const OwnedPullBatch nothing;
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    const auto batch_of = owned.find(kind->Name());
+    OwnedKindPass(*kind, batch_of == owned.end() ? nothing : batch_of->second, maps);
+  }
 }
 
 void IxoSyncEngine::RefreshSpaceProjections() {

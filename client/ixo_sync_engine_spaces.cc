@@ -452,4 +452,32 @@ const OwnedOwnerMaps& IxoSyncEngine::BuildOwnerMaps() {
   return *owner_maps_;
 }
 
+void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwnerMaps& maps) {
+  const std::string name = kind.Name();
+  if (IsStopping() || !relanded_kinds_.insert(name).second || held_kinds_.count(name)) return;
+  const auto cached = owned_tables_.find(name);
+  OwnedTable table = cached != owned_tables_.end() ? cached->second : OwnedTable{};
+  std::map<std::string, ParkedOwnedItem> parked;
+  for (const auto& [key, row] : table.rows) {
+    if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
+  }
+  if (parked.empty()) return;
+  const std::set<std::string> dealt = kind.AdoptParked(parked, maps, wall_clock_offset_ms_).handledKeys;
+  bool changed = false;
+  for (const std::string& key : dealt) {
+    const auto it = table.rows.find(key);
+    if (it == table.rows.end()) continue;
+    OwnedTableRow& row = it->second;
+    const bool landed = row.reconciled && row.pendingApply && *row.reconciled == *row.pendingApply;
+    if (landed || (!row.reconciled && !row.pendingApply)) {
+      row.pendingApply.reset();
+      row.pendingOwnerUuid.reset();
+      row.parkedForScope = false;
+      changed = true;
+    }
+  }
+  if (changed) (void)WriteOwnedTable(kind, table);
+}
+
+
 }  // namespace ixo_client::sync

@@ -86,7 +86,7 @@ class SyncAccessTest : public ::testing::Test {
   ixo_test::TempDir temp_;
   std::string dir_;
   std::shared_ptr<TestHooksState> clock_;
-  sync::TestUiThread ui_;
+  ixo_sync_test::TestUiThread ui_;
   std::unique_ptr<LocalStore> store_;  // Lives on the user-interface thread.
   bool store_available_ = true;
   bool writing_ = false;

@@ -21,6 +21,9 @@
 #include "ixo_sync_bookmark_kind.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_test_space_access.h"
 #include "ixo_sync_test_ui_thread.h"
 
@@ -33,17 +36,6 @@ inline int64_t BookmarkTestNowMs() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-class BookmarkTestLedger final : public SpaceLedgerFile {
- public:
-  BookmarkTestLedger() { table.spaceSectionEnabled = true; }
-  SpaceSyncTable Load() override { return table; }
-  bool Save(const SpaceSyncTable& t) override {
-    table = t;
-    return true;
-  }
-  SpaceSyncTable table;
-};
 
 class BookmarkTestKey final : public SyncKeySource {
  public:
@@ -71,6 +63,7 @@ struct BookmarkDevice {
         transport(base_url, [] { return std::string("sync-test-token"); }, nullptr),
         client(&transport, [client_id] { return client_id; }),
         table_file(dir.Child(L"bookmarks-cursors.json")) {
+    ledger.table.spaceSectionEnabled = true;
     clock->now = BookmarkTestNowMs();
     OnUi([this] {
       store = std::make_unique<LocalStore>(TestHooks(clock));
@@ -97,8 +90,8 @@ struct BookmarkDevice {
   void Build() {
     engine.reset();
     marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<SettingStampFile>(dir.Child(L"stamps.json"));
+    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
+    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &key;
@@ -201,19 +194,19 @@ struct BookmarkDevice {
   ixo_test::TempDir dir;
   std::string dir_utf8;
   std::shared_ptr<TestHooksState> clock;
-  TestUiThread ui;
+  ixo_sync_test::TestUiThread ui;
   std::unique_ptr<LocalStore> store;  // lives on the user-interface thread
   SyncCommandTransport transport;
   SyncCommandClient client;
   BookmarkTestKey key;
-  BookmarkTestLedger ledger;
+  ixo_sync_test::MirroredSpaceLedger ledger;
   ixo_sync_test::TableSpaceAccess spaces;
   OwnedTableFile table_file;
   std::unique_ptr<HookedBookmarkAccess> access;
   std::unique_ptr<BookmarkOwnedKind> kind;
   std::unique_ptr<SyncMarkerFile> marker;
-  std::unique_ptr<IxoSyncSidecarFile> state;
-  std::unique_ptr<SettingStampFile> stamps;
+  std::unique_ptr<SyncStateFile> state;
+  std::unique_ptr<IxoSyncSidecarFile> stamps;
   std::unique_ptr<IxoSyncEngine> engine;
   std::function<std::string()> new_guid;   // replaces the local guid maker when set
 };

@@ -4,41 +4,15 @@
 
 #include "ixo_sync_bookmark_ops.h"
 #include "ixo_sync_payload.h"
+#include "ixo_sync_test_kind.h"
 
 namespace ixo_client::sync {
 namespace {
 
-// The ordering reads only a kind's owner candidates; the rest of the
-// kind is never reached here.
-class OrderingKind : public OwnedKindAdapter {
+// The ordering reads only a kind's owner candidates.
+class OrderingKind : public InertTestKind {
  public:
-  explicit OrderingKind(const char* name) : name_(name), file_(L"unused-cursors.json") {}
-  const char* Name() const override { return name_; }
-  const char* EntityTag() const override { return "ixo-test"; }
-  int32_t KindIndex() const override { return 0; }
-  OwnedTableFile& TableFile() override { return file_; }
-  std::optional<std::string> TableKeyOf(const EntityPayload&) const override { return {}; }
-  std::string EntityKey(const std::string& key) const override { return key; }
-  std::vector<std::string> OwnerCandidates(const std::string&) const override { return {}; }
-  bool RefreshLocal() override { return false; }
-  std::set<std::string> KnownIds() override { return {}; }
-  OwnedActionGroups ScanLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, int64_t,
-                              int64_t) override {
-    return {};
-  }
-  bool ReconcileLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, OwnedRowSet&) override {
-    return false;
-  }
-  OwnedPlanOutput Plan(const OwnedPlanInput&) override { return {}; }
-  OwnedLandingOutcome Land(const OwnedLandingInput&) override { return {}; }
-  bool ReassignOwners(const std::set<std::string>&, const OwnedOwnerMaps&,
-                      OwnedOwnerReassignment&) override {
-    return false;
-  }
-
- private:
-  const char* name_;
-  OwnedTableFile file_;
+  explicit OrderingKind(const char* name) : InertTestKind(name, L"unused-cursors.json") {}
 };
 
 // The bookmark kind's owner reading: parent folder, then Space.

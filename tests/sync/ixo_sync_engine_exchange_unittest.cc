@@ -15,6 +15,9 @@
 #include "ixo_encoding.h"
 #include "ixo_key_sealing.h"
 #include "ixo_sync_command_transport.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_test_ui_thread.h"
 
@@ -54,6 +57,8 @@ class StoppingTransport final : public SyncCommandTransport {
   IxoSyncEngine* engine = nullptr;
 };
 
+using ixo_sync_test::TestUiThread;
+
 int64_t WallNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -84,8 +89,8 @@ struct Device {
   void Build() {
     engine.reset();
     marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<SettingStampFile>(dir.Child(L"stamps.json"));
+    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
+    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &keys;
@@ -136,8 +141,8 @@ struct Device {
   SyncCommandClient client;
   FixedKeySource keys{kKey};
   std::unique_ptr<SyncMarkerFile> marker;
-  std::unique_ptr<IxoSyncSidecarFile> state;
-  std::unique_ptr<SettingStampFile> stamps;
+  std::unique_ptr<SyncStateFile> state;
+  std::unique_ptr<IxoSyncSidecarFile> stamps;
   std::map<std::string, SettingValue> prefs;
   std::unique_ptr<IxoSyncEngine> engine;
   std::string client_version = "windows/1.0.0";

@@ -16,6 +16,9 @@
 #include "ixo_key_sealing.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_entity_text.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_test_server.h"
@@ -27,7 +30,7 @@ namespace {
 const std::vector<uint8_t> kKey(32, 0x51);
 constexpr char kProfileUuid[] = "P-DEFAULT";
 
-using MemoryLedger = ixo_sync_test::MemorySpaceLedger;
+using DiskLedger = ixo_sync_test::MirroredSpaceLedger;
 
 class FixedKey final : public SyncKeySource {
  public:
@@ -63,8 +66,8 @@ struct Device {
   void Build() {
     engine.reset();
     marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<SettingStampFile>(dir.Child(L"stamps.json"));
+    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
+    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &key;
@@ -90,11 +93,11 @@ struct Device {
   SyncCommandTransport transport;
   SyncCommandClient client;
   FixedKey key{kKey};
-  MemoryLedger ledger;
+  DiskLedger ledger;
   ixo_sync_test::TableSpaceAccess spaces;
   std::unique_ptr<SyncMarkerFile> marker;
-  std::unique_ptr<IxoSyncSidecarFile> state;
-  std::unique_ptr<SettingStampFile> stamps;
+  std::unique_ptr<SyncStateFile> state;
+  std::unique_ptr<IxoSyncSidecarFile> stamps;
   std::unique_ptr<IxoSyncEngine> engine;
   int next_id = 0;
 };

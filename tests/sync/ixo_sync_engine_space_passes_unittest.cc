@@ -1,16 +1,21 @@
 // The Space passes driven one by one: the reconcile pass's parking,
 // holding, rollback and ordering; the tombstone pass; the local snapshot
 // and its stamps; the order the ranks ask for; the owner maps and the
-// retry of parked owned items. The Space model is a table-backed stand-in.
+// retry of parked owned items. The Space model is a table-backed stand-in;
+// the Space ledger is the real file.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "common/ixo_test_util.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_entity_text.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_ranks.h"
+#include "ixo_sync_test_kind.h"
 #include "ixo_sync_test_space_access.h"
 
 namespace ixo_client::sync {
@@ -37,27 +42,9 @@ SpaceEntity Entity(const std::string& id, const std::string& name, int64_t stamp
   return e;
 }
 
-// A kind that only answers the retry of parked payloads: every one is
-// dealt with.
-class TestKind final : public OwnedKindAdapter {
+class TestKind final : public InertTestKind {
  public:
-  explicit TestKind(std::wstring path) : file_(std::move(path)) {}
-  const char* Name() const override { return "bookmarks"; }
-  const char* EntityTag() const override { return "ixo-bookmark"; }
-  int32_t KindIndex() const override { return 0; }
-  OwnedTableFile& TableFile() override { return file_; }
-  std::optional<std::string> TableKeyOf(const EntityPayload&) const override { return {}; }
-  std::string EntityKey(const std::string& key) const override { return key; }
-  std::vector<std::string> OwnerCandidates(const std::string&) const override { return {}; }
-  bool RefreshLocal() override { return true; }
-  std::set<std::string> KnownIds() override { return {}; }
-  OwnedActionGroups ScanLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, int64_t,
-                              int64_t) override {
-    return {};
-  }
-  bool ReconcileLocal(const OwnedTable&, const OwnedOwnerMaps&, int64_t, OwnedRowSet&) override {
-    return true;
-  }
+  explicit TestKind(std::wstring path) : InertTestKind("bookmarks", std::move(path)) {}
   OwnedParkedAdoption AdoptParked(const std::map<std::string, ParkedOwnedItem>& parked,
                                   const OwnedOwnerMaps& /*maps*/, int64_t /*offset*/) override {
     ++adopt_calls;
@@ -65,17 +52,10 @@ class TestKind final : public OwnedKindAdapter {
     for (const auto& [key, item] : parked) adoption.handledKeys.insert(key);
     return adoption;
   }
-  OwnedPlanOutput Plan(const OwnedPlanInput&) override { return {}; }
-  OwnedLandingOutcome Land(const OwnedLandingInput&) override { return {}; }
-  bool ReassignOwners(const std::set<std::string>&, const OwnedOwnerMaps&,
-                      OwnedOwnerReassignment&) override {
-    return false;
-  }
-  OwnedTableFile file_;
   int adopt_calls = 0;
 };
 
-using MemoryLedger = ixo_sync_test::MemorySpaceLedger;
+using DiskLedger = ixo_sync_test::MirroredSpaceLedger;
 
 class IxoSyncSpacePassesTest : public ::testing::Test {
  protected:
@@ -85,7 +65,7 @@ class IxoSyncSpacePassesTest : public ::testing::Test {
   }
   void Build() {
     engine_.reset();
-    state_ = std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"state.json"));
+    state_ = std::make_unique<SyncStateFile>(dir_.Child(L"state.json"));
     SyncEngineConfig config;
     config.stateStore = state_.get();
     config.nowMs = [] { return kNow; };
@@ -110,9 +90,9 @@ class IxoSyncSpacePassesTest : public ::testing::Test {
 
   ixo_test::TempDir dir_;
   ixo_sync_test::TableSpaceAccess spaces_;
-  MemoryLedger ledger_;
+  DiskLedger ledger_;
   std::vector<OwnedKindAdapter*> kinds_;
-  std::unique_ptr<IxoSyncSidecarFile> state_;
+  std::unique_ptr<SyncStateFile> state_;
   std::unique_ptr<IxoSyncEngine> engine_;
   SpaceSyncTable table_;
   int ids_ = 0;

@@ -1,16 +1,21 @@
 // The rounds' handling of the Space sync table: the gate, the arming and
 // draining of full replays, unreadable entities, a deleted Space and the
-// purge of old deletions. The Space ledger and the Space model are small
-// in-memory stand-ins; the sync server is the tests' own.
+// purge of old deletions. The Space ledger is the real file; the Space model
+// is a small in-memory stand-in; the sync server is the tests' own.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "common/ixo_test_util.h"
 #include "ixo_encoding.h"
 #include "ixo_sync_command_transport.h"
+#include "ixo_space_ledger_file.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_test_space_access.h"
@@ -22,7 +27,29 @@ const std::vector<uint8_t> kKey(32, 0x27);
 constexpr int64_t kNow = 1800000000000;
 constexpr int64_t kThirtyDays = 2592000000;
 
-using MemoryLedger = ixo_sync_test::MemorySpaceLedger;
+// The real ledger file, counting the engine's write attempts.
+class CountingLedger final : public SpaceLedgerFile {
+ public:
+  explicit CountingLedger(std::wstring path) : path_(path), file_(std::move(path)) {}
+  SpaceSyncTable ReadSpaceSyncTable() override { return file_.ReadSpaceSyncTable(); }
+  bool WriteSpaceSyncTable(const SpaceSyncTable& t) override {
+    ++saves;
+    return file_.WriteSpaceSyncTable(t);
+  }
+  SpaceSyncTable Read() { return file_.ReadSpaceSyncTable(); }
+  void Seed(const std::function<void(SpaceSyncTable&)>& change) {
+    SpaceSyncTable table = file_.ReadSpaceSyncTable();
+    change(table);
+    ASSERT_TRUE(file_.WriteSpaceSyncTable(table));
+  }
+  // A folder in the way of the temporary file makes every write fail.
+  void FailWrites() { ASSERT_TRUE(CreateDirectoryW((path_ + L".tmp").c_str(), nullptr)); }
+  int saves = 0;
+
+ private:
+  const std::wstring path_;
+  SpaceSyncTableFile file_;
+};
 
 class MemorySpaces final : public ixo_sync_test::TableSpaceAccess {
  public:
@@ -51,8 +78,8 @@ class IxoSyncEngineSpacesTest : public ixo_sync_test::SyncServerTest {
   void Build(bool with_store = true) {
     engine_.reset();
     marker_ = std::make_unique<SyncMarkerFile>(dir_.Child(L"marker.json"));
-    state_ = std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"state.json"));
-    stamps_ = std::make_unique<SettingStampFile>(dir_.Child(L"stamps.json"));
+    state_ = std::make_unique<SyncStateFile>(dir_.Child(L"state.json"));
+    stamps_ = std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"stamps.json"));
     SyncEngineConfig config;
     config.transport = command_client_;
     config.keySource = &key_;
@@ -90,11 +117,11 @@ class IxoSyncEngineSpacesTest : public ixo_sync_test::SyncServerTest {
   SyncCommandClient client_{&transport_, [] { return std::string("device-s"); }};
   SyncCommandClient* command_client_ = &client_;  // the rounds without a pull never use it
   FixedKey key_;
-  MemoryLedger ledger_;
+  CountingLedger ledger_{dir_.Child(L"spaces.json")};
   MemorySpaces spaces_;
   std::unique_ptr<SyncMarkerFile> marker_;
-  std::unique_ptr<IxoSyncSidecarFile> state_;
-  std::unique_ptr<SettingStampFile> stamps_;
+  std::unique_ptr<SyncStateFile> state_;
+  std::unique_ptr<IxoSyncSidecarFile> stamps_;
   std::unique_ptr<IxoSyncEngine> engine_;
 };
 
@@ -123,9 +150,9 @@ TEST_F(IxoSyncEngineSpacesTest, OpeningTheGateArmsAFullReplayOnce) {
   ASSERT_TRUE(engine_->SaveMarker(record));
 
   engine_->SetSpaceGate(true);
-  EXPECT_TRUE(ledger_.table.spaceSectionEnabled);
-  EXPECT_TRUE(ledger_.table.drainInProgress);
-  EXPECT_FALSE(ledger_.table.hasDrainedFullReplay);
+  EXPECT_TRUE(ledger_.Read().spaceSectionEnabled);
+  EXPECT_TRUE(ledger_.Read().drainInProgress);
+  EXPECT_FALSE(ledger_.Read().hasDrainedFullReplay);
   EXPECT_FALSE(engine_->CurrentProgressToken());
   EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kOk);
   // Rounds outside the counted ones leave the status alone.
@@ -146,12 +173,12 @@ TEST_F(IxoSyncEngineSpacesTest, OpeningTheGateArmsAFullReplayOnce) {
 TEST_F(IxoSyncEngineSpacesTest, AFailedGateSaveArmsNothingAndEndsCursorSaveFailed) {
   Build();
   ASSERT_TRUE(engine_->SetProgressToken(std::string("7")));
-  ledger_.fail_saves = true;
+  ledger_.FailWrites();
   engine_->SetSpaceGate(true);
   EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kCursorSaveFailed);
   EXPECT_EQ(engine_->round_failures(), 1);
   EXPECT_EQ(engine_->CurrentProgressToken(), "7");
-  EXPECT_FALSE(ledger_.table.drainInProgress);
+  EXPECT_FALSE(ledger_.Read().drainInProgress);
 }
 
 TEST_F(IxoSyncEngineSpacesTest, WithoutAStoreTheTableStepsDoNothing) {
@@ -167,26 +194,31 @@ TEST_F(IxoSyncEngineSpacesTest, WithoutAStoreTheTableStepsDoNothing) {
 TEST_F(IxoSyncEngineSpacesTest, ADeletedSpaceIsMarkedOnlyWhenItsRowWasSynced) {
   Build();
   spaces_.uuids = {{"local-1", "U1"}, {"local-2", "U2"}};
-  ledger_.table.rows["U1"].entityId = "e1";
-  ledger_.table.rows["U2"];  // never reached the server
+  ledger_.Seed([](SpaceSyncTable& t) {
+    t.rows["U1"].entityId = "e1";
+    t.rows["U2"];  // never reached the server
+  });
   engine_->OnLocalSpaceDeleted("local-1");
-  EXPECT_TRUE(ledger_.table.rows["U1"].pendingDelete);
+  EXPECT_TRUE(ledger_.Read().rows["U1"].pendingDelete);
   const int saves = ledger_.saves;
   engine_->OnLocalSpaceDeleted("local-2");
   EXPECT_EQ(ledger_.saves, saves + 1);  // saved all the same
-  EXPECT_FALSE(ledger_.table.rows["U2"].pendingDelete);
+  EXPECT_FALSE(ledger_.Read().rows["U2"].pendingDelete);
 }
 
 TEST_F(IxoSyncEngineSpacesTest, DeletionsOlderThanThirtyDaysArePurged) {
   now_ = kNow;
   Build();
   spaces_.uuids = {{"old", "U-old"}, {"edge", "U-edge"}};
-  ledger_.table.rows["U-old"].deletedAtMs = kNow - kThirtyDays - 1;
-  ledger_.table.rows["U-edge"].deletedAtMs = kNow - kThirtyDays;
+  ledger_.Seed([](SpaceSyncTable& t) {
+    t.rows["U-old"].deletedAtMs = kNow - kThirtyDays - 1;
+    t.rows["U-edge"].deletedAtMs = kNow - kThirtyDays;
+  });
   engine_->RunMaintenanceRound();
-  EXPECT_EQ(ledger_.table.rows["U-old"].purgedAtMs, kNow);
-  EXPECT_EQ(ledger_.table.rows["U-old"].deletedAtMs, kNow - kThirtyDays - 1);
-  EXPECT_FALSE(ledger_.table.rows["U-edge"].purgedAtMs);
+  EXPECT_EQ(ledger_.Read().rows["U-old"].purgedAtMs, kNow);
+  EXPECT_EQ(ledger_.Read().rows["U-old"].deletedAtMs, kNow - kThirtyDays - 1);
+  EXPECT_TRUE(ledger_.Read().rows["U-old"].hidden);
+  EXPECT_FALSE(ledger_.Read().rows["U-edge"].purgedAtMs);
   EXPECT_EQ(spaces_.purged, std::vector<std::string>{"old"});
   EXPECT_FALSE(spaces_.uuids.count("old"));
   EXPECT_TRUE(spaces_.uuids.count("edge"));
@@ -200,11 +232,11 @@ TEST_F(IxoSyncEngineSpacesServerTest, APullWithTheGateOpenDrainsTheReplayAndNote
   Put(ClientTagHash(SpaceEntityKey("S2")), Space("S2"));
   engine_->RunFullRound();
   EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kOk);
-  EXPECT_FALSE(ledger_.table.drainInProgress);
-  EXPECT_TRUE(ledger_.table.hasDrainedFullReplay);
-  EXPECT_EQ(ledger_.table.lastDrainedBirthday, engine_->marker_mirror().storeBirthday);
-  EXPECT_EQ(ledger_.table.unreadableTagHashes.count("not-the-right-tag"), 1u);
-  EXPECT_EQ(ledger_.table.unreadableTagHashes.size(), 1u);
+  EXPECT_FALSE(ledger_.Read().drainInProgress);
+  EXPECT_TRUE(ledger_.Read().hasDrainedFullReplay);
+  EXPECT_EQ(ledger_.Read().lastDrainedBirthday, engine_->marker_mirror().storeBirthday);
+  EXPECT_EQ(ledger_.Read().unreadableTagHashes.count("not-the-right-tag"), 1u);
+  EXPECT_EQ(ledger_.Read().unreadableTagHashes.size(), 1u);
   EXPECT_EQ(spaces_.refreshes, 1);
   // An unreadable entity is pending work: the round needs attention.
   EXPECT_EQ(engine_->Status().phase, kPhaseNeedsAttention);
@@ -212,21 +244,21 @@ TEST_F(IxoSyncEngineSpacesServerTest, APullWithTheGateOpenDrainsTheReplayAndNote
 
 TEST_F(IxoSyncEngineSpacesServerTest, ATokenMovedWhileTheGateWasShutArmsAReplayWhenItOpens) {
   BuildLive();
-  ledger_.table.hasDrainedFullReplay = true;
+  ledger_.Seed([](SpaceSyncTable& t) { t.hasDrainedFullReplay = true; });
   Put("tag-x", Space("S1"));
   engine_->RunFullRound();
   EXPECT_EQ(engine_->last_round().outcome, RoundOutcome::kGated);
-  EXPECT_TRUE(ledger_.table.markerMovedWhileGateShut);
+  EXPECT_TRUE(ledger_.Read().markerMovedWhileGateShut);
   ASSERT_TRUE(engine_->CurrentProgressToken());
-  EXPECT_TRUE(ledger_.table.unreadableTagHashes.empty());  // not looked at while shut
+  EXPECT_TRUE(ledger_.Read().unreadableTagHashes.empty());  // not looked at while shut
 
   engine_->SetSpaceGate(true);
   EXPECT_FALSE(engine_->CurrentProgressToken());
-  EXPECT_FALSE(ledger_.table.markerMovedWhileGateShut);
-  EXPECT_TRUE(ledger_.table.drainInProgress);
+  EXPECT_FALSE(ledger_.Read().markerMovedWhileGateShut);
+  EXPECT_TRUE(ledger_.Read().drainInProgress);
   engine_->RunFullRound();
-  EXPECT_TRUE(ledger_.table.hasDrainedFullReplay);
-  EXPECT_EQ(ledger_.table.unreadableTagHashes.count("tag-x"), 1u);
+  EXPECT_TRUE(ledger_.Read().hasDrainedFullReplay);
+  EXPECT_EQ(ledger_.Read().unreadableTagHashes.count("tag-x"), 1u);
 }
 
 }  // namespace

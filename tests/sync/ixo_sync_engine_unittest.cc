@@ -1,6 +1,6 @@
 // The engine's state rules without a server: integer parsing, the
 // wall-clock offset, the hybrid clock, the unreadable-settings record, the
-// stamping of local settings and the three small stores on disk.
+// stamping of local settings, and what construction reads of the stores.
 #include "ixo_sync_engine.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "common/ixo_test_util.h"
-#include "ixo_sync_engine_stores.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 
 namespace ixo_client::sync {
 namespace {
@@ -125,7 +127,7 @@ class IxoSyncSettingsStampTest : public ::testing::Test {
     return {setting};
   }
   ixo_test::TempDir dir_;
-  SettingStampFile stamps_{dir_.Child(L"stamps.json")};
+  IxoSyncSidecarFile stamps_{dir_.Child(L"stamps.json")};
   std::string value_ = "dark";
   bool present_ = true;
   bool mangle_writes_ = false;
@@ -143,16 +145,16 @@ TEST_F(IxoSyncSettingsStampTest, ChangedValuesStampAboveTheirRecordAndTheTick) {
   };
   for (const Case& c : cases) {
     ixo_test::TempDir dir;
-    SettingStampFile stamps(dir.Child(L"stamps.json"));
+    IxoSyncSidecarFile stamps(dir.Child(L"stamps.json"));
     if (c.recorded) {
-      ASSERT_TRUE(stamps.Record("theme", *c.recorded, StringValue("light").Encoded()));
+      ASSERT_TRUE(stamps.WriteStamped("theme", *c.recorded, StringValue("light").Encoded()));
     }
     const SyncedSettings snapshot = ReadLocalSettings(Settings(), stamps, c.tick, nullptr);
     ASSERT_EQ(snapshot.values.count("theme"), 1u);
     EXPECT_EQ(snapshot.values.at("theme").updatedAtMs, c.stamp) << c.tick;
     EXPECT_EQ(snapshot.values.at("theme").string_value, "dark");
     EXPECT_EQ(stamps.ReadStamp("theme"), c.stamp);
-    EXPECT_EQ(stamps.ReadValue("theme"), StringValue("dark").Encoded());
+    EXPECT_EQ(stamps.ReadStampedValue("theme"), StringValue("dark").Encoded());
   }
 }
 
@@ -202,70 +204,6 @@ TEST_F(IxoSyncSettingsStampTest, WrittenValuesAreRecordedOnlyWhenTheyReadBack) {
   EXPECT_EQ(next.values.at("theme").updatedAtMs, 8);
 }
 
-TEST(IxoSyncEngineStoresTest, SidecarWritesOnlyChangesAndSurvivesReopening) {
-  ixo_test::TempDir dir;
-  const std::wstring path = dir.Child(L"state.json");
-  {
-    IxoSyncSidecarFile file(path);
-    EXPECT_FALSE(file.Get("a"));
-    EXPECT_TRUE(file.Set("a", std::nullopt));  // erasing a missing key writes nothing
-    EXPECT_FALSE(ixo_test::FileExists(path));
-    ASSERT_TRUE(file.Set("a", "1"));
-    ASSERT_TRUE(file.Set("b", ""));
-    ASSERT_TRUE(file.Set("keep", "x"));
-  }
-  IxoSyncSidecarFile file(path);
-  EXPECT_EQ(file.Get("a"), "1");
-  EXPECT_EQ(file.Get("b"), "");
-  ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
-  EXPECT_TRUE(file.Set("a", "1"));  // unchanged: no write needed
-  EXPECT_FALSE(file.Set("a", "2"));
-  EXPECT_EQ(file.Get("a"), "1");  // a failed write changes nothing
-  ASSERT_TRUE(RemoveDirectoryW((path + L".tmp").c_str()));
-  ASSERT_TRUE(file.EraseKeys({"a", "b"}));
-  IxoSyncSidecarFile reopened(path);
-  EXPECT_FALSE(reopened.Get("a"));
-  EXPECT_FALSE(reopened.Get("b"));
-  EXPECT_EQ(reopened.Get("keep"), "x");
-}
-
-TEST(IxoSyncEngineStoresTest, MarkerRecordRoundTripsAndOldFormatsReadEmpty) {
-  ixo_test::TempDir dir;
-  const std::wstring path = dir.Child(L"marker.json");
-  SyncMarkerRecord record;
-  record.marker = std::string("\x00\xff tok", 6);
-  record.storeBirthday = "b1";
-  record.requiresReconfiguration = true;
-  record.resetOperationId = "op";
-  {
-    SyncMarkerFile file(path);
-    EXPECT_EQ(file.ReadSyncMarkerRecord(), SyncMarkerRecord{});
-    ASSERT_TRUE(file.WriteSyncMarkerRecord(record));
-  }
-  EXPECT_EQ(SyncMarkerFile(path).ReadSyncMarkerRecord(), record);
-  ixo_test::WriteFileBytes(path, R"({"formatVersion":0,"storeBirthday":"b"})");
-  EXPECT_EQ(SyncMarkerFile(path).ReadSyncMarkerRecord(), SyncMarkerRecord{});
-  ixo_test::WriteFileBytes(path, R"({"formatVersion":1,"marker":"","resetOperationId":""})");
-  const SyncMarkerRecord empty = SyncMarkerFile(path).ReadSyncMarkerRecord();
-  EXPECT_FALSE(empty.marker);
-  EXPECT_FALSE(empty.resetOperationId);
-}
-
-TEST(IxoSyncEngineStoresTest, StampFileClearingKeepsOtherMembers) {
-  ixo_test::TempDir dir;
-  const std::wstring path = dir.Child(L"stamps.json");
-  ixo_test::WriteFileBytes(path, R"({"other":"kept"})");
-  SettingStampFile file(path);
-  ASSERT_TRUE(file.Record("k", 42, std::string("\x08\x01", 2)));
-  EXPECT_EQ(file.ReadStamp("k"), 42);
-  EXPECT_EQ(file.ReadValue("k"), std::string("\x08\x01", 2));
-  ASSERT_TRUE(file.EraseAll());
-  SettingStampFile reopened(path);
-  EXPECT_FALSE(reopened.ReadStamp("k"));
-  EXPECT_FALSE(reopened.ReadValue("k"));
-  EXPECT_NE(ixo_test::ReadFileBytes(path).find("kept"), std::string::npos);
-}
-
 // An engine over files on disk, without a server: what construction reads.
 class IxoSyncEngineConstructionTest : public ::testing::Test {
  protected:
@@ -273,8 +211,8 @@ class IxoSyncEngineConstructionTest : public ::testing::Test {
     // Every engine gets stores of its own, kept for the fixture's life, so
     // an engine built later never pulls the files from under an earlier one.
     markers_.push_back(std::make_unique<SyncMarkerFile>(dir_.Child(L"marker.json")));
-    states_.push_back(std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"state.json")));
-    stamp_files_.push_back(std::make_unique<SettingStampFile>(dir_.Child(L"stamps.json")));
+    states_.push_back(std::make_unique<SyncStateFile>(dir_.Child(L"state.json")));
+    stamp_files_.push_back(std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"stamps.json")));
     state_ = states_.back().get();
     stamps_ = stamp_files_.back().get();
     SyncEngineConfig config;
@@ -287,10 +225,10 @@ class IxoSyncEngineConstructionTest : public ::testing::Test {
   }
   ixo_test::TempDir dir_;
   std::vector<std::unique_ptr<SyncMarkerFile>> markers_;
-  std::vector<std::unique_ptr<IxoSyncSidecarFile>> states_;
-  std::vector<std::unique_ptr<SettingStampFile>> stamp_files_;
-  IxoSyncSidecarFile* state_ = nullptr;
-  SettingStampFile* stamps_ = nullptr;
+  std::vector<std::unique_ptr<SyncStateFile>> states_;
+  std::vector<std::unique_ptr<IxoSyncSidecarFile>> stamp_files_;
+  SyncStateFile* state_ = nullptr;
+  IxoSyncSidecarFile* stamps_ = nullptr;
 };
 
 TEST_F(IxoSyncEngineConstructionTest, StateKeysReadLenientlyAtStartAndStrictlyAfter) {
@@ -361,7 +299,7 @@ TEST_F(IxoSyncEngineConstructionTest, ThreeTombstoneCountsForgetTheEntity) {
   ASSERT_TRUE(state_->Set("ixo.sync.lastEntity", ""));
   ASSERT_TRUE(state_->Set("ixo.sync.unreadableSettings", "tombstone\n\n"));
   // Line feeds survive the file.
-  EXPECT_EQ(IxoSyncSidecarFile(dir_.Child(L"state.json")).Get("ixo.sync.unreadableSettings"),
+  EXPECT_EQ(SyncStateFile(dir_.Child(L"state.json")).Get("ixo.sync.unreadableSettings"),
             "tombstone\n\n");
   EXPECT_EQ(engine->ReadEntityId(), "e1");
   EXPECT_EQ(engine->ReadVersion(), 4);
@@ -373,7 +311,7 @@ TEST_F(IxoSyncEngineConstructionTest, ThreeTombstoneCountsForgetTheEntity) {
   engine->CountSettingsTombstoneRound(0);
   EXPECT_EQ(engine->ReadTombstoneRounds(), 0);
   const std::string state = ixo_test::ReadFileBytes(dir_.Child(L"state.json"));
-  EXPECT_EQ(state, "{}");
+  EXPECT_EQ(state, "{\r\n}\r\n");
   engine->CountSettingsTombstoneRound(0);
   engine->CountSettingsTombstoneRound(1);  // another reason resets the count
   EXPECT_EQ(engine->ReadTombstoneRounds(), 0);

@@ -204,6 +204,7 @@ bool MemoryKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps&, 
 }
 
 OwnedPlanOutput MemoryKind::Plan(const OwnedPlanInput& input) {
+  ++plan_calls;
   OwnedPlanContext context;
   for (const auto& [id, item] : items) {
     context.localFolderIds.insert(id);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ixo_sync_engine.h"
-#include "ixo_sync_test_space_access.h"
 
 namespace ixo_client::sync {
 
@@ -24,21 +23,6 @@ struct MemoryItem {
 
 inline constexpr char kMemoryKindSpace[] = "space-1";
 
-// A device's Spaces: the default Space and the memory kind's Space, whose
-// local id is its global uuid.
-class MemoryKindSpaces final : public ixo_sync_test::TableSpaceAccess {
- public:
-  MemoryKindSpaces() {
-    LocalSpace space;
-    space.id = kMemoryKindSpace;
-    space.profileId = "Default";
-    space.name = "Items";
-    visible.push_back(space);
-    uuids[kMemoryKindSpace] = kMemoryKindSpace;
-    profile_uuids["Default"] = "profile-default";
-  }
-};
-
 class MemoryKind final : public OwnedKindAdapter {
  public:
   explicit MemoryKind(std::wstring table_path) : file_(std::move(table_path)) {}
@@ -48,6 +32,8 @@ class MemoryKind final : public OwnedKindAdapter {
   bool refresh_fails = false;  // RefreshLocal answers false
   bool reads_fail = false;     // scans and reconciles cannot read the model
   bool land_fails = false;     // every landing is refused and rolled back
+  bool always_plan = false;    // plans and lands even when nothing arrived
+  int plan_calls = 0;
   // Ids in the order the landings applied them.
   std::vector<std::string> landed_order;
   int land_calls = 0;
@@ -63,6 +49,7 @@ class MemoryKind final : public OwnedKindAdapter {
   std::optional<std::string> TableKeyOf(const EntityPayload& payload) const override;
   std::string EntityKey(const std::string& key) const override { return "ixo-bookmark:" + key; }
   std::vector<std::string> OwnerCandidates(const std::string& payload) const override;
+  bool AlwaysPlan() const override { return always_plan; }
   bool RefreshLocal() override { return !refresh_fails; }
   std::set<std::string> KnownIds() override;
   OwnedActionGroups ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
@@ -76,10 +63,16 @@ class MemoryKind final : public OwnedKindAdapter {
     if (on_can_commit) on_can_commit();
     return true;
   }
-  // The items hang under one Space that is never purged here.
-  bool ReassignOwners(const std::set<std::string>&, const OwnedOwnerMaps&,
-                      OwnedOwnerReassignment&) override {
-    return false;
+  // Items of a purged Space that still exist move to the default Space;
+  // the others leave the table.
+  bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps&,
+                      OwnedOwnerReassignment& result) override {
+    for (const std::string& key : keys) {
+      if (!items.count(key)) continue;
+      result.kept.insert(key);
+      result.newOwner[key] = kSyncDefaultSpaceId;
+    }
+    return true;
   }
 
   // The item as a payload, stamped against `base` (a reconciled payload):

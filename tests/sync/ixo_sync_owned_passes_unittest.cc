@@ -3,7 +3,7 @@
 // children, a parent cycle, an item this device cannot read, a refused
 // landing, an unreadable local model, the purge of old tombstone rows and a
 // round stopped midway. The kind is an in-memory tree (ixo_sync_memory_kind);
-// the Space ledger and Space model are small in-memory stand-ins.
+// the Space ledger and Space model are the table-backed test stand-ins.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,9 +16,13 @@
 #include "ixo_key_sealing.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_memory_kind.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_test_server.h"
+#include "ixo_sync_test_space_access.h"
 
 namespace ixo_client::sync {
 namespace {
@@ -31,17 +35,6 @@ int64_t WallNowMs() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-class Ledger final : public SpaceLedgerFile {
- public:
-  Ledger() { table.spaceSectionEnabled = true; }
-  SpaceSyncTable Load() override { return table; }
-  bool Save(const SpaceSyncTable& t) override {
-    table = t;
-    return true;
-  }
-  SpaceSyncTable table;
-};
 
 class Key final : public SyncKeySource {
  public:
@@ -61,13 +54,15 @@ struct Device {
   Device(const std::string& base_url, const std::string& client_id)
       : transport(base_url, [] { return std::string("sync-test-token"); }, nullptr),
         client(&transport, [client_id] { return client_id; }),
-        kind(dir.Child(L"bookmarks-cursors.json")) {}
+        kind(dir.Child(L"bookmarks-cursors.json")) {
+    ledger.table.spaceSectionEnabled = true;
+  }
 
   void Build() {
     engine.reset();
     marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<SettingStampFile>(dir.Child(L"stamps.json"));
+    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
+    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &key;
@@ -93,12 +88,12 @@ struct Device {
   SyncCommandTransport transport;
   SyncCommandClient client;
   Key key{kKey};
-  Ledger ledger;
-  MemoryKindSpaces spaces;
+  ixo_sync_test::MirroredSpaceLedger ledger;
+  ixo_sync_test::TableSpaceAccess spaces;
   MemoryKind kind;
   std::unique_ptr<SyncMarkerFile> marker;
-  std::unique_ptr<IxoSyncSidecarFile> state;
-  std::unique_ptr<SettingStampFile> stamps;
+  std::unique_ptr<SyncStateFile> state;
+  std::unique_ptr<IxoSyncSidecarFile> stamps;
   std::unique_ptr<IxoSyncEngine> engine;
   int64_t clock_ahead_ms = 0;
   std::optional<int64_t> frozen_now;
@@ -498,6 +493,104 @@ TEST_F(IxoSyncOwnedPassesTest, ALostTableIsRefilledByARedownloadNeverTakenForDel
   EXPECT_FALSE(a_->ledger.table.bookmarksReplayedForEmptyTable);
   EXPECT_FALSE(OnServer("one")->deleted);
   EXPECT_FALSE(OnServer("two")->deleted);
+}
+
+TEST_F(IxoSyncOwnedPassesTest, ItemsOfAPurgedSpaceAreReHomedOrDroppedByMaintenance) {
+  a_->kind.items = {{"kept", {"", "Kept"}}, {"gone", {"", "Gone"}}, {"waiting", {"", "W"}}};
+  a_->engine->RunFullRound();
+  a_->engine->RunLocalChangeRound();
+  OwnedTable table = a_->Table();
+  ASSERT_EQ(table.rows.at("kept").ownerUuid, kMemoryKindSpace);
+  // "gone" no longer exists locally; "waiting" has a payload still to land.
+  a_->kind.items.erase("gone");
+  table.rows.at("waiting").pendingApply = table.rows.at("waiting").reconciled;
+  ASSERT_TRUE(a_->kind.TableFile().Save(table));
+  a_->ledger.table.rows[kMemoryKindSpace].purgedAtMs = WallNowMs() - 1000;
+  a_->ledger.table.rows[kMemoryKindSpace].hidden = true;
+  a_->Build();
+  a_->engine->RunMaintenanceRound();
+  table = a_->Table();
+  EXPECT_EQ(table.rows.at("kept").ownerUuid, kSyncDefaultSpaceId);
+  EXPECT_FALSE(table.rows.count("gone"));
+  ASSERT_TRUE(table.rows.count("waiting"));
+  EXPECT_EQ(table.rows.at("waiting").ownerUuid, kMemoryKindSpace);
+}
+
+TEST_F(IxoSyncOwnedPassesTest, ANewerServerVersionBringsBackAnItemDeletedHere) {
+  a_->kind.items = {{"doc", {"", "Doc"}}};
+  a_->engine->RunFullRound();
+  a_->kind.items.clear();
+  a_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  ASSERT_TRUE(OnServer("doc")->deleted);
+  ASSERT_TRUE(a_->Table().rows.at("doc").deletedAtMs.has_value());
+  // Another device creates it again: a newer version than the deletion.
+  Put("doc", {"", "Doc again"}, WallNowMs() + 1000);
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->kind.items.at("doc").title, "Doc again");
+  EXPECT_FALSE(a_->Table().rows.at("doc").deletedAtMs.has_value());
+  EXPECT_EQ(a_->Counters().revived, 1);
+}
+
+TEST_F(IxoSyncOwnedPassesTest, ATransportFailureMidPassKeepsTheAnswersOfEarlierBatches) {
+  for (int i = 0; i < 40; ++i) a_->kind.items["item" + std::to_string(100 + i)] = {"", "Item"};
+  int batches = 0;
+  a_->kind.on_can_commit = [&] {
+    // The second batch's connection is dropped.
+    if (++batches == 2) server_->Control("POST", "/control/fail", "{\"count\":1,\"mode\":\"close\"}");
+  };
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->Counters().upsertsCommitted, 25);
+  EXPECT_EQ(a_->engine->Status().phase, kPhaseOffline);
+  OwnedTable table = a_->Table();
+  EXPECT_FALSE(table.rows.at("item124").entityId.empty());
+  EXPECT_FALSE(table.rows.count("item125"));
+  a_->kind.on_can_commit = nullptr;
+  a_->engine->RunLocalChangeRound();
+  table = a_->Table();
+  EXPECT_FALSE(table.rows.at("item139").entityId.empty());
+  EXPECT_EQ(OnServer("item139")->item->title, "Item");
+}
+
+TEST_F(IxoSyncOwnedPassesTest, AnUpsertRefusedAsInvalidIsOfferedAgainAsACreation) {
+  a_->kind.items = {{"doc", {"", "Doc"}}};
+  a_->engine->RunFullRound();
+  a_->engine->RunLocalChangeRound();
+  const std::string server_id = OnServer("doc")->id;
+  // The table names a server entity the server does not know.
+  OwnedTable table = a_->Table();
+  table.rows.at("doc").entityId = "e-unknown";
+  ASSERT_TRUE(a_->kind.TableFile().Save(table));
+  a_->kind.items["doc"].title = "Doc 2";
+  a_->engine->RunLocalChangeRound();
+  table = a_->Table();
+  EXPECT_TRUE(table.rows.at("doc").entityId.empty());
+  EXPECT_EQ(table.rows.at("doc").version, 0);
+  EXPECT_FALSE(table.rows.at("doc").server.has_value());
+  EXPECT_EQ(a_->engine->Status().phase, kPhaseNeedsAttention);
+
+  // Offered again without a server id, it finds its entity by tag.
+  a_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  table = a_->Table();
+  EXPECT_EQ(table.rows.at("doc").entityId, server_id);
+  EXPECT_EQ(OnServer("doc")->item->title, "Doc 2");
+  EXPECT_EQ(a_->engine->Status().phase, kPhaseUpToDate);
+}
+
+TEST_F(IxoSyncOwnedPassesTest, OnlyAKindThatAlwaysPlansIsPlannedWhenNothingArrived) {
+  a_->kind.items = {{"doc", {"", "Doc"}}};
+  a_->engine->RunFullRound();
+  a_->engine->RunLocalChangeRound();  // takes back its own commit
+  for (const bool always : {false, true}) {
+    a_->kind.always_plan = always;
+    a_->kind.plan_calls = 0;
+    a_->kind.land_calls = 0;
+    a_->engine->RunLocalChangeRound();
+    EXPECT_EQ(a_->kind.plan_calls, always ? 1 : 0) << always;
+    EXPECT_EQ(a_->kind.land_calls, always ? 1 : 0) << always;
+    EXPECT_EQ(a_->kind.items.at("doc").title, "Doc");
+  }
 }
 
 }  // namespace

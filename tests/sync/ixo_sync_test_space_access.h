@@ -2,8 +2,11 @@
 // hidden), the key state's Space and profile uuid tables and the local
 // profiles, with switches that make reads fail and calls refuse. Follows
 // the access's contract so the engine's passes meet the answers a real
-// model gives; every call is counted by name.
+// model gives; every call is counted by name. And the real Space ledger
+// file for those tests, mirrored in a table they can seed.
 #pragma once
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_test_util.h"
+#include "ixo_space_ledger_file.h"
 #include "ixo_sync_engine.h"
 
 namespace ixo_sync_test {
@@ -294,19 +299,46 @@ class TableSpaceAccess : public IxoSyncSpaceAccess {
   }
 };
 
-// The Space ledger in memory: it outlives engines as the file would.
-class MemorySpaceLedger final : public ixo_client::sync::SpaceLedgerFile {
+// The real Space ledger file in a folder of its own, outliving engines.
+// `table` mirrors the file: a test changes it to seed the ledger before the
+// next read, and it holds what the engine wrote last. Every read and write
+// of the engine goes through the file; `fail_saves` puts a folder where the
+// file's temporary copy goes, so writes really fail.
+class MirroredSpaceLedger final : public ixo_client::sync::SpaceLedgerFile {
  public:
-  ixo_client::sync::SpaceSyncTable Load() override { return table; }
-  bool Save(const ixo_client::sync::SpaceSyncTable& t) override {
+  MirroredSpaceLedger() : path_(dir_.Child(L"spaces.json")), file_(path_) {}
+
+  ixo_client::sync::SpaceSyncTable ReadSpaceSyncTable() override {
+    if (!(table == mirrored_)) (void)Write(table);
+    table = mirrored_ = file_.ReadSpaceSyncTable();
+    return table;
+  }
+  bool WriteSpaceSyncTable(const ixo_client::sync::SpaceSyncTable& t) override {
     ++saves;
-    if (fail_saves) return false;
-    table = t;
+    if (!Write(t)) return false;
+    table = mirrored_ = file_.ReadSpaceSyncTable();
     return true;
   }
+
   ixo_client::sync::SpaceSyncTable table;
   int saves = 0;
   bool fail_saves = false;
+
+ private:
+  bool Write(const ixo_client::sync::SpaceSyncTable& t) {
+    const std::wstring blocker = path_ + L".tmp";
+    if (fail_saves) {
+      CreateDirectoryW(blocker.c_str(), nullptr);
+    } else {
+      RemoveDirectoryW(blocker.c_str());
+    }
+    return file_.WriteSpaceSyncTable(t);
+  }
+
+  ixo_test::TempDir dir_;
+  const std::wstring path_;
+  ixo_client::sync::SpaceSyncTableFile file_;
+  ixo_client::sync::SpaceSyncTable mirrored_;
 };
 
 }  // namespace ixo_sync_test

@@ -1,7 +1,7 @@
-// A user-interface thread of the tests' own: closures run there one at a
-// time while the caller waits, as the key service's run-on-UI hook runs
-// them. It can be told to refuse, as the hook does when the worker stops or
-// a closure is not started in time: the closure then never runs.
+// A user-interface thread of its own for the sync tests: closures run there
+// one at a time while the caller waits, as the key service's hook runs
+// them. While `refuse` is set it answers false without running anything,
+// as a hop that could not start does.
 #pragma once
 
 #include <atomic>
@@ -13,9 +13,9 @@
 
 #include "ixo_sync_engine.h"
 
-namespace ixo_client::sync {
+namespace ixo_sync_test {
 
-class TestUiThread final : public RunOnUiHook {
+class TestUiThread final : public ixo_client::sync::RunOnUiHook {
  public:
   TestUiThread() : thread_([this] { Loop(); }) {}
   ~TestUiThread() override {
@@ -26,6 +26,9 @@ class TestUiThread final : public RunOnUiHook {
     wake_.notify_all();
     thread_.join();
   }
+  TestUiThread(const TestUiThread&) = delete;
+  TestUiThread& operator=(const TestUiThread&) = delete;
+
   bool RunOnUiAndWait(const std::function<void()>& closure) override {
     if (refuse) return false;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -41,6 +44,7 @@ class TestUiThread final : public RunOnUiHook {
     return true;
   }
   std::thread::id id() const { return thread_.get_id(); }
+  bool OnThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
   std::atomic<bool> refuse{false};
 
@@ -57,6 +61,7 @@ class TestUiThread final : public RunOnUiHook {
       lock.lock();
     }
   }
+
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
@@ -65,4 +70,4 @@ class TestUiThread final : public RunOnUiHook {
   std::thread thread_;
 };
 
-}  // namespace ixo_client::sync
+}  // namespace ixo_sync_test

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ixo_sync_access_test_fixture.h"
@@ -152,6 +153,42 @@ TEST_F(IxoSyncUrlRuleAccessTest, AnEmptyBatchStillSavesAndAnnounces) {
   EXPECT_FALSE(not_applied);
   EXPECT_EQ(writing_calls_, (std::vector<bool>{true, false}));
   EXPECT_EQ(rules_changed_, 1);
+}
+
+TEST_F(IxoSyncUrlRuleAccessTest, TheMergeCallbackRunsInsideTheBatchOnTheUserInterfaceThread) {
+  IxoSyncUrlRuleAccess access(Runner(), Hooks());
+  std::thread::id merged_on;
+  std::vector<std::string> seen;
+  const sync::UrlRuleMergeCallback merge = [&](const std::vector<LocalUrlRule>& rules) {
+    merged_on = std::this_thread::get_id();
+    for (const LocalUrlRule& rule : rules) seen.push_back(rule.syncId.value_or("-"));
+    sync::UrlRuleMergeResult result;
+    UrlRuleSyncOp drop;
+    drop.kind = UrlRuleSyncOpKind::SoftDelete;
+    drop.syncId = "sb";
+    drop.mergePartnerSyncId = "sn";
+    result.ops = {drop};
+    result.mergeCount = 1;
+    result.mergeFlag = true;
+    return result;
+  };
+  bool not_applied = true;
+  UrlRuleBatchOutcome outcome;
+  EXPECT_EQ(access.Apply({Arrival("sn", "S1", "b.example")}, merge, &not_applied, &outcome),
+            UrlRuleApplyError::None);
+  EXPECT_EQ(merged_on, ui_.id());
+  EXPECT_EQ(seen, (std::vector<std::string>{"-", "sb", "st", "sc", "sn"}))
+      << "the loaded rules in Space, order and id order, then the batch's own";
+  EXPECT_EQ(outcome.mergedCount, 1);
+  EXPECT_TRUE(outcome.mergeChanged);
+  const std::vector<std::string> stored = RulesInFile();
+  EXPECT_EQ(stored.size(), 5u);
+  const auto b = std::find_if(stored.begin(), stored.end(),
+                              [](const std::string& line) { return line.rfind("r-b|", 0) == 0; });
+  ASSERT_NE(b, stored.end());
+  EXPECT_EQ(b->rfind("r-b|S1|b.example|1|sb|", 0), 0u) << *b;
+  EXPECT_EQ(b->find("|sb|-|"), std::string::npos) << "a deletion time was stored: " << *b;
+  EXPECT_EQ(b->substr(b->size() - 5), "|0|sn") << "soft-deleted with its partner: " << *b;
 }
 
 struct RefusedRuleBatch {
