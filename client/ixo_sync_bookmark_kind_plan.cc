@@ -537,7 +537,26 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       if (!ordered.insert(place).second) continue;
       std::vector<LocalBookmark> siblings;
       for (size_t i : rows_by_place[place]) siblings.push_back(working[i]);
-      const std::map<std::string, int> order = LocalBookmarkOrder(siblings, rank_of);
+      // A row without a rank (not synced yet) keeps its place after the
+      // ranked row before it: its key sorts right after that row's.
+      std::stable_sort(siblings.begin(), siblings.end(),
+                       [](const LocalBookmark& x, const LocalBookmark& y) {
+                         return std::tie(x.idx, x.guid) < std::tie(y.idx, y.guid);
+                       });
+      std::vector<LocalBookmark> keyed = siblings;
+      std::map<std::string, std::string> keys;
+      std::string last;
+      for (LocalBookmark& row : keyed) {
+        auto rank = row.syncId ? rank_of.find(*row.syncId) : rank_of.end();
+        if (rank != rank_of.end() && IsValidRankKey(rank->second)) {
+          last = rank->second;
+        } else {
+          last += "0";
+          row.syncId = row.guid;
+        }
+        keys[*row.syncId] = last;
+      }
+      const std::map<std::string, int> order = LocalBookmarkOrder(keyed, keys);
       for (const LocalBookmark& row : siblings) {
         const int idx = order.at(row.guid);
         if (auto made = create_op.find(row.guid); made != create_op.end()) {

@@ -128,6 +128,22 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderTreeMadeOnOneDeviceAppearsOnTheOth
   EXPECT_EQ(b_->Shape(), "Work[Deep[Wiki],Mail,Docs],News");
 }
 
+TEST_F(IxoSyncBookmarkKindDevicesTest, ALocalRowNotSyncedYetKeepsItsPlaceWhenArrivalsLandBesideIt) {
+  const std::string work = a_->Folder("Work");
+  a_->Bookmark("One", "https://one.example/", work);
+  a_->Bookmark("Two", "https://two.example/", work);
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+
+  b_->Bookmark("Mine", "https://mine.example/", b_->Find(b_->Rows(), "Work")->guid);
+  a_->Bookmark("Three", "https://three.example/", work);
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), "Work[One,Two,Mine,Three]");
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->Shape(), "Work[One,Two,Mine,Three]");
+}
+
 TEST_F(IxoSyncBookmarkKindDevicesTest, ExistingTreesOnBothDevicesAreJoinedNotDuplicated) {
   const std::string work_a = a_->Folder("Work");
   a_->Bookmark("Mail", "https://mail.example/", work_a);
