@@ -336,10 +336,18 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     at_guid[working[i].guid] = i;
     if (working[i].syncId) guid_of[*working[i].syncId] = working[i].guid;
   }
+  // Rows this landing does not bring keep their place as the local order
+  // has it, moves not sent yet included; the reconciled rank is the
+  // fallback for rows the projection leaves out.
   std::map<std::string, std::string> rank_of;  // sync id -> rank
   for (const auto& [id, row] : input.table.rows) {
     if (std::optional<BookmarkEntity> known = DecodeBookmarkPayload(row.reconciled)) {
       rank_of[id] = RegisterText(known->rank);
+    }
+  }
+  for (const auto& [id, payload] : Project(input.table, input.owners, 0, 0, 0, false).localPayloads) {
+    if (std::optional<BookmarkEntity> local = DecodeBookmarkPayload(payload)) {
+      rank_of[id] = RegisterText(local->rank);
     }
   }
 

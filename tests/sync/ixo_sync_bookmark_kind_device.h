@@ -45,15 +45,22 @@ class BookmarkTestKey final : public SyncKeySource {
   }
 };
 
-// The real access, with a hook run as each batch is handed over.
+// The real access, with hooks run as each batch is handed over: one sees
+// it, one may change it (to make the database refuse it).
 class HookedBookmarkAccess final : public IxoSyncBookmarkAccess {
  public:
   using IxoSyncBookmarkAccess::IxoSyncBookmarkAccess;
   BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops) override {
     if (before_apply) before_apply(ops);
-    return IxoSyncBookmarkAccess::Apply(ops);
+    std::vector<BookmarkApplyOp> sent = ops;
+    if (edit_batch) edit_batch(sent);
+    const BookmarkApplyResult result = IxoSyncBookmarkAccess::Apply(sent);
+    results.push_back(result);
+    return result;
   }
   std::function<void(const std::vector<BookmarkApplyOp>&)> before_apply;
+  std::function<void(std::vector<BookmarkApplyOp>&)> edit_batch;
+  std::vector<BookmarkApplyResult> results;
 };
 
 struct BookmarkDevice {
@@ -79,7 +86,7 @@ struct BookmarkDevice {
         hooks);
     kind = std::make_unique<BookmarkOwnedKind>(
         access.get(), &table_file, [] { return GenerateRandomUuid(); },
-        [this] { return new_guid ? new_guid() : NewUuidString(); });
+        [] { return NewUuidString(); });
     Build();
   }
   ~BookmarkDevice() {
@@ -208,7 +215,6 @@ struct BookmarkDevice {
   std::unique_ptr<SyncStateFile> state;
   std::unique_ptr<IxoSyncSidecarFile> stamps;
   std::unique_ptr<IxoSyncEngine> engine;
-  std::function<std::string()> new_guid;   // replaces the local guid maker when set
 };
 
 }  // namespace ixo_client::sync

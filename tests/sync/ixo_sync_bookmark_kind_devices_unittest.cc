@@ -224,11 +224,19 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFailedLandingBatchRollsBackWholeAndItsIt
   a_->Bookmark("Two", "https://two.example/", work);
   a_->engine->RunFullRound();
 
-  // B already holds a row with the guid its third new row would get: the
-  // database refuses the batch.
+  // B already holds a row with the guid the last new row of each batch is
+  // given: the database refuses the batch after its earlier rows went in,
+  // and none of them stays.
   const std::string taken = b_->Bookmark("Mine", "https://mine.example/");
-  int made = 0;
-  b_->new_guid = [&] { return ++made == 3 ? taken : NewUuidString(); };
+  size_t largest_refused = 0;
+  b_->access->edit_batch = [&](std::vector<BookmarkApplyOp>& ops) {
+    for (auto op = ops.rbegin(); op != ops.rend(); ++op) {
+      if (op->kind != BookmarkApplyOpKind::CreateRow) continue;
+      op->newGuid = taken;
+      largest_refused = std::max(largest_refused, ops.size());
+      break;
+    }
+  };
   b_->engine->RunFullRound();
   EXPECT_EQ(b_->Shape(), "Mine");
   int waiting = 0;
@@ -238,8 +246,12 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFailedLandingBatchRollsBackWholeAndItsIt
     EXPECT_FALSE(row.reconciled) << id;
   }
   EXPECT_EQ(waiting, 3);
+  EXPECT_GE(largest_refused, 3u);
+  EXPECT_NE(std::find(b_->access->results.begin(), b_->access->results.end(),
+                      BookmarkApplyResult::RowConflict),
+            b_->access->results.end());
 
-  b_->new_guid = nullptr;
+  b_->access->edit_batch = nullptr;
   b_->engine->RunLocalChangeRound();
   const std::string shape = b_->Shape();
   EXPECT_TRUE(shape == "Work[One,Two],Mine" || shape == "Mine,Work[One,Two]") << shape;
