@@ -96,6 +96,10 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // rows without a sync id a new one (only in the result).
   OwnedActionGroups Project(const OwnedTable& table, const OwnedOwnerMaps& owners, int64_t hlc_now,
                             int64_t hlc_max_seen, int64_t wall_clock_offset_ms, bool mint);
+  // Sync id -> rank key as the local order of the given places would send
+  // it (places as (Space id, parent guid or "")).
+  std::map<std::string, std::string> LocalRanksIn(
+      const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) const;
   void ReplaceLocalRows(std::vector<LocalBookmark> rows);
   void RecordSyncIds(const std::map<std::string, std::string>& pairs);
   const LocalBookmark* RowOfSyncId(const std::string& sync_id) const;

@@ -202,6 +202,33 @@ std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>&
   }
 }
 
+std::map<std::string, std::string> BookmarkOwnedKind::LocalRanksIn(
+    const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) const {
+  std::map<std::pair<std::string, std::string>, std::vector<const LocalBookmark*>> groups;
+  for (const LocalBookmark& row : local_rows_) {
+    if (!row.syncId) continue;
+    auto place = places.find({row.spaceId, row.parentGuid.value_or(std::string())});
+    if (place != places.end()) groups[*place].push_back(&row);
+  }
+  std::map<std::string, std::string> ranks;
+  for (auto& [place, rows] : groups) {
+    std::stable_sort(rows.begin(), rows.end(), [](const LocalBookmark* a, const LocalBookmark* b) {
+      return std::tie(a->idx, a->guid) < std::tie(b->idx, b->guid);
+    });
+    std::map<std::string, std::string> reconciled;
+    for (const LocalBookmark* row : rows) {
+      auto known = table.rows.find(*row->syncId);
+      if (known == table.rows.end()) continue;
+      if (std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(known->second.reconciled)) {
+        reconciled[*row->syncId] = RegisterText(entity->rank);
+      }
+    }
+    const std::map<std::string, std::string> group = RankLocalSiblings(rows, reconciled);
+    ranks.insert(group.begin(), group.end());
+  }
+  return ranks;
+}
+
 OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   OwnedPlanOutput output;
   const OwnerResolver resolver = input.owners.Resolver();
@@ -272,8 +299,13 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     if (row.isFolder && !tombs.count(*row.syncId)) context.localFolderIds.insert(*row.syncId);
   }
 
-  const OwnedActionGroups projected = Project(input.table, input.owners, input.hlcNow,
-                                             input.hlcMaxSeen, input.wallClockOffsetMs, false);
+  // Only arrivals of rows this device holds are merged with a projection.
+  bool any_local = false;
+  for (const auto& [id, candidate] : candidates) any_local = any_local || RowOfSyncId(id);
+  const OwnedActionGroups projected =
+      any_local ? Project(input.table, input.owners, input.hlcNow, input.hlcMaxSeen,
+                          input.wallClockOffsetMs, false)
+                : OwnedActionGroups{};
   std::vector<OwnedArrival<BookmarkEntity>> arrivals;
   for (auto& [id, candidate] : candidates) {
     BookmarkEntity merged = candidate.entity;
@@ -337,20 +369,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     if (working[i].syncId) guid_of[*working[i].syncId] = working[i].guid;
   }
   // Rows this landing does not bring keep their place as the local order
-  // has it, moves not sent yet included; the reconciled rank is the
-  // fallback for rows the projection leaves out.
+  // has it, moves not sent yet included.
+  std::set<std::pair<std::string, std::string>> touched;
   std::map<std::string, std::string> rank_of;  // sync id -> rank
-  for (const auto& [id, row] : input.table.rows) {
-    if (std::optional<BookmarkEntity> known = DecodeBookmarkPayload(row.reconciled)) {
-      rank_of[id] = RegisterText(known->rank);
-    }
-  }
-  for (const auto& [id, payload] : Project(input.table, input.owners, 0, 0, 0, false).localPayloads) {
-    if (std::optional<BookmarkEntity> local = DecodeBookmarkPayload(payload)) {
-      rank_of[id] = RegisterText(local->rank);
-    }
-  }
-
   struct Batch {
     std::vector<BookmarkApplyOp> ops;
     std::set<std::string> keys;
@@ -398,7 +419,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       guid = paired->second;
     }
     Batch& batch = batches[space];
-    rank_of[action.id] = RegisterText(entity->rank);
+    rank_of[action.id] = RegisterText(entity->rank);  // the landing's rank wins
     if (guid.empty() || !at_guid.count(guid)) {
       BookmarkApplyOp op;
       op.kind = BookmarkApplyOpKind::CreateRow;
@@ -525,6 +546,14 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       if (op.kind == BookmarkApplyOpKind::DeleteRow) gone.insert(op.localGuid);
     }
   }
+
+  for (const auto& [space, batch] : batches) {
+    for (const std::string& place : batch.places) {
+      const size_t split = place.find('\0');
+      touched.insert({place.substr(0, split), place.substr(split + 1)});
+    }
+  }
+  for (const auto& [id, rank] : LocalRanksIn(input.table, touched)) rank_of.emplace(id, rank);
 
   // Every place a batch touches is put in rank order.
   std::map<std::string, std::pair<std::string, size_t>> create_op;  // guid -> (Space, op)
