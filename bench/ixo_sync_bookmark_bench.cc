@@ -4,9 +4,10 @@
 // Prints the second device's wall time from the start of its first round
 // until every bookmark is in its database, and the engine time within it
 // (without the server's answers). Run by hand against the tests' sync
-// server: ixo_sync_bookmark_bench http://127.0.0.1:PORT
+// server: ixo_sync_bookmark_bench http://127.0.0.1:PORT [folders]
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ixo_sync_bookmark_kind_device.h"
@@ -26,10 +27,10 @@ double MsSince(Clock::time_point start) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc < 2) {
-    std::printf("usage: ixo_sync_bookmark_bench http://127.0.0.1:PORT\n");
+    std::printf("usage: ixo_sync_bookmark_bench http://127.0.0.1:PORT [folders]\n");
     return 2;
   }
-  constexpr int kFolders = 100;
+  const int kFolders = argc > 2 ? std::atoi(argv[2]) : 100;
   constexpr int kPerFolder = 99;
   BookmarkDevice a(argv[1], "bench-a");
   a.OnUi([&] {
@@ -66,5 +67,7 @@ int main(int argc, char** argv) {
   const double ms = MsSince(start);
   std::printf("first pull of %zu bookmarks landed in %.0f ms over %d round(s); %zu rows on B\n",
               total, ms, rounds, b.Rows().size());
+  std::printf("  of which %.0f ms in landing batches (database writes and cache rebuilds)\n",
+              b.access->apply_ms);
   return b.Rows().size() == total ? 0 : 1;
 }

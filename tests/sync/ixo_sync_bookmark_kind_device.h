@@ -54,13 +54,17 @@ class HookedBookmarkAccess final : public IxoSyncBookmarkAccess {
     if (before_apply) before_apply(ops);
     std::vector<BookmarkApplyOp> sent = ops;
     if (edit_batch) edit_batch(sent);
+    const auto start = std::chrono::steady_clock::now();
     const BookmarkApplyResult result = IxoSyncBookmarkAccess::Apply(sent);
+    apply_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
     results.push_back(result);
     return result;
   }
   std::function<void(const std::vector<BookmarkApplyOp>&)> before_apply;
   std::function<void(std::vector<BookmarkApplyOp>&)> edit_batch;
   std::vector<BookmarkApplyResult> results;
+  double apply_ms = 0;  // spent in the batches, user-interface thread included
 };
 
 struct BookmarkDevice {
