@@ -1,0 +1,474 @@
+// The local side of the bookmark kind: the row cache, the projection of
+// local rows into ranked entities, local deletions, adoption and binding of
+// new sync ids.
+#include "ixo_sync_bookmark_kind.h"
+
+#include <algorithm>
+#include <deque>
+#include <tuple>
+
+#include "ixo_sync_bookmark_ops.h"
+#include "ixo_sync_entity_text.h"
+#include "ixo_sync_ranks.h"
+
+namespace ixo_client::sync {
+
+namespace {
+
+bool PendingHere(const OwnedTable& table, const std::string& sync_id) {
+  auto row = table.rows.find(sync_id);
+  if (row == table.rows.end()) return false;
+  return row->second.pendingApply || row->second.pendingTombstone || row->second.pendingDelete;
+}
+
+}  // namespace
+
+std::optional<BookmarkEntity> DecodeBookmarkPayload(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  EntityPayload payload;
+  if (!DecodeEntityPayload(*bytes, payload)) return std::nullopt;
+  return ExtractBookmarkEntity(payload);
+}
+
+std::string EncodeBookmarkPayload(const BookmarkEntity& entity) {
+  return EncodeEntityPayload(MakeBookmarkPayload(entity));
+}
+
+std::map<std::string, std::string> RankLocalSiblings(
+    const std::vector<const LocalBookmark*>& rows_in_order,
+    const std::map<std::string, std::string>& reconciled_ranks) {
+  std::vector<RankedItem> items;
+  items.reserve(rows_in_order.size());
+  for (const LocalBookmark* row : rows_in_order) {
+    RankedItem item;
+    item.id = *row->syncId;
+    auto rank = reconciled_ranks.find(item.id);
+    if (rank != reconciled_ranks.end() && IsValidRankKey(rank->second)) item.rank = rank->second;
+    items.push_back(std::move(item));
+  }
+  std::map<std::string, std::string> ranks = RerankToOrder(items);
+  for (const RankedItem& item : items) {
+    if (item.rank && !ranks.count(item.id)) ranks[item.id] = *item.rank;
+  }
+  return ranks;
+}
+
+BookmarkAdoption AdoptBookmarks(const std::vector<BookmarkEntity>& server,
+                                const std::vector<LocalBookmark>& local,
+                                const OwnerResolver& resolver, int64_t wallClockOffsetMs) {
+  BookmarkAdoption result;
+  std::map<std::string, const LocalBookmark*> guid_of_sync_id;
+  for (const LocalBookmark& row : local) {
+    if (row.syncId) guid_of_sync_id[*row.syncId] = &row;
+  }
+  std::map<std::string, std::vector<const BookmarkEntity*>> children;
+  for (const BookmarkEntity& entity : server) children[RegisterText(entity.parentId)].push_back(&entity);
+
+  struct Group {
+    std::string serverParent;
+    std::optional<std::string> localParent;
+    std::string spaceId;
+  };
+  std::deque<Group> queue;
+  std::set<std::string> queued;
+  auto enqueue = [&](const std::string& server_parent, const std::optional<std::string>& local_parent,
+                     const std::string& space) {
+    std::string key = server_parent;
+    key.push_back('\0');
+    key += local_parent.value_or(std::string());
+    key.push_back('\0');
+    key += space;
+    if (queued.insert(key).second) queue.push_back({server_parent, local_parent, space});
+  };
+  auto local_space_of = [&](const BookmarkEntity& entity) -> std::optional<std::string> {
+    return resolver.localSpaceOf ? resolver.localSpaceOf(RegisterText(entity.spaceUuid))
+                                 : std::nullopt;
+  };
+  for (const BookmarkEntity& entity : server) {
+    if (RegisterText(entity.parentId).empty()) {
+      if (std::optional<std::string> space = local_space_of(entity)) enqueue("", std::nullopt, *space);
+    }
+  }
+  for (const BookmarkEntity& entity : server) {
+    const std::string& parent = RegisterText(entity.parentId);
+    auto bound = parent.empty() ? guid_of_sync_id.end() : guid_of_sync_id.find(parent);
+    if (bound != guid_of_sync_id.end()) enqueue(parent, bound->second->guid, bound->second->spaceId);
+  }
+
+  auto adopt_pair = [&](const BookmarkEntity& remote, const LocalBookmark& row) {
+    const std::optional<std::string> parent =
+        HasNonEmptyText(remote.parentId) ? std::optional<std::string>(RegisterText(remote.parentId))
+                                         : std::nullopt;
+    std::optional<BookmarkEntity> mine = BookmarkEntityFromLocal(row, resolver.globalSpaceOf, parent);
+    if (!mine) return false;
+    const BookmarkEntity stamped =
+        StampLocalBookmark(*mine, std::nullopt, row, "", 0, 0, wallClockOffsetMs);
+    BookmarkEntity merged = MergeBookmarkEntity(stamped, remote);
+    merged.id = remote.id;
+    result.mergedPayloads[remote.id] = EncodeBookmarkPayload(merged);
+    if (!merged.Equals(remote)) result.uploadIds.insert(remote.id);
+    if (BookmarkContentSignature(merged) != BookmarkContentSignature(stamped)) {
+      result.localRewriteIds.insert(remote.id);
+    }
+    result.pairs[remote.id] = row.guid;
+    return true;
+  };
+
+  // Same keys pair in server rank order against local index order.
+  auto match = [&](const std::vector<const BookmarkEntity*>& remote,
+                   const std::vector<const LocalBookmark*>& mine, bool folders) {
+    std::map<std::string, std::vector<const BookmarkEntity*>> remote_by_key;
+    std::map<std::string, std::vector<const LocalBookmark*>> mine_by_key;
+    for (const BookmarkEntity* e : remote) {
+      remote_by_key[folders ? RegisterText(e->title) : RegisterText(e->url)].push_back(e);
+    }
+    for (const LocalBookmark* r : mine) mine_by_key[folders ? r->title : r->url].push_back(r);
+    int32_t unmatched = 0;
+    for (auto& [key, list] : remote_by_key) {
+      std::stable_sort(list.begin(), list.end(), [](const BookmarkEntity* a, const BookmarkEntity* b) {
+        return std::tie(RegisterText(a->rank), a->id) < std::tie(RegisterText(b->rank), b->id);
+      });
+      std::vector<const LocalBookmark*> partners;
+      if (auto it = mine_by_key.find(key); it != mine_by_key.end()) partners = it->second;
+      std::stable_sort(partners.begin(), partners.end(),
+                       [](const LocalBookmark* a, const LocalBookmark* b) {
+                         return std::tie(a->idx, a->guid) < std::tie(b->idx, b->guid);
+                       });
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (i >= partners.size()) {
+          ++unmatched;
+          continue;
+        }
+        if (!adopt_pair(*list[i], *partners[i])) {
+          ++result.failureCount;
+          continue;
+        }
+        if (folders) enqueue(list[i]->id, partners[i]->guid, partners[i]->spaceId);
+      }
+    }
+    return unmatched;
+  };
+
+  std::set<std::string> taken;  // local guids paired earlier in this call
+  while (!queue.empty()) {
+    const Group group = queue.front();
+    queue.pop_front();
+    std::vector<const BookmarkEntity*> folders, bookmarks;
+    if (auto it = children.find(group.serverParent); it != children.end()) {
+      for (const BookmarkEntity* child : it->second) {
+        if (group.serverParent.empty() && local_space_of(*child) != group.spaceId) continue;
+        if (auto bound = guid_of_sync_id.find(child->id); bound != guid_of_sync_id.end()) {
+          if (child->isFolder) enqueue(child->id, bound->second->guid, bound->second->spaceId);
+          continue;
+        }
+        (child->isFolder ? folders : bookmarks).push_back(child);
+      }
+    }
+    std::vector<const LocalBookmark*> local_folders, local_bookmarks;
+    for (const LocalBookmark& row : local) {
+      if (row.syncId || row.spaceId != group.spaceId || row.parentGuid != group.localParent ||
+          taken.count(row.guid)) {
+        continue;
+      }
+      (row.isFolder ? local_folders : local_bookmarks).push_back(&row);
+    }
+    result.unmatchedServerFolderCount += match(folders, local_folders, true);
+    match(bookmarks, local_bookmarks, false);
+    for (const auto& [id, guid] : result.pairs) taken.insert(guid);
+  }
+  return result;
+}
+
+BookmarkOwnedKind::BookmarkOwnedKind(IxoSyncBookmarkAccess* access, OwnedTableFile* table_file,
+                                     std::function<std::string()> mint_sync_id,
+                                     std::function<std::string()> new_local_guid)
+    : access_(access),
+      table_file_(table_file),
+      mint_sync_id_(std::move(mint_sync_id)),
+      new_local_guid_(std::move(new_local_guid)) {}
+
+BookmarkOwnedKind::~BookmarkOwnedKind() = default;
+
+std::optional<std::string> BookmarkOwnedKind::TableKeyOf(const EntityPayload& payload) const {
+  if (payload.payloadCase != kPayloadBookmark || payload.bookmark.id.empty()) return std::nullopt;
+  return payload.bookmark.id;
+}
+
+std::vector<std::string> BookmarkOwnedKind::OwnerCandidates(const std::string& payload) const {
+  const std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(payload);
+  return entity ? BookmarkOwnerRefs(*entity) : std::vector<std::string>{};
+}
+
+void BookmarkOwnedKind::ReplaceLocalRows(std::vector<LocalBookmark> rows) {
+  local_rows_ = std::move(rows);
+  guid_by_sync_id_.clear();
+  row_index_by_guid_.clear();
+  for (size_t i = 0; i < local_rows_.size(); ++i) {
+    row_index_by_guid_[local_rows_[i].guid] = i;
+    if (local_rows_[i].syncId) guid_by_sync_id_[*local_rows_[i].syncId] = local_rows_[i].guid;
+  }
+}
+
+void BookmarkOwnedKind::RecordSyncIds(const std::map<std::string, std::string>& pairs) {
+  for (const auto& [sync_id, guid] : pairs) {
+    auto at = row_index_by_guid_.find(guid);
+    if (at == row_index_by_guid_.end()) continue;
+    local_rows_[at->second].syncId = sync_id;
+    guid_by_sync_id_[sync_id] = guid;
+  }
+}
+
+const LocalBookmark* BookmarkOwnedKind::RowOfSyncId(const std::string& sync_id) const {
+  auto guid = guid_by_sync_id_.find(sync_id);
+  if (guid == guid_by_sync_id_.end()) return nullptr;
+  auto at = row_index_by_guid_.find(guid->second);
+  return at == row_index_by_guid_.end() ? nullptr : &local_rows_[at->second];
+}
+
+bool BookmarkOwnedKind::RefreshLocal() {
+  std::vector<LocalBookmark> rows;
+  const bool ok = access_->ReadAll(&rows);
+  ReplaceLocalRows(ok ? std::move(rows) : std::vector<LocalBookmark>{});
+  adopted_pairs_.clear();
+  return ok;
+}
+
+std::set<std::string> BookmarkOwnedKind::KnownIds() {
+  std::set<std::string> ids;
+  if (access_->LocalSyncIds(&ids)) return ids;
+  for (const LocalBookmark& row : local_rows_) {
+    if (row.syncId) ids.insert(*row.syncId);
+  }
+  return ids;
+}
+
+std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
+    const LocalBookmark& row, const OwnedTable& table, const OwnerResolver& resolver,
+    const std::string& rank, int64_t hlc_now, int64_t hlc_max_seen, int64_t offset) const {
+  std::optional<std::string> parent_sync_id;
+  if (row.parentGuid) {
+    auto at = row_index_by_guid_.find(*row.parentGuid);
+    if (at == row_index_by_guid_.end() || !local_rows_[at->second].syncId) return std::nullopt;
+    parent_sync_id = local_rows_[at->second].syncId;
+  }
+  std::optional<BookmarkEntity> entity =
+      BookmarkEntityFromLocal(row, resolver.globalSpaceOf, parent_sync_id);
+  if (!entity) return std::nullopt;
+  std::optional<BookmarkEntity> reconciled;
+  if (auto it = table.rows.find(entity->id); it != table.rows.end()) {
+    reconciled = DecodeBookmarkPayload(it->second.reconciled);
+  }
+  BookmarkEntity stamped =
+      StampLocalBookmark(*entity, reconciled, row, rank, hlc_now, hlc_max_seen, offset);
+  if (reconciled) stamped.unrecognised = reconciled->unrecognised;
+  return stamped;
+}
+
+OwnedActionGroups BookmarkOwnedKind::ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
+                                               int64_t hlc_now, int64_t hlc_max_seen,
+                                               int64_t wall_clock_offset_ms) {
+  return Project(table, owners, hlc_now, hlc_max_seen, wall_clock_offset_ms, true);
+}
+
+OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const OwnedOwnerMaps& owners,
+                                             int64_t hlc_now, int64_t hlc_max_seen,
+                                             int64_t wall_clock_offset_ms, bool mint) {
+  OwnedActionGroups groups;
+  const OwnerResolver resolver = owners.Resolver();
+  std::set<std::string> adopted_guids;
+  for (const auto& [id, guid] : adopted_pairs_) adopted_guids.insert(guid);
+
+  // Ids minted here live only in this copy until the server accepts them.
+  std::vector<LocalBookmark> rows = local_rows_;
+  std::map<std::string, std::string> minted;
+  for (LocalBookmark& row : rows) {
+    if (!mint || row.syncId || adopted_guids.count(row.guid)) continue;
+    row.syncId = mint_sync_id_();
+    minted[*row.syncId] = row.guid;
+  }
+  std::map<std::string, size_t> index_by_guid;
+  for (size_t i = 0; i < rows.size(); ++i) index_by_guid[rows[i].guid] = i;
+
+  // Exportable: synced-to-be, owned by a live Space, nothing pending in the
+  // table, and every folder above it exportable too.
+  enum class Mark { kUnknown, kVisiting, kYes, kNo };
+  std::vector<Mark> marks(rows.size(), Mark::kUnknown);
+  std::set<std::string> seen_ids;
+  std::vector<bool> first_of_id(rows.size(), false);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].syncId) first_of_id[i] = seen_ids.insert(*rows[i].syncId).second;
+  }
+  std::function<bool(size_t)> exportable = [&](size_t i) -> bool {
+    if (marks[i] == Mark::kVisiting) return true;  // a loop counts as complete
+    if (marks[i] != Mark::kUnknown) return marks[i] == Mark::kYes;
+    marks[i] = Mark::kVisiting;
+    const LocalBookmark& row = rows[i];
+    bool ok = row.syncId && first_of_id[i] && !PendingHere(table, *row.syncId);
+    if (ok) {
+      const std::optional<std::string> owner =
+          resolver.globalSpaceOf ? resolver.globalSpaceOf(row.spaceId) : std::nullopt;
+      if (!owner) {
+        ++groups.unresolvedOwnerCount;
+        ok = false;
+      } else if (resolver.localSpaceOf && resolver.localSpaceOf(*owner) && resolver.isLiveOwner &&
+                 !resolver.isLiveOwner(*owner)) {
+        ++groups.ineligibleOwnerCount;
+        ok = false;
+      }
+    }
+    if (ok && row.parentGuid) {
+      auto parent = index_by_guid.find(*row.parentGuid);
+      ok = parent != index_by_guid.end() && exportable(parent->second);
+    }
+    marks[i] = ok ? Mark::kYes : Mark::kNo;
+    return ok;
+  };
+
+  std::map<std::string, std::vector<const LocalBookmark*>> siblings;  // in local order
+  std::map<std::string, std::string> reconciled_ranks;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!exportable(i)) continue;
+    const LocalBookmark& row = rows[i];
+    std::string group = row.spaceId;
+    group.push_back('\0');
+    group += row.parentGuid.value_or(std::string());
+    siblings[group].push_back(&row);
+    if (auto it = table.rows.find(*row.syncId); it != table.rows.end()) {
+      if (std::optional<BookmarkEntity> known = DecodeBookmarkPayload(it->second.reconciled)) {
+        reconciled_ranks[*row.syncId] = RegisterText(known->rank);
+      }
+    }
+  }
+  std::map<std::string, std::string> ranks;
+  for (auto& [group, list] : siblings) {
+    std::stable_sort(list.begin(), list.end(), [](const LocalBookmark* a, const LocalBookmark* b) {
+      return std::tie(a->idx, a->guid) < std::tie(b->idx, b->guid);
+    });
+    const std::map<std::string, std::string> group_ranks = RankLocalSiblings(list, reconciled_ranks);
+    ranks.insert(group_ranks.begin(), group_ranks.end());
+  }
+
+  // LocalEntity reads parent sync ids from the cache; minted ids are only in
+  // the copy, so swap the copy in for the projection.
+  std::vector<LocalBookmark> cached = std::move(local_rows_);
+  ReplaceLocalRows(rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (marks[i] != Mark::kYes) continue;
+    const LocalBookmark& row = rows[i];
+    std::optional<BookmarkEntity> entity = LocalEntity(row, table, resolver, ranks[*row.syncId],
+                                                       hlc_now, hlc_max_seen, wall_clock_offset_ms);
+    if (entity) groups.localPayloads[*row.syncId] = EncodeBookmarkPayload(*entity);
+  }
+  ReplaceLocalRows(std::move(cached));
+
+  for (const LocalBookmark& row : rows) {
+    if (!row.syncId || !resolver.globalSpaceOf) continue;
+    if (std::optional<std::string> owner = resolver.globalSpaceOf(row.spaceId)) {
+      groups.owners[*row.syncId] = *owner;
+    }
+  }
+  for (const auto& [id, guid] : minted) {
+    if (groups.localPayloads.count(id)) groups.assignedIds[id] = guid;
+  }
+  return groups;
+}
+
+bool BookmarkOwnedKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
+                                       int64_t stamp, OwnedRowSet& rows) {
+  std::set<std::string> present;
+  if (!access_->LocalSyncIds(&present)) return false;
+  const OwnerResolver resolver = owners.Resolver();
+  std::map<std::string, std::string> parent_link;
+  for (const auto& [id, row] : table.rows) {
+    if (present.count(id) || adopted_pairs_.count(id) || !row.reconciled || row.deletedAtMs ||
+        !row.ownerUuid) {
+      continue;
+    }
+    const std::string& owner = *row.ownerUuid;
+    bool mark = false;
+    if (resolver.localSpaceOf && resolver.localSpaceOf(owner)) {
+      mark = resolver.isLiveOwner && resolver.isLiveOwner(owner);
+    } else {
+      mark = resolver.localProfileOf && resolver.localProfileOf(owner).has_value();
+    }
+    if (!mark) continue;
+    rows.ids.push_back(id);
+    OwnedTableRow copy = row;
+    copy.pendingApply.reset();
+    copy.pendingOwnerUuid.reset();
+    copy.parkedForScope = false;
+    if (!row.pendingDelete) copy.deleteDecidedAtMs = stamp;
+    copy.pendingDelete = true;
+    if (!(copy == row)) rows.rows[id] = copy;
+    if (std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(row.reconciled)) {
+      for (const std::string& anchor : BookmarkOwnerRefs(*entity)) {
+        if (table.rows.count(anchor)) {
+          parent_link[id] = anchor;
+          break;
+        }
+      }
+    }
+  }
+  // Children are deleted on the server before their folders.
+  const std::map<std::string, int> depth = ParentDepths(rows.ids, parent_link);
+  std::sort(rows.ids.begin(), rows.ids.end(), [&depth](const std::string& a, const std::string& b) {
+    const int da = depth.at(a), db = depth.at(b);
+    return da != db ? da > db : a < b;
+  });
+  return true;
+}
+
+std::set<std::string> BookmarkOwnedKind::BindAssignedIds(
+    const std::map<std::string, std::string>& assigned) {
+  std::set<std::string> bound;
+  std::vector<BookmarkApplyOp> ops;
+  std::map<std::string, std::string> pairs;
+  for (const auto& [sync_id, guid] : assigned) {
+    if (!row_index_by_guid_.count(guid)) continue;
+    BookmarkApplyOp op;
+    op.kind = BookmarkApplyOpKind::BindSyncId;
+    op.localGuid = guid;
+    op.syncId = sync_id;
+    ops.push_back(op);
+    pairs[sync_id] = guid;
+  }
+  if (ops.empty()) return bound;
+  if (access_->Apply(ops) != BookmarkApplyResult::Applied) {
+    // One row that changed meanwhile must not keep the others unbound.
+    for (const BookmarkApplyOp& op : ops) {
+      if (access_->Apply({op}) == BookmarkApplyResult::Applied) bound.insert(op.syncId);
+    }
+  } else {
+    for (const auto& [sync_id, guid] : pairs) bound.insert(sync_id);
+  }
+  std::vector<LocalBookmark> rows;
+  if (access_->CachedRows(&rows)) {
+    ReplaceLocalRows(std::move(rows));
+  } else {
+    std::map<std::string, std::string> written;
+    for (const std::string& id : bound) written[id] = pairs[id];
+    RecordSyncIds(written);
+  }
+  return bound;
+}
+
+bool BookmarkOwnedKind::ReassignOwners(const std::set<std::string>& keys,
+                                       const OwnedOwnerMaps& owners,
+                                       OwnedOwnerReassignment& result) {
+  std::set<std::string> present;
+  if (!access_->LocalSyncIds(&present)) return false;
+  const OwnerResolver resolver = owners.Resolver();
+  for (const std::string& key : keys) {
+    const LocalBookmark* row = RowOfSyncId(key);
+    if (!present.count(key) || !row) continue;
+    result.kept.insert(key);
+    if (resolver.globalSpaceOf) {
+      if (std::optional<std::string> owner = resolver.globalSpaceOf(row->spaceId)) {
+        result.newOwner[key] = *owner;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace ixo_client::sync

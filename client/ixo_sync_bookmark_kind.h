@@ -1,0 +1,124 @@
+// The bookmark kind of sync: the engine's owned-kind adapter over the local
+// bookmark model. It projects local rows into ranked, stamped bookmark
+// entities, adopts existing local bookmarks that match server ones instead
+// of duplicating them, plans arrivals parents first (parking items whose
+// folder or Space is not here yet, repairing parent cycles) and lands a plan
+// as one database batch per Space. Runs on the sync worker thread; the model
+// is reached only through IxoSyncBookmarkAccess.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ixo_sync_bookmark_access.h"
+#include "ixo_sync_entities.h"
+#include "ixo_sync_local_rows.h"
+#include "ixo_sync_owned_kind.h"
+#include "ixo_sync_owners.h"
+
+namespace ixo_client::sync {
+
+// No value for bytes that are not a bookmark payload.
+std::optional<BookmarkEntity> DecodeBookmarkPayload(const std::optional<std::string>& bytes);
+std::string EncodeBookmarkPayload(const BookmarkEntity& entity);
+
+// Result of pairing never-synced local bookmarks with server bookmarks.
+struct BookmarkAdoption {
+  std::map<std::string, std::string> pairs;           // server id -> local guid
+  std::map<std::string, std::string> mergedPayloads;  // server id -> encoded payload
+  std::set<std::string> uploadIds;        // the merge differs from the server's copy
+  std::set<std::string> localRewriteIds;  // the merge differs from the local content
+  int32_t unmatchedServerFolderCount = 0;
+  int32_t failureCount = 0;
+};
+
+// Walks the server tree place by place (a Space's top level, then each
+// paired or bound folder) and pairs, within one place, folders by title and
+// bookmarks by URL, equal keys in server rank order against local index
+// order. Pure.
+BookmarkAdoption AdoptBookmarks(const std::vector<BookmarkEntity>& server,
+                                const std::vector<LocalBookmark>& local,
+                                const OwnerResolver& resolver, int64_t wallClockOffsetMs);
+
+// For each sibling group (Space top level or folder) of exportable rows, in
+// local order: the sync id -> rank key to send. Existing keys that already
+// agree with the local order are kept; only moved or new rows get new ones.
+std::map<std::string, std::string> RankLocalSiblings(
+    const std::vector<const LocalBookmark*>& rows_in_order,
+    const std::map<std::string, std::string>& reconciled_ranks);
+
+// Anchor cycles among planned entities (id -> entity): each cycle's member
+// with the oldest placement goes back where it was last in sync (or to its
+// Space's top level), stamped above every member. Returns the repaired ids.
+std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
+                                          const std::map<std::string, std::string>& local_parent,
+                                          const OwnedTable& table, int64_t* stamp_out);
+
+class BookmarkOwnedKind final : public OwnedKindAdapter {
+ public:
+  BookmarkOwnedKind(IxoSyncBookmarkAccess* access, OwnedTableFile* table_file,
+                    std::function<std::string()> mint_sync_id,
+                    std::function<std::string()> new_local_guid);
+  ~BookmarkOwnedKind() override;
+
+  const char* Name() const override { return "bookmarks"; }
+  const char* EntityTag() const override { return "ixo-bookmark"; }
+  int32_t KindIndex() const override { return 0; }
+  OwnedTableFile& TableFile() override { return *table_file_; }
+  std::optional<std::string> TableKeyOf(const EntityPayload& payload) const override;
+  std::string EntityKey(const std::string& sync_id) const override {
+    return "ixo-bookmark:" + sync_id;
+  }
+  std::vector<std::string> OwnerCandidates(const std::string& payload) const override;
+  bool RefreshLocal() override;
+  std::set<std::string> KnownIds() override;
+  OwnedActionGroups ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
+                              int64_t hlc_now, int64_t hlc_max_seen,
+                              int64_t wall_clock_offset_ms) override;
+  bool ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners, int64_t stamp,
+                      OwnedRowSet& rows) override;
+  OwnedPlanOutput Plan(const OwnedPlanInput& input) override;
+  OwnedLandingOutcome Land(const OwnedLandingInput& input) override;
+  std::set<std::string> BindAssignedIds(
+      const std::map<std::string, std::string>& assigned) override;
+  bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps& owners,
+                      OwnedOwnerReassignment& result) override;
+
+  const std::vector<LocalBookmark>& local_rows() const { return local_rows_; }
+
+ private:
+  // The exportable local rows as entities, ranked and stamped; `mint` gives
+  // rows without a sync id a new one (only in the result).
+  OwnedActionGroups Project(const OwnedTable& table, const OwnedOwnerMaps& owners, int64_t hlc_now,
+                            int64_t hlc_max_seen, int64_t wall_clock_offset_ms, bool mint);
+  // Sync id -> rank key as the local order of the given places would send
+  // it (places as (Space id, parent guid or "")).
+  std::map<std::string, std::string> LocalRanksIn(
+      const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) const;
+  void ReplaceLocalRows(std::vector<LocalBookmark> rows);
+  void RecordSyncIds(const std::map<std::string, std::string>& pairs);
+  const LocalBookmark* RowOfSyncId(const std::string& sync_id) const;
+  // The local row as the entity this device would send, stamped against the
+  // reconciled snapshot; no value when the row cannot be exported.
+  std::optional<BookmarkEntity> LocalEntity(const LocalBookmark& row, const OwnedTable& table,
+                                            const OwnerResolver& resolver,
+                                            const std::string& rank, int64_t hlc_now,
+                                            int64_t hlc_max_seen, int64_t offset) const;
+
+  IxoSyncBookmarkAccess* access_;
+  OwnedTableFile* table_file_;
+  std::function<std::string()> mint_sync_id_;
+  std::function<std::string()> new_local_guid_;
+  std::vector<LocalBookmark> local_rows_;
+  std::map<std::string, std::string> guid_by_sync_id_;
+  std::map<std::string, size_t> row_index_by_guid_;
+  // Pairs adoption made since the last reload, not yet written locally.
+  std::map<std::string, std::string> adopted_pairs_;
+};
+
+}  // namespace ixo_client::sync

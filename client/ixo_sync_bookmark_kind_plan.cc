@@ -1,0 +1,640 @@
+// Planning and landing of the bookmark kind: arrivals merged with their
+// local rows, anchors checked (an item waits for a folder or Space that is
+// not here yet), parent cycles repaired, parents planned first; a plan lands
+// as one batch per Space, each in one database transaction, so a failed
+// batch leaves that Space as it was and its items wait for the next round.
+#include <algorithm>
+#include <tuple>
+
+#include "ixo_sync_bookmark_kind.h"
+#include "ixo_sync_bookmark_ops.h"
+#include "ixo_sync_entity_text.h"
+#include "ixo_sync_ranks.h"
+
+namespace ixo_client::sync {
+
+namespace {
+
+bool Vanishing(const std::string& id, const OwnedTable& table, const std::set<std::string>& tombs) {
+  if (tombs.count(id)) return true;
+  auto row = table.rows.find(id);
+  return row != table.rows.end() && (row->second.deletedAtMs || row->second.pendingDelete);
+}
+
+// The planner steps the shared template runs for bookmarks.
+struct BookmarkKind {
+  using Entity = BookmarkEntity;
+
+  static OwnedPlan PlanSteps(const std::vector<OwnedArrival<Entity>>& arrivals,
+                             const std::map<std::string, ParkedOwnedItem>& /*parked*/,
+                             const OwnedTable& table, const OwnerResolver& resolver,
+                             const OwnedPlanContext& context) {
+    OwnedPlan plan;
+    std::map<std::string, BookmarkEntity> planned;
+    std::map<std::string, const OwnedArrival<Entity>*> by_key;
+    for (const auto& arrival : arrivals) {
+      planned[arrival.key] = arrival.entity;
+      by_key[arrival.key] = &arrival;
+    }
+
+    int64_t cycle_stamp = 0;
+    for (const std::string& id :
+         BreakBookmarkCycles(planned, context.localRefs, table, &cycle_stamp)) {
+      plan.withdrawnDeletes.erase(id);
+      plan.plannerKeys.insert(id);  // repaired here: the server must hear of it
+      ++plan.restamps;
+    }
+    plan.maxStamp = std::max(plan.maxStamp, cycle_stamp);
+
+    // An item under a folder the server deleted goes to its Space's top
+    // level instead of vanishing with it.
+    for (auto& [id, entity] : planned) {
+      const std::string& parent = RegisterText(entity.parentId);
+      if (parent.empty() || planned.count(parent) || !Vanishing(parent, table, context.tombstoneIds)) {
+        continue;
+      }
+      entity = RebaseToServerPlacement(entity, std::nullopt, NextAfter(BookmarkPlacementStamp(entity)));
+      plan.maxStamp = std::max(plan.maxStamp, BookmarkPlacementStamp(entity));
+      plan.plannerKeys.insert(id);
+      ++plan.restamps;
+    }
+
+    // Items whose folder or Space is neither here nor planned wait for it,
+    // and so does everything planned below them.
+    std::set<std::string> waiting;
+    std::map<std::string, std::string> waits_for;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [id, entity] : planned) {
+        if (waiting.count(id)) continue;
+        const std::string& parent = RegisterText(entity.parentId);
+        std::optional<std::string> blocker;
+        if (parent.empty()) {
+          const std::string& owner = RegisterText(entity.spaceUuid);
+          const bool live = resolver.localSpaceOf && resolver.localSpaceOf(owner) &&
+                            (!resolver.isLiveOwner || resolver.isLiveOwner(owner));
+          if (!live) blocker = owner;
+        } else if (planned.count(parent)) {
+          if (waiting.count(parent) || !planned[parent].isFolder) blocker = parent;
+        } else if (!context.localFolderIds.count(parent)) {
+          blocker = parent;
+        }
+        if (blocker) {
+          waiting.insert(id);
+          waits_for[id] = *blocker;
+          grew = true;
+        }
+      }
+    }
+    for (const std::string& id : waiting) {
+      plan.parked[id] = {EncodeBookmarkPayload(planned[id]), waits_for[id]};
+      planned.erase(id);
+    }
+
+    std::map<std::string, std::string> parent_of;
+    std::vector<std::string> order;
+    for (const auto& [id, entity] : planned) {
+      order.push_back(id);
+      if (planned.count(RegisterText(entity.parentId))) parent_of[id] = RegisterText(entity.parentId);
+    }
+    const std::map<std::string, int> depth = ParentDepths(order, parent_of);
+    std::stable_sort(order.begin(), order.end(), [&depth](const std::string& a, const std::string& b) {
+      return depth.at(a) < depth.at(b);
+    });
+    for (const std::string& id : order) {
+      OwnedAction action;
+      action.id = id;
+      action.payload = EncodeBookmarkPayload(planned[id]);
+      auto adopted = context.adoptedPairs.find(id);
+      if (adopted != context.adoptedPairs.end()) {
+        action.kind = kOwnedBind;
+        action.localRef = adopted->second;
+      } else if (context.localRefs.count(id)) {
+        action.kind = kOwnedUpdate;
+      } else {
+        action.kind = kOwnedCreate;
+      }
+      plan.actions.push_back(std::move(action));
+      const OwnedArrival<Entity>* arrival = by_key[id];
+      if (arrival && !arrival->serverId.empty()) {
+        plan.serverInfo[id] = {arrival->serverId, arrival->version};
+      }
+    }
+    return plan;
+  }
+};
+
+std::string PlaceKey(const std::string& space, const std::optional<std::string>& parent) {
+  std::string key = space;
+  key.push_back('\0');
+  key += parent.value_or(std::string());
+  return key;
+}
+
+}  // namespace
+
+std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
+                                          const std::map<std::string, std::string>& local_parent,
+                                          const OwnedTable& table, int64_t* stamp_out) {
+  std::set<std::string> repaired;
+  auto next = [&](const std::string& id) -> std::optional<std::string> {
+    std::string parent;
+    if (auto it = planned.find(id); it != planned.end()) {
+      parent = RegisterText(it->second.parentId);
+    } else if (auto local = local_parent.find(id); local != local_parent.end()) {
+      parent = local->second;
+    }
+    if (parent.empty() || parent == id) return std::nullopt;
+    return parent;
+  };
+  for (;;) {
+    std::optional<std::vector<std::string>> cycle;
+    std::set<std::string> visited;
+    for (const auto& [start, entity] : planned) {
+      if (visited.count(start)) continue;
+      std::vector<std::string> path;
+      std::map<std::string, size_t> position;
+      std::optional<std::string> at = start;
+      while (at) {
+        if (auto seen = position.find(*at); seen != position.end()) {
+          cycle = std::vector<std::string>(path.begin() + seen->second, path.end());
+          break;
+        }
+        if (visited.count(*at)) break;
+        position[*at] = path.size();
+        path.push_back(*at);
+        at = next(*at);
+      }
+      visited.insert(path.begin(), path.end());
+      if (cycle) break;
+    }
+    if (!cycle) return repaired;
+
+    // The member placed longest ago gives way; its repair is stamped above
+    // every member so it wins wherever it travels.
+    std::string member;
+    int64_t oldest = 0, newest = 0;
+    for (const std::string& id : *cycle) {
+      auto it = planned.find(id);
+      const int64_t stamp = it != planned.end() ? BookmarkPlacementStamp(it->second) : 0;
+      newest = std::max(newest, stamp);
+      if (it == planned.end()) continue;  // only planned members can be moved here
+      if (member.empty() || stamp < oldest || (stamp == oldest && id < member)) {
+        member = id;
+        oldest = stamp;
+      }
+    }
+    if (member.empty() || repaired.count(member)) return repaired;
+    const int64_t stamp = NextAfter(newest);
+    std::optional<BookmarkEntity> baseline;
+    if (auto row = table.rows.find(member); row != table.rows.end()) {
+      baseline = DecodeBookmarkPayload(row->second.reconciled);
+    }
+    BookmarkEntity fixed = RebaseToServerPlacement(planned[member], baseline, stamp);
+    // A baseline inside the same cycle would not end it: the top level does.
+    if (baseline && std::find(cycle->begin(), cycle->end(), RegisterText(fixed.parentId)) != cycle->end()) {
+      fixed = RebaseToServerPlacement(planned[member], std::nullopt, stamp);
+    }
+    if (RegisterText(fixed.parentId) == RegisterText(planned[member].parentId)) return repaired;
+    planned[member] = fixed;
+    repaired.insert(member);
+    *stamp_out = std::max(*stamp_out, stamp);
+  }
+}
+
+std::map<std::string, std::string> BookmarkOwnedKind::LocalRanksIn(
+    const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) const {
+  std::map<std::pair<std::string, std::string>, std::vector<const LocalBookmark*>> groups;
+  for (const LocalBookmark& row : local_rows_) {
+    if (!row.syncId) continue;
+    auto place = places.find({row.spaceId, row.parentGuid.value_or(std::string())});
+    if (place != places.end()) groups[*place].push_back(&row);
+  }
+  std::map<std::string, std::string> ranks;
+  for (auto& [place, rows] : groups) {
+    std::stable_sort(rows.begin(), rows.end(), [](const LocalBookmark* a, const LocalBookmark* b) {
+      return std::tie(a->idx, a->guid) < std::tie(b->idx, b->guid);
+    });
+    std::map<std::string, std::string> reconciled;
+    for (const LocalBookmark* row : rows) {
+      auto known = table.rows.find(*row->syncId);
+      if (known == table.rows.end()) continue;
+      if (std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(known->second.reconciled)) {
+        reconciled[*row->syncId] = RegisterText(entity->rank);
+      }
+    }
+    const std::map<std::string, std::string> group = RankLocalSiblings(rows, reconciled);
+    ranks.insert(group.begin(), group.end());
+  }
+  return ranks;
+}
+
+OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
+  OwnedPlanOutput output;
+  const OwnerResolver resolver = input.owners.Resolver();
+
+  struct Candidate {
+    BookmarkEntity entity;
+    std::string payload;
+    std::string serverId;
+    int64_t version = 0;
+    bool fromServer = false;
+  };
+  std::map<std::string, Candidate> candidates;
+  auto accept = [&](const std::string& payload, const std::string& server_id, int64_t version,
+                    bool from_server) {
+    std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(payload);
+    if (!entity) {
+      ++output.rejections;
+      return;
+    }
+    std::optional<BookmarkEntity> previous;
+    if (auto row = input.table.rows.find(entity->id); row != input.table.rows.end()) {
+      previous = DecodeBookmarkPayload(row->second.reconciled);
+    }
+    if (ValidateBookmarkEntity(*entity, previous)) {
+      ++output.rejections;
+      return;
+    }
+    const std::string id = entity->id;
+    candidates[id] = {std::move(*entity), payload, server_id, version, from_server};
+  };
+  for (const PlannedArrival& arrival : input.arrivals) {
+    accept(arrival.payload, arrival.serverId, arrival.version, true);
+  }
+  for (const auto& [key, item] : input.parked) {
+    if (!candidates.count(key)) accept(item.payload, "", 0, false);
+  }
+  std::set<std::string> tombs;
+  for (const std::string& key : input.tombstonedKeys) {
+    if (!candidates.count(key)) tombs.insert(key);
+  }
+
+  // Never-synced local bookmarks that match server ones are joined with them.
+  std::vector<BookmarkEntity> fresh;
+  for (const auto& [id, candidate] : candidates) {
+    auto row = input.table.rows.find(id);
+    if (!RowOfSyncId(id) && (row == input.table.rows.end() || !row->second.reconciled)) {
+      fresh.push_back(candidate.entity);
+    }
+  }
+  const BookmarkAdoption adoption = AdoptBookmarks(fresh, local_rows_, resolver, input.wallClockOffsetMs);
+  output.matches = static_cast<int32_t>(adoption.pairs.size());
+  output.matchMap = adoption.pairs;
+
+  OwnedPlanContext context;
+  context.adoptedPairs = adoption.pairs;
+  context.adoptedPayloads = adoption.mergedPayloads;
+  context.tombstoneIds = tombs;
+  for (const LocalBookmark& row : local_rows_) {
+    if (!row.syncId) continue;
+    std::string parent;
+    if (row.parentGuid) {
+      auto at = row_index_by_guid_.find(*row.parentGuid);
+      if (at != row_index_by_guid_.end() && local_rows_[at->second].syncId) {
+        parent = *local_rows_[at->second].syncId;
+      }
+    }
+    context.localRefs[*row.syncId] = parent;
+    if (row.isFolder && !tombs.count(*row.syncId)) context.localFolderIds.insert(*row.syncId);
+  }
+
+  // Only arrivals of rows this device holds are merged with a projection.
+  bool any_local = false;
+  for (const auto& [id, candidate] : candidates) any_local = any_local || RowOfSyncId(id);
+  const OwnedActionGroups projected =
+      any_local ? Project(input.table, input.owners, input.hlcNow, input.hlcMaxSeen,
+                          input.wallClockOffsetMs, false)
+                : OwnedActionGroups{};
+  std::vector<OwnedArrival<BookmarkEntity>> arrivals;
+  for (auto& [id, candidate] : candidates) {
+    BookmarkEntity merged = candidate.entity;
+    auto row = input.table.rows.find(id);
+    if (auto adopted = adoption.mergedPayloads.find(id); adopted != adoption.mergedPayloads.end()) {
+      if (std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(adopted->second)) merged = *entity;
+      if (adoption.uploadIds.count(id)) output.recommitIds.insert(id);
+    } else if (RowOfSyncId(id)) {
+      // The local side as the next commit would send it, ranks included.
+      auto local = projected.localPayloads.find(id);
+      if (local != projected.localPayloads.end()) {
+        if (std::optional<BookmarkEntity> mine = DecodeBookmarkPayload(local->second)) {
+          merged = MergeBookmarkEntity(*mine, candidate.entity);
+          merged.unrecognised = candidate.entity.unrecognised;
+        }
+      }
+      if (!merged.Equals(candidate.entity)) output.recommitIds.insert(id);
+    } else if (row != input.table.rows.end() && row->second.reconciled && !row->second.deletedAtMs) {
+      // Deleted here since the last agreement: an unchanged server copy
+      // waits for the deletion to be committed; a newer one brings it back.
+      if (candidate.payload == row->second.server || candidate.payload == row->second.reconciled) {
+        ++output.skips;
+        continue;
+      }
+      output.withdrawnDeletes.insert(id);
+    }
+    if (candidate.fromServer) output.serverSnapshots[id] = candidate.payload;
+    arrivals.push_back({id, std::move(merged), candidate.serverId, candidate.version});
+  }
+
+  OwnedPlan plan =
+      OwnedPlanFor<BookmarkKind>(arrivals, input.parked, input.table, resolver, context);
+  for (const std::string& id : plan.plannerKeys) output.recommitIds.insert(id);
+  // New local rows of a Space whose items still wait here are not sent yet.
+  for (const auto& [id, item] : plan.parked) {
+    std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(item.payload);
+    if (entity && !HasNonEmptyText(entity->parentId)) output.heldOwners.insert(*item.ownerUuid);
+  }
+  const std::set<std::string> withdrawn = output.withdrawnDeletes;
+  const int32_t rejections = output.rejections;
+  const int32_t skips = output.skips;
+  static_cast<OwnedPlan&>(output) = std::move(plan);
+  output.rejections += rejections;
+  output.skips += skips;
+  output.withdrawnDeletes.insert(withdrawn.begin(), withdrawn.end());
+  for (const std::string& id : tombs) output.appliedTombstones.insert(id);
+  for (const OwnedAction& action : output.actions) output.landingIds.insert(action.id);
+  return output;
+}
+
+OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
+  OwnedLandingOutcome outcome;
+  const OwnerResolver resolver = input.owners.Resolver();
+
+  // The model as it will be, to place every row and order every place.
+  std::vector<LocalBookmark> working = local_rows_;
+  std::map<std::string, size_t> at_guid;
+  std::map<std::string, std::string> guid_of;  // sync id -> guid
+  for (size_t i = 0; i < working.size(); ++i) {
+    at_guid[working[i].guid] = i;
+    if (working[i].syncId) guid_of[*working[i].syncId] = working[i].guid;
+  }
+  // Rows this landing does not bring keep their place as the local order
+  // has it, moves not sent yet included.
+  std::set<std::pair<std::string, std::string>> touched;
+  std::map<std::string, std::string> rank_of;  // sync id -> rank
+  struct Batch {
+    std::vector<BookmarkApplyOp> ops;
+    std::set<std::string> keys;
+    std::set<std::string> deletes;
+    std::set<std::string> places;  // places whose order this batch sets
+  };
+  std::map<std::string, Batch> batches;  // by Space id
+  std::map<std::string, std::string> landed_payloads;
+
+  std::set<std::string> removals = input.appliedTombstones;
+  for (const OwnedAction& action : input.actions) {
+    if (action.kind == kOwnedRemoveOrphan) {
+      removals.insert(action.id);
+      continue;
+    }
+    std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(action.payload);
+    if (!entity) {
+      outcome.excludedKeys.insert(action.id);
+      continue;
+    }
+    std::optional<std::string> parent_guid;
+    std::string space;
+    const std::string& parent = RegisterText(entity->parentId);
+    if (!parent.empty()) {
+      auto guid = guid_of.find(parent);
+      if (guid == guid_of.end() || !working[at_guid[guid->second]].isFolder) {
+        outcome.heldKeys.insert(action.id);
+        continue;
+      }
+      parent_guid = guid->second;
+      space = working[at_guid[guid->second]].spaceId;
+    } else {
+      std::optional<std::string> local =
+          resolver.localSpaceOf ? resolver.localSpaceOf(RegisterText(entity->spaceUuid)) : std::nullopt;
+      if (!local) {
+        outcome.heldKeys.insert(action.id);
+        continue;
+      }
+      space = *local;
+    }
+    std::string guid;
+    if (auto known = guid_of.find(action.id); known != guid_of.end()) {
+      guid = known->second;
+    } else if (auto paired = input.matchMap.find(action.id); paired != input.matchMap.end()) {
+      guid = paired->second;
+    }
+    Batch& batch = batches[space];
+    rank_of[action.id] = RegisterText(entity->rank);  // the landing's rank wins
+    if (guid.empty() || !at_guid.count(guid)) {
+      BookmarkApplyOp op;
+      op.kind = BookmarkApplyOpKind::CreateRow;
+      op.newGuid = new_local_guid_();
+      op.newSyncId = action.id;
+      op.spaceId = space;
+      const std::optional<std::string> profile =
+          resolver.profileOfSpace ? resolver.profileOfSpace(space) : std::nullopt;
+      op.profileId = profile.value_or("Default");
+      op.parentGuid = parent_guid;
+      op.isFolder = entity->isFolder;
+      op.title = RegisterText(entity->title);
+      op.url = RegisterText(entity->url);
+      if (HasNonEmptyText(entity->secondaryUrl)) op.secondaryUrl = RegisterText(entity->secondaryUrl);
+      if (HasNonEmptyText(entity->secondaryTitle)) op.secondaryTitle = RegisterText(entity->secondaryTitle);
+      op.source = entity->source;
+      op.createdDate = entity->createdAtMs;
+      batch.ops.push_back(op);
+      LocalBookmark row;
+      row.syncId = action.id;
+      row.guid = op.newGuid;
+      row.spaceId = space;
+      row.profileId = op.profileId;
+      row.parentGuid = parent_guid;
+      row.isFolder = op.isFolder;
+      at_guid[row.guid] = working.size();
+      guid_of[action.id] = row.guid;
+      working.push_back(row);
+    } else {
+      LocalBookmark& row = working[at_guid[guid]];
+      if (!row.syncId) {
+        BookmarkApplyOp bind;
+        bind.kind = BookmarkApplyOpKind::BindSyncId;
+        bind.localGuid = guid;
+        bind.syncId = action.id;
+        batch.ops.push_back(bind);
+        row.syncId = action.id;
+        guid_of[action.id] = guid;
+      }
+      if (row.parentGuid != parent_guid || row.spaceId != space) {
+        batch.places.insert(PlaceKey(row.spaceId, row.parentGuid));
+        BookmarkApplyOp move;
+        move.kind = BookmarkApplyOpKind::MoveRow;
+        move.localGuid = guid;
+        move.newParentGuid = parent_guid;
+        move.newSpaceId = space;
+        move.newIdx = row.idx;
+        batch.ops.push_back(move);
+        row.parentGuid = parent_guid;
+        row.spaceId = space;
+      }
+      BookmarkApplyOp edit;
+      edit.kind = BookmarkApplyOpKind::EditRow;
+      edit.localGuid = guid;
+      bool changed = false;
+      if (row.title != RegisterText(entity->title)) {
+        edit.editTitle = RegisterText(entity->title);
+        changed = true;
+      }
+      if (!row.isFolder && HasNonEmptyText(entity->url) && row.url != RegisterText(entity->url)) {
+        edit.editUrl = RegisterText(entity->url);
+        changed = true;
+      }
+      auto optional_text = [](const OptionalSyncFieldValue& field) -> std::optional<std::string> {
+        return HasNonEmptyText(field) ? std::optional<std::string>(RegisterText(field)) : std::nullopt;
+      };
+      if (row.secondaryUrl != optional_text(entity->secondaryUrl)) {
+        edit.editSecondaryUrl = optional_text(entity->secondaryUrl);
+        changed = true;
+      }
+      if (row.secondaryTitle != optional_text(entity->secondaryTitle)) {
+        edit.editSecondaryTitle = optional_text(entity->secondaryTitle);
+        changed = true;
+      }
+      if (changed) batch.ops.push_back(edit);
+    }
+    batch.keys.insert(action.id);
+    batch.places.insert(PlaceKey(space, parent_guid));
+    landed_payloads[action.id] = *action.payload;
+  }
+
+  // Server deletions: rows go deepest first; a folder that would still hold
+  // rows keeps its deletion for a later round rather than losing them.
+  std::set<std::string> removing;
+  for (const std::string& id : removals) {
+    if (guid_of.count(id)) removing.insert(guid_of[id]);
+  }
+  std::map<std::string, std::string> parent_link;
+  for (const LocalBookmark& row : working) {
+    if (row.parentGuid) parent_link[row.guid] = *row.parentGuid;
+  }
+  std::vector<std::string> doomed(removing.begin(), removing.end());
+  const std::map<std::string, int> depth = ParentDepths(doomed, parent_link);
+  std::stable_sort(doomed.begin(), doomed.end(), [&depth](const std::string& a, const std::string& b) {
+    return depth.at(a) > depth.at(b);
+  });
+  std::map<std::string, std::vector<std::string>> children;
+  for (const LocalBookmark& row : working) {
+    if (row.parentGuid) children[*row.parentGuid].push_back(row.guid);
+  }
+  std::set<std::string> kept_guids;
+  for (const std::string& guid : doomed) {
+    bool holds_rows = false;
+    for (const std::string& child : children[guid]) {
+      holds_rows = holds_rows || !removing.count(child) || kept_guids.count(child);
+    }
+    const LocalBookmark& row = working[at_guid[guid]];
+    if (holds_rows) {
+      kept_guids.insert(guid);
+      outcome.keptTombstones.insert(*row.syncId);
+      continue;
+    }
+    Batch& batch = batches[row.spaceId];
+    BookmarkApplyOp op;
+    op.kind = BookmarkApplyOpKind::DeleteRow;
+    op.localGuid = guid;
+    batch.ops.push_back(op);
+    batch.deletes.insert(*row.syncId);
+    batch.places.insert(PlaceKey(row.spaceId, row.parentGuid));
+  }
+  std::set<std::string> gone;
+  for (const auto& [space, batch] : batches) {
+    for (const BookmarkApplyOp& op : batch.ops) {
+      if (op.kind == BookmarkApplyOpKind::DeleteRow) gone.insert(op.localGuid);
+    }
+  }
+
+  for (const auto& [space, batch] : batches) {
+    for (const std::string& place : batch.places) {
+      const size_t split = place.find('\0');
+      touched.insert({place.substr(0, split), place.substr(split + 1)});
+    }
+  }
+  for (const auto& [id, rank] : LocalRanksIn(input.table, touched)) rank_of.emplace(id, rank);
+
+  // Every place a batch touches is put in rank order.
+  std::map<std::string, std::pair<std::string, size_t>> create_op;  // guid -> (Space, op)
+  for (const auto& [space, batch] : batches) {
+    for (size_t i = 0; i < batch.ops.size(); ++i) {
+      if (batch.ops[i].kind == BookmarkApplyOpKind::CreateRow) create_op[batch.ops[i].newGuid] = {space, i};
+    }
+  }
+  std::map<std::string, std::vector<size_t>> rows_by_place;
+  for (size_t i = 0; i < working.size(); ++i) {
+    if (!gone.count(working[i].guid)) {
+      rows_by_place[PlaceKey(working[i].spaceId, working[i].parentGuid)].push_back(i);
+    }
+  }
+  std::set<std::string> ordered;
+  for (auto& [space, batch] : batches) {
+    for (const std::string& place : batch.places) {
+      if (!ordered.insert(place).second) continue;
+      std::vector<LocalBookmark> siblings;
+      for (size_t i : rows_by_place[place]) siblings.push_back(working[i]);
+      // A row without a rank (not synced yet) keeps its place after the
+      // ranked row before it: its key sorts right after that row's.
+      std::stable_sort(siblings.begin(), siblings.end(),
+                       [](const LocalBookmark& x, const LocalBookmark& y) {
+                         return std::tie(x.idx, x.guid) < std::tie(y.idx, y.guid);
+                       });
+      std::vector<LocalBookmark> keyed = siblings;
+      std::map<std::string, std::string> keys;
+      std::string last;
+      for (LocalBookmark& row : keyed) {
+        auto rank = row.syncId ? rank_of.find(*row.syncId) : rank_of.end();
+        if (rank != rank_of.end() && IsValidRankKey(rank->second)) {
+          last = rank->second;
+        } else {
+          last += "0";
+          row.syncId = row.guid;
+        }
+        keys[*row.syncId] = last;
+      }
+      const std::map<std::string, int> order = LocalBookmarkOrder(keyed, keys);
+      for (const LocalBookmark& row : siblings) {
+        const int idx = order.at(row.guid);
+        if (auto made = create_op.find(row.guid); made != create_op.end()) {
+          batches[made->second.first].ops[made->second.second].idx = idx;
+          continue;
+        }
+        if (row.idx == idx) continue;
+        BookmarkApplyOp move;
+        move.kind = BookmarkApplyOpKind::MoveRow;
+        move.localGuid = row.guid;
+        move.newParentGuid = row.parentGuid;
+        move.newSpaceId = row.spaceId;
+        move.newIdx = idx;
+        batches[row.spaceId].ops.push_back(move);
+        working[at_guid[row.guid]].idx = idx;
+      }
+    }
+  }
+
+  for (auto& [space, batch] : batches) {
+    if (batch.ops.empty() && batch.keys.empty()) continue;
+    if (access_->Apply(batch.ops) == BookmarkApplyResult::Applied) {
+      for (const std::string& key : batch.keys) {
+        outcome.landedKeys.insert(key);
+        outcome.reconciledSnapshots[key] = landed_payloads[key];
+      }
+      outcome.landedKeys.insert(batch.deletes.begin(), batch.deletes.end());
+      outcome.deletedKeys.insert(batch.deletes.begin(), batch.deletes.end());
+    } else {
+      // Rolled back whole: everything of this Space waits.
+      outcome.heldKeys.insert(batch.keys.begin(), batch.keys.end());
+      outcome.keptTombstones.insert(batch.deletes.begin(), batch.deletes.end());
+    }
+  }
+  std::vector<LocalBookmark> rows;
+  if (access_->CachedRows(&rows)) {
+    ReplaceLocalRows(std::move(rows));
+  } else {
+    (void)RefreshLocal();
+  }
+  return outcome;
+}
+
+}  // namespace ixo_client::sync

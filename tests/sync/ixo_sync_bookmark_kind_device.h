@@ -1,0 +1,224 @@
+// One syncing device of the bookmark kind tests: a real local database on a
+// user-interface thread of its own, the real bookmark access and bookmark
+// kind, its own state files and an engine talking to the tests' sync server.
+// The test's thread is the sync worker.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ixo_test_util.h"
+#include "database/ixo_local_store_test_util.h"
+#include "ixo_encoding.h"
+#include "ixo_local_store.h"
+#include "ixo_sync_bookmark_access.h"
+#include "ixo_sync_bookmark_kind.h"
+#include "ixo_sync_command_transport.h"
+#include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
+#include "ixo_sync_test_space_access.h"
+#include "ixo_sync_test_ui_thread.h"
+
+namespace ixo_client::sync {
+
+inline const std::vector<uint8_t> kBookmarkKindKey(32, 0x37);
+
+inline int64_t BookmarkTestNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class BookmarkTestKey final : public SyncKeySource {
+ public:
+  bool Load(std::vector<uint8_t>& key) override {
+    key = kBookmarkKindKey;
+    return true;
+  }
+};
+
+// The real access, with hooks run as each batch is handed over: one sees
+// it, one may change it (to make the database refuse it).
+class HookedBookmarkAccess final : public IxoSyncBookmarkAccess {
+ public:
+  using IxoSyncBookmarkAccess::IxoSyncBookmarkAccess;
+  BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops) override {
+    if (before_apply) before_apply(ops);
+    std::vector<BookmarkApplyOp> sent = ops;
+    if (edit_batch) edit_batch(sent);
+    const auto start = std::chrono::steady_clock::now();
+    const BookmarkApplyResult result = IxoSyncBookmarkAccess::Apply(sent);
+    apply_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+    results.push_back(result);
+    return result;
+  }
+  std::function<void(const std::vector<BookmarkApplyOp>&)> before_apply;
+  std::function<void(std::vector<BookmarkApplyOp>&)> edit_batch;
+  std::vector<BookmarkApplyResult> results;
+  double apply_ms = 0;  // spent in the batches, user-interface thread included
+};
+
+struct BookmarkDevice {
+  BookmarkDevice(const std::string& base_url, const std::string& client_id)
+      : dir_utf8(TestWideToUtf8(dir.path())),
+        clock(std::make_shared<TestHooksState>()),
+        transport(base_url, [] { return std::string("sync-test-token"); }, nullptr),
+        client(&transport, [client_id] { return client_id; }),
+        table_file(dir.Child(L"bookmarks-cursors.json")) {
+    ledger.table.spaceSectionEnabled = true;
+    clock->now = BookmarkTestNowMs();
+    OnUi([this] {
+      store = std::make_unique<LocalStore>(TestHooks(clock));
+      ASSERT_EQ(store->Open(dir_utf8), 0) << store->lastError();
+      ASSERT_TRUE(store->EnsureDefaultSpace("Default"));
+    });
+    LocalStoreSyncHooks hooks;
+    hooks.openStore = [this]() -> LocalStore* { return store.get(); };
+    hooks.setSyncWriting = [](bool) {};
+    hooks.itemsChanged = [] {};
+    access = std::make_unique<HookedBookmarkAccess>(
+        [this](const std::function<void()>& closure) { return ui.RunOnUiAndWait(closure); },
+        hooks);
+    kind = std::make_unique<BookmarkOwnedKind>(
+        access.get(), &table_file, [] { return GenerateRandomUuid(); },
+        [] { return NewUuidString(); });
+    Build();
+  }
+  ~BookmarkDevice() {
+    engine.reset();
+    OnUi([this] { store.reset(); });
+  }
+
+  void Build() {
+    engine.reset();
+    marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
+    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
+    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
+    SyncEngineConfig config;
+    config.transport = &client;
+    config.keySource = &key;
+    config.markerStore = marker.get();
+    config.stateStore = state.get();
+    config.stampFile = stamps.get();
+    config.nowMs = [] { return BookmarkTestNowMs(); };
+    config.clientVersion = "windows/1.0.0";
+    config.spaceAccess = &spaces;
+    config.spaceStore = &ledger;
+    config.newUuid = [] { return GenerateRandomUuid(); };
+    config.kinds = {kind.get()};
+    engine = std::make_unique<IxoSyncEngine>(std::move(config));
+  }
+
+  void OnUi(const std::function<void()>& work) { ASSERT_TRUE(ui.RunOnUiAndWait(work)); }
+
+  // User edits, made on the user-interface thread at the current time.
+  std::string Folder(const std::string& title, std::optional<std::string> parent = std::nullopt) {
+    std::string guid = NewUuidString();
+    OnUi([&] {
+      clock->now = BookmarkTestNowMs();
+      ASSERT_EQ(store->AddFolder("Default", kSyncDefaultSpaceId, parent, std::nullopt, title, guid, 0),
+                guid);
+    });
+    return guid;
+  }
+  std::string Bookmark(const std::string& title, const std::string& url,
+                       std::optional<std::string> parent = std::nullopt) {
+    BookmarkAddRequest request;
+    request.profileId = "Default";
+    request.spaceId = kSyncDefaultSpaceId;
+    request.parentGuid = std::move(parent);
+    request.guid = NewUuidString();
+    request.title = title;
+    request.url = url;
+    std::string guid;
+    OnUi([&] {
+      clock->now = BookmarkTestNowMs();
+      guid = store->AddBookmark(request);
+    });
+    EXPECT_EQ(guid, request.guid);
+    return guid;
+  }
+  void Rename(const std::string& guid, const std::string& title) {
+    OnUi([&] {
+      clock->now = BookmarkTestNowMs();
+      ItemEdit edit;
+      edit.title = title;
+      ASSERT_TRUE(store->EditItem(guid, edit));
+    });
+  }
+  void Move(const std::string& guid, const std::optional<std::string>& parent, int32_t index) {
+    OnUi([&] {
+      clock->now = BookmarkTestNowMs();
+      ASSERT_TRUE(store->MoveItem(guid, "Default", parent, index));
+    });
+  }
+
+  std::vector<LocalBookmark> Rows() {
+    std::vector<LocalBookmark> rows;
+    EXPECT_TRUE(access->ReadAll(&rows));
+    return rows;
+  }
+  // The Space's tree as text: siblings in index order, folders as
+  // "title[children]".
+  std::string Shape() {
+    const std::vector<LocalBookmark> rows = Rows();
+    std::function<std::string(const std::optional<std::string>&)> walk =
+        [&](const std::optional<std::string>& parent) {
+          std::vector<const LocalBookmark*> kids;
+          for (const LocalBookmark& row : rows) {
+            if (row.parentGuid == parent) kids.push_back(&row);
+          }
+          std::stable_sort(kids.begin(), kids.end(), [](const LocalBookmark* a, const LocalBookmark* b) {
+            return a->idx < b->idx;
+          });
+          std::string out;
+          for (const LocalBookmark* kid : kids) {
+            if (!out.empty()) out += ",";
+            out += kid->title;
+            if (kid->isFolder) out += "[" + walk(kid->guid) + "]";
+          }
+          return out;
+        };
+    return walk(std::nullopt);
+  }
+  const LocalBookmark* Find(const std::vector<LocalBookmark>& rows, const std::string& title) {
+    for (const LocalBookmark& row : rows) {
+      if (row.title == title) return &row;
+    }
+    return nullptr;
+  }
+  OwnedTable Table() {
+    bool lost = false;
+    return table_file.Load(ledger.table.bookmarksHadRecords, &lost);
+  }
+  const OwnedKindCounters& Counters() { return engine->kind_statistics().at("bookmarks"); }
+
+  ixo_test::TempDir dir;
+  std::string dir_utf8;
+  std::shared_ptr<TestHooksState> clock;
+  ixo_sync_test::TestUiThread ui;
+  std::unique_ptr<LocalStore> store;  // lives on the user-interface thread
+  SyncCommandTransport transport;
+  SyncCommandClient client;
+  BookmarkTestKey key;
+  ixo_sync_test::MirroredSpaceLedger ledger;
+  ixo_sync_test::TableSpaceAccess spaces;
+  OwnedTableFile table_file;
+  std::unique_ptr<HookedBookmarkAccess> access;
+  std::unique_ptr<BookmarkOwnedKind> kind;
+  std::unique_ptr<SyncMarkerFile> marker;
+  std::unique_ptr<SyncStateFile> state;
+  std::unique_ptr<IxoSyncSidecarFile> stamps;
+  std::unique_ptr<IxoSyncEngine> engine;
+};
+
+}  // namespace ixo_client::sync

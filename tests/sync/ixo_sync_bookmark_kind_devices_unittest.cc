@@ -1,0 +1,365 @@
+// The bookmark kind between two devices: real local databases behind the
+// real bookmark access (its user-interface thread a real second thread),
+// two engines and the tests' sync server. A folder tree crosses in order,
+// existing trees are joined instead of duplicated, a move and a rename made
+// at the same time merge, a parent cycle and an orphan from a crafted server
+// state are repaired or wait, a failed landing batch rolls back whole, and a
+// round stopped midway is finished by the next one.
+#include <gtest/gtest.h>
+
+#include "ixo_encoding.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_value.h"
+#include "ixo_key_sealing.h"
+#include "ixo_sync_bookmark_kind_device.h"
+#include "ixo_sync_bookmark_ops.h"
+#include "ixo_sync_entity_text.h"
+#include "ixo_sync_test_server.h"
+
+namespace ixo_client::sync {
+namespace {
+
+class IxoSyncBookmarkKindDevicesTest : public ixo_sync_test::SyncServerTest {
+ protected:
+  void SetUp() override {
+    SyncServerTest::SetUp();
+    a_ = std::make_unique<BookmarkDevice>(server_->BaseUrl(), "device-a");
+    b_ = std::make_unique<BookmarkDevice>(server_->BaseUrl(), "device-b");
+  }
+  void TearDown() override {
+    a_.reset();
+    b_.reset();
+    SyncServerTest::TearDown();
+  }
+
+  static OptionalSyncFieldValue Text(const std::string& text, int64_t stamp) {
+    SyncFieldValue value = SyncFieldValue::FromString(text);
+    value.updatedAtMs = stamp;
+    return value;
+  }
+
+  // Stores a bookmark entity as another client would have committed it.
+  void Put(const std::string& id, const std::string& parent, const std::string& title,
+           bool folder, const std::string& rank, int64_t stamp) {
+    BookmarkEntity entity;
+    entity.id = id;
+    entity.spaceUuid = Text(kSyncDefaultSpaceId, stamp);
+    entity.parentId = Text(parent, stamp);
+    entity.rank = Text(rank, stamp);
+    entity.isFolder = folder;
+    entity.title = Text(title, stamp);
+    entity.url = Text(folder ? "" : "https://example.com/" + id, stamp);
+    entity.createdAtMs = stamp;
+    const EntityPayload payload = MakeBookmarkPayload(entity);
+    server_->Control("POST", "/control/put",
+                     "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) +
+                         "\",\"sealedPayload\":\"" +
+                         Base64Encode(*SealEntityPayload(payload, kBookmarkKindKey)) + "\"}");
+  }
+
+  // The bookmark entities the server holds and has not deleted.
+  std::map<std::string, BookmarkEntity> OnServer() {
+    std::map<std::string, BookmarkEntity> out;
+    const std::optional<base::Value> list =
+        ParseJson(server_->Control("GET", "/control/entities"), 0, kJsonDepthLimit);
+    const base::ListValue* entries = list ? list->GetIfList() : nullptr;
+    if (!entries) return out;
+    for (const base::Value& entry : *entries) {
+      const base::DictValue* e = entry.GetIfDict();
+      if (!e || e->FindBool("deleted").value_or(false)) continue;
+      const std::string* sealed = e->FindString("sealedPayload");
+      std::string bytes;
+      if (!sealed || !Base64Decode(*sealed, &bytes)) continue;
+      const std::optional<Bytes> plain =
+          AeadOpen(Bytes(bytes.begin(), bytes.end()), kBookmarkKindKey);
+      if (!plain) continue;
+      EntityPayload payload;
+      if (!DecodeEntityPayload(std::string(plain->begin(), plain->end()), payload)) continue;
+      if (std::optional<BookmarkEntity> b = ExtractBookmarkEntity(payload)) out[b->id] = *b;
+    }
+    return out;
+  }
+
+  std::unique_ptr<BookmarkDevice> a_;
+  std::unique_ptr<BookmarkDevice> b_;
+};
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderTreeMadeOnOneDeviceAppearsOnTheOtherInOrder) {
+  const std::string work = a_->Folder("Work");
+  a_->Bookmark("Mail", "https://mail.example/", work);
+  a_->Bookmark("Docs", "https://docs.example/", work);
+  const std::string deep = a_->Folder("Deep", work);
+  a_->Bookmark("Wiki", "https://wiki.example/", deep);
+  a_->Bookmark("News", "https://news.example/");
+  const std::string shape = "Work[Mail,Docs,Deep[Wiki]],News";
+  ASSERT_EQ(a_->Shape(), shape);
+
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(a_->Counters().upsertsCommitted, 6);
+  EXPECT_EQ(OnServer().size(), 6u);
+  // The accepted ids are written into A's own rows.
+  for (const LocalBookmark& row : a_->Rows()) EXPECT_TRUE(row.syncId.has_value()) << row.title;
+
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), shape);
+  EXPECT_EQ(b_->Counters().landed, 6);
+  // Same sync ids on both devices, and B has nothing to send back.
+  std::set<std::string> ids_a, ids_b;
+  for (const LocalBookmark& row : a_->Rows()) ids_a.insert(*row.syncId);
+  for (const LocalBookmark& row : b_->Rows()) ids_b.insert(row.syncId.value_or("none"));
+  EXPECT_EQ(ids_a, ids_b);
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Counters().upsertsCommitted, 0);
+
+  // A reorder on A: only the moved bookmark gets a new rank, and B follows.
+  const std::vector<LocalBookmark> rows = a_->Rows();
+  const std::map<std::string, BookmarkEntity> before = OnServer();
+  a_->Move(a_->Find(rows, "Deep")->guid, work, 0);
+  ASSERT_EQ(a_->Shape(), "Work[Deep[Wiki],Mail,Docs],News");
+  a_->engine->RunLocalChangeRound();
+  const std::map<std::string, BookmarkEntity> after = OnServer();
+  int rank_changes = 0;
+  for (const auto& [id, entity] : after) {
+    rank_changes += RegisterText(entity.rank) != RegisterText(before.at(id).rank);
+  }
+  EXPECT_EQ(rank_changes, 1);
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Shape(), "Work[Deep[Wiki],Mail,Docs],News");
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, ALocalRowNotSyncedYetKeepsItsPlaceWhenArrivalsLandBesideIt) {
+  const std::string work = a_->Folder("Work");
+  a_->Bookmark("One", "https://one.example/", work);
+  a_->Bookmark("Two", "https://two.example/", work);
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+
+  b_->Bookmark("Mine", "https://mine.example/", b_->Find(b_->Rows(), "Work")->guid);
+  a_->Bookmark("Three", "https://three.example/", work);
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), "Work[One,Two,Mine,Three]");
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->Shape(), "Work[One,Two,Mine,Three]");
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, ExistingTreesOnBothDevicesAreJoinedNotDuplicated) {
+  const std::string work_a = a_->Folder("Work");
+  a_->Bookmark("Mail", "https://mail.example/", work_a);
+  a_->Bookmark("Only A", "https://a.example/");
+  const std::string work_b = b_->Folder("Work");
+  b_->Bookmark("Mail here", "https://mail.example/", work_b);
+  b_->Bookmark("Only B", "https://b.example/", work_b);
+
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  const std::vector<LocalBookmark> rows = b_->Rows();
+  ASSERT_EQ(rows.size(), 4u) << b_->Shape();
+  EXPECT_EQ(b_->Counters().matched, 2);
+  // B's own folder and bookmark took A's ids; its own guid stayed.
+  const std::map<std::string, BookmarkEntity> server = OnServer();
+  const LocalBookmark* folder = b_->Find(rows, "Work");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->guid, work_b);
+  ASSERT_TRUE(folder->syncId.has_value());
+  EXPECT_TRUE(server.count(*folder->syncId));
+
+  b_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(OnServer().size(), 4u);
+  const std::string shape_a = a_->Shape();
+  EXPECT_EQ(shape_a, b_->Shape());
+  EXPECT_NE(shape_a.find("Only B"), std::string::npos);
+  EXPECT_NE(shape_a.find("Only A"), std::string::npos);
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, AMoveAndARenameMadeAtTheSameTimeMerge) {
+  const std::string home = a_->Folder("Home");
+  a_->Folder("Work");
+  const std::string page = a_->Bookmark("Page", "https://page.example/", home);
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Home[Page],Work[]");
+
+  // A renames, B moves the same bookmark, neither having seen the other.
+  a_->Rename(page, "Page renamed");
+  const std::vector<LocalBookmark> rows_b = b_->Rows();
+  b_->Move(b_->Find(rows_b, "Page")->guid, b_->Find(rows_b, "Work")->guid, 0);
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Shape(), "Home[],Work[Page renamed]");
+  EXPECT_EQ(a_->Shape(), "Home[],Work[Page renamed]");
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, AParentCycleIsRepairedAndAnOrphanWaitsForItsFolder) {
+  const int64_t stamp = BookmarkTestNowMs() - 60000;
+  Put("aaaaaaaa-0000-4000-8000-000000000001", "bbbbbbbb-0000-4000-8000-000000000002", "Loop A",
+      true, "V", stamp);
+  Put("bbbbbbbb-0000-4000-8000-000000000002", "aaaaaaaa-0000-4000-8000-000000000001", "Loop B",
+      true, "V", stamp + 5);
+  Put("cccccccc-0000-4000-8000-000000000003", "dddddddd-0000-4000-8000-000000000004", "Orphan",
+      false, "V", stamp);
+  b_->engine->RunFullRound();
+  // The older placement gives way: Loop A goes to the top level and Loop B
+  // stays inside it; the repair is sent so every device agrees.
+  EXPECT_EQ(b_->Shape(), "Loop A[Loop B[]]");
+  const std::map<std::string, BookmarkEntity> server = OnServer();
+  EXPECT_EQ(RegisterText(server.at("aaaaaaaa-0000-4000-8000-000000000001").parentId), "");
+  const OwnedTable table = b_->Table();
+  ASSERT_TRUE(table.rows.count("cccccccc-0000-4000-8000-000000000003"));
+  EXPECT_TRUE(table.rows.at("cccccccc-0000-4000-8000-000000000003").pendingApply.has_value());
+
+  // Its folder arrives: the orphan lands inside it.
+  Put("dddddddd-0000-4000-8000-000000000004", "", "Later", true, "k", stamp);
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Shape(), "Loop A[Loop B[]],Later[Orphan]");
+  EXPECT_FALSE(b_->Table().rows.at("cccccccc-0000-4000-8000-000000000003").pendingApply);
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, AFailedLandingBatchRollsBackWholeAndItsItemsWait) {
+  const std::string work = a_->Folder("Work");
+  a_->Bookmark("One", "https://one.example/", work);
+  a_->Bookmark("Two", "https://two.example/", work);
+  a_->engine->RunFullRound();
+
+  // B already holds a row with the guid the last new row of each batch is
+  // given: the database refuses the batch after its earlier rows went in,
+  // and none of them stays.
+  const std::string taken = b_->Bookmark("Mine", "https://mine.example/");
+  size_t largest_refused = 0;
+  b_->access->edit_batch = [&](std::vector<BookmarkApplyOp>& ops) {
+    for (auto op = ops.rbegin(); op != ops.rend(); ++op) {
+      if (op->kind != BookmarkApplyOpKind::CreateRow) continue;
+      op->newGuid = taken;
+      largest_refused = std::max(largest_refused, ops.size());
+      break;
+    }
+  };
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), "Mine");
+  int waiting = 0;
+  for (const auto& [id, row] : b_->Table().rows) {
+    if (!row.pendingApply) continue;
+    ++waiting;
+    EXPECT_FALSE(row.reconciled) << id;
+  }
+  EXPECT_EQ(waiting, 3);
+  EXPECT_GE(largest_refused, 3u);
+  EXPECT_NE(std::find(b_->access->results.begin(), b_->access->results.end(),
+                      BookmarkApplyResult::RowConflict),
+            b_->access->results.end());
+
+  b_->access->edit_batch = nullptr;
+  b_->engine->RunLocalChangeRound();
+  const std::string shape = b_->Shape();
+  EXPECT_TRUE(shape == "Work[One,Two],Mine" || shape == "Mine,Work[One,Two]") << shape;
+  for (const auto& [id, row] : b_->Table().rows) EXPECT_FALSE(row.pendingApply) << id;
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, ARoundStoppedDuringItsLandingIsFinishedByTheNextEngine) {
+  const std::string work = a_->Folder("Work");
+  a_->Bookmark("One", "https://one.example/", work);
+  a_->engine->RunFullRound();
+
+  // Stopped as the landing reaches the database: the rows are written, the
+  // table is not.
+  bool stopped = false;
+  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>& ops) {
+    for (const BookmarkApplyOp& op : ops) {
+      if (op.kind == BookmarkApplyOpKind::CreateRow) {
+        b_->engine->Stop();
+        stopped = true;
+      }
+    }
+  };
+  b_->engine->RunFullRound();
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(b_->Shape(), "Work[One]");
+  EXPECT_TRUE(b_->Table().rows.empty() || !b_->Table().rows.begin()->second.reconciled);
+
+  b_->access->before_apply = nullptr;
+  b_->Build();
+  b_->engine->RunFullRound();
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Shape(), "Work[One]");
+  const OwnedTable table = b_->Table();
+  ASSERT_EQ(table.rows.size(), 2u);
+  for (const auto& [id, row] : table.rows) EXPECT_TRUE(row.reconciled.has_value()) << id;
+  EXPECT_EQ(OnServer().size(), 2u);
+  EXPECT_EQ(b_->engine->Status().phase, kPhaseUpToDate);
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, DeletionsCrossAndAFolderStillHoldingNewRowsIsKept) {
+  const std::string work = a_->Folder("Work");
+  const std::string one = a_->Bookmark("One", "https://one.example/", work);
+  const std::string news = a_->Bookmark("News", "https://news.example/");
+  a_->Folder("Keep");
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Work[One],News,Keep[]");
+
+  // A deletes a bookmark: it goes on B too.
+  a_->OnUi([&] { ASSERT_TRUE(a_->store->DeleteItem(news)); });
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Shape(), "Work[One],Keep[]");
+  EXPECT_EQ(OnServer().size(), 3u);
+
+  // A deletes the folder while B files a new bookmark into it: B loses
+  // neither, and what A deleted that B did not touch goes.
+  const std::string b_work = b_->Find(b_->Rows(), "Work")->guid;
+  b_->Bookmark("Filed on B", "https://filed.example/", b_work);
+  a_->OnUi([&] {
+    ASSERT_TRUE(a_->store->DeleteItem(one));
+    ASSERT_TRUE(a_->store->DeleteItem(work));
+  });
+  a_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(OnServer().size(), 1u);
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), "Work[Filed on B],Keep[]");
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, ABookmarkOfASpaceNotHereYetWaitsForIt) {
+  const int64_t stamp = BookmarkTestNowMs() - 1000;
+  BookmarkEntity entity;
+  entity.id = "eeeeeeee-0000-4000-8000-000000000005";
+  entity.spaceUuid = Text("g-travel", stamp);
+  entity.parentId = Text("", stamp);
+  entity.rank = Text("V", stamp);
+  entity.title = Text("Flights", stamp);
+  entity.url = Text("https://flights.example/", stamp);
+  server_->Control("POST", "/control/put",
+                   "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + entity.id) +
+                       "\",\"sealedPayload\":\"" +
+                       Base64Encode(*SealEntityPayload(MakeBookmarkPayload(entity),
+                                                       kBookmarkKindKey)) +
+                       "\"}");
+  b_->engine->RunFullRound();
+  EXPECT_TRUE(b_->Rows().empty());
+  ASSERT_TRUE(b_->Table().rows.count(entity.id));
+  EXPECT_TRUE(b_->Table().rows.at(entity.id).pendingApply.has_value());
+
+  // The Space arrives here under that uuid: the bookmark lands in it.
+  b_->OnUi([&] {
+    ASSERT_TRUE(b_->store->AddSpace("travel", "Default", "Travel", "#000000", "ixo:t", std::nullopt));
+  });
+  LocalSpace travel;
+  travel.id = "travel";
+  travel.profileId = "Default";
+  travel.name = "Travel";
+  b_->spaces.visible.push_back(travel);
+  b_->spaces.uuids["travel"] = "g-travel";
+  b_->spaces.profile_uuids["Default"] = "profile-default";
+  b_->engine->RunLocalChangeRound();
+  const std::vector<LocalBookmark> rows = b_->Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].spaceId, "travel");
+  EXPECT_EQ(rows[0].title, "Flights");
+  EXPECT_FALSE(b_->Table().rows.at(entity.id).pendingApply);
+}
+
+}  // namespace
+}  // namespace ixo_client::sync
