@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -308,5 +309,24 @@ class MemorySpaceLedger final : public ixo_client::sync::SpaceLedgerFile {
   int saves = 0;
   bool fail_saves = false;
 };
+
+// The account's content key, always at hand.
+class FixedSyncKey final : public ixo_client::sync::SyncKeySource {
+ public:
+  explicit FixedSyncKey(std::vector<uint8_t> key) : key_(std::move(key)) {}
+  bool Load(std::vector<uint8_t>& key) override {
+    key = key_;
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> key_;
+};
+
+inline int64_t WallClockNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace ixo_sync_test
