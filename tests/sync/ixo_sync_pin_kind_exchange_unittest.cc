@@ -12,6 +12,7 @@
 #include "ixo_local_store.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_entity_text.h"
 #include "ixo_sync_memory_kind.h"
 #include "ixo_sync_pin_kind.h"
 #include "ixo_sync_pin_ops.h"
@@ -235,6 +236,202 @@ TEST_F(IxoSyncPinKindExchangeTest, ProfilePinsFollowWithTheirOrderAndEdits) {
   EXPECT_EQ(a_->Pins(), left);
   EXPECT_EQ(b_->Pins(), left);
   EXPECT_TRUE(a_->Table().rows.at("g1:profile-default").deletedAtMs);
+}
+
+TEST_F(IxoSyncPinKindExchangeTest, SpacePinsWaitOnADeviceInAnotherScopeUntilItsScopeMatches) {
+  a_->Scope(PinnedScope::kSpace);
+  a_->AddPin("sp1", 0, "Board", std::string(kMemoryKindSpace));
+  b_->AddPin("pp1", 0, "Home");
+  a_->engine->RunFullRound();
+  ASSERT_EQ(a_->Counters().upsertsCommitted, 1);
+
+  // B shows profile pins: the Space pin waits in its table, parked.
+  b_->engine->RunFullRound();
+  EXPECT_TRUE(b_->Pins(std::string(kMemoryKindSpace)).empty());
+  const OwnedTable parked = b_->Table();
+  ASSERT_TRUE(parked.rows.count("sp1:space-1"));
+  EXPECT_TRUE(parked.rows.at("sp1:space-1").pendingApply.has_value());
+  EXPECT_TRUE(parked.rows.at("sp1:space-1").parkedForScope);
+  // The profile pin is B's own and reached the server; A keeps it out of
+  // its Space list.
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->Pins(std::string(kMemoryKindSpace)).size(), 1u);
+
+  // Once B shows Space pins too, the parked pin lands.
+  b_->Scope(PinnedScope::kSpace);
+  b_->engine->RunLocalChangeRound();
+  const std::vector<Pin> board = {
+      {"sp1", "Board", "https://pins.example/sp1", std::string(kMemoryKindSpace)}};
+  std::vector<Pin> shown;
+  for (const Pin& pin : b_->Pins(std::string(kMemoryKindSpace))) {
+    if (pin.lineage == "sp1") shown.push_back(pin);
+  }
+  EXPECT_EQ(shown, board);
+  EXPECT_FALSE(b_->Table().rows.at("sp1:space-1").pendingApply.has_value());
+}
+
+TEST_F(IxoSyncPinKindExchangeTest, PinsSharingALineageBecomeVariantsOrGoAsDuplicates) {
+  // A holds three pins of one lineage: an exact copy of the first and a
+  // variant with another address.
+  a_->AddPin("s1", 0, "Mail", std::nullopt, "Shared", "https://mail.example/");
+  a_->AddPin("s2", 1, "Mail", std::nullopt, "shared", "https://mail.example/");
+  a_->AddPin("s3", 2, "Mail", std::nullopt, "shared", "https://mail.example/work");
+  b_->AddPin("other", 0, "News");
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  // B's pin arriving makes A land, which separates the lineage.
+  a_->engine->RunLocalChangeRound();
+  const std::string variant = PinVariantId("shared", 1);
+  const std::vector<Pin> expected = {
+      {"shared", "Mail", "https://mail.example/", std::nullopt},
+      {variant, "Mail", "https://mail.example/work", std::nullopt},
+  };
+  std::vector<Pin> on_a;
+  for (const Pin& pin : a_->Pins()) {
+    if (pin.lineage != "other") on_a.push_back(pin);
+  }
+  EXPECT_EQ(on_a, expected);
+  EXPECT_TRUE(a_->GuidOf(variant) == "s3");
+
+  // Both reach B under their own ids; no id is shown twice anywhere.
+  b_->engine->RunLocalChangeRound();
+  for (Device* device : {a_.get(), b_.get()}) {
+    std::set<std::string> lineages;
+    for (const Pin& pin : device->Pins()) EXPECT_TRUE(lineages.insert(pin.lineage).second);
+    EXPECT_EQ(lineages, (std::set<std::string>{"shared", variant, "other"}));
+  }
+}
+
+TEST_F(IxoSyncPinKindExchangeTest, ABatchPlannedBeforeAScopeChangeIsRefusedWhole) {
+  a_->AddPin("g1", 0, "Mail");
+  a_->engine->RunFullRound();
+  PinOwnedKind& kind = *b_->kind;
+  ASSERT_TRUE(kind.RefreshLocal());
+  EXPECT_TRUE(kind.CanCommit());
+
+  EntityPayload arrived;
+  ASSERT_TRUE(DecodeEntityPayload(*a_->Table().rows.at("g1:profile-default").reconciled, arrived));
+  OwnedLandingInput input;
+  OwnedAction create;
+  create.id = "g1:profile-default";
+  create.kind = kOwnedCreate;
+  create.rank = "V";
+  create.payload = EncodeEntityPayload(arrived);
+  input.actions = {create};
+  input.owners.profileGlobalByLocal["Default"] = "profile-default";
+  input.owners.profileLocalByGlobal["profile-default"] = "Default";
+
+  b_->Scope(PinnedScope::kApp);
+  const OwnedLandingOutcome refused = kind.Land(input);
+  EXPECT_EQ(refused.heldKeys, (std::set<std::string>{"g1:profile-default"}));
+  EXPECT_TRUE(refused.landedKeys.empty());
+  EXPECT_FALSE(kind.CanCommit());
+  b_->Scope(PinnedScope::kProfile);
+  EXPECT_TRUE(b_->Pins().empty());
+
+  // Planned again under the current scope, the same batch lands.
+  ASSERT_TRUE(kind.RefreshLocal());
+  const OwnedLandingOutcome landed = kind.Land(input);
+  EXPECT_EQ(landed.landedKeys, (std::set<std::string>{"g1:profile-default"}));
+  ASSERT_EQ(b_->Pins().size(), 1u);
+  EXPECT_EQ(b_->Pins()[0].title, "Mail");
+}
+
+LocalPinTab ProfilePin(const std::string& guid, int32_t idx, const std::string& title,
+                       const std::string& url) {
+  LocalPinTab pin;
+  pin.lineageId = guid;
+  pin.guid = guid;
+  pin.profileId = "Default";
+  pin.idx = idx;
+  pin.title = title;
+  pin.url = url;
+  return pin;
+}
+
+TEST(IxoSyncPinVariantsTest, DuplicatesGoAndVariantsGetOrdinalLineages) {
+  LocalPinTab a = ProfilePin("ga", 0, "T", "https://x/");
+  a.lineageId = "Line";
+  LocalPinTab b = ProfilePin("gb", 1, "T", "https://x/");
+  b.lineageId = "line";
+  LocalPinTab c = ProfilePin("gc", 2, "T", "https://y/");
+  c.lineageId = "line";
+  LocalPinTab elsewhere = ProfilePin("gd", 0, "T", "https://x/");
+  elsewhere.lineageId = "line";
+  elsewhere.spaceId = "S";
+  LocalPinTab sleeping = ProfilePin("ge", 3, "T", "https://z/");
+  sleeping.lineageId = "line";
+  sleeping.isPinnedTabDormant = true;
+  const std::vector<PinApplyOp> ops = SeparatePinVariants({c, elsewhere, b, a, sleeping});
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0].kind, PinApplyOpKind::DeleteRow);
+  EXPECT_EQ(ops[0].localGuid, "gb");
+  EXPECT_EQ(ops[1].kind, PinApplyOpKind::SetLineage);
+  EXPECT_EQ(ops[1].localGuid, "gc");
+  EXPECT_EQ(ops[1].newLineageId, PinVariantId("line", 1));
+
+  // A partner makes otherwise equal pins different; equal idx goes by guid.
+  LocalPinTab partnered = ProfilePin("g0", 0, "T", "https://x/");
+  partnered.lineageId = "line";
+  partnered.splitPartnerLineage = "Other";
+  const std::vector<PinApplyOp> by_guid = SeparatePinVariants({a, partnered});
+  ASSERT_EQ(by_guid.size(), 1u);
+  EXPECT_EQ(by_guid[0].localGuid, "ga");
+
+  // Classes: creations, lineages and moves, then edits, then removals.
+  std::vector<PinApplyOp> mixed(4);
+  mixed[0].kind = PinApplyOpKind::DeleteRow;
+  mixed[1].kind = PinApplyOpKind::EditRow;
+  mixed[1].localGuid = "first";
+  mixed[2].kind = PinApplyOpKind::Reorder;
+  mixed[3].kind = PinApplyOpKind::EditRow;
+  mixed[3].localGuid = "second";
+  const std::vector<PinApplyOp> sorted = SortPinApplyOps(mixed);
+  EXPECT_EQ(sorted[0].kind, PinApplyOpKind::Reorder);
+  EXPECT_EQ(sorted[1].localGuid, "first");
+  EXPECT_EQ(sorted[2].localGuid, "second");
+  EXPECT_EQ(sorted[3].kind, PinApplyOpKind::DeleteRow);
+}
+
+TEST(IxoSyncPinProjectionTest, RanksFollowLocalOrderAndKeepTheLongestRunOfStoredRanks) {
+  OwnedOwnerMaps maps;
+  maps.profileGlobalByLocal["Default"] = "profile-default";
+  maps.profileLocalByGlobal["profile-default"] = "Default";
+  const OwnerResolver resolver = maps.Resolver();
+  std::vector<LocalPinTab> pins = {ProfilePin("a", 0, "A", "https://a/"),
+                                   ProfilePin("b", 1, "B", "https://b/"),
+                                   ProfilePin("c", 2, "C", "https://c/")};
+  OwnedTable table;
+  auto fresh = ProjectLocalOwnedItems<PinProjectionKind>(pins, table, resolver, 50, 40, 0);
+  ASSERT_EQ(fresh.entities.size(), 3u);
+  EXPECT_EQ(RegisterText(fresh.entities.at("a:profile-default").rank), "V");
+  EXPECT_EQ(RegisterText(fresh.entities.at("b:profile-default").rank), "k");
+  EXPECT_EQ(RegisterText(fresh.entities.at("c:profile-default").rank), "s");
+
+  // Agreed with those ranks, then shown as A, C, B: only C moves.
+  for (const auto& [key, entity] : fresh.entities) {
+    table.rows[key].reconciled = EncodeEntityPayload(MakePinPayload(entity));
+  }
+  const std::vector<LocalPinTab> reordered = {pins[0], pins[2], pins[1]};
+  auto moved = ProjectLocalOwnedItems<PinProjectionKind>(reordered, table, resolver, 60, 50, 0);
+  EXPECT_EQ(RegisterText(moved.entities.at("a:profile-default").rank), "V");
+  EXPECT_EQ(RegisterText(moved.entities.at("b:profile-default").rank), "k");
+  EXPECT_EQ(RegisterText(moved.entities.at("c:profile-default").rank), "c");
+  EXPECT_EQ(EncodeEntityPayload(MakePinPayload(moved.entities.at("a:profile-default"))),
+            *table.rows.at("a:profile-default").reconciled);
+
+  // A waiting row, a dormant pin and an unknown Space are left out; only
+  // the unknown Space is counted.
+  table.rows["b:profile-default"].pendingApply = std::string("x");
+  LocalPinTab dormant = ProfilePin("d", 3, "D", "https://d/");
+  dormant.isPinnedTabDormant = true;
+  LocalPinTab lost = ProfilePin("e", 0, "E", "https://e/");
+  lost.spaceId = "gone";
+  auto skipped = ProjectLocalOwnedItems<PinProjectionKind>({pins[0], pins[1], dormant, lost},
+                                                           table, resolver, 70, 60, 0);
+  EXPECT_EQ(skipped.entities.size(), 1u);
+  EXPECT_EQ(skipped.unresolvedCount, 1);
+  EXPECT_EQ(skipped.deadOwnerCount, 0);
 }
 
 }  // namespace
