@@ -7,17 +7,14 @@
 
 #include <memory>
 
-#include "common/ixo_test_util.h"
-#include "database/ixo_local_store_test_util.h"
 #include "ixo_local_store.h"
-#include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_entity_text.h"
 #include "ixo_sync_memory_kind.h"
 #include "ixo_sync_pin_kind.h"
 #include "ixo_sync_pin_ops.h"
 #include "ixo_sync_test_server.h"
-#include "ixo_sync_test_ui_thread.h"
+#include "ixo_sync_store_device.h"
 
 namespace ixo_client::sync {
 namespace {
@@ -38,55 +35,18 @@ std::ostream& operator<<(std::ostream& out, const Pin& pin) {
              << pin.space.value_or("-") << "}";
 }
 
-// One device: a real database on its own user-interface thread, the pin
-// access and kind over it, and an engine.
-struct Device {
+// One device: its database, the pin access and kind over it, and an engine.
+struct Device : SyncStoreDevice {
   Device(const std::string& base_url, const std::string& client_id)
-      : transport(base_url, [] { return std::string("sync-test-token"); }, nullptr),
-        client(&transport, [client_id] { return client_id; }),
-        hooks_state(std::make_shared<TestHooksState>()),
-        table_file(dir.Child(L"pins-cursors.json")) {
-    ui.RunOnUiAndWait([this] {
-      store = std::make_unique<LocalStore>(TestHooks(hooks_state));
-      open_result = store->Open(TestWideToUtf8(dir.path()));
-    });
-    LocalStoreSyncHooks hooks;
-    hooks.openStore = [this]() -> LocalStore* { return store.get(); };
-    hooks.setSyncWriting = [](bool) {};
-    hooks.itemsChanged = [] {};
-    access = std::make_unique<IxoSyncPinAccess>(
-        [this](const std::function<void()>& closure) { return ui.RunOnUiAndWait(closure); },
-        hooks);
-    kind = std::make_unique<PinOwnedKind>(access.get(), &table_file, [this] {
-      return client_id_prefix + std::to_string(++created);
-    });
-    client_id_prefix = client_id + "-new-";
-    ledger.table.spaceSectionEnabled = true;
-    Build();
+      : SyncStoreDevice(base_url, client_id, kKey),
+        table_file(dir.Child(L"pins-cursors.json")),
+        access(std::make_unique<IxoSyncPinAccess>(Runner(), StoreHooks())),
+        kind(std::make_unique<PinOwnedKind>(access.get(), &table_file, [this, client_id] {
+          return client_id + "-new-" + std::to_string(++created);
+        })) {
+    Build(kind.get());
   }
-  ~Device() {
-    engine.reset();
-    ui.RunOnUiAndWait([this] { store.reset(); });
-  }
-
-  void Build() {
-    marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<SettingStampFile>(dir.Child(L"stamps.json"));
-    SyncEngineConfig config;
-    config.transport = &client;
-    config.keySource = &key;
-    config.markerStore = marker.get();
-    config.stateStore = state.get();
-    config.stampFile = stamps.get();
-    config.nowMs = [] { return ixo_sync_test::WallClockNowMs(); };
-    config.clientVersion = "windows/1.0.0";
-    config.spaceAccess = &spaces;
-    config.spaceStore = &ledger;
-    config.newUuid = [] { return std::string("00000000-0000-4000-8000-000000000001"); };
-    config.kinds = {kind.get()};
-    engine = std::make_unique<IxoSyncEngine>(std::move(config));
-  }
+  ~Device() override { engine.reset(); }
 
   void AddPin(const std::string& guid, int32_t idx, const std::string& title,
               std::optional<std::string> space = std::nullopt,
@@ -163,26 +123,11 @@ struct Device {
 
   const OwnedKindCounters& Counters() { return engine->kind_statistics().at("pins"); }
 
-  ixo_test::TempDir dir;
-  SyncCommandTransport transport;
-  SyncCommandClient client;
-  std::shared_ptr<TestHooksState> hooks_state;
-  TestUiThread ui;
-  std::unique_ptr<LocalStore> store;
-  int open_result = -1;
   bool saved = false;
-  ixo_sync_test::FixedSyncKey key{kKey};
-  ixo_sync_test::MemorySpaceLedger ledger;
-  MemoryKindSpaces spaces;
   OwnedTableFile table_file;
   std::unique_ptr<IxoSyncPinAccess> access;
-  std::unique_ptr<PinOwnedKind> kind;
-  std::string client_id_prefix;
   int created = 0;
-  std::unique_ptr<SyncMarkerFile> marker;
-  std::unique_ptr<IxoSyncSidecarFile> state;
-  std::unique_ptr<SettingStampFile> stamps;
-  std::unique_ptr<IxoSyncEngine> engine;
+  std::unique_ptr<PinOwnedKind> kind;
 };
 
 class IxoSyncPinKindExchangeTest : public ixo_sync_test::SyncServerTest {

@@ -9,16 +9,12 @@
 
 #include <memory>
 
-#include "common/ixo_test_util.h"
-#include "database/ixo_local_store_test_util.h"
 #include "ixo_encoding.h"
 #include "ixo_key_sealing.h"
 #include "ixo_local_store.h"
-#include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
-#include "ixo_sync_memory_kind.h"
+#include "ixo_sync_store_device.h"
 #include "ixo_sync_test_server.h"
-#include "ixo_sync_test_ui_thread.h"
 #include "ixo_sync_url_rule_kind.h"
 
 namespace ixo_client::sync {
@@ -38,44 +34,15 @@ std::ostream& operator<<(std::ostream& out, const Rule& rule) {
   return out << "{" << rule.syncId << ", " << rule.host << ", " << rule.path.value_or("-") << "}";
 }
 
-struct RuleDevice {
+struct RuleDevice : SyncStoreDevice {
   RuleDevice(const std::string& base_url, const std::string& client_id)
-      : transport(base_url, [] { return std::string("sync-test-token"); }, nullptr),
-        client(&transport, [client_id] { return client_id; }),
-        hooks_state(std::make_shared<TestHooksState>()),
-        table_file(dir.Child(L"urlrules-cursors.json")) {
-    ui.RunOnUiAndWait([this] {
-      store = std::make_unique<LocalStore>(TestHooks(hooks_state));
-      open_result = store->Open(TestWideToUtf8(dir.path()));
-    });
-    LocalStoreSyncHooks hooks;
-    hooks.openStore = [this]() -> LocalStore* { return store.get(); };
-    hooks.setSyncWriting = [](bool) {};
-    hooks.itemsChanged = [] {};
-    hooks.urlRulesChanged = [] {};
-    access = std::make_unique<IxoSyncUrlRuleAccess>(
-        [this](const std::function<void()>& closure) { return ui.RunOnUiAndWait(closure); },
-        hooks);
-    kind = std::make_unique<UrlRuleOwnedKind>(access.get(), &table_file);
-    ledger.table.spaceSectionEnabled = true;
-    SyncEngineConfig config;
-    config.transport = &client;
-    config.keySource = &key;
-    config.markerStore = &marker;
-    config.stateStore = &state;
-    config.stampFile = &stamps;
-    config.nowMs = [] { return ixo_sync_test::WallClockNowMs(); };
-    config.clientVersion = "windows/1.0.0";
-    config.spaceAccess = &spaces;
-    config.spaceStore = &ledger;
-    config.newUuid = [] { return std::string("00000000-0000-4000-8000-000000000003"); };
-    config.kinds = {kind.get()};
-    engine = std::make_unique<IxoSyncEngine>(std::move(config));
+      : SyncStoreDevice(base_url, client_id, kKey),
+        table_file(dir.Child(L"urlrules-cursors.json")),
+        access(std::make_unique<IxoSyncUrlRuleAccess>(Runner(), StoreHooks())),
+        kind(std::make_unique<UrlRuleOwnedKind>(access.get(), &table_file)) {
+    Build(kind.get());
   }
-  ~RuleDevice() {
-    engine.reset();
-    ui.RunOnUiAndWait([this] { store.reset(); });
-  }
+  ~RuleDevice() override { engine.reset(); }
 
   // A rule as the rules editor leaves it: a sync id and a pending edit.
   void Put(const std::string& id, const std::string& sync_id, const std::string& host,
@@ -132,24 +99,10 @@ struct RuleDevice {
 
   const OwnedKindCounters& Counters() { return engine->kind_statistics().at("urlrules"); }
 
-  ixo_test::TempDir dir;
-  SyncCommandTransport transport;
-  SyncCommandClient client;
-  std::shared_ptr<TestHooksState> hooks_state;
-  TestUiThread ui;
-  std::unique_ptr<LocalStore> store;
-  int open_result = -1;
   bool saved = false;
-  ixo_sync_test::FixedSyncKey key{kKey};
-  ixo_sync_test::MemorySpaceLedger ledger;
-  MemoryKindSpaces spaces;
   OwnedTableFile table_file;
-  SyncMarkerFile marker{dir.Child(L"marker.json")};
-  IxoSyncSidecarFile state{dir.Child(L"state.json")};
-  SettingStampFile stamps{dir.Child(L"stamps.json")};
   std::unique_ptr<IxoSyncUrlRuleAccess> access;
   std::unique_ptr<UrlRuleOwnedKind> kind;
-  std::unique_ptr<IxoSyncEngine> engine;
 };
 
 class IxoSyncUrlRuleKindExchangeTest : public ixo_sync_test::SyncServerTest {
