@@ -163,7 +163,7 @@ OwnedActionGroups UrlRuleOwnedKind::ScanLocal(const OwnedTable& table, const Own
   for (const auto& [key, entity] : projection.entities) {
     groups.localPayloads[key] = EncodeRule(entity);
     if (auto rule = by_sync_id.find(key); rule != by_sync_id.end()) {
-      committed_projections_[key] = ProjectRule(*rule->second);
+      committed_projections_[key] = ProjectLocalRule(*rule->second);
     }
   }
   for (const LocalUrlRule& rule : live) {
