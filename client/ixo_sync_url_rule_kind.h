@@ -43,9 +43,13 @@ std::optional<int> ValidateUrlRule(const UrlRuleEntity& entity);
 // Orders rules by their rank in `ranks` (sync id -> rank), then by sync id.
 bool RuleRankLess(const std::map<std::string, std::string>& ranks, const LocalUrlRule& a,
                   const LocalUrlRule& b);
-// Of live rules sharing one signature, all but the one with the smallest
-// sync id are soft-deleted with that survivor as their merge partner.
+// Of settled live rules sharing one signature, all but the one with the
+// smallest sync id are soft-deleted with that survivor as their merge
+// partner; the survivor takes the content of the latest edit among them
+// (`content_stamps`: sync id -> stamp of the agreed content).
 UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules,
+                                          const std::set<std::string>& settled_ids,
+                                          const std::map<std::string, int64_t>& content_stamps,
                                           const OwnerResolver& resolver);
 
 class UrlRuleOwnedKind final : public OwnedKindAdapter {

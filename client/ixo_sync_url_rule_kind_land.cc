@@ -3,6 +3,7 @@
 // then folds rules of one identity into one survivor. The batch applies
 // whole or not at all; a refused batch leaves every local rule as it was.
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "ixo_sync_entity_text.h"
@@ -34,6 +35,8 @@ bool RuleRankLess(const std::map<std::string, std::string>& ranks, const LocalUr
 }
 
 UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules,
+                                          const std::set<std::string>& settled_ids,
+                                          const std::map<std::string, int64_t>& content_stamps,
                                           const OwnerResolver& resolver) {
   UrlRuleMergeResult result;
   std::map<RuleSignature, std::vector<const LocalUrlRule*>> groups;
@@ -41,24 +44,64 @@ UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules
     if (rule.deletedDate || !rule.syncId) continue;
     if (auto signature = SignatureOfLocalRule(rule, resolver)) groups[*signature].push_back(&rule);
   }
+  auto stamp_of = [&content_stamps](const LocalUrlRule* rule) {
+    auto it = content_stamps.find(*rule->syncId);
+    return it == content_stamps.end() ? std::numeric_limits<int64_t>::min() : it->second;
+  };
+  std::vector<UrlRuleSyncOp> carries;
+  std::vector<std::pair<std::string, std::string>> merges;
   for (auto& [signature, group] : groups) {
-    if (group.size() < 2) continue;
-    // Every device picks the same survivor: the smallest sync id.
-    const LocalUrlRule* survivor = *std::min_element(
-        group.begin(), group.end(),
-        [](const LocalUrlRule* a, const LocalUrlRule* b) { return *a->syncId < *b->syncId; });
+    std::stable_sort(group.begin(), group.end(), [](const LocalUrlRule* a, const LocalUrlRule* b) {
+      return *a->syncId < *b->syncId;
+    });
+    // Only rules the server has confirmed and not edited here since: an
+    // edit still on its way could otherwise be lost.
+    std::vector<const LocalUrlRule*> cands;
     for (const LocalUrlRule* rule : group) {
-      if (rule == survivor) continue;
-      UrlRuleSyncOp fold;
-      fold.kind = UrlRuleSyncOpKind::SoftDelete;
-      fold.syncId = *rule->syncId;
-      fold.mergePartnerSyncId = *survivor->syncId;
-      result.ops.push_back(std::move(fold));
-      result.spaceIds.insert(rule->spaceId);
+      if (settled_ids.count(*rule->syncId) && !rule->pendingLocalEdit) cands.push_back(rule);
+    }
+    if (cands.size() < 2) continue;
+    // Every device keeps the same survivor, the smallest sync id, with the
+    // content of the latest edit.
+    const LocalUrlRule* survivor = cands[0];
+    const LocalUrlRule* winner = survivor;
+    for (size_t i = 1; i < cands.size(); ++i) {
+      if (stamp_of(winner) < stamp_of(cands[i]) ||
+          (stamp_of(winner) == stamp_of(cands[i]) && *winner->syncId < *cands[i]->syncId)) {
+        winner = cands[i];
+      }
+    }
+    if (winner != survivor && content_stamps.count(*winner->syncId) &&
+        (winner->askBeforeRouting != survivor->askBeforeRouting ||
+         MakeRuleHostPath(winner->host, winner->pathPrefix) !=
+             MakeRuleHostPath(survivor->host, survivor->pathPrefix) ||
+         stamp_of(winner) > stamp_of(survivor))) {
+      const RuleHostPath content = MakeRuleHostPath(winner->host, winner->pathPrefix);
+      UrlRuleSyncOp carry;
+      carry.kind = UrlRuleSyncOpKind::SetContent;
+      carry.syncId = *survivor->syncId;
+      carry.host = content.host;
+      carry.pathPrefix = content.pathPrefix;
+      carry.askBeforeRouting = winner->askBeforeRouting;
+      carry.contentUpdatedDate = stamp_of(winner);
+      carries.push_back(std::move(carry));
+    }
+    for (size_t i = 1; i < cands.size(); ++i) {
+      merges.emplace_back(*cands[i]->syncId, *survivor->syncId);
+      result.spaceIds.insert(cands[i]->spaceId);
       ++result.mergeCount;
-      result.mergeFlag = true;
     }
   }
+  std::sort(merges.begin(), merges.end());
+  result.ops = std::move(carries);
+  for (const auto& [merged, survivor] : merges) {
+    UrlRuleSyncOp fold;
+    fold.kind = UrlRuleSyncOpKind::SoftDelete;
+    fold.syncId = merged;
+    fold.mergePartnerSyncId = survivor;
+    result.ops.push_back(std::move(fold));
+  }
+  result.mergeFlag = !result.ops.empty();
   return result;
 }
 
@@ -185,12 +228,29 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
     upserts.push_back(std::move(order));
   }
   upserts.insert(upserts.end(), ops.begin(), ops.end());
+  // Settled rules and the stamps of their content as the server holds it.
+  std::set<std::string> settled;
+  std::map<std::string, int64_t> content_stamps;
+  for (const LocalUrlRule& rule : rules_) {
+    if (!rule.syncId) continue;
+    auto row = input.table.rows.find(*rule.syncId);
+    const OwnedTableRow* found = row == input.table.rows.end() ? nullptr : &row->second;
+    if (IsSettledRule(rule, found, resolver, {})) settled.insert(*rule.syncId);
+    if (found && found->reconciled) {
+      if (auto entity = DecodeUrlRulePayload(*found->reconciled); entity && entity->host) {
+        content_stamps[*rule.syncId] = entity->host->updatedAtMs;
+      }
+    }
+  }
   // Nothing to land and no rules of one identity to fold: no batch.
-  if (upserts.empty() && MergeUrlRuleDuplicates(rules_, resolver).ops.empty()) return outcome;
+  if (upserts.empty() &&
+      MergeUrlRuleDuplicates(rules_, settled, content_stamps, resolver).ops.empty()) {
+    return outcome;
+  }
 
-  const OwnerResolver merge_resolver = resolver;
-  const UrlRuleMergeCallback merge = [merge_resolver](const std::vector<LocalUrlRule>& rules) {
-    return MergeUrlRuleDuplicates(rules, merge_resolver);
+  const UrlRuleMergeCallback merge = [settled, content_stamps,
+                                      resolver](const std::vector<LocalUrlRule>& rules) {
+    return MergeUrlRuleDuplicates(rules, settled, content_stamps, resolver);
   };
   bool not_applied = false;
   UrlRuleBatchOutcome batch;

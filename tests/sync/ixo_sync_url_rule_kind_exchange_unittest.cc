@@ -361,5 +361,54 @@ TEST(IxoSyncUrlRuleKindTest, ValidationRefusesBadIdsRanksAndHosts) {
   }
 }
 
+TEST(IxoSyncUrlRuleKindTest, DuplicatesFoldIntoTheSmallestSyncIdWithTheLatestContent) {
+  OwnedOwnerMaps maps;
+  maps.spaceGlobalByLocal["work"] = "uuid-work";
+  maps.spaceLocalByGlobal["uuid-work"] = "work";
+  maps.liveSpaceGlobals = {"uuid-work"};
+  const OwnerResolver resolver = maps.Resolver();
+  auto rule = [](const std::string& sync_id, const std::string& host, bool ask) {
+    LocalUrlRule r;
+    r.id = "local-" + sync_id;
+    r.syncId = sync_id;
+    r.spaceId = "work";
+    r.host = host;
+    r.askBeforeRouting = ask;
+    return r;
+  };
+  LocalUrlRule editing = rule("s0", "a.example", false);
+  editing.pendingLocalEdit = true;
+  const std::vector<LocalUrlRule> rules = {rule("s2", "A.example", true), rule("s1", "a.example", false),
+                                           rule("s3", "a.example.", false), editing,
+                                           rule("s9", "b.example", false)};
+  const UrlRuleMergeResult result = MergeUrlRuleDuplicates(
+      rules, {"s1", "s2", "s3", "s9"}, {{"s1", 10}, {"s2", 30}, {"s3", 20}}, resolver);
+  ASSERT_EQ(result.ops.size(), 3u);
+  // s2 was edited last: its ask flag goes to the survivor s1.
+  EXPECT_EQ(result.ops[0].kind, UrlRuleSyncOpKind::SetContent);
+  EXPECT_EQ(result.ops[0].syncId, "s1");
+  EXPECT_TRUE(result.ops[0].askBeforeRouting);
+  EXPECT_EQ(result.ops[0].contentUpdatedDate, 30);
+  EXPECT_EQ(result.ops[1].kind, UrlRuleSyncOpKind::SoftDelete);
+  EXPECT_EQ(result.ops[1].syncId, "s2");
+  EXPECT_EQ(result.ops[1].mergePartnerSyncId, "s1");
+  EXPECT_EQ(result.ops[2].syncId, "s3");
+  EXPECT_EQ(result.mergeCount, 2);
+  // The rule with an edit on its way is left alone.
+  for (const UrlRuleSyncOp& op : result.ops) EXPECT_NE(op.syncId, "s0");
+
+  // Applied, the survivor alone routes the site.
+  std::vector<LocalUrlRule> applied = rules;
+  UrlRuleBatchOutcome outcome;
+  ASSERT_EQ(ApplyUrlRuleOps(&applied, {},
+                            [&](const std::vector<LocalUrlRule>&) { return result; },
+                            [] { return std::string("new"); }, 1000, &outcome),
+            UrlRuleApplyError::None);
+  int live = 0;
+  for (const LocalUrlRule& r : applied) live += !r.deletedDate && r.host == "a.example";
+  EXPECT_EQ(live, 2);  // the survivor and the rule still being edited
+  EXPECT_EQ(outcome.mergedCount, 2);
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
