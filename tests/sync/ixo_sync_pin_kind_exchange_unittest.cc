@@ -379,5 +379,75 @@ TEST(IxoSyncPinProjectionTest, RanksFollowLocalOrderAndKeepTheLongestRunOfStored
   EXPECT_EQ(skipped.deadOwnerCount, 0);
 }
 
+TEST_F(IxoSyncPinKindExchangeTest, GonePinsAreMarkedOnlyWhenTheirOwnerResolvesHere) {
+  // A profile pin and a Space pin: with the scope "profile" only the first
+  // is in the snapshot, yet the Space pin is alive.
+  a_->AddPin("p1", 0, "Mail");
+  a_->AddPin("s1", 0, "Board", std::string(kMemoryKindSpace));
+  PinOwnedKind& kind = *a_->kind;
+  ASSERT_TRUE(kind.RefreshLocal());
+  ASSERT_EQ(kind.rows().size(), 1u);
+
+  OwnedOwnerMaps owners;
+  owners.profileGlobalByLocal["Default"] = "profile-default";
+  owners.profileLocalByGlobal["profile-default"] = "Default";
+  owners.spaceGlobalByLocal[kMemoryKindSpace] = kMemoryKindSpace;
+  owners.spaceLocalByGlobal[kMemoryKindSpace] = kMemoryKindSpace;
+  owners.liveSpaceGlobals = {kMemoryKindSpace};
+  OwnedTable table;
+  auto agreed = [](const std::string& owner) {
+    OwnedTableRow row;
+    row.entityId = "e";
+    row.version = 1;
+    row.reconciled = std::string("agreed");
+    row.ownerUuid = owner;
+    return row;
+  };
+  table.rows["p1:profile-default"] = agreed("profile-default");
+  table.rows["s1:space-1"] = agreed(kMemoryKindSpace);
+  table.rows["gone:profile-default"] = agreed("profile-default");
+  table.rows["far:space-elsewhere"] = agreed("space-elsewhere");  // not a Space here
+  OwnedTableRow again = agreed("profile-default");
+  again.pendingDelete = true;
+  again.deleteDecidedAtMs = 77;
+  table.rows["again:profile-default"] = again;
+
+  OwnedRowSet rows;
+  ASSERT_TRUE(kind.ReconcileLocal(table, owners, 500, rows));
+  EXPECT_EQ(rows.rows.size(), 1u);
+  ASSERT_TRUE(rows.rows.count("gone:profile-default"));
+  EXPECT_TRUE(rows.rows.at("gone:profile-default").pendingDelete);
+  EXPECT_EQ(rows.rows.at("gone:profile-default").deleteDecidedAtMs, 500);
+
+  // Once the scope moves under the snapshot nothing is marked or offered.
+  a_->Scope(PinnedScope::kSpace);
+  OwnedRowSet moving;
+  ASSERT_TRUE(kind.ReconcileLocal(table, owners, 600, moving));
+  EXPECT_TRUE(moving.rows.empty());
+  EXPECT_TRUE(kind.ScanLocal(table, owners, 600, 500, 0).localPayloads.empty());
+  EXPECT_FALSE(kind.CanCommit());
+}
+
+TEST(IxoSyncPinKindKeysTest, TagsNameEntitiesAndOwners) {
+  IxoSyncPinAccess* no_access = nullptr;
+  OwnedTableFile file(L"unused-pins.json");
+  PinOwnedKind kind(no_access, &file, [] { return std::string("id"); });
+  EXPECT_EQ(kind.EntityKey("AbC:Owner:X"), "ixo-pin:abc:Owner:X");
+  EXPECT_EQ(kind.EntityKey("NoColon"), "ixo-pin:nocolon:");
+  EXPECT_EQ(kind.EntityKey(""), "ixo-pin::");
+  PinTabEntity pin;
+  pin.id = "line";
+  pin.scopeKind = PinScopeKind::kSpace;
+  pin.scopeId = "uuid-s";
+  EXPECT_EQ(kind.TableKeyOf(MakePinPayload(pin)), "line:uuid-s");
+  EXPECT_EQ(kind.OwnerCandidates(EncodeEntityPayload(MakePinPayload(pin))),
+            (std::vector<std::string>{"uuid-s"}));
+  pin.scopeKind = PinScopeKind::kApp;
+  EXPECT_EQ(kind.TableKeyOf(MakePinPayload(pin)), "line:app");
+  pin.id.clear();
+  EXPECT_FALSE(kind.TableKeyOf(MakePinPayload(pin)));
+  EXPECT_TRUE(kind.OwnerCandidates("not a payload \xff").empty());
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
