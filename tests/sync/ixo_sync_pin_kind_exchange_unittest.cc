@@ -44,7 +44,7 @@ struct Device : SyncStoreDevice {
         kind(std::make_unique<PinOwnedKind>(access.get(), &table_file, [this, client_id] {
           return client_id + "-new-" + std::to_string(++created);
         })) {
-    Build(kind.get());
+    Build({kind.get()});
   }
   ~Device() override { engine.reset(); }
 

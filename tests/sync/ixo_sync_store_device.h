@@ -50,7 +50,7 @@ struct SyncStoreDevice {
     hooks.urlRulesChanged = [] {};
     return hooks;
   }
-  void Build(OwnedKindAdapter* kind) {
+  void Build(std::vector<OwnedKindAdapter*> kinds, std::vector<SyncableSetting> settings = {}) {
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &key;
@@ -62,7 +62,8 @@ struct SyncStoreDevice {
     config.spaceAccess = &spaces;
     config.spaceStore = &ledger;
     config.newUuid = [] { return std::string("00000000-0000-4000-8000-000000000001"); };
-    config.kinds = {kind};
+    config.kinds = std::move(kinds);
+    config.settings = std::move(settings);
     engine = std::make_unique<IxoSyncEngine>(std::move(config));
   }
   // Runs `work` on the user-interface thread, then saves the store.

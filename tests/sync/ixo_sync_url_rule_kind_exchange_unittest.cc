@@ -40,7 +40,7 @@ struct RuleDevice : SyncStoreDevice {
         table_file(dir.Child(L"urlrules-cursors.json")),
         access(std::make_unique<IxoSyncUrlRuleAccess>(Runner(), StoreHooks())),
         kind(std::make_unique<UrlRuleOwnedKind>(access.get(), &table_file)) {
-    Build(kind.get());
+    Build({kind.get()});
   }
   ~RuleDevice() override { engine.reset(); }
 
