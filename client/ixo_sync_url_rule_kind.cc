@@ -101,6 +101,42 @@ std::optional<int> ValidateUrlRule(const UrlRuleEntity& entity) {
   return std::nullopt;
 }
 
+std::set<std::string> MergeCandidateIds(const std::map<std::string, OwnedTableRow>& rows,
+                                        const std::vector<LocalUrlRule>& rules,
+                                        const OwnerResolver& resolver,
+                                        const std::set<std::string>& excluded) {
+  const std::map<std::string, std::string> partners =
+      PartnersBySignature(rules, rows, resolver, excluded);
+  std::set<std::string> live_ids;
+  std::map<RuleSignature, std::vector<std::string>> groups;
+  for (const LocalUrlRule& rule : rules) {
+    if (!rule.syncId || rule.deletedDate) continue;
+    live_ids.insert(*rule.syncId);
+    if (auto signature = SignatureOfLocalRule(rule, resolver)) {
+      groups[*signature].push_back(*rule.syncId);
+    }
+  }
+  std::set<std::string> candidates;
+  for (const LocalUrlRule& rule : rules) {
+    if (!rule.syncId || partners.count(*rule.syncId)) continue;
+    const std::string& id = *rule.syncId;
+    if (rule.mergePartnerSyncId && *rule.mergePartnerSyncId != id &&
+        live_ids.count(*rule.mergePartnerSyncId)) {
+      candidates.insert(id);
+      continue;
+    }
+    const std::optional<RuleSignature> agreed = SignatureOfReconciled(id, rows, resolver);
+    if (!agreed) continue;
+    auto group = groups.find(*agreed);
+    if (group == groups.end()) continue;
+    if (std::any_of(group->second.begin(), group->second.end(),
+                    [&id](const std::string& other) { return other != id; })) {
+      candidates.insert(id);
+    }
+  }
+  return candidates;
+}
+
 UrlRuleOwnedKind::UrlRuleOwnedKind(IxoSyncUrlRuleAccess* rule_access, OwnedTableFile* table_file)
     : rule_access_(rule_access), table_file_(table_file) {}
 
@@ -193,10 +229,18 @@ bool UrlRuleOwnedKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerM
     auto row = table.rows.find(*rule.syncId);
     if (row != table.rows.end() && row->second.reconciled) bypass.insert(*rule.syncId);
   }
-  for (auto& [key, row] : MarkMissingRows(table, live, {}, {}, bypass, resolver, stamp)) {
+  // A rule merged away whose server copy still waits to land is not taken
+  // for deleted before that copy could be carried to its partner.
+  std::set<std::string> exempt;
+  for (const std::string& id : MergeCandidateIds(table.rows, all, resolver, {})) {
+    auto row = table.rows.find(id);
+    if (row != table.rows.end() && row->second.pendingApply) exempt.insert(id);
+  }
+  for (auto& [key, row] : MarkMissingRows(table, live, exempt, {}, bypass, resolver, stamp)) {
     rows.ids.push_back(key);
     rows.rows[key] = std::move(row);
   }
+  rows.protectedIds = exempt;
   return true;
 }
 

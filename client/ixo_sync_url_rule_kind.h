@@ -52,6 +52,14 @@ UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules
                                           const std::map<std::string, int64_t>& content_stamps,
                                           const OwnerResolver& resolver);
 
+// Rules to be merged into another live rule of their identity whose
+// partner still waits for the server (so the pairing by signature has not
+// found them yet).
+std::set<std::string> MergeCandidateIds(const std::map<std::string, OwnedTableRow>& rows,
+                                        const std::vector<LocalUrlRule>& rules,
+                                        const OwnerResolver& resolver,
+                                        const std::set<std::string>& excluded);
+
 class UrlRuleOwnedKind final : public OwnedKindAdapter {
  public:
   // Both belong to the caller and outlive the kind.

@@ -410,5 +410,53 @@ TEST(IxoSyncUrlRuleKindTest, DuplicatesFoldIntoTheSmallestSyncIdWithTheLatestCon
   EXPECT_EQ(outcome.mergedCount, 2);
 }
 
+TEST(IxoSyncUrlRuleKindTest, MergeCandidatesAreRulesWhosePartnerStillWaitsForTheServer) {
+  OwnedOwnerMaps maps;
+  maps.spaceGlobalByLocal["work"] = "uuid-work";
+  maps.spaceLocalByGlobal["uuid-work"] = "work";
+  maps.liveSpaceGlobals = {"uuid-work"};
+  const OwnerResolver resolver = maps.Resolver();
+  auto rule = [](const std::string& sync_id, const std::string& host) {
+    LocalUrlRule r;
+    r.id = "local-" + sync_id;
+    r.syncId = sync_id;
+    r.spaceId = "work";
+    r.host = host;
+    return r;
+  };
+  auto agreed_row = [&](const LocalUrlRule& r) {
+    OwnedTableRow row;
+    row.entityId = "e-" + *r.syncId;
+    row.version = 1;
+    row.reconciled = EncodeEntityPayload(MakeUrlRulePayload(*EntityFromLocalRule(r, resolver)));
+    row.server = row.reconciled;
+    return row;
+  };
+  LocalUrlRule settled = rule("s1", "a.example");
+  LocalUrlRule editing = rule("s2", "a.example");
+  editing.pendingLocalEdit = true;
+  std::map<std::string, OwnedTableRow> rows = {{"s1", agreed_row(settled)},
+                                               {"s2", agreed_row(rule("s2", "b.example"))}};
+  // s1 is settled and agreed as a.example; the only other rule saying so
+  // has an edit on its way: s1 waits for it.
+  EXPECT_EQ(MergeCandidateIds(rows, {settled, editing}, resolver, {}),
+            (std::set<std::string>{"s1"}));
+  // Both settled with the same agreed identity: paired, neither waits.
+  LocalUrlRule done = rule("s2", "a.example");
+  rows["s2"] = agreed_row(done);
+  EXPECT_TRUE(MergeCandidateIds(rows, {settled, done}, resolver, {}).empty());
+  EXPECT_EQ(PartnersBySignature({settled, done}, rows, resolver, {}),
+            (std::map<std::string, std::string>{{"s1", "s2"}, {"s2", "s1"}}));
+  // A soft-deleted rule pointing at a live partner that still waits for the
+  // server is a candidate; pointing at a settled one, it is paired.
+  rows["s2"] = agreed_row(rule("s2", "b.example"));
+  LocalUrlRule merged = rule("s3", "c.example");
+  merged.deletedDate = 5;
+  merged.mergePartnerSyncId = "s2";
+  EXPECT_TRUE(MergeCandidateIds(rows, {settled, editing, merged}, resolver, {}).count("s3"));
+  merged.mergePartnerSyncId = "s1";
+  EXPECT_FALSE(MergeCandidateIds(rows, {settled, editing, merged}, resolver, {}).count("s3"));
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
