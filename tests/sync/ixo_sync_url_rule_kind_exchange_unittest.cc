@@ -361,21 +361,28 @@ TEST(IxoSyncUrlRuleKindTest, ValidationRefusesBadIdsRanksAndHosts) {
   }
 }
 
-TEST(IxoSyncUrlRuleKindTest, DuplicatesFoldIntoTheSmallestSyncIdWithTheLatestContent) {
+// The Space "work" of these tests, live and known to the account as uuid-work.
+OwnerResolver WorkResolver() {
   OwnedOwnerMaps maps;
   maps.spaceGlobalByLocal["work"] = "uuid-work";
   maps.spaceLocalByGlobal["uuid-work"] = "work";
   maps.liveSpaceGlobals = {"uuid-work"};
-  const OwnerResolver resolver = maps.Resolver();
-  auto rule = [](const std::string& sync_id, const std::string& host, bool ask) {
-    LocalUrlRule r;
-    r.id = "local-" + sync_id;
-    r.syncId = sync_id;
-    r.spaceId = "work";
-    r.host = host;
-    r.askBeforeRouting = ask;
-    return r;
-  };
+  return maps.Resolver();
+}
+
+LocalUrlRule WorkRule(const std::string& sync_id, const std::string& host, bool ask = false) {
+  LocalUrlRule r;
+  r.id = "local-" + sync_id;
+  r.syncId = sync_id;
+  r.spaceId = "work";
+  r.host = host;
+  r.askBeforeRouting = ask;
+  return r;
+}
+
+TEST(IxoSyncUrlRuleKindTest, DuplicatesFoldIntoTheSmallestSyncIdWithTheLatestContent) {
+  const OwnerResolver resolver = WorkResolver();
+  const auto rule = WorkRule;
   LocalUrlRule editing = rule("s0", "a.example", false);
   editing.pendingLocalEdit = true;
   const std::vector<LocalUrlRule> rules = {rule("s2", "A.example", true), rule("s1", "a.example", false),
@@ -411,18 +418,9 @@ TEST(IxoSyncUrlRuleKindTest, DuplicatesFoldIntoTheSmallestSyncIdWithTheLatestCon
 }
 
 TEST(IxoSyncUrlRuleKindTest, MergeCandidatesAreRulesWhosePartnerStillWaitsForTheServer) {
-  OwnedOwnerMaps maps;
-  maps.spaceGlobalByLocal["work"] = "uuid-work";
-  maps.spaceLocalByGlobal["uuid-work"] = "work";
-  maps.liveSpaceGlobals = {"uuid-work"};
-  const OwnerResolver resolver = maps.Resolver();
+  const OwnerResolver resolver = WorkResolver();
   auto rule = [](const std::string& sync_id, const std::string& host) {
-    LocalUrlRule r;
-    r.id = "local-" + sync_id;
-    r.syncId = sync_id;
-    r.spaceId = "work";
-    r.host = host;
-    return r;
+    return WorkRule(sync_id, host);
   };
   auto agreed_row = [&](const LocalUrlRule& r) {
     OwnedTableRow row;
