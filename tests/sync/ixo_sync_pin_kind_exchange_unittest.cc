@@ -247,6 +247,41 @@ TEST_F(IxoSyncPinKindExchangeTest, PinsSharingALineageBecomeVariantsOrGoAsDuplic
   }
 }
 
+TEST_F(IxoSyncPinKindExchangeTest, SplitPartnersStayLinkedOnTheOtherDevice) {
+  a_->AddPin("left", 0, "Left");
+  a_->AddPin("right", 1, "Right");
+  a_->ui.RunOnUiAndWait([&] {
+    a_->saved = a_->store->LinkSplitPair("left", "right", "horizontal") && a_->store->Save();
+  });
+  ASSERT_TRUE(a_->saved);
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  const std::string left = b_->GuidOf("left");
+  const std::string right = b_->GuidOf("right");
+  ASSERT_FALSE(left.empty());
+  ASSERT_FALSE(right.empty());
+  std::optional<std::string> left_partner;
+  std::optional<std::string> right_partner;
+  b_->ui.RunOnUiAndWait([&] {
+    left_partner = b_->store->FindItem(left)->splitPartnerGuid;
+    right_partner = b_->store->FindItem(right)->splitPartnerGuid;
+  });
+  EXPECT_EQ(left_partner, right);
+  EXPECT_EQ(right_partner, left);
+
+  // Unlinked on B: A's pins part too.
+  b_->ui.RunOnUiAndWait([&] { b_->saved = b_->store->ClearSplit(left) && b_->store->Save(); });
+  ASSERT_TRUE(b_->saved);
+  b_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  a_->ui.RunOnUiAndWait([&] {
+    left_partner = a_->store->FindItem("left")->splitPartnerGuid;
+    right_partner = a_->store->FindItem("right")->splitPartnerGuid;
+  });
+  EXPECT_FALSE(left_partner);
+  EXPECT_FALSE(right_partner);
+}
+
 TEST_F(IxoSyncPinKindExchangeTest, ABatchPlannedBeforeAScopeChangeIsRefusedWhole) {
   a_->AddPin("g1", 0, "Mail");
   a_->engine->RunFullRound();
