@@ -105,7 +105,7 @@ UrlRuleEntity MergeUrlRuleEntity(const UrlRuleEntity& a, const UrlRuleEntity& b)
 
 bool operator<(const RuleSignature& a, const RuleSignature& b) {
   // std::string and std::optional compare byte-wise and put "none" first.
-  return std::tie(a.host, a.pathPrefix, a.spaceId) < std::tie(b.host, b.pathPrefix, b.spaceId);
+  return std::tie(a.host, a.pathPrefix, a.owner) < std::tie(b.host, b.pathPrefix, b.owner);
 }
 
 }  // namespace ixo_client

@@ -23,11 +23,13 @@ SyncFieldValue UrlRuleMatchKey(const UrlRuleEntity& rule);
 std::string UrlRuleContentSignature(const UrlRuleEntity& rule);
 UrlRuleEntity MergeUrlRuleEntity(const UrlRuleEntity& a, const UrlRuleEntity& b);
 
-// What a URL rule matches and where it sends the page.
+// What a URL rule matches (folded host, normalised prefix) and the owner
+// key of the Space it sends the page to.
 struct RuleSignature {
   std::string host;
   std::optional<std::string> pathPrefix;
-  std::string spaceId;
+  std::string owner;
+  bool operator==(const RuleSignature&) const = default;
 };
 bool operator<(const RuleSignature& a, const RuleSignature& b);
 

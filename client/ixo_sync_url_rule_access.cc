@@ -165,7 +165,7 @@ void IxoSyncUrlRuleAccess::ClearPendingLocalEdits(
       [committed, dropMergePartner](std::vector<LocalUrlRule>* rules) {
         bool changed = false;
         for (const auto& [syncId, projection] : committed) {
-          changed |= sync::ClearPendingEditIfUnchanged(*rules, syncId, projection, dropMergePartner);
+          changed |= sync::ClearLandedPendingEdit(*rules, syncId, projection, dropMergePartner);
         }
         return changed;
       },

@@ -173,7 +173,7 @@ struct Batch {
       const int partner = Find(op.partnerSyncId);
       // The partner was edited after the projection: its removal would
       // lose that edit, so it stays.
-      if (!RuleMatchesProjection(partner >= 0 ? &rules[partner] : nullptr, op.projection)) {
+      if (!RuleCoveredByProjection(partner >= 0 ? &rules[partner] : nullptr, op.projection)) {
         outcome.keptSyncIds.insert(op.partnerSyncId);
         return;
       }
@@ -236,7 +236,7 @@ struct Batch {
 
 }  // namespace
 
-RuleProjection ProjectRule(const LocalUrlRule& rule) {
+RuleProjection ProjectLocalRule(const LocalUrlRule& rule) {
   RuleProjection out;
   out.host = FoldRuleText(rule.host);
   out.pathPrefix = NormalizeRulePathPrefix(rule.pathPrefix);
@@ -248,7 +248,7 @@ RuleProjection ProjectRule(const LocalUrlRule& rule) {
   return out;
 }
 
-bool RuleMatchesProjection(const LocalUrlRule* rule, const RuleProjection& projection) {
+bool RuleCoveredByProjection(const LocalUrlRule* rule, const RuleProjection& projection) {
   if (!rule || rule->deletedDate) return false;
   if (FoldRuleText(rule->host) != FoldRuleText(projection.host)) return false;
   if (NormalizeRulePathPrefix(rule->pathPrefix) != NormalizeRulePathPrefix(projection.pathPrefix)) {
@@ -275,7 +275,7 @@ bool SameRuleProjection(const RuleProjection& a, const RuleProjection& b) {
          a.sortOrder && b.sortOrder && *a.sortOrder == *b.sortOrder;
 }
 
-bool ClearPendingEditIfUnchanged(std::vector<LocalUrlRule>& rules, const std::string& syncId,
+bool ClearLandedPendingEdit(std::vector<LocalUrlRule>& rules, const std::string& syncId,
                                  const RuleProjection& committed, bool dropMergePartner) {
   auto it = std::find_if(rules.begin(), rules.end(), [&](const LocalUrlRule& rule) {
     return rule.syncId && *rule.syncId == syncId;
@@ -286,7 +286,7 @@ bool ClearPendingEditIfUnchanged(std::vector<LocalUrlRule>& rules, const std::st
     it->mergePartnerSyncId.reset();
     changed = true;
   }
-  if (it->pendingLocalEdit && SameRuleProjection(ProjectRule(*it), committed)) {
+  if (it->pendingLocalEdit && SameRuleProjection(ProjectLocalRule(*it), committed)) {
     it->pendingLocalEdit = false;
     changed = true;
   }

@@ -118,17 +118,17 @@ struct UrlRuleMergeResult {
 
 using UrlRuleMergeCallback = std::function<UrlRuleMergeResult(const std::vector<LocalUrlRule>&)>;
 
-RuleProjection ProjectRule(const LocalUrlRule& rule);
+RuleProjection ProjectLocalRule(const LocalUrlRule& rule);
 // Whether the server already holds everything the live rule says. False
 // for no rule and for a tombstone.
-bool RuleMatchesProjection(const LocalUrlRule* rule, const RuleProjection& projection);
+bool RuleCoveredByProjection(const LocalUrlRule* rule, const RuleProjection& projection);
 // Equal in every field but the owner key; a side without Space or sort
 // order matches nothing.
 bool SameRuleProjection(const RuleProjection& a, const RuleProjection& b);
 // Clears the pending local edit of the first rule with `syncId` when the
 // rule still is what was committed; with `dropMergePartner` also forgets
 // its merge partner. True when the rule changed.
-bool ClearPendingEditIfUnchanged(std::vector<LocalUrlRule>& rules, const std::string& syncId,
+bool ClearLandedPendingEdit(std::vector<LocalUrlRule>& rules, const std::string& syncId,
                                  const RuleProjection& committed, bool dropMergePartner);
 
 // Applies `ops`, then the ops of `merge` (when set), to a copy of `*rules`

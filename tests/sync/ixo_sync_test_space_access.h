@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -340,5 +341,24 @@ class MirroredSpaceLedger final : public ixo_client::sync::SpaceLedgerFile {
   ixo_client::sync::SpaceSyncTableFile file_;
   ixo_client::sync::SpaceSyncTable mirrored_;
 };
+
+// The account's content key, always at hand.
+class FixedSyncKey final : public ixo_client::sync::SyncKeySource {
+ public:
+  explicit FixedSyncKey(std::vector<uint8_t> key) : key_(std::move(key)) {}
+  bool Load(std::vector<uint8_t>& key) override {
+    key = key_;
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> key_;
+};
+
+inline int64_t WallClockNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace ixo_sync_test

@@ -296,7 +296,7 @@ TEST_F(IxoSyncUrlRuleAccessTest, PendingEditsClearWhileUnchangedAndPartnersDropO
   std::map<std::string, sync::RuleProjection> committed;
   for (const LocalUrlRule& rule : rules) {
     if (rule.syncId && (*rule.syncId == "sb" || *rule.syncId == "sc")) {
-      committed[*rule.syncId] = sync::ProjectRule(rule);
+      committed[*rule.syncId] = sync::ProjectLocalRule(rule);
     }
   }
   // r-c is edited again after the commit.

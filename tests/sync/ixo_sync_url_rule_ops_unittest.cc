@@ -219,7 +219,7 @@ TEST_F(IxoUrlRuleOpsTest, RemoveTakesEveryRuleOfTheSyncIdUnlessAReplayKeptIt) {
   rules_[1].contentUpdatedDate = 500;
   UrlRuleSyncOp replay = Op(UrlRuleSyncOpKind::ReplayLocalEdit, "sb");
   replay.partnerSyncId = "sc";
-  replay.projection = ProjectRule(rules_[1]);
+  replay.projection = ProjectLocalRule(rules_[1]);
   replay.projection.contentUpdatedDate = 400;
   replay.projection.targetUpdatedDate = 10;
   ASSERT_EQ(Run({replay, Op(UrlRuleSyncOpKind::Remove, "sc")}), UrlRuleApplyError::None);
@@ -293,26 +293,26 @@ TEST_F(IxoUrlRuleOpsTest, PendingEditsClearOnlyWhileTheRuleIsAsCommitted) {
   a.pendingLocalEdit = true;
   a.mergePartnerSyncId = "sb";
   a.contentUpdatedDate = 70;
-  const RuleProjection committed = ProjectRule(a);
-  EXPECT_TRUE(RuleMatchesProjection(&a, committed));
-  EXPECT_FALSE(RuleMatchesProjection(nullptr, committed));
+  const RuleProjection committed = ProjectLocalRule(a);
+  EXPECT_TRUE(RuleCoveredByProjection(&a, committed));
+  EXPECT_FALSE(RuleCoveredByProjection(nullptr, committed));
 
   a.contentUpdatedDate = 71;  // edited again since the commit
-  EXPECT_FALSE(RuleMatchesProjection(&a, committed));
-  EXPECT_TRUE(ClearPendingEditIfUnchanged(rules_, "sa", committed, /*dropMergePartner=*/true));
+  EXPECT_FALSE(RuleCoveredByProjection(&a, committed));
+  EXPECT_TRUE(ClearLandedPendingEdit(rules_, "sa", committed, /*dropMergePartner=*/true));
   EXPECT_TRUE(a.pendingLocalEdit);
   EXPECT_FALSE(a.mergePartnerSyncId.has_value());
-  EXPECT_FALSE(ClearPendingEditIfUnchanged(rules_, "sa", committed, true)) << "nothing left";
+  EXPECT_FALSE(ClearLandedPendingEdit(rules_, "sa", committed, true)) << "nothing left";
 
   a.contentUpdatedDate = 70;
   RuleProjection no_order = committed;
   no_order.sortOrder.reset();
-  EXPECT_FALSE(ClearPendingEditIfUnchanged(rules_, "sa", no_order, false));
-  EXPECT_TRUE(ClearPendingEditIfUnchanged(rules_, "sa", committed, false));
+  EXPECT_FALSE(ClearLandedPendingEdit(rules_, "sa", no_order, false));
+  EXPECT_TRUE(ClearLandedPendingEdit(rules_, "sa", committed, false));
   EXPECT_FALSE(a.pendingLocalEdit);
-  EXPECT_FALSE(ClearPendingEditIfUnchanged(rules_, "unknown", committed, true));
+  EXPECT_FALSE(ClearLandedPendingEdit(rules_, "unknown", committed, true));
   a.deletedDate = 5;
-  EXPECT_FALSE(RuleMatchesProjection(&a, committed)) << "a tombstone matches nothing";
+  EXPECT_FALSE(RuleCoveredByProjection(&a, committed)) << "a tombstone matches nothing";
 }
 
 }  // namespace

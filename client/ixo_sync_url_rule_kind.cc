@@ -1,0 +1,477 @@
+// The URL-rule kind's keys, snapshot, commit candidates, local deletions,
+// pending-edit bookkeeping and planning. Landing is in
+// ixo_sync_url_rule_kind_land.cc.
+#include "ixo_sync_url_rule_kind.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ixo_rule_text.h"
+#include "ixo_sync_entity_text.h"
+#include "ixo_sync_pin_kind.h"
+#include "ixo_sync_pin_ops.h"
+
+namespace ixo_client::sync {
+
+namespace {
+
+std::string EncodeRule(const UrlRuleEntity& entity) {
+  return EncodeEntityPayload(MakeUrlRulePayload(entity));
+}
+
+const std::string& OwnerText(const UrlRuleEntity& entity) {
+  return RegisterText(entity.targetSpaceUuid);
+}
+
+bool StartsWithAppColon(const std::string& host) {
+  if (host.size() <= 4) return false;
+  const std::string head = ToLowerAsciiB(host.substr(0, 4));
+  return head == "app:" && host.find(':', 4) == std::string::npos;
+}
+
+// Whether an owner can take rules here: the incognito Space, or a live
+// local Space.
+bool OwnerPresent(const std::string& owner, const OwnerResolver& resolver) {
+  if (owner == kSyncIncognitoOwner) return true;
+  if (!resolver.localSpaceOf || !resolver.localSpaceOf(owner)) return false;
+  return !resolver.isLiveOwner || resolver.isLiveOwner(owner);
+}
+
+// A local rule that never reached the server.
+bool NeverCommitted(const LocalUrlRule& rule, const OwnedTable& table) {
+  if (!rule.syncId) return false;
+  auto row = table.rows.find(*rule.syncId);
+  return row == table.rows.end() ||
+         (row->second.entityId.empty() && !row->second.server && !row->second.reconciled);
+}
+
+}  // namespace
+
+std::optional<std::string> UrlRuleProjectionKind::RowKey(const LocalUrlRule& rule,
+                                                         const OwnerResolver&) {
+  return rule.syncId;
+}
+
+std::optional<std::string> UrlRuleProjectionKind::OwnerKey(const LocalUrlRule& rule,
+                                                           const OwnerResolver& resolver) {
+  return OwnerKeyForRule(rule, resolver);
+}
+
+std::optional<UrlRuleEntity> UrlRuleProjectionKind::Project(const LocalUrlRule& rule,
+                                                            const OwnerResolver& resolver) {
+  return EntityFromLocalRule(rule, resolver);
+}
+
+std::string UrlRuleProjectionKind::GroupKey(const UrlRuleEntity& entity) {
+  return OwnerText(entity);
+}
+
+std::optional<UrlRuleEntity> UrlRuleProjectionKind::Stored(const EntityPayload& payload) {
+  if (payload.payloadCase != kPayloadUrlRule) return std::nullopt;
+  return payload.urlRule;
+}
+
+const OptionalSyncFieldValue& UrlRuleProjectionKind::RankField(const UrlRuleEntity& entity) {
+  return entity.rank;
+}
+
+UrlRuleEntity UrlRuleProjectionKind::Stamp(const UrlRuleEntity& projected,
+                                           const std::optional<UrlRuleEntity>& stored,
+                                           const LocalUrlRule& rule, const std::string& rank,
+                                           int64_t stamp, int64_t hlc_max,
+                                           int64_t wall_clock_offset_ms) {
+  return StampRuleEntity(projected, stored, rule, rank, stamp, hlc_max, wall_clock_offset_ms);
+}
+
+std::optional<int> ValidateUrlRule(const UrlRuleEntity& entity) {
+  if (!IsAcceptableSyncId(entity.id, std::string_view())) return kEntityProblemBadId;
+  if (!entity.rank || entity.rank->kind != SyncFieldKind::kString ||
+      !IsValidRankKey(entity.rank->string_value)) {
+    return kEntityProblemBadRank;
+  }
+  if (!entity.host || entity.host->kind != SyncFieldKind::kString) return kEntityProblemNoUrl;
+  const std::string& host = entity.host->string_value;
+  if (host.empty() || host == "*" || host == "*." || host.find('/') != std::string::npos) {
+    return kEntityProblemNoUrl;
+  }
+  if (host.find(':') != std::string::npos && !StartsWithAppColon(host) &&
+      !(host.front() == '[' && host.back() == ']')) {
+    return kEntityProblemNoUrl;
+  }
+  return std::nullopt;
+}
+
+std::set<std::string> MergeCandidateIds(const std::map<std::string, OwnedTableRow>& rows,
+                                        const std::vector<LocalUrlRule>& rules,
+                                        const OwnerResolver& resolver,
+                                        const std::set<std::string>& excluded) {
+  const std::map<std::string, std::string> partners =
+      PartnersBySignature(rules, rows, resolver, excluded);
+  std::set<std::string> live_ids;
+  std::map<RuleSignature, std::vector<std::string>> groups;
+  for (const LocalUrlRule& rule : rules) {
+    if (!rule.syncId || rule.deletedDate) continue;
+    live_ids.insert(*rule.syncId);
+    if (auto signature = SignatureOfLocalRule(rule, resolver)) {
+      groups[*signature].push_back(*rule.syncId);
+    }
+  }
+  std::set<std::string> candidates;
+  for (const LocalUrlRule& rule : rules) {
+    if (!rule.syncId || partners.count(*rule.syncId)) continue;
+    const std::string& id = *rule.syncId;
+    if (rule.mergePartnerSyncId && *rule.mergePartnerSyncId != id &&
+        live_ids.count(*rule.mergePartnerSyncId)) {
+      candidates.insert(id);
+      continue;
+    }
+    const std::optional<RuleSignature> agreed = SignatureOfReconciled(id, rows, resolver);
+    if (!agreed) continue;
+    auto group = groups.find(*agreed);
+    if (group == groups.end()) continue;
+    if (std::any_of(group->second.begin(), group->second.end(),
+                    [&id](const std::string& other) { return other != id; })) {
+      candidates.insert(id);
+    }
+  }
+  return candidates;
+}
+
+UrlRuleOwnedKind::UrlRuleOwnedKind(IxoSyncUrlRuleAccess* rule_access, OwnedTableFile* table_file)
+    : rule_access_(rule_access), table_file_(table_file) {}
+
+UrlRuleOwnedKind::~UrlRuleOwnedKind() = default;
+
+std::optional<std::string> UrlRuleOwnedKind::TableKeyOf(const EntityPayload& payload) const {
+  if (payload.payloadCase != kPayloadUrlRule || payload.urlRule.id.empty()) return std::nullopt;
+  return payload.urlRule.id;
+}
+
+std::string UrlRuleOwnedKind::EntityKey(const std::string& table_key) const {
+  return UrlRuleEntityKey(table_key);
+}
+
+std::vector<std::string> UrlRuleOwnedKind::OwnerCandidates(const std::string& payload) const {
+  const std::optional<UrlRuleEntity> rule = DecodeUrlRulePayload(payload);
+  if (!rule) return {};
+  return {OwnerText(*rule)};
+}
+
+bool UrlRuleOwnedKind::RefreshLocal() {
+  std::vector<LocalUrlRule> rules;
+  const bool read = rule_access_->AllRules(&rules);
+  rules_ = read ? std::move(rules) : std::vector<LocalUrlRule>{};
+  return read;
+}
+
+std::set<std::string> UrlRuleOwnedKind::KnownIds() {
+  std::set<std::string> ids;
+  for (const LocalUrlRule& rule : rules_) {
+    if (rule.syncId) ids.insert(*rule.syncId);
+  }
+  return ids;
+}
+
+std::vector<LocalUrlRule> UrlRuleOwnedKind::LiveRules() const {
+  std::vector<LocalUrlRule> live;
+  for (const LocalUrlRule& rule : rules_) {
+    if (!rule.deletedDate) live.push_back(rule);
+  }
+  return live;
+}
+
+OwnedActionGroups UrlRuleOwnedKind::ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
+                                              int64_t hlc_now, int64_t hlc_max_seen,
+                                              int64_t wall_clock_offset_ms) {
+  OwnedActionGroups groups;
+  const OwnerResolver resolver = owners.Resolver();
+  committed_projections_.clear();
+  resolver_ = resolver;
+  const std::vector<LocalUrlRule> live = LiveRules();
+  std::map<std::string, const LocalUrlRule*> by_sync_id;
+  for (const LocalUrlRule& rule : live) {
+    if (rule.syncId) by_sync_id.emplace(*rule.syncId, &rule);
+  }
+  const LocalProjection<UrlRuleEntity> projection = ProjectLocalOwnedItems<UrlRuleProjectionKind>(
+      live, table, resolver, hlc_now, hlc_max_seen, wall_clock_offset_ms);
+  groups.unresolvedOwnerCount = projection.unresolvedCount;
+  groups.ineligibleOwnerCount = projection.deadOwnerCount;
+  for (const auto& [key, entity] : projection.entities) {
+    groups.localPayloads[key] = EncodeRule(entity);
+    if (auto rule = by_sync_id.find(key); rule != by_sync_id.end()) {
+      committed_projections_[key] = ProjectLocalRule(*rule->second);
+    }
+  }
+  for (const LocalUrlRule& rule : live) {
+    if (!rule.syncId) continue;
+    if (std::optional<std::string> owner = OwnerKeyForRule(rule, resolver)) {
+      groups.owners.emplace(*rule.syncId, *owner);
+    }
+  }
+  return groups;
+}
+
+bool UrlRuleOwnedKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
+                                      int64_t stamp, OwnedRowSet& rows) {
+  std::vector<LocalUrlRule> all;
+  if (!rule_access_->AllRules(&all)) return false;
+  const OwnerResolver resolver = owners.Resolver();
+  std::set<std::string> live;
+  std::set<std::string> bypass;
+  for (const LocalUrlRule& rule : all) {
+    if (!rule.syncId) continue;
+    if (!rule.deletedDate) {
+      live.insert(*rule.syncId);
+      continue;
+    }
+    // Deleted here after the server had it: its deletion goes out even
+    // when its Space no longer resolves.
+    auto row = table.rows.find(*rule.syncId);
+    if (row != table.rows.end() && row->second.reconciled) bypass.insert(*rule.syncId);
+  }
+  // A rule merged away whose server copy still waits to land is not taken
+  // for deleted before that copy could be carried to its partner.
+  std::set<std::string> exempt;
+  for (const std::string& id : MergeCandidateIds(table.rows, all, resolver, {})) {
+    auto row = table.rows.find(id);
+    if (row != table.rows.end() && row->second.pendingApply) exempt.insert(id);
+  }
+  for (auto& [key, row] : MarkMissingRows(table, live, exempt, {}, bypass, resolver, stamp)) {
+    rows.ids.push_back(key);
+    rows.rows[key] = std::move(row);
+  }
+  rows.protectedIds = exempt;
+  return true;
+}
+
+bool UrlRuleOwnedKind::ReassignOwners(const std::set<std::string>& keys,
+                                      const OwnedOwnerMaps& owners,
+                                      OwnedOwnerReassignment& result) {
+  std::vector<LocalUrlRule> all;
+  if (!rule_access_->AllRules(&all)) return false;
+  const OwnerResolver resolver = owners.Resolver();
+  for (const LocalUrlRule& rule : all) {
+    if (rule.deletedDate || !rule.syncId || !keys.count(*rule.syncId)) continue;
+    result.kept.insert(*rule.syncId);
+    if (std::optional<std::string> owner = OwnerKeyForRule(rule, resolver)) {
+      result.newOwner[*rule.syncId] = *owner;
+    }
+  }
+  return true;
+}
+
+void UrlRuleOwnedKind::ClearPendingEdits(const std::set<std::string>& keys) {
+  std::map<std::string, RuleProjection> committed;
+  for (const std::string& key : keys) {
+    if (auto it = committed_projections_.find(key); it != committed_projections_.end()) {
+      committed.emplace(key, it->second);
+    }
+  }
+  if (!committed.empty()) rule_access_->ClearPendingLocalEdits(committed, true);
+}
+
+void UrlRuleOwnedKind::NoteInSync(const std::set<std::string>& keys) {
+  if (keys.empty() || !resolver_) return;
+  const std::set<std::string> pending = PendingEditIdsWithSignature(LiveRules(), *resolver_);
+  std::map<std::string, RuleProjection> committed;
+  for (const std::string& key : keys) {
+    auto it = committed_projections_.find(key);
+    if (it != committed_projections_.end() && pending.count(key)) committed.emplace(key, it->second);
+  }
+  if (!committed.empty()) rule_access_->ClearPendingLocalEdits(committed, false);
+}
+
+void UrlRuleOwnedKind::HardDelete(const std::set<std::string>& keys) {
+  for (const std::string& key : keys) rule_access_->HardDelete(key);
+}
+
+int32_t UrlRuleOwnedKind::PurgeSoftDeleted(int64_t cutoff_ms) {
+  return rule_access_->PurgeSoftDeleted(cutoff_ms);
+}
+
+OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
+  OwnedPlanOutput output;
+  const OwnerResolver resolver = input.owners.Resolver();
+  const OwnedTable& table = input.table;
+
+  // Parked items first; a later arrival of the same id replaces them.
+  std::vector<std::pair<std::string, UrlRuleEntity>> candidates;
+  std::map<std::string, size_t> index;
+  auto add = [&](UrlRuleEntity entity) {
+    const std::string id = entity.id;
+    if (auto at = index.find(id); at != index.end()) {
+      candidates[at->second].second = std::move(entity);
+      return;
+    }
+    index[id] = candidates.size();
+    candidates.emplace_back(id, std::move(entity));
+  };
+  for (const auto& [key, item] : input.parked) {
+    if (std::optional<UrlRuleEntity> entity = DecodeUrlRulePayload(item.payload)) {
+      add(std::move(*entity));
+    } else {
+      output.parked[key] = item;
+    }
+  }
+  for (const PlannedArrival& arrival : input.arrivals) {
+    std::optional<UrlRuleEntity> entity = DecodeUrlRulePayload(arrival.payload);
+    if (!entity) continue;
+    if (entity->id.empty()) {
+      ++output.rejections;
+      continue;
+    }
+    output.serverSnapshots[entity->id] = arrival.payload;
+    OwnedServerInfo& info = output.serverInfo[entity->id];
+    if (!arrival.serverId.empty()) info.serverId = arrival.serverId;
+    info.version = std::max(info.version, arrival.version);
+    // Stored folded and normalised; the canonical form goes back out.
+    const std::string host = RegisterText(entity->host);
+    const std::string folded = FoldRuleText(host);
+    const std::optional<std::string> path =
+        HasNonEmptyText(entity->pathPrefix) ? std::optional<std::string>(RegisterText(entity->pathPrefix))
+                                            : std::nullopt;
+    const std::optional<std::string> normal = NormalizeRulePathPrefix(path);
+    if (folded != host || normal.value_or("") != path.value_or("")) {
+      entity->host.Mutable().SetString(folded);
+      entity->pathPrefix.Mutable().SetString(normal.value_or(""));
+      output.recommitIds.insert(entity->id);
+    }
+    add(std::move(*entity));
+  }
+
+  const std::vector<LocalUrlRule> live = LiveRules();
+  std::set<std::string> linked = KnownIds();
+  std::map<std::string, const LocalUrlRule*> by_sync_id;
+  for (const LocalUrlRule& rule : live) {
+    if (rule.syncId) by_sync_id.emplace(*rule.syncId, &rule);
+  }
+
+  // Rules made here while offline that say what an arriving server rule
+  // says become that rule instead of a second copy.
+  std::map<RuleSignature, std::vector<const LocalUrlRule*>> local_groups;
+  for (const LocalUrlRule& rule : live) {
+    if (!NeverCommitted(rule, table)) continue;
+    if (index.count(*rule.syncId)) continue;
+    if (auto signature = SignatureOfLocalRule(rule, resolver)) local_groups[*signature].push_back(&rule);
+  }
+  for (auto& [signature, group] : local_groups) {
+    std::stable_sort(group.begin(), group.end(), [](const LocalUrlRule* a, const LocalUrlRule* b) {
+      return std::tie(*a->syncId, a->id) < std::tie(*b->syncId, b->id);
+    });
+  }
+  std::map<std::string, const LocalUrlRule*> adopted;
+  std::map<RuleSignature, size_t> taken;
+  std::vector<std::string> ids;
+  for (const auto& [id, entity] : candidates) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  for (const std::string& id : ids) {
+    if (linked.count(id)) continue;
+    const UrlRuleEntity& entity = candidates[index[id]].second;
+    const std::optional<RuleSignature> signature = SignatureOfEntity(entity, resolver);
+    if (!signature) continue;
+    auto group = local_groups.find(*signature);
+    if (group == local_groups.end()) continue;
+    size_t& next = taken[*signature];
+    if (next >= group->second.size()) continue;
+    adopted[id] = group->second[next++];
+  }
+
+  for (const auto& [id, server] : candidates) {
+    if (input.tombstonedKeys.count(id)) continue;
+    if (const std::optional<int> problem = ValidateUrlRule(server)) {
+      // Refused and counted; nothing local changes for it.
+      ++output.rejections;
+      output.serverSnapshots.erase(id);
+      continue;
+    }
+    const std::string owner = OwnerText(server);
+    if (!OwnerPresent(owner, resolver)) {
+      output.parked[id] = {EncodeRule(server), owner};
+      continue;
+    }
+    std::optional<UrlRuleEntity> reconciled;
+    auto row = table.rows.find(id);
+    if (row != table.rows.end() && row->second.reconciled) {
+      reconciled = DecodeUrlRulePayload(*row->second.reconciled);
+    }
+    if (auto local = adopted.find(id); local != adopted.end()) {
+      std::optional<UrlRuleEntity> mine = EntityFromLocalRule(*local->second, resolver);
+      if (!mine) continue;
+      UrlRuleEntity stamped = StampRuleEntity(*mine, std::nullopt, *local->second,
+                                              RegisterText(server.rank), input.hlcNow, 0,
+                                              input.wallClockOffsetMs);
+      stamped.id = id;
+      UrlRuleEntity merged = MergeUrlRuleEntity(stamped, server);
+      merged.id = id;
+      const std::string payload = EncodeRule(merged);
+      if (EncodeRule(server) != payload) output.recommitIds.insert(id);
+      OwnedAction action;
+      action.id = id;
+      action.kind = kOwnedBind;
+      action.rank = RegisterText(merged.rank);
+      action.payload = payload;
+      action.localRef = local->second->id;
+      output.actions.push_back(std::move(action));
+      output.maxStamp = std::max(output.maxStamp, merged.host.ValueOrDefault().updatedAtMs);
+      continue;
+    }
+    std::optional<UrlRuleEntity> local;
+    if (auto rule = by_sync_id.find(id); rule != by_sync_id.end() && reconciled) {
+      if (std::optional<UrlRuleEntity> mine = EntityFromLocalRule(*rule->second, resolver)) {
+        local = StampRuleEntity(*mine, reconciled, *rule->second, RegisterText(reconciled->rank),
+                                input.hlcNow, 0, input.wallClockOffsetMs);
+      }
+    }
+    UrlRuleEntity planned = local        ? MergeUrlRuleEntity(*local, server)
+                            : reconciled ? MergeUrlRuleEntity(*reconciled, server)
+                                         : server;
+    planned.id = id;
+    if (row != table.rows.end() && row->second.pendingDelete) {
+      const int64_t edited = std::max(planned.host.ValueOrDefault().updatedAtMs,
+                                      planned.targetSpaceUuid.ValueOrDefault().updatedAtMs);
+      if (edited <= row->second.deleteDecidedAtMs) continue;  // the deletion stands
+      output.withdrawnDeletes.insert(id);
+    }
+    output.maxStamp = std::max({output.maxStamp, planned.host.ValueOrDefault().updatedAtMs,
+                                planned.targetSpaceUuid.ValueOrDefault().updatedAtMs});
+    const std::string payload = EncodeRule(planned);
+    if (local && EncodeRule(server) != payload) output.recommitIds.insert(id);
+    OwnedAction action;
+    action.id = id;
+    action.rank = RegisterText(planned.rank);
+    action.payload = payload;
+    action.extra = OwnerText(planned);
+    if (!reconciled) {
+      action.kind = kOwnedCreate;
+      output.actions.push_back(std::move(action));
+      continue;
+    }
+    const bool moved = OwnerText(*reconciled) != OwnerText(planned) ||
+                       RegisterText(reconciled->rank) != RegisterText(planned.rank);
+    if (moved) {
+      action.kind = kOwnedMove;
+      output.actions.push_back(action);
+    }
+    if (UrlRuleContentSignature(*reconciled) != UrlRuleContentSignature(planned)) {
+      action.kind = kOwnedUpdate;
+      output.actions.push_back(std::move(action));
+    } else if (!moved && row->second.reconciled != payload) {
+      output.reconciledSnapshots[id] = payload;
+    }
+  }
+
+  const std::set<std::string> pending = PendingEditIdsWithSignature(live, resolver);
+  for (const std::string& id : input.tombstonedKeys) {
+    // Edited here since the server last agreed: the rule stays and goes out
+    // again.
+    if (pending.count(id)) continue;
+    OwnedAction remove;
+    remove.id = id;
+    remove.kind = kOwnedRemoveOrphan;
+    output.actions.push_back(std::move(remove));
+  }
+  SortOwnedActions(output.actions);
+  return output;
+}
+
+}  // namespace ixo_client::sync

@@ -1,0 +1,105 @@
+// UrlRuleOwnedKind: the rules that route URLs to Spaces as one owned kind of
+// the sync engine. A rule's sync id is its key; rules made offline that say
+// what a server rule says are adopted into it, rules of one identity are
+// folded into one survivor, and each batch of changes applies whole or not
+// at all. Sync worker thread; the rule store is reached only through
+// IxoSyncUrlRuleAccess.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ixo_sync_owned_kind.h"
+#include "ixo_sync_owned_projection.h"
+#include "ixo_sync_url_rule_access.h"
+#include "ixo_sync_url_rule_signatures.h"
+
+namespace ixo_client::sync {
+
+// The per-kind steps of the shared local projection.
+struct UrlRuleProjectionKind {
+  using Item = LocalUrlRule;
+  using Entity = UrlRuleEntity;
+  static std::optional<std::string> RowKey(const LocalUrlRule& rule, const OwnerResolver& resolver);
+  static std::optional<std::string> OwnerKey(const LocalUrlRule& rule,
+                                             const OwnerResolver& resolver);
+  static std::optional<UrlRuleEntity> Project(const LocalUrlRule& rule,
+                                              const OwnerResolver& resolver);
+  static std::string GroupKey(const UrlRuleEntity& entity);
+  static std::optional<UrlRuleEntity> Stored(const EntityPayload& payload);
+  static const OptionalSyncFieldValue& RankField(const UrlRuleEntity& entity);
+  static UrlRuleEntity Stamp(const UrlRuleEntity& projected,
+                             const std::optional<UrlRuleEntity>& stored, const LocalUrlRule& rule,
+                             const std::string& rank, int64_t stamp, int64_t hlc_max,
+                             int64_t wall_clock_offset_ms);
+};
+
+// Why an arriving rule is refused; nothing when it is acceptable.
+std::optional<int> ValidateUrlRule(const UrlRuleEntity& entity);
+// Orders rules by their rank in `ranks` (sync id -> rank), then by sync id.
+bool RuleRankLess(const std::map<std::string, std::string>& ranks, const LocalUrlRule& a,
+                  const LocalUrlRule& b);
+// Of settled live rules sharing one signature, all but the one with the
+// smallest sync id are soft-deleted with that survivor as their merge
+// partner; the survivor takes the content of the latest edit among them
+// (`content_stamps`: sync id -> stamp of the agreed content).
+UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules,
+                                          const std::set<std::string>& settled_ids,
+                                          const std::map<std::string, int64_t>& content_stamps,
+                                          const OwnerResolver& resolver);
+
+// Rules to be merged into another live rule of their identity whose
+// partner still waits for the server (so the pairing by signature has not
+// found them yet).
+std::set<std::string> MergeCandidateIds(const std::map<std::string, OwnedTableRow>& rows,
+                                        const std::vector<LocalUrlRule>& rules,
+                                        const OwnerResolver& resolver,
+                                        const std::set<std::string>& excluded);
+
+class UrlRuleOwnedKind final : public OwnedKindAdapter {
+ public:
+  // Both belong to the caller and outlive the kind.
+  UrlRuleOwnedKind(IxoSyncUrlRuleAccess* rule_access, OwnedTableFile* table_file);
+  ~UrlRuleOwnedKind() override;
+
+  const char* Name() const override { return "urlrules"; }
+  const char* EntityTag() const override { return "ixo-urlrule"; }
+  int32_t KindIndex() const override { return 2; }
+  OwnedTableFile& TableFile() override { return *table_file_; }
+  bool AlwaysPlan() const override { return true; }
+  std::optional<std::string> TableKeyOf(const EntityPayload& payload) const override;
+  std::string EntityKey(const std::string& table_key) const override;
+  std::vector<std::string> OwnerCandidates(const std::string& payload) const override;
+  bool RefreshLocal() override;
+  std::set<std::string> KnownIds() override;
+  OwnedActionGroups ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
+                              int64_t hlc_now, int64_t hlc_max_seen,
+                              int64_t wall_clock_offset_ms) override;
+  bool ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners, int64_t stamp,
+                      OwnedRowSet& rows) override;
+  OwnedPlanOutput Plan(const OwnedPlanInput& input) override;
+  OwnedLandingOutcome Land(const OwnedLandingInput& input) override;
+  bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps& owners,
+                      OwnedOwnerReassignment& result) override;
+  void ClearPendingEdits(const std::set<std::string>& keys) override;
+  void NoteInSync(const std::set<std::string>& keys) override;
+  void HardDelete(const std::set<std::string>& keys) override;
+  int32_t PurgeSoftDeleted(int64_t cutoff_ms) override;
+
+  const std::vector<LocalUrlRule>& rules() const { return rules_; }
+
+ private:
+  std::vector<LocalUrlRule> LiveRules() const;
+
+  IxoSyncUrlRuleAccess* rule_access_;
+  OwnedTableFile* table_file_;
+  std::vector<LocalUrlRule> rules_;
+  std::map<std::string, RuleProjection> committed_projections_;
+  std::optional<OwnerResolver> resolver_;
+};
+
+}  // namespace ixo_client::sync
