@@ -3,8 +3,12 @@
 // items, with the peak of live heap memory they take, and rounds with one
 // local change committed, timed as engine time (without the server's
 // answers) over a table of 100 and of 10,000 items. The kind is the tests'
-// in-memory tree. Prints the figures (medians, milliseconds and MB).
+// in-memory tree. Prints the figures (medians, milliseconds and MB), the
+// pages the pull took, and the table file's read and write split into the
+// text and the file.
 // Usage: ixo_sync_owned_bench http://127.0.0.1:PORT [token]
+// The server decides how many entities a page holds (the client asks for no
+// size); the tests' server takes it from POST /control/page-size.
 #include <windows.h>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include "ixo_sync_sidecar_file.h"
 #include "ixo_sync_state_file.h"
 #include "ixo_sync_memory_kind.h"
+#include "ixo_sync_owned_table.h"
 #include "ixo_sync_test_space_access.h"
 
 namespace {
@@ -209,14 +214,17 @@ int main(int argc, char** argv) {
   g_peak.store(live_before);
   const auto start = Clock::now();
   double engine_ms = 0;
-  for (int round = 0; round < 4 && b.kind.items.size() < static_cast<size_t>(kItems) + 100; ++round) {
+  int rounds = 0;
+  int pages = 0;
+  for (; rounds < 4 && b.kind.items.size() < static_cast<size_t>(kItems) + 100; ++rounds) {
     engine_ms += b.EngineMsOf(&IxoSyncEngine::RunFullRound);
+    pages += b.engine->last_round().pages;
   }
   const double total_ms = MsSince(start);
   std::printf(
-      "pull and land %zu items: %.1f ms in all, %.1f ms of engine time; peak live heap +%.1f MB "
-      "(%.1f MB held after)\n",
-      b.kind.items.size(), total_ms, engine_ms, (g_peak.load() - live_before) / 1048576.0,
+      "pull and land %zu items in %d rounds, %d pages: %.1f ms in all, %.1f ms of engine time; "
+      "peak live heap +%.1f MB (%.1f MB held after)\n",
+      b.kind.items.size(), rounds, pages, total_ms, engine_ms, (g_peak.load() - live_before) / 1048576.0,
       (g_live.load() - live_before) / 1048576.0);
   std::printf("one local change, %d items: %.3f ms of engine time\n", kItems,
               OneChangeRoundMs(b, kItems));
@@ -235,8 +243,19 @@ int main(int argc, char** argv) {
   t0 = Clock::now();
   OwnedTable copy = table;
   const double copy_ms = MsSince(t0);
+  t0 = Clock::now();
+  const std::string text = OwnedTableText(table);
+  const double text_ms = MsSince(t0);
+  t0 = Clock::now();
+  int format = 0;
+  OwnedTable parsed;
+  (void)ParseOwnedTableText(text, &format, &parsed);
+  const double parse_ms = MsSince(t0);
   std::printf("  of which: table read %.1f ms, table write %.1f ms, kind's scan %.1f ms, "
               "table copy %.1f ms (%zu rows)\n",
               load_ms, save_ms, scan_ms, copy_ms, copy.rows.size());
+  std::printf("  the table's text: %zu bytes, made in %.1f ms, parsed in %.1f ms (the rest of "
+              "the read and the write is the file)\n",
+              text.size(), text_ms, parse_ms);
   return 0;
 }

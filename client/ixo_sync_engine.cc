@@ -522,9 +522,14 @@ void IxoSyncEngine::FinishRound(uint64_t generation) {
     bool lost = false;
     // A table this round loaded or wrote is what its file holds.
     const std::string name = kind->Name();
-    const OwnedTable owned =
-        fresh_tables_.count(name) ? CachedOwnedTable(name) : kind->TableFile().Load(had, &lost);
-    for (const auto& [key, row] : owned.rows) {
+    OwnedTable loaded;
+    const OwnedTable* owned = &loaded;
+    if (!fresh_tables_.count(name)) {
+      loaded = kind->TableFile().Load(had, &lost);
+    } else if (auto cached = owned_tables_.find(name); cached != owned_tables_.end()) {
+      owned = &cached->second;  // read in place: no copy of a large table
+    }
+    for (const auto& [key, row] : owned->rows) {
       pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
                  row.pendingPartnerLineage.has_value();
       in_flight |= row.pendingDelete;

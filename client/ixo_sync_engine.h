@@ -426,7 +426,8 @@ class IxoSyncEngine {
   bool SaveSpaceTable(const SpaceSyncTable& table);
   const OwnedOwnerMaps& BuildOwnerMaps();
   void RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwnerMaps& maps);
-  bool WriteOwnedTable(OwnedKindAdapter& kind, const OwnedTable& table);
+  // By value: a caller done with its table moves it into the round's cache.
+  bool WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table);
 
  private:
   void Run(Round round) noexcept;
@@ -465,7 +466,7 @@ class IxoSyncEngine {
   // The client tag hash of a kind's table key, remembered for the engine's life.
   const std::string& TagOf(const OwnedKindAdapter& kind, const std::string& key);
   // Writes unless the table is what its file already holds.
-  bool WriteOwnedTableIfChanged(OwnedKindAdapter& kind, const OwnedTable& table);
+  bool WriteOwnedTableIfChanged(OwnedKindAdapter& kind, OwnedTable table);
   void PurgeTombstoneRows();
   void ReassignPurgedOwners();
   void OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,

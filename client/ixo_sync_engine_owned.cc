@@ -56,10 +56,10 @@ OwnedTable IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay
     lost = had_records && table.rows.empty();
   } else {
     table = kind.TableFile().Load(had_records, &lost);
+    owned_tables_[name] = table;
+    fresh_tables_.insert(name);
   }
   *unreadable = force_unreadable || lost;
-  owned_tables_[name] = table;
-  fresh_tables_.insert(name);
 
   if (!*unreadable) {
     // The re-download refilled the table: a later loss may arm another.
@@ -90,31 +90,38 @@ OwnedTable IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay
   return table;
 }
 
-bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, const OwnedTable& table) {
+bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table) {
   if (IsStopping()) return true;
   const std::string name = kind.Name();
-  owned_tables_[name] = table;
-  if (!kind.TableFile().Save(table)) {
+  const bool saved = kind.TableFile().Save(table);
+  const bool server_row = saved && HasServerRow(table);
+  owned_tables_[name] = std::move(table);
+  if (!saved) {
     fresh_tables_.erase(name);
     AddFailure();
     return false;
   }
   fresh_tables_.insert(name);
-  if (HasServerRow(table)) {
+  if (server_row) {
     const int32_t index = kind.KindIndex();
-    (void)MutateSpaceTable([index](SpaceSyncTable& t) { HadRecordsFlag(t, index) = true; });
+    // Set once: every page of a pull writes the table, and the ledger need
+    // not be rewritten each time with the same flag.
+    SpaceSyncTable ledger = LoadSpaceTable();
+    if (!HadRecordsFlag(ledger, index)) {
+      (void)MutateSpaceTable([index](SpaceSyncTable& t) { HadRecordsFlag(t, index) = true; });
+    }
   }
   return true;
 }
 
-bool IxoSyncEngine::WriteOwnedTableIfChanged(OwnedKindAdapter& kind, const OwnedTable& table) {
+bool IxoSyncEngine::WriteOwnedTableIfChanged(OwnedKindAdapter& kind, OwnedTable table) {
   const std::string name = kind.Name();
   auto cached = owned_tables_.find(name);
   if (fresh_tables_.count(name) && cached != owned_tables_.end() &&
       cached->second.formatVersion == table.formatVersion && cached->second.rows == table.rows) {
     return true;
   }
-  return WriteOwnedTable(kind, table);
+  return WriteOwnedTable(kind, std::move(table));
 }
 
 const std::string& IxoSyncEngine::TagOf(const OwnedKindAdapter& kind, const std::string& key) {
@@ -215,7 +222,7 @@ void IxoSyncEngine::PurgeTombstoneRows() {
   for (OwnedKindAdapter* kind : config_.kinds) {
     if (IsStopping()) return;
     OwnedTable table = CachedOwnedTable(kind->Name());
-    if (ExpireTombstoneRows(table.rows, now)) (void)WriteOwnedTable(*kind, table);
+    if (ExpireTombstoneRows(table.rows, now)) (void)WriteOwnedTable(*kind, std::move(table));
   }
 }
 
@@ -254,7 +261,7 @@ void IxoSyncEngine::ReassignPurgedOwners() {
         changed = true;
       }
     }
-    if (changed) (void)WriteOwnedTable(*kind, table);
+    if (changed) (void)WriteOwnedTable(*kind, std::move(table));
   }
 }
 

@@ -223,7 +223,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     list.push_back({id, std::move(item), payload->second});
   }
   if (list.empty()) {
-    (void)WriteOwnedTableIfChanged(kind, table);
+    (void)WriteOwnedTableIfChanged(kind, std::move(table));
     return;
   }
 
@@ -364,7 +364,9 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     }
   }
   if (!committed_ids.empty()) kind.ClearPendingEdits(committed_ids);
-  if (WriteOwnedTableIfChanged(kind, table) && !deleted_ids.empty()) kind.HardDelete(deleted_ids);
+  if (WriteOwnedTableIfChanged(kind, std::move(table)) && !deleted_ids.empty()) {
+    kind.HardDelete(deleted_ids);
+  }
 
   if (repull.empty()) return;
   if (!allow_repull) {

@@ -100,7 +100,9 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
         row.parkedForScope = false;
       }
     }
-    if (!batch.arrivals.empty() || !batch.tombstones.empty()) (void)WriteOwnedTable(kind, table);
+    if (!batch.arrivals.empty() || !batch.tombstones.empty()) {
+      (void)WriteOwnedTable(kind, std::move(table));
+    }
     return;
   }
 
@@ -148,7 +150,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   }
 
   if (planned.empty() && tomb_keys.empty() && parked.empty() && !kind.AlwaysPlan()) {
-    if (skipped > 0) (void)WriteOwnedTable(kind, table);
+    if (skipped > 0) (void)WriteOwnedTable(kind, std::move(table));
     return;
   }
 
@@ -344,7 +346,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
       !config_.spaceStore->WriteSpaceSyncTable(ledger)) {
     AddFailure();
   }
-  (void)WriteOwnedTableIfChanged(kind, table);
+  (void)WriteOwnedTableIfChanged(kind, std::move(table));
 }
 
 }  // namespace ixo_client::sync

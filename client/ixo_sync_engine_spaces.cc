@@ -456,12 +456,14 @@ void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwne
   const std::string name = kind.Name();
   if (IsStopping() || !relanded_kinds_.insert(name).second || held_kinds_.count(name)) return;
   const auto cached = owned_tables_.find(name);
-  OwnedTable table = cached != owned_tables_.end() ? cached->second : OwnedTable{};
+  if (cached == owned_tables_.end()) return;
   std::map<std::string, ParkedOwnedItem> parked;
-  for (const auto& [key, row] : table.rows) {
+  for (const auto& [key, row] : cached->second.rows) {
     if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
   }
   if (parked.empty()) return;
+  // Copied only now: most rounds have nothing parked.
+  OwnedTable table = cached->second;
   const std::set<std::string> dealt = kind.AdoptParked(parked, maps, wall_clock_offset_ms_).handledKeys;
   bool changed = false;
   for (const std::string& key : dealt) {
@@ -476,7 +478,7 @@ void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwne
       changed = true;
     }
   }
-  if (changed) (void)WriteOwnedTable(kind, table);
+  if (changed) (void)WriteOwnedTable(kind, std::move(table));
 }
 
 

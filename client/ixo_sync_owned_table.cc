@@ -4,7 +4,6 @@
 
 #include "ixo_encoding.h"
 #include "ixo_file_io.h"
-#include "ixo_json_writer.h"
 #include "ixo_string_util.h"
 #include "ixo_windows.h"
 
@@ -32,7 +31,9 @@ bool TrueMember(const base::DictValue& object, const char* key) {
   return object.FindBool(key).value_or(false);
 }
 
-OwnedTableRow ReadRow(const base::DictValue& o) {
+}  // namespace
+
+OwnedTableRow ReadOwnedTableRow(const base::DictValue& o) {
   OwnedTableRow row;
   row.entityId = StringMember(o, "entityId").value_or("");
   row.version = DecimalMember(o, "version").value_or(0);
@@ -52,30 +53,7 @@ OwnedTableRow ReadRow(const base::DictValue& o) {
   return row;
 }
 
-void SetOptionalString(base::DictValue& o, const char* key,
-                       const std::optional<std::string>& value) {
-  if (value) o.Set(key, *value);
-}
-
-base::DictValue WriteRow(const OwnedTableRow& row) {
-  base::DictValue o;
-  o.Set("entityId", row.entityId);
-  o.Set("version", std::to_string(row.version));
-  WriteBase64Member(o, "reconciled", row.reconciled);
-  WriteBase64Member(o, "server", row.server);
-  SetOptionalString(o, "ownerUuid", row.ownerUuid);
-  WriteBase64Member(o, "pendingApply", row.pendingApply);
-  SetOptionalString(o, "pendingOwnerUuid", row.pendingOwnerUuid);
-  if (row.parkedForScope) o.Set("parkedForScope", true);
-  o.Set("pendingTombstone", row.pendingTombstone);
-  SetOptionalString(o, "pendingPartnerLineage", row.pendingPartnerLineage);
-  o.Set("pendingDelete", row.pendingDelete);
-  o.Set("deleteDecidedAtMs", std::to_string(row.deleteDecidedAtMs));
-  o.Set("deleteRejectRounds", static_cast<int>(row.deleteRejectRounds));
-  if (row.rekeyRejectRounds) o.Set("rekeyRejectRounds", static_cast<int>(*row.rekeyRejectRounds));
-  if (row.deletedAtMs) o.Set("deletedAtMs", std::to_string(*row.deletedAtMs));
-  return o;
-}
+namespace {
 
 // Creates the file's own folder (one level) when it is missing.
 bool EnsureParentFolder(const std::wstring& path) {
@@ -105,21 +83,25 @@ OwnedTableFile::OwnedTableFile(std::wstring path) : path_(std::move(path)) {}
 OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
   std::lock_guard<std::mutex> lock(mutex_);
   bool lost = had_records;
-  base::DictValue object;
-  const JsonFileLoadResult result = LoadJsonFile(path_, &object, nullptr);
-  const int format = result == JsonFileLoadResult::kLoaded
-                         ? object.FindInt("formatVersion").value_or(0)
-                         : 0;
-  read_only_ = result == JsonFileLoadResult::kUnreadable ||
-               (result == JsonFileLoadResult::kLoaded && format >= 2);
   OwnedTable table;
-  if (result == JsonFileLoadResult::kLoaded && format == kOwnedTableFormat) {
-    if (const base::DictValue* cursors = object.FindDict("cursors")) {
-      for (const auto& [key, value] : *cursors) {
-        if (const base::DictValue* row = value.GetIfDict()) table.rows.emplace(key, ReadRow(*row));
+  std::string text;
+  int format = 0;
+  bool unreadable = false;
+  switch (ReadFileToString(path_, &text)) {
+    case FileReadStatus::kMissing:
+      break;
+    case FileReadStatus::kError:
+      unreadable = true;
+      break;
+    case FileReadStatus::kOk:
+      if (!ParseOwnedTableText(text, &format, &table)) {
+        QuarantineFile(path_, "not a JSON object");
+        format = 0;
       }
-    }
+      break;
   }
+  read_only_ = unreadable || format >= 2;
+  if (format != kOwnedTableFormat) table.rows.clear();
   if (!table.rows.empty()) lost = false;
   if (table_lost) *table_lost = lost;
   return table;
@@ -128,13 +110,7 @@ OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
 bool OwnedTableFile::Save(const OwnedTable& table) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (read_only_) return false;
-  base::DictValue object;
-  object.Set("formatVersion", static_cast<int>(table.formatVersion));
-  base::DictValue cursors;
-  for (const auto& [key, row] : table.rows) cursors.Set(key, WriteRow(row));
-  object.Set("cursors", std::move(cursors));
-  std::string text;
-  if (!WriteJsonWithOptions(object, JsonWriteOptions::kPrettyPrint, &text)) return false;
+  const std::string text = OwnedTableText(table);
   if (!EnsureParentFolder(path_)) return false;
   return WriteFileAtomic(path_, text);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ixo_json_value.h"
 
@@ -46,6 +47,17 @@ struct OwnedTable {
 std::optional<std::string> ReadBase64Member(const base::DictValue& object, const char* key);
 void WriteBase64Member(base::DictValue& object, const char* key,
                        const std::optional<std::string>& bytes);
+
+// The table in the file's object as the general JSON reader gives it;
+// `format` and `table` as for ParseOwnedTableText.
+OwnedTableRow ReadOwnedTableRow(const base::DictValue& object);
+void ReadOwnedTableObject(const base::DictValue& object, int* format, OwnedTable* table);
+// The file's text: what the JSON writer's pretty-print gives for the table.
+std::string OwnedTableText(const OwnedTable& table);
+// False when `text` is not a JSON object. Otherwise `format` is its
+// "formatVersion" (0 when not an integer) and `table` holds the rows, only
+// when the format is 1.
+[[nodiscard]] bool ParseOwnedTableText(std::string_view text, int* format, OwnedTable* table);
 
 class OwnedTableFile {
  public:
