@@ -13,6 +13,7 @@
 #include "ixo_sync_bookmark_access.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_engine_stores.h"
+#include "ixo_sync_sidecar_file.h"
 
 namespace ixo_client {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ixo_sync_engine.h"
+#include "ixo_sync_test_space_access.h"
 
 namespace ixo_client::sync {
 
@@ -22,6 +23,21 @@ struct MemoryItem {
 };
 
 inline constexpr char kMemoryKindSpace[] = "space-1";
+
+// A device's Spaces: the default Space and the memory kind's Space, whose
+// local id is its global uuid.
+class MemoryKindSpaces final : public ixo_sync_test::TableSpaceAccess {
+ public:
+  MemoryKindSpaces() {
+    LocalSpace space;
+    space.id = kMemoryKindSpace;
+    space.profileId = "Default";
+    space.name = "Items";
+    visible.push_back(space);
+    uuids[kMemoryKindSpace] = kMemoryKindSpace;
+    profile_uuids["Default"] = "profile-default";
+  }
+};
 
 class MemoryKind final : public OwnedKindAdapter {
  public:

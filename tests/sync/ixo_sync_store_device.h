@@ -15,6 +15,9 @@
 #include "ixo_sync_bookmark_access.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_memory_kind.h"
 #include "ixo_sync_test_space_access.h"
 #include "ixo_sync_test_ui_thread.h"
@@ -80,15 +83,15 @@ struct SyncStoreDevice {
   SyncCommandTransport transport;
   SyncCommandClient client;
   std::shared_ptr<TestHooksState> hooks_state;
-  TestUiThread ui;
+  ixo_sync_test::TestUiThread ui;
   std::unique_ptr<LocalStore> store;
   int open_result = -1;
   ixo_sync_test::FixedSyncKey key;
-  ixo_sync_test::MemorySpaceLedger ledger;
+  ixo_sync_test::MirroredSpaceLedger ledger;
   MemoryKindSpaces spaces;
   SyncMarkerFile marker{dir.Child(L"marker.json")};
-  IxoSyncSidecarFile state{dir.Child(L"state.json")};
-  SettingStampFile stamps{dir.Child(L"stamps.json")};
+  SyncStateFile state{dir.Child(L"state.json")};
+  IxoSyncSidecarFile stamps{dir.Child(L"stamps.json")};
   std::unique_ptr<IxoSyncEngine> engine;
 };
 

@@ -15,6 +15,9 @@
 #include "ixo_preferences.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_marker_file.h"
+#include "ixo_sync_sidecar_file.h"
+#include "ixo_sync_state_file.h"
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_test_space_access.h"
 #include "ixo_sync_test_ui_thread.h"
@@ -78,7 +81,7 @@ struct SettingsDevice {
   }
 
   ixo_test::TempDir dir;
-  TestUiThread ui;
+  ixo_sync_test::TestUiThread ui;
   int saves = 0;
   IxoPreferences prefs;
   IxoSyncSidecarFile sidecar;
@@ -94,13 +97,14 @@ struct SyncedDevice : SettingsDevice {
       : transport(base_url, [] { return std::string("sync-test-token"); }, nullptr),
         client(&transport, [client_id] { return client_id; }),
         marker(dir.Child(L"marker.json")),
-        stamps(dir.Child(L"stamps.json")) {
+        state(dir.Child(L"state.json")) {
     SyncEngineConfig config;
     config.transport = &client;
     config.keySource = &key;
     config.markerStore = &marker;
-    config.stateStore = &sidecar;
-    config.stampFile = &stamps;
+    config.stateStore = &state;
+    // Stamps and held values share the sidecar, as in the product.
+    config.stampFile = &sidecar;
     config.settings = list;
     config.nowMs = [] { return ixo_sync_test::WallClockNowMs(); };
     config.clientVersion = "windows/1.0.0";
@@ -112,7 +116,7 @@ struct SyncedDevice : SettingsDevice {
   SyncCommandClient client;
   ixo_sync_test::FixedSyncKey key{kKey};
   SyncMarkerFile marker;
-  SettingStampFile stamps;
+  SyncStateFile state;
   std::unique_ptr<IxoSyncEngine> engine;
 };
 
