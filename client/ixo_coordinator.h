@@ -41,6 +41,7 @@
 #include "ixo_store.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
+#include "ixo_sync_setup_window.h"
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
@@ -195,6 +196,19 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
   IxoSpaceManagerService& SpaceManager() override;
   IxoUrlRuleRouterService& UrlRuleRouter() override;
   std::string ProfileNameById(const std::string& id) override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+// What the sync setup window reaches of the coordinator.
+class IxoCoordinatorSyncSetupHost final : public IxoSyncSetupWindow::Host {
+ public:
+  explicit IxoCoordinatorSyncSetupHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  IxoSyncSetupService* KeyService() override;
+  void CreateProfile(const std::string& name) override;
+  bool ProfileNameTaken(const std::string& name) override;
+  void OnSetupWindowClosed() override;
 
  private:
   IxoCoordinator& coordinator_;
@@ -900,6 +914,9 @@ class IxoCoordinator final : public SidebarModelHost,
                             const std::string& url);
   void OpenUrlRules(HWND owner);
   IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
+  // Opens the sync setup window over `owner` (or raises the open one); nothing
+  // while no account syncs.
+  void OpenSyncSetup(HWND owner);
   // Tabs into a Space: moved (or copied) into the Space's window, else opened
   // there through the URL rule router. Nothing for the Space already shown,
   // nor from an incognito window into a normal Space. True when at least one
@@ -1120,6 +1137,7 @@ class IxoCoordinator final : public SidebarModelHost,
   std::map<std::string, std::string> guest_id_mapping_;
   bool guest_cleanup_pending_ = false;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
+  IxoCoordinatorSyncSetupHost sync_setup_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
   // Per shell window, whether each open BeginSpaceUndo opened a group.

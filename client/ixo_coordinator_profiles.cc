@@ -54,9 +54,11 @@ void IxoCoordinator::MarkAgentOnlyProfile(const std::string& id, bool dedicated)
 
 void IxoCoordinator::CompleteCallback(PendingProfileCreation& request,
                                       const std::string& profile_id) {
-  // The sync's waiting completions arrive with the sync key wiring.
+  // The sync's waiting completions arrive with the sync key wiring; until
+  // then every answer goes to the setup window, which ignores other names.
   LOG(INFO) << "[IxoClient] profile creation '" << request.name << "' completed with '"
-            << profile_id << "'; nobody waits for it";
+            << profile_id << "'";
+  OnSyncSetupProfileCreated(request.name, profile_id);
 }
 
 void IxoCoordinator::ArcMigrationProfileCreated(const std::string& name,

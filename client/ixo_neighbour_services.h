@@ -41,6 +41,7 @@
 #include "ixo_engine_sync_bridge.h"
 #include "ixo_sync_bridge_access.h"
 #include "ixo_sync_key_service_access.h"
+#include "ixo_sync_setup_service.h"
 #include "ixo_tab_archive.h"
 #include "ixo_telemetry_service.h"
 #include "ixo_updater_access.h"
@@ -102,6 +103,10 @@ class IxoNeighbourServices {
   virtual void BindAccountHost(IxoAccountAndFeedback::Host* /*host*/) {}
   // Null while no account syncs / no site-preview store exists.
   virtual IxoSyncKeyServiceAccess* sync_key_service() = 0;
+  // The key service's setup operations, which the sync setup window drives;
+  // null while no account syncs (the coordinator's key service wiring answers
+  // it once it creates the service).
+  virtual IxoSyncSetupService* sync_setup_service() { return nullptr; }
   virtual IxoSitePreviewStoreAccess* site_previews() = 0;
   virtual IxoGuestMigrationAccess& guest_migration() = 0;
   virtual IxoAboutWindowAccess& about_window() = 0;

@@ -120,6 +120,8 @@ class RecordingServices final : public IxoNeighbourServices {
   bool applying_remote = false;
   // A sync key service / a site-preview store exists.
   bool has_sync_keys = false;
+  // What sync_setup_service() answers.
+  IxoSyncSetupService* sync_setup = nullptr;
   bool has_site_previews = false;
   SpaceManagerHost* space_host = nullptr;
   // The manager's order of Spaces; empty: the ids in sorted order.
@@ -230,6 +232,7 @@ class RecordingServices final : public IxoNeighbourServices {
   IxoSyncKeyServiceAccess* sync_key_service() override {
     return has_sync_keys ? &sync_keys_ : nullptr;
   }
+  IxoSyncSetupService* sync_setup_service() override { return sync_setup; }
   IxoSitePreviewStoreAccess* site_previews() override {
     return has_site_previews ? &site_previews_ : nullptr;
   }
