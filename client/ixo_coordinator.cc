@@ -220,7 +220,6 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->toolkit().AddPrivateFonts();
   ApplyAccessMode();
   RefreshSyncIdentity();
-  services_->later_steps().UpdateSyncKeyService();
 }
 
 void IxoCoordinator::RefreshSyncIdentity() {
@@ -233,6 +232,7 @@ void IxoCoordinator::RefreshSyncIdentity() {
   } else {
     services_->sync_bridge().SetAccountState(kSyncSignedOut, std::string(), std::string());
   }
+  UpdateSyncKeyService();
 }
 
 std::set<std::string> IxoCoordinator::EngineProfileSet() {
