@@ -1047,6 +1047,7 @@ void IxoCoordinator::OnProfileCreated(const std::string& profile_id, bool agent_
 void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
   NoteProfileSeen(profile_id);
+  RefreshSyncProfileIds();
   NotifyListeners(kEventEngineProfiles);
   if (!framework_ || profile_id.empty()) return;
   const IxoPreferencesData& data = preferences_.data();

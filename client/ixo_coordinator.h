@@ -982,6 +982,9 @@ class IxoCoordinator final : public SidebarModelHost,
   void OnLocalStoreSaved();
   // "Default" and every engine profile id.
   std::set<std::string> SyncProfileIds();
+  // A loaded profile changed the engine's ids: the key service resolves them
+  // again.
+  void RefreshSyncProfileIds();
   const std::set<std::string>& sync_profile_ids() const { return sync_profile_ids_; }
   // False when no sync completion waits for that name.
   bool CompleteSyncProfileCreation(const std::string& name, const std::string& profile_id);

@@ -94,6 +94,17 @@ void IxoCoordinator::UpdateSyncKeyService() {
   sync_key_service_->SilentUnlockAndResolve();
 }
 
+void IxoCoordinator::RefreshSyncProfileIds() {
+  if (!sync_key_service_) return;
+  std::set<std::string> ids;
+  for (const ProfileEntry& profile : services_->profiles().ListVisibleProfiles()) {
+    ids.insert(profile.id);
+  }
+  if (ids == sync_profile_ids_) return;
+  sync_profile_ids_ = std::move(ids);
+  sync_key_service_->SilentUnlockAndResolve();
+}
+
 NativeSyncConfig IxoCoordinator::MakeNativeSyncConfig(const std::wstring& account_dir,
                                                       const std::string& account_id) {
   NativeSyncConfig config;

@@ -284,7 +284,8 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     full_round_due_ = true;
   };
   engine_config.settingsWriteGuard = [this](bool on) { applying_remote_.store(on); };
-  if (!space_access_) {
+  // Without a Space model hook this service syncs no Spaces at all.
+  if (!space_access_ && config_.space_manager) {
     IxoSyncSpaceAccess::ProfileHooks profile_hooks;
     profile_hooks.listLocalProfiles = local_profiles_hook_;
     profile_hooks.createLocalProfile = config_.create_profile;
@@ -294,8 +295,10 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
         config_.space_manager, config_.space_store_closed, config_.profile_ids,
         std::move(profile_hooks));
   }
-  engine_config.spaceAccess = space_access_.get();
-  engine_config.spaceStore = &space_ledger_file_;
+  if (space_access_) {
+    engine_config.spaceAccess = space_access_.get();
+    engine_config.spaceStore = &space_ledger_file_;
+  }
   owned_kinds_.clear();
   if (config_.make_owned_kinds) {
     owned_kinds_ = config_.make_owned_kinds(config_.local_store_hooks, run_on_ui);

@@ -188,6 +188,11 @@ TEST_F(IxoCoordinatorSyncKeysTest, ProfileIdsAlwaysHoldTheDefaultProfile) {
   EXPECT_EQ(config.profile_ids(), std::set<std::string>{"Default"});
   services_->profile_ids = {"Profile 2"};
   EXPECT_EQ(config.profile_ids(), (std::set<std::string>{"Default", "Profile 2"}));
+
+  // A profile that loads later joins the ids the service was given.
+  EXPECT_TRUE(coordinator_->sync_profile_ids().empty());
+  coordinator_->OnProfileLoaded("Profile 2");
+  EXPECT_EQ(coordinator_->sync_profile_ids(), std::set<std::string>{"Profile 2"});
 }
 
 TEST_F(IxoCoordinatorSyncKeysTest, SyncProfileCreationsCompleteInRequestOrder) {
