@@ -179,9 +179,12 @@ void IxoCoordinator::OnDefaultSpaceRoleMoved(const std::string& space_id) {
 }
 
 void IxoCoordinator::OnLocalStoreSaved() {
-  // Rows the sync itself is landing start no round of their own.
+  // Rows the sync itself is landing, or removes with a Space it applies,
+  // start no round of their own.
   IxoSyncKeyServiceAccess* keys = SyncKeys();
-  if (keys && !sync_writing_) keys->NoteLocalRowsChanged();
+  if (keys && !sync_writing_ && !services_->space_manager().IsApplyingRemoteChanges()) {
+    keys->NoteLocalRowsChanged();
+  }
 }
 
 bool IxoCoordinator::CompleteSyncProfileCreation(const std::string& name,
