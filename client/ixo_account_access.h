@@ -10,6 +10,8 @@
 
 namespace ixo_client {
 
+class IxoAuth;
+
 class IxoAccountAccess {
  public:
   virtual ~IxoAccountAccess() = default;
@@ -33,6 +35,8 @@ class IxoAccountAccess {
   virtual bool IsSigningIn() const { return false; }
   // Signed in, but the session must be renewed before it can be used.
   virtual bool ReauthRequired() const { return false; }
+  // The session the sync key service takes its tokens from; null without one.
+  virtual IxoAuth* SyncAuth() { return nullptr; }
 };
 
 // Always signed out; sign-in callbacks are not taken.

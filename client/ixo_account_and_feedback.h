@@ -83,6 +83,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   bool RequestSystemLogs(ixo_framework::WindowId window, int32_t request_id);
 
   IxoAuth& auth() { return auth_; }
+  IxoAuth* SyncAuth() override { return &auth_; }
   IxoAccountProfile& profile() { return profile_; }
 
  private:

@@ -220,7 +220,6 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->toolkit().AddPrivateFonts();
   ApplyAccessMode();
   RefreshSyncIdentity();
-  services_->later_steps().UpdateSyncKeyService();
 }
 
 void IxoCoordinator::RefreshSyncIdentity() {
@@ -233,6 +232,7 @@ void IxoCoordinator::RefreshSyncIdentity() {
   } else {
     services_->sync_bridge().SetAccountState(kSyncSignedOut, std::string(), std::string());
   }
+  UpdateSyncKeyService();
 }
 
 std::set<std::string> IxoCoordinator::EngineProfileSet() {
@@ -1047,6 +1047,7 @@ void IxoCoordinator::OnProfileCreated(const std::string& profile_id, bool agent_
 void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
   NoteProfileSeen(profile_id);
+  RefreshSyncProfileIds();
   NotifyListeners(kEventEngineProfiles);
   if (!framework_ || profile_id.empty()) return;
   const IxoPreferencesData& data = preferences_.data();

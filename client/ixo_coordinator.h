@@ -972,6 +972,26 @@ class IxoCoordinator final : public SidebarModelHost,
   // data account (ixo_coordinator_sync_hooks.cc).
   LocalStoreSyncHooks MakeLocalStoreSyncHooks();
   bool sync_writing() const { return sync_writing_; }
+  // The sync key service of the signed-in account (ixo_coordinator_sync_keys.cc):
+  // made, kept or replaced whenever the access mode or the sign-in changes.
+  void UpdateSyncKeyService();
+  IxoSyncKeyService* SyncKeyService() const { return sync_key_service_.get(); }
+  // What the reactions and the setup window reach; the services' answer
+  // where the coordinator runs no key service.
+  IxoSyncKeyServiceAccess* SyncKeys();
+  IxoSyncSetupService* SyncSetupService();
+  void OnSyncStatusChanged();
+  // Installed in the Space manager and the local store.
+  void OnDefaultSpaceRoleMoved(const std::string& space_id);
+  void OnLocalStoreSaved();
+  // "Default" and every engine profile id.
+  std::set<std::string> SyncProfileIds();
+  // A loaded profile changed the engine's ids: the key service resolves them
+  // again.
+  void RefreshSyncProfileIds();
+  const std::set<std::string>& sync_profile_ids() const { return sync_profile_ids_; }
+  // False when no sync completion waits for that name.
+  bool CompleteSyncProfileCreation(const std::string& name, const std::string& profile_id);
   // Guest data hand-over around the data-account switch at sign-in.
   void BeginGuestHandOver(const std::string& account_id);
   void EndGuestHandOver(const std::string& account_id);
@@ -1024,6 +1044,9 @@ class IxoCoordinator final : public SidebarModelHost,
   bool CaptureWindowGroups(std::vector<CapturedGroup>* out) override;
 
  private:
+  NativeSyncConfig MakeNativeSyncConfig(const std::wstring& account_dir,
+                                        const std::string& account_id);
+  std::vector<keys::LocalProfile> SyncLocalProfiles();
   friend class IxoCoordinatorOnboardingHost;
   void ReleaseOnboardingWindow();
   void CancelAccountSignIn();
@@ -1126,6 +1149,13 @@ class IxoCoordinator final : public SidebarModelHost,
   // The last run's sync facts for the start-up snapshot; the sync key service
   // keeps them current while it runs.
   SyncLaunchMetrics sync_launch_metrics_;
+  // Declared before its setup adapter, which points into it.
+  std::unique_ptr<IxoSyncKeyService> sync_key_service_;
+  std::unique_ptr<IxoSyncSetupService> sync_setup_service_;
+  std::set<std::string> sync_profile_ids_;
+  // Profile name -> the sync's completions waiting for it, oldest first.
+  std::map<std::string, std::deque<std::function<void(const std::string&)>>>
+      pending_sync_profile_creations_;
   bool orphan_cleanup_done_ = false;
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;

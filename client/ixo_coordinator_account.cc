@@ -142,7 +142,6 @@ void IxoCoordinator::OnAccountChanged() {
   CheckGuestModeExit();
   if (!user_data_dir_.empty()) RefreshDataAccount();
   RefreshSyncIdentity();
-  services_->later_steps().UpdateSyncKeyService();
   NotifyListeners(kEventAccessOrSync);
   NotifyOnboardingOfAccount();
 }

@@ -1,8 +1,6 @@
 // Steps of the coordinator itself that are not part of this library yet (the
-// sync key wiring and the pane binding repair). The
-// ready sequence, the control
-// window and the reactions call them at their places; each does nothing until
-// its code lands.
+// pane binding repair). The control window and the reactions call them at
+// their places; each does nothing until its code lands.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +13,12 @@ namespace ixo_client {
 class IxoCoordinatorLaterSteps {
  public:
   virtual ~IxoCoordinatorLaterSteps() = default;
-  virtual void UpdateSyncKeyService() = 0;
   // Window-changed step: pane bindings are repaired.
   virtual void RepairPaneBindings(ixo_framework::WindowId window) = 0;
 };
 
 class IxoNoLaterSteps final : public IxoCoordinatorLaterSteps {
  public:
-  void UpdateSyncKeyService() override {}
   void RepairPaneBindings(ixo_framework::WindowId) override {}
 };
 

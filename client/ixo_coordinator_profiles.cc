@@ -54,10 +54,10 @@ void IxoCoordinator::MarkAgentOnlyProfile(const std::string& id, bool dedicated)
 
 void IxoCoordinator::CompleteCallback(PendingProfileCreation& request,
                                       const std::string& profile_id) {
-  // The sync's waiting completions arrive with the sync key wiring; until
-  // then every answer goes to the setup window, which ignores other names.
   LOG(INFO) << "[IxoClient] profile creation '" << request.name << "' completed with '"
             << profile_id << "'";
+  if (CompleteSyncProfileCreation(request.name, profile_id)) return;
+  // The setup window ignores names it does not wait for.
   OnSyncSetupProfileCreated(request.name, profile_id);
 }
 

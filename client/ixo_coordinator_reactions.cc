@@ -44,7 +44,7 @@ void InvalidateShellWindow(IxoHostedShell* shell, bool erase) {
 }  // namespace
 
 void IxoCoordinator::OnPreferencesChanged(IxoPreferencesChange change) {
-  if (IxoSyncKeyServiceAccess* keys = services_->sync_key_service();
+  if (IxoSyncKeyServiceAccess* keys = SyncKeys();
       keys && IsSyncedSetting(change)) {
     keys->NoteSyncedSettingChanged(static_cast<int>(change));
   }
@@ -215,7 +215,7 @@ void IxoCoordinator::ApplyDisplayLanguage() {
 void IxoCoordinator::OnSpacesChanged(unsigned event) {
   UpdateStartupProfile();
   IxoSpaceManagerService& spaces = services_->space_manager();
-  if (IxoSyncKeyServiceAccess* keys = services_->sync_key_service();
+  if (IxoSyncKeyServiceAccess* keys = SyncKeys();
       keys && !spaces.IsApplyingRemoteChanges()) {
     keys->NoteSpacesChanged();
   }
@@ -267,7 +267,7 @@ void IxoCoordinator::SpaceDeleted(const std::string& space_id) {
   }
   services_->url_rule_router().DropRulesForSpace(space_id);
   if (session_restore_) session_restore_->ForgetSpace(space_id);
-  if (IxoSyncKeyServiceAccess* keys = services_->sync_key_service();
+  if (IxoSyncKeyServiceAccess* keys = SyncKeys();
       keys && !services_->space_manager().IsApplyingRemoteChanges()) {
     keys->NoteSpaceDeleted(space_id);
   }

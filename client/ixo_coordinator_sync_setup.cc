@@ -8,7 +8,7 @@ namespace ixo_client {
 void IxoCoordinator::OpenSyncSetup(HWND owner) { OpenSyncSetupWindow(&sync_setup_host_, owner); }
 
 IxoSyncSetupService* IxoCoordinatorSyncSetupHost::KeyService() {
-  return coordinator_.services().sync_setup_service();
+  return coordinator_.SyncSetupService();
 }
 
 void IxoCoordinatorSyncSetupHost::CreateProfile(const std::string& name) {

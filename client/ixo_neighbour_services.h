@@ -40,6 +40,7 @@
 #include "ixo_surface_service.h"
 #include "ixo_engine_sync_bridge.h"
 #include "ixo_sync_bridge_access.h"
+#include "ixo_sync_key_service.h"
 #include "ixo_sync_key_service_access.h"
 #include "ixo_sync_setup_service.h"
 #include "ixo_tab_archive.h"
@@ -103,6 +104,12 @@ class IxoNeighbourServices {
   virtual void BindAccountHost(IxoAccountAndFeedback::Host* /*host*/) {}
   // Null while no account syncs / no site-preview store exists.
   virtual IxoSyncKeyServiceAccess* sync_key_service() = 0;
+  // The key service the coordinator runs for a signed-in account; this set's
+  // real one over the account's sign-in (ixo_coordinator_sync_keys.cc).
+  virtual std::unique_ptr<IxoSyncKeyService> CreateSyncKeyService(
+      const std::wstring& account_dir, const std::string& account_id,
+      IxoSyncKeyService::LocalProfilesHook profiles, std::function<void()> status_changed,
+      NativeSyncConfig config);
   // The key service's setup operations, which the sync setup window drives;
   // null while no account syncs (the coordinator's key service wiring answers
   // it once it creates the service).

@@ -28,6 +28,10 @@
 namespace ixo_client {
 
 class IxoAuth;
+class IxoSpaceManager;
+namespace sync {
+class OwnedKindAdapter;
+}
 class SyncLaunchMetrics;
 
 // The service's status block; written only on the user-interface thread from
@@ -103,6 +107,15 @@ struct NativeSyncConfig {
   // UI thread: the local id of the default Space.
   std::function<std::string()> default_space_hook;
   std::wstring space_ledger_path;  // <account>\sync\spaces.json
+  // UI thread: the account's Space model, or null while it is not available.
+  std::function<IxoSpaceManager*()> space_manager;
+  // UI thread: true only while the account's local store is closed.
+  std::function<bool()> space_store_closed;
+  // UI thread: the engine profile ids, "Default" always among them.
+  std::function<std::set<std::string>()> profile_ids;
+  // UI thread: starts an engine profile of that name; `done` gets its id.
+  std::function<void(const std::string& name, std::function<void(const std::string&)> done)>
+      create_profile;
   // UI thread: the local ids of Spaces the account keeps hidden or deleted.
   std::function<void(const std::set<std::string>&)> hidden_spaces_sink;
   SyncLaunchMetrics* launch_metrics = nullptr;  // Not owned; may be null.
@@ -115,6 +128,11 @@ struct NativeSyncConfig {
   // types, source client id).
   std::function<void(const std::string&, const std::vector<int>&, const std::string&)>
       chromium_hint_sink;
+  // Worker thread, once per engine: the owned kinds it syncs (bookmarks,
+  // pinned tabs, URL rules), each over the local store hooks above.
+  std::function<std::vector<std::unique_ptr<sync::OwnedKindAdapter>>(
+      const LocalStoreSyncHooks& hooks, const RunOnUiFunction& run_on_ui)>
+      make_owned_kinds;
   SyncRoundTiming timing;
 };
 
@@ -182,13 +200,13 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
   // nothing.
   void PeekIxoData(std::function<void(std::string)> done);
   // `space_id` became the default Space / was deleted by the user.
-  void NoteDefaultSpaceHandOff(const std::string& space_id);
+  void NoteDefaultSpaceHandOff(const std::string& space_id) override;
   void NoteLocalSpaceDeleted(const std::string& space_id);
 
   // The debounced rounds; no task.
   void NoteSettingsChanged();
   void NoteSpacesChanged() override;
-  void NoteLocalRowsChanged();
+  void NoteLocalRowsChanged() override;
 
   // IxoSyncKeyServiceAccess.
   void NoteSyncedSettingChanged(int change_id) override;

@@ -16,6 +16,11 @@ class IxoSyncKeyServiceAccess {
   virtual void NoteSpacesChanged() = 0;
   // Records the deletion for the sync.
   virtual void NoteSpaceDeleted(const std::string& space_id) = 0;
+  // Rows the sync follows were saved: a local round soon, later saves moving
+  // it on.
+  virtual void NoteLocalRowsChanged() = 0;
+  // Deleting the default Space handed its role to `space_id`.
+  virtual void NoteDefaultSpaceHandOff(const std::string& space_id) = 0;
 };
 
 }  // namespace ixo_client

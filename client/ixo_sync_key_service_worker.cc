@@ -59,6 +59,7 @@ IxoSyncKeyService::Worker::Worker(const std::wstring& account_dir, std::string a
       sync_keys_(&account_keys_, &profile_mapping_, &key_state_),
       domain_keys_(&key_server_, &account_keys_, &profile_key_codec_),
       domain_key_provider_(&domain_keys_),
+      space_ledger_file_(config_.space_ledger_path),
       account_id_(std::move(account_id)) {
   sync_keys_.SetLogSink([](const std::string& text) { LOG(WARNING) << text; });
   if (SyncLaunchMetrics* metrics = config_.launch_metrics) {
@@ -283,9 +284,28 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     full_round_due_ = true;
   };
   engine_config.settingsWriteGuard = [this](bool on) { applying_remote_.store(on); };
-  // The Space access and the Space ledger wait for the Space access of sync;
-  // the owned kinds (bookmarks, pinned tabs, URL rules) wait for their
-  // accesses and the owned-kind framework.
+  // Without a Space model hook this service syncs no Spaces at all.
+  if (!space_access_ && config_.space_manager) {
+    IxoSyncSpaceAccess::ProfileHooks profile_hooks;
+    profile_hooks.listLocalProfiles = local_profiles_hook_;
+    profile_hooks.createLocalProfile = config_.create_profile;
+    space_access_ = std::make_unique<IxoSyncSpaceAccess>(
+        &key_state_, &profile_mapping_,
+        [this](std::function<void()> closure) { return RunOnUiAndWait(closure); },
+        config_.space_manager, config_.space_store_closed, config_.profile_ids,
+        std::move(profile_hooks));
+  }
+  if (space_access_) {
+    engine_config.spaceAccess = space_access_.get();
+    engine_config.spaceStore = &space_ledger_file_;
+  }
+  owned_kinds_.clear();
+  if (config_.make_owned_kinds) {
+    owned_kinds_ = config_.make_owned_kinds(config_.local_store_hooks, run_on_ui);
+  }
+  for (const std::unique_ptr<sync::OwnedKindAdapter>& kind : owned_kinds_) {
+    if (kind) engine_config.kinds.push_back(kind.get());
+  }
   auto engine = std::make_unique<sync::IxoSyncEngine>(std::move(engine_config));
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -24,6 +24,9 @@
 #include "ixo_key_records.h"
 #include "ixo_key_server_client.h"
 #include "ixo_profile_mapping.h"
+#include "ixo_space_ledger_file.h"
+#include "ixo_sync_owned_kind.h"
+#include "ixo_sync_space_access.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_engine_stores.h"
@@ -179,7 +182,11 @@ class IxoSyncKeyService::Worker {
   keys::DomainKeys domain_keys_;
   DomainKeyProvider domain_key_provider_;
 
-  // Engine side; empty until EnsureEngine.
+  // Engine side; empty until EnsureEngine. Declared before the engine, which
+  // holds them, so they outlive it.
+  sync::SpaceSyncTableFile space_ledger_file_;
+  std::unique_ptr<IxoSyncSpaceAccess> space_access_;
+  std::vector<std::unique_ptr<sync::OwnedKindAdapter>> owned_kinds_;
   std::unique_ptr<SyncCommandClient> command_client_;
   std::unique_ptr<sync::IxoSyncEngine> engine_;
   std::atomic<bool> applying_remote_{false};

@@ -98,6 +98,7 @@ class RecordingServices final : public IxoNeighbourServices {
   bool pending_creations = false;
   bool pending_agent_work = false;
   bool signed_in = false;
+  std::string subject = "server-id";
   bool watcher_arms = true;
   // The registry's usage consent as the coordinator reads it.
   std::optional<bool> stored_consent;
@@ -233,6 +234,22 @@ class RecordingServices final : public IxoNeighbourServices {
     return has_sync_keys ? &sync_keys_ : nullptr;
   }
   IxoSyncSetupService* sync_setup_service() override { return sync_setup; }
+  // A real key service without credentials: its worker reaches no server.
+  std::unique_ptr<IxoSyncKeyService> CreateSyncKeyService(
+      const std::wstring& account_dir, const std::string& account_id,
+      IxoSyncKeyService::LocalProfilesHook profiles, std::function<void()> status_changed,
+      NativeSyncConfig config) override {
+    Step("sync-keys " + account_id);
+    sync_key_dirs.push_back(account_dir);
+    sync_configs.push_back(config);
+    sync_profiles_hooks.push_back(profiles);
+    return std::make_unique<IxoSyncKeyService>(account_dir, account_id, SyncCredentials{},
+                                               std::move(profiles), std::move(status_changed),
+                                               std::move(config));
+  }
+  std::vector<std::wstring> sync_key_dirs;
+  std::vector<NativeSyncConfig> sync_configs;
+  std::vector<IxoSyncKeyService::LocalProfilesHook> sync_profiles_hooks;
   IxoSitePreviewStoreAccess* site_previews() override {
     return has_site_previews ? &site_previews_ : nullptr;
   }
@@ -728,7 +745,7 @@ class RecordingServices final : public IxoNeighbourServices {
     void FeedbackSystemLogs(int32_t, const std::string&) override {}
     bool IsSignedIn() const override { return r.signed_in; }
     void Identity(std::string* first, std::string* second) const override {
-      *first = "server-id";
+      *first = r.subject;
       *second = "account@example.org";
     }
     std::string AccessTokenNoWait() override { return r.access_token; }
@@ -824,7 +841,6 @@ class RecordingServices final : public IxoNeighbourServices {
   struct Later final : IxoCoordinatorLaterSteps {
     RecordingServices& r;
     explicit Later(RecordingServices& r) : r(r) {}
-    void UpdateSyncKeyService() override { r.Step("sync-keys"); }
     void RepairPaneBindings(ixo_framework::WindowId window) override {
       r.Step("pane-bindings " + std::to_string(window));
     }
@@ -844,6 +860,10 @@ class RecordingServices final : public IxoNeighbourServices {
     void NoteSpacesChanged() override { r.Step("sync-keys spaces"); }
     void NoteSpaceDeleted(const std::string& space) override {
       r.Step("sync-keys deleted " + space);
+    }
+    void NoteLocalRowsChanged() override { r.Step("sync-keys rows"); }
+    void NoteDefaultSpaceHandOff(const std::string& space) override {
+      r.Step("sync-keys default " + space);
     }
   } sync_keys_{*this};
   struct SitePreviews final : IxoSitePreviewStoreAccess {

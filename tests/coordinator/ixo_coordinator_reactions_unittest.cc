@@ -448,7 +448,9 @@ TEST_F(IxoCoordinatorSpaceHostTest, SpaceDeletedClearsStoreRulesAndParkedWindows
   };
   services_->space_host->SpaceDeleted("space-a");
   services_->on_step = nullptr;
-  EXPECT_EQ(seen, Steps({"drop-rules space-a parked", "sync-keys deleted space-a engine-dropped"}));
+  // The store's save of the removed rows asks for a round of its own.
+  EXPECT_EQ(seen, Steps({"sync-keys rows parked", "drop-rules space-a parked",
+                         "sync-keys deleted space-a engine-dropped"}));
   EXPECT_EQ(model.FindParked(kParked), nullptr);
   // Another Space's parked window stays.
   EXPECT_NE(model.FindParked(8), nullptr);

@@ -31,7 +31,7 @@ TEST_F(IxoCoordinatorTest, ReadySequenceRunsInOrder) {
       "agents", "credentials", "account 3",   "sync-bridge",   "arc-close-window", "archive-dir", "spaces-load",
       "usage-watcher 18 control", "usage-watcher-arm", "telemetry-consent off",
       "control-server", "cards", "updater 12,14", "fonts",
-      "sync-identity", "sync-keys"};
+      "sync-identity"};
   EXPECT_EQ(services_->steps, expected);
 
   const auto& seen = services_->seen;
