@@ -14,6 +14,7 @@
 #include "ixo_sync_owned_kind.h"
 #include "ixo_sync_setup_key_service.h"
 #include "ixo_sync_setup_window.h"
+#include "ixo_syncable_settings.h"
 
 namespace ixo_client {
 
@@ -113,7 +114,27 @@ NativeSyncConfig IxoCoordinator::MakeNativeSyncConfig(const std::wstring& accoun
                              Utf8ToWide(SanitizePathComponent(account_id)) + L".json";
   config.sidecar_path = user_data_dir_ + L"\\IxoSyncSidecars.json";
   config.client_version = kSyncClientVersion;
-  // settings_list_hook stays empty: it waits for the synced preferences list.
+  config.settings_list_hook =
+      [this, account_id](const RunOnUiFunction& run_on_ui, sync::IxoSyncSidecarFile* sidecar,
+                         const std::function<std::optional<std::string>(const std::string&)>&
+                             local_space_id) {
+        IxoSyncSettingsHooks hooks;
+        hooks.applyPinnedTabScope = [this, account_id](const std::string& text) {
+          if (account_id != data_account_id_) return;
+          ixo_client::PinnedScope scope{};
+          if (!ParsePinnedTabScope(text, scope)) return;
+          if (static_cast<int>(scope) == PinnedScope()) return;
+          SetPinnedScope(static_cast<int>(scope));
+        };
+        hooks.resolveSpaceUuid = local_space_id;
+        hooks.applyDefaultSpace = [this, account_id](const std::string& id) {
+          if (account_id != data_account_id_) return;
+          if (IxoSpaceManager* manager = services_->space_manager().manager()) {
+            manager->SetDefaultSpaceId(id);
+          }
+        };
+        return IxoSyncableSettings(&preferences_, run_on_ui, sidecar, std::move(hooks));
+      };
   config.default_space_hook = [this]() -> std::string {
     IxoSpaceManager* manager = services_->space_manager().manager();
     return manager ? manager->DefaultSpaceId() : std::string("default-space");
@@ -156,8 +177,6 @@ NativeSyncConfig IxoCoordinator::MakeNativeSyncConfig(const std::wstring& accoun
     services_->sync_bridge().ForwardHint(
         account_id, topic, std::vector<int32_t>(data_types.begin(), data_types.end()), source);
   };
-  // make_owned_kinds stays empty: it waits for the bookmark, pinned-tab and
-  // URL-rule kinds.
   return config;
 }
 

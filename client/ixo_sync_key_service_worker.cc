@@ -11,7 +11,10 @@
 #include "ixo_invalidation_events.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
+#include "ixo_sync_bookmark_kind.h"
 #include "ixo_sync_launch_metrics.h"
+#include "ixo_sync_pin_kind.h"
+#include "ixo_sync_url_rule_kind.h"
 
 namespace ixo_client {
 namespace {
@@ -302,6 +305,21 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
   owned_kinds_.clear();
   if (config_.make_owned_kinds) {
     owned_kinds_ = config_.make_owned_kinds(config_.local_store_hooks, run_on_ui);
+  } else if (config_.local_store_hooks.openStore) {
+    // Bookmarks, pinned tabs and URL rules, each over its own access to the
+    // account's database and its own table file, in that order.
+    bookmark_access_ =
+        std::make_unique<IxoSyncBookmarkAccess>(run_on_ui, config_.local_store_hooks);
+    pin_access_ = std::make_unique<IxoSyncPinAccess>(run_on_ui, config_.local_store_hooks);
+    url_rule_access_ =
+        std::make_unique<IxoSyncUrlRuleAccess>(run_on_ui, config_.local_store_hooks);
+    owned_kinds_.push_back(std::make_unique<sync::BookmarkOwnedKind>(
+        bookmark_access_.get(), &bookmark_table_file_, [] { return NewUuidString(); },
+        [] { return NewUuidString(); }));
+    owned_kinds_.push_back(std::make_unique<sync::PinOwnedKind>(
+        pin_access_.get(), &pin_table_file_, [] { return NewUuidString(); }));
+    owned_kinds_.push_back(
+        std::make_unique<sync::UrlRuleOwnedKind>(url_rule_access_.get(), &url_rule_table_file_));
   }
   for (const std::unique_ptr<sync::OwnedKindAdapter>& kind : owned_kinds_) {
     if (kind) engine_config.kinds.push_back(kind.get());

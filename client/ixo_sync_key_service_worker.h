@@ -29,7 +29,10 @@
 #include "ixo_sync_space_access.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
+#include "ixo_sync_bookmark_access.h"
 #include "ixo_sync_engine_stores.h"
+#include "ixo_sync_pin_access.h"
+#include "ixo_sync_url_rule_access.h"
 #include "ixo_sync_marker_file.h"
 #include "ixo_sync_sidecar_file.h"
 #include "ixo_sync_state_file.h"
@@ -169,6 +172,11 @@ class IxoSyncKeyService::Worker {
   OwnedTableFile bookmark_table_file_;
   OwnedTableFile pin_table_file_;
   OwnedTableFile url_rule_table_file_;
+  // The owned kinds' accesses; rebuilt with each engine, after the kinds
+  // that use them are gone.
+  std::unique_ptr<IxoSyncBookmarkAccess> bookmark_access_;
+  std::unique_ptr<IxoSyncPinAccess> pin_access_;
+  std::unique_ptr<IxoSyncUrlRuleAccess> url_rule_access_;
 
   SyncCommandTransport command_transport_;
   keys::KeyServerClient key_server_;
