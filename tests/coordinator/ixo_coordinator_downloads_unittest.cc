@@ -105,6 +105,11 @@ class CoordinatorDownloadsTest : public ::testing::Test {
     const auto& tabs = [&]() -> const auto& { return engine_->FindWindow(window_)->tabs; };
     ASSERT_TRUE(PumpUntil([&] { return tabs().size() == 1 && tabs()[0].title == title; },
                           kPageTimeoutMs));
+    // Downloads there before the watch's first look start no cue and no living
+    // window, so a click must wait for it on a slow machine.
+    ASSERT_TRUE(PumpUntil([&] {
+      return shell_->download_cue().seen && shell_->living_downloads() != nullptr;
+    }, kPageTimeoutMs));
   }
 
   RECT Content() {
@@ -178,6 +183,13 @@ class CoordinatorDownloadsTest : public ::testing::Test {
     MapWindowPoints(entry->window->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
     return Middle(r);
   }
+  std::string EngineTail() {
+    std::string text;
+    const auto& events = engine_->events();
+    for (size_t i = events.size() > 12 ? events.size() - 12 : 0; i < events.size(); ++i)
+      text += events[i] + "\n";
+    return text;
+  }
   std::string LivingState() {
     return shell_->living_downloads() ? shell_->living_downloads()->StateJson() : "[]";
   }
@@ -203,7 +215,7 @@ TEST_F(CoordinatorDownloadsTest, ALinkedFileShowsTheCueAndThePopoverWithProgress
   Click(Middle(Content()));
   // The watch sees the new download: the cue runs and the bar fades in.
   ASSERT_TRUE(PumpUntil([&] { return shell_->download_cue().cues == 1; }, kPageTimeoutMs))
-      << DownloadCueStateJson(shell_->download_cue());
+      << DownloadCueStateJson(shell_->download_cue()) << EngineTail();
   EXPECT_TRUE(PumpUntil([&] {
     const DownloadCueState& cue = shell_->download_cue();
     return cue.cueTime >= 0.25 && cue.cueTime < 1;
@@ -354,7 +366,7 @@ TEST_F(CoordinatorDownloadsTest, LivingDownloadsStackBesideThePageAndGoAFewSecon
 
   Click(POINT{content.left + 80, (content.top + content.bottom) / 2});
   ASSERT_TRUE(PumpUntil([&] { return ShownLiving(L"first.bin") != nullptr; }, kPageTimeoutMs))
-      << LivingState();
+      << LivingState() << EngineTail();
   const HWND firstWindow = ShownLiving(L"first.bin");
   IxoLivingDownload* view = LivingOf(L"first.bin")->window.get();
   const int dpi = view->dpi();
