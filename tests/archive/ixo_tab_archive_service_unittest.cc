@@ -134,6 +134,8 @@ TEST_F(IxoTabArchiveServiceTest, IdleTabsAndASplitAreArchivedAndComeBackIntoThei
   (void)lone;
 
   // The split comes back as a split of its window and is gone from the archive.
+  // An hour of idle time first, so the next sweep does not archive it again.
+  archive_->SetProfileIdleMinutes(profile_, 60);
   const std::string split_id = split->id;
   std::set<std::string> restored;
   std::string error = "none";

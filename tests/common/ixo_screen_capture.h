@@ -30,6 +30,18 @@ inline void PumpMessagesFor(int ms) {
   }
 }
 
+// Dispatches messages until `done` answers true, at most `ms` milliseconds;
+// answers whether it did. For waits on what a slow machine shows late.
+template <typename Done>
+inline bool PumpMessagesUntil(Done done, int ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount64() >= until) return false;
+    PumpMessagesFor(10);
+  }
+}
+
 // False when the file could not be written. `layered` may be null; `probe`,
 // when given, receives the captured pixel at the screen point `probeAt`.
 inline bool SaveScreenAreaPng(const RECT& area, HWND layered, const std::wstring& path,

@@ -58,12 +58,22 @@ TEST_F(ShellShelfHoverTest, TheShelfSlotUnderThePointerIsHighlighted) {
   MoveTo(POINT{layout.content.left + 200, layout.content.top + 200});
   const COLORREF resting = BesideGlyph(first);
   EXPECT_EQ(BesideGlyph(second), resting);
+  // The highlight is painted a moment after the pointer arrives or leaves.
+  auto shows = [&](const RECT& lit, const RECT& plain) {
+    return ixo_test::PumpMessagesUntil([&] {
+      return BesideGlyph(lit) != resting && BesideGlyph(plain) == resting;
+    }, 3000);
+  };
+  auto rests = [&] {
+    return ixo_test::PumpMessagesUntil([&] {
+      return BesideGlyph(first) == resting && BesideGlyph(second) == resting;
+    }, 3000);
+  };
 
   MoveTo(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
   EXPECT_EQ(shell_->hosts()->HighlightedElementKind(), kHoverShelfIcon);
   EXPECT_EQ(shell_->hosts()->HighlightedElementIndex(), 0);
-  EXPECT_NE(BesideGlyph(first), resting) << "the hovered slot is not highlighted";
-  EXPECT_EQ(BesideGlyph(second), resting);
+  EXPECT_TRUE(shows(first, second)) << "the hovered slot is not highlighted";
   RECT area{};
   GetWindowRect(shell_->window_handle(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -71,11 +81,9 @@ TEST_F(ShellShelfHoverTest, TheShelfSlotUnderThePointerIsHighlighted) {
 
   // The highlight follows the pointer to the next slot and leaves with it.
   MoveTo(POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2});
-  EXPECT_EQ(BesideGlyph(first), resting);
-  EXPECT_NE(BesideGlyph(second), resting);
+  EXPECT_TRUE(shows(second, first)) << "the highlight did not follow the pointer";
   MoveTo(POINT{layout.content.left + 200, layout.content.top + 200});
-  EXPECT_EQ(BesideGlyph(first), resting);
-  EXPECT_EQ(BesideGlyph(second), resting);
+  EXPECT_TRUE(rests()) << "the highlight stayed after the pointer left";
 }
 
 }  // namespace
