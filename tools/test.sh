@@ -11,14 +11,48 @@ export TZ=UTC
 ixo_display
 jobs=$(nproc)
 
+# Areas that move the pointer, take the foreground or type real keys each get
+# a desktop of their own for their run (ctest resource "desktop"): an X display
+# and a Wine prefix with its own server, so several run side by side. The
+# other areas share the first display and prefix.
+desktops=${IXO_TEST_DESKTOPS:-$((jobs / 2))}
+[ "$desktops" -ge 1 ] 2>/dev/null || desktops=1
+[ "$desktops" -le 4 ] || desktops=4
+export IXO_TEST_DESKTOPS_DIR=$out/test-desktops
+rm -rf "$IXO_TEST_DESKTOPS_DIR"
+mkdir -p "$IXO_TEST_DESKTOPS_DIR"
+prefixes=("$out/wine-test")
+xvfbs=(${IXO_XVFB_PID:-})
+stop_all() {
+  local p
+  for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k 2>/dev/null || true; done
+  kill "${xvfbs[@]}" 2>/dev/null || true
+}
+trap stop_all EXIT
+
 ixo_wine_prefix "$out/wine-test" desktop
-trap 'wineserver -k 2>/dev/null || true; kill ${IXO_XVFB_PID:-} 2>/dev/null || true' EXIT
+setups=()
+slots=""
+for k in $(seq 1 "$desktops"); do
+  ixo_start_xvfb
+  xvfbs+=("$IXO_NEW_XVFB_PID")
+  prefix=$out/wine-test-$k
+  prefixes+=("$prefix")
+  printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$IXO_NEW_DISPLAY" "$prefix" > "$IXO_TEST_DESKTOPS_DIR/$k.env"
+  (export DISPLAY=$IXO_NEW_DISPLAY; ixo_wine_prefix "$prefix" desktop) &
+  setups+=($!)
+  slots+="${slots:+,}{\"id\":\"$k\",\"slots\":1}"
+done
+for pid in "${setups[@]}"; do wait "$pid"; done
+spec=$IXO_TEST_DESKTOPS_DIR/resources.json
+echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[$slots]}]}" > "$spec"
 
 status=0
 # x86 first, so the x64 summary closes the run.
 for arch in x86 x64; do
   if ctest --test-dir "$out/$arch" -N 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
-    ctest --test-dir "$out/$arch" --output-on-failure -j "$jobs" "$@" || status=1
+    ctest --test-dir "$out/$arch" --output-on-failure -j "$jobs" --resource-spec-file "$spec" "$@" ||
+      status=1
   fi
 done
 exit $status

@@ -109,26 +109,38 @@ ixo_wine_start() {
   fi
 }
 
+# ixo_start_xvfb: starts an Xvfb of our own on a free display number and
+# sets IXO_NEW_DISPLAY and IXO_NEW_XVFB_PID. A number another run took in the
+# meantime makes that Xvfb exit, and the next number is tried.
+ixo_start_xvfb() {
+  local n i pid
+  for n in $(seq 90 160); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    pid=$!
+    for i in $(seq 1 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+        IXO_NEW_DISPLAY=":$n"
+        IXO_NEW_XVFB_PID=$pid
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+  done
+  echo "[wine] no free X display number" >&2
+  return 1
+}
+
 # ixo_display: uses $DISPLAY when it answers, else starts an Xvfb of our own
 # (stopped when the calling shell exits).
 ixo_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     return 0
   fi
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    IXO_XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 1 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    trap 'kill $IXO_XVFB_PID 2>/dev/null || true' EXIT
-    return 0
-  done
-  echo "[wine] no free X display number" >&2
-  return 1
+  ixo_start_xvfb || return 1
+  IXO_XVFB_PID=$IXO_NEW_XVFB_PID
+  export DISPLAY=$IXO_NEW_DISPLAY
+  trap 'kill $IXO_XVFB_PID 2>/dev/null || true' EXIT
 }

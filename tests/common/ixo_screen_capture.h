@@ -104,7 +104,7 @@ inline COLORREF PngPixel(const std::wstring& path, int x, int y) {
 // else than Windows reports. False when the capture failed.
 inline bool SaveXScreenAreaPng(const RECT& area, const std::wstring& path) {
   static int shots = 0;
-  const std::wstring unix_path = L"/tmp/ixo-xshot-" + std::to_wstring(GetCurrentProcessId()) +
+  const std::wstring unix_path = L"/tmp/ixo-xshot-" + ProcessTag() +
                                  L"-" + std::to_wstring(++shots) + L".png";
   const std::wstring crop = std::to_wstring(area.right - area.left) + L"x" +
                             std::to_wstring(area.bottom - area.top) + L"+" +

@@ -19,7 +19,7 @@ namespace ixo_test {
 // tool prints them.
 inline std::vector<std::string> SqliteQuery(const std::wstring& database, const std::string& sql) {
   static int runs = 0;
-  const std::wstring base = L"/tmp/ixo-sqlite-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+  const std::wstring base = L"/tmp/ixo-sqlite-" + ixo_test::ProcessTag() + L"-" +
                             std::to_wstring(++runs);
   auto windows = [](std::wstring path) {
     for (wchar_t& c : path) {

@@ -171,7 +171,7 @@ bool RunUnixShell(const std::wstring& shell_command) {
   // handles are neither waited on nor closed: the shell leaves a flag file
   // behind once the command has returned, and the wait is on that.
   static int calls = 0;
-  const std::wstring flag = L"/tmp/ixo-unix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+  const std::wstring flag = L"/tmp/ixo-unix-" + ProcessTag() + L"-" +
                             std::to_wstring(++calls);
   std::wstring command = L"/bin/sh -c \"" + shell_command + L"; : > " + flag + L"\"";
   STARTUPINFOW startup{};
@@ -192,6 +192,18 @@ bool RunUnixShell(const std::wstring& shell_command) {
   }
   DeleteFileW(flag_path.c_str());
   return true;
+}
+
+std::wstring ProcessTag() {
+  wchar_t desktop[32] = L"0";
+  const DWORD n = GetEnvironmentVariableW(L"IXO_TEST_DESKTOP", desktop, 32);
+  if (n == 0 || n >= 32) lstrcpyW(desktop, L"0");
+  return std::wstring(desktop) + L"-" + std::to_wstring(GetCurrentProcessId());
+}
+
+std::string ProcessTagUtf8() {
+  const std::wstring tag = ProcessTag();
+  return std::string(tag.begin(), tag.end());  // digits and a dash
 }
 
 std::wstring ExeDir() {

@@ -59,6 +59,12 @@ std::vector<std::string> LinesNamingUserDirectories(const std::string& log);
 // Directory of the running test executable, without a trailing backslash.
 std::wstring ExeDir();
 
+// This process among every test process of the run, for names of scratch
+// files in the Linux /tmp: each test desktop has a Wine server of its own, so
+// a process id alone repeats across desktops.
+std::wstring ProcessTag();
+std::string ProcessTagUtf8();
+
 // Runs xdotool with the arguments and waits for it (at most 5 s). Its input
 // reaches the X server as real input (XTest), which the system reports as
 // hardware input. False when it could not be started.

@@ -226,13 +226,18 @@ TEST_F(CoordinatorShellChromeTest, RestingThePointerOnAPipOpensItsHoverCard) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x - 30) + L" " +
                                    std::to_wstring(p.y + 80)));
   ixo_test::PumpMessagesFor(100);
+  // Timed from before the move, so a slow machine cannot make it look early.
+  const ULONGLONG moved = GetTickCount64();
   ASSERT_TRUE(
       ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y)));
-  ixo_test::PumpMessagesFor(150);
-  EXPECT_EQ(strip->HoverCardJson().find("\"spaceId\":\"" + id + "\""), std::string::npos)
+  const bool shown = ixo_test::PumpMessagesUntil([&] {
+    return strip->HoverCardJson().find("\"spaceId\":\"" + id + "\"") != std::string::npos;
+  }, 5000);
+  EXPECT_GE(GetTickCount64() - moved, static_cast<ULONGLONG>(kHoverCardDelayMs - 10))
       << "no card before the pointer rested";
-  ixo_test::PumpMessagesFor(450);
+  ixo_test::PumpMessagesFor(100);
   const std::string json = strip->HoverCardJson();
+  EXPECT_TRUE(shown) << json;
   EXPECT_NE(json.find("\"spaceId\":\"" + id + "\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"keycap\":\"Ctrl+1\""), std::string::npos) << json;
   HWND card = FindWindowW(L"IxoSpaceHoverCard", nullptr);
@@ -243,9 +248,10 @@ TEST_F(CoordinatorShellChromeTest, RestingThePointerOnAPipOpensItsHoverCard) {
   // Off the pips the card goes away.
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
                                    std::to_wstring(p.y + 200)));
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_NE(strip->HoverCardJson().find("\"spaceId\":\"\""), std::string::npos);
-  EXPECT_FALSE(IsWindowVisible(card));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] {
+    return strip->HoverCardJson().find("\"spaceId\":\"\"") != std::string::npos &&
+           !IsWindowVisible(card);
+  }, 3000)) << strip->HoverCardJson();
 }
 
 TEST_F(CoordinatorShellChromeTest, TheEngineAnchorsExtensionBubblesAtTheExtensionsButton) {

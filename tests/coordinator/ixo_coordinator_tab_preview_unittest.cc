@@ -164,11 +164,13 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
   ixo_test::PumpMessagesFor(300);
 
   // A short rest shows nothing; from 500 ms on the card shows.
+  // Timed from before the move, so a slow machine cannot make it look early.
   const RECT row = ScreenRowOf(redTab);
+  const ULONGLONG moved = GetTickCount64();
   MoveTo(POINT{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2});
-  ixo_test::PumpMessagesFor(250);
-  EXPECT_FALSE(PreviewShown()) << "no card before the show delay";
-  ASSERT_TRUE(PumpUntil(PreviewShown, 2000)) << "the card shows after a rest";
+  ASSERT_TRUE(PumpUntil(PreviewShown, 5000)) << "the card shows after a rest";
+  EXPECT_GE(GetTickCount64() - moved, static_cast<ULONGLONG>(IxoTabPreview::kShowDelayMs - 10))
+      << "no card before the show delay";
   ixo_test::PumpMessagesFor(200);
   HWND card = PreviewWindow();
   EXPECT_EQ(GetWindow(card, GW_OWNER), hwnd_);

@@ -60,7 +60,7 @@ inline std::string HarnessFile(const char* env, const wchar_t* name) {
 // leaves a mark when it is done.
 inline bool RunHost(const std::string& command) {
   static int counter = 0;
-  const std::string mark = "/tmp/ixo-engine-host-" + std::to_string(GetCurrentProcessId()) + "-" +
+  const std::string mark = "/tmp/ixo-engine-host-" + ixo_test::ProcessTagUtf8() + "-" +
                            std::to_string(++counter);
   const std::string script = "/bin/sh -c \"" + command + "; : > " + mark + "\"";
   std::wstring line(script.begin(), script.end());

@@ -286,7 +286,7 @@ TEST(CardCompositionTest, BlendTablesAndRampsHoldTheirDefiningValues) {
 // The exported file as ImageMagick reads it. identify writes beside the
 // answer and renames it when done, so a slow machine is waited for.
 std::string IdentifyPng(const std::wstring& unix_path) {
-  const std::wstring out = L"/tmp/ixo-identify-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring out = L"/tmp/ixo-identify-" + ixo_test::ProcessTag();
   if (!ixo_test::RunUnixShell(L"/usr/bin/identify -format '%wx%h %m' " + unix_path + L" > " +
                               out + L".part 2>&1; mv " + out + L".part " + out)) {
     return "identify did not start";
@@ -305,7 +305,7 @@ std::string IdentifyPng(const std::wstring& unix_path) {
 TEST_F(ProfileCardTest, ExportWritesA1168By1692PngOnTheBackdrop) {
   card_.SetStyle({6, 0, 4});
   const std::wstring unix_path =
-      L"/tmp/ixo-card-export-" + std::to_wstring(GetCurrentProcessId()) + L".png";
+      L"/tmp/ixo-card-export-" + ixo_test::ProcessTag() + L".png";
   std::wstring path = L"Z:" + unix_path;
   for (wchar_t& c : path) {
     if (c == L'/') c = L'\\';

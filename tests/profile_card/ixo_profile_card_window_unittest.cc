@@ -233,7 +233,7 @@ TEST(ProfileCardWindowTest, ExportThroughTheSaveDialogWritesTheChosenFile) {
   SetForegroundWindow(window.Hwnd());
   DialogDriver driver;
   driver.owner = window.Hwnd();
-  const std::wstring name = L"ixo-card-dialog-" + std::to_wstring(GetCurrentProcessId()) + L".png";
+  const std::wstring name = L"ixo-card-dialog-" + ixo_test::ProcessTag() + L".png";
   driver.typed_path = L"Z:\\tmp\\" + name;
   HANDLE thread = CreateThread(nullptr, 0, DriveSaveDialog, &driver, 0, nullptr);
   ASSERT_NE(thread, nullptr);

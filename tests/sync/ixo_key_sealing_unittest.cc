@@ -176,7 +176,7 @@ TEST(IxoKeySealingTest, RecoveryKeyIsDeterministicPerSalt) {
 class IxoKeySealingInteropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = "/tmp/ixo-sealing-" + std::to_string(GetCurrentProcessId());
+    dir_ = "/tmp/ixo-sealing-" + ixo_test::ProcessTagUtf8();
     CreateDirectoryW(Win(dir_).c_str(), nullptr);
   }
 

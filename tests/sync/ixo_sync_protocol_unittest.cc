@@ -208,7 +208,7 @@ TEST(IxoSyncProtocolTest, CommitOutcomesFollowTheirItems) {
 class IxoSyncProtobufInteropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unix_dir_ = "/tmp/ixo-sync-proto-" + std::to_string(GetCurrentProcessId());
+    unix_dir_ = "/tmp/ixo-sync-proto-" + ixo_test::ProcessTagUtf8();
     win_dir_ = L"Z:" + std::wstring(unix_dir_.begin(), unix_dir_.end());
     for (wchar_t& c : win_dir_) {
       if (c == L'/') c = L'\\';
