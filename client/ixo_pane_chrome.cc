@@ -259,7 +259,8 @@ void PaneChrome::Repaint() {
 
 void PaneChrome::RestackPanePages() {
   for (const auto& page : panePages_) {
-    if (Visible(page.get())) page->BringToFront();
+    // Runs inside the shell's restack: a page it clips must not ask for another.
+    if (Visible(page.get())) page->RaiseWithinHost();
   }
 }
 
