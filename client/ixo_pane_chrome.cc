@@ -231,7 +231,11 @@ void PaneChrome::FocusIntoField() {
   HWND shell = host_->Hwnd();
   if (!page || !shell || GetForegroundWindow() != shell) return;
   HWND focus = GetFocus();
-  if (focus && focus != shell && focus != host_->PresentedWindow() && !FocusInPage(*page)) return;
+  // The engine keeps its focus in a child of its window (the page's own
+  // widget): a focus there is the page's as much as one on the window.
+  HWND engine = host_->PresentedWindow();
+  const bool onEngine = engine && (focus == engine || IsChild(engine, focus));
+  if (focus && focus != shell && !onEngine && !FocusInPage(*page)) return;
   page->FocusField();
 }
 

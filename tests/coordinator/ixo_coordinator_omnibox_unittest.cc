@@ -396,6 +396,18 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
     engine_->NavigateWindow(window_, start.c_str());
     ASSERT_TRUE(WaitForActive(start, "Ctrl T Start"));
     const size_t before = Tabs().size();
+    // A person clicks into the page first: the keys are the page's.
+    RECT content{};
+    ASSERT_TRUE(shell_->hosts()->omnibox_host().ContentScreenRect(&content));
+    Xdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) + L" click 1");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          HWND focus = GetFocus();
+          HWND page = shell_->host().presented_handle();
+          return focus && (focus == page || IsChild(page, focus));
+        },
+        5000))
+        << "the click gave the page the keys";
 
     Xdotool(L"key ctrl+t");
     ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000)) << "a new tab";
