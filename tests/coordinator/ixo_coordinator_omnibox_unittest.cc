@@ -431,6 +431,12 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
         3000))
         << "the window's queue falls quiet";
     EXPECT_TRUE(WindowAnswers(hwnd_));
+    ASSERT_TRUE(PumpUntil([&] { return !Active().loading && Active().title == "New Tab"; },
+                          kPageTimeoutMs))
+        << "the new tab page loaded at \"" << Active().url << "\"";
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(TextOf(session_->MainField()), L"")
+        << "the address field shows no address for the new tab page";
 
     Xdotool(L"type --delay 40 '" + Utf8ToWide(typed) + L"'");
     ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == Utf8ToWide(typed); }, 10000))
