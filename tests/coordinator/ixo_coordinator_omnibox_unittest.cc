@@ -467,5 +467,40 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
   }
 }
 
+TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
+  const std::string page = Serve("/close-onto", "Close Onto");
+  OpenShell(page, "Close Onto");
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  SetForegroundWindow(hwnd_);
+  // The new tab page first, the page after it and in front.
+  engine_->NavigateWindow(window_, "chrome://newtab/");
+  ASSERT_TRUE(PumpUntil([&] { return !Active().loading && Active().title == "New Tab"; },
+                        kPageTimeoutMs));
+  TabId pageTab = 0;
+  engine_->OpenTab(&pageTab, window_, page.c_str());
+  ASSERT_GT(pageTab, 0);
+  ASSERT_TRUE(WaitForActive(page, "Close Onto"));
+  ixo_test::PumpMessagesFor(300);
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_TRUE(IsRectEmpty(&layout.bookmarksBar)) << "a page shows no bookmarks bar";
+
+  // Ctrl+W on the page: the new tab page before it comes to the front.
+  Xdotool(L"key ctrl+w");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 1; }, 5000));
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_TRUE(PumpUntil([&] { return panes->IsNewTabPageOpen(); }, 5000));
+  ixo_test::PumpMessagesFor(500);
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_FALSE(IsRectEmpty(&layout.bookmarksBar)) << "the new tab page has its bookmarks bar";
+  RECT pageRect{};
+  HWND pageWindow = panes->ActivePanePage() ? panes->ActivePanePage()->Hwnd() : nullptr;
+  ASSERT_NE(pageWindow, nullptr);
+  GetWindowRect(pageWindow, &pageRect);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&pageRect), 2);
+  EXPECT_GE(pageRect.top, layout.bookmarksBar.bottom) << "the page does not cover the bar";
+  Screenshot(L"omnibox-closed-onto-new-tab.png");
+}
+
 }  // namespace
 }  // namespace ixo_client
