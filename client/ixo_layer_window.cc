@@ -413,13 +413,19 @@ void IxoLayerWindow::Hide() {
 bool IxoLayerWindow::IsVisible() const { return Hwnd() && IsWindowVisible(Hwnd()); }
 
 void IxoLayerWindow::BringToFront() {
+  RaiseWithinHost();
+  if (Hwnd() && options_.managedZOrder && host_ && hostClipped_) {
+    PostMessageW(host_, kHostRestackMessage, 0, 0);
+  }
+}
+
+void IxoLayerWindow::RaiseWithinHost() {
   if (!Hwnd()) return;
   if (options_.managedZOrder && host_) {
     auto& list = LayerStack::ListFor(host_);
     list.erase(std::remove(list.begin(), list.end(), Hwnd()), list.end());
     list.push_back(Hwnd());
     LayerStack::Restack(list);
-    if (hostClipped_) PostMessageW(host_, kHostRestackMessage, 0, 0);
     return;
   }
   SetWindowPos(Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

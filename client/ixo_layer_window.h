@@ -87,6 +87,9 @@ class IxoLayerWindow : public IxoWindow {
   void Hide();
   bool IsVisible() const;
   void BringToFront();
+  // For the host's own restacking (its answer to WM_APP + 7): the same lift
+  // without the notice, which would have the host restack again, forever.
+  void RaiseWithinHost();
   void SyncDpi();
 
   // Paints and applies the shapes' coverage into a fresh canvas of the client

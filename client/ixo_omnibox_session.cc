@@ -266,7 +266,10 @@ void IxoOmniboxSession::SetPageState(const std::string* url, int64_t target) {
   pageTargetWindow_ = target;
   targetIsPeek_ = peek;
   pageUrl_.clear();
-  if (url && !(url->size() >= 15 && url->rfind("chrome://newtab", 0) == 0)) {
+  // Chromium's new tab page ends up at "chrome://new-tab-page..." once
+  // "chrome://newtab" has loaded: at either the field stays empty for its cue.
+  if (url && !(url->size() >= 15 && url->rfind("chrome://newtab", 0) == 0) &&
+      url->rfind("chrome://new-tab-page", 0) != 0) {
     pageUrl_ = Utf8ToWide(*url);
   }
   if (faviconPending_ && popup_ && IsWindowVisible(popup_)) ::InvalidateRect(popup_, nullptr, FALSE);

@@ -231,7 +231,11 @@ void PaneChrome::FocusIntoField() {
   HWND shell = host_->Hwnd();
   if (!page || !shell || GetForegroundWindow() != shell) return;
   HWND focus = GetFocus();
-  if (focus && focus != shell && focus != host_->PresentedWindow() && !FocusInPage(*page)) return;
+  // The engine keeps its focus in a child of its window (the page's own
+  // widget): a focus there is the page's as much as one on the window.
+  HWND engine = host_->PresentedWindow();
+  const bool onEngine = engine && (focus == engine || IsChild(engine, focus));
+  if (focus && focus != shell && !onEngine && !FocusInPage(*page)) return;
   page->FocusField();
 }
 
@@ -259,7 +263,8 @@ void PaneChrome::Repaint() {
 
 void PaneChrome::RestackPanePages() {
   for (const auto& page : panePages_) {
-    if (Visible(page.get())) page->BringToFront();
+    // Runs inside the shell's restack: a page it clips must not ask for another.
+    if (Visible(page.get())) page->RaiseWithinHost();
   }
 }
 

@@ -50,10 +50,16 @@ void IxoShellWindow::ScheduleSplitHover() {
 }
 
 void IxoShellWindow::SyncChildWindows() {
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  const std::string metricsUrl = view ? view->CurrentUrl() : std::string();
   RefreshChromeMetrics();
   ScheduleSplitHover();
   if (media_card_) media_card_->Refresh();
   RefreshSidebarView();
+  // The metrics read the active address the sidebar knew before its refresh;
+  // when the refresh moved it (a tab closed onto a new tab page), the bars
+  // that follow the address are decided again.
+  if (view && view->CurrentUrl() != metricsUrl) RefreshChromeMetrics();
   RefreshExtensionShelf();
   // Spaces may have come, gone or been renamed since the strip was laid out.
   if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->Rebuild();

@@ -7,8 +7,10 @@
 // and Go" opens the clipboard's address without its script scheme.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -18,8 +20,11 @@
 #include "ixo_floating_omnibox.h"
 #include "ixo_i18n.h"
 #include "ixo_omnibox_session.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_browser_host.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_text_conversion.h"
 #include "server/ixo_test_server_client.h"
 
@@ -356,6 +361,145 @@ TEST_F(CoordinatorOmniboxTest, TheFloatingBarOpensForTheWindowAndOpensWhatIsType
   Xdotool(L"key Return");
   ASSERT_TRUE(WaitForActive(target, "Float Target"));
   EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "the bar closed";
+}
+
+// Whether another thread's message to the window is answered within 2 s
+// while this thread keeps pumping, as a person's desktop would ask it.
+bool WindowAnswers(HWND hwnd) {
+  std::atomic<bool> answered{false};
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 5000);
+  asker.join();
+  return answered.load();
+}
+
+TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
+  const std::string start = Serve("/ctrl-t-start", "Ctrl T Start");
+  const std::string typed = Serve("/ctrl-t-typed", "Ctrl T Typed");
+  const std::string located = Serve("/ctrl-l-typed", "Ctrl L Typed");
+  OpenShell(start, "Ctrl T Start");
+  struct Case {
+    IxoShellLayoutMode mode;
+    const wchar_t* shot;
+  };
+  for (const Case& c : {Case{kIxoShellLayoutComfortable, L"omnibox-ctrl-t-comfortable.png"},
+                        Case{kIxoShellLayoutBalanced, L"omnibox-ctrl-t-balanced.png"},
+                        Case{kIxoShellLayoutPerformance, L"omnibox-ctrl-t-performance.png"}}) {
+    SCOPED_TRACE(ShellLayoutModeName(c.mode));
+    shell_->SetLayoutMode(c.mode);
+    SetForegroundWindow(hwnd_);
+    engine_->NavigateWindow(window_, start.c_str());
+    ASSERT_TRUE(WaitForActive(start, "Ctrl T Start"));
+    const size_t before = Tabs().size();
+    // A person clicks into the page first: the keys are the page's.
+    RECT content{};
+    ASSERT_TRUE(shell_->hosts()->omnibox_host().ContentScreenRect(&content));
+    Xdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) + L" click 1");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          HWND focus = GetFocus();
+          HWND page = shell_->host().presented_handle();
+          return focus && (focus == page || IsChild(page, focus));
+        },
+        5000))
+        << "the click gave the page the keys";
+
+    Xdotool(L"key ctrl+t");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000)) << "a new tab";
+    PaneChrome* panes = shell_->pane_chrome();
+    ASSERT_NE(panes, nullptr);
+    HWND field = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          field = panes->AddressFieldHwnd();
+          return field && GetFocus() == field;
+        },
+        5000))
+        << "the new tab page's field takes the keys";
+    // The shell's restack message, once answered, must not come back by itself:
+    // a page over a clipped content area used to post it again for ever.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          MSG m{};
+          return !PeekMessageW(&m, hwnd_, kMsgRestack, kMsgRestack, PM_NOREMOVE);
+        },
+        3000))
+        << "the window's queue falls quiet";
+    EXPECT_TRUE(WindowAnswers(hwnd_));
+    ASSERT_TRUE(PumpUntil([&] { return !Active().loading && Active().title == "New Tab"; },
+                          kPageTimeoutMs))
+        << "the new tab page loaded at \"" << Active().url << "\"";
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(TextOf(session_->MainField()), L"")
+        << "the address field shows no address for the new tab page";
+
+    Xdotool(L"type --delay 40 '" + Utf8ToWide(typed) + L"'");
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == Utf8ToWide(typed); }, 10000))
+        << "typed \"" << WideToUtf8(TextOf(field)) << "\"";
+    Screenshot(c.shot, session_->IsPopupVisible(false) ? session_->popup() : nullptr);
+    Xdotool(L"key Return");
+    ASSERT_TRUE(WaitForActive(typed, "Ctrl T Typed")) << "the new tab opened the address";
+    EXPECT_EQ(Tabs().size(), before + 1) << "in the tab Ctrl+T made";
+    EXPECT_EQ(Tabs().at(before - 1).url, start) << "the tab before it kept its page";
+    EXPECT_TRUE(PumpUntil([&] { return !panes->IsNewTabPageOpen(); }, 5000));
+    EXPECT_TRUE(WindowAnswers(hwnd_));
+
+    // Ctrl+L then puts the keys into an address field that loads in this tab.
+    Xdotool(L"key ctrl+l");
+    HWND located_field = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          located_field = GetFocus();
+          return located_field == session_->MainField() ||
+                 (session_->floating() && located_field == session_->floating()->edit());
+        },
+        5000));
+    Xdotool(L"key ctrl+a");
+    TypeAndWait(Utf8ToWide(located));
+    Xdotool(L"key Return");
+    ASSERT_TRUE(WaitForActive(located, "Ctrl L Typed"));
+    EXPECT_EQ(Tabs().size(), before + 1) << "Ctrl+L opens no tab";
+  }
+}
+
+TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
+  const std::string page = Serve("/close-onto", "Close Onto");
+  OpenShell(page, "Close Onto");
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  SetForegroundWindow(hwnd_);
+  // The new tab page first, the page after it and in front.
+  engine_->NavigateWindow(window_, "chrome://newtab/");
+  ASSERT_TRUE(PumpUntil([&] { return !Active().loading && Active().title == "New Tab"; },
+                        kPageTimeoutMs));
+  TabId pageTab = 0;
+  engine_->OpenTab(&pageTab, window_, page.c_str());
+  ASSERT_GT(pageTab, 0);
+  ASSERT_TRUE(WaitForActive(page, "Close Onto"));
+  ixo_test::PumpMessagesFor(300);
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_TRUE(IsRectEmpty(&layout.bookmarksBar)) << "a page shows no bookmarks bar";
+
+  // Ctrl+W on the page: the new tab page before it comes to the front.
+  Xdotool(L"key ctrl+w");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 1; }, 5000));
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_TRUE(PumpUntil([&] { return panes->IsNewTabPageOpen(); }, 5000));
+  ixo_test::PumpMessagesFor(500);
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_FALSE(IsRectEmpty(&layout.bookmarksBar)) << "the new tab page has its bookmarks bar";
+  RECT pageRect{};
+  HWND pageWindow = panes->ActivePanePage() ? panes->ActivePanePage()->Hwnd() : nullptr;
+  ASSERT_NE(pageWindow, nullptr);
+  GetWindowRect(pageWindow, &pageRect);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&pageRect), 2);
+  EXPECT_GE(pageRect.top, layout.bookmarksBar.bottom) << "the page does not cover the bar";
+  Screenshot(L"omnibox-closed-onto-new-tab.png");
 }
 
 }  // namespace

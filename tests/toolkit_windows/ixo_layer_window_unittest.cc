@@ -263,6 +263,33 @@ TEST_F(LayerTest, ClippedBoundsDropCornersAndTellTheHostOnBringToFront) {
   EXPECT_EQ(msg.lParam, 0);
 }
 
+TEST_F(LayerTest, TheHostsOwnRestackLiftsAClippedLayerWithoutAnotherNotice) {
+  RoundLayer lower;
+  RoundLayer upper;
+  ASSERT_TRUE(lower.Create(LayerSpec(), host_.Hwnd(), RECT{10, 10, 110, 60}, {}));
+  ASSERT_TRUE(upper.Create(LayerSpec(), host_.Hwnd(), RECT{30, 30, 130, 80}, {}));
+  lower.Show();
+  upper.Show();
+  lower.SetBoundsClipped(RECT{10, 10, 110, 60});
+  upper.BringToFront();
+  MSG msg;
+  while (PeekMessageW(&msg, host_.Hwnd(), WM_APP + 7, WM_APP + 7, PM_REMOVE)) {
+  }
+  ASSERT_EQ(GetWindow(host_.Hwnd(), GW_CHILD), upper.Hwnd());
+  // What the host does when told: the clipped layer comes up, and no new
+  // notice follows (one would have the host restack again without end).
+  lower.RaiseWithinHost();
+  EXPECT_EQ(GetWindow(host_.Hwnd(), GW_CHILD), lower.Hwnd()) << "the layer is on top";
+  EXPECT_EQ(LayerStack::ListFor(host_.Hwnd()).back(), lower.Hwnd());
+  EXPECT_FALSE(PeekMessageW(&msg, host_.Hwnd(), WM_APP + 7, WM_APP + 7, PM_NOREMOVE));
+  upper.BringToFront();
+  EXPECT_FALSE(PeekMessageW(&msg, host_.Hwnd(), WM_APP + 7, WM_APP + 7, PM_NOREMOVE))
+      << "a layer the host does not clip never tells it";
+  lower.BringToFront();
+  EXPECT_TRUE(PeekMessageW(&msg, host_.Hwnd(), WM_APP + 7, WM_APP + 7, PM_REMOVE))
+      << "an ordinary lift of the clipped layer still does";
+}
+
 TEST_F(LayerTest, DpiAfterParentFollowsTheWindowsDpi) {
   RoundLayer layer;
   ASSERT_TRUE(layer.Create(LayerSpec(), host_.Hwnd(), RECT{10, 10, 110, 60}, {}));
