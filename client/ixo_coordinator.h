@@ -41,7 +41,7 @@
 #include "ixo_store.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
-#include "ixo_settings_window.h"
+#include "ixo_settings_window_host.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_url_rules_window.h"
 

@@ -32,7 +32,7 @@
 #include "ixo_notification_cards_service.h"
 #include "ixo_onboarding_access.h"
 #include "ixo_profile_service.h"
-#include "ixo_settings_window.h"
+#include "ixo_settings_window_service.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_site_preview_access.h"
 #include "ixo_space_manager_holder.h"

@@ -472,6 +472,8 @@ void IxoSettingsWindow::Apply(const Item& item, int /*x*/) {
   ApplySyncCommand(item);
 }
 
+IxoSettingsWindowService::IxoSettingsWindowService() = default;
+
 IxoSettingsWindowService::~IxoSettingsWindowService() { window_.reset(); }
 
 void IxoSettingsWindowService::BindHost(IxoSettingsWindowHost* host) {

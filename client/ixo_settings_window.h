@@ -10,36 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "ixo_app_windows_access.h"
 #include "ixo_framed_window.h"
+#include "ixo_settings_window_host.h"
+#include "ixo_settings_window_service.h"
 #include "ixo_sync_key_service.h"
 
 namespace ixo_client {
-
-// What the settings window reaches of the coordinator.
-class IxoSettingsWindowHost {
- public:
-  class Listener {
-   public:
-    // Something the window may show changed; the code is not looked at.
-    virtual void OnHostChanged(int event) = 0;
-
-   protected:
-    ~Listener() = default;
-  };
-
-  virtual void AddListener(Listener* listener) = 0;
-  virtual void RemoveListener(Listener* listener) = 0;
-  // Null while no account syncs.
-  virtual IxoSyncKeyService* SyncKeyService() = 0;
-  virtual void OpenSyncSetup(HWND owner) = 0;
-  virtual void SignIn() = 0;
-  // The signed-in user's e-mail (may be empty); false when signed out.
-  virtual bool SignedInEmail(std::string* email) = 0;
-
- protected:
-  ~IxoSettingsWindowHost() = default;
-};
 
 class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindowHost::Listener {
  public:
@@ -128,6 +104,7 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void AddActionCard(int* y, const wchar_t* title, const wchar_t* description,
                      const wchar_t* label, const char* command);
   bool ApplySyncCommand(const Item& item);
+  void ForgetSyncLists(IxoSyncKeyService* svc);
   void OnDeviceList(IxoSyncKeyService::DeviceList list);
   void OnApprovalDone(const keys::KeyStatus& status);
   void StartRemoval(bool reset);
@@ -146,6 +123,8 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   HDC measureDc_ = nullptr;
   WindowTimer syncRefreshTimer_;
 
+  // The key service the lists below came from; not owned, only compared.
+  IxoSyncKeyService* syncService_ = nullptr;
   std::vector<keys::DeviceRecord> syncDevices_;
   std::vector<keys::PendingApproval> pendingApprovals_;
   bool syncDevicesLoaded_ = false;
@@ -156,29 +135,6 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   std::wstring deviceRemovalText_;
   bool offerSyncReset_ = false;
   bool deviceRemovalInFlight_ = false;
-};
-
-// The settings window as the coordinator reaches it: at most one window,
-// made on the first Open over the bound host, hidden (not destroyed) when the
-// user closes it.
-class IxoSettingsWindowService final : public IxoSettingsWindowAccess {
- public:
-  IxoSettingsWindowService() = default;
-  ~IxoSettingsWindowService() override;
-  IxoSettingsWindowService(const IxoSettingsWindowService&) = delete;
-  IxoSettingsWindowService& operator=(const IxoSettingsWindowService&) = delete;
-
-  void BindHost(IxoSettingsWindowHost* host) override;
-  void Open(HWND owner) override;
-  void ShowSection(const std::string& section) override;
-
-  // Null when no window object exists or its window was destroyed.
-  IxoSettingsWindow* window() const;
-  HWND Handle() const;
-
- private:
-  IxoSettingsWindowHost* host_ = nullptr;  // Not owned; outlives its binding.
-  std::unique_ptr<IxoSettingsWindow> window_;
 };
 
 }  // namespace ixo_client

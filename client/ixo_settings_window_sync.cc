@@ -69,6 +69,7 @@ void IxoSettingsWindow::AddActionCard(int* y, const wchar_t* title, const wchar_
 
 void IxoSettingsWindow::BuildSyncSection(int* y) {
   IxoSyncKeyService* svc = host_ ? host_->SyncKeyService() : nullptr;
+  if (svc != syncService_) ForgetSyncLists(svc);
   if (!svc || !svc->Status()) {
     AddActionCard(y, I18nString("settings.sync.signInPrompt"), nullptr,
                   I18nString("settings.sync.signIn"), "signin");
@@ -203,16 +204,33 @@ void IxoSettingsWindow::AddSyncStatusGroup(int* y) {
   EndGroup(y);
 }
 
+void IxoSettingsWindow::ForgetSyncLists(IxoSyncKeyService* svc) {
+  // Another account's key service (or none): its devices and a request
+  // still out to the old one are not this account's.
+  syncService_ = svc;
+  syncDevices_.clear();
+  pendingApprovals_.clear();
+  syncDevicesLoaded_ = false;
+  syncRefreshInFlight_ = false;
+  lastSyncRefreshTick_ = 0;
+  syncDeviceError_.clear();
+  syncStatusText_.clear();
+  deviceRemovalText_.clear();
+  offerSyncReset_ = false;
+  deviceRemovalInFlight_ = false;
+}
+
 void IxoSettingsWindow::RefreshSyncDevices(bool force) {
   IxoSyncKeyService* svc = host_ ? host_->SyncKeyService() : nullptr;
+  if (svc != syncService_) ForgetSyncLists(svc);
   if (!svc || syncRefreshInFlight_) return;
   if (!force && syncDevicesLoaded_ && GetTickCount64() - lastSyncRefreshTick_ < kDeviceListMaxAgeMs) {
     return;
   }
   syncRefreshInFlight_ = true;
   std::weak_ptr<bool> alive = alive_;
-  svc->Refresh([this, alive](IxoSyncKeyService::DeviceList list) {
-    if (alive.expired()) return;
+  svc->Refresh([this, alive, svc](IxoSyncKeyService::DeviceList list) {
+    if (alive.expired() || svc != syncService_) return;
     OnDeviceList(std::move(list));
   });
 }

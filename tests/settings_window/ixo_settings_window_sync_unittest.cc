@@ -264,6 +264,24 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAndApprovesAJo
     return joiner.PollJoin(ticket.requestId, &poll).ok() && poll.state == keys::JoinState::kApproved;
   }, 20000)) << "the joiner learns it was approved";
   ASSERT_TRUE(WaitFor([&] { return Settings() && Settings()->FindItem("syncapprove") == nullptr; }));
+
+  // A device list the server refuses keeps the devices shown and says so
+  // until a list arrives again.
+  const std::wstring failed = I18nString("settings.sync.error.requestFailed");
+  server_->Control("POST", "/control/fail",
+                   "{\"count\":1,\"status\":500,\"path\":\"/keys/v1/devices\"}");
+  ASSERT_TRUE(WaitFor([&] { return HasText(failed); }, 15000)) << "the failure is shown";
+  EXPECT_EQ(ItemsOf(IxoSettingsWindow::Badge).size(), 1u) << "the last list stays";
+  ShotSettings(L"list-failed");
+  ASSERT_TRUE(WaitFor([&] { return !HasText(failed); }, 15000)) << "the next list clears it";
+
+  // Signing out takes the account's devices off the page.
+  services_->signed_in = false;
+  services_->account_host->AccountChanged();
+  Pump();
+  ASSERT_TRUE(WaitFor([&] { return Settings() && Settings()->FindItem("signin") != nullptr; }));
+  EXPECT_TRUE(ItemsOf(IxoSettingsWindow::Badge).empty());
+  EXPECT_EQ(Settings()->FindItem("syncreset"), nullptr);
 }
 
 }  // namespace
