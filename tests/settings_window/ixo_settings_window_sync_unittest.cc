@@ -275,6 +275,33 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAndApprovesAJo
   ShotSettings(L"list-failed");
   ASSERT_TRUE(WaitFor([&] { return !HasText(failed); }, 15000)) << "the next list clears it";
 
+  // With the joiner in, this device is no longer the last: the page offers
+  // to remove it, and a confirmed removal leaves it to be set up again.
+  ASSERT_EQ(joiner.BeginSetup(), ServiceDevice::Route::kReadyToPair);
+  ASSERT_TRUE(joiner.PairAll().ok());
+  ASSERT_TRUE(WaitFor([&] { return Settings() && Settings()->FindItem("syncremove") != nullptr; }))
+      << "two active devices";
+  EXPECT_EQ(Settings()->FindItem("syncreset"), nullptr);
+  EXPECT_EQ(ItemsOf(IxoSettingsWindow::Badge).size(), 1u) << "this device is marked once";
+  ShotSettings(L"two-devices");
+  {
+    ixo_sync_ui_test::PromptClicker prompts(L"from-settings-remove-prompt");
+    ASSERT_TRUE(ClickCommand("syncremove"));
+    ASSERT_TRUE(WaitFor([&] { return Unlock() == SyncServiceStatus::kNeedsJoin; }))
+        << "this device left; state " << Unlock();
+    ASSERT_EQ(prompts.titles.size(), 1u);
+    EXPECT_EQ(prompts.titles[0], I18nString("settings.sync.remove.title"));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Settings() && Settings()->FindItem("syncsetup") != nullptr; }));
+  EXPECT_TRUE(ItemsOf(IxoSettingsWindow::Badge).empty());
+  const IxoSyncKeyService::DeviceList left = joiner.Refresh();
+  ASSERT_TRUE(left.status.ok());
+  int active = 0;
+  for (const keys::DeviceRecord& d : left.devices) {
+    if (d.status == "active" && !d.revoked_at) ++active;
+  }
+  EXPECT_EQ(active, 1) << "only the joiner stays in the account";
+
   // Signing out takes the account's devices off the page.
   services_->signed_in = false;
   services_->account_host->AccountChanged();
