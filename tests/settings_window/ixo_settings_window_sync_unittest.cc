@@ -2,8 +2,9 @@
 // application menu's Settings item of a shell window the coordinator made
 // opens it on the sync page, whose Set up sync button opens the sync setup
 // window over the signed-in account's real key service (the tests' sync and
-// key server). Once set up the page lists this device, and a join request of
-// another device waits there until it is approved with a real click.
+// key server). Once set up the page lists this device; join requests of
+// other devices wait there until approved or denied with a real click; and
+// with another device in, this one leaves sync from the page.
 // Screenshots land beside the test program as settings-window-*.png.
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ TEST_F(SettingsWindowSyncTest, SignedOutTheSyncPageAsksForSignInAndTheButtonStar
   EXPECT_TRUE(IsWindowVisible(first));
 }
 
-TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAndApprovesAJoiningOne) {
+TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinRequestsAndLeaves) {
   MakeShell();
   SignIn();
   ASSERT_TRUE(WaitFor([&] { return Unlock() == SyncServiceStatus::kNeedsJoin; }))
@@ -274,6 +275,23 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAndApprovesAJo
   EXPECT_EQ(ItemsOf(IxoSettingsWindow::Badge).size(), 1u) << "the last list stays";
   ShotSettings(L"list-failed");
   ASSERT_TRUE(WaitFor([&] { return !HasText(failed); }, 15000)) << "the next list clears it";
+
+  // A third device's request denied with a real click is refused to it.
+  {
+    ServiceDevice stranger("Person 3");
+    stranger.Start();
+    ASSERT_EQ(stranger.BeginSetup(), ServiceDevice::Route::kChooseJoin);
+    keys::JoinTicket refused;
+    ASSERT_TRUE(stranger.RequestJoin(&refused).ok());
+    ASSERT_TRUE(WaitFor([&] { return Settings() && Settings()->FindItem("syncdeny") != nullptr; }));
+    ASSERT_TRUE(ClickCommand("syncdeny", refused.requestId));
+    keys::JoinPoll denied;
+    ASSERT_TRUE(WaitFor([&] {
+      return stranger.PollJoin(refused.requestId, &denied).ok() &&
+             denied.state == keys::JoinState::kDenied;
+    }, 20000)) << "the stranger learns it was denied";
+    ASSERT_TRUE(WaitFor([&] { return Settings() && Settings()->FindItem("syncdeny") == nullptr; }));
+  }
 
   // With the joiner in, this device is no longer the last: the page offers
   // to remove it, and a confirmed removal leaves it to be set up again.
