@@ -167,13 +167,15 @@ class RuleExchangeTest : public ixo_sync_test::SyncServerTest {
 };
 
 // The Space "work" of these tests, live and known to the account as uuid-work.
-inline OwnerResolver WorkResolver() {
+inline OwnedOwnerMaps WorkOwners() {
   OwnedOwnerMaps maps;
   maps.spaceGlobalByLocal["work"] = "uuid-work";
   maps.spaceLocalByGlobal["uuid-work"] = "work";
   maps.liveSpaceGlobals = {"uuid-work"};
-  return maps.Resolver();
+  return maps;
 }
+
+inline OwnerResolver WorkResolver() { return WorkOwners().Resolver(); }
 
 inline LocalUrlRule WorkRule(const std::string& sync_id, const std::string& host, bool ask = false) {
   LocalUrlRule r;

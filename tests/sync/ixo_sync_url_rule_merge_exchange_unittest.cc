@@ -3,8 +3,9 @@
 // edited offline on both sides into one site end as one survivor with the
 // latest edit, a server edit of a rule merged away here goes onto the rule
 // it was merged into, a rule deleted on the server but edited here stays
-// and returns; and, on their own, the pointers that lead a merged rule to
-// its survivor.
+// and returns, and the plan a device makes for deletions of rules that
+// belong to another (carried, parked or held back); and, on their own, the
+// pointers that lead a merged rule to its survivor.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -228,6 +229,98 @@ TEST(IxoSyncUrlRuleMergePointersTest, AFoldRepointsRulesThatPointedAtTheRuleItMe
     }
     if (*rule.syncId == "s7") EXPECT_FALSE(rule.mergePartnerSyncId);
   }
+}
+
+// The plan a device's real rule kind makes over its real database for
+// rules deleted on the server or here while they belong to another rule of
+// their identity.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, DeletionsOfRulesThatBelongToAnotherAreCarriedOrWait) {
+  const OwnerResolver resolver = WorkResolver();
+  std::map<std::string, OwnedTableRow> rows;
+  auto put = [&](LocalUrlRule rule, std::optional<LocalUrlRule> agreed) {
+    if (agreed) rows[*rule.syncId] = AgreedRow(*agreed, resolver);
+    a_->ui.RunOnUiAndWait([&] {
+      LocalStoreUrlRule stored;
+      stored.id = rule.id;
+      stored.syncId = rule.syncId;
+      stored.spaceId = rule.spaceId;
+      stored.host = rule.host;
+      stored.askBeforeRouting = rule.askBeforeRouting;
+      stored.deletedDate = rule.deletedDate;
+      stored.pendingLocalEdit = rule.pendingLocalEdit;
+      stored.mergePartnerSyncId = rule.mergePartnerSyncId;
+      stored.contentUpdatedDate = 500;
+      a_->store->PutUrlRule(stored);
+      a_->saved = a_->store->Save();
+    });
+    ASSERT_TRUE(a_->saved);
+  };
+  auto edited = [](LocalUrlRule rule) {
+    rule.pendingLocalEdit = true;
+    return rule;
+  };
+  put(WorkRule("p-1", "a.example"), WorkRule("p-1", "a.example"));
+  // Deleted on the server: t-1 was edited here and its agreed identity is
+  // p-1's; t-2 was edited here and is alone; t-3 is unchanged; t-4 was
+  // edited here and points at w-2, whose own edit is still on its way.
+  put(edited(WorkRule("t-1", "a.example", true)), WorkRule("t-1", "a.example"));
+  put(edited(WorkRule("t-2", "b.example")), WorkRule("t-2", "b.example"));
+  put(WorkRule("t-3", "c.example"), WorkRule("t-3", "c.example"));
+  LocalUrlRule pointing = edited(WorkRule("t-4", "f.example"));
+  pointing.mergePartnerSyncId = "w-2";
+  put(pointing, WorkRule("t-4", "f.example"));
+  put(edited(WorkRule("w-2", "f.example")), std::nullopt);
+  // Merged away here and their deletions not yet sent: d-1 into p-1, d-2
+  // into w-3, which still waits for the server.
+  put(MergedInto("d-1", "p-1"), WorkRule("d-1", "a.example"));
+  put(MergedInto("d-2", "w-3"), WorkRule("d-2", "e.example"));
+  put(edited(WorkRule("w-3", "e.example")), std::nullopt);
+  for (const char* id : {"d-1", "d-2"}) {
+    rows[id].pendingDelete = true;
+    rows[id].deleteDecidedAtMs = 900;
+  }
+  ASSERT_TRUE(a_->kind->RefreshLocal());
+
+  OwnedPlanInput input;
+  input.table.rows = rows;
+  input.owners = WorkOwners();
+  input.tombstonedKeys = {"t-1", "t-2", "t-3", "t-4"};
+  input.hlcNow = 1000;
+  for (const auto& [id, host] : std::vector<std::pair<std::string, std::string>>{
+           {"d-1", "a.example"}, {"d-2", "e.example"}}) {
+    UrlRuleEntity server = *EntityFromLocalRule(WorkRule(id, host, true), resolver);
+    server.rank = SyncFieldValue::FromString("V");
+    for (OptionalSyncFieldValue* field : {&server.host, &server.pathPrefix,
+                                          &server.askBeforeRouting}) {
+      field->Mutable().updatedAtMs = 800;
+    }
+    input.arrivals.push_back({EncodeEntityPayload(MakeUrlRulePayload(server)), "e-" + id, 2});
+  }
+  const OwnedPlanOutput plan = a_->kind->Plan(input);
+
+  std::vector<std::tuple<std::string, int32_t, std::optional<std::string>>> actions;
+  for (const OwnedAction& action : plan.actions) {
+    actions.emplace_back(action.id, action.kind,
+                         action.kind == kUrlRuleCarryToPartner ? action.extra : std::nullopt);
+  }
+  const decltype(actions) expected = {
+      {"d-1", kUrlRuleCarryToPartner, std::string("p-1")},
+      {"t-1", kUrlRuleCarryToPartner, std::string("p-1")},
+      {"t-1", kOwnedRemoveOrphan, std::nullopt},
+      {"t-3", kOwnedRemoveOrphan, std::nullopt},
+  };
+  EXPECT_EQ(actions, expected);
+  // What is carried: the server's copy of d-1, the local state of t-1.
+  for (const OwnedAction& action : plan.actions) {
+    if (action.kind != kUrlRuleCarryToPartner) continue;
+    const std::optional<UrlRuleEntity> carried = DecodeUrlRulePayload(*action.payload);
+    ASSERT_TRUE(carried) << action.id;
+    EXPECT_TRUE(carried->askBeforeRouting->bool_value) << action.id;
+  }
+  EXPECT_FALSE(plan.serverSnapshots.count("d-1"));
+  EXPECT_EQ(plan.parked.count("d-2"), 1u);
+  EXPECT_EQ(plan.deferredTombstones, std::set<std::string>{"t-4"});
+  EXPECT_TRUE(plan.withdrawnDeletes.empty());
 }
 
 }  // namespace
