@@ -42,9 +42,12 @@ struct UrlRuleProjectionKind {
 // here; the template's restore step kind serves this kind for it.
 inline constexpr int32_t kUrlRuleCarryToPartner = kOwnedRestore;
 
-// What a landing knows beyond the rules, for the pass that points rules of
-// one identity at the rule they belong to.
-struct UrlRulePointerInputs {
+// What a landing knows beyond the rules, for the fold and for the pass that
+// points rules of one identity at the rule they belong to.
+struct UrlRuleMergeInputs {
+  // Off until the device has drained a full replay: a duplicate's partner
+  // may still be on its way.
+  bool mergeDuplicates = true;
   std::set<std::string> landedIds;       // rules this landing writes
   std::set<std::string> serverKnownIds;  // rows holding a server snapshot
   // Of the rules this landing moves or changes: their signature before.
@@ -67,7 +70,7 @@ std::map<std::string, RuleStamps> RuleStampsById(const std::map<std::string, std
 // points at a rule that stays. Sync id -> new partner.
 std::map<std::string, std::string> MergePointerPass(const std::vector<LocalUrlRule>& live,
                                                     const std::vector<LocalUrlRule>& remaining,
-                                                    const UrlRulePointerInputs& inputs,
+                                                    const UrlRuleMergeInputs& inputs,
                                                     const OwnerResolver& resolver);
 
 // The projection a carried server copy puts onto its partner; nothing when
@@ -84,13 +87,13 @@ bool RuleRankLess(const std::map<std::string, std::string>& ranks, const LocalUr
 // smallest sync id are soft-deleted with that survivor as their merge
 // partner; the survivor takes the content of the latest edit among them
 // (`content_stamps`: sync id -> stamp of the agreed content). A settled
-// rule alone with its signature forgets its partner; then the pointer pass
-// runs over the rules that stay.
+// rule alone with its signature forgets its partner. All of that only with
+// `mergeDuplicates`; then the pointer pass runs over the rules that stay.
 UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules,
                                           const std::set<std::string>& settled_ids,
                                           const std::map<std::string, int64_t>& content_stamps,
                                           const OwnerResolver& resolver,
-                                          const UrlRulePointerInputs& pointers = {});
+                                          const UrlRuleMergeInputs& pointers = {});
 
 // Rules to be merged into another live rule of their identity whose
 // partner still waits for the server (so the pairing by signature has not

@@ -41,7 +41,7 @@ UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules
                                           const std::set<std::string>& settled_ids,
                                           const std::map<std::string, int64_t>& content_stamps,
                                           const OwnerResolver& resolver,
-                                          const UrlRulePointerInputs& pointers) {
+                                          const UrlRuleMergeInputs& pointers) {
   UrlRuleMergeResult result;
   std::map<RuleSignature, std::vector<const LocalUrlRule*>> groups;
   for (const LocalUrlRule& rule : rules) {
@@ -56,6 +56,7 @@ UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules
   std::vector<std::pair<std::string, std::string>> merges;
   std::vector<std::string> clear_partner;
   for (auto& [signature, group] : groups) {
+    if (!pointers.mergeDuplicates) break;
     std::stable_sort(group.begin(), group.end(), [](const LocalUrlRule* a, const LocalUrlRule* b) {
       return *a->syncId < *b->syncId;
     });
@@ -143,7 +144,7 @@ UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules
 
 std::map<std::string, std::string> MergePointerPass(const std::vector<LocalUrlRule>& live,
                                                     const std::vector<LocalUrlRule>& remaining,
-                                                    const UrlRulePointerInputs& inputs,
+                                                    const UrlRuleMergeInputs& inputs,
                                                     const OwnerResolver& resolver) {
   std::set<std::string> remaining_ids;
   std::map<std::string, std::string> partners;
@@ -279,7 +280,8 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
   }
   std::map<std::string, std::string> adopted_local;  // sync id -> local id
   std::vector<const OwnedAction*> carry_actions;
-  UrlRulePointerInputs pointer_inputs;
+  UrlRuleMergeInputs pointer_inputs;
+  pointer_inputs.mergeDuplicates = input.hasDrainedFullReplay;
   for (const OwnedAction& action : input.actions) {
     if (action.kind == kUrlRuleCarryToPartner) {
       carry_actions.push_back(&action);

@@ -170,7 +170,7 @@ TEST(IxoSyncUrlRuleMergePointersTest, RulesOfOneIdentityPointAtTheSmallestSyncId
   kept.mergePartnerSyncId = "s2";
   const std::vector<LocalUrlRule> rules = {WorkRule("s1", "a.example"), editing, stale, kept,
                                            WorkRule("s9", "b.example")};
-  UrlRulePointerInputs inputs;
+  UrlRuleMergeInputs inputs;
   inputs.serverKnownIds = {"s1", "s2", "s9"};
   // s3's pointer names no rule any more; s4 already points at a rule that
   // stays; the survivor itself and the rule of another site get nothing.
@@ -201,7 +201,7 @@ TEST(IxoSyncUrlRuleMergePointersTest, AFoldRepointsRulesThatPointedAtTheRuleItMe
   lone.mergePartnerSyncId = "s6";
   const std::vector<LocalUrlRule> rules = {WorkRule("s1", "a.example"), WorkRule("s2", "a.example"),
                                            editing, lone};
-  UrlRulePointerInputs inputs;
+  UrlRuleMergeInputs inputs;
   inputs.serverKnownIds = {"s1", "s2", "s3", "s7"};
   const UrlRuleMergeResult result =
       MergeUrlRuleDuplicates(rules, {"s1", "s2", "s7"}, {{"s1", 10}, {"s2", 10}}, resolver, inputs);
@@ -229,6 +229,19 @@ TEST(IxoSyncUrlRuleMergePointersTest, AFoldRepointsRulesThatPointedAtTheRuleItMe
     }
     if (*rule.syncId == "s7") EXPECT_FALSE(rule.mergePartnerSyncId);
   }
+
+  // Before the device has drained a full replay nothing is folded; the
+  // rules of the site only point at the smallest known id.
+  inputs.mergeDuplicates = false;
+  const UrlRuleMergeResult waiting =
+      MergeUrlRuleDuplicates(rules, {"s1", "s2", "s7"}, {{"s1", 10}, {"s2", 10}}, resolver, inputs);
+  ops.clear();
+  for (const UrlRuleSyncOp& op : waiting.ops) ops.emplace_back(op.kind, op.syncId, op.mergePartnerSyncId);
+  const decltype(ops) pointers_only = {
+      {UrlRuleSyncOpKind::SetMergePartner, "s2", std::string("s1")}};
+  EXPECT_EQ(ops, pointers_only);
+  EXPECT_EQ(waiting.mergeCount, 0);
+  EXPECT_FALSE(waiting.mergeFlag);
 }
 
 // The plan a device's real rule kind makes over its real database for
