@@ -8,6 +8,7 @@
 // pointers that lead a merged rule to its survivor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,29 @@ class IxoSyncUrlRuleMergeExchangeTest : public RuleExchangeTest {
       for (RuleDevice* device : devices) device->engine->RunLocalChangeRound();
     }
   }
+
+  // Stores `rule` in A's database as edited at 500, with a row agreed on
+  // `agreed` in rows_.
+  void PutOnA(const LocalUrlRule& rule, std::optional<LocalUrlRule> agreed) {
+    if (agreed) rows_[*rule.syncId] = AgreedRow(*agreed, WorkResolver());
+    a_->ui.RunOnUiAndWait([&] {
+      LocalStoreUrlRule stored;
+      stored.id = rule.id;
+      stored.syncId = rule.syncId;
+      stored.spaceId = rule.spaceId;
+      stored.host = rule.host;
+      stored.askBeforeRouting = rule.askBeforeRouting;
+      stored.deletedDate = rule.deletedDate;
+      stored.pendingLocalEdit = rule.pendingLocalEdit;
+      stored.mergePartnerSyncId = rule.mergePartnerSyncId;
+      stored.contentUpdatedDate = 500;
+      a_->store->PutUrlRule(stored);
+      a_->saved = a_->store->Save();
+    });
+    ASSERT_TRUE(a_->saved);
+  }
+
+  std::map<std::string, OwnedTableRow> rows_;
 };
 
 TEST_F(IxoSyncUrlRuleMergeExchangeTest, RulesEditedOfflineOnBothSidesIntoOneSiteEndAsOneSurvivor) {
@@ -249,24 +273,9 @@ TEST(IxoSyncUrlRuleMergePointersTest, AFoldRepointsRulesThatPointedAtTheRuleItMe
 // their identity.
 TEST_F(IxoSyncUrlRuleMergeExchangeTest, DeletionsOfRulesThatBelongToAnotherAreCarriedOrWait) {
   const OwnerResolver resolver = WorkResolver();
-  std::map<std::string, OwnedTableRow> rows;
-  auto put = [&](LocalUrlRule rule, std::optional<LocalUrlRule> agreed) {
-    if (agreed) rows[*rule.syncId] = AgreedRow(*agreed, resolver);
-    a_->ui.RunOnUiAndWait([&] {
-      LocalStoreUrlRule stored;
-      stored.id = rule.id;
-      stored.syncId = rule.syncId;
-      stored.spaceId = rule.spaceId;
-      stored.host = rule.host;
-      stored.askBeforeRouting = rule.askBeforeRouting;
-      stored.deletedDate = rule.deletedDate;
-      stored.pendingLocalEdit = rule.pendingLocalEdit;
-      stored.mergePartnerSyncId = rule.mergePartnerSyncId;
-      stored.contentUpdatedDate = 500;
-      a_->store->PutUrlRule(stored);
-      a_->saved = a_->store->Save();
-    });
-    ASSERT_TRUE(a_->saved);
+  std::map<std::string, OwnedTableRow>& rows = rows_;
+  auto put = [this](const LocalUrlRule& rule, std::optional<LocalUrlRule> agreed) {
+    PutOnA(rule, std::move(agreed));
   };
   auto edited = [](LocalUrlRule rule) {
     rule.pendingLocalEdit = true;
@@ -334,6 +343,72 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, DeletionsOfRulesThatBelongToAnotherAreCa
   EXPECT_EQ(plan.parked.count("d-2"), 1u);
   EXPECT_EQ(plan.deferredTombstones, std::set<std::string>{"t-4"});
   EXPECT_TRUE(plan.withdrawnDeletes.empty());
+}
+
+// Landing a deleted rule's state onto the rule it belongs to, on A's real
+// database: when the rule here says something other than, and later than,
+// what was carried, it stays; otherwise the partner takes the carried state
+// and the rule goes.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, ACarriedRuleGoesUnlessEditedHereAfterWhatWasCarried) {
+  const OwnerResolver resolver = WorkResolver();
+  struct Case {
+    std::string n;  // names the case's two rules and their site
+    int64_t carriedStamp;
+    bool carriedAsk;
+    bool kept;
+  };
+  for (const Case& c : {Case{"1", 400, false, true}, Case{"2", 600, true, false}}) {
+    const std::string partner = "p-" + c.n;
+    const std::string source = "t-" + c.n;
+    const std::string site = "site" + c.n + ".example";
+    PutOnA(WorkRule(partner, site), WorkRule(partner, site));
+    // Edited here at 500 to ask before routing.
+    PutOnA(WorkRule(source, site, true), WorkRule(source, site));
+    ASSERT_TRUE(a_->kind->RefreshLocal()) << c.n;
+
+    UrlRuleEntity carried = *EntityFromLocalRule(WorkRule(source, site, c.carriedAsk), resolver);
+    carried.rank = SyncFieldValue::FromString("V");
+    for (OptionalSyncFieldValue* field : {&carried.host, &carried.pathPrefix,
+                                          &carried.askBeforeRouting}) {
+      field->Mutable().updatedAtMs = c.carriedStamp;
+    }
+    OwnedLandingInput input;
+    OwnedAction carry;
+    carry.id = source;
+    carry.kind = kUrlRuleCarryToPartner;
+    carry.payload = EncodeEntityPayload(MakeUrlRulePayload(carried));
+    carry.extra = partner;
+    OwnedAction remove;
+    remove.id = source;
+    remove.kind = kOwnedRemoveOrphan;
+    input.actions = {carry, remove};
+    input.table.rows = rows_;
+    input.owners = WorkOwners();
+    const OwnedLandingOutcome outcome = a_->kind->Land(input);
+
+    std::vector<std::string> left;
+    std::optional<LocalUrlRule> partner_rule;
+    for (const LocalUrlRule& rule : a_->kind->rules()) {
+      if (rule.deletedDate || rule.host != site) continue;
+      left.push_back(*rule.syncId);
+      if (*rule.syncId == partner) partner_rule = rule;
+    }
+    std::sort(left.begin(), left.end());
+    ASSERT_TRUE(partner_rule) << c.n;
+    if (c.kept) {
+      EXPECT_EQ(outcome.keptTombstones, std::set<std::string>{source}) << c.n;
+      EXPECT_FALSE(outcome.landedKeys.count(source)) << c.n;
+      EXPECT_EQ(left, (std::vector<std::string>{partner, source})) << c.n;
+      EXPECT_FALSE(partner_rule->askBeforeRouting) << c.n;
+    } else {
+      EXPECT_TRUE(outcome.keptTombstones.empty()) << c.n;
+      EXPECT_TRUE(outcome.landedKeys.count(source) && outcome.deletedKeys.count(source)) << c.n;
+      EXPECT_EQ(left, std::vector<std::string>{partner}) << c.n;
+      // The partner now says what was carried and sends it.
+      EXPECT_TRUE(partner_rule->askBeforeRouting) << c.n;
+      EXPECT_TRUE(partner_rule->pendingLocalEdit) << c.n;
+    }
+  }
 }
 
 }  // namespace
