@@ -341,6 +341,10 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
 
   const std::vector<LocalUrlRule> live = LiveRules();
   std::set<std::string> linked = KnownIds();
+  const std::map<std::string, std::string> partners =
+      PartnersBySignature(rules_, table.rows, resolver, input.tombstonedKeys);
+  const std::set<std::string> merge_candidates =
+      MergeCandidateIds(table.rows, rules_, resolver, input.tombstonedKeys);
   std::map<std::string, const LocalUrlRule*> by_sync_id;
   for (const LocalUrlRule& rule : live) {
     if (rule.syncId) by_sync_id.emplace(*rule.syncId, &rule);
@@ -427,6 +431,26 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
                                          : server;
     planned.id = id;
     if (row != table.rows.end() && row->second.pendingDelete) {
+      // Merged here into another rule: the server's copy goes onto that
+      // rule, and this one's deletion still goes out.
+      if (auto partner = partners.find(id);
+          partner != partners.end() && ProjectUrlRuleEntity(planned, resolver)) {
+        OwnedAction carry;
+        carry.id = id;
+        carry.kind = kUrlRuleCarryToPartner;
+        carry.payload = EncodeRule(planned);
+        carry.extra = partner->second;
+        output.actions.push_back(std::move(carry));
+        output.serverSnapshots.erase(id);
+        output.recommitIds.erase(id);
+        continue;
+      }
+      // Its partner still waits for the server: decided once it is there.
+      if (merge_candidates.count(id)) {
+        output.parked[id] = {EncodeRule(server), owner};
+        output.serverSnapshots.erase(id);
+        continue;
+      }
       const int64_t edited = std::max(planned.host.ValueOrDefault().updatedAtMs,
                                       planned.targetSpaceUuid.ValueOrDefault().updatedAtMs);
       if (edited <= row->second.deleteDecidedAtMs) continue;  // the deletion stands
@@ -460,15 +484,55 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
     }
   }
 
-  const std::set<std::string> pending = PendingEditIdsWithSignature(live, resolver);
+  // Deleted on the server: changed here or on the server since the last
+  // agreement, the rule stays and goes out again, unless it belongs to
+  // another rule of its identity, which then takes its state.
+  std::set<std::string> changed = PendingEditIdsWithSignature(live, resolver);
+  for (const LocalUrlRule& rule : live) {
+    if (!rule.syncId || !SignatureOfLocalRule(rule, resolver)) continue;
+    auto row = table.rows.find(*rule.syncId);
+    if (row != table.rows.end() && row->second.server && row->second.reconciled &&
+        *row->second.server != *row->second.reconciled) {
+      changed.insert(*rule.syncId);
+    }
+  }
+  auto remove = [&output](const std::string& id) {
+    OwnedAction action;
+    action.id = id;
+    action.kind = kOwnedRemoveOrphan;
+    output.actions.push_back(std::move(action));
+  };
   for (const std::string& id : input.tombstonedKeys) {
-    // Edited here since the server last agreed: the rule stays and goes out
-    // again.
-    if (pending.count(id)) continue;
-    OwnedAction remove;
-    remove.id = id;
-    remove.kind = kOwnedRemoveOrphan;
-    output.actions.push_back(std::move(remove));
+    if (!changed.count(id)) {
+      remove(id);
+      continue;
+    }
+    auto partner = partners.find(id);
+    if (partner == partners.end()) {
+      if (merge_candidates.count(id)) output.deferredTombstones.insert(id);
+      continue;
+    }
+    std::optional<UrlRuleEntity> mine;
+    auto rule = by_sync_id.find(id);
+    auto row = table.rows.find(id);
+    if (rule != by_sync_id.end() && row != table.rows.end() && row->second.reconciled) {
+      const std::optional<UrlRuleEntity> previous = DecodeUrlRulePayload(*row->second.reconciled);
+      const std::optional<UrlRuleEntity> entity = EntityFromLocalRule(*rule->second, resolver);
+      if (previous && entity) {
+        mine = StampRuleEntity(*entity, previous, *rule->second, RegisterText(previous->rank),
+                               input.hlcNow, 0, input.wallClockOffsetMs);
+        mine->id = id;
+      }
+    }
+    if (!mine || !ProjectUrlRuleEntity(*mine, resolver)) continue;
+    OwnedAction carry;
+    carry.id = id;
+    carry.kind = kUrlRuleCarryToPartner;
+    carry.payload = EncodeRule(*mine);
+    carry.extra = partner->second;
+    output.actions.push_back(std::move(carry));
+    remove(id);
+    output.serverSnapshots.erase(id);
   }
   SortOwnedActions(output.actions);
   return output;

@@ -38,6 +38,46 @@ struct UrlRuleProjectionKind {
                              int64_t wall_clock_offset_ms);
 };
 
+// A URL rule's server copy is carried onto the rule it was merged into
+// here; the template's restore step kind serves this kind for it.
+inline constexpr int32_t kUrlRuleCarryToPartner = kOwnedRestore;
+
+// What a landing knows beyond the rules, for the fold and for the pass that
+// points rules of one identity at the rule they belong to.
+struct UrlRuleMergeInputs {
+  // Off until the device has drained a full replay: a duplicate's partner
+  // may still be on its way.
+  bool mergeDuplicates = true;
+  std::set<std::string> landedIds;       // rules this landing writes
+  std::set<std::string> serverKnownIds;  // rows holding a server snapshot
+  // Of the rules this landing moves or changes: their signature before.
+  std::map<std::string, RuleSignature> priorSignatures;
+};
+
+// The content and target stamps of a rule as the server will hold it.
+struct RuleStamps {
+  std::optional<int64_t> contentStamp;
+  std::optional<int64_t> targetStamp;
+};
+// From the payloads a landing writes (`landing`), else the row's agreed
+// snapshot; 0 counts as unknown.
+std::map<std::string, RuleStamps> RuleStampsById(const std::map<std::string, std::string>& landing,
+                                                 const OwnedTable& table,
+                                                 const std::set<std::string>& ids);
+
+// Every remaining synced rule whose signature at least two server-known or
+// landed sync ids share points at the smallest of them, unless it already
+// points at a rule that stays. Sync id -> new partner.
+std::map<std::string, std::string> MergePointerPass(const std::vector<LocalUrlRule>& live,
+                                                    const std::vector<LocalUrlRule>& remaining,
+                                                    const UrlRuleMergeInputs& inputs,
+                                                    const OwnerResolver& resolver);
+
+// The projection a carried server copy puts onto its partner; nothing when
+// the host is not text or empty.
+std::optional<RuleProjection> ProjectUrlRuleEntity(const UrlRuleEntity& entity,
+                                                   const OwnerResolver& resolver);
+
 // Why an arriving rule is refused; nothing when it is acceptable.
 std::optional<int> ValidateUrlRule(const UrlRuleEntity& entity);
 // Orders rules by their rank in `ranks` (sync id -> rank), then by sync id.
@@ -46,11 +86,14 @@ bool RuleRankLess(const std::map<std::string, std::string>& ranks, const LocalUr
 // Of settled live rules sharing one signature, all but the one with the
 // smallest sync id are soft-deleted with that survivor as their merge
 // partner; the survivor takes the content of the latest edit among them
-// (`content_stamps`: sync id -> stamp of the agreed content).
+// (`content_stamps`: sync id -> stamp of the agreed content). A settled
+// rule alone with its signature forgets its partner. All of that only with
+// `mergeDuplicates`; then the pointer pass runs over the rules that stay.
 UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules,
                                           const std::set<std::string>& settled_ids,
                                           const std::map<std::string, int64_t>& content_stamps,
-                                          const OwnerResolver& resolver);
+                                          const OwnerResolver& resolver,
+                                          const UrlRuleMergeInputs& pointers = {});
 
 // Rules to be merged into another live rule of their identity whose
 // partner still waits for the server (so the pairing by signature has not

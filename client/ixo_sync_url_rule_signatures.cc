@@ -202,14 +202,35 @@ std::map<std::string, std::string> PartnersBySignature(
       return *a->syncId < *b->syncId;
     });
   }
+  // A rule merged away keeps pointing at the rule it was merged into; when
+  // that one was merged away in turn, the chain leads on to the survivor.
+  std::map<std::string, std::string> merged_into;
+  for (const LocalUrlRule& rule : rules) {
+    if (rule.syncId && rule.deletedDate && rule.mergePartnerSyncId) {
+      merged_into[*rule.syncId] = *rule.mergePartnerSyncId;
+    }
+  }
+  auto survivor_of = [&](const std::string& id,
+                         const std::string& first) -> std::optional<std::string> {
+    std::set<std::string> seen = {id};
+    std::string at = first;
+    while (seen.insert(at).second) {
+      if (settled.count(at)) return at;
+      auto next = merged_into.find(at);
+      if (next == merged_into.end()) return std::nullopt;
+      at = next->second;
+    }
+    return std::nullopt;  // a loop of pointers names no survivor
+  };
   std::map<std::string, std::string> partners;
   for (const LocalUrlRule& rule : rules) {
     if (!rule.syncId) continue;
     const std::string& id = *rule.syncId;
-    if (rule.mergePartnerSyncId && *rule.mergePartnerSyncId != id &&
-        settled.count(*rule.mergePartnerSyncId)) {
-      partners[id] = *rule.mergePartnerSyncId;
-      continue;
+    if (rule.mergePartnerSyncId && *rule.mergePartnerSyncId != id) {
+      if (std::optional<std::string> survivor = survivor_of(id, *rule.mergePartnerSyncId)) {
+        partners[id] = *survivor;
+        continue;
+      }
     }
     const std::optional<RuleSignature> agreed = SignatureOfReconciled(id, rows, resolver);
     if (!agreed) continue;

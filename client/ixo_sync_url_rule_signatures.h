@@ -56,7 +56,8 @@ bool IsSettledRule(const LocalUrlRule& rule, const OwnedTableRow* row, const Own
 std::set<std::string> PendingEditIdsWithSignature(const std::vector<LocalUrlRule>& rules,
                                                   const OwnerResolver& resolver);
 // For rules whose server identity collides with another settled rule: the
-// rule they should merge with.
+// rule they should merge with. A rule merged into one that was merged away
+// in turn is led along the pointers to the settled survivor.
 std::map<std::string, std::string> PartnersBySignature(
     const std::vector<LocalUrlRule>& rules, const std::map<std::string, OwnedTableRow>& rows,
     const OwnerResolver& resolver, const std::set<std::string>& excluded);

@@ -121,6 +121,14 @@ struct Device : SyncStoreDevice {
     return guid;
   }
 
+  // Unpins the pin of `lineage` as the tab strip does.
+  void Unpin(const std::string& lineage) {
+    const std::string guid = GuidOf(lineage);
+    ASSERT_FALSE(guid.empty());
+    ui.RunOnUiAndWait([&] { saved = store->DeletePinnedEntry(guid) && store->Save(); });
+    ASSERT_TRUE(saved);
+  }
+
   const OwnedKindCounters& Counters() { return engine->kind_statistics().at("pins"); }
 
   bool saved = false;
@@ -168,12 +176,7 @@ TEST_F(IxoSyncPinKindExchangeTest, ProfilePinsFollowWithTheirOrderAndEdits) {
   EXPECT_EQ(b_->Pins(), expected);
 
   // A pin unpinned on B goes on A too.
-  const std::string mail = b_->GuidOf("g1");
-  ASSERT_FALSE(mail.empty());
-  b_->ui.RunOnUiAndWait([&] {
-    b_->saved = b_->store->DeletePinnedEntry(mail) && b_->store->Save();
-  });
-  ASSERT_TRUE(b_->saved);
+  b_->Unpin("g1");
   b_->engine->RunLocalChangeRound();
   EXPECT_EQ(b_->Counters().deletions, 1);
   a_->engine->RunLocalChangeRound();
@@ -482,6 +485,39 @@ TEST(IxoSyncPinKindKeysTest, TagsNameEntitiesAndOwners) {
   pin.id.clear();
   EXPECT_FALSE(kind.TableKeyOf(MakePinPayload(pin)));
   EXPECT_TRUE(kind.OwnerCandidates("not a payload \xff").empty());
+}
+
+// A pin unpinned on one device while the other renamed it offline: the
+// rename is newer than what the deletion saw, so the renamed pin stays on
+// the device that made it, goes out again and comes back to the other.
+TEST_F(IxoSyncPinKindExchangeTest, APinRenamedOfflineSurvivesItsDeletionElsewhere) {
+  a_->AddPin("g1", 0, "Mail");
+  a_->AddPin("g2", 1, "Docs");
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Pins().size(), 2u);
+
+  b_->Unpin("g1");
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Counters().deletions, 1);
+
+  a_->Edit("g1", [](LocalStoreItem& row) { row.title = "Inbox"; });
+  a_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  const std::vector<Pin> kept = {{"g1", "Inbox", "https://pins.example/g1", std::nullopt},
+                                 {"g2", "Docs", "https://pins.example/g2", std::nullopt}};
+  EXPECT_EQ(a_->Pins(), kept);
+  const OwnedTable table = a_->Table();
+  ASSERT_TRUE(table.rows.count("g1:profile-default"));
+  EXPECT_FALSE(table.rows.at("g1:profile-default").deletedAtMs);
+
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Pins(), kept);
+  // Settled: another round on each side changes nothing.
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->Pins(), kept);
+  EXPECT_EQ(b_->Pins(), kept);
 }
 
 }  // namespace

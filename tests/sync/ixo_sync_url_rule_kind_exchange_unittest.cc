@@ -13,108 +13,15 @@
 #include "ixo_key_sealing.h"
 #include "ixo_local_store.h"
 #include "ixo_sync_engine.h"
-#include "ixo_sync_store_device.h"
 #include "ixo_sync_test_server.h"
+#include "ixo_sync_url_rule_device.h"
 #include "ixo_sync_url_rule_kind.h"
 
 namespace ixo_client::sync {
 namespace {
 
-const std::vector<uint8_t> kKey(32, 0x54);
-
-// A rule as a test names it.
-struct Rule {
-  std::string syncId;
-  std::string host;
-  std::optional<std::string> path;
-  bool operator==(const Rule&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rule& rule) {
-  return out << "{" << rule.syncId << ", " << rule.host << ", " << rule.path.value_or("-") << "}";
-}
-
-struct RuleDevice : SyncStoreDevice {
-  RuleDevice(const std::string& base_url, const std::string& client_id)
-      : SyncStoreDevice(base_url, client_id, kKey),
-        table_file(dir.Child(L"urlrules-cursors.json")),
-        access(std::make_unique<IxoSyncUrlRuleAccess>(Runner(), StoreHooks())),
-        kind(std::make_unique<UrlRuleOwnedKind>(access.get(), &table_file)) {
-    Build({kind.get()});
-  }
-  ~RuleDevice() override { engine.reset(); }
-
-  // A rule as the rules editor leaves it: a sync id and a pending edit.
-  void Put(const std::string& id, const std::string& sync_id, const std::string& host,
-           std::optional<std::string> path = std::nullopt, int32_t order = 0) {
-    ui.RunOnUiAndWait([&] {
-      LocalStoreUrlRule rule;
-      auto existing = store->urlRules().find(id);
-      if (existing != store->urlRules().end()) rule = existing->second;
-      rule.id = id;
-      rule.syncId = sync_id;
-      rule.spaceId = kMemoryKindSpace;
-      rule.host = host;
-      rule.pathPrefix = path;
-      rule.sortOrder = order;
-      if (rule.createdDate == 0) rule.createdDate = ixo_sync_test::WallClockNowMs();
-      rule.contentUpdatedDate = ixo_sync_test::WallClockNowMs();
-      rule.pendingLocalEdit = true;
-      store->PutUrlRule(rule);
-      saved = store->Save();
-    });
-    ASSERT_TRUE(saved);
-  }
-
-  void SoftDelete(const std::string& sync_id) {
-    ui.RunOnUiAndWait([&] {
-      for (const auto& [id, rule] : store->urlRules()) {
-        if (rule.syncId != sync_id) continue;
-        LocalStoreUrlRule deleted = rule;
-        deleted.deletedDate = ixo_sync_test::WallClockNowMs();
-        store->PutUrlRule(deleted);
-        break;
-      }
-      saved = store->Save();
-    });
-    ASSERT_TRUE(saved);
-  }
-
-  // The live rules in their order.
-  std::vector<Rule> Rules() {
-    std::vector<Rule> out;
-    ui.RunOnUiAndWait([&] {
-      for (const LocalStoreUrlRule& rule : store->UrlRules(false)) {
-        out.push_back({rule.syncId.value_or("-"), rule.host, rule.pathPrefix});
-      }
-    });
-    return out;
-  }
-
-  size_t AllRuleCount() {
-    size_t count = 0;
-    ui.RunOnUiAndWait([&] { count = store->UrlRules(true).size(); });
-    return count;
-  }
-
-  const OwnedKindCounters& Counters() { return engine->kind_statistics().at("urlrules"); }
-
-  bool saved = false;
-  OwnedTableFile table_file;
-  std::unique_ptr<IxoSyncUrlRuleAccess> access;
-  std::unique_ptr<UrlRuleOwnedKind> kind;
-};
-
-class IxoSyncUrlRuleKindExchangeTest : public ixo_sync_test::SyncServerTest {
+class IxoSyncUrlRuleKindExchangeTest : public RuleExchangeTest {
  protected:
-  void SetUp() override {
-    SyncServerTest::SetUp();
-    a_ = std::make_unique<RuleDevice>(server_->BaseUrl(), "device-a");
-    b_ = std::make_unique<RuleDevice>(server_->BaseUrl(), "device-b");
-    ASSERT_EQ(a_->open_result, 0);
-    ASSERT_EQ(b_->open_result, 0);
-  }
-
   // Stores a rule as another client would have committed it.
   void PutOnServer(const std::string& id, const std::string& host) {
     UrlRuleEntity rule;
@@ -131,11 +38,8 @@ class IxoSyncUrlRuleKindExchangeTest : public ixo_sync_test::SyncServerTest {
     server_->Control("POST", "/control/put",
                      "{\"tag\":\"" + ClientTagHash(UrlRuleEntityKey(id)) +
                          "\",\"sealedPayload\":\"" +
-                         Base64Encode(*SealEntityPayload(MakeUrlRulePayload(rule), kKey)) + "\"}");
+                         Base64Encode(*SealEntityPayload(MakeUrlRulePayload(rule), kRuleDeviceKey)) + "\"}");
   }
-
-  std::unique_ptr<RuleDevice> a_;
-  std::unique_ptr<RuleDevice> b_;
 };
 
 TEST_F(IxoSyncUrlRuleKindExchangeTest, RulesFollowWithTheirEditsOrderAndDeletions) {
@@ -216,26 +120,11 @@ TEST_F(IxoSyncUrlRuleKindExchangeTest, RulesMadeOfflineOnBothSidesForOneSiteBeco
 }
 
 TEST_F(IxoSyncUrlRuleKindExchangeTest, AChainOfRulesEditedIntoOneIdentityFoldsIntoOneSurvivor) {
-  a_->Put("l1", "m-1", "one.example");
-  a_->Put("l2", "m-2", "two.example");
-  a_->Put("l3", "m-3", "three.example");
-  a_->engine->RunFullRound();
-  b_->engine->RunFullRound();
-  ASSERT_EQ(b_->Rules().size(), 3u);
-
+  ThreeSyncedRules();
   // Offline on B, the second and third rules are edited to say what the
   // first says, one after the other.
   for (const char* id : {"m-3", "m-2"}) {
-    b_->ui.RunOnUiAndWait([&] {
-      for (LocalStoreUrlRule rule : b_->store->UrlRules(false)) {
-        if (rule.syncId != id) continue;
-        rule.host = "ONE.example";
-        rule.contentUpdatedDate = ixo_sync_test::WallClockNowMs();
-        rule.pendingLocalEdit = true;
-        b_->store->PutUrlRule(rule);
-      }
-      b_->saved = b_->store->Save();
-    });
+    b_->Edit(id, [](LocalStoreUrlRule& rule) { rule.host = "ONE.example"; });
   }
   int32_t merged = 0;
   for (int round = 0; round < 2; ++round) {
@@ -361,25 +250,6 @@ TEST(IxoSyncUrlRuleKindTest, ValidationRefusesBadIdsRanksAndHosts) {
   }
 }
 
-// The Space "work" of these tests, live and known to the account as uuid-work.
-OwnerResolver WorkResolver() {
-  OwnedOwnerMaps maps;
-  maps.spaceGlobalByLocal["work"] = "uuid-work";
-  maps.spaceLocalByGlobal["uuid-work"] = "work";
-  maps.liveSpaceGlobals = {"uuid-work"};
-  return maps.Resolver();
-}
-
-LocalUrlRule WorkRule(const std::string& sync_id, const std::string& host, bool ask = false) {
-  LocalUrlRule r;
-  r.id = "local-" + sync_id;
-  r.syncId = sync_id;
-  r.spaceId = "work";
-  r.host = host;
-  r.askBeforeRouting = ask;
-  return r;
-}
-
 TEST(IxoSyncUrlRuleKindTest, DuplicatesFoldIntoTheSmallestSyncIdWithTheLatestContent) {
   const OwnerResolver resolver = WorkResolver();
   const auto rule = WorkRule;
@@ -422,14 +292,7 @@ TEST(IxoSyncUrlRuleKindTest, MergeCandidatesAreRulesWhosePartnerStillWaitsForThe
   auto rule = [](const std::string& sync_id, const std::string& host) {
     return WorkRule(sync_id, host);
   };
-  auto agreed_row = [&](const LocalUrlRule& r) {
-    OwnedTableRow row;
-    row.entityId = "e-" + *r.syncId;
-    row.version = 1;
-    row.reconciled = EncodeEntityPayload(MakeUrlRulePayload(*EntityFromLocalRule(r, resolver)));
-    row.server = row.reconciled;
-    return row;
-  };
+  auto agreed_row = [&](const LocalUrlRule& r) { return AgreedRow(r, resolver); };
   LocalUrlRule settled = rule("s1", "a.example");
   LocalUrlRule editing = rule("s2", "a.example");
   editing.pendingLocalEdit = true;

@@ -15,9 +15,10 @@
 //   POST /control/reset              forget everything, new store birthday
 //   POST /control/tokens             body: accepted tokens, comma separated
 //   POST /control/page-size          body: entities per GetUpdates page
-//   POST /control/fail               body JSON {count, status?, mode?, errorCode?, path?, method?}
+//   POST /control/fail               body JSON {count, status?, mode?, errorCode?, path?, method?, contents?}
 //        (with `path` or `method`, only requests whose path begins with it or
-//        of that method are failed; on the key server mode "hang" never answers)
+//        of that method are failed; with `contents`, only commands of that
+//        kind, 1 commit or 2 GetUpdates; on the key server mode "hang" never answers)
 //        mode "status" (default; answers `status`), "malformed" (200 with
 //        garbage), "error" (200 with error_code), "close" (drops the socket)
 //   POST /control/put                body JSON {tag, sealedPayload (base64), deleted?}
@@ -227,9 +228,10 @@ function run() {
 
   // The first queued failure that applies to this request (one without a
   // path or method applies to every request), used up by `count` requests.
-  const takeFailure = (req, pathname) => {
+  const takeFailure = (req, pathname, contents) => {
     const at = state.failures.findIndex((f) => (!f.path || pathname.startsWith(f.path)) &&
-                                               (!f.method || f.method === req.method));
+                                               (!f.method || f.method === req.method) &&
+                                               (!f.contents || f.contents === contents));
     if (at < 0) return null;
     const failure = state.failures[at];
     if (--failure.count <= 0) state.failures.splice(at, 1);
@@ -243,7 +245,13 @@ function run() {
     const record = { clientId: url.searchParams.get('client_id'), token, contents: 0 };
     state.requests.push(record);
     if (!state.tokens.includes(token)) return reply(res, 401, Buffer.from('unauthorized'));
-    const failure = takeFailure(req, url.pathname);
+    let contents = 0;
+    try {
+      contents = Request.decode(body).messageContents;
+    } catch (e) {
+      // Answered as undecodable below, unless a failure takes it first.
+    }
+    const failure = takeFailure(req, url.pathname, contents);
     if (failure) {
       if (failure.mode === 'close') return req.socket.destroy();
       if (failure.mode === 'malformed') return reply(res, 200, Buffer.from([0x0a, 0x05, 0x01]));
