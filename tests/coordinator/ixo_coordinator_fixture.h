@@ -234,7 +234,8 @@ class RecordingServices final : public IxoNeighbourServices {
     return has_sync_keys ? &sync_keys_ : nullptr;
   }
   IxoSyncSetupService* sync_setup_service() override { return sync_setup; }
-  // A real key service without credentials: its worker reaches no server.
+  // A real key service, by default without credentials: its worker reaches
+  // no server.
   std::unique_ptr<IxoSyncKeyService> CreateSyncKeyService(
       const std::wstring& account_dir, const std::string& account_id,
       IxoSyncKeyService::LocalProfilesHook profiles, std::function<void()> status_changed,
@@ -243,10 +244,11 @@ class RecordingServices final : public IxoNeighbourServices {
     sync_key_dirs.push_back(account_dir);
     sync_configs.push_back(config);
     sync_profiles_hooks.push_back(profiles);
-    return std::make_unique<IxoSyncKeyService>(account_dir, account_id, SyncCredentials{},
+    return std::make_unique<IxoSyncKeyService>(account_dir, account_id, sync_credentials,
                                                std::move(profiles), std::move(status_changed),
                                                std::move(config));
   }
+  SyncCredentials sync_credentials;
   std::vector<std::wstring> sync_key_dirs;
   std::vector<NativeSyncConfig> sync_configs;
   std::vector<IxoSyncKeyService::LocalProfilesHook> sync_profiles_hooks;
