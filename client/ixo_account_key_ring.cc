@@ -42,6 +42,7 @@ KeyStatus AccountKeyRing::ForgetArk() {
   KeyStatus status = DeviceKeyId(&id);
   if (!status.ok()) return status;
   state_.ClearPendingDeviceRegistration(id);
+  state_.ClearPendingBootstrap();
   return {};
 }
 
@@ -62,20 +63,112 @@ KeyStatus AccountKeyRing::DeviceKeyId(std::string* id) {
 }
 
 KeyStatus AccountKeyRing::InitializeAccount(std::string* recovery_code) {
-  const ByteString ark = RandomKey32();
+  if (std::optional<BootstrapJournal> journal = ReadBootstrapJournal()) {
+    bool ours = false;
+    KeyStatus looked = JournalMatchesAccount(*journal, &ours);
+    if (!looked.ok()) return looked;
+    if (ours) return FinishBootstrap(*journal, /*resumed=*/true, recovery_code);
+    state_.ClearPendingBootstrap();
+  }
+  BootstrapJournal journal{RandomKey32(), {}, RandomBytes(16)};
   const RecoveryCode code = GenerateRecoveryCode();
-  const ByteString salt = RandomBytes(16);
-  const std::optional<ByteString> envelope = AeadSeal(ark, DeriveRecoveryKey(code.secret, salt));
+  journal.secret = code.secret;
+  const std::optional<ByteString> envelope =
+      AeadSeal(journal.ark, DeriveRecoveryKey(code.secret, journal.salt));
   if (!envelope) return Crypto("seal recovery envelope");
+  // Written before the server hears of the account: once it exists, its
+  // root key and recovery code live nowhere else until this device is
+  // registered and the code was handed out.
+  KeyStatus journaled = WriteBootstrapJournal(journal);
+  if (!journaled.ok()) return journaled;
   bool created = false;
-  KeyStatus put = server_.PutAccount(salt, "hkdf-sha256-v1", "{}", *envelope, &created);
-  if (!put.ok()) return put;
-  if (!created) return MakeKeyStatus(kAlreadyInitialized);
-  AdoptArk(ark);
+  KeyStatus put = server_.PutAccount(journal.salt, "hkdf-sha256-v1", "{}", *envelope, &created);
+  if (!put.ok()) {
+    // A lost answer may still have created the account: the journal stays
+    // for the next attempt to decide. A refusal created nothing.
+    if (put.code == kHttp) state_.ClearPendingBootstrap();
+    return put;
+  }
+  if (!created) {
+    state_.ClearPendingBootstrap();
+    return MakeKeyStatus(kAlreadyInitialized);
+  }
+  return FinishBootstrap(journal, /*resumed=*/false, recovery_code);
+}
+
+KeyStatus AccountKeyRing::ResumableBootstrap(bool* resumable) {
+  *resumable = false;
+  const std::optional<BootstrapJournal> journal = ReadBootstrapJournal();
+  if (!journal) return {};
+  KeyStatus looked = JournalMatchesAccount(*journal, resumable);
+  if (!looked.ok()) return looked;
+  if (!*resumable) state_.ClearPendingBootstrap();
+  return {};
+}
+
+KeyStatus AccountKeyRing::FinishBootstrap(const BootstrapJournal& journal, bool resumed,
+                                          std::string* recovery_code) {
+  AdoptArk(journal.ark);
+  DeviceKey key;
+  bool registered = false;
+  if (resumed && device_keys_.GetOrCreate(&key).ok()) {
+    // The killed run may have registered before it stopped.
+    std::optional<ByteString> envelope;
+    registered = server_.GetDeviceEnvelope(KeyIdOf(key.publicKey), &envelope).ok() &&
+                 envelope.has_value();
+  }
   // A refused registration still leaves a working device: the ARK waits
   // parked and the next silent unlock registers again.
-  if (!RegisterDevice(ark).ok()) ParkArk(ark);
-  *recovery_code = code.text;
+  if (!registered && !RegisterDevice(journal.ark).ok()) ParkArk(journal.ark);
+  state_.ClearPendingBootstrap();
+  *recovery_code = FormatRecoveryCode(journal.secret);
+  return {};
+}
+
+std::optional<AccountKeyRing::BootstrapJournal> AccountKeyRing::ReadBootstrapJournal() {
+  DeviceKey key;
+  if (!device_keys_.GetOrCreate(&key).ok()) return std::nullopt;
+  const std::optional<ByteString> sealed = state_.PendingBootstrap(KeyIdOf(key.publicKey));
+  if (!sealed) return std::nullopt;
+  const std::optional<ByteString> opened = OpenEnvelope(*sealed, key.privateKey);
+  if (!opened || opened->size() != 64) {
+    // Unreadable: nothing can be finished from it.
+    state_.ClearPendingBootstrap();
+    return std::nullopt;
+  }
+  BootstrapJournal journal;
+  journal.ark.assign(opened->begin(), opened->begin() + 32);
+  journal.secret.assign(opened->begin() + 32, opened->begin() + 48);
+  journal.salt.assign(opened->begin() + 48, opened->end());
+  return journal;
+}
+
+KeyStatus AccountKeyRing::WriteBootstrapJournal(const BootstrapJournal& journal) {
+  DeviceKey key;
+  KeyStatus status = device_keys_.GetOrCreate(&key);
+  if (!status.ok()) return status;
+  ByteString plain = journal.ark;
+  plain.insert(plain.end(), journal.secret.begin(), journal.secret.end());
+  plain.insert(plain.end(), journal.salt.begin(), journal.salt.end());
+  const std::optional<ByteString> sealed = SealEnvelope(plain, key.publicKey);
+  if (!sealed) return Crypto("seal bootstrap journal");
+  if (!state_.SetPendingBootstrap(KeyIdOf(key.publicKey), *sealed)) {
+    return MakeKeyStatus(kStorage, "bootstrap journal");
+  }
+  return {};
+}
+
+KeyStatus AccountKeyRing::JournalMatchesAccount(const BootstrapJournal& journal,
+                                                bool* matches) {
+  *matches = false;
+  std::optional<AccountKeyRecord> account;
+  KeyStatus status = server_.GetAccount(&account);
+  if (!status.ok()) return status;
+  if (!account || account->recovery_salt != journal.salt) return {};
+  // The salt names the record; opening its envelope proves the root key.
+  const std::optional<ByteString> ark = AeadOpen(
+      account->recovery_ark_envelope, DeriveRecoveryKey(journal.secret, account->recovery_salt));
+  *matches = ark && *ark == journal.ark;
   return {};
 }
 

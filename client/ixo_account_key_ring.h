@@ -57,7 +57,13 @@ class AccountKeyRing {
   KeyStatus ForgetArk();
   KeyStatus DevicePublicKey(ByteString* public_key);
   KeyStatus DeviceKeyId(std::string* id);
+  // Creates the account's keys, or finishes the creation a killed run left
+  // half done (same account, same recovery code).
   KeyStatus InitializeAccount(std::string* recovery_code);
+  // True when a killed creation of the account's keys can be finished here:
+  // the account on the key server is the one it made. A creation that never
+  // reached the server, or lost to another device's, is rolled back.
+  KeyStatus ResumableBootstrap(bool* resumable);
   KeyStatus RegisterDevice(const ByteString& ark);
   void ParkArk(const ByteString& ark);
   KeyStatus SilentUnlock(UnlockOutcome* outcome);
@@ -72,7 +78,18 @@ class AccountKeyRing {
                      JoinPoll* poll);
 
  private:
+  struct BootstrapJournal {
+    ByteString ark;
+    ByteString secret;  // of the recovery code
+    ByteString salt;    // identifies the account record it made
+  };
   KeyStatus RegisterDeviceOnce(const ByteString& ark);
+  std::optional<BootstrapJournal> ReadBootstrapJournal();
+  KeyStatus WriteBootstrapJournal(const BootstrapJournal& journal);
+  // The account record, and whether the journal made it.
+  KeyStatus JournalMatchesAccount(const BootstrapJournal& journal, bool* matches);
+  KeyStatus FinishBootstrap(const BootstrapJournal& journal, bool resumed,
+                            std::string* recovery_code);
 
   KeyServerClient& server_;
   DeviceKeyStore& device_keys_;

@@ -133,6 +133,10 @@ struct NativeSyncConfig {
   std::function<std::vector<std::unique_ptr<sync::OwnedKindAdapter>>(
       const LocalStoreSyncHooks& hooks, const RunOnUiFunction& run_on_ui)>
       make_owned_kinds;
+  // Worker thread: a site's icon as a size x size bitmap; FetchSiteFavicon
+  // when empty.
+  std::function<bool(const std::string& page_url, int32_t size, std::string* bitmap)>
+      fetch_favicon;
   SyncRoundTiming timing;
 };
 

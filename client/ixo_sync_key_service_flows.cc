@@ -64,6 +64,17 @@ IxoSyncKeyService::SetupRoute IxoSyncKeyService::Worker::SetupCheckTask(
     LOG(WARNING) << "[IxoSyncKeys] setup check failed: " << keys::KeyStatusCodeName(*status);
     return SetupRoute::kError;
   }
+  if (outcome != UnlockOutcome::kUnauthorized) {
+    // A creation of the account's keys killed before it handed out the
+    // recovery code: the bootstrap finishes it and shows that code.
+    bool resumable = false;
+    *status = account_keys_.ResumableBootstrap(&resumable);
+    if (!status->ok()) {
+      LOG(WARNING) << "[IxoSyncKeys] account lookup failed: " << keys::KeyStatusCodeName(*status);
+      return SetupRoute::kError;
+    }
+    if (resumable) return SetupRoute::kIntroduction;
+  }
   switch (outcome) {
     case UnlockOutcome::kUnauthorized:
       return SetupRoute::kNotSignedIn;

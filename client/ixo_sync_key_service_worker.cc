@@ -240,8 +240,8 @@ void IxoSyncKeyService::Worker::RunRound(EngineRound round) {
     }
   }
   if (landed || !favicon_backfill_done_) {
-    // The favicon backfill itself waits for the bookmark and pin accesses.
     favicon_backfill_done_ = true;
+    BackfillFavicons();
   }
 }
 
@@ -331,6 +331,11 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     if (stopping_.load()) engine_->Stop();
   }
   LOG(INFO) << "[IxoSync] engine started";
+  if (space_access_) {
+    // Spaces, and the rows that live in them, sync from here on.
+    engine_->SetSpaceGate(true);
+    engine_->RunMaintenanceRound();
+  }
   StartInvalidationStream();
   return engine_.get();
 }

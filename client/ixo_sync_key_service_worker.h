@@ -87,6 +87,8 @@ class IxoSyncKeyService::Worker {
   sync::IxoSyncEngine* EnsureEngine();
   void DropEngine();
   void UpdateLaunchMetrics();
+  // Icons for synced bookmarks and pinned tabs that have none.
+  void BackfillFavicons();
   std::optional<std::string> SpaceGlobalUuid(const std::string& local_id);
   std::optional<std::string> LocalSpaceIdForGlobalUuid(const std::string& uuid);
   // Any thread.
@@ -222,6 +224,8 @@ class IxoSyncKeyService::Worker {
   std::shared_ptr<Worker> released_owner_;  // guarded by mutex_
 
   bool favicon_backfill_done_ = false;
+  // Rows whose icon this worker tried to fetch; never cleared.
+  std::set<std::string> favicon_attempted_;
   LocalProfilesHook local_profiles_hook_;
   std::string account_id_;
   std::atomic<bool> stream_healthy_{false};

@@ -14,6 +14,7 @@ constexpr char kProfileUuids[] = "sync.profileGlobalUuids";
 constexpr char kSpaceUuids[] = "sync.spaceGlobalUuids";
 constexpr char kEnrollment[] = "sync.pairingEnrollment";
 constexpr char kPendingRegistration[] = "ixo.sync.pendingDeviceRegistration.";
+constexpr char kPendingBootstrap[] = "ixo.sync.pendingBootstrap";
 
 }  // namespace
 
@@ -102,6 +103,31 @@ void SyncKeyStateFile::SetPendingDeviceRegistration(const std::string& key_id,
 void SyncKeyStateFile::ClearPendingDeviceRegistration(const std::string& key_id) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (root_.Remove(kPendingRegistration + key_id)) (void)Save();
+}
+
+std::optional<std::vector<uint8_t>> SyncKeyStateFile::PendingBootstrap(
+    const std::string& key_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const base::DictValue* object = root_.FindDict(kPendingBootstrap);
+  if (!object) return std::nullopt;
+  const std::string* id = object->FindString("deviceKeyID");
+  const std::string* sealed = object->FindString("sealed");
+  if (!id || !sealed || *id != key_id) return std::nullopt;
+  return Base64DecodeB(*sealed);
+}
+
+bool SyncKeyStateFile::SetPendingBootstrap(const std::string& key_id,
+                                           const std::vector<uint8_t>& sealed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  base::DictValue object;
+  object.Set("deviceKeyID", key_id);
+  object.Set("sealed", Base64EncodeB(sealed));
+  return SetAndSave(kPendingBootstrap, std::move(object));
+}
+
+void SyncKeyStateFile::ClearPendingBootstrap() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (root_.Remove(kPendingBootstrap)) (void)Save();
 }
 
 std::optional<PairingEnrollment> SyncKeyStateFile::Enrollment() {

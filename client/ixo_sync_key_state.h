@@ -40,6 +40,13 @@ class SyncKeyStateFile {
   virtual void SetPendingDeviceRegistration(const std::string& key_id,
                                             const std::vector<uint8_t>& envelope);
   virtual void ClearPendingDeviceRegistration(const std::string& key_id);
+  // A bootstrap under way: what it sealed to this device's own key before
+  // the key server heard of the account, so that a start after a kill
+  // finishes or rolls it back. One at a time; Set answers whether the file
+  // was written.
+  virtual std::optional<std::vector<uint8_t>> PendingBootstrap(const std::string& key_id);
+  virtual bool SetPendingBootstrap(const std::string& key_id, const std::vector<uint8_t>& sealed);
+  virtual void ClearPendingBootstrap();
   virtual std::optional<PairingEnrollment> Enrollment();
   virtual bool SetEnrollment(const PairingEnrollment& enrollment);
 

@@ -238,7 +238,8 @@ class RecordingServices final : public IxoNeighbourServices {
     return has_sync_keys ? &sync_keys_ : nullptr;
   }
   IxoSyncSetupService* sync_setup_service() override { return sync_setup; }
-  // A real key service without credentials: its worker reaches no server.
+  // A real key service, by default without credentials: its worker reaches
+  // no server.
   std::unique_ptr<IxoSyncKeyService> CreateSyncKeyService(
       const std::wstring& account_dir, const std::string& account_id,
       IxoSyncKeyService::LocalProfilesHook profiles, std::function<void()> status_changed,

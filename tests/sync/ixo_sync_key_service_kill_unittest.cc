@@ -51,6 +51,25 @@ class IxoSyncKeyServiceKillTest : public KeyServiceTest {
         20000);
   }
   std::string Keys() { return server_->Control("GET", "/control/keys"); }
+  // Runs the device process on `dir` until it sent `method path`, which the
+  // server holds unanswered, and kills it there.
+  void KillWhileHeld(const std::wstring& dir, const std::string& method,
+                     const std::string& path) {
+    server_->Control("POST", "/control/fail",
+                     R"({"count":1,"mode":"hang","path":")" + path + R"(","method":")" + method +
+                         R"("})");
+    StartChild(dir);
+    ASSERT_TRUE(Received(method, path)) << "the child reached " << method << " " << path;
+    Kill();
+  }
+  // The account record as the key server holds it, "null" when none.
+  std::string AccountRecord() {
+    const std::string keys = Keys();
+    const size_t start = keys.find("\"account\":");
+    const size_t end = keys.find(",\"devices\":");
+    if (start == std::string::npos || end == std::string::npos) return std::string();
+    return keys.substr(start + 10, end - start - 10);
+  }
 
   PROCESS_INFORMATION child_ = {};
 };
@@ -80,6 +99,66 @@ TEST_F(IxoSyncKeyServiceKillTest, KilledBeforeTheAccountExistedTheNextStartBoots
   ASSERT_EQ(device.BeginSetup(), Route::kReadyToPair);
   ASSERT_TRUE(device.PairAll().ok());
   EXPECT_TRUE(device.status().paired);
+}
+
+// Killed after the account was created, before this device was registered:
+// the root key and the recovery code existed nowhere else. The next setup
+// finishes the same account's creation, shows the code it was made with, and
+// that code opens the account for this device and for another one.
+TEST_F(IxoSyncKeyServiceKillTest, KilledBeforeTheDeviceRegisteredTheNextSetupFinishesIt) {
+  ServiceDevice device;
+  KillWhileHeld(device.dir.path(), "POST", "/keys/v1/devices");
+  const std::string account = AccountRecord();
+  ASSERT_NE(account, "null") << "the account was created";
+  ASSERT_FALSE(account.empty());
+  EXPECT_NE(Keys().find("\"devices\":[]"), std::string::npos) << "no device registered";
+
+  device.Start();
+  ASSERT_EQ(device.BeginSetup(), Route::kIntroduction)
+      << "the setup offers to finish, not a code the user never saw";
+  ASSERT_EQ(device.BeginSetup(), Route::kIntroduction) << "asking again changes nothing";
+  std::string code;
+  ASSERT_TRUE(device.Bootstrap(&code).ok());
+  EXPECT_EQ(AccountRecord(), account) << "the same account, not a second one";
+  EXPECT_NE(Keys().find("\"devices\":[{"), std::string::npos) << "this device registered";
+  EXPECT_EQ(device.BeginSetup(), Route::kConfirmRecoveryCode) << "the code shown is owed";
+  ASSERT_TRUE(device.JoinWithCode(code).ok()) << "the code shown opens the account";
+  ASSERT_EQ(device.BeginSetup(), Route::kReadyToPair);
+  ASSERT_TRUE(device.PairAll().ok());
+  EXPECT_TRUE(device.status().paired);
+
+  // After a restart the device unlocks by itself; the finished creation is
+  // not offered again.
+  device.Restart();
+  EXPECT_EQ(device.BeginSetup(), Route::kDone);
+
+  ServiceDevice other("Laptop");
+  JoinByCodeAndPair(other, code);
+  EXPECT_TRUE(other.status().paired);
+}
+
+// Killed before the account existed, and another device created the
+// account meanwhile: the half-made creation is dropped and this device
+// joins the other's account.
+TEST_F(IxoSyncKeyServiceKillTest, AnAbandonedCreationLosesToAnotherDevicesAccount) {
+  ServiceDevice device;
+  KillWhileHeld(device.dir.path(), "PUT", "/keys/v1/account");
+
+  ServiceDevice first("Laptop");
+  std::string code;
+  SetUpFirstDevice(first, &code);
+  const std::string account = AccountRecord();
+
+  device.Start();
+  EXPECT_EQ(device.BeginSetup(), Route::kConfirmRecoveryCode)
+      << "the killed run still owes its confirmation";
+  EXPECT_EQ(ixo_test::ReadIfThere(device.dir.Child(L"sync\\key_state.json"))
+                .find("pendingBootstrap"),
+            std::string::npos)
+      << "the abandoned creation was dropped";
+  ASSERT_TRUE(device.JoinWithCode(code).ok()) << "the other device's code opens the account";
+  ASSERT_EQ(device.BeginSetup(), Route::kReadyToPair);
+  EXPECT_EQ(AccountRecord(), account) << "the other device's account stays";
 }
 
 // Killed after the account was created and the device registered, before

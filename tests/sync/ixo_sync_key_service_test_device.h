@@ -123,6 +123,7 @@ class ServiceDevice {
       for (int type : types) hint += std::to_string(type) + ",";
       hints.push_back(hint + "|" + source);
     };
+    if (configure) configure(config);
     ixo_client::SyncCredentials credentials;
     credentials.freshToken = [tokens = tokens](const std::string& subject) {
       return tokens->Fresh(subject);
@@ -239,6 +240,8 @@ class ServiceDevice {
   ixo_test::TempDir dir;
   std::shared_ptr<TestTokens> tokens = std::make_shared<TestTokens>();
   ixo_client::SyncRoundTiming timing;
+  // Last word on the configuration, before each Start.
+  std::function<void(ixo_client::NativeSyncConfig&)> configure;
   std::unique_ptr<ixo_client::IxoSyncKeyService> service;
   int status_changes = 0;
   // Synced preferences, living on this thread; used when with_settings is

@@ -1,0 +1,212 @@
+// The account's data synced by the key service's own worker, wired as the
+// coordinator wires it: devices with their own account folders, real local
+// databases, Space managers and preferences, against the tests' sync
+// server. Rows without an icon get the site's icon in small batches.
+#include "ixo_sync_key_service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "ixo_sync_key_service_data_device.h"
+
+namespace ixo_sync_test {
+namespace {
+
+using ixo_client::LocalStore;
+using ixo_client::LocalStoreItem;
+using ixo_client::SyncServiceStatus;
+
+// Site icons by page URL, as the fetch would answer them; the web cannot be
+// reached from here. Records every download; may be held at one URL.
+struct IconSites {
+  bool Fetch(const std::string& url, int32_t size, std::string* bitmap) {
+    std::unique_lock<std::mutex> lock(mutex);
+    downloads[url] += 1;
+    sizes.push_back(size);
+    if (url == hold_at) {
+      held = true;
+      released_cv.wait(lock, [&] { return released; });
+    }
+    if (url.find("noicon") != std::string::npos) return false;
+    *bitmap = std::string(static_cast<size_t>(size) * size * 4, static_cast<char>(url.size()));
+    return true;
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      released = true;
+    }
+    released_cv.notify_all();
+  }
+  int Downloads(const std::string& url) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return downloads.count(url) ? downloads[url] : 0;
+  }
+  size_t DistinctDownloads() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return downloads.size();
+  }
+  std::mutex mutex;
+  std::condition_variable released_cv;
+  std::map<std::string, int> downloads;
+  std::vector<int32_t> sizes;
+  std::string hold_at;
+  std::atomic<bool> held{false};
+  bool released = false;
+};
+
+void UseSites(DataDevice& device, const std::shared_ptr<IconSites>& sites) {
+  auto wire = device.configure;
+  device.configure = [wire, sites](ixo_client::NativeSyncConfig& config) {
+    wire(config);
+    config.fetch_favicon = [sites](const std::string& url, int32_t size, std::string* bitmap) {
+      return sites->Fetch(url, size, bitmap);
+    };
+  };
+}
+
+std::string AddBookmark(DataDevice& device, const std::string& guid, const std::string& title,
+                        const std::string& url) {
+  ixo_client::BookmarkAddRequest request;
+  request.profileId = "Default";
+  request.spaceId = ixo_client::kDefaultSpaceId;
+  request.guid = guid;
+  request.title = title;
+  request.url = url;
+  std::string made;
+  EXPECT_TRUE(device.Change([&](LocalStore& store) { made = store.AddBookmark(request); }));
+  EXPECT_EQ(made, guid);
+  return made;
+}
+
+void AddRow(DataDevice& device, const std::string& guid, int32_t type, const std::string& url,
+            bool dormant = false, const std::string& title = "") {
+  LocalStoreItem item;
+  item.guid = guid;
+  item.type = type;
+  item.title = title.empty() ? guid : title;
+  item.url = url;
+  item.profileId = "Default";
+  item.spaceId = ixo_client::kDefaultSpaceId;
+  item.isPinnedTabDormant = dormant;
+  item.createdDate = 10;
+  EXPECT_TRUE(device.Change([&](LocalStore& store) { store.PutItem(item); }));
+}
+
+// Runs one full round now and waits until it is over.
+void SyncAndWait(DataDevice& device) {
+  const int64_t rounds = device.status().roundsStarted;
+  device.service->SyncNow();
+  ASSERT_TRUE(device.WaitForStatus(
+      [&](const SyncServiceStatus& s) { return s.roundsStarted > rounds; }, 20000));
+  PumpFor(200);
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class IxoSyncKeyServiceDataTest : public KeyServiceTest {};
+
+TEST_F(IxoSyncKeyServiceDataTest, SyncedRowsWithoutAnIconGetTheSitesIconInBatches) {
+  ServiceLogCapture log;
+  auto sites = std::make_shared<IconSites>();
+  DataDevice first;
+  ASSERT_EQ(first.open_result, 0);
+  UseSites(first, sites);
+  // Rows that never get an icon from the backfill sort first, so a wrong
+  // choice would take a place in the batch.
+  AddRow(first, "0-dormant", ixo_client::kItemPinnedTab, "https://dormant.example.org/", true);
+  AddRow(first, "0-open", 0, "https://open.example.org/");
+  AddRow(first, "0-folder", ixo_client::kItemFolder, "https://folder.example.org/");
+  AddBookmark(first, "0-local", "local", "http://localhost:8080/");
+  AddBookmark(first, "0-numeric", "numeric", "https://192.168.1.10/");
+  // 25 bookmarks lacking icons; two of them share one URL.
+  for (int i = 0; i < 25; ++i) {
+    char guid[16];
+    std::snprintf(guid, sizeof(guid), "b-%02d", i);
+    const std::string url = i == 1 ? std::string("https://site-00.example.org/")
+                                   : "https://site-" + std::string(guid + 2) + ".example.org/";
+    AddBookmark(first, guid, guid, url);
+  }
+  AddBookmark(first, "b-05x", "no icon", "https://noicon.example.org/");  // 21st in order
+
+  std::string code;
+  SetUpFirstDevice(first, &code);
+  ASSERT_TRUE(PumpUntil([&] { return log.Text().find("favicon backfill") != std::string::npos; },
+                        20000));
+  EXPECT_NE(log.Text().find("favicon backfill: queued=20 fetched=19"), std::string::npos)
+      << log.Text();
+  EXPECT_EQ(sites->Downloads("https://site-00.example.org/"), 1) << "one download per URL";
+  EXPECT_EQ(sites->DistinctDownloads(), 19u);
+  for (int32_t size : sites->sizes) EXPECT_EQ(size, 32);
+  for (const char* guid : {"0-dormant", "0-open", "0-folder", "0-local", "0-numeric"}) {
+    EXPECT_TRUE(first.store->items().at(guid).favicon.empty()) << guid;
+  }
+  for (const char* guid : {"b-00", "b-01", "b-18"}) {
+    const LocalStoreItem& item = first.store->items().at(guid);
+    EXPECT_EQ(item.favicon.size(), 32u * 32u * 4u) << guid;
+    EXPECT_EQ(item.faviconWidth, 32) << guid;
+    EXPECT_EQ(item.faviconHeight, 32) << guid;
+  }
+  EXPECT_EQ(first.store->items().at("b-00").favicon, first.store->items().at("b-01").favicon);
+  EXPECT_TRUE(first.store->items().at("b-05x").favicon.empty()) << "no icon, stays without";
+  EXPECT_TRUE(first.store->items().at("b-19").favicon.empty()) << "beyond the first batch";
+  EXPECT_GT(first.items_changed, 0) << "the coordinator heard of the new icons";
+  const int items_changed = first.items_changed;
+
+  // A round that brings nothing: no second backfill.
+  SyncAndWait(first);
+  EXPECT_EQ(CountOf(log.Text(), "favicon backfill:"), 1u);
+  EXPECT_EQ(first.items_changed, items_changed);
+
+  EXPECT_EQ(first.off_thread_completions, 0);
+}
+
+TEST_F(IxoSyncKeyServiceDataTest, StoppingDuringTheDownloadsStoresNothing) {
+  ServiceLogCapture log;
+  auto sites = std::make_shared<IconSites>();
+  sites->hold_at = "https://site-01.example.org/";
+  DataDevice device;
+  UseSites(device, sites);
+  AddBookmark(device, "b-00", "zero", "https://site-00.example.org/");
+  AddBookmark(device, "b-01", "one", "https://site-01.example.org/");
+  AddBookmark(device, "b-02", "two", "https://site-02.example.org/");
+  // Set up as a first device; the pairing's task runs the first round, so
+  // its completion is not waited for.
+  device.Start();
+  ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kIntroduction);
+  std::string code;
+  ASSERT_TRUE(device.Bootstrap(&code).ok());
+  ASSERT_TRUE(device.JoinWithCode(code).ok());
+  ASSERT_EQ(device.BeginSetup(), ServiceDevice::Route::kReadyToPair);
+  ixo_client::keys::PairingCandidates candidates;
+  ASSERT_TRUE(device.StartPairing(&candidates).ok());
+  std::vector<ixo_client::keys::PairingDecision> decisions;
+  for (const auto& local : candidates.locals) {
+    ixo_client::keys::PairingDecision decision;
+    decision.localProfileId = local.id;
+    decision.displayName = local.name;
+    decisions.push_back(decision);
+  }
+  device.service->ApplyDecisions(std::move(decisions), [](ixo_client::keys::KeyStatus) {});
+  ASSERT_TRUE(PumpUntil([&] { return sites->held.load(); }, 20000)) << "a download began";
+  device.Stop();
+  sites->Release();
+  PumpFor(1500);
+  EXPECT_EQ(sites->Downloads("https://site-02.example.org/"), 0) << "the backfill stopped";
+  EXPECT_EQ(log.Text().find("favicon backfill"), std::string::npos);
+  for (const auto& [guid, item] : device.store->items()) {
+    EXPECT_TRUE(item.favicon.empty()) << guid;
+  }
+}
+
+}  // namespace
+}  // namespace ixo_sync_test
