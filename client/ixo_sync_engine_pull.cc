@@ -312,6 +312,7 @@ bool IxoSyncEngine::Pull(bool full) {
         }
       }
       if (unwritten_tables_.empty()) {
+        last_flush = std::chrono::steady_clock::now();
         unsaved_token.reset();
         if (!SetProgressToken(token)) {
           outcome_ = RoundOutcome::kCursorSaveFailed;
