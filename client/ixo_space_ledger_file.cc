@@ -150,6 +150,9 @@ SpaceSyncTableFile::SpaceSyncTableFile(std::wstring path) : path_(std::move(path
 
 SpaceSyncTable SpaceSyncTableFile::ReadSpaceSyncTable() {
   std::lock_guard<std::mutex> lock(mutex_);
+  const std::optional<FileIdentity> identity = ReadFileIdentity(path_);
+  if (identity && identity == read_identity_) return read_table_;
+  read_identity_.reset();
   SpaceSyncTable table;
   base::DictValue root;
   const JsonFileLoadResult result = LoadJsonFile(path_, &root, nullptr);
@@ -163,6 +166,8 @@ SpaceSyncTable SpaceSyncTableFile::ReadSpaceSyncTable() {
   }
   if (format != kLedgerFormat) return table;
   ReadTable(root, table);
+  read_table_ = table;
+  read_identity_ = identity;
   return table;
 }
 
@@ -170,6 +175,7 @@ bool SpaceSyncTableFile::WriteSpaceSyncTable(const SpaceSyncTable& table) {
   AfterWrite notify;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    read_identity_.reset();
     if (read_only_ || !WriteJsonFileCreatingDirectory(path_, WriteTable(table))) return false;
     notify = afterWrite;
   }
@@ -178,7 +184,13 @@ bool SpaceSyncTableFile::WriteSpaceSyncTable(const SpaceSyncTable& table) {
   return true;
 }
 
-bool SpaceSyncTableFile::Delete() { return DeleteStateFile(path_, mutex_, read_only_); }
+bool SpaceSyncTableFile::Delete() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    read_identity_.reset();
+  }
+  return DeleteStateFile(path_, mutex_, read_only_);
+}
 
 bool SpaceSyncTableFile::read_only() const {
   std::lock_guard<std::mutex> lock(mutex_);

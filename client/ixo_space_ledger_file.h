@@ -1,15 +1,17 @@
 // The account's Space ledger ("sync\spaces.json" in the account folder):
-// the sync engine's Space sync table, one row per synced Space. Nothing is
-// cached: each read parses the whole file, each write replaces it, under
-// the file's mutex. A file that could not be read, or one written in a
+// the sync engine's Space sync table, one row per synced Space. A read
+// parses the file unless it is still the one the last read parsed (same
+// size and times); each write replaces it; all under the file's mutex. A file that could not be read, or one written in a
 // newer format, is never overwritten: writes answer false until a read
 // finds something this build may replace, or the file is deleted.
 #pragma once
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "ixo_file_identity.h"
 #include "ixo_sync_engine.h"
 
 namespace ixo_client::sync {
@@ -40,6 +42,9 @@ class SpaceSyncTableFile final : public SpaceLedgerFile {
   const std::wstring path_;
   mutable std::mutex mutex_;
   bool read_only_ = false;
+  // The last read's table and the file it came from.
+  std::optional<FileIdentity> read_identity_;
+  SpaceSyncTable read_table_;
 };
 
 }  // namespace ixo_client::sync

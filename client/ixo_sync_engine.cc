@@ -234,7 +234,20 @@ void IxoSyncEngine::UpdateWallClockOffset() {
                  offset ? std::optional<std::string>(std::to_string(offset)) : std::nullopt);
 }
 
-void IxoSyncEngine::SaveHlcMax() { (void)SetState(kKeyHlcMax, std::to_string(hlc_max_)); }
+void IxoSyncEngine::SaveHlcMax() {
+  if (hlc_holds_ > 0) {
+    hlc_unsaved_ = true;
+    return;
+  }
+  (void)SetState(kKeyHlcMax, std::to_string(hlc_max_));
+}
+
+void IxoSyncEngine::ReleaseHlcWrites() {
+  if (hlc_holds_ > 0 && --hlc_holds_ == 0 && hlc_unsaved_) {
+    hlc_unsaved_ = false;
+    SaveHlcMax();
+  }
+}
 
 int64_t IxoSyncEngine::NextStamp() {
   hlc_max_ = NextHybridStamp(hlc_max_, NowMs(), wall_clock_offset_ms_);
@@ -386,6 +399,12 @@ void IxoSyncEngine::SetSpaceGate(bool open) noexcept {
 }
 
 void IxoSyncEngine::ResetRoundState() {
+  // A round that ended by an exception inside a hold.
+  hlc_holds_ = 0;
+  if (hlc_unsaved_) {
+    hlc_unsaved_ = false;
+    SaveHlcMax();
+  }
   offline_ = false;
   pull_completed_ = false;
   failures_ = 0;
@@ -399,13 +418,12 @@ void IxoSyncEngine::ResetRoundState() {
   space_counters_ = {};
   owner_maps_.reset();
   relanded_kinds_.clear();
-  owned_tables_.clear();
+  KeepUnchangedOwnedTables();
   prepared_kinds_.clear();
   held_kinds_.clear();
   unreadable_table_kinds_.clear();
   client_tag_index_.clear();
   kind_stats_.clear();
-  fresh_tables_.clear();
   recommit_ids_.clear();
   held_owners_.clear();
 }

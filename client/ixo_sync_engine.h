@@ -460,9 +460,15 @@ class IxoSyncEngine {
 
   // Owned kinds: the table cache and upkeep, the pull pass and the local
   // pass (ixo_sync_engine_owned*.cc).
-  OwnedTable LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay, bool force_unreadable,
-                            bool* skip, bool* unreadable);
+  const OwnedTable& LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay,
+                                   bool force_unreadable, bool* skip, bool* unreadable);
   OwnedTable CachedOwnedTable(const std::string& name) const;
+  // At a round's start: drops the cached tables whose file changed.
+  void KeepUnchangedOwnedTables();
+  // Writes the cached table to its file.
+  bool SaveOwnedTable(OwnedKindAdapter& kind);
+  // Writes the tables a pull's pages left unwritten; false when one failed.
+  bool FlushOwnedTables();
   // The client tag hash of a kind's table key, remembered for the engine's life.
   const std::string& TagOf(const OwnedKindAdapter& kind, const std::string& key);
   // Writes unless the table is what its file already holds.
@@ -477,6 +483,11 @@ class IxoSyncEngine {
   bool OwnedWorkConfigured() const;
   OwnedKindCounters& CountersOf(const std::string& name) { return kind_stats_[name]; }
   void SaveHlcMax();
+  // Between Hold and Release the clock's rises are written once, at the
+  // last Release; only for stretches that hand nothing to a store, a kind
+  // or the server, so no stamp leaves the engine ahead of the clock's file.
+  void HoldHlcWrites() { ++hlc_holds_; }
+  void ReleaseHlcWrites();
   bool SetState(const std::string& key, const std::optional<std::string>& value);
   void AddFailure() { ++failures_; }
   int64_t NowMs() const { return config_.nowMs ? config_.nowMs() : 0; }
@@ -487,6 +498,8 @@ class IxoSyncEngine {
   SyncEngineStatus status_;
   SyncMarkerRecord mirror_;
   int64_t hlc_max_ = 0;
+  int32_t hlc_holds_ = 0;
+  bool hlc_unsaved_ = false;
   int64_t wall_clock_offset_ms_ = 0;
   bool space_gate_open_ = false;
   int64_t last_profile_refresh_ms_ = 0;
@@ -508,14 +521,20 @@ class IxoSyncEngine {
   SpaceCounters space_counters_;
   std::optional<OwnedOwnerMaps> owner_maps_;
   std::set<std::string> relanded_kinds_;
-  std::map<std::string, OwnedTable> owned_tables_;  // the round's table cache, by kind
+  // The table cache by kind; kept into the next round while the file is unchanged.
+  std::map<std::string, OwnedTable> owned_tables_;
   std::set<std::string> prepared_kinds_;
   std::set<std::string> held_kinds_;
   std::set<std::string> unreadable_table_kinds_;
   std::map<std::string, std::map<std::string, std::string>> client_tag_index_;
   std::map<std::string, OwnedKindCounters> kind_stats_;
   std::unordered_map<std::string, std::string> tag_memo_;  // entity key -> client tag hash
-  std::set<std::string> fresh_tables_;  // kinds whose cached table is what their file holds
+  // While a pull runs, a large table is written only every so often, and
+  // always before the marker moves past what it records.
+  bool defer_table_writes_ = false;
+  std::set<std::string> unwritten_tables_;
+  std::set<std::string> fresh_tables_;
+  std::map<std::string, uint64_t> table_generations_;  // the file object's, at our last use  // kinds whose cached table is what their file holds
   std::map<std::string, std::set<std::string>> recommit_ids_;
   std::map<std::string, std::set<std::string>> held_owners_;
 };

@@ -22,6 +22,9 @@ bool& ReplayedFlag(SpaceSyncTable& table, int32_t index) {
   return table.urlRulesReplayedForEmptyTable;
 }
 
+// Smaller tables are written with every page: their write costs little.
+constexpr size_t kDeferredTableRows = 2000;
+
 bool HasServerRow(const OwnedTable& table) {
   for (const auto& [key, row] : table.rows) {
     if (!row.entityId.empty()) return true;
@@ -35,28 +38,52 @@ bool IxoSyncEngine::OwnedWorkConfigured() const {
   return space_gate_open_ && config_.spaceStore && config_.spaceAccess && !config_.kinds.empty();
 }
 
+void IxoSyncEngine::KeepUnchangedOwnedTables() {
+  // A table whose file nobody replaced since this engine read or wrote it
+  // is not read again: at ten thousand rows the parse costs more than the
+  // rest of a one-change round.
+  std::map<std::string, OwnedTable> kept;
+  std::set<std::string> fresh;
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    const std::string name = kind->Name();
+    auto cached = owned_tables_.find(name);
+    auto generation = table_generations_.find(name);
+    if (cached == owned_tables_.end() || !fresh_tables_.count(name) ||
+        generation == table_generations_.end() ||
+        generation->second != kind->TableFile().generation() ||
+        !kind->TableFile().UnchangedSinceLastUse()) {
+      continue;
+    }
+    kept.emplace(name, std::move(cached->second));
+    fresh.insert(name);
+  }
+  owned_tables_ = std::move(kept);
+  fresh_tables_ = std::move(fresh);
+}
+
 OwnedTable IxoSyncEngine::CachedOwnedTable(const std::string& name) const {
   auto it = owned_tables_.find(name);
   return it == owned_tables_.end() ? OwnedTable{} : it->second;
 }
 
-OwnedTable IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay,
-                                         bool force_unreadable, bool* skip, bool* unreadable) {
+const OwnedTable& IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay,
+                                                bool force_unreadable, bool* skip,
+                                                bool* unreadable) {
   *skip = false;
   SpaceSyncTable ledger = LoadSpaceTable();
   const int32_t index = kind.KindIndex();
   const bool had_records = HadRecordsFlag(ledger, index);
   const std::string name = kind.Name();
   bool lost = false;
-  OwnedTable table;
+  // The cache itself, not a copy: callers copy only what they change.
+  OwnedTable& table = owned_tables_[name];
   if (fresh_tables_.count(name)) {
-    // Loaded or written earlier this round: the file holds just this, and
-    // it answers "lost" the way the file would.
-    table = CachedOwnedTable(name);
+    // Loaded or written earlier: the file holds just this, and it answers
+    // "lost" the way the file would.
     lost = had_records && table.rows.empty();
   } else {
     table = kind.TableFile().Load(had_records, &lost);
-    owned_tables_[name] = table;
+    table_generations_[name] = kind.TableFile().generation();
     fresh_tables_.insert(name);
   }
   *unreadable = force_unreadable || lost;
@@ -93,9 +120,35 @@ OwnedTable IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay
 bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table) {
   if (IsStopping()) return true;
   const std::string name = kind.Name();
+  OwnedTable& cached = owned_tables_[name];
+  cached = std::move(table);
+  if (defer_table_writes_ && cached.rows.size() >= kDeferredTableRows) {
+    // The cache is what the file will hold once the pull writes it.
+    fresh_tables_.insert(name);
+    unwritten_tables_.insert(name);
+    return true;
+  }
+  return SaveOwnedTable(kind);
+}
+
+bool IxoSyncEngine::FlushOwnedTables() {
+  bool ok = true;
+  for (OwnedKindAdapter* kind : config_.kinds) {
+    // Each save takes its name off; a stopping worker's stay for the pull's
+    // end, which forgets them.
+    if (unwritten_tables_.count(kind->Name())) ok &= SaveOwnedTable(*kind);
+  }
+  return ok;
+}
+
+bool IxoSyncEngine::SaveOwnedTable(OwnedKindAdapter& kind) {
+  if (IsStopping()) return true;
+  const std::string name = kind.Name();
+  unwritten_tables_.erase(name);
+  const OwnedTable& table = owned_tables_[name];
   const bool saved = kind.TableFile().Save(table);
+  table_generations_[name] = kind.TableFile().generation();
   const bool server_row = saved && HasServerRow(table);
-  owned_tables_[name] = std::move(table);
   if (!saved) {
     fresh_tables_.erase(name);
     AddFailure();
@@ -140,7 +193,7 @@ void IxoSyncEngine::PrepareKinds() {
     if (!prepared_kinds_.insert(name).second) continue;
     bool skip = false;
     bool unreadable = false;
-    const OwnedTable table = LoadOwnedTable(*kind, /*arm_replay=*/false,
+    const OwnedTable& table = LoadOwnedTable(*kind, /*arm_replay=*/false,
                                             /*force_unreadable=*/false, &skip, &unreadable);
     if (unreadable) unreadable_table_kinds_.insert(name);
     std::set<std::string> known;

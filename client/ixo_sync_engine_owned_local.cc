@@ -62,21 +62,28 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
 
   OwnedKindCounters& counters = CountersOf(name);
   const int64_t hlc_before = hlc_max_;
+  // The scan and the reconcile only read: the clock's file is written once
+  // for both their stamps, before anything is stored or sent.
+  HoldHlcWrites();
   const int64_t now = NextStamp();
-  OwnedTable view = table;
-
+  // The scan's view: the table itself unless the kind rewrites it first.
+  const OwnedTable* view = &table;
+  OwnedTable rewritten;
   if (kind.RewritesReconciled()) {
+    rewritten = table;
     std::map<std::string, std::string> reconciled;
     for (const auto& [id, row] : table.rows) {
       if (row.reconciled && !row.pendingPartnerLineage) reconciled[id] = *row.reconciled;
     }
     for (auto& [id, bytes] : kind.RewriteReconciled(reconciled, now, owners)) {
-      view.rows[id].reconciled = std::move(bytes);
+      rewritten.rows[id].reconciled = std::move(bytes);
     }
+    view = &rewritten;
   }
 
   const OwnedActionGroups scan =
-      kind.ScanLocal(view, owners, now, hlc_before, wall_clock_offset_ms_);
+      kind.ScanLocal(*view, owners, now, hlc_before, wall_clock_offset_ms_);
+  rewritten = OwnedTable{};
   counters.ownerSkipped += scan.unresolvedOwnerCount + scan.ineligibleOwnerCount;
   for (const auto& [id, owner] : scan.owners) {
     auto row = table.rows.find(id);
@@ -84,7 +91,9 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   }
 
   OwnedRowSet reconciled_rows;
-  if (!kind.ReconcileLocal(table, owners, NextStamp(), reconciled_rows)) {
+  const bool reconciled = kind.ReconcileLocal(table, owners, NextStamp(), reconciled_rows);
+  ReleaseHlcWrites();
+  if (!reconciled) {
     // What cannot be read is never taken for deleted: nothing is written.
     ++counters.failed;
     held_kinds_.insert(name);

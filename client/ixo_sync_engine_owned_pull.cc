@@ -77,6 +77,24 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   counters.received += static_cast<int32_t>(batch.arrivals.size() + batch.tombstones.size());
   counters.deletions += static_cast<int32_t>(batch.tombstones.size());
   counters.unreadable += batch.unreadableCount;
+  // Most pages leave most kinds alone: with nothing arrived and nothing
+  // waiting in the table there is nothing to plan, and the table is not
+  // copied (at ten thousand rows the copy is the dearest part of a pass).
+  if (batch.arrivals.empty() && batch.tombstones.empty() &&
+      (held_kinds_.count(name) || !kind.AlwaysPlan())) {
+    bool waiting = false;
+    if (!held_kinds_.count(name)) {
+      if (auto cached = owned_tables_.find(name); cached != owned_tables_.end()) {
+        for (const auto& [key, row] : cached->second.rows) {
+          if (row.pendingApply || row.pendingTombstone) {
+            waiting = true;
+            break;
+          }
+        }
+      }
+    }
+    if (!waiting) return;
+  }
   OwnedTable table = CachedOwnedTable(name);
   const int64_t now = NowMs();
 
@@ -154,6 +172,10 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     return;
   }
 
+  // The clock's file is written once for the page's stamps and the plan,
+  // before the landing hands any stamp to the local data; planning itself
+  // writes nothing.
+  HoldHlcWrites();
   for (const PlannedArrival& arrival : planned) ObservePayloadStamps(arrival.payload);
   for (const auto& [key, item] : parked) ObservePayloadStamps(item.payload);
 
@@ -163,13 +185,16 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   OwnedPlanInput input;
   input.arrivals = std::move(planned);
   input.parked = parked;
-  input.table = table;
+  // Lent to the planner and taken back: a copy of a large table per page
+  // costs more than the plan.
+  input.table = std::move(table);
   input.owners = owners;
   input.tombstonedKeys = tomb_keys;
   input.hlcNow = hlc_now;
   input.hlcMaxSeen = hlc_seen;
   input.wallClockOffsetMs = wall_clock_offset_ms_;
   OwnedPlanOutput output = kind.Plan(input);
+  table = std::move(input.table);
 
   counters.matched += output.matches;
   counters.rejected += output.rejections;
@@ -178,6 +203,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     hlc_max_ = std::max(hlc_max_, output.maxStamp);
     SaveHlcMax();
   }
+  ReleaseHlcWrites();
   counters.skipped += output.skips;
   recommit_ids_[name] = output.recommitIds;
   held_owners_[name].insert(output.heldOwners.begin(), output.heldOwners.end());
@@ -206,7 +232,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
 
   OwnedLandingInput landing;
   landing.actions = output.actions;
-  landing.table = table;
+  landing.table = std::move(table);
   landing.owners = owners;
   landing.matchMap = output.matchMap;
   landing.reconciledSnapshots = output.reconciledSnapshots;
@@ -216,6 +242,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   landing.hasDrainedFullReplay = OwnedWorkConfigured() && LoadSpaceTable().hasDrainedFullReplay;
 
   const OwnedLandingOutcome outcome = kind.Land(landing);
+  table = std::move(landing.table);
   if (IsStopping()) return;
 
   counters.merged += outcome.merges;

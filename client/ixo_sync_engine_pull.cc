@@ -2,6 +2,7 @@
 // entity's bookkeeping, the progress marker and the drains of full replays,
 // and the routing of Spaces and owned items to their passes.
 #include <algorithm>
+#include <chrono>
 
 #include "ixo_key_sealing.h"
 #include "ixo_recovery_code.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int32_t kPageBudget = 64;
 constexpr int32_t kMaxCatchUpRequests = 4;
+// How long a pull's pages may go without writing a large table.
+constexpr auto kTableWriteInterval = std::chrono::milliseconds(1000);
 constexpr int64_t kProfileRefreshIntervalMs = 30000;
 
 constexpr char kReasonTombstone[] = "tombstone";
@@ -186,6 +189,35 @@ bool IxoSyncEngine::Pull(bool full) {
     }
   }
 
+  // A large table is written every so often rather than with every page,
+  // and the marker is saved only right after it: a round cut short starts
+  // again from a marker whose pages the tables on disk already hold.
+  defer_table_writes_ = true;
+  struct DeferralEnd {
+    IxoSyncEngine& engine;
+    ~DeferralEnd() {
+      engine.defer_table_writes_ = false;
+      // Left unwritten (the worker is stopping): the file is what counts.
+      for (const std::string& name : engine.unwritten_tables_) {
+        engine.fresh_tables_.erase(name);
+        engine.owned_tables_.erase(name);
+      }
+      engine.unwritten_tables_.clear();
+    }
+  } deferral_end{*this};
+  auto last_flush = std::chrono::steady_clock::now();
+  std::optional<std::optional<std::string>> unsaved_token;
+  auto flush = [&]() -> bool {
+    last_flush = std::chrono::steady_clock::now();
+    if (!FlushOwnedTables()) return false;
+    if (!unsaved_token) return true;
+    const std::optional<std::string> next = *unsaved_token;
+    unsaved_token.reset();
+    if (!SetProgressToken(next)) return false;
+    if (CurrentProgressToken() != start_token) marker_advanced_ = true;
+    return true;
+  };
+
   while (more && page_index < kPageBudget) {
     GetUpdatesResult page;
     const SyncExchangeResult exchange =
@@ -194,9 +226,11 @@ bool IxoSyncEngine::Pull(bool full) {
       UpdateWallClockOffset();
       if (IsStopping()) return false;
     } else if (exchange.code == SyncTransportResult::kNotMyBirthday) {
+      (void)flush();
       OnNotMyBirthday();
       return false;
     } else {
+      if (!flush()) outcome_ = RoundOutcome::kCursorSaveFailed;
       round_error_ = true;
       offline_ = exchange.code == SyncTransportResult::kTransport;
       outcome_ = RoundOutcome::kPullFailed;
@@ -277,14 +311,27 @@ bool IxoSyncEngine::Pull(bool full) {
           break;
         }
       }
-      if (!SetProgressToken(token)) {
-        outcome_ = RoundOutcome::kCursorSaveFailed;
-        break;
+      if (unwritten_tables_.empty()) {
+        last_flush = std::chrono::steady_clock::now();
+        unsaved_token.reset();
+        if (!SetProgressToken(token)) {
+          outcome_ = RoundOutcome::kCursorSaveFailed;
+          break;
+        }
+        if (CurrentProgressToken() != start_token) marker_advanced_ = true;
+      } else {
+        unsaved_token = token;
+        if ((!more || std::chrono::steady_clock::now() - last_flush >= kTableWriteInterval) &&
+            !flush()) {
+          outcome_ = RoundOutcome::kCursorSaveFailed;
+          break;
+        }
       }
-      if (CurrentProgressToken() != start_token) marker_advanced_ = true;
     }
     ++page_index;
   }
+  if (!flush()) outcome_ = RoundOutcome::kCursorSaveFailed;
+  defer_table_writes_ = false;
 
   if (page_index >= kPageBudget && more) {
     outcome_ = RoundOutcome::kPageBudgetExhausted;

@@ -43,11 +43,13 @@ bool IxoSyncEngine::SaveSpaceTable(const SpaceSyncTable& table) {
 void IxoSyncEngine::SpacePagePasses(SpacePullBatch& batch,
                                     std::map<std::string, OwnedPullBatch>& owned) {
   SpaceSyncTable table = LoadSpaceTable();
+  // Pages of bookmarks alone leave the ledger as it was: not rewritten.
+  const SpaceSyncTable before = table;
   space_counters_.received += static_cast<int32_t>(batch.spaces.size() + batch.tombstones.size());
   SpaceReconcilePass(batch, table);
   SpaceTombstonePass(batch, table);
   if (IsStopping()) return;
-  (void)SaveSpaceTable(table);
+  if (!(table == before)) (void)SaveSpaceTable(table);
   // The page may have created or bound Spaces.
   owner_maps_.reset();
   const OwnedOwnerMaps& maps = BuildOwnerMaps();

@@ -110,7 +110,9 @@ void IxoSyncEngine::SpaceReconcilePass(const SpacePullBatch& batch, SpaceSyncTab
     if (!page_ids.count(arrival.id)) work.push_back(std::move(arrival));
   }
   for (SpaceArrival& arrival : from_page) work.push_back(std::move(arrival));
+  HoldHlcWrites();
   for (const SpaceArrival& arrival : work) ObserveEntityStamps(arrival.entity);
+  ReleaseHlcWrites();
   if (work.empty()) return;
 
   // A failed read is never taken for an absent Space: everything goes back

@@ -83,6 +83,11 @@ OwnedTableFile::OwnedTableFile(std::wstring path) : path_(std::move(path)) {}
 OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
   std::lock_guard<std::mutex> lock(mutex_);
   bool lost = had_records;
+  ++generation_;
+  known_.reset();
+  // Taken before the read: a file replaced under the read shows another
+  // identity next time, so the table is read again.
+  const std::optional<FileIdentity> identity = ReadFileIdentity(path_);
   OwnedTable table;
   std::string text;
   int format = 0;
@@ -101,7 +106,11 @@ OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
       break;
   }
   read_only_ = unreadable || format >= 2;
-  if (format != kOwnedTableFormat) table.rows.clear();
+  if (format != kOwnedTableFormat) {
+    table.rows.clear();
+  } else {
+    known_ = identity;
+  }
   if (!table.rows.empty()) lost = false;
   if (table_lost) *table_lost = lost;
   return table;
@@ -109,17 +118,32 @@ OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
 
 bool OwnedTableFile::Save(const OwnedTable& table) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
+  known_.reset();
   if (read_only_) return false;
   const std::string text = OwnedTableText(table);
-  if (!EnsureParentFolder(path_)) return false;
-  return WriteFileAtomic(path_, text);
+  if (!EnsureParentFolder(path_) || !WriteFileAtomic(path_, text)) return false;
+  known_ = ReadFileIdentity(path_);
+  return true;
 }
 
 bool OwnedTableFile::Delete() {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
+  known_.reset();
   const bool deleted = DeleteFileIfPresent(path_);
   if (deleted) read_only_ = false;
   return deleted;
+}
+
+bool OwnedTableFile::UnchangedSinceLastUse() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return known_ && ReadFileIdentity(path_) == known_;
+}
+
+uint64_t OwnedTableFile::generation() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return generation_;
 }
 
 bool OwnedTableFile::read_only() const {

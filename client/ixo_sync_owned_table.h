@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "ixo_file_identity.h"
 #include "ixo_json_value.h"
 
 namespace ixo_client {
@@ -72,6 +73,13 @@ class OwnedTableFile {
   [[nodiscard]] virtual bool Save(const OwnedTable& table);
   // True when the file is gone afterwards.
   [[nodiscard]] virtual bool Delete();
+  // True while the file is still the one this object last loaded as a
+  // readable table or saved: a table kept from then is what it holds. A
+  // subclass with its own Load or Save answers for them here.
+  virtual bool UnchangedSinceLastUse() const;
+  // Counts this object's loads, saves and deletions: a caller that keeps a
+  // table knows whether anyone used the object since.
+  uint64_t generation() const;
 
   bool read_only() const;
   const std::wstring& path() const { return path_; }
@@ -80,6 +88,8 @@ class OwnedTableFile {
   const std::wstring path_;
   mutable std::mutex mutex_;
   bool read_only_ = false;
+  std::optional<FileIdentity> known_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace ixo_client

@@ -294,5 +294,26 @@ TEST_F(IxoSpaceLedgerFileTest, ReadersOnOtherThreadsSeeOnlyWholeTables) {
       [&] { return file.ReadSpaceSyncTable(); }, /*rounds=*/8);
 }
 
+TEST_F(IxoSpaceLedgerFileTest, AReadSeesEveryReplacementOfTheFile) {
+  SpaceSyncTableFile file(Path());
+  ASSERT_TRUE(file.WriteSpaceSyncTable(FullTable()));
+  ASSERT_EQ(file.ReadSpaceSyncTable(), FullTable());
+  // Another writer, then an edit of the same length by hand.
+  SpaceSyncTable changed = FullTable();
+  changed.rows["9f3c-uuid"].heldForLocalProfileId = "Profile 3";
+  SpaceSyncTableFile other(Path());
+  ASSERT_TRUE(other.WriteSpaceSyncTable(changed));
+  EXPECT_EQ(file.ReadSpaceSyncTable(), changed);
+  std::string text = FileText();
+  const size_t at = text.find("Profile 3");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 9, "Profile 4");
+  WriteFile(text);
+  changed.rows["9f3c-uuid"].heldForLocalProfileId = "Profile 4";
+  EXPECT_EQ(file.ReadSpaceSyncTable(), changed);
+  ASSERT_TRUE(file.Delete());
+  EXPECT_EQ(file.ReadSpaceSyncTable(), SpaceSyncTable{});
+}
+
 }  // namespace
 }  // namespace ixo_client::sync

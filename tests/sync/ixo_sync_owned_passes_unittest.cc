@@ -593,5 +593,124 @@ TEST_F(IxoSyncOwnedPassesTest, OnlyAKindThatAlwaysPlansIsPlannedWhenNothingArriv
   }
 }
 
+TEST_F(IxoSyncOwnedPassesTest, ATableAnotherWriterReplacedBetweenRoundsIsReadAgain) {
+  a_->kind.items = {{"doc", {"", "Doc"}}};
+  a_->engine->RunFullRound();
+  a_->engine->RunLocalChangeRound();
+  ASSERT_FALSE(a_->Table().rows.at("doc").entityId.empty());
+  // Another object over the same file: the engine's kept table is stale.
+  OwnedTableFile other(a_->kind.TableFile().path());
+  bool lost = false;
+  OwnedTable table = other.Load(true, &lost);
+  table.rows.at("doc").entityId = "e-unknown";
+  ASSERT_TRUE(other.Save(table));
+  a_->kind.items["doc"].title = "Doc 2";
+  a_->engine->RunLocalChangeRound();
+  // The commit named the replaced entity, was refused, and goes again as a
+  // creation: only a table read again from the file does that.
+  table = a_->Table();
+  EXPECT_TRUE(table.rows.at("doc").entityId.empty());
+  EXPECT_EQ(table.rows.at("doc").version, 0);
+}
+
+// Commit entries a device sent for any of `tags`.
+int CommitsByDeviceOf(ixo_sync_test::SyncTestServer& server, const std::string& client_id,
+                      const std::set<std::string>& tags) {
+  const std::optional<base::Value> list =
+      ParseJson(server.Control("GET", "/control/requests"), 0, kJsonDepthLimit);
+  const base::ListValue* requests = list ? list->GetIfList() : nullptr;
+  if (!requests) return -1;
+  int count = 0;
+  for (const base::Value& request : *requests) {
+    const base::DictValue* r = request.GetIfDict();
+    const std::string* id = r ? r->FindString("clientId") : nullptr;
+    const base::ListValue* sent = r ? GetIfList(r->Find("tags")) : nullptr;
+    if (!id || *id != client_id || !sent) continue;
+    for (const base::Value& tag : *sent) {
+      if (tag.GetIfString() && tags.count(*tag.GetIfString())) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(IxoSyncOwnedPassesTest, ALargePullCutShortIsFinishedByTheNextRound) {
+  // Enough items that the table is written only now and then during the
+  // pull; the cut comes after that began.
+  constexpr int kItems = 2300;
+  const int64_t stamp = WallNowMs();
+  std::set<std::string> tags;
+  for (int i = 0; i < kItems; ++i) {
+    const std::string id = "item" + std::to_string(10000 + i);
+    Put(id, {"", "Item"}, stamp);
+    tags.insert(Tag(id));
+  }
+  server_->Control("POST", "/control/page-size", "100");
+  struct Case {
+    const char* name;
+    bool stop;  // else the connection drops
+  };
+  const Case cases[] = {{"stopped", true}, {"connection dropped", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device device(server_->BaseUrl(), std::string("device-") + (c.stop ? "s" : "d"));
+    device.Build();
+    int lands = 0;
+    device.kind.on_land = [&] {
+      if (++lands != 22) return;
+      if (c.stop) {
+        device.engine->Stop();
+      } else {
+        server_->Control("POST", "/control/fail", "{\"count\":1,\"mode\":\"close\"}");
+      }
+    };
+    device.engine->RunFullRound();
+    ASSERT_GE(lands, 22);
+    EXPECT_LT(device.kind.items.size(), static_cast<size_t>(kItems));
+    if (!c.stop) {
+      // Cut by the server: everything landed is in the table file.
+      const OwnedTable table = device.Table();
+      for (const auto& [id, item] : device.kind.items) {
+        ASSERT_TRUE(table.rows.count(id)) << id;
+        EXPECT_TRUE(table.rows.at(id).reconciled.has_value()) << id;
+      }
+    }
+    device.kind.on_land = nullptr;
+    // The worker builds a new engine over the same files.
+    device.Build();
+    for (int round = 0; round < 4 && device.kind.items.size() < kItems; ++round) {
+      device.engine->RunFullRound();
+    }
+    device.engine->RunLocalChangeRound();
+    EXPECT_EQ(device.kind.items.size(), static_cast<size_t>(kItems));
+    const OwnedTable table = device.Table();
+    EXPECT_EQ(table.rows.size(), static_cast<size_t>(kItems));
+    for (const auto& [id, row] : table.rows) {
+      ASSERT_FALSE(row.entityId.empty()) << id;
+      ASSERT_TRUE(row.reconciled.has_value()) << id;
+    }
+    if (!c.stop) {
+      // Nothing pulled was taken for a local creation. (A stopped worker
+      // writes nothing more, so what its last pages landed goes up again
+      // and the server answers it as the entity it already holds.)
+      EXPECT_EQ(CommitsByDeviceOf(*server_, "device-d", tags), 0);
+    }
+    // Either way the server holds each item once, as it was put.
+    const std::optional<base::Value> list =
+        ParseJson(server_->Control("GET", "/control/entities"), 0, kJsonDepthLimit);
+    ASSERT_TRUE(list && list->GetIfList());
+    std::set<std::string> seen;
+    for (const base::Value& entry : *list->GetIfList()) {
+      const base::DictValue* e = entry.GetIfDict();
+      const std::string* tag = e ? e->FindString("tag") : nullptr;
+      if (!tag || !tags.count(*tag)) continue;
+      EXPECT_TRUE(seen.insert(*tag).second);
+      EXPECT_FALSE(e->FindBool("deleted").value_or(false));
+    }
+    EXPECT_EQ(seen, tags);
+    EXPECT_EQ(OnServer("item10000")->item->title, "Item");
+    EXPECT_EQ(OnServer("item12299")->item->title, "Item");
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client::sync

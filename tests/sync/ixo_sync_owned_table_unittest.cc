@@ -153,5 +153,43 @@ TEST_F(IxoOwnedTableFileTest, UnreadableFileIsNeverOverwritten) {
   EXPECT_FALSE(file.read_only());
 }
 
+TEST_F(IxoOwnedTableFileTest, AKeptTableHoldsOnlyWhileTheFileIsTheOneLastLoadedOrSaved) {
+  OwnedTable table;
+  table.rows["a"].entityId = "srv-a";
+  OwnedTableFile file(Path());
+  EXPECT_FALSE(file.UnchangedSinceLastUse());
+  ASSERT_TRUE(file.Save(table));
+  EXPECT_TRUE(file.UnchangedSinceLastUse());
+
+  // Another writer, even one writing a table of the same length.
+  table.rows["a"].entityId = "srv-b";
+  OwnedTableFile other(Path());
+  ASSERT_TRUE(other.Save(table));
+  EXPECT_FALSE(file.UnchangedSinceLastUse());
+  bool lost = false;
+  EXPECT_EQ(file.Load(true, &lost).rows.at("a").entityId, "srv-b");
+  EXPECT_TRUE(file.UnchangedSinceLastUse());
+
+  // Loads and saves through the object itself count as uses.
+  const uint64_t generation = file.generation();
+  ASSERT_TRUE(file.Save(table));
+  EXPECT_NE(file.generation(), generation);
+
+  ASSERT_TRUE(file.Delete());
+  EXPECT_FALSE(file.UnchangedSinceLastUse());
+  (void)file.Load(false, &lost);
+  EXPECT_FALSE(file.UnchangedSinceLastUse());
+
+  // Files that yield no table are never taken as kept.
+  for (const char* text : {"not json", "{\"formatVersion\":2,\"rows\":{}}"}) {
+    SCOPED_TRACE(text);
+    WriteFile(text);
+    OwnedTableFile reader(Path());
+    (void)reader.Load(false, &lost);
+    EXPECT_FALSE(reader.UnchangedSinceLastUse());
+    (void)DeleteFileW(Path().c_str());
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client
