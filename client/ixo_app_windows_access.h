@@ -11,6 +11,8 @@
 
 namespace ixo_client {
 
+class IxoSettingsWindowHost;
+
 class IxoAboutWindowAccess {
  public:
   virtual ~IxoAboutWindowAccess() = default;
@@ -22,6 +24,8 @@ class IxoAboutWindowAccess {
 class IxoSettingsWindowAccess {
  public:
   virtual ~IxoSettingsWindowAccess() = default;
+  // The coordinator's side of the window (null: none; an open window goes).
+  virtual void BindHost(IxoSettingsWindowHost* /*host*/) {}
   // Opens the settings window over `owner` (may be null), or raises it.
   virtual void Open(HWND owner) = 0;
   // The open settings window shows the named section.

@@ -104,6 +104,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(this));
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   services_->BindAccountHost(&account_host_);
+  services_->settings_window().BindHost(&settings_host_);
   services_->control_dispatcher().BindCoordinator(this);
   services_->tab_archive().Bind(&tab_archive_host_);
   g_instance = this;
@@ -119,6 +120,7 @@ void IxoCoordinator::OnThemeChanged() {
 IxoCoordinator::~IxoCoordinator() {
   if (alive_) *alive_ = nullptr;
   services_->BindAccountHost(nullptr);
+  services_->settings_window().BindHost(nullptr);
   services_->tab_archive().Bind(nullptr);
   SetFrameStyleSource(nullptr);
   if (mouse_hook_) UnhookWindowsHookEx(mouse_hook_);

@@ -41,6 +41,7 @@
 #include "ixo_store.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
+#include "ixo_settings_window_host.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_url_rules_window.h"
 
@@ -199,6 +200,27 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
 
  private:
   IxoCoordinator& coordinator_;
+};
+
+// What the settings window reaches of the coordinator; the coordinator's
+// events reach the window's listeners (ixo_coordinator_settings_host.cc).
+class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
+                                         private IxoCoordinatorListener {
+ public:
+  explicit IxoCoordinatorSettingsHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  ~IxoCoordinatorSettingsHost();
+  void AddListener(Listener* listener) override;
+  void RemoveListener(Listener* listener) override;
+  IxoSyncKeyService* SyncKeyService() override;
+  void OpenSyncSetup(HWND owner) override;
+  void SignIn() override;
+  bool SignedInEmail(std::string* email) override;
+
+ private:
+  void OnCoordinatorEvent(uint32_t event) override;
+
+  IxoCoordinator& coordinator_;
+  std::vector<Listener*> listeners_;
 };
 
 // What the sync setup window reaches of the coordinator.
@@ -1172,6 +1194,7 @@ class IxoCoordinator final : public SidebarModelHost,
   bool guest_cleanup_pending_ = false;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorSyncSetupHost sync_setup_host_{*this};
+  IxoCoordinatorSettingsHost settings_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
   // Per shell window, whether each open BeginSpaceUndo opened a group.

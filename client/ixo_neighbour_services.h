@@ -32,6 +32,7 @@
 #include "ixo_notification_cards_service.h"
 #include "ixo_onboarding_access.h"
 #include "ixo_profile_service.h"
+#include "ixo_settings_window_service.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_site_preview_access.h"
 #include "ixo_space_manager_holder.h"
@@ -200,7 +201,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInFolio folio_;
   IxoStandInGuestMigration guest_migration_;
   IxoStandInAboutWindow about_;
-  IxoStandInSettingsWindow settings_;
+  IxoSettingsWindowService settings_;
   IxoStandInFeedbackWindow feedback_window_;
   IxoExtensionsPopoverRefresh extensions_popover_;
   IxoBuiltInShellWindows shell_windows_;

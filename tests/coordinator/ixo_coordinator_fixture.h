@@ -99,6 +99,10 @@ class RecordingServices final : public IxoNeighbourServices {
   bool pending_agent_work = false;
   bool signed_in = false;
   std::string subject = "server-id";
+  // What the account's key service signs in with (none: every request is refused).
+  std::optional<SyncCredentials> sync_credentials;
+  // Open and ShowSection reach the product's settings window too.
+  bool real_settings_window = false;
   bool watcher_arms = true;
   // The registry's usage consent as the coordinator reads it.
   std::optional<bool> stored_consent;
@@ -243,7 +247,8 @@ class RecordingServices final : public IxoNeighbourServices {
     sync_key_dirs.push_back(account_dir);
     sync_configs.push_back(config);
     sync_profiles_hooks.push_back(profiles);
-    return std::make_unique<IxoSyncKeyService>(account_dir, account_id, SyncCredentials{},
+    return std::make_unique<IxoSyncKeyService>(account_dir, account_id,
+                                               sync_credentials.value_or(SyncCredentials{}),
                                                std::move(profiles), std::move(status_changed),
                                                std::move(config));
   }
@@ -905,14 +910,24 @@ class RecordingServices final : public IxoNeighbourServices {
   struct Settings final : IxoSettingsWindowAccess {
     RecordingServices& r;
     explicit Settings(RecordingServices& r) : r(r) {}
+    void BindHost(IxoSettingsWindowHost* host) override { real.BindHost(host); }
     void Open(HWND owner) override {
       r.Step(std::string("settings") + (owner ? " owned" : " unowned"));
       r.last_owner = owner;
+      if (r.real_settings_window) real.Open(owner);
     }
     void ShowSection(const std::string& section) override {
       r.Step("settings-section " + section);
+      if (r.real_settings_window) real.ShowSection(section);
     }
+    // The product's own window, opened when a test asks for it.
+    IxoSettingsWindowService real;
   } settings_{*this};
+
+ public:
+  IxoSettingsWindowService& real_settings() { return settings_.real; }
+
+ private:
   struct FeedbackWindow final : IxoFeedbackWindowAccess {
     RecordingServices& r;
     explicit FeedbackWindow(RecordingServices& r) : r(r) {}

@@ -1,0 +1,51 @@
+// The coordinator's side of the settings window: the account's key service
+// and sign-in, the sync setup window, and its events passed on to the open
+// window.
+#include <algorithm>
+
+#include "ixo_coordinator.h"
+
+namespace ixo_client {
+
+IxoCoordinatorSettingsHost::~IxoCoordinatorSettingsHost() {
+  if (!listeners_.empty()) coordinator_.RemoveListener(this);
+}
+
+void IxoCoordinatorSettingsHost::AddListener(Listener* listener) {
+  if (!listener) return;
+  if (listeners_.empty()) coordinator_.AddListener(this);
+  listeners_.push_back(listener);
+}
+
+void IxoCoordinatorSettingsHost::RemoveListener(Listener* listener) {
+  const bool had = !listeners_.empty();
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+  if (had && listeners_.empty()) coordinator_.RemoveListener(this);
+}
+
+void IxoCoordinatorSettingsHost::OnCoordinatorEvent(uint32_t event) {
+  const std::vector<Listener*> copy = listeners_;
+  for (Listener* listener : copy) {
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) {
+      listener->OnHostChanged(static_cast<int>(event));
+    }
+  }
+}
+
+IxoSyncKeyService* IxoCoordinatorSettingsHost::SyncKeyService() {
+  return coordinator_.SyncKeyService();
+}
+
+void IxoCoordinatorSettingsHost::OpenSyncSetup(HWND owner) { coordinator_.OpenSyncSetup(owner); }
+
+void IxoCoordinatorSettingsHost::SignIn() { coordinator_.services().account().RequestSignIn(); }
+
+bool IxoCoordinatorSettingsHost::SignedInEmail(std::string* email) {
+  IxoAccountAccess& account = coordinator_.services().account();
+  if (!account.IsSignedIn()) return false;
+  std::string subject;
+  account.Identity(&subject, email);
+  return true;
+}
+
+}  // namespace ixo_client

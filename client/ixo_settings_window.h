@@ -1,0 +1,140 @@
+// IxoSettingsWindow: the one settings window of the process, a framed window
+// whose whole content is a flat list of painted items, thrown away and
+// rebuilt from the host's services after every change. The coordinator makes
+// it through IxoSettingsWindowService and answers its Host. User-interface
+// thread only; a failed creation shows nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ixo_framed_window.h"
+#include "ixo_settings_window_host.h"
+#include "ixo_settings_window_service.h"
+#include "ixo_sync_key_service.h"
+
+namespace ixo_client {
+
+class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindowHost::Listener {
+ public:
+  using Host = IxoSettingsWindowHost;
+
+  enum ItemKind : uint32_t {
+    RailEntry = 0,
+    PageTitle = 1,
+    Card = 2,
+    GroupHeading = 3,
+    RowTitle = 5,
+    Description = 6,
+    Divider = 8,
+    Badge = 16,
+    Button = 17,
+  };
+
+  struct Item {
+    uint32_t kind = RailEntry;
+    RECT rect{};
+    std::wstring text;
+    std::wstring detail;
+    bool selected = false;  // selected rail entry, primary button
+    bool enabled = true;
+    bool wrap = false;
+    bool danger = false;
+    std::string command;
+    std::string arg;
+  };
+
+  explicit IxoSettingsWindow(Host* host);
+  ~IxoSettingsWindow() override;
+  IxoSettingsWindow(const IxoSettingsWindow&) = delete;
+  IxoSettingsWindow& operator=(const IxoSettingsWindow&) = delete;
+
+  bool Create(HWND owner);
+  void Rebuild();
+  void RebuildAndRepaint();
+  // False for an id outside the section table.
+  bool SelectSection(const std::string& section);
+  void Apply(const Item& item, int x);
+  void RefreshSyncDevices(bool force);
+
+  // What tests and the verbs read.
+  const std::string& section() const { return section_; }
+  const std::vector<Item>& items() const { return items_; }
+  // The first item with that command (and `arg` when not empty); null when none.
+  const Item* FindItem(const std::string& command, const std::string& arg = {}) const;
+  bool sync_devices_loaded() const { return syncDevicesLoaded_; }
+
+ protected:
+  void Paint(HDC dc, const RECT& dirty) override;
+  void OnDpiChanged(int oldDpi) override;
+  void OnLButtonDown(int hitIndex, POINT point) override;
+  void OnLButtonUp(int hitIndex, POINT point) override;
+  void OnMouseWheel(int delta, POINT point) override;
+  void OnEscape() override;
+  void OnTimerFired(UINT_PTR id) override;
+  void OnDestroy() override;
+  LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
+
+ private:
+  void OnHostChanged(int event) override;
+  void UpdateTitle();
+  HFONT Font(int size, int weight) { return fonts().GetUiFont(size, weight); }
+  int MeasureHeight(HFONT font, const std::wstring& text, int width);
+  int TextWidth96(const std::wstring& text);
+  void RebuildHitRects();
+
+  // Row builders: a page is groups of rows, each row's control placed by
+  // its caller at the rectangle AddRow returns.
+  void BeginGroup(int* y, const wchar_t* heading);
+  RECT AddRow(int* y, const std::wstring& title, int controlHeight, int controlWidth,
+              const std::wstring* description);
+  void AddDivider(int* y);
+  void EndGroup(int* y);
+  void AddParagraph(int* y, const std::wstring& text);
+  void AddButton(const RECT& rect, const std::wstring& label, const char* command, bool primary,
+                 bool danger, bool enabled, const std::string& arg);
+  void AddDangerText(int* y, const std::wstring& text);
+  void Append(Item item) { items_.push_back(std::move(item)); }
+
+  // The sync page (ixo_settings_window_sync.cc).
+  void BuildSyncSection(int* y);
+  void AddSyncStatusGroup(int* y);
+  void AddActionCard(int* y, const wchar_t* title, const wchar_t* description,
+                     const wchar_t* label, const char* command);
+  bool ApplySyncCommand(const Item& item);
+  void ForgetSyncLists(IxoSyncKeyService* svc);
+  void OnDeviceList(IxoSyncKeyService::DeviceList list);
+  void OnApprovalDone(const keys::KeyStatus& status);
+  void StartRemoval(bool reset);
+
+  Host* host_;  // Not owned; outlives this.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::string section_ = "sync";
+  std::vector<Item> items_;
+  int scroll_ = 0;
+  int contentHeight_ = 0;
+  int railWidth_ = 0;
+  int contentLeft_ = 0;
+  int contentRight_ = 0;
+  size_t groupCardIndex_ = 0;
+  int pressedItem_ = -1;
+  HDC measureDc_ = nullptr;
+  WindowTimer syncRefreshTimer_;
+
+  // The key service the lists below came from; not owned, only compared.
+  IxoSyncKeyService* syncService_ = nullptr;
+  std::vector<keys::DeviceRecord> syncDevices_;
+  std::vector<keys::PendingApproval> pendingApprovals_;
+  bool syncDevicesLoaded_ = false;
+  bool syncRefreshInFlight_ = false;
+  uint64_t lastSyncRefreshTick_ = 0;
+  std::string syncDeviceError_;
+  std::wstring syncStatusText_;
+  std::wstring deviceRemovalText_;
+  bool offerSyncReset_ = false;
+  bool deviceRemovalInFlight_ = false;
+};
+
+}  // namespace ixo_client
