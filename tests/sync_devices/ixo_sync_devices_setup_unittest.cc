@@ -1,0 +1,280 @@
+// Two Ixo installations on this machine set up for sync between them, as a
+// person does it: each program signs in at the local identity provider from
+// its first-run window, then its sync setup window takes the first through
+// making the account's keys (the recovery code shown, copied and typed back)
+// and the second through joining with that code; what the first then makes
+// reaches the second through the local sync server. Screenshots of every
+// window land beside the test program as sync-devices-*.png.
+#include "ixo_sync_devices_fixture.h"
+
+#include <algorithm>
+
+namespace ixo_sync_devices_test {
+namespace {
+
+// The sync lines of a program's log.
+std::string SyncLines(const std::string& log) {
+  std::string out;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    if (line.find("[IxoSync") != std::string::npos || line.find("rror") != std::string::npos) {
+      out += line + "\n";
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// The setup window's painted buttons sit in a row at the bottom right, the
+// primary one last; this is the centre of the last one.
+POINT LastRowButton(HWND setup) {
+  RECT client{};
+  GetClientRect(setup, &client);
+  HDC dc = GetDC(setup);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  if (dc) ReleaseDC(setup, dc);
+  return POINT{client.right - MulDiv(40 + 50, dpi, 96), client.bottom - MulDiv(28 + 16, dpi, 96)};
+}
+
+// Clicks the last button of the row and waits for the window to show
+// something else.
+bool ClickLastButton(HWND setup) {
+  RECT rect{};
+  GetWindowRect(setup, &rect);
+  const uint64_t before = ScreenPrint(rect);
+  Raise(setup);
+  return ClickClient(setup, LastRowButton(setup)) && WaitForRepaint(setup, before);
+}
+
+// Whether a button is painted at the last button's place: its face differs
+// from the window's background beside it.
+bool LastButtonShown(HWND setup) {
+  if (!IsWindow(setup)) return false;
+  POINT at = LastRowButton(setup);
+  RECT client{};
+  GetClientRect(setup, &client);
+  POINT beside{client.right - 8, at.y};
+  ClientToScreen(setup, &at);
+  ClientToScreen(setup, &beside);
+  HDC screen = GetDC(nullptr);
+  const COLORREF face = GetPixel(screen, at.x, at.y);
+  const COLORREF background = GetPixel(screen, beside.x, beside.y);
+  ReleaseDC(nullptr, screen);
+  return face != background;
+}
+
+// Whether a page title is painted at the top left (the working pages have
+// none): something there differs from the background at the right edge.
+bool TitleShown(HWND setup) {
+  if (!IsWindow(setup)) return false;
+  RECT client{};
+  GetClientRect(setup, &client);
+  POINT corner{40, 56};
+  POINT beside{client.right - 8, 60};
+  ClientToScreen(setup, &corner);
+  ClientToScreen(setup, &beside);
+  const std::vector<uint32_t> title =
+      CapturePixels(RECT{corner.x, corner.y, corner.x + 260, corner.y + 24});
+  const std::vector<uint32_t> edge = CapturePixels(RECT{beside.x, beside.y, beside.x + 1, beside.y + 1});
+  if (edge.empty()) return false;
+  for (uint32_t p : title) {
+    if (p != edge[0]) return true;
+  }
+  return false;
+}
+
+// After a step that may end the setup: the window closes by itself, or it
+// asks to pair profiles and Continue ends it.
+void FinishPairing(HWND setup, const std::wstring& shot, const Device& device) {
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(setup) || LastButtonShown(setup); }, 30000))
+      << device.Log();
+  if (IsWindow(setup)) {
+    WaitForStill(setup);
+    Shot(setup, shot);
+    ASSERT_TRUE(ClickLastButton(setup));  // Continue
+  }
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(setup); }, 30000)) << device.Log();
+}
+
+HWND CodeField(HWND setup) {
+  HWND field = GetDlgItem(setup, 101);
+  return field && IsWindowVisible(field) ? field : nullptr;
+}
+
+// The first button of the settings window's sync page: its cards' buttons
+// end at the content's right edge less its padding; down that column the
+// first place whose pixels differ from the card's right margin is a button.
+// Answers its centre in client coordinates, or {-1, -1}.
+POINT FirstSettingsButton(HWND settings) {
+  RECT client{};
+  GetClientRect(settings, &client);
+  const int width = client.right - client.left;
+  const int rail = width < 900 ? 48 : 280;
+  const int content_left = rail + 20;
+  const int content_right = std::max(std::min(rail + 20 + 1000, width - 40), content_left + 200);
+  const int right = content_right - 16;
+  POINT top{right - 20, 120};
+  POINT margin{right + 8, 120};
+  ClientToScreen(settings, &top);
+  ClientToScreen(settings, &margin);
+  const int height = client.bottom - 130;
+  const std::vector<uint32_t> column = CapturePixels(RECT{top.x, top.y, top.x + 1, top.y + height});
+  const std::vector<uint32_t> beside =
+      CapturePixels(RECT{margin.x, margin.y, margin.x + 1, margin.y + height});
+  int start = -1;
+  for (int y = 0; y < static_cast<int>(std::min(column.size(), beside.size())); ++y) {
+    const bool differs = column[y] != beside[y];
+    if (differs && start < 0) start = y;
+    if (!differs && start >= 0) {
+      if (y - start >= 12) return POINT{right - 20, 120 + (start + y) / 2};
+      start = -1;
+    }
+  }
+  return POINT{-1, -1};
+}
+
+// The way a person opens the setup window: the application menu (F10), its
+// Settings item (third from the end), then the sync page's set-up button.
+HWND OpenSetupFromSettings(Device& device, const std::wstring& name) {
+  HWND browser = device.Window(L"IxoClientShell");
+  EXPECT_NE(browser, nullptr);
+  if (!browser) return nullptr;
+  Raise(browser);
+  EXPECT_TRUE(Keys(L"F10"));
+  HWND menu = device.WaitForWindow(L"#32768", 10000);
+  EXPECT_NE(menu, nullptr) << "no application menu";
+  if (menu) {
+    WaitForStill(menu, 5000);
+    Shot(menu, name + L"-app-menu");
+  }
+  EXPECT_TRUE(Keys(L"Up Up Up Return"));
+  HWND settings = device.WaitForWindow(L"IxoSettingsWindow");
+  EXPECT_NE(settings, nullptr) << device.Log();
+  if (!settings) return nullptr;
+  Raise(settings);
+  POINT button{-1, -1};
+  EXPECT_TRUE(WaitFor([&] { return (button = FirstSettingsButton(settings)).x >= 0; }, 30000));
+  WaitForStill(settings);
+  button = FirstSettingsButton(settings);
+  Shot(settings, name + L"-settings-sync");
+  if (button.x < 0) return nullptr;
+  EXPECT_TRUE(ClickClient(settings, button));
+  HWND setup = device.WaitForWindow(L"IxoSyncSetupWindow");
+  EXPECT_NE(setup, nullptr) << device.Log();
+  return setup;
+}
+
+TEST_F(SyncDevicesTest, TheFirstProgramMakesTheKeysAndTheSecondJoinsWithTheRecoveryCode) {
+  sync_->Control("POST", "/control/stream-on-commit", "1");
+  std::unique_ptr<Device> first = SignedInDevice(L"first");
+  ASSERT_FALSE(HasFailure());
+
+  // The first program: the introduction, then the account's keys are made
+  // and the recovery code shown.
+  HWND setup = OpenSetupFromSettings(*first, L"first");
+  ASSERT_NE(setup, nullptr) << first->Log();
+  Raise(setup);
+  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(setup); }, 30000)) << first->Log();
+  WaitForStill(setup);
+  Shot(setup, L"first-setup-introduction");
+  ASSERT_TRUE(ClickLastButton(setup));
+  ASSERT_TRUE(WaitFor([&] { return KeyState().find("\"account\":{") != std::string::npos; }, 30000))
+      << KeyState() << "\n" << first->Log();
+  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(setup); }, 30000));
+  WaitForStill(setup);
+  Shot(setup, L"first-setup-recovery-code");
+  // Copy puts the code on the clipboard; the person pastes it back below.
+  const std::wstring before_copy = ClipboardText();
+  Raise(setup);
+  ASSERT_TRUE(Keys(L"Tab Return"));
+  std::wstring code;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        code = ClipboardText();
+        return !code.empty() && code != before_copy;
+      },
+      10000));
+  ASSERT_TRUE(ClickLastButton(setup));  // "I saved it"
+  ASSERT_TRUE(WaitFor([&] { return CodeField(setup) != nullptr; }, 10000));
+  Shot(setup, L"first-setup-confirm-code");
+  Raise(setup);
+  SetFocus(CodeField(setup));
+  ASSERT_TRUE(Type(code));
+  Shot(setup, L"first-setup-confirm-code-typed");
+  ASSERT_TRUE(ClickClient(setup, LastRowButton(setup)));  // Submit
+  ASSERT_TRUE(WaitFor([&] { return CodeField(setup) == nullptr; }, 30000)) << first->Log();
+  FinishPairing(setup, L"first-setup-profiles", *first);
+  ASSERT_FALSE(HasFailure());
+
+  // The second program joins with the code typed in.
+  std::unique_ptr<Device> second = SignedInDevice(L"second");
+  ASSERT_FALSE(HasFailure());
+  HWND join = OpenSetupFromSettings(*second, L"second");
+  ASSERT_NE(join, nullptr) << second->Log();
+  Raise(join);
+  ASSERT_TRUE(WaitFor([&] { return TitleShown(join); }, 30000)) << second->Log();
+  WaitForStill(join);
+  Shot(join, L"second-setup-join-method");
+  ASSERT_TRUE(Keys(L"Tab Tab Return"));  // "Use the recovery code"
+  ASSERT_TRUE(WaitFor([&] { return CodeField(join) != nullptr; }, 10000)) << second->Log();
+  WaitForStill(join);
+  Shot(join, L"second-setup-enter-code");
+  Raise(join);
+  ASSERT_TRUE(Type(code));
+  ASSERT_TRUE(ClickClient(join, LastRowButton(join)));  // Submit
+  ASSERT_TRUE(WaitFor([&] { return CodeField(join) == nullptr; }, 30000)) << second->Log();
+  FinishPairing(join, L"second-setup-profiles", *second);
+  ASSERT_FALSE(HasFailure());
+
+  // A Space made on the first reaches the second.
+  const std::string made =
+      first->Agent("agentSpace.spaces.create", "{\"name\":\"Travel plans\"}");
+  ASSERT_NE(made.find("\"ok\":true"), std::string::npos) << made;
+  std::string listed;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        listed = second->Agent("agentSpace.spaces.list", "{}");
+        return listed.find("Travel plans") != std::string::npos;
+      },
+      60000, 1000))
+      << listed << "\nserver: " << sync_->Control("GET", "/control/entities") << "\nfirst:\n"
+      << SyncLines(first->Log()) << "\nsecond:\n" << SyncLines(second->Log());
+  if (HWND browser = second->Window(L"IxoClientShell")) {
+    Raise(browser);
+    WaitForStill(browser);
+    Shot(browser, L"second-browser-with-space");
+  }
+
+  // Started again, the second unlocks on its own: no setup, and the next
+  // Space of the first arrives as well.
+  ASSERT_TRUE(second->Quit()) << second->Log();
+  ASSERT_TRUE(second->Start());
+  HWND again = second->WaitForWindow(L"IxoClientShell");
+  ASSERT_NE(again, nullptr) << second->Log();
+  EXPECT_EQ(second->Window(L"IxoOnboardingWindow"), nullptr) << "signed in, the first run is over";
+  const std::string next =
+      first->Agent("agentSpace.spaces.create", "{\"name\":\"Reading list\"}");
+  ASSERT_NE(next.find("\"ok\":true"), std::string::npos) << next;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        listed = second->Agent("agentSpace.spaces.list", "{}");
+        return listed.find("Reading list") != std::string::npos;
+      },
+      60000, 1000))
+      << listed << "\nsecond:\n" << SyncLines(second->Log());
+  EXPECT_NE(listed.find("Travel plans"), std::string::npos) << listed;
+  EXPECT_EQ(second->Window(L"IxoSyncSetupWindow"), nullptr) << "the restart asked for no setup";
+  Raise(again);
+  WaitForStill(again);
+  Shot(again, L"second-browser-after-restart");
+  EXPECT_TRUE(first->Quit());
+  EXPECT_TRUE(second->Quit());
+  ExpectNoSecretLogged(*first);
+  ExpectNoSecretLogged(*second);
+}
+
+}  // namespace
+}  // namespace ixo_sync_devices_test
