@@ -166,6 +166,7 @@ void Raise(HWND window) {
     const std::wstring id = std::to_wstring(reinterpret_cast<uintptr_t>(x_window));
     ixo_test::RunXdotool(L"windowraise " + id);
   }
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   SetForegroundWindow(window);
   WaitFor([&] { return GetForegroundWindow() == window; }, 3000);
 }

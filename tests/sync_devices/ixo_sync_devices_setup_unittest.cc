@@ -59,6 +59,8 @@ bool LastButtonShown(HWND setup) {
   POINT beside{client.right - 8, at.y};
   ClientToScreen(setup, &at);
   ClientToScreen(setup, &beside);
+  // Only what the window itself shows there counts, not a window over it.
+  if (GetAncestor(WindowFromPoint(at), GA_ROOT) != setup) return false;
   HDC screen = GetDC(nullptr);
   const COLORREF face = GetPixel(screen, at.x, at.y);
   const COLORREF background = GetPixel(screen, beside.x, beside.y);
@@ -86,11 +88,26 @@ bool TitleShown(HWND setup) {
   return false;
 }
 
+// What the title area shows, to see the page change.
+uint64_t TitlePrint(HWND setup) {
+  POINT corner{40, 56};
+  ClientToScreen(setup, &corner);
+  return ScreenPrint(RECT{corner.x, corner.y, corner.x + 400, corner.y + 24});
+}
+
 // After a step that may end the setup: the window closes by itself, or it
 // asks to pair profiles and Continue ends it.
 void FinishPairing(HWND setup, const std::wstring& shot, const Device& device) {
-  ASSERT_TRUE(WaitFor([&] { return !IsWindow(setup) || LastButtonShown(setup); }, 30000))
-      << device.Log();
+  // The settings window may come up over it when sync's status changes.
+  const bool shown = WaitFor(
+      [&] {
+        if (!IsWindow(setup)) return true;
+        if (GetForegroundWindow() != setup) Raise(setup);
+        return LastButtonShown(setup);
+      },
+      30000);
+  if (!shown) Shot(setup, shot + L"-stuck");
+  ASSERT_TRUE(shown) << device.Log();
   if (IsWindow(setup)) {
     WaitForStill(setup);
     Shot(setup, shot);
@@ -104,11 +121,12 @@ HWND CodeField(HWND setup) {
   return field && IsWindowVisible(field) ? field : nullptr;
 }
 
-// The first button of the settings window's sync page: its cards' buttons
-// end at the content's right edge less its padding; down that column the
-// first place whose pixels differ from the card's right margin is a button.
-// Answers its centre in client coordinates, or {-1, -1}.
-POINT FirstSettingsButton(HWND settings) {
+// The buttons of the settings window's sync page down one column, `inset`
+// pixels left of where its cards' buttons end (the content's right edge
+// less its padding): the runs whose pixels differ from the card's right
+// margin beside them. Their centres in client coordinates, top first.
+std::vector<POINT> SettingsButtons(HWND settings, int inset = 20) {
+  std::vector<POINT> found;
   RECT client{};
   GetClientRect(settings, &client);
   const int width = client.right - client.left;
@@ -116,7 +134,7 @@ POINT FirstSettingsButton(HWND settings) {
   const int content_left = rail + 20;
   const int content_right = std::max(std::min(rail + 20 + 1000, width - 40), content_left + 200);
   const int right = content_right - 16;
-  POINT top{right - 20, 120};
+  POINT top{right - inset, 120};
   POINT margin{right + 8, 120};
   ClientToScreen(settings, &top);
   ClientToScreen(settings, &margin);
@@ -124,21 +142,22 @@ POINT FirstSettingsButton(HWND settings) {
   const std::vector<uint32_t> column = CapturePixels(RECT{top.x, top.y, top.x + 1, top.y + height});
   const std::vector<uint32_t> beside =
       CapturePixels(RECT{margin.x, margin.y, margin.x + 1, margin.y + height});
+  const int n = static_cast<int>(std::min(column.size(), beside.size()));
   int start = -1;
-  for (int y = 0; y < static_cast<int>(std::min(column.size(), beside.size())); ++y) {
-    const bool differs = column[y] != beside[y];
+  for (int y = 0; y <= n; ++y) {
+    const bool differs = y < n && column[y] != beside[y];
     if (differs && start < 0) start = y;
     if (!differs && start >= 0) {
-      if (y - start >= 12) return POINT{right - 20, 120 + (start + y) / 2};
+      if (y - start >= 12) found.push_back(POINT{right - inset, 120 + (start + y) / 2});
       start = -1;
     }
   }
-  return POINT{-1, -1};
+  return found;
 }
 
-// The way a person opens the setup window: the application menu (F10), its
-// Settings item (third from the end), then the sync page's set-up button.
-HWND OpenSetupFromSettings(Device& device, const std::wstring& name) {
+// Opens the settings window from the application menu (F10, its Settings
+// item third from the end) and waits for its sync page to show a button.
+HWND OpenSettings(Device& device, const std::wstring& name) {
   HWND browser = device.Window(L"IxoClientShell");
   EXPECT_NE(browser, nullptr);
   if (!browser) return nullptr;
@@ -155,16 +174,65 @@ HWND OpenSetupFromSettings(Device& device, const std::wstring& name) {
   EXPECT_NE(settings, nullptr) << device.Log();
   if (!settings) return nullptr;
   Raise(settings);
-  POINT button{-1, -1};
-  EXPECT_TRUE(WaitFor([&] { return (button = FirstSettingsButton(settings)).x >= 0; }, 30000));
+  EXPECT_TRUE(WaitFor([&] { return !SettingsButtons(settings).empty(); }, 30000));
   WaitForStill(settings);
-  button = FirstSettingsButton(settings);
+  return settings;
+}
+
+// The way a person opens the setup window: Settings from the application
+// menu, then the sync page's set-up button.
+HWND OpenSetupFromSettings(Device& device, const std::wstring& name) {
+  HWND settings = OpenSettings(device, name);
+  if (!settings) return nullptr;
   Shot(settings, name + L"-settings-sync");
-  if (button.x < 0) return nullptr;
-  EXPECT_TRUE(ClickClient(settings, button));
+  const std::vector<POINT> buttons = SettingsButtons(settings);
+  if (buttons.empty()) return nullptr;
+  EXPECT_TRUE(ClickClient(settings, buttons.front()));
   HWND setup = device.WaitForWindow(L"IxoSyncSetupWindow");
   EXPECT_NE(setup, nullptr) << device.Log();
   return setup;
+}
+
+// The first program's setup from its window: the introduction, the keys
+// made and the recovery code shown, copied, confirmed by typing it back.
+void Bootstrap(Device& device, std::wstring* code, const std::wstring& name = L"first") {
+  // The first program: the introduction, then the account's keys are made
+  // and the recovery code shown.
+  HWND setup = OpenSetupFromSettings(device, name);
+  ASSERT_NE(setup, nullptr) << device.Log();
+  Raise(setup);
+  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(setup); }, 30000)) << device.Log();
+  WaitForStill(setup);
+  Shot(setup, name + L"-setup-introduction");
+  ASSERT_TRUE(ClickLastButton(setup));
+  ixo_sync_test::SyncTestServer& server = ixo_sync_test::SyncTestServer::Get();
+  ASSERT_TRUE(WaitFor(
+      [&] { return server.Control("GET", "/control/keys").find("\"account\":{") != std::string::npos; },
+      30000))
+      << server.Control("GET", "/control/keys") << "\n" << device.Log();
+  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(setup); }, 30000));
+  WaitForStill(setup);
+  Shot(setup, name + L"-setup-recovery-code");
+  // Copy puts the code on the clipboard; the person pastes it back below.
+  const std::wstring before_copy = ClipboardText();
+  Raise(setup);
+  ASSERT_TRUE(Keys(L"Tab Return"));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        *code = ClipboardText();
+        return !code->empty() && *code != before_copy;
+      },
+      10000));
+  ASSERT_TRUE(ClickLastButton(setup));  // "I saved it"
+  ASSERT_TRUE(WaitFor([&] { return CodeField(setup) != nullptr; }, 10000));
+  Shot(setup, name + L"-setup-confirm-code");
+  Raise(setup);
+  SetFocus(CodeField(setup));
+  ASSERT_TRUE(Type(*code));
+  Shot(setup, name + L"-setup-confirm-code-typed");
+  ASSERT_TRUE(ClickClient(setup, LastRowButton(setup)));  // Submit
+  ASSERT_TRUE(WaitFor([&] { return CodeField(setup) == nullptr; }, 30000)) << device.Log();
+  FinishPairing(setup, name + L"-setup-profiles", device);
 }
 
 TEST_F(SyncDevicesTest, TheFirstProgramMakesTheKeysAndTheSecondJoinsWithTheRecoveryCode) {
@@ -172,41 +240,8 @@ TEST_F(SyncDevicesTest, TheFirstProgramMakesTheKeysAndTheSecondJoinsWithTheRecov
   std::unique_ptr<Device> first = SignedInDevice(L"first");
   ASSERT_FALSE(HasFailure());
 
-  // The first program: the introduction, then the account's keys are made
-  // and the recovery code shown.
-  HWND setup = OpenSetupFromSettings(*first, L"first");
-  ASSERT_NE(setup, nullptr) << first->Log();
-  Raise(setup);
-  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(setup); }, 30000)) << first->Log();
-  WaitForStill(setup);
-  Shot(setup, L"first-setup-introduction");
-  ASSERT_TRUE(ClickLastButton(setup));
-  ASSERT_TRUE(WaitFor([&] { return KeyState().find("\"account\":{") != std::string::npos; }, 30000))
-      << KeyState() << "\n" << first->Log();
-  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(setup); }, 30000));
-  WaitForStill(setup);
-  Shot(setup, L"first-setup-recovery-code");
-  // Copy puts the code on the clipboard; the person pastes it back below.
-  const std::wstring before_copy = ClipboardText();
-  Raise(setup);
-  ASSERT_TRUE(Keys(L"Tab Return"));
   std::wstring code;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        code = ClipboardText();
-        return !code.empty() && code != before_copy;
-      },
-      10000));
-  ASSERT_TRUE(ClickLastButton(setup));  // "I saved it"
-  ASSERT_TRUE(WaitFor([&] { return CodeField(setup) != nullptr; }, 10000));
-  Shot(setup, L"first-setup-confirm-code");
-  Raise(setup);
-  SetFocus(CodeField(setup));
-  ASSERT_TRUE(Type(code));
-  Shot(setup, L"first-setup-confirm-code-typed");
-  ASSERT_TRUE(ClickClient(setup, LastRowButton(setup)));  // Submit
-  ASSERT_TRUE(WaitFor([&] { return CodeField(setup) == nullptr; }, 30000)) << first->Log();
-  FinishPairing(setup, L"first-setup-profiles", *first);
+  Bootstrap(*first, &code);
   ASSERT_FALSE(HasFailure());
 
   // The second program joins with the code typed in.
@@ -270,6 +305,81 @@ TEST_F(SyncDevicesTest, TheFirstProgramMakesTheKeysAndTheSecondJoinsWithTheRecov
   Raise(again);
   WaitForStill(again);
   Shot(again, L"second-browser-after-restart");
+  EXPECT_TRUE(first->Quit());
+  EXPECT_TRUE(second->Quit());
+  ExpectNoSecretLogged(*first);
+  ExpectNoSecretLogged(*second);
+}
+
+TEST_F(SyncDevicesTest, TheSecondProgramJoinsOnTheFirstsApproval) {
+  sync_->Control("POST", "/control/stream-on-commit", "1");
+  std::unique_ptr<Device> first = SignedInDevice(L"approver");
+  ASSERT_FALSE(HasFailure());
+  std::wstring code;
+  Bootstrap(*first, &code, L"approver");
+  ASSERT_FALSE(HasFailure());
+
+  // The second asks to join and waits, showing the code the first checks.
+  std::unique_ptr<Device> second = SignedInDevice(L"asker");
+  ASSERT_FALSE(HasFailure());
+  HWND join = OpenSetupFromSettings(*second, L"asker");
+  ASSERT_NE(join, nullptr) << second->Log();
+  Raise(join);
+  ASSERT_TRUE(WaitFor([&] { return TitleShown(join); }, 30000)) << second->Log();
+  WaitForStill(join);
+  ASSERT_TRUE(Keys(L"Tab Return"));  // "Approve from another device"
+  ASSERT_TRUE(WaitFor([&] { return KeyState().find("\"status\":\"pending\"") != std::string::npos; },
+                      30000))
+      << KeyState() << "\n" << second->Log();
+  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(join); }, 30000));
+  WaitForStill(join);
+  Shot(join, L"asker-setup-waiting");
+  const uint64_t waiting = TitlePrint(join);
+
+  // The first's settings list the request; Approve lets the second in.
+  HWND settings = first->Window(L"IxoSettingsWindow");
+  if (!settings) settings = OpenSettings(*first, L"approver");
+  ASSERT_NE(settings, nullptr) << first->Log();
+  Raise(settings);
+  // Approve is the left half of the request's two buttons.
+  std::vector<POINT> approve;
+  ASSERT_TRUE(WaitFor([&] { return !(approve = SettingsButtons(settings, 150)).empty(); }, 30000))
+      << first->Log();
+  WaitForStill(settings);
+  approve = SettingsButtons(settings, 150);
+  ASSERT_FALSE(approve.empty());
+  Shot(settings, L"approver-settings-request");
+  ASSERT_TRUE(ClickClient(settings, approve.front()));
+  ASSERT_TRUE(WaitFor([&] { return KeyState().find("\"status\":\"approved\"") != std::string::npos; },
+                      30000))
+      << KeyState() << "\n" << first->Log();
+  // The waiting page learns of it at its next poll.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (!IsWindow(join)) return true;
+        if (GetForegroundWindow() != join) Raise(join);
+        return TitlePrint(join) != waiting;
+      },
+      30000))
+      << second->Log();
+  FinishPairing(join, L"asker-setup-profiles", *second);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(KeyState().find("\"status\":\"pending\""), std::string::npos) << KeyState();
+
+  // Joined, the second receives what the first makes.
+  const std::string made = first->Agent("agentSpace.spaces.create", "{\"name\":\"Garden\"}");
+  ASSERT_NE(made.find("\"ok\":true"), std::string::npos) << made;
+  std::string listed;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        listed = second->Agent("agentSpace.spaces.list", "{}");
+        return listed.find("Garden") != std::string::npos;
+      },
+      60000, 1000))
+      << listed << "\nsecond:\n" << SyncLines(second->Log());
+  Raise(settings);
+  WaitForStill(settings);
+  Shot(settings, L"approver-settings-devices");
   EXPECT_TRUE(first->Quit());
   EXPECT_TRUE(second->Quit());
   ExpectNoSecretLogged(*first);
