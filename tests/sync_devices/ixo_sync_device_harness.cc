@@ -171,6 +171,20 @@ void Raise(HWND window) {
   WaitFor([&] { return GetForegroundWindow() == window; }, 3000);
 }
 
+bool BringToView(HWND window, int ms) {
+  return WaitFor(
+      [&] {
+        if (!IsWindow(window)) return false;
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        const POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        if (GetAncestor(WindowFromPoint(middle), GA_ROOT) == window) return true;
+        Raise(window);
+        return false;
+      },
+      ms, 300);
+}
+
 bool ClickClient(HWND window, POINT point) {
   ClientToScreen(window, &point);
   return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +

@@ -37,6 +37,8 @@ bool WaitForStill(HWND window, int ms = 20000);
 
 // Brings `window` (of any process) to the front with the keyboard focus.
 void Raise(HWND window);
+// Raises `window` until nothing covers its middle; false if it never does.
+bool BringToView(HWND window, int ms = 10000);
 // A real click at the client point of `window`.
 bool ClickClient(HWND window, POINT point);
 // Real keys ("Return", "Tab") and typing to the focused window.

@@ -380,6 +380,38 @@ TEST_F(SyncDevicesTest, TheSecondProgramJoinsOnTheFirstsApproval) {
   Raise(settings);
   WaitForStill(settings);
   Shot(settings, L"approver-settings-devices");
+
+  // The second leaves sync from its own settings: the last button there,
+  // then the confirmation; the key server then holds it revoked.
+  ASSERT_EQ(KeyState().find("\"revoked\""), std::string::npos) << KeyState();
+  HWND own = second->Window(L"IxoSettingsWindow");
+  if (!own) own = OpenSettings(*second, L"asker");
+  ASSERT_NE(own, nullptr) << second->Log();
+  Raise(own);
+  std::vector<POINT> buttons;
+  ASSERT_TRUE(WaitFor([&] { return (buttons = SettingsButtons(own)).size() >= 2; }, 30000));
+  WaitForStill(own);
+  buttons = SettingsButtons(own);
+  Shot(own, L"asker-settings-leave");
+  ASSERT_TRUE(ClickClient(own, buttons.back()));  // Remove this PC from sync
+  HWND prompt = second->WaitForWindow(L"IxoPrompt", 10000);
+  ASSERT_NE(prompt, nullptr) << second->Log();
+  Raise(prompt);
+  WaitForStill(prompt);
+  Shot(prompt, L"asker-leave-confirm");
+  HWND confirm = GetDlgItem(prompt, 1000);
+  ASSERT_NE(confirm, nullptr);
+  RECT r{};
+  GetWindowRect(confirm, &r);
+  POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ScreenToClient(prompt, &middle);
+  ASSERT_TRUE(ClickClient(prompt, middle));
+  EXPECT_TRUE(WaitFor([&] { return KeyState().find("\"revoked\"") != std::string::npos; }, 30000))
+      << KeyState() << "\n" << SyncLines(second->Log());
+  // What its settings show once the server has let it go.
+  ASSERT_TRUE(BringToView(own));
+  WaitForStill(own);
+  Shot(own, L"asker-settings-left");
   EXPECT_TRUE(first->Quit());
   EXPECT_TRUE(second->Quit());
   ExpectNoSecretLogged(*first);
