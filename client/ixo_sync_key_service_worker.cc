@@ -280,6 +280,8 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
         [this](const std::string& uuid) { return LocalSpaceIdForGlobalUuid(uuid); });
   }
   engine_config.nowMs = [] { return UnixTimeMs(); };
+  // Local ids for Spaces that arrive from other devices.
+  engine_config.newUuid = [] { return NewUuidString(); };
   engine_config.clientVersion = config_.client_version;
   engine_config.requestFullRound = [this] {
     // Called during a round: the loop finds the flag once the round is over.
@@ -331,8 +333,9 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     if (stopping_.load()) engine_->Stop();
   }
   LOG(INFO) << "[IxoSync] engine started";
+  // The Space gate opens with the engine (arming the first full replay),
+  // else no Space, bookmark, pin or URL rule ever syncs.
   if (space_access_) {
-    // Spaces, and the rows that live in them, sync from here on.
     engine_->SetSpaceGate(true);
     engine_->RunMaintenanceRound();
   }

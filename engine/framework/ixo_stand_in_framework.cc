@@ -1101,6 +1101,10 @@ void IxoStandInFramework::OpenTab(TabId* out_tab, WindowId window, const char* u
   if (!w) return;
   TabId id = AddTab(*w, "", Text(url));
   if (out_tab) *out_tab = id;
+  // Tests follow the client's tabs (the first-run window's login page among
+  // them) through the event file, as they would see a real page load.
+  Event("{\"event\":\"tabOpened\",\"window\":" + std::to_string(window) +
+        ",\"tab\":" + std::to_string(id) + ",\"url\":" + JsonQuote(Text(url)) + "}");
   Changed(*w, 1);
 }
 

@@ -3,7 +3,10 @@
 //   node ixo_oidc_provider.mjs start|stop|run --dir DIR --modules NODE_MODULES
 // DIR is the test server's directory (test-server.pem, test-server-key.pem);
 // "start" writes DIR/oidc-port once the provider listens. The login page takes
-// any login with the password "secret". Test controls (never recorded):
+// any login with the password "secret". With --jwt-access-tokens its access
+// tokens are signed JWTs for the product's API audience carrying the
+// subject, as the product's identity service issues them (else opaque).
+// Test controls (never recorded):
 //   POST /_test/ttl?code=SECONDS  lifetime of the next authorization codes
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,6 +16,8 @@ import { pathToFileURL } from 'node:url';
 
 const CLIENT_ID = 'Qm7tWv3LkX9pRz2HnY6bJc8DsG4eUa5M';
 const APP_ID = 'app.ixobrowser.Mac';
+const API_AUDIENCE = 'https://ixobrowser.eu.auth0.com/api/v2/';
+const API_SCOPE = 'profile email';
 
 function option(name) {
   const at = process.argv.indexOf(name);
@@ -21,6 +26,7 @@ function option(name) {
 
 const dir = path.resolve(option('--dir'));
 const modules = option('--modules');
+const jwtAccessTokens = process.argv.includes('--jwt-access-tokens');
 const portFile = path.join(dir, 'oidc-port');
 const pidFile = path.join(dir, 'oidc-pid');
 
@@ -34,7 +40,8 @@ function stop() {
 async function start() {
   stop();
   const log = fs.openSync(path.join(dir, 'oidc.log'), 'w');
-  const child = spawn(process.execPath, [process.argv[1], 'run', '--dir', dir, '--modules', modules],
+  const child = spawn(process.execPath, [process.argv[1], 'run', '--dir', dir, '--modules', modules,
+                                         ...(jwtAccessTokens ? ['--jwt-access-tokens'] : [])],
                       { detached: true, stdio: ['ignore', log, log] });
   fs.writeFileSync(pidFile, String(child.pid));
   child.unref();
@@ -90,6 +97,7 @@ async function run() {
         const details = await provider.interactionDetails(req, res);
         const grant = new provider.Grant({ accountId: form.get('login'), clientId: details.params.client_id });
         grant.addOIDCScope(details.params.scope);
+        if (jwtAccessTokens) grant.addResourceScope(API_AUDIENCE, API_SCOPE);
         const grantId = await grant.save();
         await provider.interactionFinished(req, res,
           { login: { accountId: form.get('login') }, consent: { grantId } },
@@ -116,7 +124,17 @@ async function run() {
         redirect_uris: [`${APP_ID}://127.0.0.1:${port}/macos/${APP_ID}/callback`],
       }],
       routes: { authorization: '/authorize', token: '/oauth/token', revocation: '/oauth/revoke' },
-      features: { devInteractions: { enabled: false }, revocation: { enabled: true } },
+      features: {
+        devInteractions: { enabled: false },
+        revocation: { enabled: true },
+        resourceIndicators: {
+          enabled: jwtAccessTokens,
+          defaultResource: () => API_AUDIENCE,
+          useGrantedResource: () => true,
+          getResourceServerInfo: () => ({ audience: API_AUDIENCE, scope: API_SCOPE,
+                                          accessTokenFormat: 'jwt', accessTokenTTL: 3600 }),
+        },
+      },
       interactions: { url: (ctx, interaction) => `/interaction/${interaction.uid}` },
       claims: { openid: ['sub'], profile: ['name', 'picture'], email: ['email'] },
       conformIdTokenClaims: false,

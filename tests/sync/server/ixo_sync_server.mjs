@@ -14,6 +14,10 @@
 // Control (loopback only, no token):
 //   POST /control/reset              forget everything, new store birthday
 //   POST /control/tokens             body: accepted tokens, comma separated
+//   POST /control/token-issuer       body JSON {jwks, ca}: a bearer token not among
+//        the accepted ones is also accepted when it is an unexpired JWT signed
+//        by a key of the identity provider's key set `jwks` (HTTPS, certificate
+//        of the PEM `ca`); the subjects so seen: GET /control/token-subjects
 //   POST /control/page-size          body: entities per GetUpdates page
 //   POST /control/fail               body JSON {count, status?, mode?, errorCode?, path?, method?, contents?}
 //        (with `path` or `method`, only requests whose path begins with it or
@@ -36,11 +40,15 @@
 //   POST /control/stream-push        body: raw event-stream text written to every open stream
 //   POST /control/stream-close       ends every open stream
 //   GET  /control/streams            JSON {opened, open, clientIds}
+//   POST /control/stream-on-commit   body "1": as the live service, every stream opens
+//        with a "ready" event and every commit with entries sends an invalidation
+//        (source_client_id: the committing client) to every open stream
 import { createRequire } from 'node:module';
+import { constants as cryptoConstants, createPublicKey, verify } from 'node:crypto';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { createServer as createTlsServer } from 'node:https';
+import { createServer as createTlsServer, request as httpsRequest } from 'node:https';
 import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -127,6 +135,8 @@ function run() {
     streamAnswers: [],
     streamsOpened: 0,
     streamClients: [],
+    issuer: null,  // {userinfo, ca}
+    issuerSubjects: new Map(),  // token -> sub, as the provider answered
   };
   const reset = () => {
     state.birthday = `birthday-${Date.now()}-${Math.floor(Math.random() * 1e9)}`;
@@ -142,8 +152,59 @@ function run() {
     state.streamAnswers = [];
     state.streamsOpened = 0;
     state.streamClients = [];
+    state.issuer = null;
+    state.issuerSubjects = new Map();
+    state.pushOnCommit = false;
   };
   reset();
+
+  // The identity provider's signing keys, fetched once per issuer setting.
+  const issuerKeys = () => new Promise((resolve) => {
+    const issuer = state.issuer;
+    if (!issuer) return resolve([]);
+    if (issuer.keys) return resolve(issuer.keys);
+    const ask = httpsRequest(issuer.jwks, { method: 'GET', ca: issuer.ca }, (answer) => {
+      const chunks = [];
+      answer.on('data', (c) => chunks.push(c));
+      answer.on('end', () => {
+        try {
+          issuer.keys = answer.statusCode === 200 ? JSON.parse(Buffer.concat(chunks).toString()).keys : [];
+        } catch (e) { issuer.keys = []; }
+        resolve(issuer.keys);
+      });
+    });
+    ask.on('error', () => resolve([]));
+    ask.end();
+  });
+  // The subject of a JWT the provider signed that has not expired, else null.
+  const issuerSubject = async (token) => {
+    const parts = token.split('.');
+    if (parts.length !== 3) return null;
+    let header;
+    let payload;
+    try {
+      header = JSON.parse(Buffer.from(parts[0], 'base64url').toString());
+      payload = JSON.parse(Buffer.from(parts[1], 'base64url').toString());
+    } catch (e) { return null; }
+    const jwk = (await issuerKeys()).find((k) => k.kid === header.kid);
+    if (!jwk || !['RS256', 'ES256', 'PS256'].includes(header.alg)) return null;
+    const options = { key: createPublicKey({ key: jwk, format: 'jwk' }) };
+    if (header.alg === 'ES256') options.dsaEncoding = 'ieee-p1363';
+    if (header.alg === 'PS256') options.padding = cryptoConstants.RSA_PKCS1_PSS_PADDING;
+    const good = verify('sha256', Buffer.from(`${parts[0]}.${parts[1]}`), options,
+                        Buffer.from(parts[2], 'base64url'));
+    if (!good || typeof payload.exp !== 'number' || payload.exp * 1000 <= Date.now()) return null;
+    return typeof payload.sub === 'string' && payload.sub ? payload.sub : null;
+  };
+  const accepted = async (auth) => {
+    const token = auth.startsWith('Bearer ') ? auth.slice(7) : '';
+    if (state.tokens.includes(token)) return true;
+    if (state.issuerSubjects.has(token)) return true;
+    const sub = await issuerSubject(token);
+    if (!sub) return false;
+    state.issuerSubjects.set(token, sub);
+    return true;
+  };
 
   const readBody = (req) => new Promise((resolve) => {
     const chunks = [];
@@ -244,7 +305,7 @@ function run() {
     const token = auth.startsWith('Bearer ') ? auth.slice(7) : '';
     const record = { clientId: url.searchParams.get('client_id'), token, contents: 0 };
     state.requests.push(record);
-    if (!state.tokens.includes(token)) return reply(res, 401, Buffer.from('unauthorized'));
+    if (!(await accepted(auth))) return reply(res, 401, Buffer.from('unauthorized'));
     let contents = 0;
     try {
       contents = Request.decode(body).messageContents;
@@ -278,6 +339,12 @@ function run() {
       record.entries = (message.commit.entries || []).length;
       record.tags = (message.commit.entries || []).map((e) => e.clientDefinedUniqueTag || '');
       answer = commit(message);
+      if (state.pushOnCommit && record.entries > 0) {
+        // As the real service tells the account's other clients.
+        const event = { namespace: 'chromium:ixo', source_client_id: record.clientId || '',
+                        data_types: [DATA_TYPE] };
+        for (const stream of state.streams) stream.write(`event: invalidate\ndata: ${JSON.stringify(event)}\n\n`);
+      }
     } else if (message.messageContents === 2 && message.getUpdates) {
       answer = getUpdates(message);
     } else {
@@ -298,9 +365,7 @@ function run() {
                                             Location: '/elsewhere' });
       return res.end(answer.body || '');
     }
-    if (!state.tokens.includes(auth.startsWith('Bearer ') ? auth.slice(7) : '')) {
-      return reply(res, 401, Buffer.from('unauthorized'));
-    }
+    if (!(await accepted(auth))) return reply(res, 401, Buffer.from('unauthorized'));
     // The body runs until the connection closes rather than in chunks: Wine's
     // WinHTTP holds chunked data back until far more has arrived.
     const socket = req.socket;
@@ -308,6 +373,8 @@ function run() {
                  'Cache-Control: no-cache\r\nConnection: close\r\n\r\n');
     const stream = { write: (text) => socket.write(text), end: () => socket.end() };
     state.streams.add(stream);
+    // The live service greets every stream, which the client takes as live.
+    if (state.pushOnCommit) stream.write('event: ready\ndata: {}\n\n');
     socket.on('close', () => state.streams.delete(stream));
     return undefined;
   };
@@ -319,9 +386,7 @@ function run() {
     k.keyRequests.push({ method: req.method, path: url.pathname + url.search,
                          cacheControl: req.headers['cache-control'] || null,
                          contentType: req.headers['content-type'] || null, body: raw });
-    if (!state.tokens.includes(auth.startsWith('Bearer ') ? auth.slice(7) : '')) {
-      return reply(res, 401, Buffer.from('unauthorized'));
-    }
+    if (!(await accepted(auth))) return reply(res, 401, Buffer.from('unauthorized'));
     const failure = takeFailure(req, url.pathname);
     if (failure) {
       if (failure.mode === 'close') return req.socket.destroy();
@@ -469,6 +534,14 @@ function run() {
     switch (url.pathname) {
       case '/control/reset': reset(); return json(res, { birthday: state.birthday });
       case '/control/tokens': state.tokens = body.split(',').filter(Boolean); return json(res, {});
+      case '/control/token-issuer': {
+        const issuer = JSON.parse(body);
+        state.issuer = issuer.jwks ? { jwks: issuer.jwks, ca: issuer.ca, keys: null } : null;
+        state.issuerSubjects.clear();
+        return json(res, {});
+      }
+      case '/control/stream-on-commit': state.pushOnCommit = body === '1'; return json(res, {});
+      case '/control/token-subjects': return json(res, [...new Set(state.issuerSubjects.values())]);
       case '/control/page-size': state.pageSize = Math.max(1, Number(body) || 1); return json(res, {});
       case '/control/fail': state.failures.push(JSON.parse(body)); return json(res, {});
       case '/control/put': {

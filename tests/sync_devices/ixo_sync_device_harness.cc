@@ -1,0 +1,421 @@
+#include "ixo_sync_device_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "ixo_account_test_support.h"
+#include "ixo_control_websocket.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_sync_devices_test {
+namespace {
+
+// The first-run window's page is 640 x 800 design pixels under a 32-pixel
+// caption, fitted to the client area.
+POINT DesignPoint(HWND window, int x, int y) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const int caption = 32;
+  const int dpi = (client.bottom - caption) * 96 / 800;
+  return POINT{MulDiv(x, dpi, 96), caption + MulDiv(y, dpi, 96)};
+}
+
+struct FindData {
+  DWORD process;
+  const wchar_t* window_class;
+  HWND found;
+};
+
+BOOL CALLBACK FindProc(HWND window, LPARAM param) {
+  auto* data = reinterpret_cast<FindData*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != data->process || !IsWindowVisible(window)) return TRUE;
+  wchar_t name[128] = {};
+  GetClassNameW(window, name, 128);
+  if (wcscmp(name, data->window_class) != 0) return TRUE;
+  data->found = window;
+  return FALSE;
+}
+
+// The query value `name` of a URL ("" when absent).
+std::string QueryValue(const std::string& url, const std::string& name) {
+  for (size_t at = url.find('?'); at != std::string::npos; at = url.find('&', at + 1)) {
+    if (url.compare(at + 1, name.size() + 1, name + "=") == 0) {
+      const size_t start = at + 2 + name.size();
+      return url.substr(start, url.find('&', start) - start);
+    }
+  }
+  return std::string();
+}
+
+// The URL of the last tab the engine opened at a path holding `part`.
+std::string OpenedTabUrl(const std::string& events, const std::string& part) {
+  std::string found;
+  for (size_t at = events.find("\"event\":\"tabOpened\""); at != std::string::npos;
+       at = events.find("\"event\":\"tabOpened\"", at + 1)) {
+    const size_t key = events.find("\"url\":\"", at);
+    if (key == std::string::npos) break;
+    const size_t start = key + 7;
+    const std::string url = events.substr(start, events.find('"', start) - start);
+    if (url.find(part) != std::string::npos) found = url;
+  }
+  return found;
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& done, int ms, int poll_ms) {
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(ms);
+  while (GetTickCount64() < until) {
+    if (done()) return true;
+    Sleep(static_cast<DWORD>(poll_ms));
+  }
+  return done();
+}
+
+HWND FindProcessWindow(DWORD process, const wchar_t* window_class) {
+  FindData data{process, window_class, nullptr};
+  EnumWindows(&FindProc, reinterpret_cast<LPARAM>(&data));
+  return data.found;
+}
+
+// The screen's pixels in `area`, 0x00RRGGBB, row by row.
+std::vector<uint32_t> CapturePixels(const RECT& area) {
+  const int w = area.right - area.left;
+  const int h = area.bottom - area.top;
+  std::vector<uint32_t> pixels;
+  if (w <= 0 || h <= 0) return pixels;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY | CAPTUREBLT);
+  GdiFlush();
+  if (bits) {
+    const auto* first = static_cast<const uint32_t*>(bits);
+    pixels.assign(first, first + static_cast<size_t>(w) * h);
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+uint64_t ScreenPrint(const RECT& area) {
+  uint64_t print = 1469598103934665603ull;
+  for (uint32_t p : CapturePixels(area)) print = (print ^ p) * 1099511628211ull;
+  return print;
+}
+
+bool LooksPainted(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const std::vector<uint32_t> pixels = CapturePixels(rect);
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i < pixels.size() && colours.size() <= 32; i += 7) colours.insert(pixels[i]);
+  return colours.size() > 32;
+}
+
+namespace {
+uint64_t WindowPrint(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return ScreenPrint(rect);
+}
+}  // namespace
+
+bool WaitForStill(HWND window, int ms) {
+  // A window shows blank before its first paint.
+  WaitFor([&] { return !IsWindow(window) || LooksPainted(window); }, ms);
+  uint64_t last = WindowPrint(window);
+  int same = 0;
+  return WaitFor(
+      [&] {
+        const uint64_t now = WindowPrint(window);
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= 3;
+      },
+      ms);
+}
+
+bool WaitForRepaint(HWND window, uint64_t before, int ms) {
+  if (!WaitFor([&] { return !IsWindow(window) || WindowPrint(window) != before; }, ms)) {
+    return false;
+  }
+  return !IsWindow(window) || WaitForStill(window, ms);
+}
+
+void Raise(HWND window) {
+  const HANDLE x_window = GetPropW(window, L"__wine_x11_whole_window");
+  if (x_window) {
+    const std::wstring id = std::to_wstring(reinterpret_cast<uintptr_t>(x_window));
+    ixo_test::RunXdotool(L"windowraise " + id);
+  }
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetForegroundWindow(window);
+  WaitFor([&] { return GetForegroundWindow() == window; }, 3000);
+}
+
+bool BringToView(HWND window, int ms) {
+  return WaitFor(
+      [&] {
+        if (!IsWindow(window)) return false;
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        const POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        if (GetAncestor(WindowFromPoint(middle), GA_ROOT) == window) return true;
+        Raise(window);
+        return false;
+      },
+      ms, 300);
+}
+
+bool ClickClient(HWND window, POINT point) {
+  ClientToScreen(window, &point);
+  return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +
+                              std::to_wstring(point.y) + L" click 1");
+}
+
+bool Keys(const std::wstring& keys) { return ixo_test::RunXdotool(L"key --delay 40 " + keys); }
+
+bool Type(const std::wstring& text) {
+  return ixo_test::RunXdotool(L"type --delay 30 '" + text + L"'");
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  for (int attempt = 0; attempt < 20 && !OpenClipboard(nullptr); ++attempt) Sleep(50);
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+bool Shot(HWND window, const std::wstring& name) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return ixo_test::SaveXScreenAreaPng(rect, ixo_test::ExeDir() + L"\\sync-devices-" + name +
+                                                L".png");
+}
+
+// --- Device ---------------------------------------------------------------
+
+Device::Device(std::wstring name) : name_(std::move(name)) {
+  user_data_ = dir_.Child(L"ud");
+  CreateDirectoryW(user_data_.c_str(), nullptr);
+}
+
+Device::~Device() {
+  if (running()) Quit(15000);
+  if (process_.hProcess) {
+    if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.hProcess, 1);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+}
+
+void Device::Configure(const std::string& services_json, const std::string& preferences_json) {
+  ixo_test::WriteFileBytes(user_data_ + L"\\ixo_services.json", services_json);
+  if (!preferences_json.empty()) {
+    ixo_test::WriteFileBytes(user_data_ + L"\\IxoPreferences.json", preferences_json);
+  }
+}
+
+bool Device::Start() {
+  if (running()) return false;
+  if (process_.hProcess) {
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    process_ = PROCESS_INFORMATION{};
+  }
+  const std::wstring exe = ixo_test::ExeDir() + L"\\..\\..\\Ixo\\Ixo.exe";
+  if (!ixo_test::FileExists(exe)) return false;
+  // Each run reads its own commands from the start.
+  ixo_test::WriteFileBytes(dir_.Child(L"control.jsonl"), "");
+  ixo_test::ScopedEnv env;
+  env.Set(L"IXO_ENGINE_FRAMEWORK", L"1");
+  env.Set(L"IXO_ENGINE_CONTROL", dir_.Child(L"control.jsonl"));
+  env.Set(L"IXO_ENGINE_EVENTS", dir_.Child(L"events.jsonl"));
+  std::wstring command = L"\"" + exe + L"\" --user-data-dir=\"" + user_data_ + L"\" --log-level=0";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_) != FALSE;
+}
+
+bool Device::running() const {
+  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool Device::Quit(int ms) {
+  if (!running()) return true;
+  Control(R"({"cmd":"quit"})");
+  return WaitForSingleObject(process_.hProcess, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+}
+
+std::string Device::Log() const { return ixo_test::ReadIfThere(user_data_ + L"\\chrome_debug.log"); }
+
+std::string Device::Events() const { return ixo_test::ReadIfThere(dir_.Child(L"events.jsonl")); }
+
+void Device::Control(const std::string& json_line) {
+  HANDLE file = CreateFileW(dir_.Child(L"control.jsonl").c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string line = json_line + "\n";
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::string Device::Agent(const std::string& verb, const std::string& payload_json) const {
+  const std::string pointer = ixo_test::ReadIfThere(user_data_ + L"\\CDPAgentSocket");
+  const size_t lf = pointer.find('\n');
+  if (lf == std::string::npos) return std::string();
+  const std::wstring pipe = ixo_client::Utf8ToWide(pointer.substr(0, lf));
+  const std::string token = pointer.substr(lf + 1, pointer.find('\n', lf + 1) - lf - 1);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < 100 && handle == INVALID_HANDLE_VALUE; ++i) {
+    handle = CreateFileW(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+    if (handle == INVALID_HANDLE_VALUE) WaitNamedPipeW(pipe.c_str(), 100);
+  }
+  if (handle == INVALID_HANDLE_VALUE) return std::string();
+  auto send = [&](const std::string& bytes) {
+    DWORD written = 0;
+    return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+  };
+  std::string buffer;
+  auto read_more = [&] {
+    char chunk[65536];
+    DWORD got = 0;
+    if (!ReadFile(handle, chunk, sizeof(chunk), &got, nullptr) || got == 0) return false;
+    buffer.append(chunk, got);
+    return true;
+  };
+  std::string reply;
+  bool ok = send("GET /ixo-agent HTTP/1.1\r\nX-Ixo-Token: " + token +
+                 "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nx-ixo-protocol: 2\r\n\r\n");
+  while (ok && buffer.find("\r\n\r\n") == std::string::npos) ok = read_more();
+  if (ok && buffer.rfind("HTTP/1.1 101", 0) != 0) ok = false;
+  if (ok) {
+    buffer.erase(0, buffer.find("\r\n\r\n") + 4);
+    const std::string message = "{\"id\":1,\"type\":\"" + verb + "\",\"payload\":" +
+                                (payload_json.empty() ? std::string("{}") : payload_json) + "}";
+    // Client frames are masked; a zero key leaves the payload as it is.
+    std::string frame = ixo_client::EncodeWebSocketFrame(ixo_client::kWsText, message);
+    frame[1] = static_cast<char>(frame[1] | 0x80);
+    const size_t header = (frame[1] & 0x7F) == 126 ? 4 : (frame[1] & 0x7F) == 127 ? 10 : 2;
+    frame.insert(header, std::string(4, '\0'));
+    ok = send(frame);
+  }
+  ixo_client::WebSocketFrameParser parser;
+  while (ok && reply.empty()) {
+    int32_t opcode = 0;
+    std::string payload;
+    const auto result = parser.Next(&buffer, &opcode, &payload);
+    if (result == ixo_client::WebSocketFrameParser::kProtocolError) break;
+    if (result == ixo_client::WebSocketFrameParser::kNeedMore) {
+      ok = read_more();
+      continue;
+    }
+    // Events may come first; the answer carries the request's id.
+    if (opcode == ixo_client::kWsText && payload.find("\"id\":1") != std::string::npos) {
+      reply = payload;
+    }
+  }
+  CloseHandle(handle);
+  return reply;
+}
+
+HWND Device::Window(const wchar_t* window_class) const {
+  return FindProcessWindow(process_.dwProcessId, window_class);
+}
+
+HWND Device::WaitForWindow(const wchar_t* window_class, int ms) const {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = Window(window_class)) != nullptr || !running(); }, ms);
+  return found;
+}
+
+bool Device::SignInThroughFirstRun(const std::string& login, std::string* error) {
+  HWND window = WaitForWindow(L"IxoOnboardingWindow");
+  if (!window) {
+    *error = "no first-run window";
+    return false;
+  }
+  Raise(window);
+  WaitForStill(window);
+  Shot(window, name_ + L"-first-run-login");
+  auto click = [&](int x, int y, const char* what) {
+    const uint64_t before = WindowPrint(window);
+    if (!ClickClient(window, DesignPoint(window, x, y))) {
+      *error = std::string("no click on ") + what;
+      return false;
+    }
+    if (!WaitForRepaint(window, before)) {
+      *error = std::string("nothing changed after ") + what;
+      return false;
+    }
+    return true;
+  };
+  if (!click(320, 655, "Sign in")) return false;
+  // The login page opens in the window's embedded browser; the person signs
+  // in there and the engine hands the redirect back.
+  std::string authorize;
+  if (!WaitFor([&] { return !(authorize = OpenedTabUrl(Events(), "/authorize")).empty(); },
+               20000)) {
+    *error = "the login page never opened";
+    return false;
+  }
+  const std::string redirect = ixo_account_test::ScriptedLogin(authorize, login, "secret", error);
+  if (redirect.empty()) return false;
+  secrets_.push_back(QueryValue(redirect, "code"));
+  ixo_account_test::AddSecret(secrets_.back());
+  const uint64_t signing_in = WindowPrint(window);
+  Control(R"({"cmd":"signInCallback","url":")" + redirect + "\"}");
+  if (!WaitForRepaint(window, signing_in, 30000)) {
+    *error = "the redirect led nowhere";
+    return false;
+  }
+  Shot(window, name_ + L"-first-run-name");
+  // The name the account has is offered; Continue keeps it.
+  if (!click(320, 684, "Continue (name)")) return false;
+  Shot(window, name_ + L"-first-run-welcome");
+  if (!click(388, 684, "Next (welcome)")) return false;
+  Shot(window, name_ + L"-first-run-layout");
+  if (!click(388, 684, "Continue (layout)")) return false;
+  if (!click(112, 517, "the legal checkbox")) return false;
+  Shot(window, name_ + L"-first-run-next-steps");
+  ClickClient(window, DesignPoint(window, 388, 684));
+  if (!WaitFor([&] { return !IsWindow(window); }, 30000)) {
+    *error = "the first-run window stayed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ixo_sync_devices_test

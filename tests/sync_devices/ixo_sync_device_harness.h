@@ -1,0 +1,101 @@
+// One Ixo installation run as a person runs it: Ixo.exe over the stand-in
+// engine on a user-data directory of its own, pointed at the local identity
+// provider, web server and sync server, driven by real clicks and typing
+// (xdotool) on its windows, found by class and process. The stand-in
+// engine's control and event files stand in for what the engine does and
+// shows on its own (the login page's redirect, which tabs opened).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_test_util.h"
+
+namespace ixo_sync_devices_test {
+
+// Waits on `done` up to `ms`, polling; no fixed sleeps in the tests.
+bool WaitFor(const std::function<bool()>& done, int ms, int poll_ms = 100);
+
+// The visible top-level window of `process` with that class (null if none).
+HWND FindProcessWindow(DWORD process, const wchar_t* window_class);
+
+// The screen's pixels in `area`, 0x00RRGGBB, row by row.
+std::vector<uint32_t> CapturePixels(const RECT& area);
+// A fingerprint of what the screen shows in `area`.
+uint64_t ScreenPrint(const RECT& area);
+// Whether the window's area shows more than a few colours (painted).
+bool LooksPainted(HWND window);
+// Waits until `window`'s area shows something other than `before` and then
+// holds still for a few captures; false when it never changed.
+bool WaitForRepaint(HWND window, uint64_t before, int ms = 20000);
+// Waits until the window's area holds still (for the first paint).
+bool WaitForStill(HWND window, int ms = 20000);
+
+// Brings `window` (of any process) to the front with the keyboard focus.
+void Raise(HWND window);
+// Raises `window` until nothing covers its middle; false if it never does.
+bool BringToView(HWND window, int ms = 10000);
+// A real click at the client point of `window`.
+bool ClickClient(HWND window, POINT point);
+// Real keys ("Return", "Tab") and typing to the focused window.
+bool Keys(const std::wstring& keys);
+bool Type(const std::wstring& text);
+// The clipboard's text ("" when it holds none).
+std::wstring ClipboardText();
+// Saves the window as the X server shows it beside the test program as
+// sync-devices-<name>.png.
+bool Shot(HWND window, const std::wstring& name);
+
+class Device {
+ public:
+  // `name` names its directory and screenshots.
+  explicit Device(std::wstring name);
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // Writes the service hosts (identity provider, web server, sync server)
+  // into the user-data directory; then each Start runs Ixo.exe on it.
+  void Configure(const std::string& services_json, const std::string& preferences_json);
+  bool Start();
+  // Asks the engine to quit and waits for the process to end.
+  bool Quit(int ms = 30000);
+  bool running() const;
+
+  // The first-run window's sign-in by real clicks: Sign in, the provider's
+  // login for `login`, the engine's redirect, then the name, welcome, layout
+  // and next-steps pages until the browser window opens. Screenshots of each
+  // page. False (with *error) when a step did not happen.
+  bool SignInThroughFirstRun(const std::string& login, std::string* error);
+
+  // The authorization codes this program was handed; no log line may hold one.
+  const std::vector<std::string>& secrets() const { return secrets_; }
+  // Lines the product wrote (chrome_debug.log) and the engine's events.
+  std::string Log() const;
+  std::string Events() const;
+  // Appends one command line to the engine's control file.
+  void Control(const std::string& json_line);
+
+  // One verb over the program's agent control pipe (its pointer file names
+  // the pipe and token): the reply's JSON text, "" when none came.
+  std::string Agent(const std::string& verb, const std::string& payload_json) const;
+
+  HWND Window(const wchar_t* window_class) const;
+  HWND WaitForWindow(const wchar_t* window_class, int ms = 30000) const;
+  DWORD process_id() const { return process_.dwProcessId; }
+  const std::wstring& user_data() const { return user_data_; }
+  const std::wstring& name() const { return name_; }
+
+ private:
+  std::wstring name_;
+  ixo_test::TempDir dir_;
+  std::wstring user_data_;
+  PROCESS_INFORMATION process_{};
+  std::vector<std::string> secrets_;
+};
+
+}  // namespace ixo_sync_devices_test
