@@ -91,6 +91,9 @@ TEST_F(IxoTabArchiveServiceTest, IdleTabsAndASplitAreArchivedAndComeBackIntoThei
       << "archived: " << archive_->List(profile_).size();
   archive_->RemoveListener(listener);
   EXPECT_GT(notified, 0);
+  // A second of idle time would also take the tabs the steps below open or
+  // bring back, whenever a busy machine leaves a second between two steps.
+  archive_->SetProfileIdleMinutes(profile_, 60);
 
   // The user is told on the window showing the profile; its button opens the archive page.
   Toast* toast = CurrentToast();
