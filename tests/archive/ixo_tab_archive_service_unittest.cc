@@ -91,6 +91,9 @@ TEST_F(IxoTabArchiveServiceTest, IdleTabsAndASplitAreArchivedAndComeBackIntoThei
       << "archived: " << archive_->List(profile_).size();
   archive_->RemoveListener(listener);
   EXPECT_GT(notified, 0);
+  // A second of idle time would also take the tabs the steps below open or
+  // bring back, whenever a busy machine leaves a second between two steps.
+  archive_->SetProfileIdleMinutes(profile_, 60);
 
   // The user is told on the window showing the profile; its button opens the archive page.
   Toast* toast = CurrentToast();
@@ -134,8 +137,6 @@ TEST_F(IxoTabArchiveServiceTest, IdleTabsAndASplitAreArchivedAndComeBackIntoThei
   (void)lone;
 
   // The split comes back as a split of its window and is gone from the archive.
-  // An hour of idle time first, so the next sweep does not archive it again.
-  archive_->SetProfileIdleMinutes(profile_, 60);
   const std::string split_id = split->id;
   std::set<std::string> restored;
   std::string error = "none";

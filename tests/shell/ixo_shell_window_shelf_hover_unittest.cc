@@ -23,10 +23,20 @@ class ShellShelfHoverTest : public ShellWindowTest {
     ReleaseDC(nullptr, screen);
     return colour;
   }
-  void MoveTo(POINT client) {
+  // Moves the real pointer there and lets the window take it: its hover state
+  // names `kind` (at `index` for a slot) and then it paints. On a busy machine
+  // the move can reach the window well after xdotool returns.
+  void MoveTo(POINT client, int kind = kHoverNone, int index = -1) {
     ClientToScreen(shell_->window_handle(), &client);
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
                                      std::to_wstring(client.y)));
+    IxoShellWindowHosts* hosts = shell_->hosts();
+    const ULONGLONG until = GetTickCount64() + 10000;
+    while (GetTickCount64() < until &&
+           (hosts->HighlightedElementKind() != kind ||
+            (index >= 0 && hosts->HighlightedElementIndex() != index))) {
+      ixo_test::PumpMessagesFor(20);
+    }
     ixo_test::PumpMessagesFor(300);
   }
 };
@@ -70,7 +80,7 @@ TEST_F(ShellShelfHoverTest, TheShelfSlotUnderThePointerIsHighlighted) {
     }, 3000);
   };
 
-  MoveTo(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+  MoveTo(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2}, kHoverShelfIcon, 0);
   EXPECT_EQ(shell_->hosts()->HighlightedElementKind(), kHoverShelfIcon);
   EXPECT_EQ(shell_->hosts()->HighlightedElementIndex(), 0);
   EXPECT_TRUE(shows(first, second)) << "the hovered slot is not highlighted";
@@ -80,7 +90,8 @@ TEST_F(ShellShelfHoverTest, TheShelfSlotUnderThePointerIsHighlighted) {
                                           ixo_test::ExeDir() + L"\\ixo_shell_shelf_hover.png"));
 
   // The highlight follows the pointer to the next slot and leaves with it.
-  MoveTo(POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+  MoveTo(POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2},
+         kHoverShelfIcon, 1);
   EXPECT_TRUE(shows(second, first)) << "the highlight did not follow the pointer";
   MoveTo(POINT{layout.content.left + 200, layout.content.top + 200});
   EXPECT_TRUE(rests()) << "the highlight stayed after the pointer left";
