@@ -105,12 +105,11 @@ struct RuleDevice : SyncStoreDevice {
   std::unique_ptr<UrlRuleOwnedKind> kind;
 };
 
-class IxoSyncUrlRuleKindExchangeTest : public ixo_sync_test::SyncServerTest {
+class IxoSyncUrlRuleKindExchangeTest : public ixo_sync_test::TwoDeviceServerTest<RuleDevice> {
  protected:
   void SetUp() override {
-    SyncServerTest::SetUp();
-    a_ = std::make_unique<RuleDevice>(server_->BaseUrl(), "device-a");
-    b_ = std::make_unique<RuleDevice>(server_->BaseUrl(), "device-b");
+    TwoDeviceServerTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(a_->open_result, 0);
     ASSERT_EQ(b_->open_result, 0);
   }
@@ -134,8 +133,6 @@ class IxoSyncUrlRuleKindExchangeTest : public ixo_sync_test::SyncServerTest {
                          Base64Encode(*SealEntityPayload(MakeUrlRulePayload(rule), kKey)) + "\"}");
   }
 
-  std::unique_ptr<RuleDevice> a_;
-  std::unique_ptr<RuleDevice> b_;
 };
 
 TEST_F(IxoSyncUrlRuleKindExchangeTest, RulesFollowWithTheirEditsOrderAndDeletions) {
