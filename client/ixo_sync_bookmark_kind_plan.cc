@@ -31,10 +31,8 @@ struct BookmarkKind {
                              const OwnedPlanContext& context) {
     OwnedPlan plan;
     std::map<std::string, BookmarkEntity> planned;
-    std::map<std::string, const OwnedArrival<Entity>*> by_key;
     for (const auto& arrival : arrivals) {
       planned[arrival.key] = arrival.entity;
-      by_key[arrival.key] = &arrival;
     }
 
     int64_t cycle_stamp = 0;
