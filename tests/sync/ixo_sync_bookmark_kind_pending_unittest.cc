@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "ixo_sync_bookmark_kind_device.h"
 #include "ixo_sync_entity_text.h"
@@ -327,6 +328,8 @@ struct PlanCase {
   std::set<std::string> revived;  // pending local deletes withdrawn
   int32_t skips = 0;
 };
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 
 class BookmarkPlanCaseTest : public ::testing::TestWithParam<PlanCase> {};
 
