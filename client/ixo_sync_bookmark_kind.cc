@@ -452,6 +452,41 @@ std::set<std::string> BookmarkOwnedKind::BindAssignedIds(
   return bound;
 }
 
+PendingRetryResult BookmarkOwnedKind::RetryPendingApplies(
+    const std::map<std::string, ParkedOwnedItem>& pending, const OwnedOwnerMaps& owners,
+    int64_t wall_clock_offset_ms) {
+  PendingRetryResult result;
+  std::vector<BookmarkEntity> entities;
+  for (const auto& [id, item] : pending) {
+    if (std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(item.payload)) {
+      entities.push_back(std::move(*entity));
+    }
+  }
+  if (entities.empty()) return result;
+  const BookmarkAdoption adoption =
+      AdoptBookmarks(entities, local_rows_, owners.Resolver(), wall_clock_offset_ms);
+  for (const auto& [sync_id, guid] : adoption.pairs) {
+    result.adoptedIds.insert(sync_id);
+    adopted_pairs_[sync_id] = guid;
+  }
+  if (adoption.pairs.empty()) return result;
+  result.boundIds = BindAssignedIds(adoption.pairs);
+  std::map<std::string, std::string> bound;
+  for (const std::string& id : result.boundIds) bound[id] = adoption.pairs.at(id);
+  RecordSyncIds(bound);
+  return result;
+}
+
+OwnedParkedAdoption BookmarkOwnedKind::AdoptParked(
+    const std::map<std::string, ParkedOwnedItem>& parked, const OwnedOwnerMaps& owners,
+    int64_t wall_clock_offset_ms) {
+  PendingRetryResult retry = RetryPendingApplies(parked, owners, wall_clock_offset_ms);
+  OwnedParkedAdoption adoption;
+  adoption.attachedKeys = std::move(retry.adoptedIds);
+  adoption.handledKeys = std::move(retry.boundIds);
+  return adoption;
+}
+
 bool BookmarkOwnedKind::ReassignOwners(const std::set<std::string>& keys,
                                        const OwnedOwnerMaps& owners,
                                        OwnedOwnerReassignment& result) {

@@ -37,6 +37,14 @@ struct BookmarkAdoption {
   int32_t failureCount = 0;
 };
 
+// What a retry of held-back server bookmarks did: the ids adoption paired
+// with never-synced local bookmarks, and those whose sync id is now written
+// into the local model.
+struct PendingRetryResult {
+  std::set<std::string> adoptedIds;
+  std::set<std::string> boundIds;
+};
+
 // Walks the server tree place by place (a Space's top level, then each
 // paired or bound folder) and pairs, within one place, folders by title and
 // bookmarks by URL, equal keys in server rank order against local index
@@ -82,6 +90,14 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
                               int64_t wall_clock_offset_ms) override;
   bool ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners, int64_t stamp,
                       OwnedRowSet& rows) override;
+  // Held-back payloads (rows' pending applies) adopt matching local
+  // bookmarks before the next scan would mint fresh ids for them.
+  PendingRetryResult RetryPendingApplies(const std::map<std::string, ParkedOwnedItem>& pending,
+                                         const OwnedOwnerMaps& owners,
+                                         int64_t wall_clock_offset_ms);
+  OwnedParkedAdoption AdoptParked(const std::map<std::string, ParkedOwnedItem>& parked,
+                                  const OwnedOwnerMaps& owners,
+                                  int64_t wall_clock_offset_ms) override;
   OwnedPlanOutput Plan(const OwnedPlanInput& input) override;
   OwnedLandingOutcome Land(const OwnedLandingInput& input) override;
   std::set<std::string> BindAssignedIds(
@@ -100,6 +116,10 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // it (places as (Space id, parent guid or "")).
   std::map<std::string, std::string> LocalRanksIn(
       const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) const;
+  // A server deletion that must not be applied: the item changed here or
+  // on the server since the last agreement.
+  bool TombstoneKept(const std::string& id, const OwnedTable& table, const OwnerResolver& resolver,
+                     int64_t hlc_now, int64_t wall_clock_offset_ms) const;
   void ReplaceLocalRows(std::vector<LocalBookmark> rows);
   void RecordSyncIds(const std::map<std::string, std::string>& pairs);
   const LocalBookmark* RowOfSyncId(const std::string& sync_id) const;

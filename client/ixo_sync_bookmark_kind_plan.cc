@@ -31,10 +31,8 @@ struct BookmarkKind {
                              const OwnedPlanContext& context) {
     OwnedPlan plan;
     std::map<std::string, BookmarkEntity> planned;
-    std::map<std::string, const OwnedArrival<Entity>*> by_key;
     for (const auto& arrival : arrivals) {
       planned[arrival.key] = arrival.entity;
-      by_key[arrival.key] = &arrival;
     }
 
     int64_t cycle_stamp = 0;
@@ -111,14 +109,13 @@ struct BookmarkKind {
         action.localRef = adopted->second;
       } else if (context.localRefs.count(id)) {
         action.kind = kOwnedUpdate;
+        if (auto entry = context.placementEntries.find(id); entry != context.placementEntries.end()) {
+          plan.entries[id] = entry->second;
+        }
       } else {
         action.kind = kOwnedCreate;
       }
       plan.actions.push_back(std::move(action));
-      const OwnedArrival<Entity>* arrival = by_key[id];
-      if (arrival && !arrival->serverId.empty()) {
-        plan.serverInfo[id] = {arrival->serverId, arrival->version};
-      }
     }
     return plan;
   }
@@ -229,6 +226,28 @@ std::map<std::string, std::string> BookmarkOwnedKind::LocalRanksIn(
   return ranks;
 }
 
+bool BookmarkOwnedKind::TombstoneKept(const std::string& id, const OwnedTable& table,
+                                      const OwnerResolver& resolver, int64_t hlc_now,
+                                      int64_t wall_clock_offset_ms) const {
+  auto row = table.rows.find(id);
+  if (row == table.rows.end()) return false;
+  const LocalBookmark* local = RowOfSyncId(id);
+  if (!local) return false;
+  // Deleted and then made again here before the deletion went out.
+  if (row->second.deletedAtMs && !row->second.reconciled) return true;
+  if (row->second.server && row->second.reconciled && *row->second.server != *row->second.reconciled) {
+    return true;
+  }
+  const std::optional<BookmarkEntity> reconciled = DecodeBookmarkPayload(row->second.reconciled);
+  if (!reconciled) return false;
+  const std::optional<BookmarkEntity> mine =
+      LocalEntity(*local, table, resolver, RegisterText(reconciled->rank), hlc_now, 0,
+                  wall_clock_offset_ms);
+  if (!mine) return false;
+  return BookmarkContentSignature(*mine) != BookmarkContentSignature(*reconciled) ||
+         BookmarkOwnerRefs(*mine) != BookmarkOwnerRefs(*reconciled);
+}
+
 OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   OwnedPlanOutput output;
   const OwnerResolver resolver = input.owners.Resolver();
@@ -241,12 +260,21 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     bool fromServer = false;
   };
   std::map<std::string, Candidate> candidates;
+  std::map<std::string, ParkedOwnedItem> unreadable_parked;
+  std::map<std::string, OwnedServerInfo> server_info;
   auto accept = [&](const std::string& payload, const std::string& server_id, int64_t version,
                     bool from_server) {
     std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(payload);
     if (!entity) {
       ++output.rejections;
       return;
+    }
+    if (from_server && !entity->id.empty()) {
+      // Kept whatever becomes of the item, so a parked arrival still knows
+      // its server id and version when it lands.
+      OwnedServerInfo& info = server_info[entity->id];
+      if (!server_id.empty()) info.serverId = server_id;
+      info.version = std::max(info.version, version);
     }
     std::optional<BookmarkEntity> previous;
     if (auto row = input.table.rows.find(entity->id); row != input.table.rows.end()) {
@@ -262,12 +290,34 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   for (const PlannedArrival& arrival : input.arrivals) {
     accept(arrival.payload, arrival.serverId, arrival.version, true);
   }
+  std::set<std::string> arrived;
+  for (const auto& [id, candidate] : candidates) arrived.insert(id);
   for (const auto& [key, item] : input.parked) {
-    if (!candidates.count(key)) accept(item.payload, "", 0, false);
+    if (candidates.count(key)) continue;
+    if (!DecodeBookmarkPayload(item.payload)) {
+      // Unreadable now, perhaps readable by a later version: it stays.
+      unreadable_parked[key] = item;
+      continue;
+    }
+    accept(item.payload, "", 0, false);
   }
+  // A server deletion ends a held-back item; a newer arrival of this round
+  // wins over a deletion recorded earlier.
   std::set<std::string> tombs;
   for (const std::string& key : input.tombstonedKeys) {
-    if (!candidates.count(key)) tombs.insert(key);
+    if (arrived.count(key)) continue;
+    candidates.erase(key);
+    tombs.insert(key);
+  }
+  // A deletion of an item changed here or on the server since the last
+  // agreement is not applied: the change goes to the server instead.
+  for (auto tomb = tombs.begin(); tomb != tombs.end();) {
+    if (TombstoneKept(*tomb, input.table, resolver, input.hlcNow, input.wallClockOffsetMs)) {
+      output.keptTombstones.insert(*tomb);
+      tomb = tombs.erase(tomb);
+    } else {
+      ++tomb;
+    }
   }
 
   // Never-synced local bookmarks that match server ones are joined with them.
@@ -280,6 +330,9 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   }
   const BookmarkAdoption adoption = AdoptBookmarks(fresh, local_rows_, resolver, input.wallClockOffsetMs);
   output.matches = static_cast<int32_t>(adoption.pairs.size());
+  // Until the pairs are bound, the scan of this round must not mint ids
+  // for the adopted rows, whatever becomes of the landing.
+  for (const auto& [id, guid] : adoption.pairs) adopted_pairs_[id] = guid;
   output.matchMap = adoption.pairs;
 
   OwnedPlanContext context;
@@ -325,8 +378,14 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       if (!merged.Equals(candidate.entity)) output.recommitIds.insert(id);
     } else if (row != input.table.rows.end() && row->second.reconciled && !row->second.deletedAtMs) {
       // Deleted here since the last agreement: an unchanged server copy
-      // waits for the deletion to be committed; a newer one brings it back.
-      if (candidate.payload == row->second.server || candidate.payload == row->second.reconciled) {
+      // waits for the deletion to be committed; one changed after the
+      // deletion was decided brings it back.
+      const bool unchanged =
+          candidate.payload == row->second.server || candidate.payload == row->second.reconciled;
+      const bool older = row->second.pendingDelete &&
+                         std::max(BookmarkContentStamp(merged), BookmarkPlacementStamp(merged)) <=
+                             row->second.deleteDecidedAtMs;
+      if (unchanged || older) {
         ++output.skips;
         continue;
       }
@@ -347,7 +406,11 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   const std::set<std::string> withdrawn = output.withdrawnDeletes;
   const int32_t rejections = output.rejections;
   const int32_t skips = output.skips;
+  const std::set<std::string> kept = output.keptTombstones;
   static_cast<OwnedPlan&>(output) = std::move(plan);
+  output.keptTombstones.insert(kept.begin(), kept.end());
+  output.parked.insert(unreadable_parked.begin(), unreadable_parked.end());
+  output.serverInfo.insert(server_info.begin(), server_info.end());
   output.rejections += rejections;
   output.skips += skips;
   output.withdrawnDeletes.insert(withdrawn.begin(), withdrawn.end());
@@ -501,8 +564,10 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     landed_payloads[action.id] = *action.payload;
   }
 
-  // Server deletions: rows go deepest first; a folder that would still hold
-  // rows keeps its deletion for a later round rather than losing them.
+  // Server deletions: rows go deepest first; what a deleted folder still
+  // holds that is not deleted too (new rows, items kept because they
+  // changed here) moves to the top level of its Space first, so nothing of
+  // the user's is lost with the folder.
   std::set<std::string> removing;
   for (const std::string& id : removals) {
     if (guid_of.count(id)) removing.insert(guid_of[id]);
@@ -520,18 +585,31 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   for (const LocalBookmark& row : working) {
     if (row.parentGuid) children[*row.parentGuid].push_back(row.guid);
   }
-  std::set<std::string> kept_guids;
+  std::set<std::string> lifted;
+  for (const std::string& folder : doomed) {
+    std::vector<std::string> stack = children[folder];
+    for (size_t steps = 0; !stack.empty() && steps <= working.size(); ++steps) {
+      const std::string guid = stack.back();
+      stack.pop_back();
+      const std::vector<std::string>& below = children[guid];
+      stack.insert(stack.end(), below.begin(), below.end());
+      if (removing.count(guid) || !lifted.insert(guid).second) continue;
+      LocalBookmark& row = working[at_guid[guid]];
+      Batch& batch = batches[row.spaceId];
+      BookmarkApplyOp move;
+      move.kind = BookmarkApplyOpKind::MoveRow;
+      move.localGuid = guid;
+      move.newSpaceId = row.spaceId;
+      move.newIdx = row.idx;
+      // A kept item's new place is the user's side of the conflict.
+      move.locationChanged = row.syncId && input.keptTombstones.count(*row.syncId);
+      batch.ops.push_back(move);
+      batch.places.insert(PlaceKey(row.spaceId, std::nullopt));
+      row.parentGuid.reset();
+    }
+  }
   for (const std::string& guid : doomed) {
-    bool holds_rows = false;
-    for (const std::string& child : children[guid]) {
-      holds_rows = holds_rows || !removing.count(child) || kept_guids.count(child);
-    }
     const LocalBookmark& row = working[at_guid[guid]];
-    if (holds_rows) {
-      kept_guids.insert(guid);
-      outcome.keptTombstones.insert(*row.syncId);
-      continue;
-    }
     Batch& batch = batches[row.spaceId];
     BookmarkApplyOp op;
     op.kind = BookmarkApplyOpKind::DeleteRow;
@@ -628,11 +706,13 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       outcome.keptTombstones.insert(batch.deletes.begin(), batch.deletes.end());
     }
   }
+  // Re-read without forgetting this round's adoptions: a refused batch
+  // must not let the next scan mint second ids for the adopted rows.
   std::vector<LocalBookmark> rows;
-  if (access_->CachedRows(&rows)) {
+  if (access_->CachedRows(&rows) || access_->ReadAll(&rows)) {
     ReplaceLocalRows(std::move(rows));
   } else {
-    (void)RefreshLocal();
+    ReplaceLocalRows({});
   }
   return outcome;
 }

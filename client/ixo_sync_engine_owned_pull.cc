@@ -239,6 +239,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   landing.appliedTombstones = output.appliedTombstones;
   landing.entries = output.entries;
   landing.landingIds = output.landingIds;
+  landing.keptTombstones = output.keptTombstones;
   landing.hasDrainedFullReplay = OwnedWorkConfigured() && LoadSpaceTable().hasDrainedFullReplay;
 
   const OwnedLandingOutcome outcome = kind.Land(landing);
@@ -299,6 +300,11 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     row.pendingApply.reset();
     row.pendingOwnerUuid.reset();
     row.parkedForScope = false;
+  }
+  // Not applied by the plan: nothing of the deletion waits any longer.
+  for (const std::string& key : output.keptTombstones) {
+    auto row = table.rows.find(key);
+    if (row != table.rows.end()) row->second.pendingTombstone = false;
   }
   for (const std::string& key : outcome.keptTombstones) record(key).pendingTombstone = true;
   for (const std::string& key : outcome.heldKeys) {

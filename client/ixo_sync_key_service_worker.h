@@ -46,8 +46,6 @@ namespace ixo_client {
 
 // The sink window's one message: LPARAM owns a heap std::function<void()>.
 inline constexpr UINT kSyncSinkMessage = WM_APP + 1;
-// The sidecar entry holding the default Space's global uuid.
-inline constexpr char kDefaultSpaceMirrorKey[] = "IxoDefaultSpaceUuid.mirror";
 // The process-wide sink window, made on first use on the calling thread.
 HWND SyncKeyServiceSinkWindow();
 // Any thread: runs `closure` on the sink window's thread; dropped unrun when

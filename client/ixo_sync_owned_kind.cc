@@ -17,6 +17,7 @@ OwnedPlan& OwnedPlan::operator=(OwnedPlan&& other) noexcept {
   appliedTombstones = std::move(other.appliedTombstones);
   reconciledSnapshots = std::move(other.reconciledSnapshots);
   entries = std::move(other.entries);
+  keptTombstones = std::move(other.keptTombstones);
   // A moved-from standard container is only "valid"; make it plainly empty.
   other.actions.clear();
   other.parked.clear();
@@ -27,6 +28,7 @@ OwnedPlan& OwnedPlan::operator=(OwnedPlan&& other) noexcept {
   other.appliedTombstones.clear();
   other.reconciledSnapshots.clear();
   other.entries.clear();
+  other.keptTombstones.clear();
   return *this;
 }
 

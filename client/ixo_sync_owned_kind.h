@@ -145,6 +145,9 @@ struct OwnedPlan {
   std::set<std::string> appliedTombstones;
   std::map<std::string, std::string> reconciledSnapshots;
   std::map<std::string, PlacementEntry> entries;  // read only by the kind's Land
+  // Server deletions the planner did not apply: the item changed since the
+  // last agreement and its local state goes to the server instead.
+  std::set<std::string> keptTombstones;
 };
 
 struct OwnedPlanOutput : OwnedPlan {
@@ -167,6 +170,7 @@ struct OwnedLandingInput {
   std::set<std::string> appliedTombstones;
   std::map<std::string, PlacementEntry> entries;
   std::set<std::string> landingIds;
+  std::set<std::string> keptTombstones;  // the plan's
   bool hasDrainedFullReplay = false;
 };
 

@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kStampSuffix[] = ".ixoSyncTs";
 constexpr char kValueSuffix[] = ".ixoSyncVal";
-constexpr char kDefaultSpaceMirror[] = "IxoDefaultSpaceUuid.mirror";
 
 bool EndsWith(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
@@ -93,7 +92,7 @@ bool IxoSyncSidecarFile::WriteStamped(const std::string& setting, int64_t stamp,
 
 bool IxoSyncSidecarFile::ClearSyncStamps() {
   return map_.Rewrite([](base::DictValue& values) {
-    std::vector<std::string> doomed{kDefaultSpaceMirror};
+    std::vector<std::string> doomed{kDefaultSpaceMirrorKey};
     for (const auto& [key, value] : values) {
       if (EndsWith(key, kStampSuffix) || EndsWith(key, kValueSuffix)) doomed.push_back(key);
     }

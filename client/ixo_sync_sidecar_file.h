@@ -17,6 +17,11 @@
 #include "ixo_json_value.h"
 #include "ixo_sync_engine_stores.h"
 
+namespace ixo_client {
+// The sidecar entry mirroring the synced default Space's global uuid.
+inline constexpr char kDefaultSpaceMirrorKey[] = "IxoDefaultSpaceUuid.mirror";
+}  // namespace ixo_client
+
 namespace ixo_client::sync {
 
 // A flat JSON object of text members kept in memory. The cache changes

@@ -28,9 +28,6 @@ struct IxoSyncSettingsHooks {
   std::function<void(const std::string&)> applyDefaultSpace;
 };
 
-// The sidecar entry mirroring the synced default Space.
-inline constexpr char kDefaultSpaceMirrorKey[] = "IxoDefaultSpaceUuid.mirror";
-
 // The thirteen synced preferences in their fixed order. `prefs` and
 // `sidecar` must outlive the list; building it reads and writes nothing.
 std::vector<sync::SyncableSetting> IxoSyncableSettings(IxoPreferences* prefs, SyncRunOnUi run_on_ui,

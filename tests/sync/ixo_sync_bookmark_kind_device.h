@@ -18,12 +18,18 @@
 #include "ixo_encoding.h"
 #include "ixo_local_store.h"
 #include "ixo_sync_bookmark_access.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_value.h"
+#include "ixo_key_sealing.h"
 #include "ixo_sync_bookmark_kind.h"
+#include "ixo_sync_bookmark_ops.h"
 #include "ixo_sync_command_transport.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_marker_file.h"
 #include "ixo_sync_sidecar_file.h"
 #include "ixo_sync_state_file.h"
+#include "ixo_sync_test_engine_config.h"
+#include "ixo_sync_test_server.h"
 #include "ixo_sync_test_space_access.h"
 #include "ixo_sync_test_ui_thread.h"
 
@@ -67,6 +73,54 @@ class HookedBookmarkAccess final : public IxoSyncBookmarkAccess {
   double apply_ms = 0;  // spent in the batches, user-interface thread included
 };
 
+inline OptionalSyncFieldValue StampedText(const std::string& text, int64_t stamp) {
+  SyncFieldValue value = SyncFieldValue::FromString(text);
+  value.updatedAtMs = stamp;
+  return value;
+}
+
+// Stores a bookmark entity of the default Space as another client would
+// have committed it.
+inline void PutServerBookmark(ixo_sync_test::SyncTestServer& server, const std::string& id,
+                              const std::string& parent, const std::string& title, bool folder,
+                              const std::string& rank, int64_t stamp) {
+  BookmarkEntity entity;
+  entity.id = id;
+  entity.spaceUuid = StampedText(kSyncDefaultSpaceId, stamp);
+  entity.parentId = StampedText(parent, stamp);
+  entity.rank = StampedText(rank, stamp);
+  entity.isFolder = folder;
+  entity.title = StampedText(title, stamp);
+  entity.url = StampedText(folder ? "" : "https://example.com/" + id, stamp);
+  entity.createdAtMs = stamp;
+  const EntityPayload payload = MakeBookmarkPayload(entity);
+  server.Control("POST", "/control/put",
+                 "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) + "\",\"sealedPayload\":\"" +
+                     Base64Encode(*SealEntityPayload(payload, kBookmarkKindKey)) + "\"}");
+}
+
+// The bookmark entities the server holds and has not deleted.
+inline std::map<std::string, BookmarkEntity> BookmarksOnServer(ixo_sync_test::SyncTestServer& server) {
+  std::map<std::string, BookmarkEntity> out;
+  const std::optional<base::Value> list =
+      ParseJson(server.Control("GET", "/control/entities"), 0, kJsonDepthLimit);
+  const base::ListValue* entries = list ? list->GetIfList() : nullptr;
+  if (!entries) return out;
+  for (const base::Value& entry : *entries) {
+    const base::DictValue* e = entry.GetIfDict();
+    if (!e || e->FindBool("deleted").value_or(false)) continue;
+    const std::string* sealed = e->FindString("sealedPayload");
+    std::string bytes;
+    if (!sealed || !Base64Decode(*sealed, &bytes)) continue;
+    const std::optional<Bytes> plain = AeadOpen(Bytes(bytes.begin(), bytes.end()), kBookmarkKindKey);
+    if (!plain) continue;
+    EntityPayload payload;
+    if (!DecodeEntityPayload(std::string(plain->begin(), plain->end()), payload)) continue;
+    if (std::optional<BookmarkEntity> b = ExtractBookmarkEntity(payload)) out[b->id] = *b;
+  }
+  return out;
+}
+
 struct BookmarkDevice {
   BookmarkDevice(const std::string& base_url, const std::string& client_id)
       : dir_utf8(TestWideToUtf8(dir.path())),
@@ -100,17 +154,9 @@ struct BookmarkDevice {
 
   void Build() {
     engine.reset();
-    marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
-    SyncEngineConfig config;
-    config.transport = &client;
-    config.keySource = &key;
-    config.markerStore = marker.get();
-    config.stateStore = state.get();
-    config.stampFile = stamps.get();
+    SyncEngineConfig config =
+        ixo_sync_test::OpenDeviceConfig(dir, &client, &key, {&marker, &state, &stamps});
     config.nowMs = [] { return BookmarkTestNowMs(); };
-    config.clientVersion = "windows/1.0.0";
     config.spaceAccess = &spaces;
     config.spaceStore = &ledger;
     config.newUuid = [] { return GenerateRandomUuid(); };
@@ -219,6 +265,12 @@ struct BookmarkDevice {
   std::unique_ptr<SyncStateFile> state;
   std::unique_ptr<IxoSyncSidecarFile> stamps;
   std::unique_ptr<IxoSyncEngine> engine;
+};
+
+// Two bookmark devices, A and B, against the tests' sync server.
+class TwoBookmarkDevicesTest : public ixo_sync_test::TwoDeviceServerTest<BookmarkDevice> {
+ protected:
+  std::map<std::string, BookmarkEntity> OnServer() { return BookmarksOnServer(*server_); }
 };
 
 }  // namespace ixo_client::sync

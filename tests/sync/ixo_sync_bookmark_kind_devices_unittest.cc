@@ -19,69 +19,15 @@
 namespace ixo_client::sync {
 namespace {
 
-class IxoSyncBookmarkKindDevicesTest : public ixo_sync_test::SyncServerTest {
+class IxoSyncBookmarkKindDevicesTest : public TwoBookmarkDevicesTest {
  protected:
-  void SetUp() override {
-    SyncServerTest::SetUp();
-    a_ = std::make_unique<BookmarkDevice>(server_->BaseUrl(), "device-a");
-    b_ = std::make_unique<BookmarkDevice>(server_->BaseUrl(), "device-b");
-  }
-  void TearDown() override {
-    a_.reset();
-    b_.reset();
-    SyncServerTest::TearDown();
-  }
-
   static OptionalSyncFieldValue Text(const std::string& text, int64_t stamp) {
-    SyncFieldValue value = SyncFieldValue::FromString(text);
-    value.updatedAtMs = stamp;
-    return value;
+    return StampedText(text, stamp);
   }
-
-  // Stores a bookmark entity as another client would have committed it.
   void Put(const std::string& id, const std::string& parent, const std::string& title,
            bool folder, const std::string& rank, int64_t stamp) {
-    BookmarkEntity entity;
-    entity.id = id;
-    entity.spaceUuid = Text(kSyncDefaultSpaceId, stamp);
-    entity.parentId = Text(parent, stamp);
-    entity.rank = Text(rank, stamp);
-    entity.isFolder = folder;
-    entity.title = Text(title, stamp);
-    entity.url = Text(folder ? "" : "https://example.com/" + id, stamp);
-    entity.createdAtMs = stamp;
-    const EntityPayload payload = MakeBookmarkPayload(entity);
-    server_->Control("POST", "/control/put",
-                     "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) +
-                         "\",\"sealedPayload\":\"" +
-                         Base64Encode(*SealEntityPayload(payload, kBookmarkKindKey)) + "\"}");
+    PutServerBookmark(*server_, id, parent, title, folder, rank, stamp);
   }
-
-  // The bookmark entities the server holds and has not deleted.
-  std::map<std::string, BookmarkEntity> OnServer() {
-    std::map<std::string, BookmarkEntity> out;
-    const std::optional<base::Value> list =
-        ParseJson(server_->Control("GET", "/control/entities"), 0, kJsonDepthLimit);
-    const base::ListValue* entries = list ? list->GetIfList() : nullptr;
-    if (!entries) return out;
-    for (const base::Value& entry : *entries) {
-      const base::DictValue* e = entry.GetIfDict();
-      if (!e || e->FindBool("deleted").value_or(false)) continue;
-      const std::string* sealed = e->FindString("sealedPayload");
-      std::string bytes;
-      if (!sealed || !Base64Decode(*sealed, &bytes)) continue;
-      const std::optional<Bytes> plain =
-          AeadOpen(Bytes(bytes.begin(), bytes.end()), kBookmarkKindKey);
-      if (!plain) continue;
-      EntityPayload payload;
-      if (!DecodeEntityPayload(std::string(plain->begin(), plain->end()), payload)) continue;
-      if (std::optional<BookmarkEntity> b = ExtractBookmarkEntity(payload)) out[b->id] = *b;
-    }
-    return out;
-  }
-
-  std::unique_ptr<BookmarkDevice> a_;
-  std::unique_ptr<BookmarkDevice> b_;
 };
 
 TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderTreeMadeOnOneDeviceAppearsOnTheOtherInOrder) {
@@ -291,7 +237,7 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ARoundStoppedDuringItsLandingIsFinishedBy
   EXPECT_EQ(b_->engine->Status().phase, kPhaseUpToDate);
 }
 
-TEST_F(IxoSyncBookmarkKindDevicesTest, DeletionsCrossAndAFolderStillHoldingNewRowsIsKept) {
+TEST_F(IxoSyncBookmarkKindDevicesTest, DeletionsCrossAndWhatADeletedFolderStillHoldsMovesToTheTopLevel) {
   const std::string work = a_->Folder("Work");
   const std::string one = a_->Bookmark("One", "https://one.example/", work);
   const std::string news = a_->Bookmark("News", "https://news.example/");
@@ -319,7 +265,13 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, DeletionsCrossAndAFolderStillHoldingNewRo
   a_->engine->RunLocalChangeRound();
   EXPECT_EQ(OnServer().size(), 1u);
   b_->engine->RunFullRound();
-  EXPECT_EQ(b_->Shape(), "Work[Filed on B],Keep[]");
+  // The folder goes; the row filed into it meanwhile moves to the top level
+  // and reaches A from there.
+  const std::string shape = b_->Shape();
+  EXPECT_TRUE(shape == "Filed on B,Keep[]" || shape == "Keep[],Filed on B") << shape;
+  EXPECT_EQ(OnServer().size(), 2u);
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->Shape(), shape);
 }
 
 TEST_F(IxoSyncBookmarkKindDevicesTest, ABookmarkOfASpaceNotHereYetWaitsForIt) {

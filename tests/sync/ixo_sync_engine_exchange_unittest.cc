@@ -18,6 +18,7 @@
 #include "ixo_sync_marker_file.h"
 #include "ixo_sync_sidecar_file.h"
 #include "ixo_sync_state_file.h"
+#include "ixo_sync_test_engine_config.h"
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_test_ui_thread.h"
 
@@ -88,15 +89,8 @@ struct Device {
 
   void Build() {
     engine.reset();
-    marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
-    SyncEngineConfig config;
-    config.transport = &client;
-    config.keySource = &keys;
-    config.markerStore = marker.get();
-    config.stateStore = state.get();
-    config.stampFile = stamps.get();
+    SyncEngineConfig config =
+        ixo_sync_test::OpenDeviceConfig(dir, &client, &keys, {&marker, &state, &stamps});
     for (const char* key : {"browser.theme", "browser.showHome"}) {
       SyncableSetting setting;
       setting.key = key;
@@ -153,12 +147,11 @@ struct Device {
   std::vector<bool> guard_calls;
 };
 
-class IxoSyncEngineExchangeTest : public ixo_sync_test::SyncServerTest {
+class IxoSyncEngineExchangeTest : public ixo_sync_test::TwoDeviceServerTest<Device> {
  protected:
   void SetUp() override {
-    SyncServerTest::SetUp();
-    a_ = std::make_unique<Device>(server_->BaseUrl(), "device-a");
-    b_ = std::make_unique<Device>(server_->BaseUrl(), "device-b");
+    TwoDeviceServerTest::SetUp();
+    if (HasFatalFailure()) return;
     a_->Build();
     b_->Build();
   }
@@ -174,8 +167,6 @@ class IxoSyncEngineExchangeTest : public ixo_sync_test::SyncServerTest {
     return *SealEntityPayload(payload, kKey);
   }
 
-  std::unique_ptr<Device> a_;
-  std::unique_ptr<Device> b_;
 };
 
 TEST_F(IxoSyncEngineExchangeTest, ASettingChangedOnOneDeviceAppearsOnTheOther) {

@@ -21,6 +21,7 @@
 #include "ixo_sync_state_file.h"
 #include "ixo_sync_entity_text.h"
 #include "ixo_sync_owners.h"
+#include "ixo_sync_test_engine_config.h"
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_test_space_access.h"
 
@@ -65,17 +66,9 @@ struct Device {
   // A new engine over the same stores, as after a restart.
   void Build() {
     engine.reset();
-    marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
-    SyncEngineConfig config;
-    config.transport = &client;
-    config.keySource = &key;
-    config.markerStore = marker.get();
-    config.stateStore = state.get();
-    config.stampFile = stamps.get();
+    SyncEngineConfig config =
+        ixo_sync_test::OpenDeviceConfig(dir, &client, &key, {&marker, &state, &stamps});
     config.nowMs = WallNow;
-    config.clientVersion = "windows/1.0.0";
     config.spaceAccess = &spaces;
     config.spaceStore = &ledger;
     config.newUuid = [this] { return name + "-L" + std::to_string(++next_id); };
@@ -102,13 +95,8 @@ struct Device {
   int next_id = 0;
 };
 
-class IxoSyncSpaceConvergenceTest : public ixo_sync_test::SyncServerTest {
+class IxoSyncSpaceConvergenceTest : public ixo_sync_test::TwoDeviceServerTest<Device> {
  protected:
-  void SetUp() override {
-    SyncServerTest::SetUp();
-    a_ = std::make_unique<Device>(server_->BaseUrl(), "device-a");
-    b_ = std::make_unique<Device>(server_->BaseUrl(), "device-b");
-  }
 
   // A local change round: pull, then commit.
   static void Sync(Device& device) { device.engine->RunLocalChangeRound(); }
@@ -142,8 +130,6 @@ class IxoSyncSpaceConvergenceTest : public ixo_sync_test::SyncServerTest {
     return payload;
   }
 
-  std::unique_ptr<Device> a_;
-  std::unique_ptr<Device> b_;
 };
 
 TEST_F(IxoSyncSpaceConvergenceTest, CreateRenameThemeReorderAndDeleteReachTheOtherDevice) {

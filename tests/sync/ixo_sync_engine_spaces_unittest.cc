@@ -17,6 +17,7 @@
 #include "ixo_sync_sidecar_file.h"
 #include "ixo_sync_state_file.h"
 #include "ixo_sync_owners.h"
+#include "ixo_sync_test_engine_config.h"
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_test_space_access.h"
 
@@ -77,17 +78,9 @@ class IxoSyncEngineSpacesTest : public ixo_sync_test::SyncServerTest {
  protected:
   void Build(bool with_store = true) {
     engine_.reset();
-    marker_ = std::make_unique<SyncMarkerFile>(dir_.Child(L"marker.json"));
-    state_ = std::make_unique<SyncStateFile>(dir_.Child(L"state.json"));
-    stamps_ = std::make_unique<IxoSyncSidecarFile>(dir_.Child(L"stamps.json"));
-    SyncEngineConfig config;
-    config.transport = command_client_;
-    config.keySource = &key_;
-    config.markerStore = marker_.get();
-    config.stateStore = state_.get();
-    config.stampFile = stamps_.get();
+    SyncEngineConfig config = ixo_sync_test::OpenDeviceConfig(dir_, command_client_, &key_,
+                                                              {&marker_, &state_, &stamps_});
     config.nowMs = [this] { return now_; };
-    config.clientVersion = "windows/1.0.0";
     config.spaceAccess = &spaces_;
     config.spaceStore = with_store ? &ledger_ : nullptr;
     engine_ = std::make_unique<IxoSyncEngine>(std::move(config));

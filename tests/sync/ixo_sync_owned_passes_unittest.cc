@@ -21,6 +21,7 @@
 #include "ixo_sync_state_file.h"
 #include "ixo_sync_memory_kind.h"
 #include "ixo_sync_owners.h"
+#include "ixo_sync_test_engine_config.h"
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_test_space_access.h"
 
@@ -60,17 +61,9 @@ struct Device {
 
   void Build() {
     engine.reset();
-    marker = std::make_unique<SyncMarkerFile>(dir.Child(L"marker.json"));
-    state = std::make_unique<SyncStateFile>(dir.Child(L"state.json"));
-    stamps = std::make_unique<IxoSyncSidecarFile>(dir.Child(L"stamps.json"));
-    SyncEngineConfig config;
-    config.transport = &client;
-    config.keySource = &key;
-    config.markerStore = marker.get();
-    config.stateStore = state.get();
-    config.stampFile = stamps.get();
+    SyncEngineConfig config =
+        ixo_sync_test::OpenDeviceConfig(dir, &client, &key, {&marker, &state, &stamps});
     config.nowMs = [this] { return frozen_now ? *frozen_now : WallNowMs() + clock_ahead_ms; };
-    config.clientVersion = "windows/1.0.0";
     config.spaceAccess = &spaces;
     config.spaceStore = &ledger;
     config.newUuid = [] { return std::string("00000000-0000-4000-8000-000000000000"); };
@@ -106,12 +99,11 @@ struct ServerItem {
   std::optional<MemoryItem> item;  // absent when deleted or unreadable
 };
 
-class IxoSyncOwnedPassesTest : public ixo_sync_test::SyncServerTest {
+class IxoSyncOwnedPassesTest : public ixo_sync_test::TwoDeviceServerTest<Device> {
  protected:
   void SetUp() override {
-    SyncServerTest::SetUp();
-    a_ = std::make_unique<Device>(server_->BaseUrl(), "device-a");
-    b_ = std::make_unique<Device>(server_->BaseUrl(), "device-b");
+    TwoDeviceServerTest::SetUp();
+    if (HasFatalFailure()) return;
     a_->Build();
     b_->Build();
   }
@@ -170,8 +162,6 @@ class IxoSyncOwnedPassesTest : public ixo_sync_test::SyncServerTest {
     return count;
   }
 
-  std::unique_ptr<Device> a_;
-  std::unique_ptr<Device> b_;
 };
 
 TEST_F(IxoSyncOwnedPassesTest, TwoDevicesConvergeOnCreatedEditedAndDeletedItems) {

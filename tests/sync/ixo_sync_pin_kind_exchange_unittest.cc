@@ -138,18 +138,15 @@ struct Device : SyncStoreDevice {
   std::unique_ptr<PinOwnedKind> kind;
 };
 
-class IxoSyncPinKindExchangeTest : public ixo_sync_test::SyncServerTest {
+class IxoSyncPinKindExchangeTest : public ixo_sync_test::TwoDeviceServerTest<Device> {
  protected:
   void SetUp() override {
-    SyncServerTest::SetUp();
-    a_ = std::make_unique<Device>(server_->BaseUrl(), "device-a");
-    b_ = std::make_unique<Device>(server_->BaseUrl(), "device-b");
+    TwoDeviceServerTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(a_->open_result, 0);
     ASSERT_EQ(b_->open_result, 0);
   }
 
-  std::unique_ptr<Device> a_;
-  std::unique_ptr<Device> b_;
 };
 
 TEST_F(IxoSyncPinKindExchangeTest, ProfilePinsFollowWithTheirOrderAndEdits) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ixo_sync_test {
@@ -49,6 +50,20 @@ class SyncServerTest : public ::testing::Test {
     server_->Control("POST", "/control/tokens", kToken);
   }
   SyncTestServer* server_ = nullptr;
+};
+
+// Two devices, A and B, made fresh against the emptied server.
+template <typename Device>
+class TwoDeviceServerTest : public SyncServerTest {
+ protected:
+  void SetUp() override {
+    SyncServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    a_ = std::make_unique<Device>(server_->BaseUrl(), "device-a");
+    b_ = std::make_unique<Device>(server_->BaseUrl(), "device-b");
+  }
+  std::unique_ptr<Device> a_;
+  std::unique_ptr<Device> b_;
 };
 
 }  // namespace ixo_sync_test

@@ -142,12 +142,11 @@ struct RuleDevice : SyncStoreDevice {
 };
 
 // Two rule devices, A and B, on the tests' sync server.
-class RuleExchangeTest : public ixo_sync_test::SyncServerTest {
+class RuleExchangeTest : public ixo_sync_test::TwoDeviceServerTest<RuleDevice> {
  protected:
   void SetUp() override {
-    SyncServerTest::SetUp();
-    a_ = std::make_unique<RuleDevice>(server_->BaseUrl(), "device-a");
-    b_ = std::make_unique<RuleDevice>(server_->BaseUrl(), "device-b");
+    TwoDeviceServerTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(a_->open_result, 0);
     ASSERT_EQ(b_->open_result, 0);
   }
@@ -161,9 +160,6 @@ class RuleExchangeTest : public ixo_sync_test::SyncServerTest {
     b_->engine->RunFullRound();
     ASSERT_EQ(b_->RulesById().size(), 3u);
   }
-
-  std::unique_ptr<RuleDevice> a_;
-  std::unique_ptr<RuleDevice> b_;
 };
 
 // The Space "work" of these tests, live and known to the account as uuid-work.

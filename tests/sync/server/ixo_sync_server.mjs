@@ -143,6 +143,7 @@ function run() {
     state.entities = [];
     state.nextId = 1;
     state.seq = 0;
+    state.pageSize = 100;  // a test's page size must not reach the next test
     state.failures = [];
     state.requests = [];
     state.keys = { account: null, devices: new Map(), joins: new Map(), profiles: new Map(),

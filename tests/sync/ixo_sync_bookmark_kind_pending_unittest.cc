@@ -1,0 +1,429 @@
+// Held-back bookmark items and server deletions of the bookmark kind: a
+// held-back server item adopts the never-synced local bookmark it matches
+// before a scan would mint a second id for it, a deletion of an item that
+// changed since the last agreement is not applied (the change goes back to
+// the server), and a folder deleted elsewhere hands what it still holds to
+// the top level of its Space. Real databases behind the real access, real
+// engines against the tests' sync server.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+#include "ixo_sync_bookmark_kind_device.h"
+#include "ixo_sync_entity_text.h"
+
+namespace ixo_client::sync {
+namespace {
+
+OwnedOwnerMaps DefaultSpaceMaps() {
+  OwnedOwnerMaps maps;
+  maps.spaceGlobalByLocal[kSyncDefaultSpaceId] = kSyncDefaultSpaceId;
+  maps.spaceLocalByGlobal[kSyncDefaultSpaceId] = kSyncDefaultSpaceId;
+  maps.liveSpaceGlobals.insert(kSyncDefaultSpaceId);
+  maps.profileBySpace[kSyncDefaultSpaceId] = "Default";
+  return maps;
+}
+
+BookmarkEntity ServerBookmark(const std::string& id, const std::string& parent,
+                              const std::string& title, const std::string& url, bool folder,
+                              int64_t stamp) {
+  BookmarkEntity entity;
+  entity.id = id;
+  entity.spaceUuid = StampedText(kSyncDefaultSpaceId, stamp);
+  entity.parentId = StampedText(parent, stamp);
+  entity.rank = StampedText("V", stamp);
+  entity.isFolder = folder;
+  entity.title = StampedText(title, stamp);
+  entity.url = StampedText(url, stamp);
+  entity.createdAtMs = stamp;
+  return entity;
+}
+
+const char kWorkId[] = "aaaaaaaa-0000-4000-8000-00000000000a";
+const char kOneId[] = "bbbbbbbb-0000-4000-8000-00000000000b";
+
+class IxoSyncBookmarkPendingTest : public TwoBookmarkDevicesTest {
+ protected:
+  static std::optional<std::string> SyncIdOf(BookmarkDevice& device, const std::string& guid) {
+    for (const LocalBookmark& row : device.Rows()) {
+      if (row.guid == guid) return row.syncId;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(IxoSyncBookmarkPendingTest, AHeldBackItemAdoptsTheMatchingLocalBookmarkAndBindsIt) {
+  const std::string work = b_->Folder("Work");
+  const std::string one = b_->Bookmark("One", "https://one.example/", work);
+  b_->Bookmark("Other", "https://other.example/");
+  ASSERT_TRUE(b_->kind->RefreshLocal());
+  const int64_t stamp = BookmarkTestNowMs() - 5000;
+  std::map<std::string, ParkedOwnedItem> pending;
+  pending[kWorkId] = {EncodeBookmarkPayload(ServerBookmark(kWorkId, "", "Work", "", true, stamp)),
+                      kSyncDefaultSpaceId};
+  pending[kOneId] = {EncodeBookmarkPayload(ServerBookmark(kOneId, kWorkId, "One",
+                                                          "https://one.example/", false, stamp)),
+                     kWorkId};
+  // Bytes that are no bookmark are passed over, not fatal.
+  pending["cccccccc-0000-4000-8000-00000000000c"] = {"\xff\x01garbage", std::nullopt};
+
+  const PendingRetryResult result =
+      b_->kind->RetryPendingApplies(pending, DefaultSpaceMaps(), 0);
+  const std::set<std::string> both = {kWorkId, kOneId};
+  EXPECT_EQ(result.adoptedIds, both);
+  EXPECT_EQ(result.boundIds, both);
+  EXPECT_EQ(SyncIdOf(*b_, work), kWorkId);
+  EXPECT_EQ(SyncIdOf(*b_, one), kOneId);
+
+  // The next scan sends the adopted rows under the server's ids and mints
+  // an id only for the row nothing matched.
+  const OwnedActionGroups scan = b_->kind->ScanLocal(OwnedTable{}, DefaultSpaceMaps(), stamp + 10, 0, 0);
+  EXPECT_TRUE(scan.localPayloads.count(kWorkId));
+  EXPECT_TRUE(scan.localPayloads.count(kOneId));
+  ASSERT_EQ(scan.assignedIds.size(), 1u);
+  EXPECT_NE(scan.assignedIds.begin()->first, kWorkId);
+}
+
+TEST_F(IxoSyncBookmarkPendingTest, AnAdoptionTheDatabaseRefusesStillKeepsTheScanFromMintingForIt) {
+  const std::string one = b_->Bookmark("One", "https://one.example/");
+  ASSERT_TRUE(b_->kind->RefreshLocal());
+  b_->access->edit_batch = [](std::vector<BookmarkApplyOp>& ops) {
+    BookmarkApplyOp missing;
+    missing.kind = BookmarkApplyOpKind::DeleteRow;
+    missing.localGuid = "00000000-0000-4000-8000-000000000000";
+    ops.push_back(missing);
+  };
+  const int64_t stamp = BookmarkTestNowMs() - 5000;
+  std::map<std::string, ParkedOwnedItem> pending;
+  pending[kOneId] = {EncodeBookmarkPayload(ServerBookmark(kOneId, "", "One",
+                                                          "https://one.example/", false, stamp)),
+                     kSyncDefaultSpaceId};
+  const OwnedParkedAdoption result = b_->kind->AdoptParked(pending, DefaultSpaceMaps(), 0);
+  EXPECT_EQ(result.attachedKeys, std::set<std::string>{kOneId});
+  EXPECT_TRUE(result.handledKeys.empty());
+  EXPECT_EQ(SyncIdOf(*b_, one), std::nullopt);
+  const OwnedActionGroups scan = b_->kind->ScanLocal(OwnedTable{}, DefaultSpaceMaps(), stamp + 10, 0, 0);
+  EXPECT_TRUE(scan.assignedIds.empty());
+}
+
+TEST_F(IxoSyncBookmarkPendingTest, ItemsHeldByAFailedBatchLandOnTheRetryWithoutDuplicates) {
+  const std::string a_work = a_->Folder("Work");
+  a_->Bookmark("One", "https://one.example/", a_work);
+  a_->engine->RunFullRound();
+  const std::map<std::string, BookmarkEntity> sent = OnServer();
+  ASSERT_EQ(sent.size(), 2u);
+
+  // B holds the same tree, never synced; its first landing is refused by
+  // the database as a whole.
+  const std::string work = b_->Folder("Work");
+  const std::string one = b_->Bookmark("One", "https://one.example/", work);
+  b_->access->edit_batch = [](std::vector<BookmarkApplyOp>& ops) {
+    BookmarkApplyOp missing;
+    missing.kind = BookmarkApplyOpKind::DeleteRow;
+    missing.localGuid = "00000000-0000-4000-8000-000000000000";
+    ops.push_back(missing);
+  };
+  b_->engine->RunFullRound();
+  for (const auto& [id, entity] : sent) {
+    ASSERT_TRUE(b_->Table().rows.count(id)) << id;
+    EXPECT_TRUE(b_->Table().rows.at(id).pendingApply.has_value()) << id;
+  }
+  EXPECT_EQ(OnServer().size(), 2u);  // nothing of B's went out twice
+
+  b_->access->edit_batch = nullptr;
+  std::vector<std::vector<BookmarkApplyOp>> batches;
+  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>& ops) { batches.push_back(ops); };
+  b_->engine->RunLocalChangeRound();
+  b_->access->before_apply = nullptr;
+
+  // The retry binds the user's own rows first, before anything else runs.
+  ASSERT_FALSE(batches.empty());
+  std::set<std::string> first_bound;
+  for (const BookmarkApplyOp& op : batches.front()) {
+    EXPECT_EQ(op.kind, BookmarkApplyOpKind::BindSyncId);
+    first_bound.insert(op.syncId);
+  }
+  std::set<std::string> ids;
+  for (const auto& [id, entity] : sent) ids.insert(id);
+  EXPECT_EQ(first_bound, ids);
+
+  EXPECT_EQ(b_->Shape(), "Work[One]");
+  EXPECT_TRUE(SyncIdOf(*b_, work) && sent.count(*SyncIdOf(*b_, work)));
+  EXPECT_TRUE(SyncIdOf(*b_, one) && sent.count(*SyncIdOf(*b_, one)));
+  for (const auto& [id, row] : b_->Table().rows) {
+    EXPECT_FALSE(row.pendingApply) << id;
+    EXPECT_TRUE(row.reconciled) << id;
+  }
+  EXPECT_EQ(OnServer().size(), 2u);
+}
+
+TEST_F(IxoSyncBookmarkPendingTest, ADeletionOfAnItemRenamedHereIsNotAppliedAndTheRenameWins) {
+  a_->Bookmark("News", "https://news.example/");
+  const std::string keep = a_->Bookmark("Keep", "https://keep.example/");
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "News,Keep");
+
+  b_->Rename(b_->Find(b_->Rows(), "News")->guid, "News (mine)");
+  const std::string news = a_->Find(a_->Rows(), "News")->guid;
+  a_->OnUi([&] {
+    ASSERT_TRUE(a_->store->DeleteItem(news));
+    ASSERT_TRUE(a_->store->DeleteItem(keep));
+  });
+  a_->engine->RunLocalChangeRound();
+  ASSERT_EQ(OnServer().size(), 0u);
+
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), "News (mine)");
+  const std::map<std::string, BookmarkEntity> server = OnServer();
+  ASSERT_EQ(server.size(), 1u);
+  EXPECT_EQ(RegisterText(server.begin()->second.title), "News (mine)");
+  const OwnedTableRow& row = b_->Table().rows.at(server.begin()->first);
+  EXPECT_FALSE(row.pendingTombstone);
+  EXPECT_FALSE(row.deletedAtMs);
+
+  a_->engine->RunLocalChangeRound();
+  EXPECT_EQ(a_->Shape(), "News (mine)");
+}
+
+TEST_F(IxoSyncBookmarkPendingTest, AFolderDeletedElsewhereHandsWhatItStillHoldsToTheTopLevel) {
+  const std::string work = a_->Folder("Work");
+  a_->Bookmark("One", "https://one.example/", work);
+  const std::string sub = a_->Folder("Sub", work);
+  a_->Bookmark("Deep", "https://deep.example/", sub);
+  a_->Bookmark("Two", "https://two.example/", work);
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Work[One,Sub[Deep],Two]");
+
+  // B files a new bookmark into the subfolder and renames One; A deletes
+  // the whole folder.
+  const std::vector<LocalBookmark> rows = b_->Rows();
+  const std::string filed = b_->Bookmark("Filed", "https://filed.example/", b_->Find(rows, "Sub")->guid);
+  b_->Rename(b_->Find(rows, "One")->guid, "One (mine)");
+  const std::string one_id = *b_->Find(rows, "One")->syncId;
+  std::vector<BookmarkApplyOp> moves;
+  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>& ops) {
+    for (const BookmarkApplyOp& op : ops) {
+      if (op.kind == BookmarkApplyOpKind::MoveRow) moves.push_back(op);
+    }
+  };
+  std::vector<std::string> doomed;
+  const std::vector<LocalBookmark> a_rows = a_->Rows();
+  for (const char* title : {"Deep", "Sub", "One", "Two", "Work"}) {
+    doomed.push_back(a_->Find(a_rows, title)->guid);
+  }
+  a_->OnUi([&] {
+    for (const std::string& guid : doomed) ASSERT_TRUE(a_->store->DeleteItem(guid)) << guid;
+  });
+  // Folders go only after what they held has gone, a level per round.
+  for (int round = 0; round < 4 && !OnServer().empty(); ++round) a_->engine->RunLocalChangeRound();
+  ASSERT_TRUE(OnServer().empty());
+
+  b_->engine->RunFullRound();
+  b_->access->before_apply = nullptr;
+  // What B changed or added survives, at the top level; the rest goes.
+  const std::string shape = b_->Shape();
+  EXPECT_TRUE(shape == "One (mine),Filed" || shape == "Filed,One (mine)") << shape;
+  // Only the kept item's move counts as the user's placement.
+  bool stamped_kept = false;
+  for (const BookmarkApplyOp& op : moves) {
+    if (op.localGuid == b_->Find(rows, "One")->guid && !op.newParentGuid) {
+      stamped_kept = stamped_kept || op.locationChanged;
+    }
+    if (op.localGuid == filed) EXPECT_FALSE(op.locationChanged);
+  }
+  EXPECT_TRUE(stamped_kept);
+  for (const auto& [id, row] : b_->Table().rows) EXPECT_FALSE(row.pendingTombstone) << id;
+
+  // Both go to the server, at the top level, and reach A.
+  std::set<std::string> titles;
+  for (const auto& [id, entity] : OnServer()) {
+    titles.insert(RegisterText(entity.title));
+    EXPECT_EQ(RegisterText(entity.parentId), "") << id;
+  }
+  EXPECT_EQ(titles, (std::set<std::string>{"Filed", "One (mine)"}));
+  EXPECT_TRUE(OnServer().count(one_id));
+  a_->engine->RunLocalChangeRound();
+  const std::string a_shape = a_->Shape();
+  EXPECT_TRUE(a_shape == "One (mine),Filed" || a_shape == "Filed,One (mine)") << a_shape;
+}
+
+
+// The planner over one device's bound tree: Work[One], Top, with the table
+// agreeing with the local rows; each case changes one side and plans.
+const char kTopId[] = "cccccccc-0000-4000-8000-00000000000c";
+const char kMissingId[] = "dddddddd-0000-4000-8000-00000000000d";
+const char kNewId[] = "eeeeeeee-0000-4000-8000-00000000000e";
+
+BookmarkEntity Retitled(BookmarkEntity entity, const std::string& title, int64_t stamp) {
+  entity.title = StampedText(title, stamp);
+  return entity;
+}
+
+struct PlanWorld {
+  BookmarkDevice device{"http://127.0.0.1:9", "device-plan"};
+  std::map<std::string, std::string> guids;  // sync id -> local guid
+  OwnedPlanInput input;
+  int64_t now = 0;
+
+  PlanWorld() {
+    const std::string work = device.Folder("Work");
+    guids[kWorkId] = work;
+    guids[kOneId] = device.Bookmark("One", "https://one.example/", work);
+    guids[kTopId] = device.Bookmark("Top", "https://top.example/");
+    std::vector<BookmarkApplyOp> binds;
+    for (const auto& [id, guid] : guids) {
+      BookmarkApplyOp op;
+      op.kind = BookmarkApplyOpKind::BindSyncId;
+      op.localGuid = guid;
+      op.syncId = id;
+      binds.push_back(op);
+    }
+    EXPECT_EQ(device.access->Apply(binds), BookmarkApplyResult::Applied);
+    EXPECT_TRUE(device.kind->RefreshLocal());
+    now = BookmarkTestNowMs();
+    const OwnedActionGroups scan = device.kind->ScanLocal(OwnedTable{}, DefaultSpaceMaps(), now, 0, 0);
+    for (const auto& [id, guid] : guids) {
+      OwnedTableRow row;
+      row.entityId = "e-" + id.substr(0, 4);
+      row.version = 1;
+      row.reconciled = scan.localPayloads.at(id);
+      row.server = row.reconciled;
+      row.ownerUuid = kSyncDefaultSpaceId;
+      input.table.rows[id] = row;
+    }
+    input.owners = DefaultSpaceMaps();
+    input.hlcNow = now + 100;
+    input.hlcMaxSeen = now;
+  }
+  BookmarkEntity Reconciled(const std::string& id) {
+    return *DecodeBookmarkPayload(input.table.rows.at(id).reconciled);
+  }
+  void Arrive(const BookmarkEntity& entity, const std::string& server_id = "", int64_t version = 2) {
+    input.arrivals.push_back({EncodeBookmarkPayload(entity), server_id, version});
+  }
+  void RenameHere(const std::string& id, const std::string& title) {
+    device.Rename(guids.at(id), title);
+    ASSERT_TRUE(device.kind->RefreshLocal());
+  }
+  // Top deleted here, the deletion not sent yet; the server's copy edited.
+  void EditedAfterLocalDelete(int64_t decided_after_ms, int64_t edited_after_ms) {
+    device.OnUi([&] { ASSERT_TRUE(device.store->DeleteItem(guids.at(kTopId))); });
+    ASSERT_TRUE(device.kind->RefreshLocal());
+    input.table.rows[kTopId].pendingDelete = true;
+    input.table.rows[kTopId].deleteDecidedAtMs = now + decided_after_ms;
+    Arrive(Retitled(Reconciled(kTopId), "Top (edited)", now + edited_after_ms));
+  }
+};
+
+struct PlanCase {
+  const char* name;
+  std::function<void(PlanWorld&)> setup;
+  std::set<std::string> actions;  // ids with an action
+  std::set<std::string> parked;
+  std::set<std::string> applied;  // server deletions carried out
+  std::set<std::string> kept;     // server deletions not applied
+  std::set<std::string> revived;  // pending local deletes withdrawn
+  int32_t skips = 0;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+class BookmarkPlanCaseTest : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(BookmarkPlanCaseTest, PlansParkedItemsDeletionsAndPendingDeletesAsTheyStand) {
+  const PlanCase& c = GetParam();
+  PlanWorld world;
+  c.setup(world);
+  const std::map<std::string, ParkedOwnedItem> parked_in = world.input.parked;
+  const OwnedPlanOutput plan = world.device.kind->Plan(world.input);
+  std::set<std::string> actions, parked;
+  for (const OwnedAction& action : plan.actions) actions.insert(action.id);
+  for (const auto& [id, item] : plan.parked) parked.insert(id);
+  EXPECT_EQ(actions, c.actions);
+  EXPECT_EQ(parked, c.parked);
+  EXPECT_EQ(plan.appliedTombstones, c.applied);
+  EXPECT_EQ(plan.keptTombstones, c.kept);
+  EXPECT_EQ(plan.withdrawnDeletes, c.revived);
+  EXPECT_EQ(plan.skips, c.skips);
+  EXPECT_EQ(plan.rejections, 0);
+  // A kept deletion is never carried out as well.
+  for (const std::string& id : plan.keptTombstones) EXPECT_FALSE(plan.appliedTombstones.count(id)) << id;
+  // Held-back bytes that cannot be read come back exactly as they were.
+  for (const auto& [id, item] : parked_in) {
+    if (DecodeBookmarkPayload(item.payload)) continue;
+    ASSERT_TRUE(plan.parked.count(id)) << id;
+    EXPECT_EQ(plan.parked.at(id).payload, item.payload);
+    EXPECT_EQ(plan.parked.at(id).ownerUuid, item.ownerUuid);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BookmarkPlanCaseTest,
+    ::testing::Values(
+        PlanCase{"UnreadableHeldBackBytesStay",
+                 [](PlanWorld& w) { w.input.parked[kNewId] = {"\xff\x01garbage", std::string(kMissingId)}; },
+                 {}, {kNewId}, {}, {}, {}},
+        PlanCase{"AHeldBackItemDeletedOnTheServerIsDropped",
+                 [](PlanWorld& w) {
+                   w.input.parked[kNewId] = {EncodeBookmarkPayload(ServerBookmark(
+                                                 kNewId, kMissingId, "Lost", "https://lost.example/",
+                                                 false, w.now)),
+                                             std::string(kMissingId)};
+                   w.input.table.rows[kNewId].pendingApply = w.input.parked[kNewId].payload;
+                   w.input.tombstonedKeys.insert(kNewId);
+                 },
+                 {}, {}, {kNewId}, {}, {}},
+        PlanCase{"ADeletionOfAnUnchangedItemIsApplied",
+                 [](PlanWorld& w) { w.input.tombstonedKeys.insert(kTopId); },
+                 {}, {}, {kTopId}, {}, {}},
+        PlanCase{"ADeletionOfAnItemRenamedHereIsKept",
+                 [](PlanWorld& w) {
+                   w.RenameHere(kTopId, "Top (mine)");
+                   w.input.tombstonedKeys.insert(kTopId);
+                 },
+                 {}, {}, {}, {kTopId}, {}},
+        PlanCase{"ADeletionOfAnItemTheServerChangedIsKept",
+                 [](PlanWorld& w) {
+                   w.input.table.rows[kTopId].server = EncodeBookmarkPayload(
+                       Retitled(w.Reconciled(kTopId), "Top (theirs)", w.now + 5));
+                   w.input.tombstonedKeys.insert(kTopId);
+                 },
+                 {}, {}, {}, {kTopId}, {}},
+        PlanCase{"AFolderGoesWhileTheChildRenamedHereStays",
+                 [](PlanWorld& w) {
+                   w.RenameHere(kOneId, "One (mine)");
+                   w.input.tombstonedKeys = {kWorkId, kOneId};
+                 },
+                 {}, {}, {kWorkId}, {kOneId}, {}},
+        PlanCase{"ANewerArrivalWinsOverARecordedDeletion",
+                 [](PlanWorld& w) {
+                   w.input.table.rows[kTopId].pendingTombstone = true;
+                   w.input.tombstonedKeys.insert(kTopId);
+                   w.Arrive(Retitled(w.Reconciled(kTopId), "Top (back)", w.now + 50), "e-back", 3);
+                 },
+                 {kTopId}, {}, {}, {}, {}},
+        PlanCase{"AnArrivalChangedAfterAPendingLocalDeleteRevivesIt",
+                 [](PlanWorld& w) { w.EditedAfterLocalDelete(/*decided_after_ms=*/10, /*edited_after_ms=*/20); },
+                 {kTopId}, {}, {}, {}, {kTopId}},
+        PlanCase{"AnArrivalChangedBeforeAPendingLocalDeleteIsDropped",
+                 [](PlanWorld& w) { w.EditedAfterLocalDelete(/*decided_after_ms=*/30, /*edited_after_ms=*/20); },
+                 {}, {}, {}, {}, {}, 1}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+
+TEST(IxoSyncBookmarkPlanTest, AnArrivalThatMustWaitKeepsItsServerIdAndVersion) {
+  PlanWorld world;
+  world.Arrive(ServerBookmark(kNewId, kMissingId, "Later", "https://later.example/", false, world.now),
+               "e-later", 7);
+  const OwnedPlanOutput plan = world.device.kind->Plan(world.input);
+  ASSERT_TRUE(plan.parked.count(kNewId));
+  EXPECT_EQ(plan.parked.at(kNewId).ownerUuid, std::string(kMissingId));
+  ASSERT_TRUE(plan.serverInfo.count(kNewId));
+  EXPECT_EQ(plan.serverInfo.at(kNewId).serverId, "e-later");
+  EXPECT_EQ(plan.serverInfo.at(kNewId).version, 7);
+}
+
+}  // namespace
+}  // namespace ixo_client::sync
