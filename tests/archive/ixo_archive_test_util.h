@@ -15,7 +15,7 @@ class UnixScratchDir {
  public:
   UnixScratchDir() {
     static int count = 0;
-    unix_ = "/tmp/ixo-archive-" + std::to_string(GetCurrentProcessId()) + "-" +
+    unix_ = "/tmp/ixo-archive-" + ixo_test::ProcessTagUtf8() + "-" +
             std::to_string(++count);
     (void)ixo_test::RunUnixShell(L"rm -rf " + Utf8ToWide(unix_) + L"; mkdir -p " +
                                  Utf8ToWide(unix_));
