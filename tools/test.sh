@@ -44,14 +44,14 @@ for k in $(seq 1 "$desktops"); do
   slots+="${slots:+,}{\"id\":\"$k\",\"slots\":1}"
 done
 for pid in "${setups[@]}"; do wait "$pid"; done
-spec=$IXO_TEST_DESKTOPS_DIR/resources.json
-echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[$slots]}]}" > "$spec"
+resources=$IXO_TEST_DESKTOPS_DIR/resources.json
+echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[$slots]}]}" > "$resources"
 
 status=0
 # x86 first, so the x64 summary closes the run.
 for arch in x86 x64; do
   if ctest --test-dir "$out/$arch" -N 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
-    ctest --test-dir "$out/$arch" --output-on-failure -j "$jobs" --resource-spec-file "$spec" "$@" ||
+    ctest --test-dir "$out/$arch" --output-on-failure -j "$jobs" --resource-spec-file "$resources" "$@" ||
       status=1
   fi
 done

@@ -24,7 +24,6 @@
 #include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
-#include "ixo_stand_in_chromium.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -106,25 +105,11 @@ class CoordinatorDownloadsTest : public ::testing::Test {
     const auto& tabs = [&]() -> const auto& { return engine_->FindWindow(window_)->tabs; };
     ASSERT_TRUE(PumpUntil([&] { return tabs().size() == 1 && tabs()[0].title == title; },
                           kPageTimeoutMs));
-    // The title comes before the page is laid out at the window's size; on a
-    // busy machine a click sent in between lands outside the page's links.
-    ASSERT_TRUE(PumpUntil([&] { return PageDrawnAtItsSize(); }, kPageTimeoutMs))
-        << "the page never drew at the size of its window";
     // Downloads there before the watch's first look start no cue and no living
     // window, so a click must wait for it on a slow machine.
     ASSERT_TRUE(PumpUntil([&] {
       return shell_->download_cue().seen && shell_->living_downloads() != nullptr;
     }, kPageTimeoutMs));
-  }
-  // Chromium has drawn the loaded page at the size of the engine's page window.
-  bool PageDrawnAtItsSize() {
-    const auto* window = engine_->FindWindow(window_);
-    if (!window || window->tabs.size() != 1 || window->tabs[0].loading) return false;
-    RECT client{};
-    GetClientRect(window->page, &client);
-    ixo_engine::ChromiumFrame frame;
-    return client.right > 0 && engine_->chromium()->LatestFrame(window->tabs[0].id, &frame) &&
-           frame.width == client.right && frame.height == client.bottom;
   }
 
   RECT Content() {

@@ -15,6 +15,7 @@
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_i18n.h"
 #include "ixo_settings_window.h"
@@ -83,34 +84,8 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
     HWND hwnd = shell_->window_handle();
     SetForegroundWindow(hwnd);
     ixo_test::PumpMessagesFor(300);
-    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
-    POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
-             (layout.appMenu.top + layout.appMenu.bottom) / 2};
-    ClientToScreen(hwnd, &at);
-    bool clicked = false;
-    ixo_test::PopupWatch watch(6000);
-    watch.onOpen = [&](HWND popup) {
-      ixo_test::PumpMessagesFor(300);
-      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        if (GetMenuItemID(menu, i) != static_cast<UINT>(command)) continue;
-        RECT item{};
-        if (!GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &item)) break;
-        clicked = ixo_test::RunXdotool(
-            L"mousemove " + std::to_wstring((item.left + item.right) / 2) + L" " +
-            std::to_wstring((item.top + item.bottom) / 2) + L" click 1");
-        return;
-      }
-      EndMenu();
-    };
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
-                                     std::to_wstring(at.y) + L" click 1"));
-    const ULONGLONG until = GetTickCount64() + 6000;
-    while ((watch.openings() == 0 || watch.open()) && GetTickCount64() < until) {
-      ixo_test::PumpMessagesFor(20);
-    }
-    ASSERT_EQ(watch.openings(), 1);
-    ASSERT_TRUE(clicked) << command;
+    ClickAppMenuCommand(shell_, command);
+    if (HasFatalFailure()) return;
     ixo_test::PumpMessagesFor(600);
   }
 

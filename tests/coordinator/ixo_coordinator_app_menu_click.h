@@ -1,0 +1,53 @@
+// The application menu of a real shell window, driven by real input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+
+namespace ixo_client {
+
+// Opens `shell`'s application menu with a real click on its button and clicks
+// the item of `command`; `enabled` (may be null) tells whether it was enabled.
+inline void ClickAppMenuCommand(IxoShellWindow* shell, int command, bool* enabled = nullptr) {
+  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+  POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
+           (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(shell->window_handle(), &at);
+  if (enabled) *enabled = false;
+  bool clicked = false;
+  ixo_test::PopupWatch watch(6000);
+  watch.onOpen = [&](HWND popup) {
+    ixo_test::PumpMessagesFor(300);
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      if (GetMenuItemID(menu, i) != static_cast<UINT>(command)) continue;
+      if (enabled) {
+        *enabled = (GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0;
+      }
+      RECT item{};
+      if (!GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &item)) break;
+      clicked = ixo_test::RunXdotool(
+          L"mousemove " + std::to_wstring((item.left + item.right) / 2) + L" " +
+          std::to_wstring((item.top + item.bottom) / 2) + L" click 1");
+      return;
+    }
+    EndMenu();
+  };
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click 1"));
+  const ULONGLONG until = GetTickCount64() + 6000;
+  while ((watch.openings() == 0 || watch.open()) && GetTickCount64() < until) {
+    ixo_test::PumpMessagesFor(20);
+  }
+  ASSERT_EQ(watch.openings(), 1);
+  ASSERT_TRUE(clicked) << command;
+}
+
+}  // namespace ixo_client
