@@ -375,7 +375,18 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
           merged.unrecognised = candidate.entity.unrecognised;
         }
       }
-      if (!merged.Equals(candidate.entity)) output.recommitIds.insert(id);
+      if (!merged.Equals(candidate.entity)) {
+        output.recommitIds.insert(id);
+      } else if (row != input.table.rows.end() && !row->second.deletedAtMs &&
+                 !row->second.pendingDelete && !row->second.pendingApply &&
+                 row->second.reconciled == candidate.payload &&
+                 row->second.server == candidate.payload) {
+        // The server hands back what this device agreed with it, and the
+        // row has not changed since (most often our own commit): nothing
+        // lands.
+        ++output.skips;
+        continue;
+      }
     } else if (row != input.table.rows.end() && row->second.reconciled && !row->second.deletedAtMs) {
       // Deleted here since the last agreement: an unchanged server copy
       // waits for the deletion to be committed; one changed after the

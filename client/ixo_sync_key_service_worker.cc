@@ -11,6 +11,7 @@
 #include "ixo_invalidation_events.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
+#include "ixo_string_util.h"
 #include "ixo_sync_bookmark_kind.h"
 #include "ixo_sync_launch_metrics.h"
 #include "ixo_sync_pin_kind.h"
@@ -315,8 +316,11 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     pin_access_ = std::make_unique<IxoSyncPinAccess>(run_on_ui, config_.local_store_hooks);
     url_rule_access_ =
         std::make_unique<IxoSyncUrlRuleAccess>(run_on_ui, config_.local_store_hooks);
+    // Other devices refuse a bookmark whose sync id has capitals; the local
+    // database's guids have them, so a new sync id is lower-cased.
     owned_kinds_.push_back(std::make_unique<sync::BookmarkOwnedKind>(
-        bookmark_access_.get(), &bookmark_table_file_, [] { return NewUuidString(); },
+        bookmark_access_.get(), &bookmark_table_file_,
+        [] { return ToLowerAscii(NewUuidString()); },
         [] { return NewUuidString(); }));
     owned_kinds_.push_back(std::make_unique<sync::PinOwnedKind>(
         pin_access_.get(), &pin_table_file_, [] { return NewUuidString(); }));

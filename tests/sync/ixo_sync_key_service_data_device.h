@@ -93,4 +93,13 @@ class DataDevice : public ServiceDevice {
   }
 };
 
+// Runs one full round now and waits until it is over.
+inline void SyncAndWait(DataDevice& device) {
+  const int64_t rounds = device.status().roundsStarted;
+  device.service->SyncNow();
+  ASSERT_TRUE(device.WaitForStatus(
+      [&](const ixo_client::SyncServiceStatus& s) { return s.roundsStarted > rounds; }, 20000));
+  PumpFor(200);
+}
+
 }  // namespace ixo_sync_test

@@ -17,7 +17,6 @@ namespace {
 
 using ixo_client::LocalStore;
 using ixo_client::LocalStoreItem;
-using ixo_client::SyncServiceStatus;
 
 // Site icons by page URL, as the fetch would answer them; the web cannot be
 // reached from here. Records every download; may be held at one URL.
@@ -94,15 +93,6 @@ void AddRow(DataDevice& device, const std::string& guid, int32_t type, const std
   item.isPinnedTabDormant = dormant;
   item.createdDate = 10;
   EXPECT_TRUE(device.Change([&](LocalStore& store) { store.PutItem(item); }));
-}
-
-// Runs one full round now and waits until it is over.
-void SyncAndWait(DataDevice& device) {
-  const int64_t rounds = device.status().roundsStarted;
-  device.service->SyncNow();
-  ASSERT_TRUE(device.WaitForStatus(
-      [&](const SyncServiceStatus& s) { return s.roundsStarted > rounds; }, 20000));
-  PumpFor(200);
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
