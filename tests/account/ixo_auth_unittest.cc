@@ -209,8 +209,9 @@ TEST_F(AuthTest, AWorkerStillRunningWhenTheSessionGoesFinishesHarmlessly) {
   // stores the rotated refresh token it was given.
   EXPECT_TRUE(PumpUntil(
       [&] {
-        return Unprotect(ixo_test::ReadFileBytes(SessionPath())).find("late-r") !=
-               std::string::npos;
+        std::string bytes;
+        return ixo_test::TryReadFile(SessionPath(), &bytes) &&
+               Unprotect(bytes).find("late-r") != std::string::npos;
       },
       10000));
   EXPECT_EQ(TokenRequests(), 1);

@@ -29,6 +29,9 @@ class TempDir {
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
+// The file's bytes into `out`; false, failing nothing, while the file is
+// missing or another writer holds it (for polls on files a product writes).
+bool TryReadFile(const std::wstring& path, std::string* out);
 // The file's bytes, or empty while it does not exist.
 inline std::string ReadIfThere(const std::wstring& path) {
   return FileExists(path) ? ReadFileBytes(path) : std::string();
