@@ -3,6 +3,7 @@
 // key service worker through hooks, reconnecting with jittered exponential
 // back-off after every end of the connection. Start and Stop come from the
 // worker's thread; the hooks run on the reader thread and must not call Stop.
+// WinHTTP runs in asynchronous mode, so Stop never waits on the network.
 #pragma once
 
 #include <atomic>
@@ -38,13 +39,16 @@ class InvalidationStream {
   InvalidationStream& operator=(const InvalidationStream&) = delete;
 
   void Start();
-  // Cuts an open connection short and waits for the reader thread.
+  // Cuts an open connection short and waits for the reader thread, which
+  // ends at once even while a read is pending; no hook runs afterwards.
   void Stop();
 
   // The request URL for a client id.
   std::string StreamUrl(const std::string& client_id) const;
   // Tests shorten the back-off waits by this factor.
   void SetBackoffScaleForTesting(double scale) { backoff_scale_ = scale; }
+  // Requests of every stream whose WinHTTP handle has not finished closing.
+  static int OpenRequestsForTesting();
 
  private:
   void Run();
@@ -57,7 +61,8 @@ class InvalidationStream {
   bool live_ = false;  // reader thread only
   std::mutex mutex_;
   std::condition_variable wake_;
-  void* open_request_ = nullptr;  // HINTERNET, guarded by mutex_
+  struct Call;
+  Call* open_call_ = nullptr;  // the connection's request, guarded by mutex_
   double backoff_scale_ = 1.0;
 };
 

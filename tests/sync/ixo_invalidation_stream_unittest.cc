@@ -93,6 +93,35 @@ TEST_F(IxoInvalidationStreamTest, EventsReachTheHooksWhileLiveAndStopEndsPromptl
   EXPECT_EQ(Opened(), 1) << "a stopped stream does not reconnect";
 }
 
+TEST_F(IxoInvalidationStreamTest, StopEndsAReadBlockedOnAHeldOpenStream) {
+  ASSERT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }));
+  InvalidationStream stream(server_->BaseUrl(), Hooks());
+  stream.Start();
+  ASSERT_TRUE(WaitFor([&] { return Open() == 1; }));
+  Push("event: ready\ndata: {}\n\n");
+  ASSERT_TRUE(WaitFor([&] { return ready_ == 1; }));
+  // The server keeps the stream open and silent: the reader waits in a read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto before = std::chrono::steady_clock::now();
+  stream.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  EXPECT_EQ(live_off_, 1);
+  // What the server still sends on that connection reaches no hook.
+  Push("event: invalidate\ndata: {\"namespace\":\"chromium:ixo\",\"data_types\":[2000]}\n\n"
+       "event: ready\ndata: {}\n\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ready_, 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_TRUE(invalidations_.empty());
+  }
+  // Once the connection is gone its request is let go as well.
+  server_->Control("POST", "/control/stream-close");
+  EXPECT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }))
+      << InvalidationStream::OpenRequestsForTesting();
+  EXPECT_EQ(Opened(), 1) << "a stopped stream does not reconnect";
+}
+
 TEST_F(IxoInvalidationStreamTest, StopDuringTheBackoffWaitReturnsAtOnce) {
   server_->Control("POST", "/control/stream-answer", R"({"status":503})");
   InvalidationStream stream(server_->BaseUrl(), Hooks());
@@ -138,6 +167,9 @@ TEST_F(IxoInvalidationStreamTest, RefusedAndWrongAnswersAreRetriedWithBackoff) {
   EXPECT_EQ(live_on_, 1);
   stream.Stop();
   EXPECT_EQ(live_off_, 1);
+  // No request of the reconnects stays behind.
+  EXPECT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }))
+      << InvalidationStream::OpenRequestsForTesting();
 }
 
 TEST_F(IxoInvalidationStreamTest, PlainHttpOnlyToThisMachine) {
