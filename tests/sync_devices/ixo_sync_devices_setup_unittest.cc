@@ -8,6 +8,7 @@
 #include "ixo_sync_devices_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace ixo_sync_devices_test {
 namespace {
@@ -384,6 +385,10 @@ TEST_F(SyncDevicesTest, TheSecondProgramJoinsOnTheFirstsApproval) {
   // The second leaves sync from its own settings: the last button there,
   // then the confirmation; the key server then holds it revoked.
   ASSERT_EQ(KeyState().find("\"revoked\""), std::string::npos) << KeyState();
+  // Both programs' settings windows open at the same place on the one test
+  // screen, and the X stacking may show the first's over the second's while
+  // Wine counts the second as in front: the first's goes out of the way.
+  ShowWindow(settings, SW_MINIMIZE);
   HWND own = second->Window(L"IxoSettingsWindow");
   if (!own) own = OpenSettings(*second, L"asker");
   ASSERT_NE(own, nullptr) << second->Log();
@@ -406,12 +411,35 @@ TEST_F(SyncDevicesTest, TheSecondProgramJoinsOnTheFirstsApproval) {
   POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ScreenToClient(prompt, &middle);
   ASSERT_TRUE(ClickClient(prompt, middle));
+  const auto confirmed = std::chrono::steady_clock::now();
   EXPECT_TRUE(WaitFor([&] { return KeyState().find("\"revoked\"") != std::string::npos; }, 30000))
       << KeyState() << "\n" << SyncLines(second->Log());
-  // What its settings show once the server has let it go.
+  // Once the server has let it go, its settings soon say sync is not set up
+  // here: the page's one card, whose button opens the setup window again.
+  const bool one_card = WaitFor(
+      [&] {
+        if (GetForegroundWindow() != own) Raise(own);
+        return SettingsButtons(own).size() == 1;
+      },
+      15000);
+  const auto shown_after = std::chrono::steady_clock::now() - confirmed;
   ASSERT_TRUE(BringToView(own));
   WaitForStill(own);
   Shot(own, L"asker-settings-left");
+  ASSERT_TRUE(one_card) << SyncLines(second->Log());
+  LOG(INFO) << "[SyncDevices] the not-set-up page showed "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(shown_after).count()
+            << " ms after the confirmation";
+  const std::vector<POINT> set_up = SettingsButtons(own);
+  ASSERT_EQ(set_up.size(), 1u);
+  ASSERT_TRUE(ClickClient(own, set_up.front()));  // Set up sync
+  HWND again = second->WaitForWindow(L"IxoSyncSetupWindow", 10000);
+  ASSERT_NE(again, nullptr) << "the not-set-up card's button opens the setup window\n"
+                            << second->Log();
+  Raise(again);
+  ASSERT_TRUE(WaitFor([&] { return TitleShown(again); }, 30000));
+  WaitForStill(again);
+  Shot(again, L"asker-setup-after-leaving");
   EXPECT_TRUE(first->Quit());
   EXPECT_TRUE(second->Quit());
   ExpectNoSecretLogged(*first);
