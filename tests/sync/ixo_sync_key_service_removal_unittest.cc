@@ -50,22 +50,17 @@ class IxoSyncKeyServiceRemovalTest : public KeyServiceTest {
     JoinByCodeAndPair(second, code);
   }
   // Runs one removal operation to its completion. Dropping the engine stops
-  // its invalidation stream, and under Wine a blocked stream read ends only
-  // when the connection does, so the server keeps ending open streams.
+  // its invalidation stream, which the server holds open and silent: the
+  // answer still comes within a few seconds, not after the stream's receive
+  // time-out.
   using Operation = void (ixo_client::IxoSyncKeyService::*)(
       ixo_client::IxoSyncKeyService::StatusCallback);
   ixo_client::keys::KeyStatus Run(ServiceDevice& device, Operation operation) {
     std::optional<ixo_client::keys::KeyStatus> got;
+    const auto start = std::chrono::steady_clock::now();
     (device.service.get()->*operation)([&](ixo_client::keys::KeyStatus s) { got = s; });
-    auto next_close = std::chrono::steady_clock::now();
-    EXPECT_TRUE(PumpUntil([&] {
-      if (got) return true;
-      if (std::chrono::steady_clock::now() >= next_close) {
-        server_->Control("POST", "/control/stream-close");
-        next_close += std::chrono::milliseconds(300);
-      }
-      return false;
-    })) << "no answer";
+    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); })) << "no answer";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
   }
 
