@@ -52,9 +52,8 @@ class IxoInvalidationStreamTest : public ixo_sync_test::SyncServerTest {
   }
   void Push(const std::string& text) { server_->Control("POST", "/control/stream-push", text); }
 
-  // Stop closes the open request; Wine's WinHTTP lets a blocked read run on
-  // until data or the end of the connection arrives, so the server ends the
-  // stream while Stop waits. Answers how long Stop took after that.
+  // Stop and the server's end of the stream at about the same moment.
+  // Answers how long Stop took after the server's end.
   std::chrono::steady_clock::duration StopWhileTheServerCloses(InvalidationStream& stream) {
     std::thread stopper([&] { stream.Stop(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -120,6 +119,22 @@ TEST_F(IxoInvalidationStreamTest, StopEndsAReadBlockedOnAHeldOpenStream) {
   EXPECT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }))
       << InvalidationStream::OpenRequestsForTesting();
   EXPECT_EQ(Opened(), 1) << "a stopped stream does not reconnect";
+}
+
+TEST_F(IxoInvalidationStreamTest, StopEndsTheWaitForAStatusLineThatNeverComes) {
+  server_->Control("POST", "/control/stream-answer", R"({"hang":true})");
+  InvalidationStream stream(server_->BaseUrl(), Hooks());
+  stream.Start();
+  ASSERT_TRUE(WaitFor([&] { return Open() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto before = std::chrono::steady_clock::now();
+  stream.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  EXPECT_EQ(live_on_, 0);
+  server_->Control("POST", "/control/stream-close");
+  EXPECT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }))
+      << InvalidationStream::OpenRequestsForTesting();
+  EXPECT_EQ(Opened(), 1);
 }
 
 TEST_F(IxoInvalidationStreamTest, StopDuringTheBackoffWaitReturnsAtOnce) {

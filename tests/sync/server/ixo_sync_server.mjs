@@ -35,8 +35,9 @@
 // applies to it as well.
 // The invalidation stream: GET /sync/invalidations?client_id=ID (bearer
 // token as above) answers server-sent events.
-//   POST /control/stream-answer      body JSON {status?, contentType?, count?}: how the
-//        next `count` stream requests are answered instead (default one)
+//   POST /control/stream-answer      body JSON {status?, contentType?, count?, hang?}: how the
+//        next `count` stream requests are answered instead (default one); hang: never,
+//        not even with a status line, until the streams are closed
 //   POST /control/stream-push        body: raw event-stream text written to every open stream
 //   POST /control/stream-close       ends every open stream
 //   GET  /control/streams            JSON {opened, open, clientIds}
@@ -362,6 +363,12 @@ function run() {
     const answer = state.streamAnswers[0];
     if (answer) {
       if (--answer.count <= 0) state.streamAnswers.shift();
+      if (answer.hang) {
+        const stream = { write: () => {}, end: () => req.socket.destroy() };
+        state.streams.add(stream);
+        req.socket.on('close', () => state.streams.delete(stream));
+        return undefined;
+      }
       res.writeHead(answer.status || 200, { 'Content-Type': answer.contentType || 'text/event-stream',
                                             Location: '/elsewhere' });
       return res.end(answer.body || '');
