@@ -1,10 +1,13 @@
 // Start-up to the first painted shell window, with sync on and with sync off,
 // run on demand. Each run is a fresh user-data directory and a coordinator
 // over the stand-in engine: the ready sequence, the signed-in account's key
-// service (sync on: an account this device already unlocked and paired, its
-// key files copied in, against the tests' sync server), and the engine's
-// first user window until the product's own shell window has painted.
-// Prints both medians; sync on should stay within 10% of sync off.
+// service, and the engine's first user window until the product's own shell
+// window has painted. Both cases sign the same account in and differ only in
+// its sync: on, the key files of a device already unlocked and paired are
+// copied in (against the tests' sync server); off, sync was never set up on
+// this device. The cases take turns, each first every other time, so a busy
+// machine slows both alike. Prints both medians and their ratio (sync on
+// should stay within 10% of sync off), and how soon sync on had unlocked.
 // Run: start the sync server as the sync tests do
 //   node tests/sync/server/ixo_sync_server.mjs <node_modules> start --dir out/x64/tests/sync/sync-server
 // then: wine out/x64/bench/ixo_sync_startup_bench.exe [runs]
@@ -118,6 +121,7 @@ bool PairAccount(const std::wstring& dir) {
 struct RunResult {
   double ms = -1;
   bool unlocked = false;
+  double unlocked_ms = -1;
 };
 
 // One start: the ready sequence to the first painted shell window.
@@ -127,7 +131,7 @@ RunResult StartOnce(bool sync_on, const std::wstring& paired_dir) {
   if (sync_on) CopyTree(paired_dir, EnsureAccountDirectory(dir.path(), kAccount) + L"\\sync");
   auto owned = std::make_unique<RecordingServices>();
   RecordingServices* services = owned.get();
-  services->signed_in = sync_on;
+  services->signed_in = true;
   services->subject = kAccount;
   services->sync_credentials = TestCredentials();
   IxoShellWindow* shell = nullptr;
@@ -172,6 +176,9 @@ RunResult StartOnce(bool sync_on, const std::wstring& paired_dir) {
     result.unlocked = PumpUntil(
         [&] { return coordinator->SyncKeyService()->Status()->unlock == SyncServiceStatus::kUnlocked; },
         10000);
+    if (result.unlocked) {
+      result.unlocked_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
   }
   coordinator.reset();
   engine.reset();
@@ -209,13 +216,19 @@ int main(int argc, char** argv) {
 
   std::vector<double> off;
   std::vector<double> on;
+  std::vector<double> unlocked;
   int not_unlocked = 0;
   (void)StartOnce(false, paired_sync);  // warms the caches of the first start
   for (int i = 0; i < runs; ++i) {
-    const RunResult without = StartOnce(false, paired_sync);
-    const RunResult with = StartOnce(true, paired_sync);
+    // Each case goes first every other time.
+    RunResult without;
+    RunResult with;
+    if (i % 2 == 0) without = StartOnce(false, paired_sync);
+    with = StartOnce(true, paired_sync);
+    if (i % 2 != 0) without = StartOnce(false, paired_sync);
     if (without.ms >= 0) off.push_back(without.ms);
     if (with.ms >= 0) on.push_back(with.ms);
+    if (with.unlocked) unlocked.push_back(with.unlocked_ms);
     if (!with.unlocked) ++not_unlocked;
   }
   const double median_off = Median(off);
@@ -225,5 +238,6 @@ int main(int argc, char** argv) {
   std::printf("  sync on:  median %.1f ms (%zu painted, %d not unlocked)\n", median_on, on.size(),
               not_unlocked);
   if (median_off > 0) std::printf("  sync on / off: %.3f\n", median_on / median_off);
+  std::printf("  sync on unlocked: median %.1f ms after the start\n", Median(unlocked));
   return 0;
 }

@@ -997,6 +997,9 @@ class IxoCoordinator final : public SidebarModelHost,
   // The sync key service of the signed-in account (ixo_coordinator_sync_keys.cc):
   // made, kept or replaced whenever the access mode or the sign-in changes.
   void UpdateSyncKeyService();
+  // A user shell window painted for the first time; the first one lets a
+  // key service made before it start its work.
+  void OnShellWindowPainted();
   IxoSyncKeyService* SyncKeyService() const { return sync_key_service_.get(); }
   // What the reactions and the setup window reach; the services' answer
   // where the coordinator runs no key service.
@@ -1173,6 +1176,7 @@ class IxoCoordinator final : public SidebarModelHost,
   SyncLaunchMetrics sync_launch_metrics_;
   // Declared before its setup adapter, which points into it.
   std::unique_ptr<IxoSyncKeyService> sync_key_service_;
+  bool shell_window_painted_ = false;
   std::unique_ptr<IxoSyncSetupService> sync_setup_service_;
   std::set<std::string> sync_profile_ids_;
   // Profile name -> the sync's completions waiting for it, oldest first.

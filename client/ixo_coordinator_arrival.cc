@@ -180,6 +180,7 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
                                           bool incognito, const std::string& space_id) {
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
+  params.on_first_paint = [this](int64_t) { OnShellWindowPainted(); };
   shell_sources().Fill(&params);
   params.sidebar_model = this;
   params.drag_windows = this;

@@ -20,6 +20,9 @@ namespace ixo_client {
 
 namespace {
 constexpr char kSyncClientVersion[] = "windows/0.12.0.39";
+// A key service made before any shell window painted waits for that paint,
+// at most this long, before it unlocks and runs its first round.
+constexpr int64_t kFirstPaintHoldMs = 3000;
 }  // namespace
 
 std::unique_ptr<IxoSyncKeyService> IxoNeighbourServices::CreateSyncKeyService(
@@ -84,6 +87,8 @@ void IxoCoordinator::UpdateSyncKeyService() {
   if (account_dir.empty()) return;
   sync_launch_metrics_.Load(user_data_dir_);
   NativeSyncConfig config = MakeNativeSyncConfig(account_dir, wanted);
+  // The unlock's requests and key work would compete with the first window.
+  if (!shell_window_painted_) config.start_hold_ms = kFirstPaintHoldMs;
   sync_key_service_ = services_->CreateSyncKeyService(
       account_dir, wanted, [this] { return SyncLocalProfiles(); },
       [this] { OnSyncStatusChanged(); }, std::move(config));
@@ -93,6 +98,11 @@ void IxoCoordinator::UpdateSyncKeyService() {
     sync_profile_ids_.insert(profile.id);
   }
   sync_key_service_->SilentUnlockAndResolve();
+}
+
+void IxoCoordinator::OnShellWindowPainted() {
+  if (std::exchange(shell_window_painted_, true)) return;
+  if (sync_key_service_) sync_key_service_->ReleaseHold();
 }
 
 void IxoCoordinator::RefreshSyncProfileIds() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <utility>
 
 #include <windowsx.h>
 
@@ -508,6 +509,9 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     case WM_PAINT:
       Paint();
+      if (params_.on_first_paint && !std::exchange(first_paint_timer_, true)) {
+        SetTimer(hwnd_, kTimerFirstPaintSettled, 0, nullptr);
+      }
       return 0;
     case WM_CLOSE:
       Close();
@@ -523,6 +527,13 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_TIMER:
+      if (wp == kTimerFirstPaintSettled) {
+        KillTimer(hwnd_, wp);
+        if (auto painted = std::exchange(params_.on_first_paint, nullptr)) {
+          painted(params_.shell_id);
+        }
+        return 0;
+      }
       if (wp == kTimerDownloadWatch) {
         DownloadWatchTick();
         return 0;

@@ -160,8 +160,12 @@ IxoSyncKeyService::~IxoSyncKeyService() {
 // ---------------------------------------------------------------------------
 // Tasks and deliveries.
 
-void IxoSyncKeyService::Post(std::function<std::function<void()>(Worker&)> task) {
+void IxoSyncKeyService::ReleaseHold() { worker_->ReleaseHold(); }
+
+void IxoSyncKeyService::Post(std::function<std::function<void()>(Worker&)> task,
+                             bool release_hold) {
   Worker* worker = worker_.get();
+  if (release_hold) worker->ReleaseHold();
   worker->Enqueue([worker, task = std::move(task)] {
     std::function<void()> completion = task(*worker);
     if (worker->stopping()) return;
@@ -248,17 +252,21 @@ SyncServiceStatus IxoSyncKeyService::Worker::SnapshotStatus() {
 
 void IxoSyncKeyService::SilentUnlockAndResolve() {
   if (status_->unlock == SyncServiceStatus::kUnknown) status_->unlock = SyncServiceStatus::kWorking;
-  Post([locals = local_profiles_()](Worker& worker) -> std::function<void()> {
-    worker.SilentUnlockTask(locals);
-    return {};
-  });
+  Post(
+      [locals = local_profiles_()](Worker& worker) -> std::function<void()> {
+        worker.SilentUnlockTask(locals);
+        return {};
+      },
+      /*release_hold=*/false);
 }
 
 void IxoSyncKeyService::ResolveMappings() {
-  Post([locals = local_profiles_()](Worker& worker) -> std::function<void()> {
-    worker.ResolveMappingsTask(locals);
-    return {};
-  });
+  Post(
+      [locals = local_profiles_()](Worker& worker) -> std::function<void()> {
+        worker.ResolveMappingsTask(locals);
+        return {};
+      },
+      /*release_hold=*/false);
 }
 
 void IxoSyncKeyService::BeginSetup(std::function<void(SetupRoute, keys::KeyStatus)> done) {
@@ -388,17 +396,21 @@ void IxoSyncKeyService::PeekIxoData(std::function<void(std::string)> done) {
 }
 
 void IxoSyncKeyService::NoteDefaultSpaceHandOff(const std::string& space_id) {
-  Post([space_id](Worker& worker) -> std::function<void()> {
-    worker.DefaultSpaceHandOffTask(space_id);
-    return {};
-  });
+  Post(
+      [space_id](Worker& worker) -> std::function<void()> {
+        worker.DefaultSpaceHandOffTask(space_id);
+        return {};
+      },
+      /*release_hold=*/false);
 }
 
 void IxoSyncKeyService::NoteLocalSpaceDeleted(const std::string& space_id) {
-  Post([space_id](Worker& worker) -> std::function<void()> {
-    worker.LocalSpaceDeletedTask(space_id);
-    return {};
-  });
+  Post(
+      [space_id](Worker& worker) -> std::function<void()> {
+        worker.LocalSpaceDeletedTask(space_id);
+        return {};
+      },
+      /*release_hold=*/false);
 }
 
 void IxoSyncKeyService::NoteSettingsChanged() {

@@ -138,6 +138,10 @@ struct NativeSyncConfig {
   std::function<bool(const std::string& page_url, int32_t size, std::string* bitmap)>
       fetch_favicon;
   SyncRoundTiming timing;
+  // The worker runs no task and no round for up to this long after it
+  // starts, or until ReleaseHold or an operation a person asked for: the
+  // coordinator keeps the first unlock off the first window's path.
+  int64_t start_hold_ms = 0;
 };
 
 class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
@@ -179,6 +183,8 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
   const std::string& account_id() const { return account_id_; }
   // Valid while the service exists; UI thread.
   const SyncServiceStatus* Status() const { return status_.get(); }
+  // The worker starts on what is queued now, not when its start hold ends.
+  void ReleaseHold();
 
   void SilentUnlockAndResolve();
   void ResolveMappings();
@@ -217,8 +223,9 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
   void NoteSpaceDeleted(const std::string& space_id) override;
 
  private:
-  // The task gets the worker and answers its completion (may be empty).
-  void Post(std::function<std::function<void()>(Worker&)> task);
+  // The task gets the worker and answers its completion (may be empty);
+  // the start hold ends for a task a person asked for.
+  void Post(std::function<std::function<void()>(Worker&)> task, bool release_hold = true);
 
   std::string account_id_;
   LocalProfilesHook local_profiles_;

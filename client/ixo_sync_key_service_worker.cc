@@ -65,6 +65,11 @@ IxoSyncKeyService::Worker::Worker(const std::wstring& account_dir, std::string a
       domain_key_provider_(&domain_keys_),
       space_ledger_file_(config_.space_ledger_path),
       account_id_(std::move(account_id)) {
+  if (config_.start_hold_ms > 0) {
+    held_ = true;
+    hold_until_ = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(config_.start_hold_ms);
+  }
   sync_keys_.SetLogSink([](const std::string& text) { LOG(WARNING) << text; });
   if (SyncLaunchMetrics* metrics = config_.launch_metrics) {
     metrics_generation_ = metrics->Generation();
@@ -148,6 +153,15 @@ void IxoSyncKeyService::Worker::NoteChange(bool* flag) {
   wake_cv_.notify_one();
 }
 
+void IxoSyncKeyService::Worker::ReleaseHold() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!held_) return;
+    held_ = false;
+  }
+  wake_cv_.notify_one();
+}
+
 void IxoSyncKeyService::Worker::RequestFullRoundNow() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -162,8 +176,12 @@ std::shared_ptr<IxoSyncKeyService::Worker> IxoSyncKeyService::Worker::Loop() {
     return std::chrono::milliseconds(stream_healthy_.load() ? config_.timing.liveFullIntervalMs
                                                             : config_.timing.fullIntervalMs);
   };
-  Clock::time_point next_full = Clock::now() + interval();
   std::unique_lock<std::mutex> lock(mutex_);
+  if (held_) {
+    wake_cv_.wait_until(lock, hold_until_, [this] { return !held_ || queue_closed_; });
+    held_ = false;
+  }
+  Clock::time_point next_full = Clock::now() + interval();
   for (;;) {
     for (;;) {
       if (queue_closed_ || !queue_.empty() || full_round_due_ || wake_) break;

@@ -74,6 +74,8 @@ class IxoSyncKeyService::Worker {
   // The thread function; answers the service's reference once stopped.
   std::shared_ptr<Worker> Loop();
   void NoteChange(bool* flag);
+  // Ends the start hold (any thread).
+  void ReleaseHold();
 
   // Worker thread.
   [[nodiscard]] bool RunOnUiAndWait(const std::function<void()>& closure);
@@ -206,6 +208,9 @@ class IxoSyncKeyService::Worker {
   bool rows_round_due_ = false;
   bool full_round_due_ = false;
   bool wake_ = false;
+  // The start hold: the loop waits until it is released or its time is up.
+  bool held_ = false;
+  std::chrono::steady_clock::time_point hold_until_;
 
   std::weak_ptr<SyncServiceStatus> status_;
   HWND sink_window_ = nullptr;

@@ -4,18 +4,25 @@
 // window over the signed-in account's real key service (the tests' sync and
 // key server). Once set up the page lists this device; join requests of
 // other devices wait there until approved or denied with a real click; and
-// with another device in, this one leaves sync from the page.
+// with another device in, this one leaves sync from the page. At start-up
+// the first shell window paints before the key service begins to unlock, and
+// the page shows the unlock under way until it has finished.
 // Screenshots land beside the test program as settings-window-*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "ixo_coordinator_app_menu_click.h"
+#include "ixo_account_storage.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_i18n.h"
 #include "ixo_settings_window.h"
@@ -33,6 +40,47 @@ using ixo_sync_test::SyncServerTest;
 using ixo_sync_test::SyncTestServer;
 
 constexpr int kAppMenuSettings = 1002;
+
+// When the shell window first came out of a WM_PAINT (GetTickCount64), 0
+// before: seen from the window's own thread by a subclass procedure.
+std::atomic<uint64_t> g_first_paint_ms{0};
+WNDPROC g_shell_proc = nullptr;
+
+LRESULT CALLBACK WatchShellPaint(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = CallWindowProcW(g_shell_proc, hwnd, message, wparam, lparam);
+  if (message == WM_PAINT && g_first_paint_ms.load() == 0) g_first_paint_ms = GetTickCount64();
+  return result;
+}
+
+// The account's access token, held back until opened: the first ask records
+// whether the shell window had painted by then.
+struct TokenGate {
+  std::string Fresh() {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (asked_ms == 0) {
+      asked_ms = GetTickCount64();
+      paint_ms_when_asked = g_first_paint_ms.load();
+    }
+    opened_cv.wait_for(lock, std::chrono::seconds(60), [&] { return opened; });
+    return SyncServerTest::kToken;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      opened = true;
+    }
+    opened_cv.notify_all();
+  }
+  uint64_t AskedMs() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return asked_ms;
+  }
+  std::mutex mutex;
+  std::condition_variable opened_cv;
+  bool opened = false;
+  uint64_t asked_ms = 0;
+  uint64_t paint_ms_when_asked = 0;
+};
 
 class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
  protected:
@@ -302,6 +350,104 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
   ASSERT_TRUE(WaitFor([&] { return Settings() && Settings()->FindItem("signin") != nullptr; }));
   EXPECT_TRUE(ItemsOf(IxoSettingsWindow::Badge).empty());
   EXPECT_EQ(Settings()->FindItem("syncreset"), nullptr);
+}
+
+TEST_F(SettingsWindowSyncTest, AtStartUpTheFirstWindowPaintsBeforeTheUnlockAndThePageFollowsIt) {
+  // The account was set up and paired on this device before: its key files
+  // are in the account's folder when the program starts.
+  {
+    ServiceDevice earlier;
+    earlier.Start();
+    ASSERT_EQ(earlier.BeginSetup(), ServiceDevice::Route::kIntroduction);
+    std::string code;
+    ASSERT_TRUE(earlier.Bootstrap(&code).ok());
+    ASSERT_TRUE(earlier.JoinWithCode(code).ok());
+    ASSERT_EQ(earlier.BeginSetup(), ServiceDevice::Route::kReadyToPair);
+    ASSERT_TRUE(earlier.PairAll().ok());
+    earlier.Stop();
+    const std::wstring to = EnsureAccountDirectory(dir_.path(), "account-subject") + L"\\sync";
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(earlier.dir.Child(L"sync\\*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      ASSERT_TRUE(CopyFileW(earlier.dir.Child(L"sync\\" + std::wstring(found.cFileName)).c_str(),
+                            (to + L"\\" + found.cFileName).c_str(), FALSE));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+
+  auto gate = std::make_shared<TokenGate>();
+  struct OpenOnExit {
+    std::shared_ptr<TokenGate> gate;
+    ~OpenOnExit() { gate->Open(); }
+  } open_on_exit{gate};
+  SyncCredentials credentials;
+  credentials.freshToken = [gate](const std::string&) { return gate->Fresh(); };
+  credentials.invalidate = [] {};
+  services_->sync_credentials = credentials;
+  g_first_paint_ms = 0;
+  services_->make_shell = [this](const ShellWindowParams& p) -> std::unique_ptr<IxoHostedShell> {
+    auto shell = std::make_unique<IxoShellWindow>(p);
+    shell_ = shell.get();
+    g_shell_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        shell->window_handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchShellPaint)));
+    return shell;
+  };
+
+  // The start-up order: the signed-in account's key service is made before
+  // the engine's first window arrives.
+  Ready();
+  coordinator_->set_access_mode_for_testing(2);
+  services_->subject = "account-subject";
+  services_->signed_in = true;
+  services_->account_host->AccountChanged();
+  ASSERT_NE(coordinator_->SyncKeyService(), nullptr);
+  EXPECT_EQ(Unlock(), SyncServiceStatus::kWorking);
+  services_->space_profiles = {{"work", "Default"}};
+  services_->default_space = "work";
+  services_->visible_spaces = {"work"};
+  ASSERT_TRUE(coordinator_->local_store().AddSpace("work", "Default", "Work", "#000000", "", 1));
+  window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
+                                          "https://first.example/");
+  ASSERT_TRUE(WaitFor([&] { return shell_ && shell_->window_handle(); }, 10000));
+  SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(WaitFor([] { return g_first_paint_ms.load() != 0; }, 20000)) << "no first paint";
+
+  ASSERT_TRUE(WaitFor([&] { return gate->AskedMs() != 0; }, 10000))
+      << "the unlock never started after the first paint";
+  EXPECT_NE(gate->paint_ms_when_asked, 0u)
+      << "the unlock asked for the account's token before the first window painted";
+  // Started by the paint itself, well before the hold's own time limit.
+  EXPECT_LT(static_cast<int64_t>(gate->AskedMs()) - static_cast<int64_t>(g_first_paint_ms.load()),
+            2000);
+
+  // The unlock is stuck at the token; the window and a person's clicks are not.
+  ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(coordinator_.get()),
+                            coordinator_->preferences()));
+  RECT shell_rect{};
+  GetWindowRect(shell_->window_handle(), &shell_rect);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      shell_rect, ixo_test::ExeDir() + L"\\settings-window-start-up-shell.png"));
+  ClickAppMenuItem(kAppMenuSettings);
+  ASSERT_NE(Settings(), nullptr) << "the settings window opens while the unlock waits";
+  EXPECT_EQ(Unlock(), SyncServiceStatus::kWorking);
+  EXPECT_TRUE(HasRowTitle(I18nString("settings.sync.loading")));
+  EXPECT_EQ(Settings()->FindItem("syncsetup"), nullptr) << "no set-up offered while unknown";
+  ShotSettings(L"start-up-unlocking");
+
+  gate->Open();
+  ASSERT_TRUE(WaitFor([&] { return Unlock() == SyncServiceStatus::kUnlocked; }))
+      << "state " << Unlock();
+  ASSERT_TRUE(WaitFor([&] {
+    return Settings() && !HasRowTitle(I18nString("settings.sync.loading")) &&
+           ItemsOf(IxoSettingsWindow::Badge).size() == 1;
+  })) << "the page follows the unlock and lists this device";
+  EXPECT_EQ(ItemsOf(IxoSettingsWindow::Badge)[0]->text, I18nString("settings.sync.thisDevice"));
+  EXPECT_EQ(Settings()->FindItem("syncsetup"), nullptr) << "set up and paired";
+  ShotSettings(L"start-up-unlocked");
 }
 
 }  // namespace
