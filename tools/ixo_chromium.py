@@ -5,6 +5,12 @@
                                     write DIR/address ("SECRET@127.0.0.1:PORT")
   ixo_chromium.py stop --dir DIR    stop the Chromium started in DIR
 
+  ixo_chromium.py start --dir DIR --trust-cert PEM ...
+                                    the pages also take the servers that
+                                    show these certificates (the local test
+                                    servers'); so does $IXO_CHROMIUM_TRUST_CERTS
+                                    (PEM files, ':'-separated)
+
 The browser is found on PATH (or $IXO_CHROMIUM) and runs with a new empty
 profile of its own, removed again on stop. Its DevTools port is in a network
 namespace of its own, so no local process reaches it; the only way in is a
@@ -12,6 +18,8 @@ loopback relay that answers a request only when it carries the run's secret
 ("X-Ixo-Engine-Secret"). The secret is in DIR/address, readable by its owner.
 """
 import argparse
+import base64
+import hashlib
 import hmac
 import os
 import secrets
@@ -202,7 +210,21 @@ def hand_over(control, sock, first=b""):
     join(sock, ours)
 
 
-def serve_inside(control, directory, browser):
+def spki_hash(pem_path):
+    """The base64 SHA-256 of the certificate's public key, as the browser's
+    list of accepted keys names it; None when the file is no certificate."""
+    key = subprocess.run(["openssl", "x509", "-in", pem_path, "-pubkey", "-noout"],
+                         capture_output=True)
+    if key.returncode != 0:
+        return None
+    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=key.stdout,
+                         capture_output=True)
+    if der.returncode != 0 or not der.stdout:
+        return None
+    return base64.b64encode(hashlib.sha256(der.stdout).digest()).decode()
+
+
+def serve_inside(control, directory, browser, spki):
     """Inside the namespace: loopback up, a SOCKS port whose connections are
     handed out, the browser, then one connection to its DevTools port for
     every socket handed in."""
@@ -226,6 +248,9 @@ def serve_inside(control, directory, browser):
             "--proxy-bypass-list=<-loopback>",
             # Media a test page starts plays without a click, as after one.
             "--autoplay-policy=no-user-gesture-required"]
+    if spki:
+        # Only these keys' certificates are taken without a known authority.
+        args.append("--ignore-certificate-errors-spki-list=" + spki)
     # The sandbox cannot run as root; the product's users are never root.
     if os.geteuid() == 0:
         args.append("--no-sandbox")
@@ -259,17 +284,18 @@ def serve_inside(control, directory, browser):
     return 0
 
 
-def serve(directory, inner_fd):
+def serve(directory, inner_fd, spki):
     """The relay: the browser in a network namespace of its own, reached only
     through this process."""
     if inner_fd is not None:
         control = socket.socket(fileno=inner_fd)
-        return serve_inside(control, directory, find_browser())
+        return serve_inside(control, directory, find_browser(), spki)
     # Whole messages, so each handed socket travels with its own one byte.
     outer, inner = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
     unshare = ["unshare", "--net"] if os.geteuid() == 0 else ["unshare", "-r", "--net"]
     subprocess.Popen(unshare + [sys.executable, os.path.abspath(__file__), "serve", "--dir",
-                                directory, "--inner-fd", str(inner.fileno())],
+                                directory, "--inner-fd", str(inner.fileno()),
+                                "--spki", spki],
                      pass_fds=[inner.fileno()], stdin=subprocess.DEVNULL)
     inner.close()
     reply = b""
@@ -297,15 +323,23 @@ def serve(directory, inner_fd):
         threading.Thread(target=admit, args=(client, secret, outer), daemon=True).start()
 
 
-def start(directory, timeout_s):
+def start(directory, timeout_s, trusted):
     os.makedirs(directory, exist_ok=True)
     stop(directory)
     if not find_browser():
         print("[chromium] no Chromium on PATH (set IXO_CHROMIUM); pages stay plain", file=sys.stderr)
         return 1
+    hashes = []
+    for pem in trusted:
+        digest = spki_hash(pem)
+        if not digest:
+            print("[chromium] %s holds no certificate" % pem, file=sys.stderr)
+            return 1
+        hashes.append(digest)
     # Its output goes to a file: a caller reading ours must not wait for the relay.
     log = open(os.path.join(directory, "relay.log"), "wb")
-    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", "--dir", directory],
+    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", "--dir", directory,
+                             "--spki", ",".join(hashes)],
                             stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                             start_new_session=True)
     log.close()
@@ -333,12 +367,16 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--timeout", type=float, default=30)
     parser.add_argument("--inner-fd", type=int)
+    parser.add_argument("--trust-cert", action="append", default=[])
+    parser.add_argument("--spki", default="")
     a = parser.parse_args()
     directory = os.path.abspath(a.dir)
     if a.action == "serve":
-        return serve(directory, a.inner_fd)
+        return serve(directory, a.inner_fd, a.spki)
     if a.action == "start":
-        return start(directory, a.timeout)
+        trusted = a.trust_cert + [p for p in os.environ.get("IXO_CHROMIUM_TRUST_CERTS", "").split(":")
+                                  if p]
+        return start(directory, a.timeout, trusted)
     stop(directory)
     return 0
 

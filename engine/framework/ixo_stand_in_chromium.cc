@@ -4,6 +4,7 @@
 #include <wincrypt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <thread>
 #include <utility>
@@ -338,6 +339,7 @@ bool ChromiumPages::Attach(Page& page, std::string* error) {
                    "{\"source\":" + JsonQuote(kMediaWatcher) + ",\"worldName\":\"" +
                        kWatcherWorld + "\"}",
                    s);
+  if (sign_in_watch_.active()) InterceptSignInRedirects(s);
   connection_.Send("Emulation.setFocusEmulationEnabled", "{\"enabled\":true}", s);
   connection_.Send("Emulation.setDeviceMetricsOverride",
                    "{\"width\":" + Num(page.width) + ",\"height\":" + Num(page.height) +
@@ -360,6 +362,7 @@ bool ChromiumPages::AdoptPage(TabId tab, const std::string& target_id, const std
   // Whatever the opener loaded into it is already there; what follows is the
   // page's own.
   page->state.url = url;
+  NoteNavigation(url);
   if (!Attach(*page, error)) return false;
   // Its document is already there: the title watcher the new documents get
   // is started in it by hand.
@@ -422,6 +425,9 @@ bool ChromiumPages::Navigate(TabId tab, const std::string& url) {
     navigated_at_[tab] = GetTickCount();
     first_frame_ms_.erase(tab);
   }
+  // Before the navigation, so that the interception is in place when the
+  // identity service answers.
+  NoteNavigation(url);
   return connection_.Send("Page.navigate", "{\"url\":" + JsonQuote(url) + "}", session);
 }
 
@@ -699,6 +705,14 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
   if (!page) return;
   ChromiumPageState& state = page->state;
   const bool main_frame = Str(params, "frameId") == page->target_id;
+  if (method == "Fetch.requestPaused") {
+    OnRequestPaused(*page, params);
+    return;
+  }
+  if (method == "Page.frameStartedNavigating") {
+    if (main_frame) OnNavigationStarted(*page, Str(params, "url"));
+    return;
+  }
   if (method == "Page.frameNavigated") {
     const base::DictValue* frame = params.FindDict("frame");
     if (!frame || frame->Find("parentId")) return;
@@ -799,6 +813,82 @@ void ChromiumPages::ApplyTargetEvent(const std::string& method, base::DictValue&
     return;
   }
   if (listener_) listener_->OnPageState(tab);
+}
+
+// --- The sign-in redirect ---------------------------------------------------------
+
+void ChromiumPages::NoteNavigation(const std::string& url) {
+  if (sign_in_watch_.NoteNavigation(url)) InterceptSignInRedirectsEverywhere();
+}
+
+void ChromiumPages::InterceptSignInRedirects(const std::string& session) {
+  if (session.empty()) return;
+  if (sign_in_watch_.active())
+    connection_.Send("Fetch.enable", "{\"patterns\":" + sign_in_watch_.FetchPatterns() + "}",
+                     session);
+  else
+    connection_.Send("Fetch.disable", "{}", session);
+}
+
+void ChromiumPages::InterceptSignInRedirectsEverywhere() {
+  for (const auto& [tab, page] : pages_) InterceptSignInRedirects(page->session_id);
+}
+
+bool ChromiumPages::OfferSignInRedirect(TabId tab, const std::string& url) {
+  if (!listener_ || !listener_->OnSignInRedirect(tab, url)) return false;
+  if (sign_in_watch_.Taken(url)) InterceptSignInRedirectsEverywhere();
+  return true;
+}
+
+void ChromiumPages::OnRequestPaused(const Page& page, const base::DictValue& params) {
+  const std::string id = Str(params, "requestId");
+  const base::DictValue* request = params.FindDict("request");
+  const std::string request_url = request ? Str(*request, "url") : std::string();
+  std::string target = request_url;
+  if (const std::optional<int> status = params.FindInt("responseStatusCode")) {
+    std::string location;
+    if (const base::ListValue* headers = params.FindList("responseHeaders")) {
+      for (const base::Value& header : *headers) {
+        const base::DictValue* h = header.GetIfDict();
+        std::string name = h ? Str(*h, "name") : std::string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "location") location = Str(*h, "value");
+      }
+    }
+    target = SignInRedirectWatch::RedirectTarget(request_url, *status, location);
+  }
+  // The page may be gone once the client has the redirect.
+  const std::string session = page.session_id;
+  const TabId tab = page.tab;
+  const bool request_stage = !params.FindInt("responseStatusCode");
+  const bool offered_already = request_stage && !declined_redirect_.empty() &&
+                               target == declined_redirect_;
+  if (request_stage) declined_redirect_.clear();
+  if (!target.empty() && !offered_already && sign_in_watch_.Awaits(target)) {
+    // The answer goes before the interception changes: lifting it would let
+    // the paused request go on.
+    const bool taken = listener_ && listener_->OnSignInRedirect(tab, target);
+    if (!taken && !request_stage) declined_redirect_ = target;
+    connection_.Send(taken ? "Fetch.failRequest" : "Fetch.continueRequest",
+                     "{\"requestId\":" + JsonQuote(id) +
+                         (taken ? ",\"errorReason\":\"Aborted\"}" : "}"),
+                     session);
+    if (taken && sign_in_watch_.Taken(target)) InterceptSignInRedirectsEverywhere();
+    return;
+  }
+  connection_.Send("Fetch.continueRequest", "{\"requestId\":" + JsonQuote(id) + "}", session);
+}
+
+void ChromiumPages::OnNavigationStarted(const Page& page, const std::string& url) {
+  NoteNavigation(url);
+  SignInRedirectWatch::Address address;
+  // Web addresses are paused by the interception before they are asked for;
+  // the browser leaves other schemes undone by itself.
+  if (!SignInRedirectWatch::Split(url, &address) || address.web() ||
+      !sign_in_watch_.Awaits(url))
+    return;
+  OfferSignInRedirect(page.tab, url);
 }
 
 void ChromiumPages::RefreshHistory(TabId tab) {

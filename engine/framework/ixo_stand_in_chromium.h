@@ -23,6 +23,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_stand_in_devtools.h"
+#include "ixo_stand_in_sign_in_watch.h"
 
 namespace ixo_engine {
 
@@ -90,6 +91,12 @@ class ChromiumPages {
     // window.open); AdoptPage makes it a tab's page, else it is left alone.
     virtual void OnPageOpened(ixo_framework::TabId opener, const std::string& target_id,
                               const std::string& url) = 0;
+    // The page of `tab` is going to the sign-in redirect the client awaits;
+    // true when the client took it (the page then stays where it was), false
+    // lets the navigation go on.
+    virtual bool OnSignInRedirect(ixo_framework::TabId tab, const std::string& url) {
+      return false;
+    }
 
    protected:
     ~Listener() = default;
@@ -225,6 +232,16 @@ class ChromiumPages {
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);
   void Lost(const std::string& why);
+  // The sign-in redirect watch: what a page's navigation teaches it, the
+  // browser's interception in a page (every page after a change), the
+  // paused requests and the navigations to other schemes.
+  void NoteNavigation(const std::string& url);
+  void InterceptSignInRedirects(const std::string& session);
+  void InterceptSignInRedirectsEverywhere();
+  void OnRequestPaused(const Page& page, const base::DictValue& params);
+  void OnNavigationStarted(const Page& page, const std::string& url);
+  // Offers `url` to the listener; a taken address is no longer awaited.
+  bool OfferSignInRedirect(ixo_framework::TabId tab, const std::string& url);
   // A filtered session's traffic: false drops the message; PassToBrowser
   // then sets `answer` to the error the agent gets instead.
   bool PassToBrowser(AgentSession& session, std::string_view message, std::string* answer);
@@ -249,6 +266,9 @@ class ChromiumPages {
   // UI thread only.
   std::map<ixo_framework::TabId, std::unique_ptr<Page>> pages_;
   std::map<int, PendingEvaluation> evaluations_;
+  SignInRedirectWatch sign_in_watch_;
+  // The redirect the client just left alone: its request is not offered again.
+  std::string declined_redirect_;
   int next_evaluation_ = 1;
 
   // Shared with the reader and other threads.

@@ -66,13 +66,15 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 //   refuseExternalUrls {refuse}: OpenExternalUrl answers false while set.
 //   externalLink {url, coldStart}: hands the link to the client as another
 //     application would; when the client does not take it, it opens in a new window.
-//   signInCallback {url}: the identity service's redirect, offered to the client.
+//   signInCallback {url}: the identity service's redirect, offered to the client
+//     (a page's own navigation to the address the client awaits is offered
+//     by itself).
 // Events, one JSON object a line ("event" names it): windowCreated, windowClosing,
 // pref {name, value}, closeRefused, endSession {window, ending}, materialize {id, outcome}, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
 // {op}, controlError {error}, quit, armLazyRestore {profile, armed, eager},
 // dropParked {id, profile, dropped}, coldStartReceipt {json}, linkDecision {url},
 // kioskOpened {window, over}, externalLinks {count, handled}, noteWindowClose {closeId,
-// windows, front, parked}, forgetWindow {window}, signInCallback {consumed},
+// windows, front, parked}, forgetWindow {window}, signInCallback {consumed, tab},
 // openBrowserWindow {kind, profile, incognito, anchor}, historyUnavailable {profile, why},
 // readerFailed {id, why}, download {guid, state}, dropTabs {window}, clearSiteData
 // {origin, cookies}, discardSessionWindows, handoff {handoff}.
@@ -346,8 +348,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   bool DeliverExternalLinks(const std::vector<std::string>& urls, bool cold_start);
   // A navigation that reached the client's sign-in redirect (after the login
   // at the identity service): offered to the client through the sign-in
-  // callback slot first, as the real engine does. Answers the client's flag.
-  bool DeliverSignInCallback(const std::string& url);
+  // callback slot first, as the real engine does. `tab`: the page that went
+  // there (0: the control command). Answers the client's flag.
+  bool DeliverSignInCallback(const std::string& url, TabId tab = 0);
   // A navigation in the window, matched against the last rules document in
   // its order: the first rule whose host form ("*.host", "*text*" or the host
   // itself, any letter case) and path prefix match routes it to the client
@@ -704,6 +707,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     void OnChromiumLost(const std::string& why) override;
     void OnDownload(const ChromiumDownload& download) override;
     void OnPageOpened(TabId opener, const std::string& target_id, const std::string& url) override;
+    bool OnSignInRedirect(TabId tab, const std::string& url) override;
 
    private:
     IxoStandInFramework* framework_;

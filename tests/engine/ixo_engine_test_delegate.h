@@ -72,6 +72,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   std::vector<std::pair<std::string, int32_t>> history_changes;  // profile, kind
   std::vector<std::pair<int64_t, std::string>> reader_articles;  // id, JSON
   int media_changes = 0;
+  // The sign-in redirects the engine offered, and the answer each gets.
+  std::vector<std::string> sign_in_callbacks;
+  bool take_sign_in_callbacks = false;
   std::vector<std::pair<std::string, bool>> imports_completed;  // browser id, success
   std::vector<HistoryAnswer> blocking_answers;  // request id, ok, data
   std::vector<std::string> blocking_lists_changed;
@@ -181,7 +184,10 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void OnFeedbackRequested() override { }
   void OnFeedbackSystemLogs(int32_t request_id, const char* logs) override { }
   bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override { return {}; }
-  void OnSignInCallback(const char* url, bool* consumed) override { }
+  void OnSignInCallback(const char* url, bool* consumed) override {
+    sign_in_callbacks.push_back(url ? url : "");
+    *consumed = take_sign_in_callbacks;
+  }
   void SyncBearerToken(AnswerSink* token) override { }
   void SyncAccountState(int32_t* state, AnswerSink* server, AnswerSink* account) override { }
   void SyncKeyForProfile(const char* profile_id, AnswerSink* first, AnswerSink* second) override { }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -40,17 +42,6 @@ BOOL CALLBACK FindProc(HWND window, LPARAM param) {
   if (wcscmp(name, data->window_class) != 0) return TRUE;
   data->found = window;
   return FALSE;
-}
-
-// The query value `name` of a URL ("" when absent).
-std::string QueryValue(const std::string& url, const std::string& name) {
-  for (size_t at = url.find('?'); at != std::string::npos; at = url.find('&', at + 1)) {
-    if (url.compare(at + 1, name.size() + 1, name + "=") == 0) {
-      const size_t start = at + 2 + name.size();
-      return url.substr(start, url.find('&', start) - start);
-    }
-  }
-  return std::string();
 }
 
 // The URL of the last tab the engine opened at a path holding `part`.
@@ -131,6 +122,25 @@ bool LooksPainted(HWND window) {
 }
 
 namespace {
+// The embedded login browser's page in the first-run window, null while
+// there is none.
+HWND LoginPage(HWND onboarding) {
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  EnumChildWindows(
+      onboarding,
+      [](HWND child, LPARAM param) -> BOOL {
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (wcscmp(name, L"Chrome_WidgetWin_0") != 0 || !IsWindowVisible(child)) return TRUE;
+        reinterpret_cast<Search*>(param)->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 uint64_t WindowPrint(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);
@@ -233,6 +243,48 @@ Device::~Device() {
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
   }
+  StopChromium();
+}
+
+namespace {
+// The Windows view (drive Z:) of a Linux path.
+std::wstring WindowsView(const std::string& path) {
+  std::wstring out = L"Z:";
+  for (char c : path) out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
+  return out;
+}
+}  // namespace
+
+std::string Device::StartChromium() {
+  if (chromium_dir_.empty()) {
+    chromium_dir_ = "/tmp/ixo-devices-chromium-" + ixo_test::ProcessTagUtf8() + "-" +
+                    ixo_client::WideToUtf8(name_);
+    // The login page is served on the local web server's certificate.
+    const char* server_dir = std::getenv("IXO_TEST_SERVER_DIR");
+    const std::string trust =
+        server_dir && *server_dir
+            ? std::string(" --trust-cert ") + server_dir + "/test-server.pem"
+            : std::string();
+    ixo_test::RunUnixShell(ixo_client::Utf8ToWide(
+        std::string(IXO_DEVICES_PYTHON3) + " " + IXO_DEVICES_CHROMIUM_TOOL + " start --dir " +
+        chromium_dir_ + trust + " >/dev/null 2>&1"));
+  }
+  std::string address;
+  WaitFor([&] {
+    address = ixo_test::ReadIfThere(WindowsView(chromium_dir_ + "/address"));
+    return !address.empty();
+  }, 40000);
+  while (!address.empty() && (address.back() == '\n' || address.back() == '\r')) address.pop_back();
+  return address;
+}
+
+void Device::StopChromium() {
+  if (chromium_dir_.empty()) return;
+  ixo_test::RunUnixShell(ixo_client::Utf8ToWide(std::string(IXO_DEVICES_PYTHON3) + " " +
+                                                IXO_DEVICES_CHROMIUM_TOOL + " stop --dir " +
+                                                chromium_dir_ + " >/dev/null 2>&1; rm -rf " +
+                                                chromium_dir_));
+  chromium_dir_.clear();
 }
 
 void Device::Configure(const std::string& services_json, const std::string& preferences_json) {
@@ -253,8 +305,11 @@ bool Device::Start() {
   if (!ixo_test::FileExists(exe)) return false;
   // Each run reads its own commands from the start.
   ixo_test::WriteFileBytes(dir_.Child(L"control.jsonl"), "");
+  const std::string chromium = StartChromium();
+  if (chromium.empty()) return false;
   ixo_test::ScopedEnv env;
   env.Set(L"IXO_ENGINE_FRAMEWORK", L"1");
+  env.Set(L"IXO_ENGINE_CHROMIUM", ixo_client::Utf8ToWide(chromium));
   env.Set(L"IXO_ENGINE_CONTROL", dir_.Child(L"control.jsonl"));
   env.Set(L"IXO_ENGINE_EVENTS", dir_.Child(L"events.jsonl"));
   std::wstring command = L"\"" + exe + L"\" --user-data-dir=\"" + user_data_ + L"\" --log-level=0";
@@ -384,21 +439,55 @@ bool Device::SignInThroughFirstRun(const std::string& login, std::string* error)
   };
   if (!click(320, 655, "Sign in")) return false;
   // The login page opens in the window's embedded browser; the person signs
-  // in there and the engine hands the redirect back.
-  std::string authorize;
-  if (!WaitFor([&] { return !(authorize = OpenedTabUrl(Events(), "/authorize")).empty(); },
-               20000)) {
+  // in there and the engine hands the provider's redirect to the client.
+  if (!WaitFor([&] { return !OpenedTabUrl(Events(), "/authorize").empty(); }, 20000)) {
     *error = "the login page never opened";
     return false;
   }
-  const std::string redirect = ixo_account_test::ScriptedLogin(authorize, login, "secret", error);
-  if (redirect.empty()) return false;
-  secrets_.push_back(QueryValue(redirect, "code"));
-  ixo_account_test::AddSecret(secrets_.back());
-  const uint64_t signing_in = WindowPrint(window);
-  Control(R"({"cmd":"signInCallback","url":")" + redirect + "\"}");
-  if (!WaitForRepaint(window, signing_in, 30000)) {
+  HWND page = nullptr;
+  if (!WaitFor([&] { return (page = LoginPage(window)) != nullptr; }, 20000)) {
+    *error = "no embedded login browser";
+    return false;
+  }
+  // The page's first paint, then the login field (under its label).
+  if (!WaitFor([&] { return LooksPainted(page); }, 30000) || !WaitForStill(page)) {
+    *error = "the login page never showed";
+    return false;
+  }
+  Shot(window, name_ + L"-first-run-login-page");
+  if (!ClickClient(page, POINT{120, 62}) || !Type(ixo_client::Utf8ToWide(login)) ||
+      !Keys(L"Tab") || !Type(L"secret") || !Keys(L"Return")) {
+    *error = "no typing on the login page";
+    return false;
+  }
+  // Signed in, the window leaves the login page: its browser moves away.
+  auto login_page_gone = [&] {
+    RECT page_rect{};
+    RECT window_rect{};
+    RECT both{};
+    return !IsWindow(page) || !IsWindowVisible(page) ||
+           (GetWindowRect(page, &page_rect) && GetWindowRect(window, &window_rect) &&
+            !IntersectRect(&both, &page_rect, &window_rect));
+  };
+  if (!WaitFor(login_page_gone, 30000) || !WaitForStill(window)) {
     *error = "the redirect led nowhere";
+    return false;
+  }
+  // The codes the provider sent to this program must never be logged.
+  int status = 0;
+  const std::string codes = ixo_account_test::ProviderPost("/_test/codes", "", &status);
+  for (size_t at = codes.find('"'); at != std::string::npos; at = codes.find('"', at + 1)) {
+    const size_t end = codes.find('"', at + 1);
+    if (end == std::string::npos) break;
+    const std::string code = codes.substr(at + 1, end - at - 1);
+    at = end;
+    if (code.empty() || std::find(secrets_.begin(), secrets_.end(), code) != secrets_.end())
+      continue;
+    secrets_.push_back(code);
+    ixo_account_test::AddSecret(code);
+  }
+  if (status != 200 || secrets_.empty()) {
+    *error = "the provider sent no code";
     return false;
   }
   Shot(window, name_ + L"-first-run-name");

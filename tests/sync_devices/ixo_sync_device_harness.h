@@ -1,9 +1,10 @@
 // One Ixo installation run as a person runs it: Ixo.exe over the stand-in
 // engine on a user-data directory of its own, pointed at the local identity
 // provider, web server and sync server, driven by real clicks and typing
-// (xdotool) on its windows, found by class and process. The stand-in
-// engine's control and event files stand in for what the engine does and
-// shows on its own (the login page's redirect, which tabs opened).
+// (xdotool) on its windows, found by class and process. Its pages are real
+// ones of a headless Chromium of its own (its own cookies), which takes the
+// local servers' certificate. The stand-in engine's event file tells which
+// tabs opened; its control file asks it to quit.
 #pragma once
 
 #include <windows.h>
@@ -66,8 +67,10 @@ class Device {
   bool Quit(int ms = 30000);
   bool running() const;
 
-  // The first-run window's sign-in by real clicks: Sign in, the provider's
-  // login for `login`, the engine's redirect, then the name, welcome, layout
+  // The first-run window's sign-in by real clicks and typing: Sign in, the
+  // provider's login page for `login` in the window's embedded browser (the
+  // engine hands the provider's redirect to the client by itself), then the
+  // name, welcome, layout
   // and next-steps pages until the browser window opens. Screenshots of each
   // page. False (with *error) when a step did not happen.
   bool SignInThroughFirstRun(const std::string& login, std::string* error);
@@ -94,8 +97,13 @@ class Device {
   std::wstring name_;
   ixo_test::TempDir dir_;
   std::wstring user_data_;
+  // Starts this device's Chromium (once); its DevTools address, "" when
+  // none could be had.
+  std::string StartChromium();
+  void StopChromium();
   PROCESS_INFORMATION process_{};
   std::vector<std::string> secrets_;
+  std::string chromium_dir_;  // Linux path, "" until started
 };
 
 }  // namespace ixo_sync_devices_test

@@ -6,8 +6,14 @@
 // any login with the password "secret". With --jwt-access-tokens its access
 // tokens are signed JWTs for the product's API audience carrying the
 // subject, as the product's identity service issues them (else opaque).
+// The login page is one a person can use in a browser: labelled fields, the
+// login field focused, a button that submits.
 // Test controls (never recorded):
 //   POST /_test/ttl?code=SECONDS  lifetime of the next authorization codes
+//   POST /_test/codes             the authorization codes sent to the
+//                                 application so far (JSON array), so a test
+//                                 that signs in through a real page knows
+//                                 which codes must never be logged
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import https from 'node:https';
@@ -68,6 +74,7 @@ async function run() {
   const { default: Provider } = await import(
     pathToFileURL(path.join(modules, 'oidc-provider', 'lib', 'index.js')).href);
   let codeTtl = 60;
+  const issuedCodes = [];
   let provider;
   const server = https.createServer({
     cert: fs.readFileSync(path.join(dir, 'test-server.pem')),
@@ -80,11 +87,31 @@ async function run() {
         res.end('ok');
         return;
       }
+      if (url.pathname === '/_test/codes' && req.method === 'POST') {
+        res.setHeader('Content-Type', 'application/json');
+        res.end(JSON.stringify(issuedCodes));
+        return;
+      }
+      // The redirect to the application carries the code.
+      const setHeader = res.setHeader.bind(res);
+      res.setHeader = (name, value) => {
+        if (String(name).toLowerCase() === 'location' &&
+            String(value).toLowerCase().startsWith(APP_ID.toLowerCase() + '://')) {
+          const code = new URL(String(value)).searchParams.get('code');
+          if (code) issuedCodes.push(code);
+        }
+        return setHeader(name, value);
+      };
       const login = url.pathname.match(/^\/interaction\/([^/]+)(\/login)?$/);
       if (login && req.method === 'GET' && !login[2]) {
         res.setHeader('Content-Type', 'text/html');
-        res.end(`<form method="post" action="/interaction/${login[1]}/login">` +
-                '<input name="login"><input name="password" type="password"></form>');
+        res.end('<!doctype html><title>Sign in</title><style>body{margin:24px;font:16px sans-serif}' +
+                'label{display:block}input,button{display:block;box-sizing:border-box;' +
+                'width:280px;height:36px;margin:0 0 12px}</style>' +
+                `<form method="post" action="/interaction/${login[1]}/login">` +
+                '<label>Login<input name="login" autofocus></label>' +
+                '<label>Password<input name="password" type="password"></label>' +
+                '<button type="submit">Sign in</button></form>');
         return;
       }
       if (login && req.method === 'POST' && login[2]) {
