@@ -203,6 +203,13 @@ TEST_F(SyncDevicesBookmarksTest, ABookmarkMadeWithCtrlDFollowsUntilTheDeviceIsRe
   const std::vector<POINT> with_both = SettingsButtons(settings);
   ASSERT_FALSE(with_both.empty());
   Shot(settings, L"keeper-settings-two-devices");
+  // The second's settings, still open from its setup, list both as well.
+  HWND own = second_->Window(L"IxoSettingsWindow");
+  ASSERT_NE(own, nullptr) << second_->Log();
+  ASSERT_TRUE(BringToView(own));
+  WaitForStill(own);
+  const std::vector<POINT> own_before = SettingsButtons(own);
+  ASSERT_FALSE(own_before.empty());
 
   // The second device is revoked at the key server, with the same request
   // the product sends (the account's web page or another party would).
@@ -237,6 +244,18 @@ TEST_F(SyncDevicesBookmarksTest, ABookmarkMadeWithCtrlDFollowsUntilTheDeviceIsRe
       << with_both.back().y << "\n" << SyncLines(first_->Log());
   WaitForStill(settings);
   Shot(settings, L"keeper-settings-after-removal");
+  // The second, still running, drops its own row as well (it stays
+  // unlocked until its next start).
+  ASSERT_TRUE(BringToView(own));
+  std::vector<POINT> own_after;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        own_after = SettingsButtons(own);
+        return !own_after.empty() && own_after.back().y < own_before.back().y;
+      },
+      20000, 500));
+  WaitForStill(own);
+  Shot(own, L"reader-settings-while-revoked");
 
   // Started again, the second cannot unlock: its settings offer to set sync
   // up, and that button opens the setup at the choice of how to join.
