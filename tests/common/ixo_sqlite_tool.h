@@ -1,6 +1,6 @@
-// Reads a closed SQLite database file back with the sqlite3 tool of the
-// machine, so a test sees what really reached the file, not what the
-// product's own reader makes of it.
+// Reads an SQLite database file back with the sqlite3 tool of the machine, so
+// a test sees what really reached the file, not what the product's own reader
+// makes of it. A database still open in write-ahead mode is read with its log.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +33,10 @@ inline std::vector<std::string> SqliteQuery(const std::wstring& database, const 
     ADD_FAILURE() << "the database file could not be copied";
     return lines;
   }
+  // An open database's last writes may still be only in its log; the tool
+  // replays a log lying beside the copy.
+  const std::wstring log = database + L"-wal";
+  const bool with_log = CopyFileW(log.c_str(), windows(copy + L"-wal").c_str(), FALSE) != FALSE;
   WriteFileBytes(windows(script), ".nullvalue <null>\n" + sql + "\n");
   EXPECT_TRUE(RunUnixShell(L"/usr/bin/sqlite3 -bail -separator '|' " + copy + L" < " + script +
                            L" > " + out + L" 2>&1"));
@@ -44,6 +48,10 @@ inline std::vector<std::string> SqliteQuery(const std::wstring& database, const 
     start = end + 1;
   }
   for (const std::wstring& file : {copy, script, out}) DeleteFileW(windows(file).c_str());
+  if (with_log) {
+    DeleteFileW(windows(copy + L"-wal").c_str());
+    DeleteFileW(windows(copy + L"-shm").c_str());
+  }
   return lines;
 }
 

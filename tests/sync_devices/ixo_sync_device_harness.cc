@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_sqlite_tool.h"
 #include "ixo_account_test_support.h"
 #include "ixo_control_websocket.h"
+#include "ixo_sync_test_server.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_sync_devices_test {
@@ -505,6 +507,280 @@ bool Device::SignInThroughFirstRun(const std::string& login, std::string* error)
     return false;
   }
   return true;
+}
+
+// --- The setup and settings windows ----------------------------------------
+
+// The sync lines of a program's log.
+std::string SyncLines(const std::string& log) {
+  std::string out;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    if (line.find("[IxoSync") != std::string::npos || line.find("rror") != std::string::npos) {
+      out += line + "\n";
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// The setup window's painted buttons sit in a row at the bottom right, the
+// primary one last; this is the centre of the last one.
+POINT LastRowButton(HWND setup) {
+  RECT client{};
+  GetClientRect(setup, &client);
+  HDC dc = GetDC(setup);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  if (dc) ReleaseDC(setup, dc);
+  return POINT{client.right - MulDiv(40 + 50, dpi, 96), client.bottom - MulDiv(28 + 16, dpi, 96)};
+}
+
+// Clicks the last button of the row and waits for the window to show
+// something else.
+bool ClickLastButton(HWND setup) {
+  RECT rect{};
+  GetWindowRect(setup, &rect);
+  const uint64_t before = ScreenPrint(rect);
+  Raise(setup);
+  return ClickClient(setup, LastRowButton(setup)) && WaitForRepaint(setup, before);
+}
+
+// Whether a button is painted at the last button's place: its face differs
+// from the window's background beside it.
+bool LastButtonShown(HWND setup) {
+  if (!IsWindow(setup)) return false;
+  POINT at = LastRowButton(setup);
+  RECT client{};
+  GetClientRect(setup, &client);
+  POINT beside{client.right - 8, at.y};
+  ClientToScreen(setup, &at);
+  ClientToScreen(setup, &beside);
+  // Only what the window itself shows there counts, not a window over it.
+  if (GetAncestor(WindowFromPoint(at), GA_ROOT) != setup) return false;
+  HDC screen = GetDC(nullptr);
+  const COLORREF face = GetPixel(screen, at.x, at.y);
+  const COLORREF background = GetPixel(screen, beside.x, beside.y);
+  ReleaseDC(nullptr, screen);
+  return face != background;
+}
+
+// Whether a page title is painted at the top left (the working pages have
+// none): something there differs from the background at the right edge.
+bool TitleShown(HWND setup) {
+  if (!IsWindow(setup)) return false;
+  RECT client{};
+  GetClientRect(setup, &client);
+  POINT corner{40, 56};
+  POINT beside{client.right - 8, 60};
+  ClientToScreen(setup, &corner);
+  ClientToScreen(setup, &beside);
+  const std::vector<uint32_t> title =
+      CapturePixels(RECT{corner.x, corner.y, corner.x + 260, corner.y + 24});
+  const std::vector<uint32_t> edge = CapturePixels(RECT{beside.x, beside.y, beside.x + 1, beside.y + 1});
+  if (edge.empty()) return false;
+  for (uint32_t p : title) {
+    if (p != edge[0]) return true;
+  }
+  return false;
+}
+
+// What the title area shows, to see the page change.
+uint64_t TitlePrint(HWND setup) {
+  POINT corner{40, 56};
+  ClientToScreen(setup, &corner);
+  return ScreenPrint(RECT{corner.x, corner.y, corner.x + 400, corner.y + 24});
+}
+
+// After a step that may end the setup: the window closes by itself, or it
+// asks to pair profiles and Continue ends it.
+void FinishPairing(HWND setup, const std::wstring& shot, const Device& device) {
+  // The settings window may come up over it when sync's status changes.
+  const bool shown = WaitFor(
+      [&] {
+        if (!IsWindow(setup)) return true;
+        if (GetForegroundWindow() != setup) Raise(setup);
+        return LastButtonShown(setup);
+      },
+      30000);
+  if (!shown) Shot(setup, shot + L"-stuck");
+  ASSERT_TRUE(shown) << device.Log();
+  if (IsWindow(setup)) {
+    WaitForStill(setup);
+    Shot(setup, shot);
+    ASSERT_TRUE(ClickLastButton(setup));  // Continue
+  }
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(setup); }, 30000)) << device.Log();
+}
+
+HWND CodeField(HWND setup) {
+  HWND field = GetDlgItem(setup, 101);
+  return field && IsWindowVisible(field) ? field : nullptr;
+}
+
+// The buttons of the settings window's sync page down one column, `inset`
+// pixels left of where its cards' buttons end (the content's right edge
+// less its padding): the runs whose pixels differ from the card's right
+// margin beside them. Their centres in client coordinates, top first.
+std::vector<POINT> SettingsButtons(HWND settings, int inset) {
+  std::vector<POINT> found;
+  RECT client{};
+  GetClientRect(settings, &client);
+  const int width = client.right - client.left;
+  const int rail = width < 900 ? 48 : 280;
+  const int content_left = rail + 20;
+  const int content_right = std::max(std::min(rail + 20 + 1000, width - 40), content_left + 200);
+  const int right = content_right - 16;
+  POINT top{right - inset, 120};
+  POINT margin{right + 8, 120};
+  ClientToScreen(settings, &top);
+  ClientToScreen(settings, &margin);
+  const int height = client.bottom - 130;
+  const std::vector<uint32_t> column = CapturePixels(RECT{top.x, top.y, top.x + 1, top.y + height});
+  const std::vector<uint32_t> beside =
+      CapturePixels(RECT{margin.x, margin.y, margin.x + 1, margin.y + height});
+  const int n = static_cast<int>(std::min(column.size(), beside.size()));
+  int start = -1;
+  for (int y = 0; y <= n; ++y) {
+    const bool differs = y < n && column[y] != beside[y];
+    if (differs && start < 0) start = y;
+    if (!differs && start >= 0) {
+      if (y - start >= 12) found.push_back(POINT{right - inset, 120 + (start + y) / 2});
+      start = -1;
+    }
+  }
+  return found;
+}
+
+// Opens the settings window from the application menu (F10, its Settings
+// item third from the end) and waits for its sync page to show a button.
+HWND OpenSettings(Device& device, const std::wstring& name) {
+  HWND browser = device.Window(L"IxoClientShell");
+  EXPECT_NE(browser, nullptr);
+  if (!browser) return nullptr;
+  Raise(browser);
+  EXPECT_TRUE(Keys(L"F10"));
+  HWND menu = device.WaitForWindow(L"#32768", 10000);
+  EXPECT_NE(menu, nullptr) << "no application menu";
+  if (menu) {
+    WaitForStill(menu, 5000);
+    Shot(menu, name + L"-app-menu");
+  }
+  EXPECT_TRUE(Keys(L"Up Up Up Return"));
+  HWND settings = device.WaitForWindow(L"IxoSettingsWindow");
+  EXPECT_NE(settings, nullptr) << device.Log();
+  if (!settings) return nullptr;
+  Raise(settings);
+  EXPECT_TRUE(WaitFor([&] { return !SettingsButtons(settings).empty(); }, 30000));
+  WaitForStill(settings);
+  return settings;
+}
+
+// The way a person opens the setup window: Settings from the application
+// menu, then the sync page's set-up button.
+HWND OpenSetupFromSettings(Device& device, const std::wstring& name) {
+  HWND settings = OpenSettings(device, name);
+  if (!settings) return nullptr;
+  Shot(settings, name + L"-settings-sync");
+  const std::vector<POINT> buttons = SettingsButtons(settings);
+  if (buttons.empty()) return nullptr;
+  EXPECT_TRUE(ClickClient(settings, buttons.front()));
+  HWND setup = device.WaitForWindow(L"IxoSyncSetupWindow");
+  EXPECT_NE(setup, nullptr) << device.Log();
+  return setup;
+}
+
+// The first program's setup from its window: the introduction, the keys
+// made and the recovery code shown, copied, confirmed by typing it back.
+void Bootstrap(Device& device, std::wstring* code, const std::wstring& name) {
+  // The first program: the introduction, then the account's keys are made
+  // and the recovery code shown.
+  HWND setup = OpenSetupFromSettings(device, name);
+  ASSERT_NE(setup, nullptr) << device.Log();
+  Raise(setup);
+  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(setup); }, 30000)) << device.Log();
+  WaitForStill(setup);
+  Shot(setup, name + L"-setup-introduction");
+  ASSERT_TRUE(ClickLastButton(setup));
+  ixo_sync_test::SyncTestServer& server = ixo_sync_test::SyncTestServer::Get();
+  ASSERT_TRUE(WaitFor(
+      [&] { return server.Control("GET", "/control/keys").find("\"account\":{") != std::string::npos; },
+      30000))
+      << server.Control("GET", "/control/keys") << "\n" << device.Log();
+  ASSERT_TRUE(WaitFor([&] { return LastButtonShown(setup); }, 30000));
+  WaitForStill(setup);
+  Shot(setup, name + L"-setup-recovery-code");
+  // Copy puts the code on the clipboard; the person pastes it back below.
+  const std::wstring before_copy = ClipboardText();
+  Raise(setup);
+  ASSERT_TRUE(Keys(L"Tab Return"));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        *code = ClipboardText();
+        return !code->empty() && *code != before_copy;
+      },
+      10000));
+  ASSERT_TRUE(ClickLastButton(setup));  // "I saved it"
+  ASSERT_TRUE(WaitFor([&] { return CodeField(setup) != nullptr; }, 10000));
+  Shot(setup, name + L"-setup-confirm-code");
+  Raise(setup);
+  SetFocus(CodeField(setup));
+  ASSERT_TRUE(Type(*code));
+  Shot(setup, name + L"-setup-confirm-code-typed");
+  ASSERT_TRUE(ClickClient(setup, LastRowButton(setup)));  // Submit
+  ASSERT_TRUE(WaitFor([&] { return CodeField(setup) == nullptr; }, 30000)) << device.Log();
+  FinishPairing(setup, name + L"-setup-profiles", device);
+}
+
+void JoinWithCode(Device& device, const std::wstring& code, const std::wstring& name) {
+  HWND join = OpenSetupFromSettings(device, name);
+  ASSERT_NE(join, nullptr) << device.Log();
+  Raise(join);
+  ASSERT_TRUE(WaitFor([&] { return TitleShown(join); }, 30000)) << device.Log();
+  WaitForStill(join);
+  Shot(join, name + L"-setup-join-method");
+  ASSERT_TRUE(Keys(L"Tab Tab Return"));  // "Use the recovery code"
+  ASSERT_TRUE(WaitFor([&] { return CodeField(join) != nullptr; }, 10000)) << device.Log();
+  WaitForStill(join);
+  Shot(join, name + L"-setup-enter-code");
+  Raise(join);
+  ASSERT_TRUE(Type(code));
+  ASSERT_TRUE(ClickClient(join, LastRowButton(join)));  // Submit
+  ASSERT_TRUE(WaitFor([&] { return CodeField(join) == nullptr; }, 30000)) << device.Log();
+  FinishPairing(join, name + L"-setup-profiles", device);
+}
+
+namespace {
+
+// Every file named `name` under `dir`.
+void FindFilesUnder(const std::wstring& dir, const wchar_t* name, std::vector<std::wstring>* found) {
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring entry = data.cFileName;
+    if (entry == L"." || entry == L"..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      FindFilesUnder(dir + L"\\" + entry, name, found);
+    } else if (_wcsicmp(entry.c_str(), name) == 0) {
+      found->push_back(dir + L"\\" + entry);
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+std::vector<std::string> LocalStoreRows(const Device& device, const std::string& sql) {
+  std::vector<std::wstring> databases;
+  FindFilesUnder(device.user_data(), L"LocalStore.sqlite", &databases);
+  std::vector<std::string> rows;
+  for (const std::wstring& database : databases) {
+    for (std::string& row : ixo_test::SqliteQuery(database, sql)) rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace ixo_sync_devices_test

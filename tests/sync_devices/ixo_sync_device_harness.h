@@ -106,4 +106,50 @@ class Device {
   std::string chromium_dir_;  // Linux path, "" until started
 };
 
+// --- The setup and settings windows, as a person goes through them ----------
+
+// The sync lines of a program's log.
+std::string SyncLines(const std::string& log);
+
+// The setup window's painted buttons sit in a row at the bottom right, the
+// primary one last; this is the centre of the last one.
+POINT LastRowButton(HWND setup);
+// Clicks the last button of the row and waits for the window to show
+// something else.
+bool ClickLastButton(HWND setup);
+// Whether a button is painted at the last button's place.
+bool LastButtonShown(HWND setup);
+// Whether a page title is painted at the top left (the working pages have
+// none), and what the title area shows, to see the page change.
+bool TitleShown(HWND setup);
+uint64_t TitlePrint(HWND setup);
+// The setup window's code field while its page shows one, else null.
+HWND CodeField(HWND setup);
+// After a step that may end the setup: the window closes by itself, or it
+// asks to pair profiles and Continue ends it. Fails the test otherwise.
+void FinishPairing(HWND setup, const std::wstring& shot, const Device& device);
+
+// The buttons of the settings window's sync page down one column, `inset`
+// pixels left of where its cards' buttons end: their centres in client
+// coordinates, top first.
+std::vector<POINT> SettingsButtons(HWND settings, int inset = 20);
+// Opens the settings window from the application menu and waits for its sync
+// page to show a button.
+HWND OpenSettings(Device& device, const std::wstring& name);
+// Settings from the application menu, then the sync page's set-up button.
+HWND OpenSetupFromSettings(Device& device, const std::wstring& name);
+
+// The first program's setup from its window: the introduction, the keys
+// made and the recovery code shown, copied, confirmed by typing it back.
+void Bootstrap(Device& device, std::wstring* code, const std::wstring& name = L"first");
+// A further program joins from its setup window with the recovery code typed.
+void JoinWithCode(Device& device, const std::wstring& code, const std::wstring& name);
+
+// Rows of `sql` on the program's local databases (each account's
+// LocalStore.sqlite under its user-data directory, the guest's as well), read
+// with the machine's sqlite3 tool from a copy of the file and its write-ahead
+// log, so a running program's last writes count: one line per row, columns
+// split by "|".
+std::vector<std::string> LocalStoreRows(const Device& device, const std::string& sql);
+
 }  // namespace ixo_sync_devices_test
