@@ -48,6 +48,7 @@ export IXO_XVFB_SCREEN=${IXO_XVFB_SCREEN:-2560x1000x24}
 ixo_display
 ixo_wine_prefix "$pair/wine"
 trust_tool=$out/x64/tools/ixo_trust_cert.exe
+place_tool=$out/x64/tools/ixo_place_window.exe
 
 pids=()
 trusted=()
@@ -145,7 +146,8 @@ program_window() {
     fi
   done
 }
-# Both first windows.
+# Both first windows, then each placed on its own half of the screen.
+screen_width=$(xdpyinfo | awk '/dimensions:/ && !w { split($2, d, "x"); w = d[1] } END { print w }')
 arguments=("--user-data-dir=$(winepath -w "$pair/first")" "--user-data-dir=$(winepath -w "$pair/second")")
 placed=()
 for i in $(seq 1 600); do
@@ -154,6 +156,7 @@ for i in $(seq 1 600); do
     window=$(program_window "${arguments[$n]}")
     if [ -n "$window" ]; then
       placed[$n]=$window
+      wine "$place_tool" "$window" $((n * screen_width / 2 + 20)) 20 </dev/null >/dev/null 2>&1 || true
     fi
   done
   [ -n "${placed[0]:-}" ] && [ -n "${placed[1]:-}" ] && break
