@@ -131,39 +131,50 @@ start_program() {
 start_program first
 start_program second
 
-# A visible top-level window of the program started with argument $1, else nothing.
-# Wine starts a program given by a Unix path through start.exe, so the
-# Windows process is found by its own command line, and its X windows by the
-# process id Wine gives them.
-program_window() {
-  local want=$1 proc windows
+# The Windows process of the program started with argument $1, else nothing:
+# Wine starts a program given by a Unix path through start.exe, so it is
+# found by its own command line.
+program_pid() {
+  local proc
   for proc in /proc/[0-9]*; do
-    tr '\0' '\n' 2>/dev/null < "$proc/cmdline" | grep -qxF -- "$want" || continue
-    windows=$(xdotool search --onlyvisible --pid "${proc#/proc/}" 2>/dev/null) || true
-    if [ -n "$windows" ]; then
-      printf '%s' "${windows%%$'\n'*}"
+    if tr '\0' '\n' 2>/dev/null < "$proc/cmdline" | grep -qxF -- "$1"; then
+      printf '%s' "${proc#/proc/}"
       return 0
     fi
   done
 }
-# Both first windows, then each placed on its own half of the screen.
+# Each program's windows (the first-run window, then the browser, settings)
+# go to its own half of the screen as they appear; Wine names each X
+# window's process. Small ones (menus, pop-ups) stay where they open.
 screen_width=$(xdpyinfo | awk '/dimensions:/ && !w { split($2, d, "x"); w = d[1] } END { print w }')
 arguments=("--user-data-dir=$(winepath -w "$pair/first")" "--user-data-dir=$(winepath -w "$pair/second")")
-placed=()
-for i in $(seq 1 600); do
+program_pids=()
+placed=" "
+shown=(0 0)
+place_new_windows() {
+  local n window windows
   for n in 0 1; do
-    [ -n "${placed[$n]:-}" ] && continue
-    window=$(program_window "${arguments[$n]}")
-    if [ -n "$window" ]; then
-      placed[$n]=$window
+    [ -n "${program_pids[$n]:-}" ] || program_pids[$n]=$(program_pid "${arguments[$n]}")
+    [ -n "${program_pids[$n]}" ] || continue
+    windows=$(xdotool search --onlyvisible --pid "${program_pids[$n]}" 2>/dev/null) || true
+    for window in $windows; do
+      case "$placed" in *" $window "*) continue ;; esac
+      local WIDTH=0 HEIGHT=0
+      eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+      [ "$WIDTH" -ge 500 ] && [ "$HEIGHT" -ge 400 ] || continue
+      shown[$n]=1
+      placed="$placed$window "
       wine "$place_tool" "$window" $((n * screen_width / 2 + 20)) 20 </dev/null >/dev/null 2>&1 || true
-    fi
+    done
   done
-  [ -n "${placed[0]:-}" ] && [ -n "${placed[1]:-}" ] && break
+}
+for i in $(seq 1 600); do
+  place_new_windows
+  [ "${shown[0]}" = 1 ] && [ "${shown[1]}" = 1 ] && break
   if ! kill -0 "${pids[0]}" 2>/dev/null || ! kill -0 "${pids[1]}" 2>/dev/null; then break; fi
   sleep 0.1
 done
-if [ -z "${placed[0]:-}" ] || [ -z "${placed[1]:-}" ]; then
+if [ "${shown[0]}" != 1 ] || [ "${shown[1]}" != 1 ]; then
   echo "[pair] a program showed no window; see $pair/first.out, $pair/second.out and" \
        "chrome_debug.log in $pair/first and $pair/second" >&2
   exit 1
@@ -180,7 +191,8 @@ cat <<EOF
 Two programs are running: "first" on the left, "second" on the right
 (profiles in $pair/first and $pair/second, display $DISPLAY).
   1. In each first-run window, sign in: login "$login", password "secret",
-     then Sign in. (A profile signed in on an earlier run skips this.)
+     then Sign in (click a field once more if typing does not show), and
+     go through the first-run pages. (A profile signed in before skips this.)
   2. On the first: open Settings (F10 or the toolbar's menu button, or
      Ctrl+,) and press "Set up sync". Continue: the recovery code is shown.
      Copy it, say it is saved and type it back.
@@ -190,4 +202,8 @@ Two programs are running: "first" on the left, "second" on the right
 The servers keep their state only while this runs: after a restart use
 --fresh to set up sync again. Close both windows or press Ctrl+C to stop.
 EOF
-for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+# Until both programs have ended, placing the windows they open next.
+while kill -0 "${pids[0]}" 2>/dev/null || kill -0 "${pids[1]}" 2>/dev/null; do
+  place_new_windows
+  sleep 1
+done
