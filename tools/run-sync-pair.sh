@@ -199,8 +199,8 @@ Two programs are running: "first" on the left, "second" on the right
   3. On the second: Settings > "Set up sync", choose to use the recovery
      code and type the code from the first.
   4. Make a Space on the first: it appears on the second after its next round.
-The servers keep their state only while this runs: after a restart use
---fresh to set up sync again. Close both windows or press Ctrl+C to stop.
+The servers keep their state only while this runs: profiles signed in or
+set up on an earlier run no longer match them, so use --fresh to start over. Close both windows or press Ctrl+C to stop.
 EOF
 # Until both programs have ended, placing the windows they open next.
 while kill -0 "${pids[0]}" 2>/dev/null || kill -0 "${pids[1]}" 2>/dev/null; do
