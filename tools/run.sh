@@ -55,21 +55,9 @@ if [ -z "$found" ]; then
   wineserver -k 2>/dev/null || true
   exit 1
 fi
-# Wait for a painted, settled frame: the engine's own window shows first and
-# the shell's first paint takes a moment, so take the screen once it holds
-# more than a few hundred colours (chrome text, the page) and three captures
-# in a row agree; after 20 s take what is there.
-last=""
-same=0
-for i in $(seq 1 40); do
-  sleep 0.5
-  import -window root "$shot"
-  colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
-  signature=$(identify -format '%#' "$shot" 2>/dev/null || echo "")
-  if [ "$signature" = "$last" ]; then same=$((same + 1)); else same=0; fi
-  last=$signature
-  if [ "$colours" -gt 200 ] && [ "$same" -ge 2 ]; then break; fi
-done
+# The engine's own window shows first and the shell's first paint takes a
+# moment, so wait for a settled, painted screen.
+ixo_settled_screenshot "$shot"
 echo "[run] screenshot saved to $shot"
 wineserver -k 2>/dev/null || true
 wait $pid 2>/dev/null || true

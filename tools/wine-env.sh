@@ -116,7 +116,7 @@ ixo_start_xvfb() {
   local n i pid
   for n in $(seq 90 160); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${IXO_XVFB_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
     pid=$!
     for i in $(seq 1 50); do
       kill -0 "$pid" 2>/dev/null || break
@@ -143,4 +143,20 @@ ixo_display() {
   IXO_XVFB_PID=$IXO_NEW_XVFB_PID
   export DISPLAY=$IXO_NEW_DISPLAY
   trap 'kill $IXO_XVFB_PID 2>/dev/null || true' EXIT
+}
+
+# ixo_settled_screenshot FILE: saves the screen to FILE once it holds more
+# than a few hundred colours (text, a page) and three captures in a row
+# agree; after 20 s it takes what is there.
+ixo_settled_screenshot() {
+  local shot=$1 last="" same=0 i colours signature
+  for i in $(seq 1 40); do
+    sleep 0.5
+    import -window root "$shot"
+    colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
+    signature=$(identify -format '%#' "$shot" 2>/dev/null || echo "")
+    if [ "$signature" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    last=$signature
+    if [ "$colours" -gt 200 ] && [ "$same" -ge 2 ]; then break; fi
+  done
 }
