@@ -76,7 +76,7 @@ std::string IxoGroupOverview::TabSignature() const {
   const ixo_framework::WindowId window = EngineWindow();
   IxoShellWindowHosts* hosts = shell_ ? shell_->hosts() : nullptr;
   ixo_framework::WindowSnapshot snapshot;
-  if (window <= 0 || !hosts || !hosts->WindowSnapshot(window, &snapshot)) return {};
+  if (window <= 0 || !hosts || !hosts->sidebar_host().WindowSnapshot(window, &snapshot)) return {};
   std::string out;
   for (const ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
     if (tab.group_token != groupId_) continue;
@@ -92,7 +92,7 @@ void IxoGroupOverview::Rebuild() {
   IxoShellWindowHosts* hosts = shell_ ? shell_->hosts() : nullptr;
   ixo_framework::IxoFramework* framework = Framework();
   ixo_framework::WindowSnapshot snapshot;
-  if (window > 0 && hosts && framework && hosts->WindowSnapshot(window, &snapshot)) {
+  if (window > 0 && hosts && framework && hosts->sidebar_host().WindowSnapshot(window, &snapshot)) {
     for (const ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
       if (tab.group_token != groupId_) continue;
       GroupOverviewCard card;

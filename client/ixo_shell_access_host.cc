@@ -1,4 +1,5 @@
-// The shell window as the pane chrome of its split panes sees it.
+#include "ixo_shell_access_host.h"
+
 #include <algorithm>
 
 #include "ixo_engine_window_cache.h"
@@ -8,66 +9,77 @@
 
 namespace ixo_client {
 
-bool IxoShellWindowHosts::IsIncognito() { return shell_.IsIncognito(); }
+HWND IxoShellAccessHost::Hwnd() { return hosts_.Hwnd(); }
 
-bool IxoShellWindowHosts::IsBusy() { return shell_.host().IsPresentedBrowserMarked(); }
+bool IxoShellAccessHost::IsAgentWindow() { return hosts_.params_.agent; }
 
-bool IxoShellWindowHosts::IsSpaceSlidePending() { return shell_.IsSpaceTransitionActive(); }
+bool IxoShellAccessHost::IsContentFullscreen() { return shell_.host().window_fullscreen(); }
 
-const std::string* IxoShellWindowHosts::SidebarUrl() {
-  sidebarUrl_ = view_ ? view_->CurrentUrl() : std::string();
+HWND IxoShellAccessHost::PresentedWindow() { return shell_.host().presented_handle(); }
+
+bool IxoShellAccessHost::IsIncognito() { return shell_.IsIncognito(); }
+
+bool IxoShellAccessHost::IsBusy() { return shell_.host().IsPresentedBrowserMarked(); }
+
+bool IxoShellAccessHost::IsSpaceSlidePending() { return shell_.IsSpaceTransitionActive(); }
+
+const std::string* IxoShellAccessHost::SidebarUrl() {
+  sidebarUrl_ = hosts_.view_ ? hosts_.view_->CurrentUrl() : std::string();
   return &sidebarUrl_;
 }
 
-int IxoShellWindowHosts::SidebarActiveTabId() {
-  return view_ ? std::max(0, view_->ActiveTabId()) : 0;
+int IxoShellAccessHost::SidebarActiveTabId() {
+  return hosts_.view_ ? std::max(0, hosts_.view_->ActiveTabId()) : 0;
 }
 
-std::vector<SplitPaneInfo> IxoShellWindowHosts::SplitPanes() {
+std::vector<SplitPaneInfo> IxoShellAccessHost::SplitPanes() {
   std::vector<SplitPaneInfo> panes;
-  const int64_t active = ActiveBrowserId();
+  const int64_t active = hosts_.ActiveBrowserId();
   const int tab = SidebarActiveTabId();
-  if (tab <= 0 || active == 0 || !params_.cache || !params_.framework || !hwnd_) return panes;
-  const WindowSnapshotSplit* split = params_.cache->FindEntryForTab(active, tab);
+  if (tab <= 0 || active == 0 || !hosts_.params_.cache || !hosts_.params_.framework ||
+      !hosts_.hwnd_)
+    return panes;
+  const WindowSnapshotSplit* split = hosts_.params_.cache->FindEntryForTab(active, tab);
   if (!split) return panes;
   std::vector<int32_t> ids = split->pane_tabs;
-  if (ids.size() < 2) ids = {static_cast<int32_t>(split->primary_tab),
-                             static_cast<int32_t>(split->secondary_tab)};
+  if (ids.size() < 2)
+    ids = {static_cast<int32_t>(split->primary_tab), static_cast<int32_t>(split->secondary_tab)};
   for (int32_t id : ids) {
     SplitPaneInfo pane;
     pane.tabId = id;
-    if (const WindowSnapshotTab* record = params_.cache->FindTab(active, id)) pane.url = record->url;
+    if (const WindowSnapshotTab* record = hosts_.params_.cache->FindTab(active, id))
+      pane.url = record->url;
     int32_t l = 0, t = 0, r = 0, b = 0;
-    if (params_.framework->GetTabPaneRect(active, id, &l, &t, &r, &b)) {
+    if (hosts_.params_.framework->GetTabPaneRect(active, id, &l, &t, &r, &b)) {
       pane.rect = RECT{l, t, r, b};
-      MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&pane.rect), 2);
+      MapWindowPoints(nullptr, hosts_.hwnd_, reinterpret_cast<POINT*>(&pane.rect), 2);
     }
     panes.push_back(std::move(pane));
   }
   return panes;
 }
 
-int IxoShellWindowHosts::Restack() {
-  return hwnd_ && PostMessageW(hwnd_, kMsgRestack, 0, 0) ? 1 : 0;
+int IxoShellAccessHost::Restack() {
+  return hosts_.hwnd_ && PostMessageW(hosts_.hwnd_, kMsgRestack, 0, 0) ? 1 : 0;
 }
 
-int IxoShellWindowHosts::FocusPresentedContents() {
+int IxoShellAccessHost::FocusPresentedContents() {
   HWND page = shell_.host().presented_handle();
   if (page) SetFocus(page);
   HWND focus = GetFocus();
-  const int64_t active = ActiveBrowserId();
-  if (!params_.framework || !focus || !page || active <= 0) return focus ? 1 : 0;
+  const int64_t active = hosts_.ActiveBrowserId();
+  if (!hosts_.params_.framework || !focus || !page || active <= 0) return focus ? 1 : 0;
   if (focus != page && !IsChild(page, focus)) return 0;
-  params_.framework->FocusWindowContents(active);
+  hosts_.params_.framework->FocusWindowContents(active);
   return 1;
 }
 
-bool IxoShellWindowHosts::HoldsParkedFocus() {
-  return parkedFocus_ && hwnd_ && GetFocus() == hwnd_;
+bool IxoShellAccessHost::HoldsParkedFocus() {
+  return parkedFocus_ && hosts_.hwnd_ && GetFocus() == hosts_.hwnd_;
 }
 
-int IxoShellWindowHosts::SidebarExtensionState(int tabId) {
-  if (shell_.IsIncognito() || IsIncognitoSpaceId(shell_.CurrentSpaceId()) || params_.agent) {
+int IxoShellAccessHost::SidebarExtensionState(int tabId) {
+  if (shell_.IsIncognito() || IsIncognitoSpaceId(shell_.CurrentSpaceId()) || hosts_.params_.agent) {
     return 0;
   }
   // The built-in sidebar extension is not installed in this build, and no

@@ -116,7 +116,7 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
   if (info.secondTabId > 0) {
     bool secondLine = true;
     HoverUrlText(&info.secondUrl, &secondLine);
-    info.secondBoundItem = TabItemFlag(info.secondTabId);
+    info.secondBoundItem = sidebarHost_.TabItemFlag(info.secondTabId);
   }
   if (!ItemScreenRect(anchor, &info.anchor)) {
     cards_->HideTabCard();
@@ -125,6 +125,41 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
   info.compact = target.kind == kSidebarElementPinnedTile ||
                  shell_.layout_mode() == kIxoShellLayoutComfortable;
   cards_->PresentTabCard(info);
+}
+
+void IxoShellWindowHosts::UpdateFolderPreview(const HoverTarget& target) {
+  if (!view_ || params_.agent) return;
+  FolderPreviewRequest request;
+  bool wanted = false;
+  if (!view_->IsDragActive() && !view_->PressDragPending()) {
+    const auto& rows = view_->BookmarkRows();
+    if (target.kind == kSidebarElementRootRow && view_->HasRootRow()) {
+      request.kind = 1;
+      request.title = view_->RootRowTitle();
+      wanted = true;
+    } else if (target.kind == kSidebarElementBookmarkRow && target.index >= 0 &&
+               target.index < static_cast<int>(rows.size()) && rows[target.index].folder) {
+      request.kind = 0;
+      request.folderId = rows[target.index].itemId;
+      request.title = rows[target.index].title;
+      wanted = true;
+    }
+  }
+  if (!wanted && !folderPreview_) return;
+  if (!folderPreview_) folderPreview_ = std::make_unique<FolderPreviewController>(&previewHosts_);
+  folderPreview_->Request(wanted ? &request : nullptr);
+}
+
+bool IxoShellWindowHosts::ItemScreenRect(RECT client, RECT* out) {
+  if (!hwnd_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_) || IsRectEmpty(&client)) return false;
+  HWND from = hwnd_;
+  if (sidebar_hidden()) {
+    if (!floating_.window() || !IsWindowVisible(floating_.window())) return false;
+    from = floating_.window();
+  }
+  MapWindowPoints(from, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  *out = client;
+  return true;
 }
 
 }  // namespace ixo_client

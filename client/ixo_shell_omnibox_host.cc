@@ -24,7 +24,7 @@ void IxoShellOmniboxHost::WatchPendingTab(int tabId) {
 
 void IxoShellOmniboxHost::PendingTabTick(uint64_t now) {
   HWND hwnd = Hwnd();
-  const int active = hosts_.SidebarActiveTabId();
+  const int active = hosts_.access().SidebarActiveTabId();
   if (pendingTab_ > 0 && active > 0 && active != pendingTab_) {
     if (hwnd) KillTimer(hwnd, kTimerPendingTab);
     const int pending = pendingTab_;

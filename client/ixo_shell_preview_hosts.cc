@@ -1,4 +1,5 @@
-// The shell window as its folder preview and site-preview card see it.
+#include "ixo_shell_preview_hosts.h"
+
 #include <algorithm>
 
 #include "ixo_modal_loop.h"
@@ -7,73 +8,41 @@
 
 namespace ixo_client {
 
-IxoPalette* IxoShellWindowHosts::Palette(IxoPalette* out) {
-  *out = CurrentPalette();
+HWND IxoShellPreviewHosts::Hwnd() { return hosts_.Hwnd(); }
+
+IxoPalette* IxoShellPreviewHosts::Palette(IxoPalette* out) {
+  *out = hosts_.CurrentPalette();
   return out;
 }
 
-void IxoShellWindowHosts::FolderChildren(std::vector<SidebarRow>* out,
-                                         const std::string& folderId) {
+void IxoShellPreviewHosts::FolderChildren(std::vector<SidebarRow>* out,
+                                          const std::string& folderId) {
   out->clear();
-  if (params_.sidebar_model) {
-    *out = params_.sidebar_model->FolderRowsOfWindow(params_.shell_id, folderId);
+  if (hosts_.params_.sidebar_model) {
+    *out = hosts_.params_.sidebar_model->FolderRowsOfWindow(hosts_.params_.shell_id, folderId);
   }
 }
 
-void IxoShellWindowHosts::UpdateFolderPreview(const HoverTarget& target) {
-  if (!view_ || params_.agent) return;
-  FolderPreviewRequest request;
-  bool wanted = false;
-  if (!view_->IsDragActive() && !view_->PressDragPending()) {
-    const auto& rows = view_->BookmarkRows();
-    if (target.kind == kSidebarElementRootRow && view_->HasRootRow()) {
-      request.kind = 1;
-      request.title = view_->RootRowTitle();
-      wanted = true;
-    } else if (target.kind == kSidebarElementBookmarkRow && target.index >= 0 &&
-               target.index < static_cast<int>(rows.size()) && rows[target.index].folder) {
-      request.kind = 0;
-      request.folderId = rows[target.index].itemId;
-      request.title = rows[target.index].title;
-      wanted = true;
-    }
-  }
-  if (!wanted && !folderPreview_) return;
-  if (!folderPreview_) folderPreview_ = std::make_unique<FolderPreviewController>(this);
-  folderPreview_->Request(wanted ? &request : nullptr);
-}
-
-bool IxoShellWindowHosts::ItemScreenRect(RECT client, RECT* out) {
-  if (!hwnd_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_) || IsRectEmpty(&client)) return false;
-  HWND from = hwnd_;
-  if (sidebar_hidden()) {
-    if (!floating_.window() || !IsWindowVisible(floating_.window())) return false;
-    from = floating_.window();
-  }
-  MapWindowPoints(from, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  *out = client;
-  return true;
-}
-
-bool IxoShellWindowHosts::AnchorRect(RECT* out, const SidebarItemKey& key) {
+bool IxoShellPreviewHosts::AnchorRect(RECT* out, const SidebarItemKey& key) {
   RECT r{};
-  if (!view_ || !out) return false;
+  if (!hosts_.view_ || !out) return false;
   if (key.kind == SidebarItemKind::kSpace) {
-    if (!view_->HasRootRow()) return false;
-    r = view_->ElementRect(kSidebarElementRootRow, 0);
-  } else if (!view_->ItemRect(static_cast<int>(key.kind), key.id, &r)) {
+    if (!hosts_.view_->HasRootRow()) return false;
+    r = hosts_.view_->ElementRect(kSidebarElementRootRow, 0);
+  } else if (!hosts_.view_->ItemRect(static_cast<int>(key.kind), key.id, &r)) {
     return false;
   }
-  return ItemScreenRect(r, out);
+  return hosts_.ItemScreenRect(r, out);
 }
 
-bool IxoShellWindowHosts::CanShow() {
+bool IxoShellPreviewHosts::CanShow() {
   FolderPreviewGate gate;
-  gate.shellAndView = hwnd_ && view_;
+  gate.shellAndView = hosts_.hwnd_ && hosts_.view_;
   if (!gate.shellAndView) return false;
   HWND foreground = GetForegroundWindow();
-  gate.foregroundIsShell = foreground == hwnd_ || (foreground && foreground == floating_.window());
-  if (HWND focus = GetFocus(); focus && GetAncestor(focus, GA_ROOTOWNER) == hwnd_) {
+  gate.foregroundIsShell =
+      foreground == hosts_.hwnd_ || (foreground && foreground == hosts_.floating_.window());
+  if (HWND focus = GetFocus(); focus && GetAncestor(focus, GA_ROOTOWNER) == hosts_.hwnd_) {
     wchar_t name[64] = {};
     GetClassNameW(focus, name, 64);
     gate.focusedClassInShell = name;
@@ -82,51 +51,53 @@ bool IxoShellWindowHosts::CanShow() {
   if (GetGUIThreadInfo(GetCurrentThreadId(), &info)) {
     gate.menuMode = (info.flags & (GUI_INMENUMODE | GUI_SYSTEMMENUMODE | GUI_POPUPMENUMODE)) != 0;
   }
-  gate.modalLoop = IsInModalLoop(hwnd_) > 0;
-  gate.rowDragPending = view_->PressDragPending();
+  gate.modalLoop = IsInModalLoop(hosts_.hwnd_) > 0;
+  gate.rowDragPending = hosts_.view_->PressDragPending();
   return FolderPreviewMayShow(gate);
 }
 
-void IxoShellWindowHosts::OpenItem(const SidebarRow& item, int, int) {
-  if (view_ && !item.isFolder && !item.id.empty()) view_->OpenItemUrl(item.id, item.url);
+void IxoShellPreviewHosts::OpenItem(const SidebarRow& item, int, int) {
+  if (hosts_.view_ && !item.isFolder && !item.id.empty())
+    hosts_.view_->OpenItemUrl(item.id, item.url);
 }
 
-void IxoShellWindowHosts::InvalidateOwner() {
-  if (!hwnd_ || !view_ || !folderPreview_) return;
+void IxoShellPreviewHosts::InvalidateOwner() {
+  if (!hosts_.hwnd_ || !hosts_.view_ || !hosts_.folderPreview_) return;
   // The row the open preview belongs to.
-  const FolderPreviewRequest& shown = folderPreview_->shown();
+  const FolderPreviewRequest& shown = hosts_.folderPreview_->shown();
   const int kind = shown.kind == 1 ? kSidebarElementRootRow : kSidebarElementBookmarkRow;
-  const int index = shown.kind == 1 ? 0 : FindItemById(view_->BookmarkRows(), shown.folderId);
+  const int index =
+      shown.kind == 1 ? 0 : FindItemById(hosts_.view_->BookmarkRows(), shown.folderId);
   if (index < 0) return;
-  const RECT r = HoverItemRect(kind, index);
-  if (!IsRectEmpty(&r)) InvalidateRect(hwnd_, &r, FALSE);
+  const RECT r = hosts_.HoverItemRect(kind, index);
+  if (!IsRectEmpty(&r)) InvalidateRect(hosts_.hwnd_, &r, FALSE);
 }
 
-bool IxoShellWindowHosts::FaviconPixels(const std::string& url, std::vector<uint32_t>* pixels,
-                                        int* width, int* height) {
+bool IxoShellPreviewHosts::FaviconPixels(const std::string& url, std::vector<uint32_t>* pixels,
+                                         int* width, int* height) {
   const int64_t browser = shell_.host().current_browser();
-  if (browser <= 0 || !params_.framework || url.empty()) return false;
+  if (browser <= 0 || !hosts_.params_.framework || url.empty()) return false;
   int32_t w = 0, h = 0;
-  const uint32_t* data = params_.framework->GetFaviconPixels(browser, url.c_str(), &w, &h);
+  const uint32_t* data = hosts_.params_.framework->GetFaviconPixels(browser, url.c_str(), &w, &h);
   return CopyEnginePixels(data, w, h, pixels, width, height);
 }
 
-bool IxoShellWindowHosts::AnchorRect(const SitePreviewRequest& request, RECT* out) {
-  if (!view_ || !out || request.browserId != shell_.host().current_browser()) return false;
-  const auto& rows = request.pinned ? view_->PinnedTiles() : view_->BookmarkRows();
+bool IxoShellPreviewHosts::AnchorRect(const SitePreviewRequest& request, RECT* out) {
+  if (!hosts_.view_ || !out || request.browserId != shell_.host().current_browser()) return false;
+  const auto& rows = request.pinned ? hosts_.view_->PinnedTiles() : hosts_.view_->BookmarkRows();
   const int index = FindItemById(rows, request.itemId);
   if (index < 0) return false;
-  return ItemScreenRect(rows[index].rect, out);
+  return hosts_.ItemScreenRect(rows[index].rect, out);
 }
 
-void IxoShellWindowHosts::OpenItem(const SitePreviewRequest& request, const std::string& url) {
-  if (!view_ || request.browserId != shell_.host().current_browser()) return;
-  view_->OpenItemUrl(request.itemId, url);
+void IxoShellPreviewHosts::OpenItem(const SitePreviewRequest& request, const std::string& url) {
+  if (!hosts_.view_ || request.browserId != shell_.host().current_browser()) return;
+  hosts_.view_->OpenItemUrl(request.itemId, url);
 }
 
-void IxoShellWindowHosts::Repaint() {
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
-  if (floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
+void IxoShellPreviewHosts::Repaint() {
+  if (hosts_.hwnd_) InvalidateRect(hosts_.hwnd_, nullptr, FALSE);
+  if (hosts_.floating_.window()) InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
 }
 
 }  // namespace ixo_client

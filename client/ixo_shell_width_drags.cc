@@ -163,7 +163,7 @@ void IxoShellWidthDrags::ApplySidebarWidth(int width) {
   shell_.set_sidebar_width(width);
   if (snapshot_) {
     if (IxoShellWindowHosts* hosts = shell_.hosts()) {
-      hosts->RefreshMetrics();
+      hosts->sidebar_host().RefreshMetrics();
       if (hosts->strip()) hosts->strip()->Rebuild();
     }
     shell_.InvalidateModel();

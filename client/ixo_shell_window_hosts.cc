@@ -40,8 +40,14 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
 IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindowParams& params)
     : shell_(shell),
       params_(params),
-      caption_(*this),
-      floating_(*this),
+      sidebarHost_(*this, shell),
+      stripHost_(*this, shell),
+      captionHost_(*this, shell),
+      floatingHost_(*this, shell),
+      previewHosts_(*this, shell),
+      access_(*this, shell),
+      caption_(captionHost_),
+      floating_(floatingHost_),
       drags_(shell),
       omnibox_(shell, *this),
       tracker_([this](int kind, int index) { return HoverItemRect(kind, index); },
@@ -53,7 +59,7 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
   tabPreferences_ = params.tab_preferences;
   ApplyTheme();
   if (params_.spaces) {
-    strip_ = std::make_unique<IxoSpacesStrip>(this, params_.spaces, params_.appearance,
+    strip_ = std::make_unique<IxoSpacesStrip>(&stripHost_, params_.spaces, params_.appearance,
                                               params_.agent_spaces,
                                               shell_.create_space_surfaces());
   }
@@ -74,7 +80,7 @@ void IxoShellWindowHosts::Attach(HWND shell) {
   hwnd_ = shell;
   const UINT dpi = shell ? GetDpiForWindow(shell) : 0;
   if (dpi) dpi_ = static_cast<int>(dpi);
-  RefreshMetrics();
+  sidebarHost_.RefreshMetrics();
   BuildFonts();
   caption_.SetParentWindow(shell);
   if (strip_) strip_->Rebuild();
@@ -148,7 +154,7 @@ void IxoShellWindowHosts::SyncWindowColors() {
   GetClientRect(hwnd_, &client);
   const double t = ThemeSampleT(layout.content.bottom, client.bottom, dpi_);
   const IxoPalette palette = CurrentPalette();
-  const auto colors = WindowColorsFor(palette, t, HasBackdrop(), IsHighContrast());
+  const auto colors = WindowColorsFor(palette, t, shell_.HasTranslucentBackdrop(), IsHighContrast());
   for (const auto& [space, browser] : shell_.host().spaces()) {
     if (browser > 0) themeSync_.PushColors(params_.framework, browser, colors);
   }
@@ -190,7 +196,7 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
   if (!tracker_.Set({kind, index})) return;
   if (strip_) {
     if (pipBefore || kind == kHoverPip) {
-      const RECT r = StripInvalidRect();
+      const RECT r = stripHost_.StripInvalidRect();
       if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
     }
     strip_->SetHoveredPip(kind == kHoverPip ? index : -1);
@@ -487,12 +493,12 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
 
 void IxoShellWindowHosts::PaintOver(HDC dc) {
   drags_.PaintResizeSnapshot(dc);
-  if (view_ && !sidebar_hidden()) view_->Paint(dc, SidebarRects(), CurrentPalette());
-  if (strip_ && !sidebar_hidden()) strip_->Paint(dc, StripLayout(), CurrentPalette());
+  if (view_ && !sidebar_hidden()) view_->Paint(dc, sidebarHost_.SidebarRects(), CurrentPalette());
+  if (strip_ && !sidebar_hidden()) strip_->Paint(dc, stripHost_.StripLayout(), CurrentPalette());
   caption_.PaintTopBarExtras(dc, true);
 }
 
-void IxoShellWindowHosts::PaintImage(HDC dc, const RECT& client) {
+void IxoShellWindowHosts::PaintFloatingImage(HDC dc, const RECT& client) {
   ++floatingNesting_;
   const IxoPalette palette = CurrentPalette();
   Fill(dc, client, palette.background);
@@ -501,9 +507,9 @@ void IxoShellWindowHosts::PaintImage(HDC dc, const RECT& client) {
   if (strip_) {
     // The pips are laid out for the panel while it paints and routes input.
     strip_->Rebuild();
-    strip_->Paint(dc, StripLayout(), palette);
+    strip_->Paint(dc, stripHost_.StripLayout(), palette);
   }
-  if (view_) view_->Paint(dc, SidebarRects(), palette);
+  if (view_) view_->Paint(dc, sidebarHost_.SidebarRects(), palette);
   --floatingNesting_;
 }
 
@@ -543,237 +549,15 @@ IxoChromeImage IxoShellWindowHosts::RenderChrome(const RECT& region) {
   return image;
 }
 
-// --- IxoSidebarHost ------------------------------------------------------------
-
-HWND IxoShellWindowHosts::SidebarWindow() {
-  return hwnd_;
-}
-
-IxoSidebarRects IxoShellWindowHosts::SidebarRects() {
-  // While the docked sidebar is hidden its rows live on the floating panel,
-  // laid out for it whoever asks.
-  const bool onPanel = floatingNesting_ == 0 && sidebar_hidden() && floating_.window();
-  const IxoShellLayout l = onPanel ? FloatingLayout() : ComputeLayout(true);
-  // The page stays where the window placed it.
-  const RECT content = onPanel ? ComputeLayout(true).content : l.content;
-  IxoSidebarRects r;
-  r.sidebar = l.sidebar;
-  r.titleBand = l.titleBand;
-  r.content = content;
-  r.pinnedGrid = l.pinnedGrid;
-  r.band = l.band;
-  r.pinnedArea = l.pinnedArea;
-  r.separatorRow = l.separatorRow;
-  r.newTabRow = l.newTabRow;
-  r.newTabRowAtBottom = l.newTabRowAtBottom;
-  r.bottomBar = l.bottomBar;
-  r.stripRow = l.stripRow;
-  r.headerButtonIsUpdate = !IsRectEmpty(&l.update) && l.horizontalTabs;
-  r.headerButton = r.headerButtonIsUpdate ? l.update : l.searchTabs;
-  r.tabsLeft = l.tabsLeft;
-  r.tabsTop = l.tabsTop;
-  r.tabsLimit = l.tabsLimit;
-  // What the sidebar reads from this flag: its tabs run as a horizontal strip.
-  r.stripWide = l.horizontalTabs;
-  return r;
-}
-
-void IxoShellWindowHosts::SetLayoutRows(int pinnedRows, int bandRows) {
-  pinnedRows_ = pinnedRows;
-  bandRows_ = bandRows;
-}
-
-void IxoShellWindowHosts::SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) {
-  dropAreaA_ = dropAreaA;
-  dropAreaB_ = dropAreaB;
-}
-
-void IxoShellWindowHosts::RefreshMetrics() {
-  int width = shell_.sidebar_width();
-  // A running width drag owns the width until it ends.
-  if (params_.preferences && !drags_.sidebar_resizing()) {
-    width = params_.preferences->LastKnownSidebarWidth();
-  }
-  shell_.set_sidebar_width(std::clamp(width, 193, 500));
-}
-
-int64_t IxoShellWindowHosts::ActiveBrowserId() { return shell_.ActiveBrowserId(); }
-
-std::string IxoShellWindowHosts::SpaceId() { return shell_.CurrentSpaceId(); }
-
-std::wstring IxoShellWindowHosts::SpaceTitle() {
-  if (params_.spaces) {
-    const std::string id = shell_.CurrentSpaceId();
-    for (const SpaceListEntry& e : params_.spaces->ListSpaces()) {
-      if (e.id == id) return Utf8ToWide(e.name);
-    }
-  }
-  return I18nString("appMenu.bookmarks");
-}
-
-bool IxoShellWindowHosts::WindowSnapshot(int64_t windowId, ixo_framework::WindowSnapshot* out) {
-  if (windowId <= 0) return false;
-  return GetEngineWindowSnapshot(params_.framework, windowId, out);
-}
-
-bool IxoShellWindowHosts::TabItemFlag(int tabId) {
-  const int64_t active = ActiveBrowserId();
-  if (active == 0 || !params_.cache || tabId <= 0) return false;
-  const WindowSnapshotSplit* entry = params_.cache->FindEntryForTab(active, tabId);
-  return entry && entry->layout == 1;
-}
-
-std::vector<RECT> IxoShellWindowHosts::SplitPaneRects(int, int) {
-  std::vector<RECT> rects;
-  for (const SplitPaneInfo& pane : SplitPanes()) {
-    if (IsRectEmpty(&pane.rect)) return {};
-    rects.push_back(pane.rect);
-  }
-  return rects.size() >= 2 ? rects : std::vector<RECT>();
-}
-
-int IxoShellWindowHosts::HighlightedElementKind() { return tracker_.target().kind; }
-
-int IxoShellWindowHosts::HighlightedElementIndex() {
-  return tracker_.target().kind != kHoverNone ? tracker_.target().index : -1;
-}
-
-void IxoShellWindowHosts::SitePreviewState(int* state, const std::string& url) {
-  if (!state) return;
-  *state = sitePreviews_ ? sitePreviews_->State(url, CurrentSpaceProfile()) : 0;
-}
-
-bool IxoShellWindowHosts::ItemIcon(int, std::vector<uint8_t>*, int*, int*) {
-  // Favicons come from the surface services, which this window is not given.
-  return false;
-}
-
-void IxoShellWindowHosts::InvalidateModel() { shell_.InvalidateModel(); }
-
-HWND IxoShellWindowHosts::ContentWindow() { return shell_.host().presented_handle(); }
-
-void IxoShellWindowHosts::NewTab() {
-  const int64_t active = ActiveBrowserId();
-  if (!params_.framework || active <= 0) return;
-  ixo_framework::TabId tab = 0;
-  params_.framework->OpenTab(&tab, active, "");
-}
-
-void IxoShellWindowHosts::ShowSpaceAreaMenuAt(const RECT& anchor) {
-  ShowSpaceAreaMenu(POINT{anchor.left, anchor.bottom + Scale(4)}, false, std::string(), true);
-}
-
-void IxoShellWindowHosts::ShowPinnedOverflowMenu(const RECT& anchor) {
-  if (!view_ || !hwnd_ || view_->PinnedTiles().empty()) return;
-  HMENU menu = CreatePopupMenu();
-  std::vector<const SidebarItemRow*> picks;
-  for (const SidebarItemRow& tile : view_->PinnedTiles()) {
-    if (tile.position < view_->VisiblePinnedCount()) continue;
-    std::wstring label = tile.title.empty() ? Utf8ToWide(tile.url) : tile.title;
-    picks.push_back(&tile);
-    AppendMenuW(menu, MF_STRING, picks.size(), EscapeMenuText(label).c_str());
-  }
-  if (picks.empty()) {
-    DestroyMenu(menu);
-    return;
-  }
-  POINT p{anchor.left, anchor.bottom + Scale(4)};
-  ClientToScreen(hwnd_, &p);
-  const UINT pick = static_cast<UINT>(TrackThemedPopupMenu(
-      menu, TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0, hwnd_, nullptr));
-  DestroyMenu(menu);
-  menuGuard_.Arm(anchor, GetTickCount());
-  if (pick >= 1 && pick <= picks.size()) view_->RevealRow(picks[pick - 1]->itemId, picks[pick - 1]->url);
-}
-
-void IxoShellWindowHosts::SetHitRects(std::vector<HitRect> rects) {
-  hitRects_ = std::move(rects);
-  const IxoShellLayout l = ComputeLayout(false);
-  const bool archive = !params_.incognito && !IsIncognitoSpaceId(shell_.CurrentSpaceId());
-  const struct { const RECT* rect; int id; const char* key; bool enabled; } buttons[] = {
-      {&l.profile, 0x5000, "profile.button.accessibilityLabel", true},
-      {&l.downloads, 0x5001, "app.downloads", true},
-      {&l.archive, 0x5004, "app.historyMenu.viewArchive", archive},
-      {&l.chat, 0x5002, "sidebar.chat", true},
-      {&l.feedback, 0x5003, "appMenu.reportIssue", true},
-  };
-  for (const auto& b : buttons) {
-    RECT overlap{};
-    if (IsRectEmpty(b.rect) || !IntersectRect(&overlap, b.rect, &l.bottomBar)) continue;
-    HitRect hit;
-    hit.bounds = *b.rect;
-    hit.id = b.id;
-    hit.name = TooltipLabel(b.key);
-    hit.role = 1;
-    hit.enabled = b.enabled;
-    hitRects_.push_back(std::move(hit));
-  }
-}
-
-// --- IxoSpacesStripHost --------------------------------------------------------
-
-IxoHostedShell* IxoShellWindowHosts::OwnerWindow() { return &shell_; }
-
-SpacesStripLayout IxoShellWindowHosts::StripLayout() {
-  const IxoShellLayout l = ComputeLayout(true);
-  SpacesStripLayout s;
-  if (hwnd_) GetClientRect(hwnd_, &s.clientRect);
-  if (floatingNesting_ > 0 && floating_.window()) GetClientRect(floating_.window(), &s.clientRect);
-  s.stripRect = l.stripRow;
-  s.paintRect = l.stripRow;
-  // The sidebar's rows, which the inline create-Space panel covers (not the page).
-  s.contentRect = l.sidebar;
-  s.addButtonRect = l.stripButton;
-  if (l.stripItemSize > 0) s.pipSize = MulDiv(l.stripItemSize, 96, dpi_);
-  s.rowLeft = l.stripLeft;
-  s.rowTop = l.stripTop;
-  s.rowRight = l.stripRight;
-  s.visible = !IsRectEmpty(&l.stripRow) && (!sidebar_hidden() || floatingNesting_ > 0);
-  s.atBottom = l.stripAtBottom;
-  s.panelTop = l.stripAtBottom ? l.pinnedGrid.top : l.stripRow.bottom;
-  return s;
-}
-
-const std::string& IxoShellWindowHosts::CurrentSpaceId() { return shell_.host().current_space(); }
-
-bool IxoShellWindowHosts::HostsSpace(const SpaceListEntry& entry) {
-  return shell_.host().spaces().count(entry.id) != 0;
-}
+// --- What the parts share --------------------------------------------------------
 
 IxoPalette IxoShellWindowHosts::CurrentPalette() { return shell_.CurrentPalette(); }
 
-int32_t IxoShellWindowHosts::HoveredPipIndex() {
-  return tracker_.target().kind == kHoverPip ? tracker_.target().index : -1;
+int64_t IxoShellWindowHosts::ActiveBrowserId() { return shell_.ActiveBrowserId(); }
+
+int IxoShellWindowHosts::HighlightedElementIndex() const {
+  return tracker_.target().kind != kHoverNone ? tracker_.target().index : -1;
 }
-
-RECT IxoShellWindowHosts::StripInvalidRect() {
-  RECT r = strip_ ? strip_->addButtonRect() : RECT{};
-  if (!IsRectEmpty(&r)) InflateRect(&r, Scale(2), Scale(2));
-  RECT row = ComputeLayout(true).stripRow;
-  UnionRect(&r, &r, &row);
-  return r;
-}
-
-void IxoShellWindowHosts::RefreshHoverTarget() {
-  POINT p{};
-  if (!hwnd_ || !GetCursorPos(&p)) return;
-  ScreenToClient(hwnd_, &p);
-  UpdateHover(p);
-}
-
-void IxoShellWindowHosts::RefreshLayout() { shell_.RefreshLayout(); }
-
-void IxoShellWindowHosts::RepaintAddressField() {
-  if (!hwnd_) return;
-  IxoShellLayout layout;
-  shell_.ComputeLayout(&layout, false);
-  InvalidateRect(hwnd_, &layout.urlField, FALSE);
-}
-
-// The field follows the strip's panel as it does the active tab.
-void IxoShellWindowHosts::SyncAddressField(bool) { shell_.address_field().Sync(); }
-
-bool IxoShellWindowHosts::HasBackdrop() { return shell_.HasTranslucentBackdrop(); }
 
 void IxoShellWindowHosts::ApplyTheme() {
   // The palette is read from the Space at each paint; here it only spreads.
@@ -784,143 +568,15 @@ void IxoShellWindowHosts::ApplyTheme() {
   caption_.Update();
 }
 
-void IxoShellWindowHosts::FocusBrowser() {
-  if (HWND page = shell_.host().presented_handle()) SetFocus(page);
-}
-
-void IxoShellWindowHosts::CompleteSpaceSwitch() {
-  shell_.RefreshLayout();
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
-}
-
-void IxoShellWindowHosts::SwapSidebarSnapshots() {
-  if (view_) view_->SwapStagedRows();
-}
-
-void IxoShellWindowHosts::ClearSidebarSnapshot() {
-  if (view_) view_->DropStagedRows();
-}
-
-int32_t IxoShellWindowHosts::SpaceTabCount(const std::string& spaceId) {
-  const auto& spaces = shell_.host().spaces();
-  auto it = spaces.find(spaceId);
-  if (it == spaces.end() || it->second <= 0 || !params_.cache) return 0;
-  const auto* snapshot = params_.cache->Find(it->second);
-  return snapshot ? static_cast<int32_t>(snapshot->tabs.size()) : 0;
-}
-
-bool IxoShellWindowHosts::CanShowInlinePanel(const RECT& bounds) {
-  if (params_.incognito || params_.agent || floatingNesting_ > 0 || sidebar_hidden() ||
-      shell_.layout_mode() == kIxoShellLayoutComfortable) {
-    return false;
-  }
-  return bounds.right - bounds.left > Scale(120) && bounds.bottom - bounds.top > Scale(200);
-}
-
-bool IxoShellWindowHosts::FlyoutAnchor(RECT* out) {
-  if (!out || !hwnd_) return false;
-  RECT r = ComputeLayout(false).stripRow;
-  if (IsRectEmpty(&r)) return false;
-  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
-  *out = r;
-  return true;
-}
-
-// --- IxoCaptionHost ------------------------------------------------------------
-
-IxoPalette* IxoShellWindowHosts::CaptionPalette(IxoPalette* out) {
-  *out = CurrentPalette();
-  return out;
-}
-
-ShellCaptionLayout* IxoShellWindowHosts::CaptionLayout(ShellCaptionLayout* out) {
-  *out = CaptionLayoutFrom(ComputeLayout(false), dpi_);
-  return out;
-}
-
-bool IxoShellWindowHosts::IsInteractivePoint(POINT p) {
-  if (strip_ && (strip_->PipAt(p) >= 0 || In(ComputeLayout(false).stripRow, p))) return true;
-  if (!view_) return false;
-  HoverScene scene;
-  const IxoShellLayout layout = ComputeLayout(false);
-  scene.layout = &layout;
-  scene.sidebarLive = !sidebar_hidden();
-  scene.view = view_.get();
-  const HoverTarget t = HoverHitTest(scene, p);
-  return t.kind >= kSidebarElementTabRow && t.kind <= kSidebarElementGroupHeader;
-}
-
-bool IxoShellWindowHosts::IsFullscreen() { return shell_.host().window_fullscreen(); }
-
-// --- IxoFloatingSidebar::Host --------------------------------------------------
-
-int IxoShellWindowHosts::TopInset() {
-  return shell_.host().window_fullscreen() ? 0 : Scale(44);
-}
-
-bool IxoShellWindowHosts::HoldsRevealed() {
-  return (view_ && view_->IsDragActive()) || (hwnd_ && IsInModalLoop(hwnd_) > 0);
-}
-
 void IxoShellWindowHosts::CloseSidebarPopups() {
   ClearClientHover();
   SetTooltipText(L"");
 }
 
-void IxoShellWindowHosts::OnPanelMouseMove(POINT client) {
-  ++floatingNesting_;
-  if (strip_) strip_->Rebuild();
-  UpdateHover(client);
-  --floatingNesting_;
-  if (floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
-}
-
-void IxoShellWindowHosts::OnPanelButtonDown(POINT client) {
-  ++floatingNesting_;
-  if (ClearTabsPressed(client)) {
-    --floatingNesting_;
-    return;
-  }
-  if (strip_) {
-    strip_->Rebuild();
-    const int pip = strip_->PipAt(client);
-    if (pip >= 0 && pip < static_cast<int>(strip_->pips().size())) {
-      const std::string id = strip_->pips()[pip].id;
-      --floatingNesting_;
-      shell_.PresentSpace(id);
-      return;
-    }
-  }
-  // The header's buttons, the toggle among them, as on the docked sidebar.
-  IxoShellWindowMenus* menus = shell_.menus();
-  const bool pressed = menus && menus->press().OnChromePress(client.x, client.y);
-  --floatingNesting_;
-  if (pressed) return;
-  // What the button and the strip left goes to the rows, as on the docked sidebar.
-  const WPARAM keys = MK_LBUTTON | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) |
-                      (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
-  OnPanelSidebarMouse(WM_LBUTTONDOWN, keys, MAKELPARAM(client.x, client.y));
-}
-
-void IxoShellWindowHosts::OnPanelMouseLeave() { ClearClientHover(); }
-
-bool IxoShellWindowHosts::OnPanelWheel(POINT client, int delta) {
-  KillTimer(hwnd_, kTimerTooltip);
-  HideTooltipFor(hwnd_);
-  tooltip_.Cancel();
-  ++floatingNesting_;
-  const bool scrolled = view_ && view_->ScrollBy(client, delta);
-  if (scrolled) {
-    tracker_.Reset();
-    UpdateHover(client);
-  }
-  --floatingNesting_;
-  if (scrolled && floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
-  return scrolled;
-}
-
-void IxoShellWindowHosts::OnPanelSideButton(bool forward) {
-  if (shell_.layout_mode() != kIxoShellLayoutComfortable) shell_.SwitchSpaceBy(forward ? 1 : -1);
+POINT IxoShellWindowHosts::ClientPointToScreen(POINT client) {
+  HWND from = floatingNesting_ > 0 && floating_.window() ? floating_.window() : hwnd_;
+  if (from) ClientToScreen(from, &client);
+  return client;
 }
 
 }  // namespace ixo_client

@@ -1,8 +1,15 @@
 // The parts of a shell window that reach it through host interfaces: the
-// caption island, the Spaces strip, the floating sidebar and the sidebar view
-// (when one is made), with the hover target and tooltip that tie them
-// together. IxoShellWindowHosts implements their host interfaces for one
-// IxoShellWindow and routes the window's messages to them first.
+// caption island, the Spaces strip, the floating sidebar, the sidebar view
+// (when one is made), the folder and site previews and the split panes'
+// chrome. The owner routes the window's messages to them first and holds
+// what they share (fonts, hover target, tooltip, layout input); each part
+// implements one host interface over the window:
+//   IxoShellSidebarHost   the sidebar view's (ixo_shell_sidebar_host.h)
+//   IxoShellStripHost     the Spaces strip's (ixo_shell_strip_host.h)
+//   IxoShellCaptionHost   the caption island's (ixo_shell_caption_host.h)
+//   IxoShellFloatingHost  the floating sidebar panel's (same header)
+//   IxoShellPreviewHosts  the folder and site previews' (ixo_shell_preview_hosts.h)
+//   IxoShellAccessHost    the pane chrome's (ixo_shell_access_host.h)
 // UI thread only; owned by the shell window and destroyed before its window.
 #pragma once
 
@@ -15,23 +22,24 @@
 #include <vector>
 
 #include "ixo_caption_island.h"
+#include "ixo_shell_access_host.h"
+#include "ixo_shell_caption_host.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_folder_preview_window.h"
-#include "ixo_preview_hosts.h"
-#include "ixo_shell_access.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_hover_cards.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_omnibox_host.h"
+#include "ixo_shell_preview_hosts.h"
 #include "ixo_shell_site_preview_watch.h"
 #include "ixo_shell_tab_placement.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_width_drags.h"
+#include "ixo_shell_sidebar_host.h"
+#include "ixo_shell_strip_host.h"
 #include "ixo_shell_windows_service.h"
-#include "ixo_sidebar_host.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_spaces_strip.h"
-#include "ixo_spaces_strip_host.h"
 
 namespace ixo_client {
 
@@ -63,13 +71,7 @@ struct MenuDismissGuard {
   }
 };
 
-class IxoShellWindowHosts final : public IxoSidebarHost,
-                                  public IxoSpacesStripHost,
-                                  public IxoCaptionHost,
-                                  public IxoFloatingSidebar::Host,
-                                  public IxoFolderPreviewHost,
-                                  public IxoSitePreviewHost,
-                                  public IxoShellAccess {
+class IxoShellWindowHosts final {
  public:
   IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindowParams& params);
   ~IxoShellWindowHosts();
@@ -89,6 +91,12 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool RouteSidebarInput(HWND window, bool over, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   // Paints the caption buttons and the Spaces strip over the shell's chrome.
   void PaintOver(HDC dc);
+  // The floating panel's image: its header, strip and rows, laid out for it.
+  void PaintFloatingImage(HDC dc, const RECT& client);
+  // The chrome drawn off screen, cut to `region` (client coordinates).
+  IxoChromeImage RenderChrome(const RECT& region);
+  // The floating panel's mouse for the sidebar view; true when taken.
+  bool RoutePanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp);
 
   // The shell window's layout (IxoShellWindow::ComputeLayout).
   IxoShellLayout ComputeLayout(bool allowFloating);
@@ -166,139 +174,38 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   const std::wstring& tooltip_text() const { return tooltip_.text(); }
   const std::vector<HitRect>& hit_rects() const { return hitRects_; }
 
-  // --- IxoSidebarHost
-  HWND SidebarWindow() override;
-  IxoShellWindow* Shell() override { return &shell_; }
-  int Scale(int value) override { return MulDiv(value, dpi_, 96); }
-  int Dpi() override { return dpi_; }
-  int SidebarWidth() override;
-  IxoSidebarRects SidebarRects() override;
-  void SetLayoutRows(int pinnedRows, int bandRows) override;
-  void SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) override;
-  void RefreshMetrics() override;
-  IxoPalette Palette() override { return CurrentPalette(); }
-  int64_t ActiveBrowserId() override;
-  std::string SpaceId() override;
-  std::wstring SpaceTitle() override;
-  bool WindowSnapshot(int64_t windowId, ixo_framework::WindowSnapshot* out) override;
-  bool TabItemFlag(int tabId) override;
-  std::vector<RECT> SplitPaneRects(int, int) override;
-  HFONT GlyphFont() override { return glyphFont_; }
-  HFONT SemiboldFont() override { return semiboldFont_; }
-  HFONT TextFont() override { return textFont_; }
-  int HighlightedElementKind() override;
-  int HighlightedElementIndex() override;
-  bool IsOverRowAction() override { return overRowAction_; }
-  void SitePreviewState(int* state, const std::string& url) override;
-  bool SitePreviewsEnabled() override { return sitePreviews_ && sitePreviews_->Enabled(); }
-  bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) override;
-  IxoSpacesStrip* SpacesStrip() override { return strip_.get(); }
-  void InvalidateModel() override;
-  void SyncPaneChrome() override;
-  IxoChromeImage RenderChrome(const RECT& region) override;
-  HWND ContentWindow() override;
-  void NewTab() override;
-  void ShowSpaceAreaMenuAt(const RECT& anchor) override;
-  void ShowPinnedOverflowMenu(const RECT& anchor) override;
-  void SetHitRects(std::vector<HitRect> rects) override;
+  // The parts, each one host interface over the window.
+  IxoShellSidebarHost& sidebar_host() { return sidebarHost_; }
+  IxoShellStripHost& strip_host() { return stripHost_; }
+  IxoShellCaptionHost& caption_host() { return captionHost_; }
+  IxoShellFloatingHost& floating_host() { return floatingHost_; }
+  IxoShellPreviewHosts& preview_hosts() { return previewHosts_; }
+  IxoShellAccessHost& access() { return access_; }
 
-  // --- IxoSpacesStripHost
-  HWND Hwnd() override { return hwnd_; }
-  IxoHostedShell* OwnerWindow() override;
-  int64_t WindowId() override { return params_.shell_id; }
-  bool IsIncognitoWindow() override { return params_.incognito; }
-  bool IsAgentWindow() override { return params_.agent; }
-  SpacesStripLayout StripLayout() override;
-  const std::string& CurrentSpaceId() override;
-  bool HostsSpace(const SpaceListEntry& entry) override;
-  IxoPalette CurrentPalette() override;
-  bool IsSidebarBusy() override { return view_ && view_->IsDragActive(); }
-  int32_t HoveredPipIndex() override;
-  bool IsAddButtonHovered() override { return tracker_.target().kind == kHoverAddSpace; }
-  RECT StripInvalidRect() override;
-  void ClearHoverTarget() override { tracker_.Reset(); }
-  void RefreshHoverTarget() override;
-  void RefreshLayout() override;
-  void ApplyTheme() override;
-  void RepaintAddressField() override;
-  void FocusBrowser() override;
-  void SyncAddressField(bool panelOpening) override;
-  void CompleteSpaceSwitch() override;
-  void SwapSidebarSnapshots() override;
-  void ClearSidebarSnapshot() override;
-  HFONT UiFont() override { return textFont_; }
-  HFONT SmallUiFont() override { return smallFont_; }
-  HFONT EmojiFont() override { return textFont_; }
-  HFONT IconFont() override { return mediumGlyphFont_; }
-  HFONT LargeIconFont() override { return largeGlyphFont_; }
-  HFONT LargeEmojiFont() override { return largeTextFont_; }
-  HFONT LargeUiFont() override { return largeTextFont_; }
-  int32_t SpaceTabCount(const std::string& spaceId) override;
-  bool CanShowInlinePanel(const RECT& bounds) override;
-  bool FlyoutAnchor(RECT* out) override;
-  HWND ModalOwner() override { return hwnd_; }
-
-  // --- IxoCaptionHost (Hwnd, Scale, Dpi and GlyphFont above)
-  IxoPalette* CaptionPalette(IxoPalette* out) override;
-  ShellCaptionLayout* CaptionLayout(ShellCaptionLayout* out) override;
-  bool IsInteractivePoint(POINT client) override;
-  void OnPointerOverTopBar() override { ClearClientHover(); }
-  bool IsFullscreen() override;
-  bool HasBackdrop() override;
-
-  // --- IxoFloatingSidebar::Host
-  HWND ShellWindow() override { return hwnd_; }
-  int SidebarWidthDip() override { return SidebarWidth(); }
-  int TopInset() override;
-  void PaintImage(HDC dc, const RECT& client) override;
-  bool HoldsRevealed() override;
-  void CloseSidebarPopups() override;
-  void OnPanelMouseMove(POINT client) override;
-  void OnPanelButtonDown(POINT client) override;
-  void OnPanelMouseLeave() override;
-  bool OnPanelWheel(POINT client, int delta) override;
-  void OnPanelSideButton(bool forward) override;
-  // The shell's context menu for the panel point (ixo_shell_hosts_floating.cc).
-  void OnPanelRightClick(POINT client) override;
+  // What the parts share.
+  HWND Hwnd() const { return hwnd_; }
+  int Scale(int value) const { return MulDiv(value, dpi_, 96); }
+  int Dpi() const { return dpi_; }
+  HFONT TextFont() const { return textFont_; }
+  HFONT SemiboldFont() const { return semiboldFont_; }
+  HFONT SmallUiFont() const { return smallFont_; }
+  HFONT GlyphFont() const { return glyphFont_; }
+  HFONT IconFont() const { return mediumGlyphFont_; }
+  HFONT LargeIconFont() const { return largeGlyphFont_; }
+  HFONT LargeUiFont() const { return largeTextFont_; }
+  IxoPalette CurrentPalette();
+  int64_t ActiveBrowserId();
+  int SidebarWidth();
+  // The hovered sidebar element, as the painters read it.
+  int HighlightedElementKind() const { return tracker_.target().kind; }
+  int HighlightedElementIndex() const;
+  // The palette is read from the Space at each paint; this spreads it.
+  void ApplyTheme();
+  // Closes the hover, tooltip and previews the sidebar opened.
+  void CloseSidebarPopups();
   // A client point on the screen: the floating panel's while it routes input,
   // else the shell's.
   POINT ClientPointToScreen(POINT client);
-  void OnPanelDragTimer(HWND window, UINT_PTR id) override { RouteDragTimer(window, id); }
-  // The sidebar view's share of the panel's mouse (ixo_shell_window_sidebar_input.cc).
-  bool OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) override;
-
-  // --- IxoFolderPreviewHost and IxoSitePreviewHost (Hwnd above)
-  IxoPalette* Palette(IxoPalette* out) override;
-  void FolderChildren(std::vector<SidebarRow>* out, const std::string& folderId) override;
-  bool AnchorRect(RECT* out, const SidebarItemKey& key) override;
-  bool CanShow() override;
-  void OpenItem(const SidebarRow& item, int first, int second) override;
-  void InvalidateOwner() override;
-  bool FaviconPixels(const std::string& url, std::vector<uint32_t>* pixels, int* width,
-                     int* height) override;
-  bool AnchorRect(const SitePreviewRequest& request, RECT* out) override;
-  void OpenItem(const SitePreviewRequest& request, const std::string& url) override;
-  void Repaint() override;
-  // --- IxoShellAccess (Hwnd, Shell and IsAgentWindow above;
-  // ixo_shell_access_host.cc)
-  bool IsIncognito() override;
-  bool IsContentFullscreen() override { return IsFullscreen(); }
-  bool IsBusy() override;
-  // No omnibox session in this window yet: a new tab never opens the field.
-  bool NewTabOpensAddressField() override { return false; }
-  bool IsSpaceSlidePending() override;
-  const std::string* SidebarUrl() override;
-  int SidebarActiveTabId() override;
-  std::vector<SplitPaneInfo> SplitPanes() override;
-  int Restack() override;
-  int FocusPresentedContents() override;
-  bool HoldsParkedFocus() override;
-  HWND PresentedWindow() override { return ContentWindow(); }
-  // The omnibox session reports the active tab loading.
-  bool ActiveTabFieldFlag() override;
-  int SidebarExtensionState(int tabId) override;
-  // Set when a menu parks the keyboard focus on the shell from a pane's field.
-  void set_parked_focus(bool parked) { parkedFocus_ = parked; }
 
   // The clear-tabs button, the Alt-hover row and the sweep the button plays
   // (ixo_shell_clear_tabs.cc).
@@ -321,15 +228,23 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   IxoShellHoverCards* hover_cards() { return cards_.get(); }
   ixo_framework::IxoFramework* framework() const { return params_.framework; }
 
+
  private:
+  friend class IxoShellSidebarHost;
+  friend class IxoShellStripHost;
+  friend class IxoShellCaptionHost;
+  friend class IxoShellFloatingHost;
+  friend class IxoShellPreviewHosts;
+  friend class IxoShellAccessHost;
+
   // Timers 1304 and 1305 of a sidebar drag, on the shell or the floating
   // panel; false for any other timer.
   bool RouteDragTimer(HWND window, UINT_PTR id);
-  // Client rectangle to screen, through the floating panel while the sidebar floats.
-  bool ItemScreenRect(RECT client, RECT* out);
   void BuildFonts();
   void FreeFonts();
   RECT HoverItemRect(int kind, int index);
+  // Client rectangle to screen, through the floating panel while the sidebar floats.
+  bool ItemScreenRect(RECT client, RECT* out);
   void RefreshTooltip();
   void SetTooltipText(const std::wstring& text);
   void PaintSidebarRegion(HDC dc, const IxoShellLayout& layout);
@@ -340,6 +255,12 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
 
   IxoShellWindow& shell_;
   ShellWindowParams params_;
+  IxoShellSidebarHost sidebarHost_;
+  IxoShellStripHost stripHost_;
+  IxoShellCaptionHost captionHost_;
+  IxoShellFloatingHost floatingHost_;
+  IxoShellPreviewHosts previewHosts_;
+  IxoShellAccessHost access_;
   HWND hwnd_ = nullptr;
   int dpi_ = 96;
   int pinnedRows_ = 0;
@@ -371,12 +292,10 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   MenuDismissGuard menuGuard_;
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
   ShellTabPreferences* tabPreferences_ = nullptr;       // Not owned.
-  bool parkedFocus_ = false;
   IxoShellSitePreviewStore* sitePreviews_ = nullptr;  // Not owned.
   int64_t watchedBrowser_ = 0;
   int watchedTab_ = 0;
   std::string watchedUrl_;
-  std::string sidebarUrl_;
   IxoLinkGrouper linkGrouper_;
   IxoIncognitoCloseServices* incognitoServices_ = nullptr;  // Not owned.
   bool clearTabsShown_ = false;

@@ -105,13 +105,13 @@ void IxoShellPaneChrome::ReleaseBookmarkManager(bool closing) {
 }
 
 void IxoShellPaneChrome::SyncHistoryPage() {
-  const std::string* url = shell_.hosts() ? shell_.hosts()->SidebarUrl() : nullptr;
+  const std::string* url = shell_.hosts() ? shell_.hosts()->access().SidebarUrl() : nullptr;
   if (!url || !IsHistoryUrl(*url)) {
     if (history_ && history_->IsVisible()) history_->Hide();
     return;
   }
   if (!history_) history_ = std::make_unique<IxoHistoryPage>(&shell_);
-  const int tab = shell_.hosts()->SidebarActiveTabId();
+  const int tab = shell_.hosts()->access().SidebarActiveTabId();
   history_->Show(IsArchivedHistoryUrl(*url), tab);
 }
 
@@ -128,7 +128,7 @@ void IxoShellWindow::CreatePaneChrome() {
     omnibox_session_->CreateField();
     address_field_ = std::make_unique<SessionAddressField>(*this);
   }
-  pane_chrome_ = std::make_unique<IxoShellPaneChrome>(*this, *hosts_);
+  pane_chrome_ = std::make_unique<IxoShellPaneChrome>(*this, hosts_->access());
 }
 
 void IxoShellWindow::ReleasePaneChrome() {
@@ -194,7 +194,7 @@ void IxoShellWindow::SetOmniboxSession(std::unique_ptr<IxoOmniboxSessionAccess> 
 void IxoShellWindow::ActivatePaneTab(int tab) {
   const ixo_framework::WindowId browser = ActiveBrowserId();
   if (!params_.framework || tab <= 0 || browser <= 0) return;
-  if (hosts_ && hosts_->SidebarActiveTabId() == tab) return;
+  if (hosts_ && hosts_->access().SidebarActiveTabId() == tab) return;
   params_.framework->ActivateTab(browser, tab);
 }
 
@@ -263,9 +263,9 @@ int IxoShellWindow::ContentCornerMask(const RECT& rect) const {
 
 // --- The hosts' share.
 
-void IxoShellWindowHosts::SyncPaneChrome() { shell_.RefreshPaneChrome(); }
+void IxoShellSidebarHost::SyncPaneChrome() { shell_.RefreshPaneChrome(); }
 
-bool IxoShellWindowHosts::ActiveTabFieldFlag() {
+bool IxoShellAccessHost::ActiveTabFieldFlag() {
   IxoOmniboxSessionAccess* session = shell_.omnibox_session();
   return session && session->IsActiveTabLoading();
 }

@@ -400,7 +400,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       menus_.ArmPressGuard(layout.siteInfo);
       return;
     case ChromePressTarget::kAddressField:
-      if (hosts) hosts->set_parked_focus(false);
+      if (hosts) hosts->access().set_parked_focus(false);
       shell_.address_field().BeginEdit();
       return;
     case ChromePressTarget::kBookmarkChip:
@@ -523,7 +523,7 @@ void IxoShellWindowPress::TakeFocusOnChromePress(POINT client) {
   if (!Inside(NavigationRow(layout), client) || Inside(layout.urlField, client)) return;
   // A press on the shell's own chrome moves no focus by itself: the field
   // would keep the caret while the button acts on the page.
-  if (IxoShellWindowHosts* hosts = shell_.hosts()) hosts->set_parked_focus(true);
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) hosts->access().set_parked_focus(true);
   SetFocus(hwnd);
 }
 

@@ -18,7 +18,7 @@ void IxoShellWindow::CreateSidebarView() {
   view.agent = params_.agent;
   view.incognito = params_.incognito;
   view.dragWindows = params_.drag_windows;
-  hosts_->SetSidebarView(SidebarViewFactoryFor(sidebar_actions_.get())(*hosts_, view));
+  hosts_->SetSidebarView(SidebarViewFactoryFor(sidebar_actions_.get())(hosts_->sidebar_host(), view));
   RefreshSidebarView();
 }
 

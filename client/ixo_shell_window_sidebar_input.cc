@@ -109,7 +109,7 @@ bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WP
   }
 }
 
-bool IxoShellWindowHosts::OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {
+bool IxoShellWindowHosts::RoutePanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {
   HWND panel = floating_.window();
   if (!panel || !view_) return false;
   // The panel is the sidebar: its points are laid out for it while it routes.

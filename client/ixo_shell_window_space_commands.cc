@@ -217,7 +217,7 @@ void IxoShellWindowSpaceCommands::ShowSpaceMenu(POINT client, bool fromSpacesBut
   }
   IxoShellWindowHosts* hosts = shell_.hosts();
   auto tabCount = [hosts](const std::string& spaceId) {
-    return hosts ? static_cast<int>(hosts->SpaceTabCount(spaceId)) : 0;
+    return hosts ? static_cast<int>(hosts->strip_host().SpaceTabCount(spaceId)) : 0;
   };
   const std::vector<IxoMenuChoice> spaces =
       SpaceMenuChoices(records, operations->ProfileLines(), tabCount);

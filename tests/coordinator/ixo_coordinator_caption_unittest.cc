@@ -36,7 +36,7 @@ TEST_F(IxoCoordinatorCaptionTest, ControlsShowOnTheWindowAndCloseIt) {
   IxoCaptionIsland& island = shell_->hosts()->caption();
   ASSERT_NE(island.island_window(), nullptr);
   ShellCaptionLayout l;
-  shell_->hosts()->CaptionLayout(&l);
+  shell_->hosts()->caption_host().CaptionLayout(&l);
   RECT close = l.close, minimize = l.minimize;
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&close), 2);
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&minimize), 2);

@@ -96,7 +96,7 @@ TEST_F(CoordinatorShellChromeTest, TheWindowPaintsChromeSidebarAndStripInItsSpac
   shell_->CurrentPalette(&current);
   EXPECT_EQ(current.background, red.background);
   // The sidebar and the strip ask the window's hosts for the same palette.
-  EXPECT_EQ(shell_->hosts()->Palette().background, red.background);
+  EXPECT_EQ(shell_->hosts()->sidebar_host().Palette().background, red.background);
   EXPECT_EQ(shell_->hosts()->CurrentPalette().background, red.background);
   Screenshot(L"shell_window_space_theme.png");
 }

@@ -63,7 +63,7 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   ASSERT_NE(View(), nullptr);
   ASSERT_GE(ListScroll(), 0) << "not the product's sidebar view";
   ASSERT_GE(View()->TabRows().size(), 40u);
-  IxoSidebarRects rects = shell_->hosts()->SidebarRects();
+  IxoSidebarRects rects = shell_->hosts()->sidebar_host().SidebarRects();
   ASSERT_GT(rects.tabsLimit, rects.tabsTop);
   const int middle = (rects.tabsTop + rects.tabsLimit) / 2;
   const RECT pressed = RowNear(middle);
@@ -95,7 +95,7 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
     EXPECT_EQ(drag.FindString("dropFolder") ? *drag.FindString("dropFolder") : "?", "");
   }
   // The list's bounds as the drag lays it out.
-  rects = shell_->hosts()->SidebarRects();
+  rects = shell_->hosts()->sidebar_host().SidebarRects();
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ListScroll(), start) << "the middle of the list is outside the bands";
 

@@ -383,7 +383,7 @@ TEST_F(ShellWindowPressTest, ANavigationRowPressTakesTheFocusFromANewTabPagesFie
     ASSERT_EQ(GetFocus(), field);
     Menus().press().TakeFocusOnChromePress(c.at);
     EXPECT_EQ(GetFocus(), field);
-    EXPECT_FALSE(shell_->hosts()->HoldsParkedFocus());
+    EXPECT_FALSE(shell_->hosts()->access().HoldsParkedFocus());
   }
 
   // A real click on reload: the window takes the focus and records why.
@@ -392,7 +392,7 @@ TEST_F(ShellWindowPressTest, ANavigationRowPressTakesTheFocusFromANewTabPagesFie
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(layout.reload)) +
                                    L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }, 3000));
-  EXPECT_TRUE(shell_->hosts()->HoldsParkedFocus());
+  EXPECT_TRUE(shell_->hosts()->access().HoldsParkedFocus());
   EXPECT_EQ(Menus().press().last_press(), P(PT::kReload));
 
   // The row spans the sidebar column beside the buttons too.

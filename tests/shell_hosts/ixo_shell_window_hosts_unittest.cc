@@ -177,7 +177,7 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarWithStripAndHoveredCloseButton) {
 
 TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
   LoadShellTestCatalog();
-  IxoSidebarHost* host = shell_->hosts();
+  IxoSidebarHost* host = &shell_->hosts()->sidebar_host();
   EXPECT_EQ(host->Shell(), shell_.get());
   EXPECT_EQ(host->SidebarWindow(), shell_->window_handle());
   EXPECT_EQ(host->Scale(0), 0);
@@ -228,7 +228,7 @@ TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
 // hosts moves the page the view is told about.
 TEST_F(ShellWindowHostsTest, SidebarRectsAndPlacedEngineWindowAgree) {
   IxoShellWindowHosts* hosts = shell_->hosts();
-  IxoSidebarHost* host = hosts;
+  IxoSidebarHost* host = &hosts->sidebar_host();
   HWND hwnd = shell_->window_handle();
   auto placed = [&] {
     RECT r{};
@@ -342,7 +342,7 @@ TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
   EXPECT_TRUE(IsWindowVisible(page));
   const RECT after = PlacedIn(page, hwnd);
   EXPECT_EQ(after.left - before.left, 60);
-  EXPECT_TRUE(SameRect(after, hosts->SidebarRects().content));
+  EXPECT_TRUE(SameRect(after, hosts->sidebar_host().SidebarRects().content));
 }
 
 // The sidecar's edge in the performance layout: the cover stands over page
@@ -483,7 +483,7 @@ TEST_F(ShellWindowHostsTest, TabRequestsGroupAndPlaceTabs) {
 // split in pane order, the sidebar's tab and URL, and the parked focus.
 TEST_F(ShellWindowHostsTest, ShellAccessAnswers) {
   IxoShellWindowHosts* hosts = shell_->hosts();
-  IxoShellAccess* access = hosts;
+  IxoShellAccess* access = &hosts->access();
   EXPECT_EQ(access->Hwnd(), shell_->window_handle());
   EXPECT_EQ(access->Shell(), shell_.get());
   EXPECT_FALSE(access->IsIncognito());
@@ -529,15 +529,15 @@ TEST_F(ShellWindowHostsTest, ShellAccessAnswers) {
   EXPECT_EQ(panes[1].url, "https://example.com/right");
   // The engine gave no pane rectangles: the sidebar gets none either.
   EXPECT_TRUE(IsRectEmpty(&panes[0].rect));
-  EXPECT_TRUE(hosts->SplitPaneRects(0, 0).empty());
+  EXPECT_TRUE(hosts->sidebar_host().SplitPaneRects(0, 0).empty());
   rows->activeTab = 11;
   EXPECT_TRUE(access->SplitPanes().empty());
 
   SetFocus(shell_->window_handle());
   EXPECT_FALSE(access->HoldsParkedFocus());
-  hosts->set_parked_focus(true);
+  hosts->access().set_parked_focus(true);
   EXPECT_EQ(access->HoldsParkedFocus(), GetFocus() == shell_->window_handle());
-  hosts->set_parked_focus(false);
+  hosts->access().set_parked_focus(false);
   EXPECT_FALSE(access->HoldsParkedFocus());
   EXPECT_EQ(access->SidebarExtensionState(7), 0);
   EXPECT_EQ(access->Restack(), 1);
@@ -799,7 +799,7 @@ TEST_F(ShellWindowHostsTest, SitePreviewWatchAndRequests) {
   rows->dragActive = true;
   EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
   int state = -1;
-  hosts->SitePreviewState(&state, "https://news.example/");
+  hosts->sidebar_host().SitePreviewState(&state, "https://news.example/");
   EXPECT_EQ(state, 2);
 }
 
@@ -837,20 +837,20 @@ TEST_F(ShellWindowHostsTest, PreviewHostsAnswerOnlyForThePresentedBrowser) {
   request.itemId = "pin-1";
   request.browserId = first_;
   RECT anchor{};
-  ASSERT_TRUE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
+  ASSERT_TRUE(static_cast<IxoSitePreviewHost*>(&hosts->preview_hosts())->AnchorRect(request, &anchor));
   EXPECT_EQ(anchor.left, ToScreen(POINT{10, 100}).x);
   EXPECT_EQ(anchor.bottom, ToScreen(POINT{50, 140}).y);
   request.browserId = first_ + 1000;  // built for another browser
-  EXPECT_FALSE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
-  static_cast<IxoSitePreviewHost*>(hosts)->OpenItem(request, "https://b.test/");
+  EXPECT_FALSE(static_cast<IxoSitePreviewHost*>(&hosts->preview_hosts())->AnchorRect(request, &anchor));
+  static_cast<IxoSitePreviewHost*>(&hosts->preview_hosts())->OpenItem(request, "https://b.test/");
   request.itemId = "missing";
   request.browserId = first_;
-  EXPECT_FALSE(static_cast<IxoSitePreviewHost*>(hosts)->AnchorRect(request, &anchor));
+  EXPECT_FALSE(static_cast<IxoSitePreviewHost*>(&hosts->preview_hosts())->AnchorRect(request, &anchor));
 
   // The engine answers no favicon here: false, outputs untouched.
   std::vector<uint32_t> pixels = {1};
   int w = -1, h = -1;
-  EXPECT_FALSE(hosts->FaviconPixels("https://a.test/", &pixels, &w, &h));
+  EXPECT_FALSE(hosts->preview_hosts().FaviconPixels("https://a.test/", &pixels, &w, &h));
   EXPECT_EQ(pixels.size(), 1u);
   EXPECT_EQ(w, -1);
 
@@ -860,9 +860,9 @@ TEST_F(ShellWindowHostsTest, PreviewHostsAnswerOnlyForThePresentedBrowser) {
   HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 300, 10, 200, 24,
                               shell_->window_handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
   SetFocus(shell_->window_handle());
-  const bool open = hosts->CanShow();
+  const bool open = hosts->preview_hosts().CanShow();
   SetFocus(edit);
-  EXPECT_FALSE(hosts->CanShow());
+  EXPECT_FALSE(hosts->preview_hosts().CanShow());
   if (GetForegroundWindow() == shell_->window_handle()) EXPECT_TRUE(open);
   DestroyWindow(edit);
 }
@@ -893,7 +893,7 @@ TEST_F(ShellWindowHostsTest, AFolderRowUnderThePointerAsksForItsPreview) {
   EXPECT_FALSE(hosts->folder_preview()->pending());
   // No link to the store: the folder has no rows to list.
   std::vector<SidebarRow> rows(1);
-  hosts->FolderChildren(&rows, "folder-1");
+  hosts->preview_hosts().FolderChildren(&rows, "folder-1");
   EXPECT_TRUE(rows.empty());
 }
 

@@ -1,0 +1,158 @@
+#include "ixo_shell_caption_host.h"
+
+#include "ixo_modal_loop.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
+#include "ixo_shell_window_right_click.h"
+
+namespace ixo_client {
+namespace {
+
+bool In(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
+
+}  // namespace
+
+// --- IxoCaptionHost ------------------------------------------------------------
+
+HWND IxoShellCaptionHost::Hwnd() { return hosts_.Hwnd(); }
+
+int IxoShellCaptionHost::Scale(int px) { return hosts_.Scale(px); }
+
+int IxoShellCaptionHost::Dpi() { return hosts_.Dpi(); }
+
+HFONT IxoShellCaptionHost::GlyphFont() { return hosts_.GlyphFont(); }
+
+void IxoShellCaptionHost::OnPointerOverTopBar() { hosts_.ClearClientHover(); }
+
+bool IxoShellCaptionHost::HasBackdrop() { return shell_.HasTranslucentBackdrop(); }
+
+IxoPalette* IxoShellCaptionHost::CaptionPalette(IxoPalette* out) {
+  *out = hosts_.CurrentPalette();
+  return out;
+}
+
+ShellCaptionLayout* IxoShellCaptionHost::CaptionLayout(ShellCaptionLayout* out) {
+  *out = CaptionLayoutFrom(hosts_.ComputeLayout(false), hosts_.dpi_);
+  return out;
+}
+
+bool IxoShellCaptionHost::IsInteractivePoint(POINT p) {
+  if (hosts_.strip_ &&
+      (hosts_.strip_->PipAt(p) >= 0 || In(hosts_.ComputeLayout(false).stripRow, p)))
+    return true;
+  if (!hosts_.view_) return false;
+  HoverScene scene;
+  const IxoShellLayout layout = hosts_.ComputeLayout(false);
+  scene.layout = &layout;
+  scene.sidebarLive = !hosts_.sidebar_hidden();
+  scene.view = hosts_.view_.get();
+  const HoverTarget t = HoverHitTest(scene, p);
+  return t.kind >= kSidebarElementTabRow && t.kind <= kSidebarElementGroupHeader;
+}
+
+bool IxoShellCaptionHost::IsFullscreen() { return shell_.host().window_fullscreen(); }
+
+// --- IxoFloatingSidebar::Host --------------------------------------------------
+
+HWND IxoShellFloatingHost::ShellWindow() { return hosts_.Hwnd(); }
+
+int IxoShellFloatingHost::Dpi() { return hosts_.Dpi(); }
+
+int IxoShellFloatingHost::SidebarWidthDip() { return hosts_.SidebarWidth(); }
+
+void IxoShellFloatingHost::OnPanelDragTimer(HWND window, UINT_PTR id) {
+  hosts_.RouteDragTimer(window, id);
+}
+
+bool IxoShellFloatingHost::OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {
+  return hosts_.RoutePanelSidebarMouse(msg, wp, lp);
+}
+
+void IxoShellFloatingHost::PaintImage(HDC dc, const RECT& client) {
+  hosts_.PaintFloatingImage(dc, client);
+}
+
+// Right clicks on the panel: the shell's context menus, laid out and placed
+// for the panel while it routes the click.
+void IxoShellFloatingHost::OnPanelRightClick(POINT client) {
+  IxoShellWindowMenus* menus = shell_.menus();
+  if (!menus) return;
+  ++hosts_.floatingNesting_;
+  if (hosts_.strip_) hosts_.strip_->Rebuild();
+  menus->right_click().OnChromeRightClick(client.x, client.y);
+  --hosts_.floatingNesting_;
+  if (hosts_.floatingNesting_ == 0 && hosts_.strip_) hosts_.strip_->Rebuild();
+  if (hosts_.floating_.window()) InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
+}
+
+int IxoShellFloatingHost::TopInset() {
+  return shell_.host().window_fullscreen() ? 0 : hosts_.Scale(44);
+}
+
+bool IxoShellFloatingHost::HoldsRevealed() {
+  return (hosts_.view_ && hosts_.view_->IsDragActive()) ||
+         (hosts_.hwnd_ && IsInModalLoop(hosts_.hwnd_) > 0);
+}
+
+void IxoShellFloatingHost::CloseSidebarPopups() { hosts_.CloseSidebarPopups(); }
+
+void IxoShellFloatingHost::OnPanelMouseMove(POINT client) {
+  ++hosts_.floatingNesting_;
+  if (hosts_.strip_) hosts_.strip_->Rebuild();
+  hosts_.UpdateHover(client);
+  --hosts_.floatingNesting_;
+  if (hosts_.floating_.window()) InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
+}
+
+void IxoShellFloatingHost::OnPanelButtonDown(POINT client) {
+  ++hosts_.floatingNesting_;
+  if (hosts_.ClearTabsPressed(client)) {
+    --hosts_.floatingNesting_;
+    return;
+  }
+  if (hosts_.strip_) {
+    hosts_.strip_->Rebuild();
+    const int pip = hosts_.strip_->PipAt(client);
+    if (pip >= 0 && pip < static_cast<int>(hosts_.strip_->pips().size())) {
+      const std::string id = hosts_.strip_->pips()[pip].id;
+      --hosts_.floatingNesting_;
+      shell_.PresentSpace(id);
+      return;
+    }
+  }
+  // The header's buttons, the toggle among them, as on the docked sidebar.
+  IxoShellWindowMenus* menus = shell_.menus();
+  const bool pressed = menus && menus->press().OnChromePress(client.x, client.y);
+  --hosts_.floatingNesting_;
+  if (pressed) return;
+  // What the button and the strip left goes to the rows, as on the docked sidebar.
+  const WPARAM keys = MK_LBUTTON | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) |
+                      (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
+  OnPanelSidebarMouse(WM_LBUTTONDOWN, keys, MAKELPARAM(client.x, client.y));
+}
+
+void IxoShellFloatingHost::OnPanelMouseLeave() { hosts_.ClearClientHover(); }
+
+bool IxoShellFloatingHost::OnPanelWheel(POINT client, int delta) {
+  KillTimer(hosts_.hwnd_, kTimerTooltip);
+  HideTooltipFor(hosts_.hwnd_);
+  hosts_.tooltip_.Cancel();
+  ++hosts_.floatingNesting_;
+  const bool scrolled = hosts_.view_ && hosts_.view_->ScrollBy(client, delta);
+  if (scrolled) {
+    hosts_.tracker_.Reset();
+    hosts_.UpdateHover(client);
+  }
+  --hosts_.floatingNesting_;
+  if (scrolled && hosts_.floating_.window())
+    InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
+  return scrolled;
+}
+
+void IxoShellFloatingHost::OnPanelSideButton(bool forward) {
+  if (shell_.layout_mode() != kIxoShellLayoutComfortable) shell_.SwitchSpaceBy(forward ? 1 : -1);
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,214 @@
+#include "ixo_shell_sidebar_host.h"
+
+#include <algorithm>
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_kinds.h"
+#include "ixo_space_manager.h"
+#include "ixo_text_conversion.h"
+#include "ixo_themed_menu.h"
+
+namespace ixo_client {
+
+int IxoShellSidebarHost::Scale(int value) { return hosts_.Scale(value); }
+
+int IxoShellSidebarHost::Dpi() { return hosts_.Dpi(); }
+
+int IxoShellSidebarHost::SidebarWidth() { return hosts_.SidebarWidth(); }
+
+IxoPalette IxoShellSidebarHost::Palette() { return hosts_.CurrentPalette(); }
+
+HFONT IxoShellSidebarHost::GlyphFont() { return hosts_.GlyphFont(); }
+
+HFONT IxoShellSidebarHost::SemiboldFont() { return hosts_.SemiboldFont(); }
+
+HFONT IxoShellSidebarHost::TextFont() { return hosts_.TextFont(); }
+
+bool IxoShellSidebarHost::IsOverRowAction() { return hosts_.overRowAction_; }
+
+bool IxoShellSidebarHost::SitePreviewsEnabled() {
+  return hosts_.sitePreviews_ && hosts_.sitePreviews_->Enabled();
+}
+
+IxoSpacesStrip* IxoShellSidebarHost::SpacesStrip() { return hosts_.strip_.get(); }
+
+IxoChromeImage IxoShellSidebarHost::RenderChrome(const RECT& region) {
+  return hosts_.RenderChrome(region);
+}
+
+HWND IxoShellSidebarHost::SidebarWindow() { return hosts_.hwnd_; }
+
+IxoSidebarRects IxoShellSidebarHost::SidebarRects() {
+  // While the docked sidebar is hidden its rows live on the floating panel,
+  // laid out for it whoever asks.
+  const bool onPanel =
+      hosts_.floatingNesting_ == 0 && hosts_.sidebar_hidden() && hosts_.floating_.window();
+  const IxoShellLayout l = onPanel ? hosts_.FloatingLayout() : hosts_.ComputeLayout(true);
+  // The page stays where the window placed it.
+  const RECT content = onPanel ? hosts_.ComputeLayout(true).content : l.content;
+  IxoSidebarRects r;
+  r.sidebar = l.sidebar;
+  r.titleBand = l.titleBand;
+  r.content = content;
+  r.pinnedGrid = l.pinnedGrid;
+  r.band = l.band;
+  r.pinnedArea = l.pinnedArea;
+  r.separatorRow = l.separatorRow;
+  r.newTabRow = l.newTabRow;
+  r.newTabRowAtBottom = l.newTabRowAtBottom;
+  r.bottomBar = l.bottomBar;
+  r.stripRow = l.stripRow;
+  r.headerButtonIsUpdate = !IsRectEmpty(&l.update) && l.horizontalTabs;
+  r.headerButton = r.headerButtonIsUpdate ? l.update : l.searchTabs;
+  r.tabsLeft = l.tabsLeft;
+  r.tabsTop = l.tabsTop;
+  r.tabsLimit = l.tabsLimit;
+  // What the sidebar reads from this flag: its tabs run as a horizontal strip.
+  r.stripWide = l.horizontalTabs;
+  return r;
+}
+
+void IxoShellSidebarHost::SetLayoutRows(int pinnedRows, int bandRows) {
+  hosts_.pinnedRows_ = pinnedRows;
+  hosts_.bandRows_ = bandRows;
+}
+
+void IxoShellSidebarHost::SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) {
+  hosts_.dropAreaA_ = dropAreaA;
+  hosts_.dropAreaB_ = dropAreaB;
+}
+
+void IxoShellSidebarHost::RefreshMetrics() {
+  int width = shell_.sidebar_width();
+  // A running width drag owns the width until it ends.
+  if (hosts_.params_.preferences && !hosts_.drags_.sidebar_resizing()) {
+    width = hosts_.params_.preferences->LastKnownSidebarWidth();
+  }
+  shell_.set_sidebar_width(std::clamp(width, 193, 500));
+}
+
+int64_t IxoShellSidebarHost::ActiveBrowserId() { return hosts_.ActiveBrowserId(); }
+
+std::string IxoShellSidebarHost::SpaceId() { return shell_.CurrentSpaceId(); }
+
+std::wstring IxoShellSidebarHost::SpaceTitle() {
+  if (hosts_.params_.spaces) {
+    const std::string id = shell_.CurrentSpaceId();
+    for (const SpaceListEntry& e : hosts_.params_.spaces->ListSpaces()) {
+      if (e.id == id) return Utf8ToWide(e.name);
+    }
+  }
+  return I18nString("appMenu.bookmarks");
+}
+
+bool IxoShellSidebarHost::WindowSnapshot(int64_t windowId, ixo_framework::WindowSnapshot* out) {
+  if (windowId <= 0) return false;
+  return GetEngineWindowSnapshot(hosts_.params_.framework, windowId, out);
+}
+
+bool IxoShellSidebarHost::TabItemFlag(int tabId) {
+  const int64_t active = hosts_.ActiveBrowserId();
+  if (active == 0 || !hosts_.params_.cache || tabId <= 0) return false;
+  const WindowSnapshotSplit* entry = hosts_.params_.cache->FindEntryForTab(active, tabId);
+  return entry && entry->layout == 1;
+}
+
+std::vector<RECT> IxoShellSidebarHost::SplitPaneRects(int, int) {
+  std::vector<RECT> rects;
+  for (const SplitPaneInfo& pane : hosts_.access_.SplitPanes()) {
+    if (IsRectEmpty(&pane.rect)) return {};
+    rects.push_back(pane.rect);
+  }
+  return rects.size() >= 2 ? rects : std::vector<RECT>();
+}
+
+int IxoShellSidebarHost::HighlightedElementKind() { return hosts_.HighlightedElementKind(); }
+
+int IxoShellSidebarHost::HighlightedElementIndex() { return hosts_.HighlightedElementIndex(); }
+
+void IxoShellSidebarHost::SitePreviewState(int* state, const std::string& url) {
+  if (!state) return;
+  *state =
+      hosts_.sitePreviews_ ? hosts_.sitePreviews_->State(url, hosts_.CurrentSpaceProfile()) : 0;
+}
+
+bool IxoShellSidebarHost::ItemIcon(int, std::vector<uint8_t>*, int*, int*) {
+  // Favicons come from the surface services, which this window is not given.
+  return false;
+}
+
+void IxoShellSidebarHost::InvalidateModel() { shell_.InvalidateModel(); }
+
+HWND IxoShellSidebarHost::ContentWindow() { return shell_.host().presented_handle(); }
+
+void IxoShellSidebarHost::NewTab() {
+  const int64_t active = hosts_.ActiveBrowserId();
+  if (!hosts_.params_.framework || active <= 0) return;
+  ixo_framework::TabId tab = 0;
+  hosts_.params_.framework->OpenTab(&tab, active, "");
+}
+
+void IxoShellSidebarHost::ShowSpaceAreaMenuAt(const RECT& anchor) {
+  hosts_.ShowSpaceAreaMenu(POINT{anchor.left, anchor.bottom + hosts_.Scale(4)}, false,
+                           std::string(), true);
+}
+
+void IxoShellSidebarHost::ShowPinnedOverflowMenu(const RECT& anchor) {
+  if (!hosts_.view_ || !hosts_.hwnd_ || hosts_.view_->PinnedTiles().empty()) return;
+  HMENU menu = CreatePopupMenu();
+  std::vector<const SidebarItemRow*> picks;
+  for (const SidebarItemRow& tile : hosts_.view_->PinnedTiles()) {
+    if (tile.position < hosts_.view_->VisiblePinnedCount()) continue;
+    std::wstring label = tile.title.empty() ? Utf8ToWide(tile.url) : tile.title;
+    picks.push_back(&tile);
+    AppendMenuW(menu, MF_STRING, picks.size(), EscapeMenuText(label).c_str());
+  }
+  if (picks.empty()) {
+    DestroyMenu(menu);
+    return;
+  }
+  POINT p{anchor.left, anchor.bottom + hosts_.Scale(4)};
+  ClientToScreen(hosts_.hwnd_, &p);
+  const UINT pick = static_cast<UINT>(
+      TrackThemedPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0, hosts_.hwnd_, nullptr));
+  DestroyMenu(menu);
+  hosts_.menuGuard_.Arm(anchor, GetTickCount());
+  if (pick >= 1 && pick <= picks.size())
+    hosts_.view_->RevealRow(picks[pick - 1]->itemId, picks[pick - 1]->url);
+}
+
+void IxoShellSidebarHost::SetHitRects(std::vector<HitRect> rects) {
+  hosts_.hitRects_ = std::move(rects);
+  const IxoShellLayout l = hosts_.ComputeLayout(false);
+  const bool archive = !hosts_.params_.incognito && !IsIncognitoSpaceId(shell_.CurrentSpaceId());
+  const struct {
+    const RECT* rect;
+    int id;
+    const char* key;
+    bool enabled;
+  } buttons[] = {
+      {&l.profile, 0x5000, "profile.button.accessibilityLabel", true},
+      {&l.downloads, 0x5001, "app.downloads", true},
+      {&l.archive, 0x5004, "app.historyMenu.viewArchive", archive},
+      {&l.chat, 0x5002, "sidebar.chat", true},
+      {&l.feedback, 0x5003, "appMenu.reportIssue", true},
+  };
+  for (const auto& b : buttons) {
+    RECT overlap{};
+    if (IsRectEmpty(b.rect) || !IntersectRect(&overlap, b.rect, &l.bottomBar)) continue;
+    HitRect hit;
+    hit.bounds = *b.rect;
+    hit.id = b.id;
+    hit.name = TooltipLabel(b.key);
+    hit.role = 1;
+    hit.enabled = b.enabled;
+    hosts_.hitRects_.push_back(std::move(hit));
+  }
+}
+
+}  // namespace ixo_client

@@ -1,0 +1,155 @@
+#include "ixo_shell_strip_host.h"
+
+#include "ixo_engine_window_cache.h"
+#include "ixo_shell_address_field.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+
+HWND IxoShellStripHost::Hwnd() { return hosts_.Hwnd(); }
+
+int64_t IxoShellStripHost::WindowId() { return hosts_.params_.shell_id; }
+
+bool IxoShellStripHost::IsIncognitoWindow() { return hosts_.params_.incognito; }
+
+bool IxoShellStripHost::IsAgentWindow() { return hosts_.params_.agent; }
+
+int32_t IxoShellStripHost::Scale(int32_t px) { return hosts_.Scale(px); }
+
+bool IxoShellStripHost::IsSidebarBusy() { return hosts_.view_ && hosts_.view_->IsDragActive(); }
+
+bool IxoShellStripHost::IsAddButtonHovered() {
+  return hosts_.tracker_.target().kind == kHoverAddSpace;
+}
+
+void IxoShellStripHost::ClearHoverTarget() { hosts_.tracker_.Reset(); }
+
+void IxoShellStripHost::InvalidateModel() { shell_.InvalidateModel(); }
+
+HFONT IxoShellStripHost::UiFont() { return hosts_.TextFont(); }
+
+HFONT IxoShellStripHost::SmallUiFont() { return hosts_.SmallUiFont(); }
+
+HFONT IxoShellStripHost::EmojiFont() { return hosts_.TextFont(); }
+
+HFONT IxoShellStripHost::IconFont() { return hosts_.IconFont(); }
+
+HFONT IxoShellStripHost::LargeIconFont() { return hosts_.LargeIconFont(); }
+
+HFONT IxoShellStripHost::LargeEmojiFont() { return hosts_.LargeUiFont(); }
+
+HFONT IxoShellStripHost::LargeUiFont() { return hosts_.LargeUiFont(); }
+
+HWND IxoShellStripHost::ModalOwner() { return hosts_.Hwnd(); }
+
+IxoHostedShell* IxoShellStripHost::OwnerWindow() { return &shell_; }
+
+SpacesStripLayout IxoShellStripHost::StripLayout() {
+  const IxoShellLayout l = hosts_.ComputeLayout(true);
+  SpacesStripLayout s;
+  if (hosts_.hwnd_) GetClientRect(hosts_.hwnd_, &s.clientRect);
+  if (hosts_.floatingNesting_ > 0 && hosts_.floating_.window())
+    GetClientRect(hosts_.floating_.window(), &s.clientRect);
+  s.stripRect = l.stripRow;
+  s.paintRect = l.stripRow;
+  // The sidebar's rows, which the inline create-Space panel covers (not the page).
+  s.contentRect = l.sidebar;
+  s.addButtonRect = l.stripButton;
+  if (l.stripItemSize > 0) s.pipSize = MulDiv(l.stripItemSize, 96, hosts_.dpi_);
+  s.rowLeft = l.stripLeft;
+  s.rowTop = l.stripTop;
+  s.rowRight = l.stripRight;
+  s.visible =
+      !IsRectEmpty(&l.stripRow) && (!hosts_.sidebar_hidden() || hosts_.floatingNesting_ > 0);
+  s.atBottom = l.stripAtBottom;
+  s.panelTop = l.stripAtBottom ? l.pinnedGrid.top : l.stripRow.bottom;
+  return s;
+}
+
+const std::string& IxoShellStripHost::CurrentSpaceId() { return shell_.host().current_space(); }
+
+bool IxoShellStripHost::HostsSpace(const SpaceListEntry& entry) {
+  return shell_.host().spaces().count(entry.id) != 0;
+}
+
+IxoPalette IxoShellStripHost::CurrentPalette() { return hosts_.CurrentPalette(); }
+
+int32_t IxoShellStripHost::HoveredPipIndex() {
+  return hosts_.tracker_.target().kind == kHoverPip ? hosts_.tracker_.target().index : -1;
+}
+
+RECT IxoShellStripHost::StripInvalidRect() {
+  RECT r = hosts_.strip_ ? hosts_.strip_->addButtonRect() : RECT{};
+  if (!IsRectEmpty(&r)) InflateRect(&r, hosts_.Scale(2), hosts_.Scale(2));
+  RECT row = hosts_.ComputeLayout(true).stripRow;
+  UnionRect(&r, &r, &row);
+  return r;
+}
+
+void IxoShellStripHost::RefreshHoverTarget() {
+  POINT p{};
+  if (!hosts_.hwnd_ || !GetCursorPos(&p)) return;
+  ScreenToClient(hosts_.hwnd_, &p);
+  hosts_.UpdateHover(p);
+}
+
+void IxoShellStripHost::RefreshLayout() { shell_.RefreshLayout(); }
+
+void IxoShellStripHost::RepaintAddressField() {
+  if (!hosts_.hwnd_) return;
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, false);
+  InvalidateRect(hosts_.hwnd_, &layout.urlField, FALSE);
+}
+
+// The field follows the strip's panel as it does the active tab.
+void IxoShellStripHost::SyncAddressField(bool) { shell_.address_field().Sync(); }
+
+void IxoShellStripHost::ApplyTheme() { hosts_.ApplyTheme(); }
+
+void IxoShellStripHost::FocusBrowser() {
+  if (HWND page = shell_.host().presented_handle()) SetFocus(page);
+}
+
+void IxoShellStripHost::CompleteSpaceSwitch() {
+  shell_.RefreshLayout();
+  if (hosts_.hwnd_) InvalidateRect(hosts_.hwnd_, nullptr, FALSE);
+}
+
+void IxoShellStripHost::SwapSidebarSnapshots() {
+  if (hosts_.view_) hosts_.view_->SwapStagedRows();
+}
+
+void IxoShellStripHost::ClearSidebarSnapshot() {
+  if (hosts_.view_) hosts_.view_->DropStagedRows();
+}
+
+int32_t IxoShellStripHost::SpaceTabCount(const std::string& spaceId) {
+  const auto& spaces = shell_.host().spaces();
+  auto it = spaces.find(spaceId);
+  if (it == spaces.end() || it->second <= 0 || !hosts_.params_.cache) return 0;
+  const auto* snapshot = hosts_.params_.cache->Find(it->second);
+  return snapshot ? static_cast<int32_t>(snapshot->tabs.size()) : 0;
+}
+
+bool IxoShellStripHost::CanShowInlinePanel(const RECT& bounds) {
+  if (hosts_.params_.incognito || hosts_.params_.agent || hosts_.floatingNesting_ > 0 ||
+      hosts_.sidebar_hidden() || shell_.layout_mode() == kIxoShellLayoutComfortable) {
+    return false;
+  }
+  return bounds.right - bounds.left > hosts_.Scale(120) &&
+         bounds.bottom - bounds.top > hosts_.Scale(200);
+}
+
+bool IxoShellStripHost::FlyoutAnchor(RECT* out) {
+  if (!out || !hosts_.hwnd_) return false;
+  RECT r = hosts_.ComputeLayout(false).stripRow;
+  if (IsRectEmpty(&r)) return false;
+  MapWindowPoints(hosts_.hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  *out = r;
+  return true;
+}
+
+}  // namespace ixo_client
