@@ -9,7 +9,7 @@
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_app_menu.h"
-#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_shell_window_space_commands.h"

@@ -5,7 +5,7 @@
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
-#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_library_overlay.h"
 #include "ixo_shell_window_space_commands.h"

@@ -26,7 +26,7 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_app_menu.h"
-#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_right_click.h"
 #include "ixo_shell_window_space_commands.h"
 #include "ixo_sidebar_area_menu.h"

@@ -18,7 +18,7 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_app_menu.h"
-#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_space_kinds.h"
 #include "ixo_tab_menu.h"

@@ -12,7 +12,7 @@
 #include "ixo_shell_window_app_menu.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"

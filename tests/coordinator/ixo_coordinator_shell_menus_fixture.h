@@ -15,7 +15,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_app_menu.h"
-#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_space_commands.h"
 #include "ixo_tab_rows.h"

@@ -14,7 +14,7 @@
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_app_menu.h"
-#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_text_conversion.h"

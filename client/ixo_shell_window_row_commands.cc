@@ -1,4 +1,4 @@
-#include "ixo_shell_window_menu_commands.h"
+#include "ixo_shell_window_row_commands.h"
 
 #include <optional>
 #include <string>
