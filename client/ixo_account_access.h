@@ -30,6 +30,9 @@ class IxoAccountAccess {
   virtual std::string AccessTokenNoWait() = 0;
   // Ends the session without reporting a sign-out.
   virtual void SignOutQuietly() = 0;
+  // Ends the session as the user asked: reported, and the account's tokens
+  // revoked.
+  virtual void SignOut() { SignOutQuietly(); }
   // Cancels a sign-in in flight; nothing without one.
   virtual void CancelSignIn() {}
   virtual bool IsSigningIn() const { return false; }

@@ -63,12 +63,14 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   bool IsSigningIn() const override { return auth_.signing_in(); }
   bool ReauthRequired() const override { return auth_.signed_in() && auth_.reauth_required(); }
   bool IsBusy() const { return profile_.busy(); }
+  // The sync phase the account shows ("notStarted" while sync is off).
+  std::string SyncPhaseName() { return host_.SyncPhase(); }
   std::string LastError() const;
   const std::vector<uint8_t>& Avatar(int size);
 
   void RequestSignIn() override;
   void CancelSignIn() override { auth_.CancelSignIn(); }
-  void SignOut();
+  void SignOut() override;
   void UpdateProfile(const std::string& name);
   void OpenAvatarPage();
   void RefreshProfile(bool force);

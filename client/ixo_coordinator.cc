@@ -1052,6 +1052,8 @@ void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   RefreshSyncProfileIds();
   NotifyListeners(kEventEngineProfiles);
   if (!framework_ || profile_id.empty()) return;
+  // Profiles are renamed in the engine too; the stored names follow each load.
+  RefreshProfileNames();
   const IxoPreferencesData& data = preferences_.data();
   framework_->SetProfileRestoreSession(profile_id.c_str(), data.restore_last_session);
   if (first_profile_loaded_) return;
@@ -1129,6 +1131,8 @@ void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& s
     OnBridgeChunk(reply_handle, sender, payload);
     return;
   }
+  // Site-preview results and Folio's messages are offered first; waits for
+  // site previews and Folio.
   if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
   if (type == "getWindowTheme") {
     ReplyWindowTheme(reply_handle, payload);

@@ -143,7 +143,7 @@ class IxoCoordinatorAccountHost final : public IxoAccountAndFeedback::Host {
   void PresentSignIn(const std::string& authorize_url) override;
   void FocusWindow(ixo_framework::WindowId window) override;
   void AccountChanged() override;
-  std::string SyncPhase() override { return std::string(); }
+  std::string SyncPhase() override;
   void Track(const char* module, const char* event, base::DictValue properties) override;
 
  private:
@@ -481,6 +481,14 @@ class IxoCoordinator final : public SidebarModelHost,
   void GrantAccess(int mode);
   // The first-run window was closed: destroyed, or the app quits behind the gate.
   void OnboardingClosed();
+  // Signs the user out; out of an account, every window hides behind the gate
+  // and the session's tabs are discarded at the next grant of access.
+  void SignOut();
+  // Access 0: the windows hide, the transient ones close, the first-run window opens.
+  void ReturnToGate();
+  // Closes the tabs of a session signed out of; nothing unless one is pending.
+  void DiscardSignedOutSession();
+  bool signed_out_session_pending() const { return signed_out_session_pending_; }
   void OpenLoginBrowser();
   // The account's sign-in page goes to the first-run window's login browser.
   void ShowSignInOnboarding(const std::string& authorize_url);
@@ -642,6 +650,7 @@ class IxoCoordinator final : public SidebarModelHost,
   void ContinueInWindow(int64_t shell_window_id, const std::string& profile_id) override;
   void CreateSpaceForProfile(int64_t context, const std::string& profile_id) override;
   void OpenProfileWindow(PendingProfileCreation&& request, const std::string& profile_id) override;
+  // The dedicated agent profile's lookup waits for the automation verbs.
   bool IsAgentOnlyProfile(const std::string& id, const std::string& name) override;
   void MarkAgentOnlyProfile(const std::string& id, bool dedicated) override;
   void CompleteCallback(PendingProfileCreation& request, const std::string& profile_id) override;
@@ -974,6 +983,12 @@ class IxoCoordinator final : public SidebarModelHost,
   void LinkShellWindow(int64_t shell_window_id, int64_t key);
   // Runs the Space-creating verb; the answer is not used.
   void CreateSpaceNamed(const std::string& name);
+  // The create-Space window of the foreground shell window (else the first),
+  // seeded with its Space's colour and the profile; false without a window.
+  bool OpenCreateSpacePanel(const std::string& profile_id, HWND owner);
+  // The Space's theme panel beside `anchor` (screen), owned by `owner`, for
+  // the foreground shell window (else the first); false when none opened.
+  bool OpenSpaceThemePanel(const std::string& space_id, HWND owner, const RECT& anchor);
   // The first live shell window's Space unless incognito, else the default Space.
   std::string CurrentUserSpaceId();
   // The Space manager's answer; a change is reported to telemetry
@@ -1001,6 +1016,9 @@ class IxoCoordinator final : public SidebarModelHost,
   // key service made before it start its work.
   void OnShellWindowPainted();
   IxoSyncKeyService* SyncKeyService() const { return sync_key_service_.get(); }
+  // The phase the account shows: the sync service's own record aggregated
+  // with every visible profile's; "notStarted" while sync is off.
+  std::string AccountSyncPhaseName();
   // What the reactions and the setup window reach; the services' answer
   // where the coordinator runs no key service.
   IxoSyncKeyServiceAccess* SyncKeys();
@@ -1128,6 +1146,9 @@ class IxoCoordinator final : public SidebarModelHost,
   std::vector<std::function<void()>> queued_restore_callbacks_;
   // Set while the login browser is asked for and has not arrived.
   bool login_browser_requested_ = false;
+  // Set by a sign-out of an account; the next grant of access discards that
+  // session's tabs first.
+  bool signed_out_session_pending_ = false;
   std::vector<std::string> external_urls_;
   int external_link_retries_ = 0;
   std::string pending_kiosk_space_;

@@ -67,6 +67,7 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
   if (IxoSitePreviewStoreAccess* previews = services_->site_previews()) {
     previews->SetSettings(preferences_.data().site_preview);
   }
+  // Resuming an interrupted guest data migration waits for the migration itself.
   SwitchDataAccount(DataAccountIdNow(), false);
   const JsonFileLoadResult consent = consent_store_.Load(consent_);
   if (consent == JsonFileLoadResult::kCorrupt || consent == JsonFileLoadResult::kUnreadable) {
@@ -143,6 +144,11 @@ void IxoCoordinator::OnAccountChanged() {
   if (!user_data_dir_.empty()) RefreshDataAccount();
   RefreshSyncIdentity();
   NotifyListeners(kEventAccessOrSync);
+  // The extensions and the panes' chrome show the account.
+  for (IxoHostedShell* shell : shell_table_.All()) {
+    shell->RefreshExtensionShelf();
+    shell->RefreshPaneChrome();
+  }
   NotifyOnboardingOfAccount();
 }
 
@@ -344,6 +350,8 @@ void IxoCoordinatorAccountHost::FocusWindow(ixo_framework::WindowId window) {
 }
 
 void IxoCoordinatorAccountHost::AccountChanged() { coordinator_.OnAccountChanged(); }
+
+std::string IxoCoordinatorAccountHost::SyncPhase() { return coordinator_.AccountSyncPhaseName(); }
 
 void IxoCoordinatorAccountHost::Track(const char* module, const char* event,
                                       base::DictValue properties) {

@@ -8,12 +8,16 @@
 #include <memory>
 #include <utility>
 
+#include "ixo_create_space_window.h"
 #include "ixo_encoding.h"
 #include "ixo_engine_pixels.h"
 #include "ixo_i18n.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_window.h"
+#include "ixo_space_manager.h"
+#include "ixo_space_theme_panel.h"
 #include "ixo_space_kinds.h"
 #include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
@@ -377,6 +381,28 @@ void IxoCoordinator::CreateSpaceNamed(const std::string& name) {
   std::string json;
   if (!WriteJson(payload, &json)) return;
   (void)services_->control_dispatcher().RunVerbText("agentSpace.spaces.create", json, 0, 0);
+}
+
+// The settings window's Spaces page calls both; it waits for the settings pages.
+bool IxoCoordinator::OpenCreateSpacePanel(const std::string& profile_id, HWND owner) {
+  auto* shell = dynamic_cast<IxoShellWindow*>(ForegroundShellWindow());
+  if (!shell || !shell->window_handle()) return false;
+  std::string color;
+  IxoSpaceManager* manager = services_->space_manager().manager();
+  const std::string space = shell->CurrentSpaceId();
+  if (manager && manager->FindSpace(space)) color = manager->SpaceThemeId(space);
+  if (color.empty()) color = preferences_.data().current_theme_id;
+  OpenCreateSpaceWindow(shell, profile_id, color, preferences_.data().saturation,
+                        owner ? owner : shell->window_handle());
+  return true;
+}
+
+bool IxoCoordinator::OpenSpaceThemePanel(const std::string& space_id, HWND owner,
+                                         const RECT& anchor) {
+  auto* shell = dynamic_cast<IxoShellWindow*>(ForegroundShellWindow());
+  if (!shell || !shell->window_handle()) return false;
+  return ::ixo_client::OpenSpaceThemePanel(shell, owner ? owner : shell->window_handle(), anchor,
+                                           space_id);
 }
 
 std::string IxoCoordinator::CurrentUserSpaceId() {

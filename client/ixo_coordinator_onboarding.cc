@@ -5,8 +5,11 @@
 
 #include <shellapi.h>
 
+#include "ixo_create_space_window.h"
 #include "ixo_logging.h"
+#include "ixo_sync_setup_window.h"
 #include "ixo_text_conversion.h"
+#include "ixo_url_rules_window.h"
 
 namespace ixo_client {
 namespace {
@@ -45,6 +48,8 @@ void IxoCoordinator::ReleaseOnboardingWindow() {
 }
 
 void IxoCoordinator::GrantAccess(int mode) {
+  // The old account's tabs go before the new data account opens.
+  DiscardSignedOutSession();
   access_mode_ = mode;
   LOG(INFO) << "[IxoClient] access granted: " << (mode == 2 ? "signed in" : "guest");
   RefreshDataAccount();
@@ -61,6 +66,71 @@ void IxoCoordinator::GrantAccess(int mode) {
   if (shell_table_.FirstLiveId() == 0) RepairColdStart("access granted");
   PublishSpacesAndRules();
   NotifyListeners(kEventAccessOrSync);
+}
+
+void IxoCoordinator::SignOut() {
+  if (access_mode_ != 2) {
+    services_->account().SignOut();
+    return;
+  }
+  if (framework_) {
+    framework_->ForwardOp19();
+    signed_out_session_pending_ = true;
+  }
+  services_->account().SignOut();
+  ReturnToGate();
+}
+
+void IxoCoordinator::ReturnToGate() {
+  access_mode_ = 0;
+  LOG(INFO) << "[IxoClient] access: back at the gate";
+  RefreshSyncIdentity();
+  preferences_.SetGuestModeEnabled(false);
+  for (const auto& [id, entry] : shell_table_.shells()) {
+    IxoHostedShell* shell = entry.shell.get();
+    HWND hwnd = shell ? shell->window_handle() : nullptr;
+    if (!hwnd || shell->closing()) continue;
+    if (entry.incognito) {
+      // Nothing of a private window outlives the session.
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    } else if (IsWindowVisible(hwnd)) {
+      ShowWindow(hwnd, SW_HIDE);
+    }
+  }
+  if (HWND settings = services_->settings_window().Handle()) PostMessageW(settings, WM_CLOSE, 0, 0);
+  // Waits for the feedback window: the stand-in opens none.
+  CloseUrlRulesWindow();
+  CloseCreateSpaceWindow();
+  CloseSyncSetupWindow();
+  // Waits for the import window: none opens before it is built.
+  services_->arc_migration().CloseMigrationWindow();
+  OpenOnboarding(0);
+}
+
+void IxoCoordinator::DiscardSignedOutSession() {
+  if (!std::exchange(signed_out_session_pending_, false) || !framework_) return;
+  int closed = 0;
+  for (IxoHostedShell* shell : shell_table_.Live()) {
+    for (const auto& [space, window] : shell->SpaceBrowsers()) {
+      const WindowSnapshot* snapshot = window > 0 ? window_cache_.Find(window) : nullptr;
+      if (!snapshot) continue;
+      // Collected first: each close replaces the cache entry.
+      std::vector<TabId> tabs;
+      for (const WindowSnapshotTab& tab : snapshot->tabs) tabs.push_back(tab.tab_id);
+      if (tabs.empty()) continue;
+      // A window closes with its last tab, and the browser with its last
+      // window: each keeps a new tab page of its own.
+      TabId fresh = 0;
+      framework_->OpenTab(&fresh, window, "chrome://newtab");
+      for (TabId tab : tabs) {
+        services_->surfaces().CloseSurfacesForOrigin(tab, 0, "closed", true);
+        if (framework_->CloseTab(window, tab)) ++closed;
+      }
+    }
+  }
+  framework_->DiscardSessionWindows();
+  LOG(INFO) << "[IxoClient] signed-out session discarded: " << closed << " tabs closed";
+  NotifyCallbacks(shell_table_.shells());
 }
 
 void IxoCoordinator::OnboardingClosed() {

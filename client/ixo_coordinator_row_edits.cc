@@ -356,20 +356,34 @@ bool IxoCoordinator::CopyOrMoveRowToSpace(const std::string& row_id, const std::
 void IxoCoordinator::RepairPaneBindings(WindowId window) {
   const WindowSnapshot* snapshot = window_cache_.Find(window);
   if (!snapshot || !framework_) return;
-  // A pinned split keeps its second pane in a linked row; a tab bound to that
-  // linked row names the split's second pane of the primary row.
+  // A pinned split keeps its second pane in a linked row: the linked row's
+  // first pane is the primary row's second pane, and its second pane is the
+  // primary row itself. Bindings name the primary row.
+  auto primary_of = [this](const std::string& key) -> const LocalStoreItem* {
+    const LocalStoreItem* item = local_store_.FindItem(key);
+    if (!item || item->type != kItemPinnedTab || !item->splitPartnerGuid) return item;
+    const LocalStoreItem* partner = local_store_.FindItem(*item->splitPartnerGuid);
+    if (!partner || partner->splitPartnerGuid != key) return item;
+    const bool linked = partner->idx < item->idx ||
+                        (partner->idx == item->idx && partner->guid < item->guid);
+    return linked ? partner : item;
+  };
   std::vector<std::pair<TabId, std::string>> fixes;
   for (const WindowSnapshotTab& tab : snapshot->tabs) {
     std::string id;
     int pane = 0;
-    if (tab.tag.empty() || !ParseSplitMemberId(tab.tag, &id, &pane) || pane != 0) continue;
+    if (tab.tag.empty() || !ParseSplitMemberId(tab.tag, &id, &pane) || pane > 1) continue;
     const LocalStoreItem* item = local_store_.FindItem(id);
-    if (!item || item->type != kItemPinnedTab || !item->splitPartnerGuid) continue;
-    const LocalStoreItem* primary = local_store_.FindItem(*item->splitPartnerGuid);
-    if (!primary || primary->splitPartnerGuid != id) continue;
-    const bool linked = primary->idx < item->idx ||
-                        (primary->idx == item->idx && primary->guid < item->guid);
-    if (linked) fixes.emplace_back(tab.tab_id, SplitMemberIdAt(primary->guid, 1));
+    if (!item || item->type != kItemPinnedTab) continue;
+    std::string key = id;
+    if (pane == 1) {
+      if (!item->splitPartnerGuid) continue;
+      key = *item->splitPartnerGuid;
+    }
+    const LocalStoreItem* row = primary_of(key);
+    if (!row) continue;
+    const std::string expected = SplitMemberIdAt(row->guid, row->guid != key ? 1 : 0);
+    if (expected != tab.tag) fixes.emplace_back(tab.tab_id, expected);
   }
   // Each binding change replaces the window's cache entry: apply after the walk.
   for (const auto& [tab, expected] : fixes) BindTab(window, tab, expected);

@@ -406,6 +406,8 @@ std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int) {
 
 void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().RequestSignIn(); }
 
+void IxoCoordinatorShellCommands::SignOut() { c_.SignOut(); }
+
 void IxoCoordinatorShellCommands::OpenUrlRules(HWND owner) { c_.OpenUrlRules(owner); }
 
 void IxoCoordinatorShellCommands::RequestAbout(HWND owner) { c_.RequestAbout(owner); }

@@ -151,6 +151,7 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   bool HasFeedbackIdentity() override;
   std::vector<uint8_t> Avatar(int size) override;
   void RequestSignIn() override;
+  void SignOut() override;
   void OpenUrlRules(HWND owner) override;
   void RequestAbout(HWND owner) override;
   void OpenFeedbackForWindow(int64_t shell, const std::string& prefill) override;

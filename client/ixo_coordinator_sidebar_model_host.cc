@@ -1,25 +1,44 @@
 // The coordinator as its shell windows' sidebar model host: the slots with a
 // coordinator method of the same name are that method; these are the rest.
 #include "ixo_coordinator.h"
+#include "ixo_shell_surface_services.h"
 
 #include <utility>
 
 namespace ixo_client {
 
-bool IxoCoordinator::ReaderOfferable(WindowId, TabId) { return false; }
+bool IxoCoordinator::ReaderOfferable(WindowId window, TabId tab) {
+  ShellSurfaceServices* reader = services_->surfaces().shell_surfaces();
+  const WindowSnapshotTab* cached = window_cache_.FindTab(window, tab);
+  return reader && cached && reader->IsReaderOfferable(tab, cached->url);
+}
 
-ixo_framework::TabId IxoCoordinator::ReaderTab(WindowId) { return 0; }
+ixo_framework::TabId IxoCoordinator::ReaderTab(WindowId window) {
+  const WindowSnapshot* snapshot = window_cache_.Find(window);
+  if (!snapshot) return 0;
+  for (const WindowSnapshotTab& tab : snapshot->tabs) {
+    if (tab.reader_surface) return tab.tab_id;
+  }
+  return 0;
+}
 
-void IxoCoordinator::ToggleReader(WindowId, TabId) {}
+void IxoCoordinator::ToggleReader(WindowId window, TabId tab) {
+  ShellSurfaceServices* reader = services_->surfaces().shell_surfaces();
+  const WindowSnapshotTab* cached = window_cache_.FindTab(window, tab);
+  if (reader && cached) reader->ToggleReaderView(tab, cached->url, "sidebar");
+}
 
 void IxoCoordinator::ToggleSidecar(WindowId, TabId tab) {
   services_->surfaces().ToggleSidecarPane(tab);
 }
 
+// Waits for Folio.
 bool IxoCoordinator::CanSaveForLater(WindowId, TabId) { return false; }
 
+// Waits for Folio.
 void IxoCoordinator::SaveForLater(WindowId, TabId) {}
 
+// Waits for Folio.
 void IxoCoordinator::OpenFolioLibrary(int64_t) {}
 
 void IxoCoordinator::BeginSpaceUndo(int64_t shell_window_id, const std::string& label_key,

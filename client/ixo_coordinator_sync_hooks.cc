@@ -20,6 +20,8 @@ LocalStoreSyncHooks IxoCoordinator::MakeLocalStoreSyncHooks() {
   hooks.flushDeferredWrites = [this] { FlushDeferredSaves(); };
   hooks.urlRulesChanged = [this] {
     if (IxoSpaceManager* manager = services_->space_manager().manager()) manager->LoadUrlRules();
+    // The engine routes by the document it was given last.
+    PublishRules();
     NotifyListeners(kEventSpacesOrRules);
   };
   return hooks;

@@ -227,4 +227,20 @@ bool IxoCoordinator::CompleteSyncProfileCreation(const std::string& name,
   return true;
 }
 
+std::string IxoCoordinator::AccountSyncPhaseName() {
+  const IxoSyncKeyService* service = sync_key_service_.get();
+  const SyncServiceStatus* status = service ? service->Status() : nullptr;
+  if (!status) return SyncPhaseName(kSyncPhaseNone);
+  // The service counts its phases from 0 ("checking"); the records from 1.
+  ProfileSyncStatus product;
+  product.key = "ixo";
+  product.phase = ParseSyncPhase(sync::SyncStatusName(status->phase));
+  if (product.phase == kSyncPhaseNone) product.phase = kSyncPhaseChecking;
+  product.has_last_success = status->lastSuccessMs.has_value();
+  product.last_success_ms = status->lastSuccessMs.value_or(0);
+  product.sequence = status->roundsStarted;
+  const SyncStatusRecords summary = services_->profiles().SyncStatusSummary(product);
+  return SyncPhaseName(AggregateSyncPhase(summary, status->enabled).phase);
+}
+
 }  // namespace ixo_client

@@ -26,6 +26,8 @@ class IxoHostedShell {
   virtual void RefreshChrome() = 0;
   // The engine's extensions changed; a shell without a shelf ignores it.
   virtual void RefreshExtensionShelf() {}
+  // The panes' chrome follows the window's state (the account's among it).
+  virtual void RefreshPaneChrome() {}
   virtual void SyncActiveBrowser(bool forward) = 0;
   // True when keyboard focus is in the shell's active engine window.
   virtual bool FocusInActiveBrowser() const = 0;

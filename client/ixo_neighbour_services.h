@@ -166,6 +166,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   void BindAccountHost(IxoAccountAndFeedback::Host* host) override { account_host_.Bind(host); }
   std::optional<bool> StoredUsageConsent() override;
   IxoSyncKeyServiceAccess* sync_key_service() override { return nullptr; }
+  // Waits for site previews.
   IxoSitePreviewStoreAccess* site_previews() override { return nullptr; }
   IxoGuestMigrationAccess& guest_migration() override { return guest_migration_; }
   IxoAboutWindowAccess& about_window() override { return about_; }
@@ -187,6 +188,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoHistoryServiceRelay history_;
   IxoStandInContentBlocking blocking_;
   IxoBuiltInKeyboardHook keyboard_;
+  // Waits for the agent Space manager and the control server.
   IxoStandInAgentSpaces agents_;
   IxoStandInCredentials credentials_;
   IxoAccountHostRelay account_host_;
@@ -198,10 +200,14 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoTabArchive archive_;
   IxoStandInArcMigration arc_;
   IxoNoLaterSteps later_;
+  // Waits for Folio.
   IxoStandInFolio folio_;
+  // Waits for the guest data migration.
   IxoStandInGuestMigration guest_migration_;
+  // Waits for the About window.
   IxoStandInAboutWindow about_;
   IxoSettingsWindowService settings_;
+  // Waits for the feedback window.
   IxoStandInFeedbackWindow feedback_window_;
   IxoExtensionsPopoverRefresh extensions_popover_;
   IxoBuiltInShellWindows shell_windows_;

@@ -31,6 +31,7 @@ class IxoSettingsWindowHost {
   virtual void SignIn() = 0;
   // The signed-in user's e-mail (may be empty); false when signed out.
   virtual bool SignedInEmail(std::string* email) = 0;
+  // The rest of the configuration the pages change waits for the settings pages.
 
  protected:
   ~IxoSettingsWindowHost() = default;

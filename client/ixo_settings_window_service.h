@@ -27,7 +27,7 @@ class IxoSettingsWindowService final : public IxoSettingsWindowAccess {
 
   // Null when no window object exists or its window was destroyed.
   IxoSettingsWindow* window() const;
-  HWND Handle() const;
+  HWND Handle() const override;
 
  private:
   IxoSettingsWindowHost* host_ = nullptr;  // Not owned; outlives its binding.

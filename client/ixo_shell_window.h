@@ -624,7 +624,7 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoHistoryPage* history_page();
   // Checks the pages against the window's state; a change is applied on the
   // message the check posts.
-  void RefreshPaneChrome();
+  void RefreshPaneChrome() override;
   IxoOmniboxSessionAccess* omnibox_session() { return omnibox_session_.get(); }
   void SetOmniboxSession(std::unique_ptr<IxoOmniboxSessionAccess> session);
   // A pane's page was pressed or its field focused: its tab becomes active.

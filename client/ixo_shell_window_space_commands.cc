@@ -134,6 +134,10 @@ void IxoShellWindowSpaceCommands::RequestSignIn() {
   if (ShellCommandsHost* commands = shell_.commands()) commands->RequestSignIn();
 }
 
+void IxoShellWindowSpaceCommands::SignOut() {
+  if (ShellCommandsHost* commands = shell_.commands()) commands->SignOut();
+}
+
 void IxoShellWindowSpaceCommands::ShowLibraryDownloads() {
   menus_.press().popovers().ShowLibraryDownloads(shell_.window_handle());
 }

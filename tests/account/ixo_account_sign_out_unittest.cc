@@ -1,0 +1,154 @@
+// Signing out of an account through the product: the coordinator starts with
+// this build's own neighbours on a session signed in at the test identity
+// provider, a real click picks Sign Out in the profile menu of its shell
+// window, and the browser goes back behind the first-run window; the next
+// grant of access closes the signed-out session's tabs. Screenshots land
+// beside the test program as sign-out-*.png.
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_account_test_support.h"
+#include "ixo_auth.h"
+#include "ixo_i18n.h"
+#include "ixo_new_tab_url.h"
+#include "ixo_identity.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_account_test::PumpUntil;
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+constexpr char kProfileJson[] =
+    "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"Hana\","
+    "\"email\":\"hana@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}";
+
+// Signs "hana" in at the provider into `dir`, as an earlier run did, with the
+// first-run pages done; false (and a failure) when the provider refused.
+bool SignInEarlier(const std::wstring& dir) {
+  if (!ixo_account_test::ServeAccount(dir, kProfileJson)) return false;
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                               nullptr);
+  std::string subject;
+  {
+    IxoAuth auth;
+    auth.Init(dir, owner, WM_APP + 3);
+    std::string authorize;
+    auth.BeginSignIn([&](const std::string& url) { authorize = url; });
+    std::string error;
+    const std::string redirect =
+        ixo_account_test::ScriptedLogin(authorize, "hana", "secret", &error);
+    EXPECT_FALSE(redirect.empty()) << error;
+    if (std::optional<ParsedUrl> parsed = ParseUrl(redirect)) ixo_account_test::AddSecret(parsed->code);
+    if (!redirect.empty()) auth.HandleCallback(redirect);
+    PumpUntil([&] { return !auth.signing_in(); }, 15000);
+    if (auth.signed_in()) subject = auth.user().sub;
+    ixo_account_test::AddSecret(auth.AccessTokenNoWait());
+    ixo_account_test::AddSecret("hana@example.test");
+  }
+  DestroyWindow(owner);
+  EXPECT_FALSE(subject.empty()) << "the earlier sign-in failed";
+  if (subject.empty()) return false;
+  IxoPreferences preferences(nullptr);
+  preferences.Load(dir);
+  preferences.SetLoginPhaseFor(subject, 6);
+  return preferences.Save();
+}
+
+HWND VisibleFirstRunWindow() {
+  HWND window = FindWindowW(L"IxoOnboardingWindow", nullptr);
+  return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+void Screenshot(HWND window, const wchar_t* name) {
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(window, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+}
+
+class AccountSignOutTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_NE(ixo_account_test::ProviderPort(), 0) << "the identity provider is not running";
+    ASSERT_TRUE(ixo_test::TestServer::Get().TrustTestCa());
+    ixo_account_test::UseProvider();
+  }
+  void TearDown() override {
+    SetServiceHosts(BuiltInServiceHosts());
+    CoUninitialize();
+  }
+};
+
+TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSessionsTabs) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_TRUE(coordinator.services().account().IsSignedIn()) << "the stored session was not read";
+  ASSERT_EQ(coordinator.access_mode(), 2);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(VisibleFirstRunWindow(), nullptr) << "signed in: no gate";
+
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Page", "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  TabId second = 0;
+  built.engine().OpenTab(&second, window, "https://second.test/");
+  ASSERT_NE(second, 0);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(built.engine().FindWindow(window)->tabs.size(), 2u);
+  HWND hwnd = shell->window_handle();
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(hwnd, L"sign-out-signed-in.png");
+
+  const RECT button = shell->hosts()->ComputeLayout(false).profile;
+  ASSERT_LT(button.left, button.right);
+  POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  ClientToScreen(hwnd, &at);
+  EXPECT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signOut")), "");
+  PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000);
+
+  EXPECT_FALSE(coordinator.services().account().IsSignedIn());
+  EXPECT_EQ(coordinator.access_mode(), 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the browser hides behind the gate";
+  HWND gate = VisibleFirstRunWindow();
+  ASSERT_NE(gate, nullptr) << "the first-run window opens";
+  Screenshot(gate, L"sign-out-gate.png");
+  EXPECT_EQ(built.engine().FindWindow(window)->tabs.size(), 2u) << "closed only at the next access";
+
+  // Guest mode from the gate: the old session's tabs go before the browser returns.
+  coordinator.ContinueAsGuest(false);
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(coordinator.access_mode(), 1);
+  const auto* after = built.engine().FindWindow(window);
+  ASSERT_NE(after, nullptr) << "the window stays, and with it the browser";
+  ASSERT_EQ(after->tabs.size(), 1u);
+  EXPECT_TRUE(IsNewTabPageUrl(after->tabs[0].url)) << "the session's pages were closed: "
+                                                    << after->tabs[0].url;
+  EXPECT_TRUE(IsWindowVisible(hwnd)) << "the browser is back";
+  Screenshot(hwnd, L"sign-out-guest.png");
+  EXPECT_EQ(VisibleFirstRunWindow(), nullptr);
+  EXPECT_FALSE(coordinator.signed_out_session_pending());
+}
+
+}  // namespace
+}  // namespace ixo_client

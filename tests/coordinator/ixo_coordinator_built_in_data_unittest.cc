@@ -1,0 +1,184 @@
+// The coordinator with this build's own neighbours over the stand-in engine,
+// keeping what the engine and the stores hold in step: URL rules landed by
+// sync reach the engine's routing document, engine profile names reach the
+// local store at a profile load, tabs bound to either pane of a pinned split
+// are repaired, and the account's sync phase is the service's.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_account_and_feedback.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_shell_window.h"
+#include "ixo_split_member_id.h"
+#include "ixo_sync_url_rule_access.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+// The test's thread is the coordinator's: closures run where they are handed.
+SyncRunOnUi RunHere() {
+  return [](const std::function<void()>& closure) {
+    closure();
+    return true;
+  };
+}
+
+TEST(IxoCoordinatorBuiltInDataTest, UrlRulesLandedBySyncReachTheEnginesRoutingDocument) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  ixo_test::PumpMessagesFor(200);
+  const std::string space = built.coordinator().services().space_manager().DefaultSpaceId();
+  ASSERT_FALSE(space.empty());
+  ASSERT_EQ(built.engine().url_rules_json().find("docs.example"), std::string::npos);
+
+  sync::UrlRuleSyncOp arrival;
+  arrival.kind = sync::UrlRuleSyncOpKind::UpsertRenumberTarget;
+  arrival.syncId = "rule-1";
+  arrival.fields = sync::UrlRuleSyncFields{"rule-1", space, "Docs.Example", "/guide", false, 0, 5,
+                                           6, 7};
+  bool not_applied = true;
+  IxoSyncUrlRuleAccess access(RunHere(), built.coordinator().MakeLocalStoreSyncHooks());
+  sync::UrlRuleBatchOutcome outcome;
+  EXPECT_EQ(access.Apply({arrival}, {}, &not_applied, &outcome), sync::UrlRuleApplyError::None);
+  EXPECT_FALSE(not_applied);
+  ixo_test::PumpMessagesFor(200);
+
+  const std::string& routing = built.engine().url_rules_json();
+  EXPECT_NE(routing.find("docs.example"), std::string::npos) << routing;
+  EXPECT_NE(routing.find(space), std::string::npos) << routing;
+  // The engine now routes a page of that host into the rule's Space.
+  WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                        "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(built.engine().NavigateForTesting(window, "https://docs.example/guide/start"), space);
+}
+
+TEST(IxoCoordinatorBuiltInDataTest, EveryProfileLoadRefreshesTheStoredProfileNames) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_TRUE(coordinator.local_store().is_open());
+  // Renamed in the engine, outside the client: only a profile load tells it.
+  built.engine().RenameProfile("Default", "  Work  ");
+  coordinator.delegate()->OnProfileLoaded("Default");
+  const auto& profiles = coordinator.local_store().profiles();
+  auto it = profiles.find("Default");
+  ASSERT_NE(it, profiles.end());
+  ASSERT_TRUE(it->second.displayName);
+  EXPECT_EQ(*it->second.displayName, "Work");
+
+  built.engine().RenameProfile("Default", "Home");
+  coordinator.delegate()->OnProfileLoaded("Default");
+  EXPECT_EQ(coordinator.local_store().profiles().at("Default").displayName.value_or(""), "Home");
+  // An unnamed load is not a load: nothing is read.
+  built.engine().RenameProfile("Default", "Elsewhere");
+  coordinator.delegate()->OnProfileLoaded("");
+  EXPECT_EQ(coordinator.local_store().profiles().at("Default").displayName.value_or(""), "Home");
+}
+
+// A shell window over a user window of the engine with a split of two tabs
+// saved as a pinned row; the row ids of the primary and the linked row.
+struct PinnedSplit {
+  WindowId window = 0;
+  std::vector<TabId> tabs;
+  std::string primary;
+  std::string linked;
+};
+
+PinnedSplit MakePinnedSplit(BuiltInCoordinator& built) {
+  PinnedSplit out;
+  out.window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                   "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  IxoCoordinator& coordinator = built.coordinator();
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(out.window));
+  EXPECT_NE(shell, nullptr);
+  if (!shell) return out;
+  const auto* snapshot = coordinator.window_cache().Find(out.window);
+  EXPECT_TRUE(snapshot && !snapshot->tabs.empty());
+  if (!snapshot || snapshot->tabs.empty()) return out;
+  out.tabs.push_back(snapshot->tabs.front().tab_id);
+  TabId second = 0;
+  built.engine().OpenTab(&second, out.window, "https://second.test/");
+  EXPECT_NE(second, 0);
+  out.tabs.push_back(second);
+  EXPECT_NE(built.engine().CreateSplit(out.window, out.tabs[0], out.tabs[1], "horizontal"),
+            nullptr);
+  ixo_test::PumpMessagesFor(200);
+  coordinator.window_cache().Refresh(&built.engine(), out.window);
+  const std::string pinned = coordinator.SaveTabAsRow(shell->shell_id(), out.tabs[0], out.tabs[1],
+                                                      false, "", -1, /*bind=*/true);
+  EXPECT_FALSE(pinned.empty());
+  const LocalStoreItem* a = coordinator.local_store().FindItem(pinned);
+  EXPECT_TRUE(a && a->splitPartnerGuid) << "a pinned split keeps its second pane in a linked row";
+  if (!a || !a->splitPartnerGuid) return out;
+  const LocalStoreItem* b = coordinator.local_store().FindItem(*a->splitPartnerGuid);
+  EXPECT_NE(b, nullptr);
+  if (!b) return out;
+  const bool a_first = a->idx < b->idx || (a->idx == b->idx && a->guid < b->guid);
+  out.primary = a_first ? a->guid : b->guid;
+  out.linked = a_first ? b->guid : a->guid;
+  return out;
+}
+
+TEST(IxoCoordinatorBuiltInDataTest, AWindowReportRepairsTabsBoundToEitherPaneOfAPinnedSplit) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  const PinnedSplit split = MakePinnedSplit(built);
+  ASSERT_FALSE(split.linked.empty());
+  IxoCoordinator& coordinator = built.coordinator();
+  auto binding = [&](TabId tab) {
+    const auto* cached = coordinator.window_cache().FindTab(split.window, tab);
+    return cached ? cached->tag : std::string("<not cached>");
+  };
+  const struct {
+    const char* name;
+    std::string bound;
+    std::string expected;
+  } cases[] = {
+      // The linked row's first pane is the primary row's second pane.
+      {"linked row, first pane", SplitMemberIdAt(split.linked, 0),
+       SplitMemberIdAt(split.primary, 1)},
+      // The linked row's second pane is the primary row itself.
+      {"linked row, second pane", SplitMemberIdAt(split.linked, 1),
+       SplitMemberIdAt(split.primary, 0)},
+      // Already the primary's names: left as they are.
+      {"primary row, second pane", SplitMemberIdAt(split.primary, 1),
+       SplitMemberIdAt(split.primary, 1)},
+      {"primary row, first pane", SplitMemberIdAt(split.primary, 0),
+       SplitMemberIdAt(split.primary, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    built.engine().SetTabBinding(split.window, split.tabs[1], c.bound.c_str());
+    ixo_test::PumpMessagesFor(100);
+    coordinator.window_cache().Refresh(&built.engine(), split.window);
+    coordinator.RepairPaneBindings(split.window);
+    EXPECT_EQ(binding(split.tabs[1]), c.expected);
+    const auto* engine_window = built.engine().FindWindow(split.window);
+    ASSERT_NE(engine_window, nullptr);
+    for (const auto& tab : engine_window->tabs) {
+      if (tab.id == split.tabs[1]) EXPECT_EQ(tab.tag, c.expected) << "the engine keeps it too";
+    }
+  }
+}
+
+TEST(IxoCoordinatorBuiltInDataTest, TheAccountsSyncPhaseIsTheSyncServicesPhase) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  auto* account = dynamic_cast<IxoAccountAndFeedback*>(&built.coordinator().services().account());
+  ASSERT_NE(account, nullptr);
+  // Signed out, the sync key service does not run: nothing has started.
+  EXPECT_EQ(account->SyncPhaseName(), "notStarted");
+}
+
+}  // namespace
+}  // namespace ixo_client

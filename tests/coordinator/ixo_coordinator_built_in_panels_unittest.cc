@@ -1,0 +1,125 @@
+// The coordinator's Space panels over a real shell window with this build's
+// own neighbours: the theme panel opens beside a rectangle for the Space and a
+// real click in it changes the Space's stored theme; the create-Space window
+// opens for the foreground window with the profile asked for.
+// Screenshots land beside the test program as coordinator-panel-*.png.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_create_space_panel.h"
+#include "ixo_create_space_window.h"
+#include "ixo_shell_window.h"
+#include "ixo_space_manager.h"
+#include "ixo_space_theme_panel.h"
+#include "ixo_window.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Page", "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  auto* shell =
+      dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  if (!shell || !shell->window_handle()) return nullptr;
+  ShowWindow(shell->window_handle(), SW_SHOW);
+  SetForegroundWindow(shell->window_handle());
+  ixo_test::PumpMessagesFor(300);
+  return shell;
+}
+
+IxoSpaceThemePanel* OpenThemePanel() {
+  HWND hwnd = FindWindowW(L"IxoSpaceThemePanel", nullptr);
+  if (!hwnd || !IsWindowVisible(hwnd)) return nullptr;
+  auto* window = reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return dynamic_cast<IxoSpaceThemePanel*>(window);
+}
+
+void Screenshot(HWND window, const wchar_t* name) {
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(window, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+}
+
+bool ClickAt(HWND window, POINT client) {
+  ClientToScreen(window, &client);
+  const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
+                                         std::to_wstring(client.y) + L" click 1");
+  ixo_test::PumpMessagesFor(300);
+  return sent;
+}
+
+TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStoresItsTheme) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  IxoSpaceManager* manager = built.coordinator().services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  const std::string space = shell->CurrentSpaceId();
+  ASSERT_FALSE(space.empty());
+  // A Space that was never themed has no stored theme yet.
+  const std::optional<SpaceTheme> before = manager->SpaceThemeOf(space);
+
+  EXPECT_FALSE(built.coordinator().OpenSpaceThemePanel("", nullptr, RECT{0, 0, 10, 10}))
+      << "no Space, no panel";
+  RECT anchor{};
+  GetWindowRect(shell->window_handle(), &anchor);
+  anchor.right = anchor.left + 200;
+  anchor.bottom = anchor.top + 40;
+  ASSERT_TRUE(built.coordinator().OpenSpaceThemePanel(space, nullptr, anchor));
+  ixo_test::PumpMessagesFor(300);
+  IxoSpaceThemePanel* panel = OpenThemePanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(GetWindow(panel->Hwnd(), GW_OWNER), shell->window_handle())
+      << "owned by the foreground shell window";
+  Screenshot(panel->Hwnd(), L"coordinator-panel-theme.png");
+
+  // Expanded, a click off the centre of the colour field moves the first
+  // point there: the Space's theme is stored.
+  const RECT toggle = panel->layout().toggle;
+  ASSERT_TRUE(ClickAt(panel->Hwnd(), POINT{(toggle.left + toggle.right) / 2,
+                                           (toggle.top + toggle.bottom) / 2}));
+  ASSERT_TRUE(panel->expanded());
+  const RECT field = panel->layout().points;
+  ASSERT_TRUE(ClickAt(panel->Hwnd(), POINT{field.left + (field.right - field.left) / 5,
+                                           field.top + (field.bottom - field.top) * 7 / 10}));
+  ixo_test::PumpMessagesFor(600);
+  Screenshot(panel->Hwnd(), L"coordinator-panel-theme-changed.png");
+  const std::optional<SpaceTheme> after = manager->SpaceThemeOf(space);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(!before || !SameSpaceTheme(*before, *after)) << "the click changed the Space's theme";
+  if (HWND open = FindWindowW(L"IxoSpaceThemePanel", nullptr)) DestroyWindow(open);
+  ixo_test::PumpMessagesFor(100);
+}
+
+TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAskedFor) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  EXPECT_FALSE(built.coordinator().OpenCreateSpacePanel("Default", nullptr))
+      << "no shell window yet";
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_TRUE(built.coordinator().OpenCreateSpacePanel("Default", nullptr));
+  ixo_test::PumpMessagesFor(400);
+  IxoCreateSpaceWindow* window = CurrentCreateSpaceWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->Hwnd() && IsWindowVisible(window->Hwnd()));
+  EXPECT_EQ(window->shell(), static_cast<IxoCreateSpaceShell*>(shell));
+  ASSERT_NE(window->panel(), nullptr);
+  EXPECT_EQ(window->panel()->selected_profile_id(), "Default");
+  Screenshot(window->Hwnd(), L"coordinator-panel-create-space.png");
+  CloseCreateSpaceWindow();
+  ixo_test::PumpMessagesFor(300);
+}
+
+}  // namespace
+}  // namespace ixo_client
