@@ -128,7 +128,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool RemoveEngineWindow(ixo_framework::WindowId window) override;
   void KeepBehind(HWND front) override { keep_behind_ = front; }
   void NoteDistillable(ixo_framework::TabId tab, bool distillable) override;
-  std::string TabKindName(ixo_framework::TabId) const override { return "normal"; }
+  std::string TabKindName(ixo_framework::TabId tab) const override;
+  void PlaceArrivingTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  void PlaceActiveTab(ixo_framework::WindowId window) override;
   void SetLayoutMode(IxoShellLayoutMode mode) override;
   void RefreshAddressText() override {}
   void RebuildAppMenu() override;
