@@ -138,6 +138,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void CloseSpace(const std::string& space_id) override;
   void ReleaseSpace(const std::string& space_id) override;
   void DropSpace(const std::string& space_id) override;
+  // Waits for the feedback form.
   void OpenFeedback() override {}
   bool RefreshMediaCard() override;
   void ApplyMediaPlayerSettings(bool enabled, const std::string& mode) override;

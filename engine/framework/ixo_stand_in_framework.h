@@ -723,6 +723,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // The active tab of `window` when it is a Chromium page, else 0.
   TabId ActivePageTab(WindowId window);
   bool StepPagelessHistory(WindowId window, bool forward);
+  bool PagelessEntries(WindowId window, bool forward, std::vector<ChromiumHistoryEntry>* out);
   WindowModel* WindowOfTab(TabId tab);
   void ApplyPageState(TabId tab);
   void ShowPageFrame(TabId tab);

@@ -43,47 +43,13 @@ void PrintTo(const MenuRow& row, std::ostream* os) {
 
 std::wstring Shown(const std::wstring& label) { return label.substr(0, label.find(L'\t')); }
 
-class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
- protected:
-  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
-  static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-  // The middle of the tab row showing `tab`; the test fails without one.
-  POINT RowOf(TabId tab) {
-    for (const SidebarTabRow& row : View()->TabRows()) {
-      if (!row.panes.empty() && row.panes[0].tabId == tab && row.rect.left < row.rect.right) {
-        return Middle(row.rect);
-      }
-    }
-    ADD_FAILURE() << "no row shows tab " << tab;
-    return {};
-  }
-  const ixo_engine::IxoStandInFramework::TabModel* EngineTab(TabId tab) const {
-    for (const auto& t : Engine().tabs) {
-      if (t.id == tab) return &t;
-    }
-    return nullptr;
-  }
-  std::vector<TabId> EngineTabs() const {
-    std::vector<TabId> ids;
-    for (const auto& t : Engine().tabs) ids.push_back(t.id);
-    return ids;
-  }
-  const MenuRow* Seen(const std::wstring& label) const {
-    for (const MenuRow& row : seen_) {
-      if (row.label == Shown(label)) return &row;
-    }
-    return nullptr;
-  }
-  bool Offers(const char* key) const {
-    const MenuRow* row = Seen(I18nString(key));
-    return row && row->enabled;
-  }
-
-  // A real right click at the client point. While its popup is open, its
-  // rows are read, `png` saved when given, and the row labelled `pick` is
-  // clicked for real; without one the popup is ended. False when no popup
-  // opened.
-  bool RightClick(POINT client, const std::wstring& pick = L"", const std::wstring& png = L"") {
+// A real right click at a screen point. While its popup is open, its rows
+// are read, `png` saved when given, and the row labelled `pick` is clicked for
+// real; without one the popup is ended. False when no popup opened.
+class RealPopupMenu {
+ public:
+  bool RightClickAt(const std::wstring& screen, const std::wstring& pick = L"",
+                    const std::wstring& png = L"") {
     seen_.clear();
     pick_ = pick;
     png_ = png;
@@ -91,25 +57,32 @@ class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
     finished_ = false;
     waited_until_ = GetTickCount64() + 2500;
     current_ = this;
-    const UINT_PTR poll = SetTimer(nullptr, 0, 100, &IxoCoordinatorShellRowMenusTest::Poll);
-    if (!ixo_test::RunXdotool(L"mousemove " + At(client) + L" click 3")) {
+    const UINT_PTR poll = SetTimer(nullptr, 0, 100, &RealPopupMenu::Poll);
+    if (!ixo_test::RunXdotool(L"mousemove " + screen + L" click 3")) {
       KillTimer(nullptr, poll);
       return false;
     }
     const ULONGLONG until = GetTickCount64() + 8000;
     while (!finished_ && GetTickCount64() < until) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-      Pump();
+      ixo_test::PumpMessagesFor(20);
     }
     KillTimer(nullptr, poll);
     ixo_test::PumpMessagesFor(300);
     current_ = nullptr;
-    Sync();
     return opened_;
   }
+  const std::vector<MenuRow>& seen() const { return seen_; }
+  const MenuRow* Seen(const std::wstring& label) const {
+    for (const MenuRow& row : seen_) {
+      if (row.label == Shown(label)) return &row;
+    }
+    return nullptr;
+  }
+
+ private:
   // Timer of the test's thread; it fires inside the popup's modal loop too.
   static void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
-    IxoCoordinatorShellRowMenusTest* self = current_;
+    RealPopupMenu* self = current_;
     if (!self || self->finished_) return;
     HWND popup = FindWindowW(L"#32768", nullptr);
     if (self->opened_) {
@@ -147,7 +120,7 @@ class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
     }
     RECT item{};
     if (wanted >= 0 && GetMenuItemRect(nullptr, menu, wanted, &item)) {
-      const POINT centre = Middle(item);
+      const POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
       self->waited_until_ = GetTickCount64() + 4000;
       ixo_test::RunXdotool(L"mousemove " + std::to_wstring(centre.x) + L" " +
                            std::to_wstring(centre.y) + L" click 1");
@@ -157,12 +130,53 @@ class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
     self->finished_ = true;
   }
 
-  static inline IxoCoordinatorShellRowMenusTest* current_ = nullptr;
+  static inline RealPopupMenu* current_ = nullptr;
   std::vector<MenuRow> seen_;
   std::wstring pick_, png_;
   bool opened_ = false;
   bool finished_ = false;
   ULONGLONG waited_until_ = 0;
+};
+
+class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
+ protected:
+  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
+  static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // The middle of the tab row showing `tab`; the test fails without one.
+  POINT RowOf(TabId tab) {
+    for (const SidebarTabRow& row : View()->TabRows()) {
+      if (!row.panes.empty() && row.panes[0].tabId == tab && row.rect.left < row.rect.right) {
+        return Middle(row.rect);
+      }
+    }
+    ADD_FAILURE() << "no row shows tab " << tab;
+    return {};
+  }
+  const ixo_engine::IxoStandInFramework::TabModel* EngineTab(TabId tab) const {
+    for (const auto& t : Engine().tabs) {
+      if (t.id == tab) return &t;
+    }
+    return nullptr;
+  }
+  std::vector<TabId> EngineTabs() const {
+    std::vector<TabId> ids;
+    for (const auto& t : Engine().tabs) ids.push_back(t.id);
+    return ids;
+  }
+  const MenuRow* Seen(const std::wstring& label) const { return menu_.Seen(label); }
+  bool Offers(const char* key) const {
+    const MenuRow* row = Seen(I18nString(key));
+    return row && row->enabled;
+  }
+  bool RightClick(POINT client, const std::wstring& pick = L"", const std::wstring& png = L"") {
+    const bool opened = menu_.RightClickAt(At(client), pick, png);
+    seen_ = menu_.seen();
+    Sync();
+    return opened;
+  }
+
+  RealPopupMenu menu_;
+  std::vector<MenuRow> seen_;
 };
 
 TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuMutesItsTabAndClosesTheTabsBelowIt) {
@@ -399,6 +413,22 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
   ixo_test::PumpMessagesFor(400);
   EXPECT_EQ(url_of(side), "https://side.test/b") << "the focused pane went forward";
   EXPECT_EQ(url_of(window), "https://page.test/two");
+
+  // The back button's history lists the focused pane's entries, and a pick
+  // with Ctrl held still steps that pane itself.
+  ASSERT_TRUE(shell->IsSidePanelFocused());
+  RealPopupMenu history;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl"));
+  const bool opened = history.RightClickAt(at(back), L"https://side.test/a",
+                                           L"ixo_focused_pane_history_menu.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(history.Seen(L"https://page.test/one")) << testing::PrintToString(history.seen());
+  ASSERT_TRUE(history.Seen(L"https://side.test/a")) << testing::PrintToString(history.seen());
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(url_of(side), "https://side.test/a") << "the picked entry opened in the pane";
+  EXPECT_EQ(url_of(window), "https://page.test/two");
+  EXPECT_EQ(engine.FindWindow(side)->tabs.size(), 1u) << "no tab of its own for the entry";
 }
 
 }  // namespace
