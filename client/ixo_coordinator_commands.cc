@@ -114,6 +114,9 @@ bool IxoCoordinator::MoveTabsBetweenWindows(int64_t from_shell_id, TabId tab, Ta
     }
   }
   if (!all_moved) return false;
+  // The moved tab lands where the new-tab preference puts arriving tabs; its
+  // split partners keep their places beside it.
+  if (IxoHostedShell* again = shell_table_.Find(to_shell_id)) again->PlaceArrivingTab(target, tab);
   if (IxoHostedShell* again = shell_table_.Find(from_shell_id)) again->InvalidateModel();
   if (IxoHostedShell* again = shell_table_.Find(to_shell_id)) again->InvalidateModel();
   return true;
@@ -336,6 +339,7 @@ bool IxoCoordinator::TransferTab(IxoHostedShell* source_shell, WindowId source, 
   };
   if (move && target > 0) {
     if (framework_->MoveTab(source, tab, target)) {
+      if (IxoHostedShell* shell = shell_table_.FindByKey(target)) shell->PlaceArrivingTab(target, tab);
       RevealEngineWindow(target);
       refresh_source();
       return true;
@@ -350,7 +354,10 @@ bool IxoCoordinator::TransferTab(IxoHostedShell* source_shell, WindowId source, 
     return true;
   }
   framework_->OpenUrlInWindow(target, url.c_str());
-  if (IxoHostedShell* shell = shell_table_.FindByKey(target)) shell->ReselectAfterTabClose(target);
+  if (IxoHostedShell* shell = shell_table_.FindByKey(target)) {
+    shell->ReselectAfterTabClose(target);
+    shell->PlaceActiveTab(target);
+  }
   RevealEngineWindow(target);
   if (move && framework_) framework_->CloseTab(source, tab);
   refresh_source();

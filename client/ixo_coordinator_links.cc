@@ -138,6 +138,7 @@ void IxoCoordinator::OpenExternalLink(const std::string& url, bool decide) {
   if (decision.kind == "window" && decision.window_id > 0) {
     if (framework_) framework_->OpenUrlInWindow(decision.window_id, url.c_str());
     if (IxoHostedShell* shell = shell_table_.FindByKey(decision.window_id)) {
+      shell->PlaceActiveTab(decision.window_id);
       shell->InvalidateModel();
       shell->BringToFront();
     }
@@ -172,6 +173,7 @@ void IxoCoordinator::OpenLinkInFrontWindow(const std::string& url) {
   if (front && window > 0) {
     if (framework_) framework_->OpenUrlInWindow(window, url.c_str());
     front->ReselectAfterTabClose(window);
+    front->PlaceActiveTab(window);
     front->InvalidateModel();
     front->BringToFront();
     return;

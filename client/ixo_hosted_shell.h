@@ -72,6 +72,11 @@ class IxoHostedShell {
   virtual void NoteDistillable(ixo_framework::TabId tab, bool distillable) = 0;
   // "normal", "pinned" or "bookmark".
   virtual std::string TabKindName(ixo_framework::TabId tab) const = 0;
+  // A tab moved into the window goes to the top or the bottom of its tab
+  // list as the new-tab preference says.
+  virtual void PlaceArrivingTab(ixo_framework::WindowId, ixo_framework::TabId) {}
+  // The same for the window's active tab after a URL was opened into it.
+  virtual void PlaceActiveTab(ixo_framework::WindowId) {}
 
   // Preference and Space reactions.
   // Applies the layout mode when it differs and repaints.

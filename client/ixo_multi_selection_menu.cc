@@ -1,5 +1,6 @@
 #include "ixo_multi_selection_menu.h"
 
+#include "ixo_folder_choices.h"
 #include "ixo_i18n.h"
 #include "ixo_menu_directional_close.h"
 #include "ixo_tab_menu_commands.h"
@@ -22,16 +23,6 @@ void AppendRowLinks(const TabSelectionEntry& row, std::string* text) {
   AppendLinkLine(row.url, text);
   AppendLinkLine(row.secondUrl, text);
   for (const std::string& url : row.paneUrls) AppendLinkLine(url, text);
-}
-
-void WalkSubtree(IxoMenuBookmarkSource& source, int64_t shellId, const std::string& folder,
-                 int depth, std::set<std::string>* out) {
-  if (depth >= kMaxBookmarkFolderDepth) return;
-  for (const IxoBookmarkRow& row : source.ListBookmarkChildren(shellId, folder)) {
-    if (row.isFolder && out->insert(row.id).second) {
-      WalkSubtree(source, shellId, row.id, depth + 1, out);
-    }
-  }
 }
 
 const char* UndoLabelOf(const std::string& id, bool hasTabs) {
@@ -146,9 +137,14 @@ void RunCommand(IxoMenuCommands& host, WindowId window, const MenuSelection& sel
 
 std::set<std::string> FolderSubtreeGuids(IxoMenuBookmarkSource& source, int64_t shellId,
                                          const std::set<std::string>& folders) {
-  std::set<std::string> all = folders;
-  for (const std::string& folder : folders) WalkSubtree(source, shellId, folder, 0, &all);
-  return all;
+  const FolderChildrenSource children = [&source, shellId](const std::string& folderId) {
+    std::vector<FolderTreeRow> rows;
+    for (const IxoBookmarkRow& row : source.ListBookmarkChildren(shellId, folderId)) {
+      rows.push_back({row.id, row.title, row.isFolder});
+    }
+    return rows;
+  };
+  return FolderSubtreeIds(children, folders);
 }
 
 MultiSelectionMenuState MultiSelectionMenuStateOf(const MenuSelection& selection, bool incognito,

@@ -30,6 +30,23 @@ void IxoShellWindow::OnTabRequest(ixo_framework::WindowId window, TabId tab, Tab
   if (hosts_) hosts_->OnTabOpenedFromOpener(window, tab, opener, text);
 }
 
+std::string IxoShellWindow::TabKindName(TabId tab) const {
+  const IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  if (!view || tab <= 0) return "normal";
+  const SidebarTabBinding binding = view->BindingForTab(static_cast<int>(tab));
+  if (!binding.found) return "normal";
+  if (binding.bookmark) return "bookmark";
+  return binding.pinnedCell ? "pinned" : "normal";
+}
+
+void IxoShellWindow::PlaceArrivingTab(ixo_framework::WindowId window, TabId tab) {
+  if (hosts_) hosts_->PlaceArrivingTab(window, tab);
+}
+
+void IxoShellWindow::PlaceActiveTab(ixo_framework::WindowId window) {
+  if (hosts_) hosts_->PlaceActiveTab(window);
+}
+
 bool IxoShellWindowHosts::IsPlainBackgroundTab(ixo_framework::WindowId window, TabId tab) {
   ixo_framework::WindowSnapshot snapshot;
   if (!params_.framework || !GetEngineWindowSnapshot(params_.framework, window, &snapshot)) {

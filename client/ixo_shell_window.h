@@ -128,7 +128,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool RemoveEngineWindow(ixo_framework::WindowId window) override;
   void KeepBehind(HWND front) override { keep_behind_ = front; }
   void NoteDistillable(ixo_framework::TabId tab, bool distillable) override;
-  std::string TabKindName(ixo_framework::TabId) const override { return "normal"; }
+  std::string TabKindName(ixo_framework::TabId tab) const override;
+  void PlaceArrivingTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  void PlaceActiveTab(ixo_framework::WindowId window) override;
   void SetLayoutMode(IxoShellLayoutMode mode) override;
   void RefreshAddressText() override {}
   void RebuildAppMenu() override;
@@ -136,6 +138,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void CloseSpace(const std::string& space_id) override;
   void ReleaseSpace(const std::string& space_id) override;
   void DropSpace(const std::string& space_id) override;
+  // Waits for the feedback form.
   void OpenFeedback() override {}
   bool RefreshMediaCard() override;
   void ApplyMediaPlayerSettings(bool enabled, const std::string& mode) override;

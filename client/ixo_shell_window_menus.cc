@@ -149,6 +149,12 @@ int32_t IxoShellWindowMenus::ActiveTabId() {
   return 0;
 }
 
+ixo_framework::WindowId IxoShellWindowMenus::MapToFocusedPane(ixo_framework::WindowId active) {
+  if (active <= 0 || !app_shell_) return 0;
+  const ixo_framework::WindowId pane = app_shell_->FocusedPaneWindow();
+  return pane > 0 && pane != active ? pane : 0;
+}
+
 bool IxoShellWindowMenus::CopyText(const std::wstring& text) {
   HWND owner = shell_.window_handle();
   if (!OpenClipboard(owner)) return false;

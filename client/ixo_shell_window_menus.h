@@ -176,6 +176,9 @@ class IxoShellWindowMenus final {
   // until the next call.
   const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window);
   int32_t ActiveTabId();
+  // The engine window of the split pane beside the page while that pane has
+  // the keyboard focus; 0 while the page's own pane has it.
+  ixo_framework::WindowId MapToFocusedPane(ixo_framework::WindowId active);
   bool CopyText(const std::wstring& text);
   void ShowToast(const std::wstring& title);
   bool CloseTabsReopenable(ixo_framework::WindowId window, const std::vector<int32_t>& tabs);

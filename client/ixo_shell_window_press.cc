@@ -233,6 +233,7 @@ void IxoShellWindowPress::StepHistory(bool forward, bool ctrl, bool shift) {
   ixo_framework::IxoFramework* framework = menus_.Framework();
   const WindowId active = shell_.ActiveBrowserId();
   if (!framework || active <= 0) return;
+  if (StepFocusedPane(forward)) return;
   // A focused side surface takes back and forward before the page.
   if (shell_.NavigateSurface(forward)) return;
   if (ctrl) {
@@ -247,6 +248,21 @@ void IxoShellWindowPress::StepHistory(bool forward, bool ctrl, bool shift) {
   } else {
     framework->GoBack(active);
   }
+}
+
+bool IxoShellWindowPress::StepFocusedPane(bool forward) {
+  ixo_framework::IxoFramework* framework = menus_.Framework();
+  const WindowId pane = menus_.MapToFocusedPane(shell_.ActiveBrowserId());
+  if (!framework || pane <= 0) return false;
+  const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(pane);
+  if (forward) {
+    if (snapshot && snapshot->can_go_forward) framework->GoForward(pane);
+  } else if (snapshot && snapshot->can_go_back) {
+    framework->GoBack(pane);
+  } else {
+    shell_.NavigateSurface(false);
+  }
+  return true;
 }
 
 bool IxoShellWindowPress::NavigateHistoryInNewTab(bool forward, bool shiftHeld) {
@@ -329,7 +345,10 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       StepHistory(target == static_cast<int>(ChromePressTarget::kForward), ctrl, shift);
       return;
     case ChromePressTarget::kReload:
-      if (framework && active > 0) framework->Reload(active, false);
+      if (framework && active > 0) {
+        const WindowId pane = menus_.MapToFocusedPane(active);
+        framework->Reload(pane > 0 ? pane : active, false);
+      }
       return;
     case ChromePressTarget::kAgentChip: {
       const AgentPill pill = shell_.chrome_metrics().agentPill;

@@ -40,6 +40,10 @@ class IxoShellWindowPress final {
   // Opens the active tab's history entry in a duplicate; false when the
   // plain step is to run instead.
   bool NavigateHistoryInNewTab(bool forward, bool shiftHeld);
+  // Back or forward in the focused pane beside the page (a back it cannot
+  // take goes to the active tab's side surface); false when the page's own
+  // pane has the focus.
+  bool StepFocusedPane(bool forward);
   void ShowSiteMenu(const RECT& siteButton);
   void ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId, int firstEntry);
   std::vector<BookmarkMenuEntry> BookmarkBarEntries(const std::string& parent, int depth);

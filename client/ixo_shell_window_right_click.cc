@@ -264,22 +264,35 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
       ShowSidebarToggleMenu(p);
       return;
     case ChromeRightClickTarget::kReloadMenu: {
-      if (!menus_.Framework() || active <= 0 || !menus_.Framework()->CanShowReloadMenu(active)) return;
+      const WindowId pane = menus_.MapToFocusedPane(active);
+      const WindowId target = pane > 0 ? pane : active;
+      if (!menus_.Framework() || target <= 0 || !menus_.Framework()->CanShowReloadMenu(target)) return;
       const IxoMenuPick pick = menus_.ShowItems(BuildReloadMenu(), p, TPM_RIGHTBUTTON);
-      if (!pick.id.empty()) RunReloadCommand(menus_.row_commands(), active, active, pick);
+      if (!pick.id.empty()) RunReloadCommand(menus_.row_commands(), active, target, pick);
       return;
     }
     case ChromeRightClickTarget::kHistoryMenu: {
       if (!menus_.Framework() || active <= 0) return;
-      const char* json = menus_.Framework()->NavigationEntriesJson(active, hit.index == 1);
+      const bool forward = hit.index == 1;
+      WindowId target = menus_.MapToFocusedPane(active);
+      const bool secondary = target > 0;
+      // The active tab's side surface takes the step before the page lists
+      // its entries.
+      if (!secondary && shell_.NavigateSurface(forward)) return;
+      if (!secondary) target = active;
+      const char* json = menus_.Framework()->NavigationEntriesJson(target, forward);
       const std::vector<IxoMenuItem> items =
-          BuildNavigationHistoryMenu(json ? json : "", menus_.Framework(), active, menus_.IsIncognito());
+          BuildNavigationHistoryMenu(json ? json : "", menus_.Framework(), target, menus_.IsIncognito());
       if (items.empty()) return;
       const IxoMenuPick pick = menus_.ShowItems(items, p, TPM_RIGHTBUTTON);
-      if (pick.id.empty() || pick.id == "nav.showFullHistory") return;
+      if (pick.id.empty() || !shell_.window_handle()) return;
+      if (pick.id == "nav.showFullHistory") {
+        menus_.app_menu().ExecuteCommand(1074, /*fromAccelerator=*/false);
+        return;
+      }
       const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-      RunHistoryEntryCommand(menus_.row_commands(), active, active, HistoryEntryDisposition(false, ctrl, shift),
-                             pick);
+      RunHistoryEntryCommand(menus_.row_commands(), active, target,
+                             HistoryEntryDisposition(secondary, ctrl, shift), pick);
       return;
     }
     case ChromeRightClickTarget::kBookmarksBar:
@@ -308,7 +321,7 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
       } else {
         TabSelectionEntry row = now.rows.tabRows[index];
         if (index < now.tabs.size()) row.clickedPane = SplitRowPaneAt(now.tabs[index], p);
-        ShowTabMenu(row, p);
+        ShowTabMenu(now, row, p);
       }
       return;
     case ChromeRightClickTarget::kPinnedRow:
@@ -437,8 +450,9 @@ void IxoShellWindowRightClick::ShowPinnedMenu(const TabSelectionEntry& row, POIN
   std::wstring proposedTitle;
   const std::string liveUrl =
       LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
-  const PinnedMenuState state =
-      PinnedMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(), 0);
+  const PinnedMenuState state = PinnedMenuStateOf(
+      row, !liveUrl.empty(), !proposedTitle.empty(),
+      RowMediaState(menus_.CachedWindow(window), row.liveTabIds));
   const IxoMenuPick pick = menus_.ShowItems(BuildPinnedMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunPinnedMenuCommand(menus_.row_commands(), window, row, liveUrl, proposedTitle, pick);
@@ -450,7 +464,8 @@ void IxoShellWindowRightClick::ShowBookmarkMenu(const TabSelectionEntry& row, PO
   const std::string liveUrl =
       LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
   const BookmarkMenuState state =
-      BookmarkMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(), 0,
+      BookmarkMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(),
+                          RowMediaState(menus_.CachedWindow(window), row.liveTabIds),
                           menus_.IsIncognito() ? std::vector<IxoMenuChoice>() : OtherSpaceChoices());
   const IxoMenuPick pick = menus_.ShowItems(BuildBookmarkMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
@@ -476,12 +491,28 @@ void IxoShellWindowRightClick::ShowSidebarAreaMenu(POINT client) {
 }
 
 void IxoShellWindowRightClick::ShowTabMenu(const TabSelectionEntry& row, POINT client) {
+  ShowTabMenu(RowsNow(), row, client);
+}
+
+void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEntry& row,
+                                           POINT client) {
   const WindowId window = shell_.ActiveBrowserId();
+  if (window <= 0) return;
   TabMenuState state;
   state.incognito = menus_.IsIncognito();
   state.isSplit = row.isSplit;
   state.paneCount = static_cast<int32_t>(row.RowTabs().size());
   state.inGroup = !row.groupToken.empty();
+  // Agent tabs wait for the agent control server's tab tracker.
+  state.agentTab = false;
+  state.userHasControl = false;
+  state.splitBlocked = !row.extraId.empty();
+  if (!state.isSplit && !state.splitBlocked) {
+    std::vector<bool> current;
+    for (const SidebarTabRow& tab : now.tabs) current.push_back(tab.active);
+    state.canSplitWithCurrent = CanSplitWithCurrentRow(now.rows.tabRows, current, row.key);
+  }
+  const std::vector<int32_t> tabs = row.RowTabs();
   if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(window)) {
     for (const auto& tab : snapshot->tabs) {
       if (tab.tab_id != row.firstTabId) continue;
@@ -489,7 +520,21 @@ void IxoShellWindowRightClick::ShowTabMenu(const TabSelectionEntry& row, POINT c
     }
     FillSplitMenuState(*snapshot, row, &state);
   }
-  state.spaceChoices = OtherSpaceChoices();
+  state.mediaState = RowMediaState(menus_.CachedWindow(window), tabs);
+  IxoMenuBookmarkSource* source = menus_.row_commands().BookmarkSource();
+  state.foldersAllowed = !state.isSplit && !state.incognito && source;
+  if (state.foldersAllowed) state.folderChoices = BookmarkFolderChoices(*source, menus_.ShellWindowId());
+  std::vector<GroupHeader> groups;
+  for (const SidebarGroupHeaderInfo& group : now.groups) groups.push_back({group.groupId, group.title});
+  std::vector<std::string> rowTokens;
+  for (const TabSelectionEntry& other : now.rows.tabRows) rowTokens.push_back(other.groupToken);
+  state.groupChoices = GroupChoices(groups, rowTokens, row.groupToken);
+  if (!state.isSplit && !state.incognito) state.spaceChoices = OtherSpaceChoices();
+  ShellPreferencesHost* preferences = menus_.StoredPreferences();
+  const std::set<int> reference(tabs.begin(), tabs.end());
+  state.closeFlags = ComputeDirectionalCloseFlags(
+      menus_.CachedWindow(window), reference, preferences && preferences->DirectionalTabClosing(),
+      menus_.Layout().horizontalTabs, menus_.IsAgentDriven());
   const IxoMenuPick pick = menus_.ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunTabMenuCommand(menus_.row_commands(), window, row, state, pick);

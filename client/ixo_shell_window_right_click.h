@@ -87,6 +87,7 @@ class IxoShellWindowRightClick final {
   void ShowGroupMenu(POINT client, const std::string& token, const std::wstring& title,
                      COLORREF color);
   void ShowMultiSelectionMenu(const Rows& now, POINT client);
+  void ShowTabMenu(const Rows& now, const TabSelectionEntry& row, POINT client);
   void ShowPinnedMenu(const TabSelectionEntry& row, POINT client);
   void ShowBookmarkMenu(const TabSelectionEntry& row, POINT client);
 

@@ -4,6 +4,7 @@
 
 #include "ixo_i18n.h"
 #include "ixo_sidebar_drop_targets.h"
+#include "ixo_sidebar_snapshot_tabs.h"
 
 namespace ixo_client {
 namespace {
@@ -134,6 +135,32 @@ void FillSplitMenuState(const ixo_framework::WindowSnapshot& snapshot,
     state->splitHorizontal = split.layout == 1;
     state->splitBound = SplitBoundToSavedEntry(snapshot, split);
   }
+}
+
+int32_t RowMediaState(const ixo_framework::WindowSnapshot* snapshot,
+                      const std::vector<int32_t>& tabs) {
+  if (!snapshot) return 0;
+  bool found = false;
+  bool allMuted = true;
+  for (int32_t id : tabs) {
+    const ixo_framework::WindowSnapshotTab* tab = id > 0 ? FindSnapshotTab(*snapshot, id) : nullptr;
+    if (!tab) continue;
+    found = true;
+    allMuted = allMuted && SnapshotTabAudio(*tab) == 2;
+  }
+  if (!found) return 0;
+  return allMuted ? 2 : 1;
+}
+
+bool CanSplitWithCurrentRow(const std::vector<TabSelectionEntry>& rows,
+                            const std::vector<bool>& current, const std::string& clickedKey) {
+  for (size_t i = 0; i < rows.size() && i < current.size(); ++i) {
+    if (!current[i] || rows[i].key == clickedKey) continue;
+    const TabSelectionEntry& row = rows[i];
+    if (!row.isSplit) return row.extraId.empty();
+    return row.RowTabs().size() < 4;
+  }
+  return false;
 }
 
 std::vector<IxoMenuItem> BuildTabMenu(const TabMenuState& state) {

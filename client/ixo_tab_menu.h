@@ -40,5 +40,15 @@ std::vector<IxoMenuItem> BuildTabMenu(const TabMenuState& state);
 void FillSplitMenuState(const ixo_framework::WindowSnapshot& snapshot,
                         const TabSelectionEntry& row, TabMenuState* state);
 void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* items);
+// The mute item's state for a row's tabs: 0 when none is in the snapshot
+// (which may be null), 2 when every one found there is muted, else 1.
+int32_t RowMediaState(const ixo_framework::WindowSnapshot* snapshot,
+                      const std::vector<int32_t>& tabs);
+// Whether the clicked row can join the view's current row in a split: the
+// first current row other than the clicked one, in the view's order, is a
+// plain tab without an extra id or a split of fewer than four panes.
+// `current` flags the rows of `rows` the view shows as current.
+bool CanSplitWithCurrentRow(const std::vector<TabSelectionEntry>& rows,
+                            const std::vector<bool>& current, const std::string& clickedKey);
 
 }  // namespace ixo_client

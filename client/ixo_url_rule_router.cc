@@ -201,6 +201,7 @@ void IxoUrlRuleRouter::Route(const std::string& target, const std::string& url, 
     // The engine may have changed the table while it opened the page.
     if (IxoHostedShell* still = shells.Find(shell_id)) {
       still->ReselectAfterTabClose(browser);
+      still->PlaceActiveTab(browser);
       if (still->window_handle()) still->BringToFront();
       still->InvalidateModel();
     }

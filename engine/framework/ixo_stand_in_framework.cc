@@ -458,6 +458,9 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
     tr.group_token = keep(t.group_token);
     tr.text6 = keep("");
     tr.active = (active == &t);
+    // The engine reports a playing page as audible and a muted tab as muted.
+    tr.flag4 = PlaysMedia(t.id) ? 1 : 0;
+    tr.flag5 = t.muted ? 1 : 0;
     store->tabs.push_back(tr);
   }
   r.tabs = store->tabs.empty() ? nullptr : store->tabs.data();

@@ -723,6 +723,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // The active tab of `window` when it is a Chromium page, else 0.
   TabId ActivePageTab(WindowId window);
   bool StepPagelessHistory(WindowId window, bool forward);
+  bool PagelessEntries(WindowId window, bool forward, std::vector<ChromiumHistoryEntry>* out);
   WindowModel* WindowOfTab(TabId tab);
   void ApplyPageState(TabId tab);
   void ShowPageFrame(TabId tab);
@@ -885,6 +886,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int32_t next_download_ = 1;
   // Media sessions (ixo_stand_in_media.cc).
   void NoteMedia(TabModel& t, const ChromiumPageState& state);
+  // The tab's page plays its audio or video element.
+  bool PlaysMedia(TabId tab) const;
   bool RunOnMedia(const char* operation, TabId tab, const char* session_token,
                   const std::string& script);
   // Sync and imports (ixo_stand_in_handoffs.cc).

@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
@@ -299,10 +300,26 @@ bool IxoStandInFramework::StepPagelessHistory(WindowId window, bool forward) {
   return true;
 }
 
+// The addresses a tab without a Chromium page was navigated through, nearest
+// first; an entry's id counts the steps to it, negative going back.
+bool IxoStandInFramework::PagelessEntries(WindowId window, bool forward,
+                                          std::vector<ChromiumHistoryEntry>* out) {
+  out->clear();
+  WindowModel* w = Find(window);
+  TabModel* t = w ? ActiveTab(*w) : nullptr;
+  if (!options_.pageless_history || !t || (chromium_ && chromium_->HasPage(t->id))) return false;
+  const std::vector<std::string>& urls = forward ? t->forward_urls : t->back_urls;
+  for (size_t k = 1; k <= urls.size(); ++k) {
+    const std::string& url = urls[urls.size() - k];
+    out->push_back({forward ? static_cast<int>(k) : -static_cast<int>(k), url, url});
+  }
+  return true;
+}
+
 const char* IxoStandInFramework::NavigationEntriesJson(WindowId window, bool forward) {
   const TabId t = ActivePageTab(window);
   std::vector<ChromiumHistoryEntry> entries;
-  if (!t || !chromium_->Entries(t, forward, &entries)) {
+  if (t ? !chromium_->Entries(t, forward, &entries) : !PagelessEntries(window, forward, &entries)) {
     Refused("NavigationEntriesJson");
     return nullptr;
   }
@@ -322,6 +339,14 @@ void IxoStandInFramework::GoToNavigationEntry(WindowId window, int32_t entry_id,
                                               int32_t disposition) {
   const TabId t = ActivePageTab(window);
   WindowModel* w = Find(window);
+  if (!t && w && disposition == 0 && entry_id != 0) {
+    std::vector<ChromiumHistoryEntry> entries;
+    if (PagelessEntries(window, entry_id > 0, &entries) &&
+        static_cast<size_t>(std::abs(entry_id)) <= entries.size()) {
+      for (int step = 0; step < std::abs(entry_id); ++step) StepPagelessHistory(window, entry_id > 0);
+      return;
+    }
+  }
   if (!t || !w || disposition < 0 || disposition > 2) {
     Refused("GoToNavigationEntry");
     return;

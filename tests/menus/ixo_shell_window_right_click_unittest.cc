@@ -515,8 +515,17 @@ TEST_F(ShellRightClickTest, ATabRowOpensTheTabMenuWhoseDuplicateReachesTheEngine
   const size_t before = TabCount();
   ASSERT_TRUE(RightClick(Middle(View()->TabRows()[row].rect), I18nString("contextMenu.duplicate"),
                          L"ixo_shell_right_click_tab_menu.png"));
-  // A plain tab outside any group, in a window without Space operations.
-  EXPECT_EQ(seen_, RowsOf(BuildTabMenu(TabMenuState{})));
+  // A plain, unmuted tab outside any group, in a window without Space
+  // operations: the window's "Research" group is offered and the Space's
+  // bookmarks take it into a folder.
+  TabMenuState expected;
+  expected.mediaState = 1;
+  expected.foldersAllowed = true;
+  IxoMenuChoice research;
+  research.value = group_;
+  research.label = L"Research";
+  expected.groupChoices = {research};
+  EXPECT_EQ(seen_, RowsOf(BuildTabMenu(expected)));
   EXPECT_EQ(Menus().last_pick().id, "tab.duplicate");
   EXPECT_EQ(TabCount(), before + 1);
 }

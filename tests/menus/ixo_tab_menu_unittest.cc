@@ -333,5 +333,68 @@ TEST(IxoDirectionalCloseTest, OtherTabsKeepTheReferenceSplitsAndBoundTabs) {
   EXPECT_EQ(ExpandToWholeSplits(tabs, {3}), (std::set<int>{2, 3}));
 }
 
+TEST(IxoTabMenuStateTest, MediaStateFollowsTheMuteFlagsOfTheRowsTabsTheSnapshotHolds) {
+  WindowSnapshot snapshot;
+  WindowSnapshotTab loud;
+  loud.tab_id = 1;
+  loud.flag4 = true;  // audible
+  WindowSnapshotTab muted;
+  muted.tab_id = 2;
+  muted.flag5 = true;
+  WindowSnapshotTab quiet;
+  quiet.tab_id = 3;
+  snapshot.tabs = {loud, muted, quiet};
+  const struct {
+    std::vector<int32_t> tabs;
+    int32_t state;
+  } cases[] = {
+      {{1}, 1},      {{2}, 2},    {{3}, 1},  {{2, 1}, 1},
+      // Tabs the snapshot does not hold do not count.
+      {{2, 9}, 2},   {{9}, 0},    {{}, 0},   {{0, -1}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RowMediaState(&snapshot, c.tabs), c.state) << testing::PrintToString(c.tabs);
+  }
+  EXPECT_EQ(RowMediaState(nullptr, {1}), 0);
+}
+
+TEST(IxoTabMenuStateTest, SplittingWithTheCurrentRowNeedsAPlainTabOrASplitWithRoom) {
+  TabSelectionEntry clicked;
+  clicked.key = "tab:1";
+  clicked.firstTabId = 1;
+  TabSelectionEntry plain;
+  plain.key = "tab:2";
+  plain.firstTabId = 2;
+  TabSelectionEntry marked = plain;
+  marked.extraId = "x";
+  TabSelectionEntry three;
+  three.key = "split:a";
+  three.isSplit = true;
+  three.firstTabId = 3;
+  three.secondTabId = 4;
+  three.furtherTabIds = {5};
+  TabSelectionEntry four = three;
+  four.furtherTabIds = {5, 6};
+  const struct {
+    const char* name;
+    std::vector<TabSelectionEntry> rows;
+    std::vector<bool> current;
+    bool can;
+  } cases[] = {
+      {"current plain tab", {clicked, plain}, {false, true}, true},
+      {"current split of three", {clicked, three}, {false, true}, true},
+      {"current split of four", {clicked, four}, {false, true}, false},
+      {"current tab with an extra id", {clicked, marked}, {false, true}, false},
+      {"only the clicked row is current", {clicked, plain}, {true, false}, false},
+      {"no current row", {clicked, plain}, {false, false}, false},
+      // The first current row decides.
+      {"first current row is full", {four, plain}, {true, true}, false},
+      {"clicked row skipped", {clicked, plain}, {true, true}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CanSplitWithCurrentRow(c.rows, c.current, clicked.key), c.can) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

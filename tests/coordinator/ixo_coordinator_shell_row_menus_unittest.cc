@@ -1,0 +1,435 @@
+// The row menus of a shell window the coordinator made over the stand-in
+// engine: real right clicks on the sidebar's tab rows, pinned tiles and
+// bookmark rows open menus whose items follow the engine's tabs (mute state,
+// the tabs around the row, the window's groups and current row), and a real
+// click on an item changes the engine. Tabs moved into the window land where
+// the new-tab preference puts them, and the window names the kind of a tab
+// from its sidebar binding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_surface_services.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+// One top-level row of an open popup: its label ("-" for a separator) and
+// whether it can be chosen.
+struct MenuRow {
+  std::wstring label;
+  bool enabled = true;
+};
+
+void PrintTo(const MenuRow& row, std::ostream* os) {
+  *os << WideToUtf8(row.label) << (row.enabled ? "" : " (disabled)");
+}
+
+std::wstring Shown(const std::wstring& label) { return label.substr(0, label.find(L'\t')); }
+
+// A real right click at a screen point. While its popup is open, its rows
+// are read, `png` saved when given, and the row labelled `pick` is clicked for
+// real; without one the popup is ended. False when no popup opened.
+class RealPopupMenu {
+ public:
+  bool RightClickAt(const std::wstring& screen, const std::wstring& pick = L"",
+                    const std::wstring& png = L"") {
+    seen_.clear();
+    pick_ = pick;
+    png_ = png;
+    opened_ = false;
+    finished_ = false;
+    waited_until_ = GetTickCount64() + 2500;
+    current_ = this;
+    const UINT_PTR poll = SetTimer(nullptr, 0, 100, &RealPopupMenu::Poll);
+    if (!ixo_test::RunXdotool(L"mousemove " + screen + L" click 3")) {
+      KillTimer(nullptr, poll);
+      return false;
+    }
+    const ULONGLONG until = GetTickCount64() + 8000;
+    while (!finished_ && GetTickCount64() < until) {
+      ixo_test::PumpMessagesFor(20);
+    }
+    KillTimer(nullptr, poll);
+    ixo_test::PumpMessagesFor(300);
+    current_ = nullptr;
+    return opened_;
+  }
+  const std::vector<MenuRow>& seen() const { return seen_; }
+  const MenuRow* Seen(const std::wstring& label) const {
+    for (const MenuRow& row : seen_) {
+      if (row.label == Shown(label)) return &row;
+    }
+    return nullptr;
+  }
+
+ private:
+  // Timer of the test's thread; it fires inside the popup's modal loop too.
+  static void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
+    RealPopupMenu* self = current_;
+    if (!self || self->finished_) return;
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (self->opened_) {
+      // Picked: done once the popup went; a lost click ends it.
+      if (!popup || !IsWindowVisible(popup)) {
+        self->finished_ = true;
+      } else if (GetTickCount64() > self->waited_until_) {
+        EndMenu();
+        self->finished_ = true;
+      }
+      return;
+    }
+    HMENU menu = popup && IsWindowVisible(popup)
+                     ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0))
+                     : nullptr;
+    if (!menu || GetMenuItemCount(menu) <= 0) {
+      if (GetTickCount64() > self->waited_until_) self->finished_ = true;
+      return;
+    }
+    self->opened_ = true;
+    int wanted = -1;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      const MenuItemData* data = MenuItemDataAt(menu, i);
+      MenuRow row;
+      row.label = !data ? L"?" : data->isSeparator ? L"-" : Shown(data->label);
+      row.enabled = (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) == 0;
+      if (!self->pick_.empty() && row.label == Shown(self->pick_) && row.enabled) wanted = i;
+      self->seen_.push_back(row);
+    }
+    if (!self->png_.empty()) {
+      ixo_test::PumpMessagesFor(200);
+      RECT box{};
+      GetWindowRect(popup, &box);
+      ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\" + self->png_);
+    }
+    RECT item{};
+    if (wanted >= 0 && GetMenuItemRect(nullptr, menu, wanted, &item)) {
+      const POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+      self->waited_until_ = GetTickCount64() + 4000;
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(centre.x) + L" " +
+                           std::to_wstring(centre.y) + L" click 1");
+      return;
+    }
+    EndMenu();
+    self->finished_ = true;
+  }
+
+  static inline RealPopupMenu* current_ = nullptr;
+  std::vector<MenuRow> seen_;
+  std::wstring pick_, png_;
+  bool opened_ = false;
+  bool finished_ = false;
+  ULONGLONG waited_until_ = 0;
+};
+
+class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
+ protected:
+  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
+  static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // The middle of the tab row showing `tab`; the test fails without one.
+  POINT RowOf(TabId tab) {
+    for (const SidebarTabRow& row : View()->TabRows()) {
+      if (!row.panes.empty() && row.panes[0].tabId == tab && row.rect.left < row.rect.right) {
+        return Middle(row.rect);
+      }
+    }
+    ADD_FAILURE() << "no row shows tab " << tab;
+    return {};
+  }
+  const ixo_engine::IxoStandInFramework::TabModel* EngineTab(TabId tab) const {
+    for (const auto& t : Engine().tabs) {
+      if (t.id == tab) return &t;
+    }
+    return nullptr;
+  }
+  std::vector<TabId> EngineTabs() const {
+    std::vector<TabId> ids;
+    for (const auto& t : Engine().tabs) ids.push_back(t.id);
+    return ids;
+  }
+  const MenuRow* Seen(const std::wstring& label) const { return menu_.Seen(label); }
+  bool Offers(const char* key) const {
+    const MenuRow* row = Seen(I18nString(key));
+    return row && row->enabled;
+  }
+  bool RightClick(POINT client, const std::wstring& pick = L"", const std::wstring& png = L"") {
+    const bool opened = menu_.RightClickAt(At(client), pick, png);
+    seen_ = menu_.seen();
+    Sync();
+    return opened;
+  }
+
+  RealPopupMenu menu_;
+  std::vector<MenuRow> seen_;
+};
+
+TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuMutesItsTabAndClosesTheTabsBelowIt) {
+  MakeShell();
+  ASSERT_FALSE(coordinator_->AddFolderToWindow(shell_->shell_id(), "", "Reading").empty());
+  const TabId first = ActiveTab();
+  const TabId alpha = OpenTab("https://alpha.example/");
+  const TabId beta = OpenTab("https://beta.example/");
+  const TabId gamma = OpenTab("https://gamma.example/");
+  Sync();
+
+  ASSERT_TRUE(RightClick(RowOf(alpha), I18nString("sidebar.media.mute"),
+                         L"ixo_coordinator_tab_menu_mute.png"));
+  // The tabs around the row, the Space's folders and the mute state.
+  EXPECT_TRUE(Offers("sidebar.tabContextMenu.closeTabsAbove")) << testing::PrintToString(seen_);
+  EXPECT_TRUE(Offers("sidebar.tabContextMenu.closeTabsBelow"));
+  EXPECT_TRUE(Offers("contextMenu.addToFolder"));
+  EXPECT_FALSE(Seen(I18nString("sidebar.media.unmute")));
+  ASSERT_NE(EngineTab(alpha), nullptr);
+  EXPECT_TRUE(EngineTab(alpha)->muted) << "the picked mute reached the engine";
+  EXPECT_FALSE(EngineTab(beta)->muted);
+
+  // Muted, the row offers unmute instead.
+  ASSERT_TRUE(RightClick(RowOf(alpha), I18nString("sidebar.media.unmute")));
+  EXPECT_FALSE(Seen(I18nString("sidebar.media.mute")));
+  EXPECT_FALSE(EngineTab(alpha)->muted);
+
+  // The first row has nothing above it.
+  ASSERT_TRUE(RightClick(RowOf(first)));
+  const MenuRow* above = Seen(I18nString("sidebar.tabContextMenu.closeTabsAbove"));
+  ASSERT_NE(above, nullptr);
+  EXPECT_FALSE(above->enabled);
+  EXPECT_TRUE(Offers("sidebar.tabContextMenu.closeTabsBelow"));
+
+  ASSERT_TRUE(RightClick(RowOf(alpha), I18nString("sidebar.tabContextMenu.closeTabsBelow")));
+  EXPECT_TRUE(PumpUntil([&] {
+    Pump();
+    return EngineTabs() == std::vector<TabId>{first, alpha};
+  })) << "beta " << beta << " and gamma " << gamma << " close, the others stay";
+}
+
+TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuSplitsItWithTheCurrentRowAndOffersTheGroups) {
+  MakeShell();
+  const TabId first = ActiveTab();
+  const std::string ids = "[" + std::to_string(first) + "]";
+  const char* group = engine_->CreateTabGroup(window_, ids.c_str());
+  ASSERT_NE(group, nullptr);
+  engine_->SetTabGroupTitle(window_, group, "Research");
+  const TabId alpha = OpenTab("https://alpha.example/");
+  const TabId beta = OpenTab("https://beta.example/");
+  ASSERT_EQ(ActiveTab(), beta);
+  Sync();
+
+  ASSERT_TRUE(RightClick(RowOf(alpha), I18nString("contextMenu.splitWithCurrent")));
+  EXPECT_FALSE(Seen(I18nString("contextMenu.openAsSplit"))) << testing::PrintToString(seen_);
+  // A tab in no group may join the window's other group.
+  EXPECT_TRUE(Offers("contextMenu.newTabGroup"));
+  EXPECT_TRUE(Offers("contextMenu.addToGroup"));
+  EXPECT_TRUE(PumpUntil([&] {
+    Pump();
+    for (const auto& split : Engine().splits) {
+      const auto& panes = split.panes;
+      if (std::find(panes.begin(), panes.end(), alpha) != panes.end() &&
+          std::find(panes.begin(), panes.end(), beta) != panes.end()) {
+        return true;
+      }
+    }
+    return false;
+  })) << "alpha and the current beta share a split";
+}
+
+// A pinned tile and a bookmark row whose tabs are open: their menus mute and
+// unmute those tabs, and the window names each tab's kind from its binding.
+TEST_F(IxoCoordinatorShellRowMenusTest, SavedRowsWithOpenTabsMuteThemAndNameTheirKind) {
+  MakeShell();
+  ASSERT_FALSE(coordinator_->AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
+  ASSERT_FALSE(
+      coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Docs", "https://docs.example/")
+          .empty());
+  const TabId plain = ActiveTab();
+  Sync();
+  ASSERT_EQ(View()->PinnedTiles().size(), 1u);
+  ASSERT_EQ(View()->BookmarkRows().size(), 1u);
+  // Real clicks open the saved rows' tabs.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(View()->PinnedTiles()[0].rect)) +
+                                   L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return View()->PinnedTiles()[0].liveTab && View()->PinnedTiles()[0].tabId > 0;
+  }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(View()->BookmarkRows()[0].rect)) +
+                                   L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return View()->BookmarkRows()[0].liveTab && View()->BookmarkRows()[0].tabId > 0;
+  }));
+  const TabId mail = View()->PinnedTiles()[0].tabId;
+  const TabId docs = View()->BookmarkRows()[0].tabId;
+
+  EXPECT_EQ(shell_->TabKindName(mail), "pinned");
+  EXPECT_EQ(shell_->TabKindName(docs), "bookmark");
+  EXPECT_EQ(shell_->TabKindName(plain), "normal");
+
+  const struct {
+    const char* name;
+    std::function<RECT()> rect;
+    TabId tab;
+  } rows[] = {
+      {"pinned", [&] { return View()->PinnedTiles()[0].rect; }, mail},
+      {"bookmark", [&] { return View()->BookmarkRows()[0].rect; }, docs},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(RightClick(Middle(row.rect()), I18nString("sidebar.media.mute"))) << row.name;
+    ASSERT_NE(EngineTab(row.tab), nullptr) << row.name;
+    EXPECT_TRUE(EngineTab(row.tab)->muted) << row.name << ": " << testing::PrintToString(seen_);
+    ASSERT_TRUE(RightClick(Middle(row.rect()), I18nString("sidebar.media.unmute"))) << row.name;
+    EXPECT_FALSE(EngineTab(row.tab)->muted) << row.name << ": " << testing::PrintToString(seen_);
+  }
+  EXPECT_FALSE(EngineTab(plain)->muted);
+}
+
+// With new tabs at the top, a tab the coordinator moves in from another
+// window lands before the first plain tab; else it stays at the bottom.
+TEST_F(IxoCoordinatorShellRowMenusTest, ATabMovedInFromAnotherWindowLandsWhereNewTabsGo) {
+  MakeShell();
+  IxoShellWindow* target = shell_;
+  target->SetLayoutMode(kIxoShellLayoutBalanced);
+  const TabId first = ActiveTab();
+  const TabId alpha = OpenTab("https://alpha.example/");
+  const WindowId other = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other",
+                                                       "https://other.example/");
+  Pump();
+  IxoShellWindow* source = shell_;
+  shell_ = target;
+  ASSERT_NE(source, target) << "the coordinator made a second window";
+  for (bool top : {true, false}) {
+    coordinator_->preferences().SetNewTabsAtTop(top);
+    TabId moving = 0;
+    engine_->OpenTab(&moving, other, top ? "https://top.example/" : "https://bottom.example/");
+    coordinator_->window_cache().Refresh(engine_.get(), other);
+    Sync();
+    ASSERT_TRUE(
+        coordinator_->MoveTabsBetweenWindows(source->shell_id(), moving, 0, target->shell_id()));
+    Pump();
+    const std::vector<TabId> tabs = EngineTabs();
+    ASSERT_FALSE(tabs.empty());
+    if (top) {
+      EXPECT_EQ(tabs.front(), moving) << "top";
+    } else {
+      EXPECT_EQ(tabs.back(), moving) << "bottom";
+    }
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), first), tabs.end());
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), alpha), tabs.end());
+  }
+}
+
+// A page with the sidecar beside it, in a window of the coordinator with its
+// own neighbour set: with the sidecar focused by a real click, the back and
+// forward buttons act on the sidecar's page, not on the page beside it.
+TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePage) {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.show_windows = true;
+  options.pageless_history = true;
+  BuiltInCoordinator built(options);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  const WindowId window =
+      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/one");
+  ASSERT_GT(window, 0);
+  ixo_test::PumpMessagesFor(300);
+  engine.NavigateWindow(window, "https://page.test/two");
+  IxoHostedShell* hosted = coordinator.shell_table().FindByKey(window);
+  ASSERT_NE(hosted, nullptr);
+  IxoShellWindow* shell = IxoShellWindow::FromHwnd(hosted->window_handle());
+  ASSERT_NE(shell, nullptr);
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ixo_test::PumpMessagesFor(300);
+  coordinator.window_cache().Refresh(&engine, window);
+  const ixo_framework::WindowSnapshotTab* active = coordinator.window_cache().ActiveTab(window);
+  ASSERT_NE(active, nullptr);
+  const TabId page_tab = active->tab_id;
+
+  coordinator.ToggleSidecar(window, page_tab);
+  ixo_test::PumpMessagesFor(500);
+  ShellSurfaceServices* surfaces = shell->params().services.surfaces;
+  ASSERT_NE(surfaces, nullptr);
+  const WindowId side = surfaces->VisiblePanelWindowFor(window);
+  ASSERT_GT(side, 0) << "the sidecar shows beside the page";
+  ASSERT_NE(side, window);
+  engine.NavigateWindow(side, "https://side.test/a");
+  engine.NavigateWindow(side, "https://side.test/b");
+  ixo_test::PumpMessagesFor(200);
+  const auto url_of = [&](WindowId w) {
+    const auto* model = engine.FindWindow(w);
+    return model && !model->tabs.empty() ? model->tabs[model->active].url : std::string();
+  };
+  const auto at = [&](POINT client) {
+    ClientToScreen(hwnd, &client);
+    return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
+  };
+
+  // The user clicks into the sidecar's page.
+  HWND panel = surfaces->VisiblePanelHwndFor(window);
+  ASSERT_NE(panel, nullptr);
+  RECT box{};
+  GetWindowRect(panel, &box);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((box.left + box.right) / 2) +
+                                   L" " + std::to_wstring((box.top + box.bottom) / 2) +
+                                   L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(shell->IsSidePanelFocused()) << "the click gave the sidecar the focus";
+
+  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.back.left, layout.back.right);
+  const POINT back{(layout.back.left + layout.back.right) / 2,
+                   (layout.back.top + layout.back.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(back) + L" click 1"));
+  ixo_test::PumpMessagesFor(400);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\ixo_focused_pane_back.png"));
+  EXPECT_EQ(url_of(side), "https://side.test/a") << "the focused pane went back";
+  EXPECT_EQ(url_of(window), "https://page.test/two") << "the page beside it stayed";
+
+  ASSERT_TRUE(shell->IsSidePanelFocused());
+  ASSERT_LT(layout.forward.left, layout.forward.right);
+  const POINT forward{(layout.forward.left + layout.forward.right) / 2,
+                      (layout.forward.top + layout.forward.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(forward) + L" click 1"));
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_EQ(url_of(side), "https://side.test/b") << "the focused pane went forward";
+  EXPECT_EQ(url_of(window), "https://page.test/two");
+
+  // The back button's history lists the focused pane's entries, and a pick
+  // with Ctrl held still steps that pane itself.
+  ASSERT_TRUE(shell->IsSidePanelFocused());
+  RealPopupMenu history;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl"));
+  const bool opened = history.RightClickAt(at(back), L"https://side.test/a",
+                                           L"ixo_focused_pane_history_menu.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(history.Seen(L"https://page.test/one")) << testing::PrintToString(history.seen());
+  ASSERT_TRUE(history.Seen(L"https://side.test/a")) << testing::PrintToString(history.seen());
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(url_of(side), "https://side.test/a") << "the picked entry opened in the pane";
+  EXPECT_EQ(url_of(window), "https://page.test/two");
+  EXPECT_EQ(engine.FindWindow(side)->tabs.size(), 1u) << "no tab of its own for the entry";
+}
+
+}  // namespace
+}  // namespace ixo_client
