@@ -64,7 +64,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   bool ReauthRequired() const override { return auth_.signed_in() && auth_.reauth_required(); }
   bool IsBusy() const { return profile_.busy(); }
   std::string LastError() const;
-  const std::vector<uint8_t>& Avatar(int size);
+  const std::vector<uint8_t>& Avatar(int size) override;
 
   void RequestSignIn() override;
   void CancelSignIn() override { auth_.CancelSignIn(); }
