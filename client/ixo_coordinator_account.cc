@@ -144,6 +144,8 @@ void IxoCoordinator::OnAccountChanged() {
   RefreshSyncIdentity();
   NotifyListeners(kEventAccessOrSync);
   NotifyOnboardingOfAccount();
+  // The account picture on every window's profile button follows.
+  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
 }
 
 void IxoCoordinator::CheckGuestModeExit() {
