@@ -433,6 +433,7 @@ class IxoShellWindow final : public IxoHostedShell,
   // The main address field holds the keyboard focus; its shown text.
   bool AddressFieldFocused() const;
   std::wstring AddressFieldText() const;
+  bool AddressFieldEmpty() const;
 
  private:
   bool SecurityCueShown();

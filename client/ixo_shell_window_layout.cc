@@ -60,7 +60,7 @@ void IxoShellWindow::ComputeLayout(IxoShellLayout* out, bool allowFloating) cons
   icon.incognito = IsIncognito();
   icon.securityKnown = security_known_;
   icon.addressFocused = AddressFieldFocused();
-  icon.addressEmpty = AddressFieldText().empty();
+  icon.addressEmpty = AddressFieldEmpty();
   ComputeShellLayout(&layout_cache_, input, sidecar, icon, out);
 }
 

@@ -93,7 +93,8 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
     in.siteInfoOpen = menus_->press().site_menu_open();
   }
   // The pill's agent of this Space is the one its tabs belong to; an agent
-  // the window cannot name is only the fallback.
+  // the window cannot name is only the fallback (until the control server
+  // identifies agent programs, every one is).
   const AgentPill& pill = chrome_metrics_.agentPill;
   if (!pill.otherSpace && !pill.title.empty()) {
     in.agentName = pill.title;

@@ -25,6 +25,11 @@ std::wstring IxoShellWindow::AddressFieldText() const {
   return text;
 }
 
+bool IxoShellWindow::AddressFieldEmpty() const {
+  HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr;
+  return !field || !IsWindow(field) || GetWindowTextLengthW(field) <= 0;
+}
+
 void IxoShellWindow::RefreshSiteSecurity(int64_t window_id, int64_t tab_id) {
   // The tab's address and page stamp bring a navigation in place (https to
   // http in the same tab) to the engine again.
@@ -91,7 +96,7 @@ RECT IxoShellWindow::NotSecureChipRect(const IxoShellLayout& layout) {
 
 bool IxoShellWindow::SecurityCueShown() {
   return site_security_.security().insecure && !AddressFieldFocused() &&
-         !AddressFieldText().empty();
+         !AddressFieldEmpty();
 }
 
 RECT IxoShellWindow::SecurityCueRect() {
