@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ixo_framework.h"
 
@@ -40,6 +41,11 @@ class IxoAccountAccess {
   virtual bool ReauthRequired() const { return false; }
   // The session the sync key service takes its tokens from; null without one.
   virtual IxoAuth* SyncAuth() { return nullptr; }
+  // The account picture as size x size BGRA pixels; empty while there is none.
+  virtual const std::vector<uint8_t>& Avatar(int /*size*/) {
+    static const std::vector<uint8_t>* const kNone = new std::vector<uint8_t>();
+    return *kNone;
+  }
 };
 
 // Always signed out; sign-in callbacks are not taken.

@@ -66,7 +66,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   // The sync phase the account shows ("notStarted" while sync is off).
   std::string SyncPhaseName() { return host_.SyncPhase(); }
   std::string LastError() const;
-  const std::vector<uint8_t>& Avatar(int size);
+  const std::vector<uint8_t>& Avatar(int size) override;
 
   void RequestSignIn() override;
   void CancelSignIn() override { auth_.CancelSignIn(); }

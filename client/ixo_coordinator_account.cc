@@ -150,6 +150,8 @@ void IxoCoordinator::OnAccountChanged() {
     shell->RefreshPaneChrome();
   }
   NotifyOnboardingOfAccount();
+  // The account picture on every window's profile button follows.
+  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
 }
 
 void IxoCoordinator::CheckGuestModeExit() {

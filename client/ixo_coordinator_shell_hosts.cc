@@ -398,10 +398,8 @@ bool IxoCoordinatorShellCommands::HasFeedbackIdentity() {
   return c_.services().account().IsSignedIn();
 }
 
-// Waits for the account picture.
-std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int) {
-  stopped_.Note("account avatar");
-  return {};
+std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int size) {
+  return c_.services().account().Avatar(size);
 }
 
 void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().RequestSignIn(); }

@@ -53,7 +53,9 @@ AgentPill AgentPillFor(const AgentSpaceSummary& summary, const std::string& curr
   pill.otherSpace = summary.spaceId != currentSpace;
   pill.taskId = summary.taskId;
   pill.spaceId = summary.spaceId;
-  pill.title = Utf8ToWide(IdentifyAgent(WideToUtf8(summary.agentName)).display_name);
+  const AgentIdentity agent = IdentifyAgent(WideToUtf8(summary.agentName));
+  pill.title = Utf8ToWide(agent.display_name);
+  pill.identified = !agent.id.empty();
   pill.displayLabel = summary.detail;
   pill.iconText = summary.iconText;
   if (summary.state >= 0 && summary.state < 5) {

@@ -41,6 +41,7 @@ struct AgentPill {
   std::wstring statusLabel;
   std::wstring displayLabel;
   std::wstring iconText;  // the task's agent glyph; empty for the default one
+  bool identified = false;  // the agent is a known program, not the fallback
   COLORREF statusColor = 0;
   int width = 0;
 };

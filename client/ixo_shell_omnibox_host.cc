@@ -65,8 +65,8 @@ void IxoShellOmniboxHost::FieldGeometry(OmniboxFieldGeometry* out) {
   out->pageIcon = layout.pageIcon;
   out->extensions = layout.pinnedExtensions;
   out->trailing = layout.extensions;
-  // The chip shows only for a page marked not secure, which no toolbar
-  // marks yet: it stays empty. The in-field buttons show only while the
+  out->chip = shell_.NotSecureChipRect(layout);
+  // The in-field buttons show only while the
   // pointer is over the address area, but the field always leaves them room
   // so that a press on one never lands in the text.
   if (IsBusy()) return;

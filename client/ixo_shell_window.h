@@ -39,6 +39,7 @@
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_sidebar_actions_adapter.h"
+#include "ixo_site_security.h"
 #include "ixo_slide_capture_wait.h"
 #include "ixo_space_theme_panel.h"
 #include "ixo_space_swipe.h"
@@ -362,6 +363,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // What the client area is filled with under the chrome: the Space's surface.
   COLORREF SurfaceFill();
   ShellPaintInput PaintInputFor(const IxoShellLayout& layout, const IxoPalette& palette);
+  // The bookmarks bar's entries while the layout shows the bar.
+  void FillBookmarkBarEntries(const IxoShellLayout& layout, std::vector<BookmarkBarEntry>* out);
   // Shows, moves or hides the strip's hover card after a paint.
   void UpdateStripHoverCard(HDC dc);
   IxoShellBackBuffer back_buffer_;
@@ -384,6 +387,7 @@ class IxoShellWindow final : public IxoHostedShell,
   bool sidebar_hidden_ = false;
   int sidebar_width_ = 240;
   bool security_known_ = false;
+  IxoSiteSecurityTracker site_security_;
   RECT last_content_{};
   std::function<int64_t()> now_;
   std::unique_ptr<IxoContentSlideAccess> slide_;
@@ -414,6 +418,31 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoTabRecency tab_recency_;
   bool last_strip_wide_ = true;
   bool hold_hidden_ = false;
+
+  // The address field's site-security cue and the page-icon rule's address
+  // state (ixo_shell_window_site_security.cc).
+ public:
+  // Asks the engine again when the window, its active tab or that tab's page
+  // changed; repaints the field when the answer did.
+  void RefreshSiteSecurity(int64_t window_id, int64_t tab_id);
+  // The "Not secure" chip in the address field; empty while it does not show
+  // or has no room.
+  RECT NotSecureChipRect(const IxoShellLayout& layout);
+  // The cue as the user sees it (the chip, else the page icon) and whether it
+  // warns of insecure content on an https page; empty and false while hidden.
+  RECT SecurityCueRect();
+  bool SecurityCueDanger();
+  bool security_cue() const { return site_security_.security().insecure; }
+  // The main address field holds the keyboard focus; its shown text.
+  bool AddressFieldFocused() const;
+  std::wstring AddressFieldText() const;
+  bool AddressFieldEmpty() const;
+
+ private:
+  bool SecurityCueShown();
+  int not_secure_width_ = 0;  // of the chip's text, measured for not_secure_dpi_
+  int not_secure_dpi_ = 0;
+  std::wstring not_secure_text_;
 
   // Page colour of the active tab (ixo_shell_window_page_color.cc).
  public:
@@ -610,6 +639,10 @@ class IxoShellWindow final : public IxoHostedShell,
     // with the chrome (ixo_shell_window_pane_chrome.cc).
     void LayoutAddressField() override;
     void PaintAddressChips(HDC dc) override;
+    // A folder chip of the bookmarks bar draws its icon as the sidebar's
+    // folder rows do (ixo_shell_window_paint.cc).
+    void DrawIconRef(HDC dc, const RECT& box, const std::string& icon_ref,
+                     COLORREF colour) override;
 
    private:
     IxoShellWindow& shell_;

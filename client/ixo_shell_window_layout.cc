@@ -59,9 +59,8 @@ void IxoShellWindow::ComputeLayout(IxoShellLayout* out, bool allowFloating) cons
   ShellPageIconState icon;
   icon.incognito = IsIncognito();
   icon.securityKnown = security_known_;
-  // No address text yet: the page icon stays empty in a normal window.
-  icon.addressFocused = false;
-  icon.addressEmpty = true;
+  icon.addressFocused = AddressFieldFocused();
+  icon.addressEmpty = AddressFieldEmpty();
   ComputeShellLayout(&layout_cache_, input, sidecar, icon, out);
 }
 

@@ -64,7 +64,10 @@ void IxoShellWindowMenus::ShowAppMenu() {
     at = POINT{client.right - shell_.Scale(8), shell_.Scale(44)};
   }
   ClientToScreen(hwnd, &at);
+  // The button is drawn pressed while its menu is up.
+  InvalidateRect(hwnd, &layout.appMenu, FALSE);
   app_menu_->ShowAt(at.x, at.y, true);
+  InvalidateRect(hwnd, &layout.appMenu, FALSE);
 }
 
 bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {

@@ -3,11 +3,17 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_app_icon.h"
+#include "ixo_app_menu.h"
 #include "ixo_appearance.h"
 #include "ixo_content_slide.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_shapes.h"
+#include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
+#include "ixo_sidebar_badges.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -71,7 +77,59 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
     in.hoverKind = hosts_->HighlightedElementKind();
     in.hoverIndex = hosts_->HighlightedElementIndex();
   }
+  in.sidebarHidden = sidebar_hidden_;
+  in.presentedMarked = host_.IsPresentedBrowserMarked();
+  in.address.hasFocus = AddressFieldFocused();
+  in.address.displayText = AddressFieldText();
+  in.securityCue = site_security_.security().insecure;
+  in.danger = site_security_.security().https;
+  in.notSecureChip = NotSecureChipRect(layout);
+  if (const WindowSnapshotTab* tab =
+          params_.cache ? params_.cache->ActiveTab(ActiveBrowserId()) : nullptr) {
+    in.readerPanelShown = tab->reader_surface;
+  }
+  if (menus_) {
+    in.appMenuOpen = menus_->app_menu().showing();
+    in.siteInfoOpen = menus_->press().site_menu_open();
+  }
+  // The pill's agent of this Space is the one its tabs belong to; an agent
+  // the window cannot name is only the fallback (until the control server
+  // identifies agent programs, every one is).
+  const AgentPill& pill = chrome_metrics_.agentPill;
+  if (!pill.otherSpace && !pill.title.empty()) {
+    in.agentName = pill.title;
+    in.agentFallback = !pill.identified;
+  }
+  if (params_.commands && layout.profile.left < layout.profile.right) {
+    in.avatarSize = Scale(24);
+    in.avatarPixels = params_.commands->Avatar(in.avatarSize);
+  }
+  FillBookmarkBarEntries(layout, &in.bookmarks);
   return in;
+}
+
+void IxoShellWindow::FillBookmarkBarEntries(const IxoShellLayout& layout,
+                                            std::vector<BookmarkBarEntry>* out) {
+  out->clear();
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  if (!view || layout.bookmarksBar.left >= layout.bookmarksBar.right) return;
+  // The sidebar's bookmark rows, one entry each: a chip's index is its row's.
+  for (SidebarBookmarkEntry& e : view->BookmarkEntries()) {
+    BookmarkBarEntry entry;
+    entry.title = std::move(e.title);
+    entry.folder = e.folder;
+    entry.iconRef = std::move(e.iconRef);
+    entry.favicon = std::move(e.favicon);
+    entry.faviconWidth = e.faviconWidth;
+    entry.faviconHeight = e.faviconHeight;
+    entry.depth = e.depth;
+    out->push_back(std::move(entry));
+  }
+}
+
+void IxoShellWindow::ChromeParts::DrawIconRef(HDC dc, const RECT& box,
+                                             const std::string& icon_ref, COLORREF colour) {
+  DrawSidebarFolderIcon(dc, box, icon_ref, colour, false);
 }
 
 void IxoShellWindow::PaintFloatingChrome(HDC dc, const IxoPalette& palette) {

@@ -25,6 +25,9 @@ class SessionAddressField final : public IxoShellAddressField {
     shell_.hosts()->omnibox_host().FocusedWindowId(&target);
     const ixo_framework::WindowSnapshot* page =
         shell_.params().cache && target > 0 ? shell_.params().cache->Find(target) : nullptr;
+    const WindowSnapshotTab* tab =
+        shell_.params().cache && target > 0 ? shell_.params().cache->ActiveTab(target) : nullptr;
+    shell_.RefreshSiteSecurity(target, tab ? tab->tab_id : 0);
     session->SetPageState(page ? &page->url : nullptr, target);
     session->LayoutField();
   }

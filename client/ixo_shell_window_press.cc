@@ -427,7 +427,11 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     case ChromePressTarget::kAppMenu: {
       const POINT at = toScreen({layout.appMenu.right, layout.appMenu.bottom});
+      // The button is drawn pressed while its menu is up.
+      HWND hwnd = shell_.window_handle();
+      InvalidateRect(hwnd, &layout.appMenu, FALSE);
       menus_.app_menu().ShowAt(at.x, at.y, true);
+      InvalidateRect(hwnd, &layout.appMenu, FALSE);
       return;
     }
     case ChromePressTarget::kNewTab:

@@ -4,11 +4,13 @@
 
 namespace ixo_client {
 
-SiteSecurity ParseSiteSecurity(const char* json) {
+SiteSecurity ParseSiteSecurity(const char* json, bool* parsed) {
   SiteSecurity s;
+  if (parsed) *parsed = false;
   if (!json) return s;
   auto dict = ParseJsonDict(json, 0, 200);
   if (!dict) return s;
+  if (parsed) *parsed = true;
   const std::string* security = dict->FindString("security");
   s.insecure = security && *security == "insecure";
   const std::string* url = dict->FindString("url");
@@ -27,8 +29,9 @@ bool IxoSiteSecurityTracker::Refresh(const Query& query, int64_t windowId, int64
   tabId_ = tabId;
   url_ = url;
   stamp_ = navigationStamp;
+  known_ = false;
   const SiteSecurity now =
-      query && windowId > 0 ? ParseSiteSecurity(query(windowId)) : SiteSecurity{};
+      query && windowId > 0 ? ParseSiteSecurity(query(windowId), &known_) : SiteSecurity{};
   if (now == security_) return false;
   security_ = now;
   return true;

@@ -18,7 +18,8 @@ struct SiteSecurity {
 };
 
 // Reads the engine's site-information JSON; both false for anything else.
-SiteSecurity ParseSiteSecurity(const char* json);
+// `parsed`, when given, tells whether the answer was an object.
+SiteSecurity ParseSiteSecurity(const char* json, bool* parsed = nullptr);
 
 class IxoSiteSecurityTracker {
  public:
@@ -29,9 +30,14 @@ class IxoSiteSecurityTracker {
   bool Refresh(const Query& query, int64_t windowId, int64_t tabId, const std::string& url,
                uint64_t navigationStamp);
   const SiteSecurity& security() const { return security_; }
+  // The engine's last answer was a site-information object.
+  bool known() const { return known_; }
+  // The tab's address at the last refresh.
+  const std::string& url() const { return url_; }
 
  private:
   bool seen_ = false;
+  bool known_ = false;
   int64_t windowId_ = 0;
   int64_t tabId_ = 0;
   std::string url_;

@@ -1,0 +1,236 @@
+// The bookmarks bar of a shell window the coordinator made over the stand-in
+// engine: it shows the Space's top-level bookmarks as chips, a real click on
+// a chip opens its page, a click on a folder chip or on the overflow chevron
+// opens the folder menu, and a pick there opens that bookmark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
+ protected:
+  // The bar shows in the comfortable layout when the preference asks for it.
+  void ShowBar() {
+    coordinator_->preferences().SetAlwaysShowBookmarkBar(true);
+    coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutComfortable);
+    Sync();
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    ASSERT_LT(layout.bookmarksBar.left, layout.bookmarksBar.right) << "the bar is shown";
+  }
+  void Sync() {
+    coordinator_->window_cache().Refresh(engine_, window_);
+    shell_->InvalidateModel();
+    ixo_test::PumpMessagesFor(300);
+    shell_->RefreshChromeMetrics();
+    shell_->RefreshLayout();
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+  }
+  // The chips of the last paint with the title of the row each opens.
+  std::vector<std::wstring> ChipTitles() {
+    std::vector<std::wstring> titles;
+    const auto& rows = shell_->hosts()->sidebar_view()->BookmarkRows();
+    for (const BookmarkBarHit& hit : shell_->bookmark_hits()) {
+      if (hit.overflow) {
+        titles.push_back(L"<chevron>");
+      } else if (hit.index >= 0 && hit.index < static_cast<int>(rows.size())) {
+        titles.push_back(rows[hit.index].title);
+      } else {
+        titles.push_back(L"<no row>");
+      }
+    }
+    return titles;
+  }
+  const BookmarkBarHit* Chip(const std::wstring& title) {
+    const std::vector<std::wstring> titles = ChipTitles();
+    for (size_t i = 0; i < titles.size(); ++i) {
+      if (titles[i] == title) return &shell_->bookmark_hits()[i];
+    }
+    return nullptr;
+  }
+  // The spread between the lightest and the darkest pixel of a client rectangle.
+  int InkOf(RECT client) {
+    UpdateWindow(hwnd_);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    HDC dc = GetDC(nullptr);
+    int lightest = 0, darkest = 765;
+    for (int y = client.top; y < client.bottom; ++y) {
+      for (int x = client.left; x < client.right; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        const int sum = GetRValue(c) + GetGValue(c) + GetBValue(c);
+        lightest = std::max(lightest, sum);
+        darkest = std::min(darkest, sum);
+      }
+    }
+    ReleaseDC(nullptr, dc);
+    return lightest - darkest;
+  }
+  std::wstring At(const RECT& client) {
+    POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  }
+  bool HasTabAt(const std::string& url) {
+    const auto* w = engine_->FindWindow(window_);
+    return w && std::any_of(w->tabs.begin(), w->tabs.end(),
+                            [&](const auto& tab) { return tab.url == url; });
+  }
+  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 4000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  }
+  void Screenshot(const RECT& screen, const wchar_t* name) {
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+  // A real click on `chip`; the menu it opens is photographed with the
+  // window under it (`shot`), then its first item is picked with the keys.
+  // Returns the labels of the menu's items; none when no menu opened.
+  std::vector<std::wstring> ClickChipAndPickFirst(const RECT& chip, const wchar_t* shot) {
+    std::vector<std::wstring> labels;
+    std::atomic<bool> done{false};
+    const std::wstring where = At(chip);
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    std::thread user([&] {
+      ixo_test::RunXdotool(L"mousemove " + where + L" click 1");
+      HWND popup = nullptr;
+      const ULONGLONG end = GetTickCount64() + 5000;
+      while (GetTickCount64() < end) {
+        popup = FindWindowW(L"#32768", nullptr);
+        if (popup && IsWindowVisible(popup)) break;
+        popup = nullptr;
+        Sleep(30);
+      }
+      if (popup) {
+        Sleep(300);
+        RECT menu{};
+        GetWindowRect(popup, &menu);
+        RECT area{};
+        UnionRect(&area, &window, &menu);
+        ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + shot);
+        ixo_test::RunXdotool(L"key Down");
+        Sleep(150);
+        ixo_test::RunXdotool(L"key Return");
+      }
+      done = true;
+    });
+    const ULONGLONG end = GetTickCount64() + 15000;
+    while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    user.join();
+    ixo_test::PumpMessagesFor(300);
+    for (const IxoMenuItem& item : shell_->menus()->last_items()) labels.push_back(item.label);
+    return labels;
+  }
+};
+
+// The Space's top-level bookmarks are the bar's chips, in their order, and a
+// real click on one opens its page.
+TEST_F(CoordinatorBookmarksBarTest, TheBarShowsTheSpacesBookmarksAndAChipOpensItsPage) {
+  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "News", "https://news.example/",
+                                                false).empty());
+  const std::string folder = coordinator_->AddBookmarkToSpace(space_, "", "Reading", "", true);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, folder, "Deep", "https://deep.example/",
+                                                false).empty());
+  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/",
+                                                false).empty());
+  ShowBar();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ChipTitles(), (std::vector<std::wstring>{L"News", L"Reading", L"Docs"}))
+      << "top-level rows only: the folder's bookmark stays in the folder";
+  RECT bar = shell_->hosts()->ComputeLayout(false).bookmarksBar;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&bar), 2);
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  Screenshot(window, L"bookmarks_bar.png");
+  Screenshot(bar, L"bookmarks_bar_strip.png");
+
+  // Each chip draws its icon: the folder's like the sidebar's folder rows.
+  for (const wchar_t* title : {L"News", L"Reading", L"Docs"}) {
+    SCOPED_TRACE(title);
+    const BookmarkBarHit* chip = Chip(title);
+    ASSERT_NE(chip, nullptr);
+    const int middle = (chip->rect.top + chip->rect.bottom) / 2;
+    const RECT icon{chip->rect.left + 8, middle - 7, chip->rect.left + 22, middle + 7};
+    EXPECT_GT(InkOf(icon), 150) << "an icon is drawn";
+  }
+
+  const BookmarkBarHit* news = Chip(L"News");
+  ASSERT_NE(news, nullptr);
+  EXPECT_FALSE(HasTabAt("https://news.example/"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(news->rect) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return HasTabAt("https://news.example/"); }))
+      << "a click on the chip opens its bookmark";
+}
+
+// A folder chip opens the folder's menu under it; picking its bookmark opens it.
+TEST_F(CoordinatorBookmarksBarTest, AFolderChipOpensItsMenuAndItsPickOpensTheBookmark) {
+  const std::string folder = coordinator_->AddBookmarkToSpace(space_, "", "Reading", "", true);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, folder, "Deep", "https://deep.example/",
+                                                false).empty());
+  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, folder, "Later",
+                                                "https://later.example/", false).empty());
+  ShowBar();
+  if (HasFatalFailure()) return;
+  const BookmarkBarHit* reading = Chip(L"Reading");
+  ASSERT_NE(reading, nullptr) << "the folder is a chip";
+  const std::vector<std::wstring> labels =
+      ClickChipAndPickFirst(reading->rect, L"bookmarks_bar_folder_menu.png");
+  EXPECT_EQ(labels, (std::vector<std::wstring>{L"Deep", L"Later"}));
+  EXPECT_TRUE(PumpUntil([&] { return HasTabAt("https://deep.example/"); }))
+      << "the pick opens the folder's first bookmark";
+}
+
+// More bookmarks than fit: the row ends with the chevron, whose menu lists
+// the bookmarks that got no chip.
+TEST_F(CoordinatorBookmarksBarTest, TheChevronListsTheBookmarksThatDidNotFit) {
+  std::vector<std::wstring> titles;
+  for (int i = 0; i < 12; ++i) {
+    const std::string title = "Bookmark number " + std::to_string(i) + " with a long title";
+    ASSERT_FALSE(coordinator_->AddBookmarkToSpace(
+        space_, "", title, "https://b" + std::to_string(i) + ".example/", false).empty());
+    titles.push_back(Utf8ToWide(title));
+  }
+  ShowBar();
+  if (HasFatalFailure()) return;
+  const std::vector<std::wstring> chips = ChipTitles();
+  ASSERT_GE(chips.size(), 2u);
+  ASSERT_EQ(chips.back(), L"<chevron>");
+  const size_t drawn = chips.size() - 1;
+  ASSERT_LT(drawn, titles.size());
+  EXPECT_EQ(std::vector<std::wstring>(chips.begin(), chips.end() - 1),
+            std::vector<std::wstring>(titles.begin(), titles.begin() + drawn));
+  const BookmarkBarHit chevron = shell_->bookmark_hits().back();
+  EXPECT_EQ(chevron.index, static_cast<int>(drawn));
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  Screenshot(window, L"bookmarks_bar_overflow.png");
+
+  const std::vector<std::wstring> labels =
+      ClickChipAndPickFirst(chevron.rect, L"bookmarks_bar_chevron_menu.png");
+  EXPECT_EQ(labels, std::vector<std::wstring>(titles.begin() + drawn, titles.end()));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return HasTabAt("https://b" + std::to_string(drawn) + ".example/"); }))
+      << "the pick opens the first bookmark without a chip";
+}
+
+}  // namespace
+}  // namespace ixo_client
