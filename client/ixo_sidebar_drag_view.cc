@@ -367,6 +367,7 @@ SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDr
     for (RECT* r : {&row.rowRect, &row.paneBRect, &row.closeBox, &row.surfaceBox}) {
       Shift(r, horizontal ? d : 0, horizontal ? 0 : d);
     }
+    for (RECT& r : row.muteBoxes) Shift(&r, horizontal ? d : 0, horizontal ? 0 : d);
   }
   auto shiftCells = [&](std::vector<SidebarCellRecord>& cells) {
     for (SidebarCellRecord& cell : cells) {
@@ -378,6 +379,7 @@ SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDr
       Shift(&cell.visibleRect, dx, dy);
       Shift(&cell.surfaceBox, dx, dy);
       Shift(&cell.hoverButtonBox, dx, dy);
+      for (RECT& r : cell.muteBoxes) Shift(&r, dx, dy);
     }
   };
   shiftCells(out.pinnedCells);

@@ -101,7 +101,11 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   void EndUndo() override;
   void ClearMultiSelection() override;
   void ToggleFolder(const std::string& guid) override;
-  void StartLanding(const SidebarItemKey& item, int) override { state_.armedLandingKey = item; }
+  void StartLanding(const SidebarItemKey& item, int x) override {
+    state_.armedLandingKey = item;
+    state_.armedLandingX = x;
+    state_.armedLandingTick = NowMs();
+  }
   void ClearLanding() override { state_.armedLandingKey = {}; }
 
  private:

@@ -115,6 +115,19 @@ struct SidebarViewState {
   int revealTabId = 0;
   uint64_t revealTick = 0;
   SidebarItemKey armedLandingKey;
+  // Where the armed tab was dropped (client x) and when (GetTickCount64).
+  int armedLandingX = 0;
+  uint64_t armedLandingTick = 0;
+  // The strip cell gliding from its drop point into its slot, drawn shifted
+  // by the offset; none when the key is empty.
+  SidebarItemKey landingKey;
+  double landingOffset = 0.0;
+  // The active-tab arrow as drawn: the edge it points to (kept while it
+  // slides out) and how far it is in, 0 hidden to 1 in place.
+  int arrowShownEdge = 0;
+  double arrowProgress = 0.0;
+  // Its resting place while it was last shown, kept while it slides out.
+  RECT arrowRect{};
 
   std::set<std::string> openFolderGuids;
   std::map<int, bool> keepLoadedSent;

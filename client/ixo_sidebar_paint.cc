@@ -1,16 +1,22 @@
 #include "ixo_sidebar_paint.h"
 
+#include "ixo_app_icon.h"
+#include "ixo_builtin_icons.h"
 #include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
 #include "ixo_sidebar_badges.h"
 #include "ixo_sidebar_cell_icons.h"
+#include "ixo_sidebar_geometry.h"
+#include "ixo_sidebar_input.h"
 #include "ixo_sidebar_scrolling.h"
 #include "ixo_sidebar_selection.h"
+#include "ixo_sidebar_snapshot_json.h"
 #include "ixo_text_draw.h"
 #include "ixo_trash_glyph.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ixo_client {
 namespace {
@@ -18,6 +24,20 @@ namespace {
 // The hot kind the shell reports while the pointer is on the clear-tabs button.
 constexpr int kClearTabsHotKind = 9;
 constexpr UINT kTitleFlags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
+constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+// Hot indices of the shell buttons the strip paints.
+constexpr int kShellButtonHotKind = 7;
+constexpr int kStripOverflowHot = 21;
+constexpr int kPinnedOverflowHot = 23;
+
+// Directions of the drawn arrowheads that stand in for missing icon glyphs.
+enum class Point { kDown, kRight, kLeft, kUp };
+
+// Per channel (a * x + b * y) / d.
+COLORREF Mix(COLORREF x, int a, COLORREF y, int b, int d) {
+  return RGB((a * GetRValue(x) + b * GetRValue(y)) / d, (a * GetGValue(x) + b * GetGValue(y)) / d,
+             (a * GetBValue(x) + b * GetBValue(y)) / d);
+}
 
 struct Painter {
   HDC dc;
@@ -73,10 +93,14 @@ struct Painter {
 
   // One pane of a row: favicon and title, dimmed when unloaded.
   void Pane(const RECT& pane, const SidebarPixels& favicon, const std::wstring& title,
-            bool unloaded, int right) const {
+            bool unloaded, int right, const RECT& mute, bool muted) const {
     const RECT icon = IconBox(pane, pane.left + Scale(6));
     Favicon(icon, favicon, title);
     RECT text{icon.right + Scale(8), pane.top, right, pane.bottom};
+    if (RectHasArea(mute)) {
+      AudioGlyph(mute, muted, p().textSecondary);
+      text.left = mute.right + Scale(4);
+    }
     Text(title, text, unloaded ? p().textSecondary : p().text, c.fonts.regular, kTitleFlags);
   }
 
@@ -108,6 +132,7 @@ struct Painter {
       for (size_t k = 2; k < boxes.size(); ++k) {
         Favicon(boxes[k], cell.panes[k - 2].favicon, cell.panes[k - 2].title);
       }
+      SiteDot(cell, r);
       Badge(cell.surfaceBox, cell.surface, Hot(2, i), fill, cell.tabId, 18);
       if (cell.open && !cell.active) {
         // The open bar under a tile with a live tab.
@@ -118,30 +143,141 @@ struct Painter {
     }
   }
 
-  // A small filled triangle: pointing down when open, right when closed.
-  void Chevron(const RECT& box, bool open, COLORREF colour) const {
-    const int cx = (box.left + box.right) / 2;
-    const int cy = (box.top + box.bottom) / 2;
-    const int h = Scale(4);
-    POINT points[3];
-    if (open) {
-      points[0] = {cx - h, cy - h / 2};
-      points[1] = {cx + h, cy - h / 2};
-      points[2] = {cx, cy + h / 2 + 1};
-    } else {
-      points[0] = {cx - h / 2, cy - h};
-      points[1] = {cx - h / 2, cy + h};
-      points[2] = {cx + h / 2 + 1, cy};
-    }
+  void Polygon(const POINT* points, int count, COLORREF colour) const {
     HBRUSH brush = CreateSolidBrush(colour);
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     HGDIOBJ oldPen = SelectObject(dc, pen);
-    Polygon(dc, points, 3);
+    ::Polygon(dc, points, count);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     DeleteObject(pen);
     DeleteObject(brush);
+  }
+
+  // A small filled triangle pointing the given way.
+  void Arrowhead(const RECT& box, Point to, COLORREF colour) const {
+    const int cx = (box.left + box.right) / 2;
+    const int cy = (box.top + box.bottom) / 2;
+    const int h = Scale(4);
+    POINT points[3];
+    switch (to) {
+      case Point::kDown: points[0] = {cx - h, cy - h / 2}; points[1] = {cx + h, cy - h / 2};
+                         points[2] = {cx, cy + h / 2 + 1}; break;
+      case Point::kUp: points[0] = {cx - h, cy + h / 2}; points[1] = {cx + h, cy + h / 2};
+                       points[2] = {cx, cy - h / 2 - 1}; break;
+      case Point::kRight: points[0] = {cx - h / 2, cy - h}; points[1] = {cx - h / 2, cy + h};
+                          points[2] = {cx + h / 2 + 1, cy}; break;
+      case Point::kLeft: points[0] = {cx + h / 2, cy - h}; points[1] = {cx + h / 2, cy + h};
+                         points[2] = {cx - h / 2 - 1, cy}; break;
+    }
+    Polygon(points, 3, colour);
+  }
+  void Chevron(const RECT& box, bool open, COLORREF colour) const {
+    Arrowhead(box, open ? Point::kDown : Point::kRight, colour);
+  }
+  // An icon-font chevron; where the font is missing (Wine has none), an
+  // arrowhead pointing the same way.
+  void ChevronGlyph(const RECT& box, const wchar_t* code, int size, Point to, COLORREF colour) const {
+    if (!DrawGlyph(dc, &box, code, size, colour)) Arrowhead(box, to, colour);
+  }
+
+  // The speaker of a pane playing sound (U+E767), crossed out when muted
+  // (U+E74F); drawn from shapes where the icon font is missing.
+  void AudioGlyph(const RECT& box, bool muted, COLORREF colour) const {
+    if (DrawGlyph(dc, &box, muted ? L"\uE74F" : L"\uE767", Scale(12), colour)) return;
+    const int cx = (box.left + box.right) / 2 - Scale(2);
+    const int cy = (box.top + box.bottom) / 2;
+    const int u = std::max(1, Scale(2));
+    const RECT body{cx - 2 * u, cy - u, cx, cy + u};
+    FillSolidRect(dc, &body, colour);
+    const POINT cone[4] = {{cx, cy - u}, {cx + 2 * u, cy - 3 * u}, {cx + 2 * u, cy + 3 * u},
+                           {cx, cy + u}};
+    Polygon(cone, 4, colour);
+    if (muted) {
+      const RECT cross{cx + 3 * u, cy - 2 * u, cx + 7 * u, cy + 2 * u};
+      FillRotatedCapsule(dc, &cross, std::max(1, u / 2 + 1), 45.0, colour);
+      FillRotatedCapsule(dc, &cross, std::max(1, u / 2 + 1), -45.0, colour);
+    } else {
+      const RECT wave{cx + 3 * u, cy - 2 * u, cx + 3 * u + std::max(1, u / 2 + 1), cy + 2 * u};
+      FillSolidRect(dc, &wave, colour);
+      const RECT outer{cx + 5 * u, cy - 3 * u, cx + 5 * u + std::max(1, u / 2 + 1), cy + 3 * u};
+      FillSolidRect(dc, &outer, colour);
+    }
+  }
+
+  // A tile of a site with news for the user carries a red dot at its corner.
+  void SiteDot(const SidebarCellRecord& cell, const RECT& tile) const {
+    if (cell.is_split() || cell.url.empty() || !c.siteActivityKind) return;
+    const int kind = c.siteActivityKind(cell.url);
+    if (kind != 1 && kind != 4) return;
+    const bool strip = c.state.stripPresentation;
+    const int d = Scale(strip ? 4 : 6);
+    const int inset = Scale(strip ? 3 : 6);
+    const RECT dot{tile.right - inset - d, tile.bottom - inset - d, tile.right - inset,
+                   tile.bottom - inset};
+    FillEllipse(dc, &dot, p().dark ? RGB(0xFF, 0x45, 0x3A) : RGB(0xFF, 0x3B, 0x30));
+  }
+
+  // While something is dragged, an empty pinned grid invites the drop.
+  void EmptyPinnedHint() const {
+    const RECT& area = c.rects.pinnedArea;
+    if (!c.drag.active || c.rects.stripLayout || !c.state.pinnedCells.empty() ||
+        area.bottom <= area.top) {
+      return;
+    }
+    RECT r = area;
+    OffsetRect(&r, 0, -c.state.upperScroll);
+    InflateRect(&r, -Scale(16), -Scale(8));
+    PaintHintTile(dc, r, c.drag.band == 2, L"\uE734", 28,
+                  I18nString("sidebar.pinnedTabs.emptyHint"), /*stacked=*/true, p(), c.dpi,
+                  c.fonts.regular);
+  }
+
+  // Likewise an empty bookmark section.
+  void BookmarkDropHint() const {
+    const RECT& area = c.rects.bookmarkArea;
+    if (!c.drag.active || c.rects.stripLayout || !c.state.bookmarkRows.empty() ||
+        area.bottom <= area.top) {
+      return;
+    }
+    RECT r = area;
+    OffsetRect(&r, 0, c.drag.bandOffset - c.state.upperScroll);
+    r.top += Scale(2);
+    r.bottom = r.top + Scale(36) - 2 * Scale(2);
+    PaintHintTile(dc, r, c.drag.band == 3, L"\uE8A4", 16,
+                  I18nString("sidebar.bookmarks.dropHint"), /*stacked=*/false, p(), c.dpi,
+                  c.fonts.regular);
+  }
+
+  // The folder a drop would enter, with its open contents, is outlined.
+  void DropFolderHighlight() const {
+    const auto& rows = c.state.bookmarkRows;
+    if (!c.drag.active || c.drag.folderGuid.empty()) return;
+    int depth = 0;
+    int last = -1;
+    RECT area{};
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const SidebarCellRecord& row = rows[i];
+      if (last < 0) {
+        if (!row.folder || row.guid != c.drag.folderGuid) continue;
+        depth = row.depth;
+        area = row.layoutRect;
+        last = static_cast<int>(i);
+        continue;
+      }
+      if (row.depth <= depth) break;
+      UnionRect(&area, &area, &row.layoutRect);
+      last = static_cast<int>(i);
+    }
+    if (last < 0) return;
+    if (c.drag.gapIndex == last + 1) area.bottom += Scale(38);
+    area.top += Scale(2);
+    area.bottom -= Scale(2);
+    const int level = std::min(std::max(depth + (c.state.spaceRootShown ? 1 : 0), 0), 8);
+    area.left = std::min<LONG>(area.right - Scale(16), area.left + level * Scale(10));
+    Fill(area, Scale(6), p().pressed);
+    Stroke(area, Scale(6), p().accent, 1);
   }
 
   void SpaceRoot() const {
@@ -162,48 +298,105 @@ struct Painter {
       if (!RectHasArea(row.visibleRect) || !RectVisible(dc, &row.layoutRect)) continue;
       const RECT& r = row.layoutRect;
       const bool selected = IsCellSelected(s, row);
+      const bool hot = Hot(3, i);
       if (row.active) {
         Fill(r, Scale(6), p().raised);
       } else if (selected) {
         Fill(r, Scale(6), p().pressed);
-      } else if (Hot(3, i)) {
+      } else if (hot) {
         Fill(r, Scale(6), p().hover);
       }
+      const int m = (r.top + r.bottom) / 2;
       const int depth = std::clamp(row.depth + (s.spaceRootShown ? 1 : 0), 0, 8);
       const int left = std::min(r.left + depth * Scale(10), r.right - Scale(28));
-      const RECT icon = IconBox(r, left + Scale(6));
+      RECT icon = IconBox(r, left + Scale(6));
       RECT text{icon.right + Scale(8), r.top, r.right - Scale(8), r.bottom};
       if (row.folder) {
         DrawSidebarFolderIcon(dc, icon, row.folderIcon, p().textSecondary, row.expanded);
       } else {
         Favicon(icon, row.favicon, row.title);
       }
+      // A pane playing sound shows its speaker after its icon; what follows
+      // moves right to make room.
+      auto audio = [&](int pane) {
+        if (!RectHasArea(row.muteBoxes[pane])) return;
+        AudioGlyph(row.muteBoxes[pane], row.audio[pane] == kAudioMuted, p().textSecondary);
+        OffsetRect(&icon, Scale(20) + Scale(4), 0);
+        text.left += Scale(20) + Scale(4);
+      };
+      audio(0);
       if (row.is_split()) {
         // Each further pane's icon another 24 DIP to the right.
-        RECT more = icon;
         const SidebarPixels* favicons[3] = {&row.faviconB, nullptr, nullptr};
         for (size_t k = 0; k < row.panes.size() && k < 2; ++k) favicons[k + 1] = &row.panes[k].favicon;
-        for (const SidebarPixels* favicon : favicons) {
-          if (!favicon) break;
-          OffsetRect(&more, Scale(24), 0);
-          Favicon(more, *favicon, L"");
+        for (size_t k = 0; k < 3 && favicons[k]; ++k) {
+          OffsetRect(&icon, Scale(24), 0);
+          Favicon(icon, *favicons[k], L"");
           text.left += Scale(24);
+          if (k == 0) audio(1);
         }
+      }
+      if (row.navigated) {
+        // The live tab shows another page than the bookmark.
+        const int x = text.left - Scale(3) / 2;
+        const RECT slash{x - Scale(4), m - Scale(7), x + Scale(4), m + Scale(7)};
+        FillRotatedCapsule(dc, &slash, std::max(1, Scale(2)), 15.0, p().textTertiary);
+        text.left += Scale(6);
+      }
+      if (row.folder) {
+        const RECT chevron{r.right - Scale(12) - Scale(10), m - Scale(6), r.right - Scale(10),
+                           m + Scale(6)};
+        ChevronGlyph(chevron, row.expanded ? L"\uE70D" : L"\uE76C", Scale(12),
+                     row.expanded ? Point::kDown : Point::kRight, p().textTertiary);
+        text.right = chevron.left - Scale(4);
       }
       if (row.surface != kSurfaceNone && row.surfaceBox.right > row.surfaceBox.left) {
         text.right = std::min<LONG>(text.right, row.surfaceBox.left - Scale(4));
       }
-      Text(SplitRowLabel(row), text, row.open || row.folder ? p().text : p().textSecondary,
-           c.fonts.regular, kTitleFlags);
-      Badge(row.surfaceBox, row.surface, Hot(3, i), row.active ? p().raised : p().background,
+      const bool closeShown = hot && !c.drag.active && RectHasArea(row.hoverButtonBox);
+      if (closeShown) text.right = std::min<LONG>(text.right, row.hoverButtonBox.left - Scale(4));
+      const COLORREF colour = row.open || row.folder ? p().text : p().textSecondary;
+      const std::wstring activity = !row.folder && !row.is_split() && !row.active &&
+                                            !row.url.empty() && c.siteActivityLabel
+                                        ? c.siteActivityLabel(row.url)
+                                        : std::wstring();
+      if (activity.empty()) {
+        Text(SplitRowLabel(row), text, colour, c.fonts.regular, kTitleFlags);
+      } else {
+        RECT upper = text;
+        OffsetRect(&upper, 0, -Scale(7));
+        Text(SplitRowLabel(row), upper, colour, c.fonts.regular, kTitleFlags);
+        HGDIOBJ old = c.fonts.regular ? SelectObject(dc, c.fonts.regular) : nullptr;
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        if (old) SelectObject(dc, old);
+        const int top = m + Scale(8) - metrics.tmHeight / 2;
+        const RECT line{text.left, top, text.right, top + metrics.tmHeight};
+        Text(activity, line, p().textTertiary, c.fonts.regular,
+             DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE);
+      }
+      Badge(row.surfaceBox, row.surface, hot, row.active ? p().raised : p().background,
             row.tabId, 20);
+      if (closeShown) {
+        // Closes the row's live tabs: a minus.
+        const RECT& box = row.hoverButtonBox;
+        if (!DrawGlyph(dc, &box, L"\uE738", Scale(12), p().text)) {
+          const int cx = (box.left + box.right) / 2;
+          const int cy = (box.top + box.bottom) / 2;
+          const RECT bar{cx - Scale(5), cy - std::max(1, Scale(1)) / 2, cx + Scale(5),
+                         cy - std::max(1, Scale(1)) / 2 + std::max(1, Scale(1))};
+          FillSolidRect(dc, &bar, p().text);
+        }
+      }
     }
   }
 
   void Separator() const {
-    const RECT& r = c.rects.headerButtonRect;
+    RECT r = c.rects.headerButtonRect;
     if (r.right <= r.left) return;
-    const RECT& button = c.clearTabsButton;
+    OffsetRect(&r, 0, c.drag.bandOffset);
+    RECT button = c.clearTabsButton;
+    OffsetRect(&button, 0, c.drag.bandOffset);
     const bool shown = button.right > button.left;
     Line(r.left, (r.top + r.bottom) / 2, shown ? r.right - Scale(36) : r.right, p().divider);
     if (!shown) return;
@@ -213,8 +406,9 @@ struct Painter {
 
   void NewTabRow() const {
     const auto& s = c.state;
-    const RECT& r = s.newTabRect;
+    RECT r = s.newTabRect;
     if (r.right <= r.left) return;
+    OffsetRect(&r, 0, c.drag.bandOffset);
     if (s.newTabDivider) {
       Line(r.left, c.rects.newTabRowFollowsList ? r.top : r.bottom - Scale(1), r.right,
            p().divider);
@@ -251,74 +445,319 @@ struct Painter {
     }
   }
 
+  bool Landing(const SidebarListRow& row) const {
+    return c.state.stripPresentation && !c.state.landingKey.is_none() &&
+           row.key == c.state.landingKey;
+  }
+  // The sideways shift of a strip cell gliding into place after a drop.
+  int LandingDx(const SidebarListRow& row) const {
+    return Landing(row) ? static_cast<int>(std::lround(c.state.landingOffset)) : 0;
+  }
+  RECT Moved(RECT box, int dx, int dy) const {
+    if (RectHasArea(box)) OffsetRect(&box, dx, dy);
+    return box;
+  }
+  // A strip tab: only its top corners are round.
+  void TabShape(const RECT& r, COLORREF colour) const {
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    RECT shape = r;
+    shape.bottom += Scale(6);
+    Fill(shape, Scale(6), colour);
+    RestoreDC(dc, saved);
+  }
+  // The outline of a strip tab that opens into what lies below `bottom`.
+  void OpenOutline(const RECT& tab, int bottom, COLORREF colour) const {
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, tab.left - 1, tab.top - 1, tab.right + 1, bottom);
+    RECT shape = tab;
+    shape.bottom += Scale(6);
+    Stroke(shape, Scale(6), colour, 1);
+    RestoreDC(dc, saved);
+  }
+  // A horizontal line from left to right, left open over [gapLeft, gapRight).
+  void LineAround(int left, int right, int top, int gapLeft, int gapRight, COLORREF colour) const {
+    const RECT before{left, top, std::min(right, gapLeft), top + 1};
+    const RECT after{std::max(left, gapRight), top, right, top + 1};
+    if (before.right > before.left) FillSolidRect(dc, &before, colour);
+    if (after.right > after.left) FillSolidRect(dc, &after, colour);
+  }
+
   void TabRows() const {
     const auto& s = c.state;
+    int landing = -1;
     for (size_t i = 0; i < s.tabRows.size(); ++i) {
-      const SidebarListRow& row = s.tabRows[i];
-      if (!RectHasArea(row.rowRect) || !RectVisible(dc, &row.rowRect)) continue;
-      const RECT& r = row.rowRect;
-      const bool active = RowShowsActive(row);
-      const bool hot = Hot(1, i);
-      if (active) {
-        Fill(r, Scale(6), s.stripPresentation ? p().surface : p().raised);
-        Stroke(r, Scale(6), p().border, 1);
-      } else if (IsRowSelected(s, row)) {
-        Fill(r, Scale(6), p().pressed);
-      } else if (hot) {
-        Fill(r, Scale(6), p().hover);
+      if (Landing(s.tabRows[i])) {
+        landing = static_cast<int>(i);
+        continue;
       }
-      const bool surface = row.surface != kSurfaceNone && RectHasArea(row.surfaceBox);
-      const int closeLeft = RectHasArea(row.closeBox) && hot && !surface
-                                ? row.closeBox.left
-                                : (surface ? row.surfaceBox.left : r.right - Scale(8));
-      if (!row.is_split()) {
-        Pane(r, row.favicon, row.title, row.unloaded, closeLeft);
+      TabRow(i);
+    }
+    // The landing cell glides over its neighbours.
+    if (landing >= 0) TabRow(static_cast<size_t>(landing));
+  }
+
+  void TabRow(size_t i) const {
+    const auto& s = c.state;
+    const SidebarListRow& row = s.tabRows[i];
+    if (!RectHasArea(row.rowRect)) return;
+    const bool strip = s.stripPresentation;
+    const bool landing = Landing(row);
+    const int dx = LandingDx(row);
+    const int dy = strip ? 0 : c.drag.bandOffset;
+    const RECT r = Moved(row.rowRect, dx, dy);
+    if (!RectVisible(dc, &r)) return;
+    const bool active = RowShowsActive(row);
+    const bool hot = Hot(1, i);
+    const bool selected = IsRowSelected(s, row);
+    if (strip) {
+      if (active) {
+        TabShape(r, p().surface);
+      } else if (selected) {
+        TabShape(r, p().pressed);
+      } else if (hot || landing) {
+        TabShape(r, p().hover);
+      }
+      if (!active && !landing && !HotChipStartsAt(r.right)) {
+        const RECT separator{r.right - 1, r.top + Scale(6), r.right, r.bottom - Scale(6)};
+        FillSolidRect(dc, &separator, p().divider);
+      }
+    } else if (active) {
+      Fill(r, Scale(6), p().raised);
+      Stroke(r, Scale(6), p().border, 1);
+    } else if (selected) {
+      Fill(r, Scale(6), p().pressed);
+    } else if (hot) {
+      Fill(r, Scale(6), p().hover);
+    }
+    const bool surface = row.surface != kSurfaceNone && RectHasArea(row.surfaceBox);
+    const RECT closeBox = Moved(row.closeBox, dx, dy);
+    const RECT surfaceBox = Moved(row.surfaceBox, dx, dy);
+    const bool closeShown = hot && !surface && RectHasArea(closeBox);
+    // Over a split row each pane offers to leave the split instead of a close.
+    const bool lift = hot && !surface && ShowsRemovePaneButtons(s, static_cast<int>(i));
+    std::vector<RECT> liftBoxes;
+    if (lift) {
+      for (const RECT& box : SidebarLiftBoxes(s, i, c.dpi)) liftBoxes.push_back(Moved(box, dx, dy));
+    }
+    const int limit = closeShown ? closeBox.left
+                                 : (surface ? surfaceBox.left : r.right - Scale(8));
+    const int n = row.pane_count();
+    const int width = r.right - r.left;
+    for (int k = 0; k < n; ++k) {
+      const RECT pane{r.left + k * width / n, r.top, r.left + (k + 1) * width / n, r.bottom};
+      if (k > 0) {
+        RECT divider{pane.left, r.top + Scale(8), pane.left + 1, r.bottom - Scale(8)};
+        FillSolidRect(dc, &divider, p().divider);
+      }
+      int right = k + 1 == n ? std::min<int>(pane.right, limit) : pane.right - Scale(4);
+      if (lift && k < static_cast<int>(liftBoxes.size()) && RectHasArea(liftBoxes[k])) {
+        right = std::min<int>(right, liftBoxes[k].left);
+      }
+      const RECT mute = k < 4 ? Moved(row.muteBoxes[k], dx, dy) : RECT{};
+      const bool muted = k < 4 && row.audio[k] == kAudioMuted;
+      if (k == 0) {
+        Pane(pane, row.favicon, row.title, row.unloaded, right, mute, muted);
+      } else if (k == 1) {
+        Pane(pane, row.faviconB, row.titleB, false, right, mute, muted);
       } else {
-        const int n = row.pane_count();
-        const int width = r.right - r.left;
-        for (int k = 0; k < n; ++k) {
-          const RECT pane{r.left + k * width / n, r.top, r.left + (k + 1) * width / n, r.bottom};
-          if (k > 0) {
-            RECT divider{pane.left, r.top + Scale(8), pane.left + 1, r.bottom - Scale(8)};
-            FillSolidRect(dc, &divider, p().divider);
+        const SidebarListPane& more = row.panes[k - 2];
+        Pane(pane, more.favicon, more.title, more.unloaded, right, mute, muted);
+      }
+    }
+    if (closeShown && !lift) {
+      Text(L"\u00D7", closeBox, p().textSecondary, c.fonts.bold, kCentred);
+    }
+    for (size_t k = 0; k < liftBoxes.size(); ++k) RemovePaneButton(liftBoxes[k], s.hoveredRemovePane == static_cast<int>(k));
+    const COLORREF under = active ? (strip ? p().surface : p().raised)
+                                  : (row.groupId.empty() ? p().background : p().hover);
+    if (surface) Badge(surfaceBox, row.surface, hot, under, row.tabId, 20);
+  }
+
+  // A hovered chip starting at x hides the separator before it.
+  bool HotChipStartsAt(int x) const {
+    const auto& groups = c.state.groupRows;
+    if (c.hot.kind != 5 || c.hot.index < 0 || c.hot.index >= static_cast<int>(groups.size())) {
+      return false;
+    }
+    const SidebarGroupHeader& chip = groups[c.hot.index];
+    return chip.chip && RectHasArea(chip.headerRect) && chip.headerRect.left >= x &&
+           chip.headerRect.left <= x + Scale(2);
+  }
+
+  // Takes a pane out of its split: an arrow pointing down and left.
+  void RemovePaneButton(const RECT& box, bool hovered) const {
+    if (!RectHasArea(box)) return;
+    if (hovered) Fill(box, Scale(6), p().pressed);
+    const COLORREF ink = p().textSecondary;
+    const int cx = (box.left + box.right) / 2;
+    const int cy = (box.top + box.bottom) / 2;
+    const int size = Scale(9);
+    const int t = std::max(2, Scale(3) / 2);
+    const int side = t + size * 141 / 100;
+    const RECT diagonal{cx - side / 2, cy - side / 2, cx - side / 2 + side, cy - side / 2 + side};
+    FillRotatedCapsule(dc, &diagonal, t, 45.0, ink);
+    const RECT foot{cx - size / 2 - t / 2, cy + size / 2 - t / 2, cx - size / 2 + size * 3 / 5,
+                    cy + size / 2 + t - t / 2};
+    FillPill(dc, &foot, ink);
+    const RECT leg{cx - size / 2 - t / 2, cy + size / 2 - size * 3 / 5, cx - size / 2 - t / 2 + t,
+                   cy + size / 2 + t / 2};
+    FillPill(dc, &leg, ink);
+  }
+
+  // The first active tab of the strip, where it is drawn; false when none.
+  bool ActiveStripTab(const std::string* groupId, RECT* out) const {
+    for (const SidebarListRow& row : c.state.tabRows) {
+      if (!RowShowsActive(row) || !RectHasArea(row.rowRect)) continue;
+      if (groupId && row.groupId != *groupId) continue;
+      *out = Moved(row.rowRect, LandingDx(row), 0);
+      return true;
+    }
+    return false;
+  }
+
+  // The band's bottom line, open under the active tab, whose outline joins it.
+  void StripBottomLine() const {
+    const SidebarLayoutRects& r = c.rects;
+    if (!RectHasArea(r.topBarRect)) return;
+    const int y = r.tabAreaTop + Scale(34);
+    RECT tab{};
+    const bool active = ActiveStripTab(nullptr, &tab);
+    if (r.contentRect.left <= r.topBarRect.left) {
+      LineAround(r.topBarRect.left, r.topBarRect.right, y - 1, active ? tab.left : r.topBarRect.right,
+                 active ? tab.right : r.topBarRect.right, p().border);
+    }
+    if (active) OpenOutline(tab, y, p().border);
+  }
+
+  void GroupUnderline(const SidebarGroupHeader& group, int bottom) const {
+    const int left = group.run.left + Scale(2);
+    const int right = group.run.right - Scale(2);
+    RECT tab{};
+    if (group.containsActive && ActiveStripTab(&group.groupId, &tab)) {
+      LineAround(left, right, bottom - 1, tab.left, tab.right, group.color);
+      OpenOutline(tab, bottom, group.color);
+      return;
+    }
+    LineAround(left, right, bottom - 1, right, right, group.color);
+  }
+
+  // A collapsed chip shows up to three members' icons and a count of the rest.
+  void Mosaic(const SidebarGroupHeader& group, COLORREF fill) const {
+    const MosaicRects cells =
+        MosaicQuadrants(group.mosaic.left, group.mosaic.top, Scale(10), Scale(2), Scale(3));
+    const PaneSlots slots = SplitPaneSlots(group.memberCount);
+    for (int k = 0; k < 4; ++k) {
+      const RECT& cell = cells.quadrant[k];
+      const PaneSlot& slot = slots.slot[k];
+      if (slot.kind == kPaneSlotCounter) {
+        const std::wstring count =
+            slot.hiddenCount > 9 ? L"..." : L"+" + std::to_wstring(slot.hiddenCount);
+        Text(count, cell, Mix(p().ink, 77, fill, 178, 255), c.fonts.semibold, kCentred);
+        continue;
+      }
+      if (slot.kind == kPaneSlotPane && slot.paneIndex >= 0 &&
+          slot.paneIndex < static_cast<int>(group.favicons.size())) {
+        const SidebarGroupFavicon& favicon = group.favicons[slot.paneIndex];
+        if (!favicon.favicon.empty()) {
+          const SidebarPixels& px = favicon.favicon;
+          if (px.pixels.size() == static_cast<size_t>(px.width) * px.height) {
+            DrawFaviconBitmap(dc, cell, px, L"", fill, c.shapes);
           }
-          const int right = k + 1 == n ? std::min<int>(pane.right, closeLeft) : pane.right - Scale(4);
-          if (k == 0) {
-            Pane(pane, row.favicon, row.title, row.unloaded, right);
-          } else if (k == 1) {
-            Pane(pane, row.faviconB, row.titleB, false, right);
-          } else {
-            const SidebarListPane& more = row.panes[k - 2];
-            Pane(pane, more.favicon, more.title, more.unloaded, right);
-          }
+          continue;
+        }
+        const std::vector<uint8_t>& app = AppIconPixels256();
+        if (favicon.internalPage && app.size() == 256u * 256u * 4u &&
+            DrawPixelsScaled(dc, &cell, app.data(), 256, 256)) {
+          continue;
         }
       }
-      if (hot && !surface && RectHasArea(row.closeBox)) {
-        Text(L"\u00D7", row.closeBox, p().textSecondary, c.fonts.bold,
-             DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      }
-      const COLORREF under = active ? p().raised : (row.groupId.empty() ? p().background : p().hover);
-      if (surface) Badge(row.surfaceBox, row.surface, hot, under, row.tabId, 20);
+      Fill(cell, Scale(2), Mix(fill, 49, p().ink, 2, 51));
     }
   }
 
-  void StripChips() const {
-    for (const SidebarGroupHeader& group : c.state.groupRows) {
-      if (!group.chip || !RectHasArea(group.headerRect)) continue;
-      Fill(group.headerRect, Scale(8), group.color);
-      if (overview == group.groupId) Stroke(group.headerRect, Scale(8), p().text, 1);
-      Text(group.label, group.textRect, RGB(255, 255, 255), c.fonts.semibold, kTitleFlags);
-      if (RectHasArea(group.countBox)) {
-        Round(group.countBox, RGB(255, 255, 255));
-        Text(std::to_wstring(group.memberCount), group.countBox, group.color, c.fonts.bold,
-             DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  // The line after a chip, unless the tab or chip right after it is hovered
+  // or active, or the chip itself is hovered.
+  void ChipSeparator(size_t index, int bottom) const {
+    const auto& s = c.state;
+    const SidebarGroupHeader& chip = s.groupRows[index];
+    if (Hot(5, index)) return;
+    const int end = chip.headerRect.right;
+    bool draw = false;
+    bool decided = false;
+    for (size_t i = 0; i < s.tabRows.size(); ++i) {
+      const SidebarListRow& row = s.tabRows[i];
+      if (!RectHasArea(row.rowRect)) continue;
+      const int left = row.rowRect.left + LandingDx(row);
+      if (left < end) continue;
+      if (left - end <= Scale(4)) {
+        decided = true;
+        draw = !Hot(1, i) && !RowShowsActive(row);
       }
-      if (RectHasArea(group.run)) {
-        RECT underline{group.run.left, group.run.bottom - Scale(2), group.run.right,
-                       group.run.bottom};
-        FillSolidRect(dc, &underline, group.color);
+      break;
+    }
+    if (!decided && index + 1 < s.groupRows.size()) {
+      const SidebarGroupHeader& next = s.groupRows[index + 1];
+      if (next.chip && RectHasArea(next.headerRect) && next.headerRect.left >= end &&
+          next.headerRect.left <= end + Scale(4) + Scale(2)) {
+        draw = !Hot(5, index + 1);
       }
     }
+    if (!draw) return;
+    const int x = end + Scale(4) / 2;
+    const RECT line{x, c.rects.tabAreaTop + Scale(6), x + 1, bottom - Scale(6)};
+    FillSolidRect(dc, &line, p().divider);
+  }
+
+  void StripChips() const {
+    const auto& s = c.state;
+    SetBkMode(dc, TRANSPARENT);
+    const int bottom = c.rects.tabAreaTop + Scale(34);
+    for (size_t i = 0; i < s.groupRows.size(); ++i) {
+      const SidebarGroupHeader& group = s.groupRows[i];
+      if (!group.chip) continue;
+      if (!RectHasArea(group.headerRect)) {
+        // The chip scrolled out while some of its tabs are still shown.
+        if (!group.collapsed && RectHasArea(group.run)) GroupUnderline(group, bottom);
+        continue;
+      }
+      const bool hot = Hot(5, i);
+      const COLORREF fill = hot ? p().hover : p().background;
+      if (hot) Fill(group.headerRect, Scale(6), p().hover);
+      if (overview == group.groupId) Stroke(group.headerRect, Scale(6), group.color, 1);
+      if (RectHasArea(group.iconBox)) FillEllipse(dc, &group.iconBox, group.color);
+      Text(group.label, group.textRect, p().text, c.fonts.semibold, kTitleFlags);
+      if (RectHasArea(group.collapseBox)) {
+        ChevronGlyph(group.collapseBox, group.collapsed ? L"\uE76C" : L"\uE76B", Scale(12),
+                     group.collapsed ? Point::kRight : Point::kLeft, p().textSecondary);
+      }
+      if (group.collapsed) {
+        Mosaic(group, fill);
+      } else if (group.hasTitle && RectHasArea(group.countBox)) {
+        FillPill(dc, &group.countBox, Mix(group.color, 71, fill, 184, 255));
+        Text(std::to_wstring(group.memberCount), group.countBox, p().textSecondary, c.fonts.bold,
+             kCentred);
+      }
+      ChipSeparator(i, bottom);
+      if (!group.collapsed && RectHasArea(group.run) && group.run.right > group.headerRect.right) {
+        GroupUnderline(group, bottom);
+      }
+    }
+  }
+
+  // The strip's buttons for what does not fit: more tabs, more pinned items.
+  void OverflowButtons() const {
+    const auto& s = c.state;
+    auto button = [&](const RECT& r, const wchar_t* glyph, int hotIndex, int size, int radius,
+                      Point to) {
+      if (!RectHasArea(r)) return;
+      const bool hot = c.hot.kind == kShellButtonHotKind && c.hot.index == hotIndex;
+      FillGlyphTile(dc, r, hot ? kGlyphTilePlain : 0, p(), radius);
+      ChevronGlyph(r, glyph, size, to, p().text);
+    };
+    button(s.stripOverflowRect, L"\uE70D", kStripOverflowHot, Scale(16), Scale(4), Point::kDown);
+    button(s.pinnedOverflowRect, L"\uE76C", kPinnedOverflowHot, Scale(10), Scale(6),
+           Point::kRight);
   }
 
   void Scrollbar(const RECT& track, int offset, int maximum, bool held) const {
@@ -329,21 +768,31 @@ struct Painter {
     Fill(thumb, (thumb.right - thumb.left) / 2, SidebarScrollThumbColour(p(), visibility));
   }
 
-  // The round button pointing at the active tab out of view.
+  // The round button pointing at the active tab out of view; it slides in
+  // from the edge of the list it points to.
   void ActiveArrow() const {
     const auto& s = c.state;
-    if (s.activeArrowEdge == 0 || !RectHasArea(s.activeArrowRect)) return;
-    const int cx = (s.activeArrowRect.left + s.activeArrowRect.right) / 2;
-    const int cy = (s.activeArrowRect.top + s.activeArrowRect.bottom) / 2;
+    const RECT& clip = s.listViewport;
+    if (s.arrowShownEdge == 0 || s.arrowProgress <= 0.0 || !RectHasArea(clip) ||
+        !RectHasArea(s.arrowRect)) {
+      return;
+    }
+    const RECT& rest = s.arrowRect;
+    const int distance = s.arrowShownEdge > 0 ? clip.bottom - rest.top : clip.top - rest.bottom;
+    const int shift = static_cast<int>(std::lround(distance * (1.0 - s.arrowProgress)));
+    const int cx = (rest.left + rest.right) / 2;
+    const int cy = (rest.top + rest.bottom) / 2 + shift;
     const int d = Scale(24);
     const RECT circle{cx - d / 2, cy - d / 2, cx - d / 2 + d, cy - d / 2 + d};
-    Round(circle, p().ink);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    FillEllipse(dc, &circle, p().ink);
     auto contrast = [&](int channel) { return p().dark ? channel * 38 / 255 : channel / 5 + 204; };
     const COLORREF glyph = RGB(contrast(GetRValue(p().ink)), contrast(GetGValue(p().ink)),
                                contrast(GetBValue(p().ink)));
-    if (!DrawGlyph(dc, &circle, s.activeArrowEdge < 0 ? L"\uE74A" : L"\uE74B", Scale(14), glyph)) {
-      Chevron(circle, /*open=*/s.activeArrowEdge > 0, glyph);
-    }
+    ChevronGlyph(circle, s.arrowShownEdge < 0 ? L"\uE74A" : L"\uE74B", Scale(14),
+                 s.arrowShownEdge < 0 ? Point::kUp : Point::kDown, glyph);
+    RestoreDC(dc, saved);
   }
 
   void FocusRing() const {
@@ -410,19 +859,70 @@ RECT SidebarKeyRect(const SidebarViewState& state, const SidebarItemKey& key) {
   return RECT{};
 }
 
+void PaintHintTile(HDC dc, const RECT& rect, bool highlighted, const wchar_t* glyph,
+                   int glyphSize, const std::wstring& label, bool stacked,
+                   const IxoPalette& palette, int dpi, HFONT font) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  auto scale = [dpi](int dip) { return SidebarScale(dip, dpi); };
+  const int radius = scale(6);
+  FillRoundRect(dc, &rect, radius, highlighted ? palette.pressed : palette.hover);
+  COLORREF ink = palette.textTertiary;
+  if (highlighted) {
+    RECT inner = rect;
+    InflateRect(&inner, -scale(1), -scale(1));
+    StrokeRoundRect(dc, &inner, radius, palette.accent, scale(2));
+    ink = palette.accent;
+  } else {
+    StrokeDashedRoundRect(dc, &rect, radius, palette.border, scale(1), scale(4), scale(3));
+  }
+  const int g = scale(glyphSize);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ink);
+  RECT glyphBox{};
+  RECT labelBox{};
+  UINT flags = 0;
+  if (stacked) {
+    RECT measure{rect.left + scale(12), 0, rect.right - scale(12), 0};
+    IxoDrawText(dc, label.c_str(), static_cast<int>(label.size()), &measure,
+                DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    const int height = measure.bottom - measure.top;
+    const int top = (rect.top + rect.bottom - (g + scale(6) + height)) / 2;
+    const int cx = (rect.left + rect.right) / 2;
+    glyphBox = RECT{cx - g / 2, top, cx - g / 2 + g, top + g};
+    labelBox = RECT{rect.left + scale(12), top + g + scale(6), rect.right - scale(12),
+                    top + g + scale(6) + height};
+    flags = DT_WORDBREAK | DT_CENTER | DT_NOPREFIX;
+  } else {
+    const int cy = (rect.top + rect.bottom) / 2;
+    glyphBox = RECT{rect.left + scale(6), cy - g / 2, rect.left + scale(6) + g, cy - g / 2 + g};
+    labelBox = RECT{glyphBox.right + scale(8), rect.top, rect.right - scale(6), rect.bottom};
+    flags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+  }
+  DrawGlyph(dc, &glyphBox, glyph, g, ink);
+  if (!label.empty()) {
+    IxoDrawText(dc, label.c_str(), static_cast<int>(label.size()), &labelBox, flags);
+  }
+  if (old) SelectObject(dc, old);
+}
+
 void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
   const SidebarLayoutRects& r = c.rects;
   if (!r.stripLayout && r.listRect.right <= r.listRect.left) return;
   const Painter painter{dc, c};
+  const int band = r.stripLayout ? 0 : c.drag.bandOffset;
   const int upperHeight = r.upperViewport.bottom - r.upperViewport.top;
   const bool upperClip = !r.stripLayout && upperHeight > 0;
   int saved = 0;
   if (upperClip) {
     saved = SaveDC(dc);
     IntersectClipRect(dc, r.upperViewport.left, r.upperViewport.top, r.upperViewport.right,
-                      r.upperViewport.bottom);
+                      r.upperViewport.bottom + band);
   }
+  painter.EmptyPinnedHint();
   painter.PinnedCells();
+  painter.BookmarkDropHint();
+  painter.DropFolderHighlight();
   painter.SpaceRoot();
   painter.BookmarkRows();
   if (upperClip) {
@@ -434,19 +934,29 @@ void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
   painter.NewTabRow();
   if (!r.stripLayout) {
     saved = SaveDC(dc);
-    IntersectClipRect(dc, 0, r.tabAreaTop, r.listRect.right, c.state.listViewportBottom);
+    IntersectClipRect(dc, 0, r.tabAreaTop + std::min(band, 0), r.listRect.right,
+                      c.state.listViewportBottom);
   }
+  // Group containers move with the band; the tab rows add it themselves.
+  POINT origin{};
+  OffsetViewportOrgEx(dc, 0, band, &origin);
   painter.GroupHeaders();
+  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
   painter.TabRows();
   if (!r.stripLayout) {
     RestoreDC(dc, saved);
     const RECT track{r.listRect.left, r.tabAreaTop, r.listRect.right, c.state.listViewportBottom};
     painter.Scrollbar(track, c.state.listScroll, c.state.listScrollLimit,
                       c.hot.kind == 1 || c.hot.kind == 5);
-    if (!c.snapshotPass) painter.ActiveArrow();
+    if (!c.snapshotPass && !c.drag.active) painter.ActiveArrow();
+  } else {
+    painter.StripBottomLine();
   }
   painter.FocusRing();
-  if (r.stripLayout) painter.StripChips();
+  if (r.stripLayout) {
+    painter.StripChips();
+    painter.OverflowButtons();
+  }
 }
 
 }  // namespace ixo_client

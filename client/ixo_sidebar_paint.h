@@ -27,6 +27,19 @@ struct SidebarHotItem {
   int index = -1;
 };
 
+// What painting reads of a running drag; all unset without one.
+struct SidebarPaintDrag {
+  bool active = false;
+  // 2 over the pinned grid, 3 over the bookmarks, else another band.
+  int band = 0;
+  // The bookmark folder the drop would enter; empty when none.
+  std::string folderGuid;
+  // The gap the drop would fill in the bookmark rows; -1 when none.
+  int gapIndex = -1;
+  // How far everything below the pinned grid has moved down (vertical).
+  int bandOffset = 0;
+};
+
 struct SidebarPaintContext {
   const SidebarViewState& state;
   const SidebarLayoutRects& rects;
@@ -46,6 +59,11 @@ struct SidebarPaintContext {
   // 0 to 1 while the sweep plays, else negative.
   RECT clearTabsButton{};
   double clearTabsPhase = -1.0;
+  SidebarPaintDrag drag;
+  // Site activity of a URL: its kind (1 and 4 show a dot on a pinned tile)
+  // and the line shown under a bookmark's title. Unset: none.
+  std::function<int(const std::string& url)> siteActivityKind;
+  std::function<std::wstring(const std::string& url)> siteActivityLabel;
   // The favicon of the peek surface of a tab; unset or false: none.
   std::function<bool(int tabId, SidebarPixels* out)> surfaceFavicon;
 };
@@ -53,6 +71,11 @@ struct SidebarPaintContext {
 void PaintSidebar(HDC dc, const SidebarPaintContext& context);
 // The rectangle of an item for the focus ring, hit or reveal; empty when the
 // key names nothing shown.
+// A rounded hint: filled and outlined in accent while highlighted, else
+// dashed; the glyph above the label (stacked) or left of it.
+void PaintHintTile(HDC dc, const RECT& rect, bool highlighted, const wchar_t* glyph,
+                   int glyphSize, const std::wstring& label, bool stacked,
+                   const IxoPalette& palette, int dpi, HFONT font = nullptr);
 RECT SidebarKeyRect(const SidebarViewState& state, const SidebarItemKey& key);
 // The favicon (premultiplied BGRA) scaled into the box; a lettered
 // placeholder in `fallback` colour when there are no pixels.

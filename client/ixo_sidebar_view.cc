@@ -5,6 +5,7 @@
 #include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
+#include "ixo_sidebar_drag_make_way.h"
 #include "ixo_sidebar_focus.h"
 #include "ixo_sidebar_scrolling.h"
 #include "ixo_sidebar_selection.h"
@@ -15,6 +16,7 @@
 #include "ixo_text_conversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ixo_client {
@@ -111,6 +113,8 @@ IxoSidebarView::IxoSidebarView(IxoSidebarHost& host, const SidebarViewParams& pa
 
 IxoSidebarView::~IxoSidebarView() {
   if (scrollbarAnimation_) IxoAnimator::Current().Cancel(scrollbarAnimation_);
+  if (landingAnimation_) IxoAnimator::Current().Cancel(landingAnimation_);
+  if (arrowAnimation_) IxoAnimator::Current().Cancel(arrowAnimation_);
   StopDragAutoScroll();
   for (HFONT font : {fonts_.regular, fonts_.bold, fonts_.semibold}) {
     if (font) DeleteObject(font);
@@ -182,6 +186,10 @@ void IxoSidebarView::Refresh() {
     const bool hidden = !in.rects.stripLayout && in.rects.listRect.right <= in.rects.listRect.left;
     if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DropDragState();
     spaceId_ = in.spaceId;
+    // The layout consumes the armed landing; it starts after the layout.
+    const SidebarItemKey armedLanding = state_.armedLandingKey;
+    const int armedX = state_.armedLandingX;
+    const uint64_t armedTick = state_.armedLandingTick;
     const int pinnedRowsBefore = state_.reportedPinnedRows;
     const int bookmarkRowsBefore = state_.reportedBookmarkRows;
     RunSidebarRefresh(state_, in);
@@ -194,6 +202,8 @@ void IxoSidebarView::Refresh() {
       RunSidebarRefresh(state_, in);
       host_.SetLayoutRows(state_.reportedPinnedRows, state_.reportedBookmarkRows);
     }
+    StartStripLanding(in.rects, armedLanding, armedX, armedTick);
+    SetActiveArrowEdge(state_.activeArrowEdge, ArrowMayAnimate(in.rects));
     if (in.presentedWindowId > 0) host_.SyncPaneChrome();
     if (state_.focusRingShown) {
       const std::vector<SidebarItemKey> order = SidebarFocusOrder(state_, spaceId_);
@@ -207,7 +217,14 @@ void IxoSidebarView::Refresh() {
     SyncSelection(state_, actions_ ? actions_->LayoutMode() : (in.rects.stripLayout ? 2 : 1));
     PublishRows();
     RebuildAccessibility();
+    if (session_ && session_->dragging() && !sessionRefreshing_) {
+      // The rows moved under the pointer: the drag's target follows them.
+      sessionRefreshing_ = true;
+      session_->Refresh();
+      sessionRefreshing_ = false;
+    }
   } catch (const std::exception& e) {
+    sessionRefreshing_ = false;
     LOG(ERROR) << "[sidebar] refresh failed: " << e.what();
   }
 }
@@ -352,6 +369,19 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     context.badgeHovered = host_.IsOverRowAction();
     context.clearTabsButton = ClearTabsRect();
     context.clearTabsPhase = clearTabsProgress_;
+    if (dragging) {
+      context.drag.active = true;
+      context.drag.band = static_cast<int>(session_->band());
+      const SidebarDropTarget& target = session_->placement();
+      if (session_->hasTarget() && !target.folderKey.is_none() && target.slot < 0) {
+        context.drag.folderGuid = target.folderKey.id;
+      }
+      context.drag.gapIndex = session_->gapSlot();
+      if (!layout.stripLayout) {
+        context.drag.bandOffset = static_cast<int>(session_->ItemOffset(kMakeWayBandKey).dy);
+      }
+    }
+    // siteActivityKind and siteActivityLabel wait for site previews.
     context.surfaceFavicon = [this](int tabId, SidebarPixels* out) {
       std::vector<uint8_t> bytes;
       int width = 0;
@@ -777,6 +807,92 @@ void IxoSidebarView::AutoScrollTick() {
   // The rows moved under a resting pointer: the drop target follows them.
   if (session_ && session_->dragging()) session_->Update(lastDragPoint_);
   RequestRepaint();
+}
+
+void IxoSidebarView::StartStripLanding(const SidebarLayoutRects& rects,
+                                       const SidebarItemKey& armed, int x, uint64_t armedTick) {
+  state_.armedLandingKey = {};
+  if (armed.is_none()) return;
+  if (!rects.stripLayout || GetTickCount64() - armedTick > 500) return;
+  const SidebarListRow* row = nullptr;
+  for (const SidebarListRow& candidate : state_.tabRows) {
+    if (candidate.key == armed && RectHasArea(candidate.rowRect)) {
+      row = &candidate;
+      break;
+    }
+  }
+  if (!row) return;
+  const double offset = static_cast<double>(x) - row->rowRect.left;
+  if (std::fabs(offset) < 1.0) return;
+  HWND window = host_.SidebarWindow();
+  if (!window) return;
+  // A newer drop ends the glide of an earlier one.
+  CancelStripLanding();
+  state_.landingKey = armed;
+  landingStartOffset_ = state_.landingOffset = offset;
+  const RECT band{rects.tabAreaLeft, rects.tabAreaTop, rects.tabAreaEnd,
+                  rects.tabAreaTop + host_.Scale(34)};
+  landingAnimation_ = IxoAnimator::Current().Start(
+      window, 180, kEaseInOut,
+      [this, band](double eased, RECT* repaint) {
+        state_.landingOffset = (1.0 - eased) * landingStartOffset_;
+        *repaint = band;
+      },
+      [this, band] {
+        landingAnimation_ = 0;
+        state_.landingKey = {};
+        state_.landingOffset = 0.0;
+        if (HWND done = host_.SidebarWindow()) InvalidateRect(done, &band, FALSE);
+      });
+}
+
+void IxoSidebarView::CancelStripLanding() {
+  state_.armedLandingKey = {};
+  if (landingAnimation_) IxoAnimator::Current().Cancel(landingAnimation_);
+  landingAnimation_ = 0;
+  state_.landingKey = {};
+  state_.landingOffset = 0.0;
+}
+
+bool IxoSidebarView::ArrowMayAnimate(const SidebarLayoutRects& rects) {
+  HWND window = host_.SidebarWindow();
+  const bool shown = rects.stripLayout || rects.listRect.right > rects.listRect.left;
+  if (!window || !shown || !IsWindowVisible(window)) return false;
+  BOOL on = TRUE;
+  // A setting that cannot be read counts as on.
+  return !SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0) || on;
+}
+
+void IxoSidebarView::SetActiveArrowEdge(int edge, bool animate) {
+  if (edge != 0) state_.arrowRect = state_.activeArrowRect;
+  if (edge == arrowTarget_) return;
+  arrowTarget_ = edge;
+  if (arrowAnimation_) IxoAnimator::Current().Cancel(arrowAnimation_);
+  arrowAnimation_ = 0;
+  if (edge != 0) {
+    if (edge != state_.arrowShownEdge) state_.arrowProgress = 0.0;
+    state_.arrowShownEdge = edge;
+  }
+  const double goal = edge != 0 ? 1.0 : 0.0;
+  HWND window = host_.SidebarWindow();
+  const RECT clip = state_.listViewport;
+  if (window && RectHasArea(clip)) InvalidateRect(window, &clip, FALSE);
+  if (window && animate && state_.arrowShownEdge != 0) {
+    const double start = state_.arrowProgress;
+    arrowAnimation_ = IxoAnimator::Current().Start(
+        window, 200, edge != 0 ? kEaseOut : kEaseIn,
+        [this, start, goal, clip](double eased, RECT* repaint) {
+          state_.arrowProgress = start + (goal - start) * eased;
+          *repaint = clip;
+        },
+        [this] {
+          arrowAnimation_ = 0;
+          if (arrowTarget_ == 0) state_.arrowShownEdge = 0;
+        });
+    return;
+  }
+  state_.arrowProgress = goal;
+  if (edge == 0) state_.arrowShownEdge = 0;
 }
 
 void IxoSidebarView::StopDragAutoScroll() {

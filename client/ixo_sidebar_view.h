@@ -135,6 +135,8 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
     if (!state_.openFolderGuids.erase(guid)) state_.openFolderGuids.insert(guid);
   }
   const std::vector<HitRect>& accessible_rects() const { return accessibleRects_; }
+  bool landing_for_testing() const { return landingAnimation_ != 0; }
+  bool arrow_animating_for_testing() const { return arrowAnimation_ != 0; }
   // The running drag; null between drags.
   const SidebarTabDrag* drag_session() const { return session_.get(); }
 
@@ -159,6 +161,16 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   void UpdateDragAutoScroll(POINT client);
   void AutoScrollTick();
   void StopDragAutoScroll();
+  // After a layout: a tab dropped into the strip glides from where it was
+  // dropped into its new cell, when the drop armed it within 500 ms.
+  void StartStripLanding(const SidebarLayoutRects& rects, const SidebarItemKey& armed, int x,
+                         uint64_t armedTick);
+  void CancelStripLanding();
+  // Shows, moves or hides the active-tab arrow; edge < 0 above, > 0 below.
+  void SetActiveArrowEdge(int edge, bool animate);
+  // The arrow animates only while the sidebar shows and the system lets
+  // client areas animate.
+  bool ArrowMayAnimate(const SidebarLayoutRects& rects);
 
   IxoSidebarHost& host_;  // Not owned; outlives this.
   SidebarViewParams params_;
@@ -178,6 +190,13 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   POINT lastDragPoint_{};
   // The last strip step's tick: the strip moves at most four entries a second.
   uint64_t autoScrollPhase_ = 0;
+  int landingAnimation_ = 0;
+  double landingStartOffset_ = 0.0;
+  // The edge the layout asked the arrow for; the drawn state is in state_.
+  int arrowTarget_ = 0;
+  int arrowAnimation_ = 0;
+  // A refresh from inside the drag session's own refresh does not recurse.
+  bool sessionRefreshing_ = false;
   std::vector<HitRect> accessibleRects_;
   // The session reads the environment, so it is declared after it.
   std::unique_ptr<SidebarViewDragEnvironment> dragEnv_;

@@ -113,6 +113,11 @@ TEST(SidebarScrollingTest, ActiveArrowIsPaintedInInk) {
   s.activeArrowEdge = 1;
   s.activeArrowRect = RECT{114, 650, 146, 682};
   s.listViewportBottom = 700;
+  // Shown in place: slid fully in from the list's bottom edge.
+  s.arrowShownEdge = 1;
+  s.arrowProgress = 1.0;
+  s.arrowRect = s.activeArrowRect;
+  s.listViewport = RECT{0, 300, 260, 700};
   DibCanvas canvas;
   CreateDibCanvas(&canvas, 260, 760);
   RECT all{0, 0, 260, 760};

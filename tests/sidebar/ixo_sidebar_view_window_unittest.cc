@@ -2,7 +2,10 @@
 // pinned tiles, a folder, a tab group and a split, painted and screenshotted;
 // its items read back through UI Automation; keyboard focus moved by real key
 // presses; the tab-cycling shortcut stepping the active tab.
+#include "ixo_animator.h"
 #include "ixo_drag_image.h"
+#include "ixo_frame_clock.h"
+#include "ixo_layer_window.h"
 #include "ixo_drop_badge.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_sidebar_drag_geometry.h"
@@ -192,9 +195,10 @@ TEST_F(SidebarViewWindowTest, StripShowsCellsChipAndTabs) {
   RECT screen;
   GetWindowRect(strip_->Hwnd(), &screen);
   COLORREF probe = 0;
-  // The chip is filled with the group's blue.
-  const RECT& chip = s.groupRows[0].headerRect;
-  const POINT inChip{screen.left + chip.left + 3, screen.top + (chip.top + chip.bottom) / 2};
+  // The chip's dot is the group's blue.
+  const RECT& dot = s.groupRows[0].iconBox;
+  const POINT inChip{screen.left + (dot.left + dot.right) / 2,
+                     screen.top + (dot.top + dot.bottom) / 2};
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr,
                                           ixo_test::ExeDir() + L"\\sidebar_strip.png", &probe,
                                           inChip));
@@ -588,6 +592,187 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePinnedGridShowsATilePreview) {
   ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(DragImageModeForTesting(), 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+}
+
+// The frame clock's time held by the test: animations move only when the
+// test ticks them.
+class HeldFrameClock {
+ public:
+  HeldFrameClock() {
+    IxoFrameClock::SetTimeSourceForTesting(&Now);
+    IxoFrameClock::SetManualTicksForTesting(true);
+  }
+  ~HeldFrameClock() {
+    IxoFrameClock::SetManualTicksForTesting(false);
+    IxoFrameClock::SetTimeSourceForTesting(nullptr);
+  }
+  HeldFrameClock(const HeldFrameClock&) = delete;
+  HeldFrameClock& operator=(const HeldFrameClock&) = delete;
+  // Ticks the animations at `ms` after the held time.
+  void TickAt(double ms) { IxoAnimator::Current().Tick(kStart + ms); }
+
+ private:
+  static constexpr double kStart = 5000.0;
+  static double Now() { return kStart; }
+};
+
+// The arrow pointing at the active tab slides in from the list's edge when
+// the tab scrolls out of view and slides back out when it returns, on the
+// frame clock's time.
+TEST_F(SidebarViewWindowTest, ActiveTabArrowSlidesInAndOutOnTheFrameClock) {
+  SetUpSpace();
+  const WindowId window = window_.engineWindow;
+  for (int i = 0; i < 14; ++i) {
+    TabId tab = 0;
+    engine_.OpenTab(&tab, window, ("https://more" + std::to_string(i) + ".example/").c_str());
+  }
+  engine_.ActivateTab(window, tabs_[4]);
+  HeldFrameClock clock;
+  ixo_framework::WindowSnapshot snapshot;
+  ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &snapshot));
+  cache_.Update(snapshot);
+  view()->Refresh();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_GT(s.listScrollLimit, 0);
+  EXPECT_EQ(s.arrowShownEdge, 0);
+  const POINT inList{100, 400};
+  ASSERT_TRUE(view()->ScrollBy(inList, -120 * 30));
+  ASSERT_LT(s.activeArrowEdge, 0) << "the active tab lies above the list";
+  EXPECT_EQ(s.arrowShownEdge, -1);
+  ASSERT_TRUE(view()->arrow_animating_for_testing());
+
+  // Painted part way, the button sits nearer the top edge than at rest.
+  auto circleTop = [&] {
+    DibCanvas canvas;
+    CreateDibCanvas(&canvas, 260, 600);
+    RECT all{0, 0, 260, 600};
+    FillSolidRect(canvas.dc, &all, RGB(244, 242, 238));
+    view()->Paint(canvas.dc, window_.rects_, window_.Palette());
+    GdiFlush();
+    const int x = (s.arrowRect.left + s.arrowRect.right) / 2;
+    int top = -1;
+    for (int y = s.listViewport.top; y < s.listViewport.bottom && top < 0; ++y) {
+      const uint32_t v = canvas.pixels[y * 260 + x];
+      if ((v & 0xFFFFFF) == 0) top = y;  // the light palette's ink
+    }
+    ReleaseDibCanvas(&canvas);
+    return top;
+  };
+  EXPECT_EQ(s.arrowProgress, 0.0);
+  // Half its 200 ms in, eased out: three quarters of the way.
+  clock.TickAt(100);
+  EXPECT_DOUBLE_EQ(s.arrowProgress, 0.75);
+  const int sliding = circleTop();
+  clock.TickAt(200);
+  EXPECT_FALSE(view()->arrow_animating_for_testing());
+  EXPECT_EQ(s.arrowProgress, 1.0);
+  const int resting = circleTop();
+  ASSERT_GE(resting, 0);
+  EXPECT_LT(sliding, resting) << "it slides down out of the top edge";
+
+  // Back at the top the arrow slides out, drawn for its old edge meanwhile.
+  ASSERT_TRUE(view()->ScrollBy(inList, 120 * 30));
+  EXPECT_EQ(s.activeArrowEdge, 0);
+  EXPECT_TRUE(view()->arrow_animating_for_testing());
+  EXPECT_EQ(s.arrowShownEdge, -1);
+  clock.TickAt(100);
+  // Eased in on the way out: a quarter gone at half time.
+  EXPECT_DOUBLE_EQ(s.arrowProgress, 0.75);
+  EXPECT_EQ(s.arrowShownEdge, -1) << "drawn for its old edge while it leaves";
+  clock.TickAt(200);
+  EXPECT_FALSE(view()->arrow_animating_for_testing());
+  EXPECT_EQ(s.arrowShownEdge, 0);
+  EXPECT_EQ(s.arrowProgress, 0.0);
+  EXPECT_EQ(circleTop(), -1);
+}
+
+// A tab dropped into the strip glides from where it was let go into its
+// cell in 180 ms, drawn shifted above its neighbours meanwhile.
+TEST_F(SidebarViewWindowTest, RealStripDropGlidesTheCellIntoPlace) {
+  UseStrip();
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_GE(s.tabRows.size(), 4u);
+  const RECT from = s.tabRows[3].rowRect;
+  const SidebarItemKey dragged = s.tabRows[3].key;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  const RECT first = s.tabRows[0].rowRect;
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(MoveTo({first.left + 30, press.y}));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(view()->drag_session(), nullptr);
+  ASSERT_TRUE(view()->drag_session()->dragging());
+  HeldFrameClock clock;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_EQ(view()->drag_session(), nullptr);
+  ASSERT_FALSE(actions_.edits.empty()) << "the drop was applied";
+  ASSERT_TRUE(view()->landing_for_testing());
+  EXPECT_EQ(s.landingKey, dragged);
+  const RECT slot = [&] {
+    for (const SidebarListRow& row : s.tabRows) {
+      if (row.key == dragged) return row.rowRect;
+    }
+    return RECT{};
+  }();
+  ASSERT_TRUE(RectHasArea(slot));
+  EXPECT_LT(s.landingOffset, -1.0) << "it was let go left of its cell";
+  const double start = s.landingOffset;
+
+  // Half its 180 ms in, eased in and out: half the way.
+  clock.TickAt(90);
+  EXPECT_DOUBLE_EQ(s.landingOffset, start / 2);
+  // Drawn shifted: the active tab's fill lies at the shifted place.
+  DibCanvas canvas;
+  CreateDibCanvas(&canvas, 900, 44);
+  RECT all{0, 0, 900, 44};
+  FillSolidRect(canvas.dc, &all, RGB(244, 242, 238));
+  view()->Paint(canvas.dc, strip_->rects_, strip_->Palette());
+  GdiFlush();
+  const int shifted = slot.right + static_cast<int>(std::lround(s.landingOffset)) - 10;
+  const uint32_t v = canvas.pixels[(slot.top + 3) * 900 + shifted];
+  EXPECT_EQ(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF), strip_->Palette().surface);
+  ReleaseDibCanvas(&canvas);
+
+  clock.TickAt(179);
+  EXPECT_TRUE(view()->landing_for_testing());
+  clock.TickAt(180);
+  EXPECT_FALSE(view()->landing_for_testing());
+  EXPECT_TRUE(s.landingKey.is_none());
+  EXPECT_EQ(s.landingOffset, 0.0);
+}
+
+// While a drag rests, a refresh that moves the rows under the pointer makes
+// the drag's target follow them.
+TEST_F(SidebarViewWindowTest, RefreshDuringADragRetargetsTheDrop) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  const RECT from = s.tabRows[3].rowRect;
+  const SidebarItemKey dragged = s.tabRows[3].key;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  const RECT target = s.tabRows[1].rowRect;
+  const POINT rest{press.x, target.top + 4};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(MoveTo(rest));
+  ixo_test::PumpMessagesFor(300);
+  const SidebarTabDrag* session = view()->drag_session();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->hasTarget());
+  const SidebarItemKey before = session->placement().anchorKey;
+  // The group's first tab goes away: every row below moves up one.
+  ASSERT_TRUE(engine_.CloseTab(window_.engineWindow, tabs_[0]));
+  ixo_framework::WindowSnapshot snapshot;
+  ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window_.engineWindow, &snapshot));
+  cache_.Update(snapshot);
+  view()->Refresh();
+  ASSERT_EQ(view()->drag_session(), session);
+  const SidebarDropTarget expected =
+      TabListDropTarget(TabListGeometry(s), rest.x, rest.y, false, dragged);
+  EXPECT_EQ(session->placement().anchorKey, expected.anchorKey);
+  EXPECT_NE(session->placement().anchorKey, before);
+  view()->CancelDrag();
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ixo_test::PumpMessagesFor(200);
 }
