@@ -3,7 +3,8 @@
 // sync reach the engine's routing document, engine profile names reach the
 // local store at a profile load, tabs bound to either pane of a pinned split
 // are repaired, the account's sync phase is the service's, and the sidebar
-// host's reader slots answer and ask the companion's reader.
+// host's reader slots answer and ask the companion's reader; an account
+// change refreshes every window's extension shelf.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -180,6 +181,26 @@ TEST(IxoCoordinatorBuiltInDataTest, TheAccountsSyncPhaseIsTheSyncServicesPhase) 
   ASSERT_NE(account, nullptr);
   // Signed out, the sync key service does not run: nothing has started.
   EXPECT_EQ(account->SyncPhaseName(), "notStarted");
+}
+
+TEST(IxoCoordinatorBuiltInDataTest, AnAccountChangeRefreshesTheExtensionShelves) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Page", "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  auto* shell =
+      dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_EQ(shell->ShelfShownCount(), 0);
+  // The account's extensions arrive with it; nothing else tells the shelf.
+  built.engine().SetExtensionsJsonForTesting(
+      R"([{"id":"aaaabbbbccccddddeeeeffffgggghhhh","name":"Notes","pinned":true}])");
+  auto* account = dynamic_cast<IxoAccountAndFeedback*>(&built.coordinator().services().account());
+  ASSERT_NE(account, nullptr);
+  account->SignOut();
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(shell->ShelfShownCount(), 1);
 }
 
 TEST(IxoCoordinatorBuiltInDataTest, TheSidebarHostsReaderSlotsFollowTheCompanionsReader) {
