@@ -114,6 +114,18 @@ TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSes
   ASSERT_NE(second, 0);
   ixo_test::PumpMessagesFor(300);
   ASSERT_EQ(built.engine().FindWindow(window)->tabs.size(), 2u);
+  // A private window too: nothing of it may outlive the session.
+  std::string error;
+  ASSERT_TRUE(built.engine().RunControlCommand(
+      R"({"cmd":"openWindow","title":"Private","url":"https://private.test/","incognito":true})",
+      &error))
+      << error;
+  ixo_test::PumpMessagesFor(300);
+  int64_t incognito_shell = 0;
+  for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+    if (entry.incognito) incognito_shell = id;
+  }
+  ASSERT_NE(incognito_shell, 0) << "the private window has a shell window";
   HWND hwnd = shell->window_handle();
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
@@ -130,6 +142,9 @@ TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSes
   EXPECT_FALSE(coordinator.services().account().IsSignedIn());
   EXPECT_EQ(coordinator.access_mode(), 0);
   EXPECT_FALSE(IsWindowVisible(hwnd)) << "the browser hides behind the gate";
+  PumpUntil([&] { return coordinator.shell_table().Find(incognito_shell) == nullptr; }, 3000);
+  const IxoHostedShell* private_shell = coordinator.shell_table().Find(incognito_shell);
+  EXPECT_TRUE(private_shell == nullptr || private_shell->closing()) << "the private window closes";
   HWND gate = VisibleFirstRunWindow();
   ASSERT_NE(gate, nullptr) << "the first-run window opens";
   Screenshot(gate, L"sign-out-gate.png");

@@ -2,7 +2,9 @@
 // keeping what the engine and the stores hold in step: URL rules landed by
 // sync reach the engine's routing document, engine profile names reach the
 // local store at a profile load, tabs bound to either pane of a pinned split
-// are repaired, and the account's sync phase is the service's.
+// are repaired, the account's sync phase is the service's, and the sidebar
+// host's reader slots answer and ask the companion's reader; an account
+// change refreshes every window's extension shelf.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +15,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_account_and_feedback.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
 #include "ixo_split_member_id.h"
 #include "ixo_sync_url_rule_access.h"
@@ -178,6 +181,61 @@ TEST(IxoCoordinatorBuiltInDataTest, TheAccountsSyncPhaseIsTheSyncServicesPhase) 
   ASSERT_NE(account, nullptr);
   // Signed out, the sync key service does not run: nothing has started.
   EXPECT_EQ(account->SyncPhaseName(), "notStarted");
+}
+
+TEST(IxoCoordinatorBuiltInDataTest, AnAccountChangeRefreshesTheExtensionShelves) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Page", "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  auto* shell =
+      dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_EQ(shell->ShelfShownCount(), 0);
+  // The account's extensions arrive with it; nothing else tells the shelf.
+  built.engine().SetExtensionsJsonForTesting(
+      R"([{"id":"aaaabbbbccccddddeeeeffffgggghhhh","name":"Notes","pinned":true}])");
+  auto* account = dynamic_cast<IxoAccountAndFeedback*>(&built.coordinator().services().account());
+  ASSERT_NE(account, nullptr);
+  account->SignOut();
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(shell->ShelfShownCount(), 1);
+}
+
+TEST(IxoCoordinatorBuiltInDataTest, TheSidebarHostsReaderSlotsFollowTheCompanionsReader) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  built.engine().SetExtensionMessagesDeliveredForTesting(true);
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Article", "https://article.test/");
+  ixo_test::PumpMessagesFor(300);
+  IxoCoordinator& coordinator = built.coordinator();
+  const auto* snapshot = coordinator.window_cache().Find(window);
+  ASSERT_TRUE(snapshot && !snapshot->tabs.empty());
+  const TabId tab = snapshot->tabs.front().tab_id;
+  const std::string url = snapshot->tabs.front().url;
+  SidebarModelHost& host = coordinator;
+  EXPECT_FALSE(host.ReaderOfferable(window, tab)) << "nothing offered yet";
+  EXPECT_EQ(host.ReaderTab(window), 0) << "no reader surface among the tabs";
+
+  const std::string offer = "{\"tabId\":" + std::to_string(tab) +
+                            ",\"offerable\":true,\"url\":\"" + url + "\"}";
+  coordinator.delegate()->OnExtensionMessage(7, std::string(kCompanionExtensionId).c_str(),
+                                             "reader.offerable", offer.c_str());
+  EXPECT_TRUE(host.ReaderOfferable(window, tab));
+  EXPECT_FALSE(host.ReaderOfferable(window, tab + 1000)) << "only the offered tab";
+
+  host.ToggleReader(window, tab);
+  bool asked = false;
+  for (const std::string& e : built.engine().events()) {
+    if (e.find("\"extension-message\"") != std::string::npos &&
+        e.find("reader.open") != std::string::npos &&
+        e.find("tabId\\\":" + std::to_string(tab)) != std::string::npos) {
+      asked = true;
+    }
+  }
+  EXPECT_TRUE(asked) << "the companion is asked to open the tab's reader view";
 }
 
 }  // namespace
