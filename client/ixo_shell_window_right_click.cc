@@ -266,13 +266,16 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
     case ChromeRightClickTarget::kReloadMenu: {
       const WindowId pane = menus_.MapToFocusedPane(active);
       const WindowId target = pane > 0 ? pane : active;
-      if (!menus_.Framework() || target <= 0 || !menus_.Framework()->CanShowReloadMenu(target)) return;
+      if (!menus_.Framework() || target <= 0 || menus_.IsAgentDriven()) return;
+      // No reload menu while the presented page loads.
+      if (const WindowSnapshot* page = menus_.CachedWindow(active); page && page->loading) return;
+      if (!menus_.Framework()->CanShowReloadMenu(target)) return;
       const IxoMenuPick pick = menus_.ShowItems(BuildReloadMenu(), p, TPM_RIGHTBUTTON);
       if (!pick.id.empty()) RunReloadCommand(menus_.row_commands(), active, target, pick);
       return;
     }
     case ChromeRightClickTarget::kHistoryMenu: {
-      if (!menus_.Framework() || active <= 0) return;
+      if (!menus_.Framework() || active <= 0 || menus_.IsAgentDriven()) return;
       const bool forward = hit.index == 1;
       WindowId target = menus_.MapToFocusedPane(active);
       const bool secondary = target > 0;

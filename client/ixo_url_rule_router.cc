@@ -160,6 +160,9 @@ void IxoUrlRuleRouter::OpenInSourceWindow(int64_t window, const std::string& url
     framework_->OpenUrlFromAddressField(target, url.c_str());
   } else {
     framework_->OpenUrlInWindow(target, url.c_str());
+    if (IxoHostedShell* shell = host_->RouterShellTable().FindByKey(target)) {
+      shell->PlaceActiveTab(target);
+    }
   }
 }
 

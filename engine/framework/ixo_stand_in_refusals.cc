@@ -64,10 +64,6 @@ bool IxoStandInFramework::Op102(WindowId window, int32_t tab, int32_t request_id
   return {};
 }
 
-void IxoStandInFramework::Op147(WindowId window, TabId tab, TabId anchor) {
-  Refused("Op147");
-}
-
 int64_t IxoStandInFramework::ForwardOp169(const char* a, const char* b, int64_t c) {
   Refused("ForwardOp169");
   return {};

@@ -331,6 +331,14 @@ bool IxoStandInFramework::PlaceTab(WindowId window, TabId tab, TabId anchor,
   return true;
 }
 
+// Puts the tab before the anchor; the tab keeps its group.
+void IxoStandInFramework::Op147(WindowId window, TabId tab, TabId anchor) {
+  WindowModel* w = Find(window);
+  const TabModel* t = w ? FindTab(*w, tab) : nullptr;
+  const std::string token = t ? t->group_token : std::string();
+  if (!t || !PlaceTab(window, tab, anchor, token.c_str(), /*after=*/false)) Refused("Op147");
+}
+
 bool IxoStandInFramework::MoveTabIntoGroupAt(WindowId window, TabId tab, TabId anchor,
                                              const char* group_token) {
   return PlaceTab(window, tab, anchor, group_token, /*after=*/false);

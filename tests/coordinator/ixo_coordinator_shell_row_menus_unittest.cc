@@ -333,6 +333,26 @@ TEST_F(IxoCoordinatorShellRowMenusTest, ATabMovedInFromAnotherWindowLandsWhereNe
   }
 }
 
+// With new tabs at the top, a page the coordinator opens into the front
+// window (an outside link) gets its tab before the first plain tab.
+TEST_F(IxoCoordinatorShellRowMenusTest, APageOpenedIntoTheWindowLandsWhereNewTabsGo) {
+  MakeShell();
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  coordinator_->preferences().SetNewTabsAtTop(true);
+  const TabId first = ActiveTab();
+  const TabId alpha = OpenTab("https://alpha.example/");
+  SetForegroundWindow(shell_->window_handle());
+  Pump();
+  coordinator_->OpenLinkInFrontWindow("https://link.example/");
+  Sync();
+  const std::vector<TabId> tabs = EngineTabs();
+  ASSERT_EQ(tabs.size(), 3u);
+  const auto* front = EngineTab(tabs.front());
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(front->url, "https://link.example/");
+  EXPECT_EQ(std::vector<TabId>(tabs.begin() + 1, tabs.end()), (std::vector<TabId>{first, alpha}));
+}
+
 // A page with the sidecar beside it, in a window of the coordinator with its
 // own neighbour set: with the sidecar focused by a real click, the back and
 // forward buttons act on the sidecar's page, not on the page beside it.
