@@ -66,9 +66,9 @@ void IxoShellOmniboxHost::FieldGeometry(OmniboxFieldGeometry* out) {
   out->extensions = layout.pinnedExtensions;
   out->trailing = layout.extensions;
   out->chip = shell_.NotSecureChipRect(layout);
-  // The in-field buttons show only while the
-  // pointer is over the address area, but the field always leaves them room
-  // so that a press on one never lands in the text.
+  // The in-field buttons show only while the pointer is over the address
+  // area, but the field always leaves them room so that a press on one never
+  // lands in the text.
   if (IsBusy()) return;
   out->reader = layout.reader;
   out->copyLink = layout.copyLink;

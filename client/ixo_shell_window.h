@@ -432,7 +432,6 @@ class IxoShellWindow final : public IxoHostedShell,
   // warns of insecure content on an https page; empty and false while hidden.
   RECT SecurityCueRect();
   bool SecurityCueDanger();
-  bool security_cue() const { return site_security_.security().insecure; }
   // The main address field holds the keyboard focus; its shown text.
   bool AddressFieldFocused() const;
   std::wstring AddressFieldText() const;
