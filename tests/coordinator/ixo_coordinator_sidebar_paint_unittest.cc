@@ -14,7 +14,9 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
 #include "ixo_shell_window.h"
@@ -41,6 +43,21 @@ bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
 uint32_t Opaque(COLORREF c) {
   return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
+
+// The frame clock's time held by the test: animations move only when the
+// test ticks them.
+class HeldFrameClock {
+ public:
+  HeldFrameClock() { IxoFrameClock::SetTimeSourceForTesting(&Now); }
+  ~HeldFrameClock() { IxoFrameClock::SetTimeSourceForTesting(nullptr); }
+  HeldFrameClock(const HeldFrameClock&) = delete;
+  HeldFrameClock& operator=(const HeldFrameClock&) = delete;
+  void TickAt(double ms) { IxoAnimator::Current().Tick(kStart + ms); }
+
+ private:
+  static constexpr double kStart = 5000.0;
+  static double Now() { return kStart; }
+};
 
 class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
  protected:
@@ -354,6 +371,50 @@ TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDra
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(inside, palette.pressed) << "the hint lights up while the drop would pin";
   EXPECT_TRUE(View().PinnedTiles().empty()) << "Escape dropped nothing";
+}
+
+TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrollsTheTabAway) {
+  const TabId active = OpenTab("https://active.example/");
+  for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, active));
+  Sync();
+  const int row = RowOf(active);
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(Visible(View().TabRows()[row].rect)) << "the active tab is in view";
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
+  const RECT sidebar = shell_->hosts()->SidebarRects().sidebar;
+  const POINT inList{(sidebar.left + sidebar.right) / 2, View().TabRows()[row].rect.bottom + 80};
+  HeldFrameClock clock;
+  // The real wheel scrolls the list down until the active tab is above it.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(inList)) + L" click --repeat 12 5"));
+  ASSERT_TRUE(PumpUntil([&] { return SidebarArrowShownEdge(&View()) != 0; }, 3000))
+      << "the arrow appears for the tab scrolled out of view";
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), -1) << "it points up";
+  EXPECT_EQ(SidebarArrowProgress(&View()), 0.0) << "it starts out of view";
+  clock.TickAt(100);
+  EXPECT_DOUBLE_EQ(SidebarArrowProgress(&View()), 0.75) << "half its time in, eased out";
+  clock.TickAt(200);
+  EXPECT_EQ(SidebarArrowProgress(&View()), 1.0);
+  // The pointer off the arrow, so it is drawn as it rests.
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + At(OnScreen(POINT{client.right - 40, client.bottom - 40}))));
+  ixo_test::PumpMessagesFor(300);
+  Shot(L"sidebar_paint_active_arrow.png");
+  const RECT arrow = View().ActiveArrowRect();
+  ASSERT_TRUE(Visible(arrow));
+  const POINT mid = Middle(arrow);
+  EXPECT_EQ(ScreenPixel({mid.x, mid.y - MulDiv(9, Dpi(), 96)}), Palette().ink)
+      << "the round button in ink";
+
+  // Back up, the arrow slides out, drawn for its edge until it is gone.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(inList)) + L" click --repeat 12 4"));
+  ASSERT_TRUE(PumpUntil([&] { return !Visible(View().ActiveArrowRect()); }, 3000));
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), -1);
+  clock.TickAt(200);
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
+  EXPECT_EQ(SidebarArrowProgress(&View()), 0.0);
 }
 
 }  // namespace

@@ -36,6 +36,16 @@ RECT SidebarOverflowButton(IxoSidebarViewAccess* view, bool pinned) {
   return pinned ? s.pinnedOverflowRect : s.stripOverflowRect;
 }
 
+int SidebarArrowShownEdge(IxoSidebarViewAccess* view) {
+  auto* real = dynamic_cast<IxoSidebarView*>(view);
+  return real ? real->state_for_testing().arrowShownEdge : 0;
+}
+
+double SidebarArrowProgress(IxoSidebarViewAccess* view) {
+  auto* real = dynamic_cast<IxoSidebarView*>(view);
+  return real ? real->state_for_testing().arrowProgress : 0.0;
+}
+
 RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId) {
   auto* real = dynamic_cast<IxoSidebarView*>(view);
   if (!real) return RECT{};

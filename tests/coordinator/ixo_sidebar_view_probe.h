@@ -22,6 +22,10 @@ RECT SidebarMuteBox(IxoSidebarViewAccess* view, int row, int pane);
 std::vector<RECT> SidebarRemovePaneBoxes(IxoSidebarViewAccess* view, int row, int dpi);
 // The strip's overflow button of its tabs, or of its pinned cells.
 RECT SidebarOverflowButton(IxoSidebarViewAccess* view, bool pinned);
+// The active-tab arrow as drawn: the edge it points to (0 hidden) and how
+// far it has slid in, 0 to 1.
+int SidebarArrowShownEdge(IxoSidebarViewAccess* view);
+double SidebarArrowProgress(IxoSidebarViewAccess* view);
 // The mosaic of the strip chip of a group; empty when none is shown.
 RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId);
 
