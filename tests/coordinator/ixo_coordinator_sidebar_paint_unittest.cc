@@ -417,5 +417,54 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrolls
   EXPECT_EQ(SidebarArrowProgress(&View()), 0.0);
 }
 
+TEST_F(IxoCoordinatorSidebarPaintTest, RealStripDropGlidesTheTabFromWhereItWasLetGo) {
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  std::vector<TabId> tabs;
+  for (int i = 0; i < 4; ++i) tabs.push_back(OpenTab("https://t" + std::to_string(i) + ".example/"));
+  ASSERT_TRUE(engine_->ActivateTab(window_, tabs[0]));
+  Sync();
+  const int from = RowOf(tabs[3]);
+  const int to = RowOf(tabs[1]);
+  ASSERT_GE(from, 0);
+  ASSERT_GE(to, 0);
+  const RECT source = View().TabRows()[from].rect;
+  const RECT target = View().TabRows()[to].rect;
+  const POINT press = Middle(source);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x - 20, press.y}))));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + At(OnScreen(POINT{target.left + 10, press.y}))));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(View().IsDragActive());
+  HeldFrameClock clock;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().HasDragSession(); }, 3000));
+  ixo_test::PumpMessagesFor(300);
+  const RECT gliding = SidebarLandingCell(&View());
+  ASSERT_TRUE(Visible(gliding)) << "the dropped tab glides into place";
+  const double start = SidebarLandingOffset(&View());
+  // Held at its middle, let go 10 px into the target: its picture's left
+  // edge lay half a tab left of the cell it lands in.
+  EXPECT_LT(start, -1.0) << "it was let go left of its new cell";
+  Sync();
+  const int now = RowOf(tabs[3]);
+  ASSERT_GE(now, 0);
+  EXPECT_LT(now, from) << "the drop moved the tab left";
+  EXPECT_TRUE(EqualRect(&gliding, &View().TabRows()[now].rect))
+      << "it glides into the cell it has after the move";
+  clock.TickAt(90);
+  EXPECT_DOUBLE_EQ(SidebarLandingOffset(&View()), start / 2);
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  UpdateWindow(Hwnd());
+  Shot(L"sidebar_paint_strip_landing.png");
+  clock.TickAt(180);
+  EXPECT_FALSE(Visible(SidebarLandingCell(&View())));
+  EXPECT_EQ(SidebarLandingOffset(&View()), 0.0);
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -46,6 +46,20 @@ double SidebarArrowProgress(IxoSidebarViewAccess* view) {
   return real ? real->state_for_testing().arrowProgress : 0.0;
 }
 
+double SidebarLandingOffset(IxoSidebarViewAccess* view) {
+  auto* real = dynamic_cast<IxoSidebarView*>(view);
+  return real ? real->state_for_testing().landingOffset : 0.0;
+}
+
+RECT SidebarLandingCell(IxoSidebarViewAccess* view) {
+  auto* real = dynamic_cast<IxoSidebarView*>(view);
+  if (!real || real->state_for_testing().landingKey.is_none()) return RECT{};
+  for (const SidebarListRow& row : real->state_for_testing().tabRows) {
+    if (row.key == real->state_for_testing().landingKey) return row.rowRect;
+  }
+  return RECT{};
+}
+
 RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId) {
   auto* real = dynamic_cast<IxoSidebarView*>(view);
   if (!real) return RECT{};

@@ -26,6 +26,10 @@ RECT SidebarOverflowButton(IxoSidebarViewAccess* view, bool pinned);
 // far it has slid in, 0 to 1.
 int SidebarArrowShownEdge(IxoSidebarViewAccess* view);
 double SidebarArrowProgress(IxoSidebarViewAccess* view);
+// The strip cell gliding into place after a drop: its shift now, and its
+// cell; 0 and empty when none glides.
+double SidebarLandingOffset(IxoSidebarViewAccess* view);
+RECT SidebarLandingCell(IxoSidebarViewAccess* view);
 // The mosaic of the strip chip of a group; empty when none is shown.
 RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId);
 
