@@ -417,8 +417,8 @@ void SidebarTabDrag::PrepareReveal() {
 void SidebarTabDrag::RevealPinsOnHover(POINT pt) {
   if (!revealPinsOnHover_ || pinsRevealed_) return;
   const RECT pinned = env_.Rects().pinned;
-  // The pointer went above the empty pinned area.
-  if (IsEmpty(pinned) || pt.x < pinned.left || pt.x >= pinned.right || pt.y < 0 ||
+  // The pointer went above the empty pinned area, which has no height yet.
+  if (pinned.right <= pinned.left || pt.x < pinned.left || pt.x >= pinned.right || pt.y < 0 ||
       pt.y >= pinned.top) {
     return;
   }

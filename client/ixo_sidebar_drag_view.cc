@@ -53,6 +53,14 @@ SidebarDragRects SidebarViewDragEnvironment::Rects() {
   out.content = r.contentRect;
   out.pinned = r.pinnedArea;
   out.bookmarks = r.bookmarkArea;
+  if (out.pinned.right <= out.pinned.left && !r.stripLayout && !state_.upperHidden &&
+      r.listRect.right > r.listRect.left) {
+    // An empty grid still has its place, at the top of the saved areas: the
+    // pointer moving above it reveals the grid as a drop area.
+    const int top = r.bookmarkArea.bottom > r.bookmarkArea.top ? r.bookmarkArea.top
+                                                                : r.headerButtonRect.top;
+    out.pinned = RECT{r.listRect.left, top, r.listRect.right, top};
+  }
   return out;
 }
 

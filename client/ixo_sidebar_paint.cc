@@ -530,6 +530,7 @@ struct Painter {
     } else if (hot) {
       Fill(r, Scale(6), p().hover);
     }
+    // The agent's dot on the tabs it works in waits for the agent control server.
     const bool surface = row.surface != kSurfaceNone && RectHasArea(row.surfaceBox);
     const RECT closeBox = Moved(row.closeBox, dx, dy);
     const RECT surfaceBox = Moved(row.surfaceBox, dx, dy);

@@ -721,6 +721,7 @@ base::ListValue IxoSidebarView::LayoutSnapshotJson() const {
   context.spaceId = spaceId_;
   context.dpi = host_.Dpi();
   context.siteActivityEnabled = host_.SitePreviewsEnabled();
+  // siteActivityKind and siteActivityLabel wait for site previews.
   return SidebarLayoutSnapshotJson(state_, context);
 }
 

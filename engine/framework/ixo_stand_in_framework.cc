@@ -458,8 +458,7 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
     tr.group_token = keep(t.group_token);
     tr.text6 = keep("");
     tr.active = (active == &t);
-    // The engine reports a playing page as audible and a muted tab as muted.
-    tr.flag4 = PlaysMedia(t.id) ? 1 : 0;
+    tr.flag4 = TabAudible(t) ? 1 : 0;
     tr.flag5 = t.muted ? 1 : 0;
     store->tabs.push_back(tr);
   }
@@ -1303,6 +1302,14 @@ bool IxoStandInFramework::SetTabFaviconForTesting(WindowId window, TabId tab, in
   t->favicon_width = width;
   t->favicon_height = height;
   t->favicon = std::move(pixels);
+  return true;
+}
+
+bool IxoStandInFramework::SetTabAudibleForTesting(WindowId window, TabId tab, bool audible) {
+  WindowModel* w = Find(window);
+  TabModel* t = w ? FindTab(*w, tab) : nullptr;
+  if (!t) return false;
+  t->audible = audible;
   return true;
 }
 

@@ -128,6 +128,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool can_go_forward = false;
     bool crashed = false;
     bool muted = false;
+    // Plays sound without a Chromium page to say so (tests).
+    bool audible = false;
     bool keep_loaded = false;
     // The page's media as last offered to the client, without its clock.
     std::string media_key;
@@ -365,6 +367,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // pixels); false when there is no such tab.
   bool SetTabFaviconForTesting(WindowId window, TabId tab, int32_t width, int32_t height,
                                std::vector<uint32_t> pixels);
+  // The tab plays sound as a page's media would; snapshots report it audible.
+  bool SetTabAudibleForTesting(WindowId window, TabId tab, bool audible);
   // Re-creates the closed windows of the close record (its front window
   // flagged); answers how many. The record is used up.
   int UndoClose(const std::string& close_id);
@@ -886,8 +890,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int32_t next_download_ = 1;
   // Media sessions (ixo_stand_in_media.cc).
   void NoteMedia(TabModel& t, const ChromiumPageState& state);
-  // The tab's page plays its audio or video element.
-  bool PlaysMedia(TabId tab) const;
+  // Whether the tab plays sound: its page's media plays, or a test said so.
+  bool TabAudible(const TabModel& t);
   bool RunOnMedia(const char* operation, TabId tab, const char* session_token,
                   const std::string& script);
   // Sync and imports (ixo_stand_in_handoffs.cc).

@@ -40,8 +40,9 @@ void IxoStandInFramework::NoteMedia(TabModel& t, const ChromiumPageState& state)
   if (delegate_) delegate_->OnMediaSessionsChanged();
 }
 
-bool IxoStandInFramework::PlaysMedia(TabId tab) const {
-  const ChromiumPageState* state = chromium_ ? chromium_->State(tab) : nullptr;
+bool IxoStandInFramework::TabAudible(const TabModel& t) {
+  if (t.audible) return true;
+  const ChromiumPageState* state = chromium_ ? chromium_->State(t.id) : nullptr;
   if (!state || state->media.empty()) return false;
   auto m = ixo_client::ParseJsonDict(state->media, 0, 8);
   return m && m->FindBool("playing").value_or(false);

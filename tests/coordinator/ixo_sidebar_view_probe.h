@@ -2,6 +2,11 @@
 // interface (kept apart: the view's header clashes with the Spaces strip's).
 #pragma once
 
+#include "ixo_windows.h"
+
+#include <string>
+#include <vector>
+
 namespace ixo_client {
 
 class IxoSidebarViewAccess;
@@ -10,5 +15,22 @@ class IxoSidebarViewAccess;
 int SidebarListScroll(IxoSidebarViewAccess* view);
 // Whether the drag's automatic scroll ticker runs.
 bool SidebarAutoScrolling(IxoSidebarViewAccess* view);
+// The speaker of pane `pane` of tab row `row`; empty when it has none.
+RECT SidebarMuteBox(IxoSidebarViewAccess* view, int row, int pane);
+// The remove-pane buttons tab row `row` shows now, one per pane; none while
+// they are hidden.
+std::vector<RECT> SidebarRemovePaneBoxes(IxoSidebarViewAccess* view, int row, int dpi);
+// The strip's overflow button of its tabs, or of its pinned cells.
+RECT SidebarOverflowButton(IxoSidebarViewAccess* view, bool pinned);
+// The active-tab arrow as drawn: the edge it points to (0 hidden) and how
+// far it has slid in, 0 to 1.
+int SidebarArrowShownEdge(IxoSidebarViewAccess* view);
+double SidebarArrowProgress(IxoSidebarViewAccess* view);
+// The strip cell gliding into place after a drop: its shift now, and its
+// cell; 0 and empty when none glides.
+double SidebarLandingOffset(IxoSidebarViewAccess* view);
+RECT SidebarLandingCell(IxoSidebarViewAccess* view);
+// The mosaic of the strip chip of a group; empty when none is shown.
+RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId);
 
 }  // namespace ixo_client

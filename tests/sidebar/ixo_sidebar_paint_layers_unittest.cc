@@ -270,10 +270,9 @@ TEST_F(SidebarPaintLayersTest, HoveredSplitRowShowsRemovePaneButtonsInsteadOfThe
   state_.hoveredRow = 1;
   Paint();
   for (const RECT& box : boxes) {
-    EXPECT_FALSE(Has(box, palette_.textSecondary) && Px(box.left + 2, Centre(box).y) == palette_.pressed);
+    EXPECT_FALSE(Has(box, palette_.textSecondary)) << "the split row is no longer hot";
   }
-  const RECT close = state_.tabRows[1].closeBox;
-  EXPECT_NE(Picture(close), std::vector<COLORREF>(Picture(close).size(), palette_.hover));
+  EXPECT_TRUE(Has(state_.tabRows[1].closeBox, palette_.textSecondary)) << "the close glyph";
 }
 
 TEST_F(SidebarPaintLayersTest, PlayingAndMutedPanesShowTheirAudioGlyph) {

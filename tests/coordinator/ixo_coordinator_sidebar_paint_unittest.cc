@@ -1,0 +1,470 @@
+// The sidebar of the product's own shell window, made by the built-in
+// coordinator over the stand-in engine, painted as a person sees it: tabs
+// playing and muted show their speakers and a real click mutes; a split of
+// three panes shows its remove-pane buttons under the real pointer with Alt
+// held; in the top-bar strip a collapsed group shows its mosaic and the tabs
+// and pinned items that do not fit their overflow buttons; and an empty
+// pinned grid shows its hint while a tab is dragged over it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_animator.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_frame_clock.h"
+#include "ixo_keyboard_hook.h"
+#include "ixo_local_store.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_geometry.h"
+#include "ixo_sidebar_view_probe.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+
+bool Visible(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
+POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+std::wstring At(POINT screen) {
+  return std::to_wstring(screen.x) + L" " + std::to_wstring(screen.y);
+}
+bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+uint32_t Opaque(COLORREF c) {
+  return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// The frame clock's time held by the test: animations move only when the
+// test ticks them.
+class HeldFrameClock {
+ public:
+  HeldFrameClock() { IxoFrameClock::SetTimeSourceForTesting(&Now); }
+  ~HeldFrameClock() { IxoFrameClock::SetTimeSourceForTesting(nullptr); }
+  HeldFrameClock(const HeldFrameClock&) = delete;
+  HeldFrameClock& operator=(const HeldFrameClock&) = delete;
+  void TickAt(double ms) { IxoAnimator::Current().Tick(kStart + ms); }
+
+ private:
+  static constexpr double kStart = 5000.0;
+  static double Now() { return kStart; }
+};
+
+class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+    ASSERT_NE(manager, nullptr);
+    IxoSpace work;
+    work.name = "Work";
+    work.profileId = "Profile 2";
+    space_ = manager->AddRestoredSpace(work);
+    ASSERT_FALSE(space_.empty());
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "First",
+                                            "https://first.example/");
+    ASSERT_GT(window_, 0);
+    ixo_test::PumpMessagesFor(300);
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    ASSERT_NE(shell_->hosts()->sidebar_view(), nullptr);
+    SetWindowPos(Hwnd(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(Hwnd());
+    ixo_test::PumpMessagesFor(300);
+    // The real keyboard hook: a held Alt reaches the shell as a person's does.
+    ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(coordinator_),
+                              coordinator_->preferences()));
+  }
+  void TearDown() override {
+    // A test that stopped mid-drag leaves no button held for the next.
+    ixo_test::RunXdotool(L"mouseup 1");
+    ixo_test::PumpMessagesFor(100);
+    keys_.Uninstall();
+  }
+  IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
+  HWND Hwnd() { return shell_->window_handle(); }
+  TabId OpenTab(const std::string& url) {
+    TabId tab = 0;
+    engine_->OpenTab(&tab, window_, url.c_str());
+    return tab;
+  }
+  // The engine's state reaches the sidebar as after the engine's own events.
+  void Sync() {
+    ixo_test::PumpMessagesFor(200);
+    coordinator_->window_cache().Refresh(engine_, window_);
+    shell_->InvalidateModel();
+    ixo_test::PumpMessagesFor(300);
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    UpdateWindow(Hwnd());
+    ixo_test::PumpMessagesFor(200);
+  }
+  int RowOf(TabId tab) {
+    const auto& rows = View().TabRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].panes.empty() && rows[i].panes[0].tabId == tab) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  RECT OnScreen(RECT r) {
+    POINT a{r.left, r.top};
+    POINT b{r.right, r.bottom};
+    ClientToScreen(Hwnd(), &a);
+    ClientToScreen(Hwnd(), &b);
+    return RECT{a.x, a.y, b.x, b.y};
+  }
+  POINT OnScreen(POINT p) {
+    ClientToScreen(Hwnd(), &p);
+    return p;
+  }
+  COLORREF ScreenPixel(POINT client) {
+    const POINT p = OnScreen(client);
+    HDC dc = GetDC(nullptr);
+    const COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(nullptr, dc);
+    return c;
+  }
+  // Whether a 2 x 2 block of exactly this colour lies in the client box:
+  // a drawn mark, not the anti-aliased edge of a letter.
+  bool SolidIn(const RECT& client, COLORREF colour) {
+    const RECT r = OnScreen(client);
+    HDC dc = GetDC(nullptr);
+    bool found = false;
+    for (int y = r.top; y + 1 < r.bottom && !found; ++y) {
+      for (int x = r.left; x + 1 < r.right && !found; ++x) {
+        found = GetPixel(dc, x, y) == colour && GetPixel(dc, x + 1, y) == colour &&
+                GetPixel(dc, x, y + 1) == colour && GetPixel(dc, x + 1, y + 1) == colour;
+      }
+    }
+    ReleaseDC(nullptr, dc);
+    return found;
+  }
+  // Whether some pixel of the client box is nearer `ink` than the box's
+  // top-left pixel, its background, by more than half the way.
+  bool InkIn(const RECT& client, COLORREF ink) {
+    const RECT r = OnScreen(client);
+    HDC dc = GetDC(nullptr);
+    const COLORREF back = GetPixel(dc, r.left, r.top);
+    auto distance = [](COLORREF a, COLORREF b) {
+      return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+             std::abs(GetBValue(a) - GetBValue(b));
+    };
+    bool found = false;
+    for (int y = r.top; y < r.bottom && !found; ++y) {
+      for (int x = r.left; x < r.right && !found; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        found = distance(c, ink) * 2 < distance(back, ink);
+      }
+    }
+    ReleaseDC(nullptr, dc);
+    return found;
+  }
+  std::wstring Shot(const wchar_t* name) {
+    ixo_test::PumpMessagesFor(200);
+    RECT area{};
+    GetWindowRect(Hwnd(), &area);
+    const std::wstring path = ixo_test::ExeDir() + L"\\" + name;
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, path));
+    return path;
+  }
+  IxoPalette Palette() { return shell_->hosts()->Palette(); }
+  int Dpi() { return static_cast<int>(GetDpiForWindow(Hwnd())); }
+  void Pin(const std::string& title, int index) {
+    NewPinnedRow row;
+    row.guid = "pin-" + title;
+    row.url = "https://" + title + ".example/";
+    row.title = title;
+    row.profileId = "Profile 2";
+    row.spaceId = space_;
+    row.index = index;
+    ASSERT_FALSE(coordinator_->local_store().CreatePinnedRow(row).empty());
+  }
+
+  // The test rig's preference passes the sign-in gate.
+  BuiltInCoordinator built_{[](const std::wstring& dir) {
+    ixo_test::WriteFileBytes(dir + L"\\IxoPreferences.json", R"({"schema":1,"skipOnboarding":true})");
+  }};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  std::string space_;
+  ixo_framework::WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  IxoBuiltInKeyboardHook keys_;
+};
+
+TEST_F(IxoCoordinatorSidebarPaintTest, SpeakersAndRemovePaneButtonsAreDrawnWhereTheyAct) {
+  const TabId music = OpenTab("https://music.example/");
+  const TabId quiet = OpenTab("https://quiet.example/");
+  const TabId left = OpenTab("https://l.example/");
+  const TabId middle = OpenTab("https://m.example/");
+  const TabId right = OpenTab("https://r.example/");
+  ASSERT_TRUE(engine_->SetTabAudibleForTesting(window_, music, true));
+  ASSERT_TRUE(engine_->SetTabAudibleForTesting(window_, quiet, true));
+  ASSERT_TRUE(engine_->SetTabMuted(window_, quiet, true));
+  const char* made = engine_->CreateSplit(window_, left, middle, "vertical");
+  ASSERT_NE(made, nullptr);
+  const std::string split = made;
+  ASSERT_TRUE(engine_->AddTabToSplit(window_, split.c_str(), right, 2));
+  Sync();
+  const int musicRow = RowOf(music);
+  const int quietRow = RowOf(quiet);
+  const int splitRow = RowOf(left);
+  ASSERT_GE(musicRow, 0);
+  ASSERT_GE(quietRow, 0);
+  ASSERT_GE(splitRow, 0);
+  ASSERT_EQ(View().TabRows()[splitRow].panes.size(), 3u) << "one row of three panes";
+  const RECT playing = SidebarMuteBox(&View(), musicRow, 0);
+  const RECT muted = SidebarMuteBox(&View(), quietRow, 0);
+  ASSERT_TRUE(Visible(playing)) << "the engine reports the tab audible";
+  ASSERT_TRUE(Visible(muted));
+  // The pointer away from the rows: nothing is hot.
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{client.right - 40, client.bottom - 40}))));
+  ixo_test::PumpMessagesFor(300);
+  Shot(L"sidebar_paint_audio_split.png");
+  const IxoPalette palette = Palette();
+  EXPECT_TRUE(SolidIn(playing, palette.textSecondary)) << "the playing tab's speaker";
+  EXPECT_TRUE(SolidIn(muted, palette.textSecondary)) << "the muted tab's crossed speaker";
+
+  // A real click on the speaker mutes the tab.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(playing))) + L" click 1"));
+  const auto* model = engine_->FindWindow(window_);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& tab : model->tabs) {
+          if (tab.id == music) return tab.muted;
+        }
+        return false;
+      },
+      3000))
+      << "the click on the drawn speaker reached its press";
+
+  // Over the split with Alt held each pane offers to leave the split; the
+  // one under the pointer is filled.
+  const RECT row = View().TabRows()[splitRow].rect;
+  const RECT firstPane{row.left, row.top, row.left + (row.right - row.left) / 3, row.bottom};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(firstPane)))));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
+  std::vector<RECT> boxes;
+  PumpUntil(
+      [&] {
+        boxes = SidebarRemovePaneBoxes(&View(), splitRow, Dpi());
+        return !boxes.empty();
+      },
+      3000);
+  ASSERT_EQ(boxes.size(), 3u) << "the Alt hover shows the remove-pane buttons";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(boxes[1])))));
+  ixo_test::PumpMessagesFor(400);
+  Shot(L"sidebar_paint_split_remove_panes.png");
+  const COLORREF hovered = ScreenPixel({boxes[1].left + 2, Middle(boxes[1]).y});
+  const COLORREF other = ScreenPixel({boxes[0].left + 2, Middle(boxes[0]).y});
+  // A lone Alt released would open the window menu's keyboard mode: Escape
+  // leaves it, as a person would.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt key Escape"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(hovered, palette.pressed) << "the button under the pointer is filled";
+  EXPECT_NE(other, palette.pressed);
+}
+
+TEST_F(IxoCoordinatorSidebarPaintTest, StripShowsACollapsedGroupsMosaicAndItsOverflowButtons) {
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
+  const COLORREF colours[3] = {RGB(220, 40, 40), RGB(40, 160, 60), RGB(40, 80, 220)};
+  std::vector<TabId> members;
+  for (int i = 0; i < 7; ++i) {
+    members.push_back(OpenTab("https://member" + std::to_string(i) + ".example/"));
+    if (i < 3) {
+      ASSERT_TRUE(engine_->SetTabFaviconForTesting(
+          window_, members.back(), 16, 16, std::vector<uint32_t>(256, Opaque(colours[i]))));
+    }
+  }
+  // The tab after the group is active: the strip shows the group's chip.
+  const TabId next = OpenTab("https://next.example/");
+  for (int i = 0; i < 30; ++i) OpenTab("https://more" + std::to_string(i) + ".example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, next));
+  std::string ids = "[";
+  for (TabId tab : members) ids += (ids.size() > 1 ? "," : "") + std::to_string(tab);
+  ids += "]";
+  const char* token = engine_->CreateTabGroup(window_, ids.c_str());
+  ASSERT_NE(token, nullptr);
+  const std::string group = token;
+  ASSERT_TRUE(engine_->SetTabGroupTitle(window_, group.c_str(), "Research"));
+  ASSERT_TRUE(engine_->SetTabGroupCollapsed(window_, group.c_str(), true));
+  Sync();
+  const RECT mosaic = SidebarChipMosaic(&View(), group);
+  const RECT tabsOverflow = SidebarOverflowButton(&View(), /*pinned=*/false);
+  ASSERT_TRUE(Visible(mosaic)) << "the collapsed group's chip shows its mosaic";
+  ASSERT_TRUE(Visible(tabsOverflow)) << "forty tabs overflow the strip";
+  Shot(L"sidebar_paint_strip_mosaic.png");
+  const int s = MulDiv(10, Dpi(), 96);
+  const MosaicRects cells = MosaicQuadrants(mosaic.left, mosaic.top, s, MulDiv(2, Dpi(), 96),
+                                            MulDiv(3, Dpi(), 96));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(ScreenPixel(Middle(cells.quadrant[k])), colours[k]) << "member " << k << "'s icon";
+  }
+  const IxoPalette palette = Palette();
+  EXPECT_NE(ScreenPixel({cells.quadrant[3].left, cells.quadrant[3].top}),
+            ScreenPixel(Middle(cells.quadrant[0])));
+  EXPECT_TRUE(InkIn(tabsOverflow, palette.text)) << "the tabs' overflow button";
+
+  // Twenty more pinned items leave no room: the rest wait behind a button.
+  for (int i = 4; i < 24; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
+  Sync();
+  const RECT pinnedOverflow = SidebarOverflowButton(&View(), /*pinned=*/true);
+  ASSERT_TRUE(Visible(pinnedOverflow)) << "twenty-four pinned items overflow theirs";
+  Shot(L"sidebar_paint_strip_pinned_overflow.png");
+  EXPECT_TRUE(InkIn(pinnedOverflow, palette.text)) << "the pinned items' overflow button";
+}
+
+TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDragged) {
+  const TabId dragged = OpenTab("https://dragged.example/");
+  OpenTab("https://other.example/");
+  Sync();
+  const int row = RowOf(dragged);
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(View().PinnedTiles().empty());
+  const RECT from = View().TabRows()[row].rect;
+  const POINT press = Middle(from);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x, press.y - 14}))));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(View().IsDragActive());
+  // The empty grid has no height; it lies where the saved areas begin, at
+  // the top of the bookmarks' drop area the drag opened. Up above it the grid
+  // opens for the drop, and the pointer moves into it.
+  const IxoSidebarRects at = shell_->hosts()->SidebarRects();
+  ASSERT_TRUE(Visible(at.band)) << "the empty bookmarks open as a drop area at once";
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + At(OnScreen(POINT{at.sidebar.left + 60, at.band.bottom + 10})) +
+      L" mousemove " + At(OnScreen(POINT{at.sidebar.left + 60, at.band.top - 6}))));
+  RECT grid{};
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        grid = shell_->hosts()->SidebarRects().pinnedGrid;
+        return grid.bottom - grid.top > MulDiv(20, Dpi(), 96);
+      },
+      3000))
+      << "the empty pinned grid is shown while dragging";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(grid)))));
+  ixo_test::PumpMessagesFor(500);
+  grid = shell_->hosts()->SidebarRects().pinnedGrid;
+  Shot(L"sidebar_paint_pinned_hint.png");
+  const IxoPalette palette = Palette();
+  const COLORREF inside =
+      ScreenPixel({grid.left + MulDiv(24, Dpi(), 96), grid.top + MulDiv(12, Dpi(), 96)});
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(inside, palette.pressed) << "the hint lights up while the drop would pin";
+  EXPECT_TRUE(View().PinnedTiles().empty()) << "Escape dropped nothing";
+}
+
+TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrollsTheTabAway) {
+  const TabId active = OpenTab("https://active.example/");
+  for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, active));
+  Sync();
+  const int row = RowOf(active);
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(Visible(View().TabRows()[row].rect)) << "the active tab is in view";
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
+  const RECT sidebar = shell_->hosts()->SidebarRects().sidebar;
+  const POINT inList{(sidebar.left + sidebar.right) / 2, View().TabRows()[row].rect.bottom + 80};
+  HeldFrameClock clock;
+  // The real wheel scrolls the list down until the active tab is above it.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(inList)) + L" click --repeat 12 5"));
+  ASSERT_TRUE(PumpUntil([&] { return SidebarArrowShownEdge(&View()) != 0; }, 3000))
+      << "the arrow appears for the tab scrolled out of view";
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), -1) << "it points up";
+  EXPECT_EQ(SidebarArrowProgress(&View()), 0.0) << "it starts out of view";
+  clock.TickAt(100);
+  EXPECT_DOUBLE_EQ(SidebarArrowProgress(&View()), 0.75) << "half its time in, eased out";
+  clock.TickAt(200);
+  EXPECT_EQ(SidebarArrowProgress(&View()), 1.0);
+  // The pointer off the arrow, so it is drawn as it rests.
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + At(OnScreen(POINT{client.right - 40, client.bottom - 40}))));
+  ixo_test::PumpMessagesFor(300);
+  Shot(L"sidebar_paint_active_arrow.png");
+  const RECT arrow = View().ActiveArrowRect();
+  ASSERT_TRUE(Visible(arrow));
+  const POINT mid = Middle(arrow);
+  EXPECT_EQ(ScreenPixel({mid.x, mid.y - MulDiv(9, Dpi(), 96)}), Palette().ink)
+      << "the round button in ink";
+
+  // Back up, the arrow slides out, drawn for its edge until it is gone.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(inList)) + L" click --repeat 12 4"));
+  ASSERT_TRUE(PumpUntil([&] { return !Visible(View().ActiveArrowRect()); }, 3000));
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), -1);
+  clock.TickAt(200);
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
+  EXPECT_EQ(SidebarArrowProgress(&View()), 0.0);
+}
+
+TEST_F(IxoCoordinatorSidebarPaintTest, RealStripDropGlidesTheTabFromWhereItWasLetGo) {
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  std::vector<TabId> tabs;
+  for (int i = 0; i < 4; ++i) tabs.push_back(OpenTab("https://t" + std::to_string(i) + ".example/"));
+  ASSERT_TRUE(engine_->ActivateTab(window_, tabs[0]));
+  Sync();
+  const int from = RowOf(tabs[3]);
+  const int to = RowOf(tabs[1]);
+  ASSERT_GE(from, 0);
+  ASSERT_GE(to, 0);
+  const RECT source = View().TabRows()[from].rect;
+  const RECT target = View().TabRows()[to].rect;
+  const POINT press = Middle(source);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x - 20, press.y}))));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + At(OnScreen(POINT{target.left + 10, press.y}))));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(View().IsDragActive());
+  HeldFrameClock clock;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().HasDragSession(); }, 3000));
+  ixo_test::PumpMessagesFor(300);
+  const RECT gliding = SidebarLandingCell(&View());
+  ASSERT_TRUE(Visible(gliding)) << "the dropped tab glides into place";
+  const double start = SidebarLandingOffset(&View());
+  // Held at its middle, let go 10 px into the target: its picture's left
+  // edge lay half a tab left of the cell it lands in.
+  EXPECT_LT(start, -1.0) << "it was let go left of its new cell";
+  Sync();
+  const int now = RowOf(tabs[3]);
+  ASSERT_GE(now, 0);
+  EXPECT_LT(now, from) << "the drop moved the tab left";
+  EXPECT_TRUE(EqualRect(&gliding, &View().TabRows()[now].rect))
+      << "it glides into the cell it has after the move";
+  clock.TickAt(90);
+  EXPECT_DOUBLE_EQ(SidebarLandingOffset(&View()), start / 2);
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  UpdateWindow(Hwnd());
+  Shot(L"sidebar_paint_strip_landing.png");
+  clock.TickAt(180);
+  EXPECT_FALSE(Visible(SidebarLandingCell(&View())));
+  EXPECT_EQ(SidebarLandingOffset(&View()), 0.0);
+}
+
+}  // namespace
+}  // namespace ixo_client
