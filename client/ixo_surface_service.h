@@ -99,6 +99,9 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   bool IsReaderOfferable(ixo_framework::TabId tab, const std::string& url) override {
     return reader_.IsOfferable(tab, url);
   }
+  bool IsReaderTab(ixo_framework::TabId tab, const std::string& url) override {
+    return IsReaderPageUrl(url) || reader_.IsActive(tab);
+  }
 
   // IxoSurfaceCoordinator::Host.
   IxoSurfaceShell* ShellForTab(ixo_framework::TabId tab) override;
