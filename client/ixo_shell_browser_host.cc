@@ -86,6 +86,8 @@ void IxoBrowserHost::MarkPresented(HWND window, bool presented) {
 void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWND handle,
                               bool present) {
   if (browser < 1) return;
+  // The window's first browser came with its Space; later ones are told theirs.
+  const bool first = spaces_.empty() && handles_.empty();
   auto old = spaces_.find(space_id);
   if (old != spaces_.end() && old->second > 0 && old->second != browser) {
     released_.insert(old->second);
@@ -107,10 +109,8 @@ void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWN
       }
     }
   }
-  // The engine keeps the Space of each of its windows.
-  if (ixo_framework::IxoFramework* framework = Framework()) {
-    framework->SetWindowSpace(browser, space_id.c_str());
-  }
+  ixo_framework::IxoFramework* framework = Framework();
+  if (framework && !first) framework->SetWindowSpace(browser, space_id.c_str());
   if (present || current_browser_ == 0) Present(space_id);
 }
 
@@ -137,7 +137,10 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
   const bool switching = space_id != current_space_;
   HWND outgoing = HandleOf(current_browser_);
   if (switching && outgoing && outgoing != HandleOf(browser)) StepDown(outgoing);
-  if (switching && delegate_) {
+  // The window's first Space (or the one after its browser vanished) comes
+  // in without a switch to animate and leaves the focus alone.
+  const bool from_space = switching && !current_space_.empty();
+  if (from_space && delegate_) {
     delegate_->ResetAddressField();
     delegate_->WillPresentSpace(space_id, browser);
   }
@@ -172,7 +175,7 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
   }
   if (switching && delegate_) {
     if (sliding) delegate_->SetSlideWindows(shown, outgoing == shown ? nullptr : outgoing);
-    if (!sliding) FocusPresented();
+    if (from_space && !sliding) FocusPresented();
     delegate_->InvalidateAddressField();
     delegate_->DidPresentSpace(space_id);
   }

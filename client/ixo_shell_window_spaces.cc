@@ -195,7 +195,12 @@ void IxoShellWindow::FinishSpaceSlide() {
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     RedrawWindow(incoming, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  if (outgoing && outgoing != presented && IsWindow(outgoing)) ShowWindow(outgoing, SW_HIDE);
+  if (outgoing && outgoing != presented && IsWindow(outgoing) && IsWindowVisible(outgoing)) {
+    DwmFlush();
+    ShowWindow(outgoing, SW_HIDE);
+  }
+  // The panes waited for the slide to end.
+  if (PaneChrome* panes = pane_chrome()) panes->ApplyAll();
   if (incoming && presented && window_handle() && GetForegroundWindow() == hwnd_) {
     HWND focus = GetFocus();
     if (!focus || focus == hwnd_ || focus == presented || IsChild(presented, focus)) {

@@ -338,5 +338,30 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheReaderViewKeepsTheChromeOutOfThePagesC
   EXPECT_TRUE(PumpUntil([&] { return !shell_->page_color_fade().reader_shown(); }, 2000));
 }
 
+TEST_F(IxoCoordinatorSpacePresentTest, TheClearTabsButtonFollowsTheTabsUnderARestingPointer) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const RECT& side = layout.sidebar;
+  ASSERT_LT(side.left, side.right);
+  // The pointer rests low in the sidebar, away from its rows and buttons.
+  const POINT rest{(side.left + side.right) / 2, side.top + (side.bottom - side.top) * 3 / 4};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(rest)));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_FALSE(shell_->hosts()->clear_tabs_shown()) << "one tab is nothing to clear";
+
+  // Tabs arrive while the pointer stays where it is.
+  for (const char* url : {"https://second.example/", "https://third.example/"}) {
+    TabId tab = 0;
+    engine().OpenTab(&tab, opened_, url);
+    ASSERT_GT(tab, 0);
+  }
+  ixo_test::PumpMessagesFor(100);
+  coordinator().window_cache().Refresh(&engine(), opened_);
+  shell_->InvalidateModel();
+  EXPECT_TRUE(PumpUntil([&] { return shell_->hosts()->clear_tabs_shown(); }, 2000))
+      << "the refresh shows the button without a pointer move";
+}
+
 }  // namespace
 }  // namespace ixo_client
