@@ -47,6 +47,11 @@ std::vector<SplitPaneInfo> IxoShellWindowHosts::SplitPanes() {
   return panes;
 }
 
+bool IxoShellWindowHosts::IsContentFullscreen() {
+  // The engine fills the window with its page, or the whole shell went fullscreen.
+  return IsFullscreen() || shell_.host().content_fullscreen();
+}
+
 int IxoShellWindowHosts::Restack() {
   return hwnd_ && PostMessageW(hwnd_, kMsgRestack, 0, 0) ? 1 : 0;
 }

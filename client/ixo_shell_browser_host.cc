@@ -119,15 +119,15 @@ ixo_framework::IxoFramework* IxoBrowserHost::Framework() const {
 }
 
 void IxoBrowserHost::StepDown(HWND outgoing) {
-  if (ixo_framework::IxoFramework* framework = Framework(); framework && current_browser_ > 0) {
-    framework->Op4(current_browser_);
-    MarkPresented(outgoing, false);
+  ixo_framework::IxoFramework* framework = current_browser_ > 0 ? Framework() : nullptr;
+  if (framework) framework->Op4(current_browser_);
+  MarkPresented(outgoing, false);
+  if (framework) {
     framework->NotifyWindowFocus(current_browser_, false);
     framework->Op90(current_browser_);
   }
   // The flag belonged to the browser being left.
   content_fullscreen_ = false;
-  MarkPresented(outgoing, false);
 }
 
 bool IxoBrowserHost::Present(const std::string& space_id) {

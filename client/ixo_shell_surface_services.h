@@ -34,6 +34,8 @@ class ShellSurfaceServices {
   // The live side surfaces of the engine window by origin tab: 1 peek, 2 reader.
   virtual std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(
       ixo_framework::WindowId window) const = 0;
+  // Lifts the side-surface windows of shell window `shell_id` above its engine window.
+  virtual void RestackSurfaces(int64_t shell_id) = 0;
 
  protected:
   ~ShellSurfaceServices() = default;

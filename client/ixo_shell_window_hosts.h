@@ -282,7 +282,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   // --- IxoShellAccess (Hwnd, Shell and IsAgentWindow above;
   // ixo_shell_access_host.cc)
   bool IsIncognito() override;
-  bool IsContentFullscreen() override { return IsFullscreen(); }
+  bool IsContentFullscreen() override;
   bool IsBusy() override;
   // No omnibox session in this window yet: a new tab never opens the field.
   bool NewTabOpensAddressField() override { return false; }

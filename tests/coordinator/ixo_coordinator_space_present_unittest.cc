@@ -17,6 +17,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_reader_bridge.h"
+#include "ixo_reader_panel.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
@@ -361,6 +362,36 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheClearTabsButtonFollowsTheTabsUnderARes
   shell_->InvalidateModel();
   EXPECT_TRUE(PumpUntil([&] { return shell_->hosts()->clear_tabs_shown(); }, 2000))
       << "the refresh shows the button without a pointer move";
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, AReaderPanelStaysAboveThePageWhenTheEngineRestacksIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  HWND page = EngineWindow(opened_);
+  const TabId tab = coordinator().window_cache().ActiveTab(opened_)->tab_id;
+  const WindowId reader = engine().OpenSurfaceWindowForTesting(
+      ixo_framework::kReaderPanel, opened_, tab, "Reader: First",
+      "chrome-extension://" + std::string(kCompanionExtensionId) +
+          "/reader.html#tab=" + std::to_string(tab));
+  ASSERT_GT(reader, 0);
+  ixo_test::PumpMessagesFor(300);
+  HWND panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(IsWindowVisible(panel));
+  ShowWindow(EngineWindow(reader), SW_SHOWNA);
+  const RECT content = ChildRect(page);
+  POINT centre{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+  ClientToScreen(window_, &centre);
+  const auto panel_on_top = [&] {
+    HWND top = WindowFromPoint(centre);
+    return top == panel || IsChild(panel, top);
+  };
+  ASSERT_TRUE(panel_on_top());
+
+  // The engine brings its page to the top of the shell's children.
+  SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(panel_on_top()) << "the panel goes back above the page it reads";
+  Screenshot(L"ixo_reader_panel_after_restack.png");
 }
 
 }  // namespace

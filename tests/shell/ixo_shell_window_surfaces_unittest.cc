@@ -40,6 +40,7 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
   std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(WindowId) const override {
     return {};
   }
+  void RestackSurfaces(int64_t) override {}
   bool offerable = false;
   std::vector<std::string> readerToggles;
   WindowId owner = 0;
