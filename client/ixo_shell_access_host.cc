@@ -13,7 +13,10 @@ HWND IxoShellAccessHost::Hwnd() { return hosts_.Hwnd(); }
 
 bool IxoShellAccessHost::IsAgentWindow() { return hosts_.params_.agent; }
 
-bool IxoShellAccessHost::IsContentFullscreen() { return shell_.host().window_fullscreen(); }
+bool IxoShellAccessHost::IsContentFullscreen() {
+  // The engine fills the window with its page, or the whole shell went fullscreen.
+  return shell_.host().window_fullscreen() || shell_.host().content_fullscreen();
+}
 
 HWND IxoShellAccessHost::PresentedWindow() { return shell_.host().presented_handle(); }
 

@@ -1,5 +1,7 @@
 #include "ixo_shell_browser_host.h"
 
+#include <dwmapi.h>
+
 #include <algorithm>
 
 namespace ixo_client {
@@ -84,6 +86,8 @@ void IxoBrowserHost::MarkPresented(HWND window, bool presented) {
 void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWND handle,
                               bool present) {
   if (browser < 1) return;
+  // The window's first browser came with its Space; later ones are told theirs.
+  const bool first = spaces_.empty() && handles_.empty();
   auto old = spaces_.find(space_id);
   if (old != spaces_.end() && old->second > 0 && old->second != browser) {
     released_.insert(old->second);
@@ -99,26 +103,56 @@ void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWN
     AttachWindow(handle);
     if (!present) {
       MarkPresented(handle, false);
-      if (browser != current_browser_) ShowWindow(handle, SW_HIDE);
+      if (browser != current_browser_) {
+        ShowWindow(handle, SW_HIDE);
+        adopted_hidden_.insert(browser);
+      }
     }
   }
+  ixo_framework::IxoFramework* framework = Framework();
+  if (framework && !first) framework->SetWindowSpace(browser, space_id.c_str());
   if (present || current_browser_ == 0) Present(space_id);
+}
+
+ixo_framework::IxoFramework* IxoBrowserHost::Framework() const {
+  return delegate_ ? delegate_->Framework() : nullptr;
+}
+
+void IxoBrowserHost::StepDown(HWND outgoing) {
+  ixo_framework::IxoFramework* framework = current_browser_ > 0 ? Framework() : nullptr;
+  if (framework) framework->Op4(current_browser_);
+  MarkPresented(outgoing, false);
+  if (framework) {
+    framework->NotifyWindowFocus(current_browser_, false);
+    framework->Op90(current_browser_);
+  }
+  // The flag belonged to the browser being left.
+  content_fullscreen_ = false;
 }
 
 bool IxoBrowserHost::Present(const std::string& space_id) {
   auto it = spaces_.find(space_id);
   if (it == spaces_.end() || it->second < 1) return false;
+  const WindowId browser = it->second;
   const bool switching = space_id != current_space_;
   HWND outgoing = HandleOf(current_browser_);
-  if (switching && delegate_) delegate_->WillPresentSpace(space_id, it->second);
+  if (switching && outgoing && outgoing != HandleOf(browser)) StepDown(outgoing);
+  // The window's first Space (or the one after its browser vanished) comes
+  // in without a switch to animate and leaves the focus alone.
+  const bool from_space = switching && !current_space_.empty();
+  if (from_space && delegate_) {
+    delegate_->ResetAddressField();
+    delegate_->WillPresentSpace(space_id, browser);
+  }
   if (switching && !current_space_.empty()) previous_space_ = current_space_;
   current_space_ = space_id;
-  current_browser_ = it->second;
-  for (const auto& [browser, handle] : handles_) {
-    if (browser == current_browser_ || !IsWindow(handle)) continue;
-    MarkPresented(handle, false);
-    ShowWindow(handle, SW_HIDE);
+  current_browser_ = browser;
+  // Its first presentation since it was adopted behind another Space.
+  if (adopted_hidden_.erase(browser) != 0) {
+    if (ixo_framework::IxoFramework* framework = Framework()) framework->Op48(browser, false);
   }
+  if (switching && delegate_) delegate_->CompleteStripSwap();
+  const bool sliding = switching && delegate_ && delegate_->IsSlideActive();
   HWND shown = HandleOf(current_browser_);
   if (shown) {
     MarkPresented(shown, true);
@@ -126,11 +160,42 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
     ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
     if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
   }
+  // A running slide hides the window it takes away once it moves; otherwise
+  // the new window's first frame reaches the screen before the old one goes.
+  bool flushed = false;
+  for (const auto& [hosted, handle] : handles_) {
+    if (hosted == current_browser_ || !IsWindow(handle)) continue;
+    MarkPresented(handle, false);
+    if (sliding && handle == outgoing) continue;
+    if (IsWindowVisible(handle) && !flushed) {
+      DwmFlush();
+      flushed = true;
+    }
+    ShowWindow(handle, SW_HIDE);
+  }
   if (switching && delegate_) {
-    if (delegate_->IsSlideActive()) delegate_->SetSlideWindows(shown, outgoing);
+    if (sliding) delegate_->SetSlideWindows(shown, outgoing == shown ? nullptr : outgoing);
+    if (from_space && !sliding) FocusPresented();
+    delegate_->InvalidateAddressField();
     delegate_->DidPresentSpace(space_id);
   }
   return true;
+}
+
+void IxoBrowserHost::FocusPresented() {
+  if (!shell_ || GetForegroundWindow() != shell_) return;
+  // A page of the active split pane takes the focus itself.
+  if (delegate_ && delegate_->FocusPaneChrome()) return;
+  if (HWND shown = HandleOf(current_browser_)) SetFocus(shown);
+  if (ixo_framework::IxoFramework* framework = Framework(); framework && current_browser_ != 0) {
+    framework->NotifyWindowFocus(current_browser_, true);
+  }
+}
+
+void IxoBrowserHost::SetContentFullscreen(WindowId browser, int value) {
+  if (browser != current_browser_ || browser == 0) return;
+  content_fullscreen_ = (value & 0xFF) != 0;
+  if (delegate_) delegate_->Relayout();
 }
 
 HWND IxoBrowserHost::Detach(const std::string& space_id) {
@@ -143,6 +208,7 @@ HWND IxoBrowserHost::Detach(const std::string& space_id) {
     RemoveHostProps(handle);
   }
   handles_.erase(browser);
+  adopted_hidden_.erase(browser);
   spaces_.erase(it);
   order_.erase(std::remove(order_.begin(), order_.end(), space_id), order_.end());
   if (current_browser_ == browser) {
@@ -169,6 +235,7 @@ bool IxoBrowserHost::Remove(WindowId browser) {
   released_.erase(browser);
   marked_.erase(browser);
   handles_.erase(browser);
+  adopted_hidden_.erase(browser);
   for (auto it = spaces_.begin(); it != spaces_.end();) {
     if (it->second == browser) {
       order_.erase(std::remove(order_.begin(), order_.end(), it->first), order_.end());

@@ -66,6 +66,17 @@ class IxoBrowserHost {
   bool IsPresentedBrowserMarked() const { return marked_.count(current_browser_) != 0; }
   void SetWindowFullscreen(ixo_framework::WindowId browser, bool enter, const RECT* bounds,
                            bool agent);
+  // The engine's contents-fill-the-window flag (its low byte) for the current
+  // browser; other browsers are ignored. Presenting another browser clears it.
+  void SetContentFullscreen(ixo_framework::WindowId browser, int value);
+  bool content_fullscreen() const { return content_fullscreen_; }
+  // The presented window takes the keyboard focus when the shell is in front
+  // and no page of the active split pane took it; the engine is told.
+  void FocusPresented();
+  // Adopted while another Space was in front and not presented since.
+  bool IsAdoptedHidden(ixo_framework::WindowId browser) const {
+    return adopted_hidden_.count(browser) != 0;
+  }
 
   HWND HandleOf(ixo_framework::WindowId browser) const;
   HWND presented_handle() const { return HandleOf(current_browser_); }
@@ -83,6 +94,10 @@ class IxoBrowserHost {
 
  private:
   void MarkPresented(HWND window, bool presented);
+  // The presented window is being left for another: the engine learns that
+  // its browser lost the focus; the window stays shown until the new one is.
+  void StepDown(HWND outgoing);
+  ixo_framework::IxoFramework* Framework() const;
 
   HWND shell_ = nullptr;
   IxoBrowserHostDelegate* delegate_ = nullptr;  // Not owned; may be null.
@@ -91,11 +106,13 @@ class IxoBrowserHost {
   std::set<ixo_framework::WindowId> released_;
   std::set<ixo_framework::WindowId> marked_;
   std::map<ixo_framework::WindowId, HWND> handles_;
+  std::set<ixo_framework::WindowId> adopted_hidden_;
   std::string current_space_;
   std::string previous_space_;
   ixo_framework::WindowId current_browser_ = 0;
   RECT content_{};
   bool window_fullscreen_ = false;
+  bool content_fullscreen_ = false;
   WINDOWPLACEMENT restored_placement_{};
   LONG_PTR saved_style_ = 0;
 };

@@ -114,6 +114,13 @@ void IxoShellStripHost::FocusBrowser() {
 }
 
 void IxoShellStripHost::CompleteSpaceSwitch() {
+  // The page the strip's slide held back comes in; a content slide settles
+  // its own windows when it ends.
+  IxoContentSlideAccess* slide = shell_.content_slide();
+  if (!slide || !(slide->armed() || slide->running())) {
+    shell_.FinishSpaceSlide();
+    return;
+  }
   shell_.RefreshLayout();
   if (hosts_.hwnd_) InvalidateRect(hosts_.hwnd_, nullptr, FALSE);
 }

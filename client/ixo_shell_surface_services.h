@@ -3,6 +3,8 @@
 // for it (its peek), and dismissing that surface. UI thread; not owned.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "ixo_windows.h"
@@ -27,6 +29,13 @@ class ShellSurfaceServices {
                                 const char* entryPoint) = 0;
   // The reader view can be offered for the tab at `url`.
   virtual bool IsReaderOfferable(ixo_framework::TabId tab, const std::string& url) = 0;
+  // `url` is the companion's reader page, or the tab shows the reader view.
+  virtual bool IsReaderTab(ixo_framework::TabId tab, const std::string& url) = 0;
+  // The live side surfaces of the engine window by origin tab: 1 peek, 2 reader.
+  virtual std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(
+      ixo_framework::WindowId window) const = 0;
+  // Lifts the side-surface windows of shell window `shell_id` above its engine window.
+  virtual void RestackSurfaces(int64_t shell_id) = 0;
 
  protected:
   ~ShellSurfaceServices() = default;

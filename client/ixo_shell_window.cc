@@ -590,6 +590,9 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case kMsgRestack:
       // The engine window moved in the z-order: the overlays go back on top.
+      if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
+        surfaces->RestackSurfaces(params_.shell_id);
+      }
       bubble_->Raise();
       caps_->Raise();
       RaiseLibraryOverlay(this);

@@ -81,6 +81,8 @@ struct ShellWindowStateValues {
       bottomBar{}, feedback{}, chat{}, pane{};
   int tabsTop = 0, rowHeight = 0, rowGap = 0, titleBar = 0, sidebarWidth = 0,
       contentMargin = 0, pageMargin = 0;
+  // Bounces of the Spaces strip at the ends of the list ("spaceBounces").
+  int spaceBounces = 0;
   POINT frameOffset{};  // client origin minus the window's top-left
 };
 
@@ -150,7 +152,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnStatusText(ixo_framework::WindowId window, const std::wstring& text) override;
   void OnSuggestionsText(ixo_framework::WindowId window, const std::string& text) override;
   void OnBusyChanged(ixo_framework::WindowId window, int32_t value) override;
-  int64_t OnWindowValue(ixo_framework::WindowId, int32_t) override { return 0; }
+  // The engine's contents-fill-the-window flag for one of the window's browsers.
+  int64_t OnWindowValue(ixo_framework::WindowId window, int32_t value) override;
   void OnContentsChanged(ixo_framework::WindowId) override {}
   bool QueryFrame(ixo_framework::WindowId window, RECT* frame) override;
   bool OnWindowData(int32_t id, const void* data, int32_t a, int32_t b) override;
@@ -217,6 +220,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void Reveal();
   bool hold_hidden() const { return hold_hidden_; }
   bool IsSpaceTransitionActive();
+  // The strip's laid-out pips; 0 without a strip.
+  int StripItemCount();
   void ArmSpaceSlide(const std::string& space_id, int64_t browser_id);
   // Settles the windows of a Space switch: the incoming one in the page's
   // place, the outgoing one hidden, the focus on the page.
@@ -287,13 +292,13 @@ class IxoShellWindow final : public IxoHostedShell,
   void WillPresentSpace(const std::string& space_id, int64_t browser_id) override;
   bool IsSlideActive() override;
   void SetSlideWindows(HWND incoming, HWND outgoing) override;
-  void CompleteStripSwap() override {}
+  void CompleteStripSwap() override;
   void SpaceBrowserChanged(const std::string& space_id, int64_t browser_id) override;
   void DidPresentSpace(const std::string& space_id) override;
-  void ResetAddressField() override {}
-  void InvalidateAddressField() override {}
+  void ResetAddressField() override;
+  void InvalidateAddressField() override;
   void FocusAfterMark() override;
-  bool FocusPaneChrome() override { return false; }
+  bool FocusPaneChrome() override;
   bool DeferSpaceRelease(const std::string& space_id) override;
   void HostedBrowserIds(std::vector<int64_t>* out) override;
   void ShownTabIds(std::vector<int>* out) override;
@@ -449,8 +454,9 @@ class IxoShellWindow final : public IxoHostedShell,
   static constexpr UINT kPageColorTickMs = 10;
   // The theme colour the active page declares; false when none.
   bool ActivePageThemeColor(COLORREF* out) const;
-  // The refresh pass's page-colour step: starts, restarts or stops the fade.
-  void SyncPageColor();
+  // The refresh pass's page-colour step: starts, restarts or stops the fade;
+  // `readerShown`: the active tab shows the reader view.
+  void SyncPageColor(bool readerShown);
   // Timer 1322: ends the fade after 250 ms and repaints the header rows.
   void PageColorTick();
 

@@ -5,6 +5,9 @@
 #include "ixo_appearance.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_fonts.h"
+#include "ixo_new_tab_page.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_spaces_strip_host.h"
@@ -76,6 +79,39 @@ void IxoShellWindow::RefreshChildren() {
   model_dirty_ = true;
   SyncChildWindows();
   if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void IxoShellWindow::CompleteStripSwap() {
+  // A swap whose slide already ended waits for the browser; it is in place now.
+  IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr;
+  if (strip && strip->commitPending()) strip->OnSwapFinished();
+}
+
+void IxoShellWindow::ResetAddressField() {
+  // The field reads the browser about to be shown.
+  if (address_field_) address_field_->Sync();
+}
+
+void IxoShellWindow::InvalidateAddressField() {
+  if (hosts_) hosts_->RepaintAddressField();
+  if (HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr) {
+    InvalidateRect(field, nullptr, TRUE);
+  }
+}
+
+bool IxoShellWindow::FocusPaneChrome() {
+  // A client page of the active pane (a new-tab page) keeps the focus in
+  // its own field rather than the engine window behind it.
+  PaneChrome* panes = pane_chrome();
+  IxoNewTabPage* page = panes ? panes->ActivePanePage() : nullptr;
+  if (!page) return false;
+  page->FocusField();
+  return true;
+}
+
+int64_t IxoShellWindow::OnWindowValue(ixo_framework::WindowId window, int32_t value) {
+  host_.SetContentFullscreen(window, value);
+  return 0;
 }
 
 bool IxoShellWindow::RefreshMediaCard() {

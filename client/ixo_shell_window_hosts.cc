@@ -460,7 +460,13 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         floating_.Create();
         floating_.Place();
       }
-      if (strip_ && msg == WM_SIZE) strip_->Rebuild();
+      if (strip_ && msg == WM_SIZE) {
+        // A resize stops a running swap: the switch completes at once.
+        if (strip_->swapStart() != 0 || strip_->commitPending() || strip_->paletteStart() != 0) {
+          strip_->CancelSwap();
+        }
+        strip_->Rebuild();
+      }
       if (msg == WM_SIZE) SyncWindowColors();
       if (msg == WM_MOVE) shell_.RememberPlacement();
       if (shell_.living_downloads()) shell_.living_downloads()->Layout();

@@ -32,7 +32,7 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->sidebarWidth = sidebar_width_;
   out->sidebarHidden = sidebar_hidden_;
   // The engine's contents fill the whole window while it is fullscreen.
-  out->contentFullscreen = host_.window_fullscreen();
+  out->contentFullscreen = host_.window_fullscreen() || host_.content_fullscreen();
   out->bookmarkBar = chrome_metrics_.bookmarkBar;
   out->readerButton = chrome_metrics_.readerButton;
   out->spaceLabelWidth = chrome_metrics_.spaceLabelWidth;
@@ -124,6 +124,9 @@ void IxoShellWindow::WindowStateValues(ShellWindowStateValues* out) const {
   out->feedback = floating.feedback;
   out->chat = floating.chat;
   out->tabsTop = floating.tabsTop;
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) {
+    out->spaceBounces = strip->bounceCount();
+  }
   out->rowHeight = MulDiv(36, dpi_, 96);
   out->rowGap = MulDiv(2, dpi_, 96);
   out->titleBar = MulDiv(layout_mode_ == kIxoShellLayoutComfortable ? 40 : 44, dpi_, 96);
@@ -175,7 +178,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   geometry.cornerRadius = MulDiv(8, dpi_, 96);
   geometry.cardTopRounded = layout_mode_ == kIxoShellLayoutPerformance;
   geometry.roundBottomRight = layout.content.right < layout.window.right;
-  geometry.contentFullscreen = host_.window_fullscreen();
+  geometry.contentFullscreen = host_.window_fullscreen() || host_.content_fullscreen();
   caps_->Layout(geometry);
   RememberPlacement();
   if (PaneChrome* panes = pane_chrome()) panes->Relayout();
@@ -186,6 +189,8 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
 
 void IxoShellWindow::RefreshLayout() {
   if (!window_handle()) return;
+  // The appearance or theme may have changed under a create-Space preview.
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->RefreshPreviewPalette();
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
   PlaceBrowser(layout);

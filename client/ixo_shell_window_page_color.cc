@@ -27,7 +27,7 @@ bool IxoShellWindow::ActivePageThemeColor(COLORREF* out) const {
   return true;
 }
 
-void IxoShellWindow::SyncPageColor() {
+void IxoShellWindow::SyncPageColor(bool readerShown) {
   const int tab = CurrentTabId();
   COLORREF colour = 0;
   std::optional<COLORREF> page;
@@ -37,7 +37,7 @@ void IxoShellWindow::SyncPageColor() {
   // Only a change on the tab already shown fades; another tab's colour
   // arrives at once.
   const bool fades = tab > 0 && tab == page_color_tab_ && hwnd_ && IsWindowVisible(hwnd_);
-  const bool changed = page_fade_.Update(page, false, fades, palette.surface);
+  const bool changed = page_fade_.Update(page, readerShown, fades, palette.surface);
   if (!changed && tab != page_color_tab_) page_fade_.StopFade();
   if (hwnd_) {
     if (page_fade_.fading()) {

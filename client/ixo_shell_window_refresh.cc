@@ -3,6 +3,7 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 
@@ -55,22 +56,27 @@ void IxoShellWindow::SyncChildWindows() {
   RefreshChromeMetrics();
   ScheduleSplitHover();
   if (media_card_) media_card_->Refresh();
+  RefreshExtensionShelf();
+  // Spaces may have come, gone or been renamed since the strip was laid out.
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->Rebuild();
+  model_dirty_ = false;
   RefreshSidebarView();
   // The metrics read the active address the sidebar knew before its refresh;
   // when the refresh moved it (a tab closed onto a new tab page), the bars
   // that follow the address are decided again.
   if (view && view->CurrentUrl() != metricsUrl) RefreshChromeMetrics();
-  RefreshExtensionShelf();
-  // Spaces may have come, gone or been renamed since the strip was laid out.
-  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->Rebuild();
   if (address_field_) address_field_->Sync();
-  model_dirty_ = false;
+  if (hosts_) hosts_->SyncSitePreviewWatch();
   ScheduleSplitHover();
   const int tab = CurrentTabId();
   if (tab > 0 && tab != tab_recency_.last_active()) NoteTabActivated(tab);
   RefreshTabRecency();
-  SyncPageColor();
-  if (hosts_) hosts_->SyncSitePreviewWatch();
+  // The reader view shows its own colours, not the page's.
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  const int sidebarTab = view ? view->ActiveTabId() : 0;
+  const bool readerShown =
+      surfaces && sidebarTab > 0 && surfaces->IsReaderTab(sidebarTab, view->CurrentUrl());
+  SyncPageColor(readerShown);
   IxoShellLayout layout;
   ComputeLayout(&layout, true);
   if (layout.stripWide != last_strip_wide_) {
@@ -82,6 +88,8 @@ void IxoShellWindow::SyncChildWindows() {
     // The model moved the page (a bar came or went): place it again.
     if (!EqualRect(&layout.content, &last_content_)) ApplyLayout();
   }
+  // The tab count may have changed under a resting pointer.
+  if (hosts_) hosts_->UpdateClearTabsButton();
   RefreshWindowTitle();
 }
 

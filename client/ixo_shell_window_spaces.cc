@@ -3,12 +3,15 @@
 // of the window's browsers.
 #include "ixo_shell_window.h"
 
+#include <dwmapi.h>
+
 #include <algorithm>
 
 #include "ixo_archive_popover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
@@ -81,6 +84,8 @@ void IxoShellWindow::PresentSpace(const std::string& space_id) {
 }
 
 void IxoShellWindow::WillPresentSpace(const std::string& space_id, int64_t browser_id) {
+  // A switch whose slide ended but was not completed yet completes first.
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->OnSwapFinished();
   // An open create-Space form belongs to the Space it was opened over.
   if (space_id != host_.current_space()) CancelCreateSpaceForm();
   if (layout_mode_ == kIxoShellLayoutComfortable) {
@@ -123,13 +128,31 @@ void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_
   PostMessageW(hwnd_, kMsgSlidePoll, 0, 0);
 }
 
-bool IxoShellWindow::IsSlideActive() { return slide_ && (slide_->armed() || slide_->running()); }
+bool IxoShellWindow::IsSlideActive() {
+  // The strip's swap holds the new page back until its end step has run.
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) {
+    if (strip->swapStart() != 0 || strip->commitPending()) return true;
+  }
+  return slide_ && (slide_->armed() || slide_->running());
+}
 
 bool IxoShellWindow::IsSpaceTransitionActive() { return IsSlideActive(); }
+
+int IxoShellWindow::StripItemCount() {
+  // Waits for the window-state verb.
+  IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr;
+  return strip ? static_cast<int>(strip->pips().size()) : 0;
+}
 
 void IxoShellWindow::SetSlideWindows(HWND incoming, HWND outgoing) {
   slide_new_browser_ = incoming;
   slide_old_browser_ = outgoing;
+  // The content slide paints the old page's picture where its window was; the
+  // strip's slide leaves the old page in place until it ends.
+  if (slide_ && slide_->armed() && outgoing && IsWindow(outgoing) && IsWindowVisible(outgoing)) {
+    DwmFlush();
+    ShowWindow(outgoing, SW_HIDE);
+  }
   ParkSlideIncoming();
 }
 
@@ -172,7 +195,12 @@ void IxoShellWindow::FinishSpaceSlide() {
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     RedrawWindow(incoming, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  if (outgoing && outgoing != presented && IsWindow(outgoing)) ShowWindow(outgoing, SW_HIDE);
+  if (outgoing && outgoing != presented && IsWindow(outgoing) && IsWindowVisible(outgoing)) {
+    DwmFlush();
+    ShowWindow(outgoing, SW_HIDE);
+  }
+  // The panes waited for the slide to end.
+  if (PaneChrome* panes = pane_chrome()) panes->ApplyAll();
   if (incoming && presented && window_handle() && GetForegroundWindow() == hwnd_) {
     HWND focus = GetFocus();
     if (!focus || focus == hwnd_ || focus == presented || IsChild(presented, focus)) {
@@ -250,11 +278,27 @@ void IxoShellWindow::SpaceBrowserChanged(const std::string& space_id, int64_t br
 }
 
 void IxoShellWindow::FocusAfterMark() {
-  // The page is hidden: until the address field exists the window keeps the focus.
-  if (window_handle() && GetForegroundWindow() == hwnd_) {
-    focus_in_active_ = false;
-    SetFocus(hwnd_);
+  if (!window_handle()) return;
+  // The page is hidden: the address field takes the keyboard. Where new tabs
+  // open the field themselves it is focused once the messages settle, unless
+  // an agent drives what the window shows.
+  const bool agent_shows =
+      agent_driving_ && (params_.agent || host_.current_space() == temporary_space_id_);
+  const bool field_opens = hosts_ && hosts_->omnibox_host().NewTabOpensAddressField();
+  focus_in_active_ = false;
+  page_panel_had_focus_ = false;
+  if (!field_opens || agent_shows) {
+    if (!omnibox_session_ || GetForegroundWindow() != hwnd_) return;
+    HWND field = omnibox_session_->MainField();
+    if (field && IsWindowVisible(field)) {
+      SetFocus(field);
+      SendMessageW(field, EM_SETSEL, 0, -1);
+    } else {
+      omnibox_session_->BeginEdit();
+    }
+    return;
   }
+  SetTimer(hwnd_, kTimerFieldFocus, 0, nullptr);
 }
 
 bool IxoShellWindow::DeferSpaceRelease(const std::string& space_id) {
@@ -274,6 +318,8 @@ bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
   }
   if (space.empty() || browser < 1) return false;
   if (params_.agent || hold_hidden_ || destroying_ || !window_handle()) return true;
+  // Its first showing goes through presenting its Space.
+  if (host_.IsAdoptedHidden(browser)) return true;
   if (reveal_on_present_) {
     reveal_on_present_ = false;
     ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
@@ -290,7 +336,7 @@ bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
     if (activate) {
       ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
       SetForegroundWindow(hwnd_);
-      if (HWND page = host_.presented_handle()) SetFocus(page);
+      host_.FocusPresented();
     } else {
       ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     }
@@ -311,7 +357,7 @@ void IxoShellWindow::Reveal() {
       params_.framework->Op48(it->second, it->second == host_.current_browser());
     }
   }
-  if (HWND page = host_.presented_handle()) SetFocus(page);
+  host_.FocusPresented();
 }
 
 void IxoShellWindow::PlaceBelow(HWND other) {

@@ -6,6 +6,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_logging.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_text_conversion.h"
@@ -143,9 +144,15 @@ bool IxoShellSplitHost::TabBound(int tab, bool* known) const {
   return record && !record->tag.empty();
 }
 
-bool IxoShellSplitHost::SurfaceKinds(std::map<int, int>*) const {
-  // The shell is handed no side-surface services: no live surfaces known.
-  return false;
+bool IxoShellSplitHost::SurfaceKinds(std::map<int, int>* out) const {
+  ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
+  const ixo_framework::WindowId window = SplitWindowId();
+  if (!surfaces || !out || window == 0) return false;
+  out->clear();
+  for (const auto& [tab, kind] : surfaces->SurfaceKindsByTab(window)) {
+    (*out)[static_cast<int>(tab)] = kind;
+  }
+  return true;
 }
 
 bool IxoShellSplitHost::FloatingSidebarRevealed() const {

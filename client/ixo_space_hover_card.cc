@@ -414,6 +414,7 @@ LRESULT CALLBACK IxoSpacesStrip::CardWindowProc(HWND hwnd, UINT message, WPARAM 
 
 // --- Snapshot --------------------------------------------------------------------
 
+// Waits for the window layout verb.
 std::string IxoSpacesStrip::HoverCardJson() const {
   const bool shown = cardHwnd_ && IsWindowVisible(cardHwnd_) && !shownId_.empty();
   base::DictValue card;

@@ -77,6 +77,7 @@ int32_t IxoSpacesStrip::S(int32_t px) const { return host_ ? host_->Scale(px) : 
 std::string IxoSpacesStrip::CurrentId() const { return host_ ? host_->CurrentSpaceId() : ""; }
 
 std::vector<AgentSpaceSummary> IxoSpacesStrip::AgentSummaries() const {
+  // Agent pips wait for the agent control server: its stand-in lists none.
   if (!agents_ || !host_) return {};
   return agents_->ListSummaries(host_->IsAgentWindow() ? 0 : host_->WindowId());
 }
@@ -475,7 +476,7 @@ std::vector<HitRect> IxoSpacesStrip::AccessibleParts() {
 }
 
 // Ids come from sync and may hold any text, so the snapshot goes through the
-// JSON writer rather than format strings.
+// JSON writer rather than format strings. Waits for the window layout verb.
 std::string IxoSpacesStrip::StateJson(const SpacesStripLayout& layout) {
   const std::string current = CurrentId();
   base::ListValue pips;

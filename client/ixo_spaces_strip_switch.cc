@@ -77,7 +77,12 @@ void IxoSpacesStrip::BeginSwap(const std::string& targetSpaceId) {
   IxoAnimator& animator = IxoAnimator::Current();
   slideAnimation_ = animator.Start(
       hwnd, kSpaceSlideMs, kLinear, [slideArea](double, RECT* dirty) { *dirty = slideArea; },
-      [this] { slideAnimation_ = 0; });
+      [this] {
+        slideAnimation_ = 0;
+        // The sidebar ends the slide when it paints its last frame; a hidden
+        // sidebar paints none, and the new page must not wait for it.
+        if (swapStart_ != 0) FinishSwap();
+      });
   paletteAnimation_ = animator.Start(
       hwnd, kPaletteCrossfadeMs, kLinear,
       [this, client](double, RECT* dirty) {

@@ -99,6 +99,10 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   bool IsReaderOfferable(ixo_framework::TabId tab, const std::string& url) override {
     return reader_.IsOfferable(tab, url);
   }
+  bool IsReaderTab(ixo_framework::TabId tab, const std::string& url) override {
+    return IsReaderPageUrl(url) || reader_.IsActive(tab);
+  }
+  void RestackSurfaces(int64_t shell_id) override { RaiseReaderPanels(shell_id); }
 
   // IxoSurfaceCoordinator::Host.
   IxoSurfaceShell* ShellForTab(ixo_framework::TabId tab) override;

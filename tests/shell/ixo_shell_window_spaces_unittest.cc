@@ -113,6 +113,11 @@ TEST_F(ShellWindowTest, TheEngineShowsOnlyBrowsersOfThisWindow) {
   // Without activation a hidden Space stays hidden.
   EXPECT_TRUE(shell_->OnWindowTabEvent(browsers_[1], 0));
   EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+  // A browser adopted behind is first shown through its Space, not by the engine.
+  EXPECT_TRUE(shell_->OnWindowTabEvent(browsers_[1], 1));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+  shell_->PresentSpace("space-b");
+  shell_->PresentSpace("space-a");
   EXPECT_TRUE(shell_->OnWindowTabEvent(browsers_[1], 1));
   EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
   EXPECT_TRUE(IsWindowVisible(hwnd));

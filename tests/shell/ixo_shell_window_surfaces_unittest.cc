@@ -36,6 +36,11 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
     readerToggles.push_back(std::to_string(tab) + " " + url + " " + entryPoint);
   }
   bool IsReaderOfferable(ixo_framework::TabId, const std::string&) override { return offerable; }
+  bool IsReaderTab(ixo_framework::TabId, const std::string&) override { return false; }
+  std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(WindowId) const override {
+    return {};
+  }
+  void RestackSurfaces(int64_t) override {}
   bool offerable = false;
   std::vector<std::string> readerToggles;
   WindowId owner = 0;

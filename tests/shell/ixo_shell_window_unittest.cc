@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
@@ -74,6 +75,46 @@ TEST_F(ShellWindowTest, SwitchingSpacesShowsOneBrowserAndDetachHandsItBack) {
   // Released, the browser stays hosted until the engine closes it.
   shell_->ReleaseSpace("space-a");
   EXPECT_TRUE(shell_->NeedsDefaultSpace());
+  Pump();
+}
+
+// The engine operations this engine refuses from event `from` on.
+bool RefusedSince(const ixo_engine::IxoStandInFramework& engine, size_t from,
+                  const std::string& op) {
+  const std::vector<std::string>& events = engine.events();
+  for (size_t i = from; i < events.size(); ++i) {
+    if (events[i].find("\"refused\"") != std::string::npos &&
+        events[i].find("\"op\":\"" + op + "\"") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the coordinator does when a closed window of a Space comes back behind
+// the window's current Space.
+TEST_F(ShellWindowTest, ABrowserAdoptedBehindWaitsForItsSpaceAndIsReportedOnFirstShow) {
+  const WindowId a = OpenEngineWindow();
+  const WindowId b = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  shell_->AttachSpaceBrowserInBackground("space-b", b, TopOf(b));
+  EXPECT_EQ(engine_->FindWindow(b)->space_id, "space-b") << "the engine learns its Space";
+  EXPECT_FALSE(IsWindowVisible(TopOf(b)));
+  // The engine asking to show it does not bring it in ahead of its Space.
+  EXPECT_TRUE(shell_->OnWindowTabEvent(b, 1));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+  EXPECT_FALSE(IsWindowVisible(TopOf(b)));
+
+  size_t before = engine_->events().size();
+  shell_->PresentSpace("space-b");
+  EXPECT_TRUE(IsWindowVisible(TopOf(b)));
+  EXPECT_TRUE(RefusedSince(*engine_, before, "Op48")) << "its first presentation is reported";
+  EXPECT_TRUE(RefusedSince(*engine_, before, "Op4")) << "the browser left steps down";
+  EXPECT_TRUE(RefusedSince(*engine_, before, "Op90"));
+  shell_->PresentSpace("space-a");
+  before = engine_->events().size();
+  shell_->PresentSpace("space-b");
+  EXPECT_FALSE(RefusedSince(*engine_, before, "Op48")) << "only the first presentation";
   Pump();
 }
 

@@ -1,0 +1,398 @@
+// Presenting the Spaces of a real shell window that the coordinator made on
+// the stand-in engine, with this build's own neighbours: what the engine
+// learns of the browser left and the browser shown, the strip's swap around
+// a resize and at the ends of the list, the create form's colours under an
+// appearance change, the engine's contents-fill flag, the split chip over a
+// side surface and the reader view's colours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_appearance.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_reader_bridge.h"
+#include "ixo_reader_panel.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_split.h"
+#include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
+#include "ixo_split_chip.h"
+#include "ixo_surface_service.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+class IxoCoordinatorSpacePresentTest : public ::testing::Test {
+ protected:
+  IxoCoordinator& coordinator() { return built_.coordinator(); }
+  ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
+  IxoSpaceManager& manager() { return *coordinator().services().space_manager().manager(); }
+  static bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 5000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  }
+  // A user window of the engine in a real shell window, shown in front.
+  void OpenShell() {
+    ASSERT_TRUE(built_.started());
+    opened_ = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
+                                            "https://first.example/");
+    ASSERT_TRUE(PumpUntil([&] { return !coordinator().shell_table().Live().empty(); }));
+    for (const auto& [id, entry] : coordinator().shell_table().shells()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+      if (!shell || !shell->window_handle()) continue;
+      shell_id_ = id;
+      shell_ = shell;
+    }
+    ASSERT_NE(shell_, nullptr);
+    window_ = shell_->window_handle();
+    SetWindowPos(window_, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(window_);
+    UpdateWindow(window_);
+    ixo_test::PumpMessagesFor(300);
+    strip_ = shell_->hosts()->strip();
+    ASSERT_NE(strip_, nullptr);
+  }
+  // A new Space whose browser the window shows; the strip's swap settled.
+  void AddSpace(std::string* id, WindowId* browser) {
+    coordinator().CreateNumberedSpace(shell_id_, /*with_new_profile=*/false);
+    *id = manager().spaces.back().id;
+    ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == *id; }));
+    *browser = shell_->ActiveBrowserId();
+    ASSERT_GT(*browser, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    ixo_test::PumpMessagesFor(200);
+  }
+  // Two Spaces of the Space manager, each with its browser; the second shown.
+  void AddTwoSpaces() {
+    ASSERT_NO_FATAL_FAILURE(AddSpace(&first_, &first_browser_));
+    ASSERT_NO_FATAL_FAILURE(AddSpace(&second_, &second_browser_));
+    ASSERT_NE(first_, second_);
+    ASSERT_NE(first_browser_, second_browser_);
+  }
+  bool Settled() const {
+    return strip_->swapStart() == 0 && !strip_->commitPending() && strip_->paletteStart() == 0;
+  }
+  int PipOf(const std::string& space) const {
+    for (size_t i = 0; i < strip_->pips().size(); ++i) {
+      if (strip_->pips()[i].id == space) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  std::wstring ScreenText(POINT client) const {
+    ClientToScreen(window_, &client);
+    return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
+  }
+  // A left click on the Space's pip, as a person makes it.
+  void ClickPip(const std::string& space) {
+    strip_->Rebuild();
+    const int pip = PipOf(space);
+    ASSERT_GE(pip, 0) << "no pip for " << space;
+    const RECT r = strip_->PipRect(pip);
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(centre) + L" click 1"));
+  }
+  RECT ChildRect(HWND child) const {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  HWND EngineWindow(WindowId browser) { return engine().FindWindow(browser)->top; }
+  // The engine operations this engine refuses, named in order, from `from` on.
+  std::vector<std::string> RefusedSince(size_t from) {
+    std::vector<std::string> ops;
+    const std::vector<std::string>& events = built_.engine().events();
+    for (size_t i = from; i < events.size(); ++i) {
+      const size_t at = events[i].find("\"op\":\"");
+      if (events[i].find("\"refused\"") == std::string::npos || at == std::string::npos) continue;
+      const size_t start = at + 6;
+      ops.push_back(events[i].substr(start, events[i].find('"', start) - start));
+    }
+    return ops;
+  }
+  static bool Has(const std::vector<std::string>& ops, const std::string& op) {
+    return std::find(ops.begin(), ops.end(), op) != ops.end();
+  }
+  void Screenshot(const wchar_t* name) {
+    RECT area{};
+    GetWindowRect(window_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BuiltInCoordinator built_;
+  IxoShellWindow* shell_ = nullptr;  // Owned by the coordinator.
+  IxoSpacesStrip* strip_ = nullptr;  // Owned by the shell window.
+  HWND window_ = nullptr;
+  int64_t shell_id_ = 0;
+  std::string first_, second_;
+  WindowId opened_ = 0, first_browser_ = 0, second_browser_ = 0;
+};
+
+TEST_F(IxoCoordinatorSpacePresentTest, TheEngineLearnsEachBrowsersSpaceAndTheBrowserLeft) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  EXPECT_EQ(engine().FindWindow(second_browser_)->space_id, second_)
+      << "the arriving browser is told its Space";
+  EXPECT_EQ(engine().FindWindow(first_browser_)->space_id, first_);
+
+  const size_t before = built_.engine().events().size();
+  ASSERT_NO_FATAL_FAILURE(ClickPip(first_));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first_ && Settled(); }));
+  const std::vector<std::string> ops = RefusedSince(before);
+  for (const char* op : {"Op4", "Op90"}) {
+    EXPECT_TRUE(Has(ops, op)) << op << ": the browser left steps down";
+  }
+  EXPECT_TRUE(Has(ops, "NotifyWindowFocus")) << "the left browser loses, the new one gets the focus";
+  EXPECT_FALSE(Has(ops, "Op48")) << "neither browser was adopted hidden";
+  EXPECT_EQ(GetPropW(EngineWindow(second_browser_), kHostedPresentedProp), nullptr);
+  EXPECT_NE(GetPropW(EngineWindow(first_browser_), kHostedPresentedProp), nullptr);
+  EXPECT_FALSE(IsWindowVisible(EngineWindow(second_browser_)));
+  EXPECT_TRUE(IsWindowVisible(EngineWindow(first_browser_)));
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, AResizeDuringTheStripsSwapCompletesTheSwitch) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  ASSERT_NO_FATAL_FAILURE(ClickPip(first_));
+  ASSERT_TRUE(PumpUntil([&] { return strip_->swapStart() != 0; }, 2000))
+      << "the click starts the strip's swap";
+  // The new page waits out of sight until the sidebar's slide ends.
+  EXPECT_TRUE(shell_->IsSpaceTransitionActive());
+  RECT client{};
+  GetClientRect(window_, &client);
+  EXPECT_GE(ChildRect(EngineWindow(first_browser_)).left, client.right);
+  Screenshot(L"ixo_space_switch_mid_slide.png");
+
+  SetWindowPos(window_, nullptr, 0, 0, 1000, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(strip_->swapStart(), 0u) << "the slide stops";
+  EXPECT_EQ(strip_->paletteStart(), 0u) << "the palette jumps to the new Space's";
+  EXPECT_FALSE(strip_->commitPending());
+  EXPECT_FALSE(shell_->IsSpaceTransitionActive());
+  EXPECT_EQ(shell_->CurrentSpaceId(), first_);
+  ixo_test::PumpMessagesFor(200);
+  HWND page = EngineWindow(first_browser_);
+  EXPECT_TRUE(IsWindowVisible(page));
+  RECT placed = ChildRect(page);
+  RECT content = shell_->content_rect();
+  EXPECT_TRUE(EqualRect(&placed, &content)) << "the page takes its place at once";
+  EXPECT_FALSE(IsWindowVisible(EngineWindow(second_browser_)));
+  Screenshot(L"ixo_space_switch_after_resize.png");
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, ABounceAtTheEndOfTheListIsCounted) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  ShellWindowStateValues values;
+  shell_->WindowStateValues(&values);
+  EXPECT_EQ(values.spaceBounces, 0);
+  // Forward past the last Space with the mouse's forward button over the sidebar.
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const RECT& side = layout.sidebar;
+  ASSERT_LT(side.left, side.right);
+  const POINT over{(side.left + side.right) / 2, (side.top + side.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(over) + L" click 9"));
+  ASSERT_TRUE(PumpUntil([&] { return strip_->bounceCount() > 0; }, 2000))
+      << "the strip bounces at its end";
+  EXPECT_EQ(shell_->CurrentSpaceId(), second_);
+  shell_->WindowStateValues(&values);
+  EXPECT_EQ(values.spaceBounces, strip_->bounceCount());
+  EXPECT_GT(values.spaceBounces, 0);
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, TheCreateFormsPreviewFollowsAnAppearanceChange) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  coordinator().preferences().SetUserAppearanceChoice(kAppearanceLight);
+  ixo_test::PumpMessagesFor(200);
+  strip_->Rebuild();
+  const RECT add = strip_->addButtonRect();
+  ASSERT_LT(add.left, add.right);
+  const POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return strip_->panelOpen(); })) << "the create form opens";
+  // The form's colour choice, as the panel hands it to its window.
+  shell_->PreviewCreateSpaceTheme("mint", 50);
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(strip_->previewActive());
+  const IxoPalette light = shell_->CurrentPalette();
+  EXPECT_FALSE(light.dark);
+
+  coordinator().preferences().SetUserAppearanceChoice(kAppearanceDark);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(strip_->panelOpen());
+  ASSERT_TRUE(strip_->previewActive());
+  const IxoPalette dark = shell_->CurrentPalette();
+  EXPECT_TRUE(dark.dark) << "the preview is the dark form of the chosen theme";
+  EXPECT_NE(dark.background, light.background);
+  Screenshot(L"ixo_create_space_dark_preview.png");
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnotherSpaceShows) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  HWND page = EngineWindow(second_browser_);
+  RECT client{};
+  GetClientRect(window_, &client);
+  RECT before = ChildRect(page);
+  ASSERT_FALSE(EqualRect(&before, &client)) << "the page sits inside the chrome";
+
+  coordinator().delegate()->OnWindowValue15(second_browser_, 1);
+  ixo_test::PumpMessagesFor(200);
+  RECT filled = ChildRect(page);
+  EXPECT_TRUE(EqualRect(&filled, &client))
+      << filled.left << "," << filled.top << "," << filled.right << "," << filled.bottom;
+  // Another browser's flag changes nothing here.
+  coordinator().delegate()->OnWindowValue15(first_browser_, 0);
+  ixo_test::PumpMessagesFor(100);
+  filled = ChildRect(page);
+  EXPECT_TRUE(EqualRect(&filled, &client));
+  Screenshot(L"ixo_contents_fill_window.png");
+
+  // The flag belongs to the browser left. The strip is out of sight.
+  coordinator().SwitchWindowToSpace(shell_id_, first_);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first_ && Settled(); }));
+  ixo_test::PumpMessagesFor(200);
+  RECT shown = ChildRect(EngineWindow(first_browser_));
+  EXPECT_FALSE(EqualRect(&shown, &client));
+  RECT content = shell_->content_rect();
+  EXPECT_TRUE(EqualRect(&shown, &content));
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressField) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(IsWindowVisible(field));
+  SetForegroundWindow(window_);
+  SetFocus(EngineWindow(opened_));
+  ixo_test::PumpMessagesFor(100);
+  coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_FALSE(IsWindowVisible(EngineWindow(opened_)));
+  EXPECT_EQ(GetFocus(), field) << "typing goes to the address field";
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, TheSplitChipStaysAwayFromAPaneWithASideSurface) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  TabId first = coordinator().window_cache().ActiveTab(opened_)->tab_id;
+  TabId second = 0;
+  engine().OpenTab(&second, opened_, "https://second.example/");
+  ASSERT_GT(second, 0);
+  ASSERT_NE(engine().CreateSplit(opened_, first, second, "vertical"), nullptr);
+  engine().ActivateTab(opened_, first);
+  ixo_test::PumpMessagesFor(200);
+  coordinator().window_cache().Refresh(&engine(), opened_);
+  shell_->InvalidateModel();
+  ixo_test::PumpMessagesFor(300);
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  ASSERT_TRUE(engine().GetTabPaneRect(opened_, second, &l, &t, &r, &b));
+  IxoSplitChip& chip = shell_->split_host()->chip();
+  const POINT over{(l + r) / 2, (t + b) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(over.x) + L" " +
+                                   std::to_wstring(over.y)));
+  ASSERT_TRUE(PumpUntil([&] { return chip.window() && IsWindowVisible(chip.window()); }, 3000))
+      << "the chip shows over the other pane";
+  EXPECT_EQ(chip.tab(), second);
+
+  // A peek opened from the other pane's tab covers that pane.
+  const WindowId peek = engine().OpenSurfaceWindowForTesting(
+      ixo_framework::kPeek, opened_, second, "Peek", "https://peek.example/");
+  ASSERT_GT(peek, 0);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(coordinator().services().surfaces().SurfaceKindsByTab(opened_).count(second),
+            1u);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(over.x + 3) + L" " +
+                                   std::to_wstring(over.y + 3)));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(chip.window()); }, 2000))
+      << "no chip over a pane with a side surface";
+  EXPECT_EQ(chip.tab(), 0);
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, TheReaderViewKeepsTheChromeOutOfThePagesColour) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  const TabId tab = coordinator().window_cache().ActiveTab(opened_)->tab_id;
+  ASSERT_FALSE(shell_->page_color_fade().reader_shown());
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator().services().surfaces());
+  ASSERT_NE(service, nullptr);
+  IxoReaderBridge& reader = service->reader();
+  reader.HandleMessage(0, kCompanionExtensionId, "reader.state",
+                       "{\"tabId\":" + std::to_string(tab) + ",\"active\":true}");
+  ASSERT_TRUE(reader.IsActive(tab));
+  shell_->InvalidateModel();
+  EXPECT_TRUE(PumpUntil([&] { return shell_->page_color_fade().reader_shown(); }, 2000));
+  reader.HandleMessage(0, kCompanionExtensionId, "reader.state",
+                       "{\"tabId\":" + std::to_string(tab) + ",\"active\":false}");
+  shell_->InvalidateModel();
+  EXPECT_TRUE(PumpUntil([&] { return !shell_->page_color_fade().reader_shown(); }, 2000));
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, TheClearTabsButtonFollowsTheTabsUnderARestingPointer) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const RECT& side = layout.sidebar;
+  ASSERT_LT(side.left, side.right);
+  // The pointer rests low in the sidebar, away from its rows and buttons.
+  const POINT rest{(side.left + side.right) / 2, side.top + (side.bottom - side.top) * 3 / 4};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(rest)));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_FALSE(shell_->hosts()->clear_tabs_shown()) << "one tab is nothing to clear";
+
+  // Tabs arrive while the pointer stays where it is.
+  for (const char* url : {"https://second.example/", "https://third.example/"}) {
+    TabId tab = 0;
+    engine().OpenTab(&tab, opened_, url);
+    ASSERT_GT(tab, 0);
+  }
+  ixo_test::PumpMessagesFor(100);
+  coordinator().window_cache().Refresh(&engine(), opened_);
+  shell_->InvalidateModel();
+  EXPECT_TRUE(PumpUntil([&] { return shell_->hosts()->clear_tabs_shown(); }, 2000))
+      << "the refresh shows the button without a pointer move";
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, AReaderPanelStaysAboveThePageWhenTheEngineRestacksIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  HWND page = EngineWindow(opened_);
+  const TabId tab = coordinator().window_cache().ActiveTab(opened_)->tab_id;
+  const WindowId reader = engine().OpenSurfaceWindowForTesting(
+      ixo_framework::kReaderPanel, opened_, tab, "Reader: First",
+      "chrome-extension://" + std::string(kCompanionExtensionId) +
+          "/reader.html#tab=" + std::to_string(tab));
+  ASSERT_GT(reader, 0);
+  ixo_test::PumpMessagesFor(300);
+  HWND panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(IsWindowVisible(panel));
+  ShowWindow(EngineWindow(reader), SW_SHOWNA);
+  const RECT content = ChildRect(page);
+  POINT centre{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+  ClientToScreen(window_, &centre);
+  const auto panel_on_top = [&] {
+    HWND top = WindowFromPoint(centre);
+    return top == panel || IsChild(panel, top);
+  };
+  ASSERT_TRUE(panel_on_top());
+
+  // The engine brings its page to the top of the shell's children.
+  SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(panel_on_top()) << "the panel goes back above the page it reads";
+  Screenshot(L"ixo_reader_panel_after_restack.png");
+}
+
+}  // namespace
+}  // namespace ixo_client
