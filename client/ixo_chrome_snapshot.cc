@@ -110,7 +110,8 @@ ChromeInvalidation PlanChromeInvalidation(const ChromeSnapshot& previous,
     Add(&plan, layout.contentHeader);
     plan.relayoutAddress = true;
   }
-  if (previous.addressText != fresh.addressText || previous.backEnabled != fresh.backEnabled ||
+  if (previous.addressText != fresh.addressText || previous.header != fresh.header ||
+      previous.backEnabled != fresh.backEnabled ||
       previous.forwardEnabled != fresh.forwardEnabled ||
       previous.toolbarFlag != fresh.toolbarFlag) {
     Add(&plan, layout.titleBand);

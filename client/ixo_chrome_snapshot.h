@@ -24,6 +24,9 @@ struct ChromeSnapshot {
   std::vector<ChromeSnapshotEntry> rows;   // sidebar items, in the view's order
   std::vector<ChromeSnapshotEntry> strip;  // strip items, then the strip itself
   std::wstring addressText;
+  // The rest of what the toolbar row draws (page title, busy mark, agent
+  // pill); it repaints as the address does.
+  std::string header;
   bool backEnabled = false;
   bool forwardEnabled = false;
   bool toolbarFlag = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ixo_windows.h"
 
@@ -27,6 +28,9 @@ class ShellSurfaceServices {
                                 const char* entryPoint) = 0;
   // The reader view can be offered for the tab at `url`.
   virtual bool IsReaderOfferable(ixo_framework::TabId tab, const std::string& url) = 0;
+  // The engine windows of every side surface the browser opened.
+  virtual void SurfaceWindowsOf(ixo_framework::WindowId browser,
+                                std::vector<ixo_framework::WindowId>* out) = 0;
 
  protected:
   ~ShellSurfaceServices() = default;

@@ -322,6 +322,7 @@ void IxoShellWindow::CloseSpace(const std::string& space_id) {
 }
 
 std::string IxoShellWindow::WindowThemeJson(WindowId window) {
+  if (hosts_) return hosts_->ThemeJson(window, window);
   return ThemeJsonFor(CurrentPalette(), window);
 }
 
@@ -597,8 +598,11 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgModelRefresh:
       model_refresh_posted_ = false;
       if (model_dirty_) {
+        // Only what the model changed is painted again.
+        ChromeSnapshot before;
+        TakeChromeSnapshot(&before);
         SyncChildWindows();
-        InvalidateRect(hwnd_, nullptr, FALSE);
+        InvalidateChromeChanges(before);
       }
       RefreshGroupOverview(this);
       RefreshLibraryForShell(this);
