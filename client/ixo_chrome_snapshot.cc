@@ -98,7 +98,7 @@ ChromeInvalidation PlanChromeInvalidation(const ChromeSnapshot& previous,
                                           const ChromeSnapshot& fresh,
                                           const IxoShellLayout& layout, bool floatingSidebar) {
   ChromeInvalidation plan;
-  if (!(previous.input == fresh.input)) {
+  if (!(previous.input == fresh.input) || previous.chrome != fresh.chrome) {
     plan.whole = true;
     plan.relayoutAddress = true;
     return plan;

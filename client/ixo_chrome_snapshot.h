@@ -27,6 +27,9 @@ struct ChromeSnapshot {
   // The rest of what the toolbar row draws (page title, busy mark, agent
   // pill); it repaints as the address does.
   std::string header;
+  // Everything else the chrome draws from the window's state (avatar,
+  // extension icons, site and menu cues); a change repaints the whole window.
+  std::string chrome;
   bool backEnabled = false;
   bool forwardEnabled = false;
   bool toolbarFlag = false;

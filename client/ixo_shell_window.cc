@@ -597,13 +597,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;
-      if (model_dirty_) {
-        // Only what the model changed is painted again.
-        ChromeSnapshot before;
-        TakeChromeSnapshot(&before);
-        SyncChildWindows();
-        InvalidateChromeChanges(before);
-      }
+      if (model_dirty_) RefreshModelChrome();
       RefreshGroupOverview(this);
       RefreshLibraryForShell(this);
       return 0;

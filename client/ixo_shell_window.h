@@ -616,8 +616,13 @@ class IxoShellWindow final : public IxoHostedShell,
   void TakeChromeSnapshot(ChromeSnapshot* out);
   // Repaints only what differs between `previous` and the chrome now.
   void InvalidateChromeChanges(const ChromeSnapshot& previous);
+  // The model refresh: the child windows follow the models, and what the
+  // chrome shows differently from the last refresh is painted again.
+  void RefreshModelChrome();
 
  private:
+  // What the chrome showed after the last model refresh; none before the first.
+  std::optional<ChromeSnapshot> last_chrome_;
   std::unique_ptr<IxoDwmAppearanceHost> dwm_host_;
   std::unique_ptr<IxoShellAppearance> appearance_;
   std::optional<bool> foreground_override_;

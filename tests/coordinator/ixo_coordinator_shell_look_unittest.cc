@@ -280,6 +280,20 @@ TEST_F(IxoCoordinatorShellLookTest, TheSystemLookFollowsTheSpaceAndThePreference
     // here) and the colours the engine draws around it.
     int radius = 0;
     EXPECT_EQ(shell_->ContentCornerMask(&radius), active ? 4 | 1 : 1 | 2);
+    // Side surfaces are backed by the sidebar's colour half-way down: over
+    // the glass as the see-through colour that shows it over black.
+    const COLORREF middle = manager().PaletteForSpace(shell_->CurrentSpaceId())->BackgroundAt(0.5);
+    const uint32_t card = shell_->CardBackdropColor();
+    const uint32_t alpha = card >> 24;
+    if (!active) {
+      EXPECT_EQ(card, OpaqueArgb(middle));
+    } else {
+      EXPECT_LT(alpha, 255u);
+      auto over_black = [&](int shift) { return static_cast<int>(((card >> shift) & 0xFF) * alpha / 255); };
+      EXPECT_NEAR(over_black(16), GetRValue(middle), 2);
+      EXPECT_NEAR(over_black(8), GetGValue(middle), 2);
+      EXPECT_NEAR(over_black(0), GetBValue(middle), 2);
+    }
     const auto& colours = engine().window_colors();
     ASSERT_EQ(colours.count(shell_->ActiveBrowserId()), 1u);
     EXPECT_EQ(colours.at(shell_->ActiveBrowserId()).argb[0] >> 24 < 255u, active)
@@ -302,8 +316,49 @@ TEST_F(IxoCoordinatorShellLookTest, TheSystemLookFollowsTheSpaceAndThePreference
                      layout.content.bottom < layout.window.bottom;
   int radius = 0;
   EXPECT_EQ(shell_->ContentCornerMask(&radius), 4 | (inset ? 8 : 0));
+  EXPECT_EQ(shell_->CardBackdropColor(),
+            OpaqueArgb(manager().PaletteForSpace(shell_->CurrentSpaceId())->surface));
   shell_->set_appearance_host_for_testing(nullptr);
   shell_->set_foreground_override_for_testing(std::nullopt);
+}
+
+// --- The pointer over the sidebar ------------------------------------------------
+
+TEST_F(IxoCoordinatorShellLookTest, ThePointerIsOverTheSidebarOnlyOnTheSidebar) {
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, true);
+  ASSERT_FALSE(IsRectEmpty(&layout.sidebar));
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  const struct {
+    const char* what;
+    POINT client;
+    bool over;
+  } cases[] = {
+      {"sidebar", {layout.sidebar.left + 20, (layout.sidebar.top + layout.sidebar.bottom) / 2}, true},
+      {"page", {(layout.content.left + layout.content.right) / 2,
+                (layout.content.top + layout.content.bottom) / 2}, false},
+      {"beside the window", {window.right - window.left + 40, 60}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    POINT screen = c.client;
+    ClientToScreen(hwnd_, &screen);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                     std::to_wstring(screen.y)));
+    ixo_test::PumpMessagesFor(150);
+    EXPECT_EQ(shell_->IsCursorOverSidebar(), c.over);
+  }
+  // A hidden sidebar is never under the pointer.
+  shell_->SetSidebarHidden(true);
+  ixo_test::PumpMessagesFor(200);
+  POINT screen{layout.sidebar.left + 20, (layout.sidebar.top + layout.sidebar.bottom) / 2};
+  ClientToScreen(hwnd_, &screen);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                   std::to_wstring(screen.y)));
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_FALSE(shell_->IsCursorOverSidebar());
+  shell_->SetSidebarHidden(false);
 }
 
 // --- Partial repaint ------------------------------------------------------------
