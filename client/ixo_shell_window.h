@@ -77,6 +77,7 @@ inline constexpr UINT kMsgSlidePoll = WM_APP + 25;
 inline constexpr UINT_PTR kTimerSlide = 1309;
 
 // The geometry the window-layout automation verb reports for a window.
+// Waits for the automation verbs.
 struct ShellWindowStateValues {
   RECT content{}, urlField{}, back{}, forward{}, reader{}, sidebarToggle{}, update{},
       bottomBar{}, feedback{}, chat{}, pane{};
@@ -621,6 +622,9 @@ class IxoShellWindow final : public IxoHostedShell,
   void RefreshModelChrome();
 
  private:
+  // After a repaint of the whole window: what it shows is what the next
+  // model refresh compares with.
+  void RememberChromeShown();
   // What the chrome showed after the last model refresh; none before the first.
   std::optional<ChromeSnapshot> last_chrome_;
   std::unique_ptr<IxoDwmAppearanceHost> dwm_host_;

@@ -171,6 +171,11 @@ void IxoShellWindow::RefreshModelChrome() {
   } else {
     InvalidateRect(hwnd_, nullptr, FALSE);
   }
+  RememberChromeShown();
+}
+
+void IxoShellWindow::RememberChromeShown() {
+  if (!window_handle()) return;
   ChromeSnapshot now;
   TakeChromeSnapshot(&now);
   last_chrome_ = std::move(now);

@@ -178,6 +178,7 @@ void IxoShellWindow::ApplyLayout() {
   ApplyWindowAppearance();
   PlaceBrowser(layout);
   if (hosts_) hosts_->SyncWindowColors();
+  RememberChromeShown();
 }
 
 void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
@@ -214,6 +215,7 @@ void IxoShellWindow::RefreshLayout() {
     hosts_->PushThemeToPages();
     hosts_->caption().Update();
   }
+  RememberChromeShown();
 }
 
 }  // namespace ixo_client

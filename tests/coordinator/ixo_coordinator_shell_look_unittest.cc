@@ -421,6 +421,41 @@ TEST_F(IxoCoordinatorShellLookTest, AModelChangeRepaintsOnlyWhatItChanged) {
   }
 }
 
+TEST_F(IxoCoordinatorShellLookTest, APointerOverAToolbarButtonRepaintsTheToolbarNotTheWindow) {
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, true);
+  ASSERT_FALSE(IsRectEmpty(&layout.back));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ixo_test::PumpMessagesFor(200);
+  RefreshAndReadUpdate();
+  POINT at{(layout.back.left + layout.back.right) / 2, (layout.back.top + layout.back.bottom) / 2};
+  ClientToScreen(hwnd_, &at);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y)));
+  // Only the pointer's messages, so what they invalidate is still unpainted.
+  MSG msg;
+  const ULONGLONG until = GetTickCount64() + 500;
+  while (GetTickCount64() < until) {
+    while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  }
+  ASSERT_EQ(shell_->hosts()->hover().kind, kHoverChromeButton) << "the pointer is on a button";
+  const RECT update = ModelRefreshUpdate();
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  EXPECT_FALSE(IsRectEmpty(&update)) << "the button shows its hover";
+  EXPECT_FALSE(EqualRect(&update, &client)) << "the whole window repainted for a hover";
+  // The sidebar's rows below the toolbar keep their pixels.
+  RECT rows = layout.sidebar;
+  rows.top = layout.tabsTop;
+  RECT overlap{};
+  EXPECT_FALSE(IntersectRect(&overlap, &update, &rows)) << Text(update) << " reaches the rows";
+  ixo_test::RunXdotool(L"mousemove 1 1");
+}
+
 // --- What it looks like -----------------------------------------------------------
 
 TEST_F(IxoCoordinatorShellLookTest, DarkSpacesPaintInTheirOwnColours) {
