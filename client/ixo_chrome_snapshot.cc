@@ -98,7 +98,7 @@ ChromeInvalidation PlanChromeInvalidation(const ChromeSnapshot& previous,
                                           const ChromeSnapshot& fresh,
                                           const IxoShellLayout& layout, bool floatingSidebar) {
   ChromeInvalidation plan;
-  if (!(previous.input == fresh.input)) {
+  if (!(previous.input == fresh.input) || previous.chrome != fresh.chrome) {
     plan.whole = true;
     plan.relayoutAddress = true;
     return plan;
@@ -110,7 +110,8 @@ ChromeInvalidation PlanChromeInvalidation(const ChromeSnapshot& previous,
     Add(&plan, layout.contentHeader);
     plan.relayoutAddress = true;
   }
-  if (previous.addressText != fresh.addressText || previous.backEnabled != fresh.backEnabled ||
+  if (previous.addressText != fresh.addressText || previous.header != fresh.header ||
+      previous.backEnabled != fresh.backEnabled ||
       previous.forwardEnabled != fresh.forwardEnabled ||
       previous.toolbarFlag != fresh.toolbarFlag) {
     Add(&plan, layout.titleBand);

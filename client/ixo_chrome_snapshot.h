@@ -24,6 +24,12 @@ struct ChromeSnapshot {
   std::vector<ChromeSnapshotEntry> rows;   // sidebar items, in the view's order
   std::vector<ChromeSnapshotEntry> strip;  // strip items, then the strip itself
   std::wstring addressText;
+  // The rest of what the toolbar row draws (page title, busy mark, agent
+  // pill); it repaints as the address does.
+  std::string header;
+  // Everything else the chrome draws from the window's state (avatar,
+  // extension icons, site and menu cues); a change repaints the whole window.
+  std::string chrome;
   bool backEnabled = false;
   bool forwardEnabled = false;
   bool toolbarFlag = false;

@@ -16,6 +16,15 @@ bool SetAttribute(HWND window, DWORD attribute, const void* value, DWORD size) {
   return window && SUCCEEDED(DwmSetWindowAttribute(window, attribute, value, size));
 }
 
+// Wine answers every DWM attribute with success but composes no material
+// behind a window (its ntdll exports its version; Windows' never does).
+bool MaterialsCompose() {
+  static const bool composes =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+  BOOL composed = FALSE;
+  return composes && SUCCEEDED(DwmIsCompositionEnabled(&composed)) && composed;
+}
+
 }  // namespace
 
 bool IxoDwmAppearanceHost::SetDarkMode(bool dark) {
@@ -24,10 +33,14 @@ bool IxoDwmAppearanceHost::SetDarkMode(bool dark) {
 }
 
 bool IxoDwmAppearanceHost::SetSystemBackdrop(int type) {
+  // Without a composed material the window stays opaque rather than showing
+  // its see-through pixels over nothing.
+  if (type != 1 && !MaterialsCompose()) return false;
   return SetAttribute(window_, kDwmwaSystemBackdropType, &type, sizeof(type));
 }
 
 bool IxoDwmAppearanceHost::SetAccentAcrylic(bool enable, bool dark) {
+  if (enable && !MaterialsCompose()) return false;
   return SetAcrylicBackdrop(window_, enable, dark);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ixo_windows.h"
 
@@ -36,6 +37,9 @@ class ShellSurfaceServices {
       ixo_framework::WindowId window) const = 0;
   // Lifts the side-surface windows of shell window `shell_id` above its engine window.
   virtual void RestackSurfaces(int64_t shell_id) = 0;
+  // The engine windows of every side surface the browser opened.
+  virtual void SurfaceWindowsOf(ixo_framework::WindowId browser,
+                                std::vector<ixo_framework::WindowId>* out) = 0;
 
  protected:
   ~ShellSurfaceServices() = default;

@@ -322,6 +322,7 @@ void IxoShellWindow::CloseSpace(const std::string& space_id) {
 }
 
 std::string IxoShellWindow::WindowThemeJson(WindowId window) {
+  if (hosts_) return hosts_->ThemeJson(window, window);
   return ThemeJsonFor(CurrentPalette(), window);
 }
 
@@ -599,10 +600,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;
-      if (model_dirty_) {
-        SyncChildWindows();
-        InvalidateRect(hwnd_, nullptr, FALSE);
-      }
+      if (model_dirty_) RefreshModelChrome();
       RefreshGroupOverview(this);
       RefreshLibraryForShell(this);
       return 0;

@@ -37,6 +37,8 @@
 #include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_cache.h"
 #include "ixo_shell_address_field.h"
+#include "ixo_dwm_appearance_host.h"
+#include "ixo_chrome_snapshot.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_sidebar_actions_adapter.h"
 #include "ixo_site_security.h"
@@ -76,6 +78,7 @@ inline constexpr UINT kMsgSlidePoll = WM_APP + 25;
 inline constexpr UINT_PTR kTimerSlide = 1309;
 
 // The geometry the window-layout automation verb reports for a window.
+// Waits for the automation verbs.
 struct ShellWindowStateValues {
   RECT content{}, urlField{}, back{}, forward{}, reader{}, sidebarToggle{}, update{},
       bottomBar{}, feedback{}, chat{}, pane{};
@@ -84,6 +87,7 @@ struct ShellWindowStateValues {
   // Bounces of the Spaces strip at the ends of the list ("spaceBounces").
   int spaceBounces = 0;
   POINT frameOffset{};  // client origin minus the window's top-left
+  std::string backdrop;  // "none", "accent", "mica" or "acrylic"
 };
 
 class IxoShellWindow final : public IxoHostedShell,
@@ -624,6 +628,45 @@ class IxoShellWindow final : public IxoHostedShell,
   std::optional<int> MeasurePillText(const std::wstring& text);
   ShellChromeMetrics chrome_metrics_;
   PillFont pill_font_;
+
+  // The window's system look and the geometry answers that depend on it
+  // (ixo_shell_window_appearance.cc).
+ public:
+  // Dark mode, system backdrop or accent acrylic, frame and caption colour
+  // from the Space's palette and the preferences; sets translucent_.
+  void ApplyWindowAppearance();
+  void BackdropName(std::string* out) const;
+  bool backdrop_active() const { return appearance_ && appearance_->backdrop_active(); }
+  int overlay_floor_alpha() const { return appearance_ ? appearance_->overlay_floor_alpha() : 128; }
+  bool header_tinted() const { return header_tinted_; }
+  // The colour behind the page card for side surfaces, opaque ARGB (or the
+  // overlay colour while a backdrop shows in the performance layout).
+  uint32_t CardBackdropColor();
+  bool IsCursorOverSidebar();
+  // Wine has no DWM backdrops: tests answer its calls. Not owned; null
+  // restores the window's own DWM calls.
+  void set_appearance_host_for_testing(IxoShellAppearance::Host* host);
+  void set_foreground_override_for_testing(std::optional<bool> foreground) {
+    foreground_override_ = foreground;
+  }
+
+  // Chrome change tracking (ixo_shell_window_chrome_changes.cc).
+  void TakeChromeSnapshot(ChromeSnapshot* out);
+  // Repaints only what differs between `previous` and the chrome now.
+  void InvalidateChromeChanges(const ChromeSnapshot& previous);
+  // The model refresh: the child windows follow the models, and what the
+  // chrome shows differently from the last refresh is painted again.
+  void RefreshModelChrome();
+
+ private:
+  // After a repaint of the whole window: what it shows is what the next
+  // model refresh compares with.
+  void RememberChromeShown();
+  // What the chrome showed after the last model refresh; none before the first.
+  std::optional<ChromeSnapshot> last_chrome_;
+  std::unique_ptr<IxoDwmAppearanceHost> dwm_host_;
+  std::unique_ptr<IxoShellAppearance> appearance_;
+  std::optional<bool> foreground_override_;
 
   // The agent pill and the media card inside the chrome paint
   // (ixo_shell_window_agent_pill.cc).

@@ -14,6 +14,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_sidebar_drag_session.h"
@@ -147,24 +148,61 @@ bool IxoShellWindowHosts::sidebar_hidden() const { return shell_.sidebar_hidden(
 
 int IxoShellWindowHosts::SidebarWidth() { return shell_.sidebar_width(); }
 
+IxoPalette IxoShellWindowHosts::PaletteOfSpace(const std::string& spaceId) {
+  // An incognito window is dark whatever Space it shows.
+  if (shell_.IsIncognito()) return CurrentPalette();
+  if (SpaceOperationsHost* operations = params_.services.operations) {
+    if (!spaceId.empty()) return operations->PaletteForSpace(spaceId);
+  }
+  return shell_.SpacePalette();
+}
+
 void IxoShellWindowHosts::SyncWindowColors() {
   if (!params_.framework || params_.agent || !hwnd_) return;
+  // While the strip cross-fades a Space switch every page follows the blend.
+  const bool blending = !shell_.IsIncognito() && strip_ && strip_->paletteStart() != 0;
+  const IxoPalette blend = blending ? CurrentPalette() : IxoPalette{};
   const IxoShellLayout layout = ComputeLayout(false);
   RECT client{};
   GetClientRect(hwnd_, &client);
   const double t = ThemeSampleT(layout.content.bottom, client.bottom, dpi_);
-  const IxoPalette palette = CurrentPalette();
-  const auto colors = WindowColorsFor(palette, t, shell_.HasTranslucentBackdrop(), IsHighContrast());
+  const bool highContrast = IsHighContrast();
   for (const auto& [space, browser] : shell_.host().spaces()) {
-    if (browser > 0) themeSync_.PushColors(params_.framework, browser, colors);
+    if (browser <= 0) continue;
+    const IxoPalette palette = blending ? blend : PaletteOfSpace(space);
+    themeSync_.PushColors(params_.framework, browser,
+                          WindowColorsFor(palette, t, shell_.HasTranslucentBackdrop(), highContrast));
   }
+}
+
+std::string IxoShellWindowHosts::ThemeJson(ixo_framework::WindowId browserId,
+                                           ixo_framework::WindowId windowId) {
+  std::string spaceId = shell_.host().current_space();
+  for (const auto& [space, browser] : shell_.host().spaces()) {
+    if (browser == browserId) {
+      spaceId = space;
+      break;
+    }
+  }
+  return ThemeJsonFor(PaletteOfSpace(spaceId), windowId ? windowId : browserId);
 }
 
 void IxoShellWindowHosts::PushThemeToPages() {
   if (!params_.framework || params_.agent) return;
-  const IxoPalette palette = CurrentPalette();
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  std::vector<ixo_framework::WindowId> windows;
   for (const auto& [space, browser] : shell_.host().spaces()) {
-    if (browser > 0) themeSync_.PushTheme(params_.framework, browser, ThemeJsonFor(palette, browser));
+    if (browser <= 0) continue;
+    windows.assign(1, browser);
+    // The browser's side surfaces show its pages too, in its Space's colours.
+    if (surfaces) {
+      std::vector<ixo_framework::WindowId> more;
+      surfaces->SurfaceWindowsOf(browser, &more);
+      windows.insert(windows.end(), more.begin(), more.end());
+    }
+    for (ixo_framework::WindowId window : windows) {
+      themeSync_.PushTheme(params_.framework, window, ThemeJson(browser, window));
+    }
   }
 }
 

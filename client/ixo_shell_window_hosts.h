@@ -111,6 +111,11 @@ class IxoShellWindowHosts final {
   // message to its pages; unchanged values are not sent again.
   void SyncWindowColors();
   void PushThemeToPages();
+  // The theme message text for `windowId` (the browser's when 0), in the
+  // colours of the Space whose browser `browserId` is.
+  std::string ThemeJson(ixo_framework::WindowId browserId, ixo_framework::WindowId windowId);
+  // The palette of one of the window's Spaces, without a switch's blend.
+  IxoPalette PaletteOfSpace(const std::string& spaceId);
   void SetSidebarHidden(bool hidden);
   bool sidebar_hidden() const;
   // Escape: drops a running sidebar tab drag; false when none ran.

@@ -5,6 +5,7 @@
 #include "ixo_shell_window_pane_chrome.h"
 
 #include "ixo_library_overlay.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_layout_preferences.h"
 #include "ixo_shell_window_hosts.h"
@@ -37,6 +38,7 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->readerButton = chrome_metrics_.readerButton;
   out->spaceLabelWidth = chrome_metrics_.spaceLabelWidth;
   out->agentPillWidth = chrome_metrics_.agentPill.width;
+  out->updateButtonWidth = 0;  // Waits for the updater.
   out->agentPillHere =
       !chrome_metrics_.agentPill.otherSpace && !chrome_metrics_.agentPill.title.empty();
   out->incognitoLook = host_.IsPresentedBrowserMarked() || IsIncognito();
@@ -100,9 +102,17 @@ int IxoShellWindow::ContentCornerMask(int* radius) {
   if (host_.window_fullscreen()) return 0;
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
+  const bool performance = layout_mode_ == kIxoShellLayoutPerformance;
   const bool inset = layout.content.right < layout.window.right;
-  // No system backdrop is active here, so the card keeps its painted corners.
-  if (layout_mode_ == kIxoShellLayoutPerformance) return 3 | (inset ? 12 : 0);
+  if (backdrop_active()) {
+    // Over the glass the card's edges that touch the frame stay square.
+    int mask = 4;
+    if (performance && layout.content.left > layout.window.left) mask |= 1;
+    if (performance && inset) mask |= 2;
+    if (inset || layout.content.bottom < layout.window.bottom) mask |= 8;
+    return mask;
+  }
+  if (performance) return 3 | (inset ? 12 : 0);
   return 4;
 }
 
@@ -132,6 +142,7 @@ void IxoShellWindow::WindowStateValues(ShellWindowStateValues* out) const {
   out->titleBar = MulDiv(layout_mode_ == kIxoShellLayoutComfortable ? 40 : 44, dpi_, 96);
   out->sidebarWidth = MulDiv(sidebar_width_, dpi_, 96);
   out->contentMargin = 0;
+  BackdropName(&out->backdrop);
   RECT window{};
   POINT origin{0, 0};
   if (hwnd_ && GetWindowRect(hwnd_, &window) && ClientToScreen(hwnd_, &origin)) {
@@ -158,13 +169,18 @@ void IxoShellWindow::ApplyLayout() {
   if (closing_ || destroying_) return;
   if (!window_handle() || IsIconic(hwnd_)) return;
   if (hosts_ && hosts_->width_drags().HoldsPlacement()) return;
+  RefreshChromeMetrics();
   InvalidateModel();
   InvalidateRect(hwnd_, nullptr, FALSE);
   // The page speaks again once it is in its new place.
   bubble_->SetText(std::wstring());
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
+  if (omnibox_session_) omnibox_session_->LayoutField();
+  ApplyWindowAppearance();
   PlaceBrowser(layout);
+  if (hosts_) hosts_->SyncWindowColors();
+  RememberChromeShown();
 }
 
 void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
@@ -175,7 +191,8 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   ParkSlideIncoming();
   HostedGeometry geometry;
   geometry.content = layout.content;
-  geometry.cornerRadius = MulDiv(8, dpi_, 96);
+  // Over a system backdrop the card is square: the glass rounds the window.
+  geometry.cornerRadius = backdrop_active() ? 0 : MulDiv(8, dpi_, 96);
   geometry.cardTopRounded = layout_mode_ == kIxoShellLayoutPerformance;
   geometry.roundBottomRight = layout.content.right < layout.window.right;
   geometry.contentFullscreen = host_.window_fullscreen() || host_.content_fullscreen();
@@ -191,6 +208,7 @@ void IxoShellWindow::RefreshLayout() {
   if (!window_handle()) return;
   // The appearance or theme may have changed under a create-Space preview.
   if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->RefreshPreviewPalette();
+  ApplyWindowAppearance();
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
   PlaceBrowser(layout);
@@ -201,6 +219,7 @@ void IxoShellWindow::RefreshLayout() {
     hosts_->PushThemeToPages();
     hosts_->caption().Update();
   }
+  RememberChromeShown();
 }
 
 }  // namespace ixo_client

@@ -7,6 +7,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_services.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
@@ -31,6 +32,11 @@ std::optional<int> IxoShellWindow::MeasurePillText(const std::wstring& text) {
 }
 
 void IxoShellWindow::RefreshChromeMetrics() {
+  // A running width drag owns the width until it ends.
+  ShellPreferencesHost* preferences = params_.services.preferences;
+  if (preferences && !(hosts_ && hosts_->width_drags().sidebar_resizing())) {
+    sidebar_width_ = std::clamp(preferences->SidebarWidth(), 193, 500);
+  }
   ShellChromeMetrics metrics;
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
   const ixo_framework::WindowId browser = ActiveBrowserId();

@@ -202,6 +202,7 @@ void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
   in.dpi = dpi_;
   in.translucent = translucent_;
   in.headerTinted = header_tinted_;
+  in.floorAlpha = overlay_floor_alpha();
   in.paintRect = paint_rect_;
   in.avatarRect = chrome_.avatarRect;
   in.pageAmount = chrome_.pageAmount;

@@ -298,6 +298,12 @@ WindowId IxoSurfaceService::FocusedSurfaceWindow(WindowId browser) {
   return core_ ? core_->VisiblePeekOfWindow(browser) : 0;
 }
 
+void IxoSurfaceService::SurfaceWindowsOf(WindowId browser, std::vector<WindowId>* out) {
+  out->clear();
+  if (!core_) return;
+  for (IxoSurface* surface : core_->SurfacesOfWindow(browser)) out->push_back(surface->Id());
+}
+
 bool IxoSurfaceService::DismissSurface(WindowId surface) {
   IxoSurface* found = core_ ? core_->FindSurface(surface) : nullptr;
   if (!found) return false;

@@ -92,6 +92,8 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   ixo_framework::WindowId VisiblePanelWindowFor(ixo_framework::WindowId browser) override;
   ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) override;
   bool DismissSurface(ixo_framework::WindowId surface) override;
+  void SurfaceWindowsOf(ixo_framework::WindowId browser,
+                        std::vector<ixo_framework::WindowId>* out) override;
   void ToggleReaderView(ixo_framework::TabId tab, const std::string& url,
                         const char* entryPoint) override {
     reader_.ToggleReaderView(tab, url, entryPoint);

@@ -87,14 +87,17 @@ class ShellWindowSurfaceShell final : public IxoSurfaceShell {
   }
   bool SidecarDocked() override { return Shell() != nullptr; }
   uint32_t SidecarBackdropColor() override {
+    if (IxoShellWindow* shell = Shell()) return shell->CardBackdropColor();
     IxoPalette palette;
     CurrentPalette(&palette);
     const COLORREF c = palette.surface;
     return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) |
            (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
   }
-  // The shell window draws no system backdrop.
-  bool TranslucentBackdrop() override { return false; }
+  bool TranslucentBackdrop() override {
+    IxoShellWindow* shell = Shell();
+    return shell && shell->backdrop_active();
+  }
   // The shell window has no sidecar resize drag yet; the column keeps its width.
   void BeginSidecarResize(int) override {}
   void SetSidecarShown(bool shown) override {

@@ -404,6 +404,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string text;
   };
   const std::vector<ExtensionReply>& extension_replies() const { return extension_replies_; }
+  // The last colours SetWindowColors handed over for each window.
+  const std::map<WindowId, WindowColors>& window_colors() const { return window_colors_; }
   // Handles of the companion extension's messages still waiting for a reply.
   const std::map<int64_t, std::string>& companion_pending() const { return companion_pending_; }
   const std::string& spaces_json() const { return spaces_json_; }
@@ -794,6 +796,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Drops the tab from its split; a split left with one pane ends.
   void LeaveSplit(WindowModel& w, TabId tab);
   std::map<std::string, std::pair<int, int>> refusals_;  // operation -> (skip, count)
+  std::map<WindowId, WindowColors> window_colors_;
   int next_split_ = 1;
   std::set<WindowId> windows_taking_keys_;
   std::vector<std::string> events_;

@@ -30,6 +30,8 @@ void IxoStandInFramework::ProfileOp41(const char* profile_id, const char* text, 
 }
 
 void IxoStandInFramework::SetWindowColors(WindowId window, const WindowColors* colors) {
+  // The stand-in draws no frame of its own; the last colours stay for tests.
+  if (colors) window_colors_[window] = *colors;
   Refused("SetWindowColors");
 }
 

@@ -20,6 +20,7 @@ namespace {
 using ixo_framework::WindowId;
 
 struct FakeShellSurfaces final : ShellSurfaceServices {
+  void SurfaceWindowsOf(WindowId, std::vector<WindowId>* out) override { out->clear(); }
   HWND VisiblePanelHwndFor(WindowId browser) override { return browser == owner ? panel : nullptr; }
   WindowId VisiblePanelWindowFor(WindowId browser) override {
     return browser == owner ? panelWindow : 0;

@@ -1,0 +1,491 @@
+// The shell window's look as the coordinator makes it over the stand-in engine
+// with this build's own neighbours: every hosted browser and its side surfaces
+// get their own Space's colours, the system look follows the Space's palette
+// and the preferences (DWM answered by a recording host, since Wine composes
+// no backdrop), and a model change repaints only the chrome it changed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_json_reader.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_theme_sync.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+uint32_t OpaqueArgb(COLORREF c) {
+  return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) |
+         (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+void StoreDarkAppearance(const std::wstring& dir) {
+  IxoPreferences preferences(nullptr);
+  preferences.Load(dir);
+  preferences.SetUserAppearanceChoice(2);
+  ASSERT_TRUE(preferences.Save());
+}
+
+// Answers the window's DWM calls as Windows 11 would, and records them.
+class RecordingDwm final : public IxoShellAppearance::Host {
+ public:
+  bool SetDarkMode(bool dark) override { return Log("dark " + std::to_string(dark), true); }
+  bool SetSystemBackdrop(int type) override {
+    return Log("backdrop " + std::to_string(type), backdropWorks);
+  }
+  bool SetAccentAcrylic(bool enable, bool) override {
+    return Log("accent " + std::to_string(enable), true);
+  }
+  bool ExtendFrame(int margin) override { return Log("margins " + std::to_string(margin), true); }
+  bool SetCaptionColor(COLORREF color) override {
+    return Log("caption " + std::to_string(color), true);
+  }
+  void SetSystemMenu(bool present) override { Log("sysmenu " + std::to_string(present), true); }
+  bool Saw(const std::string& call) const {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  }
+
+  bool backdropWorks = true;
+  std::vector<std::string> calls;
+
+ private:
+  bool Log(const std::string& call, bool answer) {
+    calls.push_back(call);
+    return answer;
+  }
+};
+
+class IxoCoordinatorShellLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    engine().SetExtensionMessagesDeliveredForTesting(true);
+    engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
+                                  "https://first.example/");
+    ASSERT_TRUE(PumpUntil([&] { return !coordinator().shell_table().Live().empty(); }));
+    for (const auto& [shell_id, entry] : coordinator().shell_table().shells()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+      if (shell && shell->window_handle()) shell_ = shell;
+    }
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ixo_test::PumpMessagesFor(300);
+  }
+  IxoCoordinator& coordinator() { return built_.coordinator(); }
+  ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
+  IxoSpaceManager& manager() { return *coordinator().services().space_manager().manager(); }
+  static bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 5000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  }
+  // A Space of the theme, made from the create form's fields and shown here.
+  std::string MakeSpace(const std::string& name, const std::string& theme) {
+    NewSpaceFields fields;
+    fields.name = name;
+    fields.theme_id = theme;
+    const std::string id = coordinator().CreateSpaceAndSwitch(shell_->shell_id(), fields, "sidebar");
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == id; })) << name;
+    ixo_test::PumpMessagesFor(200);
+    return id;
+  }
+  // The last theme message each window got, by window id.
+  std::map<int64_t, std::string> ThemeAccents() {
+    std::map<int64_t, std::string> accents;
+    for (const std::string& e : engine().events()) {
+      std::optional<base::DictValue> event = ParseJsonDict(e, 0, kJsonDepthLimit);
+      if (!event || !event->FindString("type") || *event->FindString("type") != "windowThemechanged") {
+        continue;
+      }
+      const std::string* json = event->FindString("json");
+      std::optional<base::DictValue> theme = json ? ParseJsonDict(*json, 0, kJsonDepthLimit)
+                                                  : std::nullopt;
+      if (!theme || !theme->FindDouble("windowId") || !theme->FindStringByDottedPath("theme.accent")) {
+        continue;
+      }
+      accents[static_cast<int64_t>(*theme->FindDouble("windowId"))] =
+          *theme->FindStringByDottedPath("theme.accent");
+    }
+    return accents;
+  }
+  void Nudge() {
+    // A size change lays the window out again, as a person dragging its edge.
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left + 2, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ixo_test::PumpMessagesFor(100);
+    SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ixo_test::PumpMessagesFor(200);
+  }
+  void Screenshot(const wchar_t* name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+  // Nothing waits to be painted; then the model refresh runs at once, so what
+  // it invalidated is still the window's update region.
+  RECT RefreshAndReadUpdate() {
+    ixo_test::PumpMessagesFor(300);
+    UpdateWindow(hwnd_);
+    ValidateRect(hwnd_, nullptr);
+    return RECT{};
+  }
+  RECT ModelRefreshUpdate() {
+    coordinator().window_cache().Refresh(&engine(), shell_->ActiveBrowserId());
+    shell_->InvalidateModel();
+    SendMessageW(hwnd_, kMsgModelRefresh, 0, 0);
+    RECT update{};
+    GetUpdateRect(hwnd_, &update, FALSE);
+    return update;
+  }
+
+  BuiltInCoordinator built_{StoreDarkAppearance};
+  IxoShellWindow* shell_ = nullptr;  // Owned by the coordinator.
+  HWND hwnd_ = nullptr;
+};
+
+// --- Colours handed to the engine and the pages --------------------------------
+
+TEST_F(IxoCoordinatorShellLookTest, EachBrowserAndItsSurfacesGetTheirOwnSpacesColours) {
+  const std::string mint = MakeSpace("Mint", "mint");
+  const std::string coral = MakeSpace("Coral", "coral");
+  const std::map<std::string, WindowId> browsers = shell_->SpaceBrowsers();
+  ASSERT_GT(browsers.at(mint), 0);
+  ASSERT_GT(browsers.at(coral), 0);
+  ASSERT_EQ(shell_->CurrentSpaceId(), coral);
+  const COLORREF mintAccent = manager().PaletteForSpace(mint)->accent;
+  const COLORREF coralAccent = manager().PaletteForSpace(coral)->accent;
+  ASSERT_NE(mintAccent, coralAccent) << "the two themes differ";
+
+  // A peek opened from the hidden Mint browser's tab belongs to that browser.
+  const WindowId mintBrowser = browsers.at(mint);
+  coordinator().window_cache().Refresh(&engine(), mintBrowser);
+  const WindowSnapshotTab* tab = coordinator().window_cache().ActiveTab(mintBrowser);
+  ASSERT_NE(tab, nullptr);
+  const WindowId peek = engine().OpenSurfaceWindowForTesting(ixo_framework::kPeek, mintBrowser,
+                                                             tab->tab_id, "Peek",
+                                                             "https://peek.example/");
+  ASSERT_GT(peek, 0);
+  ixo_test::PumpMessagesFor(300);
+  Nudge();
+
+  const auto& colours = engine().window_colors();
+  const auto& accents = ThemeAccents();
+  const struct {
+    const char* what;
+    WindowId window;
+    COLORREF accent;
+    bool engineColours;
+  } cases[] = {
+      {"Mint browser", browsers.at(mint), mintAccent, true},
+      {"Coral browser", browsers.at(coral), coralAccent, true},
+      {"peek of the Mint browser", peek, mintAccent, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.engineColours) {
+      ASSERT_EQ(colours.count(c.window), 1u) << "no colours handed over";
+      EXPECT_EQ(colours.at(c.window).argb[2], OpaqueArgb(c.accent));
+    }
+    ASSERT_EQ(accents.count(c.window), 1u) << "no theme message";
+    EXPECT_EQ(accents.at(c.window), ThemeColorText(c.accent));
+  }
+  // The answer to a page asking for its window's theme agrees.
+  EXPECT_NE(shell_->WindowThemeJson(mintBrowser).find(ThemeColorText(mintAccent)),
+            std::string::npos);
+}
+
+// --- The system look ----------------------------------------------------------
+
+TEST_F(IxoCoordinatorShellLookTest, TheSystemLookFollowsTheSpaceAndThePreferences) {
+  MakeSpace("Mint", "mint");
+  // Wine composes nothing behind a window: the window's own DWM calls leave it opaque.
+  Nudge();
+  ShellWindowStateValues values;
+  shell_->WindowStateValues(&values);
+  EXPECT_EQ(values.backdrop, "none");
+  EXPECT_FALSE(shell_->HasTranslucentBackdrop());
+
+  ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
+  IxoShellLayout performance;
+  shell_->ComputeLayout(&performance, false);
+  ASSERT_GT(performance.content.left, 0);
+  ASSERT_EQ(performance.content.right, performance.window.right);
+  ASSERT_EQ(performance.content.bottom, performance.window.bottom);
+  RecordingDwm dwm;
+  shell_->set_appearance_host_for_testing(&dwm);
+  shell_->set_foreground_override_for_testing(true);
+  const struct {
+    const char* what;
+    int transparency;
+    bool backdropWorks;
+    bool foreground;
+    const char* name;
+    std::vector<std::string> sawCalls;
+  } cases[] = {
+      {"system backdrop", 50, true, true, "acrylic",
+       {"dark 1", "backdrop 3", "margins -1", "caption 4294967294"}},
+      {"opaque by preference", 0, true, true, "none", {"backdrop 1", "margins 0"}},
+      {"no system backdrop, in front", 50, false, true, "accent", {"backdrop 3", "accent 1"}},
+      {"no system backdrop, behind", 60, false, false, "none", {"accent 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dwm.calls.clear();
+    dwm.backdropWorks = c.backdropWorks;
+    if (c.transparency == 0) {
+      // Only a change of type is sent again: the opaque case resets it.
+      dwm.backdropWorks = true;
+    }
+    shell_->set_foreground_override_for_testing(c.foreground);
+    coordinator().preferences().SetSidebarTransparency(c.transparency);
+    Nudge();
+    for (const std::string& call : c.sawCalls) EXPECT_TRUE(dwm.Saw(call)) << call;
+    shell_->WindowStateValues(&values);
+    EXPECT_EQ(values.backdrop, c.name);
+    const bool active = std::string(c.name) != "none";
+    EXPECT_EQ(shell_->HasTranslucentBackdrop(), active);
+    EXPECT_FALSE(shell_->header_tinted()) << "the toolbar sits in the sidebar here";
+
+    // The page card's corners (the page reaches the right and bottom edges
+    // here) and the colours the engine draws around it.
+    int radius = 0;
+    EXPECT_EQ(shell_->ContentCornerMask(&radius), active ? 4 | 1 : 1 | 2);
+    // Side surfaces are backed by the sidebar's colour half-way down: over
+    // the glass as the see-through colour that shows it over black.
+    const COLORREF middle = manager().PaletteForSpace(shell_->CurrentSpaceId())->BackgroundAt(0.5);
+    const uint32_t card = shell_->CardBackdropColor();
+    const uint32_t alpha = card >> 24;
+    if (!active) {
+      EXPECT_EQ(card, OpaqueArgb(middle));
+    } else {
+      EXPECT_LT(alpha, 255u);
+      auto over_black = [&](int shift) { return static_cast<int>(((card >> shift) & 0xFF) * alpha / 255); };
+      EXPECT_NEAR(over_black(16), GetRValue(middle), 2);
+      EXPECT_NEAR(over_black(8), GetGValue(middle), 2);
+      EXPECT_NEAR(over_black(0), GetBValue(middle), 2);
+    }
+    const auto& colours = engine().window_colors();
+    ASSERT_EQ(colours.count(shell_->ActiveBrowserId()), 1u);
+    EXPECT_EQ(colours.at(shell_->ActiveBrowserId()).argb[0] >> 24 < 255u, active)
+        << "the backdrop colour is see-through only over a backdrop";
+  }
+
+  // The card layout over the glass: the header row carries the page colour,
+  // and the card's corners round only where it stands free of the frame.
+  dwm.backdropWorks = true;
+  coordinator().preferences().SetSidebarTransparency(0);
+  Nudge();
+  coordinator().preferences().SetSidebarTransparency(50);
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  Nudge();
+  ASSERT_TRUE(shell_->HasTranslucentBackdrop());
+  EXPECT_TRUE(shell_->header_tinted());
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const bool inset = layout.content.right < layout.window.right ||
+                     layout.content.bottom < layout.window.bottom;
+  int radius = 0;
+  EXPECT_EQ(shell_->ContentCornerMask(&radius), 4 | (inset ? 8 : 0));
+  EXPECT_EQ(shell_->CardBackdropColor(),
+            OpaqueArgb(manager().PaletteForSpace(shell_->CurrentSpaceId())->surface));
+  shell_->set_appearance_host_for_testing(nullptr);
+  shell_->set_foreground_override_for_testing(std::nullopt);
+}
+
+// --- The pointer over the sidebar ------------------------------------------------
+
+TEST_F(IxoCoordinatorShellLookTest, ThePointerIsOverTheSidebarOnlyOnTheSidebar) {
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, true);
+  ASSERT_FALSE(IsRectEmpty(&layout.sidebar));
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  const struct {
+    const char* what;
+    POINT client;
+    bool over;
+  } cases[] = {
+      {"sidebar", {layout.sidebar.left + 20, (layout.sidebar.top + layout.sidebar.bottom) / 2}, true},
+      {"page", {(layout.content.left + layout.content.right) / 2,
+                (layout.content.top + layout.content.bottom) / 2}, false},
+      {"beside the window", {window.right - window.left + 40, 60}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    POINT screen = c.client;
+    ClientToScreen(hwnd_, &screen);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                     std::to_wstring(screen.y)));
+    ixo_test::PumpMessagesFor(150);
+    EXPECT_EQ(shell_->IsCursorOverSidebar(), c.over);
+  }
+  // A hidden sidebar is never under the pointer.
+  shell_->SetSidebarHidden(true);
+  ixo_test::PumpMessagesFor(200);
+  POINT screen{layout.sidebar.left + 20, (layout.sidebar.top + layout.sidebar.bottom) / 2};
+  ClientToScreen(hwnd_, &screen);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                   std::to_wstring(screen.y)));
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_FALSE(shell_->IsCursorOverSidebar());
+  shell_->SetSidebarHidden(false);
+}
+
+// --- Partial repaint ------------------------------------------------------------
+
+TEST_F(IxoCoordinatorShellLookTest, AModelChangeRepaintsOnlyWhatItChanged) {
+  const WindowId browser = shell_->ActiveBrowserId();
+  TabId second = 0, third = 0;
+  engine().OpenTab(&second, browser, "https://second.example/");
+  engine().OpenTab(&third, browser, "https://third.example/");
+  ASSERT_GT(second, 0);
+  coordinator().window_cache().Refresh(&engine(), browser);
+  shell_->InvalidateModel();
+  ixo_test::PumpMessagesFor(400);
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+
+  // A tab that is not the active one changes its title: only its row repaints.
+  RECT row{};
+  int active = 0;
+  for (const SidebarTabRow& r : view->TabRows()) {
+    if (r.active) ++active;
+    if (!r.active && !r.panes.empty() && r.panes.front().tabId == second) row = r.rect;
+  }
+  ASSERT_FALSE(IsRectEmpty(&row)) << "the row is shown";
+  RefreshAndReadUpdate();
+  std::string error;
+  ASSERT_TRUE(engine().RunControlCommand(
+      R"({"cmd":"setTabTitle","window":)" + std::to_string(browser) + R"(,"tab":)" +
+          std::to_string(second) + R"(,"title":"Renamed"})",
+      &error))
+      << error;
+  RECT update = ModelRefreshUpdate();
+  EXPECT_FALSE(IsRectEmpty(&update)) << "the renamed row repaints";
+  EXPECT_TRUE(Inside(update, row)) << Text(update) << " outside the row " << Text(row);
+  bool renamed = false;
+  for (const SidebarTabRow& r : view->TabRows()) {
+    renamed = renamed || (!r.panes.empty() && r.panes.front().title == L"Renamed");
+  }
+  EXPECT_TRUE(renamed) << "the view shows the new title";
+
+  // Nothing changed: nothing repaints.
+  RefreshAndReadUpdate();
+  update = ModelRefreshUpdate();
+  EXPECT_TRUE(IsRectEmpty(&update)) << Text(update);
+
+  // A wider sidebar moves everything: the whole window repaints, and the
+  // stored width is kept within 193 to 500.
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const struct {
+    int stored, used;
+  } widths[] = {{300, 300}, {150, 193}, {650, 500}};
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.stored);
+    RefreshAndReadUpdate();
+    coordinator().preferences().SetLastKnownSidebarWidth(w.stored);
+    update = ModelRefreshUpdate();
+    EXPECT_EQ(shell_->sidebar_width(), w.used);
+    EXPECT_TRUE(EqualRect(&update, &client)) << Text(update);
+  }
+}
+
+TEST_F(IxoCoordinatorShellLookTest, APointerOverAToolbarButtonRepaintsTheToolbarNotTheWindow) {
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, true);
+  ASSERT_FALSE(IsRectEmpty(&layout.back));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ixo_test::PumpMessagesFor(200);
+  RefreshAndReadUpdate();
+  POINT at{(layout.back.left + layout.back.right) / 2, (layout.back.top + layout.back.bottom) / 2};
+  ClientToScreen(hwnd_, &at);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y)));
+  // Only the pointer's messages, so what they invalidate is still unpainted.
+  MSG msg;
+  const ULONGLONG until = GetTickCount64() + 500;
+  while (GetTickCount64() < until) {
+    while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  }
+  ASSERT_EQ(shell_->hosts()->hover().kind, kHoverChromeButton) << "the pointer is on a button";
+  const RECT update = ModelRefreshUpdate();
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  EXPECT_FALSE(IsRectEmpty(&update)) << "the button shows its hover";
+  EXPECT_FALSE(EqualRect(&update, &client)) << "the whole window repainted for a hover";
+  // The sidebar's rows below the toolbar keep their pixels.
+  RECT rows = layout.sidebar;
+  rows.top = layout.tabsTop;
+  RECT overlap{};
+  EXPECT_FALSE(IntersectRect(&overlap, &update, &rows)) << Text(update) << " reaches the rows";
+  ixo_test::RunXdotool(L"mousemove 1 1");
+}
+
+// --- What it looks like -----------------------------------------------------------
+
+TEST_F(IxoCoordinatorShellLookTest, DarkSpacesPaintInTheirOwnColours) {
+  const std::string mint = MakeSpace("Mint", "mint");
+  Nudge();
+  Screenshot(L"shell_look_dark_mint.png");
+  const IxoPalette mintPalette = *manager().PaletteForSpace(mint);
+  EXPECT_TRUE(mintPalette.dark);
+  const std::string coral = MakeSpace("Coral", "coral");
+  Nudge();
+  Screenshot(L"shell_look_dark_coral.png");
+  // The sidebar's backdrop under the first row shows each Space's own colours.
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const IxoPalette coralPalette = *manager().PaletteForSpace(coral);
+  EXPECT_NE(mintPalette.background, coralPalette.background);
+  HDC screen = GetDC(nullptr);
+  POINT probe{layout.sidebar.left + 4, layout.sidebar.bottom - 4};
+  ClientToScreen(hwnd_, &probe);
+  const COLORREF shown = GetPixel(screen, probe.x, probe.y);
+  ReleaseDC(nullptr, screen);
+  const COLORREF expected = coralPalette.BackgroundAt(
+      static_cast<double>(layout.sidebar.bottom - 4) / std::max<LONG>(1, layout.window.bottom - 1));
+  auto alike = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 12 &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+  };
+  EXPECT_TRUE(alike(shown, expected)) << std::hex << shown << " vs " << expected;
+}
+
+}  // namespace
+}  // namespace ixo_client
