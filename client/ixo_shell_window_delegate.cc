@@ -93,7 +93,7 @@ void IxoShellWindow::ResetAddressField() {
 }
 
 void IxoShellWindow::InvalidateAddressField() {
-  if (hosts_) hosts_->RepaintAddressField();
+  if (hosts_) hosts_->strip_host().RepaintAddressField();
   if (HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr) {
     InvalidateRect(field, nullptr, TRUE);
   }

@@ -175,7 +175,7 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, path));
     return path;
   }
-  IxoPalette Palette() { return shell_->hosts()->Palette(); }
+  IxoPalette Palette() { return shell_->hosts()->sidebar_host().Palette(); }
   int Dpi() { return static_cast<int>(GetDpiForWindow(Hwnd())); }
   void Pin(const std::string& title, int index) {
     NewPinnedRow row;
@@ -345,7 +345,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDra
   // The empty grid has no height; it lies where the saved areas begin, at
   // the top of the bookmarks' drop area the drag opened. Up above it the grid
   // opens for the drop, and the pointer moves into it.
-  const IxoSidebarRects at = shell_->hosts()->SidebarRects();
+  const IxoSidebarRects at = shell_->hosts()->sidebar_host().SidebarRects();
   ASSERT_TRUE(Visible(at.band)) << "the empty bookmarks open as a drop area at once";
   ASSERT_TRUE(ixo_test::RunXdotool(
       L"mousemove " + At(OnScreen(POINT{at.sidebar.left + 60, at.band.bottom + 10})) +
@@ -353,14 +353,14 @@ TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDra
   RECT grid{};
   ASSERT_TRUE(PumpUntil(
       [&] {
-        grid = shell_->hosts()->SidebarRects().pinnedGrid;
+        grid = shell_->hosts()->sidebar_host().SidebarRects().pinnedGrid;
         return grid.bottom - grid.top > MulDiv(20, Dpi(), 96);
       },
       3000))
       << "the empty pinned grid is shown while dragging";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(grid)))));
   ixo_test::PumpMessagesFor(500);
-  grid = shell_->hosts()->SidebarRects().pinnedGrid;
+  grid = shell_->hosts()->sidebar_host().SidebarRects().pinnedGrid;
   Shot(L"sidebar_paint_pinned_hint.png");
   const IxoPalette palette = Palette();
   const COLORREF inside =
@@ -382,7 +382,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrolls
   ASSERT_GE(row, 0);
   ASSERT_TRUE(Visible(View().TabRows()[row].rect)) << "the active tab is in view";
   EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
-  const RECT sidebar = shell_->hosts()->SidebarRects().sidebar;
+  const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
   const POINT inList{(sidebar.left + sidebar.right) / 2, View().TabRows()[row].rect.bottom + 80};
   HeldFrameClock clock;
   // The real wheel scrolls the list down until the active tab is above it.
