@@ -11,6 +11,7 @@
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
@@ -653,6 +654,11 @@ void IxoShellWindowHosts::InvalidateModel() { shell_.InvalidateModel(); }
 HWND IxoShellWindowHosts::ContentWindow() { return shell_.host().presented_handle(); }
 
 void IxoShellWindowHosts::NewTab() {
+  // The address field's own command: it may open the field rather than a tab.
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+    session->NewTabCommand();
+    return;
+  }
   const int64_t active = ActiveBrowserId();
   if (!params_.framework || active <= 0) return;
   ixo_framework::TabId tab = 0;

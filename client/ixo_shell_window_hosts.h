@@ -284,8 +284,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   bool IsIncognito() override;
   bool IsContentFullscreen() override { return IsFullscreen(); }
   bool IsBusy() override;
-  // No omnibox session in this window yet: a new tab never opens the field.
-  bool NewTabOpensAddressField() override { return false; }
+  bool NewTabOpensAddressField() override { return omnibox_.NewTabOpensAddressField(); }
   bool IsSpaceSlidePending() override;
   const std::string* SidebarUrl() override;
   int SidebarActiveTabId() override;
