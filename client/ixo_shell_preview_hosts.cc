@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ixo_modal_loop.h"
+#include "ixo_sidebar_actions.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 
@@ -58,12 +59,8 @@ bool IxoShellWindowHosts::ItemScreenRect(RECT client, RECT* out) {
 bool IxoShellWindowHosts::AnchorRect(RECT* out, const SidebarItemKey& key) {
   RECT r{};
   if (!view_ || !out) return false;
-  if (key.kind == SidebarItemKind::kSpace) {
-    if (!view_->HasRootRow()) return false;
-    r = view_->ElementRect(kSidebarElementRootRow, 0);
-  } else if (!view_->ItemRect(static_cast<int>(key.kind), key.id, &r)) {
-    return false;
-  }
+  // The view refuses an open folder and anything that is no folder row.
+  if (!view_->FolderPreviewAnchor(key.kind == SidebarItemKind::kSpace, key.id, &r)) return false;
   return ItemScreenRect(r, out);
 }
 
@@ -88,7 +85,24 @@ bool IxoShellWindowHosts::CanShow() {
 }
 
 void IxoShellWindowHosts::OpenItem(const SidebarRow& item, int, int) {
-  if (view_ && !item.isFolder && !item.id.empty()) view_->OpenItemUrl(item.id, item.url);
+  if (!view_ || item.isFolder || item.id.empty()) return;
+  // The row as stored, every pane of a saved split with it: the folder is
+  // closed, so the view has no record of the row to find them in.
+  SidebarStoredRow row;
+  row.guid = item.id;
+  row.url = item.url;
+  row.title = item.title;
+  row.urlB = item.secondaryUrl;
+  row.titleB = item.secondaryTitle;
+  row.icon = item.icon;
+  row.splitLayout = item.layout;
+  for (const SidebarRowPane& extra : item.extraPanes) {
+    SidebarStoredPane pane;
+    pane.url = extra.url;
+    pane.title = extra.title;
+    row.panes.push_back(std::move(pane));
+  }
+  view_->OpenRowFromPreview(row);
 }
 
 void IxoShellWindowHosts::InvalidateOwner() {
