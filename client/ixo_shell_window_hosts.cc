@@ -18,6 +18,7 @@
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_sidebar_drag_session.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_tab_preview.h"
@@ -644,9 +645,19 @@ void IxoShellWindowHosts::SitePreviewState(int* state, const std::string& url) {
   *state = sitePreviews_ ? sitePreviews_->State(url, CurrentSpaceProfile()) : 0;
 }
 
-bool IxoShellWindowHosts::ItemIcon(int, std::vector<uint8_t>*, int*, int*) {
-  // Favicons come from the surface services, which this window is not given.
-  return false;
+bool IxoShellWindowHosts::ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width,
+                                   int* height) {
+  // The favicon of the page the tab's side surface shows, as the
+  // coordinator's surfaces serve it.
+  if (tabId <= 0 || !pixels || !width || !height || !params_.services.surfaces ||
+      !params_.sidebar_model) {
+    return false;
+  }
+  int32_t w = 0, h = 0;
+  if (!params_.sidebar_model->SurfaceFaviconPixels(tabId, pixels, &w, &h)) return false;
+  *width = w;
+  *height = h;
+  return true;
 }
 
 void IxoShellWindowHosts::InvalidateModel() { shell_.InvalidateModel(); }

@@ -174,6 +174,13 @@ class CoordinatorMediaCardTest : public ::testing::Test {
 
 TEST_F(CoordinatorMediaCardTest, ATimelineDragSeeksWherePointerWasReleasedAndFreesTheMouse) {
   Screenshot(L"media-card-shown.png");
+  // The window's automation state carries the card's.
+  const base::DictValue states = shell_->ComponentStatesJson();
+  const base::DictValue* card = states.FindDict("miniPlayer");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->FindBool("visible"), std::optional<bool>(true));
+  ASSERT_NE(card->FindString("title"), nullptr);
+  EXPECT_EQ(*card->FindString("title"), "Quiet Song");
   struct Case {
     double from, to;
   };
