@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_text_conversion.h"
+#include "ixo_theme.h"
 
 namespace ixo_client {
 namespace {
@@ -184,6 +186,38 @@ TEST_F(CoordinatorOmniboxHostTest, TheNewCloseTabAndLocationKeysActOnTheFloating
     }
     EXPECT_EQ(TabCount(), before) << "the keys opened or closed no tab";
   }
+}
+
+TEST_F(CoordinatorOmniboxHostTest, OnACardTheFieldTakesItsColoursFromThePage) {
+  HWND field = session_->MainField();
+  ASSERT_NE(field, nullptr);
+  // The field lies on the page-coloured card in the balanced layout.
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  SetFocus(hwnd_);
+  Xdotool(L"mousemove 5 790");
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(IsWindowVisible(field));
+  IxoPalette window{};
+  shell_->CurrentPalette(&window);
+  const COLORREF page = RGB(16, 40, 110);
+  IxoPalette onPage{};
+  PaletteOnBackground(&onPage, window, page);
+  ASSERT_NE(onPage.hoverAlt, window.hoverAlt) << "the page's palette differs from the window's";
+  // The page colour as the window's fade holds it once the engine reported it.
+  (void)shell_->page_color_fade().Update(page, /*readerShown=*/false, /*visible=*/false,
+                                         window.surface);
+  ASSERT_EQ(shell_->PageColor(), std::optional<COLORREF>(page));
+  RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  ixo_test::PumpMessagesFor(300);
+  RECT r{};
+  GetWindowRect(field, &r);
+  // Right of the short address: only the field's own fill.
+  HDC screen = GetDC(nullptr);
+  const COLORREF shown = GetPixel(screen, r.left + (r.right - r.left) * 3 / 5, (r.top + r.bottom) / 2);
+  ReleaseDC(nullptr, screen);
+  Screenshot(L"omnibox-host-page-colour.png");
+  EXPECT_EQ(shown, onPage.hoverAlt) << std::hex << "shown " << shown << ", the window's "
+                                    << window.hoverAlt << ", the page's " << onPage.hoverAlt;
 }
 
 }  // namespace
