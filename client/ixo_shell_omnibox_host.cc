@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "ixo_omnibox_session_access.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
@@ -144,6 +145,14 @@ bool IxoShellOmniboxHost::NoteOpenedTab(ixo_framework::WindowId window,
   // The Space's undo list gets an "open tab" step for it.
   if (window > 0 && tab > 0) commands->OpenTabInSpaceWithUndo(window, tab);
   return true;
+}
+
+bool IxoShellOmniboxHost::DismissActiveTabSurface() {
+  // An address given for the page closes the peek shown over it.
+  ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
+  const int64_t browser = shell_.ActiveBrowserId();
+  const int64_t surface = surfaces && browser > 0 ? surfaces->FocusedSurfaceWindow(browser) : 0;
+  return surface > 0 && surface != browser && surfaces->DismissSurface(surface);
 }
 
 void IxoShellOmniboxHost::FocusPage() {

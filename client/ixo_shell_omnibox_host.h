@@ -46,7 +46,7 @@ class IxoShellOmniboxHost final : public IxoOmniboxHost {
   bool NoteOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   void FocusPage() override;
   void NoteFieldFocused() override;
-  bool DismissActiveTabSurface() override { return false; }
+  bool DismissActiveTabSurface() override;
   // A new tab page's field (ixo_shell_window_pane_chrome.cc).
   HWND PaneFieldWindow() override;
   bool PaneFieldRect(RECT* out) override;

@@ -14,6 +14,7 @@
 #include "ixo_stand_in_framework.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
 #include "ixo_surface_service.h"
 
@@ -247,6 +248,47 @@ TEST_F(CoordinatorSurfacesTest, APeekedTabsRowShowsThePeekedPagesFavicon) {
   }
   ReleaseDC(nullptr, screen);
   EXPECT_GT(red, 20) << "no red icon in the tab's row";
+}
+
+// An address typed into the field for the page closes the peek over it.
+TEST_F(CoordinatorSurfacesTest, AnAddressGivenInTheFieldClosesThePeekOverThePage) {
+  coordinator_->set_access_mode_for_testing(2);
+  const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                                        "https://start.test/");
+  ASSERT_GT(window, 0);
+  ixo_test::PumpMessagesFor(300);
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+  const WindowId peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
+                                                             "Peeked", "https://peeked.test/");
+  ASSERT_GT(peek, 0);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(engine_->FindWindow(peek), nullptr);
+
+  HWND field = shell->omnibox_session() ? shell->omnibox_session()->MainField() : nullptr;
+  ASSERT_NE(field, nullptr);
+  RECT r{};
+  GetWindowRect(field, &r);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                   std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'https://typed.test/'"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  const ULONGLONG end = GetTickCount64() + 5000;
+  auto done = [&] {
+    const auto* w = engine_->FindWindow(window);
+    return engine_->FindWindow(peek) == nullptr && w && w->tabs[w->active].url == "https://typed.test/";
+  };
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  EXPECT_EQ(engine_->FindWindow(peek), nullptr) << "the peek stays over the page";
+  const auto* w = engine_->FindWindow(window);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->tabs[w->active].url, "https://typed.test/");
 }
 
 }  // namespace
