@@ -83,7 +83,7 @@ class CoordinatorMediaCardTest : public ::testing::Test {
     server_->Reset();
     coordinator_->set_access_mode_for_testing(2);
     // Expanded: the card shows its timeline whether hovered or not.
-    coordinator_->preferences().SetSidebarMediaPlayer(true, "alwaysExpanded");
+    coordinator_->preferences().SetSidebarMediaPlayer(true, Mode());
     // A page of its own for every test: no cached copy stands in for it.
     static int serial = 0;
     const std::string song = "/song-" + std::to_string(++serial);
@@ -114,10 +114,13 @@ class CoordinatorMediaCardTest : public ::testing::Test {
     ASSERT_GT(other, 0);
     ASSERT_TRUE(PumpUntil([&] {
       return card_->shown() && card_->shown()->tabId == song_ && card_->shown()->hasDuration &&
-             card_->height() >= IxoMediaCard::kExpandedDip * shell_->Dpi() / 96 - 1;
+             card_->target_height() == TargetHeight() && !card_->timer_running(IxoMediaCard::Timer::kHeight);
     }, 10000))
         << "the card shows the song";
   }
+
+  virtual const char* Mode() const { return "alwaysExpanded"; }
+  virtual int TargetHeight() const { return IxoMediaCard::kExpandedDip; }
 
   // The engine's session of the song's page, as it reports it now.
   std::optional<MediaSession> Session() {
@@ -216,6 +219,27 @@ TEST_F(CoordinatorMediaCardTest, AVolumeDragSetsThePagesVolumeAndFreesTheMouse) 
       return s && std::abs(s->volume - to) < 0.08;
     })) << "the page's volume is " << (Session() ? Session()->volume : -1);
   }
+}
+
+// In the automatic mode the card grows while the pointer rests on it and
+// shrinks once the pointer has left the window.
+class CoordinatorDynamicMediaCardTest : public CoordinatorMediaCardTest {
+ protected:
+  const char* Mode() const override { return "dynamic"; }
+  int TargetHeight() const override { return IxoMediaCard::kCompactDip; }
+};
+
+TEST_F(CoordinatorDynamicMediaCardTest, TheCardGrowsUnderThePointerAndShrinksWhenItLeaves) {
+  ASSERT_FALSE(card_->expanded());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(CardLayout().card, 0.5)));
+  EXPECT_TRUE(PumpUntil([&] { return card_->expanded(); }, 3000)) << "the card did not grow";
+  Screenshot(L"media-card-hover.png");
+  // Out of the window altogether.
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right + 60) + L" " +
+                                   std::to_wstring(window.bottom + 40)));
+  EXPECT_TRUE(PumpUntil([&] { return !card_->expanded(); }, 3000)) << "the card stayed large";
 }
 
 }  // namespace
