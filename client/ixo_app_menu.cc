@@ -202,6 +202,7 @@ void IxoAppMenu::OnAttributedAccelerator(uint64_t token) {
     return;
   }
   if (GetFocus() != record.focus) return;
+  if (host_->OfferFindToOverlay()) return;
   if (record.targetEngineWindow <= 0) {
     SendCommand(shell_, record.command);
     return;
@@ -1171,6 +1172,7 @@ bool IxoAppMenu::ExecuteCommand(int id, bool fromAccelerator) {
     const ixo_framework::WindowId window =
         row->focusedPane ? host_->FocusedPaneWindow() : host_->SpaceEngineWindow();
     ixo_framework::IxoFramework* framework = host_->Framework();
+    if (id == kFindOnPageCommand && host_->OfferFindToOverlay()) return true;
     if (window > 0 && framework) {
       if (id == kFindOnPageCommand) host_->FocusPage();
       framework->ExecuteCommand(window, row->engineCommand);

@@ -43,6 +43,9 @@ class IxoAppMenuShell {
   virtual ixo_framework::WindowId FocusedPaneWindow() = 0;
   // Gives the focused pane's page the keyboard focus.
   virtual void FocusPage() = 0;
+  // Find on page offered to an overlay over the window first; true when it
+  // took the command, which then does nothing else.
+  virtual bool OfferFindToOverlay() { return false; }
   virtual int32_t ActiveTabId() = 0;
   virtual bool IsIncognito() = 0;
   virtual bool IsAgentDriven() = 0;

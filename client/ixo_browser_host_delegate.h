@@ -77,6 +77,18 @@ class IxoMediaCardAccess {
   virtual bool OnPress(const RECT& band, POINT point, bool altDown) = 0;
   // Draws the card into the band the shell reserved for it.
   virtual void Paint(HDC dc, const RECT& band, const IxoPalette& palette) = 0;
+  // The pointer over the shell's client area after a press; a drag the
+  // press began follows every move and ends on the release.
+  virtual void OnMouseMove(const RECT& /*band*/, POINT /*point*/) {}
+  // True when the release ended a drag (the release is then the card's).
+  virtual bool OnMouseUp(const RECT& /*band*/, POINT /*point*/) { return false; }
+  virtual void OnMouseLeave() {}
+  // Another window took the mouse: a drag ends without its effect.
+  virtual void OnCaptureLost() {}
+  // A seek, volume or swipe drag holds the mouse.
+  virtual bool IsDragging() const { return false; }
+  // The card's automation state for the band; "{}" without a card.
+  virtual std::string StateJson(const RECT& /*band*/) const { return "{}"; }
 };
 
 // The media card's mode number for a "sidebarMediaPresentationMode" text.

@@ -129,13 +129,14 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   MediaCardLayout Layout(const RECT& band) const;
   void Paint(HDC dc, const RECT& band, const IxoPalette& palette) override;
   bool OnMouseDown(const RECT& band, POINT point, bool alt_down);
-  void OnMouseMove(const RECT& band, POINT point);
-  bool OnMouseUp(const RECT& band, POINT point);
-  void OnMouseLeave();
-  void OnCaptureLost();
+  void OnMouseMove(const RECT& band, POINT point) override;
+  bool OnMouseUp(const RECT& band, POINT point) override;
+  void OnMouseLeave() override;
+  void OnCaptureLost() override;
+  bool IsDragging() const override { return drag_ != MediaCardDrag::kNone; }
   void SetVolumeAt(const MediaCardLayout& layout, POINT point);
   std::wstring TooltipAt(const RECT& band, POINT point) const;
-  std::string StateJson(const RECT& band) const;
+  std::string StateJson(const RECT& band) const override;
   // Where the pointer is (input of the card's view).
   void SetPointerOver(bool over) { pointerOver_ = over; }
   void set_seek_preview(double seconds) { seekPreview_ = seconds; }

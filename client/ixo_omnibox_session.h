@@ -45,6 +45,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   void OnSuggestions(int64_t window, const std::string& json) override;
   void BeginEdit() override;
   void NewTabCommand() override;
+  void RefreshText() override { RefreshDisplayText(/*force=*/false); }
   void CopyLink() override;
   bool HandleShellMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
 

@@ -39,6 +39,8 @@ class IxoOmniboxSessionAccess {
   // A press on the address area outside the field, or the open-location command.
   virtual void BeginEdit() {}
   virtual void NewTabCommand() {}
+  // Writes the field's text again (the always-show-path preference changed).
+  virtual void RefreshText() {}
   virtual void CopyLink() {}
   // WM_COMMAND, WM_CTLCOLOREDIT and timers of the shell window meant for the
   // session; true with *result when taken.

@@ -24,6 +24,7 @@ std::string ReaderDocument(std::string_view title, std::string_view source_url,
                            std::string_view content_html);
 
 // The verb's JSON answer for an extraction result text (null: "{}").
+// Read by the reader verbs' answers; waits for the verbs.
 std::string ReaderAnswerJson(const char* result_json, bool document, bool include_html);
 
 }  // namespace ixo_client

@@ -18,6 +18,10 @@ bool IxoShellAccessHost::IsContentFullscreen() {
   return shell_.host().window_fullscreen() || shell_.host().content_fullscreen();
 }
 
+bool IxoShellAccessHost::NewTabOpensAddressField() {
+  return hosts_.omnibox_host().NewTabOpensAddressField();
+}
+
 HWND IxoShellAccessHost::PresentedWindow() { return shell_.host().presented_handle(); }
 
 bool IxoShellAccessHost::IsIncognito() { return shell_.IsIncognito(); }

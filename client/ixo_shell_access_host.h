@@ -28,8 +28,7 @@ class IxoShellAccessHost final : public IxoShellAccess {
   bool IsAgentWindow() override;
   bool IsContentFullscreen() override;
   bool IsBusy() override;
-  // No omnibox session in this window yet: a new tab never opens the field.
-  bool NewTabOpensAddressField() override { return false; }
+  bool NewTabOpensAddressField() override;
   bool IsSpaceSlidePending() override;
   const std::string* SidebarUrl() override;
   int SidebarActiveTabId() override;

@@ -136,6 +136,8 @@ void IxoShellAppMenuHost::Palette(IxoPalette* out) { shell_.CurrentPalette(out);
 int IxoShellAppMenuHost::Scale(int px) { return shell_.Scale(px); }
 
 void IxoShellAppMenuHost::FocusPage() {
+  // The Library over the window keeps the keys (its search field, when shown).
+  if (FocusLibrarySearch(&shell_)) return;
   if (HWND page = shell_.host().presented_handle()) {
     shell_.set_focus_in_active_browser(true);
     SetFocus(page);
@@ -181,6 +183,12 @@ bool IxoShellAppMenuHost::SwitchSpace(const std::string& spaceId) {
 }
 
 void IxoShellAppMenuHost::NewTab() {
+  // The address field's command: with "new tab opens the field" it opens the
+  // floating field, else the tab it opens is placed and noted for undo.
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+    session->NewTabCommand();
+    return;
+  }
   const int64_t active = shell_.ActiveBrowserId();
   if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {
     // An engine without its own new-tab operation opens the new tab page.

@@ -1,10 +1,19 @@
 #include "ixo_shell_omnibox_host.h"
 
+#include <optional>
+
+#include "ixo_omnibox_session_access.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
 namespace {
+
+constexpr int kNewTabCommand = 1007;
+constexpr int kOpenLocationCommand = 1013;
+constexpr int kCloseTabCommand = 1015;
 
 bool ToScreen(HWND window, RECT* r) {
   return MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(r), 2) != 0 ||
@@ -53,9 +62,48 @@ HFONT IxoShellOmniboxHost::SmallTextFont() { return hosts_.SmallUiFont(); }
 
 void IxoShellOmniboxHost::Palette(IxoPalette* out) { *out = hosts_.CurrentPalette(); }
 
-void IxoShellOmniboxHost::ContentPalette(IxoPalette* out) { shell_.CurrentPalette(out); }
+void IxoShellOmniboxHost::ContentPalette(IxoPalette* out) {
+  IxoPalette current{};
+  shell_.CurrentPalette(&current);
+  // On a card the field sits on the page's own colour once that is known.
+  const std::optional<COLORREF> page =
+      shell_.layout_mode() != kIxoShellLayoutPerformance ? shell_.PageColor() : std::nullopt;
+  if (page) {
+    PaletteOnBackground(out, current, *page);
+  } else {
+    *out = current;
+  }
+}
 
 int IxoShellOmniboxHost::LayoutMode() { return shell_.layout_mode(); }
+
+bool IxoShellOmniboxHost::AlwaysShowUrlPath() {
+  ShellPreferencesHost* preferences = shell_.params().services.preferences;
+  return preferences && preferences->AlwaysShowUrlPath();
+}
+
+bool IxoShellOmniboxHost::NewTabOpensAddressField() {
+  // The second Ctrl+T mode: a new tab starts in the address field rather
+  // than on the new tab page.
+  ShellPreferencesHost* preferences = shell_.params().services.preferences;
+  return preferences && preferences->CtrlTModeIsOne();
+}
+
+int IxoShellOmniboxHost::CommandForKey(UINT key) {
+  ShellPreferencesHost* preferences = shell_.params().services.preferences;
+  if (!preferences) return 0;
+  return preferences->CommandForKeys(static_cast<int>(key), GetKeyState(VK_CONTROL) < 0,
+                                     GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0);
+}
+
+bool IxoShellOmniboxHost::IsNewOrCloseTabKey(UINT key) {
+  const int command = CommandForKey(key);
+  return command == kNewTabCommand || command == kCloseTabCommand;
+}
+
+bool IxoShellOmniboxHost::IsOpenLocationKey(UINT key) {
+  return CommandForKey(key) == kOpenLocationCommand;
+}
 
 void IxoShellOmniboxHost::FieldGeometry(OmniboxFieldGeometry* out) {
   *out = OmniboxFieldGeometry{};
@@ -90,10 +138,21 @@ void IxoShellOmniboxHost::PlaceNewTab(ixo_framework::WindowId window, int tabInd
   hosts_.PlaceNewTab(window, tabIndex);
 }
 
-bool IxoShellOmniboxHost::NoteOpenedTab(ixo_framework::WindowId, ixo_framework::TabId) {
-  // The undo entry for the tab is the app services' to record, and they take
-  // no such note yet.
-  return false;
+bool IxoShellOmniboxHost::NoteOpenedTab(ixo_framework::WindowId window,
+                                        ixo_framework::TabId tab) {
+  ShellCommandsHost* commands = shell_.commands();
+  if (!commands) return false;
+  // The Space's undo list gets an "open tab" step for it.
+  if (window > 0 && tab > 0) commands->OpenTabInSpaceWithUndo(window, tab);
+  return true;
+}
+
+bool IxoShellOmniboxHost::DismissActiveTabSurface() {
+  // An address given for the page closes the peek shown over it.
+  ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
+  const int64_t browser = shell_.ActiveBrowserId();
+  const int64_t surface = surfaces && browser > 0 ? surfaces->FocusedSurfaceWindow(browser) : 0;
+  return surface > 0 && surface != browser && surfaces->DismissSurface(surface);
 }
 
 void IxoShellOmniboxHost::FocusPage() {
@@ -139,6 +198,10 @@ bool IxoShellOmniboxHost::FloatingFieldAnchor(RECT* field, RECT* client) {
   *field = f;
   *client = c;
   return true;
+}
+
+void IxoShellWindow::RefreshAddressText() {
+  if (IxoOmniboxSessionAccess* session = omnibox_session()) session->RefreshText();
 }
 
 }  // namespace ixo_client

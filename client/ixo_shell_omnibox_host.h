@@ -1,7 +1,6 @@
 // The shell window as its omnibox session sees it: one object per window,
-// owned by the window's hosts. Preferences and side surfaces do not reach
-// the window yet, so their operations answer as without those
-// services. UI thread only.
+// owned by the window's hosts. Operations that need a coordinator service the
+// window was made without answer as without that service. UI thread only.
 #pragma once
 
 #include "ixo_windows.h"
@@ -36,24 +35,24 @@ class IxoShellOmniboxHost final : public IxoOmniboxHost {
   void Palette(IxoPalette* out) override;
   void ContentPalette(IxoPalette* out) override;
   int LayoutMode() override;
-  bool AlwaysShowUrlPath() override { return false; }
+  bool AlwaysShowUrlPath() override;
   void FieldGeometry(OmniboxFieldGeometry* out) override;
   ixo_framework::IxoFramework* Framework() override;
   int64_t ActiveBrowserId() override;
   void FocusedWindowId(int64_t* out) override;
   bool IsBusy() override;
-  bool NewTabOpensAddressField() override { return false; }
+  bool NewTabOpensAddressField() override;
   void PlaceNewTab(ixo_framework::WindowId window, int tabIndex) override;
   bool NoteOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   void FocusPage() override;
   void NoteFieldFocused() override;
-  bool DismissActiveTabSurface() override { return false; }
+  bool DismissActiveTabSurface() override;
   // A new tab page's field (ixo_shell_window_pane_chrome.cc).
   HWND PaneFieldWindow() override;
   bool PaneFieldRect(RECT* out) override;
   bool ContentScreenRect(RECT* out) override;
-  bool IsNewOrCloseTabKey(UINT) override { return false; }
-  bool IsOpenLocationKey(UINT) override { return false; }
+  bool IsNewOrCloseTabKey(UINT key) override;
+  bool IsOpenLocationKey(UINT key) override;
   bool FloatingFieldAnchor(RECT* field, RECT* client) override;
   bool FocusPaneField() override;
 
@@ -63,6 +62,10 @@ class IxoShellOmniboxHost final : public IxoOmniboxHost {
   int pending_tab() const { return pendingTab_; }
 
  private:
+  // The command the preferences bind to the key with the modifiers held now;
+  // 0 without preferences.
+  int CommandForKey(UINT key);
+
   IxoShellWindow& shell_;
   IxoShellWindowHosts& hosts_;
   int pendingTab_ = 0;

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "ixo_modal_loop.h"
+#include "ixo_sidebar_actions.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_actions.h"
 
 namespace ixo_client {
 
@@ -26,10 +28,8 @@ void IxoShellPreviewHosts::FolderChildren(std::vector<SidebarRow>* out,
 bool IxoShellPreviewHosts::AnchorRect(RECT* out, const SidebarItemKey& key) {
   RECT r{};
   if (!hosts_.view_ || !out) return false;
-  if (key.kind == SidebarItemKind::kSpace) {
-    if (!hosts_.view_->HasRootRow()) return false;
-    r = hosts_.view_->ElementRect(kSidebarElementRootRow, 0);
-  } else if (!hosts_.view_->ItemRect(static_cast<int>(key.kind), key.id, &r)) {
+  // The view refuses an open folder and anything that is no folder row.
+  if (!hosts_.view_->FolderPreviewAnchor(key.kind == SidebarItemKind::kSpace, key.id, &r)) {
     return false;
   }
   return hosts_.ItemScreenRect(r, out);
@@ -57,8 +57,24 @@ bool IxoShellPreviewHosts::CanShow() {
 }
 
 void IxoShellPreviewHosts::OpenItem(const SidebarRow& item, int, int) {
-  if (hosts_.view_ && !item.isFolder && !item.id.empty())
-    hosts_.view_->OpenItemUrl(item.id, item.url);
+  if (!hosts_.view_ || item.isFolder || item.id.empty()) return;
+  // The row as stored, every pane of a saved split with it: the folder is
+  // closed, so the view has no record of the row to find them in.
+  SidebarStoredRow row;
+  row.guid = item.id;
+  row.url = item.url;
+  row.title = item.title;
+  row.urlB = item.secondaryUrl;
+  row.titleB = item.secondaryTitle;
+  row.icon = item.icon;
+  row.splitLayout = item.layout;
+  for (const SidebarRowPane& extra : item.extraPanes) {
+    SidebarStoredPane pane;
+    pane.url = extra.url;
+    pane.title = extra.title;
+    row.panes.push_back(std::move(pane));
+  }
+  hosts_.view_->OpenRowFromPreview(row);
 }
 
 void IxoShellPreviewHosts::InvalidateOwner() {

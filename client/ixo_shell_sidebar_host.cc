@@ -5,9 +5,11 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
@@ -137,9 +139,20 @@ void IxoShellSidebarHost::SitePreviewState(int* state, const std::string& url) {
       hosts_.sitePreviews_ ? hosts_.sitePreviews_->State(url, hosts_.CurrentSpaceProfile()) : 0;
 }
 
-bool IxoShellSidebarHost::ItemIcon(int, std::vector<uint8_t>*, int*, int*) {
-  // Favicons come from the surface services, which this window is not given.
-  return false;
+bool IxoShellSidebarHost::ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width,
+                                   int* height) {
+  // The favicon of the page the tab's side surface shows, as the
+  // coordinator's surfaces serve it.
+  const ShellWindowParams& params = hosts_.params_;
+  if (tabId <= 0 || !pixels || !width || !height || !params.services.surfaces ||
+      !params.sidebar_model) {
+    return false;
+  }
+  int32_t w = 0, h = 0;
+  if (!params.sidebar_model->SurfaceFaviconPixels(tabId, pixels, &w, &h)) return false;
+  *width = w;
+  *height = h;
+  return true;
 }
 
 void IxoShellSidebarHost::InvalidateModel() { shell_.InvalidateModel(); }
@@ -147,6 +160,11 @@ void IxoShellSidebarHost::InvalidateModel() { shell_.InvalidateModel(); }
 HWND IxoShellSidebarHost::ContentWindow() { return shell_.host().presented_handle(); }
 
 void IxoShellSidebarHost::NewTab() {
+  // The address field's own command: it may open the field rather than a tab.
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+    session->NewTabCommand();
+    return;
+  }
   const int64_t active = hosts_.ActiveBrowserId();
   if (!hosts_.params_.framework || active <= 0) return;
   ixo_framework::TabId tab = 0;

@@ -497,6 +497,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (HandleOmniboxMessage(msg, wp, lp, &frame_result)) return frame_result;
+  if (HandleMediaCardInput(msg, lp, &frame_result)) return frame_result;
   if (hosts_ && hosts_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (menus_ && menus_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (frame_.window() && frame_.HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
@@ -518,6 +519,11 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       Close();
       return 0;
     case WM_SETFOCUS:
+      // The Library over the window keeps the keys rather than the page under it.
+      if (HWND library = LibraryOverlayViewHwnd(this)) {
+        SetFocus(library);
+        return 0;
+      }
       if (focus_in_active_) {
         if (HWND page = host_.presented_handle()) SetFocus(page);
       }

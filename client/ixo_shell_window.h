@@ -139,7 +139,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void PlaceArrivingTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   void PlaceActiveTab(ixo_framework::WindowId window) override;
   void SetLayoutMode(IxoShellLayoutMode mode) override;
-  void RefreshAddressText() override {}
+  // The omnibox session writes its text again (ixo_shell_omnibox_host.cc).
+  void RefreshAddressText() override;
   void RebuildAppMenu() override;
   bool NeedsDefaultSpace() const override;
   void CloseSpace(const std::string& space_id) override;
@@ -257,6 +258,10 @@ class IxoShellWindow final : public IxoHostedShell,
   // them.
   base::ListValue SidebarRowsJson() const;
   base::DictValue SidebarDragJson() const;
+  // The states of the window's parts that its automation layout state
+  // embeds: "livingDownloads" ("[]" without downloads) and "miniPlayer"
+  // ("{}" without a media card) (ixo_shell_window_media_card.cc).
+  base::DictValue ComponentStatesJson() const;
 
   // Gestures (ixo_shell_window_gestures.cc).
   bool SwitchSpaceBy(int step);
@@ -728,6 +733,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool HandlePaneChromeMessage(UINT msg);
   // The session's messages (its field's notices and colours, its timers).
   bool HandleOmniboxMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  // The media card's pointer input after a press: moves, the release, the
+  // pointer leaving and the capture lost (ixo_shell_window_media_card.cc).
+  bool HandleMediaCardInput(UINT msg, LPARAM lp, LRESULT* result);
   std::unique_ptr<IxoOmniboxSessionAccess> omnibox_session_;
   std::unique_ptr<IxoShellPaneChrome> pane_chrome_;
   // The download watch and the chrome repaints it asks for

@@ -134,6 +134,8 @@ void IxoShellWindowAppMenu::ShowExtensionAction(const std::string& extensionId) 
 
 void IxoShellWindowAppMenu::FocusPage() { host().FocusPage(); }
 
+bool IxoShellWindowAppMenu::OfferFindToOverlay() { return FocusLibrarySearch(&menus_.shell()); }
+
 bool IxoShellWindowAppMenu::IsIncognito() { return menus_.IsIncognito(); }
 
 bool IxoShellWindowAppMenu::IsEngineWindowCached(WindowId window) {

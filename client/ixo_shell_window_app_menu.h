@@ -26,6 +26,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   ixo_framework::WindowId SpaceEngineWindow() override;
   ixo_framework::WindowId FocusedPaneWindow() override;
   void FocusPage() override;
+  bool OfferFindToOverlay() override;
   bool IsIncognito() override;
   bool IsEngineWindowCached(ixo_framework::WindowId window) override;
   void SwitchSpace(const std::string& spaceId) override;

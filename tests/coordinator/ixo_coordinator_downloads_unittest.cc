@@ -20,6 +20,7 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_i18n.h"
 #include "ixo_living_downloads.h"
+#include "ixo_json_writer.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window_menus.h"
@@ -190,8 +191,13 @@ class CoordinatorDownloadsTest : public ::testing::Test {
       text += events[i] + "\n";
     return text;
   }
+  // The living downloads as the window's automation state embeds them.
   std::string LivingState() {
-    return shell_->living_downloads() ? shell_->living_downloads()->StateJson() : "[]";
+    const base::DictValue states = shell_->ComponentStatesJson();
+    const base::Value* living = states.Find("livingDownloads");
+    std::string text;
+    if (!living || !living->GetIfList() || !WriteJson(*living, &text)) return "(missing)";
+    return text;
   }
 
   ixo_test::TempDir profile_;
@@ -395,6 +401,10 @@ TEST_F(CoordinatorDownloadsTest, LivingDownloadsStackBesideThePageAndGoAFewSecon
   EXPECT_EQ(b.right, content.right - px(16));
   EXPECT_EQ(a.bottom, b.top - px(8)) << LivingState();
   EXPECT_EQ(a.left, b.left);
+  // The window's automation state names both, in the order they came.
+  const std::string state = LivingState();
+  ASSERT_NE(state.find("first.bin"), std::string::npos) << state;
+  EXPECT_LT(state.find("first.bin"), state.find("second.bin")) << state;
   ASSERT_TRUE(PumpUntil([&] {
     const LivingDownloadEntry* e = LivingOf(L"first.bin");
     return e && e->record.received > 0;

@@ -12,6 +12,10 @@
 #include "ixo_new_tab_url.h"
 #include "ixo_reader_panel.h"
 #include "ixo_stand_in_framework.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_shell_window.h"
 #include "ixo_surface_service.h"
 
 namespace ixo_client {
@@ -186,6 +190,105 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsW
   EXPECT_FALSE(IsWindow(panel));
   top = WindowFromPoint(centre);
   EXPECT_TRUE(top == page || IsChild(page, top));
+}
+
+// A tab with a peek open shows the peeked page's favicon in its sidebar row.
+TEST_F(CoordinatorSurfacesTest, APeekedTabsRowShowsThePeekedPagesFavicon) {
+  coordinator_->set_access_mode_for_testing(2);
+  const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                                        "https://start.test/");
+  ASSERT_GT(window, 0);
+  ixo_test::PumpMessagesFor(300);
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+  const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+  const WindowId peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
+                                                             "Peeked", "https://peeked.test/");
+  ASSERT_GT(peek, 0);
+  const TabId peeked = engine_->FindWindow(peek)->tabs.at(0).id;
+  // A pure red 16 x 16 favicon, premultiplied BGRA.
+  ASSERT_TRUE(engine_->SetTabFaviconForTesting(peek, peeked, 16, 16,
+                                               std::vector<uint32_t>(256, 0xFFFF0000u)));
+  ixo_test::PumpMessagesFor(300);
+  shell->InvalidateModel();
+  ixo_test::PumpMessagesFor(300);
+
+  std::vector<uint8_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(shell->hosts()->sidebar_host().ItemIcon(tab, &pixels, &width, &height))
+      << "the row asks for the peeked page's icon";
+  EXPECT_EQ(width, 16);
+  EXPECT_EQ(height, 16);
+  ASSERT_EQ(pixels.size(), 16u * 16u * 4u);
+  EXPECT_EQ(pixels[2], 0xFF) << "red";
+  EXPECT_EQ(pixels[1], 0x00);
+
+  // The row as drawn: its badge carries the red icon.
+  RECT row{};
+  for (const SidebarTabRow& r : shell->hosts()->sidebar_view()->TabRows()) {
+    if (r.key == SidebarItemKey::Tab(tab)) row = r.rect;
+  }
+  ASSERT_FALSE(IsRectEmpty(&row));
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\surfaces-peek-badge.png"));
+  HDC screen = GetDC(nullptr);
+  int red = 0;
+  for (int y = row.top; y < row.bottom; ++y) {
+    for (int x = row.left; x < row.right; ++x) {
+      const COLORREF c = GetPixel(screen, x, y);
+      if (GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60) ++red;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  EXPECT_GT(red, 20) << "no red icon in the tab's row";
+}
+
+// An address typed into the field for the page closes the peek over it.
+TEST_F(CoordinatorSurfacesTest, AnAddressGivenInTheFieldClosesThePeekOverThePage) {
+  coordinator_->set_access_mode_for_testing(2);
+  const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                                        "https://start.test/");
+  ASSERT_GT(window, 0);
+  ixo_test::PumpMessagesFor(300);
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+  const WindowId peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
+                                                             "Peeked", "https://peeked.test/");
+  ASSERT_GT(peek, 0);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(engine_->FindWindow(peek), nullptr);
+
+  HWND field = shell->omnibox_session() ? shell->omnibox_session()->MainField() : nullptr;
+  ASSERT_NE(field, nullptr);
+  RECT r{};
+  GetWindowRect(field, &r);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                   std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'https://typed.test/'"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  const ULONGLONG end = GetTickCount64() + 5000;
+  auto done = [&] {
+    const auto* w = engine_->FindWindow(window);
+    return engine_->FindWindow(peek) == nullptr && w && w->tabs[w->active].url == "https://typed.test/";
+  };
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  EXPECT_EQ(engine_->FindWindow(peek), nullptr) << "the peek stays over the page";
+  const auto* w = engine_->FindWindow(window);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->tabs[w->active].url, "https://typed.test/");
 }
 
 }  // namespace

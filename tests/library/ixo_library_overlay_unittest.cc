@@ -224,6 +224,70 @@ TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaClos
   EXPECT_FALSE(IsLibraryOverlayOpen());
 }
 
+// Whether the window with the keys is `window` or inside it.
+bool FocusWithin(HWND window) {
+  HWND focus = GetFocus();
+  return window && focus && (focus == window || IsChild(window, focus));
+}
+
+TEST_F(LibraryOverlayTest, FindOnPageGoesToTheOpenLibrarysSearchFieldAndNotThePage) {
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr && FocusWithin(View()->Hwnd()); }, 5000));
+  LibraryView* view = View();
+  ASSERT_EQ(view->section(), kLibraryDownloads);
+  ASSERT_NE(view->search_edit(), nullptr);
+  // Some text the find command selects as a whole.
+  Click(view->Hwnd(), Middle(view->search_field_rect()));
+  Input(L"type --delay 40 'report'");
+  SetFocus(view->Hwnd());
+  const size_t events = engine_->events().size();
+  Input(L"key ctrl+f");
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == view->search_edit(); }, 3000))
+      << "the search field takes the keys";
+  DWORD start = 1, end = 0;
+  SendMessageW(view->search_edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 6u) << "with its text selected";
+  for (size_t i = events; i < engine_->events().size(); ++i) {
+    EXPECT_EQ(engine_->events()[i].find("\"command\":37000"), std::string::npos)
+        << "the page under the Library was asked to find: " << engine_->events()[i];
+  }
+  EXPECT_FALSE(FocusWithin(shell_->host().presented_handle()));
+  Screenshot(L"library_find_on_page.png");
+}
+
+TEST_F(LibraryOverlayTest, AClickThatActivatesTheWindowLeavesTheKeysInTheLibrary) {
+  // The Library closed once hands the keys to the page; opened again, it
+  // takes them back.
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 5000));
+  Input(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000));
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr && FocusWithin(View()->Hwnd()); }, 5000));
+  HWND viewWindow = View()->Hwnd();
+
+  // Another program comes to the front, then a person clicks the window's
+  // undimmed top band to come back.
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE | WS_BORDER, 1080, 600,
+                               150, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  Click(other, POINT{40, 40});
+  SetForegroundWindow(other);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }, 3000));
+  RECT scrim{};
+  GetWindowRect(ActiveLibraryOverlay()->scrim()->Hwnd(), &scrim);
+  Input(L"mousemove " + At(POINT{(scrim.left + scrim.right) / 2, scrim.top - shell_->Scale(8)}) +
+        L" click 1");
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(IsLibraryOverlayOpen());
+  EXPECT_TRUE(FocusWithin(viewWindow)) << "the keys are with " << GetFocus();
+  EXPECT_FALSE(FocusWithin(shell_->host().presented_handle())) << "the page under it has them";
+  DestroyWindow(other);
+}
+
 TEST_F(LibraryOverlayTest, ModelChangesRefreshItAndAClosedWindowLeavesNoOverlay) {
   ShowLibraryOverlay(shell_, kLibrarySpaces);
   LibraryView* view = View();

@@ -1,0 +1,61 @@
+// The media card's pointer input as the shell window routes it. The card is
+// drawn into the sidebar band the layout reserves; it has no window of its
+// own, so the shell hands it what its press started.
+#include <windowsx.h>
+
+#include "ixo_json_reader.h"
+#include "ixo_shell_window.h"
+
+namespace ixo_client {
+
+bool IxoShellWindow::HandleMediaCardInput(UINT msg, LPARAM lp, LRESULT* result) {
+  IxoMediaCardAccess* card = media_card_.get();
+  if (!card || !hwnd_) return false;
+  switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+      // A drag keeps its card even after the card stopped reserving a band.
+      if (!card->IsDragging() && card->LayoutValue() <= 0) return false;
+      IxoShellLayout layout;
+      ComputeLayout(&layout, true);
+      const POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (msg == WM_MOUSEMOVE) {
+        const bool dragging = card->IsDragging();
+        card->OnMouseMove(layout.miniPlayer, point);
+        // The rest of the chrome does not see the moves of a drag.
+        if (!dragging) return false;
+      } else if (!card->IsDragging() || !card->OnMouseUp(layout.miniPlayer, point)) {
+        return false;
+      }
+      *result = 0;
+      return true;
+    }
+    case WM_MOUSELEAVE:
+      card->OnMouseLeave();
+      return false;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lp) != hwnd_) card->OnCaptureLost();
+      return false;
+    default:
+      return false;
+  }
+}
+
+// Read by the window-layout verb; waits for the verbs.
+base::DictValue IxoShellWindow::ComponentStatesJson() const {
+  base::DictValue states;
+  // A part's text that does not parse is left out.
+  const std::string living = living_downloads_ ? living_downloads_->StateJson() : "[]";
+  if (std::optional<base::Value> list = ParseJson(living, 0, 64); list && list->GetIfList()) {
+    states.Set("livingDownloads", std::move(*list));
+  }
+  IxoShellLayout layout;
+  ComputeLayout(&layout, true);
+  const std::string card = media_card_ ? media_card_->StateJson(layout.miniPlayer) : "{}";
+  if (std::optional<base::DictValue> dict = ParseJsonDict(card, 0, 64)) {
+    states.Set("miniPlayer", std::move(*dict));
+  }
+  return states;
+}
+
+}  // namespace ixo_client

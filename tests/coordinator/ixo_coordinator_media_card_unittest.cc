@@ -1,0 +1,246 @@
+// The sidebar's media card of a coordinator-made shell window over the
+// stand-in engine, with a real page of the area's Chromium playing sound in
+// a tab that is not on screen: a drag on the timeline seeks the page, a drag
+// on the volume slider sets its volume, and after each release the window
+// holds the mouse no longer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_encoding.h"
+#include "ixo_json_reader.h"
+#include "ixo_media_card.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_window.h"
+#include "ixo_text_conversion.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+constexpr double kSeconds = 30;
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 8000) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+// A quiet mono 8-bit WAV of `seconds`, as the page's audio element plays it.
+std::string QuietWav(double seconds) {
+  const uint32_t rate = 4000;
+  const uint32_t samples = static_cast<uint32_t>(seconds * rate);
+  std::string wav;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto u16 = [&](uint16_t v) {
+    wav.push_back(static_cast<char>(v & 0xFF));
+    wav.push_back(static_cast<char>(v >> 8));
+  };
+  wav += "RIFF";
+  u32(36 + samples);
+  wav += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  wav += "data";
+  u32(samples);
+  wav.append(samples, static_cast<char>(0x80));
+  return wav;
+}
+
+ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.chromium_address = AreaChromiumAddress();
+  return options;
+}
+
+class CoordinatorMediaCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+    coordinator_->set_access_mode_for_testing(2);
+    // Expanded: the card shows its timeline whether hovered or not.
+    coordinator_->preferences().SetSidebarMediaPlayer(true, Mode());
+    // A page of its own for every test: no cached copy stands in for it.
+    static int serial = 0;
+    const std::string song = "/song-" + std::to_string(++serial);
+    server_->SetRoute(
+        song, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+        "<!doctype html><title>Quiet Song</title><audio loop autoplay src=\"data:audio/wav;base64," +
+            Base64Encode(QuietWav(kSeconds)) + "\"></audio>");
+    server_->SetRoute("/other",
+                      "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>Other</title><h1>Other</h1>");
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "",
+                                            server_->HttpUrl(song));
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    card_ = dynamic_cast<IxoMediaCard*>(shell_->media_card());
+    ASSERT_NE(card_, nullptr) << "the window's card is the real one";
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return Session() && Session()->playing; }, 20000))
+        << "the page plays: " << engine_->GetMediaSessionsJson();
+    song_ = Session()->tabId;
+    // The song's page leaves the screen: the card shows it.
+    TabId other = 0;
+    engine_->OpenTab(&other, window_, server_->HttpUrl("/other").c_str());
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      return card_->shown() && card_->shown()->tabId == song_ && card_->shown()->hasDuration &&
+             card_->target_height() == TargetHeight() && !card_->timer_running(IxoMediaCard::Timer::kHeight);
+    }, 10000))
+        << "the card shows the song";
+  }
+
+  virtual const char* Mode() const { return "alwaysExpanded"; }
+  virtual int TargetHeight() const { return IxoMediaCard::kExpandedDip; }
+
+  // The engine's session of the song's page, as it reports it now.
+  std::optional<MediaSession> Session() {
+    for (const MediaSession& s : ParseMediaSessions(engine_->GetMediaSessionsJson(), 0)) {
+      if (s.windowId == window_) return s;
+    }
+    return std::nullopt;
+  }
+
+  MediaCardLayout CardLayout() {
+    IxoShellLayout layout;
+    shell_->ComputeLayout(&layout, true);
+    return card_->Layout(layout.miniPlayer);
+  }
+
+  // The point at `fraction` of `r`'s width on its middle line, on the screen.
+  std::wstring At(const RECT& r, double fraction) {
+    POINT p{r.left + static_cast<int>((r.right - r.left) * fraction), (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  }
+
+  // A person's drag across `track` from one fraction of it to another.
+  void Drag(const RECT& track, double from, double to) {
+    ASSERT_FALSE(IsRectEmpty(&track));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(track, from) + L" mousedown 1"));
+    ixo_test::PumpMessagesFor(150);
+    for (int step = 1; step <= 4; ++step) {
+      const double f = from + (to - from) * step / 4;
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(track, f)));
+      ixo_test::PumpMessagesFor(80);
+    }
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ixo_test::PumpMessagesFor(200);
+  }
+
+  void Screenshot(const std::wstring& name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BuiltInCoordinator built_{ChromiumEngine()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  IxoMediaCard* card_ = nullptr;
+  HWND hwnd_ = nullptr;
+  TabId song_ = 0;
+};
+
+TEST_F(CoordinatorMediaCardTest, ATimelineDragSeeksWherePointerWasReleasedAndFreesTheMouse) {
+  Screenshot(L"media-card-shown.png");
+  // The window's automation state carries the card's.
+  const base::DictValue states = shell_->ComponentStatesJson();
+  const base::DictValue* card = states.FindDict("miniPlayer");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->FindBool("visible"), std::optional<bool>(true));
+  ASSERT_NE(card->FindString("title"), nullptr);
+  EXPECT_EQ(*card->FindString("title"), "Quiet Song");
+  struct Case {
+    double from, to;
+  };
+  for (const Case& c : {Case{0.1, 0.8}, Case{0.7, 0.3}}) {
+    SCOPED_TRACE(c.to);
+    Drag(CardLayout().timeline, c.from, c.to);
+    EXPECT_NE(GetCapture(), hwnd_) << "the window still holds the mouse after the release";
+    EXPECT_EQ(card_->drag(), MediaCardDrag::kNone);
+    // The song plays on from where the pointer let go.
+    EXPECT_TRUE(PumpUntil([&] {
+      std::optional<MediaSession> s = Session();
+      return s && s->hasCurrentTime && std::abs(s->currentTime - c.to * kSeconds) < 2.5;
+    })) << "the page is at " << (Session() ? Session()->currentTime : -1) << " s";
+  }
+}
+
+TEST_F(CoordinatorMediaCardTest, AVolumeDragSetsThePagesVolumeAndFreesTheMouse) {
+  const RECT button = CardLayout().volume;
+  ASSERT_FALSE(IsRectEmpty(&button));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(button, 0.5) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return card_->volume_open(); })) << "the slider opens";
+  ASSERT_TRUE(PumpUntil([&] {
+    const RECT track = CardLayout().volumeTrack;
+    return !IsRectEmpty(&track);
+  }));
+  Screenshot(L"media-card-volume.png");
+  for (double to : {0.25, 0.75}) {
+    SCOPED_TRACE(to);
+    Drag(CardLayout().volumeTrack, 0.5, to);
+    EXPECT_NE(GetCapture(), hwnd_) << "the window still holds the mouse after the release";
+    EXPECT_TRUE(PumpUntil([&] {
+      std::optional<MediaSession> s = Session();
+      return s && std::abs(s->volume - to) < 0.08;
+    })) << "the page's volume is " << (Session() ? Session()->volume : -1);
+  }
+}
+
+// In the automatic mode the card grows while the pointer rests on it and
+// shrinks once the pointer has left the window.
+class CoordinatorDynamicMediaCardTest : public CoordinatorMediaCardTest {
+ protected:
+  const char* Mode() const override { return "dynamic"; }
+  int TargetHeight() const override { return IxoMediaCard::kCompactDip; }
+};
+
+TEST_F(CoordinatorDynamicMediaCardTest, TheCardGrowsUnderThePointerAndShrinksWhenItLeaves) {
+  ASSERT_FALSE(card_->expanded());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(CardLayout().card, 0.5)));
+  EXPECT_TRUE(PumpUntil([&] { return card_->expanded(); }, 3000)) << "the card did not grow";
+  Screenshot(L"media-card-hover.png");
+  // Out of the window altogether.
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right + 60) + L" " +
+                                   std::to_wstring(window.bottom + 40)));
+  EXPECT_TRUE(PumpUntil([&] { return !card_->expanded(); }, 3000)) << "the card stayed large";
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,224 @@
+// What the address field of a coordinator-made shell window reads from the
+// preferences over the stand-in engine: a click on the sidebar's New Tab
+// follows "new tab opens the field", the always-show-path preference changes
+// the text the field shows, the new/close-tab and open-location keys act on
+// the floating field, and every tab the field opens is a Space undo step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_floating_omnibox.h"
+#include "ixo_omnibox_session.h"
+#include "ixo_omnibox_text.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_text_conversion.h"
+#include "ixo_theme.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+constexpr char kStart[] = "https://start.example/some/deep/path?q=1";
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring TextOf(HWND edit) {
+  wchar_t buffer[2048] = {};
+  GetWindowTextW(edit, buffer, 2048);
+  return buffer;
+}
+
+class CoordinatorOmniboxHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    // Signed in as a guest: no sign-in gate over the window.
+    coordinator_->set_access_mode_for_testing(2);
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start", kStart);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    session_ = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    ASSERT_NE(session_, nullptr) << "the window's address bar is the real session";
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ixo_test::PumpMessagesFor(300);
+  }
+
+  size_t TabCount() { return engine_->FindWindow(window_)->tabs.size(); }
+
+  void Xdotool(const std::wstring& args) {
+    ASSERT_TRUE(ixo_test::RunXdotool(args)) << WideToUtf8(args);
+    ixo_test::PumpMessagesFor(150);
+  }
+
+  // A real click on the sidebar's New Tab row.
+  void ClickNewTabRow() {
+    IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+    ASSERT_NE(view, nullptr);
+    const RECT row = view->NewTabRowRect();
+    ASSERT_FALSE(IsRectEmpty(&row)) << "the sidebar shows its New Tab row";
+    POINT p{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    Xdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1");
+  }
+
+  HWND FloatingEdit() { return session_->floating() ? session_->floating()->edit() : nullptr; }
+
+  int OpenTabSteps() {
+    const std::vector<std::string> labels = coordinator_->SpaceUndoLabels(window_, false);
+    return static_cast<int>(std::count(labels.begin(), labels.end(), "spaceUndo.action.openTab"));
+  }
+
+  void Screenshot(const std::wstring& name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  IxoOmniboxSession* session_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(CoordinatorOmniboxHostTest, TheSidebarsNewTabFollowsTheNewTabOpensTheFieldPreference) {
+  // Mode 1: a new tab starts in the address field; mode 0: on the new tab page.
+  coordinator_->preferences().SetCommandTMode(1);
+  ixo_test::PumpMessagesFor(100);
+  const size_t before = TabCount();
+  ClickNewTabRow();
+  const bool focused = PumpUntil([&] { return FloatingEdit() && GetFocus() == FloatingEdit(); });
+  Screenshot(L"omnibox-host-new-tab-field.png");
+  ASSERT_TRUE(focused) << "the click focuses the address field";
+  EXPECT_EQ(TabCount(), before) << "no tab before an address is given";
+
+  // What is typed there opens in a new tab, which is an undo step of the Space.
+  const int steps = OpenTabSteps();
+  Xdotool(L"type --delay 30 'https://typed.example/'");
+  Xdotool(L"key Return");
+  ASSERT_TRUE(PumpUntil([&] { return TabCount() == before + 1; })) << "the address opened a tab";
+  EXPECT_TRUE(PumpUntil([&] { return OpenTabSteps() == steps + 1; }))
+      << "the opened tab can be undone";
+
+  coordinator_->preferences().SetCommandTMode(0);
+  ixo_test::PumpMessagesFor(100);
+  ClickNewTabRow();
+  ASSERT_TRUE(PumpUntil([&] { return TabCount() == before + 2; })) << "the click opened a tab";
+  EXPECT_EQ(session_->floating(), nullptr) << "and no field";
+  EXPECT_TRUE(PumpUntil([&] { return OpenTabSteps() == steps + 2; }))
+      << "the new tab page's tab can be undone too";
+}
+
+TEST_F(CoordinatorOmniboxHostTest, TheAlwaysShowPathPreferenceChangesWhatTheFieldShows) {
+  HWND field = session_->MainField();
+  ASSERT_NE(field, nullptr);
+  // Another window has the keys: the field shows its display form.
+  SetFocus(hwnd_);
+  ASSERT_TRUE(PumpUntil([&] { return session_->page_url() == Utf8ToWide(kStart); }));
+  const std::wstring shortForm = DisplayUrl(Utf8ToWide(kStart), false);
+  const std::wstring longForm = DisplayUrl(Utf8ToWide(kStart), true);
+  ASSERT_NE(shortForm, longForm) << "the address has a path to hide";
+  struct Case {
+    bool always;
+    const std::wstring& shown;
+  };
+  for (const Case& c : {Case{true, longForm}, Case{false, shortForm}, Case{true, longForm}}) {
+    SCOPED_TRACE(c.always);
+    coordinator_->preferences().SetAlwaysShowUrlPath(c.always);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(field) == c.shown; }))
+        << "shows \"" << WideToUtf8(TextOf(field)) << "\"";
+  }
+  Screenshot(L"omnibox-host-full-path.png");
+}
+
+TEST_F(CoordinatorOmniboxHostTest, TheNewCloseTabAndLocationKeysActOnTheFloatingField) {
+  coordinator_->preferences().SetCommandTMode(1);
+  // A chord of the user's own for closing a tab counts as the default did.
+  coordinator_->preferences().SetCustomShortcut("closeTab", 'Y', /*ctrl=*/true, /*shift=*/true,
+                                                /*alt=*/false);
+  ixo_test::PumpMessagesFor(100);
+  const size_t before = TabCount();
+  struct Case {
+    const wchar_t* chord;
+    bool closes;
+  };
+  for (const Case& c : {Case{L"ctrl+t", true}, Case{L"ctrl+shift+y", true},
+                        Case{L"ctrl+l", false}}) {
+    SCOPED_TRACE(WideToUtf8(c.chord));
+    ClickNewTabRow();
+    ASSERT_TRUE(PumpUntil([&] { return FloatingEdit() && GetFocus() == FloatingEdit(); }));
+    Xdotool(std::wstring(L"key ") + c.chord);
+    if (c.closes) {
+      EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }))
+          << "the key closes the field";
+    } else {
+      // Open location turns the new-tab field into one for this tab's page.
+      EXPECT_TRUE(PumpUntil([&] {
+        return FloatingEdit() && !session_->floating_for_new_tab() &&
+               TextOf(FloatingEdit()) == Utf8ToWide(kStart);
+      })) << "the field now shows \"" << (FloatingEdit() ? WideToUtf8(TextOf(FloatingEdit())) : "")
+          << "\"";
+      Xdotool(L"key Escape");
+      PumpUntil([&] { return session_->floating() == nullptr; });
+    }
+    EXPECT_EQ(TabCount(), before) << "the keys opened or closed no tab";
+  }
+}
+
+TEST_F(CoordinatorOmniboxHostTest, OnACardTheFieldTakesItsColoursFromThePage) {
+  HWND field = session_->MainField();
+  ASSERT_NE(field, nullptr);
+  // The field lies on the page-coloured card in the balanced layout.
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  SetFocus(hwnd_);
+  Xdotool(L"mousemove 5 790");
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(IsWindowVisible(field));
+  IxoPalette window{};
+  shell_->CurrentPalette(&window);
+  const COLORREF page = RGB(16, 40, 110);
+  IxoPalette onPage{};
+  PaletteOnBackground(&onPage, window, page);
+  ASSERT_NE(onPage.hoverAlt, window.hoverAlt) << "the page's palette differs from the window's";
+  // The page colour as the window's fade holds it once the engine reported it.
+  (void)shell_->page_color_fade().Update(page, /*readerShown=*/false, /*visible=*/false,
+                                         window.surface);
+  ASSERT_EQ(shell_->PageColor(), std::optional<COLORREF>(page));
+  RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  ixo_test::PumpMessagesFor(300);
+  RECT r{};
+  GetWindowRect(field, &r);
+  // Right of the short address: only the field's own fill.
+  HDC screen = GetDC(nullptr);
+  const COLORREF shown = GetPixel(screen, r.left + (r.right - r.left) * 3 / 5, (r.top + r.bottom) / 2);
+  ReleaseDC(nullptr, screen);
+  Screenshot(L"omnibox-host-page-colour.png");
+  EXPECT_EQ(shown, onPage.hoverAlt) << std::hex << "shown " << shown << ", the window's "
+                                    << window.hoverAlt << ", the page's " << onPage.hoverAlt;
+}
+
+}  // namespace
+}  // namespace ixo_client
