@@ -708,6 +708,11 @@ void IxoShellWindowHosts::SetHitRects(std::vector<HitRect> rects) {
     hit.enabled = b.enabled;
     hitRects_.push_back(std::move(hit));
   }
+  shell_.NoteHitRectsChanged();
+}
+
+void IxoShellWindowHosts::NotifyFocusedRect(int index, bool raise) {
+  shell_.NotifySidebarFocus(index, raise);
 }
 
 // --- IxoSpacesStripHost --------------------------------------------------------

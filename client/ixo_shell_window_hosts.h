@@ -201,6 +201,7 @@ class IxoShellWindowHosts final : public IxoSidebarHost,
   void ShowSpaceAreaMenuAt(const RECT& anchor) override;
   void ShowPinnedOverflowMenu(const RECT& anchor) override;
   void SetHitRects(std::vector<HitRect> rects) override;
+  void NotifyFocusedRect(int index, bool raise) override;
 
   // --- IxoSpacesStripHost
   HWND Hwnd() override { return hwnd_; }
