@@ -194,7 +194,11 @@ void IxoShellWindow::CreateShellWindow() {
   }
   bool anchored = false;
   if (!params_.agent) anchored = PlaceAtAnchor(&x, &y, &width, &height);
-  if (params_.incognito && !params_.agent && !anchored) CascadeIncognito(&x, &y, &width, &height);
+  // An engine window the engine placed beside its opener keeps that place;
+  // only an incognito window without one steps off the windows already open.
+  if (params_.incognito && !params_.agent && !anchored && !UsableEngineRect(engine)) {
+    CascadeIncognito(&x, &y, &width, &height);
+  }
   DWORD ex_style = 0;
   if (params_.agent) {
     // An agent works off screen in a window that never takes the activation;

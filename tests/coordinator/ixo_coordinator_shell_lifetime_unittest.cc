@@ -348,5 +348,44 @@ TEST_F(FocusCycleTest, F6CyclesThreeZonesAndTheSidebarIsDrivenByKeys) {
   EXPECT_EQ(FocusedHitRectIndex(shell->automation()), -1) << "the ring's end is reported";
 }
 
+// Another window in front and this one back: the keyboard focus returns to
+// the zone that had it, the sidebar's ring or the address field.
+TEST_F(FocusCycleTest, ReactivatingTheWindowGivesTheFocusBackToItsZone) {
+  IxoShellWindow* shell = Shell(window_);
+  HWND hwnd = shell->window_handle();
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 300, 300, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  Front(shell);
+  RECT content = shell->content_rect();
+  POINT page{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+  ClientToScreen(hwnd, &page);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(page.x) + L" " +
+                                   std::to_wstring(page.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return ZoneNow() == kPage; }, 2000));
+  const struct {
+    const wchar_t* keys;
+    Zone zone;
+    int remembered;
+  } cases[] = {
+      {L"shift+F6", kSidebar, IxoShellWindow::kFocusZoneSidebar},
+      {L"shift+F6", kAddress, IxoShellWindow::kFocusZoneAddress},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.zone));
+    Keys(c.keys);
+    ASSERT_EQ(ZoneNow(), c.zone);
+    SetForegroundWindow(other);
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(shell->remembered_focus_zone(), c.remembered);
+    EXPECT_NE(ZoneNow(), c.zone) << "the focus left with the activation";
+    SetForegroundWindow(hwnd);
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(ZoneNow(), c.zone) << "the zone did not get the focus back";
+    EXPECT_EQ(shell->remembered_focus_zone(), IxoShellWindow::kFocusZoneNone);
+  }
+  DestroyWindow(other);
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -357,14 +357,17 @@ TEST_F(ShellWindowTest, AnAgentWindowIsMadeOffScreenAndNeverActivates) {
   EXPECT_EQ(GetForegroundWindow(), before);
 }
 
-// A second incognito window opens one step right of and below the topmost
-// shell window instead of hiding exactly over it.
+// An incognito window whose engine window gives no place opens one step
+// right of and below the topmost shell window instead of hiding exactly over
+// it.
 TEST_F(ShellWindowTest, ASecondIncognitoWindowCascadesFromTheTopmostShell) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");
   SetWindowPos(shell_->window_handle(), HWND_TOP, 60, 70, 900, 600, SWP_NOACTIVATE);
   Pump();
-  ShellWindowParams params = ParamsFor(OpenEngineWindow(), "");
+  const WindowId b = OpenEngineWindow();
+  SetWindowPos(TopOf(b), nullptr, -9000, -9000, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShellWindowParams params = ParamsFor(b, "");
   params.incognito = true;
   IxoShellWindow second(params);
   ASSERT_NE(second.window_handle(), nullptr);
