@@ -883,6 +883,14 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_MOUSEACTIVATE:
       return OnMouseActivate();
+    case WM_PARENTNOTIFY:
+      // A press in a child (the page, a pane's page): the engine hears of it
+      // as of a move, so its popups close.
+      if (hosts_ && (LOWORD(wp) == WM_LBUTTONDOWN || LOWORD(wp) == WM_RBUTTONDOWN ||
+                     LOWORD(wp) == WM_MBUTTONDOWN)) {
+        hosts_->omnibox_host().NoteFieldFocused();
+      }
+      break;
     case WM_GETMINMAXINFO:
       OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
       return 0;
