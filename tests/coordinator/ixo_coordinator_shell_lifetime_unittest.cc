@@ -170,6 +170,32 @@ TEST_F(ShellLifetimeTest, AClosedWindowLeavesNoDownloadAnimationBehind) {
   EXPECT_FALSE(animator.IsRunning(pulse)) << "the pulse outlived its window";
 }
 
+// UI Automation's Invoke on one of the window's painted items presses it as
+// a click would: the sidebar's new-tab row opens a tab; an entry that is not
+// in the list presses nothing.
+TEST_F(ShellLifetimeTest, InvokingAPaintedItemPressesIt) {
+  IxoShellWindow* shell = Shell(window_);
+  ASSERT_NE(shell->automation(), nullptr);
+  const std::vector<HitRect>& rects = shell->automation()->HitRects();
+  int new_tab = -1;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (rects[i].id == 0x3FFF) new_tab = static_cast<int>(i);
+  }
+  ASSERT_GE(new_tab, 0) << "the new-tab row is not in the list";
+  const size_t tabs = engine().FindWindow(window_)->tabs.size();
+  EXPECT_FALSE(shell->automation()->InvokeHitRect(-1));
+  EXPECT_FALSE(shell->automation()->InvokeHitRect(static_cast<int>(rects.size())));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(engine().FindWindow(window_)->tabs.size(), tabs) << "a missing entry pressed something";
+  ASSERT_TRUE(shell->automation()->InvokeHitRect(new_tab));
+  EXPECT_TRUE(PumpUntil([&] { return engine().FindWindow(window_)->tabs.size() == tabs + 1; }))
+      << "the new-tab row's press opened no tab";
+  // What a hit test at the entry's centre finds is that entry.
+  const RECT& r = rects[new_tab].bounds;
+  EXPECT_EQ(shell->automation()->HitTest(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+            new_tab);
+}
+
 // --- The incognito Space's last tab ------------------------------------------------
 
 // A person answers the prompt with a real click on one of its buttons, from
