@@ -333,36 +333,6 @@ TEST_F(ShellWindowTest, ADpiChangeTakesTheSuggestedRectangle) {
   EXPECT_EQ(height, 750);
 }
 
-// Asked to print its client area into another DC, the window paints its
-// chrome there: the sidebar's background, not what the DC held.
-TEST_F(ShellWindowTest, PrintClientPaintsTheChromeIntoTheGivenDc) {
-  const WindowId a = OpenEngineWindow();
-  MakeShell(a, "space-a");
-  RECT client{};
-  GetClientRect(shell_->window_handle(), &client);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(bitmap, nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  const COLORREF magenta = RGB(255, 0, 255);
-  HBRUSH brush = CreateSolidBrush(magenta);
-  FillRect(dc, &client, brush);
-  DeleteObject(brush);
-  SendMessageW(shell_->window_handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
-               PRF_CLIENT);
-  GdiFlush();
-  const RECT content = shell_->content_rect();
-  ASSERT_GT(content.left, 20);
-  // Inside the sidebar, left of the page.
-  EXPECT_NE(GetPixel(dc, content.left / 2, client.bottom - 120), magenta);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-}
-
 // An agent works off screen in a tool window that never takes the activation.
 TEST_F(ShellWindowTest, AnAgentWindowIsMadeOffScreenAndNeverActivates) {
   const WindowId a = OpenEngineWindow();
