@@ -301,13 +301,7 @@ void IxoShellAppMenuHost::OpenFeedback() { shell_.OpenFeedback(); }
 
 bool IxoShellAppMenuHost::CloseLastIncognitoTab() { return shell_.CloseIncognitoIfLastTab(); }
 
-void IxoShellAppMenuHost::CloseCurrentIncognitoSpace() {
-  IxoShellWindowHosts* hosts = shell_.hosts();
-  if (hosts && shell_.window_handle()) {
-    ConfirmCloseIncognitoSpace(shell_.window_handle(), hosts->incognito_services(),
-                               shell_.CurrentSpaceId());
-  }
-}
+void IxoShellAppMenuHost::CloseCurrentIncognitoSpace() { shell_.CloseCurrentIncognitoSpace(); }
 
 void IxoShellAppMenuHost::OpenCreateSpace() {
   IxoShellWindowHosts* hosts = shell_.hosts();

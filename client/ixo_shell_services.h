@@ -7,6 +7,7 @@
 #include "ixo_windows.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class ShellAppServices {
   virtual void TrackSpaceSwitched() = 0;
   // Presents the browser's Space in its shell window and brings it to front.
   virtual void ShowBrowserSpace(int64_t browser_id) = 0;
+  // The screen point the next new window opens around, taken once; absent
+  // when none was kept (or it is older than the coordinator keeps one).
+  virtual std::optional<POINT> TakeNewWindowAnchor() { return std::nullopt; }
 
  protected:
   ~ShellAppServices() = default;

@@ -227,6 +227,11 @@ void IxoShellSidebarHost::SetHitRects(std::vector<HitRect> rects) {
     hit.enabled = b.enabled;
     hosts_.hitRects_.push_back(std::move(hit));
   }
+  shell_.NoteHitRectsChanged();
+}
+
+void IxoShellSidebarHost::NotifyFocusedRect(int index, bool raise) {
+  shell_.NotifySidebarFocus(index, raise);
 }
 
 }  // namespace ixo_client

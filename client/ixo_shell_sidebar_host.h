@@ -58,6 +58,7 @@ class IxoShellSidebarHost final : public IxoSidebarHost {
   void ShowSpaceAreaMenuAt(const RECT& anchor) override;
   void ShowPinnedOverflowMenu(const RECT& anchor) override;
   void SetHitRects(std::vector<HitRect> rects) override;
+  void NotifyFocusedRect(int index, bool raise) override;
 
  private:
   IxoShellWindowHosts& hosts_;

@@ -6,7 +6,10 @@
 
 #include <windowsx.h>
 
+#include "ixo_animator.h"
+#include "ixo_hit_rect_automation.h"
 #include "ixo_shell_theme_sync.h"
+#include "ixo_shell_window_automation.h"
 #include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_keyboard_hook.h"
@@ -94,21 +97,38 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
 }
 
 IxoShellWindow::~IxoShellWindow() {
-  CloseTabSwitcherFor(this);
-  ForgetLibraryShell(this);
-  // A lent agent browser goes back before anything is torn down.
-  CommitSpaceHandover();
+  // From here on the window procedure hands every message to the default one:
+  // the teardown below moves focus and destroys windows.
   destroying_ = true;
+  media_card_.reset();
   living_downloads_.reset();
+  // Their steps reach into this object.
+  IxoAnimator& animator = IxoAnimator::Current();
+  animator.Cancel(std::exchange(downloads_watch_.pulseAnimation, 0));
+  animator.Cancel(std::exchange(downloads_watch_.revealAnimation, 0));
+  // A lent agent browser goes back before anything is torn down, also while
+  // it is still shown here.
+  CommitSpaceHandover();
+  if (!temporary_space_id_.empty()) {
+    return_task_id_ = std::exchange(temporary_task_id_, std::string());
+    return_space_id_ = std::exchange(temporary_space_id_, std::string());
+    CommitSpaceHandover();
+  }
   CloseCreateSpaceSurfaces();
-  CloseSearchTabsPanelFor(this);
   CloseGroupOverviewOfShell(this);
+  ForgetLibraryShell(this);
+  CloseTabSwitcherFor(this);
+  CloseSearchTabsPanelFor(this);
   ReleasePaneChrome();
+  if (automation_) automation_->Release();
   menus_.reset();
   hosts_.reset();
   // Hidden and released windows too: none may be destroyed with this window.
   host_.ReleaseAllToDesktop();
-  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  if (hwnd_ && IsWindow(hwnd_)) {
+    KillTimer(hwnd_, kTimerReleaseRetry);
+    DestroyWindow(hwnd_);
+  }
   if (hwnd_) Shells().erase(hwnd_);
   if (ui_font_) DeleteObject(ui_font_);
 }
@@ -172,28 +192,131 @@ void IxoShellWindow::CreateShellWindow() {
       height = std::min(height, wh - 2 * inset);
     }
   }
+  bool anchored = false;
+  if (!params_.agent) anchored = PlaceAtAnchor(&x, &y, &width, &height);
+  // An engine window the engine placed beside its opener keeps that place;
+  // only an incognito window without one steps off the windows already open.
+  if (params_.incognito && !params_.agent && !anchored && !UsableEngineRect(engine)) {
+    CascadeIncognito(&x, &y, &width, &height);
+  }
+  DWORD ex_style = 0;
+  if (params_.agent) {
+    // An agent works off screen in a window that never takes the activation;
+    // it is brought over the user's window only to be watched.
+    width = MulDiv(240 + 1400, dpi_, 96);
+    height = MulDiv(900, dpi_, 96);
+    x = y = -32000;
+    ex_style = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+  }
   g_creating = this;
-  hwnd_ = CreateWindowExW(0, kShellWindowClass, I18nString("shell.window.title"),
+  hwnd_ = CreateWindowExW(ex_style, kShellWindowClass, I18nString("shell.window.title"),
                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, width, height, nullptr,
                           nullptr, GetModuleHandleW(nullptr), nullptr);
   g_creating = nullptr;
-  if (!hwnd_) return;
+  if (!hwnd_) {
+    LOG(ERROR) << "[IxoClient] shell CreateWindowEx failed err=" << GetLastError();
+    return;
+  }
   host_.set_shell(hwnd_);
   frame_.set_caption_height(kTopBarHeight);
   frame_.Attach(hwnd_, 7, style_);
   hosts_ = std::make_unique<IxoShellWindowHosts>(*this, params_);
   hosts_->Attach(hwnd_);
+  automation_ = std::make_unique<IxoShellAutomationHost>();
+  automation_->Attach(hwnd_, &hosts_->hit_rects());
   CreateSidebarView();
   CreatePaneChrome();
   menus_ = std::make_unique<IxoShellWindowMenus>(*this);
   menus_->Attach(hwnd_);
   // The engine may show its window only later, when it is already our child.
-  if (engine_visible || (!params_.agent && !params_.login_required)) {
+  if (params_.agent) {
+    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  } else if (engine_visible || !params_.login_required) {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
-  } else if (!params_.agent) {
+  } else {
     hold_hidden_ = true;
   }
   if (!params_.agent) StartDownloadWatch();
+}
+
+bool IxoShellWindow::PlaceAtAnchor(int* x, int* y, int* width, int* height) {
+  ShellAppServices* app = params_.services.app;
+  const std::optional<POINT> anchor = app ? app->TakeNewWindowAnchor() : std::nullopt;
+  if (!anchor) return false;
+  MONITORINFO info{sizeof(info)};
+  if (!GetMonitorInfoW(MonitorFromPoint(*anchor, MONITOR_DEFAULTTONEAREST), &info)) return false;
+  const RECT& work = info.rcWork;
+  const int ww = work.right - work.left, wh = work.bottom - work.top;
+  if (ww < 2 || wh < 2) return false;
+  *width = std::min(*width, ww);
+  *height = std::min(*height, wh);
+  // The point keeps its relative place in the window that it has on the
+  // work area: a window opened near a corner grows away from it.
+  const double fx = std::clamp(static_cast<double>(anchor->x - work.left) / ww, 0.0, 1.0);
+  const double fy = std::clamp(static_cast<double>(anchor->y - work.top) / wh, 0.0, 1.0);
+  *x = anchor->x - static_cast<int>(*width * fx);
+  *y = anchor->y - static_cast<int>(*height * fy);
+  *x = std::max(std::min(*x, static_cast<int>(work.right) - *width), static_cast<int>(work.left));
+  *y = std::max(std::min(*y, static_cast<int>(work.bottom) - *height), static_cast<int>(work.top));
+  return true;
+}
+
+namespace {
+
+bool IsShellClass(HWND window) {
+  wchar_t name[32] = {};
+  return GetClassNameW(window, name, 32) > 0 && wcscmp(name, kShellWindowClass) == 0;
+}
+
+bool IsOwnVisibleShell(HWND window) {
+  return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() &&
+         IsWindowVisible(window) && !IsIconic(window) && IsShellClass(window);
+}
+
+}  // namespace
+
+void IxoShellWindow::CascadeIncognito(int* x, int* y, int* width, int* height) {
+  const int step = MulDiv(22, dpi_, 96);
+  // The topmost shell window of this thread gives the start.
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsOwnVisibleShell(w)) continue;
+    RECT r{};
+    if (IsZoomed(w)) {
+      WINDOWPLACEMENT placement{sizeof(placement)};
+      if (GetWindowPlacement(w, &placement)) r = placement.rcNormalPosition;
+    } else {
+      GetWindowRect(w, &r);
+    }
+    if (r.right > r.left && r.bottom > r.top) {
+      *x = r.left;
+      *y = r.top;
+      *width = r.right - r.left;
+      *height = r.bottom - r.top;
+    }
+    break;
+  }
+  if (*x == CW_USEDEFAULT) return;
+  // Step off every shell window already sitting at the spot.
+  for (int i = 0; i < 32; ++i) {
+    bool taken = false;
+    for (HWND w = GetTopWindow(nullptr); w && !taken; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (!IsOwnVisibleShell(w) || IsZoomed(w)) continue;
+      RECT r{};
+      GetWindowRect(w, &r);
+      taken = std::abs(r.left - *x) < step && std::abs(r.top - *y) < step;
+    }
+    if (!taken) break;
+    *x += step;
+    *y += step;
+  }
+  const POINT at{*x, *y};
+  MONITORINFO info{sizeof(info)};
+  if (!GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info)) return;
+  const RECT& work = info.rcWork;
+  *width = std::min(*width, static_cast<int>(work.right - work.left));
+  *height = std::min(*height, static_cast<int>(work.bottom - work.top));
+  *x = std::max(std::min(*x, static_cast<int>(work.right) - *width), static_cast<int>(work.left));
+  *y = std::max(std::min(*y, static_cast<int>(work.bottom) - *height), static_cast<int>(work.top));
 }
 
 IxoShellWindow* IxoShellWindow::FromHwnd(HWND window) {
@@ -372,17 +495,32 @@ void IxoShellWindow::Close() {
     if (window_handle()) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
     return;
   }
+  // The Space is saved once, at the first close: a close asked again while
+  // the engine closes only asks the engine again.
+  const bool reports = !params_.agent && !params_.incognito;
+  if (!closing_ && reports && params_.services.spaces) {
+    const std::string& space = host_.current_space();
+    if (!IsAgentSpaceId(space)) params_.services.spaces->SaveSpace(space);
+  }
   closing_ = true;
   // Only real browsers can answer; released ones are still open and count.
   std::vector<WindowId> ids;
+  std::vector<WindowId> spaces;
   for (const auto& [space, browser] : host_.spaces()) {
-    if (browser > 0) ids.push_back(browser);
+    if (browser < 1) continue;
+    spaces.push_back(browser);
+    ids.push_back(browser);
   }
   for (WindowId browser : host_.released()) {
     if (std::find(ids.begin(), ids.end(), browser) == ids.end()) ids.push_back(browser);
   }
   if (params_.framework && !ids.empty()) {
     if (window_handle()) SetTimer(hwnd_, kTimerCloseVeto, kCloseVetoMs, nullptr);
+    // The engine's close record, which undo-close and restore read, is made
+    // before the first browser goes.
+    if (reports && params_.services.operations) {
+      params_.services.operations->RecordWindowClose(spaces, ActiveBrowserId());
+    }
     for (WindowId browser : ids) params_.framework->CloseWindow(browser);
     return;
   }
@@ -411,6 +549,10 @@ void IxoShellWindow::CheckCloseVeto() {
   }
   LOG(INFO) << "[IxoClient] window close vetoed; " << ids.size() << " browser(s) stay";
   closing_ = false;
+  // The close record goes back: the windows it names stay open.
+  if (!params_.agent && !params_.incognito && params_.services.operations) {
+    params_.services.operations->TakeBackWindowClose(ids, ActiveBrowserId());
+  }
   InvalidateModel();
 }
 
@@ -448,25 +590,210 @@ void IxoShellWindow::PumpSpaceReleases() {
   }
 }
 
-void IxoShellWindow::CycleFocus(bool backwards) {
+bool IxoShellWindow::AddressFieldHasFocus() {
+  return omnibox_session_ && omnibox_session_->MainField() && omnibox_session_->HasFocus();
+}
+
+bool IxoShellWindow::FocusPageZone() {
+  HWND page = host_.presented_handle();
+  if (!page || !IsWindow(page)) return false;
+  focus_in_active_ = true;
+  HWND target = GetWindow(page, GW_CHILD);
+  SetFocus(target ? target : page);
+  return true;
+}
+
+bool IxoShellWindow::FocusAddressZone() {
+  HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr;
+  if (!field || !IsWindowVisible(field)) return false;
+  // Cleared first: the shell's WM_SETFOCUS would hand focus back to the page.
+  // The docked field itself, not the floating bar an edit command opens.
+  focus_in_active_ = false;
+  SetFocus(field);
+  return AddressFieldHasFocus();
+}
+
+void IxoShellWindow::CycleFocus(WPARAM direction) {
   if (!window_handle()) return;
   // The Library over the window goes before the focus moves on.
   if (LibraryOverlayViewHwnd(this)) CloseLibraryOverlay();
-  // Two stops: the shell's own chrome and the presented page. Either way
-  // round leads to the other one.
-  (void)backwards;
-  HWND page = host_.presented_handle();
-  HWND focus = GetFocus();
-  const bool in_page = page && focus && (focus == page || IsChild(page, focus));
-  if (in_page || !page) {
-    // Cleared first: the shell's WM_SETFOCUS would hand focus back to the page.
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  if (!view) return;
+  enum Zone { kAddress, kSidebar, kPage };
+  const Zone zone = AddressFieldHasFocus()     ? kAddress
+                    : view->HasKeyboardFocus() ? kSidebar
+                                               : kPage;
+  auto sidebar = [&] {
     focus_in_active_ = false;
-    SetFocus(hwnd_);
-  } else {
-    focus_in_active_ = true;
-    HWND target = GetWindow(page, GW_CHILD);
-    SetFocus(target ? target : page);
+    return view->TakeKeyboardFocus();
+  };
+  // Every move out of the sidebar first ends its keyboard navigation.
+  if (zone == kSidebar) view->LeaveKeyboardFocus();
+  if (direction == 2) {
+    FocusPageZone();
+    return;
   }
+  const bool backward = direction == 1;
+  switch (zone) {
+    case kAddress:
+      if (backward || !sidebar()) FocusPageZone();
+      break;
+    case kSidebar:
+      if (backward ? !FocusAddressZone() : true) FocusPageZone();
+      break;
+    case kPage:
+      if (backward) {
+        if (!sidebar() && !FocusAddressZone()) FocusPageZone();
+      } else if (!FocusAddressZone() && !sidebar()) {
+        FocusPageZone();
+      }
+      break;
+  }
+}
+
+bool IxoShellWindow::GetBounds(int* x, int* y, int* width, int* height) const {
+  RECT r{};
+  if (!window_handle() || !GetWindowRect(hwnd_, &r)) return false;
+  if (x) *x = r.left;
+  if (y) *y = r.top;
+  if (width) *width = r.right - r.left;
+  if (height) *height = r.bottom - r.top;
+  return true;
+}
+
+bool IxoShellWindow::SetBounds(int x, int y, int width, int height) {
+  if (!window_handle()) return false;
+  const bool before = std::exchange(programmatic_move_, true);
+  const bool moved =
+      SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+  programmatic_move_ = before;
+  return moved;
+}
+
+void IxoShellWindow::NoteHitRectsChanged() {
+  if (automation_) automation_->NoteHitRectsChanged();
+}
+
+void IxoShellWindow::NotifySidebarFocus(int index, bool raise) {
+  if (automation_) automation_->NotifyFocus(index, raise);
+}
+
+namespace {
+
+int FrameX(int dpi) {
+  return GetSystemMetricsForDpi(SM_CXFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+}
+int FrameY(int dpi) {
+  return GetSystemMetricsForDpi(SM_CYFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+}
+
+}  // namespace
+
+void IxoShellWindow::OnGetMinMaxInfo(MINMAXINFO* info) {
+  // A fullscreen page takes the rectangle the engine gives, and an agent's
+  // window the one of the window it is shown over.
+  if (!info || !size_floor_ || params_.agent || host_.window_fullscreen()) return;
+  ShellLayoutInput input;
+  FillLayoutInput(&input, false);
+  // Narrow enough to keep the page usable beside a docked sidebar, and the
+  // balanced layout's address field at its smallest useful width.
+  const bool docked = !sidebar_hidden_ && layout_mode_ != kIxoShellLayoutComfortable;
+  const int floor = MulDiv(docked ? 400 + sidebar_width_ : 400, dpi_, 96);
+  const int width =
+      std::max(ShellLayoutCalculator::MinimumShellWidth(input), floor) + 2 * FrameX(dpi_);
+  const int height = FrameY(dpi_) + MulDiv(320, dpi_, 96);
+  info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, width);
+  info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, height);
+}
+
+void IxoShellWindow::OnDpiChanged(WPARAM wp, const RECT* suggested) {
+  if (const int dpi = LOWORD(wp)) dpi_ = dpi;
+  // Fonts and measured widths are stamped with the DPI.
+  if (ui_font_) DeleteObject(std::exchange(ui_font_, nullptr));
+  RefreshChromeMetrics();
+  // A move the window makes itself keeps the size it asked for.
+  if (suggested && !programmatic_move_) {
+    RECT target = *suggested;
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    MONITORINFO info{sizeof(info)};
+    if (IsZoomed(hwnd_) &&
+        GetMonitorInfoW(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST), &info)) {
+      target = info.rcWork;
+      InflateRect(&target, FrameX(dpi_), FrameY(dpi_));
+      flags |= SWP_FRAMECHANGED;
+    }
+    SetWindowPos(hwnd_, nullptr, target.left, target.top, target.right - target.left,
+                 target.bottom - target.top, flags);
+  }
+  ApplyLayout();
+  RefreshChildren();
+  // An open menu keeps its items until it closes.
+  if (IsInModalLoop(hwnd_) < 1) RebuildAppMenu();
+}
+
+void IxoShellWindow::OnSettingChange(UINT msg, WPARAM wp, LPARAM lp) {
+  const auto* text = reinterpret_cast<const wchar_t*>(lp);
+  if (msg == WM_SETTINGCHANGE &&
+      (wp == SPI_SETNONCLIENTMETRICS || (text && wcscmp(text, L"WindowMetrics") == 0))) {
+    if (ui_font_) DeleteObject(std::exchange(ui_font_, nullptr));
+    RefreshChromeMetrics();
+    RefreshChildren();
+    if (IsInModalLoop(hwnd_) < 1) RebuildAppMenu();
+  }
+  RefreshChrome();
+  ApplyLayout();
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void IxoShellWindow::OnDeactivate() {
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  remembered_focus_zone_ = AddressFieldHasFocus()                 ? kFocusZoneAddress
+                           : view && view->HasKeyboardFocus()     ? kFocusZoneSidebar
+                           : IsSidePanelFocused()                 ? kFocusZoneSidePanel
+                                                                  : kFocusZoneNone;
+}
+
+bool IxoShellWindow::RestoreFocusZone() {
+  const int zone = std::exchange(remembered_focus_zone_, kFocusZoneNone);
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  switch (zone) {
+    case kFocusZoneAddress:
+      return FocusAddressZone();
+    case kFocusZoneSidePanel:
+      return FocusSidePanel();
+    case kFocusZoneSidebar:
+      focus_in_active_ = false;
+      return view && view->TakeKeyboardFocus();
+    default:
+      return false;
+  }
+}
+
+LRESULT IxoShellWindow::OnMouseActivate() {
+  POINT cursor{};
+  if (!GetCursorPos(&cursor) || !ScreenToClient(hwnd_, &cursor)) return MA_ACTIVATE;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  if (!PtInRect(&layout.content, cursor)) return MA_ACTIVATE;
+  HWND page = host_.presented_handle();
+  // Overlays over the page and internal pages keep the focus where it goes.
+  if (!page || IsGroupOverviewOpen() || IsLibraryOverlayOpen()) return MA_ACTIVATE;
+  if (PaneChrome* panes = pane_chrome(); panes && panes->IsNewTabPageOpen()) return MA_ACTIVATE;
+  focus_in_active_ = true;
+  page_panel_had_focus_ = false;
+  SetFocus(page);
+  if (params_.framework && ActiveBrowserId() > 0) {
+    params_.framework->NotifyWindowFocus(ActiveBrowserId(), true);
+  }
+  return MA_ACTIVATE;
+}
+
+void IxoShellWindow::OnActivateApp(bool active) {
+  app_active_ = active;
+  app_active_known_ = true;
+  // The frame draws an inactive look while another program is in front.
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  if (!active) DefWindowProcW(hwnd_, WM_NCACTIVATE, FALSE, 0);
 }
 
 LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -496,6 +823,11 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     menus_->ShowAppMenu();
     return 0;
   }
+  if (msg == WM_GETOBJECT && automation_) {
+    bool handled = false;
+    const LRESULT answer = HitRectAutomationGetObject(automation_.get(), wp, lp, &handled);
+    if (handled) return answer;
+  }
   if (HandleOmniboxMessage(msg, wp, lp, &frame_result)) return frame_result;
   if (HandleMediaCardInput(msg, lp, &frame_result)) return frame_result;
   if (hosts_ && hosts_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
@@ -524,15 +856,56 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         SetFocus(library);
         return 0;
       }
+      // The sidebar's keyboard navigation keeps the focus on the window.
+      if (hosts_ && hosts_->sidebar_view() && hosts_->sidebar_view()->HasKeyboardFocus()) {
+        return 0;
+      }
       if (focus_in_active_) {
         if (HWND page = host_.presented_handle()) SetFocus(page);
       }
       return 0;
-    case WM_SETTINGCHANGE: {
-      const auto* text = reinterpret_cast<const wchar_t*>(lp);
-      if (text && wcscmp(text, L"ImmersiveColorSet") == 0) RefreshChrome();
+    case WM_SETTINGCHANGE:
+    case WM_THEMECHANGED:
+    case WM_DWMCOMPOSITIONCHANGED:
+      OnSettingChange(msg, wp, lp);
       break;
-    }
+    case WM_KILLFOCUS:
+      if (hosts_ && hosts_->sidebar_view()) hosts_->sidebar_view()->LeaveKeyboardFocus();
+      break;
+    case WM_KEYDOWN:
+      // The sidebar's keyboard navigation sees the key first.
+      if (hosts_ && hosts_->sidebar_view() && hosts_->sidebar_view()->OnKey(static_cast<UINT>(wp))) {
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE) {
+        OnDeactivate();
+      } else if (LOWORD(wp) == WA_ACTIVE && !HIWORD(wp) && RestoreFocusZone()) {
+        return 0;
+      }
+      break;
+    case WM_ACTIVATEAPP:
+      OnActivateApp(wp != FALSE);
+      break;
+    case WM_MOUSEACTIVATE:
+      return OnMouseActivate();
+    case WM_PARENTNOTIFY:
+      // A press in a child (the page, a pane's page): the engine hears of it
+      // as of a move, so its popups close.
+      if (hosts_ && (LOWORD(wp) == WM_LBUTTONDOWN || LOWORD(wp) == WM_RBUTTONDOWN ||
+                     LOWORD(wp) == WM_MBUTTONDOWN)) {
+        hosts_->omnibox_host().NoteFieldFocused();
+      }
+      break;
+    case WM_GETMINMAXINFO:
+      OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
+      return 0;
+    case WM_ENABLE:
+      if (wp && GetActiveWindow() == hwnd_ && GetFocus() == hwnd_) {
+        PostMessageW(hwnd_, WM_SETFOCUS, 0, 0);
+      }
+      break;
     case WM_TIMER:
       if (wp == kTimerFirstPaintSettled) {
         KillTimer(hwnd_, wp);
@@ -575,16 +948,9 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgSlidePoll:
       OnSlidePoll();
       return 0;
-    case WM_DPICHANGED: {
-      dpi_ = HIWORD(wp) ? HIWORD(wp) : dpi_;
-      if (const auto* suggested = reinterpret_cast<const RECT*>(lp)) {
-        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-      ApplyLayout();
+    case WM_DPICHANGED:
+      OnDpiChanged(wp, reinterpret_cast<const RECT*>(lp));
       return 0;
-    }
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
       if (OnWheelMessage(msg, wp, lp)) return 0;
@@ -614,7 +980,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       PumpSpaceReleases();
       return 0;
     case kMsgFocusCycle:
-      CycleFocus(wp == 1);
+      CycleFocus(wp);
       return 0;
     case kMsgTabSwitcherForward:
     case kMsgTabSwitcherReverse:
@@ -628,6 +994,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       host_.ReleaseAllToDesktop();
       return 0;
     case WM_NCDESTROY: {
+      if (automation_) automation_->Release();
       HWND gone = hwnd_;
       Shells().erase(gone);
       hwnd_ = nullptr;

@@ -53,6 +53,7 @@ class IxoHistoryPage;
 
 inline constexpr wchar_t kShellWindowClass[] = L"IxoClientShell";
 
+class IxoShellAutomationHost;
 class IxoShellWindowHosts;
 class IxoShellWindowMenus;
 class IxoShellSlideWaitHost;
@@ -169,14 +170,36 @@ class IxoShellWindow final : public IxoHostedShell,
   bool CloseSidebarPopup() override { return false; }
   bool CloseOverlay() override { return false; }
   bool CloseIncognitoIfLastTab() override;
+  // Offers to close the incognito Space this (ordinary) window shows.
+  void CloseCurrentIncognitoSpace();
 
   // Asks every hosted browser to close; see the .cc for the order.
   void Close();
   void CheckCloseVeto();
   void PumpSpaceReleases();
   void ForgetCloseAsked(const std::string& space_id);
-  // Moves keyboard focus to the next (or, backwards, previous) focus stop.
-  void CycleFocus(bool backwards);
+  // F6's focus cycle through the address field, the sidebar and the page:
+  // 0 forward, 1 backward, 2 out of the sidebar to the page.
+  void CycleFocus(WPARAM direction);
+  // The window rectangle (left, top, width, height); false without a window.
+  bool GetBounds(int* x, int* y, int* width, int* height) const;
+  // Moves and sizes without activating; a DPI change the move causes keeps
+  // the size asked for. False without a window or when the move failed.
+  bool SetBounds(int x, int y, int width, int height);
+  // What UI Automation is told: the hit list changed, and which entry
+  // (-1: none) the sidebar's keyboard focus is on.
+  void NoteHitRectsChanged();
+  void NotifySidebarFocus(int index, bool raise);
+  // Null before the window exists.
+  IxoShellAutomationHost* automation() { return automation_.get(); }
+  // Where the focus was when the window was last deactivated (kFocusZone*).
+  int remembered_focus_zone() const { return remembered_focus_zone_; }
+  // Tests that lay out sizes below the window's minimum turn the floor off.
+  void set_size_floor_for_testing(bool on) { size_floor_ = on; }
+  static constexpr int kFocusZoneNone = 0;
+  static constexpr int kFocusZoneAddress = 1;
+  static constexpr int kFocusZoneSidebar = 2;
+  static constexpr int kFocusZoneSidePanel = 3;
 
   IxoBrowserHost& host() { return host_; }
   const IxoBrowserHost& host() const { return host_; }
@@ -322,6 +345,24 @@ class IxoShellWindow final : public IxoHostedShell,
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+  // The window procedure's typed handlers (ixo_shell_window.cc).
+  void OnGetMinMaxInfo(MINMAXINFO* info);
+  void OnDpiChanged(WPARAM wp, const RECT* suggested);
+  void OnSettingChange(UINT msg, WPARAM wp, LPARAM lp);
+  void OnDeactivate();
+  // True when a remembered focus zone took the focus back.
+  bool RestoreFocusZone();
+  LRESULT OnMouseActivate();
+  void OnActivateApp(bool active);
+  // The focus goes to the presented page; false when there is none.
+  bool FocusPageZone();
+  // The address field takes the focus; false when it cannot.
+  bool FocusAddressZone();
+  bool AddressFieldHasFocus();
+  // Placement of a window made for an agent, a new-window anchor or an
+  // incognito cascade; true when the point was used.
+  bool PlaceAtAnchor(int* x, int* y, int* width, int* height);
+  void CascadeIncognito(int* x, int* y, int* width, int* height);
   void CreateShellWindow();
   void Paint();
   void PaintOverChrome(HDC dc);
@@ -335,6 +376,13 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoShellLayoutMode layout_mode_{};
   int dpi_ = 96;
   bool destroying_ = false;
+  // Raised while the window moves itself (SetBounds, agent showing).
+  bool programmatic_move_ = false;
+  bool size_floor_ = true;
+  int remembered_focus_zone_ = kFocusZoneNone;
+  bool app_active_ = false;
+  bool app_active_known_ = false;
+  std::unique_ptr<IxoShellAutomationHost> automation_;
   bool closing_ = false;
   bool close_pending_ = false;
   bool model_dirty_ = false;
@@ -424,6 +472,10 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string return_space_id_;
   bool agent_driving_ = false;
   bool agent_window_shown_ = false;
+  // Set while an agent's browser is presented here without being noted as
+  // a Space browser of this window.
+  bool quiet_presentation_ = false;
+  void PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
   std::string lent_space_;
   ixo_framework::WindowId lent_browser_ = 0;
   int CurrentTabId() const;

@@ -1,9 +1,11 @@
 // Agent windows and temporary Spaces: an agent's browser lent to a user window
 // for watching and handed back, the agent-driven state that locks page
-// operations, and showing an agent window over the user's window.
+// operations, and showing an agent window over the user's window. The agent
+// Space manager that calls these waits for the agent control server.
 #include "ixo_shell_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
@@ -41,16 +43,25 @@ void IxoShellWindow::BeginTemporarySpace(const std::string& space_id,
     return_space_id_ = temporary_space_id_;
     temporary_task_id_ = summary.taskId;
     temporary_space_id_ = space_id;
-    host_.AddSpace(space_id, browser, handle, /*present=*/true);
+    PresentQuietly(space_id, browser, handle);
     if (!IsSlideActive()) CommitSpaceHandover();
   } else {
     space_before_temporary_ = host_.current_space();
     temporary_task_id_ = summary.taskId;
     temporary_space_id_ = space_id;
-    host_.AddSpace(space_id, browser, handle, /*present=*/true);
+    PresentQuietly(space_id, browser, handle);
   }
   RefreshLayout();
   InvalidateModel();
+}
+
+void IxoShellWindow::PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser,
+                                    HWND handle) {
+  // The agent's browser is only lent: the coordinator keeps it as the agent
+  // Space's, not as a Space browser of this window.
+  const bool before = std::exchange(quiet_presentation_, true);
+  host_.AddSpace(space_id, browser, handle, /*present=*/true);
+  quiet_presentation_ = before;
 }
 
 void IxoShellWindow::EndTemporarySpace(const std::string& return_to) {
@@ -100,9 +111,12 @@ void IxoShellWindow::CommitSpaceHandover() {
 void IxoShellWindow::ShowAgentWindow(bool show, const RECT* over, HWND owner) {
   if (!params_.agent || !window_handle() || show == agent_window_shown_) return;
   agent_window_shown_ = show;
+  // Its own moves: a DPI change on the way keeps the size it has.
+  const bool before = std::exchange(programmatic_move_, true);
   if (!show) {
     SetWindowPos(hwnd_, HWND_BOTTOM, -32000, -32000, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
     SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, 0);
+    programmatic_move_ = before;
     return;
   }
   if (over) {
@@ -121,6 +135,7 @@ void IxoShellWindow::ShowAgentWindow(bool show, const RECT* over, HWND owner) {
     }
     SetWindowPos(hwnd_, HWND_TOP, x, y, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE);
   }
+  programmatic_move_ = before;
   SetForegroundWindow(hwnd_);
 }
 

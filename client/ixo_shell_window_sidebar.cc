@@ -1,6 +1,7 @@
 // The shell window's sidebar view, built over the coordinator's sidebar model
 // host, and the incognito Space that its last tab's close ends.
-#include "ixo_incognito_last_tab.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_incognito_close.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_factory.h"
@@ -46,14 +47,22 @@ base::DictValue IxoShellWindow::SidebarDragJson() const {
 }
 
 bool IxoShellWindow::CloseIncognitoIfLastTab() {
-  if (!ClosingLastIncognitoTab(params_.agent, params_.incognito, CurrentSpaceId(),
-                               ActiveBrowserId(), params_.cache)) {
-    return false;
-  }
-  // Its engine window's close ends the Space (the coordinator forgets it).
-  const std::string space = CurrentSpaceId();
-  CloseSpace(space);
-  return true;
+  IncognitoTabCloseContext context;
+  context.incognitoWindow = params_.incognito;
+  context.agentWindow = params_.agent;
+  context.currentSpaceId = CurrentSpaceId();
+  const ixo_framework::WindowId browser = ActiveBrowserId();
+  const WindowSnapshot* snapshot =
+      params_.cache && browser > 0 ? params_.cache->Find(browser) : nullptr;
+  if (snapshot) context.tabCount = static_cast<int>(snapshot->tabs.size());
+  // The user is asked first: the Space's tabs are thrown away with it.
+  return CloseLastIncognitoTab(hwnd_, hosts_ ? hosts_->incognito_services() : nullptr, context);
+}
+
+void IxoShellWindow::CloseCurrentIncognitoSpace() {
+  if (params_.incognito || params_.agent) return;
+  ConfirmCloseIncognitoSpace(hwnd_, hosts_ ? hosts_->incognito_services() : nullptr,
+                             CurrentSpaceId());
 }
 
 }  // namespace ixo_client

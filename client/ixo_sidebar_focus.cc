@@ -68,6 +68,7 @@ RECT SidebarFocusKeyRect(const SidebarViewState& s, const SidebarItemKey& key) {
 
 void SetSidebarFocus(SidebarViewState& s, const SidebarItemKey& key) {
   s.focusedKey = key;
+  s.focusDirty = true;
   s.revealTarget = key;
 }
 

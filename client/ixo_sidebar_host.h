@@ -93,6 +93,9 @@ class IxoSidebarHost {
   virtual void ShowPinnedOverflowMenu(const RECT& anchor) = 0;
   // Takes the list over; the shell appends its bottom-bar buttons.
   virtual void SetHitRects(std::vector<HitRect> rects) = 0;
+  // UI Automation learns which entry of the list has the keyboard focus
+  // (-1: none); `raise` sends the focus event.
+  virtual void NotifyFocusedRect(int index, bool raise) = 0;
 
  protected:
   ~IxoSidebarHost() = default;

@@ -148,6 +148,9 @@ struct SidebarViewState {
   int hoveredRemovePane = -1;
   bool locked = false;
   bool focusRingShown = false;
+  // The ring moved since UI Automation was last told; the ring was shown then.
+  bool focusDirty = false;
+  bool focusWasShown = false;
   SidebarItemKey focusedKey;
 };
 

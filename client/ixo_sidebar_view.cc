@@ -280,6 +280,17 @@ void IxoSidebarView::RebuildAccessibility() {
   }
   accessibleRects_ = built.rects;
   host_.SetHitRects(std::move(built.rects));
+  // The focus event is raised only when the ring moved; once the ring has
+  // gone, UI Automation hears of it once.
+  if (state_.focusRingShown) {
+    host_.NotifyFocusedRect(built.focusIndex, state_.focusDirty);
+  } else if (state_.focusWasShown) {
+    host_.NotifyFocusedRect(-1, false);
+  } else {
+    return;
+  }
+  state_.focusWasShown = state_.focusRingShown;
+  state_.focusDirty = false;
 }
 
 int IxoSidebarView::VisiblePinnedCount() const {
@@ -509,11 +520,13 @@ bool IxoSidebarView::OnKey(UINT virtualKey) {
     }
   };
   const SidebarItemKey before = state_.focusedKey;
+  const bool ringBefore = state_.focusRingShown;
   const bool handled = SidebarKeyDown(state_, spaceId_, virtualKey, effects);
-  if (handled) {
-    if (!(before == state_.focusedKey)) RebuildAccessibility();
-    RequestRepaint();
+  // Escape ends the ring: UI Automation hears of that too.
+  if (ringBefore != state_.focusRingShown || (handled && !(before == state_.focusedKey))) {
+    RebuildAccessibility();
   }
+  if (handled) RequestRepaint();
   return handled;
 }
 

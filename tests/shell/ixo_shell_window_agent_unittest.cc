@@ -35,9 +35,14 @@ TEST_F(ShellWindowTest, AWatchedAgentBrowserIsLentAndHandedBack) {
   shell_->SetAgentDriving(true);
   EXPECT_FALSE(shell_->IsAgentDriven());
 
+  const size_t noted = services_.noted.size();
   shell_->BeginTemporarySpace("agentspace-1", agent, lent, Task("task-1", "agentspace-1"));
   EXPECT_EQ(shell_->CurrentSpaceId(), "agentspace-1");
   EXPECT_EQ(GetParent(lent), shell_->window_handle());
+  // Lent quietly: the agent's browser is not noted as a Space browser here.
+  for (size_t i = noted; i < services_.noted.size(); ++i) {
+    EXPECT_NE(services_.noted[i].rfind("agentspace-1=", 0), 0u) << services_.noted[i];
+  }
   EXPECT_TRUE(IsWindowVisible(lent));
   EXPECT_FALSE(shell_->IsAgentDriven());
   shell_->SetAgentDriving(true);

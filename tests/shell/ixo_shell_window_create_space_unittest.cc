@@ -140,6 +140,8 @@ class ShellCreateSpaceTest : public ShellWindowTest {
     });
     ASSERT_NE(shell_, nullptr);
     shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+    // The short sidebar is shorter than a person may make the window.
+    shell_->set_size_floor_for_testing(false);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, width, height, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
     ixo_test::PumpMessagesFor(150);

@@ -80,7 +80,9 @@ TEST_F(ShellWindowTest, AnOpenSidecarNarrowsThePageBesideIt) {
   shell_->SidecarBounds(&sidecar);
   EXPECT_EQ(sidecar, (RECT{600, 44, 1000, 700}));
   EXPECT_EQ(PlacedRect(a).right, 600);
-  // A page too narrow for the whole width keeps 80 DIP for itself.
+  // A page too narrow for the whole width keeps 80 DIP for itself (below
+  // the size a person may give the window).
+  shell_->set_size_floor_for_testing(false);
   SetClientSize(240 + 250, 900);
   shell_->SidecarBounds(&sidecar);
   EXPECT_EQ(sidecar.right - sidecar.left, 170);

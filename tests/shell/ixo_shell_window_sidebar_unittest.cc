@@ -87,9 +87,10 @@ TEST_F(ShellWindowSidebarTest, OnlyANormalWindowsLastIncognitoTabEndsItsSpace) {
   };
   const WindowId window = OpenEngineWindow();
   shell_over(window, "space.incognito.0001", false);
-  EXPECT_TRUE(shell_->CloseIncognitoIfLastTab()) << "one tab: the Space ends";
+  EXPECT_TRUE(shell_->CloseIncognitoIfLastTab()) << "one tab: the Space close is offered";
   Pump();
-  EXPECT_EQ(engine_->FindWindow(window), nullptr) << "its engine window closed";
+  // Only the confirmed close of the Space services ends it; this window has none.
+  EXPECT_NE(engine_->FindWindow(window), nullptr) << "closed without asking";
 
   const WindowId other = OpenEngineWindow();
   TabId tab = 0;

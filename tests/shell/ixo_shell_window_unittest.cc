@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -301,20 +302,123 @@ TEST_F(ShellWindowTest, SettingChangeWithoutTextIsIgnored) {
   EXPECT_NE(shell_->window_handle(), nullptr);
 }
 
-TEST_F(ShellWindowTest, F6MovesFocusBetweenTheChromeAndThePage) {
+// The focus cycle goes through the sidebar; a window made without one has
+// nowhere to cycle to and leaves the focus where it is.
+TEST_F(ShellWindowTest, F6WithoutASidebarViewLeavesTheFocusAlone) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");
   HWND shell = shell_->window_handle();
   SetForegroundWindow(shell);
   SetFocus(shell);
   Pump();
-  SendMessageW(shell, kMsgFocusCycle, 0, 0);
-  HWND page = engine_->FindWindow(a)->page;
-  EXPECT_EQ(GetFocus(), page);
-  EXPECT_TRUE(shell_->FocusInActiveBrowser());
-  SendMessageW(shell, kMsgFocusCycle, 1, 0);
-  EXPECT_EQ(GetFocus(), shell);
-  EXPECT_FALSE(shell_->FocusInActiveBrowser());
+  for (WPARAM direction : {0, 1, 2}) {
+    SendMessageW(shell, kMsgFocusCycle, direction, 0);
+    EXPECT_EQ(GetFocus(), shell) << direction;
+  }
+}
+
+// A person cannot make the window narrower than the sidebar and a usable page
+// (nor lower than the chrome needs); a move the window makes itself is held
+// to the same floor.
+TEST_F(ShellWindowTest, TheWindowKeepsItsMinimumTrackingSize) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  const int dpi = GetDpiForWindow(shell_->window_handle());
+  const int fx = GetSystemMetricsForDpi(SM_CXFRAME, dpi) +
+                 GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+  const int fy = GetSystemMetricsForDpi(SM_CYFRAME, dpi) +
+                 GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+  const struct {
+    IxoShellLayoutMode mode;
+    int floor;  // DIP, beside the frame
+  } cases[] = {
+      {kIxoShellLayoutPerformance, 400 + shell_->sidebar_width()},
+      {kIxoShellLayoutComfortable, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    shell_->SetLayoutMode(c.mode);
+    MINMAXINFO info{};
+    SendMessageW(shell_->window_handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, MulDiv(c.floor, dpi, 96) + 2 * fx);
+    EXPECT_EQ(info.ptMinTrackSize.y, MulDiv(320, dpi, 96) + fy);
+    ASSERT_TRUE(shell_->SetBounds(30, 40, 200, 150));
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(shell_->GetBounds(&x, &y, &width, &height));
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(width, info.ptMinTrackSize.x);
+    EXPECT_EQ(height, info.ptMinTrackSize.y);
+  }
+  // A larger minimum handed in is never lowered.
+  MINMAXINFO big{};
+  big.ptMinTrackSize = {5000, 4000};
+  SendMessageW(shell_->window_handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&big));
+  EXPECT_EQ(big.ptMinTrackSize.x, 5000);
+  EXPECT_EQ(big.ptMinTrackSize.y, 4000);
+}
+
+// A DPI change the system reports moves the window to the rectangle it
+// suggests for the new DPI.
+TEST_F(ShellWindowTest, ADpiChangeTakesTheSuggestedRectangle) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  HWND shell = shell_->window_handle();
+  ASSERT_TRUE(shell_->SetBounds(50, 60, 1000, 700));
+  RECT suggested{10, 10, 1110, 760};
+  SendMessageW(shell, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(shell_->GetBounds(&x, &y, &width, &height));
+  EXPECT_EQ(width, 1100) << "a system DPI move takes the suggested rectangle";
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(height, 750);
+}
+
+// An agent works off screen in a tool window that never takes the activation.
+TEST_F(ShellWindowTest, AnAgentWindowIsMadeOffScreenAndNeverActivates) {
+  const WindowId a = OpenEngineWindow();
+  HWND before = GetForegroundWindow();
+  MakeShell(a, "agentspace-7", [](ShellWindowParams* p) { p->agent = true; });
+  HWND hwnd = shell_->window_handle();
+  const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+  EXPECT_TRUE(ex & WS_EX_NOACTIVATE);
+  EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, -32000);
+  EXPECT_EQ(r.top, -32000);
+  // Its size, as far as the screen's largest window allows.
+  const int dpi = GetDpiForWindow(hwnd);
+  MINMAXINFO limits{};
+  limits.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  EXPECT_EQ(r.right - r.left, std::min<LONG>(MulDiv(240 + 1400, dpi, 96), limits.ptMaxTrackSize.x));
+  EXPECT_EQ(r.bottom - r.top, std::min<LONG>(MulDiv(900, dpi, 96), limits.ptMaxTrackSize.y));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_NE(GetForegroundWindow(), hwnd);
+  EXPECT_EQ(GetForegroundWindow(), before);
+}
+
+// An incognito window whose engine window gives no place opens one step
+// right of and below the topmost shell window instead of hiding exactly over
+// it.
+TEST_F(ShellWindowTest, ASecondIncognitoWindowCascadesFromTheTopmostShell) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  SetWindowPos(shell_->window_handle(), HWND_TOP, 60, 70, 900, 600, SWP_NOACTIVATE);
+  Pump();
+  const WindowId b = OpenEngineWindow();
+  SetWindowPos(TopOf(b), nullptr, -9000, -9000, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShellWindowParams params = ParamsFor(b, "");
+  params.incognito = true;
+  IxoShellWindow second(params);
+  ASSERT_NE(second.window_handle(), nullptr);
+  const int step = MulDiv(22, GetDpiForWindow(second.window_handle()), 96);
+  RECT r{};
+  GetWindowRect(second.window_handle(), &r);
+  EXPECT_EQ(r.left, 60 + step);
+  EXPECT_EQ(r.top, 70 + step);
+  EXPECT_EQ(r.right - r.left, 900);
+  EXPECT_EQ(r.bottom - r.top, 600);
 }
 
 TEST_F(ShellWindowTest, PaintShowsTheChromeAndThePageColourInTheHeaderRow) {

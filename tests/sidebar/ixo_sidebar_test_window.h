@@ -159,6 +159,10 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
       AddHitRect(r.bounds, r.id, r.name, r.role, r.selected, r.enabled, r.indeterminate);
     }
   }
+  void NotifyFocusedRect(int index, bool raise) override {
+    focusReports.push_back({index, raise});
+  }
+  std::vector<std::pair<int, bool>> focusReports;
 
   IxoSidebarRects rects_ = [] {
     IxoSidebarRects r;

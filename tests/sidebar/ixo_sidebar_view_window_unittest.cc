@@ -276,6 +276,18 @@ TEST_F(SidebarViewWindowTest, RealKeysMoveTheFocusRing) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"key End"));
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(s.focusedKey, SidebarItemKey::Tab(tabs_[4]));
+  // UI Automation is told the ring's entry, with the event for a move.
+  ASSERT_FALSE(window_.focusReports.empty());
+  const auto [index, raise] = window_.focusReports.back();
+  EXPECT_TRUE(raise);
+  int row = -1;
+  for (size_t i = 0; i < s.tabRows.size(); ++i) {
+    if (s.tabRows[i].key == SidebarItemKey::Tab(tabs_[4])) row = static_cast<int>(i);
+  }
+  ASSERT_GE(row, 0);
+  ASSERT_GE(index, 0);
+  ASSERT_LT(index, static_cast<int>(window_.HitRects().size()));
+  EXPECT_EQ(window_.HitRects()[index].id, 0x4000 + row);
   // Delete closes the last tab and moves the ring up to the split first.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
   ixo_test::PumpMessagesFor(300);
@@ -287,6 +299,13 @@ TEST_F(SidebarViewWindowTest, RealKeysMoveTheFocusRing) {
   ixo_test::PumpMessagesFor(300);
   EXPECT_FALSE(window_.view->HasKeyboardFocus());
   EXPECT_FALSE(window_.keys.empty());
+  // The ring's end is reported once; later rebuilds report nothing.
+  ASSERT_FALSE(window_.focusReports.empty());
+  EXPECT_EQ(window_.focusReports.back(), std::make_pair(-1, false));
+  const size_t reports = window_.focusReports.size();
+  window_.view->Refresh();
+  ixo_test::PumpMessagesFor(100);
+  EXPECT_EQ(window_.focusReports.size(), reports);
 }
 
 TEST_F(SidebarViewWindowTest, TabCyclingStepsThroughTheSidebarInOrder) {

@@ -1,0 +1,417 @@
+// A shell window's life in the product: the coordinator with this build's own
+// neighbours makes it over the stand-in engine, a person closes it with the
+// keyboard, and the engine's close record, the Space saved for the next start
+// and the veto of a page that refuses to be left follow.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_animator.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_hit_rect_automation.h"
+#include "ixo_i18n.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_automation.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_space_kinds.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+class ShellLifetimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    built_.coordinator().set_access_mode_for_testing(2);
+    window_ = Open("https://first.test/");
+    ASSERT_NE(Shell(window_), nullptr) << "the coordinator made a shell window";
+    Front(Shell(window_));
+  }
+  WindowId Open(const std::string& url) {
+    const WindowId window =
+        engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", url);
+    PumpUntil([&] { return Shell(window) && Shell(window)->window_handle(); });
+    return window;
+  }
+  void Front(IxoShellWindow* shell) {
+    HWND h = shell->window_handle();
+    SetWindowPos(h, HWND_TOP, 40, 40, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(h);
+    UpdateWindow(h);
+    ixo_test::PumpMessagesFor(300);
+  }
+  IxoShellWindow* Shell(WindowId window) {
+    return dynamic_cast<IxoShellWindow*>(built_.coordinator().shell_table().FindByKey(window));
+  }
+  ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
+  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 4000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  }
+  void Keys(const std::wstring& chord) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key " + chord));
+    ixo_test::PumpMessagesFor(200);
+  }
+  // The engine's close record naming `window`; "" when none does.
+  std::string CloseRecordOf(WindowId window) {
+    for (const auto& [id, record] : engine().close_records()) {
+      for (const auto& closed : record.windows) {
+        if (closed.id == window) return id;
+      }
+    }
+    return {};
+  }
+  void Refuse(WindowId window, const char* mode) {
+    std::string error;
+    ASSERT_TRUE(engine().RunControlCommand(R"({"cmd":"setCloseBehaviour","window":)" +
+                                               std::to_string(window) + R"(,"mode":")" + mode +
+                                               R"("})",
+                                           &error))
+        << error;
+  }
+
+  BuiltInCoordinator built_;
+  WindowId window_ = 0;
+};
+
+// Alt+F4 on the window: the engine keeps a close record for the window, so
+// undoing the close brings the page back in a shell window of its Space, and
+// the closed window's Space is the one the next start lands on.
+TEST_F(ShellLifetimeTest, ClosingRecordsTheCloseForUndoAndSavesTheSpace) {
+  const std::string space = Shell(window_)->CurrentSpaceId();
+  ASSERT_FALSE(space.empty());
+  Keys(L"alt+F4");
+  ASSERT_TRUE(PumpUntil([&] { return engine().FindWindow(window_) == nullptr; }))
+      << "the window closed";
+  const std::string record = CloseRecordOf(window_);
+  ASSERT_FALSE(record.empty()) << "no close record names the closed window";
+  EXPECT_EQ(engine().close_records().at(record).front, window_);
+  ASSERT_NE(built_.coordinator().session_restore(), nullptr);
+  EXPECT_EQ(built_.coordinator().session_restore()->LandingSpaceId(), space);
+
+  ASSERT_EQ(engine().UndoClose(record), 1);
+  IxoShellWindow* back = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (WindowId id : engine().window_ids()) {
+      if ((back = Shell(id)) != nullptr) return true;
+    }
+    return false;
+  })) << "the undone close came back in a shell window";
+  EXPECT_EQ(back->CurrentSpaceId(), space);
+}
+
+// A page that refuses to be left keeps the window: the close record is taken
+// back, so an undo can no longer reopen a window that never went, and the
+// window is usable again.
+TEST_F(ShellLifetimeTest, ARefusedCloseTakesTheCloseRecordBack) {
+  Refuse(window_, "refuse");
+  Keys(L"alt+F4");
+  ASSERT_TRUE(PumpUntil([&] { return Shell(window_)->closing(); }, 1000)) << "the close began";
+  bool recorded = false;
+  for (const std::string& e : engine().events()) {
+    if (e.find("\"noteWindowClose\"") != std::string::npos &&
+        e.find("\"windows\":[" + std::to_string(window_) + "]") != std::string::npos &&
+        e.find("\"closeId\":\"\"") == std::string::npos) {
+      recorded = true;
+    }
+  }
+  EXPECT_TRUE(recorded) << "the close was recorded when it began";
+  // The watchdog finds every browser refusing.
+  ASSERT_TRUE(PumpUntil([&] { return !Shell(window_)->closing(); }, 6000));
+  EXPECT_TRUE(CloseRecordOf(window_).empty()) << "the record still names the window";
+  bool taken_back = false;
+  for (const std::string& e : engine().events()) {
+    if (e.find("\"noteWindowClose\",\"closeId\":\"\"") != std::string::npos &&
+        e.find("[" + std::to_string(window_) + "]") != std::string::npos) {
+      taken_back = true;
+    }
+  }
+  EXPECT_TRUE(taken_back);
+  ASSERT_NE(engine().FindWindow(window_), nullptr);
+  EXPECT_NE(Shell(window_)->window_handle(), nullptr);
+}
+
+// The downloads button's pulse and fade run on the thread's animator with
+// steps that reach into the window: the window that goes takes them along.
+TEST_F(ShellLifetimeTest, AClosedWindowLeavesNoDownloadAnimationBehind) {
+  IxoShellWindow* shell = Shell(window_);
+  engine().SetDownloadsJsonForTesting(
+      window_, R"([{"id":1,"state":"in_progress","received":10,"total":100}])");
+  ASSERT_TRUE(PumpUntil([&] { return shell->downloads_watch().pulseAnimation != 0; }))
+      << "the watch saw the download";
+  const int pulse = shell->downloads_watch().pulseAnimation;
+  const int reveal = shell->downloads_watch().revealAnimation;
+  IxoAnimator& animator = IxoAnimator::Current();
+  ASSERT_TRUE(animator.IsRunning(pulse));
+  // The engine closes the window; the message that ends it deletes the shell.
+  engine().RequestClose(window_);
+  MSG msg;
+  const ULONGLONG until = GetTickCount64() + 4000;
+  while (Shell(window_) && GetTickCount64() < until) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      Sleep(1);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  ASSERT_EQ(Shell(window_), nullptr) << "the shell window went";
+  EXPECT_FALSE(animator.IsRunning(reveal)) << "the fade outlived its window";
+  EXPECT_FALSE(animator.IsRunning(pulse)) << "the pulse outlived its window";
+}
+
+// UI Automation's Invoke on one of the window's painted items presses it as
+// a click would: the sidebar's new-tab row opens a tab; an entry that is not
+// in the list presses nothing.
+TEST_F(ShellLifetimeTest, InvokingAPaintedItemPressesIt) {
+  IxoShellWindow* shell = Shell(window_);
+  ASSERT_NE(shell->automation(), nullptr);
+  const std::vector<HitRect>& rects = shell->automation()->HitRects();
+  int new_tab = -1;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (rects[i].id == 0x3FFF) new_tab = static_cast<int>(i);
+  }
+  ASSERT_GE(new_tab, 0) << "the new-tab row is not in the list";
+  const size_t tabs = engine().FindWindow(window_)->tabs.size();
+  EXPECT_FALSE(shell->automation()->InvokeHitRect(-1));
+  EXPECT_FALSE(shell->automation()->InvokeHitRect(static_cast<int>(rects.size())));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(engine().FindWindow(window_)->tabs.size(), tabs) << "a missing entry pressed something";
+  ASSERT_TRUE(shell->automation()->InvokeHitRect(new_tab));
+  EXPECT_TRUE(PumpUntil([&] { return engine().FindWindow(window_)->tabs.size() == tabs + 1; }))
+      << "the new-tab row's press opened no tab";
+  // What a hit test at the entry's centre finds is that entry.
+  const RECT& r = rects[new_tab].bounds;
+  EXPECT_EQ(shell->automation()->HitTest(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+            new_tab);
+}
+
+// --- The incognito Space's last tab ------------------------------------------------
+
+// A person answers the prompt with a real click on one of its buttons, from
+// inside the prompt's own loop.
+struct PromptAnswer {
+  int button = 1;
+  int shown = 0;
+  std::wstring title;
+  std::wstring shot;
+  IxoPrompt* prompt = nullptr;
+};
+PromptAnswer* g_answer = nullptr;
+
+void CALLBACK ClickAnswer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PromptAnswer* a = g_answer;
+  if (!a || !a->prompt || !IsWindow(a->prompt->Hwnd())) return;
+  RECT whole{};
+  GetWindowRect(a->prompt->Hwnd(), &whole);
+  if (!a->shot.empty()) {
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(whole, nullptr, ixo_test::ExeDir() + L"\\" + a->shot));
+  }
+  RECT r{};
+  GetWindowRect(a->prompt->button(a->button), &r);
+  EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                   std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
+}
+
+void SeePrompt(IxoPrompt* prompt, void* context) {
+  auto* a = static_cast<PromptAnswer*>(context);
+  ++a->shown;
+  a->title = prompt->spec().title;
+  a->prompt = prompt;
+  SetTimer(nullptr, 0, 400, ClickAnswer);
+}
+
+class IncognitoLastTabTest : public ShellLifetimeTest {
+ protected:
+  void SetUp() override {
+    ShellLifetimeTest::SetUp();
+    g_answer = &answer_;
+    SetPromptObserverForTesting(&SeePrompt, &answer_);
+  }
+  void TearDown() override {
+    SetPromptObserverForTesting(nullptr, nullptr);
+    g_answer = nullptr;
+  }
+  PromptAnswer answer_;
+};
+
+// Ctrl+W on the only tab of an incognito Space would throw the Space away:
+// the window asks first; Cancel keeps the Space and its page, Close ends it.
+TEST_F(IncognitoLastTabTest, ClosingTheLastTabAsksBeforeTheSpaceEnds) {
+  IxoShellWindow* shell = Shell(window_);
+  built_.coordinator().OpenIncognitoSpace(shell->shell_id());
+  ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()); }));
+  const std::string space = shell->CurrentSpaceId();
+  const WindowId incognito = shell->ActiveBrowserId();
+  ASSERT_NE(engine().FindWindow(incognito), nullptr);
+  ASSERT_EQ(engine().FindWindow(incognito)->tabs.size(), 1u);
+  Front(shell);
+
+  answer_.button = 1;  // cancel
+  answer_.shot = L"coordinator_incognito_close_prompt.png";
+  Keys(L"ctrl+w");
+  PumpUntil([&] { return answer_.shown > 0; },
+            3000);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(answer_.shown, 1) << "no question before the Space's tabs go";
+  EXPECT_EQ(answer_.title, I18nString("spaces.closeIncognitoConfirmation.title"));
+  EXPECT_EQ(shell->CurrentSpaceId(), space) << "cancel keeps the Space";
+  ASSERT_NE(engine().FindWindow(incognito), nullptr) << "cancel keeps its page";
+  EXPECT_EQ(engine().FindWindow(incognito)->tabs.size(), 1u);
+
+  answer_.button = 0;  // close
+  answer_.shot.clear();
+  answer_.prompt = nullptr;
+  Front(shell);
+  Keys(L"ctrl+w");
+  ASSERT_TRUE(PumpUntil([&] { return engine().FindWindow(incognito) == nullptr; }))
+      << "the confirmed close ends the Space's browser";
+  EXPECT_EQ(answer_.shown, 2);
+  EXPECT_FALSE(IsIncognitoSpaceId(shell->CurrentSpaceId())) << shell->CurrentSpaceId();
+}
+
+// --- F6 and the sidebar's keyboard navigation ---------------------------------------
+
+class FocusCycleTest : public ShellLifetimeTest {
+ protected:
+  enum Zone { kElsewhere, kAddress, kSidebar, kPage };
+  Zone ZoneNow() {
+    IxoShellWindow* shell = Shell(window_);
+    HWND focus = GetFocus();
+    IxoOmniboxSessionAccess* omnibox = shell->omnibox_session();
+    if (omnibox && omnibox->MainField() && focus == omnibox->MainField()) return kAddress;
+    if (shell->hosts()->sidebar_view()->HasKeyboardFocus() && focus == shell->window_handle()) {
+      return kSidebar;
+    }
+    HWND page = shell->host().presented_handle();
+    if (focus && page && (focus == page || IsChild(page, focus))) return kPage;
+    return kElsewhere;
+  }
+  // The row showing the tab, -1 when none.
+  int RowOf(ixo_framework::TabId tab) {
+    const auto& rows = Shell(window_)->hosts()->sidebar_view()->TabRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].panes.empty() && rows[i].panes[0].tabId == tab) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+// F6 goes round the address field, the sidebar and the page, Shift+F6 the
+// other way; in the sidebar the arrows move a ring whose row UI Automation
+// is told of, Enter opens that row's tab and Escape gives the page the focus.
+TEST_F(FocusCycleTest, F6CyclesThreeZonesAndTheSidebarIsDrivenByKeys) {
+  IxoShellWindow* shell = Shell(window_);
+  const ixo_framework::TabId first = engine().FindWindow(window_)->tabs.front().id;
+  ixo_framework::TabId second = 0, third = 0;
+  engine().OpenTab(&second, window_, "https://second.test/");
+  engine().OpenTab(&third, window_, "https://third.test/");
+  ASSERT_TRUE(engine().ActivateTab(window_, first));
+  built_.coordinator().window_cache().Refresh(&engine(), window_);
+  shell->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(third) >= 0 && RowOf(first) >= 0; }));
+  Front(shell);
+  // A click on the page puts the focus there, as a person starts.
+  RECT content = shell->content_rect();
+  POINT page{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+  ClientToScreen(shell->window_handle(), &page);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(page.x) + L" " +
+                                   std::to_wstring(page.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return ZoneNow() == kPage; }, 2000)) << ZoneNow();
+
+  Keys(L"F6");
+  EXPECT_EQ(ZoneNow(), kAddress);
+  Keys(L"F6");
+  ASSERT_EQ(ZoneNow(), kSidebar);
+  Keys(L"F6");
+  EXPECT_EQ(ZoneNow(), kPage);
+  Keys(L"shift+F6");
+  ASSERT_EQ(ZoneNow(), kSidebar);
+  Keys(L"shift+F6");
+  EXPECT_EQ(ZoneNow(), kAddress);
+  Keys(L"shift+F6");
+  EXPECT_EQ(ZoneNow(), kPage);
+  Keys(L"shift+F6");
+  ASSERT_EQ(ZoneNow(), kSidebar) << "back into the sidebar from the page";
+
+  // The ring starts on the active tab's row; Down moves it to the next row.
+  Keys(L"Down");
+  const int row = RowOf(second);
+  ASSERT_GE(row, 0);
+  const int index = FocusedHitRectIndex(shell->automation());
+  const std::vector<HitRect>& rects = shell->hosts()->hit_rects();
+  ASSERT_GE(index, 0) << "UI Automation was not told which row has the focus";
+  ASSERT_LT(index, static_cast<int>(rects.size()));
+  EXPECT_EQ(rects[index].id, 0x4000 + row);
+  const RECT expected = shell->hosts()->sidebar_view()->TabRows()[row].rect;
+  EXPECT_TRUE(EqualRect(&rects[index].bounds, &expected));
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(shell->window_handle(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\coordinator_sidebar_keyboard_focus.png"));
+
+  Keys(L"Return");
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto& w = *engine().FindWindow(window_);
+    return w.tabs[w.active].id == second;
+  }, 2000)) << "Enter opens the focused row's tab";
+
+  Keys(L"Escape");
+  EXPECT_TRUE(PumpUntil([&] { return ZoneNow() == kPage; }, 1000)) << ZoneNow();
+  EXPECT_FALSE(shell->hosts()->sidebar_view()->HasKeyboardFocus());
+  EXPECT_EQ(FocusedHitRectIndex(shell->automation()), -1) << "the ring's end is reported";
+}
+
+// Another window in front and this one back: the keyboard focus returns to
+// the zone that had it, the sidebar's ring or the address field.
+TEST_F(FocusCycleTest, ReactivatingTheWindowGivesTheFocusBackToItsZone) {
+  IxoShellWindow* shell = Shell(window_);
+  HWND hwnd = shell->window_handle();
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 300, 300, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  Front(shell);
+  RECT content = shell->content_rect();
+  POINT page{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+  ClientToScreen(hwnd, &page);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(page.x) + L" " +
+                                   std::to_wstring(page.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return ZoneNow() == kPage; }, 2000));
+  const struct {
+    const wchar_t* keys;
+    Zone zone;
+    int remembered;
+  } cases[] = {
+      {L"shift+F6", kSidebar, IxoShellWindow::kFocusZoneSidebar},
+      {L"shift+F6", kAddress, IxoShellWindow::kFocusZoneAddress},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.zone));
+    Keys(c.keys);
+    ASSERT_EQ(ZoneNow(), c.zone);
+    SetForegroundWindow(other);
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(shell->remembered_focus_zone(), c.remembered);
+    EXPECT_NE(ZoneNow(), c.zone) << "the focus left with the activation";
+    SetForegroundWindow(hwnd);
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(ZoneNow(), c.zone) << "the zone did not get the focus back";
+    EXPECT_EQ(shell->remembered_focus_zone(), IxoShellWindow::kFocusZoneNone);
+  }
+  DestroyWindow(other);
+}
+
+}  // namespace
+}  // namespace ixo_client
