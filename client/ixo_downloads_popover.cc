@@ -11,6 +11,7 @@
 #include "ixo_shapes.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_popovers.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_text_draw.h"
 #include "ixo_text_util.h"
@@ -217,7 +218,7 @@ void IxoDownloadsPopover::OnLButtonUp(int hitIndex, POINT) {
     IxoShellWindow* shell = IxoShellWindow::FromHwnd(owner);
     Dismiss();
     // The Library's Downloads section, through the shell's popovers.
-    if (shell && shell->menus()) shell->menus()->press().popovers().ShowLibraryDownloads(owner);
+    if (shell && shell->menus()) shell->menus()->popovers().access().ShowLibraryDownloads(owner);
     return;
   }
   if (hoverRow_ < 0 || hoverButton_ < 0 || hoverRow_ >= static_cast<int>(items_.size())) return;

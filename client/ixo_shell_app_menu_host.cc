@@ -9,6 +9,7 @@
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_window_popovers.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
@@ -76,14 +77,14 @@ void IxoShellAppMenuHost::ToggleReader(bool fromAccelerator) {
 }
 
 void IxoShellAppMenuHost::ToggleDownloads() {
-  if (IxoShellWindowMenus* menus = shell_.menus()) menus->press().ToggleDownloads();
+  if (IxoShellWindowMenus* menus = shell_.menus()) menus->popovers().ToggleDownloads();
 }
 
 void IxoShellAppMenuHost::ToggleLibrary() { ToggleLibraryOverlay(&shell_); }
 
 void IxoShellAppMenuHost::ToggleSearchTabs() {
   if (IxoShellWindowMenus* menus = shell_.menus()) {
-    menus->press().popovers().ToggleSearchTabs(shell_.window_handle());
+    menus->popovers().access().ToggleSearchTabs(shell_.window_handle());
   }
 }
 

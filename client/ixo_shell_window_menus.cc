@@ -9,11 +9,14 @@
 #include "ixo_menu.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_window_bookmarks_bar.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_popovers.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_shell_window_right_click.h"
+#include "ixo_shell_window_site_menu.h"
 #include "ixo_shell_window_space_commands.h"
 #include "ixo_toast.h"
 
@@ -31,6 +34,9 @@ IxoShellWindowMenus::IxoShellWindowMenus(IxoShellWindow& shell)
       spaces_(std::make_unique<IxoShellWindowSpaceCommands>(*this)),
       right_click_(std::make_unique<IxoShellWindowRightClick>(*this)),
       press_(std::make_unique<IxoShellWindowPress>(*this)),
+      bookmarks_bar_(std::make_unique<IxoShellWindowBookmarksBar>(*this)),
+      site_menu_(std::make_unique<IxoShellWindowSiteMenu>(*this)),
+      popovers_(std::make_unique<IxoShellWindowPopovers>(*this)),
       app_menu_(std::make_unique<IxoAppMenu>(app_shell_.get())) {}
 
 IxoShellWindowMenus::~IxoShellWindowMenus() = default;

@@ -7,6 +7,9 @@
 //   IxoShellWindowPress        the left button's dispatch over the chrome
 //   IxoShellWindowRightClick   the right button's dispatch and the row menus
 //   IxoShellWindowSpaceCommands the Space, profile and Space-area menus
+//   IxoShellWindowBookmarksBar the bookmarks bar's chips and folder menus
+//   IxoShellWindowSiteMenu     the address field's site menu
+//   IxoShellWindowPopovers     the popovers the buttons open
 // Owned by the shell window, created once its window exists and destroyed
 // before it. UI thread.
 #pragma once
@@ -134,6 +137,9 @@ class IxoShellWindowRowCommands;
 class IxoShellWindowPress;
 class IxoShellWindowRightClick;
 class IxoShellWindowSpaceCommands;
+class IxoShellWindowBookmarksBar;
+class IxoShellWindowSiteMenu;
+class IxoShellWindowPopovers;
 
 class IxoShellWindowMenus final {
  public:
@@ -164,6 +170,9 @@ class IxoShellWindowMenus final {
   IxoShellWindowPress& press() { return *press_; }
   IxoShellWindowRightClick& right_click() { return *right_click_; }
   IxoShellWindowSpaceCommands& spaces() { return *spaces_; }
+  IxoShellWindowBookmarksBar& bookmarks_bar() { return *bookmarks_bar_; }
+  IxoShellWindowSiteMenu& site_menu() { return *site_menu_; }
+  IxoShellWindowPopovers& popovers() { return *popovers_; }
 
   // --- What the parts share.
   IxoShellWindow& shell() const { return shell_; }
@@ -222,6 +231,9 @@ class IxoShellWindowMenus final {
   std::unique_ptr<IxoShellWindowSpaceCommands> spaces_;
   std::unique_ptr<IxoShellWindowRightClick> right_click_;
   std::unique_ptr<IxoShellWindowPress> press_;
+  std::unique_ptr<IxoShellWindowBookmarksBar> bookmarks_bar_;
+  std::unique_ptr<IxoShellWindowSiteMenu> site_menu_;
+  std::unique_ptr<IxoShellWindowPopovers> popovers_;
   std::unique_ptr<IxoAppMenu> app_menu_;
   ChromeRows rows_;
   IxoPalette palette_{};  // Copied for each menu; outlives ShowMenuModel.

@@ -12,6 +12,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
+#include "ixo_shell_window_site_menu.h"
 #include "ixo_sidebar_badges.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
@@ -90,7 +91,7 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
   }
   if (menus_) {
     in.appMenuOpen = menus_->app_menu().showing();
-    in.siteInfoOpen = menus_->press().site_menu_open();
+    in.siteInfoOpen = menus_->site_menu().open();
   }
   // The pill's agent of this Space is the one its tabs belong to; an agent
   // the window cannot name is only the fallback (until the control server

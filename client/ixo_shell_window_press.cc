@@ -1,9 +1,10 @@
 // The left button over the shell window's painted chrome: which command each
 // region runs, in a fixed order, with the row press record, the double click
-// that closes a tab row on its release, the usage events of the feature
-// buttons, and the site and bookmarks-bar folder menus a press opens. A menu
-// or popup a press opened arms the press guard, so the click that closes it
-// does not open it again.
+// that closes a tab row on its release and the usage events of the feature
+// buttons. A menu or popup a press opened arms the press guard, so the click
+// that closes it does not open it again.
+#include "ixo_shell_window_bookmarks_bar.h"
+#include "ixo_shell_window_popovers.h"
 #include "ixo_shell_window_press.h"
 
 #include <windowsx.h>
@@ -28,6 +29,7 @@
 #include "ixo_shell_window_app_menu.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_right_click.h"
+#include "ixo_shell_window_site_menu.h"
 #include "ixo_shell_window_space_commands.h"
 #include "ixo_sidebar_area_menu.h"
 #include "ixo_sidebar_model_host.h"
@@ -44,7 +46,6 @@ using ixo_framework::WindowId;
 
 // The engine's "duplicate tab" command.
 constexpr int32_t kDuplicateTabCommand = 34027;
-// A bookmarks-bar folder tree is cut below this depth.
 
 bool Inside(const RECT& r, POINT p) {
   return r.left < r.right && r.top < r.bottom && p.x >= r.left && p.x < r.right &&
@@ -148,20 +149,6 @@ IxoShellWindowPress::IxoShellWindowPress(IxoShellWindowMenus& menus)
 
 IxoShellWindowPress::~IxoShellWindowPress() = default;
 
-void IxoStandInShellPopovers::ShowLibraryDownloads(HWND owner) {
-  last_ = "library downloads";
-  ShowLibraryOverlay(IxoShellWindow::FromHwnd(owner), kLibraryDownloads);
-}
-
-IxoShellPopoversAccess& IxoShellWindowPress::popovers() {
-  if (!popovers_) popovers_ = std::make_unique<IxoStandInShellPopovers>(menus_.Framework());
-  return *popovers_;
-}
-
-void IxoShellWindowPress::set_popovers(std::unique_ptr<IxoShellPopoversAccess> popovers) {
-  popovers_ = std::move(popovers);
-}
-
 bool IxoShellWindowPress::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
@@ -197,7 +184,7 @@ bool IxoShellWindowPress::OnChromePress(int x, int y) {
   const POINT p{x, y};
   const IxoShellLayout layout = menus_.Layout();
   ChromeScene scene = menus_.Scene(layout);
-  FillInputState(shell_, site_menu_open_, &scene);
+  FillInputState(shell_, menus_.site_menu().open(), &scene);
   IxoShellWindowHosts* hosts = shell_.hosts();
   IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
   IxoSpacesStrip* strip = hosts ? hosts->strip() : nullptr;
@@ -361,7 +348,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     }
     case ChromePressTarget::kSearchTabs:
-      popovers().ToggleSearchTabs(hwnd);
+      menus_.popovers().access().ToggleSearchTabs(hwnd);
       return;
     case ChromePressTarget::kUpdate:
       menus_.app_shell().UpdaterUserAction();
@@ -374,7 +361,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     case ChromePressTarget::kDownloads:
       TrackFeatureEntry("download", "sidebar");
-      ToggleDownloads();
+      menus_.popovers().ToggleDownloads();
       return;
     case ChromePressTarget::kArchive: {
       if (shell_.params().incognito) return;
@@ -384,8 +371,8 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       const std::string space = shell_.CurrentSpaceId();
       for (const SpaceSummary& s : operations->AllSpaces()) {
         if (s.id != space || s.profile_id.empty()) continue;
-        popovers().ToggleArchive(hwnd, screenRect(layout.archive), spacePalette(), active,
-                                 s.profile_id, s.id);
+        menus_.popovers().access().ToggleArchive(hwnd, screenRect(layout.archive), spacePalette(),
+                                                 active, s.profile_id, s.id);
         return;
       }
       return;
@@ -415,7 +402,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       }
       return;
     case ChromePressTarget::kSiteMenu:
-      ShowSiteMenu(layout.siteInfo);
+      menus_.site_menu().Show(layout.siteInfo);
       menus_.ArmPressGuard(layout.siteInfo);
       return;
     case ChromePressTarget::kAddressField:
@@ -423,7 +410,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       shell_.address_field().BeginEdit();
       return;
     case ChromePressTarget::kBookmarkChip:
-      PressBookmarkChip(hit.index);
+      menus_.bookmarks_bar().PressChip(hit.index);
       return;
     case ChromePressTarget::kAppMenu: {
       const POINT at = toScreen({layout.appMenu.right, layout.appMenu.bottom});
@@ -443,16 +430,6 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
     default:
       return;
   }
-}
-
-void IxoShellWindowPress::ToggleDownloads() {
-  SpaceOperationsHost* operations = menus_.Operations();
-  const WindowId active = shell_.ActiveBrowserId();
-  HWND hwnd = shell_.window_handle();
-  if (!operations || !menus_.Framework() || active <= 0 || !hwnd) return;
-  RECT button = menus_.Layout().downloads;
-  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
-  popovers().ToggleDownloads(hwnd, button, operations->PaletteForWindow(shell_.shell_id()), active);
 }
 
 void IxoShellWindowPress::ToggleActiveReader(const char* entryPoint) {
@@ -609,54 +586,8 @@ void IxoShellWindowPress::HideFloatingSidebar(bool animate) {
 
 bool IxoShellWindowPress::IsAddressFieldPress(const IxoShellLayout& layout, POINT client) {
   ChromeScene scene = menus_.Scene(layout);
-  FillInputState(shell_, site_menu_open_, &scene);
+  FillInputState(shell_, menus_.site_menu().open(), &scene);
   return IsAddressFieldPressAt(scene, client);
-}
-
-// --- The bookmarks bar's chips
-
-void IxoShellWindowPress::PressBookmarkChip(int index) {
-  const std::vector<BookmarkBarHit>& chips = shell_.bookmark_hits();
-  if (index < 0 || index >= static_cast<int>(chips.size())) return;
-  // A copy: the bar is painted again while a menu runs.
-  const BookmarkBarHit chip = chips[index];
-  if (chip.overflow) {
-    ShowBookmarkBarFolderMenu(chip.rect, std::string(), chip.index);
-    menus_.ArmPressGuard(chip.rect);
-    return;
-  }
-  IxoShellWindowHosts* hosts = shell_.hosts();
-  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
-  if (!view || chip.index < 0 || chip.index >= static_cast<int>(view->BookmarkRows().size())) {
-    return;
-  }
-  const SidebarItemRow row = view->BookmarkRows()[chip.index];
-  if (row.folder) {
-    ShowBookmarkBarFolderMenu(chip.rect, row.itemId, 0);
-    menus_.ArmPressGuard(chip.rect);
-  } else if (!row.url.empty()) {
-    view->OpenItemUrl(row.itemId, row.url);
-  }
-}
-
-std::vector<BookmarkMenuEntry> IxoShellWindowPress::BookmarkBarEntries(const std::string& parent,
-                                                                     int depth) {
-  return ::ixo_client::BookmarkBarEntries(menus_.row_commands().BookmarkSource(), shell_.shell_id(),
-                                          parent, depth);
-}
-
-void IxoShellWindowPress::ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId,
-                                                    int firstEntry) {
-  if (!shell_.params().sidebar_model) return;
-  const std::vector<BookmarkMenuEntry> entries = BookmarkBarEntries(folderId, 0);
-  const std::vector<IxoMenuItem> items =
-      BookmarkBarOverflowItems(entries, static_cast<size_t>(std::max(firstEntry, 0)));
-  const IxoMenuPick pick = menus_.ShowItems(items, POINT{chip.left, chip.bottom}, 0);
-  if (pick.id != "bar.open" || !shell_.window_handle()) return;
-  IxoShellWindowHosts* hosts = shell_.hosts();
-  if (IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr) {
-    view->OpenItemUrl(pick.value, pick.value2);
-  }
 }
 
 // --- The Spaces strip's pips
@@ -690,35 +621,6 @@ void IxoShellWindowPress::PressStripPip(int index, POINT client) {
     if (view->PressDragPending()) ::SetCapture(shell_.window_handle());
   }
   if (!busy) shell_.SwitchSpace(pip.id);
-}
-
-// --- The site menu
-
-void IxoShellWindowPress::ShowSiteMenu(const RECT& siteButton) {
-  ixo_framework::IxoFramework* framework = menus_.Framework();
-  const WindowId window = shell_.ActiveBrowserId();
-  HWND hwnd = shell_.window_handle();
-  if (!framework || window <= 0 || !hwnd) return;
-  TabId tab = menus_.ActiveTabId();
-  std::string pageUrl;
-  ShellPreferencesHost* preferences = menus_.StoredPreferences();
-  const SiteMenuState state = SiteMenuStateFromJson(
-      framework->GetSiteInfoJson(window, tab), preferences && preferences->AlwaysShowUrlPath(),
-      &pageUrl);
-  // The address field keeps its buttons while the menu is open.
-  site_menu_open_ = true;
-  InvalidateRect(hwnd, &siteButton, FALSE);
-  const IxoMenuPick pick =
-      menus_.ShowItems(BuildSiteMenu(state), POINT{siteButton.left, siteButton.bottom + shell_.Scale(4)},
-                0);
-  site_menu_open_ = false;
-  if (!shell_.window_handle()) return;
-  InvalidateRect(hwnd, &siteButton, FALSE);
-  const WindowId after = shell_.ActiveBrowserId();
-  if (pick.id.empty() || after <= 0) return;
-  RunSiteMenuCommand(menus_.row_commands(), after, state, pageUrl, pick, [preferences](bool on) {
-    if (preferences) preferences->SetAlwaysShowUrlPath(on);
-  });
 }
 
 }  // namespace ixo_client

@@ -1,7 +1,7 @@
 // The left button over one shell window's painted chrome: which command each
 // region runs, the row press record, the double click that closes a tab row
-// on its release, the usage events of the feature buttons, and the site and
-// bookmarks-bar menus a press opens. Owned by the window's menus. UI thread.
+// on its release and the usage events of the feature buttons. Owned by the
+// window's menus. UI thread.
 #pragma once
 
 #include "ixo_windows.h"
@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "ixo_bookmarks_bar.h"
-#include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window_menus.h"
 
 namespace ixo_client {
@@ -44,17 +42,8 @@ class IxoShellWindowPress final {
   // take goes to the active tab's side surface); false when the page's own
   // pane has the focus.
   bool StepFocusedPane(bool forward);
-  void ShowSiteMenu(const RECT& siteButton);
-  void ShowBookmarkBarFolderMenu(const RECT& chip, const std::string& folderId, int firstEntry);
-  std::vector<BookmarkMenuEntry> BookmarkBarEntries(const std::string& parent, int depth);
-  // The downloads popover under its button.
-  void ToggleDownloads();
   // The reader view of the active tab, with where it was asked from.
   void ToggleActiveReader(const char* entryPoint);
-  // The downloads and archive popovers, tab search and the library.
-  IxoShellPopoversAccess& popovers();
-  void set_popovers(std::unique_ptr<IxoShellPopoversAccess> popovers);
-  bool site_menu_open() const { return site_menu_open_; }
   // The target of the last press that hit the chrome; for the tests.
   int last_press() const { return last_press_; }
 
@@ -74,7 +63,6 @@ class IxoShellWindowPress final {
 
   void RunPress(const ChromeHit& hit, const IxoShellLayout& layout, POINT client);
   void StepHistory(bool forward, bool ctrl, bool shift);
-  void PressBookmarkChip(int index);
   void PressStripPip(int index, POINT client);
   void TrackFeatureEntry(const char* button, const char* surface);
 
@@ -82,9 +70,7 @@ class IxoShellWindowPress final {
   IxoShellWindow& shell_;
   RowPress row_press_;
   std::optional<PendingRowClose> pending_close_;
-  bool site_menu_open_ = false;
   int last_press_ = 0;
-  std::unique_ptr<IxoShellPopoversAccess> popovers_;
 };
 
 }  // namespace ixo_client

@@ -1,3 +1,4 @@
+#include "ixo_shell_window_popovers.h"
 #include "ixo_shell_window_space_commands.h"
 
 #include <optional>
@@ -139,7 +140,7 @@ void IxoShellWindowSpaceCommands::SignOut() {
 }
 
 void IxoShellWindowSpaceCommands::ShowLibraryDownloads() {
-  menus_.press().popovers().ShowLibraryDownloads(shell_.window_handle());
+  menus_.popovers().access().ShowLibraryDownloads(shell_.window_handle());
 }
 
 bool IxoShellWindowSpaceCommands::RunAppCommand(int command) {

@@ -24,6 +24,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_popovers.h"
 #include "ixo_shell_window_press.h"
 #include "server/ixo_test_server_client.h"
 
@@ -357,7 +358,7 @@ TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCa
     return footer;
   }()));
   EXPECT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }, 3000));
-  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&shell_->menus()->press().popovers());
+  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&shell_->menus()->popovers().access());
   ASSERT_NE(popovers, nullptr);
   EXPECT_EQ(popovers->last(), "library downloads");
 }

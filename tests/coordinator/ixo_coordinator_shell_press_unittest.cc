@@ -18,6 +18,7 @@
 #include "ixo_i18n.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_popovers.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_text_conversion.h"
@@ -86,7 +87,7 @@ TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEve
   const IxoShellLayout layout = Layout();
   ASSERT_LT(layout.downloads.left, layout.downloads.right);
   ASSERT_LT(layout.archive.left, layout.archive.right);
-  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&Menus().press().popovers());
+  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&Menus().popovers().access());
   ASSERT_NE(popovers, nullptr);
 
   services_->captured.clear();

@@ -21,6 +21,7 @@
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_app_menu.h"
 #include "ixo_shell_window_press.h"
+#include "ixo_shell_window_site_menu.h"
 #include "shell/ixo_shell_window_fixture.h"
 #include "shell/ixo_test_sidebar_model_host.h"
 #include "shell_hosts/ixo_test_sidebar_view.h"
@@ -235,23 +236,23 @@ TEST_F(ShellWindowPressTest, AClickOnTheSiteButtonWhileItsMenuIsOpenClosesIt) {
     ixo_test::PopupWatch watch(4000);
     // The second click lands on the button while its menu is open.
     watch.onOpen = [&](HWND) {
-      EXPECT_TRUE(Menus().press().site_menu_open());
+      EXPECT_TRUE(Menus().site_menu().open());
       ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1");
     };
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
-    PumpUntil([&] { return watch.openings() >= 1 && !Menus().press().site_menu_open(); }, 4000);
+    PumpUntil([&] { return watch.openings() >= 1 && !Menus().site_menu().open(); }, 4000);
     // Long enough for a reopened menu to show.
     PumpUntil([&] { return Menus().menus_shown() > shown + 1; }, 700);
   }
   EXPECT_EQ(Menus().menus_shown(), shown + 1);
-  EXPECT_FALSE(Menus().press().site_menu_open());
+  EXPECT_FALSE(Menus().site_menu().open());
   EXPECT_EQ(Menus().press().last_press(), P(PT::kSiteMenu));
 
   // Later, the same button opens the menu again.
   ixo_test::PopupWatch again(3000);
   again.onOpen = [](HWND) { EndMenu(); };
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
-  PumpUntil([&] { return Menus().menus_shown() == shown + 2 && !Menus().press().site_menu_open(); },
+  PumpUntil([&] { return Menus().menus_shown() == shown + 2 && !Menus().site_menu().open(); },
             3000);
   EXPECT_EQ(Menus().menus_shown(), shown + 2);
 }

@@ -1,0 +1,40 @@
+#include "ixo_shell_window_popovers.h"
+
+#include "ixo_library_overlay.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
+
+namespace ixo_client {
+
+using ixo_framework::WindowId;
+
+IxoShellWindowPopovers::IxoShellWindowPopovers(IxoShellWindowMenus& menus)
+    : menus_(menus), shell_(menus.shell()) {}
+
+IxoShellWindowPopovers::~IxoShellWindowPopovers() = default;
+
+void IxoStandInShellPopovers::ShowLibraryDownloads(HWND owner) {
+  last_ = "library downloads";
+  ShowLibraryOverlay(IxoShellWindow::FromHwnd(owner), kLibraryDownloads);
+}
+
+IxoShellPopoversAccess& IxoShellWindowPopovers::access() {
+  if (!access_) access_ = std::make_unique<IxoStandInShellPopovers>(menus_.Framework());
+  return *access_;
+}
+
+void IxoShellWindowPopovers::set_access(std::unique_ptr<IxoShellPopoversAccess> popovers) {
+  access_ = std::move(popovers);
+}
+
+void IxoShellWindowPopovers::ToggleDownloads() {
+  SpaceOperationsHost* operations = menus_.Operations();
+  const WindowId active = shell_.ActiveBrowserId();
+  HWND hwnd = shell_.window_handle();
+  if (!operations || !menus_.Framework() || active <= 0 || !hwnd) return;
+  RECT button = menus_.Layout().downloads;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  access().ToggleDownloads(hwnd, button, operations->PaletteForWindow(shell_.shell_id()), active);
+}
+
+}  // namespace ixo_client
