@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_frame_clock.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_reader_panel.h"
@@ -161,9 +163,19 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEngineLearnsEachBrowsersSpaceAndTheBro
   EXPECT_TRUE(IsWindowVisible(EngineWindow(first_browser_)));
 }
 
+// The frame clock stands still while the test looks at a slide in flight: on
+// a loaded machine one pump can take longer than the whole slide.
+double FrozenFrameTime() { return 1000.0; }
+
+struct FrozenFrameClock {
+  FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(&FrozenFrameTime); }
+  ~FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(nullptr); }
+};
+
 TEST_F(IxoCoordinatorSpacePresentTest, AResizeDuringTheStripsSwapCompletesTheSwitch) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  std::optional<FrozenFrameClock> frozen(std::in_place);
   ASSERT_NO_FATAL_FAILURE(ClickPip(first_));
   ASSERT_TRUE(PumpUntil([&] { return strip_->swapStart() != 0; }, 2000))
       << "the click starts the strip's swap";
@@ -175,6 +187,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeDuringTheStripsSwapCompletesTheSwi
   Screenshot(L"ixo_space_switch_mid_slide.png");
 
   SetWindowPos(window_, nullptr, 0, 0, 1000, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  frozen.reset();
   EXPECT_EQ(strip_->swapStart(), 0u) << "the slide stops";
   EXPECT_EQ(strip_->paletteStart(), 0u) << "the palette jumps to the new Space's";
   EXPECT_FALSE(strip_->commitPending());
