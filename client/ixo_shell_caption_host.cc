@@ -49,6 +49,8 @@ bool IxoShellCaptionHost::IsInteractivePoint(POINT p) {
   scene.sidebarLive = !hosts_.sidebar_hidden();
   scene.view = hosts_.view_.get();
   const HoverTarget t = HoverHitTest(scene, p);
+  // The view's own buttons: new tab and the strip's two overflow buttons.
+  if (t.kind == kHoverChromeButton) return t.index == 4 || t.index == 21 || t.index == 23;
   return t.kind >= kSidebarElementTabRow && t.kind <= kSidebarElementGroupHeader;
 }
 

@@ -43,6 +43,16 @@ RECT ChromeButtonRect(const IxoShellLayout& l, int index) {
   }
 }
 
+RECT ChromeButtonRect(const IxoShellLayout& l, int index, const IxoSidebarViewAccess* view) {
+  if (!view) return ChromeButtonRect(l, index);
+  switch (index) {
+    case 4: return view->NewTabButtonRect();
+    case 21: return view->StripOverflowRect();
+    case 23: return view->PinnedOverflowRect();
+    default: return ChromeButtonRect(l, index);
+  }
+}
+
 RECT ShelfIconRect(const IxoShellLayout& l, int j, int shelfEntries) {
   if (j < 0 || j >= shelfEntries) return RECT{};
   if (l.narrowSidebar) {
@@ -57,9 +67,7 @@ RECT ShelfIconRect(const IxoShellLayout& l, int j, int shelfEntries) {
 HoverTarget HoverHitTest(const HoverScene& s, POINT p) {
   const IxoShellLayout& l = *s.layout;
   for (int i = 0; i < kChromeButtonCount; ++i) {
-    RECT r = ChromeButtonRect(l, i);
-    if (i == 4 && s.view) r = s.view->NewTabButtonRect();
-    if (In(r, p)) return {kHoverChromeButton, i};
+    if (In(ChromeButtonRect(l, i, s.view), p)) return {kHoverChromeButton, i};
   }
   const IxoSidebarViewAccess* v = s.sidebarLive ? s.view : nullptr;
   if (s.sidebarLive) {

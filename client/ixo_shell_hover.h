@@ -36,6 +36,9 @@ struct HoverTarget {
 // The rectangle of chrome button `index` (0..24); empty for the unused ones
 // and for 4, 21 and 23, which the sidebar view lays out.
 RECT ChromeButtonRect(const IxoShellLayout& layout, int index);
+// The same with 4, 21 and 23 (the new-tab, strip-overflow and pinned-overflow
+// buttons) taken from `view`, which may be null.
+RECT ChromeButtonRect(const IxoShellLayout& layout, int index, const IxoSidebarViewAccess* view);
 
 // What the hit-test reads besides the layout.
 struct HoverScene {

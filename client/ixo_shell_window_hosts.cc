@@ -219,7 +219,7 @@ RECT IxoShellWindowHosts::HoverItemRect(int kind, int index) {
   } else if (kind == kHoverPip) {
     if (strip_) r = strip_->PipRect(index);
   } else if (kind == kHoverChromeButton) {
-    r = ChromeButtonRect(ComputeLayout(true), index);
+    r = ChromeButtonRect(ComputeLayout(true), index, view_.get());
   } else if (kind == kHoverNewTabRow) {
     if (view_) r = view_->NewTabRowRect();
   } else if (kind == kHoverActiveArrow) {

@@ -47,6 +47,8 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   RECT ActiveArrowRect() const override;
   RECT NewTabRowRect() const override { return state_.newTabRect; }
   RECT NewTabButtonRect() const override { return state_.stripNewTabRect; }
+  RECT StripOverflowRect() const override { return state_.stripOverflowRect; }
+  RECT PinnedOverflowRect() const override { return state_.pinnedOverflowRect; }
   RECT ClearTabsRect() const override;
   bool ItemRect(int itemKind, const std::string& itemId, RECT* out) const override;
   SidebarTabBinding BindingForTab(int tabId) const override;

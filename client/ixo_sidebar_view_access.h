@@ -146,6 +146,9 @@ class IxoSidebarViewAccess {
   virtual RECT ActiveArrowRect() const = 0;
   virtual RECT NewTabRowRect() const = 0;
   virtual RECT NewTabButtonRect() const = 0;
+  // The strip's buttons for the tabs and the pinned items that do not fit.
+  virtual RECT StripOverflowRect() const { return RECT{}; }
+  virtual RECT PinnedOverflowRect() const { return RECT{}; }
   virtual RECT ClearTabsRect() const = 0;
   virtual bool ItemRect(int itemKind, const std::string& itemId, RECT* out) const = 0;
   virtual SidebarTabBinding BindingForTab(int tabId) const = 0;

@@ -19,6 +19,7 @@
 #include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_geometry.h"
@@ -464,6 +465,55 @@ TEST_F(IxoCoordinatorSidebarPaintTest, RealStripDropGlidesTheTabFromWhereItWasLe
   clock.TickAt(180);
   EXPECT_FALSE(Visible(SidebarLandingCell(&View())));
   EXPECT_EQ(SidebarLandingOffset(&View()), 0.0);
+}
+
+// The strip's two overflow buttons light up under the real pointer, one at a
+// time, and go back to rest when it leaves.
+TEST_F(IxoCoordinatorSidebarPaintTest, StripOverflowButtonsLightUpUnderThePointer) {
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  for (int i = 0; i < 24; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
+  for (int i = 0; i < 40; ++i) OpenTab("https://many" + std::to_string(i) + ".example/");
+  Sync();
+  const struct {
+    bool pinned;
+    int index;
+    const wchar_t* shot;
+  } buttons[] = {
+      {true, 23, L"sidebar_paint_pinned_overflow_hover.png"},
+      {false, 21, L"sidebar_paint_strip_overflow_hover.png"},
+  };
+  RECT rects[2]{};
+  for (int k = 0; k < 2; ++k) {
+    rects[k] = SidebarOverflowButton(&View(), buttons[k].pinned);
+    ASSERT_TRUE(Visible(rects[k])) << "button " << buttons[k].index << " is laid out";
+  }
+  // A point of the button's tile away from its glyph and its round corners.
+  auto tilePoint = [](const RECT& r) { return POINT{(r.left + r.right) / 2, r.top + 2}; };
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  const POINT away{client.right - 40, client.bottom - 40};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(away))));
+  ixo_test::PumpMessagesFor(300);
+  const COLORREF hover = Palette().hover;
+  for (const RECT& r : rects) ASSERT_NE(ScreenPixel(tilePoint(r)), hover) << "at rest";
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(rects[k])))));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return shell_->hosts()->HighlightedElementKind() == kHoverChromeButton &&
+                 shell_->hosts()->HighlightedElementIndex() == buttons[k].index;
+        },
+        3000))
+        << "button " << buttons[k].index << " is the hover target";
+    Shot(buttons[k].shot);
+    EXPECT_EQ(ScreenPixel(tilePoint(rects[k])), hover) << "button " << buttons[k].index;
+    EXPECT_NE(ScreenPixel(tilePoint(rects[1 - k])), hover) << "only the one under the pointer";
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(away))));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == kHoverNone; },
+                        3000));
+  ixo_test::PumpMessagesFor(200);
+  for (const RECT& r : rects) EXPECT_NE(ScreenPixel(tilePoint(r)), hover) << "back at rest";
 }
 
 }  // namespace
