@@ -298,19 +298,21 @@ TEST_F(CoordinatorOmniboxHostTest, ALoadingPageTurnsReloadIntoStop) {
   EXPECT_TRUE(SamePicture(idle, done, layout.reload)) << "and reload again once loaded";
 }
 
-TEST_F(CoordinatorOmniboxHostTest, ResizingTheWindowHidesTheSuggestions) {
+TEST_F(CoordinatorOmniboxHostTest, ANewLayoutHidesTheSuggestions) {
+  // On the page card a click goes into the window's own field.
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(300);
   HWND field = session_->MainField();
   ASSERT_NE(field, nullptr);
   RECT r{};
   GetWindowRect(field, &r);
   Xdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
           std::to_wstring((r.top + r.bottom) / 2) + L" click 1");
-  // The click focuses the field, or the floating one it opens.
   HWND edit = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
     edit = GetFocus();
-    return edit == field || (edit && edit == FloatingEdit());
-  })) << "the click focuses an address field";
+    return edit == field;
+  })) << "the click focuses the window's address field";
   Xdotool(L"key ctrl+a");
   Xdotool(L"type --delay 30 'resi'");
   ASSERT_TRUE(PumpUntil([&] { return TextOf(edit) == L"resi"; }));
@@ -320,13 +322,11 @@ TEST_F(CoordinatorOmniboxHostTest, ResizingTheWindowHidesTheSuggestions) {
                                    R"("url":"https://resize.example/","isDefault":true}]})");
   ASSERT_TRUE(PumpUntil([&] { return session_->IsPopupVisible(false); })) << "the popup opened";
   Screenshot(L"omnibox-host-popup-before-resize.png");
-  RECT window{};
-  GetWindowRect(hwnd_, &window);
-  SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left - 200,
-               window.bottom - window.top - 100, SWP_NOMOVE | SWP_NOZORDER);
+  // The field moves to the top bar: the window lays itself out again.
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
   ixo_test::PumpMessagesFor(300);
-  Screenshot(L"omnibox-host-popup-after-resize.png");
-  EXPECT_FALSE(session_->IsPopupVisible(false)) << "the popup does not hang beside the moved field";
+  Screenshot(L"omnibox-host-popup-after-layout.png");
+  EXPECT_FALSE(session_->IsPopupVisible(false)) << "the popup does not hang where the field was";
   EXPECT_FALSE(IsWindowVisible(session_->popup()));
 }
 
