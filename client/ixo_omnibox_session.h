@@ -47,11 +47,17 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   void NewTabCommand() override;
   void RefreshText() override { RefreshDisplayText(/*force=*/false); }
   void CopyLink() override;
+  bool PointerOverField() override { return hovered_; }
+  bool LinkCopied() override { return copiedFeedback_; }
+  bool KeywordMode() override { return !keyword_.empty(); }
+  int LeadingChipWidth() override { return ChipReserve(); }
+  int TrailingChipWidth() override { return HintReserve(); }
+  void HidePopup() override { ClosePopup(/*stop=*/false); }
   bool HandleShellMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
 
   void SubclassField(HWND edit);
   HBRUSH FieldColors(HDC dc, HWND edit);
-  void UpdateHover(bool inside);
+  void UpdateHover(bool inside) override;
   int HintReserve() const { return HintReserveFor(field_); }
   int ChipReserve() const { return ChipReserveFor(field_); }
   int HintReserveFor(HWND edit) const;

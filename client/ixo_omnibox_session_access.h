@@ -42,6 +42,18 @@ class IxoOmniboxSessionAccess {
   // Writes the field's text again (the always-show-path preference changed).
   virtual void RefreshText() {}
   virtual void CopyLink() {}
+  // What the chrome painter draws of the field's state; a session without a
+  // field of its own answers nothing set.
+  virtual bool PointerOverField() { return false; }
+  // The pointer moved (inside the field area or not); repaints on a change.
+  virtual void UpdateHover(bool) {}
+  virtual bool LinkCopied() { return false; }
+  virtual bool KeywordMode() { return false; }
+  // Widths the field's text gives up to its keyword chip and hint, 0 when absent.
+  virtual int LeadingChipWidth() { return 0; }
+  virtual int TrailingChipWidth() { return 0; }
+  // Hides the suggestion popup (the field moves under it).
+  virtual void HidePopup() {}
   // WM_COMMAND, WM_CTLCOLOREDIT and timers of the shell window meant for the
   // session; true with *result when taken.
   virtual bool HandleShellMessage(UINT, WPARAM, LPARAM, LRESULT*) { return false; }

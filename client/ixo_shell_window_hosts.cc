@@ -285,6 +285,11 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     if (hwnd_ && !IsRectEmpty(&r)) InvalidateRect(hwnd_, &r, FALSE);
   }
   lastPointer_ = p;
+  // The field's hover fill and in-field buttons follow the pointer over the
+  // whole address area, not only over the edit.
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+    session->UpdateHover(In(layout.urlField, p));
+  }
   UpdateClearTabsButton();
   UpdateAltHoverRow(GetKeyState(VK_MENU) < 0);
 }
@@ -308,6 +313,7 @@ void IxoShellWindowHosts::ClearClientHover() {
   if (strip_) strip_->StartFade(false);
   SetHoveredItem(kHoverNone, -1);
   lastPointer_ = POINT{-1, -1};
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->UpdateHover(false);
   UpdateClearTabsButton();
   UpdateAltHoverRow(false);
 }

@@ -174,6 +174,8 @@ void IxoShellWindow::ApplyLayout() {
   InvalidateRect(hwnd_, nullptr, FALSE);
   // The page speaks again once it is in its new place.
   bubble_->SetText(std::wstring());
+  // The popup hangs under the field's old place.
+  if (omnibox_session_) omnibox_session_->HidePopup();
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
   if (omnibox_session_) omnibox_session_->LayoutField();

@@ -7,6 +7,7 @@
 #include "ixo_appearance.h"
 #include "ixo_content_slide.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
@@ -72,6 +73,7 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
           params_.cache ? params_.cache->Find(ActiveBrowserId()) : nullptr) {
     in.address.canGoBack = page->can_go_back;
     in.address.canGoForward = page->can_go_forward;
+    in.address.loading = page->loading;
   }
   if (hosts_) {
     // The element under the pointer is drawn highlighted.
@@ -82,6 +84,14 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
   in.presentedMarked = host_.IsPresentedBrowserMarked();
   in.address.hasFocus = AddressFieldFocused();
   in.address.displayText = AddressFieldText();
+  if (omnibox_session_) {
+    in.address.loading = in.address.loading || omnibox_session_->IsActiveTabLoading();
+    in.address.pointerOverField = omnibox_session_->PointerOverField();
+    in.address.linkCopied = omnibox_session_->LinkCopied();
+    in.address.keywordMode = omnibox_session_->KeywordMode();
+    in.address.leadingChipWidth = omnibox_session_->LeadingChipWidth();
+    in.address.trailingChipWidth = omnibox_session_->TrailingChipWidth();
+  }
   in.securityCue = site_security_.security().insecure;
   in.danger = site_security_.security().https;
   in.notSecureChip = NotSecureChipRect(layout);

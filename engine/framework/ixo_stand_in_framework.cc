@@ -1313,6 +1313,14 @@ bool IxoStandInFramework::SetTabAudibleForTesting(WindowId window, TabId tab, bo
   return true;
 }
 
+bool IxoStandInFramework::SetTabLoadingForTesting(WindowId window, TabId tab, bool loading) {
+  WindowModel* w = Find(window);
+  TabModel* t = w ? FindTab(*w, tab) : nullptr;
+  if (!t) return false;
+  t->loading = loading;
+  return true;
+}
+
 const uint32_t* IxoStandInFramework::GetTabFaviconPixels(WindowId window, TabId tab,
                                                          int32_t* width, int32_t* height) {
   if (width) *width = 0;

@@ -369,6 +369,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
                                std::vector<uint32_t> pixels);
   // The tab plays sound as a page's media would; snapshots report it audible.
   bool SetTabAudibleForTesting(WindowId window, TabId tab, bool audible);
+  // The tab's page is loading (or done) as a page's load would report it.
+  bool SetTabLoadingForTesting(WindowId window, TabId tab, bool loading);
   // Re-creates the closed windows of the close record (its front window
   // flagged); answers how many. The record is used up.
   int UndoClose(const std::string& close_id);

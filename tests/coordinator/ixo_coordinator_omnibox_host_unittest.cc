@@ -3,6 +3,7 @@
 // follows "new tab opens the field", the always-show-path preference changes
 // the text the field shows, the new/close-tab and open-location keys act on
 // the floating field, and every tab the field opens is a Space undo step.
+// The chrome draws the field's hover, and a resize hides the suggestions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +94,25 @@ class CoordinatorOmniboxHostTest : public ::testing::Test {
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  // A client rectangle of the window as it is on the screen, saved as `name`.
+  std::wstring ShotOf(const RECT& client, const std::wstring& name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area = client;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    const std::wstring path = ixo_test::ExeDir() + L"\\" + name;
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, path));
+    return path;
+  }
+
+  static bool SamePicture(const std::wstring& a, const std::wstring& b, const RECT& r) {
+    for (int y = 0; y < r.bottom - r.top; ++y) {
+      for (int x = 0; x < r.right - r.left; ++x) {
+        if (ixo_test::PngPixel(a, x, y) != ixo_test::PngPixel(b, x, y)) return false;
+      }
+    }
+    return true;
   }
 
   BuiltInCoordinator built_;
@@ -218,6 +238,96 @@ TEST_F(CoordinatorOmniboxHostTest, OnACardTheFieldTakesItsColoursFromThePage) {
   Screenshot(L"omnibox-host-page-colour.png");
   EXPECT_EQ(shown, onPage.hoverAlt) << std::hex << "shown " << shown << ", the window's "
                                     << window.hoverAlt << ", the page's " << onPage.hoverAlt;
+}
+
+TEST_F(CoordinatorOmniboxHostTest, ThePointerOverTheAddressFieldShowsItsButtons) {
+  HWND field = session_->MainField();
+  ASSERT_NE(field, nullptr);
+  SetFocus(hwnd_);
+  const IxoShellLayout layout = shell_->PaintLayout();
+  ASSERT_TRUE(layout.urlField.right > layout.copyLink.right && layout.copyLink.left > 0)
+      << "the copy-link button lies in the field";
+  RECT edit{};
+  GetWindowRect(field, &edit);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&edit), 2);
+  const int middle = (layout.urlField.top + layout.urlField.bottom) / 2;
+  // The copy-link and site buttons, drawn only while the pointer is over the field.
+  RECT buttons{layout.copyLink.left, layout.urlField.top, layout.siteInfo.right,
+               layout.urlField.bottom};
+  struct Case {
+    const char* where;
+    POINT at;  // client coordinates
+  };
+  for (const Case& c : {Case{"beside the text", POINT{layout.urlField.left + 3, middle}},
+                        Case{"over the text", POINT{(edit.left + edit.right) / 2, middle}}}) {
+    SCOPED_TRACE(c.where);
+    Xdotool(L"mousemove 5 790");
+    ASSERT_TRUE(PumpUntil([&] { return !session_->PointerOverField(); }));
+    const std::wstring away = ShotOf(buttons, L"omnibox-host-field-away.png");
+    POINT p = c.at;
+    ClientToScreen(hwnd_, &p);
+    Xdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+    EXPECT_TRUE(PumpUntil([&] { return session_->PointerOverField(); }));
+    const std::wstring over = ShotOf(buttons, L"omnibox-host-field-over.png");
+    EXPECT_FALSE(SamePicture(away, over, buttons)) << "the buttons appear under the pointer";
+    Screenshot(L"omnibox-host-field-hover.png");
+  }
+}
+
+TEST_F(CoordinatorOmniboxHostTest, ALoadingPageTurnsReloadIntoStop) {
+  const auto* model = engine_->FindWindow(window_);
+  ASSERT_TRUE(model && !model->tabs.empty());
+  const ixo_framework::TabId tab = model->tabs[model->active].id;
+  Xdotool(L"mousemove 5 790");
+  const IxoShellLayout layout = shell_->PaintLayout();
+  ASSERT_FALSE(IsRectEmpty(&layout.reload));
+  auto setLoading = [&](bool loading) {
+    ASSERT_TRUE(engine_->SetTabLoadingForTesting(window_, tab, loading));
+    coordinator_->window_cache().Refresh(engine_, window_);
+    shell_->InvalidateModel();
+    ixo_test::PumpMessagesFor(300);
+  };
+  setLoading(false);
+  const std::wstring idle = ShotOf(layout.reload, L"omnibox-host-reload.png");
+  setLoading(true);
+  const std::wstring loading = ShotOf(layout.reload, L"omnibox-host-stop.png");
+  Screenshot(L"omnibox-host-loading.png");
+  EXPECT_FALSE(SamePicture(idle, loading, layout.reload)) << "the button shows stop";
+  setLoading(false);
+  const std::wstring done = ShotOf(layout.reload, L"omnibox-host-reload-again.png");
+  EXPECT_TRUE(SamePicture(idle, done, layout.reload)) << "and reload again once loaded";
+}
+
+TEST_F(CoordinatorOmniboxHostTest, ANewLayoutHidesTheSuggestions) {
+  // On the page card a click goes into the window's own field.
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(300);
+  HWND field = session_->MainField();
+  ASSERT_NE(field, nullptr);
+  RECT r{};
+  GetWindowRect(field, &r);
+  Xdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+          std::to_wstring((r.top + r.bottom) / 2) + L" click 1");
+  HWND edit = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    edit = GetFocus();
+    return edit == field;
+  })) << "the click focuses the window's address field";
+  Xdotool(L"key ctrl+a");
+  Xdotool(L"type --delay 30 'resi'");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(edit) == L"resi"; }));
+  // The engine's answer for what was typed.
+  session_->OnSuggestions(window_, R"({"input":"resi","matches":[{"type":"history-url",)"
+                                   R"("contents":"https://resize.example/","description":"Resize",)"
+                                   R"("url":"https://resize.example/","isDefault":true}]})");
+  ASSERT_TRUE(PumpUntil([&] { return session_->IsPopupVisible(false); })) << "the popup opened";
+  Screenshot(L"omnibox-host-popup-before-resize.png");
+  // The field moves to the top bar: the window lays itself out again.
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"omnibox-host-popup-after-layout.png");
+  EXPECT_FALSE(session_->IsPopupVisible(false)) << "the popup does not hang where the field was";
+  EXPECT_FALSE(IsWindowVisible(session_->popup()));
 }
 
 }  // namespace
