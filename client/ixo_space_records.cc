@@ -38,11 +38,18 @@ const SpaceEntity* Find(const std::map<std::string, SpaceEntity>& records,
 
 SyncFieldValue StampFieldValue(SyncFieldValue value, const OptionalSyncFieldValue& reconciled,
                                const OptionalSyncFieldValue& projected, int64_t stamp) {
-  const std::string content = value.Encoded();
-  if (reconciled && reconciled->Encoded() == content) {
-    value.updatedAtMs = reconciled->updatedAtMs;
-  } else if (projected && projected->Encoded() == content) {
-    value.updatedAtMs = projected->updatedAtMs;
+  // Fields a newer client added to a value never make it look changed, and
+  // an unchanged value keeps them.
+  auto known = [](const SyncFieldValue& field) {
+    SyncFieldValue copy = field;
+    copy.unrecognised.clear();
+    return copy.Encoded();
+  };
+  const std::string content = known(value);
+  if (reconciled && known(*reconciled) == content) {
+    return *reconciled;
+  } else if (projected && known(*projected) == content) {
+    return *projected;
   } else {
     // The newest stamp the field had, the pending projection's first.
     const int64_t previous = projected    ? projected->updatedAtMs
@@ -116,6 +123,7 @@ void ProjectLocalSpaces(std::map<std::string, SpaceEntity>& out,
     const SpaceEntity* projected = Find(projected_records, entry.uuid);
     SpaceEntity record;
     record.id = entry.uuid;
+    if (reconciled) record.unrecognised = reconciled->unrecognised;
     auto set = [&](OptionalSyncFieldValue SpaceEntity::*field, SyncFieldValue value) {
       (record.*field)
           .EmplaceMove(StampFieldValue(std::move(value), FieldOf(reconciled, field),
@@ -137,6 +145,8 @@ void ProjectLocalSpaces(std::map<std::string, SpaceEntity>& out,
               : ReconciledRankOf(reconciled_records, entry.uuid).value_or(kFirstRank));
     if (!reconciled) {
       rank.updatedAtMs = 0;
+    } else if (!moved && ReconciledRankOf(reconciled_records, entry.uuid)) {
+      rank = *reconciled->rank;
     } else if (!moved) {
       rank.updatedAtMs = reconciled->rank.ValueOrDefault().updatedAtMs;
     } else if (projected && projected->rank &&

@@ -466,6 +466,20 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       outcome.excludedKeys.insert(action.id);
       continue;
     }
+    // A folder never turns into a bookmark or back: the local row keeps
+    // what it is and the arrival is refused.
+    {
+      auto known = guid_of.find(action.id);
+      auto paired = input.matchMap.find(action.id);
+      const std::string* local_guid = paired != input.matchMap.end() ? &paired->second
+                                      : known != guid_of.end()        ? &known->second
+                                                                      : nullptr;
+      if (local_guid && at_guid.count(*local_guid) &&
+          working[at_guid[*local_guid]].isFolder != entity->isFolder) {
+        outcome.excludedKeys.insert(action.id);
+        continue;
+      }
+    }
     std::optional<std::string> parent_guid;
     std::string space;
     const std::string& parent = RegisterText(entity->parentId);
@@ -704,13 +718,34 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
 
   for (auto& [space, batch] : batches) {
     if (batch.ops.empty() && batch.keys.empty()) continue;
-    if (access_->Apply(batch.ops) == BookmarkApplyResult::Applied) {
+    const BookmarkApplyResult result = access_->Apply(batch.ops);
+    if (result == BookmarkApplyResult::Applied) {
+      // Only what the model really holds now counts as landed; the rest
+      // is tried again.
       for (const std::string& key : batch.keys) {
+        auto guid = guid_of.find(key);
+        if (guid == guid_of.end() || !access_->Contains(guid->second)) {
+          outcome.heldKeys.insert(key);
+          continue;
+        }
         outcome.landedKeys.insert(key);
         outcome.reconciledSnapshots[key] = landed_payloads[key];
       }
-      outcome.landedKeys.insert(batch.deletes.begin(), batch.deletes.end());
-      outcome.deletedKeys.insert(batch.deletes.begin(), batch.deletes.end());
+      for (const std::string& key : batch.deletes) {
+        auto guid = guid_of.find(key);
+        if (guid != guid_of.end() && access_->Contains(guid->second)) {
+          outcome.keptTombstones.insert(key);
+          continue;
+        }
+        outcome.landedKeys.insert(key);
+        outcome.deletedKeys.insert(key);
+      }
+    } else if (result == BookmarkApplyResult::FolderNotEmpty ||
+               result == BookmarkApplyResult::RowConflict) {
+      // The model refuses this batch as it stands: retrying the same
+      // batch every round would hold every arrival of the Space for good.
+      outcome.excludedKeys.insert(batch.keys.begin(), batch.keys.end());
+      outcome.excludedKeys.insert(batch.deletes.begin(), batch.deletes.end());
     } else {
       // Rolled back whole: everything of this Space waits.
       outcome.heldKeys.insert(batch.keys.begin(), batch.keys.end());

@@ -12,6 +12,9 @@ namespace {
 constexpr char kKeyEntityId[] = "ixo.sync.entityId";
 constexpr char kKeyVersion[] = "ixo.sync.version";
 constexpr char kKeyLastEntity[] = "ixo.sync.lastEntity";
+// Beside the agreed settings: the unknown fields of the payload that
+// carried them, written and read with them.
+constexpr char kKeyLastEntityPayloadExtra[] = "ixo.sync.lastEntityPayloadExtra";
 constexpr char kKeyTombstoneRounds[] = "ixo.sync.tombstoneRounds";
 constexpr char kKeyHasAdopted[] = "ixo.sync.hasAdopted";
 constexpr char kKeyUnreadableSettings[] = "ixo.sync.unreadableSettings";
@@ -326,6 +329,11 @@ std::optional<SyncedSettings> IxoSyncEngine::ReadLastEntity() {
   if (!bytes) return std::nullopt;
   SyncedSettings settings;
   if (!SettingsMapDecode(*bytes, settings)) return std::nullopt;
+  if (const std::optional<std::string> extra = config_.stateStore->Get(kKeyLastEntityPayloadExtra)) {
+    if (const std::optional<std::string> extra_bytes = BytesOfHex(*extra)) {
+      settings.payloadUnrecognised = *extra_bytes;
+    }
+  }
   return settings;
 }
 
@@ -333,6 +341,12 @@ void IxoSyncEngine::WriteLastEntity(const std::optional<SyncedSettings>& setting
   (void)SetState(kKeyLastEntity, settings ? std::optional<std::string>(
                                                 HexOf(SettingsMapEncode(*settings)))
                                           : std::nullopt);
+  const bool extra = settings && !settings->payloadUnrecognised.empty();
+  if (extra || (config_.stateStore && config_.stateStore->Get(kKeyLastEntityPayloadExtra))) {
+    (void)SetState(kKeyLastEntityPayloadExtra,
+                   extra ? std::optional<std::string>(HexOf(settings->payloadUnrecognised))
+                         : std::nullopt);
+  }
 }
 
 void IxoSyncEngine::WriteHasAdopted(bool adopted) {

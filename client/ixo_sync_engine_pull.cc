@@ -262,6 +262,7 @@ bool IxoSyncEngine::Pull(bool full) {
         } else if (payload.payloadCase == kPayloadSettings) {
           settings_state = kSettingsUsable;
           remote_settings = std::move(payload.settings);
+          remote_settings.payloadUnrecognised = std::move(payload.unrecognised);
         } else {
           unusable_reason = 1;
         }

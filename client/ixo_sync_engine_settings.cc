@@ -12,6 +12,14 @@ namespace {
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
+// A value's content as this build knows it: without its stamp and without
+// fields a newer client added, so those never make a value look changed.
+std::string KnownContent(const SettingValue& value) {
+  SettingValue copy = value;
+  copy.unrecognised.clear();
+  return copy.Encoded();
+}
+
 }  // namespace
 
 SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
@@ -21,7 +29,7 @@ SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
     if (!setting.read) continue;
     std::optional<SettingValue> value = setting.read();
     if (!value) continue;
-    const std::string encoded = value->Encoded();
+    const std::string encoded = KnownContent(*value);
     const std::optional<int64_t> recorded = stamps.ReadStamp(setting.key);
     int64_t stamp;
     if (recorded && stamps.ReadStampedValue(setting.key) == encoded) {
@@ -44,12 +52,12 @@ void WriteLocalSettings(const SyncedSettings& merged, const std::vector<Syncable
     const auto it = merged.values.find(setting.key);
     if (it == merged.values.end()) continue;
     if (setting.write) setting.write(it->second);
-    const std::string encoded = it->second.Encoded();
+    const std::string encoded = KnownContent(it->second);
     if (!setting.read) continue;
     // Only a value that reads back as written is recorded; anything else
     // is found changed by the next snapshot and committed again.
     const std::optional<SettingValue> back = setting.read();
-    if (!back || back->Encoded() != encoded) continue;
+    if (!back || KnownContent(*back) != encoded) continue;
     const int64_t stamp = it->second.updatedAtMs;
     // Recording what is already recorded needs no rewrite.
     if (stamps.ReadStamp(setting.key) == stamp && stamps.ReadStampedValue(setting.key) == encoded) {
@@ -129,12 +137,20 @@ void IxoSyncEngine::SettingsPass(bool allow_repull) {
   SyncedSettings merged;
   merged.values = MergeSettingsMaps(local->values, last ? last->values
                                                         : std::map<std::string, SyncFieldValue>{});
-  merged.unrecognised = local->unrecognised;
+  // What a newer client put around the values goes back out as it came.
+  if (last) {
+    merged.unrecognised = last->unrecognised;
+    merged.entryUnrecognised = last->entryUnrecognised;
+    merged.payloadUnrecognised = last->payloadUnrecognised;
+  } else {
+    merged.unrecognised = local->unrecognised;
+  }
   if (last && merged.Equals(*last)) return;
 
   EntityPayload payload;
   payload.payloadCase = kPayloadSettings;
   payload.settings = merged;
+  payload.unrecognised = merged.payloadUnrecognised;
   const std::optional<std::string> sealed = SealEntityPayload(payload, key);
   if (!sealed) return;
   CommitItem item;

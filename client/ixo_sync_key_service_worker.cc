@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 #include "ixo_identity.h"
 #include "ixo_invalidation_events.h"
@@ -322,6 +323,9 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
   if (space_access_) {
     engine_config.spaceAccess = space_access_.get();
     engine_config.spaceStore = &space_ledger_file_;
+    space_ledger_file_.afterWrite = [this](const sync::SpaceSyncTable& table) {
+      PublishHiddenSpaces(table);
+    };
   }
   owned_kinds_.clear();
   if (config_.make_owned_kinds) {
@@ -358,6 +362,7 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
   // The Space gate opens with the engine (arming the first full replay),
   // else no Space, bookmark, pin or URL rule ever syncs.
   if (space_access_) {
+    PublishHiddenSpaces(space_ledger_file_.ReadSpaceSyncTable());
     engine_->SetSpaceGate(true);
     engine_->RunMaintenanceRound();
   }
@@ -379,6 +384,15 @@ void IxoSyncKeyService::Worker::DropEngine() {
     engine.reset();
     command_client_.reset();
   }
+}
+
+void IxoSyncKeyService::Worker::PublishHiddenSpaces(const sync::SpaceSyncTable& table) {
+  if (!space_access_ || !config_.hidden_spaces_sink || stopping_.load()) return;
+  std::set<std::string> ids = HiddenLocalSpaceIds(*space_access_, table);
+  PostToSyncSink(sink_window_, [status = status_, sink = config_.hidden_spaces_sink,
+                                ids = std::move(ids)] {
+    if (!status.expired()) sink(ids);
+  });
 }
 
 void IxoSyncKeyService::Worker::SeedDefaultSpaceRegister() {

@@ -149,6 +149,10 @@ class IxoSyncKeyService::Worker {
   void StartInvalidationStream();
   void OnInvalidation(const InvalidationEvent& event, const std::string& own_id);
   void SeedDefaultSpaceRegister();
+  // Tells the user interface which local Spaces the ledger keeps hidden:
+  // after every ledger save and once when the engine starts, so a Space
+  // hidden here or on another device stays hidden across a restart.
+  void PublishHiddenSpaces(const sync::SpaceSyncTable& table);
   std::string DeviceKeyIdOrEmpty();
   bool ClearLocalStoreSyncIds();
 

@@ -9,6 +9,7 @@ namespace {
 bool DecodeSettingsEntry(std::string_view bytes, SyncedSettings& settings) {
   std::string key;
   SyncFieldValue value;
+  std::string extra;
   WireReader reader(bytes);
   while (!reader.AtEnd()) {
     uint32_t field = 0;
@@ -20,19 +21,28 @@ bool DecodeSettingsEntry(std::string_view bytes, SyncedSettings& settings) {
       std::string_view inner;
       if (type != kWireBytes || !ReadLengthDelimited(reader, &inner)) return false;
       if (!value.Decode(inner)) return false;
-    } else if (!SkipField(reader, type, nullptr)) {
+    } else if (!SkipField(reader, type, &extra)) {
       return false;
     }
   }
   // A repeated key: the last entry wins.
   settings.values[key] = std::move(value);
+  if (extra.empty()) {
+    settings.entryUnrecognised.erase(key);
+  } else {
+    settings.entryUnrecognised[key] = std::move(extra);
+  }
   return true;
 }
 
 }  // namespace
 
 bool SyncedSettings::Equals(const SyncedSettings& other) const {
-  if (values.size() != other.values.size() || unrecognised != other.unrecognised) return false;
+  if (values.size() != other.values.size() || unrecognised != other.unrecognised ||
+      entryUnrecognised != other.entryUnrecognised ||
+      payloadUnrecognised != other.payloadUnrecognised) {
+    return false;
+  }
   auto a = values.begin();
   auto b = other.values.begin();
   for (; a != values.end(); ++a, ++b) {
@@ -64,6 +74,9 @@ std::string SettingsMapEncode(const SyncedSettings& settings) {
     std::string entry;
     WriteBytesField(entry, 1, key);
     WriteBytesField(entry, 2, value.Encode());
+    if (auto extra = settings.entryUnrecognised.find(key); extra != settings.entryUnrecognised.end()) {
+      entry += extra->second;
+    }
     WriteBytesField(out, 1, entry);
   }
   out += settings.unrecognised;

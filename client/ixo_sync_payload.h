@@ -18,6 +18,11 @@ struct SyncedSettings {
   // Preference key to stamped value, in key byte order.
   std::map<std::string, SyncFieldValue> values;
   std::string unrecognised;
+  // Fields of a key's entry this build does not know, by key.
+  std::map<std::string, std::string> entryUnrecognised;
+  // Unknown fields of the payload that carried the map; kept beside it,
+  // never inside the map's own encoding.
+  std::string payloadUnrecognised;
 
   bool Equals(const SyncedSettings& other) const;
 };

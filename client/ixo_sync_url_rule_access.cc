@@ -90,6 +90,7 @@ bool IxoSyncUrlRuleAccess::CachedRules(std::vector<LocalUrlRule>* out) {
 bool IxoSyncUrlRuleAccess::Mutate(Mutator mutator, bool notify) {
   struct Holder {
     bool reached = false;
+    bool attempted = false;
     bool saved = false;
     std::vector<LocalUrlRule> rules;
   };
@@ -104,6 +105,7 @@ bool IxoSyncUrlRuleAccess::Mutate(Mutator mutator, bool notify) {
       std::vector<LocalStoreUrlRule> rows;
       rows.reserve(rules.size());
       for (const LocalUrlRule& rule : rules) rows.push_back(ToStoreRow(rule));
+      shared->attempted = true;
       hooks.setSyncWriting(true);
       shared->saved = store->ReplaceUrlRules(rows) == LocalStoreStatus::kOk;
       hooks.setSyncWriting(false);
@@ -116,7 +118,10 @@ bool IxoSyncUrlRuleAccess::Mutate(Mutator mutator, bool notify) {
   const bool reached = runOnUi_(closure) && shared->reached;
   if (reached) cachedRules_ = std::move(shared->rules);
   cacheValid_ = reached;
-  return reached;
+  // A save that failed left the rules as they were: the caller must not
+  // count the change as made, or the next round would take the rules it
+  // expected for local deletions.
+  return reached && (!shared->attempted || shared->saved);
 }
 
 sync::UrlRuleApplyError IxoSyncUrlRuleAccess::Apply(const std::vector<sync::UrlRuleSyncOp>& ops,

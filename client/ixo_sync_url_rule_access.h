@@ -28,8 +28,8 @@ class IxoSyncUrlRuleAccess {
   // The rules after the last successful hand-off; false while invalid.
   [[nodiscard]] virtual bool CachedRules(std::vector<sync::LocalUrlRule>* out);
   // Applies and saves the whole batch, or nothing of it. `*notApplied` is
-  // true when the database could not be reached (the answer is then None
-  // with an empty outcome).
+  // true when the database could not be reached or the save failed (the
+  // answer is then None).
   virtual sync::UrlRuleApplyError Apply(const std::vector<sync::UrlRuleSyncOp>& ops,
                                         const sync::UrlRuleMergeCallback& merge,
                                         bool* notApplied, sync::UrlRuleBatchOutcome* outcome);
@@ -44,7 +44,8 @@ class IxoSyncUrlRuleAccess {
  private:
   using Mutator = std::function<bool(std::vector<sync::LocalUrlRule>*)>;
   // Loads, mutates, saves when the mutator says so, and reloads, in one
-  // user-interface task. True when the database was reached.
+  // user-interface task. True when the database was reached and, when the
+  // mutator asked for a save, the save succeeded.
   bool Mutate(Mutator mutator, bool notify);
 
   SyncRunOnUi runOnUi_;

@@ -4,6 +4,7 @@
 #include "ixo_sync_url_rule_kind.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "ixo_rule_text.h"
@@ -46,6 +47,67 @@ bool NeverCommitted(const LocalUrlRule& rule, const OwnedTable& table) {
 }
 
 }  // namespace
+
+UrlRuleEntityResolver MakeUrlRuleEntityResolver(
+    std::map<std::string, std::string> stored, std::map<std::string, UrlRuleEntity> arrivals,
+    std::function<bool(const std::string&)> known) {
+  auto memo = std::make_shared<std::map<std::string, std::optional<UrlRuleEntity>>>();
+  return [memo, stored = std::move(stored), arrivals = std::move(arrivals),
+          known = std::move(known)](const std::string& id) -> std::optional<UrlRuleEntity> {
+    if (auto seen = memo->find(id); seen != memo->end()) return seen->second;
+    std::optional<UrlRuleEntity> kept;
+    if (auto bytes = stored.find(id); bytes != stored.end()) {
+      EntityPayload payload;
+      if (DecodeEntityPayload(bytes->second, payload) && payload.payloadCase == kPayloadUrlRule) {
+        kept = std::move(payload.urlRule);
+      }
+    }
+    std::optional<UrlRuleEntity> result;
+    if (auto arriving = arrivals.find(id); arriving != arrivals.end()) {
+      result = kept ? MergeUrlRuleEntity(*kept, arriving->second) : arriving->second;
+    } else if (known && known(id)) {
+      result = std::move(kept);
+    }
+    (*memo)[id] = result;
+    return result;
+  };
+}
+
+std::optional<std::string> UrlRuleParent(const UrlRuleEntityResolver& resolve,
+                                         const std::string& id) {
+  const std::optional<UrlRuleEntity> entity = resolve(id);
+  if (!entity) return std::nullopt;
+  const OptionalSyncFieldValue& target = entity->targetSpaceUuid;
+  const std::string candidate =
+      target && target->kind == SyncFieldKind::kString ? RegisterText(target) : std::string();
+  if (candidate == id || !resolve(candidate)) return std::nullopt;
+  return candidate;
+}
+
+std::optional<std::vector<std::string>> FindFirstParentCycle(
+    const std::vector<std::string>& arrivalIds, const UrlRuleEntityResolver& resolve) {
+  std::vector<std::string> starts = arrivalIds;
+  std::sort(starts.begin(), starts.end());
+  std::set<std::string> visited;
+  for (const std::string& start : starts) {
+    if (visited.count(start)) continue;
+    std::map<std::string, size_t> position;
+    std::vector<std::string> path;
+    std::optional<std::string> current = start;
+    while (current) {
+      if (auto met = position.find(*current); met != position.end()) {
+        return std::vector<std::string>(path.begin() + static_cast<std::ptrdiff_t>(met->second),
+                                        path.end());
+      }
+      if (visited.count(*current)) break;
+      position[*current] = path.size();
+      path.push_back(*current);
+      current = UrlRuleParent(resolve, *current);
+    }
+    visited.insert(path.begin(), path.end());
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> UrlRuleProjectionKind::RowKey(const LocalUrlRule& rule,
                                                          const OwnerResolver&) {
@@ -380,9 +442,46 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
     adopted[id] = group->second[next++];
   }
 
+  // Rules whose targets name rules in a loop can never find their Space:
+  // refused, as is every rule whose target chain runs into the loop.
+  std::set<std::string> looped;
+  {
+    std::map<std::string, std::string> stored;
+    for (const auto& [key, row] : table.rows) {
+      if (row.reconciled) stored[key] = *row.reconciled;
+    }
+    std::map<std::string, UrlRuleEntity> accepted;
+    for (const auto& [id, server] : candidates) {
+      if (!input.tombstonedKeys.count(id) && !ValidateUrlRule(server)) accepted[id] = server;
+    }
+    std::vector<std::string> arrival_ids;
+    for (const auto& [id, entity] : accepted) arrival_ids.push_back(id);
+    const UrlRuleEntityResolver resolve = MakeUrlRuleEntityResolver(
+        std::move(stored), accepted, [&linked, &resolver](const std::string& id) {
+          if (linked.count(id)) return true;
+          const std::optional<std::string> local =
+              resolver.localSpaceOf ? resolver.localSpaceOf(id) : std::nullopt;
+          return local && (!resolver.isLiveOwner || resolver.isLiveOwner(id));
+        });
+    while (std::optional<std::vector<std::string>> cycle = FindFirstParentCycle(arrival_ids, resolve)) {
+      looped.insert(cycle->begin(), cycle->end());
+      std::erase_if(arrival_ids, [&looped](const std::string& id) { return looped.count(id) != 0; });
+    }
+    for (const std::string& id : arrival_ids) {
+      std::optional<std::string> up = UrlRuleParent(resolve, id);
+      for (size_t steps = 0; up && steps <= accepted.size(); ++steps) {
+        if (looped.count(*up)) {
+          looped.insert(id);
+          break;
+        }
+        up = UrlRuleParent(resolve, *up);
+      }
+    }
+  }
+
   for (const auto& [id, server] : candidates) {
     if (input.tombstonedKeys.count(id)) continue;
-    if (const std::optional<int> problem = ValidateUrlRule(server)) {
+    if (const std::optional<int> problem = ValidateUrlRule(server); problem || looped.count(id)) {
       // Refused and counted; nothing local changes for it.
       ++output.rejections;
       output.serverSnapshots.erase(id);

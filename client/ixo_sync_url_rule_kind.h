@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -102,6 +103,22 @@ std::set<std::string> MergeCandidateIds(const std::map<std::string, OwnedTableRo
                                         const std::vector<LocalUrlRule>& rules,
                                         const OwnerResolver& resolver,
                                         const std::set<std::string>& excluded);
+
+// The state of a URL-rule entity while a round plans: the stored copy
+// merged with an arriving one, the stored copy of a rule known here, else
+// nothing. Each id is resolved once and remembered.
+using UrlRuleEntityResolver = std::function<std::optional<UrlRuleEntity>(const std::string&)>;
+// `stored`: payload bytes by id; `known`: ids present here without arriving.
+UrlRuleEntityResolver MakeUrlRuleEntityResolver(
+    std::map<std::string, std::string> stored, std::map<std::string, UrlRuleEntity> arrivals,
+    std::function<bool(const std::string&)> known);
+// The rule a rule's target names when that resolves to a rule itself.
+std::optional<std::string> UrlRuleParent(const UrlRuleEntityResolver& resolve,
+                                         const std::string& id);
+// The first loop of target links among the arrivals, walked from the
+// smallest id; nothing when there is none.
+std::optional<std::vector<std::string>> FindFirstParentCycle(
+    const std::vector<std::string>& arrivalIds, const UrlRuleEntityResolver& resolve);
 
 class UrlRuleOwnedKind final : public OwnedKindAdapter {
  public:

@@ -170,15 +170,15 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFailedLandingBatchRollsBackWholeAndItsIt
   a_->Bookmark("Two", "https://two.example/", work);
   a_->engine->RunFullRound();
 
-  // B already holds a row with the guid the last new row of each batch is
-  // given: the database refuses the batch after its earlier rows went in,
+  // The last new row of each batch names a folder the database does not
+  // have: the database refuses the batch after its earlier rows went in,
   // and none of them stays.
-  const std::string taken = b_->Bookmark("Mine", "https://mine.example/");
+  b_->Bookmark("Mine", "https://mine.example/");
   size_t largest_refused = 0;
   b_->access->edit_batch = [&](std::vector<BookmarkApplyOp>& ops) {
     for (auto op = ops.rbegin(); op != ops.rend(); ++op) {
       if (op->kind != BookmarkApplyOpKind::CreateRow) continue;
-      op->newGuid = taken;
+      op->parentGuid = "00000000-0000-4000-8000-0000000000ff";
       largest_refused = std::max(largest_refused, ops.size());
       break;
     }
@@ -194,7 +194,7 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFailedLandingBatchRollsBackWholeAndItsIt
   EXPECT_EQ(waiting, 3);
   EXPECT_GE(largest_refused, 3u);
   EXPECT_NE(std::find(b_->access->results.begin(), b_->access->results.end(),
-                      BookmarkApplyResult::RowConflict),
+                      BookmarkApplyResult::Failed),
             b_->access->results.end());
 
   b_->access->edit_batch = nullptr;
@@ -202,6 +202,79 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFailedLandingBatchRollsBackWholeAndItsIt
   const std::string shape = b_->Shape();
   EXPECT_TRUE(shape == "Work[One,Two],Mine" || shape == "Mine,Work[One,Two]") << shape;
   for (const auto& [id, row] : b_->Table().rows) EXPECT_FALSE(row.pendingApply) << id;
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, ABatchTheDatabaseRefusesAsConflictingIsRefusedNotRetried) {
+  const std::string work = a_->Folder("Work");
+  a_->Bookmark("One", "https://one.example/", work);
+  a_->Bookmark("Two", "https://two.example/", work);
+  a_->engine->RunFullRound();
+
+  // B already holds a row with the guid the new row "Two" is given: every
+  // batch that carries it is refused as a conflict.
+  const std::string taken = b_->Bookmark("Mine", "https://mine.example/");
+  b_->access->edit_batch = [&](std::vector<BookmarkApplyOp>& ops) {
+    for (BookmarkApplyOp& op : ops) {
+      if (op.kind == BookmarkApplyOpKind::CreateRow && op.title == "Two") op.newGuid = taken;
+    }
+  };
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), "Mine");
+  EXPECT_EQ(b_->Counters().rejected, 3);
+  for (const auto& [id, row] : b_->Table().rows) EXPECT_FALSE(row.pendingApply) << id;
+
+  // What arrives later for the Space is not held behind that batch.
+  a_->Bookmark("Three", "https://three.example/");
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunLocalChangeRound();
+  b_->engine->RunLocalChangeRound();
+  const std::vector<LocalBookmark> rows = b_->Rows();
+  const LocalBookmark* three = b_->Find(rows, "Three");
+  ASSERT_NE(three, nullptr) << b_->Shape();
+  EXPECT_FALSE(three->isFolder);
+  EXPECT_EQ(b_->Find(rows, "Two"), nullptr);
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, ARowMissingAfterAnAppliedBatchIsTriedAgain) {
+  a_->Bookmark("One", "https://one.example/");
+  a_->Bookmark("Two", "https://two.example/");
+  a_->engine->RunFullRound();
+
+  // The batch goes through without the row for "Two".
+  b_->access->edit_batch = [](std::vector<BookmarkApplyOp>& ops) {
+    std::erase_if(ops, [](const BookmarkApplyOp& op) {
+      return op.kind == BookmarkApplyOpKind::CreateRow && op.title == "Two";
+    });
+  };
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Shape(), "One");
+  b_->access->edit_batch = nullptr;
+  b_->engine->RunLocalChangeRound();
+  const std::string shape = b_->Shape();
+  EXPECT_TRUE(shape == "One,Two" || shape == "Two,One") << shape;
+  for (const auto& [id, row] : b_->Table().rows) {
+    EXPECT_FALSE(row.pendingApply) << id;
+    EXPECT_TRUE(row.reconciled.has_value()) << id;
+  }
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, AnArrivalThatTurnsAFolderIntoABookmarkIsRefused) {
+  // B's folder already carries the sync id of an item another client
+  // committed as a bookmark; B has no agreed copy of it.
+  const std::string id = "abababab-0000-4000-8000-000000000007";
+  const std::string work = b_->Folder("Work");
+  BookmarkApplyOp bind;
+  bind.kind = BookmarkApplyOpKind::BindSyncId;
+  bind.localGuid = work;
+  bind.syncId = id;
+  ASSERT_EQ(b_->access->Apply({bind}), BookmarkApplyResult::Applied);
+  Put(id, "", "Not a folder", false, "V", BookmarkTestNowMs() - 1000);
+  b_->engine->RunFullRound();
+  const std::vector<LocalBookmark> rows = b_->Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].isFolder);
+  EXPECT_EQ(rows[0].title, "Work");
+  EXPECT_EQ(b_->Counters().rejected, 1);
 }
 
 TEST_F(IxoSyncBookmarkKindDevicesTest, ARoundStoppedDuringItsLandingIsFinishedByTheNextEngine) {

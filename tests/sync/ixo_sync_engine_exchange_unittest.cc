@@ -208,6 +208,71 @@ TEST_F(IxoSyncEngineExchangeTest, ASettingChangedOnOneDeviceAppearsOnTheOther) {
   EXPECT_EQ(a_->off_ui_touches + b_->off_ui_touches, 0);
 }
 
+TEST_F(IxoSyncEngineExchangeTest, ANewerClientsSettingsFieldsSurviveAndAreNeverEchoedBack) {
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  const std::optional<SyncedSettings> agreed = a_->engine->ReadLastEntity();
+  ASSERT_TRUE(agreed);
+  // A newer client rewrites the settings with the same values and fields
+  // this one does not know: in the payload, the map, an entry and a value.
+  std::string map;
+  for (const auto& [key, value] : agreed->values) {
+    SyncFieldValue newer = value;
+    std::string entry;
+    WriteBytesField(entry, 1, key);
+    if (key == "browser.theme") WriteBytesField(newer.unrecognised, 9, "newer-value");
+    WriteBytesField(entry, 2, newer.Encode());
+    if (key == "browser.theme") WriteBytesField(entry, 7, "newer-entry");
+    WriteBytesField(map, 1, entry);
+  }
+  WriteBytesField(map, 12, "newer-map");
+  std::string plain;
+  WriteBytesField(plain, 1, map);
+  WriteBytesField(plain, 20, "newer-payload");
+  const std::optional<Bytes> sealed = AeadSeal(Bytes(plain.begin(), plain.end()), kKey);
+  ASSERT_TRUE(sealed);
+  Put(SettingsClientTagHash(), std::string(sealed->begin(), sealed->end()));
+
+  // The settings entity as the server holds it, opened.
+  auto on_server = [&](int64_t* version) {
+    const std::string list = server_->Control("GET", "/control/entities");
+    const size_t at = list.find("\"tag\":\"" + SettingsClientTagHash() + "\"");
+    if (at == std::string::npos) return std::string();
+    const std::string entry = list.substr(list.rfind('{', at), list.find('}', at) - list.rfind('{', at));
+    const size_t v = entry.find("\"version\":");
+    *version = v == std::string::npos ? -1 : std::stoll(entry.substr(v + 10));
+    const size_t p = entry.find("\"sealedPayload\":\"") + 17;
+    std::string bytes;
+    if (!Base64Decode(entry.substr(p, entry.find('"', p) - p), &bytes)) return std::string();
+    const std::optional<Bytes> open = AeadOpen(Bytes(bytes.begin(), bytes.end()), kKey);
+    return open ? std::string(open->begin(), open->end()) : std::string();
+  };
+  int64_t put_version = 0;
+  ASSERT_EQ(on_server(&put_version), plain);
+
+  // B takes it in and has nothing of its own to send.
+  b_->engine->RunLocalChangeRound();
+  b_->engine->RunLocalChangeRound();
+  int64_t version = 0;
+  EXPECT_EQ(on_server(&version), plain) << "unchanged settings were committed again";
+  EXPECT_EQ(version, put_version);
+  EXPECT_EQ(b_->prefs["browser.theme"].string_value, "system");
+
+  // A change on B goes out with every field the newer client added.
+  b_->prefs["browser.showHome"] = Flag(true);
+  b_->engine->RunSettingsRound();
+  const std::string sent = on_server(&version);
+  EXPECT_GT(version, put_version);
+  for (const char* extra : {"newer-value", "newer-entry", "newer-map", "newer-payload"}) {
+    EXPECT_NE(sent.find(extra), std::string::npos) << extra;
+  }
+  EntityPayload payload;
+  ASSERT_TRUE(DecodeEntityPayload(sent, payload));
+  EXPECT_TRUE(payload.settings.values.at("browser.showHome").bool_value);
+  a_->engine->RunLocalChangeRound();
+  EXPECT_TRUE(a_->prefs["browser.showHome"].bool_value);
+}
+
 TEST_F(IxoSyncEngineExchangeTest, TheSameSettingChangedOnBothConvergesByStamp) {
   a_->engine->RunFullRound();
   b_->engine->RunFullRound();

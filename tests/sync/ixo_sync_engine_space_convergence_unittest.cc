@@ -340,6 +340,80 @@ TEST_F(IxoSyncSpaceConvergenceTest, UnreadableMalformedAndAgentSpacesNeverLand) 
   EXPECT_EQ(b_->engine->Status().phase, kPhaseNeedsAttention);
 }
 
+// The Space entity the server holds under `tag`, opened with the account's key.
+std::optional<SpaceEntity> SpaceOnServer(ixo_sync_test::SyncTestServer& server,
+                                         const std::string& tag, int64_t* version) {
+  const std::string list = server.Control("GET", "/control/entities");
+  const std::string marker = "\"tag\":\"" + tag + "\"";
+  const size_t at = list.find(marker);
+  if (at == std::string::npos) return std::nullopt;
+  const size_t start = list.rfind('{', at);
+  const size_t end = list.find('}', at);
+  const std::string entry = list.substr(start, end - start);
+  const size_t v = entry.find("\"version\":");
+  if (version && v != std::string::npos) *version = std::stoll(entry.substr(v + 10));
+  const size_t p = entry.find("\"sealedPayload\":\"");
+  if (p == std::string::npos) return std::nullopt;
+  const size_t from = p + 17;
+  std::string sealed;
+  if (!Base64Decode(entry.substr(from, entry.find('"', from) - from), &sealed)) return std::nullopt;
+  const std::optional<Bytes> plain = AeadOpen(Bytes(sealed.begin(), sealed.end()), kKey);
+  if (!plain) return std::nullopt;
+  EntityPayload payload;
+  if (!DecodeEntityPayload(std::string(plain->begin(), plain->end()), payload) ||
+      payload.payloadCase != kPayloadSpace) {
+    return std::nullopt;
+  }
+  return payload.space;
+}
+
+TEST_F(IxoSyncSpaceConvergenceTest, ANewerClientsFieldsSurviveAndAreNeverEchoedBack) {
+  const std::string uuid = ShareWorkSpace();
+  const std::string tag = ClientTagHash(SpaceEntityKey(uuid));
+  // A newer client rewrites the Space with fields this one does not know,
+  // on the Space and inside two of its values; nothing it knows changes.
+  int64_t version = 0;
+  std::optional<SpaceEntity> newer = SpaceOnServer(*server_, tag, &version);
+  ASSERT_TRUE(newer);
+  std::string space_extra;
+  WriteBytesField(space_extra, 40, "newer-space");
+  newer->unrecognised += space_extra;
+  std::string value_extra;
+  WriteBytesField(value_extra, 9, "newer-value");
+  ASSERT_TRUE(newer->iconName && newer->name);
+  newer->iconName.Mutable().unrecognised += value_extra;
+  newer->name.Mutable().unrecognised += value_extra;
+  EntityPayload payload;
+  payload.payloadCase = kPayloadSpace;
+  payload.space = *newer;
+  Put(tag, *SealEntityPayload(payload, kKey));
+  int64_t put_version = 0;
+  ASSERT_TRUE(SpaceOnServer(*server_, tag, &put_version));
+
+  // B takes it in and has nothing of its own to send.
+  Sync(*b_);
+  Sync(*b_);
+  int64_t after_version = 0;
+  std::optional<SpaceEntity> kept = SpaceOnServer(*server_, tag, &after_version);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(after_version, put_version) << "an unchanged Space was committed again";
+  EXPECT_EQ(kept->unrecognised, newer->unrecognised);
+
+  // A rename on B goes out with everything the newer client added to the
+  // rest of the Space.
+  b_->Bound(uuid)->name = "Office";
+  Sync(*b_);
+  kept = SpaceOnServer(*server_, tag, &after_version);
+  ASSERT_TRUE(kept);
+  EXPECT_GT(after_version, put_version);
+  EXPECT_EQ(RegisterText(kept->name), "Office");
+  EXPECT_NE(kept->unrecognised.find("newer-space"), std::string::npos);
+  ASSERT_TRUE(kept->iconName);
+  EXPECT_NE(kept->iconName->unrecognised.find("newer-value"), std::string::npos);
+  Sync(*a_);
+  EXPECT_EQ(a_->spaces.Find("work")->name, "Office");
+}
+
 TEST_F(IxoSyncSpaceConvergenceTest, TheDefaultSpaceIsHiddenOnlyWhileAnotherStaysVisible) {
   const std::string uuid = ShareWorkSpace();
   // A tombstone for the default Space while it is B's only visible Space.

@@ -246,7 +246,7 @@ TEST_F(IxoSyncUrlRuleAccessTest, AFailedSaveIsGoneFromTheCacheAndNotAnnounced) {
     EXPECT_EQ(access.Apply({Arrival("sn", "S1", "n.example")}, {}, &not_applied, &outcome),
               UrlRuleApplyError::None);
   }
-  EXPECT_FALSE(not_applied);
+  EXPECT_TRUE(not_applied) << "a save that failed applied nothing";
   EXPECT_EQ(writing_calls_, (std::vector<bool>{true, false}));
   EXPECT_EQ(rules_changed_, 0);
   std::vector<LocalUrlRule> cached;

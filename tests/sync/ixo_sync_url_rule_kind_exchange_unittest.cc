@@ -23,7 +23,8 @@ namespace {
 class IxoSyncUrlRuleKindExchangeTest : public RuleExchangeTest {
  protected:
   // Stores a rule as another client would have committed it.
-  void PutOnServer(const std::string& id, const std::string& host) {
+  void PutOnServer(const std::string& id, const std::string& host,
+                   const std::string& target = kMemoryKindSpace) {
     UrlRuleEntity rule;
     rule.id = id;
     rule.host = SyncFieldValue::FromString(host);
@@ -32,7 +33,7 @@ class IxoSyncUrlRuleKindExchangeTest : public RuleExchangeTest {
     SyncFieldValue ask;
     ask.SetBool(false);
     rule.askBeforeRouting = ask;
-    rule.targetSpaceUuid = SyncFieldValue::FromString(kMemoryKindSpace);
+    rule.targetSpaceUuid = SyncFieldValue::FromString(target);
     rule.rank = SyncFieldValue::FromString("V");
     rule.createdAtMs = 5;
     server_->Control("POST", "/control/put",
@@ -161,6 +162,53 @@ TEST_F(IxoSyncUrlRuleKindExchangeTest, ABatchTheRuleStoreRefusesChangesNothing) 
   EXPECT_EQ(b_->Rules(), mine);
   EXPECT_EQ(b_->Counters().rejected, 2);
   EXPECT_EQ(b_->AllRuleCount(), 1u);
+}
+
+TEST_F(IxoSyncUrlRuleKindExchangeTest, ALandingWhoseSaveFailsDeletesNothingAnywhere) {
+  ThreeSyncedRules();
+  // A fourth rule arrives while B's database is locked by another writer:
+  // the landing's save fails.
+  a_->Put("l4", "m-4", "four.example");
+  a_->engine->RunLocalChangeRound();
+  b_->ui.RunOnUiAndWait([&] { b_->store->SetBusyTimeoutForTesting(20); });
+  {
+    WriteLock lock(TestWideToUtf8(b_->dir.Child(L"LocalStore.sqlite")));
+    b_->engine->RunLocalChangeRound();
+  }
+  EXPECT_EQ(b_->RulesById().size(), 3u) << "the locked database took nothing";
+  // The next rounds land it; none of them takes the unsaved rule for a
+  // local deletion.
+  b_->engine->RunLocalChangeRound();
+  b_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  const std::vector<Rule> four = {{"m-1", "one.example", std::nullopt},
+                                  {"m-2", "two.example", std::nullopt},
+                                  {"m-3", "three.example", std::nullopt},
+                                  {"m-4", "four.example", std::nullopt}};
+  EXPECT_EQ(b_->RulesById(), four);
+  EXPECT_EQ(a_->RulesById(), four);
+}
+
+TEST_F(IxoSyncUrlRuleKindExchangeTest, RulesWhoseTargetsNameEachOtherAreRefusedNotParked) {
+  b_->Put("mine", "keep-1", "keep.example");
+  b_->engine->RunFullRound();
+  PutOnServer("loop-a", "a.example", "loop-b");
+  PutOnServer("loop-b", "b.example", "loop-a");
+  // A rule for a Space this device does not know yet waits for it.
+  PutOnServer("waits", "w.example", "uuid-later");
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Counters().rejected, 2);
+  const OwnedTable table = b_->kind->TableFile().Load(true, nullptr);
+  for (const char* id : {"loop-a", "loop-b"}) {
+    auto row = table.rows.find(id);
+    EXPECT_TRUE(row == table.rows.end() || !row->second.pendingApply) << id << " was parked";
+  }
+  auto waiting = table.rows.find("waits");
+  ASSERT_NE(waiting, table.rows.end());
+  EXPECT_TRUE(waiting->second.pendingApply.has_value());
+  EXPECT_EQ(waiting->second.pendingOwnerUuid, "uuid-later");
+  const std::vector<Rule> mine = {{"keep-1", "keep.example", std::nullopt}};
+  EXPECT_EQ(b_->Rules(), mine);
 }
 
 TEST(IxoSyncUrlRuleSignaturesTest, SignaturesFoldTheHostAndPathAndNameTheOwner) {
