@@ -6,6 +6,7 @@
 #include <bcrypt.h>
 #include <gcrypt.h>
 
+#include <atomic>
 #include <limits>
 
 namespace ixo_client {
@@ -56,7 +57,10 @@ std::string EncodeBase64(const unsigned char* p, size_t size) {
 }
 
 
+std::atomic<RandomDrawObserver> g_draw_observer{nullptr};
+
 void FillRandom(void* buffer, size_t size) {
+  const size_t whole = size;
   auto* p = static_cast<unsigned char*>(buffer);
   while (size > 0) {
     const ULONG chunk = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
@@ -67,6 +71,9 @@ void FillRandom(void* buffer, size_t size) {
     }
     p += chunk;
     size -= chunk;
+  }
+  if (RandomDrawObserver observer = g_draw_observer.load()) {
+    observer(static_cast<const uint8_t*>(buffer), whole);
   }
 }
 
@@ -150,6 +157,10 @@ uint64_t RandUint64InRange(uint64_t range) {
     const uint64_t draw = RandUint64();
     if (draw <= limit) return draw % range;
   }
+}
+
+void SetRandomDrawObserverForTesting(RandomDrawObserver observer) {
+  g_draw_observer.store(observer);
 }
 
 std::string GenerateRandomUuid() {

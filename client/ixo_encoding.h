@@ -29,6 +29,10 @@ std::vector<uint8_t> RandBytes(size_t count);
 uint64_t RandUint64InRange(uint64_t range);
 // 36 lower-case characters, version 4, RFC 4122 variant.
 std::string GenerateRandomUuid();
+// Tests only: sees every draw of the system's generator after it is made
+// and changes none. Null stops it.
+using RandomDrawObserver = void (*)(const uint8_t* bytes, size_t size);
+void SetRandomDrawObserverForTesting(RandomDrawObserver observer);
 
 struct UtcTimeFields {
   int32_t year = 0;

@@ -213,6 +213,9 @@ bool IxoSyncEngine::SetProgressToken(const std::optional<std::string>& token) {
 }
 
 void IxoSyncEngine::SetStoreBirthday(const std::string& birthday) {
+  // An answer that names no birthday leaves the known one; sending an empty
+  // one would hide a server reset.
+  if (birthday.empty()) return;
   SyncMarkerRecord next = mirror_;
   next.storeBirthday = birthday;
   (void)SaveMarker(next);

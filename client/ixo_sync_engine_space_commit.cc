@@ -201,7 +201,7 @@ void IxoSyncEngine::SpaceCommitPass(bool allow_repull,
     }
     UpdateWallClockOffset();
     if (IsStopping()) return;
-    bool stop_committing = false;
+    // A refused item ends nothing: the later exchanges of the round go on.
     for (size_t i = start; i < end; ++i) {
       const SpaceCommitCandidate& candidate = candidates[i];
       const CommitOutcome& outcome = outcomes[i - start];
@@ -227,11 +227,9 @@ void IxoSyncEngine::SpaceCommitPass(bool allow_repull,
         case CommitOutcomeKind::kConflict:
           conflicting.insert(candidate.uuid);
           ++space_counters_.commitConflicts;
-          stop_committing = true;
           break;
         case CommitOutcomeKind::kInvalid:
           round_error_ = true;
-          stop_committing = true;
           if (candidate.entity) {
             // The next commit creates the entity anew.
             row.entityId.reset();
@@ -243,11 +241,9 @@ void IxoSyncEngine::SpaceCommitPass(bool allow_repull,
           break;
         case CommitOutcomeKind::kOther:
           round_error_ = true;
-          stop_committing = true;
           break;
       }
     }
-    if (stop_committing) break;
   }
 
   for (const std::string& uuid : deleted) {

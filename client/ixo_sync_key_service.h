@@ -187,6 +187,8 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
   void ReleaseHold();
 
   void SilentUnlockAndResolve();
+  // Waits for the automation verbs (their key operation "resolve"); a
+  // pairing made during a round runs the same task from the worker.
   void ResolveMappings();
   void BeginSetup(std::function<void(SetupRoute, keys::KeyStatus)> done);
   void Bootstrap(std::function<void(keys::KeyStatus, std::string recovery_code)> done);

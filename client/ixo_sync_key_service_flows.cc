@@ -50,6 +50,13 @@ void IxoSyncKeyService::Worker::ResolveMappingsTask(
   UpdateLaunchMetrics();
 }
 
+void IxoSyncKeyService::Worker::RefreshProfileFlags() {
+  if (!local_profiles_hook_ || stopping_.load()) return;
+  auto locals = std::make_shared<std::vector<keys::LocalProfile>>();
+  if (!RunOnUiAndWait([hook = local_profiles_hook_, locals] { *locals = hook(); })) return;
+  ResolveMappingsTask(*locals);
+}
+
 // ---------------------------------------------------------------------------
 // Setup check and bootstrap.
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <set>
 
+#include "ixo_encoding.h"
 #include "ixo_identity.h"
 #include "ixo_invalidation_events.h"
 #include "ixo_local_store.h"
@@ -314,6 +315,9 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     IxoSyncSpaceAccess::ProfileHooks profile_hooks;
     profile_hooks.listLocalProfiles = local_profiles_hook_;
     profile_hooks.createLocalProfile = config_.create_profile;
+    // A new pairing gives a local profile its account profile: its key and
+    // account-default flag follow at once, not at the next unlock.
+    profile_hooks.onProfilesBound = [this] { RefreshProfileFlags(); };
     space_access_ = std::make_unique<IxoSyncSpaceAccess>(
         &key_state_, &profile_mapping_,
         [this](std::function<void()> closure) { return RunOnUiAndWait(closure); },
@@ -338,12 +342,11 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     pin_access_ = std::make_unique<IxoSyncPinAccess>(run_on_ui, config_.local_store_hooks);
     url_rule_access_ =
         std::make_unique<IxoSyncUrlRuleAccess>(run_on_ui, config_.local_store_hooks);
-    // Other devices refuse a bookmark whose sync id has capitals; the local
-    // database's guids have them, so a new sync id is lower-cased.
+    // A sync id names the bookmark to every device of the account: drawn
+    // from the system's generator, lower-case as other devices require.
     owned_kinds_.push_back(std::make_unique<sync::BookmarkOwnedKind>(
         bookmark_access_.get(), &bookmark_table_file_,
-        [] { return ToLowerAscii(NewUuidString()); },
-        [] { return NewUuidString(); }));
+        [] { return GenerateRandomUuid(); }, [] { return NewUuidString(); }));
     owned_kinds_.push_back(std::make_unique<sync::PinOwnedKind>(
         pin_access_.get(), &pin_table_file_, [] { return NewUuidString(); }));
     owned_kinds_.push_back(

@@ -1,5 +1,9 @@
 #include "ixo_sync_owned_kind.h"
 
+#include <climits>
+#include <string_view>
+#include <unordered_map>
+
 namespace ixo_client::sync {
 
 OwnedPlan& OwnedPlan::operator=(OwnedPlan&& other) noexcept {
@@ -49,19 +53,49 @@ void SortOwnedActions(std::vector<OwnedAction>& actions) {
 std::map<std::string, int> ParentDepths(const std::vector<std::string>& ids,
                                         const std::map<std::string, std::string>& parent) {
   std::map<std::string, int> depths;
+  if (parent.empty()) {
+    for (const std::string& id : ids) depths.emplace(id, 0);
+    return depths;
+  }
+  // Each link is followed once: a walk stops at the first id whose depth is
+  // known, and every id it passed gets its depth on the way back. Chains can
+  // be many thousands deep, so the walk is a loop, not a recursion.
+  const int bound = static_cast<int>(std::min<size_t>(parent.size(), INT_MAX));
+  constexpr int kOnWalk = -1;
+  std::unordered_map<std::string_view, std::string_view> up;
+  up.reserve(parent.size());
+  for (const auto& [child, above] : parent) up.emplace(child, above);
+  std::unordered_map<std::string_view, int> known;
+  known.reserve(parent.size() + ids.size());
+  std::vector<std::string_view> walk;
   for (const std::string& id : ids) {
     if (depths.count(id)) continue;
+    walk.clear();
+    std::string_view at = id;
     int depth = 0;
-    if (!parent.empty()) {
-      const std::string* at = &id;
-      while (static_cast<size_t>(depth) < parent.size()) {
-        auto up = parent.find(*at);
-        if (up == parent.end()) break;
-        at = &up->second;
-        ++depth;
+    while (true) {
+      auto seen = known.find(at);
+      if (seen != known.end()) {
+        // An id still on this walk closes a cycle: everything on it and
+        // below it reaches the bound.
+        depth = seen->second == kOnWalk ? bound : seen->second;
+        break;
       }
+      auto link = up.find(at);
+      if (link == up.end()) {
+        known.emplace(at, 0);
+        depth = 0;
+        break;
+      }
+      known.emplace(at, kOnWalk);
+      walk.push_back(at);
+      at = link->second;
     }
-    depths[id] = depth;
+    for (size_t i = walk.size(); i-- > 0;) {
+      depth = depth >= bound ? bound : depth + 1;
+      known[walk[i]] = depth;
+    }
+    depths.emplace(id, known[id]);
   }
   return depths;
 }

@@ -283,7 +283,9 @@ SyncExchangeResult SyncCommandClient::Exchange(std::string_view request,
   if (sent.code != SyncTransportResult::kOk) return {sent.code, 0, 0};
   if (status != 200) return {SyncTransportResult::kHttp, status, 0};
   if (!DecodeSyncResponse(body, response)) return {SyncTransportResult::kMalformed, 0, 0};
-  if (server_date) server_time_ms_ = server_date;
+  // An answer without a date says nothing about the server's clock: the
+  // time of an older answer would read as this device running fast.
+  server_time_ms_ = server_date;
   if (response.hasErrorCode && response.errorCode != 0) {
     const SyncTransportResult code = response.errorCode == kSyncErrorNotMyBirthday
                                          ? SyncTransportResult::kNotMyBirthday

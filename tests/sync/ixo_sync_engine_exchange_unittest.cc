@@ -553,5 +553,51 @@ TEST_F(IxoSyncEngineExchangeTest, ThreeTombstoneRoundsForgetTheSettingsEntity) {
   EXPECT_TRUE(b_->engine->HasAdopted());
 }
 
+TEST_F(IxoSyncEngineExchangeTest, AnAnswerWithoutADateLeavesTheClockOffsetAlone) {
+  a_->engine->RunFullRound();
+  ASSERT_EQ(a_->engine->last_round().outcome, RoundOutcome::kOk);
+  ASSERT_EQ(a_->engine->wall_clock_offset_ms(), 0);
+
+  // Six minutes on, the server stops sending its date: the time of the last
+  // answer that had one is no measure of this device's clock.
+  server_->Control("POST", "/control/date", "omit");
+  a_->clock_ahead_ms = 6 * 60 * 1000;
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(a_->engine->wall_clock_offset_ms(), 0);
+  EXPECT_EQ(a_->StateFile().find("ixo.sync.wallClockOffsetMs"), std::string::npos);
+  // An edit made now is stamped with this device's own time.
+  EXPECT_GE(a_->engine->NextStamp(), WallNowMs() + a_->clock_ahead_ms - 60000);
+
+  // With the date back, the six minutes are measured and kept.
+  server_->Control("POST", "/control/date", "send");
+  a_->engine->RunFullRound();
+  EXPECT_LT(a_->engine->wall_clock_offset_ms(), -5 * 60 * 1000);
+  EXPECT_GT(a_->engine->wall_clock_offset_ms(), -7 * 60 * 1000);
+  EXPECT_NE(a_->StateFile().find("ixo.sync.wallClockOffsetMs"), std::string::npos);
+}
+
+TEST_F(IxoSyncEngineExchangeTest, AnAnswerWithoutABirthdayKeepsTheStoredOne) {
+  a_->engine->RunFullRound();
+  ASSERT_EQ(a_->engine->last_round().outcome, RoundOutcome::kOk);
+  const std::string birthday = a_->engine->marker_mirror().storeBirthday;
+  ASSERT_FALSE(birthday.empty());
+
+  // An empty 200 to the next pull.
+  server_->Control("POST", "/control/fail", "{\"count\":1,\"mode\":\"empty\",\"contents\":2}");
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->engine->marker_mirror().storeBirthday, birthday);
+  a_->Build();  // as after a restart: the marker file holds it too
+  EXPECT_EQ(a_->engine->marker_mirror().storeBirthday, birthday);
+
+  // So a server reset after it is still noticed.
+  server_->Reset();
+  server_->Control("POST", "/control/tokens", kToken);
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->engine->last_round().outcome, RoundOutcome::kNotMyBirthday);
+  const std::string requests = server_->Control("GET", "/control/requests");
+  EXPECT_NE(requests.find("\"birthday\":\"" + birthday + "\""), std::string::npos) << requests;
+}
+
 }  // namespace
 }  // namespace ixo_client::sync

@@ -499,5 +499,35 @@ TEST_F(IxoSyncSpaceConvergenceTest, ADeletionTheServerNeverSawEndsLocally) {
   EXPECT_EQ(server_->Control("GET", "/control/entities"), before);
 }
 
+TEST_F(IxoSyncSpaceConvergenceTest, ARefusedItemLeavesTheLaterExchangesOfTheRoundGoing) {
+  const int kSpaces = 26;
+  for (int i = 0; i < kSpaces; ++i) a_->spaces.AddVisible("s" + std::to_string(i), "S" + std::to_string(i));
+  a_->engine->RunFullRound();
+  ASSERT_EQ(a_->engine->space_counters().committed, kSpaces + 1);
+  Sync(*a_);  // A's own commits come back once
+
+  // Every Space is renamed; the first of them in commit order (by uuid)
+  // names an id the server does not know, so its exchange holds a refusal.
+  std::map<std::string, std::string> local_of;
+  for (int i = 0; i < kSpaces; ++i) {
+    const std::string local = "s" + std::to_string(i);
+    a_->spaces.Find(local)->name = "Renamed " + std::to_string(i);
+    local_of[*a_->spaces.GlobalUuidFor(local)] = local;
+  }
+  const std::string refused = local_of.begin()->first;
+  const std::string last = local_of.rbegin()->first;
+  a_->ledger.table.rows[refused].entityId = "e-unknown";
+  Sync(*a_);
+  EXPECT_TRUE(a_->engine->round_error());
+  EXPECT_EQ(a_->engine->space_counters().committed, kSpaces - 1)
+      << "every Space but the refused one, in both exchanges";
+
+  b_->engine->RunFullRound();
+  LocalSpace* last_b = b_->Bound(last);
+  ASSERT_NE(last_b, nullptr);
+  EXPECT_EQ(last_b->name, a_->spaces.Find(local_of[last])->name);
+  EXPECT_NE(b_->Bound(refused)->name, a_->spaces.Find(local_of[refused])->name);
+}
+
 }  // namespace
 }  // namespace ixo_client::sync

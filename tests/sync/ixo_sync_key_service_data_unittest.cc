@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <set>
 #include <map>
 #include <mutex>
 
+#include "ixo_encoding.h"
 #include "ixo_sync_key_service_data_device.h"
 
 namespace ixo_sync_test {
@@ -102,6 +105,31 @@ size_t CountOf(const std::string& text, const std::string& part) {
   }
   return count;
 }
+
+// Every identifier the system's generator could have made while it was
+// watched: each 16-byte draw, formatted as a version-4 uuid.
+struct UuidDraws {
+  static void Note(const uint8_t* bytes, size_t size) {
+    if (size != 16) return;
+    uint8_t b[16];
+    std::memcpy(b, bytes, 16);
+    b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+    char text[40];
+    std::snprintf(text, sizeof(text),
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],
+                  b[13], b[14], b[15]);
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.insert(text);
+  }
+  static bool Has(const std::string& uuid) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.count(uuid) > 0;
+  }
+  static inline std::mutex mutex;
+  static inline std::set<std::string> seen;
+};
 
 class IxoSyncKeyServiceDataTest : public KeyServiceTest {};
 
@@ -196,6 +224,84 @@ TEST_F(IxoSyncKeyServiceDataTest, StoppingDuringTheDownloadsStoresNothing) {
   for (const auto& [guid, item] : device.store->items()) {
     EXPECT_TRUE(item.favicon.empty()) << guid;
   }
+}
+
+TEST_F(IxoSyncKeyServiceDataTest, ANewBookmarksSyncIdComesFromTheSystemsGenerator) {
+  DataDevice first;
+  ASSERT_EQ(first.open_result, 0);
+  AddBookmark(first, "local-1", "one", "https://one.example.org/");
+  AddBookmark(first, "local-2", "two", "https://two.example.org/");
+  ixo_client::SetRandomDrawObserverForTesting(&UuidDraws::Note);
+  std::string code;
+  SetUpFirstDevice(first, &code);
+  const bool bound = PumpUntil(
+      [&] {
+        return first.store->items().at("local-1").syncId &&
+               first.store->items().at("local-2").syncId;
+      },
+      20000);
+  ixo_client::SetRandomDrawObserverForTesting(nullptr);
+  ASSERT_TRUE(bound) << "the committed bookmarks keep their sync ids";
+  const std::string one = *first.store->items().at("local-1").syncId;
+  const std::string two = *first.store->items().at("local-2").syncId;
+  EXPECT_NE(one, two);
+  // Drawn whole from the system's generator, not from a seeded sequence.
+  EXPECT_TRUE(UuidDraws::Has(one)) << one;
+  EXPECT_TRUE(UuidDraws::Has(two)) << two;
+}
+
+TEST_F(IxoSyncKeyServiceDataTest, AProfilePairedDuringARoundIsResolvedAtOnce) {
+  // The account gets two profiles from the first device.
+  DataDevice first;
+  ASSERT_EQ(first.open_result, 0);
+  first.more_profiles.push_back({"work-id", "Work", false});
+  std::string code;
+  SetUpFirstDevice(first, &code);
+  ASSERT_TRUE(first.WaitForStatus([](const auto& s) { return s.paired && !s.needsPairing; }));
+
+  // The second device has only its default profile and pairs it alone; the
+  // account's Work profile is left to the rounds, which make it here.
+  DataDevice second;
+  ASSERT_EQ(second.open_result, 0);
+  std::vector<std::string> made;
+  auto wire = second.configure;
+  second.configure = [&, wire](ixo_client::NativeSyncConfig& config) {
+    wire(config);
+    config.create_profile = [&](const std::string& name,
+                                std::function<void(const std::string&)> done) {
+      const std::string id = "made-" + std::to_string(made.size() + 1);
+      made.push_back(name);
+      second.more_profiles.push_back({id, name, false});
+      done(id);
+    };
+  };
+  second.Start();
+  ASSERT_EQ(second.BeginSetup(), ServiceDevice::Route::kChooseJoin);
+  ASSERT_TRUE(second.JoinWithCode(code).ok());
+  ASSERT_EQ(second.BeginSetup(), ServiceDevice::Route::kReadyToPair);
+  ixo_client::keys::PairingCandidates candidates;
+  ASSERT_TRUE(second.StartPairing(&candidates).ok());
+  std::vector<ixo_client::keys::PairingDecision> decisions;
+  for (const auto& local : candidates.locals) {
+    ixo_client::keys::PairingDecision decision;
+    decision.localProfileId = local.id;
+    decision.displayName = local.name;
+    decision.kind = ixo_client::keys::PairingDecisionKind::kAdopt;
+    for (const auto& remote : candidates.remotes) {
+      if (remote.name == local.name) decision.remoteUuid = remote.uuid;
+    }
+    ASSERT_FALSE(decision.remoteUuid.empty()) << local.name;
+    decisions.push_back(decision);
+  }
+  ASSERT_TRUE(second.Apply(std::move(decisions)).ok());
+  ASSERT_TRUE(PumpUntil([&] { return !made.empty(); }, 20000)) << "a round made the profile";
+  EXPECT_EQ(made, (std::vector<std::string>{"Work"}));
+
+  // Its pairing is taken up by the same round: nothing is left to pair.
+  EXPECT_TRUE(second.WaitForStatus(
+      [](const auto& s) { return s.paired && !s.needsPairing && !s.needsPairingActionable; },
+      20000))
+      << "needsPairing=" << second.status().needsPairing;
 }
 
 }  // namespace

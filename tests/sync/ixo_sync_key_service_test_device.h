@@ -133,7 +133,9 @@ class ServiceDevice {
         dir.path(), "account-subject", std::move(credentials),
         [this] {
           ++profile_reads;
-          return std::vector<ixo_client::keys::LocalProfile>{{"Default", profile_name_, true}};
+          std::vector<ixo_client::keys::LocalProfile> locals{{"Default", profile_name_, true}};
+          locals.insert(locals.end(), more_profiles.begin(), more_profiles.end());
+          return locals;
         },
         [this] { ++status_changes; }, std::move(config));
   }
@@ -265,6 +267,8 @@ class ServiceDevice {
   std::vector<bool> landing_calls;
   std::vector<std::string> hints;
   int profile_reads = 0;
+  // Local profiles beside "Default", read on this thread.
+  std::vector<ixo_client::keys::LocalProfile> more_profiles;
   int completions = 0;
   int off_thread_completions = 0;
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace ixo_client::sync {
 namespace {
 
@@ -46,6 +48,44 @@ TEST(IxoSyncOwnedKindTest, ParentDepthsCountLinksAndEndOnCycles) {
   // An id listed twice is computed once; an empty map gives 0.
   EXPECT_EQ(ParentDepths({"x", "x"}, {}), (std::map<std::string, int>{{"x", 0}}));
   EXPECT_EQ(ParentDepths({"self"}, {{"self", "self"}}), (std::map<std::string, int>{{"self", 1}}));
+}
+
+TEST(IxoSyncOwnedKindTest, ParentDepthsOfADeepChainAreExactAndQuick) {
+  // 40,000 folders, each inside the one before, listed in a scattered order,
+  // with a short cycle and a branch hanging under it.
+  constexpr int kLevels = 40000;
+  auto name = [](int level) { return "f" + std::to_string(level); };
+  std::map<std::string, std::string> parent;
+  std::vector<std::string> ids;
+  for (int level = 1; level < kLevels; ++level) parent[name(level)] = name(level - 1);
+  for (int level = 0; level < kLevels; ++level) ids.push_back(name((level * 7919) % kLevels));
+  parent["loop-a"] = "loop-b";
+  parent["loop-b"] = "loop-a";
+  parent["hang"] = "loop-a";
+  parent["outside"] = "root-not-listed";
+  for (const char* id : {"hang", "loop-a", "outside", "loop-b"}) ids.push_back(id);
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::map<std::string, int> depths = ParentDepths(ids, parent);
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  const int bound = static_cast<int>(parent.size());
+  for (const int level : {0, 1, 2, 777, kLevels / 2, kLevels - 2, kLevels - 1}) {
+    EXPECT_EQ(depths.at(name(level)), level) << level;
+  }
+  for (int level = 0; level < kLevels; ++level) {
+    if (depths.at(name(level)) == level) continue;
+    ADD_FAILURE() << "level " << level << " has depth " << depths.at(name(level));
+    break;
+  }
+  EXPECT_EQ(depths.at("loop-a"), bound);
+  EXPECT_EQ(depths.at("loop-b"), bound);
+  EXPECT_EQ(depths.at("hang"), bound);
+  EXPECT_EQ(depths.at("outside"), 1);
+  EXPECT_EQ(depths.count("root-not-listed"), 0u);
+  // Generous: one walk per link takes well under a second, one walk per id
+  // and level takes minutes.
+  EXPECT_LT(took, std::chrono::seconds(30));
 }
 
 TEST(IxoSyncOwnedKindTest, ServerChangedIdsNeedBothSnapshotsAndADifference) {

@@ -24,9 +24,13 @@
 //        of that method are failed; with `contents`, only commands of that
 //        kind, 1 commit or 2 GetUpdates; on the key server mode "hang" never answers)
 //        mode "status" (default; answers `status`), "malformed" (200 with
-//        garbage), "error" (200 with error_code), "close" (drops the socket)
+//        garbage), "error" (200 with error_code), "close" (drops the socket),
+//        "empty" (200 with an empty body: no store birthday, nothing else)
+//   POST /control/date               body "omit": command answers carry no Date
+//        header from then on; any other body: they carry one again
 //   POST /control/put                body JSON {tag, sealedPayload (base64), deleted?}
 //        stores an entity as if another client had committed it
+//   POST /control/put-many           body JSON list of the same, stored in order (benchmarks)
 //   GET  /control/entities           JSON list of stored entities
 //   GET  /control/requests           JSON list of received commands
 //   POST /control/quit
@@ -130,6 +134,7 @@ function run() {
     version: 0,
     seq: 0,
     failures: [],  // {count, status, mode, errorCode}
+    omitDate: false,
     requests: [],
     keys: null,
     streams: new Set(),
@@ -146,6 +151,7 @@ function run() {
     state.seq = 0;
     state.pageSize = 100;  // a test's page size must not reach the next test
     state.failures = [];
+    state.omitDate = false;
     state.requests = [];
     state.keys = { account: null, devices: new Map(), joins: new Map(), profiles: new Map(),
                    domains: new Map(), resets: new Set(), nextJoin: 1, keyRequests: [] };
@@ -306,6 +312,7 @@ function run() {
     const auth = req.headers.authorization || '';
     const token = auth.startsWith('Bearer ') ? auth.slice(7) : '';
     const record = { clientId: url.searchParams.get('client_id'), token, contents: 0 };
+    if (state.omitDate) res.sendDate = false;
     state.requests.push(record);
     if (!(await accepted(auth))) return reply(res, 401, Buffer.from('unauthorized'));
     let contents = 0;
@@ -318,6 +325,7 @@ function run() {
     if (failure) {
       if (failure.mode === 'close') return req.socket.destroy();
       if (failure.mode === 'malformed') return reply(res, 200, Buffer.from([0x0a, 0x05, 0x01]));
+      if (failure.mode === 'empty') return reply(res, 200, Buffer.alloc(0));
       if (failure.mode === 'error') {
         return reply(res, 200, Buffer.from(Response.encode(Response.fromObject({
           errorCode: failure.errorCode || 5, storeBirthday: Buffer.from(state.birthday) })).finish()));
@@ -332,6 +340,7 @@ function run() {
     }
     record.contents = message.messageContents;
     const birthday = message.storeBirthday ? message.storeBirthday.toString() : '';
+    record.birthday = birthday;
     if (birthday && birthday !== state.birthday) {
       const answer = Response.fromObject({ errorCode: 2, storeBirthday: Buffer.from(state.birthday) });
       return reply(res, 200, Buffer.from(Response.encode(answer).finish()));
@@ -550,6 +559,7 @@ function run() {
       }
       case '/control/stream-on-commit': state.pushOnCommit = body === '1'; return json(res, {});
       case '/control/token-subjects': return json(res, [...new Set(state.issuerSubjects.values())]);
+      case '/control/date': state.omitDate = body === 'omit'; return json(res, {});
       case '/control/page-size': state.pageSize = Math.max(1, Number(body) || 1); return json(res, {});
       case '/control/fail': state.failures.push(JSON.parse(body)); return json(res, {});
       case '/control/put': {
@@ -563,6 +573,21 @@ function run() {
         e.sealed = p.deleted ? null : Buffer.from(p.sealedPayload || '', 'base64');
         store(e);
         return json(res, { id: e.id, version: e.version });
+      }
+      case '/control/put-many': {
+        const byTag = new Map(state.entities.map((x) => [x.tag, x]));
+        for (const p of JSON.parse(body)) {
+          let e = byTag.get(p.tag);
+          if (!e) {
+            e = { id: `e${state.nextId++}`, tag: p.tag };
+            state.entities.push(e);
+            byTag.set(p.tag, e);
+          }
+          e.deleted = Boolean(p.deleted);
+          e.sealed = p.deleted ? null : Buffer.from(p.sealedPayload || '', 'base64');
+          store(e);
+        }
+        return json(res, { count: state.entities.length });
       }
       case '/control/entities':
         return json(res, state.entities.map((e) => ({
