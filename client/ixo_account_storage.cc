@@ -1,8 +1,11 @@
 #include "ixo_account_storage.h"
 
+#include <cstdio>
+
 #include "ixo_windows.h"
 
 #include "ixo_file_io.h"
+#include "ixo_json_reader.h"
 #include "ixo_log_redaction.h"
 #include "ixo_logging.h"
 #include "ixo_text_conversion.h"
@@ -29,11 +32,51 @@ std::string SanitizePathComponent(std::string_view account_id) {
   return out;
 }
 
+std::string AccountDirectoryName(std::string_view account_id) {
+  std::string name = SanitizePathComponent(account_id);
+  if (account_id.empty() || name == account_id) return name;
+  // FNV-1a over the raw bytes.
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : account_id) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char suffix[20];
+  snprintf(suffix, sizeof(suffix), "-%016llx", static_cast<unsigned long long>(hash));
+  return name + suffix;
+}
+
 namespace {
 
 bool EnsureDirectory(const std::wstring& dir) {
   return CreateDirectoryW(dir.c_str(), nullptr) ||
          GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A directory under the replaced name may be any of the ids that share it;
+// it is this account's for certain only when its cached profile says so.
+void AdoptEarlierDirectory(const std::wstring& users, const std::string& account_id,
+                           const std::wstring& dir) {
+  const std::string earlier = SanitizePathComponent(account_id);
+  if (earlier == AccountDirectoryName(account_id) || Exists(dir)) return;
+  const std::wstring old_dir = users + Utf8ToWide(earlier);
+  const std::wstring cache = old_dir + L"\\IxoAccountProfile.json";
+  std::string text;
+  if (!Exists(cache) || !TryReadFileToString(cache, &text)) return;
+  // Read only: a damaged cache stays where it is, for its own account to find.
+  const std::optional<base::DictValue> profile = ParseJsonDict(text, 0, 20);
+  const std::string* owner = profile ? profile->FindString("auth0_id") : nullptr;
+  if (!owner || *owner != account_id) return;
+  if (MoveFileExW(old_dir.c_str(), dir.c_str(), 0)) {
+    LOG(INFO) << "[IxoClient] account directory moved to its own name "
+              << RedactIdForLog(AccountDirectoryName(account_id));
+  } else {
+    LOG(ERROR) << "[IxoClient] account directory not moved err=" << GetLastError();
+  }
 }
 
 }  // namespace
@@ -48,7 +91,10 @@ std::string ActiveAccountId(uint8_t session_state, const std::string& subject, i
 
 std::wstring AccountDirectoryPath(const std::wstring& base,
                                   const std::string& account_id) {
-  return base + L"\\Ixo\\users\\" + Utf8ToWide(SanitizePathComponent(account_id));
+  const std::wstring users = base + L"\\Ixo\\users\\";
+  const std::wstring dir = users + Utf8ToWide(AccountDirectoryName(account_id));
+  if (!base.empty()) AdoptEarlierDirectory(users, account_id, dir);
+  return dir;
 }
 
 std::wstring EnsureAccountDirectory(const std::wstring& base,
@@ -61,7 +107,7 @@ std::wstring EnsureAccountDirectory(const std::wstring& base,
       !EnsureDirectory(dir + L"\\defaults")) {
     LOG(ERROR)
         << "[IxoClient] cannot create the account directory for "
-        << RedactIdForLog(SanitizePathComponent(account_id));
+        << RedactIdForLog(AccountDirectoryName(account_id));
     return std::wstring();
   }
   return dir;

@@ -13,9 +13,16 @@
 namespace ixo_client {
 
 // The account id as one path component: plain when it is already safe, else
-// an escaped form; never the same for two ids, never a device name. "" gives
-// "default-account-id".
+// with each byte Windows refuses in a name (and one trailing full stop or
+// space) replaced by "_", so two ids may share it. "" gives
+// "default-account-id". Earlier versions named account directories so.
 std::string SanitizePathComponent(std::string_view account_id);
+
+// The name of the account's directory: the id itself when it needed no
+// replacement (the names stored directories carry), else the replaced form,
+// "-" and 16 hexadecimal digits of a hash of the raw id, so that ids differing
+// only in replaced bytes get directories of their own.
+std::string AccountDirectoryName(std::string_view account_id);
 
 // The account whose data the coordinator opens: the subject while a session
 // exists (state not 0) and either onboarding finished (login phase 6 or more)
@@ -23,7 +30,9 @@ std::string SanitizePathComponent(std::string_view account_id);
 std::string ActiveAccountId(uint8_t session_state, const std::string& subject, int login_phase,
                             bool guest_chosen);
 
-// base + "\Ixo\users\" + the sanitised account id; creates nothing.
+// base + "\Ixo\users\" + AccountDirectoryName(account_id). The directory an
+// earlier version made under the replaced name moves there once, when its
+// cached account profile names exactly this id; nothing else is created.
 std::wstring AccountDirectoryPath(const std::wstring& base,
                                   const std::string& account_id);
 

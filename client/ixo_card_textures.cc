@@ -75,17 +75,14 @@ std::wstring SealCacheFileName(const ProfileCardStyle& style, int width, int hei
          SizeText(width, height) + L".png";
 }
 
-bool WritePngFile(IWICImagingFactory* factory, const std::wstring& path, const uint8_t* pixels,
-                  int width, int height) {
-  if (!factory || !pixels || width <= 0 || height <= 0) return false;
-  ComPtr<IWICStream> stream;
-  if (FAILED(factory->CreateStream(stream.put())) ||
-      FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE))) {
-    return false;
-  }
+namespace {
+
+// Encodes the BGRA buffer as one PNG frame into the stream.
+bool EncodePngInto(IWICImagingFactory* factory, IWICStream* stream, const uint8_t* pixels,
+                   int width, int height) {
   ComPtr<IWICBitmapEncoder> encoder;
   if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) ||
-      FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache))) {
+      FAILED(encoder->Initialize(stream, WICBitmapEncoderNoCache))) {
     return false;
   }
   ComPtr<IWICBitmapFrameEncode> frame;
@@ -106,6 +103,48 @@ bool WritePngFile(IWICImagingFactory* factory, const std::wstring& path, const u
     return false;
   }
   return SUCCEEDED(encoder->Commit());
+}
+
+}  // namespace
+
+bool WritePngFile(IWICImagingFactory* factory, const std::wstring& path, const uint8_t* pixels,
+                  int width, int height) {
+  if (!factory || !pixels || width <= 0 || height <= 0) return false;
+  ComPtr<IWICStream> stream;
+  if (FAILED(factory->CreateStream(stream.put())) ||
+      FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE))) {
+    return false;
+  }
+  return EncodePngInto(factory, stream.get(), pixels, width, height);
+}
+
+bool EncodePng(IWICImagingFactory* factory, const uint8_t* pixels, int width, int height,
+               std::string* bytes) {
+  bytes->clear();
+  if (!factory || !pixels || width <= 0 || height <= 0) return false;
+  ComPtr<IStream> memory;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, memory.put()))) return false;
+  ComPtr<IWICStream> stream;
+  if (FAILED(factory->CreateStream(stream.put())) ||
+      FAILED(stream->InitializeFromIStream(memory.get())) ||
+      !EncodePngInto(factory, stream.get(), pixels, width, height)) {
+    return false;
+  }
+  STATSTG stat{};
+  HGLOBAL global = nullptr;
+  if (FAILED(memory->Stat(&stat, STATFLAG_NONAME)) ||
+      FAILED(GetHGlobalFromStream(memory.get(), &global)) || !global) {
+    return false;
+  }
+  const size_t size = static_cast<size_t>(stat.cbSize.QuadPart);
+  const void* data = GlobalLock(global);
+  if (!data || size == 0 || size > GlobalSize(global)) {
+    if (data) GlobalUnlock(global);
+    return false;
+  }
+  bytes->assign(static_cast<const char*>(data), size);
+  GlobalUnlock(global);
+  return true;
 }
 
 CardPixels LoadOrRenderTexture(IWICImagingFactory* factory, const std::wstring& cache_directory,

@@ -40,6 +40,9 @@ std::shared_ptr<const CardTextureSet> BuildCardTextures(IWICImagingFactory* fact
 // A 32-bit BGRA buffer of width x height written as a PNG file in place.
 [[nodiscard]] bool WritePngFile(IWICImagingFactory* factory, const std::wstring& path,
                                 const uint8_t* pixels, int width, int height);
+// The same buffer as the bytes of a PNG file, for a caller that stores them.
+[[nodiscard]] bool EncodePng(IWICImagingFactory* factory, const uint8_t* pixels, int width,
+                             int height, std::string* bytes);
 
 // Reads directory\file_name when it decodes to exactly width x height, else
 // renders and (re)writes it. Empty only when the renderer refuses the size.

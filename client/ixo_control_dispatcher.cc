@@ -137,19 +137,25 @@ void IxoControlDispatcher::Create(ixo_framework::IxoFramework* framework) {
 }
 
 void IxoControlDispatcher::Shutdown() {
-  HWND window = window_.exchange(nullptr);
+  HWND window = nullptr;
+  std::set<IxoControlRequest*> posted;
+  {
+    // After this no connection thread posts: each finds no window.
+    std::lock_guard<std::mutex> hold(carry_lock_);
+    window = window_.exchange(nullptr);
+    posted.swap(posted_);
+  }
   for (IxoControlRequest* request : parked_) AnswerNotReady(request);
   parked_.clear();
   for (IxoControlRequest* request : queue_) AnswerNotReady(request);
   queue_.clear();
+  // Calls posted but not yet delivered would otherwise wait out their limit
+  // and leave their record behind, whether their message is still queued or
+  // was lost.
+  for (IxoControlRequest* request : posted) AnswerNotReady(request);
   if (window) {
-    // Calls posted but not yet delivered would otherwise wait out their limit
-    // and leave their record behind.
     MSG msg;
     while (PeekMessageW(&msg, window, kRunCommand, kFilterTargets, PM_REMOVE)) {
-      if (msg.message != kRefreshFilters && msg.lParam) {
-        AnswerNotReady(reinterpret_cast<IxoControlRequest*>(msg.lParam));
-      }
     }
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
@@ -173,9 +179,10 @@ LRESULT CALLBACK IxoControlDispatcher::WindowProc(HWND window, UINT message, WPA
   }
   auto* self = reinterpret_cast<IxoControlDispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   const bool carried = message == kRunCommand || message == kAdmit || message == kFilterTargets;
-  if (!self) {
-    if (carried && lparam) AnswerNotReady(reinterpret_cast<IxoControlRequest*>(lparam));
-    return carried ? 0 : DefWindowProcW(window, message, wparam, lparam);
+  // Without the dispatcher, Shutdown has answered every carried call already.
+  if (!self) return carried ? 0 : DefWindowProcW(window, message, wparam, lparam);
+  if (carried && (!lparam || !self->Received(reinterpret_cast<IxoControlRequest*>(lparam)))) {
+    return 0;
   }
   try {
     return self->OnMessage(message, wparam, lparam);
@@ -215,12 +222,20 @@ LRESULT IxoControlDispatcher::OnMessage(UINT message, WPARAM wparam, LPARAM lpar
 // ----- Carrying calls to the user-interface thread -----
 
 bool IxoControlDispatcher::Carry(IxoControlRequest* request, UINT message) {
-  HWND window = window_.load();
-  if (!window || !PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(request))) {
-    delete request;
-    return false;
+  {
+    std::lock_guard<std::mutex> hold(carry_lock_);
+    HWND window = window_.load();
+    if (window) posted_.insert(request);
+    if (window && PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(request))) return true;
+    posted_.erase(request);
   }
-  return true;
+  delete request;
+  return false;
+}
+
+bool IxoControlDispatcher::Received(IxoControlRequest* request) {
+  std::lock_guard<std::mutex> hold(carry_lock_);
+  return posted_.erase(request) != 0;
 }
 
 std::string IxoControlDispatcher::RunCommand(int64_t connection_id, const std::string& type,

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,9 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
                                      LPARAM lparam) noexcept;
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   bool Carry(IxoControlRequest* request, UINT message);
+  // True when the carried call is still the window's to answer (Shutdown has
+  // not answered it).
+  bool Received(IxoControlRequest* request);
   void Dispatch(IxoControlRequest* request);
   void DrainQueue();
   void ProcessRequest(IxoControlRequest* request);
@@ -175,6 +179,10 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
   Limits limits_;
   ixo_framework::IxoFramework* framework_ = nullptr;  // Not owned; may be null.
   std::atomic<HWND> window_{nullptr};
+  // Calls posted to the window and not yet taken off its queue. Shutdown
+  // answers those itself: a message posted as the window goes is lost with it.
+  std::mutex carry_lock_;  // guards posted_ and the post against Shutdown
+  std::set<IxoControlRequest*> posted_;
   std::map<std::string, Verb> verbs_;
   std::deque<IxoControlRequest*> queue_;
   std::vector<IxoControlRequest*> parked_;

@@ -224,9 +224,16 @@ void IxoControlServer::Stop() noexcept {
     }
     threads.swap(connection_threads_);
   }
+  const ULONGLONG deadline = GetTickCount64() + options_.stop_wait_ms;
+  size_t stuck = 0;
   for (HANDLE thread : threads) {
-    WaitForSingleObject(thread, INFINITE);
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    if (WaitForSingleObject(thread, left) != WAIT_OBJECT_0) ++stuck;
     CloseHandle(thread);
+  }
+  if (stuck > 0) {
+    LOG(ERROR) << "[IxoControl] " << stuck << " connection thread(s) still running at stop";
   }
   if (stop_event_) {
     CloseHandle(stop_event_);

@@ -30,6 +30,9 @@ inline constexpr wchar_t kControlPointerFileSddl[] = L"D:P(A;;GA;;;SY)(A;;GA;;;O
 inline constexpr int32_t kControlConnectionLimit = 16;
 inline constexpr uint64_t kAgentQueueLimit = 16777216;
 inline constexpr DWORD kControlFlushTimeoutMs = 5000;
+// Longer than a flush and a request head together: a thread still running
+// after it is stuck, and Stop no longer waits for it.
+inline constexpr DWORD kControlStopWaitMs = 20000;
 
 // n random bytes as 2n lower-case hexadecimal digits; false leaves `out` as it was.
 [[nodiscard]] bool RandomHex(size_t n, std::string* out);
@@ -61,6 +64,8 @@ class IxoControlServer {
     uint64_t head_timeout_ms = kControlHeadTimeoutMs;
     // How long a finished connection waits for its client to read the rest.
     DWORD flush_timeout_ms = kControlFlushTimeoutMs;
+    // How long Stop waits for the connection threads, all together.
+    DWORD stop_wait_ms = kControlStopWaitMs;
   };
 
   IxoControlServer();
@@ -75,7 +80,9 @@ class IxoControlServer {
   void Start(const std::wstring& user_data_dir, IxoControlServerDelegate* delegate,
              ixo_framework::IxoFramework* framework, IxoDevToolsAccessPolicy* policy = nullptr);
   // Cancels the pending connect, severs every connection and joins every
-  // thread; afterwards nothing calls the delegate or the framework.
+  // thread, waiting at most `stop_wait_ms` for the connection threads (one
+  // still running then is logged and left); afterwards nothing calls the
+  // delegate or the framework but such a thread.
   void Stop() noexcept;
 
   void PushEvent(const std::string& name, const std::string& payload_text);

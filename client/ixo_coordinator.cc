@@ -887,6 +887,9 @@ void IxoCoordinator::OnControlTimer(UINT id) {
       KillTimerId(id);
       DrainExternalUrls();
       break;
+    case kTimerBridgeChunks:
+      ExpireBridgeChunks();
+      break;
     case 11:
     case 12:
     case 16:

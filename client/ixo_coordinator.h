@@ -91,6 +91,7 @@ enum ControlTimer : UINT {
   kTimerReapClosedWindows = 9,
   kTimerQuitWatchdog = 10,
   kTimerExternalLinks = 13,
+  kTimerBridgeChunks = 18,
 };
 
 inline constexpr UINT kHousekeepingIntervalMs = 10000;
@@ -576,6 +577,9 @@ class IxoCoordinator final : public SidebarModelHost,
   void ReplyWindowTheme(int64_t reply_handle, const std::string& payload);
   // One "bridge.chunk" message (ixo_coordinator_bridge_chunks.cc).
   void OnBridgeChunk(int64_t reply_handle, const std::string& sender, const std::string& payload);
+  // Drops chunked messages whose sender went quiet (timer 18 while any wait).
+  void ExpireBridgeChunks();
+  size_t pending_bridge_chunks() const { return bridge_chunks_.size(); }
   bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override;
   bool HandleSignInCallback(const std::string& url) override;
   std::string SyncBearerToken() override;
@@ -908,6 +912,8 @@ class IxoCoordinator final : public SidebarModelHost,
       ixo_framework::WindowId window, const ClearRecord& record,
       std::map<ixo_framework::TabId, ixo_framework::TabId>* id_map);
   void PushClearUndo(ixo_framework::WindowId window, uint64_t record_id);
+  // Marks the record as one the engine will not carry out.
+  void NoteRefusedClear(ixo_framework::WindowId window, uint64_t record_id);
   int64_t ShellWindowIdOf(ixo_framework::WindowId window) { return ShellIdOfWindow(window); }
   // The engine window closed: its records go.
   void EraseClearState(ixo_framework::WindowId window);
@@ -1131,6 +1137,7 @@ class IxoCoordinator final : public SidebarModelHost,
     int32_t received = 0;
     std::vector<std::string> chunks;
     uint64_t started = 0;
+    size_t bytes = 0;  // decoded bytes held in the slots
   };
   std::map<std::string, BridgeChunkAssembly> bridge_chunks_;
   // The engine gets the stored preferences at the first profile load only;

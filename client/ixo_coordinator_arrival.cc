@@ -314,6 +314,10 @@ void IxoCoordinator::CompleteWindowRequest(ixo_framework::WindowId window,
   if (framework_) {
     for (const std::string& url : request.urls) framework_->OpenUrlInWindow(window, url.c_str());
   }
+  for (const auto& [source, tab] : request.moved_tabs) {
+    if (!framework_) break;
+    framework_->CloseTab(source, tab);
+  }
   for (ixo_framework::WindowId kiosk_window : request.kiosk_windows_to_close) {
     if (IxoHostedKiosk* kiosk = shell_table_.FindKiosk(kiosk_window)) {
       PostClose(kiosk->window_handle());

@@ -11,8 +11,15 @@ namespace ixo_client {
 namespace {
 
 constexpr uint64_t kChunkAssemblyMaxAgeMs = 60000;
+constexpr UINT kChunkSweepMs = 10000;
 constexpr int kMaxChunks = 1024;
 constexpr size_t kMaxAssembledBytes = 64u * 1024 * 1024;
+// What unfinished messages may hold: an extension cannot make the client keep
+// more than this for it, nor all of them together more than twice that.
+constexpr size_t kMaxAssembliesPerSender = 16;
+constexpr size_t kMaxAssemblies = 64;
+constexpr size_t kMaxSenderBytes = kMaxAssembledBytes;
+constexpr size_t kMaxHeldBytes = 2 * kMaxAssembledBytes;
 
 void ReplyBridgeError(ixo_framework::IxoFramework* framework, int64_t reply_handle,
                       const char* code) {
@@ -26,14 +33,19 @@ void ReplyBridgeError(ixo_framework::IxoFramework* framework, int64_t reply_hand
 
 }  // namespace
 
-void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& sender,
-                                   const std::string& payload) {
+void IxoCoordinator::ExpireBridgeChunks() {
   const uint64_t now = Now();
   // Abandoned transfers are dropped without a reply.
   for (auto it = bridge_chunks_.begin(); it != bridge_chunks_.end();) {
     it = now - it->second.started > kChunkAssemblyMaxAgeMs ? bridge_chunks_.erase(it)
                                                            : std::next(it);
   }
+  if (bridge_chunks_.empty()) KillTimerId(kTimerBridgeChunks);
+}
+
+void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& sender,
+                                   const std::string& payload) {
+  ExpireBridgeChunks();
   std::optional<base::DictValue> chunk = ParseJsonDict(payload, 0, 200);
   const std::string* id = chunk ? chunk->FindString("id") : nullptr;
   const std::string* type = chunk ? chunk->FindString("type") : nullptr;
@@ -46,13 +58,28 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
     return;
   }
   const std::string index = sender + "/" + *id;
+  size_t sender_count = 0;
+  size_t sender_bytes = 0;
+  size_t held_bytes = 0;
+  for (const auto& [key, other] : bridge_chunks_) {
+    held_bytes += other.bytes;
+    if (other.sender != sender) continue;
+    ++sender_count;
+    sender_bytes += other.bytes;
+  }
+  if (!bridge_chunks_.count(index) &&
+      (sender_count >= kMaxAssembliesPerSender || bridge_chunks_.size() >= kMaxAssemblies)) {
+    ReplyBridgeError(framework_, reply_handle, "busy");
+    return;
+  }
   BridgeChunkAssembly& assembly = bridge_chunks_[index];
   if (assembly.total == 0) {
     assembly.inner_type = *type;
     assembly.sender = sender;
     assembly.total = *total;
     assembly.chunks.assign(static_cast<size_t>(*total), std::string());
-    assembly.started = now;
+    assembly.started = Now();
+    if (bridge_chunks_.size() == 1) ArmTimer(kTimerBridgeChunks, kChunkSweepMs);
   }
   std::string decoded;
   if (assembly.total != *total || assembly.inner_type != *type || !Base64Decode(*data, &decoded)) {
@@ -61,8 +88,18 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
     return;
   }
   std::string& slot = assembly.chunks[static_cast<size_t>(*seq)];
+  // The limits hold while the message grows, not only once it is whole.
+  const size_t grown = assembly.bytes - slot.size() + decoded.size();
+  const size_t others = sender_bytes - assembly.bytes;
+  if (grown > kMaxAssembledBytes || others + grown > kMaxSenderBytes ||
+      held_bytes - assembly.bytes + grown > kMaxHeldBytes) {
+    bridge_chunks_.erase(index);
+    ReplyBridgeError(framework_, reply_handle, "tooLarge");
+    return;
+  }
   if (slot.empty() && !decoded.empty()) ++assembly.received;
   if (!slot.empty() && decoded.empty()) --assembly.received;
+  assembly.bytes = grown;
   slot = std::move(decoded);
   if (assembly.received < assembly.total) {
     if (*seq == assembly.total - 1) {
@@ -74,18 +111,17 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
     return;
   }
   std::string whole;
-  for (const std::string& part : assembly.chunks) {
-    if (whole.size() + part.size() > kMaxAssembledBytes) {
-      bridge_chunks_.erase(index);
-      ReplyBridgeError(framework_, reply_handle, "tooLarge");
-      return;
-    }
-    whole += part;
-  }
+  whole.reserve(assembly.bytes);
+  for (const std::string& part : assembly.chunks) whole += part;
   const std::string inner_type = assembly.inner_type;
   bridge_chunks_.erase(index);
-  // The payload is a C text: it ends at the first zero byte.
-  ExtensionMessage(reply_handle, sender, inner_type, std::string(whole.c_str()));
+  if (bridge_chunks_.empty()) KillTimerId(kTimerBridgeChunks);
+  // A payload is text: one with a zero byte is refused rather than cut short.
+  if (whole.find('\0') != std::string::npos) {
+    ReplyBridgeError(framework_, reply_handle, "invalid");
+    return;
+  }
+  ExtensionMessage(reply_handle, sender, inner_type, whole);
 }
 
 }  // namespace ixo_client

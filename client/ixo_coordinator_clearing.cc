@@ -185,7 +185,8 @@ RestoreRequestJson BuildRestoreRequest(const ClearRecord& record, const WindowSn
 namespace {
 
 // Records the action under a new id; earlier actions of the window that the
-// engine never carried out are dropped.
+// engine refused are dropped. One it took but has not reported yet stays: its
+// undo and archive entries come with the report.
 uint64_t AppendClearRecord(TabClearing& clearing, WindowId window, ClearRecord record,
                            ClearKind kind, bool from_undo_redo) {
   record.kind = kind;
@@ -193,10 +194,25 @@ uint64_t AppendClearRecord(TabClearing& clearing, WindowId window, ClearRecord r
   record.undoable = from_undo_redo;
   if (!from_undo_redo) clearing.confirmPending.insert(record.id);
   ClearState& state = clearing.clearStates[window];
-  std::erase_if(state.records, [](const ClearRecord& r) { return !r.undoable; });
+  std::erase_if(state.records, [&](const ClearRecord& r) {
+    if (r.undoable || !r.refused) return false;
+    clearing.confirmPending.erase(r.id);
+    return true;
+  });
   state.records.push_back(std::move(record));
   if (state.records.size() > kMaxClearRecords) state.records.erase(state.records.begin());
   return state.records.back().id;
+}
+
+// True when an earlier action of the window that the engine has not reported
+// yet closes the tab: the tab belongs to that action's record alone.
+bool ClosingAlready(const TabClearing& clearing, WindowId window, TabId tab) {
+  auto it = clearing.clearStates.find(window);
+  if (it == clearing.clearStates.end()) return false;
+  for (const ClearRecord& record : it->second.records) {
+    if (!record.refused && record.pendingTabIds.count(tab)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -225,25 +241,43 @@ void IxoCoordinator::ClearAllTabs(WindowId window, bool from_undo_redo) {
   std::vector<TabId> order;
   for (const WindowSnapshotTab* tab : ClearableTabs(*snapshot)) {
     if (tab->active || (!tab->split_id.empty() && active_splits.count(tab->split_id))) continue;
+    if (ClosingAlready(clearing_, window, tab->tab_id)) continue;
     order.push_back(tab->tab_id);
   }
   if (order.empty()) return;
-  AppendClearRecord(clearing_, window,
-                    BuildClearRecord(*snapshot, std::set<TabId>(order.begin(), order.end())),
-                    ClearKind::kClearAll, from_undo_redo);
+  const uint64_t id =
+      AppendClearRecord(clearing_, window,
+                        BuildClearRecord(*snapshot, std::set<TabId>(order.begin(), order.end())),
+                        ClearKind::kClearAll, from_undo_redo);
   // The engine may report the window inside each call: only the copied ids are used.
-  for (TabId tab : order) framework_->CloseTab(window, tab);
+  bool taken = false;
+  for (TabId tab : order) {
+    if (!framework_) break;
+    taken |= framework_->CloseTab(window, tab);
+  }
+  if (!taken) NoteRefusedClear(window, id);
+}
+
+void IxoCoordinator::NoteRefusedClear(WindowId window, uint64_t record_id) {
+  auto state = clearing_.clearStates.find(window);
+  if (state == clearing_.clearStates.end()) return;
+  for (ClearRecord& record : state->second.records) {
+    if (record.id == record_id) record.refused = true;
+  }
 }
 
 void IxoCoordinator::CloseTabs(WindowId window, const std::vector<TabId>& tabs,
                                bool from_undo_redo) {
   if (!framework_ || tabs.empty()) return;
   bool partial_split = false;
+  uint64_t record_id = 0;
   if (const WindowSnapshot* snapshot = window_cache_.Find(window)) {
     const std::set<TabId> given(tabs.begin(), tabs.end());
     std::set<TabId> present;
     for (const WindowSnapshotTab& tab : snapshot->tabs) {
-      if (given.count(tab.tab_id)) present.insert(tab.tab_id);
+      if (given.count(tab.tab_id) && !ClosingAlready(clearing_, window, tab.tab_id)) {
+        present.insert(tab.tab_id);
+      }
     }
     for (const ixo_framework::WindowSnapshotSplit& split : snapshot->splits) {
       const std::vector<TabId> panes = SplitPanesOf(split);
@@ -252,8 +286,8 @@ void IxoCoordinator::CloseTabs(WindowId window, const std::vector<TabId>& tabs,
       if (closing > 0 && closing < panes.size()) partial_split = true;
     }
     if (!present.empty() && !IsRestoring(clearing_, window, Now())) {
-      AppendClearRecord(clearing_, window, BuildClearRecord(*snapshot, present),
-                        ClearKind::kCloseTabs, from_undo_redo);
+      record_id = AppendClearRecord(clearing_, window, BuildClearRecord(*snapshot, present),
+                                    ClearKind::kCloseTabs, from_undo_redo);
     }
   }
   const std::vector<TabId> ids = tabs;  // the caller's list may change under the engine's reports
@@ -261,10 +295,12 @@ void IxoCoordinator::CloseTabs(WindowId window, const std::vector<TabId>& tabs,
       framework_->CloseTabList(window, ids.data(), static_cast<int32_t>(ids.size()))) {
     return;
   }
+  bool taken = false;
   for (TabId tab : ids) {
     if (!framework_) return;
-    framework_->CloseTab(window, tab);
+    taken |= framework_->CloseTab(window, tab);
   }
+  if (!taken && record_id != 0) NoteRefusedClear(window, record_id);
 }
 
 void IxoCoordinator::NoteClearedTabs(const WindowSnapshot& snapshot) {
@@ -274,7 +310,9 @@ void IxoCoordinator::NoteClearedTabs(const WindowSnapshot& snapshot) {
   state.restoring = false;
   std::set<TabId> present;
   for (const WindowSnapshotTab& tab : snapshot.tabs) present.insert(tab.tab_id);
-  uint64_t carried_out = 0;
+  // Every action the report shows carried out, oldest first: two closes the
+  // engine reports together are two undo steps.
+  std::vector<uint64_t> carried;
   for (ClearRecord& record : state.records) {
     if (record.pendingTabIds.empty()) continue;
     const bool none_before = record.closedTabIds.empty();
@@ -288,11 +326,14 @@ void IxoCoordinator::NoteClearedTabs(const WindowSnapshot& snapshot) {
     }
     if (none_before && !record.closedTabIds.empty()) {
       record.undoable = true;
-      carried_out = record.id;
+      carried.push_back(record.id);
     }
   }
+  const uint64_t carried_out = carried.empty() ? 0 : carried.back();
   ClearKind kind = ClearKind::kCloseTabs;
-  for (const ClearRecord& record : state.records) {
+  // The archive may run engine code: the records are copied first.
+  const std::vector<ClearRecord> records = state.records;
+  for (const ClearRecord& record : records) {
     ArchiveClosedTabs(snapshot.window_id, record);
     if (record.id == carried_out) kind = record.kind;
   }
@@ -304,7 +345,7 @@ void IxoCoordinator::NoteClearedTabs(const WindowSnapshot& snapshot) {
   if (carried_out == 0) return;
   const bool confirm = clearing_.confirmPending.count(carried_out) > 0;
   const WindowId window = snapshot.window_id;
-  PushClearUndo(window, carried_out);
+  for (uint64_t id : carried) PushClearUndo(window, id);
   if (!confirm || kind != ClearKind::kClearAll) return;
   IxoHostedShell* shell = shell_table_.FindByKey(window);
   HWND owner = shell ? shell->window_handle() : nullptr;

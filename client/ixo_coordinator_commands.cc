@@ -349,7 +349,13 @@ bool IxoCoordinator::TransferTab(IxoHostedShell* source_shell, WindowId source, 
     return false;
   } else if (target <= 0) {
     services_->url_rule_router().Route(space_id, url, source, 0);
-    if (move && framework_) framework_->CloseTab(source, tab);
+    // The tab closes once the Space's new window has its page: a window
+    // request that is refused or never answered leaves the tab where it was.
+    if (move) {
+      if (WindowRequest* request = shell_table_.FindCarrying(space_id, url)) {
+        request->moved_tabs.emplace_back(source, tab);
+      }
+    }
     refresh_source();
     return true;
   }

@@ -8,6 +8,8 @@
 #include "ixo_windows.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <string_view>
 #include <utility>
 
 namespace ixo_client {
@@ -162,7 +164,59 @@ bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
   return FillAndReplace(file, temp, path, bytes);
 }
 
+namespace {
+
+bool IsHexRun(std::wstring_view text) {
+  return !text.empty() && text.find_first_not_of(L"0123456789abcdef") == std::wstring_view::npos;
+}
+
+// `name` + ".ixo-" + three runs of lower-case hex digits joined by "-" +
+// ".partial": the names WriteUserFileAtomic gives its temporaries of `name`.
+bool IsUserTemporaryOf(std::wstring_view found, std::wstring_view name) {
+  constexpr std::wstring_view kMiddle = L".ixo-";
+  constexpr std::wstring_view kEnd = L".partial";
+  if (found.size() <= name.size() + kMiddle.size() + kEnd.size() ||
+      _wcsnicmp(found.data(), name.data(), name.size()) != 0 ||
+      found.substr(name.size(), kMiddle.size()) != kMiddle ||
+      found.substr(found.size() - kEnd.size()) != kEnd) {
+    return false;
+  }
+  std::wstring_view runs = found.substr(name.size() + kMiddle.size(),
+                                        found.size() - name.size() - kMiddle.size() - kEnd.size());
+  for (int i = 0; i < 2; ++i) {
+    const size_t dash = runs.find(L'-');
+    if (dash == std::wstring_view::npos || !IsHexRun(runs.substr(0, dash))) return false;
+    runs.remove_prefix(dash + 1);
+  }
+  return IsHexRun(runs);
+}
+
+// A process killed while it wrote `path` left its temporary beside it. Only
+// names of this writer's own pattern for that file go, and only files no one
+// holds open: a writer still at work shares nothing, so its delete fails.
+void RemoveStaleUserTemporaries(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((path + L".ixo-*.partial").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (!IsUserTemporaryOf(found.cFileName, name)) continue;
+    const std::wstring stale = folder + found.cFileName;
+    if (DeleteFileW(stale.c_str())) {
+      LOG(INFO) << "[IxoFile] removed a stale temporary " << RedactPathForLog(stale);
+    }
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+}  // namespace
+
 bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes) {
+  RemoveStaleUserTemporaries(path);
   // The folder is the user's: the temporary name is new each time and made
   // with CREATE_NEW, so no file of theirs is ever truncated or replaced.
   static LONG counter = 0;

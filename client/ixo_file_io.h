@@ -38,7 +38,8 @@ enum class JsonFileLoadResult : int {
 [[nodiscard]] bool WriteFileAtomic(const std::wstring& path, std::string_view bytes);
 
 // The same for a file in a folder the user chose: the temporary file gets a
-// fresh name that no existing file has, so nothing beside `path` is touched.
+// fresh name that no existing file has, so nothing beside `path` is touched
+// but the temporaries of `path` that a killed write of this kind left.
 [[nodiscard]] bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes);
 
 // Moves the file to path + ".corrupt-" + milliseconds since 1970 (UTC). An

@@ -1,6 +1,7 @@
 #include "ixo_profile_card.h"
 
 #include "ixo_com_ptr.h"
+#include "ixo_file_io.h"
 #include "ixo_identity.h"
 #include "ixo_logging.h"
 #include "ixo_shapes.h"
@@ -316,8 +317,12 @@ bool IxoProfileCard::ExportWithImaging(const std::wstring& path, COLORREF backdr
       }
     }
   }
+  // The user's file is replaced whole, never written in place: a kill leaves
+  // the old picture or the new one.
+  std::string png;
   const bool written =
-      WritePngFile(factory.get(), path, canvas.data(), kCardExportWidth, kCardExportHeight);
+      EncodePng(factory.get(), canvas.data(), kCardExportWidth, kCardExportHeight, &png) &&
+      WriteUserFileAtomic(path, png);
   if (!written) LOG(ERROR) << "[HoloCard] export: PNG write failed";
   return written;
 }

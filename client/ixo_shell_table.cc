@@ -1,5 +1,7 @@
 #include "ixo_shell_table.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace ixo_client {
@@ -200,6 +202,20 @@ WindowRequest* ShellTable::FindMergeTarget(int64_t slot, const std::string& spac
     return const_cast<WindowRequest*>(found);
   }
   return const_cast<WindowRequest*>(FindTakeover(slot, space_id));
+}
+
+WindowRequest* ShellTable::FindCarrying(const std::string& space_id, const std::string& url) {
+  auto carries = [&](const WindowRequest& request) {
+    return request.kind == WindowRequestKind::kSpaceBrowser && request.space_id == space_id &&
+           std::find(request.urls.begin(), request.urls.end(), url) != request.urls.end();
+  };
+  for (auto& [token, request] : requests_) {
+    if (carries(request)) return &request;
+  }
+  for (auto& [window, request] : takeovers_) {
+    if (carries(request)) return &request;
+  }
+  return nullptr;
 }
 
 std::vector<WindowRequest> ShellTable::TakeExpiredRequests(uint64_t now) {

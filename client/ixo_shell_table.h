@@ -91,6 +91,9 @@ class ShellTable {
   // The pending Space-browser request, else the take-over, that a second
   // requester of that window joins; null when neither waits.
   WindowRequest* FindMergeTarget(int64_t slot, const std::string& space_id);
+  // The pending Space-browser request or take-over for the Space that will
+  // open `url`; null when none does.
+  WindowRequest* FindCarrying(const std::string& space_id, const std::string& url);
 
   // Pending requests whose deadline has passed, then take-overs; expired
   // Space-browser requests with URLs are also kept as late requests (at most 16,

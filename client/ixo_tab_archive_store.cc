@@ -165,10 +165,15 @@ bool IxoTabArchiveStore::PurgeProfile(const std::string& profile_id) {
     if (!s.is_valid()) return false;
     s.BindText(1, profile_id);
   }
+  // One transaction: a kill or a failed step leaves the profile's rows all there.
+  if (db_.Execute("BEGIN;") != kSqlOk) return false;
   for (IxoSqlStatement& s : statements) {
-    if (s.Step() != kSqlDone) return false;
+    if (s.Step() != kSqlDone) {
+      Rollback();
+      return false;
+    }
   }
-  return true;
+  return Commit();
 }
 
 std::map<std::string, IxoTabArchivePreference> IxoTabArchiveStore::LoadPreferences() {

@@ -54,7 +54,7 @@ class IxoTabArchiveStore {
                                              const std::string& space_id);
   // Only the entries still marked pending, in listing order.
   std::vector<IxoTabArchiveRecord> ListPending();
-  // Not atomic: rows deleted before a failing step stay deleted.
+  // All or nothing: the entries, the setting and the activity go together.
   bool PurgeProfile(const std::string& profile_id);
   std::map<std::string, IxoTabArchivePreference> LoadPreferences();
   bool SetPreference(const std::string& profile_id, int32_t idle_minutes, int64_t now);

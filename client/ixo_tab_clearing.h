@@ -43,6 +43,8 @@ struct ClearRecord {
   std::set<ixo_framework::TabId> pendingTabIds;
   std::set<ixo_framework::TabId> closedTabIds;
   bool undoable = false;
+  // The engine answered no to every close of the action: it will not happen.
+  bool refused = false;
 };
 
 struct ClearState {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixo_framework.h"
@@ -32,6 +33,9 @@ struct WindowRequest {
   std::vector<std::string> urls;
   // Kiosk windows the arriving window replaces; closed once it is placed.
   std::vector<ixo_framework::WindowId> kiosk_windows_to_close;
+  // Tabs moved into the arriving window: each closes in its own window once
+  // this one has opened the pages, and stays when no window comes.
+  std::vector<std::pair<ixo_framework::WindowId, ixo_framework::TabId>> moved_tabs;
   // An existing (parked) window brought back, not a new one.
   bool reused = false;
   // The start-up window the arriving window takes over from; 0 = none.

@@ -501,10 +501,24 @@ void IxoStandInFramework::Changed(WindowModel& w, int32_t code) {
   ++w.page_stamp;
   Repaint(w);
   if (!delegate_) return;
+  if (hold_reports_) {
+    held_reports_[w.id] = code;
+    return;
+  }
   // Kept apart from GetWindowSnapshot's record, so that the client may ask for
   // a snapshot while it reads this one.
   std::unique_ptr<RecordStore> store = BuildRecord(w);
   delegate_->OnWindowChanged(&store->record, code);
+}
+
+void IxoStandInFramework::HoldWindowReportsForTesting(bool hold) {
+  hold_reports_ = hold;
+  if (hold) return;
+  std::map<WindowId, int32_t> held;
+  held.swap(held_reports_);
+  for (const auto& [id, code] : held) {
+    if (WindowModel* w = Find(id)) Changed(*w, code);
+  }
 }
 
 void IxoStandInFramework::Repaint(const WindowModel& w) {
@@ -945,6 +959,7 @@ uint64_t IxoStandInFramework::OpenBrowserWindow(uint64_t* out_token,
                                                 const WindowRequestRecord* request) {
   if (out_token) *out_token = 0;
   if (!request || !message_window_) return 0;
+  if (RefusedForTesting("OpenBrowserWindow")) return 0;
   std::string profile = Text(request->profile_id);
   Event("{\"event\":\"openBrowserWindow\",\"kind\":" + std::to_string(request->kind) +
         ",\"profile\":" + JsonQuote(profile) +

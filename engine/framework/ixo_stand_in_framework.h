@@ -304,6 +304,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetExternalLinkDecisionForTesting(const std::string& json) { link_decision_ = json; }
   // OpenExternalUrl answers false while set.
   void SetRefuseExternalUrlsForTesting(bool refuse) { refuse_external_urls_ = refuse; }
+  // While held, window changes go unreported, as an engine whose reports lag
+  // its calls; the release reports each changed window once, as it is then.
+  void HoldWindowReportsForTesting(bool hold);
   // While set, SendToExtension delivers: it records an "extension-message"
   // event and answers true (ixo_stand_in_scripted.cc).
   void SetExtensionMessagesDeliveredForTesting(bool delivered) {
@@ -809,6 +812,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::string url_rules_json_;
   std::string link_decision_;
   bool refuse_external_urls_ = false;
+  bool hold_reports_ = false;
+  std::map<WindowId, int32_t> held_reports_;
   bool extension_messages_delivered_ = false;
   std::map<WindowId, std::pair<std::string, bool>> downloads_json_;  // text, answers null
   std::string downloads_answer_;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/ixo_test_util.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -61,22 +64,81 @@ TEST(AccountDirectoryTest, ActiveAccountIsTheSubjectUnlessGuestModeHoldsTheDataB
   }
 }
 
-// The names stored directories already carry: a subject's vertical bar is "_".
-TEST(AccountDirectoryTest, SubjectsGetTheDirectoriesEarlierRunsMade) {
+// Ids that need no replacement keep the names stored directories carry.
+TEST(AccountDirectoryTest, IdsThatNeedNoReplacementKeepTheirDirectories) {
   ixo_test::TempDir base;
-  const struct {
-    std::string id;
-    std::wstring name;
-  } cases[] = {{"auth0|a", L"auth0_a"}, {"google-oauth2|123", L"google-oauth2_123"},
-               {"default-account-id", L"default-account-id"}};
-  for (const auto& c : cases) {
-    const std::wstring dir = EnsureAccountDirectory(base.path(), c.id);
-    ASSERT_EQ(dir, base.path() + L"\\Ixo\\users\\" + c.name) << c.id;
-    ixo_test::WriteFileBytes(dir + L"\\defaults\\owner", c.id);
-    EXPECT_EQ(ixo_test::ReadFileBytes(base.path() + L"\\Ixo\\users\\" + c.name +
-                                      L"\\defaults\\owner"),
-              c.id);
+  for (const std::string id : {"default-account-id", "5f1c-ab_9.x", "User", "\xC3\xA9"}) {
+    EXPECT_EQ(AccountDirectoryName(id), id);
+    const std::wstring dir = EnsureAccountDirectory(base.path(), id);
+    ASSERT_EQ(dir, base.path() + L"\\Ixo\\users\\" + Utf8ToWide(id)) << id;
+    EXPECT_TRUE(ixo_test::FileExists(dir + L"\\localDB")) << id;
   }
+}
+
+// Two subjects that differ only in bytes Windows refuses in a name get two
+// directories, and the defaults stored for one never show for the other.
+TEST(AccountDirectoryTest, IdsDifferingOnlyInReplacedBytesKeepTheirDataApart) {
+  ixo_test::TempDir base;
+  const std::vector<std::string> ids = {"auth0|a", "auth0:a", "auth0/a", "auth0_a"};
+  std::set<std::wstring> dirs;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const std::wstring dir = EnsureAccountDirectory(base.path(), ids[i]);
+    ASSERT_FALSE(dir.empty()) << ids[i];
+    EXPECT_EQ(dir, AccountDirectoryPath(base.path(), ids[i]));
+    EXPECT_EQ(dir.rfind(base.path() + L"\\Ixo\\users\\auth0_a", 0), 0u) << ids[i];
+    dirs.insert(dir);
+    IxoAccountStorage storage;
+    storage.Load(dir);
+    EXPECT_EQ(storage.GetInt("loginPhase", 0), 0) << ids[i] << " sees another account's data";
+    storage.SetInt("loginPhase", static_cast<int>(i) + 3);
+    ASSERT_TRUE(storage.Save());
+  }
+  EXPECT_EQ(dirs.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    IxoAccountStorage storage;
+    storage.Load(AccountDirectoryPath(base.path(), ids[i]));
+    EXPECT_EQ(storage.GetInt("loginPhase", 0), static_cast<int>(i) + 3) << ids[i];
+  }
+}
+
+// A directory an earlier version made under the replaced name moves to the
+// account's own name once, and only when its cached profile names that id.
+TEST(AccountDirectoryTest, AnEarlierDirectoryMovesOnceWhenItIsCertainlyTheAccounts) {
+  ixo_test::TempDir base;
+  const std::wstring users = base.path() + L"\\Ixo\\users\\";
+  auto earlier = [&](const std::wstring& name, const std::string& owner) {
+    ASSERT_TRUE(CreateDirectoryW((base.path() + L"\\Ixo").c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(users.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW((users + name).c_str(), nullptr));
+    ixo_test::WriteFileBytes(users + name + L"\\data", "earlier data");
+    if (!owner.empty()) {
+      ixo_test::WriteFileBytes(users + name + L"\\IxoAccountProfile.json",
+                               R"({"avatarUrl":"","id":7,"auth0_id":")" + owner + R"("})");
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(earlier(L"google-oauth2_1", "google-oauth2|1"));
+  ASSERT_NO_FATAL_FAILURE(earlier(L"auth0_b", "auth0:b"));  // another id of that name
+  ASSERT_NO_FATAL_FAILURE(earlier(L"auth0_c", ""));         // no word on whose it is
+
+  const std::wstring moved = EnsureAccountDirectory(base.path(), "google-oauth2|1");
+  EXPECT_EQ(moved, users + Utf8ToWide(AccountDirectoryName("google-oauth2|1")));
+  EXPECT_EQ(ixo_test::ReadFileBytes(moved + L"\\data"), "earlier data");
+  EXPECT_FALSE(ixo_test::FileExists(users + L"google-oauth2_1"));
+  // Moved once: a directory made under the old name afterwards stays there.
+  ASSERT_NO_FATAL_FAILURE(earlier(L"google-oauth2_1", "google-oauth2|1"));
+  EXPECT_EQ(EnsureAccountDirectory(base.path(), "google-oauth2|1"), moved);
+  EXPECT_EQ(ixo_test::ReadFileBytes(users + L"google-oauth2_1\\data"), "earlier data");
+
+  for (const std::string id : {"auth0|b", "auth0|c"}) {
+    const std::wstring dir = EnsureAccountDirectory(base.path(), id);
+    EXPECT_FALSE(ixo_test::FileExists(dir + L"\\data")) << id << " took a directory not its own";
+  }
+  EXPECT_EQ(ixo_test::ReadFileBytes(users + L"auth0_b\\data"), "earlier data");
+  EXPECT_EQ(ixo_test::ReadFileBytes(users + L"auth0_c\\data"), "earlier data");
+  // The id that did make "auth0_b" finds it there.
+  EXPECT_EQ(ixo_test::ReadFileBytes(EnsureAccountDirectory(base.path(), "auth0:b") + L"\\data"),
+            "earlier data");
 }
 
 }  // namespace

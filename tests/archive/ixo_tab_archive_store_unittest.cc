@@ -142,6 +142,28 @@ TEST_F(IxoTabArchiveStoreTest, PurgingAProfileDropsItsEntriesSettingAndActivity)
             "b\nKept\ny\n");
 }
 
+// A step that fails after the entries went (a trigger on the file makes the
+// last DELETE fail, as a kill between the steps would stop it) takes nothing.
+TEST_F(IxoTabArchiveStoreTest, APurgeThatFailsPartWayLeavesEveryRowOfTheProfile) {
+  ASSERT_TRUE(store_.PutAll({Entry("a", "Gone", 1), Entry("b", "Kept", 2)}));
+  ASSERT_TRUE(store_.SetPreference("Gone", 5, 1));
+  ASSERT_TRUE(store_.SaveActivity({{"x", {"Gone", 1}}, {"y", {"Kept", 1}}}));
+  const std::string all =
+      "SELECT id FROM tabArchive ORDER BY id; SELECT profileId FROM tabArchivePreference; "
+      "SELECT key FROM tabArchiveActivity ORDER BY key;";
+  Query("CREATE TRIGGER failActivity BEFORE DELETE ON tabArchiveActivity "
+        "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+  ASSERT_TRUE(store_.Open(WideToUtf8(dir_.path())));
+  EXPECT_FALSE(store_.PurgeProfile("Gone"));
+  EXPECT_EQ(Query(all), "a\nb\nGone\nx\ny\n") << "the entries came back with the rest";
+
+  // Without the failure the same purge goes through, in one piece.
+  Query("DROP TRIGGER failActivity;");
+  ASSERT_TRUE(store_.Open(WideToUtf8(dir_.path())));
+  EXPECT_TRUE(store_.PurgeProfile("Gone"));
+  EXPECT_EQ(Query(all), "b\ny\n");
+}
+
 TEST_F(IxoTabArchiveStoreTest, ClosedTabsAreKeptOnlyForProfilesWithArchivingOn) {
   ASSERT_TRUE(store_.SetPreference("On", 60, 1));
   ASSERT_TRUE(store_.SetPreference("Off", 0, 1));

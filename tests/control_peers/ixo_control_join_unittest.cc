@@ -7,6 +7,7 @@
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
 #include "ixo_encoding.h"
 #include "ixo_json_writer.h"
@@ -115,6 +116,53 @@ TEST(IxoControlJoinTest, AdmissionWaitingForAWindowIsRefusedWhenTheCoordinatorGo
   ASSERT_TRUE(out);
   SCOPED_TRACE(Text(*out));
   EXPECT_EQ(out->FindInt("status"), 403);
+}
+
+// A verb call whose message never reaches the dispatcher's window (as one
+// posted while the window is being destroyed is lost with it) is answered when
+// the coordinator goes: the shutdown does not wait out the call's time limit.
+TEST(IxoControlJoinTest, ACallWhoseMessageWasLostIsAnsweredWhenTheCoordinatorGoes) {
+  auto built = std::make_unique<BuiltInCoordinator>();
+  ASSERT_TRUE(built->started());
+  IxoCoordinator& coordinator = built->coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  IxoControlServer& server = ServerOf(coordinator);
+  IxoControlDispatcher* dispatcher =
+      static_cast<IxoControlDispatcherHolder&>(coordinator.services().control_dispatcher())
+          .dispatcher();
+  ASSERT_NE(dispatcher, nullptr);
+  const HWND window = dispatcher->window();
+  ASSERT_NE(window, nullptr);
+  ixo_test::ControlRelay relay(server.pipe_name());
+  ixo_test::PeerRun peer("verb --port " + std::to_string(relay.port()) + " --token " +
+                         server.token_for_testing() + " --type agentSpace.spaces.list");
+  // Everything runs as usual (the admission too) but the verb's own message,
+  // which is taken off the queue and dropped.
+  bool dropped = false;
+  const ULONGLONG until = GetTickCount64() + 30'000;
+  while (!dropped && GetTickCount64() < until) {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      continue;
+    }
+    if (msg.hwnd == window && msg.message == IxoControlDispatcher::kRunCommand) {
+      dropped = true;
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  ASSERT_TRUE(dropped) << "the verb call never came";
+  const ULONGLONG before = GetTickCount64();
+  built.reset();
+  EXPECT_LT(GetTickCount64() - before, 10'000u) << "the shutdown waited for the lost call";
+  std::optional<base::DictValue> out = peer.Wait(30'000);
+  ASSERT_TRUE(out);
+  SCOPED_TRACE(Text(*out));
+  const std::string* reason = out->FindStringByDottedPath("reply.error.details.reason");
+  ASSERT_NE(reason, nullptr);
+  EXPECT_EQ(*reason, "not_ready");
 }
 
 }  // namespace

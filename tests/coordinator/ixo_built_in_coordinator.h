@@ -32,6 +32,14 @@ class BuiltInCoordinator {
     started_ = engine_->Start();
     if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
   }
+  // With the test's clock and timers; the neighbours stay this build's own.
+  BuiltInCoordinator(std::function<uint64_t()> tick_clock, IxoCoordinator::Timers* timers)
+      : coordinator_(std::make_unique<IxoCoordinator>(ClockAndTimers(std::move(tick_clock), timers))) {
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(HiddenEngineWindows(),
+                                                                 coordinator_->delegate());
+    started_ = engine_->Start();
+    if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+  }
   ~BuiltInCoordinator() {
     coordinator_.reset();
     // The built-in toolkit lent the framework to the process-wide modal scope.
@@ -45,6 +53,13 @@ class BuiltInCoordinator {
   static ixo_engine::IxoStandInFramework::Options HiddenEngineWindows() {
     ixo_engine::IxoStandInFramework::Options options;
     options.show_windows = false;
+    return options;
+  }
+  static IxoCoordinator::Options ClockAndTimers(std::function<uint64_t()> tick_clock,
+                                                IxoCoordinator::Timers* timers) {
+    IxoCoordinator::Options options;
+    options.tick_clock = std::move(tick_clock);
+    options.timers = timers;
     return options;
   }
   // The DevTools address of the area's headless Chromium, "" when it is not

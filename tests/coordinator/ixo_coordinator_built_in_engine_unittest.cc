@@ -3,6 +3,7 @@
 // and a shell window whose released browser refuses to close.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,79 @@ TEST(IxoCoordinatorBuiltInEngineTest, ChunkedExtensionMessagesAreReassembledAndR
   EXPECT_EQ(send(chunk("d", "x", "a", "0", "2")), "{}");
   EXPECT_EQ(send(chunk("d", "x", "b", "1", "3")), invalid);
   EXPECT_EQ(send(chunk("d", "x", "b", "0", "2")), "{}") << "a new message, waiting for its last";
+}
+
+class RecordedTimers final : public IxoCoordinator::Timers {
+ public:
+  void Arm(UINT id, UINT milliseconds) override { armed[id] = milliseconds; }
+  void Kill(UINT id) override { armed.erase(id); }
+  std::map<UINT, UINT> armed;
+};
+
+// What unfinished chunked messages may hold is bounded per sender, per
+// message and in all; a quiet sender's chunks go on a timer of their own, and
+// a payload with a zero byte is refused, not cut short.
+TEST(IxoCoordinatorBuiltInEngineTest, ChunkedMessagesAreBoundedExpireOnATimerAndRefuseZeroBytes) {
+  uint64_t now = 5000;
+  RecordedTimers timers;
+  BuiltInCoordinator built([&now] { return now; }, &timers);
+  ASSERT_TRUE(built.started());
+  WindowId window = 0;
+  ASSERT_NE(OpenShellWindow(built, &window), nullptr);
+  IxoCoordinator& coordinator = built.coordinator();
+  int64_t handle = 500;
+  auto send = [&](const std::string& sender, const std::string& chunk) {
+    coordinator.delegate()->OnExtensionMessage(++handle, sender.c_str(), "bridge.chunk",
+                                               chunk.c_str());
+    const auto& replies = built.engine().extension_replies();
+    if (replies.empty() || replies.back().handle != handle) return std::string("(no reply)");
+    return (replies.back().error ? "!" : "") + replies.back().text;
+  };
+  auto chunk = [](const std::string& id, const std::string& encoded, int seq, int total) {
+    return R"({"id":")" + id + R"(","type":"getWindowTheme","data":")" + encoded +
+           R"(","seq":)" + std::to_string(seq) + R"(,"total":)" + std::to_string(total) + "}";
+  };
+  const std::string busy = R"({"error":"busy"})";
+  const std::string too_large = R"({"error":"tooLarge"})";
+
+  // One sender cannot keep more than sixteen messages open; another still can.
+  const std::string small = Base64Encode("{");
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(send("ext-a", chunk("m" + std::to_string(i), small, 0, 2)), "{}") << i;
+  }
+  EXPECT_EQ(send("ext-a", chunk("m16", small, 0, 2)), busy);
+  EXPECT_EQ(send("ext-a", chunk("m3", small, 0, 2)), "{}") << "an open message takes its chunks";
+  EXPECT_EQ(send("ext-b", chunk("m0", small, 0, 2)), "{}");
+  EXPECT_EQ(coordinator.pending_bridge_chunks(), 17u);
+
+  // Nothing more arrives: the sweep timer drops them once they are a minute old.
+  ASSERT_EQ(timers.armed.count(kTimerBridgeChunks), 1u) << "armed while messages wait";
+  now += 30000;
+  SendMessageW(coordinator.control_window(), WM_TIMER, kTimerBridgeChunks, 0);
+  EXPECT_EQ(coordinator.pending_bridge_chunks(), 17u) << "not yet a minute";
+  now += 30001;
+  SendMessageW(coordinator.control_window(), WM_TIMER, kTimerBridgeChunks, 0);
+  EXPECT_EQ(coordinator.pending_bridge_chunks(), 0u);
+  EXPECT_EQ(timers.armed.count(kTimerBridgeChunks), 0u) << "nothing left to sweep";
+
+  // The 64 MiB limit holds while a message grows, before its last chunk.
+  const std::string four_mib = Base64Encode(std::string(4u << 20, 'x'));
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(send("ext-a", chunk("big", four_mib, i, 1024)), "{}") << i;
+  EXPECT_EQ(send("ext-a", chunk("big", four_mib, 16, 1024)), too_large);
+  EXPECT_EQ(coordinator.pending_bridge_chunks(), 0u) << "the message is dropped at once";
+  // And for all the messages of one sender together.
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(send("ext-a", chunk("x", four_mib, i, 1024)), "{}") << i;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(send("ext-a", chunk("y", four_mib, i, 1024)), "{}") << i;
+  EXPECT_EQ(send("ext-a", chunk("y", four_mib, 4, 1024)), too_large);
+  EXPECT_EQ(send("ext-b", chunk("y", four_mib, 0, 1024)), "{}") << "another sender is not held up";
+  EXPECT_EQ(coordinator.pending_bridge_chunks(), 2u);
+
+  // A whole message with a zero byte in it is refused, not read up to the zero.
+  const std::string theme = R"({"windowId":)" + std::to_string(window) + "}";
+  EXPECT_NE(send("ext-c", chunk("z", Base64Encode(theme), 0, 1)).find(R"("theme":)"),
+            std::string::npos);
+  EXPECT_EQ(send("ext-c", chunk("z", Base64Encode(theme + std::string(1, '\0') + "junk"), 0, 1)),
+            R"({"error":"invalid"})");
 }
 
 // --- The release pump ---------------------------------------------------------------

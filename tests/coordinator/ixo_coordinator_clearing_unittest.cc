@@ -196,6 +196,58 @@ TEST_F(IxoCoordinatorClearingTest, ARecordTheEngineNeverCarriedOutIsDroppedByThe
       << "only the carried-out close can be undone";
 }
 
+// An engine whose reports lag its calls: a second action before the first is
+// reported keeps the first one's undo step and archive entries.
+TEST_F(IxoCoordinatorClearingTest, ASecondActionBeforeTheEngineReportsKeepsTheFirstOnes) {
+  AddTab("https://a.example/");
+  AddTab("https://b.example/");
+  AddTab("https://c.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, start_));
+  const std::vector<std::string> before = EngineTabs();
+  struct Case {
+    const char* name;
+    bool clear_all_second;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"close, then close", false,
+       {"spaceUndo.action.closeTab", "spaceUndo.action.closeTabs"}},
+      {"close, then clear all", true, {"spaceUndo.action.closeTab", "tabs.clearAll.title"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services_->archived.clear();
+    const std::vector<TabId> ids = EngineTabIds();
+    ASSERT_EQ(ids.size(), 4u);
+    engine_->HoldWindowReportsForTesting(true);
+    coordinator_->CloseTabs(window_, {ids[1]}, /*from_undo_redo=*/false);
+    if (c.clear_all_second) {
+      coordinator_->ClearAllTabs(window_, /*from_undo_redo=*/false);
+    } else {
+      coordinator_->CloseTabs(window_, {ids[2], ids[3]}, /*from_undo_redo=*/false);
+    }
+    EXPECT_EQ(EngineTabIds(), std::vector<TabId>{start_}) << "the engine did both";
+    engine_->HoldWindowReportsForTesting(false);
+
+    EXPECT_EQ(coordinator_->SpaceUndo().Labels(kShellId, false), c.labels);
+    std::vector<std::string> archived;
+    for (const IxoTabArchiveRecord& entry : services_->archived) {
+      archived.push_back(entry.members.at(0).url);
+    }
+    EXPECT_EQ(archived, (std::vector<std::string>{"https://a.example/", "https://b.example/",
+                                                  "https://c.example/"}))
+        << "each closed tab archived once";
+    // Undo takes both back, the later first.
+    coordinator_->UndoSpaceEdit(window_);
+    EXPECT_EQ(EngineTabIds().size(), 3u);
+    coordinator_->UndoSpaceEdit(window_);
+    std::vector<std::string> now = EngineTabs();
+    std::vector<std::string> all = before;
+    std::sort(now.begin(), now.end());
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(now, all);
+  }
+}
+
 // --- The whole exchange: clear all, toast, archive, undo, redo --------------------------
 
 TEST_F(IxoCoordinatorClearingTest, UndoOfAClearPutsTheWindowBackExactlyAndRemovesTheArchive) {

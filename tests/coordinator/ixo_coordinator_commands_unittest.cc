@@ -1,11 +1,15 @@
 // Window and bookmark commands of the coordinator against the stand-in engine:
 // what the engine was asked to do, what the local database holds afterwards,
 // and the prompt and toast the user sees.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_fixture.h"
+#include "ixo_new_space_fields.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_tab_rows.h"
@@ -254,7 +258,75 @@ TEST_F(IxoCoordinatorCommandsTest, ATabMovesIntoTheWindowOfItsSpaceElseOpensThro
   EXPECT_EQ(services_->routes,
             std::vector<std::string>{"route s3 https://routed.example/ " + std::to_string(from) +
                                      " 0"});
-  EXPECT_EQ(Urls(from), std::vector<std::string>{"https://start.example/"}) << "moved: closed";
+  EXPECT_EQ(Urls(from), (std::vector<std::string>{"https://start.example/",
+                                                  "https://routed.example/"}))
+      << "moved, but no window has the page yet: the tab stays";
+}
+
+// With this build's own router: the tab moved into a Space without a window
+// closes once the Space's new browser has its page, and stays when the engine
+// refuses that browser.
+TEST(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsForItsNewBrowser) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  auto pump_until = [](const std::function<bool()>& done) {
+    const ULONGLONG until = GetTickCount64() + 5000;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
+  engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "First", "https://first.example/");
+  ASSERT_TRUE(pump_until([&] { return !coordinator.shell_table().Live().empty(); }));
+  int64_t shell_id = 0;
+  IxoHostedShell* shell = nullptr;
+  for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+    if (!entry.shell || !entry.shell->window_handle()) continue;
+    shell_id = id;
+    shell = entry.shell.get();
+  }
+  ASSERT_NE(shell, nullptr);
+  const WindowId source = shell->ActiveBrowserId();
+  ASSERT_GT(source, 0);
+  NewSpaceFields fields;
+  fields.name = "Elsewhere";
+  const std::string space = coordinator.CreateSpaceInBackground(shell_id, fields, "");
+  ASSERT_FALSE(space.empty());
+  TabId tab = 0;
+  engine.OpenTab(&tab, source, "https://moving.example/");
+  ASSERT_GT(tab, 0);
+  ixo_test::PumpMessagesFor(100);
+  auto urls = [&](WindowId window) {
+    std::vector<std::string> out;
+    if (const auto* w = engine.FindWindow(window)) {
+      for (const auto& t : w->tabs) out.push_back(t.url);
+    }
+    return out;
+  };
+  auto has = [](const std::vector<std::string>& list, const std::string& url) {
+    return std::find(list.begin(), list.end(), url) != list.end();
+  };
+  auto space_browser = [&]() -> WindowId {
+    IxoHostedShell* still = coordinator.shell_table().Find(shell_id);
+    if (!still) return 0;
+    const auto browsers = still->SpaceBrowsers();
+    auto it = browsers.find(space);
+    return it == browsers.end() ? 0 : it->second;
+  };
+
+  // The engine refuses the Space's browser: the tab stays where it was.
+  engine.RefuseOperationForTesting("OpenBrowserWindow", 10);
+  EXPECT_TRUE(coordinator.MoveTabToSpace(shell_id, tab, space, /*move=*/true));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(space_browser(), 0) << "no browser came";
+  EXPECT_TRUE(has(urls(source), "https://moving.example/")) << "the tab was not lost";
+
+  // The browser comes: the page is in it, and only then the tab goes.
+  engine.RefuseOperationForTesting("OpenBrowserWindow", 0);
+  EXPECT_TRUE(coordinator.MoveTabToSpace(shell_id, tab, space, /*move=*/true));
+  ASSERT_TRUE(pump_until([&] { return space_browser() > 0; }));
+  ASSERT_TRUE(pump_until([&] { return !has(urls(source), "https://moving.example/"); }));
+  EXPECT_TRUE(has(urls(space_browser()), "https://moving.example/"));
 }
 
 TEST_F(IxoCoordinatorCommandsTest, SeveralTabsKeepTheirOrderWhereNewTabsOpenAtTheTop) {

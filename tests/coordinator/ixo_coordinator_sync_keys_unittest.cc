@@ -114,9 +114,10 @@ TEST_F(IxoCoordinatorSyncKeysTest, AnotherAccountReplacesTheServiceUnderItsOwnDi
   const std::string sanitised = SanitizePathComponent("user/two:b");
   ASSERT_NE(sanitised, "user/two:b") << "the id needs sanitising for this case to mean anything";
   const std::wstring wide = Utf8ToWide(sanitised);
+  const std::wstring own = Utf8ToWide(AccountDirectoryName("user/two:b"));
   const NativeSyncConfig& config = services_->sync_configs[1];
-  EXPECT_EQ(services_->sync_key_dirs[1], AccountDir(wide.c_str()));
-  EXPECT_EQ(config.marker_path, AccountDir(wide.c_str()) + L"\\sync\\marker.json");
+  EXPECT_EQ(services_->sync_key_dirs[1], AccountDir(own.c_str()));
+  EXPECT_EQ(config.marker_path, AccountDir(own.c_str()) + L"\\sync\\marker.json");
   EXPECT_EQ(config.engine_state_path,
             dir_.Child((L"Ixo\\syncstate\\" + wide + L".json").c_str()));
   EXPECT_TRUE(HasStep("sync-clear-keys")) << "the old account's profile keys leave the engine";

@@ -389,6 +389,37 @@ TEST_F(IxoBookmarkExportCommandTest, FilesBesideTheTargetAreLeftAlone) {
   EXPECT_EQ(FilesIn(dir_.path()), expected);
 }
 
+// A killed export leaves its temporary beside the file; the next export of
+// that file removes it. Look-alikes, other files' temporaries and one a
+// writer still holds open stay.
+TEST_F(IxoBookmarkExportCommandTest, TemporariesKilledExportsLeftAreRemovedByTheNext) {
+  source_.Add("", LinkRow("b", "B", "https://b.example/"));
+  const std::wstring path = dir_.Child(L"bookmarks.html");
+  const std::vector<std::wstring> stale = {L"bookmarks.html.ixo-1f4-3-2a9c01.partial",
+                                           L"Bookmarks.HTML.ixo-9-1-ff.partial"};
+  const std::vector<std::wstring> kept = {
+      L"bookmarks.html.ixo-notes.partial",      L"bookmarks.html.ixo-1-2.partial",
+      L"bookmarks.html.ixo-1-2-3.partial.bak",  L"bookmarks.html.ixo-1-2-3-4.partial",
+      L"bookmarks.html.ixo-1-2-G.partial",      L"other.html.ixo-1-2-3.partial",
+      L"bookmarks.html.ixo-7-7-7.partial"};  // the last held open below
+  for (const std::wstring& name : stale) {
+    ixo_test::WriteFileBytes(dir_.Child(name), "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>");
+  }
+  for (const std::wstring& name : kept) ixo_test::WriteFileBytes(dir_.Child(name), "keep");
+  HANDLE writing = CreateFileW(dir_.Child(kept.back()).c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWritten);
+  CloseHandle(writing);
+  EXPECT_EQ(ixo_test::ReadFileBytes(path), BuildNetscapeBookmarks(&source_, 3));
+  for (const std::wstring& name : stale) {
+    EXPECT_FALSE(ixo_test::FileExists(dir_.Child(name))) << WideToUtf8(name);
+  }
+  for (const std::wstring& name : kept) {
+    EXPECT_EQ(ixo_test::ReadFileBytes(dir_.Child(name)), "keep") << WideToUtf8(name);
+  }
+}
+
 TEST_F(IxoBookmarkExportCommandTest, AnUnwritablePathReportsFailure) {
   const std::wstring path = dir_.Child(L"missing-folder\\bookmarks.html");
   EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWriteFailed);

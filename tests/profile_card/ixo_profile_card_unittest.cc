@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "common/ixo_screen_capture.h"
@@ -324,6 +326,34 @@ TEST_F(ProfileCardTest, ExportWritesA1168By1692PngOnTheBackdrop) {
   CopyFileW(path.c_str(), kept.c_str(), FALSE);
   DeleteFileW(path.c_str());
   EXPECT_FALSE(card_.ExportPngToPath(L"Z:\\no\\such\\directory\\card.png", 0));
+}
+
+// The user's chosen file is replaced whole, never written into: a second name
+// of the old file (a hard link) still reads the old bytes afterwards, and no
+// temporary is left beside it.
+TEST_F(ProfileCardTest, ExportReplacesTheChosenFileWholeInsteadOfWritingIntoIt) {
+  const std::wstring folder = dir_.Child(L"pictures");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring path = folder + L"\\card.png";
+  const std::wstring second = folder + L"\\second-name.png";
+  const std::string old_bytes = "the picture the user had before";
+  ixo_test::WriteFileBytes(path, old_bytes);
+  ASSERT_TRUE(CreateHardLinkW(second.c_str(), path.c_str(), nullptr));
+  ASSERT_TRUE(card_.ExportPngToPath(path, CardExportBackdrop(card_.style())));
+  EXPECT_EQ(ixo_test::ReadFileBytes(path).substr(1, 3), "PNG");
+  EXPECT_EQ(ixo_test::PngPixel(path, 5, 5), CardExportBackdrop(card_.style()));
+  EXPECT_EQ(ixo_test::ReadFileBytes(second), old_bytes) << "the old file was written into";
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"card.png", L"second-name.png"}));
 }
 
 }  // namespace

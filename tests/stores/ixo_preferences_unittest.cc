@@ -10,6 +10,7 @@
 #include "ixo_folio_folder.h"
 #include "ixo_i18n.h"
 #include "ixo_stores_test_util.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -626,7 +627,9 @@ TEST_F(IxoAccountScopedTest, AccountIdsCannotLeaveTheUsersDirectory) {
   std::wstring dir = AccountDirectoryPath(base_.path(), "..\\..\\evil:x/..");
   EXPECT_EQ(dir.substr(0, base_.path().size() + 11), base_.path() + L"\\Ixo\\users\\");
   EXPECT_EQ(dir.find(L'\\', base_.path().size() + 11), std::wstring::npos);
-  EXPECT_EQ(AccountDirectoryPath(L"B", ".."), L"B\\Ixo\\users\\._");
+  EXPECT_EQ(AccountDirectoryPath(L"B", ".."),
+            L"B\\Ixo\\users\\" + Utf8ToWide(AccountDirectoryName("..")));
+  EXPECT_EQ(AccountDirectoryName("..").rfind("._-", 0), 0u);
 }
 
 TEST_F(IxoAccountScopedTest, ProfileCardStyleUsesTheBoundStorageOrATemporaryOne) {
