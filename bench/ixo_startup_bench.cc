@@ -3,8 +3,10 @@
 // alternately in the same prefix, each timed from CreateProcess to the first
 // visible top-level window of the new process, then closed. Prints the
 // medians and Ixo's as a ratio of the bare window's, then the timeline of the
-// last Ixo run: every line of its log with a timestamp, as milliseconds after
-// CreateProcess. Run: wine out/x64/bench/ixo_startup_bench.exe [rounds]
+// last Ixo run: its start-up marks (IXO_STARTUP_TIMELINE, milliseconds after
+// the process was created) and every line of its log with a timestamp (after
+// CreateProcess, to the millisecond of the wall clock).
+// Run: wine out/x64/bench/ixo_startup_bench.exe [rounds]
 #include <windows.h>
 
 #include <algorithm>
@@ -191,6 +193,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fclose(prefs);
   }
   SetEnvironmentVariableW(L"IXO_ENGINE_FRAMEWORK", L"1");
+  const std::wstring marks = data + L"\\startup-marks.txt";
+  SetEnvironmentVariableW(L"IXO_STARTUP_TIMELINE", marks.c_str());
   const std::wstring bare_command = L"\"" + self + L"\" --bare-window";
   const std::wstring ixo_command =
       L"\"" + ixo + L"\" --user-data-dir=\"" + data + L"\" --log-level=0";
@@ -205,6 +209,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < rounds; ++i) {
     const Launch b = TimeLaunch(self, bare_command, kBareClass);
     DeleteFileW((data + L"\\chrome_debug.log").c_str());
+    DeleteFileW(marks.c_str());
     const Launch s = TimeLaunch(ixo, ixo_command, kShellClass);
     if (b.ms < 0 || s.ms < 0) {
       std::printf("round %d: a window did not show (bare %.1f, Ixo %.1f)\n", i, b.ms, s.ms);
@@ -220,6 +225,12 @@ int wmain(int argc, wchar_t** argv) {
               *std::min_element(shell.begin(), shell.end()));
   std::printf("Ixo / bare window  %.2fx (medians of %d rounds)\n", Median(shell) / Median(bare),
               rounds);
+  std::printf("start-up marks of the last Ixo run (ms after the process was created, pid):\n");
+  if (FILE* file = _wfopen(marks.c_str(), L"rb")) {
+    char line[512];
+    while (std::fgets(line, sizeof(line), file)) std::printf("  %s", line);
+    std::fclose(file);
+  }
   PrintTimeline(data + L"\\chrome_debug.log", last.started);
   return 0;
 }
