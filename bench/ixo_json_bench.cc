@@ -1,11 +1,18 @@
 // JSON reader and writer throughput, run on demand: builds a sync-like entity
 // document (about 20 MB) and a string-heavy one (about 5 MB), then prints MB/s
 // for reading and writing each (best of several runs) and the heap a parsed
-// document holds relative to its text. Exits with 1 when a round trip does not
-// reproduce the input. Run: wine out/x64/bench/ixo_json_bench.exe
+// document holds relative to its text, then reads and writes the same text with
+// RapidJSON and nlohmann/json and prints Ixo's rates as ratios of theirs. Exits
+// with 1 when a round trip does not reproduce the input.
+// Run: wine out/x64/bench/ixo_json_bench.exe
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_json_writer.h"
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -196,6 +203,59 @@ constexpr int kRuns = 7;
 // The best run: the machine is shared, and slower runs measure the neighbours.
 double Best(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
+struct Rates {
+  double read = 0;
+  double write = 0;
+};
+
+// The same text through RapidJSON's DOM (its default parse flags and pooled
+// allocator) and its compact writer.
+bool MeasureRapidJson(const std::string& text, Rates* rates) {
+  const double mb = static_cast<double>(text.size()) / 1e6;
+  std::vector<double> read_rates;
+  std::vector<double> write_rates;
+  for (int i = 0; i < kRuns; ++i) {
+    rapidjson::Document doc;
+    const Clock::time_point start = Clock::now();
+    doc.Parse(text.data(), text.size());
+    const double s = Seconds(Clock::now() - start);
+    if (doc.HasParseError()) return false;
+    read_rates.push_back(mb / s);
+    rapidjson::StringBuffer buffer;
+    const Clock::time_point write_start = Clock::now();
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    std::string out(buffer.GetString(), buffer.GetSize());
+    const double ws = Seconds(Clock::now() - write_start);
+    if (out.size() < text.size() / 2) return false;
+    write_rates.push_back(mb / ws);
+  }
+  rates->read = Best(read_rates);
+  rates->write = Best(write_rates);
+  return true;
+}
+
+bool MeasureNlohmann(const std::string& text, Rates* rates) {
+  const double mb = static_cast<double>(text.size()) / 1e6;
+  std::vector<double> read_rates;
+  std::vector<double> write_rates;
+  for (int i = 0; i < kRuns; ++i) {
+    const Clock::time_point start = Clock::now();
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const double s = Seconds(Clock::now() - start);
+    if (doc.is_discarded()) return false;
+    read_rates.push_back(mb / s);
+    const Clock::time_point write_start = Clock::now();
+    std::string out = doc.dump();
+    const double ws = Seconds(Clock::now() - write_start);
+    if (out.size() < text.size() / 2) return false;
+    write_rates.push_back(mb / ws);
+  }
+  rates->read = Best(read_rates);
+  rates->write = Best(write_rates);
+  return true;
+}
+
 bool Measure(const char* name, const Value& document) {
   std::string text;
   if (!ixo_client::WriteJson(document, &text)) {
@@ -240,11 +300,26 @@ bool Measure(const char* name, const Value& document) {
   // The platform heap adds a header of about 16 bytes to every block.
   const double heap = static_cast<double>(bytes + 16 * blocks);
 
+  const double read = Best(read_rates);
+  const double write = Best(write_rates);
   std::printf("%-9s %7.2f MB  read %7.1f MB/s  write %7.1f MB/s  "
               "memory %.2fx text (%.2fx with block headers, %lld blocks)\n",
-              name, mb, Best(read_rates), Best(write_rates),
+              name, mb, read, write,
               static_cast<double>(bytes) / static_cast<double>(text.size()),
               heap / static_cast<double>(text.size()), static_cast<long long>(blocks));
+
+  Rates rapid;
+  Rates nlohmann;
+  if (!MeasureRapidJson(text, &rapid) || !MeasureNlohmann(text, &nlohmann)) {
+    std::printf("%s: FAILED, a peer refused the text\n", name);
+    return false;
+  }
+  std::printf("%-9s RapidJSON read %7.1f MB/s  write %7.1f MB/s  "
+              "Ixo/RapidJSON read %.2fx  write %.2fx\n",
+              "", rapid.read, rapid.write, read / rapid.read, write / rapid.write);
+  std::printf("%-9s nlohmann  read %7.1f MB/s  write %7.1f MB/s  "
+              "Ixo/nlohmann  read %.2fx  write %.2fx\n",
+              "", nlohmann.read, nlohmann.write, read / nlohmann.read, write / nlohmann.write);
   return true;
 }
 

@@ -1,13 +1,16 @@
 // Times the profile card on the software path at the first-run window's card
 // sizes (96 and 144 DPI): how long the UI thread spends asking for textures
 // (the build runs on a worker), then every frame of the intro and of a
-// pointer tilt, each a Tick and a Paint into a memory DC. Run by hand:
+// pointer tilt, each a Tick and a Paint into a memory DC, and a digest of
+// every painted frame's pixels, which a faster path must leave unchanged. Run
+// by hand:
 // out/x64/bench/ixo_profile_card_bench.exe
 #include "ixo_profile_card.h"
 #include "ixo_text_draw.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -28,6 +31,20 @@ void Report(const char* what, std::vector<double> times) {
   std::printf("  %-22s frames %3zu  mean %6.2f ms  median %6.2f ms  p95 %6.2f ms  max %6.2f ms\n",
               what, times.size(), sum / times.size(), times[times.size() / 2],
               times[times.size() * 95 / 100], times.back());
+}
+
+// FNV-1a over the bitmap's pixels, folded into `digest`.
+void Fold(HDC dc, HBITMAP bitmap, int width, int height, uint64_t* digest) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+  for (uint8_t b : pixels) *digest = (*digest ^ b) * 1099511628211ull;
 }
 
 void Run(int width, int height) {
@@ -59,16 +76,24 @@ void Run(int width, int height) {
     card.Paint(dc, rect);
     return NowMs() - start;
   };
+  uint64_t digest = 14695981039346656037ull;
   card.RestartIntro();
   card.Tick();
   std::vector<double> intro;
-  while (card.IsAnimating()) intro.push_back(frame_ms());
+  while (card.IsAnimating()) {
+    intro.push_back(frame_ms());
+    Fold(dc, bitmap, width + 400, height + 400, &digest);
+  }
   Report("intro", intro);
 
   std::vector<double> tilt;
   card.SetPointer(POINT{rect.right - 10, rect.bottom - 10}, true, rect);
-  for (int i = 0; i < 60; ++i) tilt.push_back(frame_ms());
+  for (int i = 0; i < 60; ++i) {
+    tilt.push_back(frame_ms());
+    Fold(dc, bitmap, width + 400, height + 400, &digest);
+  }
   Report("pointer tilt", tilt);
+  std::printf("  pixels of every frame: digest %016llx\n", static_cast<unsigned long long>(digest));
 
   std::vector<double> resting;
   card.SetPointer(POINT{0, 0}, false, rect);

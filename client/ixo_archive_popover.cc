@@ -36,6 +36,17 @@ void DrawLine(HDC dc, const std::wstring& text, RECT rect, HFONT font, COLORREF 
   SelectObject(dc, old);
 }
 
+// Background, width and height -> the placeholder square. Kept for the
+// process: its anti-aliased corners cost more than the rest of a first paint
+// (several frames where the shape drawing falls back to a slow path), and
+// every open makes a new popover. Few keys ever exist; a palette change can
+// add some, so the set is dropped once it grows.
+std::map<uint64_t, HBITMAP>& Placeholders() {
+  static auto* placeholders = new std::map<uint64_t, HBITMAP>();
+  return *placeholders;
+}
+constexpr size_t kMaxPlaceholders = 8;
+
 int TextWidth(HDC dc, HFONT font, const std::wstring& text) {
   HGDIOBJ old = SelectObject(dc, font);
   const int width = SingleLineTextWidth(dc, text);
@@ -92,7 +103,6 @@ IxoArchivePopover::IxoArchivePopover(ixo_framework::IxoFramework* framework,
       spaceId_(std::move(space_id)) {}
 
 IxoArchivePopover::~IxoArchivePopover() {
-  for (const auto& [key, bitmap] : placeholders_) DeleteObject(bitmap);
   if (g_open == this) g_open = nullptr;
 }
 
@@ -377,8 +387,13 @@ void IxoArchivePopover::PaintPlaceholder(HDC dc, const RECT& square, COLORREF ba
   const int w = square.right - square.left, h = square.bottom - square.top;
   const uint64_t key = (static_cast<uint64_t>(background) << 32) | (static_cast<uint64_t>(w) << 16) |
                        static_cast<uint64_t>(h);
-  auto it = placeholders_.find(key);
-  if (it == placeholders_.end()) {
+  std::map<uint64_t, HBITMAP>& placeholders = Placeholders();
+  auto it = placeholders.find(key);
+  if (it == placeholders.end()) {
+    if (placeholders.size() >= kMaxPlaceholders) {
+      for (const auto& [unused, bitmap] : placeholders) DeleteObject(bitmap);
+      placeholders.clear();
+    }
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
     if (!memory || !bitmap) {
@@ -393,7 +408,7 @@ void IxoArchivePopover::PaintPlaceholder(HDC dc, const RECT& square, COLORREF ba
     FillRoundRect(memory, &all, Scale(4), palette().hover);
     SelectObject(memory, old);
     DeleteDC(memory);
-    it = placeholders_.emplace(key, bitmap).first;
+    it = placeholders.emplace(key, bitmap).first;
   }
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(memory, it->second);

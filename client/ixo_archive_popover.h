@@ -102,8 +102,6 @@ class IxoArchivePopover final : public IxoPopover {
   int32_t listenerId_ = 0;
   std::map<std::string, Favicon> favicons_;
   std::map<std::string, FaviconAttempt> attempts_;
-  // Background, width and height -> the placeholder square drawn once.
-  std::map<uint64_t, HBITMAP> placeholders_;
   WindowTimer faviconTimer_;
   WindowTimer errorTimer_;
   bool doubleClick_ = false;

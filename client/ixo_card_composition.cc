@@ -2,6 +2,7 @@
 
 #include "ixo_fonts.h"
 #include "ixo_i18n.h"
+#include "ixo_row_bands.h"
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
@@ -532,87 +533,96 @@ std::vector<uint8_t> ComposeCardFace(const CardLayers& layers, const CardTexture
   const GradientIndex sheen_index(alpha_angle, k_sheen, px, py, n, layers.scale);
   const GradientIndex glare_index(beta, 2.2, px, py, n, layers.scale);
 
-  for (int y = 0; y < h; ++y) {
-    const double sheen_row = sheen_index.RowStart(y);
-    const double glare_row = glare_index.RowStart(y);
-    for (int x = 0; x < w; ++x) {
-      const size_t i = (static_cast<size_t>(y) * w + x) * 4;
-      const uint32_t s_entry =
-          sheen.entries[GradientIndex::Index(sheen_row + sheen_index.step() * x)];
-      const uint32_t g_entry =
-          glare.entries[GradientIndex::Index(glare_row + glare_index.step() * x)];
-      const int g = Div255(ChannelOf(g_entry, 3) * glare_strength);
-      for (int c = 0; c < 3; ++c) {
-        const int b = layers.background[i + c];
-        int s = ChannelOf(s_entry, c);
-        if (pal == 0) s = soft[b * 256 + s];
-        const int tinted = Mix(b, s, 199);
-        const int foiled = Mix(tinted, overlay[tinted * 256 + textures.foil[i + c]], 184);
-        int glared = foiled;
-        if (g >= 1) {
-          const int gc = ChannelOf(g_entry, c);
-          const int blend = pal != 0 ? overlay[foiled * 256 + gc] : foiled + gc - Div255(foiled * gc);
-          glared = Mix(foiled, blend, g);
-        }
-        out[i + c] = static_cast<uint8_t>(ClampByte(Div255(glared * textures.grain[i + c])));
-      }
-    }
-  }
-
+  // Every pass below reads and writes only its own row, so the rows are
+  // split into bands that each run all passes while the row is still cached.
   const int32_t* sb = textures.sealBounds;
-  if (sb[0] < sb[2] && sb[1] < sb[3]) {
-    const double gamma = (beta - 135 + 12) * kDegree;
-    const double a = 100 * (std::cos(gamma) - std::sin(gamma));
-    const double b = 100 * (std::cos(gamma) + std::sin(gamma));
-    const double m_off = 1.07 * n - 67.16;
-    const double c12 = std::cos(12 * kDegree);
-    const double s12 = std::sin(12 * kDegree);
-    const RampTable& shade_ramp = SealShadeRamp();
-    const RampTable& shine_ramp = SealShineRamp(orn);
-    const int k_e = orn >= 2 ? 242 : 179;
-    for (int y = std::max(sb[1], 0); y < std::min(sb[3], h); ++y) {
-      const double dy = (y + 0.5) / layers.scale;
-      for (int x = std::max(sb[0], 0); x < std::min(sb[2], w); ++x) {
-        const size_t p = static_cast<size_t>(y) * w + x;
-        const int e = textures.sealShade[p];
-        const int f = textures.sealShine[p];
-        if (!e && !f) continue;
-        const double dx = (x + 0.5) / layers.scale;
-        const double u = (c12 * dx - s12 * (dy - m_off) - 251.34480748455874) / 1.3432 + 50;
-        const double v = (s12 * dx + c12 * (dy - m_off) - 53.42498807253144) / 1.3432 + 50;
-        const double t =
-            ((u - 50 - 34 * px) * a + (v - 50 - 30 * py) * b) / (a * a + b * b) + 0.5;
-        const double scaled = t * 255 + 0.5;
-        const int index = scaled > 0 ? std::min(255, static_cast<int>(scaled)) : 0;
-        const uint32_t d_entry = shade_ramp.entries[index];
-        const uint32_t h_entry = shine_ramp.entries[index];
-        const int k = Div255(e * k_e);
+  const bool has_seal = sb[0] < sb[2] && sb[1] < sb[3];
+  const double gamma = (beta - 135 + 12) * kDegree;
+  const double seal_a = 100 * (std::cos(gamma) - std::sin(gamma));
+  const double seal_b = 100 * (std::cos(gamma) + std::sin(gamma));
+  const double m_off = 1.07 * n - 67.16;
+  const double c12 = std::cos(12 * kDegree);
+  const double s12 = std::sin(12 * kDegree);
+  const RampTable& shade_ramp = SealShadeRamp();
+  const RampTable& shine_ramp = SealShineRamp(orn);
+  const int k_e = orn >= 2 ? 242 : 179;
+  const std::vector<uint8_t>& ink = back_side ? layers.backInk : layers.frontInk;
+  const int32_t* eb = layers.emblemBounds;
+  const int strength =
+      static_cast<int>(std::lround(std::min(std::hypot(px, py) / 0.35, 1.0) * 255));
+  const bool has_emblem = !back_side && eb[0] < eb[2] && eb[1] < eb[3] && strength > 0;
+  const RampTable& foil_ramp = FoilRampTable();
+  const double dim = back_side ? 0.1 : 0.0;
+  const int bright = static_cast<int>(
+      std::lround((1 - ((1 - std::max(pose.facing, 0.0)) * 0.34 + dim)) * 255));
+
+  ForEachRowBand(0, h, [&](int row_begin, int row_end) {
+    for (int y = row_begin; y < row_end; ++y) {
+      const double sheen_row = sheen_index.RowStart(y);
+      const double glare_row = glare_index.RowStart(y);
+      for (int x = 0; x < w; ++x) {
+        const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+        const uint32_t s_entry =
+            sheen.entries[GradientIndex::Index(sheen_row + sheen_index.step() * x)];
+        const uint32_t g_entry =
+            glare.entries[GradientIndex::Index(glare_row + glare_index.step() * x)];
+        const int g = Div255(ChannelOf(g_entry, 3) * glare_strength);
         for (int c = 0; c < 3; ++c) {
-          int value = out[p * 4 + c];
-          if (e) value = Mix(value, overlay[ChannelOf(d_entry, c) * 256 + value], k);
-          if (f) value = Mix(value, overlay[ChannelOf(h_entry, c) * 256 + value], f);
-          out[p * 4 + c] = static_cast<uint8_t>(ClampByte(value));
+          const int b = layers.background[i + c];
+          int s = ChannelOf(s_entry, c);
+          if (pal == 0) s = soft[b * 256 + s];
+          const int tinted = Mix(b, s, 199);
+          const int foiled = Mix(tinted, overlay[tinted * 256 + textures.foil[i + c]], 184);
+          int glared = foiled;
+          if (g >= 1) {
+            const int gc = ChannelOf(g_entry, c);
+            const int blend =
+                pal != 0 ? overlay[foiled * 256 + gc] : foiled + gc - Div255(foiled * gc);
+            glared = Mix(foiled, blend, g);
+          }
+          out[i + c] = static_cast<uint8_t>(ClampByte(Div255(glared * textures.grain[i + c])));
         }
       }
-    }
-  }
 
-  const std::vector<uint8_t>& ink = back_side ? layers.backInk : layers.frontInk;
-  for (size_t i = 0; i < count * 4; i += 4) {
-    const int ia = ink[i + 3];
-    if (!ia) continue;
-    for (int c = 0; c < 3; ++c) {
-      out[i + c] = static_cast<uint8_t>(std::min(255, Div255(out[i + c] * (255 - ia)) + ink[i + c]));
-    }
-  }
+      if (has_seal && y >= sb[1] && y < sb[3]) {
+        const double dy = (y + 0.5) / layers.scale;
+        for (int x = std::max(sb[0], 0); x < std::min(sb[2], w); ++x) {
+          const size_t p = static_cast<size_t>(y) * w + x;
+          const int e = textures.sealShade[p];
+          const int f = textures.sealShine[p];
+          if (!e && !f) continue;
+          const double dx = (x + 0.5) / layers.scale;
+          const double u = (c12 * dx - s12 * (dy - m_off) - 251.34480748455874) / 1.3432 + 50;
+          const double v = (s12 * dx + c12 * (dy - m_off) - 53.42498807253144) / 1.3432 + 50;
+          const double t = ((u - 50 - 34 * px) * seal_a + (v - 50 - 30 * py) * seal_b) /
+                               (seal_a * seal_a + seal_b * seal_b) +
+                           0.5;
+          const double scaled = t * 255 + 0.5;
+          const int index = scaled > 0 ? std::min(255, static_cast<int>(scaled)) : 0;
+          const uint32_t d_entry = shade_ramp.entries[index];
+          const uint32_t h_entry = shine_ramp.entries[index];
+          const int k = Div255(e * k_e);
+          for (int c = 0; c < 3; ++c) {
+            int value = out[p * 4 + c];
+            if (e) value = Mix(value, overlay[ChannelOf(d_entry, c) * 256 + value], k);
+            if (f) value = Mix(value, overlay[ChannelOf(h_entry, c) * 256 + value], f);
+            out[p * 4 + c] = static_cast<uint8_t>(ClampByte(value));
+          }
+        }
+      }
 
-  const int32_t* eb = layers.emblemBounds;
-  if (!back_side && eb[0] < eb[2] && eb[1] < eb[3]) {
-    const int strength =
-        static_cast<int>(std::lround(std::min(std::hypot(px, py) / 0.35, 1.0) * 255));
-    if (strength > 0) {
-      const RampTable& foil_ramp = FoilRampTable();
-      for (int y = eb[1]; y < eb[3]; ++y) {
+      const size_t row_first = static_cast<size_t>(y) * w * 4;
+      const size_t row_last = row_first + static_cast<size_t>(w) * 4;
+      for (size_t i = row_first; i < row_last; i += 4) {
+        const int ia = ink[i + 3];
+        if (!ia) continue;
+        for (int c = 0; c < 3; ++c) {
+          out[i + c] =
+              static_cast<uint8_t>(std::min(255, Div255(out[i + c] * (255 - ia)) + ink[i + c]));
+        }
+      }
+
+      if (has_emblem && y >= eb[1] && y < eb[3]) {
         for (int x = eb[0]; x < eb[2]; ++x) {
           const size_t p = static_cast<size_t>(y) * w + x;
           const int e = layers.emblemCoverage[p];
@@ -627,22 +637,19 @@ std::vector<uint8_t> ComposeCardFace(const CardLayers& layers, const CardTexture
           }
         }
       }
-    }
-  }
 
-  const double dim = back_side ? 0.1 : 0.0;
-  const int bright = static_cast<int>(
-      std::lround((1 - ((1 - std::max(pose.facing, 0.0)) * 0.34 + dim)) * 255));
-  for (size_t p = 0; p < count; ++p) {
-    const int m = layers.mask[p];
-    for (int c = 0; c < 3; ++c) {
-      int o = out[p * 4 + c];
-      if (bright < 255) o = Div255(o * bright);
-      if (m != 255) o = Div255(o * m);
-      out[p * 4 + c] = static_cast<uint8_t>(ClampByte(o));
+      for (size_t p = static_cast<size_t>(y) * w; p < static_cast<size_t>(y + 1) * w; ++p) {
+        const int m = layers.mask[p];
+        for (int c = 0; c < 3; ++c) {
+          int o = out[p * 4 + c];
+          if (bright < 255) o = Div255(o * bright);
+          if (m != 255) o = Div255(o * m);
+          out[p * 4 + c] = static_cast<uint8_t>(ClampByte(o));
+        }
+        out[p * 4 + 3] = static_cast<uint8_t>(m);
+      }
     }
-    out[p * 4 + 3] = static_cast<uint8_t>(m);
-  }
+  });
   return out;
 }
 
@@ -756,47 +763,50 @@ std::vector<uint8_t> RenderCardFrame(const CardLayers& layers, const CardTexture
   const int x_begin = std::max(0, static_cast<int>(std::floor(min_x)) - 1);
   const int x_end = std::min(static_cast<int>(std::ceil(max_x)) + 1, w2);
   const int fade_byte = static_cast<int>(std::lround(std::clamp(fade, 0.0, 1.0) * 255));
-  for (int y = y_begin; y < y_end; ++y) {
-    const double fy = y + 0.5;
-    for (int x = x_begin; x < x_end; ++x) {
-      const double fx = x + 0.5;
-      const double den = ig * fx + ih * fy + ii;
-      if (std::fabs(den) < 1e-9) continue;
-      const double inverse = 1 / den;
-      double u = (ia * fx + ib * fy + ic) * inverse;
-      const double v = (id * fx + ie * fy + iff) * inverse;
-      if (u < -0.002 || u > 1.002 || v < -0.002 || v > 1.002) continue;
-      if (back) u = 1 - u;
-      const double sxp = u * w - 0.5;
-      const double syp = v * h - 0.5;
-      const int x0 = FastFloor(sxp);
-      const int y0 = FastFloor(syp);
-      const double fx0 = sxp - x0;
-      const double fy0 = syp - y0;
-      int sum[4] = {0, 0, 0, 0};
-      // Weights in 16-bit fixed point (they sum to 65536); each product is
-      // rounded half up, as with exact weights, without a float conversion
-      // per channel.
-      const int wx = static_cast<int>(fx0 * 256 + 0.5);
-      const int wy = static_cast<int>(fy0 * 256 + 0.5);
-      const int weights[4] = {(256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
-      const int offsets[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-      for (int k = 0; k < 4; ++k) {
-        const int sxk = x0 + offsets[k][0];
-        const int syk = y0 + offsets[k][1];
-        if (sxk < 0 || syk < 0 || sxk >= w || syk >= h) continue;
-        const uint8_t* src = &face[(static_cast<size_t>(syk) * w + sxk) * 4];
-        for (int ch = 0; ch < 4; ++ch) {
-          sum[ch] += (weights[k] * src[ch] + 32768) >> 16;
+  // Output rows are independent: each band samples the face into its own rows.
+  ForEachRowBand(y_begin, y_end, [&](int row_begin, int row_end) {
+    for (int y = row_begin; y < row_end; ++y) {
+      const double fy = y + 0.5;
+      for (int x = x_begin; x < x_end; ++x) {
+        const double fx = x + 0.5;
+        const double den = ig * fx + ih * fy + ii;
+        if (std::fabs(den) < 1e-9) continue;
+        const double inverse = 1 / den;
+        double u = (ia * fx + ib * fy + ic) * inverse;
+        const double v = (id * fx + ie * fy + iff) * inverse;
+        if (u < -0.002 || u > 1.002 || v < -0.002 || v > 1.002) continue;
+        if (back) u = 1 - u;
+        const double sxp = u * w - 0.5;
+        const double syp = v * h - 0.5;
+        const int x0 = FastFloor(sxp);
+        const int y0 = FastFloor(syp);
+        const double fx0 = sxp - x0;
+        const double fy0 = syp - y0;
+        int sum[4] = {0, 0, 0, 0};
+        // Weights in 16-bit fixed point (they sum to 65536); each product is
+        // rounded half up, as with exact weights, without a float conversion
+        // per channel.
+        const int wx = static_cast<int>(fx0 * 256 + 0.5);
+        const int wy = static_cast<int>(fy0 * 256 + 0.5);
+        const int weights[4] = {(256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
+        const int offsets[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int k = 0; k < 4; ++k) {
+          const int sxk = x0 + offsets[k][0];
+          const int syk = y0 + offsets[k][1];
+          if (sxk < 0 || syk < 0 || sxk >= w || syk >= h) continue;
+          const uint8_t* src = &face[(static_cast<size_t>(syk) * w + sxk) * 4];
+          for (int ch = 0; ch < 4; ++ch) {
+            sum[ch] += (weights[k] * src[ch] + 32768) >> 16;
+          }
         }
+        if (sum[3] == 0) continue;
+        uint8_t* dst = &frame[(static_cast<size_t>(y) * w2 + x) * 4];
+        int src[4];
+        for (int ch = 0; ch < 4; ++ch) src[ch] = Div255(std::min(sum[ch], 255) * fade_byte);
+        for (int ch = 0; ch < 4; ++ch) dst[ch] = static_cast<uint8_t>(Over(dst[ch], src[ch], src[3]));
       }
-      if (sum[3] == 0) continue;
-      uint8_t* dst = &frame[(static_cast<size_t>(y) * w2 + x) * 4];
-      int src[4];
-      for (int ch = 0; ch < 4; ++ch) src[ch] = Div255(std::min(sum[ch], 255) * fade_byte);
-      for (int ch = 0; ch < 4; ++ch) dst[ch] = static_cast<uint8_t>(Over(dst[ch], src[ch], src[3]));
     }
-  }
+  });
   return frame;
 }
 

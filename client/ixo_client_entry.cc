@@ -7,6 +7,8 @@
 #include "ixo_client_library.h"
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
+#include "ixo_shapes.h"
+#include "ixo_startup_timeline.h"
 
 extern "C" {
 
@@ -14,7 +16,9 @@ __declspec(dllexport) int IxoClientAbiVersion() noexcept { return ixo_client::kC
 
 __declspec(dllexport) void IxoClientInitialize(const wchar_t* user_data_dir) noexcept {
   try {
+    ixo_client::MarkStartup("client: initialize");
     ixo_client::ClientInitialize(user_data_dir);
+    ixo_client::MarkStartup("client: initialized");
   } catch (...) {
     // Only allocation can fail here; the library then runs on its defaults.
   }
@@ -24,7 +28,10 @@ __declspec(dllexport) void IxoClientInitialize(const wchar_t* user_data_dir) noe
 // engine calls this once. Null only when the coordinator cannot be built.
 __declspec(dllexport) void* IxoClientCreateDelegate() noexcept {
   try {
+    ixo_client::MarkStartup("client: engine asks for the coordinator");
     auto* coordinator = new ixo_client::IxoCoordinator();
+    ixo_client::MarkStartup("client: coordinator built");
+    ixo_client::PreloadDrawingLibraries();
     return coordinator->delegate();
   } catch (...) {
     LOG(ERROR) << "[IxoClient] the coordinator could not be created";

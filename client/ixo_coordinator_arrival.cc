@@ -9,6 +9,7 @@
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
+#include "ixo_startup_timeline.h"
 #include "ixo_space_kinds.h"
 
 namespace ixo_client {
@@ -43,6 +44,7 @@ std::string Quoted(const std::string& text) {
 }  // namespace
 
 void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCreatedInfo& info) {
+  MarkStartup("coordinator: engine window created");
   const ixo_framework::WindowId window = info.window_id;
   HWND handle = static_cast<HWND>(info.hwnd);
   LOG(INFO) << "[IxoClient] OnBrowserWindowCreated windowId=" << window

@@ -29,11 +29,12 @@ class ListValue;
 
 namespace internal {
 
-// Dictionary members come from fixed-size blocks shared by the module: one
-// lock, 64 KB chunks from the heap, a chunk handed back to the heap once its
-// last member is gone (a few stay cached). Blocks may be freed on any thread,
-// but each module linking this code has its own pool, so a dictionary never
-// crosses a DLL boundary.
+// Dictionary members, and the element arrays of short lists, come from
+// fixed-size blocks shared by the module: one lock, 64 KB chunks from the
+// heap, a chunk handed back to the heap once its last block is gone (a few
+// stay cached). Blocks may be freed on any thread, but each module linking
+// this code has its own pool, so a dictionary or list never crosses a DLL
+// boundary.
 inline constexpr size_t kMemberBlockSize = 120;
 void* AllocateMemberBlock();
 void FreeMemberBlock(void* block) noexcept;
@@ -47,9 +48,10 @@ struct MemberAllocator {
   template <typename U>
   MemberAllocator(const MemberAllocator<U>&) noexcept {}  // NOLINT: rebinding
 
-  // The tree allocates its nodes one at a time.
+  // The tree allocates its nodes one at a time; a list asks for its whole
+  // array, which fits a block while the list is short.
   static constexpr bool Pooled(size_t n) {
-    return n == 1 && sizeof(T) <= kMemberBlockSize && alignof(T) <= alignof(void*);
+    return n >= 1 && n <= kMemberBlockSize / sizeof(T) && alignof(T) <= alignof(void*);
   }
   T* allocate(size_t n) {
     if (Pooled(n)) return static_cast<T*>(AllocateMemberBlock());
@@ -165,7 +167,7 @@ class DictValue {
 // A JSON array: contiguous elements; Append may move them.
 class ListValue {
  public:
-  using Storage = std::vector<Value>;
+  using Storage = std::vector<Value, internal::MemberAllocator<Value>>;
   using iterator = Storage::iterator;
   using const_iterator = Storage::const_iterator;
 

@@ -27,6 +27,7 @@
 #include "ixo_shell_window_pane_chrome.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
+#include "ixo_startup_timeline.h"
 #include "ixo_tab_switch.h"
 #include "ixo_content_slide.h"
 #include "ixo_media_card.h"
@@ -208,6 +209,7 @@ void IxoShellWindow::CreateShellWindow() {
     x = y = -32000;
     ex_style = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
   }
+  MarkStartup("shell: create window");
   g_creating = this;
   hwnd_ = CreateWindowExW(ex_style, kShellWindowClass, I18nString("shell.window.title"),
                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, width, height, nullptr,
@@ -228,6 +230,7 @@ void IxoShellWindow::CreateShellWindow() {
   CreatePaneChrome();
   menus_ = std::make_unique<IxoShellWindowMenus>(*this);
   menus_->Attach(hwnd_);
+  MarkStartup("shell: window built, to be shown");
   // The engine may show its window only later, when it is already our child.
   if (params_.agent) {
     ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
@@ -841,12 +844,18 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT:
+    case WM_PAINT: {
+      // The process's first shell paint closes the start-up timeline.
+      static bool first_paint_marked = false;
+      const bool mark = !std::exchange(first_paint_marked, true);
+      if (mark) MarkStartup("shell: first paint");
       Paint();
+      if (mark) MarkStartup("shell: first paint done");
       if (params_.on_first_paint && !std::exchange(first_paint_timer_, true)) {
         SetTimer(hwnd_, kTimerFirstPaintSettled, 0, nullptr);
       }
       return 0;
+    }
     case WM_CLOSE:
       Close();
       return 0;

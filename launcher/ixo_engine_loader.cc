@@ -62,6 +62,7 @@ int MainDllLoader::Launch(HINSTANCE instance, int64_t exe_entry_ticks) {
     preread_begin = MonotonicTicks();
     PreReadModule(module_path);
     preread_end = MonotonicTicks();
+    MarkStartup("launcher: engine pre-read");
   }
 
   HMODULE module = LoadLibraryExW(module_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -70,6 +71,7 @@ int MainDllLoader::Launch(HINSTANCE instance, int64_t exe_entry_ticks) {
     return kEngineLoaderFailure;
   }
   module_ = module;
+  MarkStartup("launcher: engine loaded");
   OnBeforeLaunch(process_type_, module_path);
 
   auto entry_point =

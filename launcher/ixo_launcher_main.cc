@@ -59,6 +59,7 @@ void CompleteBrowserSwitches(IxoCommandLine& command_line) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  MarkStartup("launcher: entry");
   const bool browser = IsBrowserProcess();
   if (browser) {
     std::wstring exe = ExecutablePath(261);
@@ -80,6 +81,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   if (process_type.empty()) {
     if (CheckInstallationAndLoadClient() != StartupCheck::kOk) return 1;
+    MarkStartup("launcher: client loaded");
     CompleteBrowserSwitches(command_line);
   }
 

@@ -24,6 +24,11 @@ void LogSystemError(const char* file, int line, const std::string& message, DWOR
 
 std::string WideToUtf8(const std::wstring& text);
 
+// A start-up timeline mark, off unless IXO_STARTUP_TIMELINE names a file:
+// appends "<ms since the process was created> <pid> <what>" to it, the form
+// the client's marks take too. Never fails the caller.
+void MarkStartup(const char* what);
+
 }  // namespace ixo_launcher
 
 #define IXO_LOG_ERROR(msg) \

@@ -15,6 +15,8 @@ packages=(
   libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
   fonts-dejavu-core fonts-liberation
   cmake ninja-build googletest
+  # Header-only peers of the JSON benchmark; never linked into the product.
+  rapidjson-dev=1.1.0+dfsg2-7.1 nlohmann-json3-dev=3.11.2-2
   # Builds the test installer that loads the installer plug-in.
   nsis
   libz-mingw-w64-dev libgcrypt-mingw-w64-dev
@@ -24,8 +26,16 @@ packages=(
 )
 
 missing=()
+# NAME=VERSION pins a package: another installed version counts as missing.
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  name=${p%%=*}
+  want=${p#"$name"}
+  state=$(dpkg-query -W -f='${Status} ${Version}' "$name" 2>/dev/null || true)
+  if [ -n "$want" ]; then
+    [ "$state" = "install ok installed ${want#=}" ] || missing+=("$p")
+  else
+    case "$state" in "install ok installed "*) ;; *) missing+=("$p") ;; esac
+  fi
 done
 # Debian's npm package conflicts with a nodejs that brings its own npm.
 if [ ${#missing[@]} -gt 0 ] && command -v npm >/dev/null 2>&1; then

@@ -147,6 +147,49 @@ TEST(IxoJsonValueTest, FreedMembersAreReusedWithoutDisturbingLiveOnes) {
   EXPECT_EQ(static_cast<size_t>(kManyMembers), dict.size());
 }
 
+// Short lists keep their elements in the same blocks as dictionary members;
+// a list that outgrows a block moves to the heap. Every size across that
+// boundary, grown and shrunk among live dictionaries, must keep its elements.
+TEST(IxoJsonValueTest, ShortListsShareBlocksWithMembersAndGrowOutOfThem) {
+  std::vector<ListValue> lists;
+  DictValue neighbours;
+  for (int n = 0; n <= 6; ++n) {
+    ListValue list;
+    for (int i = 0; i < n; ++i) {
+      list.Append(ManyKey(n * 10 + i) + " a string too long for the string's own buffer");
+      neighbours.Set(ManyKey(n * 10 + i), n * 10 + i);
+    }
+    lists.push_back(std::move(list));
+  }
+  // Freeing every other member hands its block to the next allocation, which
+  // may be a list's array.
+  for (int n = 0; n <= 6; n += 2) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(neighbours.Remove(ManyKey(n * 10 + i)));
+  }
+  for (int n = 0; n <= 6; ++n) {
+    ListValue copy = lists[n].Clone();
+    copy.Append(true);
+    ListValue moved = std::move(lists[n]);
+    ASSERT_EQ(static_cast<size_t>(n), moved.size());
+    ASSERT_EQ(static_cast<size_t>(n + 1), copy.size());
+    for (int i = 0; i < n; ++i) {
+      const std::string want =
+          ManyKey(n * 10 + i) + " a string too long for the string's own buffer";
+      ASSERT_EQ(want, moved[i].GetString()) << n << " " << i;
+      ASSERT_EQ(want, copy[i].GetString()) << n << " " << i;
+    }
+    EXPECT_EQ(std::optional<bool>(true), copy[n].GetIfBool()) << n;
+    lists[n] = std::move(copy);
+  }
+  for (int n = 1; n <= 6; n += 2) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(std::optional<int>(n * 10 + i), neighbours.FindInt(ManyKey(n * 10 + i)));
+    }
+  }
+  // A list built on one thread dies on another.
+  std::thread([taken = std::move(lists)]() mutable { taken.clear(); }).join();
+}
+
 TEST(IxoJsonValueTest, DictsBuiltOnOneThreadCanDieOnAnother) {
   constexpr int kThreads = 4;
   constexpr int kRounds = 20;
