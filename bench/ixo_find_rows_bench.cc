@@ -134,7 +134,7 @@ int main() {
     }
     return out;
   };
-  std::printf("bookmark manager: the same, listed from the local database\n");
+  std::printf("bookmark manager: the same, listed from the local database one folder at a time\n");
   for (const wchar_t* query : {L"news", L"zzzz"}) {
     Time(Label("filter", query).c_str(), 10, [&] {
       rows.clear();
@@ -142,5 +142,35 @@ int main() {
     });
   }
   std::printf("  (%zu matches for the last query)\n", rows.size());
+  // As the manager's search reads them: every folder in one pass, then the filter.
+  std::printf("bookmark manager: the same, the whole tree read from the local database once\n");
+  size_t matches = 0;
+  for (const wchar_t* query : {L"n", L"news", L"news 42", L"zzzz", L"EXAMPLE.ORG/PATH/17"}) {
+    Time(Label("read and filter", query).c_str(), 10, [&] {
+      std::map<std::string, std::vector<SidebarRow>> folders;
+      for (auto& [folder, list] : ixo_client::ListFolderTreeRows(
+               store, "Default", "s", ixo_client::RowFaviconForm::kNone)) {
+        std::vector<SidebarRow>& out = folders[folder];
+        for (const auto& row : list) out.push_back(ixo_client::SidebarRowFromStoreRow(row));
+      }
+      const ixo_client::BookmarkFolderListing tree = [&folders](const std::string& folder) {
+        const auto it = folders.find(folder);
+        return it == folders.end() ? std::vector<SidebarRow>{} : it->second;
+      };
+      rows.clear();
+      ixo_client::AppendBookmarkSearchMatches(tree, "", ixo_client::LowerEachUnit(query), &rows);
+      matches = rows.size();
+    });
+  }
+  std::printf("  (%zu matches for the last query)\n", matches);
+  Time("  of which the store read alone", 10, [&] {
+    (void)ixo_client::ListFolderTreeRows(store, "Default", "s", ixo_client::RowFaviconForm::kNone);
+  });
+  Time("  of which one pass over the store's items", 10, [&] {
+    size_t n = 0;
+    for (const auto& [guid, item] : store.items()) n += item.parentGuid ? 1 : 0;
+    static volatile size_t sink = 0;
+    sink = n;
+  });
   return 0;
 }

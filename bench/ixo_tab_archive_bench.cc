@@ -155,6 +155,28 @@ int main() {
               archive.sweep_stats().archived);
   Report("sweep, activity read from the database", first);
   {
+    // The first sweep's own reads, each after a fresh open.
+    std::vector<double> pending, load;
+    std::set<std::string> keys;
+    for (WindowId w = 1; w <= kSpaces; ++w) {
+      for (int i = 0; i < kTabsPerSpace; ++i) {
+        keys.insert(TabActivityKey("Default", "space-" + std::to_string(w),
+                                   "https://site" + std::to_string(i) + ".test/page"));
+      }
+    }
+    for (int run = 0; run < 5; ++run) {
+      archive.OpenStore(dir);
+      auto t0 = std::chrono::steady_clock::now();
+      (void)archive.store().ListPending();
+      pending.push_back(Ms(std::chrono::steady_clock::now() - t0));
+      t0 = std::chrono::steady_clock::now();
+      (void)archive.store().LoadActivity(keys);
+      load.push_back(Ms(std::chrono::steady_clock::now() - t0));
+    }
+    Report("  of which the leftover pending entries", pending);
+    Report("  of which the stored activity", load);
+  }
+  {
     std::set<std::string> keys;
     std::map<std::string, IxoTabActivity> rows;
     for (int i = 0; i < 5000; ++i) {

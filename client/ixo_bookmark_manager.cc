@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <memory>
 
 #include "ixo_bookmarks_bar.h"
 #include "ixo_builtin_icons.h"
@@ -59,6 +61,20 @@ BookmarkFolderListing IxoBookmarkManager::Lister() const {
   const int64_t id = shell_->shell_id();
   return [coordinator, id](const std::string& folder) {
     return coordinator->FolderRowsOfWindow(id, folder);
+  };
+}
+
+BookmarkFolderListing IxoBookmarkManager::TreeLister() const {
+  SidebarModelHost* coordinator = Coordinator();
+  if (!coordinator) return nullptr;
+  // A search visits every folder: the whole tree is read once for it.
+  auto tree = coordinator->FolderTreeOfWindow(shell_->shell_id());
+  if (!tree) return Lister();
+  auto shared = std::make_shared<const std::map<std::string, std::vector<SidebarRow>>>(
+      std::move(*tree));
+  return [shared](const std::string& folder) {
+    const auto it = shared->find(folder);
+    return it == shared->end() ? std::vector<SidebarRow>{} : it->second;
   };
 }
 
@@ -201,12 +217,12 @@ void IxoBookmarkManager::Rebuild() {
     return;
   }
   const std::wstring query = TrimmedSearch();
-  if (const BookmarkFolderListing list = Lister()) {
-    if (!query.empty()) {
+  if (!query.empty()) {
+    if (const BookmarkFolderListing list = TreeLister()) {
       AppendBookmarkSearchMatches(list, "", LowerEachUnit(query), &rows_);
-    } else {
-      AppendBookmarkFolderRows(list, "", 0, expanded_, &rows_);
     }
+  } else if (const BookmarkFolderListing list = Lister()) {
+    AppendBookmarkFolderRows(list, "", 0, expanded_, &rows_);
   }
   LayoutRows();
 }

@@ -800,6 +800,8 @@ class IxoCoordinator final : public SidebarModelHost,
   std::vector<SidebarRow> PinnedRowsOfWindow(int64_t shell_window_id);
   std::vector<SidebarRow> FolderRowsOfWindow(int64_t shell_window_id,
                                              const std::string& folder_id);
+  std::optional<std::map<std::string, std::vector<SidebarRow>>> FolderTreeOfWindow(
+      int64_t shell_window_id) override;
   std::vector<SavedItemEntry> SavedItemsOfWindow(int64_t shell_window_id);
   std::vector<SidebarRow> PinnedRowsOfSpace(const std::string& space_id);
   std::vector<SidebarRow> FolderRowsOfSpace(const std::string& space_id,
@@ -815,6 +817,9 @@ class IxoCoordinator final : public SidebarModelHost,
   // The rows for the sidebar, favicons filled through that shell window.
   std::vector<SidebarRow> RowsWithFavicons(int64_t shell_window_id,
                                            const std::vector<LocalStoreTabRow>& stored_rows);
+  // The same with each row's last opening, as a folder's listing gives them.
+  std::vector<SidebarRow> FolderSidebarRows(int64_t shell_window_id,
+                                            const std::vector<LocalStoreTabRow>& stored_rows);
   // Saved-row edits and split panes.
   void RemoveSavedRow(const std::string& row_id);
   bool SetSavedRowIcon(const std::string& row_id, const std::string& icon);

@@ -306,9 +306,15 @@ std::vector<SidebarRow> IxoCoordinator::FolderRowsOfWindow(int64_t shell_window_
                                                            const std::string& folder_id) {
   std::string profile, space;
   if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  return FolderSidebarRows(
+      shell_window_id,
+      ListFolderRows(local_store_, profile, space, folder_id, RowFaviconForm::kPixels));
+}
+
+std::vector<SidebarRow> IxoCoordinator::FolderSidebarRows(
+    int64_t shell_window_id, const std::vector<LocalStoreTabRow>& stored_rows) {
   std::vector<SidebarRow> rows;
-  for (const LocalStoreTabRow& stored :
-       ListFolderRows(local_store_, profile, space, folder_id, RowFaviconForm::kPixels)) {
+  for (const LocalStoreTabRow& stored : stored_rows) {
     rows.push_back(SidebarRowFromStoreRow(stored));
     if (stored.kind != kItemFolder) FillRowFavicon(shell_window_id, stored.url, rows.back());
     if (const LocalStoreItem* item = local_store_.FindItem(stored.id); item && item->lastSeen) {
@@ -316,6 +322,18 @@ std::vector<SidebarRow> IxoCoordinator::FolderRowsOfWindow(int64_t shell_window_
     }
   }
   return rows;
+}
+
+std::optional<std::map<std::string, std::vector<SidebarRow>>> IxoCoordinator::FolderTreeOfWindow(
+    int64_t shell_window_id) {
+  std::map<std::string, std::vector<SidebarRow>> tree;
+  std::string profile, space;
+  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return tree;
+  for (const auto& [folder, stored] :
+       ListFolderTreeRows(local_store_, profile, space, RowFaviconForm::kPixels)) {
+    tree[folder] = FolderSidebarRows(shell_window_id, stored);
+  }
+  return tree;
 }
 
 std::vector<SavedItemEntry> IxoCoordinator::SavedItemsOfWindow(int64_t shell_window_id) {

@@ -183,6 +183,14 @@ class SidebarModelHost {
                                              const std::string& space_id, bool copy) = 0;
   /* 47 */ virtual bool MovePinnedRowToSpace(const std::string& row_id,
                                              const std::string& space_id) = 0;
+  // Every folder's rows of the window's Space at once, by folder id ("" : the
+  // root), each as FolderRowsOfWindow answers it; nothing where the host
+  // only lists one folder at a time.
+  virtual std::optional<std::map<std::string, std::vector<SidebarRow>>> FolderTreeOfWindow(
+      int64_t shell_window_id) {
+    (void)shell_window_id;
+    return std::nullopt;
+  }
 
  protected:
   ~SidebarModelHost() = default;

@@ -21,6 +21,12 @@ constexpr char kSchema[] =
 constexpr char kSpaceIndex[] =
     "CREATE INDEX IF NOT EXISTS tabArchiveSpace ON tabArchive(profileId, spaceId, archivedAt);";
 
+// Also not needed by readers: the first sweep after an open looks for
+// entries left pending, which are few, without reading every payload.
+constexpr char kPendingIndex[] =
+    "CREATE INDEX IF NOT EXISTS tabArchivePending ON tabArchive(archivedAt, id) WHERE "
+    "isPending != 0;";
+
 constexpr char kPut[] =
     "INSERT OR REPLACE INTO tabArchive (id, profileId, spaceId, archivedAt, reason, payload, "
     "isPending) VALUES (?, ?, ?, ?, ?, ?, ?);";
@@ -38,7 +44,7 @@ bool IxoTabArchiveStore::Open(const std::string& directory) {
   db_.SetBusyTimeout(2000);
   // A file that is not a database fails here, not at the open.
   if (db_.Execute("PRAGMA journal_mode=WAL;") != kSqlOk || db_.Execute(kSchema) != kSqlOk ||
-      db_.Execute(kSpaceIndex) != kSqlOk) {
+      db_.Execute(kSpaceIndex) != kSqlOk || db_.Execute(kPendingIndex) != kSqlOk) {
     db_.Close();
     return false;
   }
@@ -221,6 +227,21 @@ std::map<std::string, int64_t> IxoTabArchiveStore::LoadActivity(
   for (const std::string& key : keys) {
     s.BindText(1, key);
     if (s.Step() == kSqlRow) activity[key] = s.ColumnInt64(0);
+    s.Reset();
+  }
+  if (batched) (void)db_.Execute("COMMIT;");
+  return activity;
+}
+
+std::map<std::string, IxoTabActivity> IxoTabArchiveStore::LoadActivityEntries(
+    const std::set<std::string>& keys) {
+  std::map<std::string, IxoTabActivity> activity;
+  if (!IsOpen()) return activity;
+  IxoSqlStatement s(db_, "SELECT profileId, lastUsedAt FROM tabArchiveActivity WHERE key = ?;");
+  const bool batched = keys.size() > 1 && db_.Execute("BEGIN;") == kSqlOk;
+  for (const std::string& key : keys) {
+    s.BindText(1, key);
+    if (s.Step() == kSqlRow) activity[key] = IxoTabActivity{s.ColumnText(0), s.ColumnInt64(1)};
     s.Reset();
   }
   if (batched) (void)db_.Execute("COMMIT;");

@@ -223,8 +223,9 @@ void IxoTabArchive::Sweep(int64_t skew_ms) {
       if (!activity_.count(key)) missing.insert(key);
     }
   }
-  for (const auto& [key, last_used] : store_.LoadActivity(missing)) {
-    activity_[key] = IxoTabActivity{std::string(), last_used};
+  // Rows read with their profile are only written again when they change.
+  for (auto& [key, stored] : store_.LoadActivityEntries(missing)) {
+    activity_[key] = std::move(stored);
   }
   for (const IxoArchiveUnit& unit : units) {
     for (const WindowSnapshotTab& tab : unit.tabs) {

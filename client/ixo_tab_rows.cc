@@ -1,5 +1,6 @@
 #include "ixo_tab_rows.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <utility>
@@ -252,6 +253,29 @@ std::vector<LocalStoreTabRow> ListFolderRows(LocalStore& store, const std::strin
     rows.push_back(BookmarkRowFromItem(store, *child, form));
   }
   return rows;
+}
+
+std::map<std::string, std::vector<LocalStoreTabRow>> ListFolderTreeRows(
+    LocalStore& store, const std::string& profileId, const std::string& spaceId,
+    RowFaviconForm form) {
+  std::map<std::string, std::vector<LocalStoreTabRow>> tree;
+  const std::string root = store.BookmarkRootGuidForSpace(profileId, spaceId);
+  if (root.empty()) return tree;
+  std::map<std::string, std::vector<const LocalStoreItem*>> children;
+  for (const auto& [guid, item] : store.items()) {
+    if (!item.parentGuid || !IsTreeKind(item.type) || item.profileId != profileId ||
+        item.spaceId != spaceId) {
+      continue;
+    }
+    children[*item.parentGuid == root ? std::string() : *item.parentGuid].push_back(&item);
+  }
+  for (auto& [folder, items] : children) {
+    std::sort(items.begin(), items.end(), PinnedRowLess);
+    std::vector<LocalStoreTabRow>& rows = tree[folder];
+    rows.reserve(items.size());
+    for (const LocalStoreItem* item : items) rows.push_back(BookmarkRowFromItem(store, *item, form));
+  }
+  return tree;
 }
 
 std::vector<LocalStoreTabRow> ListSpaceBookmarkRows(LocalStore& store,

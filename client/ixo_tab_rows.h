@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,12 @@ std::string AddPinnedRow(LocalStore& store, const std::string& profileId,
 std::vector<LocalStoreTabRow> ListFolderRows(LocalStore& store, const std::string& profileId,
                                              const std::string& spaceId,
                                              const std::string& folderId, RowFaviconForm form);
+// Every folder's direct children at once, by the folder's id ("" : the
+// Space's root), each list as ListFolderRows answers it: one pass over the
+// store for a reader that visits the whole tree.
+std::map<std::string, std::vector<LocalStoreTabRow>> ListFolderTreeRows(
+    LocalStore& store, const std::string& profileId, const std::string& spaceId,
+    RowFaviconForm form);
 // Every bookmark and folder of the Space (its root excluded), flat, by id.
 std::vector<LocalStoreTabRow> ListSpaceBookmarkRows(LocalStore& store,
                                                     const std::string& profileId,

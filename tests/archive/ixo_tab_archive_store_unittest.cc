@@ -131,6 +131,32 @@ TEST_F(IxoTabArchiveStoreTest, ActivityIsSavedLoadedAndPrunedAtTheCutOff) {
             "k2|1000\nk3|5000\n");
 }
 
+TEST_F(IxoTabArchiveStoreTest, ActivityReadsBackWithTheProfileItWasSavedFor) {
+  ASSERT_TRUE(store_.SaveActivity({{"k1", {"Default", 999}}, {"k2", {"Other", 5000}}}));
+  const std::map<std::string, IxoTabActivity> got = store_.LoadActivityEntries({"k2", "none"});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.at("k2").profileId, "Other");
+  EXPECT_EQ(got.at("k2").lastUsedAt, 5000);
+}
+
+TEST_F(IxoTabArchiveStoreTest, AFileFromBeforeThePendingIndexGainsItAndKeepsItsEntries) {
+  IxoTabArchiveRecord waiting = Entry("w", "Default", 20);
+  waiting.isPending = true;
+  IxoTabArchiveRecord older = Entry("o", "Default", 10);
+  older.isPending = true;
+  ASSERT_TRUE(store_.PutAll({waiting, Entry("done", "Default", 30), older}));
+  // The file as an earlier version left it.
+  ASSERT_EQ(Query("DROP INDEX tabArchivePending;"), "");
+  ASSERT_TRUE(store_.Open(WideToUtf8(dir_.path())));
+  EXPECT_EQ(Ids(store_.ListPending()), (std::vector<std::string>{"w", "o"}));
+  EXPECT_EQ(Ids(store_.List("Default", true)), (std::vector<std::string>{"done", "w", "o"}));
+  // The leftover entries are found without visiting every entry.
+  const std::string plan = Query(
+      "EXPLAIN QUERY PLAN SELECT payload, reason, isPending FROM tabArchive WHERE isPending != 0 "
+      "ORDER BY archivedAt DESC, id DESC;");
+  EXPECT_NE(plan.find("USING INDEX tabArchivePending"), std::string::npos) << plan;
+}
+
 TEST_F(IxoTabArchiveStoreTest, PurgingAProfileDropsItsEntriesSettingAndActivity) {
   ASSERT_TRUE(store_.PutAll({Entry("a", "Gone", 1), Entry("b", "Kept", 2)}));
   ASSERT_TRUE(store_.SetPreference("Gone", 5, 1));

@@ -242,6 +242,36 @@ TEST_F(IxoTabArchiveSweepTest, AnEntryWhoseTabsStayOpenIsWithdrawnAfterFifteenSe
   EXPECT_TRUE(archive_.being_archived().empty());
 }
 
+TEST_F(IxoTabArchiveSweepTest, AfterAReopenOnlyTheActivityThatMovedIsWrittenBack) {
+  host_.windows[1].tabs.push_back(Tab(2, "https://idle.test/"));
+  host_.windows[1].tabs.push_back(Tab(3, "https://used.test/"));
+  archive_.SetProfileIdleMinutes("P", 720);
+  ReportIdleFor(0);
+  archive_.Sweep(0);
+  // Every write of an activity row from now on is recorded beside it.
+  archive_.OpenStore(std::wstring());
+  ASSERT_EQ(dir_.Sqlite(kTabArchiveDatabaseName,
+                        "CREATE TABLE written (key TEXT); CREATE TRIGGER noteWrite AFTER INSERT ON "
+                        "tabArchiveActivity BEGIN INSERT INTO written VALUES (new.key); END;"),
+            "");
+  archive_.OpenStore(dir_.path());
+  now_ += 60000;
+  // The idle tab was last seen at the first sweep; the other one just now.
+  engine_.activity[1] = R"([{"id":1,"lastActiveElapsedMs":0},{"id":2,"lastActiveElapsedMs":60000},)"
+                        R"({"id":3,"lastActiveElapsedMs":0}])";
+  archive_.Sweep(0);
+  archive_.OpenStore(std::wstring());
+  EXPECT_EQ(dir_.Sqlite(kTabArchiveDatabaseName,
+                        "SELECT replace(key, char(31), ' ') FROM written ORDER BY 1; "
+                        "SELECT replace(key, char(31), ' '), profileId, lastUsedAt - " +
+                            std::to_string(kStart) + " FROM tabArchiveActivity ORDER BY 1;"),
+            "P s1 https://active.test/\n"
+            "P s1 https://used.test/\n"
+            "P s1 https://active.test/|P|60000\n"
+            "P s1 https://idle.test/|P|0\n"
+            "P s1 https://used.test/|P|60000\n");
+}
+
 TEST_F(IxoTabArchiveSweepTest, TheSweepTimerFollowsTheShortestSetting) {
   archive_.Start();
   ASSERT_NE(archive_.scheduler_window(), nullptr);

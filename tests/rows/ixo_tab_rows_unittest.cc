@@ -221,6 +221,43 @@ TEST_F(RowsTest, FolderListsNeedARootAndMatchTheSpaceExactly) {
   EXPECT_EQ(all, expected) << "flat, by id, without the root";
 }
 
+TEST_F(RowsTest, TheWholeTreeAtOnceListsEveryFolderAsItsOwnListingDoes) {
+  const std::string f = Folder("A", "", "F");
+  const std::string g = Folder("A", f, "G");
+  const std::string a = Bookmark("A", "", "a");
+  const std::string b = Bookmark("A", f, "b");
+  const std::string deep = Bookmark("A", g, "deep");
+  Bookmark("B", "", "elsewhere");
+  const std::string stray = Bookmark("A", f, "stray");
+  LocalStoreItem loose = *store().FindItem(stray);
+  loose.spaceId.reset();
+  store().PutItem(loose);
+  ASSERT_TRUE(MoveRowToFolder(store(), a, f, 0));
+  ASSERT_TRUE(MoveRowToIndex(store(), g, 0));
+  ASSERT_TRUE(store().Save());
+  const auto tree = ListFolderTreeRows(store(), "P", "A", RowFaviconForm::kNone);
+  auto titles = [&tree](const std::string& folder) {
+    std::vector<std::string> out;
+    const auto it = tree.find(folder);
+    if (it != tree.end()) {
+      for (const LocalStoreTabRow& row : it->second) out.push_back(row.title);
+    }
+    return out;
+  };
+  EXPECT_EQ(titles(""), (std::vector<std::string>{"F"}));
+  EXPECT_EQ(titles(f), (std::vector<std::string>{"G", "a", "b"})) << "in list order";
+  EXPECT_EQ(titles(g), (std::vector<std::string>{"deep"}));
+  for (const std::string& folder : {std::string(), f, g, deep}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(titles(folder), FolderTitles("A", folder));
+  }
+  ASSERT_EQ(tree.count(f), 1u);
+  EXPECT_EQ(tree.at(f)[1].parentId, f);
+  EXPECT_EQ(tree.at("")[0].parentId, "") << "the root is no row";
+  EXPECT_TRUE(ListFolderTreeRows(store(), "P", "C", RowFaviconForm::kNone).empty())
+      << "a Space without a root";
+}
+
 TEST_F(RowsTest, AddedBookmarksAndFoldersLandUnderARealFolder) {
   const std::string mark = Bookmark("A", "", "mark");
   const std::string untitled = AddBookmarkRow(store(), "P", "A", "", "", "https://u.example/",
