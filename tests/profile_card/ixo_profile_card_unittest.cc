@@ -342,7 +342,7 @@ TEST_F(ProfileCardTest, ExportReplacesTheChosenFileWholeInsteadOfWritingIntoIt) 
   ASSERT_TRUE(card_.ExportPngToPath(path, CardExportBackdrop(card_.style())));
   EXPECT_EQ(ixo_test::ReadFileBytes(path).substr(1, 3), "PNG");
   EXPECT_EQ(ixo_test::PngPixel(path, 5, 5), CardExportBackdrop(card_.style()));
-  EXPECT_EQ(ixo_test::ReadFileBytes(second), old_bytes) << "the old file was written into";
+  EXPECT_TRUE(ixo_test::ReadFileBytes(second) == old_bytes) << "the old file was written into";
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
