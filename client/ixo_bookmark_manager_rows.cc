@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <set>
 
 #include "ixo_sidebar_model_host.h"
 #include "ixo_text_conversion.h"
@@ -99,48 +100,49 @@ std::wstring LowerEachUnit(std::wstring_view text) {
   return out;
 }
 
+// The walks below keep their own stack of folder listings: a chain of
+// folders nested thousands deep (a store or sync can hold one) must not run
+// the thread out of stack, and a folder met twice (a loop from a damaged
+// store) is not walked again.
+namespace {
+
+struct FolderFrame {
+  std::string folderId;
+  int depth = 0;
+  std::vector<SidebarRow> items;
+  size_t next = 0;
+};
+
+}  // namespace
+
 void AppendBookmarkFolderRows(const BookmarkFolderListing& list, const std::string& folder_id,
                               int depth, const std::set<std::string>& expanded,
                               std::vector<BookmarkManagerRow>* out) {
   if (!list) return;
-  for (const SidebarRow& item : list(folder_id)) {
-    BookmarkManagerRow row = RowFrom(item, folder_id, depth);
-    if (row.isFolder) {
-      row.childCount = static_cast<int>(list(row.id).size());
-      row.expanded = expanded.count(row.id) != 0;
-    }
-    const bool descend = row.isFolder && row.expanded && row.id != folder_id;
-    const std::string id = row.id;
-    out->push_back(std::move(row));
-    if (descend) AppendBookmarkFolderRows(list, id, depth + 1, expanded, out);
-  }
-}
-
-namespace {
-
-// `items` is the listing of `folder_id`; each folder is listed once, for its
-// count and its own search alike.
-void AppendMatchesOf(const BookmarkFolderListing& list, const std::string& folder_id,
-                     const std::vector<SidebarRow>& items, const Query& query,
-                     std::vector<BookmarkManagerRow>* out) {
-  for (const SidebarRow& item : items) {
-    const bool matches = ItemMatches(item, query);
-    if (!item.isFolder) {
-      if (matches) out->push_back(RowFrom(item, folder_id, 0));
+  std::set<std::string> walked{folder_id};
+  std::vector<FolderFrame> stack;
+  stack.push_back(FolderFrame{folder_id, depth, list(folder_id), 0});
+  while (!stack.empty()) {
+    FolderFrame& frame = stack.back();
+    if (frame.next >= frame.items.size()) {
+      stack.pop_back();
       continue;
     }
-    const std::vector<SidebarRow> children =
-        item.id != folder_id ? list(item.id) : std::vector<SidebarRow>{};
-    if (matches) {
-      BookmarkManagerRow row = RowFrom(item, folder_id, 0);
+    const SidebarRow& item = frame.items[frame.next++];
+    BookmarkManagerRow row = RowFrom(item, frame.folderId, frame.depth);
+    std::vector<SidebarRow> children;
+    if (row.isFolder) {
+      children = list(row.id);
       row.childCount = static_cast<int>(children.size());
-      out->push_back(std::move(row));
+      row.expanded = expanded.count(row.id) != 0;
     }
-    AppendMatchesOf(list, item.id, children, query, out);
+    const bool descend = row.isFolder && row.expanded && walked.insert(row.id).second;
+    std::string id = row.id;
+    const int childDepth = frame.depth + 1;
+    out->push_back(std::move(row));
+    if (descend) stack.push_back(FolderFrame{std::move(id), childDepth, std::move(children), 0});
   }
 }
-
-}  // namespace
 
 void AppendBookmarkSearchMatches(const BookmarkFolderListing& list, const std::string& folder_id,
                                  const std::wstring& lowered_query,
@@ -148,7 +150,32 @@ void AppendBookmarkSearchMatches(const BookmarkFolderListing& list, const std::s
   if (!list) return;
   bool ascii = true;
   for (wchar_t c : lowered_query) ascii = ascii && c < 0x80;
-  AppendMatchesOf(list, folder_id, list(folder_id), Query{lowered_query, ascii}, out);
+  const Query query{lowered_query, ascii};
+  // Each folder is listed once, for its count and its own search alike.
+  std::set<std::string> walked{folder_id};
+  std::vector<FolderFrame> stack;
+  stack.push_back(FolderFrame{folder_id, 0, list(folder_id), 0});
+  while (!stack.empty()) {
+    FolderFrame& frame = stack.back();
+    if (frame.next >= frame.items.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const SidebarRow& item = frame.items[frame.next++];
+    const bool matches = ItemMatches(item, query);
+    if (!item.isFolder) {
+      if (matches) out->push_back(RowFrom(item, frame.folderId, 0));
+      continue;
+    }
+    const bool descend = walked.insert(item.id).second;
+    std::vector<SidebarRow> children = descend ? list(item.id) : std::vector<SidebarRow>{};
+    if (matches) {
+      BookmarkManagerRow row = RowFrom(item, frame.folderId, 0);
+      row.childCount = static_cast<int>(children.size());
+      out->push_back(std::move(row));
+    }
+    if (descend) stack.push_back(FolderFrame{item.id, 0, std::move(children), 0});
+  }
 }
 
 BookmarkHeaderLayout ComputeBookmarkHeader(const RECT& client, int dpi) {

@@ -166,7 +166,20 @@ std::wstring FileIconCache::ExtensionOf(const std::wstring& name) {
 HICON FileIconCache::Get(const std::wstring& name, int size) {
   const std::wstring extension = ExtensionOf(name);
   auto it = icons_.find(extension);
-  if (it != icons_.end()) return it->second;
+  if (it != icons_.end()) {
+    recent_.splice(recent_.begin(), recent_, it->second.recent);
+    return it->second.icon;
+  }
+  // The type asked for least recently makes room; its icon was handed out
+  // before the last Get, so nothing still draws with it.
+  while (icons_.size() >= kMaxIcons && !recent_.empty()) {
+    auto oldest = icons_.find(recent_.back());
+    if (oldest != icons_.end()) {
+      if (oldest->second.icon) DestroyIcon(oldest->second.icon);
+      icons_.erase(oldest);
+    }
+    recent_.pop_back();
+  }
   // Asked by type alone: no file is touched.
   const std::wstring probe = L"file" + extension;
   HICON icon = nullptr;
@@ -188,7 +201,8 @@ HICON FileIconCache::Get(const std::wstring& name, int size) {
       icon = plain.hIcon;
     }
   }
-  icons_[extension] = icon;
+  recent_.push_front(extension);
+  icons_[extension] = Entry{icon, recent_.begin()};
   return icon;
 }
 
@@ -211,9 +225,10 @@ void FileIconCache::Draw(HDC dc, const RECT& rect, const std::wstring& name, int
 }
 
 void FileIconCache::Clear() {
-  for (auto& [extension, icon] : icons_)
-    if (icon) DestroyIcon(icon);
+  for (auto& [extension, entry] : icons_)
+    if (entry.icon) DestroyIcon(entry.icon);
   icons_.clear();
+  recent_.clear();
 }
 
 DownloadCueFlags UpdateDownloadCue(DownloadCueState* state, ixo_framework::WindowId window,

@@ -7,6 +7,7 @@
 #include "ixo_windows.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,9 +64,13 @@ std::wstring FormatCompletedTime(double end_time, double now_seconds);
 std::wstring FormatCompletedTime(double end_time);
 
 // Shell icons of file types, by extension; a failed lookup is kept as null.
-// The first size asked for an extension decides its icon until Clear.
+// The first size asked for an extension decides its icon until Clear. Only
+// the kMaxIcons types asked for last are held (each icon is a user object of
+// a limited supply); an icon from Get stays valid until the next Get or Clear.
 class FileIconCache {
  public:
+  static constexpr size_t kMaxIcons = 256;
+
   FileIconCache() = default;
   ~FileIconCache();
   FileIconCache(const FileIconCache&) = delete;
@@ -80,7 +85,12 @@ class FileIconCache {
   static std::wstring ExtensionOf(const std::wstring& name);
 
  private:
-  std::map<std::wstring, HICON> icons_;
+  struct Entry {
+    HICON icon = nullptr;
+    std::list<std::wstring>::iterator recent;
+  };
+  std::map<std::wstring, Entry> icons_;
+  std::list<std::wstring> recent_;  // the most recently asked first
 };
 
 // The cue's state. Its animated values (the cue's position and the bar's

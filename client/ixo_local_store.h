@@ -424,7 +424,10 @@ class LocalStore {
                         const std::optional<std::string>& parentGuid,
                         const std::optional<int32_t>& index, const std::string& title,
                         const std::string& guid, int32_t source);
-  bool HasAncestorIn(const LocalStoreItem& row, const std::set<std::string>& guids) const;
+  // Whether a folder above `row` is one of `guids`. A chain longer than the
+  // walk goes answers false and sets `*cut`, which a move takes as a refusal.
+  bool HasAncestorIn(const LocalStoreItem& row, const std::set<std::string>& guids,
+                     bool* cut = nullptr) const;
   bool MoveItem(const std::string& guid, const std::string& profileId,
                 const std::optional<std::string>& parentGuid, int32_t index);
   bool MoveItems(const std::vector<std::string>& guids, const std::string& fromProfileId,

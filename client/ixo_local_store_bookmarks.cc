@@ -22,6 +22,15 @@ bool IsTreeRow(const LocalStoreItem& row) {
   return row.type == kItemBookmark || row.type == kItemFolder;
 }
 
+// A move below `target` could make a loop: one of `moving` is above it, or
+// the chain above it is longer than the walk can tell.
+bool MoveCouldLoop(const LocalStore& store, const LocalStoreItem* target,
+                   const std::set<std::string>& moving) {
+  if (!target) return false;
+  bool cut = false;
+  return store.HasAncestorIn(*target, moving, &cut) || cut;
+}
+
 }  // namespace
 
 // --- Roots.
@@ -277,7 +286,9 @@ std::string LocalStore::AddFolder(const std::string& profileId, const std::strin
 
 // --- Moves and deletion.
 
-bool LocalStore::HasAncestorIn(const LocalStoreItem& row, const std::set<std::string>& guids) const {
+bool LocalStore::HasAncestorIn(const LocalStoreItem& row, const std::set<std::string>& guids,
+                               bool* cut) const {
+  if (cut) *cut = false;
   if (!row.parentGuid) return false;
   std::string g = *row.parentGuid;
   std::set<std::string> visited;
@@ -289,6 +300,7 @@ bool LocalStore::HasAncestorIn(const LocalStoreItem& row, const std::set<std::st
     if (it == items_.end() || !it->second.parentGuid) return false;
     g = *it->second.parentGuid;
   }
+  if (cut) *cut = true;
   return false;
 }
 
@@ -303,10 +315,7 @@ bool LocalStore::MoveItem(const std::string& guid, const std::string& profileId,
   if (target.empty() || target == guid) return false;
   row = FindItem(guid);  // resolving may have saved, which keeps rows but not on failure
   if (!row) return false;
-  if (const LocalStoreItem* target_row = FindItem(target);
-      target_row && HasAncestorIn(*target_row, {guid})) {
-    return false;
-  }
+  if (MoveCouldLoop(*this, FindItem(target), {guid})) return false;
   const int64_t now = hooks_.clock();
   row->parentGuid = target;
   PutItem(*row);
@@ -346,10 +355,7 @@ bool LocalStore::MoveItems(const std::vector<std::string>& guids, const std::str
   }
   const std::set<std::string> moving_set(guids.begin(), guids.end());
   if (moving_set.count(target)) return false;
-  if (const LocalStoreItem* target_row = FindItem(target);
-      target_row && HasAncestorIn(*target_row, moving_set)) {
-    return false;
-  }
+  if (MoveCouldLoop(*this, FindItem(target), moving_set)) return false;
   std::set<std::string> earlier;
   std::vector<std::string> earlier_order;
   for (const LocalStoreItem* child : ChildrenOf(target)) earlier_order.push_back(child->guid);
@@ -677,8 +683,7 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
       case LocalBookmarkOpKind::move: {
         const std::string parent = ResolveOpParent(roots, op.parentGuid, op.spaceId);
         if (parent.empty() || parent == op.guid) return fail(LocalBookmarkOpResult::notFound);
-        if (const LocalStoreItem* parent_row = FindItem(parent);
-            parent_row && HasAncestorIn(*parent_row, {op.guid})) {
+        if (MoveCouldLoop(*this, FindItem(parent), {op.guid})) {
           return fail(LocalBookmarkOpResult::notFound);
         }
         if (row->parentGuid) touched.insert(*row->parentGuid);

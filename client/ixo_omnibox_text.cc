@@ -1,6 +1,7 @@
 #include "ixo_omnibox_text.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
@@ -39,6 +40,20 @@ bool IsPasteSpace(wchar_t c) {
 bool IsSchemeFiller(wchar_t c) {
   return c <= 32 || c == 127 || c == 160 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000 ||
          c == 0xFEFF;
+}
+
+// Where a "javascript:" scheme that starts at `at` ends, 0 for none. Address
+// parsers drop tabs and line breaks anywhere, so blanks between its letters
+// do not make it another scheme.
+size_t ScriptSchemeEnd(const std::wstring& text, size_t at) {
+  static constexpr wchar_t kScheme[] = L"javascript:";
+  size_t matched = 0;
+  for (size_t i = at; i < text.size(); ++i) {
+    if (matched > 0 && IsPasteSpace(text[i])) continue;
+    if (AsciiLower(text[i]) != kScheme[matched]) return 0;
+    if (++matched == std::size(kScheme) - 1) return i + 1;
+  }
+  return 0;
 }
 
 std::wstring WideMember(const base::DictValue& row, const char* key) {
@@ -158,16 +173,13 @@ std::wstring SanitizePastedText(const std::wstring& text) {
   rebuilt.append(trimmed, pos, std::wstring::npos);
   size_t scan = 0;
   bool skipped = false;
-  static constexpr wchar_t kScheme[] = L"javascript:";
-  constexpr size_t kSchemeLength = 11;
   while (scan < rebuilt.size()) {
     if (IsSchemeFiller(rebuilt[scan])) {
       ++scan;
       continue;
     }
-    if (rebuilt.size() - scan >= kSchemeLength &&
-        _wcsnicmp(rebuilt.c_str() + scan, kScheme, kSchemeLength) == 0) {
-      scan += kSchemeLength;
+    if (const size_t end = ScriptSchemeEnd(rebuilt, scan); end != 0) {
+      scan = end;
       skipped = true;
       continue;
     }

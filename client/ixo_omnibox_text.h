@@ -49,7 +49,8 @@ std::wstring ComparableUrl(const std::wstring& url);
 std::string OriginOfUrl(const std::string& url);
 std::wstring TrimSpacesAndTabs(const std::wstring& text);
 // Clipboard text made fit for a one-line field: line breaks joined, leading
-// "javascript:" schemes dropped so a paste never runs script.
+// "javascript:" schemes dropped (also with blanks between their letters) so
+// a paste never runs script.
 std::wstring SanitizePastedText(const std::wstring& text);
 
 // Reads the engine's JSON; text that is not an object reads as no input and

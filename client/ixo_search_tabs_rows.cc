@@ -3,6 +3,7 @@
 #include "ixo_windows.h"
 
 #include <cmath>
+#include <set>
 
 #include "ixo_json_reader.h"
 #include "ixo_sidebar_model_host.h"
@@ -83,10 +84,24 @@ void AppendPinnedSearchRows(const std::vector<SidebarRow>& rows, SearchTabsSourc
 void CollectSearchBookmarks(const BookmarkFolderLister& list, const std::string& folder_id,
                             SearchTabsSources* out) {
   if (!list) return;
-  for (const SidebarRow& row : list(folder_id)) {
+  // Its own stack: folders nested thousands deep must not use up the
+  // thread's; a folder met again (a loop) is not walked twice.
+  struct Frame {
+    std::vector<SidebarRow> rows;
+    size_t next = 0;
+  };
+  std::set<std::string> walked{folder_id};
+  std::vector<Frame> stack;
+  stack.push_back(Frame{list(folder_id), 0});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next >= frame.rows.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const SidebarRow& row = frame.rows[frame.next++];
     if (row.isFolder) {
-      // A folder that lists itself would never end.
-      if (row.id != folder_id) CollectSearchBookmarks(list, row.id, out);
+      if (walked.insert(row.id).second) stack.push_back(Frame{list(row.id), 0});
       continue;
     }
     if (row.url.empty()) continue;

@@ -155,6 +155,7 @@ class BookmarkTreeWalk {
     for (const SidebarItemStub* item : byId_) {
       if (emitted_.count(item->id)) continue;
       Emit(item, 0);
+      if (item->itemKind == kSidebarItemFolder) WalkChildren(item->id, 1);
     }
   }
 
@@ -163,13 +164,31 @@ class BookmarkTreeWalk {
     emitted_.insert(item->id);
     out_->push_back(item);
     depths_->push_back(depth);
-    if (item->itemKind == kSidebarItemFolder) WalkChildren(item->id, depth + 1);
   }
+  // Depth first with a stack of its own: folders can nest thousands deep.
   void WalkChildren(const std::string& parent, int depth) {
-    auto it = children_.find(parent);
-    if (it == children_.end()) return;
-    for (const SidebarItemStub* child : it->second) {
-      if (!emitted_.count(child->id)) Emit(child, depth);
+    struct Frame {
+      const std::vector<const SidebarItemStub*>* children;
+      size_t next;
+      int depth;
+    };
+    std::vector<Frame> stack;
+    auto push = [&](const std::string& id, int d) {
+      auto it = children_.find(id);
+      if (it != children_.end()) stack.push_back(Frame{&it->second, 0, d});
+    };
+    push(parent, depth);
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.next >= frame.children->size()) {
+        stack.pop_back();
+        continue;
+      }
+      const SidebarItemStub* child = (*frame.children)[frame.next++];
+      if (emitted_.count(child->id)) continue;
+      const int d = frame.depth;
+      Emit(child, d);
+      if (child->itemKind == kSidebarItemFolder) push(child->id, d + 1);
     }
   }
 

@@ -298,29 +298,48 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].syncId) first_of_id[i] = seen_ids.insert(*rows[i].syncId).second;
   }
-  std::function<bool(size_t)> exportable = [&](size_t i) -> bool {
-    if (marks[i] == Mark::kVisiting) return true;  // a loop counts as complete
-    if (marks[i] != Mark::kUnknown) return marks[i] == Mark::kYes;
-    marks[i] = Mark::kVisiting;
+  auto exportable_itself = [&](size_t i) -> bool {
     const LocalBookmark& row = rows[i];
-    bool ok = row.syncId && first_of_id[i] && !PendingHere(table, *row.syncId);
-    if (ok) {
-      const std::optional<std::string> owner =
-          resolver.globalSpaceOf ? resolver.globalSpaceOf(row.spaceId) : std::nullopt;
-      if (!owner) {
-        ++groups.unresolvedOwnerCount;
-        ok = false;
-      } else if (resolver.localSpaceOf && resolver.localSpaceOf(*owner) && resolver.isLiveOwner &&
-                 !resolver.isLiveOwner(*owner)) {
-        ++groups.ineligibleOwnerCount;
-        ok = false;
+    if (!row.syncId || !first_of_id[i] || PendingHere(table, *row.syncId)) return false;
+    const std::optional<std::string> owner =
+        resolver.globalSpaceOf ? resolver.globalSpaceOf(row.spaceId) : std::nullopt;
+    if (!owner) {
+      ++groups.unresolvedOwnerCount;
+      return false;
+    }
+    if (resolver.localSpaceOf && resolver.localSpaceOf(*owner) && resolver.isLiveOwner &&
+        !resolver.isLiveOwner(*owner)) {
+      ++groups.ineligibleOwnerCount;
+      return false;
+    }
+    return true;
+  };
+  // Up the parent chain without recursion (a chain can be thousands of
+  // folders deep); every row of the chain walked shares the answer.
+  auto exportable = [&](size_t i) -> bool {
+    std::vector<size_t> chain;
+    bool ok = true;
+    for (;;) {
+      if (marks[i] == Mark::kVisiting) break;  // a loop counts as complete
+      if (marks[i] != Mark::kUnknown) {
+        ok = marks[i] == Mark::kYes;
+        break;
       }
+      marks[i] = Mark::kVisiting;
+      chain.push_back(i);
+      if (!exportable_itself(i)) {
+        ok = false;
+        break;
+      }
+      if (!rows[i].parentGuid) break;
+      auto parent = index_by_guid.find(*rows[i].parentGuid);
+      if (parent == index_by_guid.end()) {
+        ok = false;
+        break;
+      }
+      i = parent->second;
     }
-    if (ok && row.parentGuid) {
-      auto parent = index_by_guid.find(*row.parentGuid);
-      ok = parent != index_by_guid.end() && exportable(parent->second);
-    }
-    marks[i] = ok ? Mark::kYes : Mark::kNo;
+    for (size_t walked : chain) marks[walked] = ok ? Mark::kYes : Mark::kNo;
     return ok;
   };
 

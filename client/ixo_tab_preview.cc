@@ -8,6 +8,7 @@
 #include "ixo_animator.h"
 #include "ixo_placement.h"
 #include "ixo_text_draw.h"
+#include "ixo_url_display.h"
 
 namespace ixo_client {
 namespace {
@@ -75,8 +76,11 @@ std::wstring MiddleEllipsis(HDC dc, const std::wstring& url, int width) {
 
 int TabPreviewPictureHeight(int width, int height) {
   if (width <= 0 || height <= 0) return 0;
-  const int aspect = static_cast<int>(std::lround(280.0 * height / width));
-  return std::clamp(aspect, kMinPicture, kMaxPicture);
+  // Clamped before rounding: the scaled height of a thin picture is far
+  // beyond what a long holds.
+  const double aspect = std::clamp(280.0 * height / width, static_cast<double>(kMinPicture),
+                                   static_cast<double>(kMaxPicture));
+  return static_cast<int>(std::lround(aspect));
 }
 
 IxoTabPreview::~IxoTabPreview() {
@@ -232,7 +236,7 @@ void IxoTabPreview::Present() {
   if (!EnsureWindow()) return;
   const bool wasVisible = visible_;
   current_ = pending_;
-  const std::wstring name = current_.title + L" \u2014 " + current_.url;
+  const std::wstring name = current_.title + L" \u2014 " + HoverCardAddressOf(current_.url).text;
   SetWindowTextW(Hwnd(), name.c_str());
   const RECT target = Placement(Measure());
   SetWindowPos(Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -386,7 +390,13 @@ void IxoTabPreview::DrawPane(HDC dc, const RECT& r, int ih, const std::vector<ui
   const int urlTop = titleRect.bottom + Scale(4);
   if (!url.empty() && urlTop < box.bottom) {
     SelectObject(dc, fonts().GetUiFont(11, 400));
-    const std::wstring shown = MiddleEllipsis(dc, url, box.right - box.left);
+    // The host shows as the address field shows it, its end kept whole: the
+    // start of an address can hide where the page really is.
+    const HoverCardAddress address = HoverCardAddressOf(url);
+    const TextWidthFn width = [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); };
+    const std::wstring shown = address.host
+                                   ? ElideHostStart(address.text, box.right - box.left, width)
+                                   : MiddleEllipsis(dc, address.text, box.right - box.left);
     RECT urlRect{box.left, urlTop, box.right, box.bottom};
     SetTextColor(dc, palette().textSecondary);
     IxoDrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &urlRect,

@@ -138,10 +138,10 @@ std::string HostForGroupName(std::string_view url) {
   if (url.size() <= 2 || scheme == std::string_view::npos) return std::string(url);
   size_t start = scheme + 3;
   const size_t authority_end = url.find_first_of("/?#", start);
-  const size_t at = url.find('@', start);
-  if (at != std::string_view::npos && (authority_end == std::string_view::npos || at < authority_end)) {
-    start = at + 1;
-  }
+  // The host follows the last '@' of the authority; the ones before it are
+  // user information.
+  const size_t at = url.substr(0, authority_end).rfind('@');
+  if (at != std::string_view::npos && at >= start) start = at + 1;
   const size_t host_end = url.find_first_of(":/?#", start);
   std::string_view host = url.substr(start, host_end == std::string_view::npos
                                                  ? std::string_view::npos
@@ -180,6 +180,14 @@ void HoverUrlText(std::wstring* url, bool* urlFlag) {
     *urlFlag = false;
   }
   *url = DisplaySchemeUrl(*url);
+}
+
+HoverCardAddress HoverCardAddressOf(const std::wstring& url) {
+  const std::optional<std::wstring> host = DisplayHostOfUrl(url);
+  if (!host || host->empty()) return HoverCardAddress{url, false};
+  static constexpr wchar_t kInternal[] = L"ixo://";
+  if (url.compare(0, 6, kInternal) == 0) return HoverCardAddress{kInternal + *host, true};
+  return HoverCardAddress{*host, true};
 }
 
 }  // namespace ixo_client

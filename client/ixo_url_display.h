@@ -50,4 +50,14 @@ std::wstring DisplaySchemeUrl(const std::wstring& url);
 // bookmarks manager clears `urlFlag` (the caller sets it beforehand).
 void HoverUrlText(std::wstring* url, bool* urlFlag);
 
+// The line a tab hover card shows for `url`: the host as the address field
+// shows it (no user information, port or "www.", "ixo://" kept for internal
+// pages), with `host` set, so the line is shortened from its start; the text
+// itself for addresses without a host.
+struct HoverCardAddress {
+  std::wstring text;
+  bool host = false;
+};
+HoverCardAddress HoverCardAddressOf(const std::wstring& url);
+
 }  // namespace ixo_client

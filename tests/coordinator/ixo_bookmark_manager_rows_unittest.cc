@@ -90,6 +90,29 @@ TEST_F(BookmarkTree, SearchIsPlainTextOverTitlesAndAddressesIncludingCollapsedFo
   EXPECT_EQ(rows[0].childCount, 1) << "a matching folder still counts its items";
 }
 
+TEST_F(BookmarkTree, FoldersNestedThousandsDeepListAndSearchToTheBottom) {
+  constexpr int kDepth = 30000;
+  std::set<std::string> expanded;
+  std::string parent = "G";
+  for (int i = 0; i < kDepth; ++i) {
+    const std::string id = "n" + std::to_string(i);
+    tree_[parent].push_back(Saved(id.c_str(), ("Nested " + id).c_str(), "", true));
+    expanded.insert(id);
+    parent = id;
+  }
+  tree_[parent].push_back(Saved("z", "Bottom row", "https://bottom.example/"));
+  expanded.insert({"F", "G"});
+  const auto rows = Flat(expanded);
+  ASSERT_FALSE(rows.empty());
+  const BookmarkManagerRow& bottom = rows[rows.size() - 3];
+  EXPECT_EQ(bottom.id, "z");
+  EXPECT_EQ(bottom.depth, kDepth + 2);
+  EXPECT_EQ(bottom.parentId, parent);
+  EXPECT_EQ(rows[rows.size() - 2].id, "e") << "the rest of the tree follows in order";
+  EXPECT_EQ(Search(L"bottom row"), (std::vector<std::string>{"z"}));
+  EXPECT_EQ(Search(L"nested n29999"), (std::vector<std::string>{"n29999"}));
+}
+
 TEST_F(BookmarkTree, SplitPaneTextsMatchToo) {
   tree_[""][0].secondaryTitle = "Right pane";
   tree_[""][0].extraPanes.push_back({"https://third.example/", "Third", {}, 0, 0});

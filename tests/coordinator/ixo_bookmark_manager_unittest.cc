@@ -12,6 +12,7 @@
 
 #include "ixo_bookmark_manager.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_deep_bookmark_chain.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_prompt.h"
@@ -275,6 +276,24 @@ TEST_F(IxoBookmarkManagerTest, TypedSearchMatchesWildcardsLiterally) {
   Type(L"j%");
   EXPECT_TRUE(titles().empty()) << "% stands for nothing but itself";
   ScreenshotWindow(L"bookmark_manager_no_match.png");
+}
+
+TEST_F(IxoBookmarkManagerTest, SearchReachesTheBottomOfFoldersNestedThousandsDeep) {
+  PutDeepFolderChain(coordinator_->local_store(), "Default", "work", 6000, "Quartz treasure",
+                     "https://treasure.example/");
+  Sync();
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  Click(Middle(manager->header().searchBox));
+  ASSERT_EQ(GetFocus(), manager->search_field());
+  // One key, one search over the whole tree: no other row holds a "q".
+  Type(L"q");
+  ASSERT_TRUE(PumpUntil([&] { return !manager->rows().empty(); }, 20000));
+  std::vector<std::wstring> titles;
+  for (const BookmarkManagerRow& row : manager->rows()) titles.push_back(row.title);
+  EXPECT_EQ(titles, (std::vector<std::wstring>{L"Quartz treasure"}));
+  EXPECT_EQ(manager->rows()[0].parentId, "deep-folder-5999");
+  ScreenshotWindow(L"bookmark_manager_deep_search.png");
 }
 
 struct ConfirmScript {

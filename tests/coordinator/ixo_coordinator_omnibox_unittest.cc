@@ -340,6 +340,41 @@ TEST_F(CoordinatorOmniboxTest, PasteAndGoOpensTheClipboardAddressWithoutItsScrip
   for (const auto& request : server_->Requests()) EXPECT_NE(request.Path(), "/javascript:");
 }
 
+// Address parsers drop tabs and line breaks anywhere, so blanks inside the
+// scheme must not carry a script address past the paste.
+TEST_F(CoordinatorOmniboxTest, CtrlVDropsAScriptSchemeWithBlanksBetweenItsLetters) {
+  const std::string start = Serve("/before-blank-paste", "Before Blank Paste");
+  const std::string pasted = Serve("/blank-pasted", "Blank Pasted");
+  Serve("/find", "Found");
+  engine_->SetSearchEnginesForTesting(
+      {{"local.test", "Local", server_->HttpUrl("/find?q={searchTerms}"), true}});
+  OpenShell(start, "Before Blank Paste");
+
+  ASSERT_TRUE(SetClipboard(L"java\tscript:" + Utf8ToWide(pasted)));
+  HWND field = ClickField();
+  ASSERT_NE(field, nullptr);
+  Xdotool(L"key ctrl+a");
+  Xdotool(L"key ctrl+v");
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(field) == Utf8ToWide(pasted); }, 5000))
+      << "the field holds \"" << WideToUtf8(TextOf(field)) << "\"";
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(pasted, "Blank Pasted"));
+
+  ASSERT_TRUE(SetClipboard(L"javascript\t:document.title='Ran'"));
+  field = ClickField();
+  ASSERT_NE(field, nullptr);
+  Xdotool(L"key ctrl+a");
+  Xdotool(L"key ctrl+v");
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(field) == L"document.title='Ran'"; }, 5000))
+      << "the field holds \"" << WideToUtf8(TextOf(field)) << "\"";
+  Xdotool(L"key Escape Escape");
+  for (const auto& request : server_->Requests()) {
+    EXPECT_EQ(request.target.find("script"), std::string::npos) << request.target;
+  }
+  EXPECT_EQ(Active().url, pasted);
+  EXPECT_EQ(Active().title, "Blank Pasted") << "no script ran in the page";
+}
+
 TEST_F(CoordinatorOmniboxTest, TheFloatingBarOpensForTheWindowAndOpensWhatIsTypedInIt) {
   const std::string start = Serve("/float-start", "Float Start");
   const std::string target = Serve("/float-target", "Float Target");

@@ -341,6 +341,8 @@ TEST(TabPreviewCard, PictureHeightFollowsTheAspectWithinItsLimits) {
       {500, 500, 175},   // square: the highest, cropped at the bottom
       {280, 150, 150},   // its own height
       {0, 100, 0},       // no picture
+      {1, 2147483647, 175},  // far beyond what a long holds once scaled
+      {2147483647, 1, 116},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TabPreviewPictureHeight(c.width, c.height), c.expected) << c.width << "x" << c.height;

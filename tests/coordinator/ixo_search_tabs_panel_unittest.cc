@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_deep_bookmark_chain.h"
 #include "ixo_search_tabs_panel.h"
 
 namespace ixo_client {
@@ -137,6 +138,21 @@ TEST_F(IxoSearchTabsPanelTest, ArrowsWrapPastHeadersEscapeClosesAndTheChordToggl
   ASSERT_TRUE(engine_->CloseTab(window_, Engine().tabs.front().id));
   EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }))
       << "the window takes its panel along";
+}
+
+TEST_F(IxoSearchTabsPanelTest, ABookmarkBelowFoldersNestedThousandsDeepIsFoundAndOpens) {
+  PutDeepFolderChain(coordinator_->local_store(), "Default", "work", 8000, "Deep wombat",
+                     "https://deep-wombat.example/");
+  Sync();
+  const size_t before = Engine().tabs.size();
+  ASSERT_NE(OpenWithKeys(), nullptr);
+  Type(L"deep wombat");
+  ASSERT_TRUE(PumpUntil([this] { return Selected() && Selected()->kind == SearchTabsRowKind::kBookmark; }));
+  EXPECT_EQ(Selected()->itemUrl, "https://deep-wombat.example/");
+  Screenshot(L"search_tabs_panel_deep_bookmark.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return Engine().tabs.size() == before + 1; }));
+  EXPECT_EQ(Engine().tabs.back().url, "https://deep-wombat.example/");
 }
 
 }  // namespace

@@ -146,5 +146,28 @@ TEST(IxoSearchTabsRowsTest, SavedRowsComeInTreeOrderUnderTheirAddressWhenUntitle
   EXPECT_TRUE(SearchTabsRowMatches(sources.pinnedTabs[0], SearchTabsQueryPieces(L"pinned")));
 }
 
+TEST(IxoSearchTabsRowsTest, BookmarksBelowFoldersNestedThousandsDeepAreCollectedInOrder) {
+  constexpr int kDepth = 30000;
+  std::map<std::string, std::vector<SidebarRow>> tree;
+  tree[""] = {Saved("f0", "Top", "", true), Saved("last", "Last", "https://last/")};
+  for (int i = 0; i < kDepth; ++i) {
+    const std::string id = "f" + std::to_string(i);
+    const std::string next = "f" + std::to_string(i + 1);
+    tree[id] = {Saved(next.c_str(), "", "", true)};
+  }
+  tree["f" + std::to_string(kDepth)] = {Saved("deep", "Deep", "https://deep/"),
+                                        Saved("f0", "Loop", "", true)};
+  SearchTabsSources sources;
+  CollectSearchBookmarks(
+      [&tree](const std::string& folder) {
+        const auto it = tree.find(folder);
+        return it == tree.end() ? std::vector<SidebarRow>{} : it->second;
+      },
+      "", &sources);
+  std::vector<std::string> ids;
+  for (const SearchTabsRow& row : sources.bookmarks) ids.push_back(row.itemId);
+  EXPECT_EQ(ids, (std::vector<std::string>{"deep", "last"})) << "a folder that loops back is walked once";
+}
+
 }  // namespace
 }  // namespace ixo_client

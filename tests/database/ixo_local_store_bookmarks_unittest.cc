@@ -436,6 +436,46 @@ TEST_F(IxoBookmarkTest, BookmarkBatchFailuresLeaveNothingOfTheBatch) {
   }
 }
 
+// A chain deeper than any ancestor walk goes: moving its top below its
+// bottom would make a loop that no longer hangs from the root, so every move
+// path refuses when its walk cannot see the whole chain; shallow moves work.
+TEST_F(IxoBookmarkTest, AFolderNeverMovesBelowItsOwnDeepDescendant) {
+  constexpr int kDepth = 10005;
+  std::string parent = rootA_;
+  for (int i = 0; i < kDepth; ++i) {
+    LocalStoreItem row = MakeRow("deep" + std::to_string(i), kItemFolder, 0);
+    row.url = BookmarkRootFolderUrl;
+    row.parentGuid = parent;
+    row.spaceId = "A";
+    row.profileId = "P";
+    store_->PutItem(row);
+    parent = row.guid;
+  }
+  ASSERT_TRUE(store_->Save());
+  const std::string bottom = "deep" + std::to_string(kDepth - 1);
+  ASSERT_EQ(Folder("beside", "A"), "beside");
+
+  EXPECT_FALSE(store_->MoveItem("deep0", "P", bottom, 0));
+  EXPECT_FALSE(store_->MoveItems({"deep0"}, "P", "P", "A", bottom, 0));
+  sync::LocalBookmarkOp move;
+  move.kind = sync::LocalBookmarkOpKind::move;
+  move.guid = "deep0";
+  move.spaceId = "A";
+  move.parentGuid = bottom;
+  move.locationChanged = true;
+  EXPECT_NE(store_->ApplyBookmarkOps({move}), sync::LocalBookmarkOpResult::ok);
+
+  std::unique_ptr<LocalStore> reopened = Reopen();
+  const LocalStoreItem* top = reopened->FindItem("deep0");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->parentGuid, rootA_) << "the chain still hangs from the root";
+  // A folder outside the chain still goes into it where the walk sees the root.
+  EXPECT_TRUE(reopened->MoveItem("beside", "P", std::string("deep5"), 0));
+  EXPECT_EQ(reopened->FindItem("beside")->parentGuid, "deep5");
+  EXPECT_TRUE(reopened->MoveItem("deep7", "P", std::string("beside"), 0));
+  EXPECT_FALSE(reopened->MoveItem("beside", "P", std::string("deep9"), 0)) << "now inside it";
+}
+
 TEST_F(IxoBookmarkTest, ReplaceUrlRulesMakesTheTableEqualToTheList) {
   LocalStoreUrlRule live{"r1", "A", "a.example"};
   LocalStoreUrlRule tomb{"r2", "A", "b.example"};

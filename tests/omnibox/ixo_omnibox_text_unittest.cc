@@ -57,6 +57,15 @@ TEST(OmniboxTextTest, PastedTextIsJoinedTrimmedAndLosesScriptSchemes) {
       {L"\x3000javascript: \x200Bjavascript:x", L"x"},
       {L"see javascript:alert(1)", L"see javascript:alert(1)"},
       {L"a\x01\x02" L"b", L"a\x01\x02" L"b"},
+      // An address parser drops tabs and line breaks inside the scheme too.
+      {L"java\tscript:alert(1)", L"alert(1)"},
+      {L"javascript\t:alert(1)", L"alert(1)"},
+      {L"j\ta\tv\ta\tS\tc\tr\ti\tp\tt\t:x", L"x"},
+      {L"\tjava\nscript:alert(1) and more", L"alert(1) and more"},
+      {L"java\r\nscript:\tjavascript:x", L"x"},
+      {L"java\x0b\x0cscript:x", L"x"},
+      {L"java\tscripts:x", L"java\tscripts:x"},
+      {L"javas\tcrip:x", L"javas\tcrip:x"},
   };
   for (const Case& c : cases) EXPECT_EQ(SanitizePastedText(c.pasted), c.want) << c.pasted;
   // A megabyte on one line comes back whole, without its surrounding blanks.

@@ -269,6 +269,31 @@ TEST(DownloadItemTextsTest, FileIconsAreCachedByExtensionUntilCleared) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+// A folder of files of made-up types must not use up the process's user
+// objects: the cache keeps the recently drawn types and frees the others.
+TEST(DownloadItemTextsTest, FileIconCacheHoldsABoundedSetOfRecentTypes) {
+  FileIconCache cache;
+  HICON kept = cache.Get(L"kept.keep", 30);
+  ASSERT_NE(kept, nullptr);
+  HICON first = nullptr;
+  for (int i = 0; i < 3 * static_cast<int>(FileIconCache::kMaxIcons); ++i) {
+    HICON icon = cache.Get(L"f.t" + std::to_wstring(i), 30);
+    if (i == 0) first = icon;
+    // Drawn now and then, so it stays among the recent ones.
+    if (i % 16 == 0) EXPECT_EQ(cache.Get(L"again.keep", 30), kept);
+  }
+  EXPECT_LE(cache.size(), FileIconCache::kMaxIcons);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(kept, &info)) << "the type in use keeps its icon";
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  // The oldest type was let go, and asking again loads it afresh.
+  ASSERT_NE(first, nullptr);
+  HICON again = cache.Get(L"g.t0", 30);
+  EXPECT_NE(again, nullptr);
+  EXPECT_LE(cache.size(), FileIconCache::kMaxIcons);
+}
+
 // Paints the cue into a fresh `side` x `side` bitmap of `background`.
 std::vector<COLORREF> PaintCue(const DownloadCueState& state, int side, int dpi, COLORREF icon,
                                COLORREF background) {

@@ -14,7 +14,9 @@ TEST(UrlDisplayTest, GroupNameIsTheBareHost) {
       {"https://example.com/a@b", "example.com"},
       {"https://www.example.org?x=@y", "example.org"},
       {"https://www.evil.test@bank.test/login", "bank.test"},
-      {"http://me@host.test@other/", "host.test@other"},
+      {"http://me@host.test@other/", "other"},
+      {"https://bank.test@x@evil.test:443/", "evil.test"},
+      {"https://a@b/c@d", "b"},
       {"https://sub.example.com", "sub.example.com"},
       {"https://wwwx.example.com/", "wwwx.example.com"},
       {"about:blank", "about:blank"},
@@ -162,6 +164,36 @@ TEST(UrlDisplayTest, HoverCardAddressHidesNewTabPagesAndShowsTheProductScheme) {
     EXPECT_EQ(url, c.out) << c.in;
     EXPECT_EQ(flag, c.flag) << c.in;
   }
+}
+
+TEST(UrlDisplayTest, HoverCardShowsTheHostThePageIsOnShortenedFromItsStart) {
+  const struct {
+    const wchar_t* url;
+    const wchar_t* text;
+    bool host;
+  } cases[] = {
+      {L"https://bank.example@evil.example/login?next=/", L"evil.example", true},
+      {L"https://user:pw@www.example.com:8443/p", L"example.com", true},
+      {L"https://a@b@c.example/", L"c.example", true},
+      {L"ixo://history", L"ixo://history", true},
+      {L"http://[::1]:8080/x", L"[::1]", true},
+      {L"data:text/html,https://bank.example/", L"data:text/html,https://bank.example/", false},
+      {L"file:///C:/notes.txt", L"file:///C:/notes.txt", false},
+  };
+  for (const auto& c : cases) {
+    const HoverCardAddress address = HoverCardAddressOf(c.url);
+    EXPECT_EQ(address.text, c.text) << c.url;
+    EXPECT_EQ(address.host, c.host) << c.url;
+  }
+  // Too long for the card: the start of the host gives way, never its end.
+  const TextWidthFn width = [](std::wstring_view t) { return static_cast<int>(t.size()) * 6; };
+  const HoverCardAddress deep = HoverCardAddressOf(
+      L"https://bank.example@login.bank.example.accounts.evil.example/a/b");
+  const std::wstring shown = ElideHostStart(deep.text, 120, width);
+  EXPECT_EQ(shown.front(), L'\u2026');
+  EXPECT_LE(width(shown), 120);
+  EXPECT_EQ(deep.text.substr(deep.text.size() - (shown.size() - 1)), shown.substr(1));
+  EXPECT_EQ(shown.find(L'@'), std::wstring::npos);
 }
 
 }  // namespace

@@ -144,6 +144,24 @@ TEST(SidebarModelTest, BookmarkTreeOrderDepthOrphansAndCycles) {
   EXPECT_EQ(model.FindRowByGuid("f")->key, SidebarItemKey::Folder("f"));
 }
 
+TEST(SidebarModelTest, FoldersNestedThousandsDeepKeepTheirOrderAndDepth) {
+  constexpr int kDepth = 30000;
+  SidebarModelInput input;
+  for (int i = 0; i < kDepth; ++i) {
+    input.items.push_back(Folder("f" + std::to_string(i), i ? "f" + std::to_string(i - 1) : "", 0));
+  }
+  input.items.push_back(Bookmark("bottom", "f" + std::to_string(kDepth - 1), 0));
+  input.items.push_back(Bookmark("after", "", 1));
+  SidebarModel model = BuildSidebarModel(input);
+  ASSERT_FALSE(model.bookmarkRows.empty());
+  EXPECT_EQ(model.bookmarkRows.front().guid, "f0");
+  const SidebarModelRow* bottom = model.FindRowByGuid("bottom");
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_EQ(bottom->depth, kDepth);
+  EXPECT_EQ(model.bookmarkRows.back().guid + "@" + std::to_string(model.bookmarkRows.back().depth),
+            "after@0");
+}
+
 TEST(SidebarModelTest, FoldersAboveTheActiveBookmarkAreMarked) {
   SidebarModelInput input;
   input.items = {Folder("outer", "", 0), Folder("inner", "outer", 0),
