@@ -61,8 +61,10 @@ void ForEachRowBand(int first, int last, const std::function<void(int, int)>& bo
   }
   for (int i = 1; i < count; ++i) SubmitThreadpoolWork(work);
   bands.Drain();
-  // Waits for the submitted callbacks: a late one finds no band left.
-  WaitForThreadpoolWorkCallbacks(work, FALSE);
+  // Every band is taken; waits for those still running on workers. Callbacks
+  // that have not started (a busy pool) are cancelled rather than waited for:
+  // they would find no band left.
+  WaitForThreadpoolWorkCallbacks(work, TRUE);
   CloseThreadpoolWork(work);
 }
 

@@ -376,13 +376,57 @@ ScratchCanvas* AcquireScratchCanvas(int width, int height) {
   return &canvas;
 }
 
+namespace {
+
+using D2D1CreateFactoryFn = HRESULT(WINAPI*)(D2D1_FACTORY_TYPE, REFIID,
+                                             const D2D1_FACTORY_OPTIONS*, void**);
+
+// d2d1.dll is bound at first use rather than imported: under Wine loading it
+// (and the Direct3D stack behind it) is the largest single cost of loading
+// the client library, and nothing before the first window draws with it.
+HMODULE LoadD2D1() {
+  static HMODULE module = LoadLibraryExW(L"d2d1.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return module;
+}
+
+HRESULT CreateD2D1Factory(void** factory) {
+  static const auto create = [] {
+    HMODULE module = LoadD2D1();
+    return module ? reinterpret_cast<D2D1CreateFactoryFn>(
+                        reinterpret_cast<void*>(GetProcAddress(module, "D2D1CreateFactory")))
+                  : nullptr;
+  }();
+  if (!create) return E_NOINTERFACE;
+  return create(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, factory);
+}
+
+// D2D1::Matrix3x2F::Rotation without its import: `degrees` clockwise on
+// screen about `centre`.
+D2D1::Matrix3x2F RotationAbout(float degrees, D2D1_POINT_2F centre) {
+  const double radians = degrees * std::numbers::pi / 180.0;
+  const float c = static_cast<float>(std::cos(radians));
+  const float s = static_cast<float>(std::sin(radians));
+  return D2D1::Matrix3x2F(c, s, -s, c, centre.x - c * centre.x + s * centre.y,
+                          centre.y - s * centre.x - c * centre.y);
+}
+
+}  // namespace
+
+void PreloadDrawingLibraries() {
+  // A worker pays for the load while start-up goes on; the first drawing call
+  // then finds the library there (or waits on the loader for it).
+  if (HANDLE thread = CreateThread(
+          nullptr, 0, [](void*) -> DWORD { return LoadD2D1() ? 0 : 1; }, nullptr, 0, nullptr)) {
+    CloseHandle(thread);
+  }
+}
+
 bool EnsureD2DFactories() {
   DrawingState& state = GetDrawingState();
   if (state.d2dFactory && state.dwriteFactory) return true;
   if (state.factoriesFailed) return false;
   if (!state.d2dFactory &&
-      FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory),
-                               nullptr, reinterpret_cast<void**>(&state.d2dFactory)))) {
+      FAILED(CreateD2D1Factory(reinterpret_cast<void**>(&state.d2dFactory)))) {
     state.d2dFactory = nullptr;
     state.factoriesFailed = true;
     return false;
@@ -701,8 +745,7 @@ bool FillRotatedCapsule(HDC dc, const RECT* rect, int thickness, double angle, C
   target->BeginDraw();
   target->Clear(D2D1::ColorF(0, 0, 0, 0));
   const float cx = w / 2.0f, t = static_cast<float>(thickness);
-  target->SetTransform(D2D1::Matrix3x2F::Rotation(static_cast<float>(angle),
-                                                  D2D1::Point2F(cx, h / 2.0f)));
+  target->SetTransform(RotationAbout(static_cast<float>(angle), D2D1::Point2F(cx, h / 2.0f)));
   target->FillRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(cx - t / 2, 0, cx + t / 2, float(h)),
                                                  t / 2, t / 2),
                                state.premultipliedBrush);
