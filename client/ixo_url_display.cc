@@ -142,7 +142,12 @@ std::string HostForGroupName(std::string_view url) {
   // user information.
   const size_t at = url.substr(0, authority_end).rfind('@');
   if (at != std::string_view::npos && at >= start) start = at + 1;
-  const size_t host_end = url.find_first_of(":/?#", start);
+  // A bracketed IPv6 host keeps its colons; its port follows the ']'.
+  size_t host_end = url.find_first_of(":/?#", start);
+  if (start < url.size() && url[start] == '[') {
+    const size_t close = url.find(']', start);
+    if (close != std::string_view::npos && close < authority_end) host_end = close + 1;
+  }
   std::string_view host = url.substr(start, host_end == std::string_view::npos
                                                  ? std::string_view::npos
                                                  : host_end - start);

@@ -17,6 +17,8 @@ TEST(UrlDisplayTest, GroupNameIsTheBareHost) {
       {"http://me@host.test@other/", "other"},
       {"https://bank.test@x@evil.test:443/", "evil.test"},
       {"https://a@b/c@d", "b"},
+      {"http://[::1]:8080/x", "[::1]"},
+      {"http://u@[2001:db8::2]/", "[2001:db8::2]"},
       {"https://sub.example.com", "sub.example.com"},
       {"https://wwwx.example.com/", "wwwx.example.com"},
       {"about:blank", "about:blank"},
