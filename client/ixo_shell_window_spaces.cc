@@ -227,10 +227,13 @@ void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
   if (params_.services.spaces && !params_.agent && !closing_ && !IsAgentSpaceId(space_id)) {
     params_.services.spaces->SaveSpace(space_id);
   }
-  // The Space shown now may have no side panel: its column goes.
-  ShellSurfaceServices* surfaces = params_.services.surfaces;
-  if (sidecar_.open && surfaces && surfaces->VisiblePanelWindowFor(ActiveBrowserId()) <= 0) {
-    SetSurfaceOpen(false);
+  // The surfaces of the browser left go; the Space shown now may have no
+  // side panel, and then its column goes too.
+  if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
+    surfaces->NoteContentLayoutChanged(params_.shell_id);
+    if (sidecar_.open && surfaces->VisiblePanelWindowFor(ActiveBrowserId()) <= 0) {
+      SetSurfaceOpen(false);
+    }
   }
 }
 

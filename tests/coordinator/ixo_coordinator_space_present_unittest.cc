@@ -434,6 +434,19 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenASpaceWithoutOneS
   shell_->ComputeLayout(&layout, false);
   EXPECT_EQ(layout.content.right, plain.right) << "its page has the whole width";
   EXPECT_TRUE(IsRectEmpty(&layout.sidecar));
+  HWND panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+  EXPECT_TRUE(!panel || !IsWindowVisible(panel)) << "the other Space's side panel is not over it";
+
+  // Back in the Space of the sidecar, its column and panel return.
+  ASSERT_NO_FATAL_FAILURE(ClickPip(second_));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == second_ && Settled(); }));
+  EXPECT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }));
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"space_present_sidecar_back.png");
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_LT(layout.content.right, plain.right);
+  panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+  EXPECT_TRUE(panel && IsWindowVisible(panel));
 }
 
 // Right after a real drag of the sidecar's edge its cover stays up a moment
