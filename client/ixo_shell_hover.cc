@@ -82,6 +82,7 @@ HoverTarget HoverHitTest(const HoverScene& s, POINT p) {
     }
     if (int i = FirstContaining(v->BookmarkRows(), p); i >= 0) return {kSidebarElementBookmarkRow, i};
     if (int i = FirstContaining(v->GroupHeaders(), p); i >= 0) return {kSidebarElementGroupHeader, i};
+    if (In(v->ClearTabsRect(), p)) return {kHoverClearTabs, 0};
     if (In(v->ActiveArrowRect(), p)) return {kHoverActiveArrow, 0};
     if (In(v->NewTabRowRect(), p)) return {kHoverNewTabRow, 0};
   }

@@ -25,6 +25,8 @@ inline constexpr int kHoverNewTabRow = 8;
 inline constexpr int kHoverActiveArrow = 9;
 inline constexpr int kHoverShelfIcon = 10;
 inline constexpr int kHoverAddSpace = 11;
+// The clear-tabs button on the tabs separator.
+inline constexpr int kHoverClearTabs = 12;
 inline constexpr int kChromeButtonCount = 25;
 
 struct HoverTarget {
@@ -52,7 +54,8 @@ struct HoverScene {
 
 // The element under `p`, in precedence order: chrome buttons, pips, the
 // add-Space button, tiles, the root row, bookmark rows, group headers, the
-// show-active-tab button, the new-tab row, shelf icons, tab rows.
+// clear-tabs button, the show-active-tab button, the new-tab row, shelf
+// icons, tab rows.
 HoverTarget HoverHitTest(const HoverScene& scene, POINT p);
 
 // The shelf icon rectangle of entry `j`; empty where the entry is not laid out.

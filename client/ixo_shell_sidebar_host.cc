@@ -129,7 +129,18 @@ std::vector<RECT> IxoShellSidebarHost::SplitPaneRects(int, int) {
   return rects.size() >= 2 ? rects : std::vector<RECT>();
 }
 
-int IxoShellSidebarHost::HighlightedElementKind() { return hosts_.HighlightedElementKind(); }
+int IxoShellSidebarHost::HighlightedElementKind() {
+  // The shell's hover kinds are the sidebar's but for its two own buttons: the
+  // show-active-tab button has no hot look, the clear-tabs button is 9 here.
+  switch (const int kind = hosts_.HighlightedElementKind()) {
+    case kHoverActiveArrow:
+      return kHoverNone;
+    case kHoverClearTabs:
+      return kSidebarHotClearTabs;
+    default:
+      return kind;
+  }
+}
 
 int IxoShellSidebarHost::HighlightedElementIndex() { return hosts_.HighlightedElementIndex(); }
 

@@ -105,7 +105,11 @@ void IxoShellStripHost::RepaintAddressField() {
 }
 
 // The field follows the strip's panel as it does the active tab.
-void IxoShellStripHost::SyncAddressField(bool) { shell_.address_field().Sync(); }
+void IxoShellStripHost::SyncAddressField(bool) {
+  shell_.address_field().Sync();
+  // The inline form takes the field's place while it is open.
+  shell_.SyncAddressFieldShown();
+}
 
 void IxoShellStripHost::ApplyTheme() { hosts_.ApplyTheme(); }
 
@@ -151,11 +155,35 @@ bool IxoShellStripHost::CanShowInlinePanel(const RECT& bounds) {
 }
 
 bool IxoShellStripHost::FlyoutAnchor(RECT* out) {
-  if (!out || !hosts_.hwnd_) return false;
-  RECT r = hosts_.ComputeLayout(false).stripRow;
+  if (hosts_.params_.incognito || hosts_.params_.agent) return false;
+  return SpaceAnchorRect(out);
+}
+
+bool IxoShellStripHost::SpaceAnchorRect(RECT* out) {
+  if (!out || shell_.closing() || !hosts_.hwnd_ || !IsWindow(hosts_.hwnd_) || !hosts_.strip_) {
+    return false;
+  }
+  const bool floating = hosts_.floatingNesting_ > 0;
+  const IxoShellLayout layout = hosts_.ComputeLayout(true);
+  RECT r{};
+  if (!hosts_.sidebar_hidden() || floating) {
+    r = layout.stripRow;
+    if (IsRectEmpty(&r)) {
+      // The current Space's pip; a window without one points at the last
+      // pip that stands for no Space.
+      const std::string& current = CurrentSpaceId();
+      for (const SpacePip& pip : hosts_.strip_->pips()) {
+        if (pip.id == current) r = pip.rect;
+      }
+    }
+  }
+  // Without a strip on screen the popup points at the button that shows it.
+  if (IsRectEmpty(&r)) r = layout.sidebarToggle;
+  if (IsRectEmpty(&r)) r = layout.appMenu;
   if (IsRectEmpty(&r)) return false;
-  MapWindowPoints(hosts_.hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
-  *out = r;
+  const POINT a = hosts_.ClientPointToScreen(POINT{r.left, r.top});
+  const POINT b = hosts_.ClientPointToScreen(POINT{r.right, r.bottom});
+  *out = RECT{a.x, a.y, b.x, b.y};
   return true;
 }
 

@@ -57,6 +57,10 @@ class IxoShellStripHost final : public IxoSpacesStripHost {
   int32_t SpaceTabCount(const std::string& spaceId) override;
   bool CanShowInlinePanel(const RECT& bounds) override;
   bool FlyoutAnchor(RECT* out) override;
+  // Where popups that point at the current Space anchor, in screen
+  // coordinates: the strip's row, else the current Space's pip, else the
+  // sidebar toggle or the menu button; false when none is laid out.
+  bool SpaceAnchorRect(RECT* out);
   HWND ModalOwner() override;
 
  private:

@@ -40,6 +40,9 @@ class ShellSurfaceServices {
   // The engine windows of every side surface the browser opened.
   virtual void SurfaceWindowsOf(ixo_framework::WindowId browser,
                                 std::vector<ixo_framework::WindowId>* out) = 0;
+  // Shell window `shell_id` shows other content or placed it anew: the side
+  // surfaces of its browsers are shown, hidden and placed again.
+  virtual void NoteContentLayoutChanged(int64_t /*shell_id*/) {}
 
  protected:
   ~ShellSurfaceServices() = default;

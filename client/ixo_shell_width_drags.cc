@@ -344,11 +344,14 @@ void IxoShellWidthDrags::DestroyResizeCover() {
 }
 
 bool IxoShellWidthDrags::HoldsPlacement() {
-  if (snapshot_ || (sidecarResizing_ && coverWindow_)) return true;
-  if (!coverForSizing_ || !coverWindow_) return false;
-  if (RenderResizeCover()) return true;
+  return snapshot_ || (sidecarResizing_ && coverWindow_);
+}
+
+void IxoShellWidthDrags::RenderCoverForLayout() {
+  if (!coverWindow_ || RenderResizeCover()) return;
+  // A cover that cannot show the new geometry would show a wrong one.
   DestroyResizeCover();
-  return false;
+  coverForSizing_ = false;
 }
 
 // --- Input ------------------------------------------------------------------------

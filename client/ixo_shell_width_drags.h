@@ -57,9 +57,12 @@ class IxoShellWidthDrags {
   void DestroyResizeCover();
 
   // True while the engine windows are to keep their place: a sidebar drag
-  // paints from its snapshot, a sidecar drag or a border sizing shows the
-  // cover. During border sizing the cover is re-rendered for the new size.
+  // paints from its snapshot, a sidecar drag shows the cover.
   bool HoldsPlacement();
+  // After the window was laid out again under a cover that is still up
+  // (border sizing, the moment after a sidecar drag): renders it for the new
+  // geometry, or removes it when that fails.
+  void RenderCoverForLayout();
   // The stretched drag-start snapshot over the page area, when one exists.
   void PaintResizeSnapshot(HDC dc);
   // The sidecar width the layout uses in place of the preference; 0: none.

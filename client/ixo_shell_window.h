@@ -223,11 +223,20 @@ class IxoShellWindow final : public IxoHostedShell,
   RECT ContentInsets(int clientWidth, int clientHeight) const;
   void ApplyLayout();
   void PlaceBrowser(const IxoShellLayout& layout);
+  // Whether the address field belongs on screen now: not over a fullscreen
+  // page, an open inline create-Space form or folder preview, nor in a
+  // performance layout whose sidebar is hidden.
+  bool AddressFieldWanted() const;
+  // Shows or hides the field as AddressFieldWanted says.
+  void SyncAddressFieldShown();
   void SidecarBounds(RECT* out);
   // Bits 1, 2, 4, 8 of the page card's rounded corners; `radius` gets S(8).
   int ContentCornerMask(int* radius);
   bool IsCardLayout() const { return layout_mode_ != kIxoShellLayoutPerformance; }
   void SetSidecar(bool open, int widthDip);
+  // The surface coordinator's word that a side surface (the sidecar pane)
+  // is open beside the presented page: the window lays itself out again.
+  void SetSurfaceOpen(bool open);
   const ShellSidecarState& sidecar_state() const { return sidecar_; }
   void SetSidebarHidden(bool hidden);
   // The docked sidebar's width (DIP) and hidden flag: the one copy the
@@ -436,6 +445,8 @@ class IxoShellWindow final : public IxoHostedShell,
   RECT paint_rect_{};
   bool translucent_ = false;
   bool header_tinted_ = false;
+  // The active tab is in a split or group of the presented browser.
+  bool page_themed_ = false;
   // Layout, Spaces, gestures and agent state (the files named above).
   void OnSlideTimer();
   // One slide frame straight to the window, outside WM_PAINT.
@@ -696,6 +707,10 @@ class IxoShellWindow final : public IxoHostedShell,
   bool backdrop_active() const { return appearance_ && appearance_->backdrop_active(); }
   int overlay_floor_alpha() const { return appearance_ ? appearance_->overlay_floor_alpha() : 128; }
   bool header_tinted() const { return header_tinted_; }
+  bool page_themed() const { return page_themed_; }
+  // Whether the active tab now belongs to a split or group entry of the
+  // presented browser (and the page is not fullscreen).
+  bool ActiveTabInEntry() const;
   // The colour behind the page card for side surfaces, opaque ARGB (or the
   // overlay colour while a backdrop shows in the performance layout).
   uint32_t CardBackdropColor();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ixo_dwm_appearance_host.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_overlay_color.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
@@ -39,6 +40,7 @@ void IxoShellWindow::ApplyWindowAppearance() {
     dwm_host_ = std::make_unique<IxoDwmAppearanceHost>(hwnd_);
     appearance_ = std::make_unique<IxoShellAppearance>(*dwm_host_);
   }
+  page_themed_ = ActiveTabInEntry();
   ShellPreferencesHost* preferences = params_.services.preferences;
   IxoShellAppearance::State state;
   state.highContrast = HighContrastOn();
@@ -60,6 +62,13 @@ void IxoShellWindow::ApplyWindowAppearance() {
   translucent_ = appearance_->backdrop_active();
   // The card layouts carry the page's colour in the header row over the glass.
   header_tinted_ = translucent_ && layout_mode_ != kIxoShellLayoutPerformance;
+}
+
+bool IxoShellWindow::ActiveTabInEntry() const {
+  if (host_.window_fullscreen() || host_.content_fullscreen() || !params_.cache) return false;
+  const ixo_framework::WindowId browser = host_.current_browser();
+  const int tab = CurrentTabId();
+  return browser != 0 && tab > 0 && params_.cache->FindEntryForTab(browser, tab) != nullptr;
 }
 
 void IxoShellWindow::BackdropName(std::string* out) const {

@@ -224,6 +224,8 @@ RECT IxoShellWindowHosts::HoverItemRect(int kind, int index) {
     if (view_) r = view_->NewTabRowRect();
   } else if (kind == kHoverActiveArrow) {
     if (view_) r = view_->ActiveArrowRect();
+  } else if (kind == kHoverClearTabs) {
+    if (view_) r = view_->ClearTabsRect();
   } else if (kind == kHoverAddSpace) {
     if (strip_) r = strip_->addButtonRect();
   } else if (kind == kHoverShelfIcon) {
@@ -524,6 +526,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         strip_->Rebuild();
       }
       if (msg == WM_SIZE) SyncWindowColors();
+      // The resized field no longer lines up with the popup under it.
+      if (msg == WM_SIZE) {
+        if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->HidePopup();
+      }
       if (msg == WM_MOVE) shell_.RememberPlacement();
       if (shell_.living_downloads()) shell_.living_downloads()->Layout();
       caption_.Update();

@@ -180,9 +180,30 @@ void IxoShellWindow::ApplyLayout() {
   ComputeLayout(&layout, false);
   if (omnibox_session_) omnibox_session_->LayoutField();
   ApplyWindowAppearance();
+  PlaceCreateSpaceForm();
+  SyncAddressFieldShown();
   PlaceBrowser(layout);
+  if (hosts_) hosts_->width_drags().RenderCoverForLayout();
   if (hosts_) hosts_->SyncWindowColors();
   RememberChromeShown();
+}
+
+bool IxoShellWindow::AddressFieldWanted() const {
+  if (host_.window_fullscreen() || host_.content_fullscreen()) return false;
+  if (layout_mode_ == kIxoShellLayoutPerformance && sidebar_hidden_) return false;
+  if (!hosts_) return true;
+  if (IxoSpacesStrip* strip = hosts_->strip(); strip && strip->panelOpen()) return false;
+  FolderPreviewController* preview = hosts_->folder_preview();
+  return !preview || !preview->IsOpen();
+}
+
+void IxoShellWindow::SyncAddressFieldShown() {
+  HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr;
+  if (!field) return;
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  const bool shown = AddressFieldWanted() && !IsSlideActive() && !IsRectEmpty(&layout.urlField);
+  if (shown != (IsWindowVisible(field) != FALSE)) omnibox_session_->ShowField(shown);
 }
 
 void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
@@ -214,6 +235,8 @@ void IxoShellWindow::RefreshLayout() {
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
   PlaceBrowser(layout);
+  // A resize during border sizing comes this way too.
+  if (hosts_) hosts_->width_drags().RenderCoverForLayout();
   RefreshChildren();
   PlaceCreateSpaceForm();
   if (hosts_) {

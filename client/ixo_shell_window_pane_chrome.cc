@@ -227,7 +227,8 @@ void IxoShellWindow::ChromeParts::LayoutAddressField() {
   // over them. Without an address area (fullscreen, no sidebar) it goes too.
   IxoShellLayout layout;
   shell_.ComputeLayout(&layout, false);
-  const bool shown = !shell_.IsSlideActive() && !IsRectEmpty(&layout.urlField);
+  const bool shown =
+      !shell_.IsSlideActive() && !IsRectEmpty(&layout.urlField) && shell_.AddressFieldWanted();
   if (shown) session->LayoutField();
   if (shown != (IsWindowVisible(field) != FALSE)) session->ShowField(shown);
 }

@@ -20,6 +20,7 @@
 #include "ixo_keyboard_hook.h"
 #include "ixo_library_overlay.h"
 #include "ixo_menu.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_surface_services.h"
@@ -395,6 +396,11 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       ToggleActiveReader("address_bar");
       return;
     case ChromePressTarget::kCopyLink:
+      // The session copies and shows that it did.
+      if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+        session->CopyLink();
+        return;
+      }
       if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(active)) {
         for (const auto& tab : snapshot->tabs) {
           if (tab.active && !tab.url.empty()) menus_.CopyText(Utf8ToWide(tab.url));

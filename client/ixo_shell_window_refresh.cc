@@ -78,6 +78,14 @@ void IxoShellWindow::SyncChildWindows() {
       surfaces && sidebarTab > 0 && surfaces->IsReaderTab(sidebarTab, view->CurrentUrl());
   SyncPageColor(readerShown);
   IxoShellLayout layout;
+  // The active tab joined or left a split or group: the look follows.
+  if (ActiveTabInEntry() != page_themed_) {
+    ApplyWindowAppearance();
+    ComputeLayout(&layout, false);
+    PlaceBrowser(layout);
+    if (hosts_) hosts_->SyncWindowColors();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+  }
   ComputeLayout(&layout, true);
   if (layout.stripWide != last_strip_wide_) {
     last_strip_wide_ = layout.stripWide;

@@ -13,6 +13,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
 
@@ -225,6 +226,14 @@ void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
   SyncAgentLock();
   if (params_.services.spaces && !params_.agent && !closing_ && !IsAgentSpaceId(space_id)) {
     params_.services.spaces->SaveSpace(space_id);
+  }
+  // The surfaces of the browser left go; the Space shown now may have no
+  // side panel, and then its column goes too.
+  if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
+    surfaces->NoteContentLayoutChanged(params_.shell_id);
+    if (sidecar_.open && surfaces->VisiblePanelWindowFor(ActiveBrowserId()) <= 0) {
+      SetSurfaceOpen(false);
+    }
   }
 }
 

@@ -16,6 +16,13 @@ bool IsOrInside(HWND window, HWND container) {
 
 }  // namespace
 
+void IxoShellWindow::SetSurfaceOpen(bool open) {
+  if (sidecar_.open == open) return;
+  sidecar_.open = open;
+  ApplyLayout();
+  if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
 bool IxoShellWindow::IsSidePanelFocused() const {
   ShellSurfaceServices* surfaces = params_.services.surfaces;
   HWND panel = surfaces ? surfaces->VisiblePanelHwndFor(ActiveBrowserId()) : nullptr;

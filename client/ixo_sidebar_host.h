@@ -76,6 +76,8 @@ class IxoSidebarHost {
   virtual HFONT GlyphFont() = 0;
   virtual HFONT SemiboldFont() = 0;
   virtual HFONT TextFont() = 0;
+  // The hot item in the sidebar's numbering: 1 to 5 the view's elements,
+  // 7 a shell button, 8 the new-tab row, 9 the clear-tabs button, 0 none.
   virtual int HighlightedElementKind() = 0;
   virtual int HighlightedElementIndex() = 0;
   virtual bool IsOverRowAction() = 0;

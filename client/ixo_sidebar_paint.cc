@@ -12,6 +12,7 @@
 #include "ixo_sidebar_scrolling.h"
 #include "ixo_sidebar_selection.h"
 #include "ixo_sidebar_snapshot_json.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_text_draw.h"
 #include "ixo_trash_glyph.h"
 
@@ -21,8 +22,6 @@
 namespace ixo_client {
 namespace {
 
-// The hot kind the shell reports while the pointer is on the clear-tabs button.
-constexpr int kClearTabsHotKind = 9;
 constexpr UINT kTitleFlags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
 constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
 // Hot indices of the shell buttons the strip paints.
@@ -400,7 +399,7 @@ struct Painter {
     const bool shown = button.right > button.left;
     Line(r.left, (r.top + r.bottom) / 2, shown ? r.right - Scale(36) : r.right, p().divider);
     if (!shown) return;
-    if (c.hot.kind == kClearTabsHotKind) Fill(button, Scale(4), p().hover);
+    if (c.hot.kind == kSidebarHotClearTabs) Fill(button, Scale(4), p().hover);
     DrawTrashGlyph(dc, button, p().textSecondary, std::max(c.clearTabsPhase, 0.0));
   }
 

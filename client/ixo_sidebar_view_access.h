@@ -33,6 +33,9 @@ inline constexpr int kSidebarElementPinnedTile = 2;
 inline constexpr int kSidebarElementBookmarkRow = 3;
 inline constexpr int kSidebarElementRootRow = 4;
 inline constexpr int kSidebarElementGroupHeader = 5;
+// The sidebar's hot kind of the clear-tabs button (the shell's own hover
+// target numbers it otherwise, see IxoSidebarHost::HighlightedElementKind).
+inline constexpr int kSidebarHotClearTabs = 9;
 
 // One pane of a tab row (a single tab has one).
 struct SidebarPane {

@@ -148,6 +148,8 @@ bool IxoSidebarView::FolderPreviewAnchor(bool spaceRoot, const std::string& fold
   return true;
 }
 
+// No menu or command of this system offers it yet: the pinned-item and tab
+// menus have no such item.
 bool IxoSidebarView::ResetPaneToSavedUrl(const std::string& guid, int pane, bool flag) {
   ixo_framework::IxoFramework* engine = params_.framework;
   const int64_t window = host_.ActiveBrowserId();

@@ -101,10 +101,7 @@ class ShellWindowSurfaceShell final : public IxoSurfaceShell {
   // The shell window has no sidecar resize drag yet; the column keeps its width.
   void BeginSidecarResize(int) override {}
   void SetSidecarShown(bool shown) override {
-    IxoShellWindow* shell = Shell();
-    if (shell && shell->sidecar_state().open != shown) {
-      shell->SetSidecar(shown, shell->sidecar_state().widthDip);
-    }
+    if (IxoShellWindow* shell = Shell()) shell->SetSurfaceOpen(shown);
   }
   void RequestRestack() override {
     if (Shell()) PostMessageW(window_, kMsgRestack, 0, 0);

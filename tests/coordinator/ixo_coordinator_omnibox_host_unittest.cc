@@ -330,5 +330,121 @@ TEST_F(CoordinatorOmniboxHostTest, ANewLayoutHidesTheSuggestions) {
   EXPECT_FALSE(IsWindowVisible(session_->popup()));
 }
 
+TEST_F(CoordinatorOmniboxHostTest, ResizingTheWindowHidesTheSuggestions) {
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(300);
+  HWND field = session_->MainField();
+  ASSERT_NE(field, nullptr);
+  RECT r{};
+  GetWindowRect(field, &r);
+  Xdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+          std::to_wstring((r.top + r.bottom) / 2) + L" click 1");
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; })) << "the click focuses the field";
+  Xdotool(L"key ctrl+a");
+  Xdotool(L"type --delay 30 'resi'");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == L"resi"; }));
+  session_->OnSuggestions(window_, R"({"input":"resi","matches":[{"type":"history-url",)"
+                                   R"("contents":"https://resize.example/","description":"Resize",)"
+                                   R"("url":"https://resize.example/","isDefault":true}]})");
+  ASSERT_TRUE(PumpUntil([&] { return session_->IsPopupVisible(false); })) << "the popup opened";
+  // The window's own size changes, as a border drag or a snap does: no new
+  // layout mode, only the size.
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left - 200,
+               window.bottom - window.top - 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"omnibox-host-popup-after-resize.png");
+  EXPECT_FALSE(session_->IsPopupVisible(false)) << "the popup does not hang beside the field";
+  EXPECT_FALSE(IsWindowVisible(session_->popup()));
+  EXPECT_EQ(TextOf(field), L"resi") << "what was typed stays";
+}
+
+// A real click on the copy-link button copies the page's address and marks
+// the button for a moment: the buttons stay up while the pointer is away.
+TEST_F(CoordinatorOmniboxHostTest, ACopiedLinkKeepsTheFieldsButtonsUpForAMoment) {
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(300);
+  const IxoShellLayout layout = shell_->PaintLayout();
+  ASSERT_FALSE(IsRectEmpty(&layout.copyLink));
+  const RECT buttons{layout.copyLink.left, layout.urlField.top, layout.siteInfo.right,
+                     layout.urlField.bottom};
+  auto moveTo = [&](POINT client) {
+    ClientToScreen(hwnd_, &client);
+    Xdotool(L"mousemove " + std::to_wstring(client.x) + L" " + std::to_wstring(client.y));
+  };
+  const POINT onButton{(layout.copyLink.left + layout.copyLink.right) / 2,
+                       (layout.copyLink.top + layout.copyLink.bottom) / 2};
+  Xdotool(L"mousemove 5 790");
+  ASSERT_TRUE(PumpUntil([&] { return !session_->PointerOverField(); }));
+  const std::wstring away = ShotOf(buttons, L"omnibox-host-copy-away.png");
+  moveTo(onButton);
+  ASSERT_TRUE(PumpUntil([&] { return session_->PointerOverField(); }));
+  const std::wstring over = ShotOf(buttons, L"omnibox-host-copy-over.png");
+  ASSERT_FALSE(SamePicture(away, over, buttons)) << "the buttons show under the pointer";
+
+  Xdotool(L"click 1");
+  ASSERT_TRUE(PumpUntil([&] { return session_->LinkCopied(); }, 2000)) << "the click copied";
+  // Away at once: the mark lasts a second.
+  Xdotool(L"mousemove 5 790");
+  ASSERT_TRUE(PumpUntil([&] { return !session_->PointerOverField(); }));
+  const std::wstring copiedAway = ShotOf(buttons, L"omnibox-host-copied-away.png");
+  ASSERT_TRUE(session_->LinkCopied()) << "within its moment";
+  Screenshot(L"omnibox-host-copied-window.png");
+  EXPECT_FALSE(SamePicture(away, copiedAway, buttons)) << "the buttons stay up";
+  EXPECT_FALSE(SamePicture(over, copiedAway, buttons)) << "showing the copied mark";
+  std::wstring clip;
+  if (OpenClipboard(hwnd_)) {
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) clip = text;
+      GlobalUnlock(data);
+    }
+    CloseClipboard();
+  }
+  EXPECT_EQ(clip, Utf8ToWide(kStart)) << "the page's address was copied";
+  ASSERT_TRUE(PumpUntil([&] { return !session_->LinkCopied(); }, 3000)) << "the mark goes";
+  const std::wstring after = ShotOf(buttons, L"omnibox-host-copy-after.png");
+  EXPECT_TRUE(SamePicture(away, after, buttons)) << "and the buttons with it";
+}
+
+// Typing a keyword and Tab puts the field into keyword mode: the chip with
+// the search engine's name shows at the field's start, and Escape ends it.
+TEST_F(CoordinatorOmniboxHostTest, AKeywordAndTabShowTheSearchChip) {
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(300);
+  HWND field = session_->MainField();
+  ASSERT_NE(field, nullptr);
+  RECT r{};
+  GetWindowRect(field, &r);
+  Xdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+          std::to_wstring((r.top + r.bottom) / 2) + L" click 1");
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; })) << "the click focuses the field";
+  Xdotool(L"key ctrl+a");
+  Xdotool(L"type --delay 30 'wik'");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == L"wik"; }));
+  // The engine's answer: a search engine whose keyword starts with the text.
+  session_->OnSuggestions(window_, R"({"input":"wik","matches":[)"
+                                   R"({"type":"search-what-you-typed","contents":"wik",)"
+                                   R"("url":"https://search.example/?q=wik","isDefault":true},)"
+                                   R"({"type":"search-other-engine","contents":"wikipedia.org",)"
+                                   R"("keyword":"wikipedia.org","engine":"Wikipedia"}]})");
+  ASSERT_TRUE(PumpUntil([&] { return session_->IsPopupVisible(false); })) << "suggestions shown";
+  const IxoShellLayout layout = shell_->PaintLayout();
+  RECT start = layout.urlField;
+  start.right = start.left + (start.right - start.left) / 2;
+  const std::wstring typed = ShotOf(start, L"omnibox-host-keyword-typed.png");
+  Xdotool(L"key Tab");
+  ASSERT_TRUE(PumpUntil([&] { return session_->KeywordMode(); })) << "Tab entered keyword mode";
+  EXPECT_TRUE(TextOf(field).empty()) << "the keyword became the chip";
+  EXPECT_GT(session_->LeadingChipWidth(), 0);
+  const std::wstring chip = ShotOf(start, L"omnibox-host-keyword-chip.png");
+  Screenshot(L"omnibox-host-keyword.png");
+  EXPECT_FALSE(SamePicture(typed, chip, start)) << "the chip is drawn";
+  Xdotool(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !session_->KeywordMode(); })) << "Escape left keyword mode";
+  const std::wstring left = ShotOf(start, L"omnibox-host-keyword-left.png");
+  EXPECT_FALSE(SamePicture(chip, left, start)) << "the chip is gone";
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -516,5 +516,79 @@ TEST_F(IxoCoordinatorSidebarPaintTest, StripOverflowButtonsLightUpUnderThePointe
   for (const RECT& r : rects) EXPECT_NE(ScreenPixel(tilePoint(r)), hover) << "back at rest";
 }
 
+// The two buttons of the tab list, each lit only under the real pointer: the
+// clear-tabs button on the separator takes the hover fill, the show-active-tab
+// button over the list keeps its own look and leaves the clear-tabs button
+// plain.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheClearTabsButtonLightsUpOnlyUnderThePointer) {
+  const TabId active = OpenTab("https://active.example/");
+  for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, active));
+  Sync();
+  const int row = RowOf(active);
+  ASSERT_GE(row, 0);
+  const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+  const POINT inList{(sidebar.left + sidebar.right) / 2, View().TabRows()[row].rect.bottom + 80};
+  {
+    HeldFrameClock clock;
+    ASSERT_TRUE(
+        ixo_test::RunXdotool(L"mousemove " + At(OnScreen(inList)) + L" click --repeat 12 5"));
+    ASSERT_TRUE(PumpUntil([&] { return SidebarArrowShownEdge(&View()) != 0; }, 3000))
+        << "the active tab went out of view";
+    clock.TickAt(200);
+  }
+  const RECT arrow = View().ActiveArrowRect();
+  ASSERT_TRUE(Visible(arrow));
+  const COLORREF hover = Palette().hover;
+  auto fillPoint = [&](const RECT& r) {
+    return POINT{r.left + MulDiv(3, Dpi(), 96), (r.top + r.bottom) / 2};
+  };
+  auto hoverIs = [&](int kind) {
+    return PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == kind; }, 3000);
+  };
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(arrow)))));
+  ASSERT_TRUE(hoverIs(kHoverActiveArrow)) << "the arrow is the hover target";
+  const RECT clear = View().ClearTabsRect();
+  ASSERT_TRUE(Visible(clear)) << "with the pointer in the sidebar the clear-tabs button shows";
+  // The whole sidebar drawn afresh for the arrow under the pointer.
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  ixo_test::PumpMessagesFor(300);
+  UpdateWindow(Hwnd());
+  Shot(L"sidebar_paint_active_arrow_hover.png");
+  EXPECT_NE(ScreenPixel(fillPoint(clear)), hover) << "the arrow under the pointer, not this";
+  EXPECT_EQ(ScreenPixel({Middle(arrow).x, Middle(arrow).y - MulDiv(9, Dpi(), 96)}),
+            Palette().ink)
+      << "the arrow keeps its ink circle";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(clear)))));
+  ASSERT_TRUE(hoverIs(kHoverClearTabs)) << "the clear-tabs button is the hover target";
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  ixo_test::PumpMessagesFor(300);
+  UpdateWindow(Hwnd());
+  Shot(L"sidebar_paint_clear_tabs_hover.png");
+  EXPECT_EQ(ScreenPixel(fillPoint(View().ClearTabsRect())), hover) << "lit under the pointer";
+}
+
+// The active tab joining a split of the engine changes the window's look
+// (its page-themed state) at the next refresh, and leaving it changes it back.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheWindowLookFollowsTheActiveTabInASplit) {
+  const TabId left = OpenTab("https://left.example/");
+  const TabId right = OpenTab("https://right.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, left));
+  Sync();
+  EXPECT_FALSE(shell_->page_themed()) << "a single tab";
+  const char* made = engine_->CreateSplit(window_, left, right, "vertical");
+  ASSERT_NE(made, nullptr);
+  const std::string split = made;
+  ASSERT_FALSE(split.empty());
+  Sync();
+  EXPECT_TRUE(shell_->page_themed()) << "the active tab is in a split";
+  Shot(L"sidebar_paint_split_look.png");
+  ASSERT_TRUE(engine_->ActivateTab(window_, OpenTab("https://alone.example/")));
+  Sync();
+  EXPECT_FALSE(shell_->page_themed()) << "the active tab is alone again";
+}
+
 }  // namespace
 }  // namespace ixo_client

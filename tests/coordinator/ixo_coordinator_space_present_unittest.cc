@@ -21,6 +21,7 @@
 #include "ixo_reader_bridge.h"
 #include "ixo_reader_panel.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_width_drags.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_space_manager.h"
@@ -405,6 +406,88 @@ TEST_F(IxoCoordinatorSpacePresentTest, AReaderPanelStaysAboveThePageWhenTheEngin
   ixo_test::PumpMessagesFor(200);
   EXPECT_TRUE(panel_on_top()) << "the panel goes back above the page it reads";
   Screenshot(L"ixo_reader_panel_after_restack.png");
+}
+
+// The sidecar pane of one Space's page takes a column of the window; the
+// window showing another Space, whose page has no side panel, gives the
+// page its whole width back.
+TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenASpaceWithoutOneShows) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const RECT plain = layout.content;
+  const auto* active = coordinator().window_cache().ActiveTab(second_browser_);
+  ASSERT_NE(active, nullptr);
+  coordinator().ToggleSidecar(second_browser_, active->tab_id);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }))
+      << "the sidecar pane opened beside the page";
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_LT(layout.content.right, plain.right) << "the page gave up a column";
+  Screenshot(L"space_present_sidecar_open.png");
+
+  ASSERT_NO_FATAL_FAILURE(ClickPip(first_));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first_ && Settled(); }));
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"space_present_sidecar_other_space.png");
+  EXPECT_FALSE(shell_->sidecar_state().open) << "the other Space's page has no side panel";
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(layout.content.right, plain.right) << "its page has the whole width";
+  EXPECT_TRUE(IsRectEmpty(&layout.sidecar));
+  HWND panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+  EXPECT_TRUE(!panel || !IsWindowVisible(panel)) << "the other Space's side panel is not over it";
+
+  // Back in the Space of the sidecar, its column and panel return.
+  ASSERT_NO_FATAL_FAILURE(ClickPip(second_));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == second_ && Settled(); }));
+  EXPECT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }));
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"space_present_sidecar_back.png");
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_LT(layout.content.right, plain.right);
+  panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+  EXPECT_TRUE(panel && IsWindowVisible(panel));
+}
+
+// Right after a real drag of the sidecar's edge its cover stays up a moment
+// over page and sidecar; a resize in that moment lays the window out again
+// and the cover is drawn for the new geometry, not left where it was.
+TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCover) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  ixo_test::PumpMessagesFor(200);
+  const auto* active = coordinator().window_cache().ActiveTab(opened_);
+  ASSERT_NE(active, nullptr);
+  coordinator().ToggleSidecar(opened_, active->tab_id);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }));
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_FALSE(IsRectEmpty(&layout.sidecar));
+  IxoShellWidthDrags& drags = shell_->hosts()->width_drags();
+  const POINT edge{layout.content.right, (layout.sidecar.top + layout.sidecar.bottom) / 2};
+  ASSERT_TRUE(drags.IsOnSidecarResizeEdge(edge));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(edge) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(drags.sidecar_resizing());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(POINT{edge.x - 40, edge.y})));
+  ixo_test::PumpMessagesFor(80);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(40);
+  ASSERT_FALSE(drags.sidecar_resizing());
+  ASSERT_NE(drags.cover_window(), nullptr) << "the cover stays a moment after the drag";
+
+  RECT window{};
+  GetWindowRect(window_, &window);
+  SetWindowPos(window_, nullptr, 0, 0, window.right - window.left - 120,
+               window.bottom - window.top - 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_NE(drags.cover_window(), nullptr);
+  shell_->ComputeLayout(&layout, false);
+  const RECT cover = ChildRect(drags.cover_window());
+  Screenshot(L"space_present_sidecar_cover_resized.png");
+  EXPECT_EQ(cover.left, layout.content.left);
+  EXPECT_EQ(cover.right, layout.sidecar.right) << "drawn for the new width";
+  EXPECT_EQ(cover.bottom, std::max(layout.content.bottom, layout.sidecar.bottom))
+      << "and the new height";
 }
 
 }  // namespace

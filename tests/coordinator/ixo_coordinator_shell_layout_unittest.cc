@@ -1,0 +1,114 @@
+// How a shell window the coordinator made over the stand-in engine lays its
+// children out again: the inline create-Space form opened with a real click
+// takes the address field's place, and a new layout mode without room for
+// the form closes it and gives the field back; with the sidebar hidden the
+// create-Space flyout of the application menu's New Space points at the
+// sidebar toggle, the strip being out of sight.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_app_menu.h"
+#include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_create_space_window.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_spaces_strip.h"
+
+namespace ixo_client {
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
+ protected:
+  std::wstring At(const RECT& client) {
+    POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  }
+  HWND Field() { return shell_->omnibox_session() ? shell_->omnibox_session()->MainField() : nullptr; }
+  bool FieldShown() { return Field() && IsWindowVisible(Field()); }
+  void Screenshot(const wchar_t* name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+};
+
+TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFieldsPlace) {
+  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutBalanced);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(FieldShown()) << "the field shows before the form opens";
+  // The pointer over the strip brings up its add button; a click opens the form.
+  const RECT row = shell_->hosts()->ComputeLayout(true).stripRow;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(row)));
+  ixo_test::PumpMessagesFor(400);
+  const RECT add = strip->addButtonRect();
+  ASSERT_FALSE(IsRectEmpty(&add)) << "the strip shows its add button";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(add) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the click opened the form";
+  Screenshot(L"shell_layout_create_form_open.png");
+  EXPECT_FALSE(FieldShown()) << "the form has the field's place";
+  // A repaint keeps it hidden.
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  UpdateWindow(hwnd_);
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_FALSE(FieldShown());
+
+  // The comfortable layout has no room for the form: the new layout closes it.
+  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutComfortable);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; }));
+  EXPECT_TRUE(PumpUntil([&] { return !strip->panelOpen(); })) << "the form closed";
+  Screenshot(L"shell_layout_create_form_closed.png");
+  EXPECT_TRUE(FieldShown()) << "the field is back";
+}
+
+TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAtTheToggle) {
+  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(300);
+  const RECT toggle = shell_->hosts()->ComputeLayout(true).sidebarToggle;
+  ASSERT_FALSE(IsRectEmpty(&toggle));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(toggle) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); })) << "the click hid the sidebar";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 300"));
+  ixo_test::PumpMessagesFor(600);
+  const RECT shownToggle = shell_->hosts()->ComputeLayout(true).sidebarToggle;
+  ASSERT_FALSE(IsRectEmpty(&shownToggle)) << "the toggle stays to show the sidebar again";
+
+  // The application menu's New Space, as its pick runs it.
+  ASSERT_NE(shell_->menus(), nullptr);
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  const bool flyout = PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; });
+  Screenshot(L"shell_layout_new_space_flyout.png");
+  ASSERT_TRUE(flyout) << "the flyout opened, not the create-Space window (window open: "
+                      << (CurrentCreateSpaceWindow() != nullptr) << ")";
+  RECT expected = shownToggle;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+  const RECT anchor = CurrentCreateSpaceFlyout()->anchor().rect;
+  EXPECT_EQ(anchor.left, expected.left);
+  EXPECT_EQ(anchor.top, expected.top);
+  EXPECT_EQ(anchor.right, expected.right);
+  EXPECT_EQ(anchor.bottom, expected.bottom);
+  EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);
+  CloseCreateSpaceFlyoutOf(shell_);
+  ixo_test::PumpMessagesFor(200);
+}
+
+}  // namespace
+}  // namespace ixo_client
