@@ -148,10 +148,13 @@ int main() {
   for (const wchar_t* query : {L"n", L"news", L"news 42", L"zzzz", L"EXAMPLE.ORG/PATH/17"}) {
     Time(Label("read and filter", query).c_str(), 10, [&] {
       std::map<std::string, std::vector<SidebarRow>> folders;
-      for (auto& [folder, list] : ixo_client::ListFolderTreeRows(
-               store, "Default", "s", ixo_client::RowFaviconForm::kNone)) {
+      for (const auto& [folder, items] : ixo_client::ListFolderTreeItems(store, "Default", "s")) {
         std::vector<SidebarRow>& out = folders[folder];
-        for (const auto& row : list) out.push_back(ixo_client::SidebarRowFromStoreRow(row));
+        out.reserve(items.size());
+        for (const ixo_client::LocalStoreItem* item : items) {
+          out.push_back(ixo_client::SidebarRowFromStoreRow(ixo_client::BookmarkRowFromItem(
+              store, *item, ixo_client::RowFaviconForm::kNone)));
+        }
       }
       const ixo_client::BookmarkFolderListing tree = [&folders](const std::string& folder) {
         const auto it = folders.find(folder);
@@ -163,8 +166,8 @@ int main() {
     });
   }
   std::printf("  (%zu matches for the last query)\n", matches);
-  Time("  of which the store read alone", 10, [&] {
-    (void)ixo_client::ListFolderTreeRows(store, "Default", "s", ixo_client::RowFaviconForm::kNone);
+  Time("  of which grouping the store's items by folder", 10, [&] {
+    (void)ixo_client::ListFolderTreeItems(store, "Default", "s");
   });
   Time("  of which one pass over the store's items", 10, [&] {
     size_t n = 0;

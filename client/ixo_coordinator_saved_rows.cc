@@ -29,38 +29,61 @@ ExtraPane PaneOf(const IxoCoordinator::TabRowFieldsRecord& fields) {
 
 }  // namespace
 
-SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored) {
+namespace {
+
+// The field itself when the row may give it up, else a copy of it.
+template <bool kMove, typename T>
+decltype(auto) Pass(T& value) {
+  if constexpr (kMove) {
+    return std::move(value);
+  } else {
+    return static_cast<const T&>(value);
+  }
+}
+
+template <bool kMove, typename Stored>
+SidebarRow ToSidebarRow(Stored& stored) {
   // The pixels come checked against their size; a size without them is none.
-  auto take = [](const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
-                 std::vector<uint8_t>* out, int32_t* out_width, int32_t* out_height) {
+  auto take = [](auto& pixels, int32_t width, int32_t height, std::vector<uint8_t>* out,
+                 int32_t* out_width, int32_t* out_height) {
     if (pixels.empty()) return;
-    *out = pixels;
+    *out = Pass<kMove>(pixels);
     *out_width = width;
     *out_height = height;
   };
   SidebarRow row;
-  row.id = stored.id;
-  row.title = stored.title;
+  row.id = Pass<kMove>(stored.id);
+  row.title = Pass<kMove>(stored.title);
   row.isFolder = stored.kind == kItemFolder;
   // A folder's stored address is only its placeholder.
-  if (!row.isFolder) row.url = stored.url;
-  row.secondaryUrl = stored.secondaryUrl;
-  row.secondaryTitle = stored.secondaryTitle;
-  row.icon = stored.icon;
-  row.layout = stored.layout;
+  if (!row.isFolder) row.url = Pass<kMove>(stored.url);
+  row.secondaryUrl = Pass<kMove>(stored.secondaryUrl);
+  row.secondaryTitle = Pass<kMove>(stored.secondaryTitle);
+  row.icon = Pass<kMove>(stored.icon);
+  row.layout = Pass<kMove>(stored.layout);
   take(stored.faviconPixels, stored.faviconWidth, stored.faviconHeight, &row.favicon,
        &row.faviconWidth, &row.faviconHeight);
   take(stored.secondaryFaviconPixels, stored.secondaryFaviconWidth, stored.secondaryFaviconHeight,
        &row.secondaryFavicon, &row.secondaryFaviconWidth, &row.secondaryFaviconHeight);
-  for (const ExtraPane& pane : stored.extraPanes) {
+  for (auto& pane : stored.extraPanes) {
     SidebarRowPane entry;
-    entry.url = pane.url;
-    entry.title = pane.title;
+    entry.url = Pass<kMove>(pane.url);
+    entry.title = Pass<kMove>(pane.title);
     take(pane.faviconPixels, pane.faviconWidth, pane.faviconHeight, &entry.favicon,
          &entry.faviconWidth, &entry.faviconHeight);
     row.extraPanes.push_back(std::move(entry));
   }
   return row;
+}
+
+}  // namespace
+
+SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored) {
+  return ToSidebarRow<false>(stored);
+}
+
+SidebarRow SidebarRowFromStoreRow(LocalStoreTabRow&& stored) {
+  return ToSidebarRow<true>(stored);
 }
 
 // --- Saved rows from live tabs ------------------------------------------------------
@@ -329,9 +352,16 @@ std::optional<std::map<std::string, std::vector<SidebarRow>>> IxoCoordinator::Fo
   std::map<std::string, std::vector<SidebarRow>> tree;
   std::string profile, space;
   if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return tree;
-  for (const auto& [folder, stored] :
-       ListFolderTreeRows(local_store_, profile, space, RowFaviconForm::kPixels)) {
-    tree[folder] = FolderSidebarRows(shell_window_id, stored);
+  // Each item becomes its row on its own: no second copy of the whole tree.
+  for (const auto& [folder, items] : ListFolderTreeItems(local_store_, profile, space)) {
+    std::vector<SidebarRow>& rows = tree[folder];
+    rows.reserve(items.size());
+    for (const LocalStoreItem* item : items) {
+      rows.push_back(SidebarRowFromStoreRow(
+          BookmarkRowFromItem(local_store_, *item, RowFaviconForm::kPixels)));
+      if (item->type != kItemFolder) FillRowFavicon(shell_window_id, item->url, rows.back());
+      if (item->lastSeen) rows.back().lastOpened = *item->lastSeen;
+    }
   }
   return tree;
 }

@@ -499,6 +499,9 @@ RECT IxoOmniboxSession::DeleteButtonRect(int row) const {
 }
 
 void IxoOmniboxSession::PaintPopup(HWND popup, HDC dc) {
+  // Repainted on every keystroke into its own 32-bpp canvas: the row shapes
+  // stay on the processor rather than binding a Direct2D target each time.
+  const ScopedSoftwareShapes software;
   IxoPalette p;
   host_.Palette(&p);
   RECT client{};

@@ -111,6 +111,8 @@ struct LocalStoreTabRow;
 // A stored row for the sidebar: its favicons only when their bytes match
 // their size.
 SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored);
+// The same, taking the stored row's texts and pixels over.
+SidebarRow SidebarRowFromStoreRow(LocalStoreTabRow&& stored);
 
 // Slots in their fixed order (slot 0 is the destructor's place).
 class SidebarModelHost {

@@ -255,27 +255,24 @@ std::vector<LocalStoreTabRow> ListFolderRows(LocalStore& store, const std::strin
   return rows;
 }
 
-std::map<std::string, std::vector<LocalStoreTabRow>> ListFolderTreeRows(
-    LocalStore& store, const std::string& profileId, const std::string& spaceId,
-    RowFaviconForm form) {
-  std::map<std::string, std::vector<LocalStoreTabRow>> tree;
-  const std::string root = store.BookmarkRootGuidForSpace(profileId, spaceId);
-  if (root.empty()) return tree;
+std::map<std::string, std::vector<const LocalStoreItem*>> ListFolderTreeItems(
+    const LocalStore& store, const std::string& profileId, const std::string& spaceId) {
   std::map<std::string, std::vector<const LocalStoreItem*>> children;
+  const std::string root = store.BookmarkRootGuidForSpace(profileId, spaceId);
+  if (root.empty()) return children;
+  const std::string top;
   for (const auto& [guid, item] : store.items()) {
     if (!item.parentGuid || !IsTreeKind(item.type) || item.profileId != profileId ||
         item.spaceId != spaceId) {
       continue;
     }
-    children[*item.parentGuid == root ? std::string() : *item.parentGuid].push_back(&item);
+    const std::string& folder = *item.parentGuid == root ? top : *item.parentGuid;
+    auto it = children.find(folder);
+    if (it == children.end()) it = children.emplace(folder, std::vector<const LocalStoreItem*>{}).first;
+    it->second.push_back(&item);
   }
-  for (auto& [folder, items] : children) {
-    std::sort(items.begin(), items.end(), PinnedRowLess);
-    std::vector<LocalStoreTabRow>& rows = tree[folder];
-    rows.reserve(items.size());
-    for (const LocalStoreItem* item : items) rows.push_back(BookmarkRowFromItem(store, *item, form));
-  }
-  return tree;
+  for (auto& [folder, items] : children) std::sort(items.begin(), items.end(), PinnedRowLess);
+  return children;
 }
 
 std::vector<LocalStoreTabRow> ListSpaceBookmarkRows(LocalStore& store,

@@ -116,11 +116,11 @@ std::vector<LocalStoreTabRow> ListFolderRows(LocalStore& store, const std::strin
                                              const std::string& spaceId,
                                              const std::string& folderId, RowFaviconForm form);
 // Every folder's direct children at once, by the folder's id ("" : the
-// Space's root), each list as ListFolderRows answers it: one pass over the
-// store for a reader that visits the whole tree.
-std::map<std::string, std::vector<LocalStoreTabRow>> ListFolderTreeRows(
-    LocalStore& store, const std::string& profileId, const std::string& spaceId,
-    RowFaviconForm form);
+// Space's root), each list the items ListFolderRows makes its rows of, in
+// its order: one pass over the store for a reader that visits the whole
+// tree. The items are the store's own, valid until it next changes.
+std::map<std::string, std::vector<const LocalStoreItem*>> ListFolderTreeItems(
+    const LocalStore& store, const std::string& profileId, const std::string& spaceId);
 // Every bookmark and folder of the Space (its root excluded), flat, by id.
 std::vector<LocalStoreTabRow> ListSpaceBookmarkRows(LocalStore& store,
                                                     const std::string& profileId,

@@ -19,6 +19,7 @@
 #include "ixo_omnibox_session.h"
 #include "ixo_omnibox_text.h"
 #include "ixo_preferences.h"
+#include "ixo_shapes.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -444,6 +445,48 @@ TEST_F(CoordinatorOmniboxHostTest, AKeywordAndTabShowTheSearchChip) {
   ASSERT_TRUE(PumpUntil([&] { return !session_->KeywordMode(); })) << "Escape left keyword mode";
   const std::wstring left = ShotOf(start, L"omnibox-host-keyword-left.png");
   EXPECT_FALSE(SamePicture(chip, left, start)) << "the chip is gone";
+}
+
+TEST_F(CoordinatorOmniboxHostTest, TheSuggestionRowsRepaintOnTheProcessorWithTheChosenRowMarked) {
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ixo_test::PumpMessagesFor(300);
+  HWND field = session_->MainField();
+  ASSERT_NE(field, nullptr);
+  RECT r{};
+  GetWindowRect(field, &r);
+  Xdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+          std::to_wstring((r.top + r.bottom) / 2) + L" click 1");
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; }));
+  Xdotool(L"key ctrl+a");
+  Xdotool(L"type --delay 30 'pai'");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == L"pai"; }));
+  const uint64_t tiles = Direct2DShapeTiles();
+  session_->OnSuggestions(window_, R"({"input":"pai","matches":[{"type":"history-url",)"
+                                   R"("contents":"https://paint.example/","description":"Paint",)"
+                                   R"("url":"https://paint.example/","isDefault":true},)"
+                                   R"({"type":"history-url","contents":"https://pair.example/",)"
+                                   R"("description":"Pair","url":"https://pair.example/"}]})");
+  ASSERT_TRUE(PumpUntil([&] { return session_->IsPopupVisible(false); })) << "the popup opened";
+  ASSERT_EQ(session_->selected_row(), 0);
+  RedrawWindow(session_->popup(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(Direct2DShapeTiles(), tiles) << "a keystroke's popup bound a Direct2D target";
+  // The chosen row's rounded fill, beside the other row's plain background.
+  ixo_test::PumpMessagesFor(200);
+  RECT popup{};
+  GetWindowRect(session_->popup(), &popup);
+  const std::wstring path = ixo_test::ExeDir() + L"\\omnibox-host-popup-rows.png";
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(popup, nullptr, path));
+  const int dpi = static_cast<int>(GetDpiForWindow(session_->popup()));
+  const int x = MulDiv(16, dpi, 96);
+  const int chosen = MulDiv(6 + 4, dpi, 96), other = MulDiv(6 + 32 + 4, dpi, 96);
+  const int background = MulDiv(3, dpi, 96);
+  EXPECT_NE(ixo_test::PngPixel(path, x, chosen), ixo_test::PngPixel(path, x, background))
+      << "the chosen row is filled";
+  EXPECT_EQ(ixo_test::PngPixel(path, x, other), ixo_test::PngPixel(path, x, background))
+      << "the other row is not";
+  EXPECT_EQ(ixo_test::PngPixel(path, MulDiv(6, dpi, 96), MulDiv(6, dpi, 96)),
+            ixo_test::PngPixel(path, x, background))
+      << "the fill's corner is rounded off";
 }
 
 }  // namespace

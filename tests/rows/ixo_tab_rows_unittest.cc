@@ -235,12 +235,12 @@ TEST_F(RowsTest, TheWholeTreeAtOnceListsEveryFolderAsItsOwnListingDoes) {
   ASSERT_TRUE(MoveRowToFolder(store(), a, f, 0));
   ASSERT_TRUE(MoveRowToIndex(store(), g, 0));
   ASSERT_TRUE(store().Save());
-  const auto tree = ListFolderTreeRows(store(), "P", "A", RowFaviconForm::kNone);
+  const auto tree = ListFolderTreeItems(store(), "P", "A");
   auto titles = [&tree](const std::string& folder) {
     std::vector<std::string> out;
     const auto it = tree.find(folder);
     if (it != tree.end()) {
-      for (const LocalStoreTabRow& row : it->second) out.push_back(row.title);
+      for (const LocalStoreItem* item : it->second) out.push_back(item->title);
     }
     return out;
   };
@@ -251,11 +251,7 @@ TEST_F(RowsTest, TheWholeTreeAtOnceListsEveryFolderAsItsOwnListingDoes) {
     SCOPED_TRACE(folder);
     EXPECT_EQ(titles(folder), FolderTitles("A", folder));
   }
-  ASSERT_EQ(tree.count(f), 1u);
-  EXPECT_EQ(tree.at(f)[1].parentId, f);
-  EXPECT_EQ(tree.at("")[0].parentId, "") << "the root is no row";
-  EXPECT_TRUE(ListFolderTreeRows(store(), "P", "C", RowFaviconForm::kNone).empty())
-      << "a Space without a root";
+  EXPECT_TRUE(ListFolderTreeItems(store(), "P", "C").empty()) << "no root, no tree";
 }
 
 TEST_F(RowsTest, AddedBookmarksAndFoldersLandUnderARealFolder) {
