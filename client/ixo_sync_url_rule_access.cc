@@ -153,7 +153,7 @@ void IxoSyncUrlRuleAccess::HardDelete(const std::string& syncId) {
 
 int IxoSyncUrlRuleAccess::PurgeSoftDeleted(int64_t cutoffMs) {
   auto removed = std::make_shared<int>(0);
-  (void)Mutate(
+  const bool saved = Mutate(
       [cutoffMs, removed](std::vector<LocalUrlRule>* rules) {
         *removed = static_cast<int>(std::erase_if(*rules, [&](const LocalUrlRule& rule) {
           return rule.deletedDate && *rule.deletedDate < cutoffMs;
@@ -161,7 +161,7 @@ int IxoSyncUrlRuleAccess::PurgeSoftDeleted(int64_t cutoffMs) {
         return *removed > 0;
       },
       /*notify=*/false);
-  return *removed;
+  return saved ? *removed : 0;
 }
 
 void IxoSyncUrlRuleAccess::ClearPendingLocalEdits(

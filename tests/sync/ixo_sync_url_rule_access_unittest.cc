@@ -254,6 +254,19 @@ TEST_F(IxoSyncUrlRuleAccessTest, AFailedSaveIsGoneFromTheCacheAndNotAnnounced) {
   EXPECT_EQ(Ids(cached), (std::vector<std::string>{"r-a", "r-b", "r-t", "r-c"}));
 }
 
+TEST_F(IxoSyncUrlRuleAccessTest, APurgeWhoseSaveFailsRemovesNothingAndSaysSo) {
+  OnUi([this] { store_->SetBusyTimeoutForTesting(20); });
+  IxoSyncUrlRuleAccess access(Runner(), Hooks());
+  {
+    WriteLock lock(dir_ + "/LocalStore.sqlite");
+    EXPECT_EQ(access.PurgeSoftDeleted(901), 0);
+  }
+  std::vector<LocalUrlRule> cached;
+  ASSERT_TRUE(access.CachedRules(&cached));
+  EXPECT_EQ(Ids(cached), (std::vector<std::string>{"r-a", "r-b", "r-t", "r-c"}));
+  EXPECT_EQ(access.PurgeSoftDeleted(901), 1);
+}
+
 TEST_F(IxoSyncUrlRuleAccessTest, PurgeAndHardDeleteRemoveOnlyWhatTheyName) {
   OnUi([this] {
     LocalStoreUrlRule& old = Put("r-old", "S2", "old.example", 3, "so");
