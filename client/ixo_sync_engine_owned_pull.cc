@@ -145,7 +145,6 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   // Arrivals; a stale version of an item deleted here does not bring it back.
   std::set<std::string> revive;
   std::vector<PlannedArrival> planned;
-  planned.reserve(batch.arrivals.size());
   int32_t skipped = 0;
   for (const PulledOwnedItem& item : batch.arrivals) {
     auto row = table.rows.find(item.key);
@@ -185,19 +184,17 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
 
   OwnedPlanInput input;
   input.arrivals = std::move(planned);
-  input.parked = std::move(parked);
+  input.parked = parked;
   // Lent to the planner and taken back: a copy of a large table per page
   // costs more than the plan.
   input.table = std::move(table);
   input.owners = owners;
-  input.tombstonedKeys = std::move(tomb_keys);
+  input.tombstonedKeys = tomb_keys;
   input.hlcNow = hlc_now;
   input.hlcMaxSeen = hlc_seen;
   input.wallClockOffsetMs = wall_clock_offset_ms_;
   OwnedPlanOutput output = kind.Plan(input);
   table = std::move(input.table);
-  tomb_keys = std::move(input.tombstonedKeys);
-  input = OwnedPlanInput{};
 
   counters.matched += output.matches;
   counters.rejected += output.rejections;
@@ -233,30 +230,20 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     if (row != table.rows.end()) apply_server_info(row->second, key);
   }
 
-  // The plan's parts are lent to the landing, which only reads them, and
-  // taken back: a page's copies of them would hold it in memory twice.
   OwnedLandingInput landing;
-  landing.actions = std::move(output.actions);
+  landing.actions = output.actions;
   landing.table = std::move(table);
   landing.owners = owners;
-  landing.matchMap = std::move(output.matchMap);
-  landing.reconciledSnapshots = std::move(output.reconciledSnapshots);
-  landing.appliedTombstones = std::move(output.appliedTombstones);
-  landing.entries = std::move(output.entries);
-  landing.landingIds = std::move(output.landingIds);
-  landing.keptTombstones = std::move(output.keptTombstones);
+  landing.matchMap = output.matchMap;
+  landing.reconciledSnapshots = output.reconciledSnapshots;
+  landing.appliedTombstones = output.appliedTombstones;
+  landing.entries = output.entries;
+  landing.landingIds = output.landingIds;
+  landing.keptTombstones = output.keptTombstones;
   landing.hasDrainedFullReplay = OwnedWorkConfigured() && LoadSpaceTable().hasDrainedFullReplay;
 
   const OwnedLandingOutcome outcome = kind.Land(landing);
   table = std::move(landing.table);
-  output.actions = std::move(landing.actions);
-  output.matchMap = std::move(landing.matchMap);
-  output.reconciledSnapshots = std::move(landing.reconciledSnapshots);
-  output.appliedTombstones = std::move(landing.appliedTombstones);
-  output.entries = std::move(landing.entries);
-  output.landingIds = std::move(landing.landingIds);
-  output.keptTombstones = std::move(landing.keptTombstones);
-  landing = OwnedLandingInput{};
   if (IsStopping()) return;
 
   counters.merged += outcome.merges;

@@ -275,10 +275,6 @@ bool IxoSyncEngine::Pull(bool full) {
       }
     }
 
-    // Routed: the batches hold what the passes need, and the page's sealed
-    // copies need not stay in memory beside them.
-    std::vector<SyncServerEntity>().swap(page.entities);
-
     if (page_has_settings) {
       if (settings_state == kSettingsUsable) {
         WriteTombstoneRounds(0);
