@@ -278,16 +278,28 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   std::set<std::string> adopted_guids;
   for (const auto& [id, guid] : adopted_pairs_) adopted_guids.insert(guid);
 
-  // Ids minted here live only in this copy until the server accepts them.
-  std::vector<LocalBookmark> rows = local_rows_;
+  // Ids minted here are lent to the cached rows for the projection and
+  // taken back at the end: they live on only once the server accepts them.
+  // The cache is not copied: at many thousands of rows the copies and their
+  // indexes cost more than the projection.
   std::map<std::string, std::string> minted;
-  for (LocalBookmark& row : rows) {
+  std::vector<size_t> lent;
+  for (size_t i = 0; i < local_rows_.size(); ++i) {
+    LocalBookmark& row = local_rows_[i];
     if (!mint || row.syncId || adopted_guids.count(row.guid)) continue;
     row.syncId = mint_sync_id_();
     minted[*row.syncId] = row.guid;
+    lent.push_back(i);
   }
-  std::map<std::string, size_t> index_by_guid;
-  for (size_t i = 0; i < rows.size(); ++i) index_by_guid[rows[i].guid] = i;
+  struct TakeBack {
+    std::vector<LocalBookmark>& rows;
+    const std::vector<size_t>& lent;
+    ~TakeBack() {
+      for (size_t i : lent) rows[i].syncId.reset();
+    }
+  } take_back{local_rows_, lent};
+  const std::vector<LocalBookmark>& rows = local_rows_;
+  const std::map<std::string, size_t>& index_by_guid = row_index_by_guid_;
 
   // Exportable: synced-to-be, owned by a live Space, nothing pending in the
   // table, and every folder above it exportable too.
@@ -367,10 +379,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     ranks.insert(group_ranks.begin(), group_ranks.end());
   }
 
-  // LocalEntity reads parent sync ids from the cache; minted ids are only in
-  // the copy, so swap the copy in for the projection.
-  std::vector<LocalBookmark> cached = std::move(local_rows_);
-  ReplaceLocalRows(rows);
+  // LocalEntity reads parent sync ids from the cache, which holds the lent ids.
   for (size_t i = 0; i < rows.size(); ++i) {
     if (marks[i] != Mark::kYes) continue;
     const LocalBookmark& row = rows[i];
@@ -378,7 +387,6 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
                                                        hlc_now, hlc_max_seen, wall_clock_offset_ms);
     if (entity) groups.localPayloads[*row.syncId] = EncodeBookmarkPayload(*entity);
   }
-  ReplaceLocalRows(std::move(cached));
 
   for (const LocalBookmark& row : rows) {
     if (!row.syncId || !resolver.globalSpaceOf) continue;
