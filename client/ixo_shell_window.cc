@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include "ixo_animator.h"
+#include "ixo_drag_image.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_window_automation.h"
@@ -114,6 +115,9 @@ IxoShellWindow::~IxoShellWindow() {
     return_space_id_ = std::exchange(temporary_space_id_, std::string());
     CommitSpaceHandover();
   }
+  // The drag picture is owned by this window; it goes before the drag that
+  // would slide it back.
+  if (hwnd_) DestroyDragImageOf(hwnd_);
   CloseCreateSpaceSurfaces();
   CloseGroupOverviewOfShell(this);
   ForgetLibraryShell(this);
