@@ -793,9 +793,18 @@ LRESULT IxoShellWindow::OnMouseActivate() {
 }
 
 void IxoShellWindow::OnActivateApp(bool active) {
+  if (ShellAppServices* app = params_.services.app) app->NoteAppActivation(active);
   app_active_ = active;
   app_active_known_ = true;
-  // The frame draws an inactive look while another program is in front.
+  // The acrylic standing in for a system backdrop shows only in the
+  // foreground: the look, and the page card's corners with it, follow.
+  const bool translucent = translucent_;
+  ApplyWindowAppearance();
+  if (translucent != translucent_) {
+    IxoShellLayout layout;
+    ComputeLayout(&layout, false);
+    PlaceBrowser(layout);
+  }
   InvalidateRect(hwnd_, nullptr, FALSE);
   if (!active) DefWindowProcW(hwnd_, WM_NCACTIVATE, FALSE, 0);
 }
@@ -962,9 +971,15 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK: {
       const POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (OnSideButton(point, GET_XBUTTON_WPARAM(wp) == XBUTTON2, false)) return TRUE;
+      side_button_taken_ = OnSideButton(point, GET_XBUTTON_WPARAM(wp) == XBUTTON2, false);
+      if (side_button_taken_) return TRUE;
       break;
     }
+    case WM_XBUTTONUP:
+      // The release of a press that switched the Space: the default would
+      // send the page's back or forward command as well.
+      if (std::exchange(side_button_taken_, false)) return TRUE;
+      break;
     case kMsgRestack:
       // The engine window moved in the z-order: the overlays go back on top.
       if (ShellSurfaceServices* surfaces = params_.services.surfaces) {

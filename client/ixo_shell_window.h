@@ -463,7 +463,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool reveal_on_present_ = false;
   HWND reveal_insert_after_ = nullptr;
   int shift_wheel_total_ = 0;
-  bool wheel_shift_only_ = false;  // Shift alone held for the wheel message
+  bool wheel_shift_only_ = false;
+  bool side_button_taken_ = false;  // the last side-button press was used  // Shift alone held for the wheel message
   SpaceSwipeRecognizer swipe_;
   std::string temporary_task_id_;
   std::string temporary_space_id_;
