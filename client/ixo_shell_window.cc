@@ -749,12 +749,32 @@ void IxoShellWindow::OnSettingChange(UINT msg, WPARAM wp, LPARAM lp) {
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void IxoShellWindow::OnDeactivate() {
+void IxoShellWindow::OnDeactivate(HWND activated) {
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
   remembered_focus_zone_ = AddressFieldHasFocus()                 ? kFocusZoneAddress
                            : view && view->HasKeyboardFocus()     ? kFocusZoneSidebar
                            : IsSidePanelFocused()                 ? kFocusZoneSidePanel
                                                                   : kFocusZoneNone;
+  // A tool window of this one (a floating panel) keeps the caption active.
+  if (activated && GetAncestor(activated, GA_ROOTOWNER) == hwnd_ &&
+      (GetWindowLongPtrW(activated, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) {
+    DefWindowProcW(hwnd_, WM_NCACTIVATE, TRUE, 0);
+    return;
+  }
+  // Otherwise the pages lose the focus: the page, the surface shown for it
+  // and a side panel that held the focus.
+  ixo_framework::IxoFramework* framework = params_.framework;
+  if (!framework) return;
+  if (hosts_) hosts_->omnibox_host().NoteFieldFocused();
+  const WindowId browser = ActiveBrowserId();
+  if (browser > 0) framework->NotifyWindowFocus(browser, false);
+  const WindowId surface = FocusedSurfaceId();
+  if (surface > 0 && surface != browser) framework->NotifyWindowFocus(surface, false);
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  if (remembered_focus_zone_ == kFocusZoneSidePanel && surfaces) {
+    const WindowId panel = surfaces->VisiblePanelWindowFor(browser);
+    if (panel > 0) framework->NotifyWindowFocus(panel, false);
+  }
 }
 
 bool IxoShellWindow::RestoreFocusZone() {
@@ -893,7 +913,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
-        OnDeactivate();
+        OnDeactivate(reinterpret_cast<HWND>(lp));
       } else if (LOWORD(wp) == WA_ACTIVE && !HIWORD(wp) && RestoreFocusZone()) {
         return 0;
       }

@@ -349,7 +349,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnGetMinMaxInfo(MINMAXINFO* info);
   void OnDpiChanged(WPARAM wp, const RECT* suggested);
   void OnSettingChange(UINT msg, WPARAM wp, LPARAM lp);
-  void OnDeactivate();
+  // activated: the window taking the activation; may be null.
+  void OnDeactivate(HWND activated);
   // True when a remembered focus zone took the focus back.
   bool RestoreFocusZone();
   LRESULT OnMouseActivate();

@@ -156,8 +156,8 @@ class ShellActivationTest : public ::testing::Test {
 };
 
 // Alt held down here and the program left for another one (as Alt+Tab does):
-// the Alt is no lone tap any more, and the acrylic that only shows in the
-// foreground is dropped.
+// the Alt is no lone tap any more, the acrylic that only shows in the
+// foreground is dropped, and the page hears it lost the focus.
 TEST_F(ShellActivationTest, LeavingTheForegroundForgetsTheHeldAltAndTheForegroundLook) {
   RecordingDwm dwm;
   Shell()->set_appearance_host_for_testing(&dwm);
@@ -171,6 +171,7 @@ TEST_F(ShellActivationTest, LeavingTheForegroundForgetsTheHeldAltAndTheForegroun
   ASSERT_NE(keys_.hook(), nullptr);
   ASSERT_TRUE(keys_.hook()->alt_tap_pending()) << "a lone Alt is pending";
 
+  const size_t events_before = built_.engine().events().size();
   OtherThreadWindow other;
   ASSERT_NE(other.window(), nullptr);
   SetForegroundWindow(other.window());
@@ -178,6 +179,12 @@ TEST_F(ShellActivationTest, LeavingTheForegroundForgetsTheHeldAltAndTheForegroun
       << "the Alt held when the program left stays a pending tap";
   EXPECT_NE(std::find(dwm.calls.begin(), dwm.calls.end(), "accent off"), dwm.calls.end())
       << "the foreground-only acrylic stays on in the background";
+  bool page_told = false;
+  const std::vector<std::string>& events = built_.engine().events();
+  for (size_t i = events_before; i < events.size(); ++i) {
+    page_told = page_told || events[i].find("\"NotifyWindowFocus\"") != std::string::npos;
+  }
+  EXPECT_TRUE(page_told) << "the page never heard that it lost the focus";
   ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt"));
   ixo_test::PumpMessagesFor(200);
   Shell()->set_appearance_host_for_testing(nullptr);
