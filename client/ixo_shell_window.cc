@@ -224,6 +224,22 @@ void IxoShellWindow::CreateShellWindow() {
   host_.set_shell(hwnd_);
   frame_.set_caption_height(kTopBarHeight);
   frame_.Attach(hwnd_, 7, style_);
+  // The size was computed at the engine window's DPI; a window that landed on
+  // a monitor of another DPI takes its own and scales to it.
+  const int window_dpi = static_cast<int>(GetDpiForWindow(hwnd_));
+  if (!params_.agent && window_dpi > 0 && window_dpi != dpi_) {
+    const int old_dpi = std::exchange(dpi_, window_dpi);
+    if (ui_font_) DeleteObject(std::exchange(ui_font_, nullptr));
+    RefreshChromeMetrics();
+    RECT frame{};
+    MONITORINFO monitor{sizeof(monitor)};
+    if (GetWindowRect(hwnd_, &frame) &&
+        GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      const SIZE size = ScaleCreatedWindowSize(frame, old_dpi, window_dpi, monitor.rcWork);
+      SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
   hosts_ = std::make_unique<IxoShellWindowHosts>(*this, params_);
   hosts_->Attach(hwnd_);
   automation_ = std::make_unique<IxoShellAutomationHost>();

@@ -824,4 +824,9 @@ class IxoShellWindow final : public IxoHostedShell,
   uint64_t fast_poll_until_ = 0;
 };
 
+// The size of a window made at `from_dpi` that turns out to sit at `to_dpi`:
+// scaled, and capped at the distance from its top-left to the bottom-right of
+// the work area.
+SIZE ScaleCreatedWindowSize(const RECT& window, int from_dpi, int to_dpi, const RECT& work);
+
 }  // namespace ixo_client
