@@ -939,6 +939,10 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_MOUSEACTIVATE:
       return OnMouseActivate();
+    case WM_PRINTCLIENT:
+      // A picture of the window for another DC (the width drag's snapshot).
+      if (HDC dc = reinterpret_cast<HDC>(wp)) PaintChrome(dc);
+      return 0;
     case WM_PARENTNOTIFY:
       // A press in a child (the page, a pane's page): the engine hears of it
       // as of a move, so its popups close.

@@ -410,6 +410,8 @@ class IxoShellWindow final : public IxoHostedShell,
  public:
   // The chrome of one frame into the back buffer's DC.
   void PaintWindow(HDC dc, const IxoPalette& palette);
+  // The chrome into another DC, leaving what the paints keep untouched.
+  void PaintChrome(HDC dc);
   // The chrome laid out for the floating sidebar, into its DC; the caller
   // holds the floating layout.
   void PaintFloatingChrome(HDC dc, const IxoPalette& palette);

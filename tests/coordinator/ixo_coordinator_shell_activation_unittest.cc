@@ -18,6 +18,7 @@
 #include "ixo_shell_appearance.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_width_drag.h"
 
 namespace ixo_client {
 namespace {
@@ -204,6 +205,31 @@ TEST_F(ShellActivationTest, ASideButtonClickOverTheSidebarIsNotAlsoThePagesBack)
   ixo_test::PumpMessagesFor(400);
   ASSERT_TRUE(sent.Saw(WM_XBUTTONUP)) << "the side button reached the window";
   EXPECT_FALSE(sent.Saw(WM_APPCOMMAND)) << "the release went on as a back command";
+}
+
+// The picture a sidebar-width drag takes of the window to show while it runs
+// is the window's chrome as painted, not an empty (black) client area.
+TEST_F(ShellActivationTest, TheWindowsSnapshotShowsItsChrome) {
+  HWND h = Shell()->window_handle();
+  InvalidateRect(h, nullptr, FALSE);
+  UpdateWindow(h);
+  ixo_test::PumpMessagesFor(300);
+  const RECT sidebar = Shell()->hosts()->sidebar_host().SidebarRects().sidebar;
+  ASSERT_GT(sidebar.right, sidebar.left);
+  const POINT at{(sidebar.left + sidebar.right) / 2, sidebar.bottom - 40};
+  HDC window_dc = GetDC(h);
+  const COLORREF shown = GetPixel(window_dc, at.x, at.y);
+  ReleaseDC(h, window_dc);
+  HBITMAP snapshot = CaptureWindowImage(h);
+  ASSERT_NE(snapshot, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, snapshot);
+  const COLORREF pictured = GetPixel(dc, at.x, at.y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(snapshot);
+  EXPECT_NE(pictured, RGB(0, 0, 0)) << "the snapshot of the sidebar is empty";
+  EXPECT_EQ(pictured, shown) << "the snapshot differs from the painted sidebar";
 }
 
 }  // namespace
