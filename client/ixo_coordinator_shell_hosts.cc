@@ -489,4 +489,9 @@ void IxoCoordinatorShellServices::ShowBrowserSpace(int64_t browser_id) {
   commands_.RevealEngineWindow(browser_id);
 }
 
+void IxoCoordinatorShellServices::NoteAppActivation(bool) {
+  // An Alt pressed here and released in another program (Alt+Tab) is no tap.
+  c_.CancelLoneAlt();
+}
+
 }  // namespace ixo_client

@@ -188,6 +188,7 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
   void FinishAgentTask(const std::string& task_id) override;
   void TrackSpaceSwitched() override;
   void ShowBrowserSpace(int64_t browser_id) override;
+  void NoteAppActivation(bool active) override;
 
  private:
   SpaceOperationsHost& spaces_;

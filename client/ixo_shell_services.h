@@ -58,6 +58,8 @@ class ShellAppServices {
   // The screen point the next new window opens around, taken once; absent
   // when none was kept (or it is older than the coordinator keeps one).
   virtual std::optional<POINT> TakeNewWindowAnchor() { return std::nullopt; }
+  // The program came to the front or left it.
+  virtual void NoteAppActivation(bool /*active*/) {}
 
  protected:
   ~ShellAppServices() = default;

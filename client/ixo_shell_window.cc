@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include "ixo_animator.h"
+#include "ixo_drag_image.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_window_automation.h"
@@ -115,6 +116,9 @@ IxoShellWindow::~IxoShellWindow() {
     return_space_id_ = std::exchange(temporary_space_id_, std::string());
     CommitSpaceHandover();
   }
+  // The drag picture is owned by this window; it goes before the drag that
+  // would slide it back.
+  if (hwnd_) DestroyDragImageOf(hwnd_);
   CloseCreateSpaceSurfaces();
   CloseGroupOverviewOfShell(this);
   ForgetLibraryShell(this);
@@ -222,6 +226,22 @@ void IxoShellWindow::CreateShellWindow() {
   host_.set_shell(hwnd_);
   frame_.set_caption_height(kTopBarHeight);
   frame_.Attach(hwnd_, 7, style_);
+  // The size was computed at the engine window's DPI; a window that landed on
+  // a monitor of another DPI takes its own and scales to it.
+  const int window_dpi = static_cast<int>(GetDpiForWindow(hwnd_));
+  if (!params_.agent && window_dpi > 0 && window_dpi != dpi_) {
+    const int old_dpi = std::exchange(dpi_, window_dpi);
+    if (ui_font_) DeleteObject(std::exchange(ui_font_, nullptr));
+    RefreshChromeMetrics();
+    RECT frame{};
+    MONITORINFO monitor{sizeof(monitor)};
+    if (GetWindowRect(hwnd_, &frame) &&
+        GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      const SIZE size = ScaleCreatedWindowSize(frame, old_dpi, window_dpi, monitor.rcWork);
+      SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
   hosts_ = std::make_unique<IxoShellWindowHosts>(*this, params_);
   hosts_->Attach(hwnd_);
   automation_ = std::make_unique<IxoShellAutomationHost>();
@@ -748,12 +768,32 @@ void IxoShellWindow::OnSettingChange(UINT msg, WPARAM wp, LPARAM lp) {
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void IxoShellWindow::OnDeactivate() {
+void IxoShellWindow::OnDeactivate(HWND activated) {
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
   remembered_focus_zone_ = AddressFieldHasFocus()                 ? kFocusZoneAddress
                            : view && view->HasKeyboardFocus()     ? kFocusZoneSidebar
                            : IsSidePanelFocused()                 ? kFocusZoneSidePanel
                                                                   : kFocusZoneNone;
+  // A tool window of this one (a floating panel) keeps the caption active.
+  if (activated && GetAncestor(activated, GA_ROOTOWNER) == hwnd_ &&
+      (GetWindowLongPtrW(activated, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) {
+    DefWindowProcW(hwnd_, WM_NCACTIVATE, TRUE, 0);
+    return;
+  }
+  // Otherwise the pages lose the focus: the page, the surface shown for it
+  // and a side panel that held the focus.
+  ixo_framework::IxoFramework* framework = params_.framework;
+  if (!framework) return;
+  if (hosts_) hosts_->omnibox_host().NoteFieldFocused();
+  const WindowId browser = ActiveBrowserId();
+  if (browser > 0) framework->NotifyWindowFocus(browser, false);
+  const WindowId surface = FocusedSurfaceId();
+  if (surface > 0 && surface != browser) framework->NotifyWindowFocus(surface, false);
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  if (remembered_focus_zone_ == kFocusZoneSidePanel && surfaces) {
+    const WindowId panel = surfaces->VisiblePanelWindowFor(browser);
+    if (panel > 0) framework->NotifyWindowFocus(panel, false);
+  }
 }
 
 bool IxoShellWindow::RestoreFocusZone() {
@@ -792,9 +832,18 @@ LRESULT IxoShellWindow::OnMouseActivate() {
 }
 
 void IxoShellWindow::OnActivateApp(bool active) {
+  if (ShellAppServices* app = params_.services.app) app->NoteAppActivation(active);
   app_active_ = active;
   app_active_known_ = true;
-  // The frame draws an inactive look while another program is in front.
+  // The acrylic standing in for a system backdrop shows only in the
+  // foreground: the look, and the page card's corners with it, follow.
+  const bool translucent = translucent_;
+  ApplyWindowAppearance();
+  if (translucent != translucent_) {
+    IxoShellLayout layout;
+    ComputeLayout(&layout, false);
+    PlaceBrowser(layout);
+  }
   InvalidateRect(hwnd_, nullptr, FALSE);
   if (!active) DefWindowProcW(hwnd_, WM_NCACTIVATE, FALSE, 0);
 }
@@ -889,7 +938,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
-        OnDeactivate();
+        OnDeactivate(reinterpret_cast<HWND>(lp));
       } else if (LOWORD(wp) == WA_ACTIVE && !HIWORD(wp) && RestoreFocusZone()) {
         return 0;
       }
@@ -899,6 +948,10 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_MOUSEACTIVATE:
       return OnMouseActivate();
+    case WM_PRINTCLIENT:
+      // A picture of the window for another DC (the width drag's snapshot).
+      if (HDC dc = reinterpret_cast<HDC>(wp)) PaintChrome(dc);
+      return 0;
     case WM_PARENTNOTIFY:
       // A press in a child (the page, a pane's page): the engine hears of it
       // as of a move, so its popups close.
@@ -967,9 +1020,15 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK: {
       const POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (OnSideButton(point, GET_XBUTTON_WPARAM(wp) == XBUTTON2, false)) return TRUE;
+      side_button_taken_ = OnSideButton(point, GET_XBUTTON_WPARAM(wp) == XBUTTON2, false);
+      if (side_button_taken_) return TRUE;
       break;
     }
+    case WM_XBUTTONUP:
+      // The release of a press that switched the Space: the default would
+      // send the page's back or forward command as well.
+      if (std::exchange(side_button_taken_, false)) return TRUE;
+      break;
     case kMsgRestack:
       // The engine window moved in the z-order: the overlays go back on top.
       if (ShellSurfaceServices* surfaces = params_.services.surfaces) {

@@ -358,7 +358,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnGetMinMaxInfo(MINMAXINFO* info);
   void OnDpiChanged(WPARAM wp, const RECT* suggested);
   void OnSettingChange(UINT msg, WPARAM wp, LPARAM lp);
-  void OnDeactivate();
+  // activated: the window taking the activation; may be null.
+  void OnDeactivate(HWND activated);
   // True when a remembered focus zone took the focus back.
   bool RestoreFocusZone();
   LRESULT OnMouseActivate();
@@ -418,6 +419,8 @@ class IxoShellWindow final : public IxoHostedShell,
  public:
   // The chrome of one frame into the back buffer's DC.
   void PaintWindow(HDC dc, const IxoPalette& palette);
+  // The chrome into another DC, leaving what the paints keep untouched.
+  void PaintChrome(HDC dc);
   // The chrome laid out for the floating sidebar, into its DC; the caller
   // holds the floating layout.
   void PaintFloatingChrome(HDC dc, const IxoPalette& palette);
@@ -474,7 +477,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool reveal_on_present_ = false;
   HWND reveal_insert_after_ = nullptr;
   int shift_wheel_total_ = 0;
-  bool wheel_shift_only_ = false;  // Shift alone held for the wheel message
+  bool wheel_shift_only_ = false;
+  bool side_button_taken_ = false;  // the last side-button press was used  // Shift alone held for the wheel message
   SpaceSwipeRecognizer swipe_;
   std::string temporary_task_id_;
   std::string temporary_space_id_;
@@ -836,5 +840,10 @@ class IxoShellWindow final : public IxoHostedShell,
   int download_poll_ms_ = 0;
   uint64_t fast_poll_until_ = 0;
 };
+
+// The size of a window made at `from_dpi` that turns out to sit at `to_dpi`:
+// scaled, and capped at the distance from its top-left to the bottom-right of
+// the work area.
+SIZE ScaleCreatedWindowSize(const RECT& window, int from_dpi, int to_dpi, const RECT& work);
 
 }  // namespace ixo_client

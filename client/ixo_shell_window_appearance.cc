@@ -55,7 +55,9 @@ void IxoShellWindow::ApplyWindowAppearance() {
   }
   state.dark = palette.dark;
   state.mica = preferences && preferences->WindowMaterialIsMica();
-  state.foreground = foreground_override_ ? *foreground_override_ : ForegroundIsOnThisThread();
+  state.foreground = foreground_override_ ? *foreground_override_
+                     : app_active_known_   ? app_active_
+                                           : ForegroundIsOnThisThread();
   state.translucentFramePreference = preferences && preferences->TranslucentFrame();
   appearance_->Apply(state);
   SetMinimumOverlayAlpha(appearance_->overlay_floor_alpha());

@@ -175,6 +175,20 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   slide->Paint(dc);
 }
 
+void IxoShellWindow::PaintChrome(HDC dc) {
+  if (!window_handle()) return;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  IxoPalette palette;
+  CurrentPalette(&palette);
+  FillSolidRect(dc, &client, SurfaceFill());
+  const IxoShellLayout layout = PaintLayout();
+  // The painted result (hit lists, chip places) stays the last paint's.
+  PaintShellChrome(dc, PaintInputFor(layout, palette));
+  PaintExtensionShelfOver(dc, layout, palette);
+  PaintOverChrome(dc);
+}
+
 void IxoShellWindow::PaintSlideFrameNow() {
   IxoContentSlide* slide = FramedSlide(slide_.get());
   if (!slide || !window_handle() || closing_ || destroying_) return;

@@ -116,6 +116,7 @@ void SidebarViewDragEnvironment::KillTimer(int id) {
 }
 
 void SidebarViewDragEnvironment::Invalidate() {
+  if (detached_) return;
   if (HWND window = host_.SidebarWindow()) InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -277,6 +278,7 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
 bool SidebarViewDragEnvironment::DragImageLive() { return IsDragImageLive(); }
 
 void SidebarViewDragEnvironment::SlideBackDragImage() {
+  if (detached_) return ixo_client::DestroyDragImage();
   ixo_client::SlideBackDragImage(screenRowRect_);
 }
 

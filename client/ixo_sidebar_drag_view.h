@@ -66,6 +66,13 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
                   int* paneIndex) override;
   // windows: not owned; may be null.
   void SetDragWindows(SidebarDragWindows* windows) { windows_ = windows; }
+  // The view is going: a drag that ends from now on neither refreshes nor
+  // re-lays out the view, and its picture goes at once instead of sliding
+  // back to a row that is about to vanish.
+  void Detach() {
+    refresh_ = nullptr;
+    detached_ = true;
+  }
   void SetDraggedItem(DragSourceKind source, const SidebarItemKey& item) {
     source_ = source;
     item_ = item;
@@ -75,7 +82,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   uint64_t NowMs() override { return GetTickCount64(); }
   bool ShowsSavedAreas() override { return !state_.upperHidden; }
   void ShowDropPlaceholders(bool pinned, bool bookmarks) override {
-    host_.SetLayoutDropAreas(pinned, bookmarks);
+    if (!detached_) host_.SetLayoutDropAreas(pinned, bookmarks);
   }
 
   SidebarDragVisualHost* VisualHost() override { return this; }
@@ -117,6 +124,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   bool incognito_;
   std::function<void()> refresh_;
   SidebarDragWindows* windows_ = nullptr;  // Not owned.
+  bool detached_ = false;
   int splitZone_ = 0;
   // The active tab's split under the page, while one is the drop's target.
   SplitDropCardsState split_;

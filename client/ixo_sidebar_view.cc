@@ -112,6 +112,10 @@ IxoSidebarView::IxoSidebarView(IxoSidebarHost& host, const SidebarViewParams& pa
     : host_(host), params_(params), actions_(actions) {}
 
 IxoSidebarView::~IxoSidebarView() {
+  // A running drag ends first, while the rows it reads are still here; ended
+  // by the members' destruction it would refresh a half-destroyed view.
+  if (dragEnv_) dragEnv_->Detach();
+  session_.reset();
   if (scrollbarAnimation_) IxoAnimator::Current().Cancel(scrollbarAnimation_);
   if (landingAnimation_) IxoAnimator::Current().Cancel(landingAnimation_);
   if (arrowAnimation_) IxoAnimator::Current().Cancel(arrowAnimation_);

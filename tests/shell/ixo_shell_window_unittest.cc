@@ -452,5 +452,28 @@ TEST_F(ShellWindowTest, PaintShowsTheChromeAndThePageColourInTheHeaderRow) {
   EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(page));
 }
 
+// A window made for the engine window's DPI that sits on a monitor of
+// another DPI scales its size, growing right and down at most to the edge of
+// the work area; a DPI it cannot read leaves the size.
+TEST(ShellWindowCreationDpi, TheSizeScalesAndStopsAtTheWorkArea) {
+  struct Case {
+    RECT window;
+    int from;
+    int to;
+    RECT work;
+    SIZE expected;
+  } cases[] = {
+      {{100, 50, 1540, 850}, 96, 144, {0, 0, 3840, 2160}, {2160, 1200}},
+      {{100, 50, 1540, 850}, 96, 144, {0, 0, 1800, 1000}, {1700, 950}},
+      {{0, 0, 1200, 900}, 144, 96, {0, 0, 1920, 1080}, {800, 600}},
+      {{10, 10, 810, 610}, 0, 144, {0, 0, 1920, 1080}, {800, 600}},
+  };
+  for (const Case& c : cases) {
+    const SIZE size = ScaleCreatedWindowSize(c.window, c.from, c.to, c.work);
+    EXPECT_EQ(size.cx, c.expected.cx) << c.from << "->" << c.to;
+    EXPECT_EQ(size.cy, c.expected.cy) << c.from << "->" << c.to;
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -391,6 +391,37 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// The view destroyed in the middle of a real drag, as its window's teardown
+// does: the drag ends before the rows it reads are gone, so nothing lays the
+// half-destroyed view out again, and its picture goes with it instead of
+// sliding back to a row that no longer exists.
+TEST_F(SidebarViewWindowTest, DestroyingTheViewMidDragEndsTheDragFirst) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  const RECT from = s.tabRows[3].rowRect;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(MoveTo({press.x, press.y - 30}));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_NE(view()->drag_session(), nullptr);
+  ASSERT_TRUE(view()->drag_session()->dragging());
+  HWND picture = DragImageWindowForTesting();
+  ASSERT_NE(picture, nullptr);
+  const std::pair<int, int> untouched{-7, -7};
+  window_.reportedRows = untouched;
+
+  window_.view.reset();
+  EXPECT_EQ(window_.reportedRows, untouched) << "the ending drag laid out the view being destroyed";
+  EXPECT_FALSE(IsWindow(picture)) << "the picture outlived the view";
+  EXPECT_EQ(DragImageWindowForTesting(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Longer than a slide back would take.
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_FALSE(IsWindow(picture));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(100);
+}
+
 // A real drag of the active tab out of the sidebar: the picture becomes the
 // page's card with the pointer at its centre and three quarters down, and
 // back over the list it is the row again.

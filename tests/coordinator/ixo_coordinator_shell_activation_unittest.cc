@@ -1,0 +1,236 @@
+// The shell window as the built-in coordinator makes it over the stand-in
+// engine, when the program goes to the background and when a person uses the
+// mouse's side buttons over the sidebar: leaving the foreground forgets a
+// held Alt and drops the foreground-only look, and a side-button click that
+// switched the Space is not also sent on as the page's back command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_keyboard_hook.h"
+#include "ixo_shell_appearance.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_width_drag.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+// Answers as a system without a backdrop would, and records the calls.
+class RecordingDwm final : public IxoShellAppearance::Host {
+ public:
+  bool SetDarkMode(bool) override { return true; }
+  bool SetSystemBackdrop(int) override { return false; }
+  bool SetAccentAcrylic(bool enable, bool) override {
+    calls.push_back(enable ? "accent on" : "accent off");
+    return true;
+  }
+  bool ExtendFrame(int) override { return true; }
+  bool SetCaptionColor(COLORREF) override { return true; }
+  void SetSystemMenu(bool) override {}
+  std::vector<std::string> calls;
+};
+
+// A window of another program's thread that can take the foreground.
+class OtherThreadWindow {
+ public:
+  OtherThreadWindow() {
+    thread_ = CreateThread(nullptr, 0, &OtherThreadWindow::Run, this, 0, &thread_id_);
+    PumpUntil([this] { return window_.load() != nullptr; }, 4000);
+  }
+  ~OtherThreadWindow() {
+    if (HWND w = window_.load()) PostMessageW(w, WM_CLOSE, 0, 0);
+    if (thread_) {
+      WaitForSingleObject(thread_, 4000);
+      CloseHandle(thread_);
+    }
+  }
+  HWND window() const { return window_.load(); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  static DWORD WINAPI Run(void* param) {
+    auto* self = static_cast<OtherThreadWindow*>(param);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"IxoOtherProgramWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                             700, 300, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    self->window_.store(w);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    return 0;
+  }
+  HANDLE thread_ = nullptr;
+  DWORD thread_id_ = 0;
+  std::atomic<HWND> window_{nullptr};
+};
+
+// The messages sent or posted to one window on this thread.
+class SentMessages {
+ public:
+  explicit SentMessages(HWND window) {
+    window_ = window;
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId());
+    posted_ = SetWindowsHookExW(WH_GETMESSAGE, &Posted, nullptr, GetCurrentThreadId());
+  }
+  ~SentMessages() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (posted_) UnhookWindowsHookEx(posted_);
+    window_ = nullptr;
+    seen_.clear();
+  }
+  bool Saw(UINT message) const {
+    return std::find(seen_.begin(), seen_.end(), message) != seen_.end();
+  }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lp);
+    if (code == HC_ACTION && sent && sent->hwnd == window_) seen_.push_back(sent->message);
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  static LRESULT CALLBACK Posted(int code, WPARAM wp, LPARAM lp) {
+    const auto* msg = reinterpret_cast<const MSG*>(lp);
+    if (code == HC_ACTION && wp == PM_REMOVE && msg && msg->hwnd == window_) {
+      seen_.push_back(msg->message);
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  static inline HWND window_ = nullptr;
+  static inline std::vector<UINT> seen_;
+  HHOOK hook_ = nullptr;
+  HHOOK posted_ = nullptr;
+};
+
+class ShellActivationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    built_.coordinator().set_access_mode_for_testing(2);
+    window_ = built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                   "https://first.test/");
+    ASSERT_TRUE(PumpUntil([&] { return Shell() && Shell()->window_handle(); }, 4000));
+    HWND h = Shell()->window_handle();
+    SetWindowPos(h, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(h);
+    UpdateWindow(h);
+    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(&built_.coordinator()),
+                              built_.coordinator().preferences()));
+  }
+  void TearDown() override {
+    ixo_test::RunXdotool(L"keyup alt");
+    ixo_test::PumpMessagesFor(100);
+    keys_.Uninstall();
+  }
+  IxoShellWindow* Shell() {
+    return dynamic_cast<IxoShellWindow*>(built_.coordinator().shell_table().FindByKey(window_));
+  }
+
+  BuiltInCoordinator built_;
+  IxoBuiltInKeyboardHook keys_;
+  WindowId window_ = 0;
+};
+
+// Alt held down here and the program left for another one (as Alt+Tab does):
+// the Alt is no lone tap any more, the acrylic that only shows in the
+// foreground is dropped, and the page hears it lost the focus.
+TEST_F(ShellActivationTest, LeavingTheForegroundForgetsTheHeldAltAndTheForegroundLook) {
+  RecordingDwm dwm;
+  Shell()->set_appearance_host_for_testing(&dwm);
+  Shell()->RefreshLayout();
+  ASSERT_NE(std::find(dwm.calls.begin(), dwm.calls.end(), "accent on"), dwm.calls.end())
+      << "in front, the acrylic stands in for the missing backdrop";
+  dwm.calls.clear();
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_NE(keys_.hook(), nullptr);
+  ASSERT_TRUE(keys_.hook()->alt_tap_pending()) << "a lone Alt is pending";
+
+  const size_t events_before = built_.engine().events().size();
+  OtherThreadWindow other;
+  ASSERT_NE(other.window(), nullptr);
+  SetForegroundWindow(other.window());
+  EXPECT_TRUE(PumpUntil([&] { return !keys_.hook()->alt_tap_pending(); }, 2000))
+      << "the Alt held when the program left stays a pending tap";
+  EXPECT_NE(std::find(dwm.calls.begin(), dwm.calls.end(), "accent off"), dwm.calls.end())
+      << "the foreground-only acrylic stays on in the background";
+  bool page_told = false;
+  const std::vector<std::string>& events = built_.engine().events();
+  for (size_t i = events_before; i < events.size(); ++i) {
+    page_told = page_told || events[i].find("\"NotifyWindowFocus\"") != std::string::npos;
+  }
+  EXPECT_TRUE(page_told) << "the page never heard that it lost the focus";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt"));
+  ixo_test::PumpMessagesFor(200);
+  Shell()->set_appearance_host_for_testing(nullptr);
+}
+
+// The back side button clicked over the sidebar: the press goes to the Space
+// gesture, and its release is not passed on as the page's back command.
+TEST_F(ShellActivationTest, ASideButtonClickOverTheSidebarIsNotAlsoThePagesBack) {
+  HWND h = Shell()->window_handle();
+  const RECT sidebar = Shell()->hosts()->sidebar_host().SidebarRects().sidebar;
+  ASSERT_GT(sidebar.right, sidebar.left);
+  POINT over{(sidebar.left + sidebar.right) / 2, sidebar.bottom - 60};
+  ClientToScreen(h, &over);
+  SentMessages sent(h);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(over.x) + L" " +
+                                   std::to_wstring(over.y) + L" click 8"));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(sent.Saw(WM_XBUTTONUP)) << "the side button reached the window";
+  EXPECT_FALSE(sent.Saw(WM_APPCOMMAND)) << "the release went on as a back command";
+}
+
+// The picture a sidebar-width drag takes of the window to show while it runs
+// is the window's chrome as painted, not an empty (black) client area.
+TEST_F(ShellActivationTest, TheWindowsSnapshotShowsItsChrome) {
+  HWND h = Shell()->window_handle();
+  InvalidateRect(h, nullptr, FALSE);
+  UpdateWindow(h);
+  ixo_test::PumpMessagesFor(300);
+  const RECT sidebar = Shell()->hosts()->sidebar_host().SidebarRects().sidebar;
+  ASSERT_GT(sidebar.right, sidebar.left);
+  const POINT at{(sidebar.left + sidebar.right) / 2, sidebar.bottom - 40};
+  HDC window_dc = GetDC(h);
+  const COLORREF shown = GetPixel(window_dc, at.x, at.y);
+  ReleaseDC(h, window_dc);
+  HBITMAP snapshot = CaptureWindowImage(h);
+  ASSERT_NE(snapshot, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, snapshot);
+  const COLORREF pictured = GetPixel(dc, at.x, at.y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(snapshot);
+  EXPECT_NE(pictured, RGB(0, 0, 0)) << "the snapshot of the sidebar is empty";
+  EXPECT_EQ(pictured, shown) << "the snapshot differs from the painted sidebar";
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,166 @@
+// A shell window closed while a person drags one of its sidebar rows: the
+// built-in coordinator over the stand-in engine makes the window, the drag is
+// real pointer input, and Alt+F4 closes the window with the button still
+// held. The window goes without a fault, nothing of the drag outlives it (no
+// drag picture, no capture), and a drag in the window left behind still works.
+// Run it repeated (GTEST_REPEAT) when looking for a teardown fault.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_animator.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_drag_image.h"
+#include "ixo_keyboard_hook.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_space_manager.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT screen) {
+  return std::to_wstring(screen.x) + L" " + std::to_wstring(screen.y);
+}
+
+// Every live window of `class_name` on this thread.
+std::vector<HWND> WindowsOfClass(const wchar_t* class_name) {
+  struct Search {
+    const wchar_t* name;
+    std::vector<HWND> found;
+  } search{class_name, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (wcscmp(name, s->name) == 0) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+class SidebarDragCloseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    built_.coordinator().set_access_mode_for_testing(2);
+    IxoSpaceManager* manager = built_.coordinator().services().space_manager().manager();
+    ASSERT_NE(manager, nullptr);
+    IxoSpace work;
+    work.name = "Work";
+    work.profileId = "Profile 2";
+    ASSERT_FALSE(manager->AddRestoredSpace(work).empty());
+    ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(&built_.coordinator()),
+                              built_.coordinator().preferences()));
+  }
+  void TearDown() override {
+    // A failed check must not leave the button held for the next test.
+    ixo_test::RunXdotool(L"mouseup 1");
+    ixo_test::PumpMessagesFor(100);
+    keys_.Uninstall();
+  }
+  IxoShellWindow* Shell(WindowId window) {
+    return dynamic_cast<IxoShellWindow*>(built_.coordinator().shell_table().FindByKey(window));
+  }
+  // A window of the Space with a few tabs, in front.
+  WindowId OpenWindow(int x) {
+    const WindowId window = built_.engine().OpenWindowForTesting(
+        ixo_framework::kUser, "Profile 2", "First", "https://first.example/");
+    EXPECT_TRUE(PumpUntil([&] { return Shell(window) && Shell(window)->window_handle(); }, 4000));
+    if (!Shell(window)) return window;
+    for (const char* url : {"https://a.example/", "https://b.example/", "https://c.example/"}) {
+      TabId tab = 0;
+      built_.engine().OpenTab(&tab, window, url);
+    }
+    ixo_test::PumpMessagesFor(200);
+    built_.coordinator().window_cache().Refresh(&built_.engine(), window);
+    IxoShellWindow* shell = Shell(window);
+    shell->InvalidateModel();
+    HWND h = shell->window_handle();
+    SetWindowPos(h, HWND_TOP, x, 20, 900, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(h);
+    UpdateWindow(h);
+    ixo_test::PumpMessagesFor(400);
+    return window;
+  }
+  // Presses the last tab row of the window and drags it up a little, the
+  // button left held; false when no drag began.
+  bool StartDrag(IxoShellWindow* shell) {
+    IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+    if (!view || view->TabRows().empty()) return false;
+    const RECT row = view->TabRows().back().rect;
+    POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ClientToScreen(shell->window_handle(), &press);
+    if (!ixo_test::RunXdotool(L"mousemove " + At(press))) return false;
+    ixo_test::PumpMessagesFor(150);
+    if (!ixo_test::RunXdotool(L"mousedown 1")) return false;
+    ixo_test::PumpMessagesFor(150);
+    for (int step = 1; step <= 3; ++step) {
+      if (!ixo_test::RunXdotool(L"mousemove " + At(POINT{press.x, press.y - 8 * step}))) {
+        return false;
+      }
+      ixo_test::PumpMessagesFor(120);
+    }
+    return view->IsDragActive();
+  }
+
+  BuiltInCoordinator built_;
+  IxoBuiltInKeyboardHook keys_;
+};
+
+TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind) {
+  const WindowId other = OpenWindow(960);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_TRUE(StartDrag(shell)) << "a real press and move starts the row's drag";
+  const std::vector<HWND> pictures = WindowsOfClass(kDragImageClass);
+  ASSERT_FALSE(pictures.empty()) << "the drag shows its picture";
+  ASSERT_TRUE(IsWindowVisible(pictures.front()));
+  ASSERT_TRUE(IsDragImageLive());
+
+  // Closed by the keyboard while the button is still down.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key alt+F4"));
+  ASSERT_TRUE(PumpUntil([&] { return Shell(window) == nullptr; }, 6000))
+      << "the coordinator let the closed window go";
+  EXPECT_FALSE(IsWindow(pictures.front())) << "the drag picture outlived its window";
+  EXPECT_TRUE(WindowsOfClass(kDragImageClass).empty());
+  EXPECT_FALSE(IsDragImageLive());
+  EXPECT_EQ(GetCapture(), nullptr) << "the drag's capture outlived its window";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+
+  // The other window is whole: its own drag shows its picture, which stays
+  // for as long as the drag runs.
+  IxoShellWindow* remaining = Shell(other);
+  ASSERT_NE(remaining, nullptr);
+  SetForegroundWindow(remaining->window_handle());
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(StartDrag(remaining));
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_TRUE(IsDragImageLive()) << "a drag of the other window keeps its picture";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_FALSE(remaining->hosts()->sidebar_view()->IsDragActive());
+}
+
+}  // namespace
+}  // namespace ixo_client
