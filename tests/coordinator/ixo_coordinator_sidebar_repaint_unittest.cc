@@ -493,5 +493,41 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintLeavesWhatAFullRepaintDraw
       << "the partial repaint differs from the full one there";
 }
 
+// A tab whose title the engine changes shows the new title in its row.
+TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
+  for (int i = 0; i < 3; ++i) OpenTab("https://tab" + std::to_string(i) + ".example/");
+  const TabId tab = Engine().tabs[2].id;
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_GE(RowOf(tab), 0);
+  const RECT row = View().TabRows()[RowOf(tab)].rect;
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  const std::vector<uint32_t> before = ClientPixels(Hwnd());
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"setTabTitle","window":)" +
+                                             std::to_string(window_) + R"(,"tab":)" +
+                                             std::to_string(tab) + R"(,"title":"Quarterly plan"})",
+                                         &error))
+      << error;
+  ixo_test::PumpMessagesFor(600);
+  const int index = RowOf(tab);
+  ASSERT_GE(index, 0);
+  ASSERT_FALSE(View().TabRows()[index].panes.empty());
+  EXPECT_EQ(View().TabRows()[index].panes[0].title, L"Quarterly plan");
+  const std::vector<uint32_t> after = ClientPixels(Hwnd());
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  EXPECT_TRUE(
+      ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\renamed_row.png"));
+  EXPECT_FALSE(FirstDifference(before, after, client.right, &row).empty())
+      << "the row is drawn again with its new title";
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ixo_test::PumpMessagesFor(300);
+  const std::vector<uint32_t> full = ClientPixels(Hwnd());
+  EXPECT_EQ(FirstDifference(after, full, client.right, &row, CoveredBy(Hwnd())), "")
+      << "the row shows what a full repaint draws";
+}
+
 }  // namespace
 }  // namespace ixo_client
