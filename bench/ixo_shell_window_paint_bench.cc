@@ -128,10 +128,16 @@ void Measure(ixo_engine::IxoStandInFramework& engine, ixo_framework::WindowId wi
   // way it learns every change and repaints what its snapshot says moved.
   std::vector<double> changed;
   long long changedArea = 0;
-  const ixo_framework::TabId tab =
-      view->TabRows().size() > 3 && !view->TabRows()[3].panes.empty()
-          ? view->TabRows()[3].panes.front().tabId
-          : 0;
+  // A row the sidebar shows: the list is scrolled to the active, last tab.
+  ixo_framework::TabId tab = 0;
+  for (const SidebarTabRow& row : view->TabRows()) {
+    RECT seen{};
+    if (!row.active && !row.panes.empty() && IntersectRect(&seen, &row.rect, &client) &&
+        EqualRect(&seen, &row.rect)) {
+      tab = row.panes.front().tabId;
+      break;
+    }
+  }
   std::string error;
   for (int i = 0; i < 20 && tab > 0; ++i) {
     engine.RunControlCommand(R"({"cmd":"setTabTitle","window":)" + std::to_string(window) +

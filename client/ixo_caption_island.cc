@@ -256,6 +256,12 @@ void IxoCaptionIsland::PaintButtons(HDC dc) {
 void IxoCaptionIsland::PaintTopBarExtras(HDC dc, bool paintButtons) {
   const ShellCaptionLayout l = Layout();
   if (IsRectEmpty(&l.titleBand)) return;
+  // A repaint of other parts of the window leaves the band as it is.
+  RECT drawn = l.titleBand;
+  for (const RECT* r : {&l.captionSeparator, &l.minimize, &l.maximize, &l.close}) {
+    if (!IsRectEmpty(r)) UnionRect(&drawn, &drawn, r);
+  }
+  if (!RectVisible(dc, &drawn)) return;
   if (!IsRectEmpty(&l.captionSeparator)) {
     IxoPalette palette;
     host_.CaptionPalette(&palette);

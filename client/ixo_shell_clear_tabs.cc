@@ -1,5 +1,7 @@
 #include "ixo_shell_clear_tabs.h"
 
+#include <algorithm>
+
 #include "ixo_animator.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_keyboard_hook_access.h"
@@ -72,8 +74,16 @@ void IxoShellWindowHosts::UpdateClearTabsButton() {
   const RECT before = view_->ClearTabsRect();
   clearTabsShown_ = shown;
   view_->SetClearTabsButton(shown);
-  InvalidateClearTabsButton(before);
-  InvalidateClearTabsButton(view_->ClearTabsRect());
+  // The separator's line stops short of the button while it shows: its whole
+  // run across the row repaints with it.
+  const RECT row = sidebarHost_.SidebarRects().separatorRow;
+  for (RECT r : {before, view_->ClearTabsRect()}) {
+    if (r.right > r.left && row.right > row.left) {
+      r.left = std::min(r.left, row.left);
+      r.right = std::max(r.right, row.right);
+    }
+    InvalidateClearTabsButton(r);
+  }
 }
 
 void IxoShellWindowHosts::InvalidateClearTabsButton(RECT r) {

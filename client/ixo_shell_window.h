@@ -446,6 +446,8 @@ class IxoShellWindow final : public IxoHostedShell,
   ShellChromeResult chrome_;
   ShellPaintFonts paint_fonts_;
   RECT paint_rect_{};
+  // The layout the paint in progress draws, shared by its passes.
+  const IxoShellLayout* painting_layout_ = nullptr;
   bool translucent_ = false;
   bool header_tinted_ = false;
   // The active tab is in a split or group of the presented browser.

@@ -562,7 +562,18 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
 void IxoShellWindowHosts::PaintOver(HDC dc) {
   drags_.PaintResizeSnapshot(dc);
   if (view_ && !sidebar_hidden()) view_->Paint(dc, sidebarHost_.SidebarRects(), CurrentPalette());
-  if (strip_ && !sidebar_hidden()) strip_->Paint(dc, stripHost_.StripLayout(), CurrentPalette());
+  if (strip_ && !sidebar_hidden()) {
+    const SpacesStripLayout strip = stripHost_.StripLayout();
+    // The strip draws within its own band; a repaint elsewhere skips it.
+    RECT drawn{};
+    for (const RECT* r : {&strip.stripRect, &strip.paintRect, &strip.contentRect,
+                          &strip.addButtonRect}) {
+      if (!IsRectEmpty(r)) UnionRect(&drawn, &drawn, r);
+    }
+    if (strip_->expanded() || IsRectEmpty(&drawn) || RectVisible(dc, &drawn)) {
+      strip_->Paint(dc, strip, CurrentPalette());
+    }
+  }
   caption_.PaintTopBarExtras(dc, true);
 }
 

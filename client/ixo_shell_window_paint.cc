@@ -163,7 +163,8 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
     GetClientRect(hwnd_, &client);
     FillSolidRect(target, &client, SurfaceFill());
   }
-  const IxoShellLayout layout = PaintLayout();
+  const IxoShellLayout own = painting_layout_ ? IxoShellLayout{} : PaintLayout();
+  const IxoShellLayout& layout = painting_layout_ ? *painting_layout_ : own;
   ShellPaintInput in = PaintInputFor(layout, palette);
   in.partialPaint = !slide && paint_rect_.left < paint_rect_.right;
   chrome_ = PaintShellChrome(target, in);
@@ -220,7 +221,8 @@ void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
     for (size_t i = 0; i < count; ++i) bits[i] |= 0xFF000000u;
     return;
   }
-  const IxoShellLayout layout = PaintLayout();
+  const IxoShellLayout own = painting_layout_ ? IxoShellLayout{} : PaintLayout();
+  const IxoShellLayout& layout = painting_layout_ ? *painting_layout_ : own;
   BackdropInput in;
   in.layout = &layout;
   in.palette = palette;
@@ -278,8 +280,12 @@ void IxoShellWindow::Paint() {
     paint_rect_ = ps.rcPaint;
   }
   FillSolidRect(buffer, &client, SurfaceFill());
+  // Nothing between the chrome and the backdrop moves the layout.
+  const IxoShellLayout layout = PaintLayout();
+  painting_layout_ = &layout;
   PaintWindow(buffer, palette);
   ComposeBackdrop(palette);
+  painting_layout_ = nullptr;
   paint_rect_ = RECT{};
   if (!sliding) PaintOverChrome(buffer);
   RestoreDC(buffer, saved);

@@ -390,5 +390,144 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheAppMenuOnThePanelShowsTheSidebarAgai
   EXPECT_EQ(hosts.floating().window(), nullptr);
 }
 
+// The client area's pixels as the screen shows them, top row first.
+std::vector<uint32_t> ClientPixels(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  const int w = client.right, h = client.bottom;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  GetDIBits(memory, bitmap, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
+  for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// The other windows of this thread shown over `hwnd`, in its client coordinates
+// (the row's hover card comes up on its own timer).
+std::vector<RECT> CoveredBy(HWND hwnd) {
+  struct Walk {
+    HWND shell;
+    std::vector<RECT> rects;
+  } walk{hwnd, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* walk = reinterpret_cast<Walk*>(lp);
+        RECT r{};
+        if (w != walk->shell && IsWindowVisible(w) && GetWindowRect(w, &r)) {
+          MapWindowPoints(nullptr, walk->shell, reinterpret_cast<POINT*>(&r), 2);
+          walk->rects.push_back(r);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return walk.rects;
+}
+
+// Where two captures of a `width`-wide area first differ, as "x,y"; empty when
+// alike. Only points inside `within` (when given) and outside `covered` count.
+std::string FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                            int width, const RECT* within = nullptr,
+                            const std::vector<RECT>& covered = {}) {
+  if (a.size() != b.size()) return "sizes differ";
+  for (size_t i = 0; i < a.size(); ++i) {
+    const POINT p{static_cast<LONG>(i % width), static_cast<LONG>(i / width)};
+    if (within && !PtInRect(within, p)) continue;
+    bool hidden = false;
+    for (const RECT& r : covered) hidden = hidden || PtInRect(&r, p);
+    if (hidden) continue;
+    if (a[i] != b[i]) return std::to_string(p.x) + "," + std::to_string(p.y);
+  }
+  return {};
+}
+
+// The pointer moving onto another tab row repaints only what the hover
+// changed; what that leaves on screen is what a repaint of the whole window
+// draws.
+TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintLeavesWhatAFullRepaintDraws) {
+  for (int i = 0; i < 5; ++i) OpenTab("https://tab" + std::to_string(i) + ".example/");
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  // The pointer rests off the rows, then moves onto one; the window invalidates the rest itself.
+  ASSERT_TRUE(
+      ixo_test::RunXdotool(L"mousemove " + At(Screen({client.right - 40, client.bottom - 40}))));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_GE(View().TabRows().size(), 4u);
+  const RECT row = View().TabRows()[2].rect;
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ixo_test::PumpMessagesFor(300);
+  const std::vector<uint32_t> resting = ClientPixels(Hwnd());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(row)))));
+  ixo_test::PumpMessagesFor(400);
+  const std::vector<uint32_t> partial = ClientPixels(Hwnd());
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  EXPECT_TRUE(
+      ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\hover_partial.png"));
+  EXPECT_FALSE(FirstDifference(resting, partial, client.right, &row).empty())
+      << "the hovered row is drawn highlighted";
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ixo_test::PumpMessagesFor(300);
+  const std::vector<uint32_t> full = ClientPixels(Hwnd());
+  const std::vector<RECT> covered = CoveredBy(Hwnd());
+  EXPECT_TRUE(
+      ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\hover_full.png"));
+  EXPECT_EQ(FirstDifference(partial, full, client.right, nullptr, covered), "")
+      << "the partial repaint differs from the full one there";
+}
+
+// A tab whose title the engine changes shows the new title in its row.
+TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
+  for (int i = 0; i < 3; ++i) OpenTab("https://tab" + std::to_string(i) + ".example/");
+  const TabId tab = Engine().tabs[2].id;
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_GE(RowOf(tab), 0);
+  const RECT row = View().TabRows()[RowOf(tab)].rect;
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  const std::vector<uint32_t> before = ClientPixels(Hwnd());
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"setTabTitle","window":)" +
+                                             std::to_string(window_) + R"(,"tab":)" +
+                                             std::to_string(tab) + R"(,"title":"Quarterly plan"})",
+                                         &error))
+      << error;
+  ixo_test::PumpMessagesFor(600);
+  const int index = RowOf(tab);
+  ASSERT_GE(index, 0);
+  ASSERT_FALSE(View().TabRows()[index].panes.empty());
+  EXPECT_EQ(View().TabRows()[index].panes[0].title, L"Quarterly plan");
+  const std::vector<uint32_t> after = ClientPixels(Hwnd());
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  EXPECT_TRUE(
+      ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\renamed_row.png"));
+  EXPECT_FALSE(FirstDifference(before, after, client.right, &row).empty())
+      << "the row is drawn again with its new title";
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ixo_test::PumpMessagesFor(300);
+  const std::vector<uint32_t> full = ClientPixels(Hwnd());
+  EXPECT_EQ(FirstDifference(after, full, client.right, &row, CoveredBy(Hwnd())), "")
+      << "the row shows what a full repaint draws";
+}
+
 }  // namespace
 }  // namespace ixo_client
