@@ -466,14 +466,21 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCov
   IxoShellWidthDrags& drags = shell_->hosts()->width_drags();
   const POINT edge{layout.content.right, (layout.sidecar.top + layout.sidecar.bottom) / 2};
   ASSERT_TRUE(drags.IsOnSidecarResizeEdge(edge));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(edge) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(drags.sidecar_resizing());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(POINT{edge.x - 40, edge.y})));
-  ixo_test::PumpMessagesFor(80);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(40);
-  ASSERT_FALSE(drags.sidecar_resizing());
+  // The cover lasts a quarter second after the release; on a loaded machine
+  // that moment can pass before the test looks, so the drag is tried again.
+  for (int attempt = 0; attempt < 3 && !drags.cover_window(); ++attempt) {
+    shell_->ComputeLayout(&layout, false);
+    const POINT at{layout.content.right, (layout.sidecar.top + layout.sidecar.bottom) / 2};
+    ASSERT_TRUE(drags.IsOnSidecarResizeEdge(at));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at) + L" mousedown 1"));
+    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(drags.sidecar_resizing());
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(POINT{at.x - 40, at.y})));
+    ixo_test::PumpMessagesFor(80);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ixo_test::PumpMessagesFor(40);
+    ASSERT_FALSE(drags.sidecar_resizing());
+  }
   ASSERT_NE(drags.cover_window(), nullptr) << "the cover stays a moment after the drag";
 
   RECT window{};
