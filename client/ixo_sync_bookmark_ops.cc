@@ -134,9 +134,18 @@ BookmarkEntity StampLocalBookmark(const BookmarkEntity& from_local,
   const OptionalSyncFieldValue* base[] = {&server->title, &server->url, &server->secondaryUrl,
                                           &server->secondaryTitle};
   for (size_t i = 0; i < std::size(content); ++i) {
+    // Another client may leave an empty field out: absent and empty are
+    // the same text, so the server's form stays and nothing is sent back.
+    if (!*base[i] && RegisterText(*content[i]).empty()) {
+      content[i]->reset();
+      continue;
+    }
     content[i]->Mutable().updatedAtMs =
         BumpedStamp(content[i]->ValueOrDefault(), base[i]->ValueOrDefault(), content_time);
   }
+  // A folder's address is never edited here: the local database keeps a
+  // placeholder of its own, which must not overwrite the server's.
+  if (stamped.isFolder && server->isFolder) stamped.url = server->url;
   return stamped;
 }
 

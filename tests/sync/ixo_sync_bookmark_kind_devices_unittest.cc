@@ -388,3 +388,70 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ABookmarkOfASpaceNotHereYetWaitsForIt) {
 
 }  // namespace
 }  // namespace ixo_client::sync
+
+namespace ixo_client::sync {
+namespace {
+
+// Another client's tree as it lands on a device with an empty database:
+// folders carry an empty address, and a client may send the empty
+// secondary fields or leave them out. Landing it must not make the device
+// send any of it back, in the landing round or in the idle rounds after.
+TEST_F(IxoSyncBookmarkKindDevicesTest, ALandedTreeFromAnotherClientIsNotSentBack) {
+  struct Case {
+    const char* name;
+    bool secondaryFields;
+  };
+  const Case cases[] = {{"without secondary fields", false}, {"with empty secondary fields", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->Reset();
+    server_->Control("POST", "/control/tokens", "sync-test-token");
+    BookmarkDevice device(server_->BaseUrl(), std::string("lander-") + (c.secondaryFields ? "s" : "n"));
+    const int64_t stamp = BookmarkTestNowMs() - 60000;
+    auto put = [&](const std::string& id, const std::string& parent, bool folder,
+                   const std::string& rank) {
+      BookmarkEntity entity;
+      entity.id = id;
+      entity.spaceUuid = StampedText(kSyncDefaultSpaceId, stamp);
+      entity.parentId = StampedText(parent, stamp);
+      entity.rank = StampedText(rank, stamp);
+      entity.isFolder = folder;
+      entity.title = StampedText((folder ? "Folder " : "Page ") + id.substr(0, 8), stamp);
+      entity.url = StampedText(folder ? "" : "https://example.com/" + id, stamp);
+      if (c.secondaryFields) {
+        entity.secondaryUrl = StampedText("", stamp);
+        entity.secondaryTitle = StampedText("", stamp);
+      }
+      entity.createdAtMs = stamp;
+      server_->Control("POST", "/control/put",
+                       "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) +
+                           "\",\"sealedPayload\":\"" +
+                           Base64Encode(*SealEntityPayload(MakeBookmarkPayload(entity),
+                                                           kBookmarkKindKey)) +
+                           "\"}");
+    };
+    const char kRanks[] = "123456789";
+    for (int f = 0; f < 4; ++f) {
+      const std::string folder = GenerateRandomUuid();
+      put(folder, "", true, std::string(1, kRanks[f]));
+      for (int i = 0; i < 2; ++i) put(GenerateRandomUuid(), folder, false, std::string(1, kRanks[i]));
+    }
+    const std::map<std::string, BookmarkEntity> sent = OnServer();
+    ASSERT_FALSE(sent.empty());
+
+    device.engine->RunFullRound();
+    ASSERT_EQ(device.Rows().size(), sent.size());
+    EXPECT_EQ(device.Counters().upsertsCommitted, 0);
+    device.engine->RunLocalChangeRound();
+    EXPECT_EQ(device.Counters().upsertsCommitted, 0);
+    const std::map<std::string, BookmarkEntity> after = OnServer();
+    ASSERT_EQ(after.size(), sent.size());
+    for (const auto& [id, entity] : sent) {
+      ASSERT_TRUE(after.count(id)) << id;
+      EXPECT_TRUE(after.at(id).Equals(entity)) << id << (entity.isFolder ? " folder" : " bookmark");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client::sync
