@@ -43,6 +43,8 @@ constexpr std::pair<const char*, OptionalText> kRowEntities[] = {
     {"server", &SpaceSyncRow::server},
     {"pendingApply", &SpaceSyncRow::pendingApply},
     {"pendingProjection", &SpaceSyncRow::pendingProjection},
+    // Absent in ledgers written before it was kept.
+    {"serverPayloadUnrecognised", &SpaceSyncRow::serverPayloadUnrecognised},
 };
 constexpr std::pair<const char*, bool SpaceSyncRow::*> kRowFlags[] = {
     {"pendingDelete", &SpaceSyncRow::pendingDelete},

@@ -66,6 +66,9 @@ struct SpaceSyncRow {
   std::optional<std::string> server;      // last received from or accepted by the server
   std::optional<std::string> pendingApply;       // a server entity not applied yet
   std::optional<std::string> pendingProjection;  // local projection differing from reconciled
+  // Fields a newer client put in the server's payload beside the Space;
+  // every commit of the Space carries them back.
+  std::optional<std::string> serverPayloadUnrecognised;
   std::optional<std::string> heldProfileUuid;    // profile that has no local profile yet
   std::optional<std::string> heldForLocalProfileId;  // local profile when it was held
   bool pendingDelete = false;  // deleted locally, not committed yet
@@ -305,6 +308,7 @@ struct PulledSpace {
   std::string serverId;
   int64_t version = 0;
   SpaceEntity entity;
+  std::string payloadUnrecognised;
 };
 struct PulledSpaceTombstone {
   std::string id;

@@ -74,7 +74,8 @@ void IxoSyncEngine::RouteSpaceEntity(const SyncServerEntity& entity,
     batch.unreadableTags.push_back(entity.clientTagHash);
     return;
   }
-  batch.spaces.push_back({payload.space.id, entity.id, entity.version, std::move(payload.space)});
+  batch.spaces.push_back({payload.space.id, entity.id, entity.version, std::move(payload.space),
+                          std::move(payload.unrecognised)});
 }
 
 void IxoSyncEngine::RecordUnreadableTags(const std::vector<std::string>& tags) {

@@ -20,6 +20,7 @@ void FinishDeletion(SpaceSyncRow& row, int64_t now, bool hide) {
   row.pendingDelete = false;
   row.reconciled.reset();
   row.server.reset();
+  row.serverPayloadUnrecognised.reset();
   row.pendingProjection.reset();
   row.deletedAtMs = now;
   if (hide) row.hidden = true;
@@ -29,6 +30,7 @@ struct SpaceCommitCandidate {
   std::string uuid;
   CommitItem item;
   std::optional<SpaceEntity> entity;  // none for a deletion
+  std::string payloadUnrecognised;    // the server payload's unknown fields
 };
 
 }  // namespace
@@ -146,7 +148,8 @@ void IxoSyncEngine::SpaceCommitPass(bool allow_repull,
     candidates.push_back({uuid,
                           {row->second.entityId, hash, kSpaceItemName, std::nullopt, false,
                            row->second.version},
-                          std::move(entity)});
+                          std::move(entity),
+                          row->second.serverPayloadUnrecognised.value_or("")});
   }
 
   const int64_t now = NowMs();
@@ -173,6 +176,7 @@ void IxoSyncEngine::SpaceCommitPass(bool allow_repull,
         EntityPayload payload;
         payload.payloadCase = kPayloadSpace;
         payload.space = *candidates[i].entity;
+        payload.unrecognised = candidates[i].payloadUnrecognised;
         std::optional<std::string> sealed = SealEntityPayload(payload, key);
         if (!sealed) {
           sealed_all = false;

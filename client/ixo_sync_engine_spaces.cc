@@ -21,11 +21,17 @@ struct SpaceArrival {
   std::string serverId;
   int64_t version = 0;
   bool isServerState = false;  // false: a released hold re-applying `reconciled`
+  std::optional<std::string> payloadUnrecognised;
 };
 
 void TakeServerState(SpaceSyncRow& row, const std::string& server_id, int64_t version) {
   if (!server_id.empty()) row.entityId = server_id;
   row.version = std::max(row.version, version);
+}
+
+void TakeServerState(SpaceSyncRow& row, const SpaceArrival& arrival) {
+  TakeServerState(row, arrival.serverId, arrival.version);
+  if (arrival.isServerState) row.serverPayloadUnrecognised = arrival.payloadUnrecognised;
 }
 
 SpaceSyncRow RowOf(const SpaceSyncTable& table, const std::string& uuid) {
@@ -93,13 +99,17 @@ void IxoSyncEngine::SpaceReconcilePass(const SpacePullBatch& batch, SpaceSyncTab
     if (hold != released.end()) {
       from_table.push_back({uuid, hold->second, row.entityId.value_or(""), row.version, false});
     } else if (std::optional<SpaceEntity> parked = DecodeRowSpaceEntity(row.pendingApply)) {
-      from_table.push_back({uuid, *parked, row.entityId.value_or(""), row.version, true});
+      from_table.push_back({uuid, *parked, row.entityId.value_or(""), row.version, true,
+                            row.serverPayloadUnrecognised});
     }
   }
   std::vector<SpaceArrival> from_page;
   std::set<std::string> page_ids;
   for (const PulledSpace& pulled : batch.spaces) {
-    from_page.push_back({pulled.id, pulled.entity, pulled.serverId, pulled.version, true});
+    std::optional<std::string> extra;
+    if (!pulled.payloadUnrecognised.empty()) extra = pulled.payloadUnrecognised;
+    from_page.push_back({pulled.id, pulled.entity, pulled.serverId, pulled.version, true,
+                         std::move(extra)});
     page_ids.insert(pulled.id);
   }
   std::stable_sort(from_page.begin(), from_page.end(),
@@ -124,7 +134,7 @@ void IxoSyncEngine::SpaceReconcilePass(const SpacePullBatch& batch, SpaceSyncTab
         if (!arrival.isServerState) continue;
         SpaceSyncRow& row = table.rows[arrival.id];
         row.pendingApply = SpaceEntityEncode(arrival.entity);
-        TakeServerState(row, arrival.serverId, arrival.version);
+        TakeServerState(row, arrival);
         ++space_counters_.parked;
       }
     } else {
@@ -137,7 +147,7 @@ void IxoSyncEngine::SpaceReconcilePass(const SpacePullBatch& batch, SpaceSyncTab
       row.pendingApply = SpaceEntityEncode(arrival.entity);
       // The server's id and version come along, so a later commit of this
       // Space is based on what the server holds.
-      TakeServerState(row, arrival.serverId, arrival.version);
+      TakeServerState(row, arrival);
       table.rows[arrival.id] = row;
     }
     ++space_counters_.parked;
@@ -179,7 +189,7 @@ void IxoSyncEngine::SpaceReconcilePass(const SpacePullBatch& batch, SpaceSyncTab
     }
     if (row.pendingDelete) {
       // The commit pass deletes it against the version just seen.
-      TakeServerState(row, arrival.serverId, arrival.version);
+      TakeServerState(row, arrival);
       row.pendingApply.reset();
       table.rows[arrival.id] = row;
       ForgetUnreadable(table, arrival.id);
@@ -235,7 +245,7 @@ void IxoSyncEngine::SpaceReconcilePass(const SpacePullBatch& batch, SpaceSyncTab
       } else {
         // Never applied here: wait until its profile exists.
         row.pendingApply = SpaceEntityEncode(arrival.entity);
-        TakeServerState(row, arrival.serverId, arrival.version);
+        TakeServerState(row, arrival);
         table.rows[arrival.id] = row;
         ++space_counters_.parked;
         continue;
@@ -311,7 +321,7 @@ void IxoSyncEngine::SpaceReconcilePass(const SpacePullBatch& batch, SpaceSyncTab
     row.reconciled = SpaceEntityEncode(merged);
     row.pendingProjection.reset();
     if (arrival.isServerState) row.server = SpaceEntityEncode(arrival.entity);
-    TakeServerState(row, arrival.serverId, arrival.version);
+    TakeServerState(row, arrival);
     row.pendingApply.reset();
     table.rows[arrival.id] = row;
     ForgetUnreadable(table, arrival.id);
@@ -400,6 +410,7 @@ void IxoSyncEngine::SpaceTombstonePass(const SpacePullBatch& batch, SpaceSyncTab
         row.deleteRejectRounds = 0;
         row.pendingApply.reset();
         row.pendingProjection.reset();
+        row.serverPayloadUnrecognised.reset();
         row.heldProfileUuid.reset();
         row.heldForLocalProfileId.reset();
         TakeServerState(row, tombstone.serverId, tombstone.version);

@@ -56,6 +56,7 @@ SpaceSyncTable FullTable() {
   full.server = std::string();
   full.pendingApply = "pa";
   full.pendingProjection = "pp";
+  full.serverPayloadUnrecognised = std::string("\xca\x02\x01x", 4);
   full.heldProfileUuid = "";
   full.heldForLocalProfileId = "Profile 2";
   full.pendingDelete = true;
@@ -116,6 +117,7 @@ TEST_F(IxoSpaceLedgerFileTest, EveryFieldRoundTripsInItsStoredForm) {
   EXPECT_EQ(*full->FindString("version"), "-9000000000");
   EXPECT_EQ(*full->FindString("reconciled"), "CgMA/w==");
   EXPECT_EQ(*full->FindString("server"), "");
+  EXPECT_EQ(*full->FindString("serverPayloadUnrecognised"), "ygIBeA==");
   EXPECT_EQ(*full->FindString("deletedAtMs"), "1700000000001");
   EXPECT_EQ(*full->FindString("purgedAtMs"), "0");
   EXPECT_EQ(full->FindInt("deleteRejectRounds"), 4);
@@ -167,7 +169,8 @@ TEST_F(IxoSpaceLedgerFileTest, ADamagedEntryTakesItsDefaultAndTheRestIsRead) {
     "cursors":{
       "bad":{"version":"abc","deletedAtMs":"abc","refusedAtMs":12,"reconciled":"not base64",
              "server":"AA==","entityId":5,"heldProfileUuid":"","pendingDelete":"yes",
-             "hidden":true,"deleteRejectRounds":"2"},
+             "hidden":true,"deleteRejectRounds":"2","serverPayloadUnrecognised":"not base64"},
+      "older":{"version":"3","server":"AA=="},
       "not-a-row":"text",
       "also-not":[1]
     },
@@ -179,12 +182,18 @@ TEST_F(IxoSpaceLedgerFileTest, ADamagedEntryTakesItsDefaultAndTheRestIsRead) {
   const SpaceSyncTable table = file.ReadSpaceSyncTable();
   // A version-2 file without the member predates acceptance versions.
   EXPECT_EQ(table.inboundAcceptanceVersion, 0);
-  ASSERT_EQ(table.rows.size(), 1u);
+  ASSERT_EQ(table.rows.size(), 2u);
+  // A row written before payload fields were kept reads as it always did.
+  const SpaceSyncRow& older = table.rows.at("older");
+  EXPECT_EQ(older.version, 3);
+  EXPECT_EQ(older.server, std::string(1, '\0'));
+  EXPECT_FALSE(older.serverPayloadUnrecognised);
   const SpaceSyncRow& row = table.rows.at("bad");
   EXPECT_EQ(row.version, 0);
   EXPECT_FALSE(row.deletedAtMs);
   EXPECT_FALSE(row.refusedAtMs);
   EXPECT_FALSE(row.reconciled);
+  EXPECT_FALSE(row.serverPayloadUnrecognised);
   EXPECT_EQ(row.server, std::string(1, '\0'));
   EXPECT_FALSE(row.entityId);
   EXPECT_EQ(row.heldProfileUuid, "");
@@ -204,7 +213,8 @@ TEST_F(IxoSpaceLedgerFileTest, ADamagedEntryTakesItsDefaultAndTheRestIsRead) {
   const base::DictValue* back = RowObject(root, "bad");
   ASSERT_TRUE(back);
   EXPECT_EQ(*back->FindString("version"), "0");
-  for (const char* key : {"deletedAtMs", "refusedAtMs", "reconciled", "entityId"}) {
+  for (const char* key :
+       {"deletedAtMs", "refusedAtMs", "reconciled", "entityId", "serverPayloadUnrecognised"}) {
     EXPECT_FALSE(back->Find(key)) << key;
   }
   EXPECT_EQ(root.FindList("replayedKinds")->size(), 2u);

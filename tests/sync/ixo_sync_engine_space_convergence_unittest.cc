@@ -340,9 +340,9 @@ TEST_F(IxoSyncSpaceConvergenceTest, UnreadableMalformedAndAgentSpacesNeverLand) 
   EXPECT_EQ(b_->engine->Status().phase, kPhaseNeedsAttention);
 }
 
-// The Space entity the server holds under `tag`, opened with the account's key.
-std::optional<SpaceEntity> SpaceOnServer(ixo_sync_test::SyncTestServer& server,
-                                         const std::string& tag, int64_t* version) {
+// The payload the server holds under `tag`, opened with the account's key.
+std::optional<EntityPayload> PayloadOnServer(ixo_sync_test::SyncTestServer& server,
+                                             const std::string& tag, int64_t* version) {
   const std::string list = server.Control("GET", "/control/entities");
   const std::string marker = "\"tag\":\"" + tag + "\"";
   const size_t at = list.find(marker);
@@ -364,7 +364,15 @@ std::optional<SpaceEntity> SpaceOnServer(ixo_sync_test::SyncTestServer& server,
       payload.payloadCase != kPayloadSpace) {
     return std::nullopt;
   }
-  return payload.space;
+  return payload;
+}
+
+// The Space entity the server holds under `tag`.
+std::optional<SpaceEntity> SpaceOnServer(ixo_sync_test::SyncTestServer& server,
+                                         const std::string& tag, int64_t* version) {
+  std::optional<EntityPayload> payload = PayloadOnServer(server, tag, version);
+  if (!payload) return std::nullopt;
+  return payload->space;
 }
 
 TEST_F(IxoSyncSpaceConvergenceTest, ANewerClientsFieldsSurviveAndAreNeverEchoedBack) {
@@ -412,6 +420,51 @@ TEST_F(IxoSyncSpaceConvergenceTest, ANewerClientsFieldsSurviveAndAreNeverEchoedB
   EXPECT_NE(kept->iconName->unrecognised.find("newer-value"), std::string::npos);
   Sync(*a_);
   EXPECT_EQ(a_->spaces.Find("work")->name, "Office");
+}
+
+TEST_F(IxoSyncSpaceConvergenceTest, ANewerClientsPayloadFieldsOutliveARestartAndAreNeverEchoedBack) {
+  const std::string uuid = ShareWorkSpace();
+  const std::string tag = ClientTagHash(SpaceEntityKey(uuid));
+  // A newer client rewrites the Space's payload with a field of its own
+  // beside the Space; the Space itself stays as it was.
+  std::optional<EntityPayload> newer = PayloadOnServer(*server_, tag, nullptr);
+  ASSERT_TRUE(newer);
+  std::string payload_extra;
+  WriteBytesField(payload_extra, 41, "newer-payload");
+  newer->unrecognised += payload_extra;
+  Put(tag, *SealEntityPayload(*newer, kKey));
+  int64_t put_version = 0;
+  ASSERT_TRUE(PayloadOnServer(*server_, tag, &put_version));
+
+  // B takes it in, restarts, and still has nothing of its own to send.
+  Sync(*b_);
+  b_->Build();
+  Sync(*b_);
+  int64_t after_version = 0;
+  std::optional<EntityPayload> kept = PayloadOnServer(*server_, tag, &after_version);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(after_version, put_version) << "an unchanged Space was committed again";
+  EXPECT_EQ(kept->unrecognised, payload_extra);
+
+  // Edits after the restart go out with the newer client's field, from B
+  // and then from A, which only ever saw it in B's commit.
+  b_->Bound(uuid)->name = "Office";
+  Sync(*b_);
+  kept = PayloadOnServer(*server_, tag, &after_version);
+  ASSERT_TRUE(kept);
+  EXPECT_GT(after_version, put_version);
+  EXPECT_EQ(RegisterText(kept->space.name), "Office");
+  EXPECT_EQ(kept->unrecognised, payload_extra);
+  Sync(*a_);
+  ASSERT_EQ(a_->spaces.Find("work")->name, "Office");
+  const int64_t office_version = after_version;
+  a_->spaces.Find("work")->name = "Studio";
+  Sync(*a_);
+  kept = PayloadOnServer(*server_, tag, &after_version);
+  ASSERT_TRUE(kept);
+  EXPECT_GT(after_version, office_version);
+  EXPECT_EQ(RegisterText(kept->space.name), "Studio");
+  EXPECT_EQ(kept->unrecognised, payload_extra);
 }
 
 TEST_F(IxoSyncSpaceConvergenceTest, TheDefaultSpaceIsHiddenOnlyWhileAnotherStaysVisible) {
