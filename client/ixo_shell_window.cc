@@ -160,6 +160,12 @@ void IxoShellWindow::CreateShellWindow() {
   if (const UINT dpi = GetDpiForWindow(params_.handle)) dpi_ = static_cast<int>(dpi);
   RECT engine{};
   GetWindowRect(params_.handle, &engine);
+  // An engine window restored maximised stands for a maximised window; its
+  // normal place is the one the frame is found and un-maximised by.
+  const bool engine_maximized = !params_.agent && IsZoomed(params_.handle);
+  WINDOWPLACEMENT engine_placement{sizeof(engine_placement)};
+  if (engine_maximized && GetWindowPlacement(params_.handle, &engine_placement))
+    engine = engine_placement.rcNormalPosition;
   const bool engine_visible = IsWindowVisible(params_.handle) != FALSE;
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   int width = MulDiv(240 + 1200, dpi_, 96);
@@ -255,7 +261,7 @@ void IxoShellWindow::CreateShellWindow() {
   if (params_.agent) {
     ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   } else if (engine_visible || !params_.login_required) {
-    ShowWindow(hwnd_, SW_SHOWNORMAL);
+    ShowWindow(hwnd_, engine_maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   } else {
     hold_hidden_ = true;
   }

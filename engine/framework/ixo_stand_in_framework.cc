@@ -214,7 +214,11 @@ LRESULT CALLBACK IxoStandInFramework::TopProc(HWND hwnd, UINT msg, WPARAM wp, LP
       case WM_SIZE:
         if (WindowModel* w = self->Find(id); w && w->page)
           MoveWindow(w->page, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        if (WindowModel* w = self->Find(id); w && w->top == hwnd) self->NoteNormalBounds(*w);
         return 0;
+      case WM_MOVE:
+        if (WindowModel* w = self->Find(id); w && w->top == hwnd) self->NoteNormalBounds(*w);
+        break;
       case WM_NCDESTROY:
         RemovePropW(hwnd, L"IxoWindowId");
         // Destroyed from outside (say, with a host window it was put into): the
@@ -876,19 +880,13 @@ void IxoStandInFramework::RunColdStart(bool send_receipt) {
       p.kind = w.kind;
       p.title = w.title;
       p.url = w.url;
+      p.session = w;
       parked_[w.id] = p;
       continue;
     }
-    const WindowId made = CreateWindowModel(w.kind, w.profile, false, 0, w.id, w.title, w.url);
+    const WindowId made = ReopenSessionWindow(w);
     if (made == 0) continue;
     reopened[w.profile].push_back(w.id);
-    if (WindowModel* m = Find(made)) {
-      for (const SessionTabModel& t : w.more_tabs) AddTab(*m, t.title, t.url);
-      m->active = std::min(w.active, m->tabs.size() - 1);
-      if (!IsRectEmpty(&w.bounds))
-        SetWindowPos(m->top, nullptr, w.bounds.left, w.bounds.top, w.bounds.right - w.bounds.left,
-                     w.bounds.bottom - w.bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     // The engine announces the windows it restores before it reports on them.
     DeliverArrival(made);
   }
@@ -913,6 +911,51 @@ void IxoStandInFramework::RunColdStart(bool send_receipt) {
   if (delegate_) delegate_->OnColdStartRestoreReceipt(receipt.c_str());
 }
 
+WindowId IxoStandInFramework::ReopenSessionWindow(const SessionWindowModel& w) {
+  const WindowId made = CreateWindowModel(w.kind, w.profile, false, 0, w.id, w.title, w.url);
+  WindowModel* m = made ? Find(made) : nullptr;
+  if (!m) return made;
+  for (const SessionTabModel& t : w.more_tabs) AddTab(*m, t.title, t.url);
+  for (size_t i = 0; i < w.tags.size() && i < m->tabs.size(); ++i) m->tabs[i].tag = w.tags[i];
+  for (const SessionWindowModel::Split& kept : w.splits) {
+    SplitModel split;
+    for (size_t pane : kept.panes) {
+      // A pane the session lost, or one already in a split, leaves no split.
+      if (pane >= m->tabs.size() || SplitOfTab(*m, m->tabs[pane].id)) {
+        split.panes.clear();
+        break;
+      }
+      split.panes.push_back(m->tabs[pane].id);
+    }
+    if (split.panes.size() < 2 || split.panes.size() > 4) continue;
+    split.id = "split-" + std::to_string(next_split_++);
+    split.layout = kept.layout;
+    if (kept.ratio > 0.0 && kept.ratio < 1.0) split.ratio = kept.ratio;
+    if (kept.fractions.size() == split.panes.size()) split.fractions = kept.fractions;
+    m->splits.push_back(split);
+  }
+  m->active = std::min(w.active, m->tabs.size() - 1);
+  for (const TabModel& t : m->tabs) restored_pages_.insert(t.id);
+  if (!IsRectEmpty(&w.bounds)) {
+    SetWindowPos(m->top, nullptr, w.bounds.left, w.bounds.top, w.bounds.right - w.bounds.left,
+                 w.bounds.bottom - w.bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    m->normal_bounds = w.bounds;
+  }
+  // Back maximised; the bounds stay where it un-maximises to. A hidden window
+  // is maximised as one that is about to be shown so.
+  if (w.maximized) {
+    WINDOWPLACEMENT placement{sizeof(placement)};
+    GetWindowPlacement(m->top, &placement);
+    if (!IsRectEmpty(&w.bounds)) placement.rcNormalPosition = w.bounds;
+    const bool shown = IsWindowVisible(m->top) != FALSE;
+    placement.showCmd = shown ? SW_SHOWMAXIMIZED : SW_HIDE;
+    SetWindowPlacement(m->top, &placement);
+    if (!shown)
+      SetWindowLongPtrW(m->top, GWL_STYLE, GetWindowLongPtrW(m->top, GWL_STYLE) | WS_MAXIMIZE);
+  }
+  return made;
+}
+
 void IxoStandInFramework::ArmLazyRestore(const char* profile_id, bool armed,
                                          const int32_t* eager_window_ids, int32_t count) {
   lazy_restore_.asked = true;
@@ -932,7 +975,10 @@ void IxoStandInFramework::ArmLazyRestore(const char* profile_id, bool armed,
     if (!lazy_restore_.profile.empty() && it->second.profile != lazy_restore_.profile) continue;
     ParkedModel p = it->second;
     parked_.erase(it);
-    CreateWindowModel(p.kind, p.profile, false, 0, id, p.title, p.url);
+    if (p.session)
+      ReopenSessionWindow(*p.session);
+    else
+      CreateWindowModel(p.kind, p.profile, false, 0, id, p.title, p.url);
   }
 }
 
@@ -995,8 +1041,10 @@ int32_t IxoStandInFramework::MaterializeParkedWindow(const char* profile_id,
   } else {
     ParkedModel p = it->second;
     parked_.erase(it);
-    if (CreateWindowModel(p.kind, p.profile, false, 0, parked_window_id, p.title, p.url) == 0)
-      outcome = 1;
+    const WindowId made =
+        p.session ? ReopenSessionWindow(*p.session)
+                  : CreateWindowModel(p.kind, p.profile, false, 0, parked_window_id, p.title, p.url);
+    if (made == 0) outcome = 1;
   }
   Event("{\"event\":\"materialize\",\"id\":" + std::to_string(parked_window_id) +
         ",\"outcome\":" + std::to_string(outcome) + "}");

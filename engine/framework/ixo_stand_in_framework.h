@@ -189,6 +189,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     UndoInfo undo;
     // Reported to the client once.
     bool arrived = false;
+    // Where the window stood while its host was not maximised.
+    RECT normal_bounds{};
     // Pages of the tabs closed in the window, the last closed last.
     std::vector<std::pair<std::string, std::string>> closed_tabs;  // title, URL
   };
@@ -207,15 +209,6 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::vector<ClosedWindowModel> windows;
   };
 
-  // A window the engine keeps closed for rebuilding at a cold start.
-  struct ParkedModel {
-    std::string profile;
-    uint8_t kind = 0;
-    std::string title;
-    std::string url;
-    int refusals_left = 0;  // answers "refused for now" this many times first
-  };
-
   // A window of the last session, as the engine read it back at start.
   struct SessionTabModel {
     std::string title;
@@ -232,6 +225,30 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::vector<SessionTabModel> more_tabs;
     size_t active = 0;
     RECT bounds{};  // where the window was on the screen; empty: unknown
+    // The item each tab was bound to, from the first tab; "" for none.
+    std::vector<std::string> tags;
+    // Splits by the index of their pane tabs among all, in pane order.
+    struct Split {
+      std::vector<size_t> panes;
+      uint8_t layout = 0;
+      double ratio = 0.5;
+      std::vector<double> fractions;
+    };
+    std::vector<Split> splits;
+    // The window stood maximised; `bounds` are where it un-maximises to.
+    bool maximized = false;
+  };
+
+  // A window the engine keeps closed for rebuilding at a cold start.
+  struct ParkedModel {
+    std::string profile;
+    uint8_t kind = 0;
+    std::string title;
+    std::string url;
+    int refusals_left = 0;  // answers "refused for now" this many times first
+    // The whole window when it was parked from the last session: it comes
+    // back with all its tabs.
+    std::optional<SessionWindowModel> session;
   };
 
   // What the client last asked of ArmLazyRestore.
@@ -288,6 +305,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // far) and a replay report (the ids reopened), and last, when asked, the
   // receipt. The last session is used up.
   void RunColdStart(bool send_receipt);
+  // Opens a window of the last session again with its tabs, bindings,
+  // splits, place and state; its pages load as restored ones, no visits.
+  WindowId ReopenSessionWindow(const SessionWindowModel& window);
   // Reads the session file of the last run into the last session, unless a
   // test has given one; windows of a profile whose restore setting was off are
   // left out. False when there was no readable file.
@@ -840,10 +860,15 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // The session file (ixo_stand_in_session.cc): what was last written, the
   // text seen at the last tick and since when it has stayed the same.
   void SessionTick();
+  // Keeps where the window stands while its host is not maximised.
+  void NoteNormalBounds(WindowModel& w);
   std::string session_written_;
   std::string session_seen_;
   uint64_t session_seen_since_ = 0;
   std::map<std::string, bool> session_restore_;  // profile -> restore setting
+  // Tabs whose page comes back from the last session: its first load is the
+  // restore, not a visit.
+  std::set<TabId> restored_pages_;
   // Work that answers after the call that asked for it has returned.
   void Defer(std::function<void()> work);
   void RunDeferred();

@@ -139,6 +139,12 @@ const char* IxoStandInFramework::HistoryNormalizeHost(const char* text) {
 
 void IxoStandInFramework::RecordVisit(const WindowModel& w, const TabModel& t,
                                       const ChromiumPageState& state) {
+  // The first commit of a page the restore brought back is that page again,
+  // visited in the run that kept it.
+  if (state.commits > 0 && restored_pages_.erase(t.id)) {
+    tab_visits_[t.id] = {state.commits, 0, w.profile, state.title, "", ""};
+    return;
+  }
   if (w.incognito || !Recorded(state.url)) return;
   VisitStore* store = Visits(w.profile);
   if (!store) return;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
@@ -59,6 +60,19 @@ std::string QuotedList(const std::vector<std::string>& items) {
   return out + "]";
 }
 
+std::string NumberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.6g", value);
+  return text;
+}
+
+// The host window a hosted engine window sits in; the window itself when it
+// stands alone.
+HWND RootOf(HWND window) {
+  HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
+  return root ? root : window;
+}
+
 }  // namespace
 
 std::string IxoStandInFramework::SessionFileText() const {
@@ -71,24 +85,54 @@ std::string IxoStandInFramework::SessionFileText() const {
     // Browser windows only: agent, kiosk and surface windows end with their run.
     const bool browser = w.kind == ixo_framework::kUser || w.kind == ixo_framework::kSpaceBrowser;
     if (!browser || w.incognito || w.tabs.empty()) continue;
-    std::vector<std::string> titles, urls;
+    std::vector<std::string> titles, urls, tags;
+    bool bound = false;
     for (const TabModel& t : w.tabs) {
       titles.push_back(t.title);
       urls.push_back(t.url);
+      tags.push_back(t.tag);
+      bound = bound || !t.tag.empty();
     }
     RECT r{};
     if (!w.top || !GetWindowRect(w.top, &r)) r = RECT{};
+    // A maximised window keeps where it un-maximises to.
+    const HWND root = RootOf(w.top);
+    const bool maximized = root && IsZoomed(root);
+    if (maximized && !IsRectEmpty(&w.normal_bounds)) r = w.normal_bounds;
     text += "{\"window\":" + std::to_string(id) + ",\"profile\":" + JsonQuote(w.profile) +
             ",\"bounds\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
             std::to_string(r.right) + "," + std::to_string(r.bottom) + "]" +
+            (maximized ? ",\"maximized\":true" : "") +
             ",\"active\":" + std::to_string(w.active) +
-            ",\"titles\":" + QuotedList(titles) + ",\"urls\":" + QuotedList(urls) + "}\n";
+            ",\"titles\":" + QuotedList(titles) + ",\"urls\":" + QuotedList(urls) +
+            (bound ? ",\"tags\":" + QuotedList(tags) : "") + "}\n";
+    // Each split on a line of its own after its window, its panes by tab index.
+    for (const SplitModel& split : w.splits) {
+      std::string panes, fractions;
+      for (TabId pane : split.panes) {
+        for (size_t i = 0; i < w.tabs.size(); ++i)
+          if (w.tabs[i].id == pane) panes += (panes.empty() ? "" : ",") + std::to_string(i);
+      }
+      for (double f : split.fractions) fractions += (fractions.empty() ? "" : ",") + NumberText(f);
+      text += "{\"split\":" + std::to_string(id) + ",\"profile\":" + JsonQuote(w.profile) +
+              ",\"panes\":[" + panes + "],\"layout\":\"" +
+              (split.layout == 1 ? "horizontal" : "vertical") + "\",\"ratio\":" +
+              NumberText(split.ratio) + ",\"fractions\":[" + fractions + "]}\n";
+    }
   }
   return text;
 }
 
+void IxoStandInFramework::NoteNormalBounds(WindowModel& w) {
+  const HWND root = RootOf(w.top);
+  RECT r{};
+  if (root && !IsZoomed(root) && !IsIconic(root) && GetWindowRect(w.top, &r)) w.normal_bounds = r;
+}
+
 void IxoStandInFramework::SessionTick() {
   if (options_.session_path.empty()) return;
+  // A host window moved carries its engine windows along without telling them.
+  for (auto& [id, w] : windows_) NoteNormalBounds(w);
   const std::string text = SessionFileText();
   const uint64_t now = GetTickCount64();
   if (text != session_seen_) {
@@ -128,6 +172,25 @@ bool IxoStandInFramework::LoadSessionFile() {
       restore[profile->text] = on->boolean;
       continue;
     }
+    if (const FlatJsonValue* of = field("split", FlatJsonValue::Type::kNumber)) {
+      const FlatJsonValue* panes = field("panes", FlatJsonValue::Type::kNumberArray);
+      if (!panes || windows.empty() || windows.back().id != of->number) continue;
+      SessionWindowModel& w = windows.back();
+      SessionWindowModel::Split split;
+      for (double pane : panes->numbers) {
+        if (pane < 0 || pane > w.more_tabs.size()) break;
+        split.panes.push_back(static_cast<size_t>(pane));
+      }
+      if (split.panes.size() != panes->numbers.size()) continue;
+      const FlatJsonValue* layout = field("layout", FlatJsonValue::Type::kString);
+      split.layout = layout && layout->text == "horizontal" ? 1 : 0;
+      if (const FlatJsonValue* ratio = field("ratio", FlatJsonValue::Type::kNumber))
+        split.ratio = ratio->number;
+      if (const FlatJsonValue* f = field("fractions", FlatJsonValue::Type::kNumberArray))
+        split.fractions = f->numbers;
+      w.splits.push_back(std::move(split));
+      continue;
+    }
     const FlatJsonValue* id = field("window", FlatJsonValue::Type::kNumber);
     const FlatJsonValue* titles = field("titles", FlatJsonValue::Type::kStringArray);
     const FlatJsonValue* urls = field("urls", FlatJsonValue::Type::kStringArray);
@@ -153,6 +216,10 @@ bool IxoStandInFramework::LoadSessionFile() {
         w.bounds = RECT{static_cast<LONG>(b[0]), static_cast<LONG>(b[1]), static_cast<LONG>(b[2]),
                         static_cast<LONG>(b[3])};
     }
+    if (const FlatJsonValue* tags = field("tags", FlatJsonValue::Type::kStringArray))
+      w.tags = tags->texts;
+    const FlatJsonValue* maximized = field("maximized", FlatJsonValue::Type::kBool);
+    w.maximized = maximized && maximized->boolean;
     const FlatJsonValue* active = field("active", FlatJsonValue::Type::kNumber);
     if (active && active->number >= 0 && active->number < urls->texts.size())
       w.active = static_cast<size_t>(active->number);

@@ -1,10 +1,14 @@
 // A restart on one user-data directory, through the engine's own start-up and
 // the product's coordinator: the windows of the last run come back with their
-// tabs, their frames and the chosen layout.
+// tabs, their frames and the chosen layout; every Space with its tabs, a split
+// as a split, a pinned page once, a maximised window maximised, and the
+// restored pages add no visits to History.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,12 +16,18 @@
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_caption_island.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_stand_in_visits.h"
 #include "ixo_stand_in_engine.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_switches.h"
 #include "ixo_text_conversion.h"
+#include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
 namespace {
@@ -32,12 +42,15 @@ bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 8000) {
 // the engine starts its browser process.
 class ProductRun {
  public:
-  explicit ProductRun(const std::wstring& dir) : coordinator_(std::make_unique<IxoCoordinator>()) {
+  // chromium: the DevTools address of a Chromium behind the pages, "" for none.
+  explicit ProductRun(const std::wstring& dir, const std::string& chromium = "")
+      : coordinator_(std::make_unique<IxoCoordinator>()) {
     ixo_engine::StandInRunOptions options;
     options.user_data_dir = WideToUtf8(dir);
     options.startup_url = "https://start.example/";
     ixo_engine::IxoStandInFramework::Options fw;
     fw.show_windows = false;
+    fw.chromium_address = chromium;
     engine_ = ixo_engine::StartStandInEngine(coordinator_->delegate(), options, fw);
   }
   ~ProductRun() {
@@ -52,6 +65,11 @@ class ProductRun {
 
   IxoCoordinator& coordinator() { return *coordinator_; }
   ixo_engine::IxoStandInFramework* engine() { return engine_.get(); }
+  int64_t IdOf(IxoShellWindow* shell) {
+    for (const auto& [id, entry] : coordinator_->shell_table().shells())
+      if (entry.shell.get() == shell) return id;
+    return 0;
+  }
   std::vector<IxoShellWindow*> Shells() {
     std::vector<IxoShellWindow*> out;
     for (const auto& [id, entry] : coordinator_->shell_table().shells()) {
@@ -152,6 +170,302 @@ TEST(IxoCoordinatorRestartTest, TwoWindowsComeBackWithTheirTabsFramesAndLayout) 
     }
     EXPECT_TRUE(found) << "the tabs of window " << i << " came back";
   }
+}
+
+// --- What a restart keeps of a window ------------------------------------------------
+
+constexpr char kReturningUser[] = R"({"schema":1,"skipOnboarding":true})";
+
+size_t ActiveOf(const ixo_engine::IxoStandInFramework::WindowModel* w) {
+  return w ? w->active : static_cast<size_t>(-1);
+}
+
+bool MovePointer(POINT p) {
+  return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+}
+
+void ScreenshotShell(IxoShellWindow* shell, const wchar_t* name) {
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(shell->window_handle(), &area);
+  MONITORINFO monitor{sizeof(monitor)};
+  if (GetMonitorInfoW(MonitorFromWindow(shell->window_handle(), MONITOR_DEFAULTTONEAREST),
+                      &monitor))
+    IntersectRect(&area, &area, &monitor.rcMonitor);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+}
+
+// The one shell window of a run, in front with the keyboard.
+IxoShellWindow* FrontShell(ProductRun& run) {
+  if (!PumpUntil([&] { return run.Shells().size() == 1; })) return nullptr;
+  IxoShellWindow* shell = run.Shells().front();
+  SetForegroundWindow(shell->window_handle());
+  ixo_test::PumpMessagesFor(300);
+  return shell;
+}
+
+// The user quits with Exit once the engine has kept the state (it writes a
+// state that has held for a second).
+void ExitAfterSettling(ProductRun& run) {
+  ixo_test::PumpMessagesFor(1600);
+  run.coordinator().Quit("test");
+  ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }));
+}
+
+// The user closes the window with its close button, in the performance
+// layout's caption island: touched, it slides in; then the click.
+void CloseWithCaptionButton(ProductRun& run, IxoShellWindow* shell) {
+  ixo_test::PumpMessagesFor(1600);
+  HWND window = shell->window_handle();
+  IxoCaptionIsland& island = shell->hosts()->caption();
+  ShellCaptionLayout l;
+  shell->hosts()->caption_host().CaptionLayout(&l);
+  RECT close = l.close;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&close), 2);
+  ASSERT_TRUE(MovePointer(POINT{(close.left + close.right) / 2, close.top + 3}));
+  ASSERT_TRUE(PumpUntil([&] { return island.revealed(); }, 2000));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(MovePointer(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2}));
+  ASSERT_TRUE(PumpUntil([&] { return island.hot() == HTCLOSE; }, 2000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }))
+      << "the close button closed the window and all its Spaces";
+}
+
+// Two Spaces, each with tabs of its own and another tab active; the user left
+// on the first one and closed the window with its close button. Both Spaces
+// come back with all their tabs in order, and the one the user goes to with
+// Ctrl+Alt+Right shows its own active tab.
+TEST(IxoCoordinatorRestartTest, EverySpaceComesBackWithItsTabsInOrderAndItsActiveTab) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+  const std::vector<std::string> first_urls = {"https://start.example/", "https://one-b.example/",
+                                               "https://one-c.example/"};
+  const std::vector<std::string> second_urls = {
+      "https://two-a.example/", "https://two-b.example/", "https://two-c.example/",
+      "https://two-d.example/", "https://two-e.example/"};
+  std::string first_space, second_space;
+  {
+    ProductRun run(dir.path());
+    ASSERT_NE(run.engine(), nullptr);
+    IxoShellWindow* shell = FrontShell(run);
+    ASSERT_NE(shell, nullptr);
+    run.coordinator().preferences().SetLayoutMode(kIxoShellLayoutPerformance);
+    SetWindowPos(shell->window_handle(), HWND_TOP, 140, 100, 1000, 640, SWP_SHOWWINDOW);
+    first_space = shell->CurrentSpaceId();
+    const ixo_framework::WindowId first = shell->ActiveBrowserId();
+    ASSERT_GT(first, 0);
+    for (size_t i = 1; i < first_urls.size(); ++i) {
+      ixo_framework::TabId tab = 0;
+      run.engine()->OpenTab(&tab, first, first_urls[i].c_str());
+    }
+    run.engine()->ActivateTab(first, run.engine()->FindWindow(first)->tabs[1].id);
+    ASSERT_EQ(UrlsOf(run.engine()->FindWindow(first)), first_urls);
+
+    run.coordinator().CreateNumberedSpace(run.IdOf(shell), /*with_new_profile=*/false);
+    ASSERT_TRUE(PumpUntil([&] {
+      return !shell->CurrentSpaceId().empty() && shell->CurrentSpaceId() != first_space &&
+             shell->ActiveBrowserId() > 0 && shell->ActiveBrowserId() != first;
+    }));
+    second_space = shell->CurrentSpaceId();
+    const ixo_framework::WindowId second = shell->ActiveBrowserId();
+    run.engine()->NavigateWindow(second, second_urls[0].c_str());
+    for (size_t i = 1; i < second_urls.size(); ++i) {
+      ixo_framework::TabId tab = 0;
+      run.engine()->OpenTab(&tab, second, second_urls[i].c_str());
+    }
+    run.engine()->ActivateTab(second, run.engine()->FindWindow(second)->tabs[2].id);
+    ASSERT_EQ(UrlsOf(run.engine()->FindWindow(second)), second_urls);
+    ixo_test::PumpMessagesFor(300);
+
+    // Back to the first Space, as the user goes.
+    SetForegroundWindow(shell->window_handle());
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+Left"));
+    ASSERT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == first_space; }));
+    ASSERT_NO_FATAL_FAILURE(CloseWithCaptionButton(run, shell));
+  }
+  const std::string session = ixo_test::ReadFileBytes(dir.Child(L"StandInSession.jsonl"));
+
+  ProductRun again(dir.path());
+  ASSERT_NE(again.engine(), nullptr);
+  IxoShellWindow* shell = FrontShell(again);
+  ASSERT_NE(shell, nullptr) << session;
+  EXPECT_EQ(shell->CurrentSpaceId(), first_space);
+  const auto* first = again.engine()->FindWindow(shell->ActiveBrowserId());
+  EXPECT_EQ(UrlsOf(first), first_urls) << session;
+  EXPECT_EQ(ActiveOf(first), 1u);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+Right"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return shell->CurrentSpaceId() == second_space &&
+           again.engine()->FindWindow(shell->ActiveBrowserId()) != nullptr;
+  })) << "the user went to the other Space; session:\n" << session;
+  ixo_test::PumpMessagesFor(500);
+  const auto* second = again.engine()->FindWindow(shell->ActiveBrowserId());
+  EXPECT_EQ(UrlsOf(second), second_urls) << session;
+  EXPECT_EQ(ActiveOf(second), 2u);
+  ScreenshotShell(shell, L"restart_second_space.png");
+}
+
+// A split of two tabs (the later tab in the first pane, at a third of the
+// width), a pinned page and a maximised window: after Exit and a new start the
+// split is the same split, the pinned page is its row's one tab, and the
+// window is maximised and un-maximises to where it stood.
+TEST(IxoCoordinatorRestartTest, ASplitAPinnedPageAndAMaximisedWindowComeBackAsTheyWere) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+  const RECT normal{120, 90, 1020, 690};
+  const std::string pinned_url = "https://pinned.example/";
+  const std::vector<std::string> split_urls = {"https://right.example/", "https://start.example/"};
+  std::string row;
+  {
+    ProductRun run(dir.path());
+    ASSERT_NE(run.engine(), nullptr);
+    IxoShellWindow* shell = FrontShell(run);
+    ASSERT_NE(shell, nullptr);
+    SetWindowPos(shell->window_handle(), nullptr, normal.left, normal.top,
+                 normal.right - normal.left, normal.bottom - normal.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ixo_test::PumpMessagesFor(300);
+    const ixo_framework::WindowId window = shell->ActiveBrowserId();
+    ASSERT_GT(window, 0);
+    ixo_framework::TabId middle = 0, right = 0, pinned = 0;
+    run.engine()->OpenTab(&middle, window, "https://middle.example/");
+    run.engine()->OpenTab(&right, window, split_urls[0].c_str());
+    run.engine()->OpenTab(&pinned, window, pinned_url.c_str());
+    const ixo_framework::TabId start = run.engine()->FindWindow(window)->tabs[0].id;
+    const char* split = run.engine()->CreateSplit(window, right, start, "horizontal");
+    ASSERT_NE(split, nullptr);
+    const std::string split_id = split;
+    ASSERT_TRUE(run.engine()->UpdateSplit(window, split_id.c_str(), "", 0.3));
+    ixo_test::PumpMessagesFor(200);
+    run.coordinator().window_cache().Refresh(run.engine(), window);
+    row = run.coordinator().SaveTabAsRow(run.IdOf(shell), pinned, 0, false, "", -1, true);
+    ASSERT_FALSE(row.empty());
+    run.engine()->ActivateTab(window, middle);
+    ShowWindow(shell->window_handle(), SW_MAXIMIZE);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(shell->window_handle()) != FALSE; }));
+    ScreenshotShell(shell, L"restart_layout_before.png");
+    ASSERT_NO_FATAL_FAILURE(ExitAfterSettling(run));
+  }
+  const std::string session = ixo_test::ReadFileBytes(dir.Child(L"StandInSession.jsonl"));
+
+  ProductRun again(dir.path());
+  ASSERT_NE(again.engine(), nullptr);
+  IxoShellWindow* shell = FrontShell(again);
+  ASSERT_NE(shell, nullptr) << session;
+  ixo_test::PumpMessagesFor(500);
+  const ixo_framework::WindowId window = shell->ActiveBrowserId();
+  const auto* w = again.engine()->FindWindow(window);
+  ASSERT_NE(w, nullptr);
+  ScreenshotShell(shell, L"restart_layout_after.png");
+
+  // The split: the same panes in the same order, at the same size.
+  EXPECT_EQ(w->splits.size(), 1u) << "the split came back as separate tabs\n" << session;
+  if (!w->splits.empty()) {
+    std::vector<std::string> panes;
+    for (ixo_framework::TabId tab : w->splits[0].panes)
+      for (const auto& t : w->tabs)
+        if (t.id == tab) panes.push_back(t.url);
+    EXPECT_EQ(panes, split_urls);
+    EXPECT_NEAR(w->splits[0].ratio, 0.3, 1e-6);
+    EXPECT_EQ(w->splits[0].layout, 1);
+    const WindowSnapshot* cached = again.coordinator().window_cache().Find(window);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_NE(again.coordinator().window_cache().FindSplit(window, w->splits[0].id), nullptr)
+        << "the shell window knows the split";
+  }
+
+  // The pinned page: its row's tab, and no other tab shows it.
+  std::vector<ixo_framework::TabId> bound;
+  for (const auto& b : again.coordinator().TabsBoundToRow(row)) bound.push_back(b.tab);
+  EXPECT_EQ(bound.size(), 1u) << "the pinned row has its tab again";
+  for (const auto& t : w->tabs) {
+    if (t.url != pinned_url) continue;
+    EXPECT_EQ(t.tag, row) << "tab " << t.id << " shows the pinned page as an ordinary tab";
+    if (!bound.empty()) EXPECT_EQ(t.id, bound[0]);
+  }
+  EXPECT_EQ(w->tabs[w->active].url, "https://middle.example/") << "the active tab stays";
+
+  // The window: maximised, and it un-maximises to where it stood.
+  EXPECT_TRUE(IsZoomed(shell->window_handle())) << session;
+  ShowWindow(shell->window_handle(), SW_RESTORE);
+  ixo_test::PumpMessagesFor(300);
+  RECT now = FrameOf(shell);
+  EXPECT_TRUE(EqualRect(&now, &normal))
+      << now.left << "," << now.top << " " << now.right << "," << now.bottom << "\n"
+      << session << ixo_test::ReadFileBytes(dir.Child(L"IxoPreferences.json"));
+}
+
+// The ids of the visits History lists for `url`.
+std::set<std::string> VisitIdsOf(ixo_engine::IxoStandInFramework* engine, const std::string& url) {
+  std::set<std::string> ids;
+  ixo_engine::VisitStore* store = engine->Visits("Default");
+  if (!store) return ids;
+  std::string answer;
+  store->Query(R"({"kind":"visits","limit":200})", &answer);
+  const std::regex visit(R"re("id":"([0-9]+)","url":"([^"]*)")re");
+  for (std::sregex_iterator it(answer.begin(), answer.end(), visit), end; it != end; ++it)
+    if ((*it)[2] == url) ids.insert((*it)[1]);
+  return ids;
+}
+
+// Pages in a Chromium: the pages a restart brings back load again, and History
+// keeps the visits the user made, with none added by the restore.
+TEST(IxoCoordinatorRestartTest, RestoredPagesAddNoVisitsToHistory) {
+  const std::string chromium = BuiltInCoordinator::ChromiumAddress();
+  ASSERT_FALSE(chromium.empty()) << "the area's Chromium is not running";
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  ASSERT_TRUE(server.ok());
+  auto page = [&](const std::string& path, const std::string& title) {
+    server.SetRoute(path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                    "<!doctype html><title>" + title + "</title><p>" + title);
+    return server.HttpUrl(path);
+  };
+  const std::string a = page("/restart-a", "Restart A");
+  const std::string b = page("/restart-b", "Restart B");
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+  auto titles = [](const ixo_engine::IxoStandInFramework::WindowModel* w) {
+    std::vector<std::string> out;
+    if (w)
+      for (const auto& t : w->tabs) out.push_back(t.title);
+    return out;
+  };
+  const std::vector<std::string> loaded = {"Restart A", "Restart B"};
+  std::set<std::string> visits_a, visits_b;
+  {
+    ProductRun run(dir.path(), chromium);
+    ASSERT_NE(run.engine(), nullptr);
+    ASSERT_NE(run.engine()->chromium(), nullptr) << run.engine()->plain_pages_reason();
+    IxoShellWindow* shell = FrontShell(run);
+    ASSERT_NE(shell, nullptr);
+    const ixo_framework::WindowId window = shell->ActiveBrowserId();
+    run.engine()->NavigateWindow(window, a.c_str());
+    ixo_framework::TabId tab = 0;
+    run.engine()->OpenTab(&tab, window, b.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return titles(run.engine()->FindWindow(window)) == loaded; },
+                          40000))
+        << testing::PrintToString(titles(run.engine()->FindWindow(window)));
+    ASSERT_TRUE(PumpUntil([&] {
+      return !VisitIdsOf(run.engine(), a).empty() && !VisitIdsOf(run.engine(), b).empty();
+    }));
+    visits_a = VisitIdsOf(run.engine(), a);
+    visits_b = VisitIdsOf(run.engine(), b);
+    ASSERT_NO_FATAL_FAILURE(ExitAfterSettling(run));
+  }
+  ProductRun again(dir.path(), chromium);
+  ASSERT_NE(again.engine(), nullptr);
+  IxoShellWindow* shell = FrontShell(again);
+  ASSERT_NE(shell, nullptr);
+  const ixo_framework::WindowId window = shell->ActiveBrowserId();
+  ASSERT_TRUE(PumpUntil([&] { return titles(again.engine()->FindWindow(window)) == loaded; },
+                        40000))
+      << "the restored pages loaded";
+  ixo_test::PumpMessagesFor(1500);
+  EXPECT_EQ(VisitIdsOf(again.engine(), a), visits_a) << "the restore added a visit of " << a;
+  EXPECT_EQ(VisitIdsOf(again.engine(), b), visits_b) << "the restore added a visit of " << b;
+  ScreenshotShell(shell, L"restart_history_pages.png");
 }
 
 }  // namespace
