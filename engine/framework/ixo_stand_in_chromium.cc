@@ -339,6 +339,7 @@ bool ChromiumPages::Attach(Page& page, std::string* error) {
                    "{\"source\":" + JsonQuote(kMediaWatcher) + ",\"worldName\":\"" +
                        kWatcherWorld + "\"}",
                    s);
+  WatchEditing(s);
   if (sign_in_watch_.active()) InterceptSignInRedirects(s);
   connection_.Send("Emulation.setFocusEmulationEnabled", "{\"enabled\":true}", s);
   connection_.Send("Emulation.setDeviceMetricsOverride",
@@ -753,6 +754,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     } else if (name == kTitleBinding) {
       state.title = Str(params, "payload");
     } else {
+      OnEditingBinding(tab, name, Str(params, "payload"));
       return;
     }
   } else if (method == "Network.loadingFailed") {

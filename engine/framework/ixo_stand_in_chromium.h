@@ -97,6 +97,14 @@ class ChromiumPages {
     virtual bool OnSignInRedirect(ixo_framework::TabId tab, const std::string& url) {
       return false;
     }
+    // A right click (or the menu key) in the page of `tab` that the page left
+    // alone asks for the context menu; `hit` is JSON of what lies under it:
+    // x, y (page coordinates), link, linkText, image, editable, password,
+    // selection, canCopy.
+    virtual void OnContextMenuRequest(ixo_framework::TabId tab, const std::string& hit) {}
+    // The page of `tab` copied (or cut) `text`: by a key, a menu command or
+    // its own script.
+    virtual void OnPageCopied(ixo_framework::TabId tab, const std::string& text) {}
 
    protected:
     ~Listener() = default;
@@ -168,6 +176,8 @@ class ChromiumPages {
   // type: "rawKeyDown", "keyUp" or "char" (with text).
   void Key(ixo_framework::TabId tab, const char* type, int virtual_key, const std::string& text,
            int modifiers);
+  // Puts `text` into the page's focused field at its caret, as a paste does.
+  void InsertText(ixo_framework::TabId tab, const std::string& text);
 
   // Paints the latest frame at the top left of `rect`; false with no frame.
   bool PaintFrame(ixo_framework::TabId tab, HDC dc, const RECT& rect);
@@ -229,6 +239,11 @@ class ChromiumPages {
   void ReadFavicon(ixo_framework::TabId tab);
   void ReadTitle(ixo_framework::TabId tab);
   void StartScreencast(Page& page);
+  // The watchers of a page's context-menu requests and copies, and their
+  // reports; false for a binding of another watcher.
+  void WatchEditing(const std::string& session);
+  bool OnEditingBinding(ixo_framework::TabId tab, const std::string& name,
+                        const std::string& payload);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);
   void Lost(const std::string& why);

@@ -739,10 +739,22 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     void OnDownload(const ChromiumDownload& download) override;
     void OnPageOpened(TabId opener, const std::string& target_id, const std::string& url) override;
     bool OnSignInRedirect(TabId tab, const std::string& url) override;
+    void OnContextMenuRequest(TabId tab, const std::string& hit) override;
+    void OnPageCopied(TabId tab, const std::string& text) override;
 
    private:
     IxoStandInFramework* framework_;
   };
+  // The page's context menu and its clipboard (ixo_stand_in_page_menu.cc):
+  // the menu a page asked for, shown where it was asked and carried out; a
+  // page's copy goes onto the system clipboard, and a paste key in the page
+  // types the clipboard's text (true when the key was taken).
+  void ShowPageMenu(TabId tab, const std::string& hit);
+  bool PastePageKey(TabId tab, WPARAM key, int modifiers);
+  void OpenBackgroundTab(WindowModel& w, TabId opener, const std::string& url);
+  // Where the last right button went down in a page, screen coordinates.
+  POINT page_press_{};
+  DWORD page_press_at_ = 0;
   // A page the opener's page opened becomes a tab after the opener
   // (ixo_stand_in_opened_tabs.cc).
   void AdoptOpenedPage(TabId opener, const std::string& target_id, const std::string& url);

@@ -210,7 +210,11 @@ bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_LBUTTONDOWN: return button("mousePressed", "left", 1, true);
     case WM_LBUTTONUP: return button("mouseReleased", "left", 1, false);
-    case WM_RBUTTONDOWN: return button("mousePressed", "right", 2, true);
+    case WM_RBUTTONDOWN:
+      page_press_ = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ClientToScreen(page, &page_press_);
+      page_press_at_ = GetTickCount();
+      return button("mousePressed", "right", 2, true);
     case WM_RBUTTONUP: return button("mouseReleased", "right", 2, false);
     case WM_MBUTTONDOWN: return button("mousePressed", "middle", 4, true);
     case WM_MBUTTONUP: return button("mouseReleased", "middle", 4, false);
@@ -230,6 +234,7 @@ bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+      if (msg == WM_KEYDOWN && PastePageKey(tab, wp, modifiers)) return true;
       chromium_->Key(tab, "rawKeyDown", static_cast<int>(wp), "", modifiers);
       return msg == WM_KEYDOWN;  // system keys still reach the window's menu handling
     case WM_KEYUP:

@@ -1,0 +1,421 @@
+// A real page of a headless Chromium in a shell window the coordinator made
+// over the stand-in engine, used with real clicks and keys through xdotool:
+// what the page copies reaches the system clipboard and pastes into the
+// address field; the system clipboard's text pastes into the page's field;
+// a right click shows the page's context menu, whose commands act on the
+// link, the field, the selection or the page under the pointer, and whose
+// reader command reaches the client.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_floating_omnibox.h"
+#include "ixo_omnibox_session.h"
+#include "ixo_shell_window.h"
+#include "ixo_text_conversion.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+// Generous: a loaded machine starves the headless browser's renderers.
+constexpr int kPageTimeoutMs = 40000;
+
+ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.chromium_address = AreaChromiumAddress();
+  return options;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+bool SetClipboard(const std::wstring& text) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  bool ok = false;
+  if (memory) {
+    memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!ok) GlobalFree(memory);
+  }
+  CloseClipboard();
+  return ok;
+}
+
+std::wstring Clipboard() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* data = static_cast<const wchar_t*>(GlobalLock(memory))) {
+      text = data;
+      GlobalUnlock(memory);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+std::wstring TextOf(HWND edit) {
+  wchar_t buffer[2048] = {};
+  GetWindowTextW(edit, buffer, 2048);
+  return buffer;
+}
+
+// The page's text field (or link, or text) fills its top half; its script
+// reports the field's value, and each load, in the title.
+std::string EditingPage(const std::string& title, const std::string& body) {
+  return "<!doctype html><title>" + title +
+         "</title><style>html,body{margin:0;height:100%;background:#fff;font:28px sans-serif}"
+         "#hit{position:fixed;left:0;top:0;width:100%;height:50%;box-sizing:border-box;"
+         "font-size:28px}</style>" +
+         body +
+         "<script>const f = document.querySelector('input,textarea');"
+         "if (f) f.addEventListener('input', () => document.title = 'value:' + f.value);"
+         "</script>";
+}
+
+class CoordinatorPageMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+  }
+
+  std::string Serve(const std::string& path, const std::string& html) {
+    server_->SetRoute(
+        path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"), html);
+    return server_->HttpUrl(path);
+  }
+
+  void OpenShell(const std::string& url, const std::string& title) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    session_ = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    ASSERT_NE(session_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(WaitForTitle(title));
+  }
+
+  const ixo_engine::IxoStandInFramework::WindowModel& Engine() {
+    return *engine_->FindWindow(window_);
+  }
+  const std::vector<ixo_engine::IxoStandInFramework::TabModel>& Tabs() { return Engine().tabs; }
+  const ixo_engine::IxoStandInFramework::TabModel& Active() { return Tabs().at(Engine().active); }
+
+  bool WaitForTitle(const std::string& title) {
+    const bool reached =
+        PumpUntil([&] { return Active().title == title && !Active().loading; }, kPageTimeoutMs);
+    if (!reached)
+      ADD_FAILURE() << "active tab at \"" << Active().url << "\" titled \"" << Active().title
+                    << "\", not \"" << title << "\"";
+    return reached;
+  }
+
+  // A point in the page's top half (its field or link), screen coordinates.
+  POINT InPage(int dy = 0) {
+    RECT r{};
+    GetWindowRect(Engine().page, &r);
+    return {r.left + 120, r.top + (r.bottom - r.top) / 4 + dy};
+  }
+  // A point in the page's empty lower half.
+  POINT BelowPage() {
+    RECT r{};
+    GetWindowRect(Engine().page, &r);
+    return {r.left + 120, r.bottom - 60};
+  }
+
+  void Xdotool(const std::wstring& args) {
+    ASSERT_TRUE(ixo_test::RunXdotool(args)) << WideToUtf8(args);
+    ixo_test::PumpMessagesFor(150);
+  }
+
+  // A real click into the page, which then has the keys.
+  void ClickInPage(POINT at) {
+    Xdotool(L"mousemove " + At(at) + L" click 1");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          HWND focus = GetFocus();
+          return focus && (focus == Engine().page || IsChild(Engine().page, focus));
+        },
+        5000))
+        << "the click gave the page the keys";
+    // The click reaches the page before the keys that follow it.
+    ixo_test::PumpMessagesFor(400);
+  }
+
+  // A real right click at `at`, a screenshot of the menu it opened, and a
+  // real click on its entry `label`; "" when it was clicked, else what went
+  // wrong. The menu's entries are left in *entries.
+  std::string PickFromPageMenu(POINT at, const std::wstring& label, const std::wstring& shot,
+                               std::vector<std::wstring>* entries = nullptr) {
+    static std::atomic<bool> give_up{false};
+    give_up = false;
+    const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (give_up) EndMenu();
+    });
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::vector<std::wstring> seen;
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    std::thread user([&] {
+      ixo_test::RunXdotool(L"mousemove " + At(at) + L" click 3");
+      HMENU menu = nullptr;
+      HWND popup_window = nullptr;
+      int index = -1;
+      const uint64_t end = GetTickCount64() + kPageTimeoutMs / 2;
+      while (!menu && GetTickCount64() < end) {
+        for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+             popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+          HMENU m = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+          if (IsWindowVisible(popup) && m && GetMenuItemCount(m) > 0) {
+            menu = m;
+            popup_window = popup;
+          }
+        }
+        if (!menu) Sleep(30);
+      }
+      if (!menu) {
+        failure = "no menu opened";
+      } else {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+          wchar_t text[256] = {};
+          GetMenuStringW(menu, i, text, 256, MF_BYPOSITION);
+          seen.push_back(text);
+          const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+          if (label == text && !(state & (MF_GRAYED | MF_DISABLED))) index = i;
+        }
+        Sleep(300);
+        RECT shown{};
+        GetWindowRect(popup_window, &shown);
+        RECT area{};
+        UnionRect(&area, &window, &shown);
+        ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + shot);
+        RECT entry{};
+        if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+          failure = "no enabled entry \"" + WideToUtf8(label) + "\" in the menu";
+        } else {
+          ixo_test::RunXdotool(
+              L"mousemove " + At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
+          Sleep(200);
+          ixo_test::RunXdotool(L"click 1");
+        }
+      }
+      give_up = true;
+      done = true;
+    });
+    const uint64_t end = GetTickCount64() + kPageTimeoutMs;
+    while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    give_up = true;
+    user.join();
+    KillTimer(nullptr, guard);
+    ixo_test::PumpMessagesFor(300);
+    if (entries) *entries = seen;
+    return failure;
+  }
+
+  void Screenshot(const std::wstring& name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  BuiltInCoordinator built_{ChromiumEngine()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  IxoOmniboxSession* session_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(CoordinatorPageMenuTest, TextCopiedInAPagePastesIntoTheAddressField) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const wchar_t* copy;  // the keys that copy, after Ctrl+A selected
+  };
+  const std::vector<Case> cases = {
+      {"page text", "<p id=hit>copied words 4711</p>", L"ctrl+c"},
+      {"field text", "<input id=hit value='copied words 4711'>", L"ctrl+c"},
+      {"field text cut", "<input id=hit value='copied words 4711'>", L"ctrl+x"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = Serve("/copy-" + std::to_string(++n), EditingPage("Copy page", c.body));
+    OpenShell(url, "Copy page");
+    ASSERT_TRUE(SetClipboard(L"stale clipboard text"));
+    ClickInPage(InPage());
+    Xdotool(L"key ctrl+a");
+    ixo_test::PumpMessagesFor(300);
+    Xdotool(std::wstring(L"key ") + c.copy);
+    EXPECT_TRUE(PumpUntil([&] { return Clipboard() == L"copied words 4711"; }, 10000))
+        << "the system clipboard holds \"" << WideToUtf8(Clipboard()) << "\"";
+    if (std::wstring(c.copy) == L"ctrl+x") {
+      EXPECT_TRUE(WaitForTitle("value:")) << "the cut took the text out of the field";
+    }
+
+    Xdotool(L"key ctrl+l");
+    HWND field = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          field = GetFocus();
+          return field == session_->MainField() ||
+                 (session_->floating() && field == session_->floating()->edit());
+        },
+        5000))
+        << "Ctrl+L gives the address field the keys";
+    Xdotool(L"key ctrl+v");
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(field) == L"copied words 4711"; }, 5000))
+        << "the address field holds \"" << WideToUtf8(TextOf(field)) << "\"";
+    if (n == 1) Screenshot(L"page_copy_pasted_into_address_field.png");
+    Xdotool(L"key Escape");
+    Xdotool(L"key Escape");
+  }
+}
+
+TEST_F(CoordinatorPageMenuTest, APasteKeyInAPageFieldTypesTheSystemClipboardsText) {
+  const std::string url =
+      Serve("/paste", EditingPage("Paste page", "<textarea id=hit></textarea>"));
+  OpenShell(url, "Paste page");
+  int n = 0;
+  for (const wchar_t* keys : {L"ctrl+v", L"shift+Insert"}) {
+    SCOPED_TRACE(WideToUtf8(keys));
+    const std::wstring text = L"from another program " + std::to_wstring(++n);
+    ASSERT_TRUE(SetClipboard(text));
+    ClickInPage(InPage());
+    Xdotool(L"key ctrl+a BackSpace");
+    Xdotool(std::wstring(L"key ") + keys);
+    EXPECT_TRUE(WaitForTitle("value:" + WideToUtf8(text)));
+  }
+  Screenshot(L"page_field_pasted_from_clipboard.png");
+}
+
+TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
+  const std::string target = Serve("/target", EditingPage("Target page", "<p>target</p>"));
+  server_->SetRoute("/image.svg", "header=" + ixo_test::QueryEscape("Content-Type:image/svg+xml"),
+                    "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='200'>"
+                    "<rect width='400' height='200' fill='#c00'/></svg>");
+
+  // Copy link address puts the link's address on the system clipboard.
+  {
+    SCOPED_TRACE("copy link address");
+    const std::string url = Serve(
+        "/link", EditingPage("Link page", "<a id=hit href='" + target + "'>a link</a>"));
+    OpenShell(url, "Link page");
+    ASSERT_TRUE(SetClipboard(L"stale"));
+    std::vector<std::wstring> entries;
+    ASSERT_EQ(PickFromPageMenu(InPage(), L"Copy link address", L"page_menu_link.png", &entries),
+              "");
+    EXPECT_TRUE(PumpUntil([&] { return Clipboard() == Utf8ToWide(target); }, 5000))
+        << "clipboard \"" << WideToUtf8(Clipboard()) << "\"";
+    EXPECT_NE(std::find(entries.begin(), entries.end(), L"Open link in new tab"), entries.end());
+  }
+  // Open link in new tab adds a tab after the page, at the link, and the
+  // page stays in front.
+  {
+    SCOPED_TRACE("open link in new tab");
+    const TabId opener = Active().id;
+    const size_t before = Tabs().size();
+    ASSERT_EQ(PickFromPageMenu(InPage(), L"Open link in new tab", L"page_menu_link_open.png"), "");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000));
+    size_t at = 0;
+    while (at < Tabs().size() && Tabs()[at].id != opener) ++at;
+    ASSERT_LT(at + 1, Tabs().size());
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()[at + 1].title == "Target page"; }, kPageTimeoutMs))
+        << "the new tab loads the link: \"" << Tabs()[at + 1].url << "\"";
+    EXPECT_EQ(Active().id, opener) << "the page stays in front";
+  }
+  // Paste in a field's menu types the system clipboard's text.
+  {
+    SCOPED_TRACE("paste");
+    const std::string url = Serve("/field", EditingPage("Field page", "<input id=hit>"));
+    OpenShell(url, "Field page");
+    ASSERT_TRUE(SetClipboard(L"pasted by the menu"));
+    ASSERT_EQ(PickFromPageMenu(InPage(), L"Paste", L"page_menu_field.png"), "");
+    EXPECT_TRUE(WaitForTitle("value:pasted by the menu"));
+  }
+  // Copy on a selection puts the selected text on the clipboard.
+  {
+    SCOPED_TRACE("copy selection");
+    const std::string url =
+        Serve("/words", EditingPage("Words page", "<p id=hit>selected words 815</p>"));
+    OpenShell(url, "Words page");
+    ASSERT_TRUE(SetClipboard(L"stale"));
+    ClickInPage(InPage());
+    Xdotool(L"key ctrl+a");
+    ASSERT_EQ(PickFromPageMenu(InPage(), L"Copy", L"page_menu_selection.png"), "");
+    EXPECT_TRUE(PumpUntil([&] { return Clipboard() == L"selected words 815"; }, 5000))
+        << "clipboard \"" << WideToUtf8(Clipboard()) << "\"";
+  }
+  // Copy image address on an image.
+  {
+    SCOPED_TRACE("copy image address");
+    const std::string url = Serve(
+        "/picture", EditingPage("Picture page", "<img id=hit src='" + server_->HttpUrl("/image.svg") + "'>"));
+    OpenShell(url, "Picture page");
+    ASSERT_TRUE(SetClipboard(L"stale"));
+    ASSERT_EQ(PickFromPageMenu(InPage(), L"Copy image address", L"page_menu_image.png"), "");
+    EXPECT_TRUE(PumpUntil([&] { return Clipboard() == Utf8ToWide(server_->HttpUrl("/image.svg")); },
+                          5000))
+        << "clipboard \"" << WideToUtf8(Clipboard()) << "\"";
+  }
+  // Back on the page's own area goes to the page before.
+  {
+    SCOPED_TRACE("back");
+    const std::string first = Serve("/first", EditingPage("First page", "<p>first</p>"));
+    OpenShell(first, "First page");
+    engine_->NavigateWindow(window_, target.c_str());
+    ASSERT_TRUE(WaitForTitle("Target page"));
+    ASSERT_TRUE(PumpUntil([&] { return Active().can_go_back; }, 5000));
+    ASSERT_EQ(PickFromPageMenu(BelowPage(), L"Back", L"page_menu_page.png"), "");
+    EXPECT_TRUE(WaitForTitle("First page"));
+    EXPECT_EQ(Active().url, first);
+  }
+  // The reader command goes to the client for the page's tab.
+  {
+    SCOPED_TRACE("open in reader mode");
+    ScopedLogCapture log;
+    ASSERT_EQ(PickFromPageMenu(BelowPage(), L"Open in reader mode", L"page_menu_reader.png"), "");
+    const std::string asked = "[IxoClient] context menu reader win=" + std::to_string(window_) +
+                              " tab=" + std::to_string(Active().id);
+    EXPECT_TRUE(PumpUntil([&] { return log.Text().find(asked) != std::string::npos; }, 5000))
+        << log.Text();
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
