@@ -75,5 +75,19 @@ TEST_F(IxoShellNewTabPageTest, TheSplitChordSplitsTheTabWithANewTabPageBesideIt)
   ScreenshotWindow(L"split_with_new_tab.png");
 }
 
+TEST_F(IxoShellNewTabPageTest, AnEmptyNewTabShowsTheNewTabPageWithItsSearchField) {
+  // What a new Space's or a new window's first tab, and a split's empty
+  // pane, open on: the engine's default page.
+  TabId tab = 0;
+  engine_->OpenTab(&tab, window_, "");
+  ASSERT_GT(tab, 0);
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return HasVisibleField(ShownPageFor(0));
+  })) << "the new tab page covers the content with its search field";
+  ScreenshotWindow(L"empty_tab_new_tab_page.png");
+}
+
 }  // namespace
 }  // namespace ixo_client
