@@ -483,13 +483,45 @@ void IxoChromeParts::PaintDownloadsIndicator(HDC dc, const RECT& box, COLORREF g
   BlendPixels(dc, &r, pixels.data(), size, size);
 }
 
+int ChatLabelRoom(int dpi) {
+  // The pill less the ghost, the gaps beside it and the right padding.
+  auto s = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  return s(58) - s(1) - s(22) - s(2) - s(8);
+}
+
+HFONT CreateChatLabelFont(int dpi, const std::wstring& text) {
+  // The pill is as wide in every language and on every system; where the UI
+  // face is wider than the one it was drawn for (a substitute face), the label
+  // steps down rather than losing its last letters.
+  HDC dc = GetDC(nullptr);
+  const int room = ChatLabelRoom(dpi);
+  for (int px = 13; px > 9 && dc; --px) {
+    HFONT font = CreateUiFont(dpi, px, FW_SEMIBOLD);
+    if (!font) break;
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    const bool measured =
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size) != FALSE;
+    SelectObject(dc, old);
+    if (!measured || size.cx <= room) {
+      ReleaseDC(nullptr, dc);
+      return font;
+    }
+    DeleteObject(font);
+  }
+  if (dc) ReleaseDC(nullptr, dc);
+  return CreateUiFont(dpi, dc ? 9 : 13, FW_SEMIBOLD);
+}
+
 const ShellChromeFonts& ShellPaintFonts::For(int dpi) {
-  if (dpi == dpi_ && fonts_.chrome) return fonts_;
+  const std::wstring chatText = I18nString("sidebar.chat");
+  if (dpi == dpi_ && fonts_.chrome && chatText == chatText_) return fonts_;
   Release();
   dpi_ = dpi;
+  chatText_ = chatText;
   fonts_.chrome = CreateUiFont(dpi, 13, FW_NORMAL);
   fonts_.sidebar = CreateUiFont(dpi, 13, FW_NORMAL);
-  fonts_.chat = CreateUiFont(dpi, 13, FW_SEMIBOLD);
+  fonts_.chat = CreateChatLabelFont(dpi, chatText);
   fonts_.notSecure = CreateUiFont(dpi, 12, FW_SEMIBOLD);
   fonts_.extensionGlyph = CreateIconFont(dpi, 16);
   fonts_.badge = CreateUiFont(dpi, 9, FW_BOLD);

@@ -54,14 +54,22 @@ class ShellPaintFonts {
   ~ShellPaintFonts() { Release(); }
   ShellPaintFonts(const ShellPaintFonts&) = delete;
   ShellPaintFonts& operator=(const ShellPaintFonts&) = delete;
-  // Re-creates the fonts when `dpi` differs from their stamp.
+  // Re-creates the fonts when `dpi` or the chat label's text differs from
+  // their stamp.
   const ShellChromeFonts& For(int dpi);
 
  private:
   void Release();
   ShellChromeFonts fonts_;
   int dpi_ = 0;
+  std::wstring chatText_;
 };
+
+// The chat pill's label font: 13 px semibold, a pixel smaller at a time
+// (down to 9 px) while `text` is wider than the room the pill keeps for it.
+HFONT CreateChatLabelFont(int dpi, const std::wstring& text);
+// The room the chat pill keeps for its label, in pixels at `dpi`.
+int ChatLabelRoom(int dpi);
 
 struct PinnedExtensionIcon {
   std::vector<uint8_t> pixels;  // BGRA, premultiplied; empty = no icon

@@ -65,6 +65,16 @@ SpacesStripLayout IxoShellStripHost::StripLayout() {
       !IsRectEmpty(&l.stripRow) && (!hosts_.sidebar_hidden() || hosts_.floatingNesting_ > 0);
   s.atBottom = l.stripAtBottom;
   s.panelTop = l.stripAtBottom ? l.pinnedGrid.top : l.stripRow.bottom;
+  if (l.horizontalTabs) {
+    // Without a sidebar the title band carries the current Space as one chip
+    // in the box the layout keeps before the tabs.
+    const int size = hosts_.Scale(l.stripItemSize > 0 ? l.stripItemSize : 28);
+    s.stripRect = RECT{l.stripLeft, l.stripTop, l.stripRight, l.stripTop + size};
+    s.paintRect = l.titleBand;
+    s.addButtonRect = RECT{};
+    s.singleSpace = true;
+    s.visible = l.stripRight > l.stripLeft;
+  }
   return s;
 }
 

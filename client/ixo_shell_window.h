@@ -432,6 +432,8 @@ class IxoShellWindow final : public IxoHostedShell,
   const std::vector<BookmarkBarHit>& bookmark_hits() const { return chrome_.bookmarks.hits; }
   IxoPageColorFade& page_color_fade() { return page_fade_; }
   IxoShellLayout PaintLayout() const;
+  // The font the chrome letters the chat pill with.
+  HFONT chat_font_for_testing() { return paint_fonts_.For(dpi_).chat; }
 
  private:
   // What the client area is filled with under the chrome: the Space's surface.
@@ -769,6 +771,8 @@ class IxoShellWindow final : public IxoHostedShell,
     // folder rows do (ixo_shell_window_paint.cc).
     void DrawIconRef(HDC dc, const RECT& box, const std::string& icon_ref,
                      COLORREF colour) override;
+    // The horizontal tab strip's new-tab button, as the sidebar view laid it out.
+    RECT NewTabRect() const override;
 
    private:
     IxoShellWindow& shell_;

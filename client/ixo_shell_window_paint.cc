@@ -143,6 +143,11 @@ void IxoShellWindow::ChromeParts::DrawIconRef(HDC dc, const RECT& box,
   DrawSidebarFolderIcon(dc, box, icon_ref, colour, false);
 }
 
+RECT IxoShellWindow::ChromeParts::NewTabRect() const {
+  const IxoSidebarViewAccess* view = shell_.hosts_ ? shell_.hosts_->sidebar_view() : nullptr;
+  return view ? view->NewTabButtonRect() : RECT{};
+}
+
 void IxoShellWindow::PaintFloatingChrome(HDC dc, const IxoPalette& palette) {
   IxoShellLayout layout;
   ComputeLayout(&layout, true);

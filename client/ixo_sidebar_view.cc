@@ -973,7 +973,11 @@ bool IxoSidebarView::ApplyMove(const SidebarPaneMove& move) {
   return actions_->ApplySidebarAction(params_.slotId, action, state_.model);
 }
 
-void IxoSidebarView::MoveSplitPane(int64_t, int, int) {}
+void IxoSidebarView::MoveSplitPane(int64_t windowId, int tabId, int otherTabId) {
+  // The other tab (a split's new tab) joins the tab's split beside it, or the
+  // two become a split of their own.
+  PutTabBesideInSplit(windowId, tabId, otherTabId);
+}
 
 bool IxoSidebarView::ApplyEdit(const SidebarEdit& edit) {
   return actions_ && actions_->ApplySidebarEdit(params_.slotId, edit, state_.model);

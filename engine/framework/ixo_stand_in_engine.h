@@ -31,7 +31,7 @@ struct StandInRunOptions {
   StandInStart start = StandInStart::kColdStart;
   std::string startup_title = "New Tab";
   // IXO_ENGINE_START_URL in the environment replaces it.
-  std::string startup_url = "about:newtab";
+  std::string startup_url = "chrome://newtab/";
 };
 
 // The environment's view of the options above (user_data_dir left as given).

@@ -318,8 +318,8 @@ TabId IxoStandInFramework::AddTab(WindowModel& w, const std::string& title,
                                   const std::string& url) {
   TabModel t;
   t.id = next_tab_++;
-  t.url = url.empty() ? "about:newtab" : url;
-  t.title = title.empty() ? (url.empty() ? "New Tab" : url) : title;
+  t.url = TabUrlOrNewTab(url);
+  t.title = title.empty() ? (t.url == kDefaultNewTabUrl ? "New Tab" : url) : title;
   w.tabs.push_back(t);
   w.active = w.tabs.size() - 1;
   AttachPage(w, t);
@@ -1199,7 +1199,7 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
   if (it == w->tabs.end()) return false;
   size_t index = static_cast<size_t>(it - w->tabs.begin());
   if (chromium_) chromium_->ClosePage(tab);
-  if (it->url != "about:newtab") w->closed_tabs.emplace_back(it->title, it->url);
+  if (it->url != kDefaultNewTabUrl) w->closed_tabs.emplace_back(it->title, it->url);
   w->tabs.erase(it);
   DropEmptyGroups(*w);
   if (w->tabs.empty()) {

@@ -39,6 +39,14 @@ using ixo_framework::WindowColors;
 using ixo_framework::WindowId;
 using ixo_framework::WindowRequestRecord;
 
+// The browser's own new tab page, what a tab opened without an address shows.
+inline constexpr char kDefaultNewTabUrl[] = "chrome://newtab/";
+// The address a tab opened with `url` shows: the new tab page for none, and
+// for the address older session files kept it under.
+inline std::string TabUrlOrNewTab(const std::string& url) {
+  return url.empty() || url == "about:newtab" ? std::string(kDefaultNewTabUrl) : url;
+}
+
 // Paints the stand-in's plain page into `dc` over `rect`: the title (or
 // "Untitled") on one line, the URL under it, in the system window colours.
 void PaintStandInPage(HDC dc, const RECT& rect, const std::string& title, const std::string& url);

@@ -75,7 +75,7 @@ void IxoStandInFramework::AttachPage(WindowModel& w, const TabModel& tab) {
   RECT rc;
   GetClientRect(w.page, &rc);
   // The stand-in's new-tab page is a blank one in the browser.
-  const std::string url = tab.url == "about:newtab" ? std::string() : tab.url;
+  const std::string url = tab.url == kDefaultNewTabUrl ? std::string() : tab.url;
   std::string error;
   chromium_->PlaceTab(tab.id, w.id);
   applied_blocking_.erase(tab.id);
@@ -114,7 +114,7 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   };
   // A new tab stays "New Tab" while its page is the browser's blank one.
   const bool blank = state->url.empty() || state->url == "about:blank";
-  if (!(blank && t->url == "about:newtab")) {
+  if (!(blank && t->url == kDefaultNewTabUrl)) {
     if (!state->url.empty()) take(t->url, state->url);
     if (!state->title.empty() && !(blank && state->title == "about:blank"))
       take(t->title, state->title);

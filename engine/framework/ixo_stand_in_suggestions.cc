@@ -407,7 +407,7 @@ bool IxoStandInFramework::OpenSuggestion(WindowId window, int32_t line, int32_t 
 int32_t IxoStandInFramework::NewTab(WindowId window, const char* url) {
   WindowModel* w = Find(window);
   if (RefusedForTesting("NewTab") || !w) return -1;
-  const std::string page = url && *url ? std::string(url) : std::string("chrome://newtab/");
+  const std::string page = url && *url ? std::string(url) : std::string(kDefaultNewTabUrl);
   const TabId tab = AddTab(*w, "", page);
   int32_t index = -1;
   for (size_t i = 0; i < w->tabs.size(); ++i) {

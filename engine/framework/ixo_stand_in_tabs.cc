@@ -215,7 +215,7 @@ const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* ta
     const FlatJsonValue* title = field("title");
     TabModel t;
     t.id = next_tab_++;
-    t.url = url->text.empty() ? "about:newtab" : url->text;
+    t.url = TabUrlOrNewTab(url->text);
     t.title = title && !title->text.empty() ? title->text : t.url;
     placed.insert(t.id);
     order.push_back(t);

@@ -23,9 +23,9 @@ TEST_F(ChromiumPagesTest, ConnectsAndEveryTabIsAPage) {
   WindowId w = OpenWindow("");
   EXPECT_TRUE(fw_->chromium()->HasPage(Tab(w, 0).id));
   EXPECT_FALSE(fw_->chromium()->TargetOf(Tab(w, 0).id).empty());
-  // A new tab stays the stand-in's "New Tab" over the browser's blank page.
+  // A new tab stays the new tab page, "New Tab", over the browser's blank page.
   PumpMessagesUntil([] { return false; }, 300);
-  EXPECT_EQ(Tab(w, 0).url, "about:newtab");
+  EXPECT_EQ(Tab(w, 0).url, "chrome://newtab/");
   EXPECT_EQ(Tab(w, 0).title, "New Tab");
 }
 

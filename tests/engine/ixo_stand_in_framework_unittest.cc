@@ -216,10 +216,10 @@ TEST_F(IxoStandInFrameworkTest, TabsAreListedInOrderWithTheActiveOneMarked) {
   EXPECT_EQ(snap.tabs[1].tab_id, second);
   EXPECT_EQ(snap.tabs[1].url, "https://example.com/a");
   EXPECT_EQ(snap.tabs[1].index, 1);
-  EXPECT_EQ(snap.tabs[2].url, "about:newtab");
+  EXPECT_EQ(snap.tabs[2].url, "chrome://newtab/");
   EXPECT_TRUE(snap.tabs[2].active);
   EXPECT_FALSE(snap.tabs[1].active);
-  EXPECT_EQ(snap.url, "about:newtab");
+  EXPECT_EQ(snap.url, "chrome://newtab/");
 
   ASSERT_TRUE(fw_.ActivateTab(id, second));
   snap = Snapshot(id);
@@ -277,7 +277,7 @@ TEST_F(IxoStandInFrameworkTest, NavigationChangesTheActiveTabOnly) {
   fw_.NavigateWindow(id, "https://two.example/");
   WindowSnapshot snap = Snapshot(id);
   EXPECT_EQ(snap.tabs[1].url, "https://two.example/");
-  EXPECT_EQ(snap.tabs[0].url, "about:newtab");
+  EXPECT_EQ(snap.tabs[0].url, "chrome://newtab/");
 }
 
 TEST_F(IxoStandInFrameworkTest, WindowInfoNamesTheWindowsProfile) {

@@ -1,0 +1,221 @@
+// The comfortable layout of a shell window the coordinator made over the
+// stand-in engine, as a first run opens it: its title band shows the current
+// Space's chip and a new-tab button after the tabs that a real click uses, and
+// the chat pill's label is whole. Pixels are read off the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_theme.h"
+#include "ixo_shell_layout.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_spaces_strip.h"
+
+namespace ixo_client {
+namespace {
+
+// What the screen shows of a client rectangle of a window, read once.
+class ScreenPixels {
+ public:
+  ScreenPixels(HWND window, const RECT& client) : origin_{client.left, client.top} {
+    POINT at{client.left, client.top};
+    ClientToScreen(window, &at);
+    width_ = client.right - client.left;
+    height_ = client.bottom - client.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width_, height_, screen, at.x, at.y, SRCCOPY);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    pixels_.assign(p, p + static_cast<size_t>(width_) * height_);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+  }
+  // The colour at a client point of the window, as COLORREF.
+  COLORREF At(int x, int y) const {
+    x -= origin_.x;
+    y -= origin_.y;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+    const uint32_t v = pixels_[static_cast<size_t>(y) * width_ + x];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+
+ private:
+  POINT origin_;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+int Distance(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+         std::abs(GetBValue(a) - GetBValue(b));
+}
+
+// Whether the screen shows anything other than `background` inside `r`.
+bool DrawsIn(const ScreenPixels& pixels, const RECT& r, COLORREF background) {
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) {
+      if (Distance(pixels.At(x, y), background) > 60) return true;
+    }
+  }
+  return false;
+}
+
+// The leftmost and rightmost columns of `r` holding a pixel near `ink`; -1
+// when none does.
+std::pair<int, int> InkColumns(const ScreenPixels& pixels, const RECT& r, COLORREF ink) {
+  int first = -1, last = -1;
+  for (int x = r.left; x < r.right; ++x) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      if (Distance(pixels.At(x, y), ink) < 120) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+class IxoShellComfortableTest : public IxoCoordinatorRealShellTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    MakeShell();
+    coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
+    Sync();
+  }
+  IxoShellLayout Layout() const {
+    IxoShellLayout l;
+    shell_->ComputeLayout(&l, true);
+    return l;
+  }
+  IxoPalette Palette() {
+    IxoPalette p;
+    shell_->CurrentPalette(&p);
+    return p;
+  }
+  void Repaint() {
+    RedrawWindow(shell_->window_handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+  }
+};
+
+TEST_F(IxoShellComfortableTest, TheTitleBandShowsTheCurrentSpacesChipBeforeTheTabs) {
+  const IxoShellLayout l = Layout();
+  ASSERT_TRUE(l.horizontalTabs);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return !strip->pips().empty();
+  })) << "the strip lays out a chip";
+  for (const SpacePip& pip : strip->pips()) EXPECT_EQ(pip.id, "work") << "only the current Space";
+  const RECT chip = strip->pips().front().rect;
+  EXPECT_GE(chip.left, l.stripLeft);
+  EXPECT_LE(chip.right, l.tabsLeft) << "the chip stays before the tabs";
+  EXPECT_GE(chip.top, l.titleBand.top);
+  EXPECT_LE(chip.bottom, l.titleBand.bottom);
+
+  Repaint();
+  ScreenshotWindow(L"comfortable_title_band.png");
+  const ScreenPixels pixels(shell_->window_handle(), l.titleBand);
+  const int mid = (chip.top + chip.bottom) / 2;
+  // Left of the chip the band shows its own background; the chip's outline
+  // and its letters are drawn on it.
+  const COLORREF band = pixels.At(l.stripLeft - 4 > 0 ? l.stripLeft - 4 : 1, mid);
+  EXPECT_TRUE(DrawsIn(pixels, RECT{chip.left, chip.top, chip.left + 2, chip.bottom}, band))
+      << "the chip's outline is drawn";
+  EXPECT_TRUE(DrawsIn(pixels, RECT{chip.left + 6, mid - 6, chip.right - 6, mid + 6}, band))
+      << "the chip's icon and name are drawn";
+}
+
+TEST_F(IxoShellComfortableTest, TheNewTabButtonAfterTheTabsIsDrawnAndAClickOpensATab) {
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    const RECT r = view->NewTabButtonRect();
+    return !IsRectEmpty(&r);
+  })) << "the strip lays out its new-tab button";
+  const RECT button = view->NewTabButtonRect();
+  const IxoShellLayout l = Layout();
+  EXPECT_LE(button.right, l.searchTabs.left);
+
+  Repaint();
+  ScreenshotWindow(L"comfortable_new_tab_button.png");
+  const ScreenPixels pixels(shell_->window_handle(), l.titleBand);
+  const COLORREF back = pixels.At(button.left + 1, button.top + 1);
+  const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+  EXPECT_TRUE(DrawsIn(pixels, RECT{cx - 6, cy - 6, cx + 6, cy + 6}, back))
+      << "the button's plus glyph is drawn";
+
+  const size_t before = Engine().tabs.size();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{cx, cy}) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return Engine().tabs.size() == before + 1; }))
+      << "the click opened a tab";
+}
+
+TEST_F(IxoShellComfortableTest, TheChatPillShowsItsWholeLabel) {
+  const IxoShellLayout l = Layout();
+  ASSERT_GT(l.chat.right, l.chat.left) << "the toolbar shows the chat pill";
+  Repaint();
+  ScreenshotWindow(L"comfortable_chat_pill.png");
+  const int s22 = MulDiv(22, shell_->Dpi(), 96);
+  const RECT label{l.chat.left + MulDiv(1, shell_->Dpi(), 96) + s22 + MulDiv(2, shell_->Dpi(), 96),
+                   l.chat.top, l.chat.right - MulDiv(8, shell_->Dpi(), 96), l.chat.bottom};
+  const ScreenPixels pixels(shell_->window_handle(), l.chat);
+  const auto [first, last] = InkColumns(pixels, label, Palette().onAccent);
+  ASSERT_GE(first, 0) << "the label is drawn";
+
+  // The same text in the same font, drawn whole into a bitmap of its own.
+  const std::wstring text = I18nString("sidebar.chat");
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), 200, 60);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all{0, 0, 200, 60};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HGDIOBJ oldFont = SelectObject(dc, shell_->chat_font_for_testing());
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, text.c_str(), -1, &all, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  int wholeFirst = -1, wholeLast = -1;
+  for (int x = 0; x < 200; ++x) {
+    for (int y = 0; y < 60; ++y) {
+      if (GetGValue(GetPixel(dc, x, y)) > 135) {
+        if (wholeFirst < 0) wholeFirst = x;
+        wholeLast = x;
+        break;
+      }
+    }
+  }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ASSERT_GE(wholeFirst, 0);
+  EXPECT_GE(last - first + 1, wholeLast - wholeFirst)
+      << "the pill shows all of \"" << WideToUtf8(text) << "\", not a cut part of it";
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,93 @@
+// A shell window the coordinator made over the stand-in engine: the split
+// chord splits the current tab with a new tab beside it, and a tab opened on
+// the engine's default page shows the native new tab page with its field,
+// whole-window or in its split pane.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_new_tab_page.h"
+#include "ixo_pane_chrome.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+
+class IxoShellNewTabPageTest : public IxoCoordinatorRealShellTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    MakeShell();
+  }
+  // The engine split holding `tab`, or null.
+  const ixo_engine::IxoStandInFramework::SplitModel* SplitOf(TabId tab) const {
+    for (const auto& split : Engine().splits) {
+      if (std::find(split.panes.begin(), split.panes.end(), tab) != split.panes.end()) {
+        return &split;
+      }
+    }
+    return nullptr;
+  }
+  // The visible pane page showing `tab` (0: the page over the whole content).
+  IxoNewTabPage* ShownPageFor(TabId tab) {
+    PaneChrome* panes = shell_->pane_chrome();
+    if (!panes) return nullptr;
+    for (int i = 0; i < 4; ++i) {
+      IxoNewTabPage* page = panes->pane_page(i);
+      if (page && page->Hwnd() && IsWindowVisible(page->Hwnd()) && page->tab_id() == tab) {
+        return page;
+      }
+    }
+    return nullptr;
+  }
+  // The page is drawn with its search field on screen.
+  static bool HasVisibleField(IxoNewTabPage* page) {
+    return page && page->IsFieldUsable() && IsWindowVisible(page->address_field());
+  }
+};
+
+TEST_F(IxoShellNewTabPageTest, TheSplitChordSplitsTheTabWithANewTabPageBesideIt) {
+  const TabId first = ActiveTab();
+  ASSERT_GT(first, 0);
+  const size_t before = Engine().tabs.size();
+  SetForegroundWindow(shell_->window_handle());
+  Keys(L"ctrl+shift+backslash");
+  ASSERT_TRUE(PumpUntil([&] { return Engine().tabs.size() == before + 1; }))
+      << "the chord opened a tab";
+  const TabId added = Engine().tabs.back().id;
+  ASSERT_TRUE(PumpUntil([&] { return SplitOf(first) != nullptr; }))
+      << "the current tab is in a split";
+  const auto* split = SplitOf(first);
+  ASSERT_EQ(split->panes.size(), 2u);
+  EXPECT_EQ(split->panes[0], first) << "the current tab keeps the first pane";
+  EXPECT_EQ(split->panes[1], added) << "the new tab sits beside it";
+  EXPECT_EQ(ActiveTab(), first) << "the current tab stays selected";
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return HasVisibleField(ShownPageFor(added));
+  })) << "the new pane shows the new tab page with its search field";
+  EXPECT_EQ(ShownPageFor(first), nullptr) << "the current tab's pane shows its own page";
+  ScreenshotWindow(L"split_with_new_tab.png");
+}
+
+TEST_F(IxoShellNewTabPageTest, AnEmptyNewTabShowsTheNewTabPageWithItsSearchField) {
+  // What a new Space's or a new window's first tab, and a split's empty
+  // pane, open on: the engine's default page.
+  TabId tab = 0;
+  engine_->OpenTab(&tab, window_, "");
+  ASSERT_GT(tab, 0);
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return HasVisibleField(ShownPageFor(0));
+  })) << "the new tab page covers the content with its search field";
+  ScreenshotWindow(L"empty_tab_new_tab_page.png");
+}
+
+}  // namespace
+}  // namespace ixo_client
