@@ -3,7 +3,8 @@
 // bookmarks on its bar and in its sidebar, in the comfortable layout. Times
 // a full repaint (the whole client area invalidated and painted through
 // WM_PAINT), and the repaint of what the window itself invalidates for a
-// pointer moving onto another tab row and for one tab whose title changed.
+// pointer moving onto another tab row and for one tab whose title changed
+// (the shell's own paint: the engine's page window repaints apart).
 // Run by hand:
 //   wine out/x64/bench/ixo_shell_window_paint_bench.exe
 #include <windows.h>
@@ -158,8 +159,12 @@ void Measure(ixo_engine::IxoStandInFramework& engine, ixo_framework::WindowId wi
     const long long area = UpdateArea(hwnd);
     if (area == 0) continue;
     changedArea = std::max(changedArea, area);
+    // The stand-in engine draws the title on its page too: the page's
+    // window paints first, as its own, so what is timed is the shell's.
+    EnumChildWindows(
+        hwnd, [](HWND child, LPARAM) -> BOOL { return UpdateWindow(child) || TRUE; }, 0);
     const double t0 = NowMs();
-    UpdateWindow(hwnd);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
     changed.push_back(NowMs() - t0);
     PumpFor(50);
   }

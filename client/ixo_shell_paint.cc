@@ -429,7 +429,7 @@ ShellChromeResult ChromePainter::Run() {
       parts->DrawIconRef(dc, r, ref, c);
     };
   }
-  out_.bookmarks = PaintBookmarksBar(dc_, bar);
+  if (!in_.bookmarksBarKept) out_.bookmarks = PaintBookmarksBar(dc_, bar);
   SetBkMode(dc_, TRANSPARENT);                                         // 4
   HGDIOBJ oldFont = in_.fonts.chrome ? SelectObject(dc_, in_.fonts.chrome) : nullptr;
   Header();                                                            // 5

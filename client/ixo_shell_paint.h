@@ -163,6 +163,8 @@ struct ShellPaintInput {
   // The 256 x 256 application icon, BGRA premultiplied; empty = none.
   const std::vector<uint8_t>* appIconPixels = nullptr;  // Not owned.
   std::vector<BookmarkBarEntry> bookmarks;
+  // A repaint that does not reach the bar leaves it and its chips as drawn.
+  bool bookmarksBarKept = false;
   ShellChromeFonts fonts;
   IxoChromeParts* parts = nullptr;  // Not owned; null paints no parts.
 };

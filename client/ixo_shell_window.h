@@ -446,6 +446,7 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoShellBackBuffer back_buffer_;
   IxoPageColorFade page_fade_{[] { return static_cast<uint64_t>(GetTickCount64()); }};
   ShellChromeResult chrome_;
+  RECT painted_bookmarks_bar_{};  // where chrome_'s chips were drawn
   ShellPaintFonts paint_fonts_;
   RECT paint_rect_{};
   // The layout the paint in progress draws, shared by its passes.

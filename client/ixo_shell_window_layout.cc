@@ -53,6 +53,11 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
 }
 
 void IxoShellWindow::ComputeLayout(IxoShellLayout* out, bool allowFloating) const {
+  // The parts a paint calls on ask for the layout many times; it holds still.
+  if (painting_layout_ && !allowFloating) {
+    *out = *painting_layout_;
+    return;
+  }
   ShellLayoutInput input;
   FillLayoutInput(&input, allowFloating);
   ShellSidecarState sidecar = sidecar_;

@@ -115,7 +115,13 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
     in.avatarSize = Scale(24);
     in.avatarPixels = params_.commands->Avatar(in.avatarSize);
   }
-  FillBookmarkBarEntries(layout, &in.bookmarks);
+  // A partial repaint away from the bar, laid out where the last paint drew
+  // it, keeps its chips: whatever changes a chip repaints the bar.
+  RECT touched{};
+  in.bookmarksBarKept = paint_rect_.left < paint_rect_.right &&
+                        SameRect(layout.bookmarksBar, painted_bookmarks_bar_) &&
+                        !IntersectRect(&touched, &paint_rect_, &layout.bookmarksBar);
+  if (!in.bookmarksBarKept) FillBookmarkBarEntries(layout, &in.bookmarks);
   return in;
 }
 
@@ -172,7 +178,14 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   const IxoShellLayout& layout = painting_layout_ ? *painting_layout_ : own;
   ShellPaintInput in = PaintInputFor(layout, palette);
   in.partialPaint = !slide && paint_rect_.left < paint_rect_.right;
+  BookmarksBarResult kept;
+  if (in.bookmarksBarKept) kept = std::move(chrome_.bookmarks);
   chrome_ = PaintShellChrome(target, in);
+  if (in.bookmarksBarKept) {
+    chrome_.bookmarks = std::move(kept);
+  } else {
+    painted_bookmarks_bar_ = layout.bookmarksBar;
+  }
   PaintExtensionShelfOver(target, layout, palette);
   if (!slide) return;
   PaintOverChrome(target);
@@ -290,9 +303,9 @@ void IxoShellWindow::Paint() {
   painting_layout_ = &layout;
   PaintWindow(buffer, palette);
   ComposeBackdrop(palette);
+  if (!sliding) PaintOverChrome(buffer);
   painting_layout_ = nullptr;
   paint_rect_ = RECT{};
-  if (!sliding) PaintOverChrome(buffer);
   RestoreDC(buffer, saved);
   const RECT& r = partial ? ps.rcPaint : client;
   BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer, r.left, r.top, SRCCOPY);

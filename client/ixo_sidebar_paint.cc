@@ -43,6 +43,18 @@ struct Painter {
   const SidebarPaintContext& c;
   // The group whose overview is open gets an outline.
   std::string overview = OpenGroupOverviewGroupId();
+  // What the paint may touch, read once: a repaint of one row then passes
+  // over the other rows without asking the DC about each.
+  RECT clip = ClipBoxOf(dc);
+  static RECT ClipBoxOf(HDC dc) {
+    RECT box{};
+    return GetClipBox(dc, &box) == NULLREGION ? RECT{} : box;
+  }
+  // Whether `r`, in the DC's coordinates as the paint began, meets the clip.
+  bool Shows(const RECT& r) const {
+    return r.left < clip.right && clip.left < r.right && r.top < clip.bottom &&
+           clip.top < r.bottom && r.left < r.right && r.top < r.bottom;
+  }
   int Scale(int dip) const { return SidebarScale(dip, c.dpi); }
   const IxoPalette& p() const { return c.palette; }
   bool Hot(int kind, size_t index) const {
@@ -117,7 +129,7 @@ struct Painter {
     const auto& s = c.state;
     for (size_t i = 0; i < s.pinnedCells.size(); ++i) {
       const SidebarCellRecord& cell = s.pinnedCells[i];
-      if (!RectHasArea(cell.visibleRect) || !RectVisible(dc, &cell.layoutRect)) continue;
+      if (!RectHasArea(cell.visibleRect) || !Shows(cell.layoutRect)) continue;
       const RECT& r = cell.layoutRect;
       COLORREF fill = cell.active ? p().raised : (Hot(2, i) ? p().pressed : p().hover);
       Fill(r, Scale(6), fill);
@@ -283,6 +295,7 @@ struct Painter {
     const auto& s = c.state;
     if (!s.spaceRootShown || !RectHasArea(s.spaceRootRect)) return;
     const RECT& r = s.spaceRootLayoutRect;
+    if (!Shows(r)) return;
     if (Hot(4, 0)) Fill(r, Scale(6), p().hover);
     const RECT chevron = IconBox(r, r.left + Scale(6));
     Chevron(chevron, s.spaceRootExpanded, p().textTertiary);
@@ -294,7 +307,7 @@ struct Painter {
     const auto& s = c.state;
     for (size_t i = 0; i < s.bookmarkRows.size(); ++i) {
       const SidebarCellRecord& row = s.bookmarkRows[i];
-      if (!RectHasArea(row.visibleRect) || !RectVisible(dc, &row.layoutRect)) continue;
+      if (!RectHasArea(row.visibleRect) || !Shows(row.layoutRect)) continue;
       const RECT& r = row.layoutRect;
       const bool selected = IsCellSelected(s, row);
       const bool hot = Hot(3, i);
@@ -398,7 +411,7 @@ struct Painter {
     OffsetRect(&button, 0, c.drag.bandOffset);
     const bool shown = button.right > button.left;
     Line(r.left, (r.top + r.bottom) / 2, shown ? r.right - Scale(36) : r.right, p().divider);
-    if (!shown) return;
+    if (!shown || !Shows(button)) return;
     if (c.hot.kind == kSidebarHotClearTabs) Fill(button, Scale(4), p().hover);
     DrawTrashGlyph(dc, button, p().textSecondary, std::max(c.clearTabsPhase, 0.0));
   }
@@ -408,6 +421,7 @@ struct Painter {
     RECT r = s.newTabRect;
     if (r.right <= r.left) return;
     OffsetRect(&r, 0, c.drag.bandOffset);
+    if (!Shows(r)) return;
     if (s.newTabDivider) {
       Line(r.left, c.rects.newTabRowFollowsList ? r.top : r.bottom - Scale(1), r.right,
            p().divider);
@@ -505,7 +519,7 @@ struct Painter {
     const int dx = LandingDx(row);
     const int dy = strip ? 0 : c.drag.bandOffset;
     const RECT r = Moved(row.rowRect, dx, dy);
-    if (!RectVisible(dc, &r)) return;
+    if (!Shows(r)) return;
     const bool active = RowShowsActive(row);
     const bool hot = Hot(1, i);
     const bool selected = IsRowSelected(s, row);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace ixo_client {
@@ -244,14 +246,18 @@ bool DrawEmoji(HDC dc, const RECT* rect, const std::wstring& text, int size, COL
                         colour);
 }
 
-bool DrawGlyph(HDC dc, const RECT* rect, const std::wstring& text, int size, COLORREF colour) {
-  if (size <= 0 || text.empty() || IsEmptyRect(rect) || !EnsureGdiTarget()) return false;
-  if (!RectVisible(dc, rect)) return true;
-  IDWriteFontFace* face = IconFace();
-  if (!face) return false;
-  UINT32 code = text[0];
-  if (text.size() >= 2 && IS_HIGH_SURROGATE(text[0]) && IS_LOW_SURROGATE(text[1]))
-    code = 0x10000 + ((text[0] - 0xD800) << 10) + (text[1] - 0xDC00);
+namespace {
+
+// One icon glyph's coverage in a box of one size, as the rasterizer made it.
+struct GlyphCoverage {
+  RECT bounds{};               // inside the box
+  std::vector<uint8_t> alpha;  // 0-255, one per pixel of `bounds`
+};
+
+// Rasterizes `code` of `face` centred in a w x h box at `size` px; false when
+// the face lacks it or the rasterizer fails.
+bool RasterizeGlyph(IDWriteFontFace* face, UINT32 code, int size, int w, int h,
+                    GlyphCoverage* out) {
   UINT16 glyph = 0;
   if (FAILED(face->GetGlyphIndices(&code, 1, &glyph)) || glyph == 0) return false;
   DWRITE_FONT_METRICS fm{};
@@ -263,8 +269,6 @@ bool DrawGlyph(HDC dc, const RECT* rect, const std::wstring& text, int size, COL
   const float advance = gm.advanceWidth * k;
   const float ascent = fm.ascent * k;
   const float descent = fm.descent * k;
-  const int w = rect->right - rect->left;
-  const int h = rect->bottom - rect->top;
   const float ox = (w - advance) / 2;
   const float oy = (h - (ascent + descent)) / 2 + ascent;
 
@@ -294,19 +298,65 @@ bool DrawGlyph(HDC dc, const RECT* rect, const std::wstring& text, int size, COL
       if (SUCCEEDED(analysis->CreateAlphaTexture(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds,
                                                  alpha.data(),
                                                  static_cast<UINT32>(alpha.size())))) {
-        std::vector<uint32_t> pixels(static_cast<size_t>(bw) * bh);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-          const int a = (alpha[i * 3] + alpha[i * 3 + 1] + alpha[i * 3 + 2] + 1) / 3;
-          pixels[i] = PremultipliedPixel(colour, a / 255.0);
+        out->bounds = bounds;
+        out->alpha.resize(static_cast<size_t>(bw) * bh);
+        for (size_t i = 0; i < out->alpha.size(); ++i) {
+          out->alpha[i] = static_cast<uint8_t>(
+              (alpha[i * 3] + alpha[i * 3 + 1] + alpha[i * 3 + 2] + 1) / 3);
         }
-        const RECT place{rect->left + bounds.left, rect->top + bounds.top,
-                         rect->left + bounds.right, rect->top + bounds.bottom};
-        ok = BlendPixels(dc, &place, pixels.data(), bw, bh);
+        ok = true;
       }
     }
   }
   analysis->Release();
   return ok;
+}
+
+// The coverage of glyphs drawn before, so a repaint only tints and blends
+// them; null when the glyph cannot be drawn.
+const GlyphCoverage* CachedGlyph(IDWriteFontFace* face, UINT32 code, int size, int w, int h) {
+  struct Key {
+    IDWriteFontFace* face;
+    UINT32 code;
+    int size, w, h;
+    bool operator<(const Key& o) const {
+      return std::tie(face, code, size, w, h) < std::tie(o.face, o.code, o.size, o.w, o.h);
+    }
+  };
+  thread_local std::map<Key, GlyphCoverage> cache;
+  const Key key{face, code, size, w, h};
+  auto it = cache.find(key);
+  if (it != cache.end()) return &it->second;
+  GlyphCoverage coverage;
+  if (!RasterizeGlyph(face, code, size, w, h, &coverage)) return nullptr;
+  // Icons come in a few sizes; a bound keeps odd boxes from piling up.
+  if (cache.size() >= 512) cache.clear();
+  return &cache.emplace(key, std::move(coverage)).first->second;
+}
+
+}  // namespace
+
+bool DrawGlyph(HDC dc, const RECT* rect, const std::wstring& text, int size, COLORREF colour) {
+  if (size <= 0 || text.empty() || IsEmptyRect(rect) || !EnsureGdiTarget()) return false;
+  if (!RectVisible(dc, rect)) return true;
+  IDWriteFontFace* face = IconFace();
+  if (!face) return false;
+  UINT32 code = text[0];
+  if (text.size() >= 2 && IS_HIGH_SURROGATE(text[0]) && IS_LOW_SURROGATE(text[1]))
+    code = 0x10000 + ((text[0] - 0xD800) << 10) + (text[1] - 0xDC00);
+  const GlyphCoverage* glyph =
+      CachedGlyph(face, code, size, rect->right - rect->left, rect->bottom - rect->top);
+  if (!glyph) return false;
+  const RECT& bounds = glyph->bounds;
+  const int bw = bounds.right - bounds.left;
+  const int bh = bounds.bottom - bounds.top;
+  std::vector<uint32_t> pixels(glyph->alpha.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = PremultipliedPixel(colour, glyph->alpha[i] / 255.0);
+  }
+  const RECT place{rect->left + bounds.left, rect->top + bounds.top, rect->left + bounds.right,
+                   rect->top + bounds.bottom};
+  return BlendPixels(dc, &place, pixels.data(), bw, bh);
 }
 
 bool DrawPixelsScaled(HDC dc, const RECT* rect, const void* pixels, int width, int height) {

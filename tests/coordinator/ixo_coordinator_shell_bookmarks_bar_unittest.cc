@@ -1,7 +1,8 @@
 // The bookmarks bar of a shell window the coordinator made over the stand-in
 // engine: it shows the Space's top-level bookmarks as chips, a real click on
 // a chip opens its page, a click on a folder chip or on the overflow chevron
-// opens the folder menu, and a pick there opens that bookmark.
+// opens the folder menu, and a pick there opens that bookmark. Repaints of
+// parts of the window leave what a repaint of the whole window draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -230,6 +231,146 @@ TEST_F(CoordinatorBookmarksBarTest, TheChevronListsTheBookmarksThatDidNotFit) {
   EXPECT_TRUE(PumpUntil(
       [&] { return HasTabAt("https://b" + std::to_string(drawn) + ".example/"); }))
       << "the pick opens the first bookmark without a chip";
+}
+
+// The client area's pixels as the screen shows them, top row first.
+std::vector<uint32_t> ClientPixels(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  const int w = client.right, h = client.bottom;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(info.bmiHeader), w, -h, 1, 32, BI_RGB};
+  GetDIBits(memory, bitmap, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
+  for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// Where two captures first differ inside `within` (the whole area when
+// empty), as "x,y"; empty when alike there. Windows shown above the shell (a
+// hover card) do not count.
+std::string FirstDifference(HWND hwnd, const std::vector<uint32_t>& a,
+                            const std::vector<uint32_t>& b, const RECT& within = RECT{}) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  std::vector<RECT> above;
+  for (HWND w = GetWindow(hwnd, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+    RECT r{};
+    if (IsWindowVisible(w) && GetWindowRect(w, &r)) {
+      MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+      above.push_back(r);
+    }
+  }
+  if (a.size() != b.size()) return "sizes differ";
+  for (size_t i = 0; i < a.size(); ++i) {
+    const POINT p{static_cast<LONG>(i % client.right), static_cast<LONG>(i / client.right)};
+    if (!IsRectEmpty(&within) && !PtInRect(&within, p)) continue;
+    bool covered = false;
+    for (const RECT& r : above) covered = covered || PtInRect(&r, p);
+    if (!covered && a[i] != b[i]) return std::to_string(p.x) + "," + std::to_string(p.y);
+  }
+  return {};
+}
+
+// The window repaints only what changed. A hover elsewhere leaves the bar's
+// chips drawn and clickable; a renamed bookmark and a bookmark added show on
+// the bar; each time the screen holds what a repaint of the whole window draws.
+TEST_F(CoordinatorBookmarksBarTest, PartialRepaintsShowWhatAWholeRepaintDraws) {
+  const std::string news =
+      coordinator_->AddBookmarkToSpace(space_, "", "News", "https://news.example/", false);
+  ASSERT_FALSE(news.empty());
+  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/",
+                                                false).empty());
+  for (int i = 0; i < 3; ++i) {
+    ixo_framework::TabId tab = 0;
+    engine_->OpenTab(&tab, window_, ("https://tab" + std::to_string(i) + ".example/").c_str());
+  }
+  ShowBar();
+  if (HasFatalFailure()) return;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  auto whole = [&] {
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+    return ClientPixels(hwnd_);
+  };
+  // The pointer rests in the page, then moves onto a tab that is not active.
+  POINT rest{client.right - 40, client.bottom - 40};
+  ClientToScreen(hwnd_, &rest);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(rest.x) + L" " +
+                                   std::to_wstring(rest.y)));
+  ixo_test::PumpMessagesFor(300);
+  const std::vector<SidebarTabRow> rows = shell_->hosts()->sidebar_view()->TabRows();
+  RECT tab{};
+  for (const SidebarTabRow& row : rows) {
+    if (!row.active && row.rect.right > row.rect.left) tab = row.rect;
+  }
+  ASSERT_FALSE(IsRectEmpty(&tab)) << "a tab that is not active is shown";
+  const std::vector<uint32_t> resting = whole();
+  Screenshot(window, L"bookmarks_bar_partial_rest.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(tab)));
+  ixo_test::PumpMessagesFor(400);
+  const std::vector<uint32_t> hovered = ClientPixels(hwnd_);
+  Screenshot(window, L"bookmarks_bar_partial_hover.png");
+  EXPECT_FALSE(FirstDifference(hwnd_, resting, hovered, tab).empty())
+      << "the hovered tab is drawn highlighted";
+  EXPECT_EQ(FirstDifference(hwnd_, hovered, whole()), "") << "after the hover";
+
+  // A window over the tab going away repaints only what it covered; the
+  // chips the bar drew before still take the click.
+  InvalidateRect(hwnd_, &tab, FALSE);
+  UpdateWindow(hwnd_);
+  const BookmarkBarHit* docs = Chip(L"Docs");
+  ASSERT_NE(docs, nullptr) << "the chips outlive a repaint that did not reach the bar";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(docs->rect) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return HasTabAt("https://docs.example/"); }))
+      << "a click on the chip opens its bookmark";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(rest.x) + L" " +
+                                   std::to_wstring(rest.y)));
+  ixo_test::PumpMessagesFor(400);
+
+  // The bar's sources change; the window repaints what they touched.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const wchar_t* chip;
+    const wchar_t* png;
+  } changes[] = {
+      {"rename", [&] { ASSERT_TRUE(coordinator_->SetSavedRowTitle(news, "Morning paper")); },
+       L"Morning paper", L"bookmarks_bar_partial_rename.png"},
+      {"add",
+       [&] {
+         ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "Maps",
+                                                       "https://maps.example/", false).empty());
+       },
+       L"Maps", L"bookmarks_bar_partial_add.png"},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint32_t> before = whole();
+    c.change();
+    ixo_test::PumpMessagesFor(600);
+    const std::vector<uint32_t> after = ClientPixels(hwnd_);
+    Screenshot(window, c.png);
+    const BookmarkBarHit* chip = Chip(c.chip);
+    ASSERT_NE(chip, nullptr) << "the bar has the chip";
+    EXPECT_FALSE(FirstDifference(hwnd_, before, after, chip->rect).empty())
+        << "the chip is drawn again";
+    EXPECT_EQ(FirstDifference(hwnd_, after, whole()), "");
+  }
 }
 
 }  // namespace
