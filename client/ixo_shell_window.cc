@@ -1040,6 +1040,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
         surfaces->RestackSurfaces(params_.shell_id);
       }
+      if (hosts_) hosts_->caption().Raise();
       bubble_->Raise();
       caps_->Raise();
       RaiseLibraryOverlay(this);
