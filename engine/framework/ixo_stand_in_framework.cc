@@ -935,7 +935,7 @@ WindowId IxoStandInFramework::ReopenSessionWindow(const SessionWindowModel& w) {
     m->splits.push_back(split);
   }
   m->active = std::min(w.active, m->tabs.size() - 1);
-  for (const TabModel& t : m->tabs) restored_pages_.insert(t.id);
+  for (const TabModel& t : m->tabs) restored_pages_[t.id] = t.url;
   if (!IsRectEmpty(&w.bounds)) {
     SetWindowPos(m->top, nullptr, w.bounds.left, w.bounds.top, w.bounds.right - w.bounds.left,
                  w.bounds.bottom - w.bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
