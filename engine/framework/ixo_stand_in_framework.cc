@@ -921,7 +921,8 @@ WindowId IxoStandInFramework::ReopenSessionWindow(const SessionWindowModel& w) {
     SplitModel split;
     for (size_t pane : kept.panes) {
       // A pane the session lost, or one already in a split, leaves no split.
-      if (pane >= m->tabs.size() || SplitOfTab(*m, m->tabs[pane].id)) {
+      if (pane >= m->tabs.size() || SplitOfTab(*m, m->tabs[pane].id) ||
+          std::count(split.panes.begin(), split.panes.end(), m->tabs[pane].id) > 0) {
         split.panes.clear();
         break;
       }
