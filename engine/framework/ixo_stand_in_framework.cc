@@ -921,7 +921,8 @@ WindowId IxoStandInFramework::ReopenSessionWindow(const SessionWindowModel& w) {
     SplitModel split;
     for (size_t pane : kept.panes) {
       // A pane the session lost, or one already in a split, leaves no split.
-      if (pane >= m->tabs.size() || SplitOfTab(*m, m->tabs[pane].id)) {
+      if (pane >= m->tabs.size() || SplitOfTab(*m, m->tabs[pane].id) ||
+          std::count(split.panes.begin(), split.panes.end(), m->tabs[pane].id) > 0) {
         split.panes.clear();
         break;
       }
@@ -935,7 +936,7 @@ WindowId IxoStandInFramework::ReopenSessionWindow(const SessionWindowModel& w) {
     m->splits.push_back(split);
   }
   m->active = std::min(w.active, m->tabs.size() - 1);
-  for (const TabModel& t : m->tabs) restored_pages_.insert(t.id);
+  for (const TabModel& t : m->tabs) restored_pages_[t.id] = t.url;
   if (!IsRectEmpty(&w.bounds)) {
     SetWindowPos(m->top, nullptr, w.bounds.left, w.bounds.top, w.bounds.right - w.bounds.left,
                  w.bounds.bottom - w.bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -882,13 +882,16 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SessionTick();
   // Keeps where the window stands while its host is not maximised.
   void NoteNormalBounds(WindowModel& w);
+  // Where the session keeps the window: its bounds, or where it
+  // un-maximises to.
+  static RECT PlaceOf(const WindowModel& w, bool maximized);
   std::string session_written_;
   std::string session_seen_;
   uint64_t session_seen_since_ = 0;
   std::map<std::string, bool> session_restore_;  // profile -> restore setting
-  // Tabs whose page comes back from the last session: its first load is the
-  // restore, not a visit.
-  std::set<TabId> restored_pages_;
+  // Tabs whose page comes back from the last session, with its address: its
+  // load is the restore, not a visit.
+  std::map<TabId, std::string> restored_pages_;
   // Work that answers after the call that asked for it has returned.
   void Defer(std::function<void()> work);
   void RunDeferred();

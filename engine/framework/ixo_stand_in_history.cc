@@ -139,13 +139,17 @@ const char* IxoStandInFramework::HistoryNormalizeHost(const char* text) {
 
 void IxoStandInFramework::RecordVisit(const WindowModel& w, const TabModel& t,
                                       const ChromiumPageState& state) {
-  // The first commit of a page the restore brought back is that page again,
-  // visited in the run that kept it.
-  if (state.commits > 0 && restored_pages_.erase(t.id)) {
-    tab_visits_[t.id] = {state.commits, 0, w.profile, state.title, "", ""};
-    return;
-  }
   if (w.incognito || !Recorded(state.url)) return;
+  // A page the restore brought back was visited in the run that kept it; what
+  // the tab commits before it (a blank document) is no visit either.
+  if (auto restored = restored_pages_.find(t.id); restored != restored_pages_.end()) {
+    const bool same = restored->second == state.url;
+    restored_pages_.erase(restored);
+    if (same) {
+      tab_visits_[t.id] = {state.commits, 0, w.profile, state.title, "", ""};
+      return;
+    }
+  }
   VisitStore* store = Visits(w.profile);
   if (!store) return;
   TabVisit& visit = tab_visits_[t.id];

@@ -68,12 +68,23 @@ std::string NumberText(double value) {
 
 // The host window a hosted engine window sits in; the window itself when it
 // stands alone.
+// The mark a host puts on the engine window it shows.
+constexpr wchar_t kPresentedProp[] = L"Ixo.HostedPresented";
+
 HWND RootOf(HWND window) {
   HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
   return root ? root : window;
 }
 
 }  // namespace
+
+RECT IxoStandInFramework::PlaceOf(const WindowModel& w, bool maximized) {
+  // A maximised window keeps where it un-maximises to.
+  if (maximized && !IsRectEmpty(&w.normal_bounds)) return w.normal_bounds;
+  RECT r{};
+  if (!w.top || !GetWindowRect(w.top, &r)) r = RECT{};
+  return r;
+}
 
 std::string IxoStandInFramework::SessionFileText() const {
   std::string text;
@@ -93,12 +104,20 @@ std::string IxoStandInFramework::SessionFileText() const {
       tags.push_back(t.tag);
       bound = bound || !t.tag.empty();
     }
-    RECT r{};
-    if (!w.top || !GetWindowRect(w.top, &r)) r = RECT{};
-    // A maximised window keeps where it un-maximises to.
     const HWND root = RootOf(w.top);
     const bool maximized = root && IsZoomed(root);
-    if (maximized && !IsRectEmpty(&w.normal_bounds)) r = w.normal_bounds;
+    RECT r = PlaceOf(w, maximized);
+    // A hosted window not shown keeps the size it was last shown at: the one
+    // its host shows stands for the place of all of them.
+    if (root != w.top && !GetPropW(w.top, kPresentedProp)) {
+      for (const auto& [other_id, other] : windows_) {
+        if (other.top && other.top != w.top && RootOf(other.top) == root &&
+            GetPropW(other.top, kPresentedProp)) {
+          r = PlaceOf(other, maximized);
+          break;
+        }
+      }
+    }
     text += "{\"window\":" + std::to_string(id) + ",\"profile\":" + JsonQuote(w.profile) +
             ",\"bounds\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
             std::to_string(r.right) + "," + std::to_string(r.bottom) + "]" +

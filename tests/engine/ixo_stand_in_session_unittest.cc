@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/ixo_test_util.h"
 #include "ixo_engine_test_delegate.h"
@@ -146,6 +147,56 @@ TEST_F(StandInSessionTest, DamagedLinesAreSkipped) {
   EXPECT_EQ(w.url, "https://t.example/");
   EXPECT_TRUE(IsRectEmpty(&w.bounds));
   EXPECT_EQ(w.active, 0u);
+}
+
+// A split line belongs to the window line before it; one that names no tab of
+// that window, a tab twice, a tab of another split or one pane leaves no split.
+TEST_F(StandInSessionTest, OnlyWholeSplitsOfTheirOwnWindowComeBack) {
+  const std::string window =
+      "{\"window\":7,\"profile\":\"Default\",\"titles\":[\"A\",\"B\",\"C\"],"
+      "\"urls\":[\"https://a.example/\",\"https://b.example/\",\"https://c.example/\"]}\n";
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::vector<std::string> panes;  // of the one split that comes back; none: no split
+  } cases[] = {
+      {"kept", window + "{\"split\":7,\"profile\":\"Default\",\"panes\":[2,0],\"layout\":"
+                        "\"horizontal\",\"ratio\":0.25}\n",
+       {"https://c.example/", "https://a.example/"}},
+      {"another window's", window + "{\"split\":8,\"profile\":\"Default\",\"panes\":[0,1]}\n", {}},
+      {"before its window", "{\"split\":7,\"profile\":\"Default\",\"panes\":[0,1]}\n" + window, {}},
+      {"a lost tab", window + "{\"split\":7,\"profile\":\"Default\",\"panes\":[0,3]}\n", {}},
+      {"a tab twice", window + "{\"split\":7,\"profile\":\"Default\",\"panes\":[1,1]}\n", {}},
+      {"one pane", window + "{\"split\":7,\"profile\":\"Default\",\"panes\":[1]}\n", {}},
+      {"a tab of another split",
+       window + "{\"split\":7,\"profile\":\"Default\",\"panes\":[0,1]}\n"
+                "{\"split\":7,\"profile\":\"Default\",\"panes\":[1,2]}\n",
+       {"https://a.example/", "https://b.example/"}},
+  };
+  for (const Case& c : cases) {
+    ixo_test::WriteFileBytes(path_, c.lines);
+    RecordingEngineDelegate delegate;
+    auto fw = Run(&delegate);
+    ASSERT_TRUE(fw->LoadSessionFile()) << c.name;
+    fw->RunColdStart(/*send_receipt=*/true);
+    ASSERT_EQ(delegate.arrivals.size(), 1u) << c.name;
+    const IxoStandInFramework::WindowModel* w = fw->FindWindow(delegate.arrivals[0].window);
+    ASSERT_NE(w, nullptr) << c.name;
+    ASSERT_EQ(w->tabs.size(), 3u) << c.name;
+    std::vector<std::string> panes;
+    if (!w->splits.empty()) {
+      for (TabId tab : w->splits[0].panes)
+        for (const auto& t : w->tabs)
+          if (t.id == tab) panes.push_back(t.url);
+    }
+    EXPECT_EQ(panes, c.panes) << c.name;
+    EXPECT_LE(w->splits.size(), 1u) << c.name;
+    if (std::string(c.name) == "kept") {
+      ASSERT_FALSE(w->splits.empty());
+      EXPECT_DOUBLE_EQ(w->splits[0].ratio, 0.25);
+      EXPECT_EQ(w->splits[0].layout, 1);
+    }
+  }
 }
 
 }  // namespace
