@@ -792,6 +792,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // Checks the pages against the window's state; a change is applied on the
   // message the check posts.
   void RefreshPaneChrome() override;
+  // The internal pages over the content repaint in the window's palette.
+  void RefreshPaneColors();
   IxoOmniboxSessionAccess* omnibox_session() { return omnibox_session_.get(); }
   void SetOmniboxSession(std::unique_ptr<IxoOmniboxSessionAccess> session);
   // A pane's page was pressed or its field focused: its tab becomes active.

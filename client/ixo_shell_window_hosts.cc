@@ -642,6 +642,7 @@ void IxoShellWindowHosts::ApplyTheme() {
   // The palette is read from the Space at each paint; here it only spreads.
   if (!hwnd_) return;
   InvalidateRect(hwnd_, nullptr, FALSE);
+  shell_.RefreshPaneColors();
   SyncWindowColors();
   PushThemeToPages();
   caption_.Update();

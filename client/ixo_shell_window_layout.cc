@@ -243,6 +243,13 @@ void IxoShellWindow::RefreshLayout() {
   // A resize during border sizing comes this way too.
   if (hosts_) hosts_->width_drags().RenderCoverForLayout();
   RefreshChildren();
+  // The address field and the internal pages are child windows the client
+  // area's repaint leaves alone: they take a new theme or appearance here.
+  if (IxoOmniboxSessionAccess* session = omnibox_session()) {
+    session->LayoutField();
+    if (HWND field = session->MainField()) InvalidateRect(field, nullptr, TRUE);
+  }
+  RefreshPaneColors();
   PlaceCreateSpaceForm();
   if (hosts_) {
     hosts_->SyncWindowColors();

@@ -122,6 +122,19 @@ void IxoShellPaneChrome::PlaceHistoryPage() {
   if (history_ && history_->IsVisible()) history_->Place();
 }
 
+void IxoShellPaneChrome::RefreshColors() {
+  // The pages are child windows the shell's own repaint leaves alone: a page
+  // painted during a Space switch would otherwise keep the palette the
+  // switch started from.
+  if (history_ && history_->IsVisible()) {
+    history_->OnThemeChanged();
+    // Its search fields take their colours when they paint.
+    RedrawWindow(history_->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  }
+  if (bookmarks_ && bookmarks_->IsVisible()) RefreshWindowPalette(bookmarks_.get());
+  chrome().Repaint();
+}
+
 // --- The shell window's side.
 
 void IxoShellWindow::CreatePaneChrome() {
@@ -155,6 +168,10 @@ IxoBookmarkManager* IxoShellWindow::bookmark_manager() {
 
 IxoHistoryPage* IxoShellWindow::history_page() {
   return pane_chrome_ ? pane_chrome_->history_page() : nullptr;
+}
+
+void IxoShellWindow::RefreshPaneColors() {
+  if (pane_chrome_) pane_chrome_->RefreshColors();
 }
 
 void IxoShellWindow::RefreshPaneChrome() {

@@ -39,6 +39,8 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   void SyncHistoryPage();
   void PlaceHistoryPage();
   void ReleaseHistoryPage() { history_.reset(); }
+  // The shown pages paint again in the window's current palette.
+  void RefreshColors();
   IxoHistoryPage* history_page() { return history_.get(); }
 
   // IxoNewTabPageHost.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_frame_clock.h"
+#include "ixo_history_page.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_reader_panel.h"
@@ -495,6 +497,47 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCov
   EXPECT_EQ(cover.right, layout.sidecar.right) << "drawn for the new width";
   EXPECT_EQ(cover.bottom, std::max(layout.content.bottom, layout.sidecar.bottom))
       << "and the new height";
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, AHistoryPageTakesTheThemeOfTheSpaceItShowsIn) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  ixo_framework::TabId history = 0;
+  engine().OpenTab(&history, second_browser_, "chrome://history");
+  ASSERT_GT(history, 0);
+  auto shown = [&] {
+    IxoHistoryPage* page = shell_->history_page();
+    return page && page->Hwnd() && IsWindowVisible(page->Hwnd());
+  };
+  ASSERT_TRUE(PumpUntil(shown)) << "the history page shows over the content";
+
+  // An incognito Space, dark, then back to the Space with the history page.
+  coordinator().OpenIncognitoSpace(shell_id_);
+  ASSERT_TRUE(PumpUntil([&] {
+    return shell_->CurrentSpaceId().rfind("space.incognito.", 0) == 0 && Settled();
+  }));
+  ASSERT_TRUE(shell_->CurrentPalette().dark);
+  ixo_test::PumpMessagesFor(200);
+  SetForegroundWindow(window_);
+  ASSERT_NO_FATAL_FAILURE(ClickPip(second_));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == second_ && Settled(); }));
+  ASSERT_TRUE(PumpUntil(shown));
+  ixo_test::PumpMessagesFor(400);
+  const IxoPalette palette = shell_->CurrentPalette();
+  ASSERT_FALSE(palette.dark);
+  Screenshot(L"history_page_after_incognito_space.png");
+
+  // The page's blank lower corner shows its surface in this Space's palette.
+  RECT page{};
+  GetWindowRect(shell_->history_page()->Hwnd(), &page);
+  HDC screen = GetDC(nullptr);
+  const COLORREF seen = GetPixel(screen, page.right - 12, page.bottom - 12);
+  ReleaseDC(nullptr, screen);
+  const int distance = std::abs(GetRValue(seen) - GetRValue(palette.surface)) +
+                       std::abs(GetGValue(seen) - GetGValue(palette.surface)) +
+                       std::abs(GetBValue(seen) - GetBValue(palette.surface));
+  EXPECT_LE(distance, 12) << std::hex << "the page shows " << seen << ", the Space's surface is "
+                          << palette.surface;
 }
 
 }  // namespace
