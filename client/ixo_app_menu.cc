@@ -371,6 +371,7 @@ void IxoAppMenu::RefreshRoot() {
   host_->SyncTabs();
   const bool incognito = host_->IsIncognito();
   SyncFolioItems(!incognito);
+  MarkUnbuilt(root_, 1103);
   SetItemState(1080, host_->CanSplitWithNewTab());
   SetItemState(1016, host_->CanClearAllTabs());
   SetItemState(1108, host_->CanUndoClearAllTabs());
@@ -425,6 +426,7 @@ void IxoAppMenu::RefreshMoreTools() {
   // the root would reach first.
   EnableMenuItem(moreTools_, 1005,
                  MF_BYCOMMAND | (framework && !busy && !incognito ? MF_ENABLED : MF_GRAYED));
+  MarkUnbuilt(moreTools_, 1005);
   SetItemState(1115,
                framework && host_->HasAppServices() && !incognito && host_->CanStartArcMigration());
   if (const std::optional<IxoAppMenuShell::PreferenceState> preferences = host_->Preferences()) {
@@ -432,7 +434,20 @@ void IxoAppMenu::RefreshMoreTools() {
   }
 }
 
-void IxoAppMenu::RefreshHelp() { SetItemState(1003, host_->IsUpdaterAvailable()); }
+void IxoAppMenu::RefreshHelp() {
+  SetItemState(1003, host_->IsUpdaterAvailable());
+  MarkUnbuilt(help_, 1001);
+  MarkUnbuilt(help_, 1092);
+}
+
+void IxoAppMenu::MarkUnbuilt(HMENU menu, int id) {
+  MenuItemData* item = MenuItemDataById(menu, static_cast<UINT>(id));
+  if (!item) return;
+  const bool built = host_->CommandWindowBuilt(id);
+  item->subtitle = built ? std::wstring() : I18nString("appMenu.comesInALaterVersion");
+  item->height = built ? 34 : 44;
+  if (!built) EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | MF_GRAYED);
+}
 
 std::vector<AppMenuSpaceEntry> IxoAppMenu::ListSpaceEntries() {
   std::vector<AppMenuSpaceEntry> entries;
@@ -593,6 +608,7 @@ void IxoAppMenu::BuildBookmarksMenu() {
   Add(bookmarks_, 1078, "appMenu.bookmarkManager", 0, host_->Framework() && !incognito);
   Add(bookmarks_, 1005, "appMenu.importBookmarks", L'\xE8B5',
       host_->Framework() && !incognito && !busy, true);
+  MarkUnbuilt(bookmarks_, 1005);
   Add(bookmarks_, kExportBookmarksCommand, "appMenu.exportBookmarks", L'\xEDE1', services, true);
   const int before = GetMenuItemCount(bookmarks_);
   AddBookmarkFolderItems(bookmarks_, std::string(), 0);
@@ -941,6 +957,8 @@ void IxoAppMenu::BookmarkAllTabs() {
 }
 
 bool IxoAppMenu::RunWindowCommand(int id, bool fromAccelerator) {
+  // A chord reaches a command whose window is not built as the menu does not.
+  if (!host_->CommandWindowBuilt(id)) return true;
   const bool app = host_->HasAppServices();
   const bool bookmarks = host_->BookmarkSource() != nullptr;
   const bool incognito = host_->IsIncognito();

@@ -108,6 +108,8 @@ class IxoAppMenu {
   void RefreshLayoutMenu();
   void RefreshMoreTools();
   void RefreshHelp();
+  // Disables a command whose window is not in this build, saying why.
+  void MarkUnbuilt(HMENU menu, int id);
   void SyncFolioItems(bool present);
   void SetItemState(int id, bool enabled, std::optional<bool> checked = std::nullopt);
   void AddBookmarkFolderItems(HMENU menu, const std::string& folderId, int depth);

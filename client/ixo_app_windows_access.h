@@ -19,6 +19,8 @@ class IxoAboutWindowAccess {
   // Shows the About window over `owner`, or focuses it when open. The window's
   // links open through `open_link` (argument: the URL).
   virtual void Show(HWND owner, std::function<void(const std::string& url)> open_link) = 0;
+  // False for the stand-in of a build without the window.
+  virtual bool built() const { return true; }
 };
 
 class IxoSettingsWindowAccess {
@@ -43,6 +45,8 @@ class IxoFeedbackWindowAccess {
   // The engine's system logs for the report waiting on `request_id`; a
   // window that waits for another id (or none) ignores them.
   virtual void DeliverSystemLogs(int32_t request_id, const std::string& logs) = 0;
+  // False for the stand-in of a build without the window.
+  virtual bool built() const { return true; }
 };
 
 // Logs the first request for a window that is not in this build.
@@ -60,6 +64,7 @@ class IxoAbsentWindowLog {
 class IxoStandInAboutWindow final : public IxoAboutWindowAccess {
  public:
   void Show(HWND, std::function<void(const std::string&)>) override { log_.Note(); }
+  bool built() const override { return false; }  // Waits for the about window.
 
  private:
   IxoAbsentWindowLog log_{"about window"};
@@ -79,6 +84,7 @@ class IxoStandInFeedbackWindow final : public IxoFeedbackWindowAccess {
   void Open(const std::string&, HWND) override { log_.Note(); }
   // Waits for the feedback window: no report here ever asks for logs.
   void DeliverSystemLogs(int32_t, const std::string&) override {}
+  bool built() const override { return false; }  // Waits for the feedback window.
 
  private:
   IxoAbsentWindowLog log_{"feedback window"};

@@ -406,6 +406,20 @@ void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().Requ
 
 void IxoCoordinatorShellCommands::SignOut() { c_.SignOut(); }
 
+bool IxoCoordinatorShellCommands::AppWindowBuilt(AppWindow window) {
+  switch (window) {
+    case AppWindow::kAbout:
+      return c_.services().about_window().built();
+    case AppWindow::kFeedback:
+      return c_.services().feedback_window().built();
+    case AppWindow::kImport:
+      return false;  // Waits for the import window.
+    case AppWindow::kFolio:
+      return false;  // Waits for Folio.
+  }
+  return false;
+}
+
 void IxoCoordinatorShellCommands::OpenUrlRules(HWND owner) { c_.OpenUrlRules(owner); }
 
 void IxoCoordinatorShellCommands::RequestAbout(HWND owner) { c_.RequestAbout(owner); }

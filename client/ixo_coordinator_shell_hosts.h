@@ -152,6 +152,7 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   std::vector<uint8_t> Avatar(int size) override;
   void RequestSignIn() override;
   void SignOut() override;
+  bool AppWindowBuilt(AppWindow window) override;
   void OpenUrlRules(HWND owner) override;
   void RequestAbout(HWND owner) override;
   void OpenFeedbackForWindow(int64_t shell, const std::string& prefill) override;

@@ -50,6 +50,8 @@ bool ChildPerPixelAlphaShows() {
   return shows;
 }
 
+bool DesktopComposes() { return ChildPerPixelAlphaShows(); }
+
 bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
                          LayeredCoverage coverage, BYTE constantAlpha) {
   if (!window || !IsWindow(window) || width <= 0 || height <= 0) return false;

@@ -54,6 +54,11 @@ bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
 // window region instead and paint in WM_PAINT.
 bool ChildPerPixelAlphaShows();
 
+// False where no compositor blends top-level windows: Wine's X11 desktop shows
+// a layered window's see-through pixels opaque and draws no DWM corners or
+// borders, although DWM answers every request with success.
+bool DesktopComposes();
+
 // The fallback shape of a layered child: drops WS_EX_LAYERED, gives the window
 // the region of the pixels at least half covered and asks for a repaint. False
 // when the region could not be set.

@@ -2,6 +2,8 @@
 
 #include <dwmapi.h>
 
+#include "ixo_layered.h"
+
 namespace ixo_client {
 namespace {
 
@@ -54,8 +56,11 @@ bool IxoPopover::Open(const WindowClassSpec& spec, HWND owner, SIZE size,
   anchorCentre_ = POINT{(a.left + a.right) / 2, (a.top + a.bottom) / 2};
   if (options_.roundedCorners) {
     const DWORD corner = ixo_win::kDwmwcpRound;
+    // Accepted but not drawn where nothing composes: the popover then draws
+    // its own border.
     roundedApplied_ = SUCCEEDED(DwmSetWindowAttribute(
-        Hwnd(), ixo_win::kDwmwaWindowCornerPreference, &corner, sizeof(corner)));
+                          Hwnd(), ixo_win::kDwmwaWindowCornerPreference, &corner, sizeof(corner))) &&
+                      DesktopComposes();
   }
   SetTooltipsEnabled(true);
   SetPropW(Hwnd(), kPopoverProperty, reinterpret_cast<HANDLE>(1));

@@ -2,6 +2,7 @@
 
 #include "ixo_frame_style.h"
 #include "ixo_i18n.h"
+#include "ixo_layered.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shapes.h"
@@ -42,11 +43,80 @@ bool IsAbove(HWND upper, HWND lower) {
   return false;
 }
 
+constexpr wchar_t kScrimPictureProperty[] = L"IxoScrimPicture";
+
+// A scrim that cannot be see-through shows a dimmed picture of what it covers.
+LRESULT CALLBACK ScrimProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto picture = static_cast<HBITMAP>(GetPropW(hwnd, kScrimPictureProperty));
+  switch (message) {
+    case WM_ERASEBKGND:
+      if (picture) return 1;
+      break;
+    case WM_PAINT:
+      if (picture) {
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(hwnd, &ps);
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, picture);
+        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top,
+               SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        EndPaint(hwnd, &ps);
+        return 0;
+      }
+      break;
+    case WM_NCDESTROY:
+      if (picture) {
+        RemovePropW(hwnd, kScrimPictureProperty);
+        DeleteObject(picture);
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// What the screen shows in `area`, darkened as the see-through scrim would
+// darken it; null when it cannot be read.
+HBITMAP DimmedPictureOf(const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return nullptr;
+  uint32_t* pixels = nullptr;
+  HBITMAP picture = CreateTopDownDib(width, height, &pixels);
+  if (!picture) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
+  bool read = false;
+  if (memory) {
+    HGDIOBJ old = SelectObject(memory, picture);
+    read = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != FALSE;
+    GdiFlush();
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  }
+  if (screen) ReleaseDC(nullptr, screen);
+  if (!read) {
+    DeleteObject(picture);
+    return nullptr;
+  }
+  const uint32_t keep = 255 - kScrimAlpha;
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    const uint32_t p = pixels[i];
+    pixels[i] = (((p >> 16) & 0xFF) * keep / 255) << 16 | (((p >> 8) & 0xFF) * keep / 255) << 8 |
+                ((p & 0xFF) * keep / 255);
+  }
+  return picture;
+}
+
 bool RegisterScrimClass() {
   static const bool registered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = ScrimProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = kScrimClass;
@@ -62,13 +132,29 @@ HWND CreateScrim(HWND owner) {
   }
   POINT origin{0, 0};
   ClientToScreen(owner, &origin);
-  HWND scrim = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW |
-                                   WS_EX_TRANSPARENT,
+  // Without a compositor a see-through top-level window shows opaque black
+  // over everything it covers; the scrim is then a dimmed picture instead.
+  const bool seeThrough = DesktopComposes();
+  HBITMAP picture = nullptr;
+  if (!seeThrough) {
+    picture = DimmedPictureOf(RECT{origin.x, origin.y, origin.x + client.right - client.left,
+                                   origin.y + client.bottom - client.top});
+    if (!picture) return nullptr;
+  }
+  HWND scrim = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT |
+                                   (seeThrough ? WS_EX_LAYERED : 0),
                                kScrimClass, L"", WS_POPUP, origin.x, origin.y,
                                client.right - client.left, client.bottom - client.top, owner,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (!scrim) return nullptr;
-  SetLayeredWindowAttributes(scrim, 0, kScrimAlpha, LWA_ALPHA);
+  if (!scrim) {
+    if (picture) DeleteObject(picture);
+    return nullptr;
+  }
+  if (picture) {
+    SetPropW(scrim, kScrimPictureProperty, picture);
+  } else {
+    SetLayeredWindowAttributes(scrim, 0, kScrimAlpha, LWA_ALPHA);
+  }
   ShowWindow(scrim, SW_SHOWNOACTIVATE);
   return scrim;
 }

@@ -160,7 +160,13 @@ std::wstring TooltipTextAt(const IxoShellLayout& l, POINT p, const TooltipContex
   };
   for (const auto& row : table) {
     if (row.rect->left < row.rect->right && In(*row.rect, p)) {
-      return row.key ? TooltipLabel(row.key) : std::wstring();
+      if (!row.key) return std::wstring();
+      const bool unbuilt = (row.rect == &l.chat && !c.chatBuilt) ||
+                           (row.rect == &l.feedback && !c.feedbackBuilt);
+      if (unbuilt) {
+        return TooltipLabel(row.key) + L"\n" + TooltipLabel("appMenu.comesInALaterVersion");
+      }
+      return TooltipLabel(row.key);
     }
   }
   if (c.hitRects) {

@@ -113,6 +113,9 @@ struct TooltipContext {
   bool incognitoWindow = false;
   std::string spaceId;
   const std::vector<HitRect>* hitRects = nullptr;
+  // The chat bar and the feedback form; a button of one not built says so.
+  bool chatBuilt = true;
+  bool feedbackBuilt = true;
 };
 
 std::wstring CaptionButtonTooltip(int code, bool maximized);

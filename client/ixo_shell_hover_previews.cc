@@ -127,6 +127,16 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
   cards_->PresentTabCard(info);
 }
 
+void IxoShellWindowHosts::HoverRowsRefreshed() {
+  // The hovered row may have gone with its tab, or another tab's row moved
+  // under the pointer: the card follows what the row holds now.
+  const int kind = tracker_.target().kind;
+  if (kind == kSidebarElementTabRow || kind == kSidebarElementPinnedTile ||
+      kind == kSidebarElementBookmarkRow) {
+    UpdateHoverPreviews();
+  }
+}
+
 void IxoShellWindowHosts::UpdateFolderPreview(const HoverTarget& target) {
   if (!view_ || params_.agent) return;
   FolderPreviewRequest request;

@@ -187,6 +187,25 @@ void IxoShellWindowAppMenu::OpenSettings() {
   if (ShellCommandsHost* commands = Commands()) commands->OpenSettings();
 }
 
+bool IxoShellWindowAppMenu::CommandWindowBuilt(int command) {
+  using AppWindow = ShellCommandsHost::AppWindow;
+  ShellCommandsHost* commands = Commands();
+  switch (command) {
+    case 1001:
+      return commands && commands->AppWindowBuilt(AppWindow::kAbout);
+    case 1005:
+      return commands && commands->AppWindowBuilt(AppWindow::kImport);
+    case 1092:
+      return commands && commands->AppWindowBuilt(AppWindow::kFeedback);
+    case 1103:
+      return commands && commands->AppWindowBuilt(AppWindow::kFolio);
+    case 1050:
+      return false;  // Waits for the chat bar.
+    default:
+      return true;
+  }
+}
+
 void IxoShellWindowAppMenu::OpenBrowserImport() {
   if (ShellCommandsHost* commands = Commands()) commands->OpenImportWindow(menus_.Hwnd());
 }

@@ -120,6 +120,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   // Waits for Folio.
   void FolioSaveTab(int32_t) override {}
   void OpenFolio() override {}
+  bool CommandWindowBuilt(int command) override;
   bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
                   const wchar_t* confirmLabel) override;
   std::optional<std::wstring> ChooseExportPath() override;

@@ -171,6 +171,9 @@ class ShellCommandsHost {
   /* 34 */ virtual bool TakeHandOverValue(int64_t* out) = 0;
   // The account's session ends; out of an account the gate opens again.
   virtual void SignOut() = 0;
+  // False while the window is not in this build (its menu items wait).
+  enum class AppWindow { kAbout, kFeedback, kImport, kFolio };
+  virtual bool AppWindowBuilt(AppWindow) { return true; }
 };
 
 }  // namespace ixo_client

@@ -17,6 +17,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_app_menu.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
@@ -346,6 +347,10 @@ void IxoShellWindowHosts::RefreshTooltip() {
   context.incognitoWindow = params_.incognito;
   context.spaceId = shell_.CurrentSpaceId();
   context.hitRects = &hitRects_;
+  if (IxoShellWindowMenus* menus = shell_.menus()) {
+    context.chatBuilt = menus->app_shell().CommandWindowBuilt(1050);
+    context.feedbackBuilt = menus->app_shell().CommandWindowBuilt(1092);
+  }
   SetTooltipText(TooltipTextAt(ComputeLayout(true), p, context));
 }
 
@@ -409,6 +414,11 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      // A press answers the pointer's rest: what the tooltip said has been
+      // acted on, and it would cover what the press opens.
+      KillTimer(hwnd_, kTimerTooltip);
+      tooltip_.Cancel();
+      HideTooltipFor(hwnd_);
       if (menuGuard_.armed && menuGuard_.Swallows(client, static_cast<DWORD>(GetMessageTime()))) {
         *result = 0;
         return true;
@@ -448,7 +458,16 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         const std::wstring text = tooltip_.Due(GetTickCount64());
         if (!text.empty()) {
           const IxoPalette palette = CurrentPalette();
-          ShowTooltipText(hwnd_, text, &palette);
+          const HoverTarget& hovered = tracker_.target();
+          RECT element = hovered.kind == kHoverChromeButton
+                             ? HoverItemRect(hovered.kind, hovered.index)
+                             : RECT{};
+          if (!IsRectEmpty(&element)) {
+            MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&element), 2);
+            ShowTooltipTextBeside(hwnd_, text, &palette, element);
+          } else {
+            ShowTooltipText(hwnd_, text, &palette);
+          }
         } else if (tooltip_.pending()) {
           SetTimer(hwnd_, kTimerTooltip, 10, nullptr);  // the timer came early
         }

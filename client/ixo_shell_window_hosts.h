@@ -230,6 +230,8 @@ class IxoShellWindowHosts final {
   // The cards the hover opens (ixo_shell_hover_previews.cc); none until set.
   void SetHoverCards(std::unique_ptr<IxoShellHoverCards> cards) { cards_ = std::move(cards); }
   void UpdateHoverPreviews();
+  // The sidebar's rows were rebuilt under a resting pointer.
+  void HoverRowsRefreshed();
   IxoShellHoverCards* hover_cards() { return cards_.get(); }
   ixo_framework::IxoFramework* framework() const { return params_.framework; }
 

@@ -27,6 +27,7 @@ void IxoShellWindow::RefreshSidebarView() {
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
   if (!view) return;
   view->Refresh();
+  hosts_->HoverRowsRefreshed();
   // The hidden sidebar's rows are drawn on the floating panel.
   if (HWND panel = hosts_->floating().window()) InvalidateRect(panel, nullptr, FALSE);
 }

@@ -372,6 +372,12 @@ SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDr
   // Tab offsets run sideways in the horizontal strip.
   const bool horizontal = state.stripPresentation;
   for (SidebarListRow& row : out.tabRows) {
+    // The dragged row travels with the pointer; its slot is given to the rows
+    // making way, and painting it there as well would cover the one moved in.
+    if (drag.source() == DragSourceKind::kTab && row.key == drag.item() && !horizontal) {
+      row.rowRect = RECT{};
+      continue;
+    }
     const int d = static_cast<int>(std::lround(drag.TabOffset(row.tabId)));
     if (d == 0) continue;
     for (RECT* r : {&row.rowRect, &row.paneBRect, &row.closeBox, &row.surfaceBox}) {

@@ -312,7 +312,10 @@ struct Painter {
       const bool selected = IsCellSelected(s, row);
       const bool hot = Hot(3, i);
       if (row.active) {
+        // Framed as the active tab's row: the raised fill alone can match
+        // the sidebar's own colour.
         Fill(r, Scale(6), p().raised);
+        Stroke(r, Scale(6), p().border, 1);
       } else if (selected) {
         Fill(r, Scale(6), p().pressed);
       } else if (hot) {

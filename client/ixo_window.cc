@@ -1,6 +1,7 @@
 #include "ixo_window.h"
 
 #include "ixo_animator.h"
+#include "ixo_layered.h"
 #include "ixo_logging.h"
 #include "ixo_placement.h"
 #include "ixo_shapes.h"
@@ -65,7 +66,7 @@ class IxoTooltip final : public IxoWindow {
   ~IxoTooltip() override { Destroy(); }
 
   void Show(const void* tag, HWND ownerWindow, const IxoPalette& palette,
-            const std::wstring& text);
+            const std::wstring& text, const RECT* element = nullptr);
   void Hide() {
     if (Hwnd()) ShowWindow(Hwnd(), SW_HIDE);
   }
@@ -91,7 +92,7 @@ IxoTooltip& Tooltip() {
 }
 
 void IxoTooltip::Show(const void* tag, HWND ownerWindow, const IxoPalette& palette,
-                      const std::wstring& text) {
+                      const std::wstring& text, const RECT* element) {
   // Tooltips appear only in the active window.
   if (!ownerWindow || text.empty() || GetForegroundWindow() != ownerWindow) {
     Hide();
@@ -111,8 +112,11 @@ void IxoTooltip::Show(const void* tag, HWND ownerWindow, const IxoPalette& palet
       return;
     }
     const DWORD corner = ixo_win::kDwmwcpRoundSmall;
+    // Where nothing composes, DWM accepts the corners but draws neither them
+    // nor their border: the tooltip frames itself.
     rounded_ = SUCCEEDED(DwmSetWindowAttribute(Hwnd(), ixo_win::kDwmwaWindowCornerPreference,
-                                               &corner, sizeof(corner)));
+                                               &corner, sizeof(corner))) &&
+               DesktopComposes();
   }
   SetPalette(palette);
 
@@ -144,7 +148,17 @@ void IxoTooltip::Show(const void* tag, HWND ownerWindow, const IxoPalette& palet
   placement.alignment = 0;
   placement.margin = Scale(4);
   placement.clamp = true;
-  const RECT placed = PlacePopupRect(anchor, width, height, work, placement);
+  RECT placed = PlacePopupRect(anchor, width, height, work, placement);
+  RECT overlap{};
+  if (element && IntersectRect(&overlap, &placed, element)) {
+    // A pointer resting high on a tall control would put the text over the
+    // controls beside it: it goes below the control, or above it where the
+    // screen ends first.
+    int top = element->bottom + Scale(4);
+    if (top + height > work.bottom - Scale(4)) top = element->top - Scale(4) - height;
+    placed.top = std::max<LONG>(work.top + Scale(4), top);
+    placed.bottom = placed.top + height;
+  }
   SetWindowPos(Hwnd(), HWND_TOPMOST, placed.left, placed.top, width, height, SWP_NOACTIVATE);
   ShowWindow(Hwnd(), SW_SHOWNOACTIVATE);
   Invalidate();
@@ -538,7 +552,9 @@ LRESULT IxoWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(tooltipTimerId_);
         if (tooltipsEnabled_ && hoverIndex_ >= 0 &&
             hoverIndex_ < static_cast<int>(hitRects_.size()) && hwnd_) {
-          Tooltip().Show(this, hwnd_, palette_, hitRects_[hoverIndex_].name);
+          RECT element = hitRects_[hoverIndex_].bounds;
+          MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&element), 2);
+          Tooltip().Show(this, hwnd_, palette_, hitRects_[hoverIndex_].name, &element);
         }
         return 0;
       }
@@ -835,6 +851,21 @@ void ShowTooltipText(HWND owner, const std::wstring& text, const IxoPalette* pal
     MakePalette(&colours, FindTheme("pure"), 0, 10);
   }
   Tooltip().Show(owner, owner, colours, text);
+}
+
+void ShowTooltipTextBeside(HWND owner, const std::wstring& text, const IxoPalette* palette,
+                           const RECT& element) {
+  if (!owner || text.empty()) {
+    if (owner) HideTooltipFor(owner);
+    return;
+  }
+  IxoPalette colours;
+  if (palette) {
+    colours = *palette;
+  } else {
+    MakePalette(&colours, FindTheme("pure"), 0, 10);
+  }
+  Tooltip().Show(owner, owner, colours, text, &element);
 }
 
 void HideTooltipFor(const void* tag) {

@@ -1,10 +1,13 @@
 // The tab hover card of a shell window the coordinator made over the stand-in
 // engine, under a real pointer (xdotool): its address line names the host the
-// page is really on, never the user information in front of it.
+// page is really on, never the user information in front of it; the card
+// is framed by its border and goes when the tab it shows is closed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "common/ixo_screen_capture.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -24,6 +27,18 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
+COLORREF ScreenPixel(int x, int y) {
+  HDC dc = GetDC(nullptr);
+  const COLORREF pixel = GetPixel(dc, x, y);
+  ReleaseDC(nullptr, dc);
+  return pixel;
+}
+
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= 12 && std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+}
+
 class IxoTabHoverCardTest : public IxoCoordinatorRealShellTest {
  protected:
   void SetUp() override {
@@ -39,6 +54,15 @@ class IxoTabHoverCardTest : public IxoCoordinatorRealShellTest {
       for (const SidebarPane& pane : row.panes)
         if (pane.tabId == tab) return &row;
     return nullptr;
+  }
+  RECT ScreenRect(RECT r) {
+    MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  std::wstring TitleOf(ixo_framework::TabId tab) {
+    for (const auto& t : Engine().tabs)
+      if (t.id == tab) return Utf8ToWide(t.title);
+    return L"";
   }
 };
 
@@ -70,6 +94,48 @@ TEST_F(IxoTabHoverCardTest, TheAddressLineShowsTheRealHostWithoutUserInformation
   EXPECT_EQ(line.find(L'@'), std::wstring::npos) << line;
   UpdateWindow(ShownCard());
   ScreenshotWindow(L"tab_hover_card_real_host.png");
+}
+
+TEST_F(IxoTabHoverCardTest, TheCardIsFramedAndGoesWhenItsTabIsClosedUnderThePointer) {
+  const ixo_framework::TabId doomed = OpenTab("https://doomed.example/");
+  const ixo_framework::TabId last = OpenTab("https://last.example/");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(doomed) && RowOf(last); }));
+  ASSERT_EQ(ActiveTab(), last);
+  const std::wstring doomedTitle = TitleOf(doomed);
+  ASSERT_FALSE(doomedTitle.empty());
+
+  const RECT row = ScreenRect(RowOf(doomed)->rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
+                                   L" " + std::to_wstring((row.top + row.bottom) / 2)));
+  ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
+  ASSERT_EQ(TextOf(ShownCard()).rfind(doomedTitle, 0), 0u) << TextOf(ShownCard());
+  ixo_test::PumpMessagesFor(400);
+  UpdateWindow(ShownCard());
+  ixo_test::PumpMessagesFor(100);
+  RECT card{};
+  GetWindowRect(ShownCard(), &card);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(card, nullptr, ixo_test::ExeDir() + L"\\tab_hover_card_frame.png"));
+  // The card's edge is a border line, not more of its fill: on a page as
+  // light as the card it is all that shows where the card ends.
+  const IxoPalette palette = shell_->CurrentPalette();
+  const int y = card.bottom - 6;
+  EXPECT_TRUE(Near(ScreenPixel(card.left, y), palette.border)) << std::hex << ScreenPixel(card.left, y);
+  EXPECT_TRUE(Near(ScreenPixel(card.right - 1, y), palette.border))
+      << std::hex << ScreenPixel(card.right - 1, y);
+  EXPECT_TRUE(Near(ScreenPixel(card.left + 4, y), palette.card)) << std::hex << ScreenPixel(card.left + 4, y);
+  ASSERT_NE(palette.border, palette.card);
+
+  // The row's own close button, as a person clicks it; the next row moves
+  // up under the resting pointer.
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(doomed) && !IsRectEmpty(&RowOf(doomed)->actionRect); }));
+  const RECT close = ScreenRect(RowOf(doomed)->actionRect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((close.left + close.right) / 2) + L" " +
+                                   std::to_wstring((close.top + close.bottom) / 2) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(doomed) == nullptr; }, 5000)) << "the tab closed";
+  ixo_test::PumpMessagesFor(800);
+  HWND after = ShownCard();
+  ScreenshotWindow(L"tab_hover_card_after_close.png");
+  if (after) EXPECT_NE(TextOf(after).rfind(doomedTitle, 0), 0u) << "the closed tab's card stayed";
 }
 
 }  // namespace

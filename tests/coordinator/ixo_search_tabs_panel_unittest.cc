@@ -155,5 +155,39 @@ TEST_F(IxoSearchTabsPanelTest, ABookmarkBelowFoldersNestedThousandsDeepIsFoundAn
   EXPECT_EQ(Engine().tabs.back().url, "https://deep-wombat.example/");
 }
 
+// The engine reports its own pages by engine addresses (and, untitled, with
+// the address as the title); the panel names them as the sidebar does.
+TEST_F(IxoSearchTabsPanelTest, InternalPagesAreListedByTheirOwnNamesNotEngineAddresses) {
+  const ixo_framework::TabId newTab = OpenTab("chrome://new-tab-page-third-party/");
+  const ixo_framework::TabId settings = OpenTab("chrome://settings/");
+  const ixo_framework::TabId closed = OpenTab("chrome://downloads/");
+  ASSERT_TRUE(engine_->CloseTab(window_, closed));
+  Sync();
+
+  IxoSearchTabsPanel* panel = OpenWithKeys();
+  ASSERT_NE(panel, nullptr);
+  Screenshot(L"search_tabs_panel_internal_pages.png");
+  const struct {
+    int64_t tabId;
+    SearchTabsRowKind kind;
+    const wchar_t* title;
+  } cases[] = {{newTab, SearchTabsRowKind::kOpenTab, L"New Tab"},
+               {settings, SearchTabsRowKind::kOpenTab, L"ixo://settings"},
+               {0, SearchTabsRowKind::kRecentlyClosed, L"ixo://downloads"}};
+  for (const auto& c : cases) {
+    const SearchTabsRow* found = nullptr;
+    for (const SearchTabsRow& row : panel->visible_rows()) {
+      if (row.kind == c.kind && (c.tabId == 0 || row.tabId == c.tabId)) found = &row;
+    }
+    ASSERT_NE(found, nullptr) << c.title;
+    EXPECT_EQ(found->title, c.title);
+    EXPECT_TRUE(found->url.empty()) << "the name is not repeated as an address: " << found->url;
+  }
+  for (const SearchTabsRow& row : panel->visible_rows()) {
+    EXPECT_EQ(row.title.find(L"chrome://"), std::wstring::npos) << row.title;
+    EXPECT_EQ(row.url.find(L"chrome://"), std::wstring::npos) << row.url;
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -1,6 +1,7 @@
 #include "ixo_prompt.h"
 
 #include "ixo_i18n.h"
+#include "ixo_layered.h"
 #include "ixo_menus_screenshot.h"
 #include "ixo_themed_menu.h"
 #include "ixo_placement.h"
@@ -252,10 +253,17 @@ TEST_F(IxoPromptRunTest, OwnerIsDisabledAndDimmedWhileRunningAndRestoredAfter) {
     wchar_t name[32] = {};
     GetClassNameW(scrim, name, 32);
     EXPECT_STREQ(name, L"IxoDialogScrim");
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    GetLayeredWindowAttributes(scrim, nullptr, &alpha, &flags);
-    EXPECT_EQ(alpha, 77);
+    if (DesktopComposes()) {
+      BYTE alpha = 0;
+      DWORD flags = 0;
+      GetLayeredWindowAttributes(scrim, nullptr, &alpha, &flags);
+      EXPECT_EQ(alpha, 77);
+    } else {
+      // Nothing blends a see-through window here: the scrim is an opaque
+      // picture of what it covers, dimmed.
+      EXPECT_EQ(GetWindowLongPtrW(scrim, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+      EXPECT_NE(GetPropW(scrim, L"IxoScrimPicture"), nullptr);
+    }
     RECT client{};
     GetClientRect(owner, &client);
     POINT origin{0, 0};

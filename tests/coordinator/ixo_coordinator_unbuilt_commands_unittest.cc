@@ -1,0 +1,227 @@
+// The application menu of a shell window the coordinator made with this
+// build's own neighbour set over the stand-in engine, opened with a real
+// click (xdotool): the commands whose windows this build does not have yet
+// (About, Report an Issue, Open Folio, Import from Another Browser) show
+// disabled with why, instead of doing nothing when picked; the Chat and
+// Report an Issue buttons say why in their tooltips.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
+#include "ixo_shell_hover.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_window.h"
+
+namespace ixo_client {
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+// What the user met on an item of an open menu.
+struct SeenItem {
+  bool found = false;
+  bool grayed = false;
+  std::wstring subtitle;
+};
+
+SeenItem Look(HMENU menu, UINT id) {
+  SeenItem seen;
+  const UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+  const MenuItemData* item = MenuItemDataById(menu, id);
+  if (state == static_cast<UINT>(-1) || !item) return seen;
+  seen.found = true;
+  seen.grayed = (state & (MF_GRAYED | MF_DISABLED)) != 0;
+  seen.subtitle = item->subtitle;
+  return seen;
+}
+
+int IndexOfLabel(HMENU menu, const std::wstring& label) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    const MenuItemData* item = MenuItemDataAt(menu, i);
+    if (item && item->label == label) return i;
+  }
+  return -1;
+}
+
+class IxoUnbuiltCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    window_ = built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "",
+                                                   "https://first.example/");
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    UpdateWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(300);
+  }
+  void TearDown() override { ixo_test::RunXdotool(L"mousemove 1 1"); }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_framework::WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+};
+
+TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWhy) {
+  IxoShellLayout layout{};
+  shell_->ComputeLayout(&layout, true);
+  RECT button = ChromeButtonRect(layout, 5, shell_->hosts()->sidebar_view());
+  ASSERT_FALSE(IsRectEmpty(&button)) << "the window has its menu button";
+  MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+  const POINT press{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (give_up) EndMenu();
+  });
+  std::atomic<bool> done{false};
+  std::string failure;
+  SeenItem about, report, folio, import;
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + At(press) + L" click 1");
+    HWND popup = nullptr;
+    HMENU root = nullptr;
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end && !root) {
+      popup = FindWindowW(L"#32768", nullptr);
+      if (popup && IsWindowVisible(popup)) {
+        root = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        if (root && GetMenuItemCount(root) == 0) root = nullptr;
+      }
+      Sleep(30);
+    }
+    if (!root) {
+      failure = "no application menu";
+    } else {
+      Sleep(300);
+      folio = Look(root, 1103);
+      RECT box{};
+      GetWindowRect(popup, &box);
+      ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\unbuilt_commands_menu.png");
+      // Each submenu opens under the pointer, as a person opens it.
+      auto open = [&](const char* key) -> HMENU {
+        const int index = IndexOfLabel(root, I18nString(key));
+        RECT item{};
+        if (index < 0 || !GetMenuItemRect(nullptr, root, index, &item)) return nullptr;
+        ixo_test::RunXdotool(L"mousemove " + At({item.left + 30, (item.top + item.bottom) / 2}));
+        Sleep(700);
+        return GetSubMenu(root, index);
+      };
+      if (HMENU help = open("appMenu.help")) {
+        about = Look(help, 1001);
+        report = Look(help, 1092);
+        RECT both = box;
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+             w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+          RECT r{};
+          if (IsWindowVisible(w) && GetWindowRect(w, &r)) UnionRect(&both, &both, &r);
+        }
+        ixo_test::SaveScreenAreaPng(both, nullptr, ixo_test::ExeDir() + L"\\unbuilt_commands_help.png");
+        // Picking the disabled entry does nothing and leaves the menu up.
+        const int index = IndexOfLabel(help, I18nString("appMenu.about"));
+        RECT entry{};
+        if (index >= 0 && GetMenuItemRect(nullptr, help, index, &entry)) {
+          ixo_test::RunXdotool(L"mousemove " + At({entry.left + 20, (box.top + box.bottom) / 2}));
+          ixo_test::RunXdotool(L"mousemove " + At({(entry.left + entry.right) / 2,
+                                                   (entry.top + entry.bottom) / 2}) + L" click 1");
+          Sleep(300);
+        }
+      } else {
+        failure = "no Help submenu";
+      }
+      if (HMENU tools = open("appMenu.moreTools")) import = Look(tools, 1005);
+    }
+    give_up = true;
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 25000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  give_up = true;
+  user.join();
+  ixo_test::PumpMessagesFor(200);
+  KillTimer(nullptr, guard);
+
+  ASSERT_EQ(failure, "");
+  const std::wstring why = I18nString("appMenu.comesInALaterVersion");
+  ASSERT_FALSE(why.empty());
+  const struct {
+    const char* name;
+    const SeenItem& seen;
+  } cases[] = {{"About Ixo", about}, {"Report an Issue", report}, {"Open Folio", folio},
+               {"Import from Another Browser", import}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.seen.found);
+    EXPECT_TRUE(c.seen.grayed) << "the command is offered although it does nothing";
+    EXPECT_EQ(c.seen.subtitle, why);
+  }
+}
+
+// The chrome's Chat and Report an Issue buttons open nothing yet: resting
+// the pointer on one says so in its tooltip.
+TEST_F(IxoUnbuiltCommandsTest, TheChatAndFeedbackButtonsSayWhyTheyOpenNothing) {
+  const std::wstring why = I18nString("appMenu.comesInALaterVersion");
+  const struct {
+    int button;
+    IxoShellLayoutMode mode;
+    const char* label;
+  } cases[] = {{8, kIxoShellLayoutBalanced, "appMenu.reportIssue"},
+               {9, kIxoShellLayoutComfortable, "sidebar.chat"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    shell_->SetLayoutMode(c.mode);
+    SetForegroundWindow(shell_->window_handle());
+    UpdateWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(300);
+    IxoShellLayout layout{};
+    shell_->ComputeLayout(&layout, true);
+    RECT button = ChromeButtonRect(layout, c.button, shell_->hosts()->sidebar_view());
+    ASSERT_FALSE(IsRectEmpty(&button)) << "the layout shows the button";
+    MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+    const POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ixo_test::RunXdotool(L"mousemove " + At({middle.x - 2, middle.y}));
+    ixo_test::PumpMessagesFor(50);
+    ixo_test::RunXdotool(L"mousemove " + At(middle));
+    ASSERT_TRUE(PumpUntil([] {
+      HWND tip = TooltipWindowForTesting();
+      return tip && IsWindowVisible(tip);
+    }, 3000)) << "the tooltip shows";
+    const std::wstring label = I18nString(c.label);
+    const std::wstring text = shell_->hosts()->tooltip_text();
+    EXPECT_EQ(text.rfind(label.substr(0, label.find(L'\t')), 0), 0u) << text;
+    EXPECT_NE(text.find(why), std::wstring::npos) << "the tooltip does not say why: " << text;
+    RECT tip{};
+    GetWindowRect(TooltipWindowForTesting(), &tip);
+    UnionRect(&tip, &tip, &button);
+    InflateRect(&tip, 20, 20);
+    ixo_test::SaveScreenAreaPng(tip, nullptr, ixo_test::ExeDir() + L"\\unbuilt_button_tooltip_" +
+                                                  std::to_wstring(c.button) + L".png");
+    ixo_test::RunXdotool(L"mousemove 1 1");
+    ixo_test::PumpMessagesFor(200);
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
