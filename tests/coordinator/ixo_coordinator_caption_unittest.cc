@@ -63,5 +63,36 @@ TEST_F(IxoCoordinatorCaptionTest, ControlsShowOnTheWindowAndCloseIt) {
   EXPECT_EQ(engine_->FindWindow(window_), nullptr);
 }
 
+// The engine moving its own window up the z-order (as it does when it
+// restacks its page) leaves the island above it: the window under the
+// pointer takes the input, so a page over the sliver would keep it shut.
+TEST_F(IxoCoordinatorCaptionTest, IslandStaysAboveAnEngineWindowThatMovedUp) {
+  MakeShell();
+  ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
+  HWND window = shell_->window_handle();
+  SetWindowPos(window, nullptr, 140, 160, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
+  ixo_test::PumpMessagesFor(100);
+  HWND page = engine_->FindWindow(window_)->top;
+  ASSERT_EQ(GetParent(page), window);
+  SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ixo_test::PumpMessagesFor(100);
+
+  IxoCaptionIsland& island = shell_->hosts()->caption();
+  ShellCaptionLayout l;
+  shell_->hosts()->caption_host().CaptionLayout(&l);
+  RECT close = l.close;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&close), 2);
+  const int x = (close.left + close.right) / 2;
+  for (int y = close.top + 200; y > close.top; y -= 6) ASSERT_TRUE(Move(POINT{x, y}));
+  ASSERT_TRUE(Move(POINT{x, close.top}));
+  PumpUntil([&] { return island.revealed(); }, 1500);
+  EXPECT_EQ(WindowFromPoint(POINT{x, close.top}), island.island_window());
+  ASSERT_TRUE(island.revealed());
+  ixo_test::PumpMessagesFor(300);  // the slide ends under the resting pointer
+  ASSERT_TRUE(Move(POINT{x, (close.top + close.bottom) / 2}));
+  PumpUntil([&] { return island.hot() == HTCLOSE; }, 1000);
+  EXPECT_EQ(island.hot(), HTCLOSE);
+}
+
 }  // namespace
 }  // namespace ixo_client
