@@ -101,6 +101,8 @@ std::pair<std::string, std::string> SplitProfileLine(const std::string& line) {
 constexpr EngineCommandRow kEngineCommands[] = {
     {1004, 40013, false}, {1009, 34001, false}, {1011, 34028, false}, {1012, 40000, false},
     {1017, 35004, true},  {1018, 35003, true},  {1029, 37000, true},  {1036, 38002, true},
+    // Full screen is the engine's own, as F11 in the page is.
+    {1035, 34030, true},
     {1037, 38001, true},  {1038, 38003, true},  {1039, 35002, true},  {1040, 40004, true},
     {1041, 40023, true},  {1042, 40005, true},  {1070, 33003, false}, {1083, 34027, false},
     {1084, 35012, false}, {1091, 40006, false}};
@@ -110,7 +112,7 @@ constexpr int kAgentGuardedCommands[] = {1007, 1011, 1012, 1013, 1015, 1016, 107
 constexpr int kReopenClosedTabCommand = 1011;
 constexpr char kReleaseNotesUrl[] = "https://ixobrowser.com/release-notes";
 // Ids of the fixed range that are taken and do nothing here.
-constexpr int kQuietCommands[] = {1020, 1025, 1028, 1030, 1031, 1035, 1043, 1051,
+constexpr int kQuietCommands[] = {1020, 1025, 1028, 1030, 1031, 1043, 1051,
                                   1073, 1088, 1090, 1094, 1095, 1096, 1099};
 constexpr int kFindOnPageCommand = 1029;
 constexpr wchar_t kAppMenuProperty[] = L"IxoAppMenu";

@@ -23,6 +23,8 @@ packages=(
   nodejs npm openssl python3
   # The headless browser behind the stand-in engine's pages.
   chromium
+  # Reads the PDF files the page tools' tests print.
+  poppler-utils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <set>
 #include <thread>
 #include <utility>
@@ -163,6 +164,7 @@ struct ChromiumPages::Page {
   bool opened_at_url = false;
   int history_floor = 0;
   bool network = false;  // Network.enable sent
+  double zoom = 1.0;
   enum class Screencast { kOff, kStarting, kOn } screencast = Screencast::kOff;
 };
 
@@ -342,10 +344,7 @@ bool ChromiumPages::Attach(Page& page, std::string* error) {
   WatchEditing(s);
   if (sign_in_watch_.active()) InterceptSignInRedirects(s);
   connection_.Send("Emulation.setFocusEmulationEnabled", "{\"enabled\":true}", s);
-  connection_.Send("Emulation.setDeviceMetricsOverride",
-                   "{\"width\":" + Num(page.width) + ",\"height\":" + Num(page.height) +
-                       ",\"deviceScaleFactor\":1,\"mobile\":false}",
-                   s);
+  SendMetrics(page);
   return true;
 }
 
@@ -611,10 +610,55 @@ void ChromiumPages::Resize(TabId tab, int width, int height) {
   if (!page || (page->width == width && page->height == height)) return;
   page->width = width;
   page->height = height;
+  SendMetrics(*page);
+}
+
+// A zoomed page lays out in fewer CSS pixels, each drawn as `zoom` device
+// pixels, so its frames keep the window's size.
+void ChromiumPages::SendMetrics(const Page& page) {
+  const int width = std::max(1, static_cast<int>(page.width / page.zoom + 0.5));
+  const int height = std::max(1, static_cast<int>(page.height / page.zoom + 0.5));
+  char scale[32];
+  std::snprintf(scale, sizeof(scale), "%.4f", page.zoom);
   connection_.Send("Emulation.setDeviceMetricsOverride",
                    "{\"width\":" + Num(width) + ",\"height\":" + Num(height) +
-                       ",\"deviceScaleFactor\":1,\"mobile\":false}",
-                   page->session_id);
+                       ",\"deviceScaleFactor\":" + scale + ",\"mobile\":false}",
+                   page.session_id);
+}
+
+void ChromiumPages::SetZoom(TabId tab, double factor) {
+  Page* page = FindPage(tab);
+  if (!page || factor <= 0 || page->zoom == factor) return;
+  page->zoom = factor;
+  SendMetrics(*page);
+}
+
+double ChromiumPages::Zoom(TabId tab) const {
+  auto it = pages_.find(tab);
+  return it == pages_.end() ? 1.0 : it->second->zoom;
+}
+
+void ChromiumPages::PageText(TabId tab, const std::string& method, const std::string& params_json,
+                             const std::string& field, bool base64, TextDone done) {
+  const std::string session = SessionOf(tab);
+  auto finish = [this, done](bool ok, const std::string& text) {
+    Post([done, ok, text] {
+      if (done) done(ok, text);
+    });
+  };
+  const bool sent =
+      !session.empty() &&
+      connection_.Send(method, params_json, session,
+                       [finish, field, base64](bool ok, base::DictValue& result) {
+                         const std::string* value = result.FindString(field);
+                         if (!ok) return finish(false, Str(result, "message"));
+                         if (!value) return finish(false, "no " + field + " in the answer");
+                         std::string bytes;
+                         if (!base64) return finish(true, *value);
+                         if (!Base64Decode(*value, &bytes)) return finish(false, "not base64");
+                         finish(true, bytes);
+                       });
+  if (!sent) finish(false, "no page");
 }
 
 void ChromiumPages::Mouse(TabId tab, const char* type, int x, int y, const char* button,
@@ -622,6 +666,10 @@ void ChromiumPages::Mouse(TabId tab, const char* type, int x, int y, const char*
                           double delta_y) {
   const std::string session = SessionOf(tab);
   if (session.empty()) return;
+  // The page takes CSS pixels; a zoomed page has fewer of them.
+  const double zoom = Zoom(tab);
+  x = static_cast<int>(x / zoom);
+  y = static_cast<int>(y / zoom);
   std::string params = std::string("{\"type\":\"") + type + "\",\"x\":" + Num(x) +
                        ",\"y\":" + Num(y) + ",\"button\":\"" + button +
                        "\",\"buttons\":" + Num(buttons) + ",\"clickCount\":" + Num(click_count) +
@@ -997,13 +1045,26 @@ bool ChromiumPages::PaintFrame(TabId tab, HDC dc, const RECT& rect) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, rect.left, rect.top, frame.width, frame.height, 0, 0, 0, frame.height,
-                    frame.pixels.data(), &bi, DIB_RGB_COLORS);
+  // The browser sends a zoomed page's frames in its CSS pixels; each is
+  // `zoom` pixels of the window.
+  const double zoom = Zoom(tab);
+  const int width = zoom == 1.0 ? frame.width : static_cast<int>(frame.width * zoom + 0.5);
+  const int height = zoom == 1.0 ? frame.height : static_cast<int>(frame.height * zoom + 0.5);
+  if (zoom == 1.0) {
+    SetDIBitsToDevice(dc, rect.left, rect.top, frame.width, frame.height, 0, 0, 0, frame.height,
+                      frame.pixels.data(), &bi, DIB_RGB_COLORS);
+  } else {
+    const int mode = SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchDIBits(dc, rect.left, rect.top, width, height, 0, 0, frame.width, frame.height,
+                  frame.pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+    SetStretchBltMode(dc, mode);
+  }
   // Whatever the frame does not cover yet (the page is being resized) is blank.
   HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  RECT right = {rect.left + frame.width, rect.top, rect.right, rect.bottom};
+  RECT right = {rect.left + width, rect.top, rect.right, rect.bottom};
   if (right.left < right.right) FillRect(dc, &right, white);
-  RECT below = {rect.left, rect.top + frame.height, std::min(rect.right, rect.left + frame.width),
+  RECT below = {rect.left, rect.top + height, std::min(rect.right, rect.left + width),
                 rect.bottom};
   if (below.top < below.bottom) FillRect(dc, &below, white);
   auto first = first_frame_ms_.find(tab);

@@ -152,6 +152,16 @@ class ChromiumPages {
   using EvaluateDone = std::function<void(bool ok, const std::string& value)>;
   void Evaluate(ixo_framework::TabId tab, const std::string& expression, EvaluateDone done,
                 DWORD timeout_ms = 5000);
+  // Sends `method` with `params_json` to the tab's page; `done` runs once on
+  // the UI thread, never inside this call, with the answer's string member
+  // `field` (base64 members decoded when `base64`), or false with the reason.
+  using TextDone = std::function<void(bool ok, const std::string& text)>;
+  void PageText(ixo_framework::TabId tab, const std::string& method, const std::string& params_json,
+                const std::string& field, bool base64, TextDone done);
+  // The page's zoom: its CSS pixels are `factor` device pixels, as the
+  // browser's own zoom does; kept across the tab's navigations.
+  void SetZoom(ixo_framework::TabId tab, double factor);
+  double Zoom(ixo_framework::TabId tab) const;
   // The page's requests matching a URL pattern ("*://*:*/*ads*") fail as blocked.
   void SetBlockedUrls(ixo_framework::TabId tab, const std::vector<std::string>& patterns);
   // Lets the pages' downloads into `folder` (a path of the browser's own
@@ -244,6 +254,7 @@ class ChromiumPages {
   void WatchEditing(const std::string& session);
   bool OnEditingBinding(ixo_framework::TabId tab, const std::string& name,
                         const std::string& payload);
+  void SendMetrics(const Page& page);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);
   void Lost(const std::string& why);

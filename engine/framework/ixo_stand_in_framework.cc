@@ -249,6 +249,7 @@ LRESULT CALLBACK IxoStandInFramework::PageProc(HWND hwnd, UINT msg, WPARAM wp, L
   }
   auto* self = reinterpret_cast<IxoStandInFramework*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self && msg == WM_SIZE) self->PageResized(hwnd);
+  if (self && self->PageToolMessage(hwnd, msg, wp, lp)) return 0;
   if (self && self->PageInput(hwnd, msg, wp, lp)) return 0;
   if (msg == WM_ERASEBKGND && self && self->chromium_ && self->chromium_->alive()) return 1;
   if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wp, lp);
@@ -267,6 +268,7 @@ LRESULT CALLBACK IxoStandInFramework::PageProc(HWND hwnd, UINT msg, WPARAM wp, L
   } else {
     PaintStandInPage(dc, rc, "", "");
   }
+  if (self) self->PaintPageTools(hwnd, dc, rc);
   EndPaint(hwnd, &ps);
   return 0;
 }

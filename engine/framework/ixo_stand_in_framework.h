@@ -23,6 +23,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_stand_in_chromium.h"
+#include "ixo_stand_in_devtools_bridge.h"
 #include "ixo_stand_in_visits.h"
 
 namespace ixo_engine {
@@ -1036,6 +1037,59 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   size_t pending_history_ = 0;
   int mouse_buttons_ = 0;
   TabId pressed_pane_ = 0;  // the pane the held buttons were pressed in
+
+  // The page tools (ixo_stand_in_page_tools.cc): the find bar, zoom, full
+  // screen, printing, saving, the page's source and the DevTools front-end,
+  // run as the engine's browser commands.
+ public:
+  struct FindBarModel {
+    HWND bar = nullptr;
+    HWND field = nullptr;
+    HWND count = nullptr;
+    TabId tab = 0;  // the page last searched
+    std::string query;
+    int matches = 0;
+    int active = 0;  // from 1; 0 without a match
+    uint64_t generation = 0;  // the latest search asked for
+    uint64_t answered = 0;    // the latest search answered
+  };
+  // Null while the window's find bar was never opened.
+  const FindBarModel* find_bar(WindowId window) const;
+  bool page_fullscreen(WindowId window) const { return fullscreen_.count(window) != 0; }
+  // The page's zoom factor, 1 without a page.
+  double page_zoom(WindowId window);
+  // The page targets a DevTools front-end opened from a tab is connected to.
+  std::set<std::string> devtools_connected_targets() const {
+    return devtools_bridge_ ? devtools_bridge_->ConnectedTargets() : std::set<std::string>();
+  }
+
+ private:
+  bool PageToolEnabled(WindowId window, int32_t command, bool* enabled);
+  // False when `command` is no page tool.
+  bool RunPageTool(WindowId window, int32_t command, bool* ran);
+  void ShowFindBar(WindowModel& w);
+  void CloseFindBar(WindowId window);
+  // step 0 searches the field's text anew, 1 and -1 move to the next or
+  // previous match.
+  void FindInPage(WindowId window, int step);
+  void PlaceFindBar(const WindowModel& w);
+  static LRESULT CALLBACK FindBarProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK FindFieldProc(HWND, UINT, WPARAM, LPARAM);
+  // step 0 is the actual size.
+  void StepZoom(WindowId window, int step);
+  void SetPageFullscreen(WindowId window, bool fullscreen);
+  void SavePage(WindowId window, bool pdf);
+  void OpenPageSource(WindowId window);
+  void OpenDevTools(WindowId window, int32_t command);
+  // A tab at `url` right after the active one, in front.
+  void OpenTabBeside(WindowModel& w, const std::string& url);
+  // Key and timer messages of the page window the tools take; true when taken.
+  bool PageToolMessage(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+  void PaintPageTools(HWND page, HDC dc, const RECT& rc);
+  std::map<WindowId, FindBarModel> find_bars_;
+  std::set<WindowId> fullscreen_;
+  std::map<WindowId, ULONGLONG> zoom_shown_until_;
+  std::unique_ptr<DevToolsFrontEndBridge> devtools_bridge_;
 };
 
 }  // namespace ixo_engine

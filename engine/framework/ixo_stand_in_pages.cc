@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
@@ -114,8 +115,11 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   };
   // A new tab stays "New Tab" while its page is the browser's blank one.
   const bool blank = state->url.empty() || state->url == "about:blank";
+  // A source view keeps its own address; its page reports the one it shows.
+  const bool source_view = t->url.starts_with("view-source:") &&
+                           (blank || state->url == t->url.substr(std::strlen("view-source:")));
   if (!(blank && t->url == kDefaultNewTabUrl)) {
-    if (!state->url.empty()) take(t->url, state->url);
+    if (!state->url.empty() && !source_view) take(t->url, state->url);
     if (!state->title.empty() && !(blank && state->title == "about:blank"))
       take(t->title, state->title);
   }

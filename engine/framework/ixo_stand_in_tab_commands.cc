@@ -261,6 +261,7 @@ bool IxoStandInFramework::IsCommandEnabled(WindowId window, int32_t command) {
   TabModel* t = w ? ActiveTab(*w) : nullptr;
   if (!t) return false;
   const bool page = chromium_ && chromium_->HasPage(t->id);
+  if (bool enabled = false; PageToolEnabled(window, command, &enabled)) return enabled;
   switch (command) {
     case kCommandBack: return t->can_go_back;
     case kCommandForward: return t->can_go_forward;

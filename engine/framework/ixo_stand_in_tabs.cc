@@ -352,12 +352,17 @@ bool IxoStandInFramework::MoveTabIntoGroupAfter(WindowId window, TabId tab, TabI
 // Of the engine's browser commands "duplicate tab" (34027): a copy of the
 // active tab, history and all, opens beside it and comes to the front; and
 // "restore tab" (34028): the window's last closed tab opens again at its page;
-// and "new incognito window" (34001). Every command asked for is noted, so
-// that tests see which window it was for.
+// and "new incognito window" (34001); the page tools (find, zoom, full
+// screen, print, save, source, DevTools) are ixo_stand_in_page_tools.cc's.
+// Every command asked for is noted, so that tests see which window it was for.
 bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
   Event("{\"event\":\"command\",\"window\":" + std::to_string(window) +
         ",\"command\":" + std::to_string(command) + "}");
   if (command == kNewIncognitoWindowCommand) return OpenIncognitoWindowBeside(window);
+  if (bool ran = false; RunPageTool(window, command, &ran)) {
+    if (!ran) Refused("ExecuteCommand");
+    return ran;
+  }
   WindowModel* w = Find(window);
   const bool restore = command == 34028 && w && !w->closed_tabs.empty();
   if ((command != 34027 && !restore) || !w || w->tabs.empty() ||

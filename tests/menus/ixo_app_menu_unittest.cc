@@ -580,6 +580,10 @@ TEST_F(IxoAppMenuTest, FolioItemsLeaveAndReturnWithIncognito) {
 TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
   EXPECT_EQ(EngineCommandFor(1029)->engineCommand, 37000);
   EXPECT_TRUE(EngineCommandFor(1029)->focusedPane);
+  // Full screen goes to the engine's own command for the focused pane.
+  ASSERT_NE(EngineCommandFor(1035), nullptr);
+  EXPECT_EQ(EngineCommandFor(1035)->engineCommand, 34030);
+  EXPECT_TRUE(EngineCommandFor(1035)->focusedPane);
   EXPECT_EQ(EngineCommandFor(1007), nullptr);
   EXPECT_EQ(EngineCommandFor(1092), nullptr);
   host_.focusedPane = 9;
@@ -602,7 +606,7 @@ TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
 
 TEST_F(IxoAppMenuTest, FixedCommandsAnswerAndAct) {
   for (int id :
-       {1020, 1025, 1028, 1030, 1031, 1035, 1043, 1051, 1073, 1088, 1090, 1094, 1095, 1096, 1099}) {
+       {1020, 1025, 1028, 1030, 1031, 1043, 1051, 1073, 1088, 1090, 1094, 1095, 1096, 1099}) {
     EXPECT_TRUE(menu_.ExecuteCommand(id, false)) << id;
   }
   for (int id : {1000, 1116, 2100}) EXPECT_FALSE(menu_.ExecuteCommand(id, false)) << id;

@@ -1,0 +1,528 @@
+// The page tools on a real page of a headless Chromium in a shell window the
+// coordinator made over the stand-in engine, each reached with real keys and
+// real menu clicks: find on page (Ctrl+F), zoom (Ctrl+=, Ctrl+-, Ctrl+0),
+// full screen (F11, Esc), print to a PDF file, save page as, and the page's
+// source (Ctrl+U). What each did is read back from the page and the files.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_i18n.h"
+#include "ixo_json_reader.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+// Generous: a loaded machine starves the headless browser's renderers.
+constexpr int kPageTimeoutMs = 40000;
+
+ixo_engine::IxoStandInFramework::Options ChromiumEngine() {
+  ixo_engine::IxoStandInFramework::Options options =
+      BuiltInCoordinator::HiddenEngineWindows();
+  options.chromium_address = AreaChromiumAddress();
+  return options;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+std::string ReadFileText(const std::wstring& path) {
+  std::string text;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return text;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) text.append(buffer, read);
+  CloseHandle(file);
+  return text;
+}
+
+// Three matches of "kiwi", each a screen apart, so that each is scrolled to.
+std::string FindPage() {
+  std::string html =
+      "<!doctype html><title>Fruit page</title><style>body{margin:20px;font:20px sans-serif}"
+      ".gap{height:1500px}</style>";
+  for (int i = 1; i <= 3; ++i) {
+    html += "<p id=m" + std::to_string(i) + ">Match " + std::to_string(i) + ": kiwi</p>";
+    if (i < 3) html += "<div class=gap></div>";
+  }
+  return html + "<p>Apples and pears</p>";
+}
+
+class CoordinatorPageToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+    // The files the tools write go to a folder of this run's own.
+    unix_dir_ = L"/tmp/ixo-page-tools-" + ixo_test::ProcessTag();
+    ASSERT_TRUE(ixo_test::RunUnixShell(L"rm -rf " + unix_dir_ + L"; mkdir -p " + unix_dir_));
+    dir_ = L"Z:" + unix_dir_;
+    for (wchar_t& c : dir_)
+      if (c == L'/') c = L'\\';
+  }
+  void TearDown() override { ixo_test::RunUnixShell(L"rm -rf " + unix_dir_); }
+
+  std::string Serve(const std::string& path, const std::string& html) {
+    server_->SetRoute(
+        path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"), html);
+    return server_->HttpUrl(path);
+  }
+
+  // A user window at `url`, hosted by the coordinator's own shell window, in
+  // front once its page has its title, with the page focused by a click.
+  void OpenShell(const std::string& url, const std::string& title) {
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 1 && Tabs()[0].title == title; },
+                          kPageTimeoutMs))
+        << "title \"" << (Tabs().empty() ? "" : Tabs()[0].title) << "\"";
+    ClickPage();
+  }
+
+  const ixo_engine::IxoStandInFramework::WindowModel& Engine() {
+    return *engine_->FindWindow(window_);
+  }
+  const std::vector<ixo_engine::IxoStandInFramework::TabModel>& Tabs() { return Engine().tabs; }
+  TabId ActiveTab() { return Tabs().at(Engine().active).id; }
+
+  RECT Content() {
+    RECT r{};
+    GetWindowRect(Engine().page, &r);
+    return r;
+  }
+
+  void ClickPage() {
+    const RECT c = Content();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({c.left + 40, c.bottom - 40}) +
+                                     L" click 1"));
+    ixo_test::PumpMessagesFor(200);
+  }
+
+  void Keys(const std::wstring& keys) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key " + keys));
+    ixo_test::PumpMessagesFor(200);
+  }
+
+  // The value of `expression` in the active tab's page, as JSON text.
+  std::string PageValue(const std::string& expression, TabId tab = 0) {
+    bool done = false;
+    std::string value = "(no answer)";
+    engine_->chromium()->Evaluate(tab ? tab : ActiveTab(), expression,
+                                  [&](bool ok, const std::string& v) {
+                                    done = true;
+                                    value = ok ? v : "(failed: " + v + ")";
+                                  });
+    PumpUntil([&] { return done; }, 10000);
+    return value;
+  }
+  // The page's element `id` is inside the viewport.
+  bool InView(const std::string& id) {
+    return PageValue("(() => { const r = document.getElementById('" + id +
+                     "').getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight;"
+                     " })()") == "true";
+  }
+
+  // Opens the application menu with a real click and picks the entries of
+  // `path` (labels by string key) with real clicks; "" when picked.
+  std::string PickFromAppMenu(const std::vector<const char*>& keys) {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
+             (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(hwnd_, &at);
+    std::vector<std::wstring> path;
+    for (const char* key : keys) path.push_back(I18nString(key));
+    return ClickAndPickMenuPath(at, 1, path);
+  }
+
+  void Screenshot(const std::wstring& name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  // Runs `trigger` while a person waits for the engine's file dialog titled
+  // `title`, types the path into its file name field and confirms it with
+  // real keys. The dialog's own loop runs on this thread (inside the
+  // trigger's message pumping), so the person is another thread; a dialog
+  // that does not close is cancelled, so that the test fails rather than hangs.
+  void AnswerSaveDialog(const wchar_t* title, const std::wstring& path,
+                        const std::function<void()>& trigger) {
+    std::atomic<bool> done{false};
+    std::atomic<bool> found{false};
+    std::atomic<bool> closed{false};
+    std::thread user([&] {
+      HWND dialog = nullptr;
+      const uint64_t end = GetTickCount64() + 15000;
+      while (GetTickCount64() < end &&
+             !((dialog = FindWindowW(L"#32770", title)) && IsWindowVisible(dialog)))
+        Sleep(50);
+      found = dialog != nullptr;
+      if (found) {
+        Sleep(700);
+        ixo_test::RunXdotool(L"key ctrl+a");
+        ixo_test::RunXdotool(L"type --delay 20 '" + path + L"'");
+        Sleep(300);
+        ixo_test::RunXdotool(L"key Return");
+        const uint64_t gone = GetTickCount64() + 10000;
+        while (GetTickCount64() < gone && IsWindow(dialog) && IsWindowVisible(dialog)) Sleep(50);
+        closed = !IsWindow(dialog) || !IsWindowVisible(dialog);
+        if (!closed) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      }
+      done = true;
+    });
+    trigger();
+    PumpUntil([&] { return done.load(); }, 40000);
+    user.join();
+    EXPECT_TRUE(found) << "the dialog opened";
+    EXPECT_TRUE(closed) << "and closed";
+  }
+
+  // The output of a command of this machine's own.
+  std::string Unix(const std::wstring& command) {
+    const std::wstring out = unix_dir_ + L"/command-output.txt";
+    EXPECT_TRUE(ixo_test::RunUnixShell(command + L" > " + out + L" 2>&1"));
+    std::wstring dos = L"Z:" + out;
+    for (wchar_t& c : dos)
+      if (c == L'/') c = L'\\';
+    return ReadFileText(dos);
+  }
+
+  BuiltInCoordinator built_{ChromiumEngine()};
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+  std::wstring unix_dir_;
+  std::wstring dir_;
+};
+
+TEST_F(CoordinatorPageToolsTest, FindOnPageCountsTheMatchesAndStepsThroughThem) {
+  struct Case {
+    const char* name;
+    bool menu;
+  };
+  for (const Case& c : {Case{"Ctrl+F", false}, Case{"the menu's find on page", true}}) {
+    SCOPED_TRACE(c.name);
+    OpenShell(Serve(std::string("/find-") + (c.menu ? "menu" : "key"), FindPage()), "Fruit page");
+    if (c.menu) {
+      ASSERT_EQ(PickFromAppMenu({"appMenu.findOnPage"}), "");
+    } else {
+      Keys(L"ctrl+f");
+    }
+    const auto* bar = engine_->find_bar(window_);
+    ASSERT_TRUE(PumpUntil([&] {
+      bar = engine_->find_bar(window_);
+      return bar && bar->bar && IsWindowVisible(bar->bar);
+    }, 5000)) << "the find bar opened";
+    EXPECT_EQ(GetFocus(), bar->field) << "and took the keys";
+
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 KIWI"));
+    ASSERT_TRUE(PumpUntil([&] { return bar->query == "KIWI" && bar->answered == bar->generation; },
+                          10000));
+    EXPECT_EQ(bar->matches, 3) << "case is ignored";
+    EXPECT_EQ(bar->active, 1);
+    wchar_t count[32] = {};
+    GetWindowTextW(bar->count, count, 32);
+    EXPECT_EQ(std::wstring(count), L"1/3");
+    EXPECT_EQ(PageValue("CSS.highlights.get('ixo-find') ? CSS.highlights.get('ixo-find').size : 0"),
+              "3") << "every match is marked in the page";
+    EXPECT_TRUE(InView("m1"));
+
+    // Enter goes on to the next match, and the page scrolls to it.
+    Keys(L"Return");
+    ASSERT_TRUE(PumpUntil([&] { return bar->active == 2; }, 10000)) << bar->active;
+    EXPECT_TRUE(PumpUntil([&] { return InView("m2") && !InView("m1"); }, 5000));
+    GetWindowTextW(bar->count, count, 32);
+    EXPECT_EQ(std::wstring(count), L"2/3");
+    Screenshot(c.menu ? L"coordinator_find_bar_menu.png" : L"coordinator_find_bar.png");
+    // Shift+Enter goes back; past the first it wraps to the last.
+    Keys(L"shift+Return");
+    ASSERT_TRUE(PumpUntil([&] { return bar->active == 1; }, 10000));
+    Keys(L"shift+Return");
+    ASSERT_TRUE(PumpUntil([&] { return bar->active == 3; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return InView("m3"); }, 5000));
+
+    // Esc closes the bar; the marks go and the active match stays selected.
+    Keys(L"Escape");
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(bar->bar); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] {
+      return PageValue("CSS.highlights.size") == "0" &&
+             PageValue("getSelection().toString() + '@' +"
+                       " getSelection().anchorNode.parentElement.id") == "\"kiwi@m3\"";
+    }, 5000)) << PageValue("getSelection().toString()");
+    engine_->CloseWindow(window_);
+    PumpUntil([&] { return !coordinator_->shell_table().FindByKey(window_); }, 5000);
+  }
+}
+
+TEST_F(CoordinatorPageToolsTest, ZoomKeysAndMenuChangeThePagesZoomAndShowIt) {
+  // A red block 400 CSS pixels wide at the page's top left.
+  OpenShell(Serve("/zoom", "<!doctype html><title>Zoom page</title><body style=margin:0>"
+                           "<div style='width:400px;height:300px;background:rgb(200,0,0)'>"
+                           "Zoomed text</div>"),
+            "Zoom page");
+  // 460 pixels in: inside the block at 125%, beyond it at 100% or 110%.
+  auto red_at_460 = [&] {
+    const RECT c = Content();
+    ixo_test::PumpMessagesFor(100);
+    UpdateWindow(Engine().page);
+    HDC dc = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(dc, c.left + 460, c.top + 150);
+    ReleaseDC(nullptr, dc);
+    return GetRValue(pixel) > 150 && GetGValue(pixel) < 60 && GetBValue(pixel) < 60;
+  };
+  const double width = Content().right - Content().left;
+  auto page_zoom = [&] { return PageValue("devicePixelRatio"); };
+  auto page_width = [&] { return std::stod(PageValue("innerWidth")); };
+  struct Step {
+    const char* name;
+    std::wstring keys;  // empty: the menu entry of `menu`
+    const char* menu;
+    std::string zoom;  // devicePixelRatio the page reports after it
+  };
+  const std::vector<Step> steps = {
+      {"Ctrl+=", L"ctrl+equal", nullptr, "1.1"},
+      {"Ctrl+= again", L"ctrl+equal", nullptr, "1.25"},
+      {"Ctrl+-", L"ctrl+minus", nullptr, "1.1"},
+      {"the menu's zoom in", L"", "appMenu.zoomIn", "1.25"},
+      {"Ctrl+0", L"ctrl+0", nullptr, "1"},
+      {"the menu's zoom out", L"", "appMenu.zoomOut", "0.9"},
+      {"the menu's actual size", L"", "appMenu.actualSize", "1"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.keys.empty()) {
+      ASSERT_EQ(PickFromAppMenu({"appMenu.zoom", s.menu}), "");
+    } else {
+      ClickPage();
+      Keys(s.keys);
+    }
+    // The page reports its scale in single precision.
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(std::stod(page_zoom()) - std::stod(s.zoom)) < 1e-4; },
+                          5000)) << page_zoom();
+    // The page lays out in fewer CSS pixels as it grows.
+    const double want = width / std::stod(s.zoom);
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(page_width() - want) <= 2; }, 5000))
+        << page_width() << " for " << want;
+    // What the window shows is the zoomed page.
+    const bool wide = std::stod(s.zoom) > 1.2;
+    EXPECT_TRUE(PumpUntil([&] { return red_at_460() == wide; }, 5000))
+        << (wide ? "the block reaches past 460 pixels" : "the block ends before 460 pixels");
+    if (s.zoom == "1.25" && !s.keys.empty()) Screenshot(L"coordinator_zoom_125.png");
+  }
+}
+
+TEST_F(CoordinatorPageToolsTest, F11FillsTheScreenWithThePageAndEscOrF11ReturnsTheWindow) {
+  OpenShell(Serve("/full", "<!doctype html><title>Full page</title><body style=background:#3a7>"),
+            "Full page");
+  const RECT before = [&] {
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    return r;
+  }();
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  struct Case {
+    const char* name;
+    bool menu;  // enters through the menu's full screen, else F11
+    const wchar_t* leave;
+  };
+  for (const Case& c : {Case{"F11, then Esc", false, L"Escape"},
+                        Case{"the menu's full screen, then F11", true, L"F11"}}) {
+    SCOPED_TRACE(c.name);
+    const std::wstring leave = c.leave;
+    if (c.menu) {
+      ASSERT_EQ(PickFromAppMenu({"appMenu.zoom", "appMenu.fullScreen"}), "");
+    } else {
+      ClickPage();
+      Keys(L"F11");
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+      RECT r{};
+      GetWindowRect(hwnd_, &r);
+      return EqualRect(&r, &screen);
+    }, 5000)) << "the window fills the screen";
+    EXPECT_TRUE(PumpUntil([&] {
+      const RECT c = Content();
+      return EqualRect(&c, &screen);
+    }, 5000)) << "and the page fills the window: no sidebar, no address field";
+    if (!c.menu) Screenshot(L"coordinator_page_fullscreen.png");
+
+    Keys(leave);
+    EXPECT_TRUE(PumpUntil([&] {
+      RECT r{};
+      GetWindowRect(hwnd_, &r);
+      return EqualRect(&r, &before);
+    }, 5000)) << "the window is back where it was";
+    const RECT page = Content();
+    EXPECT_GT(page.left, before.left) << "and the sidebar is back beside the page";
+  }
+  Screenshot(L"coordinator_page_fullscreen_left.png");
+}
+
+TEST_F(CoordinatorPageToolsTest, PrintAndSavePageAsWriteTheFileTheUserChose) {
+  const std::string url =
+      Serve("/print", "<!doctype html><title>Print page</title><h1>Printed kiwi</h1>");
+  OpenShell(url, "Print page");
+  struct Case {
+    const char* name;
+    std::wstring keys;               // else the menu path
+    std::vector<const char*> menu;
+    const wchar_t* dialog;
+    const wchar_t* file;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+P", L"ctrl+p", {}, L"Print to PDF", L"printed.pdf"},
+      {"the menu's print", L"", {"appMenu.print"}, L"Print to PDF", L"from-menu.pdf"},
+      {"save page as, single file", L"", {"appMenu.moreTools", "appMenu.savePageAs"},
+       L"Save Page As", L"saved.mhtml"},
+      {"save page as, HTML only", L"", {"appMenu.moreTools", "appMenu.savePageAs"},
+       L"Save Page As", L"saved.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = dir_ + L"\\" + c.file;
+    AnswerSaveDialog(c.dialog, path, [&] {
+      if (c.keys.empty()) {
+        EXPECT_EQ(PickFromAppMenu(c.menu), "");
+      } else {
+        ClickPage();
+        Keys(c.keys);
+      }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                          20000)) << "the file was written";
+    ixo_test::PumpMessagesFor(300);
+    const std::wstring unix_path = unix_dir_ + L"/" + c.file;
+    const std::string text = ReadFileText(path);
+    if (std::wstring(c.file).ends_with(L".pdf")) {
+      const std::string info = Unix(L"pdfinfo " + unix_path);
+      EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+      const size_t title = info.find("Title:");
+      EXPECT_NE(title, std::string::npos) << info;
+      EXPECT_NE(info.substr(title, info.find('\n', title) - title).find("Print page"),
+                std::string::npos) << info;
+      EXPECT_NE(Unix(L"pdftotext " + unix_path + L" -").find("Printed kiwi"), std::string::npos);
+    } else if (std::wstring(c.file).ends_with(L".mhtml")) {
+      EXPECT_NE(text.find("Snapshot-Content-Location: " + url), std::string::npos)
+          << text.substr(0, 300);
+      EXPECT_NE(text.find("Subject: Print page"), std::string::npos) << text.substr(0, 300);
+      EXPECT_NE(text.find("kiwi"), std::string::npos) << "the page's text is in the archive";
+    } else {
+      EXPECT_EQ(text.rfind("<!DOCTYPE html>", 0), 0u) << text.substr(0, 100);
+      EXPECT_NE(text.find("<h1>Printed kiwi</h1>"), std::string::npos) << text;
+      EXPECT_EQ(text.find("Snapshot-Content-Location"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(CoordinatorPageToolsTest, ViewSourceOpensThePagesSourceInATabBesideIt) {
+  const std::string url = Serve(
+      "/source", "<!doctype html><title>Source page</title><p class=marked>Seen text</p>");
+  OpenShell(url, "Source page");
+  struct Case {
+    const char* name;
+    std::wstring keys;
+  };
+  for (const Case& c : {Case{"Ctrl+U", L"ctrl+u"}, Case{"the menu's view source", L""}}) {
+    SCOPED_TRACE(c.name);
+    engine_->ActivateTab(window_, Tabs()[0].id);
+    ixo_test::PumpMessagesFor(300);
+    const size_t before = Tabs().size();
+    if (c.keys.empty()) {
+      ASSERT_EQ(PickFromAppMenu({"appMenu.moreTools", "appMenu.viewSource"}), "");
+    } else {
+      ClickPage();
+      Keys(c.keys);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()[1].url == "view-source:" + url; }, kPageTimeoutMs))
+        << "beside its page: " << Tabs()[1].url;
+    EXPECT_EQ(ActiveTab(), Tabs()[1].id);
+    EXPECT_TRUE(PumpUntil([&] {
+      return PageValue("document.body.innerText").find("<p class=marked>Seen text</p>") !=
+             std::string::npos;
+    }, kPageTimeoutMs)) << PageValue("document.body.innerText");
+  }
+  Screenshot(L"coordinator_view_source.png");
+}
+
+TEST_F(CoordinatorPageToolsTest, DeveloperToolsOpenTheFrontEndConnectedToThePage) {
+  const std::string url =
+      Serve("/inspected", "<!doctype html><title>Inspected page</title><p>Inspect me</p>");
+  OpenShell(url, "Inspected page");
+  struct Case {
+    const char* name;
+    std::wstring keys;  // else the menu entry
+    const char* menu;
+    const char* panel;  // in the front-end's address; null for none
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+Shift+I", L"ctrl+shift+i", nullptr, nullptr},
+      {"the menu's JavaScript console", L"", "appMenu.javascriptConsole", "panel=console"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_->ActivateTab(window_, Tabs()[0].id);
+    ixo_test::PumpMessagesFor(300);
+    const TabId page = Tabs()[0].id;
+    const std::string target = engine_->chromium()->TargetOf(page);
+    ASSERT_FALSE(target.empty());
+    const size_t before = Tabs().size();
+    if (c.keys.empty()) {
+      ASSERT_EQ(PickFromAppMenu({"appMenu.moreTools", c.menu}), "");
+    } else {
+      ClickPage();
+      Keys(c.keys);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000));
+    PumpUntil([&] { return Tabs()[1].url.rfind("devtools:", 0) == 0; }, kPageTimeoutMs);
+    const std::string front_end = Tabs()[1].url;
+    EXPECT_EQ(front_end.rfind("devtools://devtools/bundled/inspector.html?ws=", 0), 0u)
+        << front_end;
+    EXPECT_NE(front_end.find("/devtools/page/" + target), std::string::npos) << front_end;
+    if (c.panel) EXPECT_NE(front_end.find(c.panel), std::string::npos) << front_end;
+    EXPECT_EQ(ActiveTab(), Tabs()[1].id);
+    // The front-end in that tab really reached the page's own target.
+    EXPECT_TRUE(PumpUntil([&] { return engine_->devtools_connected_targets().count(target) > 0; },
+                          kPageTimeoutMs));
+    ixo_test::PumpMessagesFor(1500);
+    if (!c.panel) Screenshot(L"coordinator_devtools_tab.png");
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
