@@ -399,6 +399,20 @@ TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
     ASSERT_EQ(PickFromPageMenu(InPage(), L"Paste", L"page_menu_field.png"), "");
     EXPECT_TRUE(WaitForTitle("value:pasted by the menu"));
   }
+  // Cut in a field takes the selected text out onto the clipboard.
+  {
+    SCOPED_TRACE("cut");
+    const std::string url =
+        Serve("/filled", EditingPage("Filled page", "<input id=hit value='cut words 42'>"));
+    OpenShell(url, "Filled page");
+    ASSERT_TRUE(SetClipboard(L"stale"));
+    ClickInPage(InPage());
+    Xdotool(L"key ctrl+a");
+    ASSERT_EQ(PickFromPageMenu(InPage(), L"Cut", L"page_menu_cut.png"), "");
+    EXPECT_TRUE(PumpUntil([&] { return Clipboard() == L"cut words 42"; }, 5000))
+        << "clipboard \"" << WideToUtf8(Clipboard()) << "\"";
+    EXPECT_TRUE(WaitForTitle("value:")) << "the field is empty";
+  }
   // Copy on a selection puts the selected text on the clipboard.
   {
     SCOPED_TRACE("copy selection");
