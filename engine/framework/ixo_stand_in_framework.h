@@ -1036,6 +1036,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int64_t next_history_request_ = 1;
   size_t pending_history_ = 0;
   int mouse_buttons_ = 0;
+  // The last press in a page, and how many came one after another there.
+  int click_bit_ = 0;
+  DWORD click_at_ = 0;
+  POINT click_point_{};
+  int click_count_ = 1;
   TabId pressed_pane_ = 0;  // the pane the held buttons were pressed in
 
   // The page tools (ixo_stand_in_page_tools.cc): the find bar, zoom, full

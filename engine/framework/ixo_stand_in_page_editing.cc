@@ -14,6 +14,7 @@ constexpr char kContextMenuBinding[] = "ixoContextMenuRequest";
 constexpr char kCopiedBinding[] = "ixoPageCopied";
 // The world the other watchers run in; the page never sees these bindings.
 constexpr char kEditingWorld[] = "ixo";
+constexpr DWORD kWatcherSetUpMs = 5000;
 
 // The copy and cut events bubble to the window after the page's own
 // handlers; one that set its own data (and prevented the default) copies
@@ -63,10 +64,13 @@ void ChromiumPages::WatchEditing(const std::string& session) {
                      std::string("{\"name\":\"") + binding + "\",\"executionContextName\":\"" +
                          kEditingWorld + "\"}",
                      session);
-  connection_.Send("Page.addScriptToEvaluateOnNewDocument",
+  // Awaited: a navigation sent at once could otherwise commit its document
+  // before the renderer has the watchers (this one and those sent before
+  // it). A page adopted with its document loaded gets the watcher at once.
+  connection_.Call("Page.addScriptToEvaluateOnNewDocument",
                    "{\"source\":" + JsonQuote(kEditingWatcher) + ",\"worldName\":\"" +
-                       kEditingWorld + "\"}",
-                   session);
+                       kEditingWorld + "\",\"runImmediately\":true}",
+                   session, nullptr, kWatcherSetUpMs);
 }
 
 bool ChromiumPages::OnEditingBinding(ixo_framework::TabId tab, const std::string& name,

@@ -204,11 +204,23 @@ bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(page);
       SetCapture(page);
       mouse_buttons_ |= bit;
+      // The page window takes no double-click messages: presses of one
+      // button close in time and place count up, so that a double click
+      // selects a word and a triple click a paragraph.
+      const DWORD now = GetTickCount();
+      const bool again = bit == click_bit_ && now - click_at_ <= GetDoubleClickTime() &&
+                         std::abs(x - click_point_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                         std::abs(y - click_point_.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+      click_count_ = again ? click_count_ + 1 : 1;
+      click_bit_ = bit;
+      click_at_ = now;
+      click_point_ = {x, y};
     } else {
       mouse_buttons_ &= ~bit;
       if (!mouse_buttons_) ReleaseCapture();
     }
-    chromium_->Mouse(tab, type, x, y, name, mouse_buttons_, 1, modifiers, 0, 0);
+    const int clicks = bit == click_bit_ ? click_count_ : 1;
+    chromium_->Mouse(tab, type, x, y, name, mouse_buttons_, clicks, modifiers, 0, 0);
     return true;
   };
   switch (msg) {

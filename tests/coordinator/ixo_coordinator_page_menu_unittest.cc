@@ -1,10 +1,11 @@
 // A real page of a headless Chromium in a shell window the coordinator made
 // over the stand-in engine, used with real clicks and keys through xdotool:
-// what the page copies reaches the system clipboard and pastes into the
-// address field; the system clipboard's text pastes into the page's field;
-// a right click shows the page's context menu, whose commands act on the
-// link, the field, the selection or the page under the pointer, and whose
-// reader command reaches the client.
+// what the page copies (a word double-clicked, a paragraph triple-clicked)
+// reaches the system clipboard and pastes into the address field; the system
+// clipboard's text pastes into the page's field; a right click shows the
+// page's context menu, whose commands act on the link, the field, the
+// selection or the page under the pointer, and whose reader command reaches
+// the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,6 +308,36 @@ TEST_F(CoordinatorPageMenuTest, TextCopiedInAPagePastesIntoTheAddressField) {
   }
 }
 
+TEST_F(CoordinatorPageMenuTest, ADoubleClickSelectsAWordAndATripleClickItsParagraphToCopy) {
+  const std::string url = Serve(
+      "/words-to-click",
+      EditingPage("Click page", "<p id=hit style='margin:0;font-size:100px'>alpha bravo</p>"));
+  OpenShell(url, "Click page");
+  RECT page{};
+  GetWindowRect(Engine().page, &page);
+  const POINT alpha{page.left + 100, page.top + 60};
+  struct Case {
+    int clicks;
+    const wchar_t* copied;
+  };
+  for (const Case& c : {Case{2, L"alpha"}, Case{3, L"alpha bravo"}}) {
+    SCOPED_TRACE(c.clicks);
+    ASSERT_TRUE(SetClipboard(L"stale"));
+    // Away first, so that the presses below count from one.
+    ClickInPage(BelowPage());
+    ixo_test::PumpMessagesFor(800);
+    Xdotool(L"mousemove " + At(alpha) + L" click --repeat " + std::to_wstring(c.clicks) +
+            L" --delay 80 1");
+    ixo_test::PumpMessagesFor(500);
+    Xdotool(L"key ctrl+c");
+    EXPECT_TRUE(PumpUntil([&] {
+      const std::wstring got = Clipboard();
+      return got == c.copied || got == std::wstring(c.copied) + L"\n";
+    }, 5000)) << "the system clipboard holds \"" << WideToUtf8(Clipboard()) << "\"";
+    if (c.clicks == 2) Screenshot(L"page_double_click_word.png");
+  }
+}
+
 TEST_F(CoordinatorPageMenuTest, APasteKeyInAPageFieldTypesTheSystemClipboardsText) {
   const std::string url =
       Serve("/paste", EditingPage("Paste page", "<textarea id=hit></textarea>"));
@@ -367,6 +398,20 @@ TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
     ASSERT_TRUE(SetClipboard(L"pasted by the menu"));
     ASSERT_EQ(PickFromPageMenu(InPage(), L"Paste", L"page_menu_field.png"), "");
     EXPECT_TRUE(WaitForTitle("value:pasted by the menu"));
+  }
+  // Cut in a field takes the selected text out onto the clipboard.
+  {
+    SCOPED_TRACE("cut");
+    const std::string url =
+        Serve("/filled", EditingPage("Filled page", "<input id=hit value='cut words 42'>"));
+    OpenShell(url, "Filled page");
+    ASSERT_TRUE(SetClipboard(L"stale"));
+    ClickInPage(InPage());
+    Xdotool(L"key ctrl+a");
+    ASSERT_EQ(PickFromPageMenu(InPage(), L"Cut", L"page_menu_cut.png"), "");
+    EXPECT_TRUE(PumpUntil([&] { return Clipboard() == L"cut words 42"; }, 5000))
+        << "clipboard \"" << WideToUtf8(Clipboard()) << "\"";
+    EXPECT_TRUE(WaitForTitle("value:")) << "the field is empty";
   }
   // Copy on a selection puts the selected text on the clipboard.
   {
