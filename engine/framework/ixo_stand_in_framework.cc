@@ -879,11 +879,15 @@ void IxoStandInFramework::RunColdStart(bool send_receipt) {
       parked_[w.id] = p;
       continue;
     }
+    // The window's first tab comes back with its entries, as the others do.
+    ExpectEntries(w.entries);
     const WindowId made = CreateWindowModel(w.kind, w.profile, false, 0, w.id, w.title, w.url);
+    expected_entries_.clear();
     if (made == 0) continue;
     reopened[w.profile].push_back(w.id);
     if (WindowModel* m = Find(made)) {
-      for (const SessionTabModel& t : w.more_tabs) AddTab(*m, t.title, t.url);
+      if (!m->tabs.empty()) GivePagelessEntries(m->tabs.front(), w.entries);
+      for (const SessionTabModel& t : w.more_tabs) AddTabWithEntries(*m, t.title, t.url, t.entries);
       m->active = std::min(w.active, m->tabs.size() - 1);
       if (!IsRectEmpty(&w.bounds))
         SetWindowPos(m->top, nullptr, w.bounds.left, w.bounds.top, w.bounds.right - w.bounds.left,
@@ -1150,8 +1154,8 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
                          [&](const TabModel& t) { return t.id == tab; });
   if (it == w->tabs.end()) return false;
   size_t index = static_cast<size_t>(it - w->tabs.begin());
+  if (it->url != "about:newtab") w->closed_tabs.push_back({it->title, it->url, EntriesOf(*it)});
   if (chromium_) chromium_->ClosePage(tab);
-  if (it->url != "about:newtab") w->closed_tabs.emplace_back(it->title, it->url);
   w->tabs.erase(it);
   DropEmptyGroups(*w);
   if (w->tabs.empty()) {

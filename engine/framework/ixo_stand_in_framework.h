@@ -111,6 +111,12 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::wstring profile_dir;
   };
 
+  // A tab's back and forward entries, oldest first, and the one it shows.
+  struct TabEntriesModel {
+    std::vector<ChromiumHistoryEntry> entries;
+    int index = 0;
+  };
+
   struct TabModel {
     TabId id = 0;
     std::string title;
@@ -189,8 +195,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     UndoInfo undo;
     // Reported to the client once.
     bool arrived = false;
-    // Pages of the tabs closed in the window, the last closed last.
-    std::vector<std::pair<std::string, std::string>> closed_tabs;  // title, URL
+    // The tabs closed in the window, the last closed last.
+    struct ClosedTabModel {
+      std::string title;
+      std::string url;
+      TabEntriesModel entries;
+    };
+    std::vector<ClosedTabModel> closed_tabs;
   };
 
   // A window of a close record; filled in when it closes.
@@ -220,6 +231,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   struct SessionTabModel {
     std::string title;
     std::string url;
+    TabEntriesModel entries;
   };
   struct SessionWindowModel {
     int32_t id = 0;
@@ -227,6 +239,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     uint8_t kind = 0;
     std::string title;
     std::string url;
+    TabEntriesModel entries;  // of the first tab
     bool lost = false;  // its state could not be read back
     // Tabs after the first (title, url); the active tab's index among all.
     std::vector<SessionTabModel> more_tabs;
@@ -729,6 +742,18 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void StartChromium(UINT posted_message);
   void PlainPages(const std::string& why);
   void AttachPage(WindowModel& w, const TabModel& tab);
+  // Tab entries (ixo_stand_in_tab_entries.cc): what the tab's back and
+  // forward reach, kept with a closed tab and in the session file; a tab
+  // opened with them gets them back.
+  TabEntriesModel EntriesOf(const TabModel& t) const;
+  // The next tab opened (its id is next_tab_) gets `entries` back.
+  void ExpectEntries(const TabEntriesModel& entries);
+  TabId AddTabWithEntries(WindowModel& w, const std::string& title, const std::string& url,
+                          const TabEntriesModel& entries);
+  void GivePagelessEntries(TabModel& t, const TabEntriesModel& entries);
+  static std::string EntriesJson(const TabEntriesModel& entries);
+  static TabEntriesModel EntriesFromJson(const std::string& text);
+  std::map<TabId, TabEntriesModel> expected_entries_;
   void DetachPages(const WindowModel& w);
   TabModel* ActiveTab(WindowModel& w);
   // The active tab of `window` when it is a Chromium page, else 0.

@@ -351,7 +351,8 @@ bool IxoStandInFramework::MoveTabIntoGroupAfter(WindowId window, TabId tab, TabI
 
 // Of the engine's browser commands "duplicate tab" (34027): a copy of the
 // active tab, history and all, opens beside it and comes to the front; and
-// "restore tab" (34028): the window's last closed tab opens again at its page;
+// "restore tab" (34028): the window's last closed tab opens again at its page,
+// back and forward as they were;
 // and "new incognito window" (34001). Every command asked for is noted, so
 // that tests see which window it was for.
 bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
@@ -366,9 +367,9 @@ bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
     return false;
   }
   if (restore) {
-    const auto [title, url] = w->closed_tabs.back();
+    const WindowModel::ClosedTabModel closed = w->closed_tabs.back();
     w->closed_tabs.pop_back();
-    AddTab(*w, title, url);
+    AddTabWithEntries(*w, closed.title, closed.url, closed.entries);
     Changed(*w, 1);
     return true;
   }
