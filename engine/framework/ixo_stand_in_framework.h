@@ -900,6 +900,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     int progress_events = 0;
     DWORD longest_gap_ms = 0;  // between two progress reports
     bool cancel_asked = false;
+    bool incognito = false;  // kept for this run only
   };
   const std::vector<DownloadModel>& downloads() const { return downloads_; }
   // Where the pages' downloads go; empty while they are not allowed.
@@ -920,6 +921,12 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void InterruptDownloads(const std::string& why);
   std::string DownloadListJson(WindowId window, bool window_only);
   bool ControlDownloadModel(const char* operation, DownloadModel* d, const std::string& action);
+  // The downloads list between runs, in the profile folder, as the engine
+  // keeps it in its history.
+  void LoadDownloads();
+  void SaveDownloads();
+  bool downloads_loaded_ = false;
+  std::string downloads_written_;
   std::vector<DownloadModel> downloads_;
   std::wstring download_dir_;
   int32_t next_download_ = 1;
