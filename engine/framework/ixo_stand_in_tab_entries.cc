@@ -10,8 +10,22 @@
 namespace ixo_engine {
 namespace {
 
-// A foreign file is read no further than this.
+// The entries kept of a tab, nearest the one it shows, as the engine keeps a
+// bounded history per tab; a file with more is not one of ours.
 constexpr size_t kMaxEntries = 50;
+
+// The kMaxEntries entries around the shown one.
+void Bound(IxoStandInFramework::TabEntriesModel* e) {
+  const size_t size = e->entries.size();
+  if (size <= kMaxEntries) return;
+  const size_t index = static_cast<size_t>(std::max(e->index, 0));
+  const size_t first = std::min(index > kMaxEntries / 2 ? index - kMaxEntries / 2 : 0,
+                                size - kMaxEntries);
+  e->entries = std::vector<ChromiumHistoryEntry>(
+      e->entries.begin() + static_cast<std::ptrdiff_t>(first),
+      e->entries.begin() + static_cast<std::ptrdiff_t>(first + kMaxEntries));
+  e->index = static_cast<int>(index - first);
+}
 
 std::string QuotedList(const std::vector<std::string>& items) {
   std::string out = "[";
@@ -25,6 +39,7 @@ IxoStandInFramework::TabEntriesModel IxoStandInFramework::EntriesOf(const TabMod
   TabEntriesModel out;
   if (chromium_ && chromium_->HasPage(t.id) &&
       chromium_->History(t.id, &out.entries, &out.index) && !out.entries.empty()) {
+    Bound(&out);
     return out;
   }
   out.entries.clear();
@@ -34,6 +49,7 @@ IxoStandInFramework::TabEntriesModel IxoStandInFramework::EntriesOf(const TabMod
   out.entries.push_back({0, t.url, t.title});
   for (auto it = t.forward_urls.rbegin(); it != t.forward_urls.rend(); ++it)
     out.entries.push_back({0, *it, *it});
+  Bound(&out);
   return out;
 }
 
