@@ -166,6 +166,9 @@ void LibraryView::ReloadDownloads(bool force) {
   records_ = ParseDownloadItems(lastDownloadsJson_.c_str());
   RebuildDownloadGroups();
   Layout();
+  // The layout's new rows drop the hover; the row under the pointer keeps it,
+  // so a running download shows its sizes and speed while it moves on.
+  if (Hwnd()) ReevaluateHover();
   Invalidate();
 }
 

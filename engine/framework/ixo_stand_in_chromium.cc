@@ -19,6 +19,8 @@ namespace {
 using ixo_framework::TabId;
 
 constexpr DWORD kCallTimeoutMs = 10000;
+// A restore whose pages have not all loaded by then is left where it stands.
+constexpr DWORD kRestoreLimitMs = 45000;
 
 std::string Str(const base::DictValue& dict, const char* key) {
   const std::string* value = dict.FindString(key);
@@ -165,6 +167,13 @@ struct ChromiumPages::Page {
   int history_floor = 0;
   bool network = false;  // Network.enable sent
   double zoom = 1.0;
+  // A restore under way: the entries it goes through, the next one to load,
+  // the one it ends on and when it began.
+  std::vector<ChromiumHistoryEntry> restore;
+  size_t restore_next = 0;
+  int restore_index = 0;
+  bool restore_settling = false;
+  DWORD restore_began = 0;
   enum class Screencast { kOff, kStarting, kOn } screencast = Screencast::kOff;
 };
 
@@ -420,6 +429,8 @@ void ChromiumPages::ClosePage(TabId tab) {
 bool ChromiumPages::Navigate(TabId tab, const std::string& url) {
   const std::string session = SessionOf(tab);
   if (session.empty() || url.empty()) return false;
+  // The user's own navigation ends a restore where it stands.
+  FindPage(tab)->restore.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     navigated_at_[tab] = GetTickCount();
@@ -454,6 +465,7 @@ bool ChromiumPages::Step(TabId tab, int delta) {
   if (!page || page->history_index < 0 || to < page->history_floor ||
       to >= static_cast<int>(page->history.size()))
     return false;
+  page->restore.clear();
   // Moved ahead of the page's answer, so that a second step goes one further.
   page->history_index = to;
   return connection_.Send("Page.navigateToHistoryEntry",
@@ -596,6 +608,7 @@ bool ChromiumPages::GoToEntry(TabId tab, int entry_id) {
   for (int i = page->history_floor; i < static_cast<int>(page->history.size()); ++i) {
     if (page->history[i].id != entry_id) continue;
     if (i == page->history_index) return true;
+    page->restore.clear();
     page->history_index = i;
     return connection_.Send("Page.navigateToHistoryEntry", "{\"entryId\":" + Num(entry_id) + "}",
                             page->session_id);
@@ -971,9 +984,88 @@ void ChromiumPages::RefreshHistory(TabId tab) {
                        page->state.can_go_back = index > page->history_floor;
                        page->state.can_go_forward =
                            index >= 0 && index + 1 < static_cast<int>(ids.size());
+                       ContinueRestore(*page);
                        if (listener_) listener_->OnPageState(tab);
                      });
                    });
+}
+
+bool ChromiumPages::History(TabId tab, std::vector<ChromiumHistoryEntry>* entries, int* index) {
+  entries->clear();
+  Page* page = FindPage(tab);
+  if (!page) return false;
+  if (Restoring(tab)) {
+    *entries = page->restore;
+    *index = page->restore_index;
+    return true;
+  }
+  const int size = static_cast<int>(page->history.size());
+  if (page->history_index < page->history_floor || page->history_index >= size) return false;
+  entries->assign(page->history.begin() + page->history_floor, page->history.end());
+  *index = page->history_index - page->history_floor;
+  return true;
+}
+
+bool ChromiumPages::RestorePage(TabId tab, const std::vector<ChromiumHistoryEntry>& entries,
+                                int index, int width, int height, std::string* error) {
+  // The same address twice in a row would load as a reload, which adds no
+  // entry: it is gone through once.
+  std::vector<ChromiumHistoryEntry> walk;
+  int at = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ChromiumHistoryEntry e = entries[i];
+    if (e.url.empty()) e.url = "about:blank";
+    if (walk.empty() || walk.back().url != e.url) walk.push_back(e);
+    if (static_cast<int>(i) == index) at = static_cast<int>(walk.size()) - 1;
+  }
+  const std::string first = walk.empty() || walk.front().url == "about:blank"
+                                ? std::string()
+                                : walk.front().url;
+  if (walk.size() < 2) return OpenPage(tab, first, width, height, error);
+  if (!OpenPage(tab, first, width, height, error)) return false;
+  Page* page = FindPage(tab);
+  page->restore = std::move(walk);
+  page->restore_next = 1;
+  page->restore_index = at;
+  page->restore_settling = false;
+  page->restore_began = GetTickCount();
+  // A blank first page reports nothing of its own; the walk starts from its history.
+  RefreshHistory(tab);
+  return true;
+}
+
+bool ChromiumPages::Restoring(TabId tab) {
+  Page* page = FindPage(tab);
+  if (!page || page->restore.empty()) return false;
+  if (GetTickCount() - page->restore_began < kRestoreLimitMs) return true;
+  page->restore.clear();
+  return false;
+}
+
+void ChromiumPages::ContinueRestore(Page& page) {
+  if (page.restore.empty() || page.state.loading) return;
+  if (!Restoring(page.tab)) return;
+  // Each page is loaded once the one before it is in the history and done.
+  const int committed = static_cast<int>(page.history.size()) - page.history_floor;
+  const int target = page.history_floor + page.restore_index;
+  if (!page.restore_settling) {
+    if (committed < static_cast<int>(page.restore_next)) return;
+    if (page.restore_next < page.restore.size()) {
+      const std::string& url = page.restore[page.restore_next++].url;
+      connection_.Send("Page.navigate", "{\"url\":" + JsonQuote(url) + "}", page.session_id);
+      return;
+    }
+    page.restore_settling = true;
+    if (target != page.history_index && target < static_cast<int>(page.history.size())) {
+      connection_.Send("Page.navigateToHistoryEntry",
+                       "{\"entryId\":" + Num(page.history[target].id) + "}", page.session_id);
+      return;
+    }
+  } else if (page.history_index != target) {
+    return;
+  }
+  page.restore.clear();
+  page.state.restored_commits = page.state.commits;
 }
 
 void ChromiumPages::ReadFavicon(TabId tab) {

@@ -46,6 +46,9 @@ struct ChromiumPageState {
   // Counts the main frame's commits, so a listener tells a new page from a
   // changed title.
   uint64_t commits = 0;
+  // The commit a restored page ended its walk through its entries with: it
+  // brings back a page the user saw before, not a new visit. 0 for none.
+  uint64_t restored_commits = 0;
 };
 
 // One entry of a page's session history.
@@ -177,6 +180,17 @@ class ChromiumPages {
   void ClearOriginData(const std::string& origin, const std::string& storage_types = "all");
   // Goes to the entry of that id; false when the tab has no such entry.
   bool GoToEntry(ixo_framework::TabId tab, int entry_id);
+  // The tab's whole history, oldest first, and the index of the entry it
+  // shows; while the page is being restored, the entries it is restored to.
+  // false without a page or before the browser reported one.
+  bool History(ixo_framework::TabId tab, std::vector<ChromiumHistoryEntry>* entries, int* index);
+  // OpenPage for a page that had `entries` before (oldest first) and showed
+  // entries[index]: the page goes through each in turn and then back to that
+  // one, so that back and forward reach them as before.
+  bool RestorePage(ixo_framework::TabId tab, const std::vector<ChromiumHistoryEntry>& entries,
+                   int index, int width, int height, std::string* error);
+  // The page is still going through the entries it is restored to.
+  bool Restoring(ixo_framework::TabId tab);
 
   // type: "mousePressed", "mouseReleased", "mouseMoved" or "mouseWheel";
   // button: "none", "left", "middle", "right"; buttons: the held ones (1 left,
@@ -246,6 +260,8 @@ class ChromiumPages {
   void ApplyTargetEvent(const std::string& method, base::DictValue& params);
   bool Step(ixo_framework::TabId tab, int delta);
   void RefreshHistory(ixo_framework::TabId tab);
+  // The restore's next step once the page has reached the last one.
+  void ContinueRestore(Page& page);
   void ReadFavicon(ixo_framework::TabId tab);
   void ReadTitle(ixo_framework::TabId tab);
   void StartScreencast(Page& page);

@@ -4,6 +4,8 @@
 // in the browser's protocol, so pause and resume are refused; a download the
 // browser gives up (a folder it cannot write, a lost browser) is reported as
 // interrupted. A finished file is opened or shown through the desktop shell.
+// The list outlives the run: it is kept in the profile folder and read back
+// at the next start, when a file no longer on disk shows as gone.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -24,6 +26,48 @@ double NowSeconds() {
   const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   return (static_cast<double>(ticks) - 116444736000000000.0) / 1e7;
 }
+
+constexpr wchar_t kDownloadsFile[] = L"\\StandInDownloads.jsonl";
+// A corrupt or foreign file is read no further than this.
+constexpr size_t kMaxDownloadsFileBytes = 4 << 20;
+
+std::string ReadListFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string text;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+      static_cast<uint64_t>(size.QuadPart) <= kMaxDownloadsFileBytes) {
+    text.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) read = 0;
+    text.resize(read);
+  }
+  CloseHandle(file);
+  return text;
+}
+
+// Written beside and moved over the old file, so that a cut-off write
+// leaves the last whole list.
+bool ReplaceListFile(const std::wstring& path, const std::string& text) {
+  const std::wstring temp = path + L".new";
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
+                            nullptr) &&
+                  written == text.size();
+  CloseHandle(file);
+  if (!ok || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string Whole(double value) { return std::to_string(static_cast<int64_t>(value)); }
 
 // The browser's own path of a folder of ours (Wine maps the Unix file system).
 std::string HostPath(const std::wstring& folder) {
@@ -54,7 +98,72 @@ void IxoStandInFramework::AllowDownloads() {
     std::fprintf(stderr, "[engine] downloads are not allowed into %s\n", Utf8Of(download_dir_).c_str());
     std::fflush(stderr);
     download_dir_.clear();
+    return;
   }
+  LoadDownloads();
+}
+
+void IxoStandInFramework::LoadDownloads() {
+  if (downloads_loaded_ || options_.profile_dir.empty()) return;
+  downloads_loaded_ = true;
+  const std::string text = ReadListFile(options_.profile_dir + kDownloadsFile);
+  downloads_written_ = text;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string error;
+    const std::optional<FlatJsonObject> line =
+        ParseFlatJsonObject(std::string_view(text).substr(start, end - start), &error);
+    start = end + 1;
+    if (!line) continue;
+    auto str = [&](const char* name) {
+      auto it = line->find(name);
+      return it != line->end() && it->second.type == FlatJsonValue::Type::kString
+                 ? it->second.text
+                 : std::string();
+    };
+    auto num = [&](const char* name) {
+      auto it = line->find(name);
+      return it != line->end() && it->second.type == FlatJsonValue::Type::kNumber
+                 ? it->second.number
+                 : 0.0;
+    };
+    DownloadModel d;
+    d.guid = str("guid");
+    d.state = str("state");
+    // A download the last run left running was cut off when it ended.
+    if (d.state == "in_progress") d.state = "interrupted";
+    if (d.guid.empty() || FindDownload(d.guid) ||
+        (d.state != "complete" && d.state != "cancelled" && d.state != "interrupted")) {
+      continue;
+    }
+    d.id = next_download_++;
+    d.url = str("url");
+    d.name = str("name");
+    d.profile = str("profile");
+    const double window = num("window");
+    d.window = window >= 1 && window <= 9007199254740992.0 ? static_cast<WindowId>(window) : 0;
+    d.received = std::max(num("received"), 0.0);
+    d.total = std::max(num("total"), 0.0);
+    d.end_time = std::max(num("endTime"), 0.0);
+    downloads_.push_back(std::move(d));
+  }
+}
+
+void IxoStandInFramework::SaveDownloads() {
+  if (!downloads_loaded_ || options_.profile_dir.empty()) return;
+  std::string text;
+  for (const DownloadModel& d : downloads_) {
+    if (d.incognito) continue;
+    text += "{\"guid\":" + JsonQuote(d.guid) + ",\"url\":" + JsonQuote(d.url) +
+            ",\"name\":" + JsonQuote(d.name) + ",\"profile\":" + JsonQuote(d.profile) +
+            ",\"window\":" + std::to_string(d.window) + ",\"state\":" + JsonQuote(d.state) +
+            ",\"received\":" + Whole(d.received) + ",\"total\":" + Whole(d.total) +
+            ",\"endTime\":" + Whole(d.end_time) + "}\n";
+  }
+  if (text == downloads_written_) return;
+  if (ReplaceListFile(options_.profile_dir + kDownloadsFile, text)) downloads_written_ = text;
 }
 
 IxoStandInFramework::DownloadModel* IxoStandInFramework::FindDownload(const std::string& guid) {
@@ -75,12 +184,14 @@ void IxoStandInFramework::ApplyDownload(const ChromiumDownload& event) {
     if (WindowModel* w = event.tab ? WindowOfTab(event.tab) : nullptr) {
       made.window = w->id;
       made.profile = w->profile;
+      made.incognito = w->incognito;
     }
     made.state = "in_progress";
     made.last_tick = now;
     downloads_.push_back(std::move(made));
     d = &downloads_.back();
     Event("{\"event\":\"download\",\"guid\":" + JsonQuote(d->guid) + ",\"state\":\"in_progress\"}");
+    SaveDownloads();
   }
   if (event.state == "inProgress") {
     if (event.received > d->received && now > d->last_tick)
@@ -107,6 +218,7 @@ void IxoStandInFramework::ApplyDownload(const ChromiumDownload& event) {
   }
   Event("{\"event\":\"download\",\"guid\":" + JsonQuote(d->guid) + ",\"state\":\"" + d->state +
         "\"}");
+  SaveDownloads();
 }
 
 void IxoStandInFramework::InterruptDownloads(const std::string& why) {
@@ -121,6 +233,7 @@ void IxoStandInFramework::InterruptDownloads(const std::string& why) {
   if (interrupted) {
     std::fprintf(stderr, "[engine] %d download(s) interrupted: %s\n", interrupted, why.c_str());
     std::fflush(stderr);
+    SaveDownloads();
   }
 }
 
@@ -160,7 +273,14 @@ std::string IxoStandInFramework::DownloadListJson(WindowId window, bool window_o
   const WindowModel* w = FindWindow(window);
   std::string out = "[";
   if (!w) return "[]";
-  for (const DownloadModel& d : downloads_) {
+  bool moved = false;
+  for (DownloadModel& d : downloads_) {
+    // The last run's downloads belong to the window restored from theirs.
+    if (window_only && d.window != window && w->restored_from != 0 &&
+        d.window == w->restored_from && d.profile == w->profile) {
+      d.window = window;
+      moved = true;
+    }
     if (window_only ? d.window != window : d.profile != w->profile) continue;
     const std::wstring path = DownloadPath(d);
     const bool exists = !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -176,6 +296,7 @@ std::string IxoStandInFramework::DownloadListJson(WindowId window, bool window_o
            ",\"endTime\":" + std::to_string(static_cast<int64_t>(d.end_time)) +
            ",\"danger\":\"normal\",\"progressEvents\":" + std::to_string(d.progress_events) + "}";
   }
+  if (moved) SaveDownloads();
   return out + "]";
 }
 
@@ -202,6 +323,7 @@ bool IxoStandInFramework::ControlDownloadModel(const char* operation, DownloadMo
     downloads_.erase(std::remove_if(downloads_.begin(), downloads_.end(),
                                     [&](const DownloadModel& m) { return m.guid == guid; }),
                      downloads_.end());
+    SaveDownloads();
     return true;
   }
   if ((action == "open" || action == "show") && OpenDownloadInShell(action, *d)) return true;

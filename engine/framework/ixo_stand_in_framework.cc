@@ -914,10 +914,14 @@ void IxoStandInFramework::RunColdStart(bool send_receipt) {
 }
 
 WindowId IxoStandInFramework::ReopenSessionWindow(const SessionWindowModel& w) {
+  // The window's first tab comes back with its entries, as the others do.
+  ExpectEntries(w.entries);
   const WindowId made = CreateWindowModel(w.kind, w.profile, false, 0, w.id, w.title, w.url);
+  expected_entries_.clear();
   WindowModel* m = made ? Find(made) : nullptr;
   if (!m) return made;
-  for (const SessionTabModel& t : w.more_tabs) AddTab(*m, t.title, t.url);
+  if (!m->tabs.empty()) GivePagelessEntries(m->tabs.front(), w.entries);
+  for (const SessionTabModel& t : w.more_tabs) AddTabWithEntries(*m, t.title, t.url, t.entries);
   for (size_t i = 0; i < w.tags.size() && i < m->tabs.size(); ++i) m->tabs[i].tag = w.tags[i];
   for (const SessionWindowModel::Split& kept : w.splits) {
     SplitModel split;
@@ -1201,8 +1205,8 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
                          [&](const TabModel& t) { return t.id == tab; });
   if (it == w->tabs.end()) return false;
   size_t index = static_cast<size_t>(it - w->tabs.begin());
+  if (it->url != kDefaultNewTabUrl) w->closed_tabs.push_back({it->title, it->url, EntriesOf(*it)});
   if (chromium_) chromium_->ClosePage(tab);
-  if (it->url != kDefaultNewTabUrl) w->closed_tabs.emplace_back(it->title, it->url);
   w->tabs.erase(it);
   DropEmptyGroups(*w);
   if (w->tabs.empty()) {

@@ -120,6 +120,12 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::wstring profile_dir;
   };
 
+  // A tab's back and forward entries, oldest first, and the one it shows.
+  struct TabEntriesModel {
+    std::vector<ChromiumHistoryEntry> entries;
+    int index = 0;
+  };
+
   struct TabModel {
     TabId id = 0;
     std::string title;
@@ -200,8 +206,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool arrived = false;
     // Where the window stood while its host was not maximised.
     RECT normal_bounds{};
-    // Pages of the tabs closed in the window, the last closed last.
-    std::vector<std::pair<std::string, std::string>> closed_tabs;  // title, URL
+    // The tabs closed in the window, the last closed last.
+    struct ClosedTabModel {
+      std::string title;
+      std::string url;
+      TabEntriesModel entries;
+    };
+    std::vector<ClosedTabModel> closed_tabs;
   };
 
   // A window of a close record; filled in when it closes.
@@ -222,6 +233,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   struct SessionTabModel {
     std::string title;
     std::string url;
+    TabEntriesModel entries;
   };
   struct SessionWindowModel {
     int32_t id = 0;
@@ -229,6 +241,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     uint8_t kind = 0;
     std::string title;
     std::string url;
+    TabEntriesModel entries;  // of the first tab
     bool lost = false;  // its state could not be read back
     // Tabs after the first (title, url); the active tab's index among all.
     std::vector<SessionTabModel> more_tabs;
@@ -770,6 +783,18 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void StartChromium(UINT posted_message);
   void PlainPages(const std::string& why);
   void AttachPage(WindowModel& w, const TabModel& tab);
+  // Tab entries (ixo_stand_in_tab_entries.cc): what the tab's back and
+  // forward reach, kept with a closed tab and in the session file; a tab
+  // opened with them gets them back.
+  TabEntriesModel EntriesOf(const TabModel& t) const;
+  // The next tab opened (its id is next_tab_) gets `entries` back.
+  void ExpectEntries(const TabEntriesModel& entries);
+  TabId AddTabWithEntries(WindowModel& w, const std::string& title, const std::string& url,
+                          const TabEntriesModel& entries);
+  void GivePagelessEntries(TabModel& t, const TabEntriesModel& entries);
+  static std::string EntriesJson(const TabEntriesModel& entries);
+  static TabEntriesModel EntriesFromJson(const std::string& text);
+  std::map<TabId, TabEntriesModel> expected_entries_;
   void DetachPages(const WindowModel& w);
   TabModel* ActiveTab(WindowModel& w);
   // The active tab of `window` when it is a Chromium page, else 0.
@@ -924,6 +949,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     int progress_events = 0;
     DWORD longest_gap_ms = 0;  // between two progress reports
     bool cancel_asked = false;
+    bool incognito = false;  // kept for this run only
   };
   const std::vector<DownloadModel>& downloads() const { return downloads_; }
   // Where the pages' downloads go; empty while they are not allowed.
@@ -944,6 +970,12 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void InterruptDownloads(const std::string& why);
   std::string DownloadListJson(WindowId window, bool window_only);
   bool ControlDownloadModel(const char* operation, DownloadModel* d, const std::string& action);
+  // The downloads list between runs, in the profile folder, as the engine
+  // keeps it in its history.
+  void LoadDownloads();
+  void SaveDownloads();
+  bool downloads_loaded_ = false;
+  std::string downloads_written_;
   std::vector<DownloadModel> downloads_;
   std::wstring download_dir_;
   int32_t next_download_ = 1;

@@ -154,6 +154,12 @@ void IxoStandInFramework::RecordVisit(const WindowModel& w, const TabModel& t,
   if (!store) return;
   TabVisit& visit = tab_visits_[t.id];
   bool added = false;
+  // A restored page is one seen before, not a new visit.
+  if (state.restored_commits != 0 && state.commits == state.restored_commits &&
+      visit.commits != state.commits) {
+    visit = {state.commits, 0, w.profile, state.title, "", ""};
+    return;
+  }
   if (visit.commits != state.commits || visit.profile != w.profile) {
     auto transition = pending_transition_.find(t.id);
     const std::string how =

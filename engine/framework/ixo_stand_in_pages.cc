@@ -80,7 +80,15 @@ void IxoStandInFramework::AttachPage(WindowModel& w, const TabModel& tab) {
   std::string error;
   chromium_->PlaceTab(tab.id, w.id);
   applied_blocking_.erase(tab.id);
-  if (chromium_->OpenPage(tab.id, url, rc.right - rc.left, rc.bottom - rc.top, &error))
+  // A tab opened with entries of its own goes through them.
+  auto entries = expected_entries_.find(tab.id);
+  const bool opened =
+      entries != expected_entries_.end()
+          ? chromium_->RestorePage(tab.id, entries->second.entries, entries->second.index,
+                                   rc.right - rc.left, rc.bottom - rc.top, &error)
+          : chromium_->OpenPage(tab.id, url, rc.right - rc.left, rc.bottom - rc.top, &error);
+  if (entries != expected_entries_.end()) expected_entries_.erase(entries);
+  if (opened)
     ApplyBlocking(w, tab);
   else
     Event("{\"event\":\"pageRefused\",\"tab\":" + std::to_string(tab.id) +
@@ -107,6 +115,8 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   TabModel* t = w ? FindTab(*w, tab) : nullptr;
   const ChromiumPageState* state = chromium_ ? chromium_->State(tab) : nullptr;
   if (!t || !state) return;
+  // The pages a restore goes through on its way are not the tab's.
+  if (chromium_->Restoring(tab)) return;
   bool changed = false;
   auto take = [&](auto& field, const auto& value) {
     if (field == value) return;

@@ -36,7 +36,8 @@ const char* IxoStandInFramework::GetSearchTabsJson(WindowId window) {
   }
   std::string closed;
   for (size_t i = asked->closed_tabs.size(); i-- > 0;) {
-    const auto& [title, url] = asked->closed_tabs[i];
+    const std::string& title = asked->closed_tabs[i].title;
+    const std::string& url = asked->closed_tabs[i].url;
     if (!closed.empty()) closed += ",";
     closed += "{\"sessionId\":" + std::to_string(i + 1) + ",\"title\":" + JsonQuote(title) +
               ",\"url\":" + JsonQuote(url) + ",\"lastActiveText\":\"Closed\"}";
@@ -62,9 +63,9 @@ void IxoStandInFramework::RestoreClosedSession(WindowId window, const char* sess
     Refused("RestoreClosedSession");
     return;
   }
-  const auto [title, url] = w->closed_tabs[static_cast<size_t>(index - 1)];
+  const WindowModel::ClosedTabModel closed = w->closed_tabs[static_cast<size_t>(index - 1)];
   w->closed_tabs.erase(w->closed_tabs.begin() + static_cast<std::ptrdiff_t>(index - 1));
-  AddTab(*w, title, url);
+  AddTabWithEntries(*w, closed.title, closed.url, closed.entries);
   Changed(*w, 1);
 }
 

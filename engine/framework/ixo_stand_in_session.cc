@@ -96,12 +96,13 @@ std::string IxoStandInFramework::SessionFileText() const {
     // Browser windows only: agent, kiosk and surface windows end with their run.
     const bool browser = w.kind == ixo_framework::kUser || w.kind == ixo_framework::kSpaceBrowser;
     if (!browser || w.incognito || w.tabs.empty()) continue;
-    std::vector<std::string> titles, urls, tags;
+    std::vector<std::string> titles, urls, tags, entries;
     bool bound = false;
     for (const TabModel& t : w.tabs) {
       titles.push_back(t.title);
       urls.push_back(t.url);
       tags.push_back(t.tag);
+      entries.push_back(EntriesJson(EntriesOf(t)));
       bound = bound || !t.tag.empty();
     }
     const HWND root = RootOf(w.top);
@@ -124,7 +125,8 @@ std::string IxoStandInFramework::SessionFileText() const {
             (maximized ? ",\"maximized\":true" : "") +
             ",\"active\":" + std::to_string(w.active) +
             ",\"titles\":" + QuotedList(titles) + ",\"urls\":" + QuotedList(urls) +
-            (bound ? ",\"tags\":" + QuotedList(tags) : "") + "}\n";
+            (bound ? ",\"tags\":" + QuotedList(tags) : "") +
+            ",\"entries\":" + QuotedList(entries) + "}\n";
     // Each split on a line of its own after its window, its panes by tab index.
     for (const SplitModel& split : w.splits) {
       std::string panes, fractions;
@@ -224,10 +226,17 @@ bool IxoStandInFramework::LoadSessionFile() {
     auto title = [&](size_t i) {
       return titles && i < titles->texts.size() ? titles->texts[i] : std::string();
     };
+    // Each tab's back and forward entries, when the file has them.
+    const FlatJsonValue* entries = field("entries", FlatJsonValue::Type::kStringArray);
+    auto entries_of = [&](size_t i) {
+      return entries && i < entries->texts.size() ? EntriesFromJson(entries->texts[i])
+                                                  : TabEntriesModel{};
+    };
     w.url = urls->texts.front();
     w.title = title(0);
+    w.entries = entries_of(0);
     for (size_t i = 1; i < urls->texts.size(); ++i)
-      w.more_tabs.push_back(SessionTabModel{title(i), urls->texts[i]});
+      w.more_tabs.push_back(SessionTabModel{title(i), urls->texts[i], entries_of(i)});
     const FlatJsonValue* bounds = field("bounds", FlatJsonValue::Type::kNumberArray);
     if (bounds && bounds->numbers.size() == 4) {
       const std::vector<double>& b = bounds->numbers;

@@ -351,10 +351,11 @@ bool IxoStandInFramework::MoveTabIntoGroupAfter(WindowId window, TabId tab, TabI
 
 // Of the engine's browser commands "duplicate tab" (34027): a copy of the
 // active tab, history and all, opens beside it and comes to the front; and
-// "restore tab" (34028): the window's last closed tab opens again at its page;
-// and "new incognito window" (34001); the page tools (find, zoom, full
-// screen, print, save, source, DevTools) are ixo_stand_in_page_tools.cc's.
-// Every command asked for is noted, so that tests see which window it was for.
+// "restore tab" (34028): the window's last closed tab opens again at its page,
+// back and forward as they were; and "new incognito window" (34001); the page
+// tools (find, zoom, full screen, print, save, source, DevTools) are
+// ixo_stand_in_page_tools.cc's. Every command asked for is noted, so that
+// tests see which window it was for.
 bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
   Event("{\"event\":\"command\",\"window\":" + std::to_string(window) +
         ",\"command\":" + std::to_string(command) + "}");
@@ -371,9 +372,9 @@ bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
     return false;
   }
   if (restore) {
-    const auto [title, url] = w->closed_tabs.back();
+    const WindowModel::ClosedTabModel closed = w->closed_tabs.back();
     w->closed_tabs.pop_back();
-    AddTab(*w, title, url);
+    AddTabWithEntries(*w, closed.title, closed.url, closed.entries);
     Changed(*w, 1);
     return true;
   }

@@ -3,6 +3,8 @@
 // on a page's link downloads a file the local web server sends; a real
 // click on the downloads button opens the popover, and its footer opens the
 // Library's Downloads section, which lists the finished file under today.
+// A running download's row, with the pointer resting on it, keeps showing its
+// received and total sizes and its speed while the list refreshes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +16,8 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_i18n.h"
 #include "ixo_library_overlay.h"
+#include "ixo_library_view.h"
+#include "ixo_text_conversion.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_menus.h"
 #include "server/ixo_test_server_client.h"
@@ -123,6 +127,114 @@ TEST_F(LibraryRealDownloadTest, APageDownloadIsListedUnderTodayFromThePopoversFo
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                           ixo_test::ExeDir() + L"\\library_real_download.png"));
+}
+
+TEST_F(LibraryRealDownloadTest, AHoveredRunningRowKeepsShowingItsSizesAndSpeed) {
+  // 24 MB at 128 KB every 100 ms: far from done while the row is looked at.
+  const std::string file = server_->HttpUrl(
+      "/fixed?len=25165824&piece=131072&drip_ms=100&header=" +
+      ixo_test::QueryEscape("Content-Disposition:attachment; filename=library-running.bin"));
+  server_->SetRoute("/running",
+                    "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                    "<!doctype html><title>Library running</title><style>html,body{margin:0;"
+                    "height:100%}#hit{position:fixed;inset:0;display:block;font-size:40px}"
+                    "</style><a id=hit href=\"" + file + "\">download</a>");
+  const ixo_framework::WindowId window = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "", server_->HttpUrl("/running"));
+  ASSERT_GT(window, 0);
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window); }, 5000));
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto& tabs = engine_->FindWindow(window)->tabs;
+    return tabs.size() == 1 && tabs[0].title == "Library running";
+  }, kPageTimeoutMs));
+  ASSERT_TRUE(PumpUntil([&] { return shell->download_cue().seen; }, kPageTimeoutMs));
+  RECT page{};
+  GetWindowRect(engine_->FindWindow(window)->page, &page);
+  Click(Middle(page));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& d : engine_->downloads()) {
+      if (d.name == "library-running.bin" && d.received > 0) return true;
+    }
+    return false;
+  }, kPageTimeoutMs)) << "the page's link downloaded nothing";
+
+  RECT button = shell->menus()->Layout().downloads;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  Click(Middle(button));
+  ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000));
+  RECT footer = IxoDownloadsPopover::Current()->FooterButtonRect();
+  MapWindowPoints(IxoDownloadsPopover::Current()->Hwnd(), nullptr,
+                  reinterpret_cast<POINT*>(&footer), 2);
+  Click(Middle(footer));
+  ASSERT_TRUE(PumpUntil([&] { return LibraryOverlayViewHwnd(shell) != nullptr; }, 5000));
+  LibraryView* view = ActiveLibraryOverlay()->view();
+  ASSERT_TRUE(PumpUntil([&] { return !view->rows().empty(); }, 3000));
+  const std::string& state = view->records()[view->visible()[0]].state;
+  ASSERT_EQ(state, "in_progress");
+
+  // The pointer rests on the row's text while the transfer goes on; the row
+  // is where the settled view answers for it.
+  RECT row{};
+  auto row_rect = [&] {
+    for (const HitRect& h : view->HitRects()) {
+      if (LibraryHitKindOf(h.id) == static_cast<int>(LibraryHitKind::kDownloadRow) &&
+          LibraryHitItemOf(h.id) == 0) {
+        row = h.bounds;
+        return true;
+      }
+    }
+    return false;
+  };
+  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(PumpUntil(row_rect, 3000));
+  MapWindowPoints(view->Hwnd(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{row.left + 120, row.top + 10})));
+  auto hovered_row = [&] {
+    const int index = view->hover_index();
+    if (index < 0 || index >= static_cast<int>(view->HitRects().size())) return -1;
+    const int id = view->HitRects()[index].id;
+    return LibraryHitKindOf(id) == static_cast<int>(LibraryHitKind::kDownloadRow)
+               ? LibraryHitItemOf(id)
+               : -1;
+  };
+  auto rects = [&] {
+    std::string out;
+    for (const HitRect& h : view->HitRects())
+      out += " [" + std::to_string(h.id >> 24) + " " + std::to_string(h.bounds.left) + "," +
+             std::to_string(h.bounds.top) + "," + std::to_string(h.bounds.right) + "," +
+             std::to_string(h.bounds.bottom) + "]";
+    return out;
+  };
+  auto where = [&] {
+    POINT c{};
+    GetCursorPos(&c);
+    POINT local = c;
+    ScreenToClient(view->Hwnd(), &local);
+    wchar_t cls[64] = L"";
+    GetClassNameW(WindowFromPoint(c), cls, 64);
+    return "cursor " + std::to_string(c.x) + "," + std::to_string(c.y) + " hit " +
+           std::to_string(view->HitTest(local)) + " hover " +
+           std::to_string(view->hover_index()) + " under " + WideToUtf8(cls) + " row " +
+           std::to_string(row.left) + "," + std::to_string(row.top) + " local " +
+           std::to_string(local.x) + "," + std::to_string(local.y) + rects();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return hovered_row() == 0; }, 3000)) << where();
+  // Four refreshes of the running list later the row is still the hovered one.
+  const double received = view->records()[view->visible()[0]].received;
+  ixo_test::PumpMessagesFor(2100);
+  ASSERT_GT(view->records()[view->visible()[0]].received, received) << "the list moved on";
+  EXPECT_EQ(view->records()[view->visible()[0]].state, "in_progress");
+  EXPECT_EQ(hovered_row(), 0) << "the refresh dropped the row's hover";
+  RECT area{};
+  GetWindowRect(view->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\library_running_row_hovered.png"));
+  engine_->RunDownloadAction(window, view->records()[view->visible()[0]].id, "cancel");
 }
 
 }  // namespace
