@@ -89,5 +89,21 @@ TEST_F(IxoShellNewTabPageTest, AnEmptyNewTabShowsTheNewTabPageWithItsSearchField
   ScreenshotWindow(L"empty_tab_new_tab_page.png");
 }
 
+TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField) {
+  IxoShellWindow* first = shell_;
+  SetForegroundWindow(first->window_handle());
+  Keys(L"ctrl+n");
+  ASSERT_TRUE(PumpUntil([&] { return shell_ != first && shell_ && shell_->window_handle(); }))
+      << "the chord opened a window of its own";
+  IxoShellWindow* opened = shell_;
+  // The stand-in engine's windows start hidden; shown as the user sees it.
+  SetWindowPos(opened->window_handle(), HWND_TOP, 60, 60, 1000, 650, SWP_SHOWWINDOW);
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return HasVisibleField(ShownPageFor(0));
+  })) << "the new window shows the new tab page with its search field";
+  ScreenshotWindow(L"new_window_new_tab_page.png");
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -19,7 +19,9 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_frame_clock.h"
 #include "ixo_history_page.h"
+#include "ixo_new_tab_page.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_reader_panel.h"
 #include "ixo_shell_window.h"
@@ -538,6 +540,21 @@ TEST_F(IxoCoordinatorSpacePresentTest, AHistoryPageTakesTheThemeOfTheSpaceItShow
                        std::abs(GetBValue(seen) - GetBValue(palette.surface));
   EXPECT_LE(distance, 12) << std::hex << "the page shows " << seen << ", the Space's surface is "
                           << palette.surface;
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, ANewSpaceOpensOnTheNewTabPageWithItsSearchField) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  std::string space;
+  WindowId browser = 0;
+  ASSERT_NO_FATAL_FAILURE(AddSpace(&space, &browser));
+  auto shown = [&] {
+    PaneChrome* panes = shell_->pane_chrome();
+    IxoNewTabPage* page = panes ? panes->pane_page(0) : nullptr;
+    return page && page->Hwnd() && IsWindowVisible(page->Hwnd()) && page->IsFieldUsable() &&
+           IsWindowVisible(page->address_field());
+  };
+  EXPECT_TRUE(PumpUntil(shown)) << "the new Space's first tab shows the new tab page";
+  Screenshot(L"new_space_new_tab_page.png");
 }
 
 }  // namespace
