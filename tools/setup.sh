@@ -24,7 +24,7 @@ packages=(
   # The headless browser behind the stand-in engine's pages.
   chromium
   # Reads the PDF files the page tools' tests print.
-  poppler-utils
+  poppler-utils=22.12.0-2+deb12u3
 )
 
 missing=()
