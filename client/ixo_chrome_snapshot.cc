@@ -45,6 +45,8 @@ void PlanRows(const ChromeSnapshot& previous, const ChromeSnapshot& fresh,
     Add(plan, floatingSidebar ? layout.titleBand
                               : RECT{0, layout.titleBand.bottom, layout.sidebar.right,
                                      layout.window.bottom});
+    // Tabs across the top move within the title band, where no sidebar is.
+    if (layout.horizontalTabs) Add(plan, layout.titleBand);
     Add(plan, layout.bookmarksBar);
     return;
   }

@@ -99,9 +99,13 @@ void IxoCreateSpaceFlyout::FitToPanel() {
 }
 
 void IxoCreateSpaceFlyout::Submit(const NewSpaceRequest& request) {
-  IxoSpacesHost* spaces = shell_ ? shell_->SpacesHost() : nullptr;
-  if (spaces) spaces->CreateSpaceAndSwitch(shell_->ShellId(), request, "sidebar");
-  Dismiss();
+  // The switch to the new Space closes the create surfaces, this one too:
+  // close first and create from locals.
+  IxoCreateSpaceShell* shell = shell_;
+  const NewSpaceRequest kept = request;
+  Dismiss();  // Deletes this.
+  IxoSpacesHost* spaces = shell ? shell->SpacesHost() : nullptr;
+  if (spaces) spaces->CreateSpaceAndSwitch(shell->ShellId(), kept, "sidebar");
 }
 
 void IxoCreateSpaceFlyout::Cancel() { Dismiss(); }
@@ -220,9 +224,12 @@ void IxoCreateSpaceWindow::CloseSoon() {
 }
 
 void IxoCreateSpaceWindow::Submit(const NewSpaceRequest& request) {
-  IxoSpacesHost* spaces = shell_ ? shell_->SpacesHost() : nullptr;
-  if (spaces) spaces->CreateSpaceAndSwitch(shell_->ShellId(), request, "standalone_window");
+  // As the flyout: the switch may destroy this window, so nothing after it.
+  IxoCreateSpaceShell* shell = shell_;
+  const NewSpaceRequest kept = request;
   CloseSoon();
+  IxoSpacesHost* spaces = shell ? shell->SpacesHost() : nullptr;
+  if (spaces) spaces->CreateSpaceAndSwitch(shell->ShellId(), kept, "standalone_window");
 }
 
 void IxoCreateSpaceWindow::Cancel() { CloseSoon(); }

@@ -15,8 +15,10 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_app_menu.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_create_space_window.h"
 #include "ixo_frame_clock.h"
 #include "ixo_history_page.h"
 #include "ixo_new_tab_page.h"
@@ -24,9 +26,11 @@
 #include "ixo_pane_chrome.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_reader_panel.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_width_drags.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
@@ -254,6 +258,32 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheCreateFormsPreviewFollowsAnAppearanceC
   EXPECT_TRUE(dark.dark) << "the preview is the dark form of the chosen theme";
   EXPECT_NE(dark.background, light.background);
   Screenshot(L"ixo_create_space_dark_preview.png");
+}
+
+// The layout a first run opens in makes New Space a flyout; the switch to the
+// Space it creates closes the flyout while its submit is still running.
+TEST_F(IxoCoordinatorSpacePresentTest, ASpaceMadeInTheNewSpaceFlyoutIsCreatedAndShown) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  coordinator().SetLayoutMode(kIxoShellLayoutComfortable);
+  ixo_test::PumpMessagesFor(300);
+  const std::string before = shell_->CurrentSpaceId();
+  const size_t spaces = manager().spaces.size();
+  ASSERT_NE(shell_->menus(), nullptr);
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  ASSERT_TRUE(PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; }))
+      << "New Space opens the flyout";
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"ixo_new_space_flyout.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Errands"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return shell_->CurrentSpaceId() != before && CurrentCreateSpaceFlyout() == nullptr;
+  })) << "the window shows the new Space and the flyout is gone";
+  ixo_test::PumpMessagesFor(300);
+  Screenshot(L"ixo_new_space_from_flyout.png");
+  ASSERT_EQ(manager().spaces.size(), spaces + 1);
+  EXPECT_EQ(manager().spaces.back().id, shell_->CurrentSpaceId());
+  EXPECT_EQ(manager().spaces.back().name, "Errands");
 }
 
 TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnotherSpaceShows) {
