@@ -32,7 +32,9 @@ void IxoShellWindowPopovers::ToggleDownloads() {
   const WindowId active = shell_.ActiveBrowserId();
   HWND hwnd = shell_.window_handle();
   if (!operations || !menus_.Framework() || active <= 0 || !hwnd) return;
-  RECT button = menus_.Layout().downloads;
+  const IxoShellLayout layout = menus_.Layout();
+  // A layout without the downloads button opens it at the menu that holds it.
+  RECT button = layout.downloads.right > layout.downloads.left ? layout.downloads : layout.appMenu;
   MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
   access().ToggleDownloads(hwnd, button, operations->PaletteForWindow(shell_.shell_id()), active);
 }

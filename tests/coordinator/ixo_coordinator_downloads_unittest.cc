@@ -522,5 +522,27 @@ TEST_F(CoordinatorDownloadsTest, ALivingDownloadsButtonsCancelShowAndDismissByRe
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(againWindow); }, 2000));
 }
 
+TEST_F(CoordinatorDownloadsTest, WithoutADownloadsButtonThePopoverOpensAtTheAppMenu) {
+  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarDownloads, false);
+  OpenShell(LinkPage("/plain", "No button", "#"), "No button");
+  shell_->RefreshLayout();
+  const IxoShellLayout layout = shell_->menus()->Layout();
+  ASSERT_GE(layout.downloads.left, layout.downloads.right) << "this layout has no downloads button";
+  RECT menu = layout.appMenu;
+  ASSERT_LT(menu.left, menu.right);
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&menu), 2);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+j"));
+  ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000));
+  RECT placed{};
+  GetWindowRect(IxoDownloadsPopover::Current()->Hwnd(), &placed);
+  // Above the menu button and held on the screen, aligned to its left edge;
+  // not at the window's corner.
+  EXPECT_NEAR(placed.left, menu.left, 2);
+  EXPECT_LE(placed.top, menu.top);
+  Save(placed, L"coordinator_downloads_popover_at_menu.png");
+}
+
+
 }  // namespace
 }  // namespace ixo_client
