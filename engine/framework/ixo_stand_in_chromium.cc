@@ -866,7 +866,11 @@ void ChromiumPages::ApplyTargetEvent(const std::string& method, base::DictValue&
     // still tells where it is.
     const bool url_news = (page->state.url.empty() || page->state.url == "about:blank") &&
                           !url.empty() && url != page->state.url;
-    if (title == page->state.title && !url_news) return;
+    // The browser side can report a document the page session has not
+    // committed yet (a page back from the cache): its title waits for that
+    // commit, or the visit being left would take it.
+    const bool same_document = url_news || url == page->state.url;
+    if ((title == page->state.title || !same_document) && !url_news) return;
     page->state.title = title;
     if (url_news) page->state.url = url;
   } else if (method == "Target.targetCrashed") {

@@ -288,6 +288,36 @@ TEST_F(ChromiumPagesTest, RealNavigationsAreTheHistory) {
   EXPECT_EQ(VisitList(delegate_.HistoryAnswerTo(id)), List{want[1]});
 }
 
+// Going back shows the earlier page's title at once; the visit that was left
+// keeps its own title.
+TEST_F(ChromiumPagesTest, GoingBackLeavesTheLeftVisitsTitleAlone) {
+  const std::string a = Page("/ba", "<!doctype html><title>Back A</title>"
+                                    "<a id='l' href='/bb'>to B</a>");
+  const std::string b = Page("/bb", "<!doctype html><title>Back B</title>");
+  WindowId w = OpenWindow("");
+  fw_->NavigateWindow(w, a.c_str());
+  ASSERT_TRUE(WaitForPage(w, "Back A", a));
+  EXPECT_EQ(Evaluate(Tab(w, 0).id, "document.getElementById('l').click()"), "undefined");
+  ASSERT_TRUE(WaitForPage(w, "Back B", b));
+  // The step back goes to A once the tab's history holds B.
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    const std::vector<std::string> back = EntryList(fw_->NavigationEntriesJson(w, false));
+    return !back.empty() && back.front() == "Back A@" + a;
+  }, kPageTimeoutMs)) << fw_->NavigationEntriesJson(w, false);
+  ASSERT_TRUE(fw_->GoBack(w));
+  ASSERT_TRUE(WaitForPage(w, "Back A", a));
+
+  using List = std::vector<std::string>;
+  const List want = {"Back A@" + a + " forward_back", "Back B@" + b + " link",
+                     "Back A@" + a + " typed"};
+  List got;
+  EXPECT_TRUE(PumpMessagesUntil([&] {
+    const int64_t id = fw_->HistoryQuery("Default", R"({"kind":"visits"})");
+    PumpMessagesUntil([&] { return delegate_.HistoryAnswerTo(id) != nullptr; }, 5000);
+    return (got = VisitList(delegate_.HistoryAnswerTo(id))) == want;
+  }, 8000)) << ::testing::PrintToString(got);
+}
+
 TEST_F(ChromiumPagesTest, TwoTabsAreTwoIndependentTargets) {
   const std::string a = Page("/one", "<!doctype html><title>One</title><script>window.mark='one'</script>");
   const std::string b = Page("/two", "<!doctype html><title>Two</title>");
