@@ -18,6 +18,7 @@
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
@@ -527,6 +528,44 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
   const std::vector<uint32_t> full = ClientPixels(Hwnd());
   EXPECT_EQ(FirstDifference(after, full, client.right, &row, CoveredBy(Hwnd())), "")
       << "the row shows what a full repaint draws";
+}
+
+// The window keeps what it read of the address field between paints; each
+// new page's address and the user's editing give it the field's text anew.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheAddressFieldsTextIsReadAgainWhenItChanges) {
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  auto text = [&] {
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(field, buffer, 1024);
+    return std::wstring(buffer);
+  };
+  EXPECT_EQ(shell_->AddressFieldText(), text());
+  for (const char* url : {"https://second.example/report", "https://third.example/plan"}) {
+    SCOPED_TRACE(url);
+    const std::wstring before = text();
+    engine_->NavigateForTesting(window_, url);
+    EXPECT_TRUE(PumpUntil([&] { return text() != before; }, 3000)) << "the field shows the page";
+    EXPECT_EQ(shell_->AddressFieldText(), text()) << "the new page's address";
+  }
+  // The user edits the address with real clicks and keys, then gives up.
+  RECT box{};
+  GetWindowRect(field, &box);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(box)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'quarterly notes'"));
+  ixo_test::PumpMessagesFor(400);
+  RECT window{};
+  GetWindowRect(Hwnd(), &window);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\address_field_typed.png");
+  EXPECT_EQ(shell_->AddressFieldText(), text()) << "while editing";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape Escape"));
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_EQ(shell_->AddressFieldText(), text()) << "after Escape";
 }
 
 }  // namespace
