@@ -439,6 +439,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // What the client area is filled with under the chrome: the Space's surface.
   COLORREF SurfaceFill();
   ShellPaintInput PaintInputFor(const IxoShellLayout& layout, const IxoPalette& palette);
+  // A partial paint in progress leaves `rect` alone.
+  bool PaintMisses(const RECT& rect) const;
   // The bookmarks bar's entries while the layout shows the bar.
   void FillBookmarkBarEntries(const IxoShellLayout& layout, std::vector<BookmarkBarEntry>* out);
   // Shows, moves or hides the strip's hover card after a paint.
@@ -525,6 +527,10 @@ class IxoShellWindow final : public IxoHostedShell,
 
  private:
   bool SecurityCueShown();
+  // The field's text as last read; every change of it (typing, a paste, a
+  // new page's address) tells this window with EN_CHANGE, which drops it.
+  mutable HWND address_text_field_ = nullptr;
+  mutable std::optional<std::wstring> address_text_;
   int not_secure_width_ = 0;  // of the chip's text, measured for not_secure_dpi_
   int not_secure_dpi_ = 0;
   std::wstring not_secure_text_;

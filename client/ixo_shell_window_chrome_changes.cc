@@ -2,6 +2,7 @@
 // repaint of only what changed between two such snapshots.
 #include "ixo_shell_window.h"
 
+#include <algorithm>
 #include <set>
 
 #include "ixo_engine_window_cache.h"
@@ -188,10 +189,17 @@ void IxoShellWindow::InvalidateChromeChanges(const ChromeSnapshot& previous) {
   IxoShellLayout layout;
   ComputeLayout(&layout, true);
   ChromeInvalidation plan = PlanChromeInvalidation(previous, fresh, layout, false);
-  // Tabs laid out across the title band repaint with it.
-  if (!plan.whole && layout.horizontalTabs && !plan.rects.empty() &&
-      layout.titleBand.right > layout.titleBand.left) {
-    plan.rects.push_back(layout.titleBand);
+  // Tabs laid out across the title band repaint with it when the rows moved
+  // (the rows' region lies below the band); a row that only changed what it
+  // shows repaints alone.
+  const RECT& band = layout.titleBand;
+  auto inBand = [&](const RECT& r) {
+    return r.left >= band.left && r.right <= band.right && r.top >= band.top &&
+           r.bottom <= band.bottom;
+  };
+  if (!plan.whole && layout.horizontalTabs && !plan.rects.empty() && band.right > band.left &&
+      !std::all_of(plan.rects.begin(), plan.rects.end(), inBand)) {
+    plan.rects.push_back(band);
   }
   InvalidateChromePlan(hwnd_, plan);
   if (plan.relayoutAddress && omnibox_session_) omnibox_session_->LayoutField();

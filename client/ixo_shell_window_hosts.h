@@ -118,6 +118,8 @@ class IxoShellWindowHosts final {
   IxoPalette PaletteOfSpace(const std::string& spaceId);
   void SetSidebarHidden(bool hidden);
   bool sidebar_hidden() const;
+  // The floating panel paints now: a layout that allows it is the panel's.
+  bool PaintsFloatingPanel() const { return floatingNesting_ > 0 && floating_.window(); }
   // Escape: drops a running sidebar tab drag; false when none ran.
   bool CancelSidebarDrag() { return view_ && view_->CancelDrag(); }
   // Escape: lets a revealed floating sidebar go; false when none showed.

@@ -54,7 +54,7 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
 
 void IxoShellWindow::ComputeLayout(IxoShellLayout* out, bool allowFloating) const {
   // The parts a paint calls on ask for the layout many times; it holds still.
-  if (painting_layout_ && !allowFloating) {
+  if (painting_layout_ && (!allowFloating || !hosts_ || !hosts_->PaintsFloatingPanel())) {
     *out = *painting_layout_;
     return;
   }

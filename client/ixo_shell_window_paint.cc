@@ -44,6 +44,11 @@ std::optional<COLORREF> IxoShellWindow::PageColor() {
   return page_fade_.PageColor(palette.surface);
 }
 
+bool IxoShellWindow::PaintMisses(const RECT& rect) const {
+  RECT touched{};
+  return paint_rect_.left < paint_rect_.right && !IntersectRect(&touched, &paint_rect_, &rect);
+}
+
 IxoShellLayout IxoShellWindow::PaintLayout() const {
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
@@ -83,7 +88,10 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
   in.sidebarHidden = sidebar_hidden_;
   in.presentedMarked = host_.IsPresentedBrowserMarked();
   in.address.hasFocus = AddressFieldFocused();
-  in.address.displayText = AddressFieldText();
+  // The field's text shows only in the field.
+  if (!PaintMisses(layout.urlField) || !PaintMisses(layout.pageIcon)) {
+    in.address.displayText = AddressFieldText();
+  }
   if (omnibox_session_) {
     in.address.loading = in.address.loading || omnibox_session_->IsActiveTabLoading();
     in.address.pointerOverField = omnibox_session_->PointerOverField();
@@ -117,10 +125,8 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
   }
   // A partial repaint away from the bar, laid out where the last paint drew
   // it, keeps its chips: whatever changes a chip repaints the bar.
-  RECT touched{};
-  in.bookmarksBarKept = paint_rect_.left < paint_rect_.right &&
-                        SameRect(layout.bookmarksBar, painted_bookmarks_bar_) &&
-                        !IntersectRect(&touched, &paint_rect_, &layout.bookmarksBar);
+  in.bookmarksBarKept =
+      SameRect(layout.bookmarksBar, painted_bookmarks_bar_) && PaintMisses(layout.bookmarksBar);
   if (!in.bookmarksBarKept) FillBookmarkBarEntries(layout, &in.bookmarks);
   return in;
 }

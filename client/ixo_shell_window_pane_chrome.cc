@@ -248,11 +248,7 @@ void IxoShellWindow::ChromeParts::LayoutAddressField() {
       !shell_.IsSlideActive() && !IsRectEmpty(&layout.urlField) && shell_.AddressFieldWanted();
   // A repaint away from the field leaves it where the last one put it: what
   // moves the field repaints the field's place too.
-  RECT touched{};
-  const RECT& painted = shell_.paint_rect_;
-  const bool away = painted.left < painted.right &&
-                    !IntersectRect(&touched, &painted, &layout.urlField);
-  if (shown && !away) session->LayoutField();
+  if (shown && !shell_.PaintMisses(layout.urlField)) session->LayoutField();
   if (shown != (IsWindowVisible(field) != FALSE)) session->ShowField(shown);
 }
 

@@ -18,6 +18,8 @@
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
@@ -441,6 +443,19 @@ std::vector<RECT> CoveredBy(HWND hwnd) {
   return walk.rects;
 }
 
+// The windows shown above `hwnd`, in its client coordinates.
+std::vector<RECT> Above(HWND hwnd) {
+  std::vector<RECT> above;
+  for (HWND w = GetWindow(hwnd, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+    RECT r{};
+    if (IsWindowVisible(w) && GetWindowRect(w, &r)) {
+      MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+      above.push_back(r);
+    }
+  }
+  return above;
+}
+
 // Where two captures of a `width`-wide area first differ, as "x,y"; empty when
 // alike. Only points inside `within` (when given) and outside `covered` count.
 std::string FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
@@ -493,40 +508,94 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintLeavesWhatAFullRepaintDraw
       << "the partial repaint differs from the full one there";
 }
 
-// A tab whose title the engine changes shows the new title in its row.
+// A tab whose title the engine changes shows the new title in its row, in
+// the sidebar and with the tabs across the top; the window repaints that row
+// and the screen then holds what a repaint of the whole window draws.
 TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
   for (int i = 0; i < 3; ++i) OpenTab("https://tab" + std::to_string(i) + ".example/");
-  const TabId tab = Engine().tabs[2].id;
-  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const struct {
+    int mode;
+    const char* title;
+    const wchar_t* png;
+  } layouts[] = {
+      {kIxoShellLayoutBalanced, "Quarterly plan", L"renamed_row.png"},
+      {kIxoShellLayoutComfortable, "Yearly review", L"renamed_row_across.png"},
+  };
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.title);
+    coordinator_->shell_preferences_host().SetLayoutMode(l.mode);
+    ixo_test::PumpMessagesFor(300);
+    const TabId tab = Engine().tabs[2].id;
+    ASSERT_NE(Engine().tabs[Engine().active].id, tab) << "a tab that is not active";
+    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+    ASSERT_GE(RowOf(tab), 0);
+    const RECT row = View().TabRows()[RowOf(tab)].rect;
+    RECT client{};
+    GetClientRect(Hwnd(), &client);
+    const std::vector<uint32_t> before = ClientPixels(Hwnd());
+    std::string error;
+    ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"setTabTitle","window":)" +
+                                               std::to_string(window_) + R"(,"tab":)" +
+                                               std::to_string(tab) + R"(,"title":")" + l.title +
+                                               R"("})",
+                                           &error))
+        << error;
+    ixo_test::PumpMessagesFor(600);
+    const int index = RowOf(tab);
+    ASSERT_GE(index, 0);
+    ASSERT_FALSE(View().TabRows()[index].panes.empty());
+    EXPECT_EQ(View().TabRows()[index].panes[0].title, Utf8ToWide(l.title));
+    const std::vector<uint32_t> after = ClientPixels(Hwnd());
+    RECT area{};
+    GetWindowRect(Hwnd(), &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + l.png));
+    EXPECT_FALSE(FirstDifference(before, after, client.right, &row).empty())
+        << "the row is drawn again with its new title";
+    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+    const std::vector<uint32_t> full = ClientPixels(Hwnd());
+    EXPECT_EQ(FirstDifference(after, full, client.right, nullptr, Above(Hwnd())), "")
+        << "the window shows what a full repaint draws";
+  }
+}
+
+// The window keeps what it read of the address field between paints; each
+// new page's address and the user's editing give it the field's text anew.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheAddressFieldsTextIsReadAgainWhenItChanges) {
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  auto text = [&] {
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(field, buffer, 1024);
+    return std::wstring(buffer);
+  };
+  EXPECT_EQ(shell_->AddressFieldText(), text());
+  for (const char* url : {"https://second.example/report", "https://third.example/plan"}) {
+    SCOPED_TRACE(url);
+    const std::wstring before = text();
+    engine_->NavigateForTesting(window_, url);
+    EXPECT_TRUE(PumpUntil([&] { return text() != before; }, 3000)) << "the field shows the page";
+    EXPECT_EQ(shell_->AddressFieldText(), text()) << "the new page's address";
+  }
+  // The user edits the address with real clicks and keys, then gives up.
+  RECT box{};
+  GetWindowRect(field, &box);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(box)) + L" click 1"));
   ixo_test::PumpMessagesFor(300);
-  ASSERT_GE(RowOf(tab), 0);
-  const RECT row = View().TabRows()[RowOf(tab)].rect;
-  RECT client{};
-  GetClientRect(Hwnd(), &client);
-  const std::vector<uint32_t> before = ClientPixels(Hwnd());
-  std::string error;
-  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"setTabTitle","window":)" +
-                                             std::to_string(window_) + R"(,"tab":)" +
-                                             std::to_string(tab) + R"(,"title":"Quarterly plan"})",
-                                         &error))
-      << error;
-  ixo_test::PumpMessagesFor(600);
-  const int index = RowOf(tab);
-  ASSERT_GE(index, 0);
-  ASSERT_FALSE(View().TabRows()[index].panes.empty());
-  EXPECT_EQ(View().TabRows()[index].panes[0].title, L"Quarterly plan");
-  const std::vector<uint32_t> after = ClientPixels(Hwnd());
-  RECT area{};
-  GetWindowRect(Hwnd(), &area);
-  EXPECT_TRUE(
-      ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\renamed_row.png"));
-  EXPECT_FALSE(FirstDifference(before, after, client.right, &row).empty())
-      << "the row is drawn again with its new title";
-  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ixo_test::PumpMessagesFor(300);
-  const std::vector<uint32_t> full = ClientPixels(Hwnd());
-  EXPECT_EQ(FirstDifference(after, full, client.right, &row, CoveredBy(Hwnd())), "")
-      << "the row shows what a full repaint draws";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'quarterly notes'"));
+  ixo_test::PumpMessagesFor(400);
+  RECT window{};
+  GetWindowRect(Hwnd(), &window);
+  ixo_test::SaveScreenAreaPng(window, nullptr,
+                              ixo_test::ExeDir() + L"\\address_field_typed.png");
+  EXPECT_EQ(shell_->AddressFieldText(), text()) << "while editing";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape Escape"));
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_EQ(shell_->AddressFieldText(), text()) << "after Escape";
 }
 
 }  // namespace
