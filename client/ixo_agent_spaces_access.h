@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_hosted_shell.h"
 #include "ixo_spaces_strip_host.h"
 
 namespace ixo_client {
@@ -16,10 +17,31 @@ class IxoAgentSpacesAccess {
   class Host {
    public:
     virtual ~Host() = default;
+    // The shell window the shell table resolves for an engine window id
+    // (agent shells included; 0 gives the first live one).
+    virtual IxoHostedShell* ShellForAgentWindow(int64_t window) = 0;
+    virtual IxoHostedShell* ShellForWindow(int64_t window) = 0;
+    // The first user shell window whose handed-over task, or previously
+    // handed-over task, is this one.
+    virtual IxoHostedShell* UserShellShowingTask(const std::string& task_id) = 0;
+    // The id the shell table lists the shell window under; 0 when none.
+    virtual int64_t ShellIdOf(const IxoHostedShell* shell) = 0;
+    // Maps the engine window to that shell window; 0 maps it back to its own.
+    virtual void LinkWindowToShell(int64_t window, int64_t shell_window) = 0;
+    // Shell windows, menus and the Spaces strip redraw their agent Spaces.
+    virtual void NotifyAgentSpacesChanged() = 0;
+    virtual void NotifyAllShells() = 0;
     // Agent Spaces or keep-alives changed: the housekeeping timer follows.
     virtual void UpdateHousekeepingTimer() = 0;
+    // Pushes the event to the agent connections allowed to receive it.
+    virtual void EmitAgentEvent(const std::string& name, const std::string& payload_json) = 0;
+    virtual void CompletePendingReply(int64_t reply_id, std::string json) = 0;
+    virtual void ShowHandoffPrompt(const std::string& task_id, const std::string& message) = 0;
+    virtual void CloseHandoffPrompt(const std::string& task_id) = 0;
     // Asks for the agent auto-view once the current callback is over.
     virtual void PostAutoView() = 0;
+    // The monotonic tick keep-alives and activity are measured on.
+    virtual uint64_t AgentTickNow() = 0;
   };
 
   // One agent task's Space.
@@ -82,6 +104,25 @@ class IxoAgentSpacesAccess {
   virtual void RegisterWindow(const AgentWindow& window, std::string* reply_members) = 0;
   // The window closed: true when it was an agent window it released.
   virtual bool ReleaseWindow(ixo_framework::WindowId window) = 0;
+
+  // The agent activity tracker: an agent works in the tab, or the shell side
+  // claimed it for one.
+  virtual bool IsTabActive(int32_t /*tab*/) const { return false; }
+  virtual bool IsTabClaimed(int32_t /*tab*/) const { return false; }
+  virtual void ClaimTab(int32_t /*tab*/) {}
+  virtual void ReleaseTab(int32_t /*tab*/) {}
+  // A shell window goes away: an overlay covering it closes.
+  virtual void DropOverlayOn(IxoHostedShell* /*shell*/) {}
+  // Closes every shadow window, logging the reason.
+  virtual void CloseAllShadows(const std::string& /*reason*/) {}
+  // The shadow task bound to that engine window; "" when none.
+  virtual std::string ShadowTaskAtWindow(int64_t /*window*/) const { return std::string(); }
+  // The shadow window of the task; 0 when none.
+  virtual int64_t ShadowWindowOfTask(const std::string& /*task_id*/) const { return 0; }
+  // The agent's own name of the task; "" when unknown.
+  virtual std::string AgentNameOfTask(const std::string& /*task_id*/) const {
+    return std::string();
+  }
 };
 
 // Runs no agent Spaces; keeps its host.

@@ -40,7 +40,7 @@ base::ListValue SortedUniqueList(std::vector<std::string> names) {
 std::string AnalyticsAgentName(std::string_view agent) {
   if (agent.find_first_not_of(" \t") == std::string_view::npos) return "unknown";
   AgentIdentity identity = IdentifyAgent(agent);
-  return identity.id.empty() ? std::string("other") : std::move(identity.display_name);
+  return identity.id.empty() ? std::string("other") : std::move(identity.displayName);
 }
 
 bool IsTrackedAgentCommand(std::string_view verb) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
@@ -636,6 +637,16 @@ std::string IxoControlDispatcher::RunVerb(const std::string& name,
     }
   }
   if (reply.empty()) {
+    // An agent reaching into the user's own Spaces is counted, whatever the
+    // handler then answers.
+    const bool user_target = spec.level != 0 && target.kind == IxoTargetKind::kUser;
+    const bool user_class =
+        (spec.access & (ixo_access::kUserSpaceRead | ixo_access::kUserSpaceWrite)) != 0;
+    if (agent && (user_target || user_class) && !(connection.access & ixo_access::kHost) &&
+        IsTrackedAgentCommand(name)) {
+      host_.TrackAgentEvent("agent", "agent_user_space_command",
+                            AnalyticsAgentCommandProps(name, connections_.AgentName(connection)));
+    }
     if (!acting.empty() && framework_) framework_->AgentCommand(acting.c_str());
     const bool was_busy = handler_busy_;
     if (verb->second.holdsRequests) handler_busy_ = true;

@@ -53,6 +53,9 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
     // The engine window showing the DevTools target's tab; 0 when unknown
     // (also without an engine).
     virtual int64_t WindowOfTarget(const std::string& target_id) = 0;
+    // The coordinator's analytics entry.
+    virtual void TrackAgentEvent(const std::string& /*module*/, const std::string& /*event*/,
+                                 base::DictValue /*properties*/) {}
 
    protected:
     ~Host() = default;

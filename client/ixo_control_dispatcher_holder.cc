@@ -80,9 +80,10 @@ std::optional<int64_t> IxoCoordinatorControlHost::AgentTaskWindow(const std::str
   return std::nullopt;
 }
 
-// The agent Space manager's access reports no shadow tasks.
-std::optional<int64_t> IxoCoordinatorControlHost::ShadowTaskWindow(const std::string&) {
-  return std::nullopt;
+std::optional<int64_t> IxoCoordinatorControlHost::ShadowTaskWindow(const std::string& task_id) {
+  const int64_t window = coordinator_.services().agent_spaces().ShadowWindowOfTask(task_id);
+  if (window == 0) return std::nullopt;
+  return window;
 }
 
 std::string IxoCoordinatorControlHost::AgentTaskAtWindow(int64_t browser_id) {
@@ -93,7 +94,9 @@ std::string IxoCoordinatorControlHost::AgentTaskAtWindow(int64_t browser_id) {
   return {};
 }
 
-std::string IxoCoordinatorControlHost::ShadowTaskAtWindow(int64_t) { return {}; }
+std::string IxoCoordinatorControlHost::ShadowTaskAtWindow(int64_t browser_id) {
+  return coordinator_.services().agent_spaces().ShadowTaskAtWindow(browser_id);
+}
 
 int64_t IxoCoordinatorControlHost::EngineWindowOfShellOr(int64_t window) {
   const IxoHostedShell* shell = coordinator_.shell_table().Find(window);
@@ -111,8 +114,10 @@ std::optional<int64_t> IxoCoordinatorControlHost::LiveAgentTaskWindow(const std:
   return window;
 }
 
-std::optional<int64_t> IxoCoordinatorControlHost::LiveShadowWindow(const std::string&) {
-  return std::nullopt;
+std::optional<int64_t> IxoCoordinatorControlHost::LiveShadowWindow(const std::string& task_id) {
+  std::optional<int64_t> window = ShadowTaskWindow(task_id);
+  if (!window || !coordinator_.shell_table().FindByKey(*window)) return std::nullopt;
+  return window;
 }
 
 bool IxoCoordinatorControlHost::TaskExists(const std::string& task_id) {
@@ -131,8 +136,9 @@ std::vector<int64_t> IxoCoordinatorControlHost::UserBrowsersShowingSpace(
   return browsers;
 }
 
-// The agent Space manager's access carries no agent names.
-std::string IxoCoordinatorControlHost::AgentNameOfTask(const std::string&) { return {}; }
+std::string IxoCoordinatorControlHost::AgentNameOfTask(const std::string& task_id) {
+  return coordinator_.services().agent_spaces().AgentNameOfTask(task_id);
+}
 
 bool IxoCoordinatorControlHost::AgentControlOn() {
   return coordinator_.preferences().CdpAgentAccessEnabled();
@@ -161,8 +167,14 @@ void IxoCoordinatorControlHost::SwitchAgentControlOn() {
   coordinator_.preferences().SetCdpAgentAccessEnabled(true);
 }
 
-// Shadow windows come with the agent Space manager; until then there are none.
-void IxoCoordinatorControlHost::CloseAllShadows(const char*) {}
+void IxoCoordinatorControlHost::CloseAllShadows(const char* reason) {
+  coordinator_.services().agent_spaces().CloseAllShadows(reason ? reason : "");
+}
+
+void IxoCoordinatorControlHost::TrackAgentEvent(const std::string& module, const std::string& event,
+                                                base::DictValue properties) {
+  coordinator_.Track(module, event, std::move(properties));
+}
 
 void IxoCoordinatorControlHost::SeverAgentConnections() {
   coordinator_.services().control_server().SeverAgentConnections();
@@ -181,6 +193,7 @@ int64_t IxoCoordinatorControlHost::WindowOfTarget(const std::string& target_id) 
 void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   bridge_.reset();
   dispatcher_.reset();
+  task_verbs_.reset();
   space_verbs_.reset();
   space_verb_host_.reset();
   host_.reset();
@@ -191,6 +204,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   space_verb_host_ = std::make_unique<IxoCoordinatorSpaceVerbHost>(*coordinator, *dispatcher);
   space_verbs_ = std::make_unique<IxoSpaceVerbs>(*space_verb_host_);
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
+  task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
+  IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);

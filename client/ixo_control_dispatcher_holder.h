@@ -10,6 +10,7 @@
 #include "ixo_control_dispatcher.h"
 #include "ixo_control_dispatcher_service.h"
 #include "ixo_verbs_coordinator_host.h"
+#include "ixo_verbs_lifecycle.h"
 #include "ixo_verbs_spaces.h"
 
 namespace ixo_client {
@@ -48,6 +49,8 @@ class IxoCoordinatorControlHost final : public IxoControlDispatcher::Host {
   int AskConsent(HWND owner, const std::wstring& text) override;
   void SwitchAgentControlOn() override;
   void CloseAllShadows(const char* reason) override;
+  void TrackAgentEvent(const std::string& module, const std::string& event,
+                       base::DictValue properties) override;
   void SeverAgentConnections() override;
   int64_t WindowOfTarget(const std::string& target_id) override;
 
@@ -83,6 +86,7 @@ class IxoControlDispatcherHolder final : public IxoControlDispatcherService {
   // The verbs registered with the dispatcher (which goes first), and their
   // view of the coordinator.
   std::unique_ptr<IxoCoordinatorSpaceVerbHost> space_verb_host_;
+  std::unique_ptr<IxoTaskVerbs> task_verbs_;
   std::unique_ptr<IxoSpaceVerbs> space_verbs_;
   std::unique_ptr<IxoControlDispatcher> dispatcher_;
   std::unique_ptr<IxoControlBridge> bridge_;

@@ -15,6 +15,9 @@ class IxoControlServerHolder final : public IxoControlServerService {
   void SendToConnections(const std::string& type, const std::string& payload,
                          const std::set<int64_t>& connections) override;
   void SeverAgentConnections() override { server_.SeverAgentConnections(); }
+  void PushEvent(const std::string& name, const std::string& payload) override {
+    server_.PushEvent(name, payload);
+  }
   IxoControlServer& server() { return server_; }
 
  private:

@@ -21,6 +21,8 @@ class IxoControlServerService {
                                  const std::set<int64_t>& connections) = 0;
   // Cuts every admitted connection.
   virtual void SeverAgentConnections() {}
+  // Queues the event on the agent channels the dispatcher names for it.
+  virtual void PushEvent(const std::string& /*name*/, const std::string& /*payload*/) {}
 };
 
 // No endpoint is opened; nothing is sent.

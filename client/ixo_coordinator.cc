@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "ixo_agent_identity.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
 #include "ixo_json_reader.h"
@@ -93,6 +94,7 @@ IxoCoordinator::IxoCoordinator(Options options)
       timers_(options.timers),
       dispatcher_(*this) {
   SetFrameStyleSource(&preferences_.Palette());
+  InstallAgentMarkGlyphs();
   preferences_.AddObserver(static_cast<IxoPreferencesObserver*>(this));
   alive_ = std::make_shared<IxoCoordinator*>(this);
   std::weak_ptr<IxoCoordinator*> alive = alive_;

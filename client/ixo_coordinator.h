@@ -670,8 +670,20 @@ class IxoCoordinator final : public SidebarModelHost,
   // archive forget the profile; false when refused.
   bool DeleteProfile(const std::string& profile_id);
 
-  // --- IxoAgentSpacesAccess::Host
+  // --- IxoAgentSpacesAccess::Host (ixo_coordinator_agent_tasks.cc)
   void PostAutoView() override;
+  IxoHostedShell* ShellForAgentWindow(int64_t window) override;
+  IxoHostedShell* ShellForWindow(int64_t window) override;
+  IxoHostedShell* UserShellShowingTask(const std::string& task_id) override;
+  int64_t ShellIdOf(const IxoHostedShell* shell) override;
+  void LinkWindowToShell(int64_t window, int64_t shell_window) override;
+  void NotifyAgentSpacesChanged() override;
+  void NotifyAllShells() override;
+  void EmitAgentEvent(const std::string& name, const std::string& payload_json) override;
+  // Waits for the hand-off prompt.
+  void ShowHandoffPrompt(const std::string& task_id, const std::string& message) override;
+  void CloseHandoffPrompt(const std::string& task_id) override;
+  uint64_t AgentTickNow() override { return Now(); }
 
   // --- IxoSurfaceCoordinatorService::Host
   // Slots 1 and 2 (ixo_coordinator_surface_hosts.cc).

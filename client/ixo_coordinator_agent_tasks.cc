@@ -40,4 +40,53 @@ void IxoCoordinator::CompleteAgentTask(const std::string& task_id) {
   services_->agent_spaces().CompleteTask(task_id);
 }
 
+// ----- The agent Space manager's host -----
+
+IxoHostedShell* IxoCoordinator::ShellForAgentWindow(int64_t window) {
+  return shell_table_.Resolve(window);
+}
+
+IxoHostedShell* IxoCoordinator::ShellForWindow(int64_t window) {
+  return shell_table_.Resolve(window);
+}
+
+IxoHostedShell* IxoCoordinator::UserShellShowingTask(const std::string& task_id) {
+  for (IxoHostedShell* shell : shell_table_.Live()) {
+    if (shell->IsAgentShell()) continue;
+    if (shell->HandedOverTask() == task_id || shell->PreviousHandedOverTask() == task_id) {
+      return shell;
+    }
+  }
+  return nullptr;
+}
+
+int64_t IxoCoordinator::ShellIdOf(const IxoHostedShell* shell) {
+  for (const auto& [id, entry] : shell_table_.shells()) {
+    if (entry.shell.get() == shell) return id;
+  }
+  return 0;
+}
+
+void IxoCoordinator::LinkWindowToShell(int64_t window, int64_t shell_window) {
+  if (shell_window != 0) {
+    shell_table_.Link(window, shell_window);
+  } else if (shell_table_.Find(window)) {
+    shell_table_.Link(window, window);
+  } else {
+    shell_table_.Unlink(window);
+  }
+}
+
+void IxoCoordinator::NotifyAgentSpacesChanged() { NotifyUnpausedCallbacks(shell_table_.shells()); }
+
+void IxoCoordinator::NotifyAllShells() { NotifyCallbacks(shell_table_.shells()); }
+
+void IxoCoordinator::EmitAgentEvent(const std::string& name, const std::string& payload_json) {
+  services_->control_server().PushEvent(name, payload_json);
+}
+
+void IxoCoordinator::ShowHandoffPrompt(const std::string&, const std::string&) {}
+
+void IxoCoordinator::CloseHandoffPrompt(const std::string&) {}
+
 }  // namespace ixo_client

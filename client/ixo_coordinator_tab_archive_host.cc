@@ -44,8 +44,11 @@ std::vector<IxoArchiveKiosk> IxoCoordinatorTabArchiveHost::KioskWindows() {
 
 std::string IxoCoordinatorTabArchiveHost::CurrentSpaceId() { return c_.CurrentUserSpaceId(); }
 
-// Waits for the agent control server's tab tracker.
-bool IxoCoordinatorTabArchiveHost::TabHeldByAgent(TabId) { return false; }
+// An agent working in the tab keeps it open, and a claimed tab keeps the
+// agent's activity there from going quiet.
+bool IxoCoordinatorTabArchiveHost::TabHeldByAgent(TabId tab) {
+  return c_.services().agent_spaces().IsTabActive(tab);
+}
 
 int32_t IxoCoordinatorTabArchiveHost::KioskIdleMinutes() {
   return c_.preferences().data().kiosk_auto_archive_interval;

@@ -131,6 +131,27 @@ class IxoHostedShell {
   // A normal window showing an incognito Space whose engine window has
   // fewer than two tabs ends that Space and answers true; false otherwise.
   virtual bool CloseIncognitoIfLastTab() = 0;
+
+  // Agent tasks: an agent shell lends its engine browser to a user window
+  // that watches the task, and takes it back. A shell that hosts no agent
+  // work keeps these defaults.
+  virtual bool IsAgentShell() const { return false; }
+  // The task whose browser this user window shows handed over; "" when none.
+  virtual std::string HandedOverTask() const { return std::string(); }
+  virtual std::string PreviousHandedOverTask() const { return std::string(); }
+  // Agent shells: the engine browser detached for a hand-over; null when none.
+  virtual HWND DetachAgentBrowser(bool /*reuse*/, HWND /*target*/) { return nullptr; }
+  virtual void ReattachAgentBrowser(HWND /*browser*/) {}
+  virtual void AdoptAgentBrowser(const std::string& /*space_id*/, ixo_framework::WindowId,
+                                 HWND /*browser*/, const std::string& /*task_id*/) {}
+  virtual void ReturnAgentBrowser(const std::string& /*restore_space_id*/) {}
+  // Agent shells: shown over `over` (owned by `owner`), in the work area, or
+  // parked off screen.
+  virtual void ShowAgentShell(bool /*show*/, const RECT* /*over*/, HWND /*owner*/) {}
+  virtual void ActivateUnlessAgent() {}
+  virtual void SetAgentDriving(bool /*driving*/) {}
+  // Closes the window and every Space browser it hosts.
+  virtual void CloseShell() {}
 };
 
 // The Space a shell shows in one of its engine windows; "" when none.

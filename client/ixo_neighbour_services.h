@@ -11,6 +11,7 @@
 
 #include "ixo_account_access.h"
 #include "ixo_account_and_feedback.h"
+#include "ixo_agent_space_manager.h"
 #include "ixo_agent_spaces_access.h"
 #include "ixo_app_windows_access.h"
 #include "ixo_arc_migration_access.h"
@@ -188,8 +189,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoHistoryServiceRelay history_;
   IxoStandInContentBlocking blocking_;
   IxoBuiltInKeyboardHook keyboard_;
-  // Waits for the agent Space manager and the control server.
-  IxoStandInAgentSpaces agents_;
+  IxoAgentSpaceManager agents_;
   IxoStandInCredentials credentials_;
   IxoAccountHostRelay account_host_;
   IxoStandInFeedbackOutboxAccount feedback_account_;

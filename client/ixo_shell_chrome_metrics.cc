@@ -54,7 +54,7 @@ AgentPill AgentPillFor(const AgentSpaceSummary& summary, const std::string& curr
   pill.taskId = summary.taskId;
   pill.spaceId = summary.spaceId;
   const AgentIdentity agent = IdentifyAgent(WideToUtf8(summary.agentName));
-  pill.title = Utf8ToWide(agent.display_name);
+  pill.title = Utf8ToWide(agent.displayName);
   pill.identified = !agent.id.empty();
   pill.displayLabel = summary.detail;
   pill.iconText = summary.iconText;

@@ -305,7 +305,7 @@ class IxoShellWindow final : public IxoHostedShell,
 
   // Agent windows and temporary Spaces (ixo_shell_window_agent.cc).
   bool IsAgentDriven() const;
-  void SetAgentDriving(bool driving);
+  void SetAgentDriving(bool driving) override;
   void BeginTemporarySpace(const std::string& space_id, ixo_framework::WindowId browser,
                            HWND handle, const AgentSpaceSummary& summary);
   void EndTemporarySpace(const std::string& return_to);
@@ -315,6 +315,20 @@ class IxoShellWindow final : public IxoHostedShell,
   void TakeBackAgentBrowser(HWND handle);
   void ForegroundUnlessAgent(bool skip);
   const std::string& temporary_space() const { return temporary_space_id_; }
+  // IxoHostedShell's agent tasks, over the operations above.
+  bool IsAgentShell() const override { return params_.agent; }
+  std::string HandedOverTask() const override { return temporary_task_id_; }
+  std::string PreviousHandedOverTask() const override { return previous_task_id_; }
+  HWND DetachAgentBrowser(bool reuse, HWND target) override;
+  void ReattachAgentBrowser(HWND browser) override { TakeBackAgentBrowser(browser); }
+  void AdoptAgentBrowser(const std::string& space_id, ixo_framework::WindowId window,
+                         HWND browser, const std::string& task_id) override;
+  void ReturnAgentBrowser(const std::string& restore_space_id) override;
+  void ShowAgentShell(bool show, const RECT* over, HWND owner) override {
+    ShowAgentWindow(show, over, owner);
+  }
+  void ActivateUnlessAgent() override { ForegroundUnlessAgent(false); }
+  void CloseShell() override { Close(); }
 
   // IxoBrowserHostDelegate and IxoMediaCardHost (ixo_shell_window_delegate.cc).
   HWND Hwnd() override { return window_handle(); }
@@ -491,6 +505,8 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string temporary_space_id_;
   std::string space_before_temporary_;
   std::string return_task_id_;
+  // The task last handed over here, kept after it went back.
+  std::string previous_task_id_;
   std::string return_space_id_;
   bool agent_driving_ = false;
   bool agent_window_shown_ = false;

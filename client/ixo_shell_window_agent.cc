@@ -159,4 +159,23 @@ void IxoShellWindow::ForegroundUnlessAgent(bool skip) {
   SetForegroundWindow(hwnd_);
 }
 
+HWND IxoShellWindow::DetachAgentBrowser(bool /*reuse*/, HWND /*target*/) {
+  return ReleaseAgentBrowser();
+}
+
+void IxoShellWindow::AdoptAgentBrowser(const std::string& space_id, ixo_framework::WindowId window,
+                                       HWND browser, const std::string& task_id) {
+  AgentSpaceSummary summary;
+  summary.taskId = task_id;
+  summary.spaceId = space_id;
+  BeginTemporarySpace(space_id, window, browser, summary);
+  previous_task_id_ = task_id;
+}
+
+void IxoShellWindow::ReturnAgentBrowser(const std::string& restore_space_id) {
+  if (temporary_task_id_.empty()) return;
+  previous_task_id_ = temporary_task_id_;
+  EndTemporarySpace(restore_space_id);
+}
+
 }  // namespace ixo_client

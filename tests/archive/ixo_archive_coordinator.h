@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "common/ixo_screen_capture.h"
 #include "ixo_built_in_coordinator.h"
@@ -17,6 +18,9 @@ class ArchiveCoordinator : public BuiltInCoordinator {
  public:
   explicit ArchiveCoordinator(const std::function<void(const std::wstring&)>& prepare = nullptr)
       : BuiltInCoordinator(ixo_engine::IxoStandInFramework::Options(), prepare) {}
+  // The client's monotonic clock is the test's; timers stay real.
+  explicit ArchiveCoordinator(std::function<uint64_t()> tick_clock)
+      : BuiltInCoordinator(ixo_engine::IxoStandInFramework::Options(), std::move(tick_clock)) {}
 
   // Where the account's databases live.
   static std::wstring AccountDb(const std::wstring& user_data) {

@@ -90,6 +90,15 @@ TEST(IxoControlJoinTest, AgentCallsTheSpaceVerbsUnderTheUsersSettings) {
   EXPECT_EQ(manager->spaces.back().name, "Research");
   EXPECT_EQ(manager->spaces.back().themeId, "iris");
   EXPECT_EQ(*made->FindStringByDottedPath("reply.result.themeId"), "iris");
+  // The agent's changes to the user's Spaces are counted, the read before them not.
+  std::vector<std::string> counted;
+  for (const std::string& line : coordinator.recent_events()) {
+    if (line.rfind("agent/agent_user_space_command ", 0) == 0) counted.push_back(line);
+  }
+  EXPECT_EQ(counted,
+            (std::vector<std::string>{
+                R"(agent/agent_user_space_command {"agent_name":"other","command":"agentSpace.spaces.create"})",
+                R"(agent/agent_user_space_command {"agent_name":"other","command":"agentSpace.spaces.create"})"}));
   std::optional<base::DictValue> removed = call(
       "agentSpace.spaces.delete", R"({"spaceId":")" + manager->spaces.back().id + R"("})");
   ASSERT_TRUE(removed);

@@ -32,6 +32,14 @@ class BuiltInCoordinator {
     started_ = engine_->Start();
     if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
   }
+  // With the engine's own options and the test's clock on the real timers.
+  BuiltInCoordinator(const ixo_engine::IxoStandInFramework::Options& options,
+                     std::function<uint64_t()> tick_clock)
+      : coordinator_(std::make_unique<IxoCoordinator>(ClockAndTimers(std::move(tick_clock), nullptr))) {
+    engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
+    started_ = engine_->Start();
+    if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+  }
   // With the test's clock and timers; the neighbours stay this build's own.
   BuiltInCoordinator(std::function<uint64_t()> tick_clock, IxoCoordinator::Timers* timers)
       : coordinator_(std::make_unique<IxoCoordinator>(ClockAndTimers(std::move(tick_clock), timers))) {

@@ -5,6 +5,7 @@
 //   node ixo_control_peers.mjs agent --port P --pointer FILE --old-token T --modules DIR
 //   node ixo_control_peers.mjs devtools --port P --user-target ID --task-target ID --modules DIR
 //   node ixo_control_peers.mjs verb --port P --token T --type VERB --modules DIR
+//   node ixo_control_peers.mjs task --port P --token T --task ID --foreign ID --agent NAME --modules DIR
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -213,6 +214,48 @@ async function verb() {
   return { capability: opened.headers['x-ixo-agent-capability'] || '', reply };
 }
 
-const run = { agent, devtools, verb }[process.argv[2]];
+// An agent working on a task as a real one does: it creates the task (the
+// reply waits for the window), tries to take over a task it does not own,
+// then listens for the events pushed to it until the user has taken its task
+// and a little longer, and completes the task.
+async function task() {
+  const opened = await openChannel({ 'X-Ixo-Token': args.token, 'x-ixo-protocol': '2' });
+  if (!opened.ws) return opened;
+  const ws = opened.ws;
+  const waiting = new Map();
+  const events = [];
+  let sawUserOwner = null;
+  const userOwner = new Promise((resolve) => { sawUserOwner = resolve; });
+  ws.on('message', (data) => {
+    const m = JSON.parse(String(data));
+    if (m.event) {
+      events.push(m);
+      if (m.event === 'agentSpace.ownershipChanged' && m.payload.owner === 'user') sawUserOwner();
+      return;
+    }
+    const resolve = waiting.get(m.id);
+    waiting.delete(m.id);
+    if (resolve) resolve(m);
+  });
+  let next = 1;
+  const ask = (type, payload) => new Promise((resolve) => {
+    const id = next++;
+    waiting.set(id, resolve);
+    ws.send(JSON.stringify({ id, type, payload }));
+  });
+  const out = { capability: opened.headers['x-ixo-agent-capability'] || '' };
+  out.created = await ask('agentSpace.create', { taskId: args.task, agentName: args.agent });
+  out.foreign = await ask('agentSpace.takeover', { taskId: args.foreign });
+  out.foreignOwner = await ask('agentSpace.getOwnership', { taskId: args.foreign });
+  await Promise.race([userOwner, sleep(Number(args.wait || 30000))]);
+  await sleep(1500);
+  out.events = events.slice();
+  out.owner = await ask('agentSpace.getOwnership', { taskId: args.task });
+  out.completed = await ask('agentSpace.complete', { taskId: args.task, keep: false });
+  ws.close(1000);
+  return out;
+}
+
+const run = { agent, devtools, verb, task }[process.argv[2]];
 run().then((out) => { process.stdout.write(JSON.stringify(out)); process.exit(0); },
            (e) => { process.stdout.write(JSON.stringify({ failed: String(e && e.stack || e) })); process.exit(1); });

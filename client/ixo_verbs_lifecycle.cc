@@ -1,0 +1,218 @@
+#include "ixo_verbs_lifecycle.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "ixo_agent_space_manager.h"
+#include "ixo_analytics_properties.h"
+#include "ixo_control_dispatcher.h"
+#include "ixo_coordinator.h"
+#include "ixo_json_reader.h"
+#include "ixo_logging.h"
+
+namespace ixo_client {
+
+namespace {
+
+IxoVerbResult UnknownTask() { return IxoVerbResult::ErrorNamed("unknown_task"); }
+
+}  // namespace
+
+void IxoTaskVerbs::RegisterAll(IxoControlDispatcher& dispatcher, IxoTaskVerbs& verbs) {
+  using Handler = IxoVerbResult (IxoTaskVerbs::*)(const IxoVerbContext&);
+  static constexpr std::pair<const char*, Handler> kHandlers[] = {
+      {"agentSpace.create", &IxoTaskVerbs::VerbCreate},
+      {"agentSpace.complete", &IxoTaskVerbs::VerbComplete},
+      {"agentSpace.getOwnership", &IxoTaskVerbs::VerbGetOwnership},
+      {"agentSpace.handoff", &IxoTaskVerbs::VerbHandoff},
+      {"agentSpace.takeover", &IxoTaskVerbs::VerbTakeover},
+      {"agentSpace.setState", &IxoTaskVerbs::VerbSetState},
+      {"agentSpace.readUserMessages", &IxoTaskVerbs::VerbReadUserMessages},
+      {"agentSpace.userMessage", &IxoTaskVerbs::VerbUserMessage},
+  };
+  for (const auto& [name, handler] : kHandlers) {
+    (void)RegisterRegistryVerb(dispatcher, name, [&verbs, handler](const IxoVerbContext& c) {
+      return (verbs.*handler)(c);
+    });
+  }
+}
+
+IxoAgentSpaceManager* IxoTaskVerbs::Manager() {
+  return dynamic_cast<IxoAgentSpaceManager*>(&coordinator_.services().agent_spaces());
+}
+
+uint64_t IxoTaskVerbs::Now() { return coordinator_.AgentTickNow(); }
+
+void IxoTaskVerbs::TrackTask(const char* event, bool persistent, const std::string& agent_name,
+                             const bool* success) {
+  coordinator_.Track("agent", event,
+                     success ? AnalyticsAgentTaskCompletedProps("ixo_agent", persistent,
+                                                                agent_name, *success)
+                             : AnalyticsAgentProps("ixo_agent", persistent, agent_name));
+}
+
+std::string IxoTaskVerbs::ChooseAgentProfile(const std::string& requested) {
+  if (!requested.empty()) return requested;
+  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  if (!framework) return std::string();
+  const char* text = framework->ListProfilesJson();
+  std::optional<base::Value> parsed = ParseJson(text ? text : "", 0, kJsonDepthLimit);
+  const base::ListValue* list = parsed ? parsed->GetIfList() : nullptr;
+  if (!list) return std::string();
+  std::string first;
+  for (const base::Value& entry : *list) {
+    const base::DictValue* dict = entry.GetIfDict();
+    if (!dict) continue;
+    const base::DictValue& profile = *dict;
+    const std::string* id = profile.FindString("id");
+    if (!id || id->empty()) continue;
+    const std::string* name = profile.FindString("name");
+    const IxoPreferences& preferences = coordinator_.preferences();
+    if (!preferences.IsAgentAllowedProfile(*id) ||
+        preferences.IsAgentOnlyProfile(*id, name ? *name : std::string())) {
+      continue;
+    }
+    if (profile.FindBool("loaded").value_or(false)) return *id;
+    if (first.empty()) first = *id;
+  }
+  return first;
+}
+
+IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  if (!manager) return IxoVerbResult::ErrorNamed("create_failed");
+  const std::string task_id = context.args.GetString("taskId");
+  const bool agent_profile = context.args.GetBool("agentProfile", false);
+  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  if (AgentSpaceRecord* record = manager->FindTask(task_id)) {
+    bool gone = !coordinator_.shell_table().FindByKey(record->windowId);
+    if (gone) {
+      manager->EraseTask(task_id);
+    } else if (framework) {
+      EngineWindowCache& cache = coordinator_.window_cache();
+      if (!cache.Contains(record->windowId)) cache.Refresh(framework, record->windowId);
+      const ixo_framework::WindowSnapshot* snapshot = cache.Find(record->windowId);
+      if (!snapshot || snapshot->tabs.empty()) {
+        LOG(INFO) << "[IxoClient] agent space " << task_id
+                  << " is tabless \u2014 healing with a fresh window";
+        manager->DiscardTask(task_id);
+        manager->EraseTask(task_id);
+        gone = true;
+      }
+    }
+    if (!gone) {
+      record = manager->FindTask(task_id);
+      AgentSpaceRecord& bound = manager->BindTask(task_id, record->windowId, record->profileId,
+                                                  record->persistent, Now());
+      manager->MarkAgentActive(task_id);
+      dispatcher_.connections().RecordTaskOwner(context.connection, task_id);
+      TrackTask("agent_task_started", bound.persistent, bound.agentName, nullptr);
+      base::DictValue data;
+      data.Set("spaceId", bound.spaceId);
+      data.Set("windowId", static_cast<double>(bound.windowId));
+      data.Set("ownership", bound.ownership == 1 ? "user" : "agent");
+      if (agent_profile) data.Set("agentProfile", true);
+      return IxoVerbResult::Ok(std::move(data));
+    }
+  }
+  const std::string requested = context.args.GetString("profileId");
+  const std::string chosen = agent_profile ? std::string() : ChooseAgentProfile(requested);
+  const bool persistent = context.args.GetBool("persistent", false);
+  if (agent_profile || chosen.empty()) {
+    // Waits for the dedicated agent profile.
+    return IxoVerbResult::ErrorNamed("create_failed");
+  }
+  if (!coordinator_.preferences().IsAgentAllowedProfile(chosen)) {
+    LOG(INFO) << "[IxoAgent] refused an agent Space in profile " << chosen
+              << " (switched off in Settings)";
+    return IxoVerbResult::ErrorNamed("profile_not_agent_allowed");
+  }
+  if (!framework) return IxoVerbResult::ErrorNamed("create_failed");
+  if (coordinator_.shell_table().HasTextRecord(task_id)) return IxoVerbResult::ErrorNamed("busy");
+  WindowRequest request;
+  request.task_id = task_id;
+  request.agent_name = context.args.GetString("agentName");
+  request.persistent = persistent;
+  request.agent_profile = agent_profile;
+  const int64_t id = dispatcher_.BeginPendingReply(false, false);
+  request.reply_id = id;
+  dispatcher_.connections().RecordTaskOwner(context.connection, task_id);
+  coordinator_.RequestBrowser(WindowRequestKind::kAgentTask, chosen, /*incognito=*/false,
+                              /*anchor=*/0, std::move(request));
+  return IxoVerbResult::Pending(static_cast<int32_t>(id));
+}
+
+IxoVerbResult IxoTaskVerbs::VerbComplete(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  const AgentSpaceRecord* record = manager ? manager->FindTask(task_id) : nullptr;
+  if (!record) return UnknownTask();
+  const bool success = context.args.GetString("status", "success") == "success";
+  TrackTask("agent_task_completed", record->persistent, record->agentName, &success);
+  manager->CompleteTask(task_id, success, context.args.GetBool("keep", true),
+                        context.args.GetString("message"));
+  return IxoVerbResult::Ok();
+}
+
+IxoVerbResult IxoTaskVerbs::VerbGetOwnership(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  const AgentSpaceRecord* record =
+      manager && !task_id.empty() ? manager->FindTask(task_id) : nullptr;
+  base::DictValue data;
+  data.Set("owner", !record ? "none" : record->ownership == 1 ? "user" : "agent");
+  return IxoVerbResult::Ok(std::move(data));
+}
+
+IxoVerbResult IxoTaskVerbs::VerbHandoff(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  if (!manager || !manager->FindTask(task_id)) return UnknownTask();
+  manager->HandOff(task_id, context.args.GetString("message"));
+  return IxoVerbResult::Ok();
+}
+
+IxoVerbResult IxoTaskVerbs::VerbTakeover(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  if (!manager || !manager->FindTask(task_id)) return UnknownTask();
+  manager->TakeOver(task_id);
+  return IxoVerbResult::Ok();
+}
+
+IxoVerbResult IxoTaskVerbs::VerbSetState(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  if (!manager || !manager->FindTask(task_id)) return UnknownTask();
+  std::optional<std::string> caption;
+  std::optional<std::string> state;
+  if (const std::string* value = context.args.FindString("caption")) caption = *value;
+  if (const std::string* value = context.args.FindString("state")) state = *value;
+  manager->SetTaskState(task_id, caption, state, Now());
+  manager->RefreshPill();
+  return IxoVerbResult::Ok();
+}
+
+IxoVerbResult IxoTaskVerbs::VerbReadUserMessages(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  if (!manager || !manager->FindTask(task_id)) return UnknownTask();
+  std::optional<base::Value> messages =
+      ParseJson(manager->DrainUserMessages(task_id), 0, kJsonDepthLimit);
+  base::DictValue data;
+  base::ListValue* list = messages ? messages->GetIfList() : nullptr;
+  data.Set("messages", list ? std::move(*list) : base::ListValue());
+  return IxoVerbResult::Ok(std::move(data));
+}
+
+IxoVerbResult IxoTaskVerbs::VerbUserMessage(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  if (!manager || !manager->QueueUserMessage(task_id, context.args.GetString("text"))) {
+    return UnknownTask();
+  }
+  return IxoVerbResult::Ok();
+}
+
+}  // namespace ixo_client

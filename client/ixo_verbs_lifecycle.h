@@ -1,0 +1,49 @@
+// The agent task verbs: an agent binds a task to an agent Space with its own
+// hidden window, hands it to the user and takes it back, sets its state,
+// reads what the user wrote to it and completes it. Handlers run on the UI
+// thread inside the dispatcher; the task state is the agent Space manager's.
+#pragma once
+
+#include "ixo_verb_registry.h"
+
+namespace ixo_client {
+
+class IxoAgentSpaceManager;
+class IxoControlDispatcher;
+class IxoCoordinator;
+
+class IxoTaskVerbs {
+ public:
+  // Both outlive this.
+  IxoTaskVerbs(IxoCoordinator& coordinator, IxoControlDispatcher& dispatcher)
+      : coordinator_(coordinator), dispatcher_(dispatcher) {}
+  IxoTaskVerbs(const IxoTaskVerbs&) = delete;
+  IxoTaskVerbs& operator=(const IxoTaskVerbs&) = delete;
+
+  static void RegisterAll(IxoControlDispatcher& dispatcher, IxoTaskVerbs& verbs);
+
+  IxoVerbResult VerbCreate(const IxoVerbContext& context);
+  IxoVerbResult VerbComplete(const IxoVerbContext& context);
+  IxoVerbResult VerbGetOwnership(const IxoVerbContext& context);
+  IxoVerbResult VerbHandoff(const IxoVerbContext& context);
+  IxoVerbResult VerbTakeover(const IxoVerbContext& context);
+  IxoVerbResult VerbSetState(const IxoVerbContext& context);
+  IxoVerbResult VerbReadUserMessages(const IxoVerbContext& context);
+  IxoVerbResult VerbUserMessage(const IxoVerbContext& context);
+
+  // The requested profile, else the first agent-allowed profile the engine
+  // lists (a loaded one first); "" when none.
+  std::string ChooseAgentProfile(const std::string& requested);
+
+ private:
+  IxoAgentSpaceManager* Manager();
+  // The manager's clock, so keep-alives and its tick agree.
+  uint64_t Now();
+  void TrackTask(const char* event, bool persistent, const std::string& agent_name,
+                 const bool* success);
+
+  IxoCoordinator& coordinator_;       // Not owned; outlives this.
+  IxoControlDispatcher& dispatcher_;  // Not owned; outlives this.
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,160 @@
+// An agent program on the Linux side works on a task through the product's
+// own endpoint: its create call gets an agent Space with a hidden window of
+// its own, the user taking the task over reaches its socket as an event
+// while another owner's task is neither drivable nor heard by it, and its
+// completion is counted and tears the Space down. A task the agent stopped
+// caring for expires on the client's clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "control_dispatch/ixo_control_dispatch_fixture.h"
+#include "control_peers/ixo_control_peers_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_agent_space_manager.h"
+#include "ixo_control_dispatcher_holder.h"
+#include "ixo_control_server_holder.h"
+#include "ixo_json_writer.h"
+#include "ixo_window_request.h"
+
+namespace ixo_client {
+namespace {
+
+std::string Text(const base::DictValue& dict) {
+  return WriteJsonToString(dict, kJsonDepthLimit).value_or("?");
+}
+
+bool Tracked(IxoCoordinator& coordinator, const std::string& prefix) {
+  for (const std::string& line : coordinator.recent_events()) {
+    if (line.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+std::string TrackedLine(IxoCoordinator& coordinator, const std::string& prefix) {
+  for (const std::string& line : coordinator.recent_events()) {
+    if (line.rfind(prefix, 0) == 0) return line;
+  }
+  return std::string();
+}
+
+TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsItsSpace) {
+  std::atomic<uint64_t> skew{0};
+  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
+                           [&skew] { return GetTickCount64() + skew.load(); });
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  ASSERT_NE(manager, nullptr) << "the product runs no agent Space manager";
+  IxoControlDispatcher* dispatcher =
+      static_cast<IxoControlDispatcherHolder&>(coordinator.services().control_dispatcher())
+          .dispatcher();
+  ASSERT_NE(dispatcher, nullptr);
+
+  // A task the client itself owns, with its window.
+  IxoAgentConnection internal;
+  internal.capability = IxoAgentConnections::kInternalCapability;
+  dispatcher->connections().RecordTaskOwner(internal, "rig-task");
+  WindowRequest rig;
+  rig.task_id = "rig-task";
+  rig.agent_name = "rig";
+  ASSERT_NE(coordinator.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
+                                       std::move(rig)),
+            0u);
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("rig-task") != nullptr; }))
+      << "the client's own task got no agent Space";
+
+  IxoControlServer& server =
+      static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
+  ixo_test::ControlRelay relay(server.pipe_name());
+  ixo_test::PeerRun peer("task --port " + std::to_string(relay.port()) + " --token " +
+                         server.token_for_testing() +
+                         " --task agent-task --foreign rig-task --agent Claude-Code/1.0");
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("agent-task") != nullptr; },
+                                  30'000))
+      << "the agent's create made no task";
+  const AgentSpaceRecord agent_record = *manager->FindTask("agent-task");
+  EXPECT_EQ(agent_record.agentName, "Claude-Code/1.0");
+  EXPECT_EQ(agent_record.ownership, 0);
+  EXPECT_EQ(agent_record.status, "running");
+  EXPECT_NE(agent_record.spaceId, manager->FindTask("rig-task")->spaceId);
+  IxoHostedShell* agent_shell = coordinator.shell_table().FindByKey(agent_record.windowId);
+  ASSERT_NE(agent_shell, nullptr) << "no agent shell for the task's window";
+  EXPECT_TRUE(agent_shell->IsAgentShell());
+  RECT parked{};
+  GetWindowRect(agent_shell->window_handle(), &parked);
+  EXPECT_LE(parked.right, 0) << "a fresh agent window is on screen";
+  EXPECT_TRUE(Tracked(coordinator, "agent/agent_task_started"));
+
+  // The user watches the agent's Space and takes the task over.
+  coordinator.WatchAgentTask("agent-task", 0);
+  ixo_test::PumpMessagesFor(800);
+  EXPECT_EQ(manager->watch_task(), "agent-task");
+  RECT shown{};
+  ASSERT_TRUE(GetWindowRect(agent_shell->window_handle(), &shown));
+  EXPECT_GT(shown.right, 0) << "the watched agent window stayed off screen";
+  EXPECT_TRUE(
+      ixo_test::SaveXScreenAreaPng(shown, ixo_test::ExeDir() + L"\\agent-space-watched.png"));
+  const std::vector<AgentSpaceSummary> summaries = coordinator.AgentTaskSummaries(0);
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[1].taskId, "agent-task");
+  EXPECT_EQ(summaries[1].agentName, L"Claude Code");
+  EXPECT_EQ(summaries[1].iconText, std::wstring(1, L'\xF8E0'));
+  EXPECT_TRUE(summaries[1].presented);
+  coordinator.TakeAgentTaskControl("rig-task");
+  coordinator.TakeAgentTaskControl("agent-task");
+  EXPECT_EQ(manager->FindTask("agent-task")->ownership, 1);
+
+  std::optional<base::DictValue> out = peer.Wait(60'000);
+  ASSERT_TRUE(out);
+  SCOPED_TRACE(Text(*out));
+  const base::DictValue* created = out->FindDict("created");
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->FindBool("ok"), true);
+  EXPECT_EQ(*created->FindStringByDottedPath("result.spaceId"), agent_record.spaceId);
+  EXPECT_EQ(*created->FindStringByDottedPath("result.ownership"), "agent");
+  const base::Value* window = created->FindByDottedPath("result.windowId");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetIfDouble().value_or(0), static_cast<double>(agent_record.windowId));
+  // Another owner's task is refused and left as it was.
+  EXPECT_EQ(out->FindDict("foreign")->FindBool("ok"), false);
+  EXPECT_EQ(*out->FindStringByDottedPath("foreign.error.code"), "not_owner");
+  EXPECT_EQ(manager->FindTask("rig-task")->ownership, 1) << "the refused takeover changed it";
+  // Only its own task's event reached it.
+  const base::ListValue* events = out->FindList("events");
+  ASSERT_NE(events, nullptr);
+  ASSERT_EQ(events->size(), 1u);
+  const base::DictValue* event = (*events)[0].GetIfDict();
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(*event->FindString("event"), "agentSpace.ownershipChanged");
+  EXPECT_EQ(Text(*event->FindDict("payload")), R"({"owner":"user","taskId":"agent-task"})");
+  EXPECT_EQ(*out->FindStringByDottedPath("owner.result.owner"), "user");
+  EXPECT_EQ(out->FindDict("completed")->FindBool("ok"), true);
+
+  // The completion is counted and the Space and its window are gone.
+  EXPECT_EQ(manager->FindTask("agent-task"), nullptr);
+  ASSERT_TRUE(ixo_test::PumpUntil(
+      [&] { return coordinator.shell_table().FindByKey(agent_record.windowId) == nullptr; }))
+      << "the completed task's window stayed";
+  const std::string completed = TrackedLine(coordinator, "agent/agent_task_completed");
+  EXPECT_NE(completed.find("\"success\":true"), std::string::npos) << completed;
+  EXPECT_NE(completed.find("\"agent_name\":\"Claude Code\""), std::string::npos) << completed;
+
+  // Given back, the client's task runs on a keep-alive; once that passes on
+  // the client's clock the next tick ends it and closes its window.
+  const int64_t rig_window = manager->FindTask("rig-task")->windowId;
+  coordinator.ReturnAgentTaskControl("rig-task");
+  EXPECT_EQ(manager->FindTask("rig-task")->ownership, 0);
+  skew = IxoAgentSpaceManager::kHandBackKeepAliveMs + 1'000;
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("rig-task") == nullptr; },
+                                  15'000))
+      << "the task outlived its keep-alive";
+  EXPECT_TRUE(ixo_test::PumpUntil(
+      [&] { return coordinator.shell_table().FindByKey(rig_window) == nullptr; }));
+}
+
+}  // namespace
+}  // namespace ixo_client
