@@ -273,6 +273,8 @@ void IxoNotificationCards::Refresh(bool reanchor) {
     return;
   }
   HWND anchor = callbacks_.anchor ? callbacks_.anchor() : nullptr;
+  // The card went down with the window it sat on.
+  if (window_ && !window_->Hwnd()) window_.reset();
   if (reanchor && window_ && anchor && window_->owner() != anchor) window_.reset();
   if (!window_) {
     if (!anchor) {

@@ -183,6 +183,32 @@ TEST_F(IxoCoordinatorNotificationCardsTest, AnAgentWithoutConnectionsHearsNothin
   EXPECT_TRUE(cards_->cards().empty());
 }
 
+TEST_F(IxoCoordinatorNotificationCardsTest, CardsComeBackOverTheNextWindowWhenTheirWindowCloses) {
+  Show("Older", "session-a");
+  const std::string newer = Show("Newer", "session-b", 2);
+  ASSERT_NE(cards_->window(), nullptr);
+  const HWND first_card = cards_->window()->Hwnd();
+  engine_->CloseWindow(window_);
+  ASSERT_TRUE(PumpUntil([first_card] { return !IsWindow(first_card); }));
+  window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Second",
+                                          "https://second.example/");
+  Pump();
+  ASSERT_NE(shell_->window_handle(), nullptr);
+  SetWindowPos(shell_->window_handle(), HWND_TOP, 30, 30, 1000, 680, SWP_SHOWWINDOW);
+  SetForegroundWindow(shell_->window_handle());
+  ixo_test::PumpMessagesFor(200);
+  // The newest card runs out; the older one shows over the window now open.
+  ASSERT_TRUE(PumpUntil([this] { return !services_->sent.empty(); }, 4000));
+  EXPECT_TRUE(Sent(Response(newer, "timeout", "5 6")));
+  ixo_test::PumpMessagesFor(100);
+  IxoNotificationCardWindow* window = cards_->window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->Hwnd(), nullptr) << "a card window for the window now open";
+  EXPECT_TRUE(IsWindowVisible(window->Hwnd()));
+  EXPECT_EQ(window->owner(), shell_->window_handle());
+  EXPECT_EQ(window->title(), L"Older");
+}
+
 TEST(IxoCoordinatorBuiltInCardsTest, TheProductsNeighbourSetShowsCardsOverItsShellWindow) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
