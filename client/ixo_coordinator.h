@@ -1081,6 +1081,10 @@ class IxoCoordinator final : public SidebarModelHost,
   void TakeAgentTaskControl(const std::string& task_id);
   void ReturnAgentTaskControl(const std::string& task_id);
   void CompleteAgentTask(const std::string& task_id);
+  // The agent Space manager's hand-off prompt, owned by the first live shell
+  // window that has a handle (ixo_coordinator_agent_handoff.cc).
+  void ShowAgentHandoffPrompt(const std::string& task_id, const std::string& message);
+  void CloseAgentHandoffPrompt(const std::string& task_id);
 
   // --- IxoSpaceUndo::Host
   ixo_framework::IxoFramework* UndoFramework() override { return framework_; }

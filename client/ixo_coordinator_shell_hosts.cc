@@ -481,6 +481,14 @@ void IxoCoordinatorShellServices::FinishAgentTask(const std::string& task_id) {
   c_.CompleteAgentTask(task_id);
 }
 
+void IxoCoordinatorShellServices::TakeAgentControl(const std::string& task_id) {
+  c_.TakeAgentTaskControl(task_id);
+}
+
+void IxoCoordinatorShellServices::HandBackAgentControl(const std::string& task_id) {
+  c_.ReturnAgentTaskControl(task_id);
+}
+
 int IxoCoordinatorShellServices::SwitchFromAgentSpace(const std::string& space_id) {
   c_.EndAgentWatch(space_id);
   return 0;

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "ixo_agent_overlay.h"
 #include "ixo_shell_services.h"
 #include "ixo_shell_window_host_interfaces.h"
 
@@ -171,7 +172,8 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
 // above; the agent task presentation goes to the coordinator's agent tasks.
 class IxoCoordinatorShellServices final : public ShellSpaceServices,
                                           public ShellPresentationServices,
-                                          public ShellAppServices {
+                                          public ShellAppServices,
+                                          public IxoAgentPillHost {
  public:
   IxoCoordinatorShellServices(SpaceOperationsHost& spaces, ShellCommandsHost& commands,
                               IxoCoordinator& c)
@@ -187,6 +189,10 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
   int SwitchFromAgentSpace(const std::string& space_id) override;
   void HandOverSpaceWindow(const std::string& space_id, HWND engine_window) override;
   void FinishAgentTask(const std::string& task_id) override;
+  // IxoAgentPillHost.
+  void TakeAgentControl(const std::string& task_id) override;
+  void HandBackAgentControl(const std::string& task_id) override;
+  void FinishAgentPillTask(const std::string& task_id) override { FinishAgentTask(task_id); }
   void TrackSpaceSwitched() override;
   void ShowBrowserSpace(int64_t browser_id) override;
   void NoteAppActivation(bool active) override;

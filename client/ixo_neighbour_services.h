@@ -30,7 +30,7 @@
 #include "ixo_history_service.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_kiosk_window.h"
-#include "ixo_notification_cards_service.h"
+#include "ixo_notification_cards.h"
 #include "ixo_onboarding_access.h"
 #include "ixo_profile_service.h"
 #include "ixo_settings_window_service.h"
@@ -181,7 +181,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   std::unique_ptr<IxoUsageStatsWatcherAccess> consent_watcher_;
   IxoControlDispatcherHolder dispatcher_;
   IxoControlServerHolder server_;
-  IxoStandInNotificationCards cards_;
+  IxoNotificationCardsHolder cards_;
   IxoSurfaceService surfaces_;
   IxoSpaceManagerHolder spaces_;
   IxoUrlRuleRouter router_{spaces_};

@@ -4,6 +4,7 @@
 
 #include "ixo_windows.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,23 +22,26 @@ struct NotificationCardCallbacks {
   std::function<void(const std::string&)> action;
 };
 
+// One card an agent asks for.
+struct NotificationRequest {
+  std::string title;
+  std::string message;
+  std::string buttonTitle;  // empty: "Run"
+  int32_t expiresInSeconds = 0;
+};
+
 class IxoNotificationCardsService {
  public:
   virtual ~IxoNotificationCardsService() = default;
   // Replaces earlier cards.
   virtual void Create(NotificationCardCallbacks callbacks) = 0;
   virtual void Refresh() = 0;
-};
-
-// Shows no cards; keeps the callbacks it was given.
-class IxoStandInNotificationCards final : public IxoNotificationCardsService {
- public:
-  void Create(NotificationCardCallbacks callbacks) override { callbacks_ = std::move(callbacks); }
-  void Refresh() override {}
-  const NotificationCardCallbacks& callbacks() const { return callbacks_; }
-
- private:
-  NotificationCardCallbacks callbacks_;
+  // Queues a card for the agent session; answers its id, empty where no
+  // cards are shown.
+  virtual std::string Show(const NotificationRequest& /*request*/,
+                           const std::string& /*agent_session*/) {
+    return std::string();
+  }
 };
 
 }  // namespace ixo_client

@@ -6,6 +6,7 @@
 
 #include <windowsx.h>
 
+#include "ixo_agent_overlay.h"
 #include "ixo_animator.h"
 #include "ixo_drag_image.h"
 #include "ixo_hit_rect_automation.h"
@@ -17,6 +18,7 @@
 #include "ixo_library_overlay.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_notification_cards.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_chrome_state.h"
@@ -121,6 +123,7 @@ IxoShellWindow::~IxoShellWindow() {
   if (hwnd_) DestroyDragImageOf(hwnd_);
   CloseCreateSpaceSurfaces();
   CloseGroupOverviewOfShell(this);
+  CloseAgentOverlayForShell(this);
   ForgetLibraryShell(this);
   CloseTabSwitcherFor(this);
   CloseSearchTabsPanelFor(this);
@@ -898,7 +901,11 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SIZE:
       RefreshLayout();
+      IxoNotificationCards::OnAnchorMoved(hwnd_);
       return 0;
+    case WM_MOVE:
+      IxoNotificationCards::OnAnchorMoved(hwnd_);
+      return DefWindowProcW(hwnd_, msg, wp, lp);
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {

@@ -4,6 +4,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_pane_chrome.h"
 
+#include "ixo_agent_overlay.h"
 #include "ixo_library_overlay.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
@@ -230,6 +231,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   if (pane_chrome_) pane_chrome_->RelayoutBookmarkManager();
   if (pane_chrome_) pane_chrome_->PlaceHistoryPage();
   LayoutLibraryOverlay(this);
+  RelayoutAgentOverlay();
 }
 
 void IxoShellWindow::RefreshLayout() {

@@ -1,0 +1,27 @@
+// The product emblem of the empty page and its incognito variant as 192 x 192
+// coverage masks (0 transparent, 255 covered), stored run-length coded and
+// expanded once per process on first use. Any thread; the masks live until
+// the process ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ixo_client {
+
+struct EmblemMask {
+  int32_t width = 0;
+  int32_t height = 0;
+  const uint8_t* pixels = nullptr;  // width x height bytes, rows from the top
+};
+
+// (count, value) pairs; a trailing single byte is ignored. The result holds
+// exactly 192 x 192 bytes: cut, or filled up with transparent pixels.
+std::vector<uint8_t> ExpandRunLengthMask(const uint8_t* bytes, size_t length);
+
+// Waits for the split panes' new-tab page overlay, which draws them.
+const EmblemMask& NewTabEmblemMask();
+const EmblemMask& NewTabIncognitoEmblemMask();
+
+}  // namespace ixo_client
