@@ -546,7 +546,20 @@ bool IxoControlDispatcher::IsTargetAllowed(const std::string& target_id,
                                            const std::set<int64_t>& ids) {
   if (target_id.empty() || ids.empty()) return false;
   const int64_t window = host_.WindowOfTarget(target_id);
-  return window != 0 && ids.count(window) != 0;
+  if (window != 0) return ids.count(window) != 0;
+  if (!framework_) return false;
+  // A tab the window cache has not seen yet (just opened or moved): the
+  // engine's own snapshot of each visible window tells.
+  const ixo_framework::TabId tab = framework_->TabIdForTarget(target_id.c_str());
+  if (tab <= 0) return false;
+  for (const int64_t id : ids) {
+    const ixo_framework::EngineWindowRecord* record = framework_->GetWindowSnapshot(id, false);
+    if (!record) continue;
+    for (uint64_t i = 0; i < record->tab_count; ++i) {
+      if (record->tabs[i].tab_id == tab) return true;
+    }
+  }
+  return false;
 }
 
 void IxoControlDispatcher::PushTargetFilter(const IxoAgentConnection& record, void* session) {

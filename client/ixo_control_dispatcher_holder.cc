@@ -2,6 +2,7 @@
 
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
+#include "ixo_verbs_credentials.h"
 #include "ixo_verbs_history.h"
 
 namespace ixo_client {
@@ -207,6 +208,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
+  RegisterCredentialVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

@@ -631,6 +631,8 @@ class IxoCoordinator final : public SidebarModelHost,
 
   // --- CredentialServiceHost
   void NotifyCredentialAccess() override;
+  std::vector<std::string>* CredentialAuditLines() override { return &consent_; }
+  void SaveCredentialAuditSoon() override { MarkStoreDirty(kStoreConsent); }
 
   // --- Space operations for the shell windows (ixo_coordinator_space_ops.cc).
   // A window id of 0 means the first live shell window.

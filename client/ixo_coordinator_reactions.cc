@@ -89,6 +89,9 @@ void IxoCoordinator::OnPreferencesChanged(IxoPreferencesChange change) {
       services_->control_dispatcher().ClearPendingAdmission();
       if (!data.cdp_agent_access_enabled) services_->control_dispatcher().ClearAdmittedAgents();
       break;
+    case Change::kDeveloperMode:
+      if (!data.developer_mode_enabled) services_->credentials().RevokeAllGrants();
+      break;
     case Change::kOpenTabIndicators:
     case Change::kDimUnloadedTabIcons:
       NotifyCallbacks(shell_table_.shells());

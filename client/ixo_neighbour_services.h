@@ -22,6 +22,7 @@
 #include "ixo_control_server_service.h"
 #include "ixo_coordinator_later_steps.h"
 #include "ixo_credential_access.h"
+#include "ixo_credential_service.h"
 #include "ixo_engine_profiles_service.h"
 #include "ixo_extensions_popover_access.h"
 #include "ixo_feedback_outbox_access.h"
@@ -190,7 +191,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInContentBlocking blocking_;
   IxoBuiltInKeyboardHook keyboard_;
   IxoAgentSpaceManager agents_;
-  IxoStandInCredentials credentials_;
+  IxoCredentialService credentials_;
   IxoAccountHostRelay account_host_;
   IxoStandInFeedbackOutboxAccount feedback_account_;
   IxoAccountAndFeedback account_{account_host_, feedback_account_, &feedback_window_};

@@ -155,14 +155,6 @@ void IxoStandInFramework::SetTargetFilter(void* session, const int64_t* window_i
   chromium_->FilterSession(session, std::move(windows));
 }
 
-const char* IxoStandInFramework::DescribeLoginForm(const char* target_id) {
-  return "";  // never null
-}
-
-bool IxoStandInFramework::FillLoginForm(const char* target_id, const char* field_token, const char* field_kind, const char* value) {
-  return {};
-}
-
 const char* IxoStandInFramework::GetJavaScriptDialogState(const char* target_id) {
   return nullptr;
 }

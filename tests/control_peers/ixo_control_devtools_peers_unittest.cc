@@ -162,5 +162,75 @@ TEST(IxoControlDevToolsPeersTest, CdpClientDrivesOnlyItsTaskWindowThroughTheRela
   EXPECT_EQ(after, before);
 }
 
+// A page whose tab the window cache does not know yet (a tab just opened or
+// moved) is found in the engine's own snapshot of the task's window.
+TEST(IxoControlDevToolsPeersTest, ATaskPageTheWindowCacheMissesIsFoundInTheWindowSnapshot) {
+  const std::string address = ChromiumAddress();
+  ASSERT_FALSE(address.empty()) << "the area's Chromium is not running";
+  ixo_engine_test::RecordingEngineDelegate delegate;
+  ixo_engine::IxoStandInFramework::Options options;
+  options.show_windows = false;
+  options.chromium_address = address;
+  ixo_engine::IxoStandInFramework engine(options, &delegate);
+  ASSERT_TRUE(engine.Start());
+  const auto open = [&](const std::string& url) {
+    const std::set<std::string> before = PageTargets(engine);
+    const ixo_framework::WindowId id =
+        engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    std::set<std::string> added;
+    ixo_test::PumpUntil([&] {
+      added.clear();
+      for (const std::string& t : PageTargets(engine)) {
+        if (!before.count(t)) added.insert(t);
+      }
+      return !added.empty();
+    });
+    return std::make_pair(id, added);
+  };
+  const auto [task_window, task_targets] = open("data:text/html,<title>fresh task page</title>");
+  const auto [user_window, user_targets] = open("data:text/html,<title>user page</title>");
+  ASSERT_EQ(task_targets.size(), 1u);
+  ASSERT_EQ(user_targets.size(), 1u);
+
+  ixo_test::FakeDispatchHost host;
+  host.controlOn = true;
+  host.shells[1] = {{1, true, false, task_window}, {{task_window, "agentspace-1"}}, "agentspace-1"};
+  host.shells[2] = {{2, false, false, user_window}, {{user_window, "s1"}}, "s1"};
+  host.agentTasks["t1"] = task_window;
+  // The cache knows neither page's window.
+  IxoControlDispatcher dispatcher(host);
+  dispatcher.Create(&engine);
+  IxoControlBridge bridge(dispatcher, [](int64_t) { return false; });
+  ixo_test::TempDir dir;
+  IxoControlServer server;
+  server.Start(dir.path(), &bridge, &engine, &bridge);
+  {
+    std::string capability;
+    std::atomic<bool> done{false};
+    std::thread admit([&] {
+      dispatcher.Admit(1000, {1, L"owner.exe", ""}, &capability);
+      done = true;
+    });
+    ixo_test::PumpUntil([&] { return done.load(); });
+    admit.join();
+    dispatcher.connections().RecordTaskOwner(dispatcher.connections().Snapshot(1000, 0), "t1");
+    dispatcher.OnConnectionClosed(1000);
+  }
+  ixo_test::ControlRelay relay(server.pipe_name(), server.token_for_testing());
+  std::optional<base::DictValue> out =
+      ixo_test::RunPeers("devtools --port " + std::to_string(relay.port()) + " --user-target " +
+                         *user_targets.begin() + " --task-target " + *task_targets.begin());
+  dispatcher.Shutdown();
+  server.Stop();
+  ASSERT_TRUE(out);
+  SCOPED_TRACE(WriteJsonToString(*out, 200).value_or("?"));
+  const base::ListValue* listed = out->FindList("targets");
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(*listed->front().GetIfDict()->FindString("id"), *task_targets.begin());
+  EXPECT_EQ(*out->FindString("evaluated"), "fresh task page|42");
+  EXPECT_EQ(*out->FindString("hiddenTarget"), "404");
+}
+
 }  // namespace
 }  // namespace ixo_client

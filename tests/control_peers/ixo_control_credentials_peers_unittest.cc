@@ -1,0 +1,272 @@
+// An agent on the Linux side asks for credentials through the relay while the
+// coordinator runs with its own neighbours over the stand-in engine and its
+// real Chromium: the bridge beside this program is the tests' stand-in with a
+// vault of test items. Input a program makes does not approve the prompt; a
+// real click does, and the secret is typed into a login page of the tests'
+// web server without reaching the agent, the log or the telemetry.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "control_peers/ixo_control_peers_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_control_server.h"
+#include "ixo_control_server_holder.h"
+#include "ixo_encoding.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_writer.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_window.h"
+#include "ixo_stand_in_chromium.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+constexpr char kSecret[] = "Tr0ub4dor&3-only-in-the-vault";
+
+std::string Text(const base::DictValue& dict) {
+  return WriteJsonToString(dict, kJsonDepthLimit).value_or("?");
+}
+
+// Steps run one by one from a timer inside the prompt's own loop.
+struct PromptScript {
+  std::vector<std::function<void(IxoPrompt*)>> steps;
+  size_t next = 0;
+  IxoPrompt* prompt = nullptr;
+  std::vector<std::wstring> titles;
+  std::vector<std::wstring> messages;
+};
+PromptScript* g_script = nullptr;
+
+void CALLBACK RunScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
+  PromptScript* script = g_script;
+  if (!script || !script->prompt) return;
+  if (script->next >= script->steps.size()) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  auto step = script->steps[script->next++];
+  step(script->prompt);
+}
+
+void ObservePrompt(IxoPrompt* prompt, void* context) {
+  auto* script = static_cast<PromptScript*>(context);
+  script->prompt = prompt;
+  script->titles.push_back(prompt->spec().title);
+  script->messages.push_back(prompt->spec().message);
+  SetTimer(nullptr, 0, 150, RunScriptStep);
+}
+
+RECT ListRow(IxoPrompt* p, int row) {
+  RECT r{};
+  SendMessageW(p->body_control(), LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+  MapWindowPoints(p->body_control(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool RealClickAt(const RECT& r) {
+  wchar_t arguments[96];
+  swprintf(arguments, 96, L"mousemove %ld %ld click 1", (r.left + r.right) / 2,
+           (r.top + r.bottom) / 2);
+  return ixo_test::RunXdotool(arguments);
+}
+
+void InjectedClickAt(const RECT& r) {
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+RECT WindowRectOf(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+class IxoControlCredentialsPeersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    address_ = BuiltInCoordinator::ChromiumAddress();
+    ASSERT_FALSE(address_.empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(ixo_test::FileExists(ixo_test::ExeDir() + L"\\IxoBitwardenHelper.exe"));
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->SetRoute(
+        "/login", "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+        "<!doctype html><title>Sign in</title><form><input id=user autocomplete=username>"
+        "<input id=pw type=password></form>");
+    // The vault: one login for the tests' server, one other item.
+    vault_ = dir_.Child(L"vault.json");
+    ixo_test::WriteFileBytes(vault_, std::string(R"({"status": "unlocked", "items": [
+      {"id": "v-1", "type": "login", "name": "Test Server", "domain": "127.0.0.1",
+       "username": "ada", "password": ")") + kSecret + R"("},
+      {"id": "v-2", "type": "login", "name": "Example Mail", "domain": "mail.example.test",
+       "username": "bob", "password": "other-secret-value"}]})");
+    env_.Set(L"IXO_PASSWORD_BRIDGE_VAULT", vault_);
+    SetPromptObserverForTesting(ObservePrompt, &script_);
+    g_script = &script_;
+  }
+  void TearDown() override {
+    SetPromptObserverForTesting(nullptr, nullptr);
+    g_script = nullptr;
+  }
+
+  std::string address_;
+  ixo_test::TestServer* server_ = nullptr;
+  ixo_test::TempDir dir_;
+  ixo_test::ScopedEnv env_;
+  std::wstring vault_;
+  PromptScript script_;
+};
+
+TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnlyIntoThePage) {
+  ScopedLogCapture log;
+  ixo_engine::IxoStandInFramework::Options options;
+  options.chromium_address = address_;
+  BuiltInCoordinator built(options);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+
+  // The user's window shows the login page of the tests' server.
+  const ixo_framework::WindowId window = engine.OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Sign in", server_->HttpUrl("/login"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10000));
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(shell->window_handle(), nullptr);
+  SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+  ixo_framework::TabId tab = 0;
+  std::string target;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        class Sink final : public ixo_framework::DevToolsHttpSink {
+         public:
+          void Append(const char* data, size_t length) override { body.append(data, length); }
+          std::string body;
+        } sink;
+        if (!engine.DevToolsHttpGet("/json/list", &sink)) return false;
+        std::optional<base::Value> list = ParseJson(sink.body, 0, 200);
+        if (!list || !list->GetIfList()) return false;
+        for (const base::Value& entry : *list->GetIfList()) {
+          const std::string* id = entry.GetDict().FindString("id");
+          const std::string* url = entry.GetDict().FindString("url");
+          if (id && url && url->find("/login") != std::string::npos) {
+            target = *id;
+            tab = engine.TabIdForTarget(id->c_str());
+          }
+        }
+        return tab > 0;
+      },
+      15000));
+
+  IxoControlServer& server =
+      static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
+  ixo_test::ControlRelay relay(server.pipe_name());
+  const auto call = [&](const std::string& type, const std::string& payload) {
+    return ixo_test::RunPeers("verb --port " + std::to_string(relay.port()) + " --token " +
+                              server.token_for_testing() + " --type " + type + " --payload " +
+                              Base64Encode(payload));
+  };
+
+  std::optional<base::DictValue> status = call("credentials.status", "{}");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(Text(*status->FindDict("reply")), R"({"id":1,"ok":true,"result":{"ready":true,"status":"ready"}})");
+
+  // 1. A reveal approved only by injected and sent input: the prompt stays
+  //    open through every attempt and its Cancel refuses.
+  bool stayed_open = true;
+  script_.steps = {
+      [](IxoPrompt* p) { InjectedClickAt(ListRow(p, 0)); },
+      [](IxoPrompt* p) {
+        SendMessageW(p->body_control(), LB_SETCURSEL, 0, 0);
+        InjectedClickAt(WindowRectOf(p->button(0)));
+      },
+      [](IxoPrompt* p) { SendMessageW(p->button(0), BM_CLICK, 0, 0); },
+      [&stayed_open](IxoPrompt* p) { stayed_open = stayed_open && !p->done(); },
+      [](IxoPrompt* p) { PostMessageW(p->Hwnd(), WM_COMMAND, IDOK, 0); },
+      [&stayed_open](IxoPrompt* p) { stayed_open = stayed_open && !p->done(); },
+      [](IxoPrompt* p) { SendMessageW(p->button(1), BM_CLICK, 0, 0); },
+  };
+  std::optional<base::DictValue> refused =
+      call("credentials.get", R"({"domain":"mail.example.test","purpose":"check mail"})");
+  ASSERT_TRUE(refused);
+  SCOPED_TRACE(Text(*refused));
+  EXPECT_TRUE(stayed_open);
+  ASSERT_EQ(script_.titles.size(), 1u);
+  EXPECT_EQ(script_.titles[0], L"Credential request");
+  EXPECT_NE(script_.messages[0].find(L"Example Mail  (bob)"), std::wstring::npos);
+  EXPECT_EQ(Text(*refused->FindDictByDottedPath("reply.error")),
+            R"({"code":"user_denied"})");
+  EXPECT_EQ(Text(*refused).find("other-secret-value"), std::string::npos);
+
+  // 2. The agent works in the user's Space (so it may see its page), then
+  //    asks for a fill approved by real clicks on "Allow once" and "Continue".
+  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
+  std::optional<base::DictValue> tabs =
+      call("agentSpace.spaces.listTabs", R"({"spaceId":")" + shell->CurrentSpaceId() + R"("})");
+  ASSERT_TRUE(tabs);
+  ASSERT_EQ(tabs->FindDict("reply")->FindBool("ok"), true) << Text(*tabs);
+  script_.prompt = nullptr;
+  script_.next = 0;
+  const std::wstring shot = ixo_test::ExeDir() + L"\\credential_prompt.png";
+  script_.steps = {
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 0))); },
+      [](IxoPrompt*) {},
+      [](IxoPrompt*) {},
+      [&shot](IxoPrompt* p) {
+        EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), 0);
+        RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ixo_test::PumpMessagesFor(300);
+        EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowRectOf(p->Hwnd()), nullptr, shot));
+      },
+      // Past the double-click time, so the next click is a click of its own.
+      [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
+  };
+  std::optional<base::DictValue> filled =
+      call("credentials.autofill",
+           R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target + R"("})");
+  ASSERT_TRUE(filled);
+  SCOPED_TRACE(Text(*filled));
+  ASSERT_EQ(script_.titles.size(), 2u);
+  EXPECT_NE(script_.messages[1].find(L"Test Server  \u2192 password on 127.0.0.1"),
+            std::wstring::npos);
+  EXPECT_EQ(Text(*filled->FindDict("reply")),
+            R"({"id":1,"ok":true,"result":{"field":"password","filled":true,"matches":1}})");
+
+  // The page's own field holds the secret now.
+  std::string value;
+  bool read = false;
+  engine.chromium()->Evaluate(tab, "document.getElementById('pw').value",
+                              [&](bool ok, const std::string& v) {
+                                read = ok;
+                                value = v;
+                              });
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return read; }, 5000));
+  EXPECT_EQ(value, std::string("\"") + kSecret + "\"");
+
+  // Both decisions are in the audit, and the secret is nowhere it must not be.
+  const std::vector<std::string>& audit = *coordinator.CredentialAuditLines();
+  ASSERT_GE(audit.size(), 2u);
+  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\tallowed (once)"), std::string::npos);
+  EXPECT_NE(audit[1].find("\treveal\tExample Mail\tdenied"), std::string::npos);
+  const std::string logged = log.Text();
+  EXPECT_NE(logged.find("[IxoVault] helper ready"), std::string::npos);
+  EXPECT_EQ(logged.find(kSecret), std::string::npos);
+  EXPECT_EQ(logged.find("other-secret-value"), std::string::npos);
+  for (const std::string& line : audit) EXPECT_EQ(line.find(kSecret), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ixo_client
