@@ -7,8 +7,11 @@
 #include <string>
 
 #include "ixo_framework.h"
+#include "ixo_json_value.h"
 
 namespace ixo_client {
+
+class IxoContentBlocking;
 
 class IxoContentBlockingAccess {
  public:
@@ -20,19 +23,10 @@ class IxoContentBlockingAccess {
   virtual void SetProfileSet(ProfileSet profiles) = 0;
   virtual void OnReply(int64_t request_id, int32_t status, const std::string& data) = 0;
   virtual void ListsChanged(const std::string& profile_id) = 0;
-};
-
-// Blocks nothing; keeps the profile-set callback.
-class IxoStandInContentBlocking final : public IxoContentBlockingAccess {
- public:
-  void SetFramework(ixo_framework::IxoFramework*, const std::wstring&) override {}
-  void SetProfileSet(ProfileSet profiles) override { profiles_ = std::move(profiles); }
-  void OnReply(int64_t, int32_t, const std::string&) override {}
-  void ListsChanged(const std::string&) override {}
-  const ProfileSet& profile_set() const { return profiles_; }
-
- private:
-  ProfileSet profiles_;
+  // Adds the remembered switches to the start-up settings snapshot.
+  virtual void AddSnapshotProperties(base::DictValue& /*properties*/) {}
+  // The service the windows read and change; null when none is built.
+  virtual IxoContentBlocking* Service() { return nullptr; }
 };
 
 }  // namespace ixo_client

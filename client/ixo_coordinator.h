@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ixo_account_storage.h"
+#include "ixo_content_blocking_window.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_first_time_actions.h"
 #include "ixo_sync_launch_metrics.h"
@@ -206,6 +207,7 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
 // What the settings window reaches of the coordinator; the coordinator's
 // events reach the window's listeners (ixo_coordinator_settings_host.cc).
 class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
+                                         public IxoContentBlockingHost,
                                          private IxoCoordinatorListener {
  public:
   explicit IxoCoordinatorSettingsHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
@@ -216,6 +218,13 @@ class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
   void OpenSyncSetup(HWND owner) override;
   void SignIn() override;
   bool SignedInEmail(std::string* email) override;
+  IxoContentBlocking* ContentBlocking() override;
+  void OpenUrlInProfile(const std::string& profile_id, const std::string& url) override;
+  // The filter-list chooser of a profile's category, over `owner`. The
+  // privacy page's category rows call it; waits for the settings pages.
+  void OpenContentBlockingChooser(const std::string& profile_id,
+                                  IxoContentBlockingCategory category,
+                                  bool enable_category_on_close, HWND owner);
 
  private:
   void OnCoordinatorEvent(uint32_t event) override;
@@ -529,6 +538,7 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoSessionRestore* session_restore() { return session_restore_.get(); }
   LocalStore& local_store() { return local_store_; }
   IxoNeighbourServices& services() { return *services_; }
+  IxoCoordinatorSettingsHost& settings_host() { return settings_host_; }
   const std::deque<std::string>& recent_events() const { return recent_events_; }
 
   // --- IxoFrameworkDispatcher::Target

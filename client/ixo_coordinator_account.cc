@@ -231,6 +231,7 @@ void IxoCoordinator::SendLaunchTelemetry(const std::wstring& dir) {
   base::DictValue snapshot = AnalyticsSettingsSnapshotProps(preferences_.data(), false);
   sync_launch_metrics_.Load(dir);
   sync_launch_metrics_.AddTelemetryProperties(snapshot);
+  services_->content_blocking().AddSnapshotProperties(snapshot);
   TrackDict("settings", "user_defaults_snapshot", std::move(snapshot));
   first_time_actions_.Load(dir, UnixTimeMs());
 }

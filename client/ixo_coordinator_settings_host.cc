@@ -8,6 +8,10 @@
 namespace ixo_client {
 
 IxoCoordinatorSettingsHost::~IxoCoordinatorSettingsHost() {
+  // The chooser reads the service, which goes with the coordinator.
+  if (LiveContentBlockingWindow() && LiveContentBlockingWindow()->host() == this) {
+    CloseContentBlockingWindow();
+  }
   if (!listeners_.empty()) coordinator_.RemoveListener(this);
 }
 
@@ -46,6 +50,23 @@ bool IxoCoordinatorSettingsHost::SignedInEmail(std::string* email) {
   std::string subject;
   account.Identity(&subject, email);
   return true;
+}
+
+IxoContentBlocking* IxoCoordinatorSettingsHost::ContentBlocking() {
+  return coordinator_.services().content_blocking().Service();
+}
+
+void IxoCoordinatorSettingsHost::OpenUrlInProfile(const std::string& profile_id,
+                                                  const std::string& url) {
+  coordinator_.OpenUrlInProfile(profile_id, url);
+}
+
+void IxoCoordinatorSettingsHost::OpenContentBlockingChooser(const std::string& profile_id,
+                                                            IxoContentBlockingCategory category,
+                                                            bool enable_category_on_close,
+                                                            HWND owner) {
+  if (!ContentBlocking()) return;
+  OpenContentBlockingWindow(this, profile_id, category, enable_category_on_close, owner);
 }
 
 }  // namespace ixo_client

@@ -15,6 +15,7 @@
 #include "ixo_agent_spaces_access.h"
 #include "ixo_app_windows_access.h"
 #include "ixo_arc_migration_access.h"
+#include "ixo_content_blocking.h"
 #include "ixo_content_blocking_access.h"
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_dispatcher_service.h"
@@ -188,7 +189,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoUrlRuleRouter router_{spaces_};
   IxoProfileService profiles_;
   IxoHistoryServiceRelay history_;
-  IxoStandInContentBlocking blocking_;
+  IxoContentBlocking blocking_;
   IxoBuiltInKeyboardHook keyboard_;
   IxoAgentSpaceManager agents_;
   IxoCredentialService credentials_;
