@@ -415,7 +415,7 @@ bool IxoCoordinatorShellCommands::AppWindowBuilt(AppWindow window) {
     case AppWindow::kImport:
       return false;  // Waits for the import window.
     case AppWindow::kFolio:
-      return false;  // Waits for Folio.
+      return true;
   }
   return false;
 }

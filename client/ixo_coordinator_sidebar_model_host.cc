@@ -32,14 +32,13 @@ void IxoCoordinator::ToggleSidecar(WindowId, TabId tab) {
   services_->surfaces().ToggleSidecarPane(tab);
 }
 
-// Waits for Folio.
-bool IxoCoordinator::CanSaveForLater(WindowId, TabId) { return false; }
+bool IxoCoordinator::CanSaveForLater(WindowId, TabId tab) {
+  return services_->folio().CanSave(tab);
+}
 
-// Waits for Folio.
-void IxoCoordinator::SaveForLater(WindowId, TabId) {}
+void IxoCoordinator::SaveForLater(WindowId, TabId tab) { services_->folio().SaveTab(tab); }
 
-// Waits for Folio.
-void IxoCoordinator::OpenFolioLibrary(int64_t) {}
+void IxoCoordinator::OpenFolioLibrary(int64_t) { services_->folio().OpenLibrary(); }
 
 void IxoCoordinator::BeginSpaceUndo(int64_t shell_window_id, const std::string& label_key,
                                     const std::vector<std::string>& space_ids) {

@@ -10,18 +10,19 @@
 namespace ixo_client {
 
 std::string FolioDocumentsFolder() {
+  std::wstring documents;
   PWSTR known = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known)) &&
-      known) {
-    std::string path = WideToUtf8(known);
-    CoTaskMemFree(known);
-    return path;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known)) && known) {
+    documents = known;
   }
   if (known) CoTaskMemFree(known);
-  wchar_t profile[MAX_PATH * 2];
-  DWORD n = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH * 2);
-  std::wstring base = n > 0 && n < MAX_PATH * 2 ? std::wstring(profile, n) : L"";
-  return WideToUtf8(base + L"\\Documents");
+  if (documents.empty()) {
+    wchar_t profile[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+    documents = n >= 1 && n < MAX_PATH ? std::wstring(profile, n) + L"\\Documents" : L"\\Documents";
+  }
+  // Saved pages get a folder of their own, never the Documents folder itself.
+  return WideToUtf8(documents + L"\\IxoFolio");
 }
 
 }  // namespace ixo_client

@@ -5,8 +5,8 @@
 
 namespace ixo_client {
 
-// The user's Documents folder (UTF-8): the known folder, else
-// %USERPROFILE%\Documents.
+// The default Folio folder (UTF-8): "IxoFolio" in the user's Documents folder
+// (the known folder, else %USERPROFILE%\Documents); not created here.
 std::string FolioDocumentsFolder();
 
 }  // namespace ixo_client

@@ -27,6 +27,7 @@
 #include "ixo_engine_profiles_service.h"
 #include "ixo_extensions_popover_access.h"
 #include "ixo_feedback_outbox_access.h"
+#include "ixo_folio.h"
 #include "ixo_folio_access.h"
 #include "ixo_guest_migration_access.h"
 #include "ixo_history_service.h"
@@ -106,6 +107,8 @@ class IxoNeighbourServices {
   virtual std::optional<bool> StoredUsageConsent() { return std::nullopt; }
   // The account object reports to `host` (not owned; null: to nobody).
   virtual void BindAccountHost(IxoAccountAndFeedback::Host* /*host*/) {}
+  // Folio runs over `host` (not owned) from here on; null stops it.
+  virtual void BindFolioHost(IxoFolioHost* /*host*/) {}
   // Null while no account syncs / no site-preview store exists.
   virtual IxoSyncKeyServiceAccess* sync_key_service() = 0;
   // The key service the coordinator runs for a signed-in account; this set's
@@ -154,7 +157,9 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoTabArchiveAccess& tab_archive() override { return archive_; }
   IxoArcMigrationAccess& arc_migration() override { return arc_; }
   IxoCoordinatorLaterSteps& later_steps() override { return later_; }
-  IxoFolioAccess& folio() override { return folio_; }
+  IxoFolioAccess& folio() override {
+    return real_folio_ ? static_cast<IxoFolioAccess&>(*real_folio_) : folio_;
+  }
   IxoShellWindowsService& shell_windows() override { return shell_windows_; }
   IxoOnboardingAccess* onboarding() override { return onboarding_.get(); }
   // The window may be releasing itself from inside one of its own handlers
@@ -167,6 +172,10 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return consent_watcher_.get(); }
   IxoUsageStatsWatcherAccess* StartUsageStatsWatcher(HWND window, UINT message) override;
   void BindAccountHost(IxoAccountAndFeedback::Host* host) override { account_host_.Bind(host); }
+  void BindFolioHost(IxoFolioHost* host) override {
+    real_folio_.reset();
+    if (host) real_folio_ = std::make_unique<IxoFolio>(*host);
+  }
   std::optional<bool> StoredUsageConsent() override;
   IxoSyncKeyServiceAccess* sync_key_service() override { return nullptr; }
   // Waits for site previews.
@@ -202,8 +211,9 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoTabArchive archive_;
   IxoStandInArcMigration arc_;
   IxoNoLaterSteps later_;
-  // Waits for Folio.
+  // Answers until the coordinator binds Folio's host.
   IxoStandInFolio folio_;
+  std::unique_ptr<IxoFolio> real_folio_;
   // Waits for the guest data migration.
   IxoStandInGuestMigration guest_migration_;
   // Waits for the About window.

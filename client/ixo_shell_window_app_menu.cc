@@ -9,6 +9,7 @@
 #include "ixo_shell_window_press.h"
 #include "ixo_library_overlay.h"
 #include "ixo_shell_window_space_commands.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
 
@@ -106,6 +107,19 @@ bool IxoShellWindowAppMenu::ReaderViewAvailable() {
   ShellSurfaceServices* surfaces = menus_.shell().params().services.surfaces;
   const ixo_framework::WindowSnapshotTab* tab = ActiveTab();
   return surfaces && tab && surfaces->IsReaderOfferable(tab->tab_id, tab->url);
+}
+
+bool IxoShellWindowAppMenu::FolioCanSaveTab(int32_t tab) {
+  SidebarModelHost* rows = menus_.SavedRows();
+  return rows && rows->CanSaveForLater(SpaceEngineWindow(), tab);
+}
+
+void IxoShellWindowAppMenu::FolioSaveTab(int32_t tab) {
+  if (SidebarModelHost* rows = menus_.SavedRows()) rows->SaveForLater(SpaceEngineWindow(), tab);
+}
+
+void IxoShellWindowAppMenu::OpenFolio() {
+  if (SidebarModelHost* rows = menus_.SavedRows()) rows->OpenFolioLibrary(menus_.shell().shell_id());
 }
 
 std::vector<AppMenuAgentSummary> IxoShellWindowAppMenu::AgentSpaceSummaries() {

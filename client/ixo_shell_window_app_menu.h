@@ -51,8 +51,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   bool HasAppServices() override;
   bool ImportOrMigrationBusy() override;
   bool CanStartArcMigration() override;
-  // Waits for Folio.
-  bool FolioCanSaveTab(int32_t) override { return false; }
+  bool FolioCanSaveTab(int32_t tab) override;
   std::optional<PreferenceState> Preferences() override;
   void SetLayoutMode(int32_t mode) override;
   void SetAppearanceChoice(int32_t choice) override;
@@ -117,9 +116,8 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   std::string CreateBookmarkFolder(const std::string& name) override;
   std::string AddBookmark(const std::string& parentId, const std::string& title,
                           const std::string& url) override;
-  // Waits for Folio.
-  void FolioSaveTab(int32_t) override {}
-  void OpenFolio() override {}
+  void FolioSaveTab(int32_t tab) override;
+  void OpenFolio() override;
   bool CommandWindowBuilt(int command) override;
   bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
                   const wchar_t* confirmLabel) override;

@@ -5,10 +5,22 @@
 // "companion-extension.jsonl" in the engine's profile folder, one rule a line:
 //   {"on": "<type the client sent>", "send": "<type>", "payload": "<JSON text>"}
 // with "payload": "$sent" handing back what the client sent, and an optional
-// "sender" (default: the companion extension's id). Without the file there
-// is no extension.
+// "sender" (default: the companion extension's id). A rule whose "on" is
+// "reply:<type>" runs when the client answers (not with an error) a message
+// of that type the extension sent. In a payload, "{{name}}" stands for the
+// member "name" of the client's message that began the chain or of a reply
+// since (a string without its quotes, escaped), "{{page.mhtml}}" for the
+// base64 MHTML snapshot of the page of the tab "tabId" and "{{page.text}}"
+// for its text, both taken through the engine's Chromium as an extension
+// would capture the page. Without the file there is no extension.
 #include <windows.h>
 
+#include <cmath>
+#include <cstdio>
+
+#include "ixo_encoding.h"
+#include "ixo_json_reader.h"
+#include "ixo_stand_in_chromium.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
 
@@ -20,9 +32,55 @@ constexpr wchar_t kScriptName[] = L"companion-extension.jsonl";
 constexpr char kCompanionId[] = "mkahbbkbljodhaankknehccjipakcdlc";
 constexpr LONGLONG kMaxScriptBytes = 1 << 20;
 
+// The members of a flat JSON object as the texts a payload splices in.
+void AddMembers(const std::string& json, std::map<std::string, std::string>* context) {
+  std::string error;
+  const std::optional<FlatJsonObject> object = ParseFlatJsonObject(json, &error);
+  if (!object) return;
+  for (const auto& [name, value] : *object) {
+    switch (value.type) {
+      case FlatJsonValue::Type::kString: {
+        const std::string quoted = JsonQuote(value.text);
+        (*context)[name] = quoted.substr(1, quoted.size() - 2);
+        break;
+      }
+      case FlatJsonValue::Type::kNumber: {
+        char text[40];
+        if (value.number == std::trunc(value.number) && std::fabs(value.number) < 1e15) {
+          std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value.number));
+        } else {
+          std::snprintf(text, sizeof(text), "%.17g", value.number);
+        }
+        (*context)[name] = text;
+        break;
+      }
+      case FlatJsonValue::Type::kBool:
+        (*context)[name] = value.boolean ? "true" : "false";
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string Fill(const std::string& payload, const std::map<std::string, std::string>& context) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    const size_t open = payload.find("{{", at);
+    const size_t close = open == std::string::npos ? open : payload.find("}}", open + 2);
+    if (close == std::string::npos) break;
+    out.append(payload, at, open - at);
+    auto it = context.find(payload.substr(open + 2, close - open - 2));
+    if (it != context.end()) out += it->second;
+    at = close + 2;
+  }
+  return out + payload.substr(at);
+}
+
 }  // namespace
 
-bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules) {
+bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules, bool report) {
   rules->clear();
   if (options_.profile_dir.empty()) return false;
   const std::wstring path = options_.profile_dir + L"\\" + kScriptName;
@@ -59,7 +117,7 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules)
     CompanionRule made{text_of("on"), text_of("send"), text_of("payload"), text_of("sender")};
     if (!rule || made.on.empty() || made.send.empty()) {
       // A bad line is skipped, and said so once a read.
-      Event("{\"event\":\"companionScriptError\",\"line\":" + std::to_string(line_number) +
+      if (report) Event("{\"event\":\"companionScriptError\",\"line\":" + std::to_string(line_number) +
             ",\"error\":" + JsonQuote(rule ? "\"on\" and \"send\" are needed" : error) + "}");
       continue;
     }
@@ -74,20 +132,64 @@ bool IxoStandInFramework::DeliverToCompanion(const std::string& type, const std:
   if (!ReadCompanionScript(&rules)) return false;
   Event("{\"event\":\"companionReceived\",\"type\":" + JsonQuote(type) + ",\"json\":" +
         JsonQuote(json) + "}");
-  for (const CompanionRule& rule : rules) {
-    if (rule.on != type) continue;
-    const int64_t handle = next_extension_handle_++;
-    const std::string payload = rule.payload == "$sent" ? json : rule.payload;
-    companion_pending_[handle] = rule.send;
-    // As an extension's message, it arrives after the call that caused it.
-    Defer([this, handle, sender = rule.sender, send = rule.send, payload] {
-      if (delegate_) {
-        delegate_->OnExtensionMessage(handle, sender.c_str(), send.c_str(),
-                                      payload.empty() ? nullptr : payload.c_str());
-      }
-    });
-  }
+  CompanionContext context;
+  AddMembers(json, &context);
+  RunCompanionRules(rules, type, json, context);
   return true;
+}
+
+void IxoStandInFramework::RunCompanionRules(const std::vector<CompanionRule>& rules,
+                                            const std::string& on, const std::string& sent,
+                                            const CompanionContext& context) {
+  for (const CompanionRule& rule : rules) {
+    if (rule.on != on) continue;
+    if (rule.payload == "$sent") {
+      SendFromCompanion(rule, sent, context);
+      continue;
+    }
+    const bool mhtml = rule.payload.find("{{page.mhtml}}") != std::string::npos;
+    const bool text = rule.payload.find("{{page.text}}") != std::string::npos;
+    auto tab_it = context.find("tabId");
+    const TabId tab = tab_it == context.end() ? 0 : std::atoi(tab_it->second.c_str());
+    if ((!mhtml && !text) || !chromium_ || !chromium_->HasPage(tab)) {
+      SendFromCompanion(rule, Fill(rule.payload, context), context);
+      continue;
+    }
+    // The page is captured first, as the extension's content script would.
+    auto send = [this, rule, context](const std::string& name, const std::string& value) {
+      CompanionContext filled = context;
+      filled[name] = value;
+      SendFromCompanion(rule, Fill(rule.payload, filled), context);
+    };
+    if (mhtml) {
+      chromium_->PageText(tab, "Page.captureSnapshot", "{\"format\":\"mhtml\"}", "data",
+                          /*base64=*/false, [send](bool ok, const std::string& page) {
+                            send("page.mhtml", ok ? ixo_client::Base64Encode(page) : "");
+                          });
+    } else {
+      chromium_->Evaluate(tab, "document.body ? document.body.innerText : ''",
+                          [send](bool ok, const std::string& value) {
+                            auto parsed = ok ? ixo_client::ParseJson(value, 0, 4) : std::nullopt;
+                            const std::string* page = parsed ? parsed->GetIfString() : nullptr;
+                            const std::string quoted = JsonQuote(page ? *page : "");
+                            send("page.text", quoted.substr(1, quoted.size() - 2));
+                          });
+    }
+  }
+}
+
+void IxoStandInFramework::SendFromCompanion(const CompanionRule& rule, std::string payload,
+                                            const CompanionContext& context) {
+  const int64_t handle = next_extension_handle_++;
+  companion_pending_[handle] = rule.send;
+  companion_context_[handle] = context;
+  // As an extension's message, it arrives after the call that caused it.
+  Defer([this, handle, sender = rule.sender, send = rule.send, payload = std::move(payload)] {
+    if (delegate_) {
+      delegate_->OnExtensionMessage(handle, sender.c_str(), send.c_str(),
+                                    payload.empty() ? nullptr : payload.c_str());
+    }
+  });
 }
 
 void IxoStandInFramework::ReplyToExtension(int64_t reply_handle, const char* json) {
@@ -109,9 +211,15 @@ void IxoStandInFramework::AnswerCompanion(const char* operation, int64_t handle,
   }
   const std::string type = it->second;
   companion_pending_.erase(it);
+  CompanionContext context = std::move(companion_context_[handle]);
+  companion_context_.erase(handle);
   Event("{\"event\":\"companionAnswered\",\"handle\":" + std::to_string(handle) +
         ",\"type\":" + JsonQuote(type) + ",\"error\":" + (error ? "true" : "false") +
         ",\"text\":" + JsonQuote(text) + "}");
+  std::vector<CompanionRule> rules;
+  if (error || !ReadCompanionScript(&rules, /*report=*/false)) return;
+  AddMembers(text, &context);
+  RunCompanionRules(rules, "reply:" + type, text, context);
 }
 
 }  // namespace ixo_engine

@@ -848,11 +848,20 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string payload;
     std::string sender;
   };
-  // False without a script in the profile folder.
-  bool ReadCompanionScript(std::vector<CompanionRule>* rules);
+  // False without a script in the profile folder. Bad lines are reported
+  // when `report` (once for each client message, not again along its chain).
+  bool ReadCompanionScript(std::vector<CompanionRule>* rules, bool report = true);
   bool DeliverToCompanion(const std::string& type, const std::string& json);
   void AnswerCompanion(const char* operation, int64_t handle, bool error, const std::string& text);
+  // What a chain of the companion's messages knows: the members of the
+  // client's message that began it and of each reply since, as JSON texts.
+  using CompanionContext = std::map<std::string, std::string>;
+  void RunCompanionRules(const std::vector<CompanionRule>& rules, const std::string& on,
+                         const std::string& sent, const CompanionContext& context);
+  void SendFromCompanion(const CompanionRule& rule, std::string payload,
+                         const CompanionContext& context);
   std::map<int64_t, std::string> companion_pending_;  // handle -> type it sent
+  std::map<int64_t, CompanionContext> companion_context_;
   int64_t next_extension_handle_ = 1;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> deleted_profiles_;

@@ -1,9 +1,9 @@
 // The application menu of a shell window the coordinator made with this
 // build's own neighbour set over the stand-in engine, opened with a real
 // click (xdotool): the commands whose windows this build does not have yet
-// (About, Report an Issue, Open Folio, Import from Another Browser) show
-// disabled with why, instead of doing nothing when picked; the Chat and
-// Report an Issue buttons say why in their tooltips.
+// (About, Report an Issue, Import from Another Browser) show disabled with
+// why, instead of doing nothing when picked, while Open Folio, built, is
+// offered; the Chat and Report an Issue buttons say why in their tooltips.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -169,7 +169,7 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
   const struct {
     const char* name;
     const SeenItem& seen;
-  } cases[] = {{"About Ixo", about}, {"Report an Issue", report}, {"Open Folio", folio},
+  } cases[] = {{"About Ixo", about}, {"Report an Issue", report},
                {"Import from Another Browser", import}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,6 +177,9 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
     EXPECT_TRUE(c.seen.grayed) << "the command is offered although it does nothing";
     EXPECT_EQ(c.seen.subtitle, why);
   }
+  ASSERT_TRUE(folio.found);
+  EXPECT_FALSE(folio.grayed) << "Folio's library is offered";
+  EXPECT_NE(folio.subtitle, why);
 }
 
 // The chrome's Chat and Report an Issue buttons open nothing yet: resting

@@ -1,0 +1,468 @@
+// Folio in the running product: the coordinator's own neighbour set over the
+// stand-in engine, a real page in its headless Chromium, the scripted
+// companion extension capturing it and writing the item through the file
+// broker, the shortcut pressed with xdotool, the toasts shown over the shell
+// window and clicked, and the folder checked on disk.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_window.h"
+#include "ixo_text_conversion.h"
+#include "ixo_toast.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+constexpr int kPageTimeoutMs = 40000;
+constexpr char kCompanion[] = "mkahbbkbljodhaankknehccjipakcdlc";
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+struct FolderEntry {
+  std::string name;
+  DWORD attributes = 0;
+  DWORD size = 0;
+};
+
+// What is in the folder, dot files and hidden files included.
+std::vector<FolderEntry> FolderContents(const std::wstring& folder) {
+  std::vector<FolderEntry> out;
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return out;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") out.push_back({WideToUtf8(name), data.dwFileAttributes, data.nFileSizeLow});
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return out;
+}
+
+std::set<std::string> Names(const std::wstring& folder) {
+  std::set<std::string> names;
+  for (const FolderEntry& e : FolderContents(folder)) names.insert(e.name);
+  return names;
+}
+
+class CoordinatorFolioTest : public ::testing::Test {
+ protected:
+  static ixo_engine::IxoStandInFramework::Options Engine(const std::wstring& profile) {
+    ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+    options.chromium_address = AreaChromiumAddress();
+    options.profile_dir = profile;
+    return options;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
+    ASSERT_TRUE(built_.started());
+    ASSERT_NE(engine_.chromium(), nullptr) << engine_.plain_pages_reason();
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+    folder_ = folder_root_.Child(L"Saved pages");
+    coordinator_.SetSaveForLaterFolder(WideToUtf8(folder_));
+  }
+
+  void TearDown() override { SetPromptObserverForTesting(nullptr, nullptr); }
+
+  void Script(const std::vector<std::string>& rules) {
+    std::string text;
+    for (const std::string& rule : rules) text += rule + "\n";
+    ixo_test::WriteFileBytes(profile_.Child(L"companion-extension.jsonl"), text);
+  }
+
+  std::string Serve(const std::string& path, const std::string& html) {
+    server_->SetRoute(
+        path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"), html);
+    return server_->HttpUrl(path);
+  }
+
+  void OpenShell(const std::string& url, const std::string& title) {
+    window_ = engine_.OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_.shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_.shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return Active().title == title && !Active().loading; },
+                          kPageTimeoutMs))
+        << "the page loaded: " << Active().url << " \"" << Active().title << "\"";
+    coordinator_.window_cache().Refresh(&engine_, window_);
+    ixo_test::PumpMessagesFor(300);
+  }
+
+  const ixo_engine::IxoStandInFramework::TabModel& Active() {
+    const auto& w = *engine_.FindWindow(window_);
+    return w.tabs.at(w.active);
+  }
+
+  // The save shortcut as a person presses it in the page.
+  void PressSave() {
+    RECT page{};
+    GetWindowRect(engine_.FindWindow(window_)->page, &page);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({page.left + 200, page.top + 200}) +
+                                     L" click 1"));
+    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+s"));
+    ixo_test::PumpMessagesFor(200);
+  }
+
+  // The texts the engine handed the companion extension for `type`.
+  std::vector<std::string> Received(const std::string& type) {
+    std::vector<std::string> out;
+    for (const std::string& e : engine_.events()) {
+      if (e.find("\"companionReceived\"") != std::string::npos &&
+          e.find("\"type\":\"" + type + "\"") != std::string::npos) {
+        out.push_back(e);
+      }
+    }
+    return out;
+  }
+  // The client's answers to the companion's messages of `type`.
+  std::vector<std::string> Answers(const std::string& type) {
+    std::vector<std::string> out;
+    for (const std::string& e : engine_.events()) {
+      if (e.find("\"companionAnswered\"") != std::string::npos &&
+          e.find("\"type\":\"" + type + "\"") != std::string::npos) {
+        out.push_back(e);
+      }
+    }
+    return out;
+  }
+
+  bool WaitForToast(const std::wstring& title_part, int ms) {
+    return PumpUntil([&] { return CurrentToast() && !CurrentToast()->closing(); }, ms);
+  }
+
+  void Screenshot(const wchar_t* name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    // The toast is a layered window, which a capture of the screen leaves out.
+    HWND toast = CurrentToast() ? CurrentToast()->Hwnd() : nullptr;
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, toast, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  // A click on the action button of the toast on screen. The pointer goes
+  // there for real; the press itself is handed to the toast's window, which
+  // Wine never maps onto the Xvfb screen (a layered popup), so X would give
+  // the click to the window beneath.
+  void ClickToastAction() {
+    Toast* toast = CurrentToast();
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(toast->has_action_button());
+    const RECT button = toast->action_button_rect();
+    const POINT inside{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    POINT screen = inside;
+    ClientToScreen(toast->Hwnd(), &screen);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(screen)));
+    ixo_test::PumpMessagesFor(600);  // past the toast's grace period
+    HWND window = toast->Hwnd();
+    const LPARAM at = MAKELPARAM(inside.x, inside.y);
+    SendMessageW(window, WM_MOUSEMOVE, 0, at);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window, WM_LBUTTONUP, 0, at);
+  }
+
+  ixo_test::TempDir profile_;
+  ixo_test::TempDir folder_root_;
+  std::wstring folder_;
+  BuiltInCoordinator built_{Engine(profile_.path())};
+  IxoCoordinator& coordinator_ = built_.coordinator();
+  ixo_engine::IxoStandInFramework& engine_ = built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+// The extension's whole save of a page: the note as one text, the webpage
+// copy in a chunked write, the result, and the toast that offers undo.
+std::vector<std::string> SavingExtension() {
+  return {
+      R"({"on":"saveForLater.save","send":"saveForLater.fs.writeText","payload":"{\"name\":\"{{pageTitle}}.md\",\"tabId\":{{tabId}},\"text\":\"---\\nurl: {{url}}\\n---\\n{{page.text}}\\n\"}"})",
+      R"({"on":"reply:saveForLater.fs.writeText","send":"saveForLater.fs.writeBegin","payload":"{\"name\":\"{{pageTitle}}.mhtml\",\"tabId\":{{tabId}}}"})",
+      R"({"on":"reply:saveForLater.fs.writeBegin","send":"saveForLater.fs.writeChunk","payload":"{\"token\":\"{{token}}\",\"data\":\"{{page.mhtml}}\"}"})",
+      R"({"on":"reply:saveForLater.fs.writeChunk","send":"saveForLater.fs.writeEnd","payload":"{\"token\":\"{{token}}\"}"})",
+      R"({"on":"reply:saveForLater.fs.writeEnd","send":"saveForLater.saveResult","payload":"{\"requestId\":\"{{requestId}}\",\"ok\":true}"})",
+      R"({"on":"reply:saveForLater.saveResult","send":"saveForLater.toast","payload":"{\"titleKey\":\"saved\",\"tabId\":{{tabId}},\"undoBasename\":\"{{pageTitle}}\"}"})",
+  };
+}
+
+TEST_F(CoordinatorFolioTest, TheSaveShortcutSavesTheRealPageAsANoteAndAWebpageCopyThatUndoBins) {
+  Script(SavingExtension());
+  // A title of its own, so the Recycle Bin holds this run's item under it.
+  const std::string title = "Lentil soup " + std::to_string(GetTickCount64());
+  OpenShell(Serve("/recipe", "<!doctype html><title>" + title + "</title>"
+                             "<body style='font:32px sans-serif'><h1>Lentil soup</h1>"
+                             "<p>Simmer the lentils for twenty minutes.</p></body>"),
+            title);
+  PressSave();
+  ASSERT_TRUE(PumpUntil([&] { return !Received("saveForLater.save").empty(); }, 5000))
+      << "the shortcut asked the extension to save the page";
+  const std::string request = Received("saveForLater.save").front();
+  EXPECT_NE(request.find("\\\"trigger\\\":\\\"manual\\\""), std::string::npos) << request;
+  EXPECT_NE(request.find("\\\"pageTitle\\\":\\\"" + title + "\\\""), std::string::npos) << request;
+
+  ASSERT_TRUE(WaitForToast(L"Saved", kPageTimeoutMs)) << "the extension's toast is shown";
+  ASSERT_EQ(Answers("saveForLater.saveResult").size(), 1u);
+  EXPECT_NE(Answers("saveForLater.saveResult")[0].find("accepted\\\":true"), std::string::npos)
+      << Answers("saveForLater.saveResult")[0];
+  Screenshot(L"folio_saved_toast.png");
+
+  // On disk: the note with the page's text and a real MHTML copy, nothing else.
+  const std::wstring note = folder_ + L"\\" + Utf8ToWide(title) + L".md";
+  const std::wstring copy = folder_ + L"\\" + Utf8ToWide(title) + L".mhtml";
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{title + ".md", title + ".mhtml"}));
+  const std::string note_text = ixo_test::ReadFileBytes(note);
+  EXPECT_EQ(note_text.rfind("---\nurl: http", 0), 0u) << note_text;
+  EXPECT_NE(note_text.find("Simmer the lentils for twenty minutes."), std::string::npos)
+      << note_text;
+  const std::string mhtml = ixo_test::ReadFileBytes(copy);
+  EXPECT_NE(mhtml.find("Content-Type: multipart/related"), std::string::npos) << mhtml.substr(0, 300);
+  EXPECT_NE(mhtml.find("Simmer the lentils"), std::string::npos);
+  for (const FolderEntry& e : FolderContents(folder_)) {
+    EXPECT_FALSE(e.attributes & FILE_ATTRIBUTE_HIDDEN) << e.name << " is left hidden";
+  }
+
+  // Undo, clicked: both files leave the folder for the Recycle Bin.
+  ClickToastAction();
+  ASSERT_TRUE(PumpUntil([&] { return Names(folder_).empty(); }, 10000))
+      << "left in the folder: " << Names(folder_).size();
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    std::wstring trash = L"Z:" + Utf8ToWide(home) + L"\\.local\\share\\Trash\\files";
+    for (wchar_t& c : trash) c = c == L'/' ? L'\\' : c;
+    const std::set<std::string> binned = Names(trash);
+    EXPECT_TRUE(binned.count(title + ".md")) << "the note is in the Recycle Bin";
+    EXPECT_TRUE(binned.count(title + ".mhtml")) << "the copy is in the Recycle Bin";
+  }
+}
+
+
+// Without a folder of the user's, items go to a folder of their own inside
+// Documents, never loose into Documents itself.
+TEST(CoordinatorFolioDefaultTest, WithoutAChosenFolderItemsGoToIxoFolioInsideDocuments) {
+  ixo_test::TempDir profile;
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.profile_dir = profile.path();
+  BuiltInCoordinator built(options);
+  ASSERT_TRUE(built.started());
+  const std::string name = "probe " + std::to_string(GetTickCount64()) + ".md";
+  ixo_test::WriteFileBytes(
+      profile.Child(L"companion-extension.jsonl"),
+      R"({"on":"ping","send":"saveForLater.fs.writeText","payload":"{\"name\":\")" + name +
+          R"(\",\"text\":\"probe\"}"})" "\n"
+      R"({"on":"reply:saveForLater.fs.writeText","send":"saveForLater.fs.list","payload":"{}"})" "\n");
+  ASSERT_TRUE(built.engine().SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return built.engine().extension_replies().size() >= 2; }, 10000));
+  wchar_t* known = nullptr;
+  ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known)));
+  const std::wstring documents = known;
+  CoTaskMemFree(known);
+  const std::wstring item = documents + L"\\IxoFolio\\" + Utf8ToWide(name);
+  EXPECT_EQ(ixo_test::ReadFileBytes(item), "probe");
+  EXPECT_FALSE(ixo_test::FileExists(documents + L"\\" + Utf8ToWide(name)))
+      << "nothing lands loose in Documents";
+  const std::string listing = built.engine().extension_replies()[1].text;
+  EXPECT_NE(listing.find("IxoFolio"), std::string::npos) << listing;
+  DeleteFileW(item.c_str());
+  DeleteFileW((documents + L"\\" + Utf8ToWide(name)).c_str());
+}
+
+// The extension begins the webpage copy and sends half of it, then nothing:
+// the process could die at any moment of that, and the folder never shows a
+// half item; the save runs out of its budget and says so over the window.
+TEST_F(CoordinatorFolioTest, AChunkedWriteStoppedMidwayLeavesNoItemAndTheSaveFailsInItsBudget) {
+  Script({
+      R"({"on":"saveForLater.save","send":"saveForLater.fs.writeBegin","payload":"{\"name\":\"Half.mhtml\",\"tabId\":{{tabId}}}"})",
+      R"({"on":"reply:saveForLater.fs.writeBegin","send":"saveForLater.fs.writeChunk","payload":"{\"token\":\"{{token}}\",\"data\":\"RnJvbTogPFNhdmVkIGJ5IEJsaW5rPg==\"}"})",
+      R"({"on":"reply:saveForLater.fs.writeChunk","send":"saveForLater.fs.list","payload":"{\"tabId\":{{tabId}}}"})",
+  });
+  OpenShell(Serve("/half", "<!doctype html><title>Half page</title><body>half</body>"),
+            "Half page");
+  PressSave();
+  ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.fs.list").empty(); }, 10000))
+      << "the extension listed the folder after its chunk";
+  const uint64_t sent_at = GetTickCount64();
+  // The extension's own listing and the disk agree: no item, only a hidden
+  // part file that no listing reports.
+  const std::string listing = Answers("saveForLater.fs.list")[0];
+  EXPECT_NE(listing.find("\\\"entries\\\":[]"), std::string::npos) << listing;
+  const std::vector<FolderEntry> contents = FolderContents(folder_);
+  ASSERT_EQ(contents.size(), 1u);
+  EXPECT_EQ(contents[0].name.rfind(".folio-part-", 0), 0u) << contents[0].name;
+  EXPECT_TRUE(contents[0].attributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(contents[0].size, std::string("From: <Saved by Blink>").size()) << "the chunk is in it";
+
+  // No result within 12 seconds: the failure toast names the folder.
+  ASSERT_TRUE(PumpUntil([&] { return CurrentToast() != nullptr; }, 16000));
+  const uint64_t waited = GetTickCount64() - sent_at;
+  EXPECT_GE(waited + 1500, 12000u) << "the budget is not cut short";
+  Screenshot(L"folio_failed_toast.png");
+  EXPECT_FALSE(CurrentToast()->has_action_button());
+  EXPECT_FALSE(ixo_test::FileExists(folder_ + L"\\Half.mhtml"));
+}
+
+// Site actions save the page on their own only while armed, once per page
+// within ten minutes; the extension learns the armed state from each change.
+TEST_F(CoordinatorFolioTest, ASiteActionSavesThePageOnceWhileArmedAndNotAtAllDisarmed) {
+  OpenShell(Serve("/shop", "<!doctype html><title>Checkout</title><body>cart</body>"),
+            "Checkout");
+  const std::string tab = std::to_string(Active().id);
+  const std::string url = Active().url;
+  const std::string trigger = R"({"on":"saveForLater.armedChanged","send":"saveForLater.trigger","payload":"{\"tabId\":)" +
+                              tab + R"(.0,\"url\":\")" + url + R"(\",\"action\":\"purchase\"}"})";
+  Script({
+      trigger,
+      trigger,
+      R"({"on":"saveForLater.armedChanged","send":"saveForLater.getArmed","payload":"{}"})",
+      R"({"on":"saveForLater.save","send":"saveForLater.saveResult","payload":"{\"requestId\":\"{{requestId}}\",\"ok\":true}"})",
+  });
+  coordinator_.SetSaveForLaterAutoSave(true);
+  ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.saveResult").empty(); }, 10000))
+      << "the site action saved the page";
+  ixo_test::PumpMessagesFor(500);
+  ASSERT_EQ(Received("saveForLater.armedChanged").size(), 1u);
+  EXPECT_NE(Received("saveForLater.armedChanged")[0].find("\\\"armed\\\":true"), std::string::npos);
+  EXPECT_NE(Received("saveForLater.armedChanged")[0].find("\\\"windowId\\\":" + std::to_string(window_) + ".0"),
+            std::string::npos) << Received("saveForLater.armedChanged")[0];
+  const std::vector<std::string> saves = Received("saveForLater.save");
+  ASSERT_EQ(saves.size(), 1u) << "the second action on the same page saved it again";
+  EXPECT_NE(saves[0].find("\\\"isAutomatic\\\":true"), std::string::npos) << saves[0];
+  EXPECT_NE(saves[0].find("\\\"trigger\\\":\\\"purchase\\\""), std::string::npos) << saves[0];
+  EXPECT_NE(Answers("saveForLater.saveResult")[0].find("accepted\\\":true"), std::string::npos);
+  ASSERT_EQ(Answers("saveForLater.getArmed").size(), 1u);
+  EXPECT_NE(Answers("saveForLater.getArmed")[0].find("{\\\"armed\\\":true,\\\"enabled\\\":true}"),
+            std::string::npos) << Answers("saveForLater.getArmed")[0];
+  EXPECT_EQ(CurrentToast(), nullptr) << "an accepted save shows no failure";
+
+  coordinator_.SetSaveForLaterAutoSave(false);
+  ASSERT_TRUE(PumpUntil([&] { return Answers("saveForLater.getArmed").size() == 2; }, 5000));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(Received("saveForLater.save").size(), 1u) << "disarmed, the actions save nothing";
+  EXPECT_NE(Answers("saveForLater.getArmed")[1].find("{\\\"armed\\\":false,\\\"enabled\\\":true}"),
+            std::string::npos) << Answers("saveForLater.getArmed")[1];
+}
+
+// Whatever the extension names, the broker stays inside the Folio folder,
+// and only the companion extension is served at all.
+TEST_F(CoordinatorFolioTest, TheBrokerRefusesEveryNameOutsideTheFolderAndEveryOtherSender) {
+  const std::wstring outside = folder_root_.Child(L"outside.md");
+  ixo_test::WriteFileBytes(outside, "secret");
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ixo_test::WriteFileBytes(folder_ + L"\\kept.md", "kept");
+  const std::string outside_utf8 = WideToUtf8(outside);
+  std::string outside_json;
+  for (char c : outside_utf8) outside_json += c == '\\' ? std::string("\\\\\\\\") : std::string(1, c);
+  const std::vector<std::string> names = {
+      "..\\\\\\\\outside.md", "../outside.md", outside_json, "\\\\\\\\\\\\\\\\server\\\\\\\\share\\\\\\\\x.md",
+      "C:outside.md", "kept.md:stream.md", "CON.md", "nul.mhtml", "com1.md", "..md",
+      ".hidden.md", "kept.MD", "kept.txt", "sub/kept.md", ""};
+  std::vector<std::string> rules;
+  for (const std::string& name : names) {
+    rules.push_back(R"({"on":"ping","send":"saveForLater.fs.read","payload":"{\"name\":\")" + name + R"(\"}"})");
+    rules.push_back(R"({"on":"ping","send":"saveForLater.fs.writeText","payload":"{\"name\":\")" + name + R"(\",\"text\":\"owned\"}"})");
+  }
+  rules.push_back(R"({"on":"ping","send":"saveForLater.fs.rename","payload":"{\"from\":\"kept\",\"to\":\"..\\\\outside\"}"})");
+  rules.push_back(R"({"on":"ping","send":"saveForLater.delete","payload":"{\"basename\":\"..\\\\outside\"}"})");
+  rules.push_back(R"({"on":"ping","send":"saveForLater.fs.writeBegin","payload":"{\"name\":\"../outside.mhtml\"}"})");
+  // Another extension, with a name that would be fine.
+  rules.push_back(R"({"on":"ping","send":"saveForLater.fs.writeText","sender":"abcdefghijklmnopabcdefghijklmnop","payload":"{\"name\":\"other.md\",\"text\":\"x\"}"})");
+  rules.push_back(R"({"on":"ping","send":"saveForLater.getArmed","sender":"MKAHBBKBLJODHAANKKNEHCCJIPAKCDLC","payload":"{}"})");
+  // The companion itself, for comparison.
+  rules.push_back(R"({"on":"ping","send":"saveForLater.fs.read","payload":"{\"name\":\"kept.md\"}"})");
+  Script(rules);
+  ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return engine_.companion_pending().empty() &&
+                                      engine_.extension_replies().size() >= rules.size(); },
+                        10000))
+      << engine_.extension_replies().size() << " of " << rules.size() << " answered";
+  // Handles go out in the order of the rules; answers come as they are ready.
+  std::map<int64_t, std::string> by_handle;
+  for (const auto& reply : engine_.extension_replies()) by_handle[reply.handle] = reply.text;
+  ASSERT_EQ(by_handle.size(), rules.size());
+  std::vector<std::string> replies;
+  for (const auto& [handle, text] : by_handle) replies.push_back(text);
+  for (size_t i = 0; i + 3 < rules.size(); ++i) {
+    EXPECT_EQ(replies[i], R"({"error":"invalid"})") << rules[i];
+  }
+  EXPECT_EQ(replies[rules.size() - 3], R"({"error":"unavailable"})") << "another extension";
+  EXPECT_EQ(replies[rules.size() - 2], R"({"armed":false,"enabled":false})") << "a look-alike id";
+  EXPECT_EQ(replies[rules.size() - 1], R"({"data":"a2VwdA==","eof":true})") << "the companion";
+  EXPECT_EQ(ixo_test::ReadFileBytes(outside), "secret");
+  EXPECT_EQ(Names(folder_root_.path()), (std::set<std::string>{"Saved pages", "outside.md"}));
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"kept.md"}));
+}
+
+// A toast offering a note: the button clicked, the note typed into the
+// prompt, and the extension gets it and writes it into the item.
+TEST_F(CoordinatorFolioTest, TheAddNoteToastAsksForTheNoteAndHandsItToTheExtension) {
+  Script({
+      R"({"on":"ping","send":"saveForLater.toast","payload":"{\"titleKey\":\"saved\",\"noteBasename\":\"Trip\",\"noteBlock\":\"---\\ntitle: Trip\\n---\\n\"}"})",
+      R"({"on":"saveForLater.addNote","send":"saveForLater.fs.writeText","payload":"{\"name\":\"{{basename}}.md\",\"text\":\"{{block}}{{note}}\\n\"}"})",
+  });
+  OpenShell(Serve("/trip", "<!doctype html><title>Trip</title><body>trip</body>"), "Trip");
+  ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return CurrentToast() && CurrentToast()->has_action_button(); },
+                        5000));
+  Screenshot(L"folio_add_note_toast.png");
+  struct Typist {
+    std::thread thread;
+  } typist;
+  SetPromptObserverForTesting(
+      [](IxoPrompt*, void* context) {
+        // The prompt runs its own loop: a person types into it meanwhile.
+        static_cast<Typist*>(context)->thread = std::thread([] {
+          Sleep(600);
+          ixo_test::RunXdotool(L"type --delay 40 '  pack the tent  '");
+          Sleep(300);
+          std::wstring shot = ixo_test::ExeDir() + L"\\folio_add_note_prompt.png";
+          if (shot.rfind(L"Z:", 0) == 0) shot = shot.substr(2);
+          for (wchar_t& c : shot) c = c == L'\\' ? L'/' : c;
+          ixo_test::RunUnixShell(L"import -window root '" + shot + L"'");
+          ixo_test::RunXdotool(L"key Return");
+        });
+      },
+      &typist);
+  ClickToastAction();
+  ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.fs.writeText").empty(); }, 15000))
+      << "the note reached the extension, which wrote it";
+  if (typist.thread.joinable()) typist.thread.join();
+  ASSERT_EQ(Received("saveForLater.addNote").size(), 1u);
+  const std::string sent = Received("saveForLater.addNote")[0];
+  EXPECT_NE(sent.find("\\\"basename\\\":\\\"Trip\\\""), std::string::npos) << sent;
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Trip.md"),
+            "---\ntitle: Trip\n---\n**Note:** pack the tent\n");
+}
+
+}  // namespace
+}  // namespace ixo_client
