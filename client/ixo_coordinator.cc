@@ -104,6 +104,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(this));
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   services_->BindAccountHost(&account_host_);
+  services_->BindSitePreviewSink(&site_preview_sink_);
   services_->settings_window().BindHost(&settings_host_);
   services_->control_dispatcher().BindCoordinator(this);
   services_->tab_archive().Bind(&tab_archive_host_);
@@ -120,6 +121,7 @@ void IxoCoordinator::OnThemeChanged() {
 IxoCoordinator::~IxoCoordinator() {
   if (alive_) *alive_ = nullptr;
   services_->BindAccountHost(nullptr);
+  services_->BindSitePreviewSink(nullptr);
   services_->settings_window().BindHost(nullptr);
   services_->tab_archive().Bind(nullptr);
   SetFrameStyleSource(nullptr);
@@ -1134,8 +1136,8 @@ void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& s
     OnBridgeChunk(reply_handle, sender, payload);
     return;
   }
-  // Site-preview results and Folio's messages are offered first; waits for
-  // site previews and Folio.
+  if (RelaySitePreviewResult(reply_handle, sender, type, payload)) return;
+  // Folio's messages are offered next; waits for Folio.
   if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
   if (type == "getWindowTheme") {
     ReplyWindowTheme(reply_handle, payload);

@@ -59,7 +59,7 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
     cards_->HideTabCard();
     const bool hasData = cards_->SiteCardHasData(request);
     cards_->ShowSiteCard(request, tabCardWasUp ? GetTickCount64() + kSiteCardAfterTabCardMs : 0);
-    if (!hasData && sitePreviews_) sitePreviews_->Request(request, request.browserId);
+    if (!hasData && SitePreviews()) SitePreviews()->Request(request, request.browserId);
     return;
   }
   cards_->HideSiteCard();

@@ -4,8 +4,10 @@
 // ReplyToExtension or its error form completes. What it sends comes from
 // "companion-extension.jsonl" in the engine's profile folder, one rule a line:
 //   {"on": "<type the client sent>", "send": "<type>", "payload": "<JSON text>"}
-// with "payload": "$sent" handing back what the client sent, and an optional
-// "sender" (default: the companion extension's id). Without the file there
+// with "payload": "$sent" handing back what the client sent, "$requestId" in a
+// payload standing for the "requestId" text of what it sent, an optional
+// "when" text that what the client sent must hold for the rule to fire, and
+// an optional "sender" (default: the companion extension's id). Without the file there
 // is no extension.
 #include <windows.h>
 
@@ -19,6 +21,26 @@ constexpr wchar_t kScriptName[] = L"companion-extension.jsonl";
 // The id the engine registers its companion extension under.
 constexpr char kCompanionId[] = "mkahbbkbljodhaankknehccjipakcdlc";
 constexpr LONGLONG kMaxScriptBytes = 1 << 20;
+
+// The text of the "requestId" member the client sent (ids carry no escapes).
+std::string SentRequestId(const std::string& json) {
+  const std::string key = "\"requestId\":\"";
+  const size_t at = json.find(key);
+  if (at == std::string::npos) return {};
+  const size_t start = at + key.size();
+  const size_t end = json.find('"', start);
+  return end == std::string::npos ? std::string() : json.substr(start, end - start);
+}
+
+std::string Substitute(std::string payload, const std::string& sent) {
+  const std::string token = "$requestId";
+  const std::string id = SentRequestId(sent);
+  for (size_t at = payload.find(token); at != std::string::npos;
+       at = payload.find(token, at + id.size())) {
+    payload.replace(at, token.size(), id);
+  }
+  return payload;
+}
 
 }  // namespace
 
@@ -56,7 +78,8 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules)
       return it != rule->end() && it->second.type == FlatJsonValue::Type::kString ? it->second.text
                                                                                  : std::string();
     };
-    CompanionRule made{text_of("on"), text_of("send"), text_of("payload"), text_of("sender")};
+    CompanionRule made{text_of("on"), text_of("send"), text_of("payload"), text_of("sender"),
+                      text_of("when")};
     if (!rule || made.on.empty() || made.send.empty()) {
       // A bad line is skipped, and said so once a read.
       Event("{\"event\":\"companionScriptError\",\"line\":" + std::to_string(line_number) +
@@ -75,9 +98,11 @@ bool IxoStandInFramework::DeliverToCompanion(const std::string& type, const std:
   Event("{\"event\":\"companionReceived\",\"type\":" + JsonQuote(type) + ",\"json\":" +
         JsonQuote(json) + "}");
   for (const CompanionRule& rule : rules) {
-    if (rule.on != type) continue;
+    if (rule.on != type || (!rule.when.empty() && json.find(rule.when) == std::string::npos)) {
+      continue;
+    }
     const int64_t handle = next_extension_handle_++;
-    const std::string payload = rule.payload == "$sent" ? json : rule.payload;
+    const std::string payload = rule.payload == "$sent" ? json : Substitute(rule.payload, json);
     companion_pending_[handle] = rule.send;
     // As an extension's message, it arrives after the call that caused it.
     Defer([this, handle, sender = rule.sender, send = rule.send, payload] {
