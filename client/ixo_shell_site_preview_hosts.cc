@@ -18,6 +18,7 @@ void IxoShellWindowHosts::SitePreviewsChanged() {
   previewsChanging_ = true;
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
   if (floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
+  if (cards_) cards_->RefreshSiteCard();
   HoverRowsRefreshed();
   previewsChanging_ = false;
 }

@@ -17,6 +17,7 @@
 #include "ixo_json_writer.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_site_preview_card.h"
 #include "ixo_site_preview_store.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
@@ -73,7 +74,8 @@ std::string GmailPreview(int recent_messages, int64_t now) {
                 IsoTime(now - 300000 * (i + 1)) + R"("})";
   }
   return R"({"service":"gmail","status":{"state":"ok"},"accounts":[{"status":{"state":"ok"},)"
-         R"("account":{"email":"me@example.com"},"unreadCount":4,"messages":[)" +
+         R"("account":{"email":"me@example.com"},"unreadCount":4,"composeUrl":"https://mail.test/compose",)"
+         R"("messages":[)" +
          messages + "]}]}";
 }
 
@@ -105,6 +107,7 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     mail_ = Serve("/mail/u/0/", "<!doctype html><title>Inbox</title><h1>Inbox (4)</h1>");
     issues_ = Serve("/linear/acme/my-issues", "<!doctype html><title>My issues</title><h1>Issues</h1>");
     other_ = Serve("/news/", "<!doctype html><title>News</title><h1>News</h1>");
+    calendar_ = Serve("/calendar/r", "<!doctype html><title>Calendar</title><h1>Today</h1>");
   }
   void TearDown() override { ixo_test::RunXdotool(L"mousemove 1 1"); }
 
@@ -120,7 +123,8 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     const std::string describe =
         R"({"requestId":"$requestId","capabilitiesVersion":"v1","services":[)"
         R"({"service":"gmail","match":[{"host":"127.0.0.1","pathPrefix":"/mail/"}],"sections":["inbox"]},)"
-        R"({"service":"linear","match":[{"host":"127.0.0.1","pathPrefix":"/linear/"}],"sections":["assigned","created"]}]})";
+        R"({"service":"linear","match":[{"host":"127.0.0.1","pathPrefix":"/linear/"}],"sections":["assigned","created"]},)"
+        R"({"service":"googleCalendar","match":[{"host":"127.0.0.1","pathPrefix":"/calendar/"}],"sections":["events"]}]})";
     return stranger_rule +
            Rule("sitePreview.describe", "sitePreview.describeResult", describe) +
            Rule("sitePreview.query", "sitePreview.queryResult",
@@ -201,6 +205,61 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     for (const auto& r : engine_->extension_replies()) n += r.error;
     return n;
   }
+  // The open site-preview card, or null.
+  static IxoSitePreviewCard* Card() {
+    HWND hwnd = FindWindowW(kSitePreviewClass, nullptr);
+    if (!hwnd || !IsWindowVisible(hwnd)) return nullptr;
+    return dynamic_cast<IxoSitePreviewCard*>(
+        reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+  }
+  RECT ScreenRectOf(const std::string& id, bool pinned) {
+    const auto& rows = pinned ? View().PinnedTiles() : View().BookmarkRows();
+    for (const SidebarItemRow& row : rows) {
+      if (row.itemId != id) continue;
+      RECT r = row.rect;
+      MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    }
+    ADD_FAILURE() << "no row " << id;
+    return {};
+  }
+  // Rests the real pointer on a row; the card of that row, or null.
+  IxoSitePreviewCard* RestOn(const std::string& id, bool pinned, const std::string& url) {
+    const RECT r = ScreenRectOf(id, pinned);
+    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                     std::to_wstring((r.top + r.bottom) / 2)));
+    IxoSitePreviewCard* card = nullptr;
+    PumpUntil([&] {
+      card = Card();
+      return CardUrl(card) == url;
+    }, 4000);
+    return card && CardUrl(card) == url ? card : nullptr;
+  }
+  static std::string CardUrl(IxoSitePreviewCard* card) { return card ? card->target().url : ""; }
+  static std::vector<SitePreviewRowKind> KindsOf(IxoSitePreviewCard* card) {
+    std::vector<SitePreviewRowKind> kinds;
+    for (const SitePreviewRow& row : card->rows()) kinds.push_back(row.kind);
+    return kinds;
+  }
+  // The pointer to the page's far corner, away from rows and cards.
+  void MoveAway() {
+    RECT window{};
+    GetWindowRect(shell_->window_handle(), &window);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right - 40) + L" " +
+                                     std::to_wstring(window.bottom - 40)));
+  }
+  // Shell window and card together.
+  void ScreenshotWithCard(const wchar_t* name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(shell_->window_handle(), &area);
+    if (HWND card = FindWindowW(kSitePreviewClass, nullptr); card && IsWindowVisible(card)) {
+      RECT c{};
+      GetWindowRect(card, &c);
+      UnionRect(&area, &area, &c);
+    }
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
   void Screenshot(const wchar_t* name) {
     ixo_test::PumpMessagesFor(300);
     RECT area{};
@@ -210,7 +269,7 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
 
   ixo_test::TempDir profile_;
   ixo_test::TestServer* server_ = nullptr;
-  std::string mail_, issues_, other_;
+  std::string mail_, issues_, other_, calendar_;
   std::unique_ptr<BuiltInCoordinator> built_;
   IxoCoordinator* coordinator_ = nullptr;
   ixo_engine::IxoStandInFramework* engine_ = nullptr;
@@ -276,6 +335,102 @@ TEST_F(CoordinatorSitePreviewsTest, TheCompanionsAnswersReachTheStoreAndTheSideb
   EXPECT_EQ(EntryFor(after, mail_), nullptr);
   EXPECT_EQ(SnapshotMember(tile, "siteDot"), "false");
   EXPECT_EQ(SnapshotMember(mark, "siteActivity"), "2 issues updated");
+}
+
+
+using Kind = SitePreviewRowKind;
+
+// Resting the real pointer on the pinned Gmail tile opens the card under it
+// with the messages and the compose button; on the Linear bookmark the card
+// moves beside that row with its sections; the card follows the store
+// through the failed, sign-in and empty states; a fresh Calendar bookmark
+// shows the loading row until its day arrives; leaving row and card closes it.
+TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollowsTheStore) {
+  Start(Script(""));
+  ASSERT_NE(Store(), nullptr);
+  const std::string tile = Save(mail_, false);
+  const std::string mark = Save(issues_, true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_) && HasPreview(issues_); }, 15000));
+  ixo_test::PumpMessagesFor(300);
+
+  IxoSitePreviewCard* card = RestOn(tile, true, mail_);
+  ASSERT_NE(card, nullptr) << "no card over the pinned Gmail tab";
+  EXPECT_EQ(KindsOf(card), (std::vector<Kind>{Kind::kGmailMessage, Kind::kGmailMessage}));
+  EXPECT_EQ(card->rows()[0].title, L"Ana");
+  EXPECT_EQ(card->rows()[0].subtitle, L"Hello 0");
+  EXPECT_EQ(card->rows()[0].trailing, L"5 minutes ago");
+  EXPECT_EQ(card->action_url(), "https://mail.test/compose");
+  RECT placed{};
+  GetWindowRect(card->Hwnd(), &placed);
+  EXPECT_GE(placed.top, ScreenRectOf(tile, true).bottom) << "a pinned tab's card opens under it";
+  ScreenshotWithCard(L"coordinator_site_card_gmail.png");
+
+  // The tile's card covers the bookmark row: away first, then onto the row.
+  MoveAway();
+  ASSERT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
+  card = RestOn(mark, false, issues_);
+  ASSERT_NE(card, nullptr) << "no card over the Linear bookmark";
+  EXPECT_EQ(KindsOf(card), (std::vector<Kind>{Kind::kLinearSection, Kind::kLinearIssue,
+                                              Kind::kLinearIssue, Kind::kLinearSection,
+                                              Kind::kLinearIssue}));
+  EXPECT_EQ(card->rows()[1].subtitle, L"ACME-1");
+  GetWindowRect(card->Hwnd(), &placed);
+  EXPECT_GE(placed.left, ScreenRectOf(mark, false).right) << "a bookmark's card opens beside it";
+  ScreenshotWithCard(L"coordinator_site_card_linear.png");
+
+  // The open card follows what lands in the store.
+  const SitePreviewKey key{kProfile, issues_};
+  const struct {
+    const char* preview;
+    std::vector<Kind> kinds;
+    std::wstring first;
+    const wchar_t* png;
+  } states[] = {
+      {"", {Kind::kMessage}, L"Couldn't load preview", L"coordinator_site_card_failed.png"},
+      {R"({"service":"linear","status":{"state":"signedOut","signInUrl":"https://linear.test/login"}})",
+       {Kind::kSignIn}, L"Sign in", L"coordinator_site_card_sign_in.png"},
+      {R"({"service":"linear","status":{"state":"ok"},"workspaces":[{"status":{"state":"ok"},"assigned":{"issues":[]}}]})",
+       {Kind::kLinearSection, Kind::kMessage}, L"Assigned to me", L"coordinator_site_card_empty.png"},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(WideToUtf8(state.png));
+    ASSERT_TRUE(Store()->Inject(key, state.preview));
+    ixo_test::PumpMessagesFor(200);
+    card = Card();
+    ASSERT_NE(card, nullptr) << "the card closed";
+    EXPECT_EQ(KindsOf(card), state.kinds);
+    EXPECT_EQ(card->rows()[0].title, state.first);
+    ScreenshotWithCard(state.png);
+  }
+  EXPECT_EQ(Card()->rows()[1].title, L"No issues");
+
+  // A Calendar bookmark not answered yet: the loading row, then its day.
+  const std::string day = Save(calendar_, true);
+  card = RestOn(day, false, calendar_);
+  ASSERT_NE(card, nullptr) << "no card over the Calendar bookmark";
+  EXPECT_EQ(KindsOf(card), std::vector<Kind>{Kind::kLoading});
+  ScreenshotWithCard(L"coordinator_site_card_loading.png");
+  const int64_t now = NowUnixMs();
+  const std::string events =
+      R"({"service":"googleCalendar","status":{"state":"ok"},"accounts":[{"status":{"state":"ok"},)"
+      R"("newEventUrl":"https://calendar.test/new","events":[)"
+      R"({"title":"Stand-up","start":")" + IsoTime(now + 600000) + R"(","end":")" +
+      IsoTime(now + 2400000) + R"(","color":"#3366ff","url":"https://calendar.test/e1"},)"
+      R"({"title":"Review","start":")" + IsoTime(now + 1200000) + R"(","end":")" +
+      IsoTime(now + 4800000) + R"(","color":"#0b8043"}]}]})";
+  ASSERT_TRUE(Store()->Inject({kProfile, calendar_}, events));
+  ixo_test::PumpMessagesFor(300);
+  card = Card();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(KindsOf(card), std::vector<Kind>{Kind::kCalendarDay});
+  EXPECT_EQ(card->action_url(), "https://calendar.test/new");
+  ScreenshotWithCard(L"coordinator_site_card_calendar.png");
+
+  // Far from row and card: it closes shortly after.
+  MoveAway();
+  EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
 }
 
 }  // namespace
