@@ -107,6 +107,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   services_->BindAccountHost(&account_host_);
   services_->BindFolioHost(&folio_host_);
+  services_->BindSitePreviewSink(&site_preview_sink_);
   services_->settings_window().BindHost(&settings_host_);
   services_->control_dispatcher().BindCoordinator(this);
   services_->tab_archive().Bind(&tab_archive_host_);
@@ -124,6 +125,7 @@ IxoCoordinator::~IxoCoordinator() {
   if (alive_) *alive_ = nullptr;
   services_->BindAccountHost(nullptr);
   services_->BindFolioHost(nullptr);
+  services_->BindSitePreviewSink(nullptr);
   services_->settings_window().BindHost(nullptr);
   services_->tab_archive().Bind(nullptr);
   SetFrameStyleSource(nullptr);
@@ -1138,7 +1140,7 @@ void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& s
     OnBridgeChunk(reply_handle, sender, payload);
     return;
   }
-  // Site-preview results are offered first; waits for site previews.
+  if (RelaySitePreviewResult(reply_handle, sender, type, payload)) return;
   if (services_->folio().HandleMessage(reply_handle, sender, type, payload)) return;
   if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
   if (type == "getWindowTheme") {

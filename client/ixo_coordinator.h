@@ -152,6 +152,19 @@ class IxoCoordinatorAccountHost final : public IxoAccountAndFeedback::Host {
   IxoCoordinator& coordinator_;
 };
 
+// The site-preview store's way to the companion extension and to the shell
+// windows (ixo_coordinator_site_previews.cc).
+class IxoCoordinatorSitePreviewSink final : public SitePreviewSink {
+ public:
+  explicit IxoCoordinatorSitePreviewSink(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  bool Send(const std::string& type, const std::string& json) override;
+  bool CanSend() override;
+  void Changed() override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
 // What the first-run window asks of the coordinator (ixo_coordinator_onboarding.cc).
 class IxoCoordinatorOnboardingHost final : public IxoOnboardingHost {
  public:
@@ -585,6 +598,10 @@ class IxoCoordinator final : public SidebarModelHost,
   // Answers an extension's "getWindowTheme" with the colours of the shell
   // window that hosts the window it names (or the surface's opener).
   void ReplyWindowTheme(int64_t reply_handle, const std::string& payload);
+  // The companion extension's site-preview results reach the store; every
+  // such message is consumed and acknowledged "{}" (ixo_coordinator_site_previews.cc).
+  bool RelaySitePreviewResult(int64_t reply_handle, const std::string& sender,
+                              const std::string& type, const std::string& payload);
   // One "bridge.chunk" message (ixo_coordinator_bridge_chunks.cc).
   void OnBridgeChunk(int64_t reply_handle, const std::string& sender, const std::string& payload);
   // Drops chunked messages whose sender went quiet (timer 18 while any wait).
@@ -1247,6 +1264,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
   IxoCoordinatorAccountHost account_host_{*this};
+  IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
   IxoCoordinatorOnboardingHost onboarding_host_{*this};
   TabClearing clearing_;
   // The hand-over slot between two windows; tick 0 when empty.

@@ -28,6 +28,8 @@ class IxoHostedShell {
   virtual void RefreshExtensionShelf() {}
   // The panes' chrome follows the window's state (the account's among it).
   virtual void RefreshPaneChrome() {}
+  // Site previews changed: the sidebar's dots and the open card follow.
+  virtual void RepaintForPreviews() {}
   virtual void SyncActiveBrowser(bool forward) = 0;
   // True when keyboard focus is in the shell's active engine window.
   virtual bool FocusInActiveBrowser() const = 0;

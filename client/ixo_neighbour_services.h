@@ -39,6 +39,7 @@
 #include "ixo_settings_window_service.h"
 #include "ixo_shell_windows_service.h"
 #include "ixo_site_preview_access.h"
+#include "ixo_site_preview_store.h"
 #include "ixo_space_manager_holder.h"
 #include "ixo_space_manager_service.h"
 #include "ixo_surface_coordinator_service.h"
@@ -122,6 +123,8 @@ class IxoNeighbourServices {
   // it once it creates the service).
   virtual IxoSyncSetupService* sync_setup_service() { return nullptr; }
   virtual IxoSitePreviewStoreAccess* site_previews() = 0;
+  // The store reports to `sink` (not owned; null: to nobody).
+  virtual void BindSitePreviewSink(SitePreviewSink* /*sink*/) {}
   virtual IxoGuestMigrationAccess& guest_migration() = 0;
   virtual IxoAboutWindowAccess& about_window() = 0;
   virtual IxoSettingsWindowAccess& settings_window() = 0;
@@ -178,8 +181,8 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   }
   std::optional<bool> StoredUsageConsent() override;
   IxoSyncKeyServiceAccess* sync_key_service() override { return nullptr; }
-  // Waits for site previews.
-  IxoSitePreviewStoreAccess* site_previews() override { return nullptr; }
+  IxoSitePreviewStoreAccess* site_previews() override { return &site_previews_; }
+  void BindSitePreviewSink(SitePreviewSink* sink) override { site_preview_sink_.Bind(sink); }
   IxoGuestMigrationAccess& guest_migration() override { return guest_migration_; }
   IxoAboutWindowAccess& about_window() override { return about_; }
   IxoSettingsWindowAccess& settings_window() override { return settings_; }
@@ -209,6 +212,8 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInUpdater updater_;
   IxoStandInFeedbackOutbox feedback_;
   IxoTabArchive archive_;
+  IxoSitePreviewSinkRelay site_preview_sink_;
+  IxoSitePreviewStore site_previews_{&site_preview_sink_};
   IxoStandInArcMigration arc_;
   IxoNoLaterSteps later_;
   // Answers until the coordinator binds Folio's host.

@@ -45,6 +45,8 @@ class IxoShellHoverCards {
   // `showAt` (GetTickCount64) delays the card; 0 shows it at once.
   virtual void ShowSiteCard(const SitePreviewRequest& request, uint64_t showAt) = 0;
   virtual void HideSiteCard() = 0;
+  // The site-preview store changed: an open site card follows it.
+  virtual void RefreshSiteCard() {}
 };
 
 }  // namespace ixo_client

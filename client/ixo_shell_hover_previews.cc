@@ -3,6 +3,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_site_preview_card.h"
 #include "ixo_tab_preview.h"
 #include "ixo_text_conversion.h"
 #include "ixo_url_display.h"
@@ -12,8 +13,8 @@ namespace {
 
 constexpr uint64_t kSiteCardAfterTabCardMs = 300;
 
-// The tab preview over this shell window: the shell owns it, its palette and
-// its engine window.
+// The tab preview and the site-preview card over this shell window: the
+// shell owns them, their palette and its engine window.
 class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHost {
  public:
   explicit ShellHoverCards(IxoShellWindowHosts& hosts) : hosts_(hosts) {}
@@ -21,12 +22,16 @@ class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHos
   void PresentTabCard(const TabHoverInfo& info) override { cards_.PresentTabCard(info); }
   void HideTabCard() override { cards_.HideTabCard(); }
   bool TabCardVisible() override { return cards_.TabCardVisible(); }
-  void SuppressTabCard() override { cards_.SuppressTabCard(); }
-  bool SiteCardHasData(const SitePreviewRequest& r) override { return cards_.SiteCardHasData(r); }
-  void ShowSiteCard(const SitePreviewRequest& r, uint64_t at) override {
-    cards_.ShowSiteCard(r, at);
+  void SuppressTabCard() override {
+    cards_.SuppressTabCard();
+    siteCard_.SuppressCurrent();
   }
-  void HideSiteCard() override { cards_.HideSiteCard(); }
+  bool SiteCardHasData(const SitePreviewRequest& r) override { return siteCard_.IsTargetActive(r); }
+  void ShowSiteCard(const SitePreviewRequest& r, uint64_t at) override {
+    siteCard_.SetHoverTarget(&r, at);
+  }
+  void HideSiteCard() override { siteCard_.SetHoverTarget(nullptr); }
+  void RefreshSiteCard() override { siteCard_.Refresh(); }
   HWND PreviewOwner() override { return hosts_.Hwnd(); }
   IxoPalette PreviewPalette() override { return hosts_.CurrentPalette(); }
   ixo_framework::IxoFramework* PreviewFramework() override { return hosts_.framework(); }
@@ -35,6 +40,7 @@ class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHos
  private:
   IxoShellWindowHosts& hosts_;
   IxoTabPreviewCards cards_{this};
+  IxoSitePreview siteCard_{&hosts_.preview_hosts()};
 };
 
 }  // namespace
@@ -59,7 +65,7 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
     cards_->HideTabCard();
     const bool hasData = cards_->SiteCardHasData(request);
     cards_->ShowSiteCard(request, tabCardWasUp ? GetTickCount64() + kSiteCardAfterTabCardMs : 0);
-    if (!hasData && sitePreviews_) sitePreviews_->Request(request, request.browserId);
+    if (!hasData && SitePreviews()) SitePreviews()->Request(request, request.browserId);
     return;
   }
   cards_->HideSiteCard();

@@ -34,7 +34,8 @@ HFONT IxoShellSidebarHost::TextFont() { return hosts_.TextFont(); }
 bool IxoShellSidebarHost::IsOverRowAction() { return hosts_.overRowAction_; }
 
 bool IxoShellSidebarHost::SitePreviewsEnabled() {
-  return hosts_.sitePreviews_ && hosts_.sitePreviews_->Enabled();
+  IxoShellSitePreviewStore* store = hosts_.SitePreviews();
+  return store && store->Enabled();
 }
 
 IxoSpacesStrip* IxoShellSidebarHost::SpacesStrip() { return hosts_.strip_.get(); }
@@ -146,8 +147,13 @@ int IxoShellSidebarHost::HighlightedElementIndex() { return hosts_.HighlightedEl
 
 void IxoShellSidebarHost::SitePreviewState(int* state, const std::string& url) {
   if (!state) return;
-  *state =
-      hosts_.sitePreviews_ ? hosts_.sitePreviews_->State(url, hosts_.CurrentSpaceProfile()) : 0;
+  IxoShellSitePreviewStore* store = hosts_.SitePreviews();
+  *state = store ? store->State(url, hosts_.CurrentSpaceProfile()) : 0;
+}
+
+std::wstring IxoShellSidebarHost::SitePreviewActivityLabel(const std::string& url) {
+  IxoShellSitePreviewStore* store = hosts_.SitePreviews();
+  return store ? store->ActivityLabel(url, hosts_.CurrentSpaceProfile()) : std::wstring();
 }
 
 bool IxoShellSidebarHost::ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width,

@@ -48,6 +48,7 @@ class IxoShellSidebarHost final : public IxoSidebarHost {
   bool IsOverRowAction() override;
   void SitePreviewState(int* state, const std::string& url) override;
   bool SitePreviewsEnabled() override;
+  std::wstring SitePreviewActivityLabel(const std::string& url) override;
   bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) override;
   IxoSpacesStrip* SpacesStrip() override;
   void InvalidateModel() override;

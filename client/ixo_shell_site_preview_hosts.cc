@@ -2,10 +2,26 @@
 // item and the watch list of the sidebar's sites.
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_site_preview_store.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 
 namespace ixo_client {
+
+IxoShellSitePreviewStore* IxoShellWindowHosts::SitePreviews() const {
+  return sitePreviews_ ? sitePreviews_ : IxoSitePreviewStore::Instance();
+}
+
+void IxoShellWindowHosts::SitePreviewsChanged() {
+  // The card's update asks the store again, which may notify at once.
+  if (previewsChanging_) return;
+  previewsChanging_ = true;
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  if (floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
+  if (cards_) cards_->RefreshSiteCard();
+  HoverRowsRefreshed();
+  previewsChanging_ = false;
+}
 
 std::string IxoShellWindowHosts::CurrentSpaceProfile() {
   const std::string space = shell_.CurrentSpaceId();
@@ -30,8 +46,8 @@ bool IxoShellWindowHosts::SitePreviewRequestFor(int kind, int index, SitePreview
   if (item.folder || item.split || item.url.empty()) return false;
   const std::string profile = CurrentSpaceProfile();
   const int64_t browser = ActiveBrowserId();
-  if (!sitePreviews_ || profile.empty() || browser <= 0 ||
-      !sitePreviews_->ServesUrl(item.url, browser)) {
+  if (!SitePreviews() || profile.empty() || browser <= 0 ||
+      !SitePreviews()->ServesUrl(item.url, browser)) {
     return false;
   }
   RECT anchor{};
@@ -48,10 +64,10 @@ bool IxoShellWindowHosts::SitePreviewRequestFor(int kind, int index, SitePreview
 }
 
 void IxoShellWindowHosts::SyncSitePreviewWatch() {
-  if (!sitePreviews_ || !view_) return;
+  if (!SitePreviews() || !view_) return;
   const int64_t browser = ActiveBrowserId();
   const std::string profile = CurrentSpaceProfile();
-  if (watchedBrowser_ != 0 && watchedBrowser_ != browser) sitePreviews_->Unwatch(watchedBrowser_);
+  if (watchedBrowser_ != 0 && watchedBrowser_ != browser) SitePreviews()->Unwatch(watchedBrowser_);
   watchedBrowser_ = browser;
   if (browser != 0) {
     std::vector<SitePreviewSite> sites;
@@ -63,12 +79,12 @@ void IxoShellWindowHosts::SyncSitePreviewWatch() {
         if (!row.folder && !row.split && !row.url.empty()) sites.push_back({profile, row.url});
       }
     }
-    sitePreviews_->Watch(browser, sites);
+    SitePreviews()->Watch(browser, sites);
   }
   const int tab = view_->ActiveTabId();
   if (tab != watchedTab_) {
     if (watchedTab_ > 0 && !watchedUrl_.empty() && !profile.empty()) {
-      sitePreviews_->NotePageLeft(watchedUrl_, profile);
+      SitePreviews()->NotePageLeft(watchedUrl_, profile);
     }
     watchedTab_ = tab;
   }

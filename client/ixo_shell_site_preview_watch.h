@@ -30,6 +30,10 @@ class IxoShellSitePreviewStore {
   // 0 none, otherwise the store's state of the URL's preview.
   virtual int State(const std::string& url, const std::string& profile) = 0;
   virtual bool Enabled() = 0;
+  // The sidebar text of the URL's activity; empty for none.
+  virtual std::wstring ActivityLabel(const std::string& /*url*/, const std::string& /*profile*/) {
+    return {};
+  }
   // Fetches the preview the card asked for and has not got yet.
   virtual void Request(const SitePreviewRequest& request, int64_t browserId) = 0;
 

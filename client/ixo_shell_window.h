@@ -694,6 +694,7 @@ class IxoShellWindow final : public IxoHostedShell,
   int ShelfShownCount() const;
   // Rebuilds the shelf from the engine's list of the active browser.
   void RefreshExtensionShelf() override;
+  void RepaintForPreviews() override;
   // The in-shelf form over the chrome.
   void PaintExtensionShelfOver(HDC dc, const IxoShellLayout& layout, const IxoPalette& palette);
   // The shelf entries as the address field's strip paints them.

@@ -73,6 +73,9 @@ IxoShellWindowHosts::IxoShellWindowHosts(IxoShellWindow& shell, const ShellWindo
 
 IxoShellWindowHosts::~IxoShellWindowHosts() {
   IxoAnimator::Current().Cancel(clearTabsAnimation_);
+  if (watchedBrowser_ != 0) {
+    if (IxoShellSitePreviewStore* store = SitePreviews()) store->Unwatch(watchedBrowser_);
+  }
   folderPreview_.reset();
   if (hwnd_) ReleaseTooltipFor(hwnd_);
   floating_.Destroy();

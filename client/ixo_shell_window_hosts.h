@@ -166,6 +166,10 @@ class IxoShellWindowHosts final {
 
   // Site previews (ixo_shell_site_preview_hosts.cc).
   void SetSitePreviewStore(IxoShellSitePreviewStore* store) { sitePreviews_ = store; }
+  // The store set for this window, else the process's store; null when none.
+  IxoShellSitePreviewStore* SitePreviews() const;
+  // The store's data or switches changed: the sidebar repaints and the card follows.
+  void SitePreviewsChanged();
   // The profile of the current Space; empty for agent and incognito windows
   // and incognito Spaces.
   std::string CurrentSpaceProfile();
@@ -303,6 +307,7 @@ class IxoShellWindowHosts final {
   ShellTabPreferences* tabPreferences_ = nullptr;       // Not owned.
   IxoShellSitePreviewStore* sitePreviews_ = nullptr;  // Not owned.
   int64_t watchedBrowser_ = 0;
+  bool previewsChanging_ = false;
   int watchedTab_ = 0;
   std::string watchedUrl_;
   IxoLinkGrouper linkGrouper_;

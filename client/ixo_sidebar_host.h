@@ -83,6 +83,8 @@ class IxoSidebarHost {
   virtual bool IsOverRowAction() = 0;
   virtual void SitePreviewState(int* state, const std::string& url) = 0;
   virtual bool SitePreviewsEnabled() = 0;
+  // The row's site activity as the sidebar shows it under the title; empty for none.
+  virtual std::wstring SitePreviewActivityLabel(const std::string& /*url*/) { return {}; }
   virtual bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) = 0;
   virtual IxoSpacesStrip* SpacesStrip() = 0;
   virtual void InvalidateModel() = 0;

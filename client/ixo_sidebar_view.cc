@@ -396,7 +396,12 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
         context.drag.bandOffset = static_cast<int>(session_->ItemOffset(kMakeWayBandKey).dy);
       }
     }
-    // siteActivityKind and siteActivityLabel wait for site previews.
+    if (host_.SitePreviewsEnabled()) {
+      context.siteActivityKind = [this](const std::string& url) { return SiteActivityKind(url); };
+    }
+    context.siteActivityLabel = [this](const std::string& url) {
+      return host_.SitePreviewActivityLabel(url);
+    };
     context.surfaceFavicon = [this](int tabId, SidebarPixels* out) {
       std::vector<uint8_t> bytes;
       int width = 0;
@@ -738,7 +743,10 @@ base::ListValue IxoSidebarView::LayoutSnapshotJson() const {
   context.spaceId = spaceId_;
   context.dpi = host_.Dpi();
   context.siteActivityEnabled = host_.SitePreviewsEnabled();
-  // siteActivityKind and siteActivityLabel wait for site previews.
+  context.siteActivityKind = [this](const std::string& url) { return SiteActivityKind(url); };
+  context.siteActivityLabel = [this](const std::string& url) {
+    return host_.SitePreviewActivityLabel(url);
+  };
   return SidebarLayoutSnapshotJson(state_, context);
 }
 

@@ -143,6 +143,12 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   const SidebarTabDrag* drag_session() const { return session_.get(); }
 
  private:
+  // The host's site activity kind of a row's URL (0 none).
+  int SiteActivityKind(const std::string& url) const {
+    int kind = 0;
+    host_.SitePreviewState(&kind, url);
+    return kind;
+  }
   SidebarPassInput PassInput();
   SidebarInputContext InputContext(bool ctrl, bool shift, bool alt);
   void EnsureFonts();

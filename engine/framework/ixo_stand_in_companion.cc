@@ -12,7 +12,10 @@
 // since (a string without its quotes, escaped), "{{page.mhtml}}" for the
 // base64 MHTML snapshot of the page of the tab "tabId" and "{{page.text}}"
 // for its text, both taken through the engine's Chromium as an extension
-// would capture the page. Without the file there is no extension.
+// would capture the page. "$requestId" in a payload stands for the
+// "requestId" text of what the client sent, and an optional "when" text must
+// be held by what the client sent for the rule to fire. Without the file
+// there is no extension.
 #include <windows.h>
 
 #include <cmath>
@@ -78,6 +81,26 @@ std::string Fill(const std::string& payload, const std::map<std::string, std::st
   return out + payload.substr(at);
 }
 
+// The text of the "requestId" member the client sent (ids carry no escapes).
+std::string SentRequestId(const std::string& json) {
+  const std::string key = "\"requestId\":\"";
+  const size_t at = json.find(key);
+  if (at == std::string::npos) return {};
+  const size_t start = at + key.size();
+  const size_t end = json.find('"', start);
+  return end == std::string::npos ? std::string() : json.substr(start, end - start);
+}
+
+std::string Substitute(std::string payload, const std::string& sent) {
+  const std::string token = "$requestId";
+  const std::string id = SentRequestId(sent);
+  for (size_t at = payload.find(token); at != std::string::npos;
+       at = payload.find(token, at + id.size())) {
+    payload.replace(at, token.size(), id);
+  }
+  return payload;
+}
+
 }  // namespace
 
 bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules, bool report) {
@@ -114,7 +137,8 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules,
       return it != rule->end() && it->second.type == FlatJsonValue::Type::kString ? it->second.text
                                                                                  : std::string();
     };
-    CompanionRule made{text_of("on"), text_of("send"), text_of("payload"), text_of("sender")};
+    CompanionRule made{text_of("on"), text_of("send"), text_of("payload"), text_of("sender"),
+                      text_of("when")};
     if (!rule || made.on.empty() || made.send.empty()) {
       // A bad line is skipped, and said so once a read.
       if (report) Event("{\"event\":\"companionScriptError\",\"line\":" + std::to_string(line_number) +
@@ -141,12 +165,16 @@ bool IxoStandInFramework::DeliverToCompanion(const std::string& type, const std:
 void IxoStandInFramework::RunCompanionRules(const std::vector<CompanionRule>& rules,
                                             const std::string& on, const std::string& sent,
                                             const CompanionContext& context) {
-  for (const CompanionRule& rule : rules) {
-    if (rule.on != on) continue;
-    if (rule.payload == "$sent") {
-      SendFromCompanion(rule, sent, context);
+  for (const CompanionRule& base : rules) {
+    if (base.on != on || (!base.when.empty() && sent.find(base.when) == std::string::npos)) {
       continue;
     }
+    if (base.payload == "$sent") {
+      SendFromCompanion(base, sent, context);
+      continue;
+    }
+    CompanionRule rule = base;
+    rule.payload = Substitute(rule.payload, sent);
     const bool mhtml = rule.payload.find("{{page.mhtml}}") != std::string::npos;
     const bool text = rule.payload.find("{{page.text}}") != std::string::npos;
     auto tab_it = context.find("tabId");

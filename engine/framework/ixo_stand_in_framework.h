@@ -847,6 +847,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string send;
     std::string payload;
     std::string sender;
+    std::string when;  // the rule fires only when what the client sent holds this text
   };
   // False without a script in the profile folder. Bad lines are reported
   // when `report` (once for each client message, not again along its chain).

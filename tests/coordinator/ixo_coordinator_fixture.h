@@ -882,6 +882,8 @@ class RecordingServices final : public IxoNeighbourServices {
       }
       r.Step("site-previews " + flags);
     }
+    void OnDescribeResult(const std::string& json) override { r.Step("site-previews describe " + json); }
+    void OnQueryResult(const std::string& json) override { r.Step("site-previews query " + json); }
   } site_previews_{*this};
   struct GuestMigration final : IxoGuestMigrationAccess {
     RecordingServices& r;

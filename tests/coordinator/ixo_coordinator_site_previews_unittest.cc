@@ -1,0 +1,437 @@
+// Site previews of a shell window the coordinator made over the stand-in
+// engine, with real pages of the test web server laid out like the services
+// and the scripted companion extension answering: the pinned tab and the
+// bookmark of those pages are described and queried, the answers (and only
+// the companion extension's) land in the store, every result is acknowledged
+// "{}", and the sidebar shows the rows' activity; switching a service off
+// drops what it had.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_json_writer.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_site_preview_card.h"
+#include "ixo_site_preview_store.h"
+#include "ixo_space_manager.h"
+#include "ixo_text_conversion.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+using ixo_framework::WindowId;
+
+constexpr char kProfile[] = "Profile 2";
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+// ISO 8601 text of `ms` since 1970, UTC.
+std::string IsoTime(int64_t ms) {
+  const int64_t ft = ms * 10000 + 116444736000000000LL;
+  FILETIME f{static_cast<DWORD>(ft & 0xFFFFFFFF), static_cast<DWORD>(ft >> 32)};
+  SYSTEMTIME t{};
+  FileTimeToSystemTime(&f, &t);
+  char text[40];
+  snprintf(text, sizeof(text), "%04u-%02u-%02uT%02u:%02u:%02uZ", t.wYear, t.wMonth, t.wDay, t.wHour,
+           t.wMinute, t.wSecond);
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out;
+  EscapeJsonString(text, &out);
+  return out;
+}
+
+// One line of the companion extension's script.
+std::string Rule(const std::string& on, const std::string& send, const std::string& payload,
+                 const std::string& when = "", const std::string& sender = "") {
+  std::string line = "{\"on\":" + Quoted(on) + ",\"send\":" + Quoted(send) +
+                     ",\"payload\":" + Quoted(payload);
+  if (!when.empty()) line += ",\"when\":" + Quoted(when);
+  if (!sender.empty()) line += ",\"sender\":" + Quoted(sender);
+  return line + "}\n";
+}
+
+std::string GmailPreview(int recent_messages, int64_t now) {
+  std::string messages;
+  for (int i = 0; i < recent_messages; ++i) {
+    if (i) messages += ",";
+    messages += R"({"id":"m)" + std::to_string(i) + R"(","subject":"Hello )" + std::to_string(i) +
+                R"(","from":{"name":"Ana","email":"ana@example.com"},"receivedAt":")" +
+                IsoTime(now - 300000 * (i + 1)) + R"("})";
+  }
+  return R"({"service":"gmail","status":{"state":"ok"},"accounts":[{"status":{"state":"ok"},)"
+         R"("account":{"email":"me@example.com"},"unreadCount":4,"composeUrl":"https://mail.test/compose",)"
+         R"("messages":[)" +
+         messages + "]}]}";
+}
+
+std::string LinearPreview(int64_t now) {
+  return R"({"service":"linear","status":{"state":"ok"},"workspaces":[{"status":{"state":"ok"},)"
+         R"("organization":{"name":"Acme"},"assigned":{"issues":[)"
+         R"({"id":"i1","identifier":"ACME-1","title":"Fix it","updatedAt":")" +
+         IsoTime(now - 600000) + R"("},{"id":"i2","identifier":"ACME-2","title":"Ship it","updatedAt":")" +
+         IsoTime(now - 900000) + R"("}]},"created":{"issues":[{"id":"i1","identifier":"ACME-1","updatedAt":")" +
+         IsoTime(now - 600000) + R"("}]}}]})";
+}
+
+const base::DictValue* EntryFor(const base::DictValue& state, const std::string& url) {
+  const base::ListValue* entries = state.FindList("entries");
+  if (!entries) return nullptr;
+  for (const base::Value& v : *entries) {
+    const base::DictValue* e = v.GetIfDict();
+    if (e && e->FindString("url") && *e->FindString("url") == url) return e;
+  }
+  return nullptr;
+}
+
+class CoordinatorSitePreviewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = &ixo_test::TestServer::Get();
+    ASSERT_TRUE(server_->ok());
+    server_->Reset();
+    mail_ = Serve("/mail/u/0/", "<!doctype html><title>Inbox</title><h1>Inbox (4)</h1>");
+    issues_ = Serve("/linear/acme/my-issues", "<!doctype html><title>My issues</title><h1>Issues</h1>");
+    other_ = Serve("/news/", "<!doctype html><title>News</title><h1>News</h1>");
+    calendar_ = Serve("/calendar/r", "<!doctype html><title>Calendar</title><h1>Today</h1>");
+  }
+  void TearDown() override { ixo_test::RunXdotool(L"mousemove 1 1"); }
+
+  std::string Serve(const std::string& path, const std::string& html) {
+    server_->SetRoute(
+        path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"), html);
+    return server_->HttpUrl(path);
+  }
+  // The script the companion extension answers by: the test server's host
+  // is described as Gmail under "/mail/" and Linear under "/linear/".
+  std::string Script(const std::string& stranger_rule) {
+    const int64_t now = NowUnixMs();
+    const std::string describe =
+        R"({"requestId":"$requestId","capabilitiesVersion":"v1","services":[)"
+        R"({"service":"gmail","match":[{"host":"127.0.0.1","pathPrefix":"/mail/"}],"sections":["inbox"]},)"
+        R"({"service":"linear","match":[{"host":"127.0.0.1","pathPrefix":"/linear/"}],"sections":["assigned","created"]},)"
+        R"({"service":"googleCalendar","match":[{"host":"127.0.0.1","pathPrefix":"/calendar/"}],"sections":["events"]}]})";
+    return stranger_rule +
+           Rule("sitePreview.describe", "sitePreview.describeResult", describe) +
+           Rule("sitePreview.query", "sitePreview.queryResult",
+                R"({"requestId":"$requestId","capabilitiesVersion":"v1","preview":)" +
+                    GmailPreview(2, now) + "}",
+                R"("service":"gmail")") +
+           Rule("sitePreview.query", "sitePreview.queryResult",
+                R"({"requestId":"$requestId","capabilitiesVersion":"v1","preview":)" +
+                    LinearPreview(now) + "}",
+                R"("service":"linear")");
+  }
+  void Start(const std::string& script) {
+    ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+    options.chromium_address = BuiltInCoordinator::ChromiumAddress();
+    options.profile_dir = profile_.path();
+    ixo_test::WriteFileBytes(profile_.Child(L"companion-extension.jsonl"), script);
+    built_ = std::make_unique<BuiltInCoordinator>(options);
+    ASSERT_TRUE(built_->started());
+    coordinator_ = &built_->coordinator();
+    engine_ = &built_->engine();
+    IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+    ASSERT_NE(manager, nullptr);
+    IxoSpace work;
+    work.name = "Work";
+    work.profileId = kProfile;
+    space_ = manager->AddRestoredSpace(work);
+    ASSERT_FALSE(space_.empty());
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, kProfile, "", other_);
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(300);
+  }
+  // A tab of `url`, saved as a pinned tab or a bookmark of the Space.
+  // Its row id; "" when it was not saved.
+  std::string Save(const std::string& url, bool as_bookmark) {
+    TabId tab = 0;
+    engine_->OpenTab(&tab, window_, url.c_str());
+    EXPECT_NE(tab, 0);
+    ixo_test::PumpMessagesFor(300);
+    coordinator_->window_cache().Refresh(engine_, window_);
+    const std::string row =
+        coordinator_->SaveTabAsRow(shell_->shell_id(), tab, 0, as_bookmark, "", -1, true);
+    EXPECT_FALSE(row.empty());
+    ixo_test::PumpMessagesFor(200);
+    return row;
+  }
+  IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
+  IxoSitePreviewStore* Store() { return IxoSitePreviewStore::Instance(); }
+  bool HasPreview(const std::string& url) {
+    const base::DictValue state = Store()->StateJson();
+    const base::DictValue* e = EntryFor(state, url);
+    return e && e->FindBool("hasPreview").value_or(false) && !e->FindBool("loading").value_or(true);
+  }
+  // A member of the sidebar's layout snapshot row of a saved row.
+  std::string SnapshotMember(const std::string& guid, const char* member) {
+    const base::ListValue rows = View().LayoutSnapshotJson();
+    for (const base::Value& v : rows) {
+      const base::DictValue* row = v.GetIfDict();
+      if (!row) continue;
+      const std::string* g = row->FindString("guid");
+      if (!g || *g != guid) continue;
+      if (auto b = row->FindBool(member)) return *b ? "true" : "false";
+      if (const std::string* s = row->FindString(member)) return *s;
+    }
+    return "<no row>";
+  }
+  size_t Replies(const std::string& text) const {
+    size_t n = 0;
+    for (const auto& r : engine_->extension_replies()) n += !r.error && r.text == text;
+    return n;
+  }
+  size_t Errors() const {
+    size_t n = 0;
+    for (const auto& r : engine_->extension_replies()) n += r.error;
+    return n;
+  }
+  // The open site-preview card, or null.
+  static IxoSitePreviewCard* Card() {
+    HWND hwnd = FindWindowW(kSitePreviewClass, nullptr);
+    if (!hwnd || !IsWindowVisible(hwnd)) return nullptr;
+    return dynamic_cast<IxoSitePreviewCard*>(
+        reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+  }
+  RECT ScreenRectOf(const std::string& id, bool pinned) {
+    const auto& rows = pinned ? View().PinnedTiles() : View().BookmarkRows();
+    for (const SidebarItemRow& row : rows) {
+      if (row.itemId != id) continue;
+      RECT r = row.rect;
+      MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    }
+    ADD_FAILURE() << "no row " << id;
+    return {};
+  }
+  // Rests the real pointer on a row; the card of that row, or null.
+  IxoSitePreviewCard* RestOn(const std::string& id, bool pinned, const std::string& url) {
+    const RECT r = ScreenRectOf(id, pinned);
+    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                     std::to_wstring((r.top + r.bottom) / 2)));
+    IxoSitePreviewCard* card = nullptr;
+    PumpUntil([&] {
+      card = Card();
+      return CardUrl(card) == url;
+    }, 4000);
+    return card && CardUrl(card) == url ? card : nullptr;
+  }
+  static std::string CardUrl(IxoSitePreviewCard* card) { return card ? card->target().url : ""; }
+  static std::vector<SitePreviewRowKind> KindsOf(IxoSitePreviewCard* card) {
+    std::vector<SitePreviewRowKind> kinds;
+    for (const SitePreviewRow& row : card->rows()) kinds.push_back(row.kind);
+    return kinds;
+  }
+  // The pointer to the page's far corner, away from rows and cards.
+  void MoveAway() {
+    RECT window{};
+    GetWindowRect(shell_->window_handle(), &window);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right - 40) + L" " +
+                                     std::to_wstring(window.bottom - 40)));
+  }
+  // Shell window and card together.
+  void ScreenshotWithCard(const wchar_t* name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(shell_->window_handle(), &area);
+    if (HWND card = FindWindowW(kSitePreviewClass, nullptr); card && IsWindowVisible(card)) {
+      RECT c{};
+      GetWindowRect(card, &c);
+      UnionRect(&area, &area, &c);
+    }
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+  void Screenshot(const wchar_t* name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(shell_->window_handle(), &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  ixo_test::TempDir profile_;
+  ixo_test::TestServer* server_ = nullptr;
+  std::string mail_, issues_, other_, calendar_;
+  std::unique_ptr<BuiltInCoordinator> built_;
+  IxoCoordinator* coordinator_ = nullptr;
+  ixo_engine::IxoStandInFramework* engine_ = nullptr;
+  std::string space_;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+};
+
+// A pinned Gmail page and a Linear bookmark are described and queried once
+// the window shows them; each result is taken and acknowledged "{}", and the
+// tile carries the dot of recent mail while the bookmark row says how many
+// issues changed. A stranger's answer, sent first, is acknowledged alike and
+// never reaches the store.
+TEST_F(CoordinatorSitePreviewsTest, TheCompanionsAnswersReachTheStoreAndTheSidebarShowsThem) {
+  const int64_t now = NowUnixMs();
+  // Another extension answers every query first, with five recent messages.
+  Start(Script(Rule("sitePreview.query", "sitePreview.queryResult",
+                    R"({"requestId":"$requestId","capabilitiesVersion":"v1","preview":)" +
+                        GmailPreview(5, now) + "}",
+                    "", "mkahbbkbljodhaankknehccjipakcdl")));
+  ASSERT_NE(Store(), nullptr) << "the neighbour set has no site-preview store";
+  const std::string tile = Save(mail_, /*as_bookmark=*/false);
+  const std::string mark = Save(issues_, /*as_bookmark=*/true);
+  // Back to the page of neither service: the bookmark row is not the active one.
+  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_) && HasPreview(issues_); }, 15000))
+      << [&] {
+           std::string json;
+           WriteJson(Store()->StateJson(), &json);
+           return json;
+         }();
+
+  const base::DictValue state = Store()->StateJson();
+  EXPECT_EQ(state.FindBool("described"), true);
+  const base::DictValue* mail = EntryFor(state, mail_);
+  ASSERT_NE(mail, nullptr);
+  EXPECT_EQ(*mail->FindString("profile"), kProfile);
+  EXPECT_EQ(*mail->FindString("service"), "gmail");
+  EXPECT_EQ(mail->FindInt("activityCount"), 2) << "the stranger's five messages were taken";
+  EXPECT_EQ(mail->FindBool("dot"), true);
+  const base::DictValue* issues = EntryFor(state, issues_);
+  ASSERT_NE(issues, nullptr);
+  EXPECT_EQ(*issues->FindString("service"), "linear");
+  EXPECT_EQ(issues->FindInt("activityCount"), 2) << "an issue in both lists counts once";
+
+  // Every result was consumed and acknowledged; none went unhandled.
+  ASSERT_TRUE(PumpUntil([&] { return engine_->companion_pending().empty(); }, 3000));
+  EXPECT_EQ(Errors(), 0u) << "a site-preview result was answered with an error";
+  EXPECT_GE(Replies("{}"), 5u) << "describe, two queries and the stranger's two answers";
+
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(SnapshotMember(tile, "siteDot"), "true");
+  EXPECT_EQ(SnapshotMember(mark, "siteActivity"), "2 issues updated");
+  Screenshot(L"coordinator_site_previews_sidebar.png");
+
+  // Gmail switched off: its entry goes, the dot with it; Linear stays.
+  SitePreviewSettings settings = coordinator_->preferences().data().site_preview;
+  settings.gmail = false;
+  coordinator_->preferences().SetSitePreviewSettings(settings);
+  ixo_test::PumpMessagesFor(300);
+  const base::DictValue after = Store()->StateJson();
+  EXPECT_EQ(EntryFor(after, mail_), nullptr);
+  EXPECT_EQ(SnapshotMember(tile, "siteDot"), "false");
+  EXPECT_EQ(SnapshotMember(mark, "siteActivity"), "2 issues updated");
+}
+
+
+using Kind = SitePreviewRowKind;
+
+// Resting the real pointer on the pinned Gmail tile opens the card under it
+// with the messages and the compose button; on the Linear bookmark the card
+// moves beside that row with its sections; the card follows the store
+// through the failed, sign-in and empty states; a fresh Calendar bookmark
+// shows the loading row until its day arrives; leaving row and card closes it.
+TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollowsTheStore) {
+  Start(Script(""));
+  ASSERT_NE(Store(), nullptr);
+  const std::string tile = Save(mail_, false);
+  const std::string mark = Save(issues_, true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_) && HasPreview(issues_); }, 15000));
+  ixo_test::PumpMessagesFor(300);
+
+  IxoSitePreviewCard* card = RestOn(tile, true, mail_);
+  ASSERT_NE(card, nullptr) << "no card over the pinned Gmail tab";
+  EXPECT_EQ(KindsOf(card), (std::vector<Kind>{Kind::kGmailMessage, Kind::kGmailMessage}));
+  EXPECT_EQ(card->rows()[0].title, L"Ana");
+  EXPECT_EQ(card->rows()[0].subtitle, L"Hello 0");
+  EXPECT_EQ(card->rows()[0].trailing, L"5 minutes ago");
+  EXPECT_EQ(card->action_url(), "https://mail.test/compose");
+  RECT placed{};
+  GetWindowRect(card->Hwnd(), &placed);
+  EXPECT_GE(placed.top, ScreenRectOf(tile, true).bottom) << "a pinned tab's card opens under it";
+  ScreenshotWithCard(L"coordinator_site_card_gmail.png");
+
+  // The tile's card covers the bookmark row: away first, then onto the row.
+  MoveAway();
+  ASSERT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
+  card = RestOn(mark, false, issues_);
+  ASSERT_NE(card, nullptr) << "no card over the Linear bookmark";
+  EXPECT_EQ(KindsOf(card), (std::vector<Kind>{Kind::kLinearSection, Kind::kLinearIssue,
+                                              Kind::kLinearIssue, Kind::kLinearSection,
+                                              Kind::kLinearIssue}));
+  EXPECT_EQ(card->rows()[1].subtitle, L"ACME-1");
+  GetWindowRect(card->Hwnd(), &placed);
+  EXPECT_GE(placed.left, ScreenRectOf(mark, false).right) << "a bookmark's card opens beside it";
+  ScreenshotWithCard(L"coordinator_site_card_linear.png");
+
+  // The open card follows what lands in the store.
+  const SitePreviewKey key{kProfile, issues_};
+  const struct {
+    const char* preview;
+    std::vector<Kind> kinds;
+    std::wstring first;
+    const wchar_t* png;
+  } states[] = {
+      {"", {Kind::kMessage}, L"Couldn't load preview", L"coordinator_site_card_failed.png"},
+      {R"({"service":"linear","status":{"state":"signedOut","signInUrl":"https://linear.test/login"}})",
+       {Kind::kSignIn}, L"Sign in", L"coordinator_site_card_sign_in.png"},
+      {R"({"service":"linear","status":{"state":"ok"},"workspaces":[{"status":{"state":"ok"},"assigned":{"issues":[]}}]})",
+       {Kind::kLinearSection, Kind::kMessage}, L"Assigned to me", L"coordinator_site_card_empty.png"},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(WideToUtf8(state.png));
+    ASSERT_TRUE(Store()->Inject(key, state.preview));
+    ixo_test::PumpMessagesFor(200);
+    card = Card();
+    ASSERT_NE(card, nullptr) << "the card closed";
+    EXPECT_EQ(KindsOf(card), state.kinds);
+    EXPECT_EQ(card->rows()[0].title, state.first);
+    ScreenshotWithCard(state.png);
+  }
+  EXPECT_EQ(Card()->rows()[1].title, L"No issues");
+
+  // A Calendar bookmark not answered yet: the loading row, then its day.
+  const std::string day = Save(calendar_, true);
+  card = RestOn(day, false, calendar_);
+  ASSERT_NE(card, nullptr) << "no card over the Calendar bookmark";
+  EXPECT_EQ(KindsOf(card), std::vector<Kind>{Kind::kLoading});
+  ScreenshotWithCard(L"coordinator_site_card_loading.png");
+  const int64_t now = NowUnixMs();
+  const std::string events =
+      R"({"service":"googleCalendar","status":{"state":"ok"},"accounts":[{"status":{"state":"ok"},)"
+      R"("newEventUrl":"https://calendar.test/new","events":[)"
+      R"({"title":"Stand-up","start":")" + IsoTime(now + 600000) + R"(","end":")" +
+      IsoTime(now + 2400000) + R"(","color":"#3366ff","url":"https://calendar.test/e1"},)"
+      R"({"title":"Review","start":")" + IsoTime(now + 1200000) + R"(","end":")" +
+      IsoTime(now + 4800000) + R"(","color":"#0b8043"}]}]})";
+  ASSERT_TRUE(Store()->Inject({kProfile, calendar_}, events));
+  ixo_test::PumpMessagesFor(300);
+  card = Card();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(KindsOf(card), std::vector<Kind>{Kind::kCalendarDay});
+  EXPECT_EQ(card->action_url(), "https://calendar.test/new");
+  ScreenshotWithCard(L"coordinator_site_card_calendar.png");
+
+  // Far from row and card: it closes shortly after.
+  MoveAway();
+  EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
+}
+
+}  // namespace
+}  // namespace ixo_client
