@@ -17,6 +17,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_new_tab_url.h"
+#include "ixo_page_screenshot.h"
 #include "ixo_space_kinds.h"
 #include "ixo_startup_profile.h"
 #include "ixo_theme_watcher.h"
@@ -129,6 +130,7 @@ IxoCoordinator::~IxoCoordinator() {
   services_->settings_window().BindHost(nullptr);
   services_->tab_archive().Bind(nullptr);
   SetFrameStyleSource(nullptr);
+  SetPageCaptureTelemetry(nullptr);
   if (mouse_hook_) UnhookWindowsHookEx(mouse_hook_);
   mouse_hook_ = nullptr;
   services_->keyboard_hook().Uninstall();
@@ -173,6 +175,9 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
 
   framework_ = framework;
   restore_engine_.set_framework(framework);
+  SetPageCaptureTelemetry([this](const char* module, const char* event, base::DictValue props) {
+    TrackDict(module, event, std::move(props));
+  });
   services_->toolkit().SetModalFramework(framework);
   if (user_data_dir) services_->telemetry().Init(dir);
   CreateWindows();

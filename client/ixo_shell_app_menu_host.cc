@@ -16,6 +16,7 @@
 #include "ixo_shell_window_space_commands.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_library_overlay.h"
+#include "ixo_page_screenshot.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_text_conversion.h"
 #include "ixo_url_display.h"
@@ -238,6 +239,14 @@ bool IxoShellAppMenuHost::CanRedo() {
 void IxoShellAppMenuHost::UndoMenuText(std::wstring* out, bool redo) {
   ShellCommandsHost* commands = shell_.commands();
   *out = commands ? commands->UndoRedoMenuLabel(shell_.shell_id(), redo) : std::wstring();
+}
+
+bool IxoShellAppMenuHost::CaptureFullPage() {
+  return CanCapturePage(&shell_) && StartPageCapture(&shell_, kCaptureModeFull);
+}
+
+void IxoShellAppMenuHost::CaptureArea(bool mode) {
+  if (CanCapturePage(&shell_)) StartPageCapture(&shell_, mode ? kCaptureModeArea : kCaptureModeFull);
 }
 
 void IxoShellAppMenuHost::SplitWithNewTab() {

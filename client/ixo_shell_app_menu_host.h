@@ -61,9 +61,8 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   void PlaceTabById(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   bool CanRedo() override;
   void UndoMenuText(std::wstring* out, bool redo) override;
-  // Waits for the screenshot tool.
-  bool CaptureFullPage() override { return false; }
-  void CaptureArea(bool) override {}
+  bool CaptureFullPage() override;
+  void CaptureArea(bool mode) override;
   void SplitWithNewTab() override;
   void SelectAdjacentTab(int direction) override;
   void ToggleSidebar(bool revealFloating) override;

@@ -34,6 +34,8 @@
 #include "ixo_tab_switch.h"
 #include "ixo_content_slide.h"
 #include "ixo_media_card.h"
+#include "ixo_page_screenshot.h"
+#include "ixo_screenshot_area_overlay.h"
 
 namespace ixo_client {
 namespace {
@@ -126,6 +128,7 @@ IxoShellWindow::~IxoShellWindow() {
   CloseAgentOverlayForShell(this);
   ForgetLibraryShell(this);
   CloseTabSwitcherFor(this);
+  CancelPageCaptureForWindow(this);
   CloseSearchTabsPanelFor(this);
   ReleasePaneChrome();
   if (automation_) automation_->Release();
@@ -829,7 +832,8 @@ LRESULT IxoShellWindow::OnMouseActivate() {
   if (!PtInRect(&layout.content, cursor)) return MA_ACTIVATE;
   HWND page = host_.presented_handle();
   // Overlays over the page and internal pages keep the focus where it goes.
-  if (!page || IsGroupOverviewOpen() || IsLibraryOverlayOpen()) return MA_ACTIVATE;
+  if (!page || IsGroupOverviewOpen() || IsLibraryOverlayOpen() || IsAreaOverlayOpen(this))
+    return MA_ACTIVATE;
   if (PaneChrome* panes = pane_chrome(); panes && panes->IsNewTabPageOpen()) return MA_ACTIVATE;
   focus_in_active_ = true;
   page_panel_had_focus_ = false;
@@ -954,6 +958,8 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
         OnDeactivate(reinterpret_cast<HWND>(lp));
+      } else if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && FocusAreaOverlay(this)) {
+        return 0;
       } else if (LOWORD(wp) == WA_ACTIVE && !HIWORD(wp) && RestoreFocusZone()) {
         return 0;
       }
@@ -1053,6 +1059,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       bubble_->Raise();
       caps_->Raise();
       RaiseLibraryOverlay(this);
+      RestackAreaOverlay(this);
       return 0;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;

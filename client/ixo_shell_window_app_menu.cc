@@ -8,6 +8,7 @@
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_library_overlay.h"
+#include "ixo_page_screenshot.h"
 #include "ixo_shell_window_space_commands.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager.h"
@@ -400,6 +401,13 @@ void IxoShellWindowAppMenu::ToggleSearchTabs() { host().ToggleSearchTabs(); }
 void IxoShellWindowAppMenu::ShowDownloads() { host().ToggleDownloads(); }
 
 void IxoShellWindowAppMenu::ToggleLibrary() { host().ToggleLibrary(); }
+
+bool IxoShellWindowAppMenu::CanCaptureScreenshot() { return CanCapturePage(&menus_.shell()); }
+
+void IxoShellWindowAppMenu::CaptureScreenshot(bool area) {
+  if (CanCapturePage(&menus_.shell()))
+    StartPageCapture(&menus_.shell(), area ? kCaptureModeArea : kCaptureModeFull);
+}
 
 bool IxoShellWindowAppMenu::CloseSplitOfTab(int32_t tab) {
   const WindowId window = SpaceEngineWindow();

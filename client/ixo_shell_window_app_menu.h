@@ -40,8 +40,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   bool CanUndoClearAllTabs() override { return host().CanUndo(); }
   bool CanRedoClearAllTabs() override { return host().CanRedo(); }
   std::wstring ClearTabsHistoryLabel(bool redo) override;
-  // Waits for the screenshot tool.
-  bool CanCaptureScreenshot() override { return false; }
+  bool CanCaptureScreenshot() override;
   bool ReaderViewActive() override;
   bool ReaderViewAvailable() override;
   bool SidebarVisible() override;
@@ -92,8 +91,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   void ToggleReaderView(bool fromAccelerator) override;
   void CloseIncognitoSpace() override { host().CloseCurrentIncognitoSpace(); }
   void ToggleLibrary() override;
-  // Waits for the screenshot tool.
-  void CaptureScreenshot(bool) override {}
+  void CaptureScreenshot(bool area) override;
   bool CloseSelectedTabs() override;
   bool CopySelectedTabUrls() override;
   bool CloseIncognitoSpaceOnLastTab() override { return host().CloseLastIncognitoTab(); }

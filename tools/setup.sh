@@ -9,7 +9,9 @@ cache=${IXO_CACHE:-$HOME/.cache/ixo}
 
 packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool imagemagick
+  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool
+  # Reads back the images the tests and the screenshot exports write.
+  imagemagick=8:6.9.11.60+dfsg-1.6+deb12u16
   # What Wine needs at run time for TLS (schannel) and X11 windows.
   libgnutls30 libgnutls30:i386 fonts-wine libxrender1 libxrandr2 libxcursor1 libxi6
   libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
@@ -23,7 +25,7 @@ packages=(
   nodejs npm openssl python3
   # The headless browser behind the stand-in engine's pages.
   chromium
-  # Reads the PDF files the page tools' tests print.
+  # Reads the PDF files the page tools' tests print and the screenshot exports.
   poppler-utils=22.12.0-2+deb12u3
 )
 
