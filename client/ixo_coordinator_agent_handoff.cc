@@ -8,7 +8,7 @@
 
 namespace ixo_client {
 
-// Waits for the agent Space manager, which calls it on a hand-off.
+// The agent Space manager asks for it on a hand-off.
 void IxoCoordinator::ShowAgentHandoffPrompt(const std::string& task_id,
                                             const std::string& message) {
   IxoShellWindow* owner = nullptr;
@@ -18,10 +18,10 @@ void IxoCoordinator::ShowAgentHandoffPrompt(const std::string& task_id,
       break;
     }
   }
-  ShowHandoffPrompt(owner, task_id, message, &shell_services_);
+  ixo_client::ShowHandoffPrompt(owner, task_id, message, &shell_services_);
 }
 
-// Waits for the agent Space manager, which calls it when control changes.
+// The agent Space manager closes it when control changes.
 void IxoCoordinator::CloseAgentHandoffPrompt(const std::string& task_id) {
   DismissHandoffPrompt(task_id);
 }

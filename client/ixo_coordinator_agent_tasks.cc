@@ -85,8 +85,12 @@ void IxoCoordinator::EmitAgentEvent(const std::string& name, const std::string& 
   services_->control_server().PushEvent(name, payload_json);
 }
 
-void IxoCoordinator::ShowHandoffPrompt(const std::string&, const std::string&) {}
+void IxoCoordinator::ShowHandoffPrompt(const std::string& task_id, const std::string& message) {
+  ShowAgentHandoffPrompt(task_id, message);
+}
 
-void IxoCoordinator::CloseHandoffPrompt(const std::string&) {}
+void IxoCoordinator::CloseHandoffPrompt(const std::string& task_id) {
+  CloseAgentHandoffPrompt(task_id);
+}
 
 }  // namespace ixo_client
