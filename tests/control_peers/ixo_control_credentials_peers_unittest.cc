@@ -211,7 +211,8 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   EXPECT_EQ(Text(*refused).find("other-secret-value"), std::string::npos);
 
   // 2. The agent works in the user's Space (so it may see its page), then
-  //    asks for a fill approved by real clicks on "Allow once" and "Continue".
+  //    asks for a fill approved by real clicks on "Allow for 10 minutes" and
+  //    "Continue".
   coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
   std::optional<base::DictValue> tabs =
       call("agentSpace.spaces.listTabs", R"({"spaceId":")" + shell->CurrentSpaceId() + R"("})");
@@ -221,11 +222,11 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   script_.next = 0;
   const std::wstring shot = ixo_test::ExeDir() + L"\\credential_prompt.png";
   script_.steps = {
-      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 0))); },
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 1))); },
       [](IxoPrompt*) {},
       [](IxoPrompt*) {},
       [&shot](IxoPrompt* p) {
-        EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), 0);
+        EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), 1);
         RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         ixo_test::PumpMessagesFor(300);
         EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowRectOf(p->Hwnd()), nullptr, shot));
@@ -234,9 +235,9 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
       [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
       [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
   };
-  std::optional<base::DictValue> filled =
-      call("credentials.autofill",
-           R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target + R"("})");
+  const std::string fill =
+      R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target + R"("})";
+  std::optional<base::DictValue> filled = call("credentials.autofill", fill);
   ASSERT_TRUE(filled);
   SCOPED_TRACE(Text(*filled));
   ASSERT_EQ(script_.titles.size(), 2u);
@@ -256,16 +257,60 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return read; }, 5000));
   EXPECT_EQ(value, std::string("\"") + kSecret + "\"");
 
-  // Both decisions are in the audit, and the secret is nowhere it must not be.
+  // 3. Within ten minutes the same fill needs no prompt.
+  std::optional<base::DictValue> again = call("credentials.autofill", fill);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->FindDict("reply")->FindBool("ok"), true) << Text(*again);
+  EXPECT_EQ(script_.titles.size(), 2u);
+
+  // 4. Switching developer mode off drops the grant: the next fill is asked
+  //    for again, and Cancel refuses it.
+  coordinator.preferences().SetDeveloperModeEnabled(true);
+  coordinator.preferences().SetDeveloperModeEnabled(false);
+  script_.prompt = nullptr;
+  script_.next = 0;
+  script_.steps = {[](IxoPrompt* p) { SendMessageW(p->button(1), BM_CLICK, 0, 0); }};
+  std::optional<base::DictValue> asked_again = call("credentials.autofill", fill);
+  ASSERT_TRUE(asked_again);
+  EXPECT_EQ(script_.titles.size(), 3u);
+  EXPECT_EQ(Text(*asked_again->FindDictByDottedPath("reply.error")), R"({"code":"user_denied"})");
+
+  // Every decision is in the audit, and the secret is nowhere it must not be.
   const std::vector<std::string>& audit = *coordinator.CredentialAuditLines();
-  ASSERT_GE(audit.size(), 2u);
-  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\tallowed (once)"), std::string::npos);
-  EXPECT_NE(audit[1].find("\treveal\tExample Mail\tdenied"), std::string::npos);
+  ASSERT_GE(audit.size(), 4u);
+  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\tdenied"), std::string::npos);
+  EXPECT_NE(audit[1].find("\tfill\tTest Server|127.0.0.1\tallowed (10-minute grant)"),
+            std::string::npos);
+  EXPECT_NE(audit[2].find("\tfill\tTest Server|127.0.0.1\tallowed (10 minutes)"),
+            std::string::npos);
+  EXPECT_NE(audit[3].find("\treveal\tExample Mail\tdenied"), std::string::npos);
   const std::string logged = log.Text();
+  EXPECT_NE(logged.find("[IxoCredentials] 1 credential grant(s) revoked"), std::string::npos);
   EXPECT_NE(logged.find("[IxoVault] helper ready"), std::string::npos);
   EXPECT_EQ(logged.find(kSecret), std::string::npos);
   EXPECT_EQ(logged.find("other-secret-value"), std::string::npos);
   for (const std::string& line : audit) EXPECT_EQ(line.find(kSecret), std::string::npos);
+
+  // Each decision went to telemetry as the verbs report it.
+  std::vector<std::string> decisions;
+  for (const std::string& event : coordinator.recent_events()) {
+    EXPECT_EQ(event.find(kSecret), std::string::npos) << event;
+    if (event.rfind("agent/agent_credential_access_", 0) != 0) continue;
+    const size_t space = event.find(' ');
+    std::optional<base::DictValue> props = ParseJsonDict(event.substr(space + 1), 0, 200);
+    ASSERT_TRUE(props) << event;
+    ASSERT_TRUE(props->FindString("agent_name")) << event;
+    props->Remove("agent_name");
+    decisions.push_back(event.substr(0, space) + " " + Text(*props));
+  }
+  EXPECT_EQ(decisions,
+            (std::vector<std::string>{
+                R"(agent/agent_credential_access_requested {"approved":false,"kind":"reveal","prompted":true})",
+                R"(agent/agent_credential_access_requested {"approved":true,"kind":"fill","prompted":true})",
+                R"(agent/agent_credential_access_approved {"approval_type":"ten_minutes","kind":"fill"})",
+                R"(agent/agent_credential_access_requested {"approved":true,"kind":"fill","prompted":false})",
+                R"(agent/agent_credential_access_approved {"approval_type":"existing_grant","kind":"fill"})",
+                R"(agent/agent_credential_access_requested {"approved":false,"kind":"fill","prompted":true})"}));
 }
 
 }  // namespace
