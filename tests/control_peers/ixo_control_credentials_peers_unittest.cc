@@ -36,7 +36,10 @@ std::string Text(const base::DictValue& dict) {
 // Steps run one by one from a timer inside the prompt's own loop.
 struct PromptScript {
   std::vector<std::function<void(IxoPrompt*)>> steps;
+  // Steps of the prompts to come, one list each, taken up as each opens.
+  std::vector<std::vector<std::function<void(IxoPrompt*)>>> queued;
   size_t next = 0;
+  UINT_PTR timer = 0;
   IxoPrompt* prompt = nullptr;
   std::vector<std::wstring> titles;
   std::vector<std::wstring> messages;
@@ -59,7 +62,13 @@ void ObservePrompt(IxoPrompt* prompt, void* context) {
   script->prompt = prompt;
   script->titles.push_back(prompt->spec().title);
   script->messages.push_back(prompt->spec().message);
-  SetTimer(nullptr, 0, 150, RunScriptStep);
+  if (!script->queued.empty()) {
+    script->steps = script->queued.front();
+    script->queued.erase(script->queued.begin());
+    script->next = 0;
+  }
+  if (script->timer) KillTimer(nullptr, script->timer);
+  script->timer = SetTimer(nullptr, 0, 150, RunScriptStep);
 }
 
 RECT ListRow(IxoPrompt* p, int row) {
@@ -119,6 +128,76 @@ class IxoControlCredentialsPeersTest : public ::testing::Test {
     g_script = nullptr;
   }
 
+  // The coordinator on the area's Chromium showing the login page in a user
+  // window the agent has worked in; the page's DevTools target and tab.
+  void StartOnLoginPage() {
+    options_.chromium_address = address_;
+    built_ = std::make_unique<BuiltInCoordinator>(options_);
+    ASSERT_TRUE(built_->started());
+    IxoCoordinator& coordinator = built_->coordinator();
+    coordinator.preferences().SetCdpAgentAccessEnabled(true);
+    coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
+    ixo_engine::IxoStandInFramework& engine = built_->engine();
+    const ixo_framework::WindowId window = engine.OpenWindowForTesting(
+        ixo_framework::kUser, "Default", "Sign in", server_->HttpUrl("/login"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+    ASSERT_NE(shell_, nullptr);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return FindLoginTarget(); }, 15000));
+    IxoControlServer& server =
+        static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
+    relay_ = std::make_unique<ixo_test::ControlRelay>(server.pipe_name());
+    token_ = server.token_for_testing();
+    std::optional<base::DictValue> tabs =
+        Call("agentSpace.spaces.listTabs", R"({"spaceId":")" + shell_->CurrentSpaceId() + R"("})");
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->FindDict("reply")->FindBool("ok"), true) << Text(*tabs);
+  }
+  bool FindLoginTarget() {
+    class Sink final : public ixo_framework::DevToolsHttpSink {
+     public:
+      void Append(const char* data, size_t length) override { body.append(data, length); }
+      std::string body;
+    } sink;
+    if (!built_->engine().DevToolsHttpGet("/json/list", &sink)) return false;
+    std::optional<base::Value> list = ParseJson(sink.body, 0, 200);
+    if (!list || !list->GetIfList()) return false;
+    for (const base::Value& entry : *list->GetIfList()) {
+      const std::string* id = entry.GetDict().FindString("id");
+      const std::string* url = entry.GetDict().FindString("url");
+      if (id && url && url->find("/login") != std::string::npos) {
+        target_ = *id;
+        tab_ = built_->engine().TabIdForTarget(id->c_str());
+      }
+    }
+    return tab_ > 0;
+  }
+  std::optional<base::DictValue> Call(const std::string& type, const std::string& payload) {
+    return ixo_test::RunPeers("verb --port " + std::to_string(relay_->port()) + " --token " +
+                              token_ + " --type " + type + " --payload " + Base64Encode(payload));
+  }
+  std::string PageValue(const char* element) {
+    std::string value;
+    bool read = false;
+    built_->engine().chromium()->Evaluate(
+        tab_, std::string("document.getElementById('") + element + "').value",
+        [&](bool ok, const std::string& v) {
+          read = ok;
+          value = v;
+        });
+    if (!ixo_test::PumpMessagesUntil([&] { return read; }, 5000)) return "(unread)";
+    return value;
+  }
+
+  ixo_engine::IxoStandInFramework::Options options_;
+  std::unique_ptr<BuiltInCoordinator> built_;
+  IxoShellWindow* shell_ = nullptr;
+  std::unique_ptr<ixo_test::ControlRelay> relay_;
+  std::string token_;
+  std::string target_;
+  ixo_framework::TabId tab_ = 0;
   std::string address_;
   ixo_test::TestServer* server_ = nullptr;
   ixo_test::TempDir dir_;
@@ -311,6 +390,54 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
                 R"(agent/agent_credential_access_requested {"approved":true,"kind":"fill","prompted":false})",
                 R"(agent/agent_credential_access_approved {"approval_type":"existing_grant","kind":"fill"})",
                 R"(agent/agent_credential_access_requested {"approved":false,"kind":"fill","prompted":true})"}));
+}
+
+// Two logins of the page's site: the user picks one by a real click in the
+// pick prompt, then approves it; a pick left without a choice refuses.
+TEST_F(IxoControlCredentialsPeersTest, TheUserPicksOneOfSeveralLoginsBeforeItIsFilled) {
+  ixo_test::WriteFileBytes(vault_, R"({"status": "unlocked", "items": [
+    {"id": "w-a", "type": "login", "name": "Work A", "domain": "127.0.0.1", "username": "ann",
+     "password": "pw-a"},
+    {"id": "w-b", "type": "login", "name": "Work B", "domain": "127.0.0.1", "username": "ben",
+     "password": "pw-b"}]})");
+  ScopedLogCapture log;
+  ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
+  const std::string fill = R"({"query":{"domain":"127.0.0.1"},"field":"username","token":"user",)"
+                           R"("targetId":")" + target_ + R"("})";
+  const auto real_pick = [](int row) {
+    return std::vector<std::function<void(IxoPrompt*)>>{
+        [row](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, row))); },
+        [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
+        [](IxoPrompt*) {}, [](IxoPrompt*) {},
+        [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
+    };
+  };
+  script_.queued = {real_pick(1), real_pick(0)};
+  std::optional<base::DictValue> filled = Call("credentials.autofill", fill);
+  ASSERT_TRUE(filled);
+  SCOPED_TRACE(Text(*filled));
+  ASSERT_EQ(script_.titles.size(), 2u);
+  EXPECT_EQ(script_.titles[0], L"Choose a credential");
+  EXPECT_EQ(script_.titles[1], L"Credential request");
+  EXPECT_NE(script_.messages[1].find(L"Work B  \u2192 username on 127.0.0.1"), std::wstring::npos);
+  EXPECT_EQ(Text(*filled->FindDict("reply")),
+            R"({"id":1,"ok":true,"result":{"field":"username","filled":true,"matches":1}})");
+  EXPECT_EQ(PageValue("user"), "\"ben\"");
+  // The candidates never reach the agent.
+  EXPECT_EQ(Text(*filled).find("Work A"), std::string::npos);
+
+  // Cancel in the pick prompt: refused, and the audit says no item was chosen.
+  script_.queued = {{[](IxoPrompt* p) { SendMessageW(p->button(1), BM_CLICK, 0, 0); }}};
+  std::optional<base::DictValue> refused = Call("credentials.autofill", fill);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(Text(*refused->FindDictByDottedPath("reply.error")), R"({"code":"user_denied"})");
+  EXPECT_EQ(script_.titles.size(), 3u);
+  const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
+  ASSERT_FALSE(audit.empty());
+  EXPECT_NE(audit[0].find("\tfill\t127.0.0.1\tdenied (no item chosen)"), std::string::npos)
+      << audit[0];
+  EXPECT_EQ(log.Text().find("pw-b"), std::string::npos);
+  built_.reset();
 }
 
 }  // namespace
