@@ -392,6 +392,45 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
                 R"(agent/agent_credential_access_requested {"approved":false,"kind":"fill","prompted":true})"}));
 }
 
+// What the vault's state reads as, through the verb pipeline of the
+// coordinator whose bridge reports it; one-time codes never ask the bridge.
+TEST_F(IxoControlCredentialsPeersTest, TheVaultsStateReadsAsTheStatusVerbSaysAndTotpIsNeverAsked) {
+  const struct {
+    const char* bridge_status;
+    const char* answer;
+  } cases[] = {
+      {"unlocked", R"({"ok":true,"ready":true,"status":"ready"})"},
+      {"locked", R"({"ok":true,"ready":false,"status":"locked"})"},
+      {"loggedOut", R"({"ok":true,"ready":false,"status":"logged_out"})"},
+      {"notConfigured", R"({"ok":true,"ready":false,"status":"logged_out"})"},
+      {"notInstalled", R"({"ok":true,"ready":false,"status":"not_installed"})"},
+      {"somethingElse", R"({"ok":true,"ready":false,"status":"unavailable"})"},
+  };
+  const std::wstring transcript = dir_.Child(L"transcript.txt");
+  env_.Set(L"IXO_PASSWORD_BRIDGE_TRANSCRIPT", transcript);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bridge_status);
+    ixo_test::WriteFileBytes(vault_, std::string(R"({"status": ")") + c.bridge_status + "\"}");
+    BuiltInCoordinator built;
+    ASSERT_TRUE(built.started());
+    IxoControlDispatcherService& verbs = built.coordinator().services().control_dispatcher();
+    EXPECT_EQ(verbs.RunVerbText("credentials.status", "{}", 0, 0), c.answer);
+    DeleteFileW(transcript.c_str());
+    EXPECT_EQ(verbs.RunVerbText("credentials.getTotp", "{}", 0, 0),
+              R"({"error":"totp_not_supported","ok":false})");
+    EXPECT_EQ(ixo_test::ReadIfThere(transcript), "");
+  }
+  // Without a bridge that answers the handshake: not installed.
+  env_.Set(L"IXO_PASSWORD_BRIDGE_BEHAVIOUR", L"challenge-missing");
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoControlDispatcherService& verbs = built.coordinator().services().control_dispatcher();
+  EXPECT_EQ(verbs.RunVerbText("credentials.status", "{}", 0, 0),
+            R"({"ok":true,"ready":false,"status":"not_installed"})");
+  EXPECT_EQ(verbs.RunVerbText("credentials.getTotp", "{}", 0, 0),
+            R"({"error":"not_installed","ok":false})");
+}
+
 // Two logins of the page's site: the user picks one by a real click in the
 // pick prompt, then approves it; a pick left without a choice refuses.
 TEST_F(IxoControlCredentialsPeersTest, TheUserPicksOneOfSeveralLoginsBeforeItIsFilled) {
