@@ -208,56 +208,11 @@ class IxoControlCredentialsPeersTest : public ::testing::Test {
 
 TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnlyIntoThePage) {
   ScopedLogCapture log;
-  ixo_engine::IxoStandInFramework::Options options;
-  options.chromium_address = address_;
-  BuiltInCoordinator built(options);
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  coordinator.preferences().SetCdpAgentAccessEnabled(true);
-  ixo_engine::IxoStandInFramework& engine = built.engine();
-
-  // The user's window shows the login page of the tests' server.
-  const ixo_framework::WindowId window = engine.OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Sign in", server_->HttpUrl("/login"));
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10000));
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
-  ASSERT_NE(shell, nullptr);
-  ASSERT_NE(shell->window_handle(), nullptr);
-  SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
-  ixo_framework::TabId tab = 0;
-  std::string target;
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] {
-        class Sink final : public ixo_framework::DevToolsHttpSink {
-         public:
-          void Append(const char* data, size_t length) override { body.append(data, length); }
-          std::string body;
-        } sink;
-        if (!engine.DevToolsHttpGet("/json/list", &sink)) return false;
-        std::optional<base::Value> list = ParseJson(sink.body, 0, 200);
-        if (!list || !list->GetIfList()) return false;
-        for (const base::Value& entry : *list->GetIfList()) {
-          const std::string* id = entry.GetDict().FindString("id");
-          const std::string* url = entry.GetDict().FindString("url");
-          if (id && url && url->find("/login") != std::string::npos) {
-            target = *id;
-            tab = engine.TabIdForTarget(id->c_str());
-          }
-        }
-        return tab > 0;
-      },
-      15000));
-
-  IxoControlServer& server =
-      static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
-  ixo_test::ControlRelay relay(server.pipe_name());
-  const auto call = [&](const std::string& type, const std::string& payload) {
-    return ixo_test::RunPeers("verb --port " + std::to_string(relay.port()) + " --token " +
-                              server.token_for_testing() + " --type " + type + " --payload " +
-                              Base64Encode(payload));
+  ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
+  IxoCoordinator& coordinator = built_->coordinator();
+  const auto call = [this](const std::string& type, const std::string& payload) {
+    return Call(type, payload);
   };
-
   std::optional<base::DictValue> status = call("credentials.status", "{}");
   ASSERT_TRUE(status);
   EXPECT_EQ(Text(*status->FindDict("reply")), R"({"id":1,"ok":true,"result":{"ready":true,"status":"ready"}})");
@@ -289,14 +244,8 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
             R"({"code":"user_denied"})");
   EXPECT_EQ(Text(*refused).find("other-secret-value"), std::string::npos);
 
-  // 2. The agent works in the user's Space (so it may see its page), then
-  //    asks for a fill approved by real clicks on "Allow for 10 minutes" and
-  //    "Continue".
-  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
-  std::optional<base::DictValue> tabs =
-      call("agentSpace.spaces.listTabs", R"({"spaceId":")" + shell->CurrentSpaceId() + R"("})");
-  ASSERT_TRUE(tabs);
-  ASSERT_EQ(tabs->FindDict("reply")->FindBool("ok"), true) << Text(*tabs);
+  // 2. A fill (in the page of the Space the agent worked in) approved by real
+  //    clicks on "Allow for 10 minutes" and "Continue".
   script_.prompt = nullptr;
   script_.next = 0;
   const std::wstring shot = ixo_test::ExeDir() + L"\\credential_prompt.png";
@@ -315,7 +264,7 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
       [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
   };
   const std::string fill =
-      R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target + R"("})";
+      R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target_ + R"("})";
   std::optional<base::DictValue> filled = call("credentials.autofill", fill);
   ASSERT_TRUE(filled);
   SCOPED_TRACE(Text(*filled));
@@ -326,15 +275,7 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
             R"({"id":1,"ok":true,"result":{"field":"password","filled":true,"matches":1}})");
 
   // The page's own field holds the secret now.
-  std::string value;
-  bool read = false;
-  engine.chromium()->Evaluate(tab, "document.getElementById('pw').value",
-                              [&](bool ok, const std::string& v) {
-                                read = ok;
-                                value = v;
-                              });
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return read; }, 5000));
-  EXPECT_EQ(value, std::string("\"") + kSecret + "\"");
+  EXPECT_EQ(PageValue("pw"), std::string("\"") + kSecret + "\"");
 
   // 3. Within ten minutes the same fill needs no prompt.
   std::optional<base::DictValue> again = call("credentials.autofill", fill);
@@ -429,6 +370,41 @@ TEST_F(IxoControlCredentialsPeersTest, TheVaultsStateReadsAsTheStatusVerbSaysAnd
             R"({"ok":true,"ready":false,"status":"not_installed"})");
   EXPECT_EQ(verbs.RunVerbText("credentials.getTotp", "{}", 0, 0),
             R"({"error":"not_installed","ok":false})");
+}
+
+// The page goes to another site while the user is asked: the approval no
+// longer counts, nothing is typed, and the audit says why.
+TEST_F(IxoControlCredentialsPeersTest, APageThatMovesWhileTheUserIsAskedIsNotFilled) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
+  std::string elsewhere = server_->HttpUrl("/login");
+  elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
+  std::vector<std::function<void(IxoPrompt*)>> steps = {
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 0))); },
+      [this, elsewhere](IxoPrompt*) { built_->engine().chromium()->Navigate(tab_, elsewhere); },
+  };
+  for (int i = 0; i < 12; ++i) steps.push_back([](IxoPrompt*) {});
+  steps.push_back([this](IxoPrompt*) {
+    const ixo_engine::ChromiumPageState* state = built_->engine().chromium()->State(tab_);
+    ASSERT_TRUE(state);
+    EXPECT_NE(state->url.find("localhost"), std::string::npos) << state->url;
+  });
+  steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); });
+  script_.queued = {steps};
+  std::optional<base::DictValue> moved = Call(
+      "credentials.autofill",
+      R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target_ + R"("})");
+  ASSERT_TRUE(moved);
+  SCOPED_TRACE(Text(*moved));
+  ASSERT_EQ(script_.titles.size(), 1u);
+  EXPECT_EQ(Text(*moved->FindDictByDottedPath("reply.error")),
+            R"({"code":"origin_changed","details":{"pageHost":"localhost"}})");
+  EXPECT_EQ(PageValue("pw"), "\"\"");
+  const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
+  ASSERT_GE(audit.size(), 2u);
+  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\trefused (page moved after approval)"),
+            std::string::npos);
+  EXPECT_NE(audit[1].find("\tfill\tTest Server|127.0.0.1\tallowed (once)"), std::string::npos);
+  built_.reset();
 }
 
 // Two logins of the page's site: the user picks one by a real click in the
