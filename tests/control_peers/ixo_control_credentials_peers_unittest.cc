@@ -250,6 +250,8 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   script_.next = 0;
   const std::wstring shot = ixo_test::ExeDir() + L"\\credential_prompt.png";
   script_.steps = {
+      // The prompt settles before the first click.
+      [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
       [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 1))); },
       [](IxoPrompt*) {},
       [](IxoPrompt*) {},
@@ -379,6 +381,7 @@ TEST_F(IxoControlCredentialsPeersTest, APageThatMovesWhileTheUserIsAskedIsNotFil
   std::string elsewhere = server_->HttpUrl("/login");
   elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
   std::vector<std::function<void(IxoPrompt*)>> steps = {
+      [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
       [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 0))); },
       [this, elsewhere](IxoPrompt*) { built_->engine().chromium()->Navigate(tab_, elsewhere); },
   };
@@ -420,12 +423,16 @@ TEST_F(IxoControlCredentialsPeersTest, TheUserPicksOneOfSeveralLoginsBeforeItIsF
   const std::string fill = R"({"query":{"domain":"127.0.0.1"},"field":"username","token":"user",)"
                            R"("targetId":")" + target_ + R"("})";
   const auto real_pick = [](int row) {
-    return std::vector<std::function<void(IxoPrompt*)>>{
-        [row](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, row))); },
-        [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
-        [](IxoPrompt*) {}, [](IxoPrompt*) {},
-        [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
-    };
+    // The prompt settles first, and every click keeps clear of the last
+    // one's double-click time.
+    std::vector<std::function<void(IxoPrompt*)>> steps(5, [](IxoPrompt*) {});
+    steps.push_back([row](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, row))); });
+    for (int i = 0; i < 6; ++i) steps.push_back([](IxoPrompt*) {});
+    steps.push_back([row](IxoPrompt* p) {
+      EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), row);
+    });
+    steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); });
+    return steps;
   };
   script_.queued = {real_pick(1), real_pick(0)};
   std::optional<base::DictValue> filled = Call("credentials.autofill", fill);
