@@ -90,6 +90,12 @@ bool IxoCoordinatorSpaceVerbHost::IsAgentOnlyProfile(const std::string& profile_
       profile_id, coordinator_.services().profiles().ProfileNameById(profile_id));
 }
 
+bool IxoCoordinatorSpaceVerbHost::SpaceAndProfileOfWindow(int64_t shell_id,
+                                                          std::string* profile_id,
+                                                          std::string* space_id) {
+  return coordinator_.SpaceAndProfileOfWindow(shell_id, profile_id, space_id);
+}
+
 int64_t IxoCoordinatorSpaceVerbHost::ForegroundShellId() {
   const IxoHostedShell* shell = coordinator_.ForegroundShellWindow();
   if (!shell) return 0;

@@ -37,6 +37,8 @@ class IxoCoordinatorSpaceVerbHost final : public IxoSpaceVerbHost {
   void Track(const std::string& module, const std::string& event,
              base::DictValue properties) override;
   bool IsAgentOnlyProfile(const std::string& profile_id) override;
+  bool SpaceAndProfileOfWindow(int64_t shell_id, std::string* profile_id,
+                               std::string* space_id) override;
   int64_t ForegroundShellId() override;
   bool ShowSpaceInWindow(int64_t shell_id, const std::string& space_id, bool* pending,
                          bool* requested) override;

@@ -29,8 +29,8 @@ IxoVerbResult Ambiguous(int matches) {
 void ReportCredentialDecision(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
                               const IxoVerbContext& c, const char* kind,
                               const CredentialDecision& decision) {
-  const std::string agent =
-      AnalyticsAgentName(dispatcher.connections().AgentName(c.connection));
+  // The property builders normalise the name.
+  const std::string agent = dispatcher.connections().AgentName(c.connection);
   coordinator.TrackDict("agent", "agent_credential_access_requested",
                         AnalyticsCredentialRequestProps(kind, decision.allowed,
                                                         decision.prompted, agent));

@@ -50,6 +50,11 @@ class IxoSpaceVerbHost {
   virtual void Track(const std::string& module, const std::string& event,
                      base::DictValue properties) = 0;
   virtual bool IsAgentOnlyProfile(const std::string& profile_id) = 0;
+  // The shell window's Space and profile; false for an unknown or incognito one.
+  virtual bool SpaceAndProfileOfWindow(int64_t shell_id, std::string* profile_id,
+                                       std::string* space_id) {
+    return false;
+  }
   // The foreground live shell window, else the first live one; 0 none.
   virtual int64_t ForegroundShellId() = 0;
   // Shows the Space in the shell window (0: the first live one) or asks the
@@ -97,6 +102,15 @@ class IxoSpaceVerbs {
   IxoVerbResult VerbSpacesFocus(const IxoVerbContext& context);
   IxoVerbResult VerbSpacesListTabs(const IxoVerbContext& context);
   IxoVerbResult VerbSpacesOpenTab(const IxoVerbContext& context);
+
+  // Services of the URL rule and pinned tab verbs (ixo_verbs_space_services.cc).
+  // Waits for the URL rule verbs: an id a rule may route to.
+  bool IsKnownSpaceId(const std::string& space_id);
+  // Waits for the pinned tab verbs. Empty profile: the foreground window's
+  // profile and Space (false without one or for an incognito Space); else the
+  // Space a user window shows for that profile, or its first Space, or empty.
+  bool ResolveProfileSpace(const std::string& profile_id, std::string* out_profile,
+                           std::string* out_space);
 
  private:
   // The engine window of the target's user Space; 0 with the error name.

@@ -36,7 +36,10 @@ std::string Text(const base::DictValue& dict) {
 // Steps run one by one from a timer inside the prompt's own loop.
 struct PromptScript {
   std::vector<std::function<void(IxoPrompt*)>> steps;
+  // Steps of the prompts to come, one list each, taken up as each opens.
+  std::vector<std::vector<std::function<void(IxoPrompt*)>>> queued;
   size_t next = 0;
+  UINT_PTR timer = 0;
   IxoPrompt* prompt = nullptr;
   std::vector<std::wstring> titles;
   std::vector<std::wstring> messages;
@@ -59,7 +62,13 @@ void ObservePrompt(IxoPrompt* prompt, void* context) {
   script->prompt = prompt;
   script->titles.push_back(prompt->spec().title);
   script->messages.push_back(prompt->spec().message);
-  SetTimer(nullptr, 0, 150, RunScriptStep);
+  if (!script->queued.empty()) {
+    script->steps = script->queued.front();
+    script->queued.erase(script->queued.begin());
+    script->next = 0;
+  }
+  if (script->timer) KillTimer(nullptr, script->timer);
+  script->timer = SetTimer(nullptr, 0, 150, RunScriptStep);
 }
 
 RECT ListRow(IxoPrompt* p, int row) {
@@ -119,6 +128,76 @@ class IxoControlCredentialsPeersTest : public ::testing::Test {
     g_script = nullptr;
   }
 
+  // The coordinator on the area's Chromium showing the login page in a user
+  // window the agent has worked in; the page's DevTools target and tab.
+  void StartOnLoginPage() {
+    options_.chromium_address = address_;
+    built_ = std::make_unique<BuiltInCoordinator>(options_);
+    ASSERT_TRUE(built_->started());
+    IxoCoordinator& coordinator = built_->coordinator();
+    coordinator.preferences().SetCdpAgentAccessEnabled(true);
+    coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
+    ixo_engine::IxoStandInFramework& engine = built_->engine();
+    const ixo_framework::WindowId window = engine.OpenWindowForTesting(
+        ixo_framework::kUser, "Default", "Sign in", server_->HttpUrl("/login"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+    ASSERT_NE(shell_, nullptr);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return FindLoginTarget(); }, 15000));
+    IxoControlServer& server =
+        static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
+    relay_ = std::make_unique<ixo_test::ControlRelay>(server.pipe_name());
+    token_ = server.token_for_testing();
+    std::optional<base::DictValue> tabs =
+        Call("agentSpace.spaces.listTabs", R"({"spaceId":")" + shell_->CurrentSpaceId() + R"("})");
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->FindDict("reply")->FindBool("ok"), true) << Text(*tabs);
+  }
+  bool FindLoginTarget() {
+    class Sink final : public ixo_framework::DevToolsHttpSink {
+     public:
+      void Append(const char* data, size_t length) override { body.append(data, length); }
+      std::string body;
+    } sink;
+    if (!built_->engine().DevToolsHttpGet("/json/list", &sink)) return false;
+    std::optional<base::Value> list = ParseJson(sink.body, 0, 200);
+    if (!list || !list->GetIfList()) return false;
+    for (const base::Value& entry : *list->GetIfList()) {
+      const std::string* id = entry.GetDict().FindString("id");
+      const std::string* url = entry.GetDict().FindString("url");
+      if (id && url && url->find("/login") != std::string::npos) {
+        target_ = *id;
+        tab_ = built_->engine().TabIdForTarget(id->c_str());
+      }
+    }
+    return tab_ > 0;
+  }
+  std::optional<base::DictValue> Call(const std::string& type, const std::string& payload) {
+    return ixo_test::RunPeers("verb --port " + std::to_string(relay_->port()) + " --token " +
+                              token_ + " --type " + type + " --payload " + Base64Encode(payload));
+  }
+  std::string PageValue(const char* element) {
+    std::string value;
+    bool read = false;
+    built_->engine().chromium()->Evaluate(
+        tab_, std::string("document.getElementById('") + element + "').value",
+        [&](bool ok, const std::string& v) {
+          read = ok;
+          value = v;
+        });
+    if (!ixo_test::PumpMessagesUntil([&] { return read; }, 5000)) return "(unread)";
+    return value;
+  }
+
+  ixo_engine::IxoStandInFramework::Options options_;
+  std::unique_ptr<BuiltInCoordinator> built_;
+  IxoShellWindow* shell_ = nullptr;
+  std::unique_ptr<ixo_test::ControlRelay> relay_;
+  std::string token_;
+  std::string target_;
+  ixo_framework::TabId tab_ = 0;
   std::string address_;
   ixo_test::TestServer* server_ = nullptr;
   ixo_test::TempDir dir_;
@@ -129,56 +208,11 @@ class IxoControlCredentialsPeersTest : public ::testing::Test {
 
 TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnlyIntoThePage) {
   ScopedLogCapture log;
-  ixo_engine::IxoStandInFramework::Options options;
-  options.chromium_address = address_;
-  BuiltInCoordinator built(options);
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  coordinator.preferences().SetCdpAgentAccessEnabled(true);
-  ixo_engine::IxoStandInFramework& engine = built.engine();
-
-  // The user's window shows the login page of the tests' server.
-  const ixo_framework::WindowId window = engine.OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Sign in", server_->HttpUrl("/login"));
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10000));
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
-  ASSERT_NE(shell, nullptr);
-  ASSERT_NE(shell->window_handle(), nullptr);
-  SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
-  ixo_framework::TabId tab = 0;
-  std::string target;
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] {
-        class Sink final : public ixo_framework::DevToolsHttpSink {
-         public:
-          void Append(const char* data, size_t length) override { body.append(data, length); }
-          std::string body;
-        } sink;
-        if (!engine.DevToolsHttpGet("/json/list", &sink)) return false;
-        std::optional<base::Value> list = ParseJson(sink.body, 0, 200);
-        if (!list || !list->GetIfList()) return false;
-        for (const base::Value& entry : *list->GetIfList()) {
-          const std::string* id = entry.GetDict().FindString("id");
-          const std::string* url = entry.GetDict().FindString("url");
-          if (id && url && url->find("/login") != std::string::npos) {
-            target = *id;
-            tab = engine.TabIdForTarget(id->c_str());
-          }
-        }
-        return tab > 0;
-      },
-      15000));
-
-  IxoControlServer& server =
-      static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
-  ixo_test::ControlRelay relay(server.pipe_name());
-  const auto call = [&](const std::string& type, const std::string& payload) {
-    return ixo_test::RunPeers("verb --port " + std::to_string(relay.port()) + " --token " +
-                              server.token_for_testing() + " --type " + type + " --payload " +
-                              Base64Encode(payload));
+  ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
+  IxoCoordinator& coordinator = built_->coordinator();
+  const auto call = [this](const std::string& type, const std::string& payload) {
+    return Call(type, payload);
   };
-
   std::optional<base::DictValue> status = call("credentials.status", "{}");
   ASSERT_TRUE(status);
   EXPECT_EQ(Text(*status->FindDict("reply")), R"({"id":1,"ok":true,"result":{"ready":true,"status":"ready"}})");
@@ -210,22 +244,19 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
             R"({"code":"user_denied"})");
   EXPECT_EQ(Text(*refused).find("other-secret-value"), std::string::npos);
 
-  // 2. The agent works in the user's Space (so it may see its page), then
-  //    asks for a fill approved by real clicks on "Allow once" and "Continue".
-  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
-  std::optional<base::DictValue> tabs =
-      call("agentSpace.spaces.listTabs", R"({"spaceId":")" + shell->CurrentSpaceId() + R"("})");
-  ASSERT_TRUE(tabs);
-  ASSERT_EQ(tabs->FindDict("reply")->FindBool("ok"), true) << Text(*tabs);
+  // 2. A fill (in the page of the Space the agent worked in) approved by real
+  //    clicks on "Allow for 10 minutes" and "Continue".
   script_.prompt = nullptr;
   script_.next = 0;
   const std::wstring shot = ixo_test::ExeDir() + L"\\credential_prompt.png";
   script_.steps = {
-      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 0))); },
+      // The prompt settles before the first click.
+      [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 1))); },
       [](IxoPrompt*) {},
       [](IxoPrompt*) {},
       [&shot](IxoPrompt* p) {
-        EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), 0);
+        EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), 1);
         RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         ixo_test::PumpMessagesFor(300);
         EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowRectOf(p->Hwnd()), nullptr, shot));
@@ -234,9 +265,9 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
       [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
       [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
   };
-  std::optional<base::DictValue> filled =
-      call("credentials.autofill",
-           R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target + R"("})");
+  const std::string fill =
+      R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target_ + R"("})";
+  std::optional<base::DictValue> filled = call("credentials.autofill", fill);
   ASSERT_TRUE(filled);
   SCOPED_TRACE(Text(*filled));
   ASSERT_EQ(script_.titles.size(), 2u);
@@ -246,26 +277,189 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
             R"({"id":1,"ok":true,"result":{"field":"password","filled":true,"matches":1}})");
 
   // The page's own field holds the secret now.
-  std::string value;
-  bool read = false;
-  engine.chromium()->Evaluate(tab, "document.getElementById('pw').value",
-                              [&](bool ok, const std::string& v) {
-                                read = ok;
-                                value = v;
-                              });
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return read; }, 5000));
-  EXPECT_EQ(value, std::string("\"") + kSecret + "\"");
+  EXPECT_EQ(PageValue("pw"), std::string("\"") + kSecret + "\"");
 
-  // Both decisions are in the audit, and the secret is nowhere it must not be.
+  // 3. Within ten minutes the same fill needs no prompt.
+  std::optional<base::DictValue> again = call("credentials.autofill", fill);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->FindDict("reply")->FindBool("ok"), true) << Text(*again);
+  EXPECT_EQ(script_.titles.size(), 2u);
+
+  // 4. Switching developer mode off drops the grant: the next fill is asked
+  //    for again, and Cancel refuses it.
+  coordinator.preferences().SetDeveloperModeEnabled(true);
+  coordinator.preferences().SetDeveloperModeEnabled(false);
+  script_.prompt = nullptr;
+  script_.next = 0;
+  script_.steps = {[](IxoPrompt* p) { SendMessageW(p->button(1), BM_CLICK, 0, 0); }};
+  std::optional<base::DictValue> asked_again = call("credentials.autofill", fill);
+  ASSERT_TRUE(asked_again);
+  EXPECT_EQ(script_.titles.size(), 3u);
+  EXPECT_EQ(Text(*asked_again->FindDictByDottedPath("reply.error")), R"({"code":"user_denied"})");
+
+  // Every decision is in the audit, and the secret is nowhere it must not be.
   const std::vector<std::string>& audit = *coordinator.CredentialAuditLines();
-  ASSERT_GE(audit.size(), 2u);
-  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\tallowed (once)"), std::string::npos);
-  EXPECT_NE(audit[1].find("\treveal\tExample Mail\tdenied"), std::string::npos);
+  ASSERT_GE(audit.size(), 4u);
+  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\tdenied"), std::string::npos);
+  EXPECT_NE(audit[1].find("\tfill\tTest Server|127.0.0.1\tallowed (10-minute grant)"),
+            std::string::npos);
+  EXPECT_NE(audit[2].find("\tfill\tTest Server|127.0.0.1\tallowed (10 minutes)"),
+            std::string::npos);
+  EXPECT_NE(audit[3].find("\treveal\tExample Mail\tdenied"), std::string::npos);
   const std::string logged = log.Text();
+  EXPECT_NE(logged.find("[IxoCredentials] 1 credential grant(s) revoked"), std::string::npos);
   EXPECT_NE(logged.find("[IxoVault] helper ready"), std::string::npos);
   EXPECT_EQ(logged.find(kSecret), std::string::npos);
   EXPECT_EQ(logged.find("other-secret-value"), std::string::npos);
   for (const std::string& line : audit) EXPECT_EQ(line.find(kSecret), std::string::npos);
+
+  // Each decision went to telemetry as the verbs report it.
+  std::vector<std::string> decisions;
+  for (const std::string& event : coordinator.recent_events()) {
+    EXPECT_EQ(event.find(kSecret), std::string::npos) << event;
+    if (event.rfind("agent/agent_credential_access_", 0) != 0) continue;
+    const size_t space = event.find(' ');
+    std::optional<base::DictValue> props = ParseJsonDict(event.substr(space + 1), 0, 200);
+    ASSERT_TRUE(props) << event;
+    ASSERT_TRUE(props->FindString("agent_name")) << event;
+    props->Remove("agent_name");
+    decisions.push_back(event.substr(0, space) + " " + Text(*props));
+  }
+  EXPECT_EQ(decisions,
+            (std::vector<std::string>{
+                R"(agent/agent_credential_access_requested {"approved":false,"kind":"reveal","prompted":true})",
+                R"(agent/agent_credential_access_requested {"approved":true,"kind":"fill","prompted":true})",
+                R"(agent/agent_credential_access_approved {"approval_type":"ten_minutes","kind":"fill"})",
+                R"(agent/agent_credential_access_requested {"approved":true,"kind":"fill","prompted":false})",
+                R"(agent/agent_credential_access_approved {"approval_type":"existing_grant","kind":"fill"})",
+                R"(agent/agent_credential_access_requested {"approved":false,"kind":"fill","prompted":true})"}));
+}
+
+// What the vault's state reads as, through the verb pipeline of the
+// coordinator whose bridge reports it; one-time codes never ask the bridge.
+TEST_F(IxoControlCredentialsPeersTest, TheVaultsStateReadsAsTheStatusVerbSaysAndTotpIsNeverAsked) {
+  const struct {
+    const char* bridge_status;
+    const char* answer;
+  } cases[] = {
+      {"unlocked", R"({"ok":true,"ready":true,"status":"ready"})"},
+      {"locked", R"({"ok":true,"ready":false,"status":"locked"})"},
+      {"loggedOut", R"({"ok":true,"ready":false,"status":"logged_out"})"},
+      {"notConfigured", R"({"ok":true,"ready":false,"status":"logged_out"})"},
+      {"notInstalled", R"({"ok":true,"ready":false,"status":"not_installed"})"},
+      {"somethingElse", R"({"ok":true,"ready":false,"status":"unavailable"})"},
+  };
+  const std::wstring transcript = dir_.Child(L"transcript.txt");
+  env_.Set(L"IXO_PASSWORD_BRIDGE_TRANSCRIPT", transcript);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bridge_status);
+    ixo_test::WriteFileBytes(vault_, std::string(R"({"status": ")") + c.bridge_status + "\"}");
+    BuiltInCoordinator built;
+    ASSERT_TRUE(built.started());
+    IxoControlDispatcherService& verbs = built.coordinator().services().control_dispatcher();
+    EXPECT_EQ(verbs.RunVerbText("credentials.status", "{}", 0, 0), c.answer);
+    DeleteFileW(transcript.c_str());
+    EXPECT_EQ(verbs.RunVerbText("credentials.getTotp", "{}", 0, 0),
+              R"({"error":"totp_not_supported","ok":false})");
+    EXPECT_EQ(ixo_test::ReadIfThere(transcript), "");
+  }
+  // Without a bridge that answers the handshake: not installed.
+  env_.Set(L"IXO_PASSWORD_BRIDGE_BEHAVIOUR", L"challenge-missing");
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoControlDispatcherService& verbs = built.coordinator().services().control_dispatcher();
+  EXPECT_EQ(verbs.RunVerbText("credentials.status", "{}", 0, 0),
+            R"({"ok":true,"ready":false,"status":"not_installed"})");
+  EXPECT_EQ(verbs.RunVerbText("credentials.getTotp", "{}", 0, 0),
+            R"({"error":"not_installed","ok":false})");
+}
+
+// The page goes to another site while the user is asked: the approval no
+// longer counts, nothing is typed, and the audit says why.
+TEST_F(IxoControlCredentialsPeersTest, APageThatMovesWhileTheUserIsAskedIsNotFilled) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
+  std::string elsewhere = server_->HttpUrl("/login");
+  elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
+  std::vector<std::function<void(IxoPrompt*)>> steps = {
+      [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 0))); },
+      [this, elsewhere](IxoPrompt*) { built_->engine().chromium()->Navigate(tab_, elsewhere); },
+  };
+  for (int i = 0; i < 12; ++i) steps.push_back([](IxoPrompt*) {});
+  steps.push_back([this](IxoPrompt*) {
+    const ixo_engine::ChromiumPageState* state = built_->engine().chromium()->State(tab_);
+    ASSERT_TRUE(state);
+    EXPECT_NE(state->url.find("localhost"), std::string::npos) << state->url;
+  });
+  steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); });
+  script_.queued = {steps};
+  std::optional<base::DictValue> moved = Call(
+      "credentials.autofill",
+      R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target_ + R"("})");
+  ASSERT_TRUE(moved);
+  SCOPED_TRACE(Text(*moved));
+  ASSERT_EQ(script_.titles.size(), 1u);
+  EXPECT_EQ(Text(*moved->FindDictByDottedPath("reply.error")),
+            R"({"code":"origin_changed","details":{"pageHost":"localhost"}})");
+  EXPECT_EQ(PageValue("pw"), "\"\"");
+  const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
+  ASSERT_GE(audit.size(), 2u);
+  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\trefused (page moved after approval)"),
+            std::string::npos);
+  EXPECT_NE(audit[1].find("\tfill\tTest Server|127.0.0.1\tallowed (once)"), std::string::npos);
+  built_.reset();
+}
+
+// Two logins of the page's site: the user picks one by a real click in the
+// pick prompt, then approves it; a pick left without a choice refuses.
+TEST_F(IxoControlCredentialsPeersTest, TheUserPicksOneOfSeveralLoginsBeforeItIsFilled) {
+  ixo_test::WriteFileBytes(vault_, R"({"status": "unlocked", "items": [
+    {"id": "w-a", "type": "login", "name": "Work A", "domain": "127.0.0.1", "username": "ann",
+     "password": "pw-a"},
+    {"id": "w-b", "type": "login", "name": "Work B", "domain": "127.0.0.1", "username": "ben",
+     "password": "pw-b"}]})");
+  ScopedLogCapture log;
+  ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
+  const std::string fill = R"({"query":{"domain":"127.0.0.1"},"field":"username","token":"user",)"
+                           R"("targetId":")" + target_ + R"("})";
+  const auto real_pick = [](int row) {
+    // The prompt settles first, and every click keeps clear of the last
+    // one's double-click time.
+    std::vector<std::function<void(IxoPrompt*)>> steps(5, [](IxoPrompt*) {});
+    steps.push_back([row](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, row))); });
+    for (int i = 0; i < 6; ++i) steps.push_back([](IxoPrompt*) {});
+    steps.push_back([row](IxoPrompt* p) {
+      EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), row);
+    });
+    steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); });
+    return steps;
+  };
+  script_.queued = {real_pick(1), real_pick(0)};
+  std::optional<base::DictValue> filled = Call("credentials.autofill", fill);
+  ASSERT_TRUE(filled);
+  SCOPED_TRACE(Text(*filled));
+  ASSERT_EQ(script_.titles.size(), 2u);
+  EXPECT_EQ(script_.titles[0], L"Choose a credential");
+  EXPECT_EQ(script_.titles[1], L"Credential request");
+  EXPECT_NE(script_.messages[1].find(L"Work B  \u2192 username on 127.0.0.1"), std::wstring::npos);
+  EXPECT_EQ(Text(*filled->FindDict("reply")),
+            R"({"id":1,"ok":true,"result":{"field":"username","filled":true,"matches":1}})");
+  EXPECT_EQ(PageValue("user"), "\"ben\"");
+  // The candidates never reach the agent.
+  EXPECT_EQ(Text(*filled).find("Work A"), std::string::npos);
+
+  // Cancel in the pick prompt: refused, and the audit says no item was chosen.
+  script_.queued = {{[](IxoPrompt* p) { SendMessageW(p->button(1), BM_CLICK, 0, 0); }}};
+  std::optional<base::DictValue> refused = Call("credentials.autofill", fill);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(Text(*refused->FindDictByDottedPath("reply.error")), R"({"code":"user_denied"})");
+  EXPECT_EQ(script_.titles.size(), 3u);
+  const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
+  ASSERT_FALSE(audit.empty());
+  EXPECT_NE(audit[0].find("\tfill\t127.0.0.1\tdenied (no item chosen)"), std::string::npos)
+      << audit[0];
+  EXPECT_EQ(log.Text().find("pw-b"), std::string::npos);
+  built_.reset();
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <tuple>
+#include <utility>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -58,70 +61,104 @@ std::set<std::string> PageTargets(ixo_framework::IxoFramework& engine) {
   return ids;
 }
 
-TEST(IxoControlDevToolsPeersTest, CdpClientDrivesOnlyItsTaskWindowThroughTheRelay) {
-  const std::string address = ChromiumAddress();
-  ASSERT_FALSE(address.empty()) << "the area's Chromium is not running";
-  ixo_engine_test::RecordingEngineDelegate delegate;
-  ixo_engine::IxoStandInFramework::Options options;
-  options.show_windows = false;
-  options.chromium_address = address;
-  ixo_engine::IxoStandInFramework engine(options, &delegate);
-  ASSERT_TRUE(engine.Start());
-
-  // The task's window and a user window, each with one page of Chromium.
-  const auto open = [&](const std::string& url) {
-    const std::set<std::string> before = PageTargets(engine);
-    const ixo_framework::WindowId id =
-        engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
-    std::set<std::string> added;
-    ixo_test::PumpUntil([&] {
-      added.clear();
-      for (const std::string& t : PageTargets(engine)) {
-        if (!before.count(t)) added.insert(t);
-      }
-      return !added.empty();
-    });
-    return std::make_pair(id, added);
-  };
-  const auto [task_window, task_targets] = open("data:text/html,<title>task page</title>");
-  const auto [user_window, user_targets] = open("data:text/html,<title>user page</title>");
-  ASSERT_EQ(task_targets.size(), 1u);
-  ASSERT_EQ(user_targets.size(), 1u);
-
-  ixo_test::FakeDispatchHost host;
-  host.controlOn = true;
-  host.shells[1] = {{1, true, false, task_window}, {{task_window, "agentspace-1"}}, "agentspace-1"};
-  host.shells[2] = {{2, false, false, user_window}, {{user_window, "s1"}}, "s1"};
-  host.agentTasks["t1"] = task_window;
-  host.targetWindows[*task_targets.begin()] = task_window;
-  host.targetWindows[*user_targets.begin()] = user_window;
-  IxoControlDispatcher dispatcher(host);
-  dispatcher.Create(&engine);
-  IxoControlBridge bridge(dispatcher, [](int64_t) { return false; });
-  ixo_test::TempDir dir;
-  IxoControlServer server;
-  server.Start(dir.path(), &bridge, &engine, &bridge);
-  {
-    // The task belongs to the capability agents admitted on the setting share.
+// The stand-in engine on the area's Chromium with a task's window and a user
+// window (one page each), the dispatcher over a fake host that knows both and
+// the control server; the task belongs to the capability agents admitted on
+// the setting share. `cache_knows_pages`: the host's window cache knows which
+// window shows each page.
+struct TaskAndUserWindows {
+  explicit TaskAndUserWindows(const std::string& task_title, bool cache_knows_pages) {
+    options.show_windows = false;
+    options.chromium_address = ChromiumAddress();
+    if (options.chromium_address.empty()) return;
+    engine = std::make_unique<ixo_engine::IxoStandInFramework>(options, &delegate);
+    if (!engine->Start()) return;
+    std::tie(task_window, task_targets) = Open("data:text/html,<title>" + task_title + "</title>");
+    std::tie(user_window, user_targets) = Open("data:text/html,<title>user page</title>");
+    if (task_targets.size() != 1 || user_targets.size() != 1) return;
+    host.controlOn = true;
+    host.shells[1] = {{1, true, false, task_window}, {{task_window, "agentspace-1"}}, "agentspace-1"};
+    host.shells[2] = {{2, false, false, user_window}, {{user_window, "s1"}}, "s1"};
+    host.agentTasks["t1"] = task_window;
+    if (cache_knows_pages) {
+      host.targetWindows[task_target()] = task_window;
+      host.targetWindows[user_target()] = user_window;
+    }
+    dispatcher = std::make_unique<IxoControlDispatcher>(host);
+    dispatcher->Create(engine.get());
+    bridge = std::make_unique<IxoControlBridge>(*dispatcher, [](int64_t) { return false; });
+    server.Start(dir.path(), bridge.get(), engine.get(), bridge.get());
     std::string capability;
     std::atomic<bool> done{false};
     std::thread admit([&] {
-      dispatcher.Admit(1000, {1, L"owner.exe", ""}, &capability);
+      dispatcher->Admit(1000, {1, L"owner.exe", ""}, &capability);
       done = true;
     });
     ixo_test::PumpUntil([&] { return done.load(); });
     admit.join();
-    dispatcher.connections().RecordTaskOwner(dispatcher.connections().Snapshot(1000, 0), "t1");
-    dispatcher.OnConnectionClosed(1000);
+    dispatcher->connections().RecordTaskOwner(dispatcher->connections().Snapshot(1000, 0), "t1");
+    dispatcher->OnConnectionClosed(1000);
+    ready = true;
   }
+  ~TaskAndUserWindows() { Stop(); }
+  void Stop() {
+    if (std::exchange(stopped, true)) return;
+    if (dispatcher) dispatcher->Shutdown();
+    server.Stop();
+  }
+  std::pair<ixo_framework::WindowId, std::set<std::string>> Open(const std::string& url) {
+    const std::set<std::string> before = PageTargets(*engine);
+    const ixo_framework::WindowId id =
+        engine->OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    std::set<std::string> added;
+    ixo_test::PumpUntil([&] {
+      added.clear();
+      for (const std::string& t : PageTargets(*engine)) {
+        if (!before.count(t)) added.insert(t);
+      }
+      return !added.empty();
+    });
+    return {id, added};
+  }
+  const std::string& task_target() const { return *task_targets.begin(); }
+  const std::string& user_target() const { return *user_targets.begin(); }
+  std::optional<base::DictValue> RunDevToolsPeer() {
+    ixo_test::ControlRelay relay(server.pipe_name(), server.token_for_testing());
+    return ixo_test::RunPeers("devtools --port " + std::to_string(relay.port()) +
+                              " --user-target " + user_target() + " --task-target " +
+                              task_target());
+  }
+
+  ixo_engine_test::RecordingEngineDelegate delegate;
+  ixo_engine::IxoStandInFramework::Options options;
+  std::unique_ptr<ixo_engine::IxoStandInFramework> engine;
+  ixo_framework::WindowId task_window = 0;
+  ixo_framework::WindowId user_window = 0;
+  std::set<std::string> task_targets;
+  std::set<std::string> user_targets;
+  ixo_test::FakeDispatchHost host;
+  std::unique_ptr<IxoControlDispatcher> dispatcher;
+  std::unique_ptr<IxoControlBridge> bridge;
+  ixo_test::TempDir dir;
+  IxoControlServer server;
+  bool ready = false;
+  bool stopped = false;
+};
+
+TEST(IxoControlDevToolsPeersTest, CdpClientDrivesOnlyItsTaskWindowThroughTheRelay) {
+  TaskAndUserWindows rig("task page", /*cache_knows_pages=*/true);
+  ASSERT_TRUE(rig.ready) << "the area's Chromium is not running, or its pages did not come";
+  ixo_framework::IxoFramework& engine = *rig.engine;
+  IxoControlServer& server = rig.server;
+  const std::set<std::string>& task_targets = rig.task_targets;
+  const std::set<std::string>& user_targets = rig.user_targets;
   ixo_test::ControlRelay relay(server.pipe_name(), server.token_for_testing());
   const std::set<std::string> before = PageTargets(engine);
   std::optional<base::DictValue> out =
       ixo_test::RunPeers("devtools --port " + std::to_string(relay.port()) + " --user-target " +
                          *user_targets.begin() + " --task-target " + *task_targets.begin());
   const std::set<std::string> after = PageTargets(engine);
-  dispatcher.Shutdown();
-  server.Stop();
+  rig.Stop();
   ASSERT_TRUE(out);
   SCOPED_TRACE(WriteJsonToString(*out, 200).value_or("?"));
   const base::ListValue* listed = out->FindList("targets");
@@ -165,69 +202,16 @@ TEST(IxoControlDevToolsPeersTest, CdpClientDrivesOnlyItsTaskWindowThroughTheRela
 // A page whose tab the window cache does not know yet (a tab just opened or
 // moved) is found in the engine's own snapshot of the task's window.
 TEST(IxoControlDevToolsPeersTest, ATaskPageTheWindowCacheMissesIsFoundInTheWindowSnapshot) {
-  const std::string address = ChromiumAddress();
-  ASSERT_FALSE(address.empty()) << "the area's Chromium is not running";
-  ixo_engine_test::RecordingEngineDelegate delegate;
-  ixo_engine::IxoStandInFramework::Options options;
-  options.show_windows = false;
-  options.chromium_address = address;
-  ixo_engine::IxoStandInFramework engine(options, &delegate);
-  ASSERT_TRUE(engine.Start());
-  const auto open = [&](const std::string& url) {
-    const std::set<std::string> before = PageTargets(engine);
-    const ixo_framework::WindowId id =
-        engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
-    std::set<std::string> added;
-    ixo_test::PumpUntil([&] {
-      added.clear();
-      for (const std::string& t : PageTargets(engine)) {
-        if (!before.count(t)) added.insert(t);
-      }
-      return !added.empty();
-    });
-    return std::make_pair(id, added);
-  };
-  const auto [task_window, task_targets] = open("data:text/html,<title>fresh task page</title>");
-  const auto [user_window, user_targets] = open("data:text/html,<title>user page</title>");
-  ASSERT_EQ(task_targets.size(), 1u);
-  ASSERT_EQ(user_targets.size(), 1u);
-
-  ixo_test::FakeDispatchHost host;
-  host.controlOn = true;
-  host.shells[1] = {{1, true, false, task_window}, {{task_window, "agentspace-1"}}, "agentspace-1"};
-  host.shells[2] = {{2, false, false, user_window}, {{user_window, "s1"}}, "s1"};
-  host.agentTasks["t1"] = task_window;
-  // The cache knows neither page's window.
-  IxoControlDispatcher dispatcher(host);
-  dispatcher.Create(&engine);
-  IxoControlBridge bridge(dispatcher, [](int64_t) { return false; });
-  ixo_test::TempDir dir;
-  IxoControlServer server;
-  server.Start(dir.path(), &bridge, &engine, &bridge);
-  {
-    std::string capability;
-    std::atomic<bool> done{false};
-    std::thread admit([&] {
-      dispatcher.Admit(1000, {1, L"owner.exe", ""}, &capability);
-      done = true;
-    });
-    ixo_test::PumpUntil([&] { return done.load(); });
-    admit.join();
-    dispatcher.connections().RecordTaskOwner(dispatcher.connections().Snapshot(1000, 0), "t1");
-    dispatcher.OnConnectionClosed(1000);
-  }
-  ixo_test::ControlRelay relay(server.pipe_name(), server.token_for_testing());
-  std::optional<base::DictValue> out =
-      ixo_test::RunPeers("devtools --port " + std::to_string(relay.port()) + " --user-target " +
-                         *user_targets.begin() + " --task-target " + *task_targets.begin());
-  dispatcher.Shutdown();
-  server.Stop();
+  TaskAndUserWindows rig("fresh task page", /*cache_knows_pages=*/false);
+  ASSERT_TRUE(rig.ready) << "the area's Chromium is not running, or its pages did not come";
+  std::optional<base::DictValue> out = rig.RunDevToolsPeer();
+  rig.Stop();
   ASSERT_TRUE(out);
   SCOPED_TRACE(WriteJsonToString(*out, 200).value_or("?"));
   const base::ListValue* listed = out->FindList("targets");
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ(*listed->front().GetIfDict()->FindString("id"), *task_targets.begin());
+  EXPECT_EQ(*listed->front().GetIfDict()->FindString("id"), rig.task_target());
   EXPECT_EQ(*out->FindString("evaluated"), "fresh task page|42");
   EXPECT_EQ(*out->FindString("hiddenTarget"), "404");
 }
