@@ -1,5 +1,7 @@
 #include "ixo_verbs_credentials.h"
 
+#include <algorithm>
+
 #include "ixo_analytics_properties.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_coordinator.h"
@@ -146,9 +148,19 @@ IxoVerbResult VerbCredentialsGet(IxoControlDispatcher& dispatcher, IxoCoordinato
   message += L"\n" + I18nFormat("agent.credentialPrompt.fieldsLine", {Utf8ToWide(field_line)});
   if (!purpose.empty()) message += L"\n" + Utf8ToWide(purpose);
 
+  // A grant covers what the user saw in the prompt: this item's fields, for
+  // this agent; other fields or another agent are asked again.
+  std::vector<std::string> granted;
+  for (const std::string& field : fields)
+    if (field != "totp") granted.push_back(field);
+  std::sort(granted.begin(), granted.end());
+  granted.erase(std::unique(granted.begin(), granted.end()), granted.end());
+  std::string key = display + "|";
+  for (size_t i = 0; i < granted.size(); ++i) key += (i ? "," : "") + granted[i];
+  key += "|" + dispatcher.connections().AgentName(c.connection);
   CredentialDecision decision;
   const bool allowed =
-      credentials.Authorize(message, CredentialKind::kReveal, display, false, &decision);
+      credentials.Authorize(message, CredentialKind::kReveal, key, false, &decision);
   ReportCredentialDecision(dispatcher, coordinator, c, "reveal", decision);
   if (!allowed) return Named("user_denied");
 
@@ -215,7 +227,8 @@ IxoVerbResult VerbCredentialsAutofill(IxoControlDispatcher& dispatcher,
   if (!same_site) {
     message += L"\n\nCROSS-ORIGIN: " + Utf8ToWide(item_host) + L" \u2192 " + Utf8ToWide(host);
   }
-  const std::string key = name + "|" + host;
+  // For this agent only, as a reveal's grant.
+  const std::string key = name + "|" + host + "|" + dispatcher.connections().AgentName(c.connection);
   CredentialDecision decision;
   const bool allowed =
       credentials.Authorize(message, CredentialKind::kFill, key, !same_site, &decision);

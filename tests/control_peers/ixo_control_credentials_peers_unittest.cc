@@ -300,12 +300,18 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   // Every decision is in the audit, and the secret is nowhere it must not be.
   const std::vector<std::string>& audit = *coordinator.CredentialAuditLines();
   ASSERT_GE(audit.size(), 4u);
-  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\tdenied"), std::string::npos);
-  EXPECT_NE(audit[1].find("\tfill\tTest Server|127.0.0.1\tallowed (10-minute grant)"),
-            std::string::npos);
-  EXPECT_NE(audit[2].find("\tfill\tTest Server|127.0.0.1\tallowed (10 minutes)"),
-            std::string::npos);
-  EXPECT_NE(audit[3].find("\treveal\tExample Mail\tdenied"), std::string::npos);
+  // Grant keys name the item, what it covers and the agent.
+  const auto line_is = [](const std::string& line, const std::string& key, const std::string& end) {
+    return line.find(key) != std::string::npos && line.size() > end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  EXPECT_TRUE(line_is(audit[0], "\tfill\tTest Server|127.0.0.1|", "\tdenied")) << audit[0];
+  EXPECT_TRUE(line_is(audit[1], "\tfill\tTest Server|127.0.0.1|", "\tallowed (10-minute grant)"))
+      << audit[1];
+  EXPECT_TRUE(line_is(audit[2], "\tfill\tTest Server|127.0.0.1|", "\tallowed (10 minutes)"))
+      << audit[2];
+  EXPECT_TRUE(line_is(audit[3], "\treveal\tExample Mail|domain,password,uri,username|", "\tdenied"))
+      << audit[3];
   const std::string logged = log.Text();
   EXPECT_NE(logged.find("[IxoCredentials] 1 credential grant(s) revoked"), std::string::npos);
   EXPECT_NE(logged.find("[IxoVault] helper ready"), std::string::npos);
@@ -333,6 +339,41 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
                 R"(agent/agent_credential_access_requested {"approved":true,"kind":"fill","prompted":false})",
                 R"(agent/agent_credential_access_approved {"approval_type":"existing_grant","kind":"fill"})",
                 R"(agent/agent_credential_access_requested {"approved":false,"kind":"fill","prompted":true})"}));
+}
+
+// A ten-minute grant covers the fields the prompt showed: the same reveal
+// needs no prompt, a reveal of another field of the same item is asked again.
+TEST_F(IxoControlCredentialsPeersTest, AGrantCoversOnlyTheFieldsThePromptShowed) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
+  script_.steps = {
+      [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 1))); },
+      [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
+      [](IxoPrompt*) {}, [](IxoPrompt*) {},
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
+  };
+  const std::string user_only = R"({"domain":"mail.example.test","fields":["username"]})";
+  std::optional<base::DictValue> user = Call("credentials.get", user_only);
+  ASSERT_TRUE(user);
+  ASSERT_EQ(script_.titles.size(), 1u);
+  EXPECT_EQ(user->FindDict("reply")->FindBool("ok"), true) << Text(*user);
+  EXPECT_NE(Text(*user).find("bob"), std::string::npos) << Text(*user);
+
+  std::optional<base::DictValue> again = Call("credentials.get", user_only);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->FindDict("reply")->FindBool("ok"), true) << Text(*again);
+  EXPECT_EQ(script_.titles.size(), 1u) << "the grant answers the same reveal";
+
+  script_.prompt = nullptr;
+  script_.next = 0;
+  script_.steps = {[](IxoPrompt* p) { SendMessageW(p->button(1), BM_CLICK, 0, 0); }};
+  std::optional<base::DictValue> password =
+      Call("credentials.get", R"({"domain":"mail.example.test","fields":["password"]})");
+  ASSERT_TRUE(password);
+  EXPECT_EQ(script_.titles.size(), 2u) << "another field is asked for again";
+  EXPECT_EQ(Text(*password->FindDictByDottedPath("reply.error")), R"({"code":"user_denied"})");
+  EXPECT_EQ(Text(*password).find("other-secret-value"), std::string::npos);
+  built_.reset();
 }
 
 // What the vault's state reads as, through the verb pipeline of the
@@ -404,9 +445,11 @@ TEST_F(IxoControlCredentialsPeersTest, APageThatMovesWhileTheUserIsAskedIsNotFil
   EXPECT_EQ(PageValue("pw"), "\"\"");
   const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
   ASSERT_GE(audit.size(), 2u);
-  EXPECT_NE(audit[0].find("\tfill\tTest Server|127.0.0.1\trefused (page moved after approval)"),
-            std::string::npos);
-  EXPECT_NE(audit[1].find("\tfill\tTest Server|127.0.0.1\tallowed (once)"), std::string::npos);
+  for (const auto& [line, end] : {std::pair{audit[0], std::string("\trefused (page moved after approval)")},
+                                   std::pair{audit[1], std::string("\tallowed (once)")}}) {
+    EXPECT_NE(line.find("\tfill\tTest Server|127.0.0.1|"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << line;
+  }
   built_.reset();
 }
 
