@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_encoding.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_value.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
@@ -371,6 +375,129 @@ TEST_F(CoordinatorFolioTest, ASiteActionSavesThePageOnceWhileArmedAndNotAtAllDis
   EXPECT_EQ(Received("saveForLater.save").size(), 1u) << "disarmed, the actions save nothing";
   EXPECT_NE(Answers("saveForLater.getArmed")[1].find("{\\\"armed\\\":false,\\\"enabled\\\":true}"),
             std::string::npos) << Answers("saveForLater.getArmed")[1];
+}
+
+// Marks a file as written `seconds_ago` seconds ago.
+void SetWritten(const std::wstring& path, int seconds_ago) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+  t.QuadPart -= static_cast<ULONGLONG>(seconds_ago) * 10000000ULL;
+  const FILETIME when{t.LowPart, t.HighPart};
+  SetFileTime(file, nullptr, nullptr, &when);
+  CloseHandle(file);
+}
+
+// The Linux path of a file, for host commands; "" outside Wine.
+std::string UnixPathOf(const std::wstring& path) {
+  using Convert = char* (*)(const wchar_t*);
+  auto convert = reinterpret_cast<Convert>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  char* unix_path = convert ? convert(path.c_str()) : nullptr;
+  std::string out = unix_path ? unix_path : "";
+  if (unix_path) HeapFree(GetProcessHeap(), 0, unix_path);
+  return out;
+}
+
+// The extension's view of its items: listed newest first with the notes'
+// beginnings, read in slices, renamed with the webpage copy kept beside its
+// note, deleted; links and files it did not make stay out of its reach.
+TEST_F(CoordinatorFolioTest, TheExtensionListsReadsRenamesAndDeletesItsItemsOnDisk) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  const std::string front = "---\ntitle: Older\n---\n";
+  ixo_test::WriteFileBytes(folder_ + L"\\Older.md", front + "the older note");
+  ixo_test::WriteFileBytes(folder_ + L"\\Newer.md", "the newer note");
+  ixo_test::WriteFileBytes(folder_ + L"\\Newer.mhtml", "From: <Saved by Blink>");
+  ixo_test::WriteFileBytes(folder_ + L"\\Shouty.MD", "x");
+  ixo_test::WriteFileBytes(folder_ + L"\\other.txt", "x");
+  ixo_test::WriteFileBytes(folder_ + L"\\.dot.md", "x");
+  ixo_test::WriteFileBytes(folder_ + L"\\Hidden.md", "x");
+  SetFileAttributesW((folder_ + L"\\Hidden.md").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetWritten(folder_ + L"\\Older.md", 3600);
+  SetWritten(folder_ + L"\\Newer.md", 60);
+  SetWritten(folder_ + L"\\Newer.mhtml", 120);
+  // A link in the folder to a file outside it.
+  const std::wstring secret = folder_root_.Child(L"secret.txt");
+  ixo_test::WriteFileBytes(secret, "secret");
+  const std::string unix_folder = UnixPathOf(folder_);
+  ASSERT_FALSE(unix_folder.empty());
+  ASSERT_TRUE(ixo_test::RunUnixShell(Utf8ToWide("ln -s '" + UnixPathOf(secret) + "' '" +
+                                                unix_folder + "/Link.md'")));
+  ASSERT_TRUE(PumpUntil([&] { return Names(folder_).count("Link.md") > 0; }, 3000));
+  Script({
+      R"({"on":"ping","send":"saveForLater.fs.list","payload":"{}"})",
+      R"({"on":"ping","send":"saveForLater.fs.read","payload":"{\"name\":\"Newer.md\",\"offset\":4,\"length\":5}"})",
+      R"({"on":"ping","send":"saveForLater.fs.read","payload":"{\"name\":\"Newer.md\",\"offset\":99}"})",
+      R"({"on":"ping","send":"saveForLater.fs.read","payload":"{\"name\":\"Link.md\"}"})",
+      R"({"on":"ping","send":"saveForLater.fs.rename","payload":"{\"from\":\"Newer\",\"to\":\"Older\"}"})",
+      R"({"on":"ping","send":"saveForLater.delete","payload":"{\"basename\":\"Older\"}"})",
+      R"({"on":"ping","send":"saveForLater.fs.rename","payload":"{\"from\":\"Gone\",\"to\":\"Elsewhere\"}"})",
+  });
+  ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return engine_.extension_replies().size() >= 7; }, 10000));
+  std::map<int64_t, std::string> by_handle;
+  for (const auto& reply : engine_.extension_replies()) by_handle[reply.handle] = reply.text;
+  std::vector<std::string> replies;
+  for (const auto& [handle, text] : by_handle) replies.push_back(text);
+  ASSERT_EQ(replies.size(), 7u);
+
+  std::optional<base::DictValue> listing = ParseJsonDict(replies[0], 0, 200);
+  ASSERT_TRUE(listing) << replies[0];
+  EXPECT_EQ(JsonStringMember(*listing, "folder"), WideToUtf8(folder_));
+  const base::ListValue* entries = listing->FindList("entries");
+  ASSERT_NE(entries, nullptr);
+  std::vector<std::string> listed, heads;
+  for (const base::Value& entry : *entries) {
+    const base::DictValue* e = entry.GetIfDict();
+    ASSERT_NE(e, nullptr);
+    listed.push_back(JsonStringMember(*e, "name"));
+    heads.push_back(e->FindString("head") ? *e->FindString("head") : "<none>");
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"Newer.md", "Newer.mhtml", "Older.md"}))
+      << replies[0];
+  EXPECT_EQ(heads, (std::vector<std::string>{"the newer note", "<none>", front + "the older note"}));
+  EXPECT_EQ(replies[1], R"({"data":")" + Base64Encode("newer") + R"(","eof":false})");
+  EXPECT_EQ(replies[2], R"({"data":"","eof":true})");
+  EXPECT_EQ(replies[3], R"({"error":"not_found"})") << "the link is not followed";
+  EXPECT_EQ(replies[4], R"({"basename":"Older 2"})") << "the taken name gets a number";
+  EXPECT_EQ(replies[5], R"({"ok":true})");
+  EXPECT_EQ(replies[6], R"({"basename":"Gone"})") << "a missing item keeps its name";
+  EXPECT_EQ(Names(folder_),
+            (std::set<std::string>{"Older 2.md", "Older 2.mhtml", "Shouty.MD", "other.txt",
+                                   ".dot.md", "Hidden.md", "Link.md"}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Older 2.mhtml"), "From: <Saved by Blink>");
+  EXPECT_EQ(ixo_test::ReadFileBytes(secret), "secret");
+}
+
+// Undo leaves an item alone once the user highlighted in it, and bins one
+// that has none, also when only its webpage copy is left.
+TEST_F(CoordinatorFolioTest, UndoKeepsAnItemThatHasHighlightsAndBinsOneWithout) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  const std::string note = "# Kept\n\n## Highlights\n\n### Highlight 1\n> a line\n";
+  const std::string stamp = std::to_string(GetTickCount64());
+  ixo_test::WriteFileBytes(folder_ + L"\\Kept.md", note);
+  ixo_test::WriteFileBytes(folder_ + L"\\Kept.mhtml", "copy");
+  ixo_test::WriteFileBytes(folder_ + L"\\Copy only " + Utf8ToWide(stamp) + L".mhtml", "copy");
+  Script({
+      R"({"on":"ping","send":"saveForLater.toast","payload":"{\"titleKey\":\"alreadySaved\",\"undoBasename\":\"Kept\"}"})",
+      R"({"on":"pong","send":"saveForLater.toast","payload":"{\"titleKey\":\"savedWithoutWebpage\",\"undoBasename\":\"Copy only )" +
+          stamp + R"(\"}"})",
+  });
+  OpenShell(Serve("/kept", "<!doctype html><title>Kept</title><body>kept</body>"), "Kept");
+  for (const char* stimulus : {"ping", "pong"}) {
+    SCOPED_TRACE(stimulus);
+    ASSERT_TRUE(engine_.SendToExtension(stimulus, "{}"));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentToast() && CurrentToast()->has_action_button(); },
+                          5000));
+    ClickToastAction();
+    ixo_test::PumpMessagesFor(300);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Names(folder_).size() == 2; }, 5000));
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"Kept.md", "Kept.mhtml"}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Kept.md"), note);
 }
 
 // Whatever the extension names, the broker stays inside the Folio folder,
