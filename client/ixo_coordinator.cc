@@ -1136,7 +1136,7 @@ void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& s
     OnBridgeChunk(reply_handle, sender, payload);
     return;
   }
-  // Site-preview results are offered first; waits for site previews.
+  // Waits for site previews, whose results are offered before Folio's messages.
   if (services_->folio().HandleMessage(reply_handle, sender, type, payload)) return;
   if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
   if (type == "getWindowTheme") {

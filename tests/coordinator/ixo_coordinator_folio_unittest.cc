@@ -5,6 +5,7 @@
 // window and clicked, and the folder checked on disk.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -25,7 +26,9 @@
 #include "ixo_json_value.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
 #include "server/ixo_test_server_client.h"
@@ -498,6 +501,65 @@ TEST_F(CoordinatorFolioTest, UndoKeepsAnItemThatHasHighlightsAndBinsOneWithout) 
   ASSERT_TRUE(PumpUntil([&] { return Names(folder_).size() == 2; }, 5000));
   EXPECT_EQ(Names(folder_), (std::set<std::string>{"Kept.md", "Kept.mhtml"}));
   EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Kept.md"), note);
+}
+
+// The application menu's Open Folio, clicked, opens the companion
+// extension's library page in a new tab of the window.
+TEST_F(CoordinatorFolioTest, OpenFolioInTheApplicationMenuOpensTheLibraryPage) {
+  OpenShell(Serve("/start", "<!doctype html><title>Start</title><body>start</body>"), "Start");
+  IxoShellLayout layout{};
+  shell_->ComputeLayout(&layout, true);
+  RECT button = ChromeButtonRect(layout, 5, shell_->hosts()->sidebar_view());
+  ASSERT_FALSE(IsRectEmpty(&button));
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  const POINT press{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + At(press) + L" click 1");
+    HMENU root = nullptr;
+    HWND popup = nullptr;
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end && !root) {
+      popup = FindWindowW(L"#32768", nullptr);
+      if (popup && IsWindowVisible(popup)) {
+        root = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        if (root && GetMenuItemCount(root) == 0) root = nullptr;
+      }
+      Sleep(30);
+    }
+    int index = -1;
+    for (int i = 0; root && i < GetMenuItemCount(root); ++i) {
+      if (GetMenuItemID(root, i) == 1103) index = i;
+    }
+    RECT item{};
+    if (index < 0 || !GetMenuItemRect(nullptr, root, index, &item)) {
+      failure = "no Open Folio in the application menu";
+      if (popup) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else {
+      Sleep(300);
+      RECT box{};
+      GetWindowRect(popup, &box);
+      ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\folio_app_menu.png");
+      ixo_test::RunXdotool(L"mousemove " + At({(item.left + item.right) / 2,
+                                               (item.top + item.bottom) / 2}) + L" click 1");
+    }
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 15000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  user.join();
+  ASSERT_EQ(failure, "");
+  const std::string library = std::string("chrome-extension://") + kCompanion + "/library.html";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& tab : engine_.FindWindow(window_)->tabs) {
+          if (tab.url == library) return true;
+        }
+        return false;
+      },
+      5000))
+      << "the library page opened";
 }
 
 // Whatever the extension names, the broker stays inside the Folio folder,
