@@ -562,6 +562,27 @@ TEST_F(CoordinatorFolioTest, OpenFolioInTheApplicationMenuOpensTheLibraryPage) {
       << "the library page opened";
 }
 
+// The note is renamed while its webpage copy is still being written: the
+// copy lands beside the renamed note, not under the old name.
+TEST_F(CoordinatorFolioTest, AWebpageCopyWrittenWhileItsNoteIsRenamedFollowsTheNote) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ixo_test::WriteFileBytes(folder_ + L"\\Trip.md", "note");
+  Script({
+      R"({"on":"ping","send":"saveForLater.fs.writeBegin","payload":"{\"name\":\"Trip.mhtml\"}"})",
+      R"({"on":"reply:saveForLater.fs.writeBegin","send":"saveForLater.fs.rename","payload":"{\"from\":\"Trip\",\"to\":\"Journey\"}"})",
+      R"({"on":"reply:saveForLater.fs.rename","send":"saveForLater.fs.writeChunk","payload":"{\"token\":\"{{token}}\",\"data\":\"Y29weQ==\"}"})",
+      R"({"on":"reply:saveForLater.fs.writeChunk","send":"saveForLater.fs.writeEnd","payload":"{\"token\":\"{{token}}\"}"})",
+  });
+  ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.fs.writeEnd").empty(); }, 10000));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_NE(Answers("saveForLater.fs.rename")[0].find("Journey"), std::string::npos);
+  EXPECT_NE(Answers("saveForLater.fs.writeEnd")[0].find("ok\\\":true"), std::string::npos)
+      << Answers("saveForLater.fs.writeEnd")[0];
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"Journey.md", "Journey.mhtml"}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Journey.mhtml"), "copy");
+}
+
 // Whatever the extension names, the broker stays inside the Folio folder,
 // and only the companion extension is served at all.
 TEST_F(CoordinatorFolioTest, TheBrokerRefusesEveryNameOutsideTheFolderAndEveryOtherSender) {
