@@ -66,6 +66,40 @@ bool MakeFolder(const std::wstring& folder) {
   return result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS || result == ERROR_ALREADY_EXISTS;
 }
 
+// Where an open handle really leads, without the "\\?\" prefix; "" when it
+// cannot be told.
+std::wstring FinalPathOf(HANDLE file) {
+  wchar_t buffer[MAX_PATH * 4];
+  const DWORD n = GetFinalPathNameByHandleW(file, buffer, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= MAX_PATH * 4) return std::wstring();
+  std::wstring path(buffer, n);
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+std::wstring FinalFolderPath(const std::wstring& folder) {
+  HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring path = FinalPathOf(dir);
+  CloseHandle(dir);
+  return path;
+}
+
+// True when the opened file is one of the folder's own: a link (or, under
+// Wine, a host symlink, which it does not mark) that leads elsewhere is not.
+bool LeadsInto(HANDLE file, const std::wstring& final_folder) {
+  if (final_folder.empty()) return false;
+  const std::wstring path = FinalPathOf(file);
+  const std::wstring prefix = final_folder + L"\\";
+  return path.size() > prefix.size() &&
+         CompareStringOrdinal(path.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                              static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL &&
+         path.find(L'\\', prefix.size()) == std::wstring::npos;
+}
+
 struct FolioListEntry {
   std::wstring path;
   std::string name;
@@ -86,6 +120,7 @@ std::string ListFolder(const std::wstring& folder) {
     LOG(WARNING) << "[Folio] list failed, err=" << error;
     return FolioErrorJson("list_failed");
   }
+  const std::wstring final_folder = FinalFolderPath(folder);
   std::vector<FolioListEntry> entries;
   do {
     const std::wstring name = data.cFileName;
@@ -97,6 +132,12 @@ std::string ListFolder(const std::wstring& folder) {
     if (!EndsWith(name, L".md") && !(name.size() >= 6 && EndsWith(name, L".mhtml"))) continue;
     FolioListEntry entry;
     entry.path = folder + L"\\" + name;
+    HANDLE probe = CreateFileW(entry.path.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    const bool own = probe != INVALID_HANDLE_VALUE && LeadsInto(probe, final_folder);
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    if (!own) continue;
     entry.name = WideToUtf8(name);
     entry.size = static_cast<double>(data.nFileSizeHigh) * 4294967296.0 + data.nFileSizeLow;
     const uint64_t written = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -154,7 +195,8 @@ std::string ListFolder(const std::wstring& folder) {
   return Written(answer);
 }
 
-std::string ReadSlice(const std::wstring& path, int64_t offset, uint64_t length) {
+std::string ReadSlice(const std::wstring& folder, const std::wstring& path, int64_t offset,
+                      uint64_t length) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -162,7 +204,8 @@ std::string ReadSlice(const std::wstring& path, int64_t offset, uint64_t length)
   // A link in the folder would lead the read elsewhere: not one of its items.
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      !LeadsInto(file, FinalFolderPath(folder))) {
     CloseHandle(file);
     return FolioErrorJson("not_found");
   }
@@ -244,9 +287,9 @@ void IxoFolio::OnRead(int64_t reply, const std::string& payload) {
   }
   const uint64_t length = std::min<uint64_t>(
       static_cast<uint64_t>(std::max(wanted, 1.0)), kMaxReadBytes);
-  const std::wstring path = FolioPath(FolderForTab(TabIdOf(dict)), name);
-  PostJob([this, reply, path, offset, length] {
-    std::string answer = ReadSlice(path, offset, length);
+  const std::wstring folder = FolderForTab(TabIdOf(dict));
+  PostJob([this, reply, folder, path = FolioPath(folder, name), offset, length] {
+    std::string answer = ReadSlice(folder, path, offset, length);
     PostToUi([this, reply, answer = std::move(answer)] { Reply(reply, answer); });
   });
 }

@@ -5,8 +5,10 @@
 // window and clicked, and the folder checked on disk.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,9 +21,14 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_encoding.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_value.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
 #include "server/ixo_test_server_client.h"
@@ -371,6 +378,209 @@ TEST_F(CoordinatorFolioTest, ASiteActionSavesThePageOnceWhileArmedAndNotAtAllDis
   EXPECT_EQ(Received("saveForLater.save").size(), 1u) << "disarmed, the actions save nothing";
   EXPECT_NE(Answers("saveForLater.getArmed")[1].find("{\\\"armed\\\":false,\\\"enabled\\\":true}"),
             std::string::npos) << Answers("saveForLater.getArmed")[1];
+}
+
+// Marks a file as written `seconds_ago` seconds ago.
+void SetWritten(const std::wstring& path, int seconds_ago) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+  t.QuadPart -= static_cast<ULONGLONG>(seconds_ago) * 10000000ULL;
+  const FILETIME when{t.LowPart, t.HighPart};
+  SetFileTime(file, nullptr, nullptr, &when);
+  CloseHandle(file);
+}
+
+// The Linux path of a file, for host commands; "" outside Wine.
+std::string UnixPathOf(const std::wstring& path) {
+  using Convert = char* (*)(const wchar_t*);
+  auto convert = reinterpret_cast<Convert>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  char* unix_path = convert ? convert(path.c_str()) : nullptr;
+  std::string out = unix_path ? unix_path : "";
+  if (unix_path) HeapFree(GetProcessHeap(), 0, unix_path);
+  return out;
+}
+
+// The extension's view of its items: listed newest first with the notes'
+// beginnings, read in slices, renamed with the webpage copy kept beside its
+// note, deleted; links and files it did not make stay out of its reach.
+TEST_F(CoordinatorFolioTest, TheExtensionListsReadsRenamesAndDeletesItsItemsOnDisk) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  const std::string front = "---\ntitle: Older\n---\n";
+  ixo_test::WriteFileBytes(folder_ + L"\\Older.md", front + "the older note");
+  ixo_test::WriteFileBytes(folder_ + L"\\Newer.md", "the newer note");
+  ixo_test::WriteFileBytes(folder_ + L"\\Newer.mhtml", "From: <Saved by Blink>");
+  ixo_test::WriteFileBytes(folder_ + L"\\Shouty.MD", "x");
+  ixo_test::WriteFileBytes(folder_ + L"\\other.txt", "x");
+  ixo_test::WriteFileBytes(folder_ + L"\\.dot.md", "x");
+  ixo_test::WriteFileBytes(folder_ + L"\\Hidden.md", "x");
+  SetFileAttributesW((folder_ + L"\\Hidden.md").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetWritten(folder_ + L"\\Older.md", 3600);
+  SetWritten(folder_ + L"\\Newer.md", 60);
+  SetWritten(folder_ + L"\\Newer.mhtml", 120);
+  // A link in the folder to a file outside it.
+  const std::wstring secret = folder_root_.Child(L"secret.txt");
+  ixo_test::WriteFileBytes(secret, "secret");
+  const std::string unix_folder = UnixPathOf(folder_);
+  ASSERT_FALSE(unix_folder.empty());
+  ASSERT_TRUE(ixo_test::RunUnixShell(Utf8ToWide("ln -s '" + UnixPathOf(secret) + "' '" +
+                                                unix_folder + "/Link.md'")));
+  ASSERT_TRUE(PumpUntil([&] { return Names(folder_).count("Link.md") > 0; }, 3000));
+  Script({
+      R"({"on":"ping","send":"saveForLater.fs.list","payload":"{}"})",
+      R"({"on":"ping","send":"saveForLater.fs.read","payload":"{\"name\":\"Newer.md\",\"offset\":4,\"length\":5}"})",
+      R"({"on":"ping","send":"saveForLater.fs.read","payload":"{\"name\":\"Newer.md\",\"offset\":99}"})",
+      R"({"on":"ping","send":"saveForLater.fs.read","payload":"{\"name\":\"Link.md\"}"})",
+      R"({"on":"ping","send":"saveForLater.fs.rename","payload":"{\"from\":\"Newer\",\"to\":\"Older\"}"})",
+      R"({"on":"ping","send":"saveForLater.delete","payload":"{\"basename\":\"Older\"}"})",
+      R"({"on":"ping","send":"saveForLater.fs.rename","payload":"{\"from\":\"Gone\",\"to\":\"Elsewhere\"}"})",
+  });
+  ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return engine_.extension_replies().size() >= 7; }, 10000));
+  std::map<int64_t, std::string> by_handle;
+  for (const auto& reply : engine_.extension_replies()) by_handle[reply.handle] = reply.text;
+  std::vector<std::string> replies;
+  for (const auto& [handle, text] : by_handle) replies.push_back(text);
+  ASSERT_EQ(replies.size(), 7u);
+
+  std::optional<base::DictValue> listing = ParseJsonDict(replies[0], 0, 200);
+  ASSERT_TRUE(listing) << replies[0];
+  EXPECT_EQ(JsonStringMember(*listing, "folder"), WideToUtf8(folder_));
+  const base::ListValue* entries = listing->FindList("entries");
+  ASSERT_NE(entries, nullptr);
+  std::vector<std::string> listed, heads;
+  for (const base::Value& entry : *entries) {
+    const base::DictValue* e = entry.GetIfDict();
+    ASSERT_NE(e, nullptr);
+    listed.push_back(JsonStringMember(*e, "name"));
+    heads.push_back(e->FindString("head") ? *e->FindString("head") : "<none>");
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"Newer.md", "Newer.mhtml", "Older.md"}))
+      << replies[0];
+  EXPECT_EQ(heads, (std::vector<std::string>{"the newer note", "<none>", front + "the older note"}));
+  EXPECT_EQ(replies[1], R"({"data":")" + Base64Encode("newer") + R"(","eof":false})");
+  EXPECT_EQ(replies[2], R"({"data":"","eof":true})");
+  EXPECT_EQ(replies[3], R"({"error":"not_found"})") << "the link is not followed";
+  EXPECT_EQ(replies[4], R"({"basename":"Older 2"})") << "the taken name gets a number";
+  EXPECT_EQ(replies[5], R"({"ok":true})");
+  EXPECT_EQ(replies[6], R"({"basename":"Gone"})") << "a missing item keeps its name";
+  EXPECT_EQ(Names(folder_),
+            (std::set<std::string>{"Older 2.md", "Older 2.mhtml", "Shouty.MD", "other.txt",
+                                   ".dot.md", "Hidden.md", "Link.md"}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Older 2.mhtml"), "From: <Saved by Blink>");
+  EXPECT_EQ(ixo_test::ReadFileBytes(secret), "secret");
+}
+
+// Undo leaves an item alone once the user highlighted in it, and bins one
+// that has none, also when only its webpage copy is left.
+TEST_F(CoordinatorFolioTest, UndoKeepsAnItemThatHasHighlightsAndBinsOneWithout) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  const std::string note = "# Kept\n\n## Highlights\n\n### Highlight 1\n> a line\n";
+  const std::string stamp = std::to_string(GetTickCount64());
+  ixo_test::WriteFileBytes(folder_ + L"\\Kept.md", note);
+  ixo_test::WriteFileBytes(folder_ + L"\\Kept.mhtml", "copy");
+  ixo_test::WriteFileBytes(folder_ + L"\\Copy only " + Utf8ToWide(stamp) + L".mhtml", "copy");
+  Script({
+      R"({"on":"ping","send":"saveForLater.toast","payload":"{\"titleKey\":\"alreadySaved\",\"undoBasename\":\"Kept\"}"})",
+      R"({"on":"pong","send":"saveForLater.toast","payload":"{\"titleKey\":\"savedWithoutWebpage\",\"undoBasename\":\"Copy only )" +
+          stamp + R"(\"}"})",
+  });
+  OpenShell(Serve("/kept", "<!doctype html><title>Kept</title><body>kept</body>"), "Kept");
+  for (const char* stimulus : {"ping", "pong"}) {
+    SCOPED_TRACE(stimulus);
+    ASSERT_TRUE(engine_.SendToExtension(stimulus, "{}"));
+    ASSERT_TRUE(PumpUntil([&] { return CurrentToast() && CurrentToast()->has_action_button(); },
+                          5000));
+    ClickToastAction();
+    ixo_test::PumpMessagesFor(300);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Names(folder_).size() == 2; }, 5000));
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"Kept.md", "Kept.mhtml"}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Kept.md"), note);
+}
+
+// The application menu's Open Folio, clicked, opens the companion
+// extension's library page in a new tab of the window.
+TEST_F(CoordinatorFolioTest, OpenFolioInTheApplicationMenuOpensTheLibraryPage) {
+  OpenShell(Serve("/start", "<!doctype html><title>Start</title><body>start</body>"), "Start");
+  IxoShellLayout layout{};
+  shell_->ComputeLayout(&layout, true);
+  RECT button = ChromeButtonRect(layout, 5, shell_->hosts()->sidebar_view());
+  ASSERT_FALSE(IsRectEmpty(&button));
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  const POINT press{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + At(press) + L" click 1");
+    HMENU root = nullptr;
+    HWND popup = nullptr;
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end && !root) {
+      popup = FindWindowW(L"#32768", nullptr);
+      if (popup && IsWindowVisible(popup)) {
+        root = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        if (root && GetMenuItemCount(root) == 0) root = nullptr;
+      }
+      Sleep(30);
+    }
+    int index = -1;
+    for (int i = 0; root && i < GetMenuItemCount(root); ++i) {
+      if (GetMenuItemID(root, i) == 1103) index = i;
+    }
+    RECT item{};
+    if (index < 0 || !GetMenuItemRect(nullptr, root, index, &item)) {
+      failure = "no Open Folio in the application menu";
+      if (popup) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else {
+      Sleep(300);
+      RECT box{};
+      GetWindowRect(popup, &box);
+      ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\folio_app_menu.png");
+      ixo_test::RunXdotool(L"mousemove " + At({(item.left + item.right) / 2,
+                                               (item.top + item.bottom) / 2}) + L" click 1");
+    }
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 15000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  user.join();
+  ASSERT_EQ(failure, "");
+  const std::string library = std::string("chrome-extension://") + kCompanion + "/library.html";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& tab : engine_.FindWindow(window_)->tabs) {
+          if (tab.url == library) return true;
+        }
+        return false;
+      },
+      5000))
+      << "the library page opened";
+}
+
+// The note is renamed while its webpage copy is still being written: the
+// copy lands beside the renamed note, not under the old name.
+TEST_F(CoordinatorFolioTest, AWebpageCopyWrittenWhileItsNoteIsRenamedFollowsTheNote) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ixo_test::WriteFileBytes(folder_ + L"\\Trip.md", "note");
+  Script({
+      R"({"on":"ping","send":"saveForLater.fs.writeBegin","payload":"{\"name\":\"Trip.mhtml\"}"})",
+      R"({"on":"reply:saveForLater.fs.writeBegin","send":"saveForLater.fs.rename","payload":"{\"from\":\"Trip\",\"to\":\"Journey\"}"})",
+      R"({"on":"reply:saveForLater.fs.rename","send":"saveForLater.fs.writeChunk","payload":"{\"token\":\"{{token}}\",\"data\":\"Y29weQ==\"}"})",
+      R"({"on":"reply:saveForLater.fs.writeChunk","send":"saveForLater.fs.writeEnd","payload":"{\"token\":\"{{token}}\"}"})",
+  });
+  ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.fs.writeEnd").empty(); }, 10000));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_NE(Answers("saveForLater.fs.rename")[0].find("Journey"), std::string::npos);
+  EXPECT_NE(Answers("saveForLater.fs.writeEnd")[0].find("ok\\\":true"), std::string::npos)
+      << Answers("saveForLater.fs.writeEnd")[0];
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"Journey.md", "Journey.mhtml"}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Journey.mhtml"), "copy");
 }
 
 // Whatever the extension names, the broker stays inside the Folio folder,
