@@ -4,12 +4,15 @@
 // decoded, on the clipboard and recorded. Prints the median and best of 10.
 // Start a Chromium first: python3 tools/ixo_chromium.py start --dir DIR
 // Run: IXO_TEST_CHROMIUM_DIR=DIR wine out/x64/tests/coordinator/ixo_page_capture_bench.exe
+#include <objbase.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_page_screenshot.h"
