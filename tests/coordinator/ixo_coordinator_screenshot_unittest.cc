@@ -547,5 +547,19 @@ TEST_F(CoordinatorScreenshotTest, TheWheelScrollsThePageWhileDraggingAndEscapeCa
   ixo_test::RunXdotool(L"mouseup 1");
 }
 
+TEST_F(CoordinatorScreenshotTest, TheFocusedOverlayTakesTheKeysBeforeTheShortcuts) {
+  OpenShell(Serve("/focus", BandsPage("Focus page")), "Focus page");
+  OpenOverlayFromMenu();
+  ASSERT_EQ(GetFocus(), AreaOverlayWindowForTesting());
+  // Ctrl+T would open a tab; with the overlay focused the key is the overlay's.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+t"));
+  ixo_test::PumpMessagesFor(800);
+  EXPECT_EQ(engine_->FindWindow(window_)->tabs.size(), 1u);
+  EXPECT_NE(AreaOverlayWindowForTesting(), nullptr) << Text(PageCaptureStatusJson());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  const base::DictValue status = WaitForCapture();
+  EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled") << Text(status);
+}
+
 }  // namespace
 }  // namespace ixo_client
