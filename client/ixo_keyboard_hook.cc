@@ -8,6 +8,7 @@
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
+#include "ixo_screenshot_area_overlay.h"
 #include "ixo_shell_window.h"
 #include "ixo_tab_switch.h"
 
@@ -72,6 +73,10 @@ bool IxoShellKeyCommandTargets::DismissLibraryOnEscape(HWND shell) {
 bool IxoShellKeyCommandTargets::ClearSidebarSelection(HWND shell) {
   IxoShellWindow* window = IxoShellWindow::FromHwnd(shell);
   return window && window->ClearSidebarSelection();
+}
+
+bool IxoShellKeyCommandTargets::ScreenshotWindowHasFocus() {
+  return ixo_client::ScreenshotWindowHasFocus();
 }
 
 bool IxoShellKeyCommandTargets::RunAcceleratorCommand(HWND window, int command,

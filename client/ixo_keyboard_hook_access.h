@@ -76,8 +76,7 @@ class IxoShellKeyCommandTargets final : public KeyCommandTargets {
   bool IsTabSwitcherModifier(int virtual_key) override;
   void CloseTabSwitcher() override;
   bool TabSwitcherHandleKeyDown(int virtual_key) override;
-  // Waits for the screenshot windows: none is open yet.
-  bool ScreenshotWindowHasFocus() override { return false; }
+  bool ScreenshotWindowHasFocus() override;
   bool DismissLibraryOnEscape(HWND shell) override;
   bool ClearSidebarSelection(HWND shell) override;
   bool RunAcceleratorCommand(HWND window, int command, int64_t context) override;

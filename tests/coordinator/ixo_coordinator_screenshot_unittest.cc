@@ -127,6 +127,7 @@ class CoordinatorScreenshotTest : public ::testing::Test {
         kPageTimeoutMs));
     // The shell window's cache knows the tab and its address.
     ASSERT_TRUE(PumpUntil([&] { return CanCapturePage(shell_); }, 5000));
+    mark_ = GetTickCount64();
   }
 
   std::string PickFromAppMenu(const char* key) {
@@ -138,14 +139,18 @@ class CoordinatorScreenshotTest : public ::testing::Test {
   }
 
   // The status once the capture ended and was released.
+  // A capture recorded since the last wait (or since the window opened).
   base::DictValue WaitForCapture(int ms = kPageTimeoutMs) {
     PumpUntil(
         [&] {
           base::DictValue s = PageCaptureStatusJson();
-          return !s.FindBool("busy").value_or(true) &&
-                 s.FindDict("last")->FindBool("ran").value_or(false);
+          const base::DictValue* last = s.FindDict("last");
+          return !s.FindBool("busy").value_or(true) && last->FindBool("ran").value_or(false) &&
+                 last->FindDouble("ageMs").value_or(1e12) <=
+                     static_cast<double>(GetTickCount64() - mark_);
         },
         ms);
+    mark_ = GetTickCount64();
     return PageCaptureStatusJson();
   }
   static std::string Text(const base::DictValue& value) {
@@ -229,6 +234,7 @@ class CoordinatorScreenshotTest : public ::testing::Test {
   WindowId window_ = 0;
   IxoShellWindow* shell_ = nullptr;
   HWND hwnd_ = nullptr;
+  uint64_t mark_ = 0;
   std::wstring unix_dir_;
   std::wstring dir_;
 };
@@ -395,6 +401,49 @@ TEST_F(CoordinatorScreenshotTest, OnlyOneCaptureRunsAndTheBrowsersOwnPagesAreRef
   EXPECT_EQ(error, "native_page");
 }
 
+TEST_F(CoordinatorScreenshotTest, TheShortcutCapturesTheFullPage) {
+  OpenShell(Serve("/keys", BandsPage("Keys page")), "Keys page");
+  // The page has the focus, as after a click into it.
+  const RECT pane = PaneOnScreen();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({pane.right - 40, pane.bottom - 40}) +
+                                   L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+1"));
+  const base::DictValue status = WaitForCapture();
+  SCOPED_TRACE(Text(status));
+  const base::DictValue* last = status.FindDict("last");
+  EXPECT_TRUE(last->FindBool("ok").value_or(false));
+  EXPECT_EQ(*last->FindString("mode"), "full");
+  EXPECT_EQ(last->FindDouble("cssHeight").value_or(0), 2400);
+}
+
+TEST_F(CoordinatorScreenshotTest, AClipboardChangedDuringTheCaptureIsNotOverwritten) {
+  OpenShell(Serve("/clip", BandsPage("Clip page")), "Clip page");
+  std::string error;
+  ASSERT_TRUE(StartPageCapture(shell_, kCaptureModeFull, nullptr, &error)) << error;
+  // Another program copies text while the page is captured.
+  const std::string text = "copied meanwhile";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+  GlobalUnlock(block);
+  ASSERT_NE(SetClipboardData(CF_TEXT, block), nullptr);
+  CloseClipboard();
+  const base::DictValue status = WaitForCapture();
+  SCOPED_TRACE(Text(status));
+  const base::DictValue* last = status.FindDict("last");
+  EXPECT_TRUE(last->FindBool("ok").value_or(false));
+  EXPECT_TRUE(last->FindBool("clipboardChanged").value_or(false));
+  EXPECT_FALSE(last->FindBool("copied").value_or(true));
+  EXPECT_FALSE(status.FindDict("clipboard")->FindBool("png").value_or(true));
+  ASSERT_TRUE(PumpUntil([&] { return OpenClipboard(hwnd_) != FALSE; }, 3000));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  EXPECT_EQ(data ? std::string(static_cast<const char*>(GlobalLock(data))) : std::string(), text);
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+}
+
 TEST_F(CoordinatorScreenshotTest, ClosingTheWindowMidCaptureCancelsItAtOnce) {
   OpenShell(Serve("/closing", BandsPage("Closing page")), "Closing page");
   std::string error;
@@ -420,6 +469,15 @@ TEST_F(CoordinatorScreenshotTest, AnAreaDraggedOverThePageIsCapturedExactly) {
   const double cssPerPx = state.FindDouble("cssPerPx").value_or(0);
   ASSERT_GT(cssPerPx, 0);
   const RECT pane = PaneOnScreen();
+  // A click without a drag leaves the overlay open and idle.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({pane.left + 60, pane.top + 60}) +
+                                   L" click 1"));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_NE(AreaOverlayWindowForTesting(), nullptr);
+  state = AreaOverlayStateJson();
+  EXPECT_FALSE(state.FindBool("selecting").value_or(true)) << Text(state);
+  EXPECT_EQ(state.FindDict("rect")->FindDouble("width").value_or(-1), 0);
+  EXPECT_TRUE(PageCaptureStatusJson().FindBool("busy").value_or(false));
   // Across the red band's lower edge into the green one and past the bands'
   // right edge into the white.
   const POINT from{pane.left + 450, pane.top + 300};
@@ -487,6 +545,20 @@ TEST_F(CoordinatorScreenshotTest, TheWheelScrollsThePageWhileDraggingAndEscapeCa
   EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled") << Text(status);
   EXPECT_EQ(AreaOverlayWindowForTesting(), nullptr);
   ixo_test::RunXdotool(L"mouseup 1");
+}
+
+TEST_F(CoordinatorScreenshotTest, TheFocusedOverlayTakesTheKeysBeforeTheShortcuts) {
+  OpenShell(Serve("/focus", BandsPage("Focus page")), "Focus page");
+  OpenOverlayFromMenu();
+  ASSERT_EQ(GetFocus(), AreaOverlayWindowForTesting());
+  // Ctrl+T would open a tab; with the overlay focused the key is the overlay's.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+t"));
+  ixo_test::PumpMessagesFor(800);
+  EXPECT_EQ(engine_->FindWindow(window_)->tabs.size(), 1u);
+  EXPECT_NE(AreaOverlayWindowForTesting(), nullptr) << Text(PageCaptureStatusJson());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  const base::DictValue status = WaitForCapture();
+  EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled") << Text(status);
 }
 
 }  // namespace
