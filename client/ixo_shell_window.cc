@@ -881,8 +881,6 @@ LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
 
 LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT frame_result = 0;
-  // A field's text changed: what was read of it is old.
-  if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) address_text_.reset();
   // F10, Alt+F and a lone Alt tap: the application menu opens at its button,
   // before the menu's own commands (where 1099 is a quiet id) see it.
   if (msg == WM_COMMAND && lp == 0 && menus_ &&

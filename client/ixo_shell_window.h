@@ -543,10 +543,6 @@ class IxoShellWindow final : public IxoHostedShell,
 
  private:
   bool SecurityCueShown();
-  // The field's text as last read; every change of it (typing, a paste, a
-  // new page's address) tells this window with EN_CHANGE, which drops it.
-  mutable HWND address_text_field_ = nullptr;
-  mutable std::optional<std::wstring> address_text_;
   int not_secure_width_ = 0;  // of the chip's text, measured for not_secure_dpi_
   int not_secure_dpi_ = 0;
   std::wstring not_secure_text_;

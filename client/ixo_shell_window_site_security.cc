@@ -18,19 +18,17 @@ bool IxoShellWindow::AddressFieldFocused() const {
 std::wstring IxoShellWindow::AddressFieldText() const {
   HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr;
   if (!field || !IsWindow(field)) return std::wstring();
-  // Asking the edit is a message round trip; every layout and paint reads it.
-  if (address_text_ && address_text_field_ == field) return *address_text_;
-  std::wstring text;
-  if (const int length = GetWindowTextLengthW(field); length > 0) {
-    text.assign(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(field, text.data(), length + 1)));
-  }
-  address_text_field_ = field;
-  address_text_ = text;
+  const int length = GetWindowTextLengthW(field);
+  if (length <= 0) return std::wstring();
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(field, text.data(), length + 1)));
   return text;
 }
 
-bool IxoShellWindow::AddressFieldEmpty() const { return AddressFieldText().empty(); }
+bool IxoShellWindow::AddressFieldEmpty() const {
+  HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr;
+  return !field || !IsWindow(field) || GetWindowTextLengthW(field) <= 0;
+}
 
 void IxoShellWindow::RefreshSiteSecurity(int64_t window_id, int64_t tab_id) {
   // The tab's address and page stamp bring a navigation in place (https to
