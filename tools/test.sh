@@ -30,6 +30,9 @@ stop_all() {
 }
 trap stop_all EXIT
 
+# A server left by a run that was killed still holds the X display of that
+# run: its programs would fail on the new one.
+WINEPREFIX=$out/wine-test wineserver -k 2>/dev/null || true
 ixo_wine_prefix "$out/wine-test" desktop
 setups=()
 slots=""
@@ -38,6 +41,7 @@ for k in $(seq 1 "$desktops"); do
   xvfbs+=("$IXO_NEW_XVFB_PID")
   prefix=$out/wine-test-$k
   prefixes+=("$prefix")
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
   printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$IXO_NEW_DISPLAY" "$prefix" > "$IXO_TEST_DESKTOPS_DIR/$k.env"
   (export DISPLAY=$IXO_NEW_DISPLAY; ixo_wine_prefix "$prefix" desktop) &
   setups+=($!)

@@ -75,5 +75,13 @@ int main(int argc, char** argv) {
     testing::UnitTest::GetInstance()->listeners().Append(watch);
     watch->Start();
   }
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Tells the harness the run reached its end (see tools/wine-exec).
+  if (const char* done = std::getenv("IXO_TEST_DONE_FILE"); done && *done) {
+    if (FILE* f = std::fopen(done, "w")) {
+      std::fprintf(f, "%d\n", result);
+      std::fclose(f);
+    }
+  }
+  return result;
 }
