@@ -710,6 +710,7 @@ std::vector<IxoAgentSpacesAccess::AgentSpace> IxoAgentSpaceManager::AgentSpaces(
   for (const auto& [id, record] : tasks_) {
     AgentSpace space;
     space.task_id = id;
+    space.space_id = record.spaceId;
     space.status = record.status;
     space.state = record.ownership;
     space.engine_window = record.windowId;

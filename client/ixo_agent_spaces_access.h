@@ -52,6 +52,7 @@ class IxoAgentSpacesAccess {
     int64_t engine_window = 0;
     int64_t ordinal = 0;
     std::string profile_id;
+    std::string space_id;
   };
 
   virtual ~IxoAgentSpacesAccess() = default;

@@ -124,6 +124,10 @@ void IxoCoordinator::OnThemeChanged() {
 
 IxoCoordinator::~IxoCoordinator() {
   if (alive_) *alive_ = nullptr;
+  // Shell windows going down with the coordinator hand lent agent browsers
+  // back; the agent Space manager must not reach the half-destroyed shell
+  // table for them.
+  services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(nullptr));
   services_->BindAccountHost(nullptr);
   services_->BindFolioHost(nullptr);
   services_->BindSitePreviewSink(nullptr);
@@ -144,6 +148,9 @@ IxoCoordinator::~IxoCoordinator() {
   services_->space_manager().Shutdown();
   services_->control_dispatcher().Shutdown();
   services_->control_server().Stop();
+  // A shell window going down hands a lent agent browser back through the
+  // services, which are freed before the shell table is.
+  shell_table_.DestroyAll();
   if (control_window_) DestroyWindow(control_window_);
   control_window_ = nullptr;
 }

@@ -384,23 +384,8 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
     }
     return;
   }
-  ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
-  params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
-  shell_sources().Fill(&params);
-  params.sidebar_model = this;
-  params.drag_windows = this;
-  params.commands = &shell_commands_host();
-  params.preferences = &preferences_;
-  params.services = ShellServicesBundle();
-  params.agent = true;
-  if (std::unique_ptr<IxoHostedShell> created =
-          services_->shell_windows().CreateShellWindow(params)) {
-    IxoHostedShell* shell = shell_table_.Add(
-        window, std::move(created), [](IxoHostedShell* s) { s->InvalidateModel(); },
-        /*agent=*/true, incognito);
-    shell_table_.Link(window, window);
-    shell->InvalidateModel();
-  }
+  // The task is recorded first: its agent shell hosts the browser under the
+  // agent Space's id, which a watching window borrows it by.
   const bool task_window = kind == ixo_framework::kAgentTask;
   std::string reply = R"({"ok":true,"windowId":)" + std::to_string(window);
   IxoAgentSpacesAccess::AgentWindow agent;
@@ -413,6 +398,28 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
   agent.incognito = incognito;
   agent.now = Now();
   services_->agent_spaces().RegisterWindow(agent, &reply);
+  ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
+  params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
+  shell_sources().Fill(&params);
+  params.sidebar_model = this;
+  params.drag_windows = this;
+  params.commands = &shell_commands_host();
+  params.preferences = &preferences_;
+  params.services = ShellServicesBundle();
+  params.agent = true;
+  if (task_window) {
+    for (const IxoAgentSpacesAccess::AgentSpace& space : services_->agent_spaces().AgentSpaces()) {
+      if (space.task_id == request.task_id) params.space_id = space.space_id;
+    }
+  }
+  if (std::unique_ptr<IxoHostedShell> created =
+          services_->shell_windows().CreateShellWindow(params)) {
+    IxoHostedShell* shell = shell_table_.Add(
+        window, std::move(created), [](IxoHostedShell* s) { s->InvalidateModel(); },
+        /*agent=*/true, incognito);
+    shell_table_.Link(window, window);
+    shell->InvalidateModel();
+  }
   if (request.agent_profile) reply += R"(,"agentProfile":true)";
   reply += "}";
   if (task_window) {

@@ -195,6 +195,7 @@ void IxoCoordinator::ReleaseShellWindow(int64_t shell_id) {
   std::optional<ShellTable::Entry> entry = shell_table_.Remove(shell_id);
   if (!entry || !entry->shell) return;
   if (space_undo_) space_undo_->ForgetShell(shell_id);
+  services_->agent_spaces().DropOverlayOn(entry->shell.get());
   HWND handle = entry->shell->window_handle();
   if (handle && IsInModalLoop(handle) > 0) {
     DeferDestruction(std::move(*entry));

@@ -22,6 +22,14 @@ std::string SpaceShownIn(const IxoHostedShell& shell, ixo_framework::WindowId wi
 
 ShellTable::~ShellTable() = default;
 
+void ShellTable::DestroyAll() {
+  while (!shells_.empty()) {
+    auto node = shells_.extract(shells_.begin());
+    node.mapped().shell.reset();
+  }
+  links_.clear();
+}
+
 IxoHostedShell* ShellTable::Add(int64_t id, std::unique_ptr<IxoHostedShell> shell,
                                 ChangeCallback on_change, bool agent, bool incognito) {
   Entry& entry = shells_[id];

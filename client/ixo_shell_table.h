@@ -42,6 +42,8 @@ class ShellTable {
                       ChangeCallback on_change, bool agent, bool incognito);
   // Drops every link and close group naming the id, then hands the entry out.
   std::optional<Entry> Remove(int64_t id);
+  // Destroys every shell window, one at a time, each already out of the table.
+  void DestroyAll();
   IxoHostedShell* Find(int64_t id) const;
   std::vector<IxoHostedShell*> All() const;
   // Neither agent nor incognito.

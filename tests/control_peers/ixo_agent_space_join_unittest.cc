@@ -17,6 +17,7 @@
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
 #include "ixo_json_writer.h"
+#include "ixo_shell_window.h"
 #include "ixo_window_request.h"
 
 namespace ixo_client {
@@ -47,6 +48,7 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
   coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
   auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
   ASSERT_NE(manager, nullptr) << "the product runs no agent Space manager";
   IxoControlDispatcher* dispatcher =
@@ -132,6 +134,10 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
   EXPECT_EQ(*event->FindString("event"), "agentSpace.ownershipChanged");
   EXPECT_EQ(Text(*event->FindDict("payload")), R"({"owner":"user","taskId":"agent-task"})");
   EXPECT_EQ(*out->FindStringByDottedPath("owner.result.owner"), "user");
+  // Its change to the user's Spaces is counted under the name its task gave.
+  EXPECT_EQ(out->FindDict("userSpace")->FindBool("ok"), true);
+  EXPECT_EQ(TrackedLine(coordinator, "agent/agent_user_space_command"),
+            R"(agent/agent_user_space_command {"agent_name":"Claude Code","command":"agentSpace.spaces.create"})");
   EXPECT_EQ(out->FindDict("completed")->FindBool("ok"), true);
 
   // The completion is counted and the Space and its window are gone.
@@ -154,6 +160,61 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
       << "the task outlived its keep-alive";
   EXPECT_TRUE(ixo_test::PumpUntil(
       [&] { return coordinator.shell_table().FindByKey(rig_window) == nullptr; }));
+}
+
+// The user watches an agent's task in a window of their own: the agent's
+// browser is handed into that window under the agent's Space, and ending the
+// watch gives the window its own Space back.
+TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
+  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
+                           [] { return GetTickCount64(); });
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  // Past the first-run gate, as a person who signed in or went on as a guest.
+  coordinator.set_access_mode_for_testing(2);
+  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  ASSERT_NE(manager, nullptr);
+  const ixo_framework::WindowId user_window = built.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Page", "https://page.test/");
+  ixo_test::PumpMessagesFor(300);
+  auto* user = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(user_window));
+  ASSERT_NE(user, nullptr);
+  const std::string user_space = user->CurrentSpaceId();
+  SetWindowPos(user->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(user->window_handle());
+
+  WindowRequest request;
+  request.task_id = "watch-task";
+  request.agent_name = "codex";
+  ASSERT_NE(coordinator.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
+                                       std::move(request)),
+            0u);
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("watch-task") != nullptr; }));
+  const std::string agent_space = manager->FindTask("watch-task")->spaceId;
+
+  coordinator.WatchAgentTask("watch-task", coordinator.ShellIdOf(user));
+  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(manager->WatchHandedOver()) << "the agent's browser was not handed over";
+  EXPECT_EQ(manager->watch_host_window(), coordinator.ShellIdOf(user));
+  EXPECT_EQ(user->CurrentSpaceId(), agent_space);
+  EXPECT_EQ(user->HandedOverTask(), "watch-task");
+  const std::vector<AgentSpaceSummary> here = coordinator.AgentTaskSummaries(
+      coordinator.ShellIdOf(user));
+  ASSERT_EQ(here.size(), 1u);
+  EXPECT_TRUE(here[0].presented);
+  RECT frame{};
+  GetWindowRect(user->window_handle(), &frame);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\agent-task-handed-over.png"));
+
+  coordinator.EndAgentWatch(std::string());
+  ixo_test::PumpMessagesFor(600);
+  EXPECT_FALSE(manager->WatchHandedOver());
+  EXPECT_TRUE(manager->watch_task().empty());
+  EXPECT_EQ(user->CurrentSpaceId(), user_space) << "the window kept the agent's Space";
+  EXPECT_TRUE(user->HandedOverTask().empty());
+  EXPECT_NE(coordinator.shell_table().FindByKey(manager->FindTask("watch-task")->windowId),
+            nullptr) << "the agent's window went with the watch";
 }
 
 }  // namespace

@@ -247,6 +247,7 @@ async function task() {
   out.created = await ask('agentSpace.create', { taskId: args.task, agentName: args.agent });
   out.foreign = await ask('agentSpace.takeover', { taskId: args.foreign });
   out.foreignOwner = await ask('agentSpace.getOwnership', { taskId: args.foreign });
+  out.userSpace = await ask('agentSpace.spaces.create', { name: 'Agent notes' });
   await Promise.race([userOwner, sleep(Number(args.wait || 30000))]);
   await sleep(1500);
   out.events = events.slice();
