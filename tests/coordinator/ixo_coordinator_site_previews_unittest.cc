@@ -458,5 +458,31 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
   EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
 }
 
+
+// A row whose query failed waits out its minimum age on the poll, but
+// bringing its window to the front (a real click on it) queries it again.
+TEST_F(CoordinatorSitePreviewsTest, ActivatingTheWindowQueriesAFailedRowAgain) {
+  Start(Script(""));
+  ASSERT_NE(Store(), nullptr);
+  Save(mail_, false);
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_); }, 15000));
+  // The answer went missing: the entry failed just now.
+  ASSERT_TRUE(Store()->Inject({kProfile, mail_}, ""));
+  ASSERT_FALSE(HasPreview(mail_));
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 600, 500, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(GetForegroundWindow(), shell_->window_handle());
+  RECT window{};
+  GetWindowRect(shell_->window_handle(), &window);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.left + 120) + L" " +
+                                   std::to_wstring(window.bottom - 200) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return HasPreview(mail_); }, 5000))
+      << "activating the window did not query the failed row";
+  DestroyWindow(other);
+}
+
 }  // namespace
 }  // namespace ixo_client
