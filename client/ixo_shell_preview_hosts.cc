@@ -109,6 +109,10 @@ bool IxoShellPreviewHosts::AnchorRect(const SitePreviewRequest& request, RECT* o
 void IxoShellPreviewHosts::OpenItem(const SitePreviewRequest& request, const std::string& url) {
   if (!hosts_.view_ || request.browserId != shell_.host().current_browser()) return;
   hosts_.view_->OpenItemUrl(request.itemId, url);
+  // The row's own tab shows it; the card's link (a message, a page) goes there.
+  if (url != request.url && hosts_.params_.framework) {
+    hosts_.params_.framework->NavigateWindow(request.browserId, url.c_str());
+  }
 }
 
 void IxoShellPreviewHosts::Repaint() {

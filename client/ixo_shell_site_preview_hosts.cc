@@ -23,6 +23,11 @@ void IxoShellWindowHosts::SitePreviewsChanged() {
   previewsChanging_ = false;
 }
 
+void IxoShellWindowHosts::NoteSitePreviewWindowActivated() {
+  IxoShellSitePreviewStore* store = SitePreviews();
+  if (store && watchedBrowser_ > 0) store->WindowActivated(watchedBrowser_);
+}
+
 std::string IxoShellWindowHosts::CurrentSpaceProfile() {
   const std::string space = shell_.CurrentSpaceId();
   if (params_.agent || params_.incognito || IsIncognitoSpaceId(space) || !params_.spaces) {

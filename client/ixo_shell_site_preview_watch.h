@@ -30,6 +30,8 @@ class IxoShellSitePreviewStore {
   // 0 none, otherwise the store's state of the URL's preview.
   virtual int State(const std::string& url, const std::string& profile) = 0;
   virtual bool Enabled() = 0;
+  // The browser's window came to the front.
+  virtual void WindowActivated(int64_t /*browserId*/) {}
   // The sidebar text of the URL's activity; empty for none.
   virtual std::wstring ActivityLabel(const std::string& /*url*/, const std::string& /*profile*/) {
     return {};

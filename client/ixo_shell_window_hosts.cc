@@ -523,6 +523,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE && floating_.revealed()) floating_.SetRevealed(false, true);
       if (LOWORD(wp) == WA_INACTIVE) shell_.RememberPlacement();
+      if (LOWORD(wp) != WA_INACTIVE) NoteSitePreviewWindowActivated();
       return false;
     case WM_ENTERSIZEMOVE:
       shell_.set_in_size_move(true);

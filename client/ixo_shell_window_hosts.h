@@ -170,6 +170,8 @@ class IxoShellWindowHosts final {
   IxoShellSitePreviewStore* SitePreviews() const;
   // The store's data or switches changed: the sidebar repaints and the card follows.
   void SitePreviewsChanged();
+  // The window came to the front: its rows are refreshed.
+  void NoteSitePreviewWindowActivated();
   // The profile of the current Space; empty for agent and incognito windows
   // and incognito Spaces.
   std::string CurrentSpaceProfile();

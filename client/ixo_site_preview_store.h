@@ -89,6 +89,10 @@ class IxoSitePreviewStore final : public IxoSitePreviewStoreAccess,
     return SiteActivityLabel(ActivityFor({profile, url}));
   }
   bool Enabled() override { return settings_.shows_dot; }
+  void WindowActivated(int64_t browserId) override {
+    RefreshWindow(browserId);
+    RefreshWatched();
+  }
   void Request(const SitePreviewRequest& request, int64_t browserId) override {
     Query({request.profile, request.url}, browserId);
   }

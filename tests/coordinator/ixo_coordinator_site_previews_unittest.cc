@@ -65,12 +65,14 @@ std::string Rule(const std::string& on, const std::string& send, const std::stri
   return line + "}\n";
 }
 
-std::string GmailPreview(int recent_messages, int64_t now) {
+std::string GmailPreview(int recent_messages, int64_t now, const std::string& inbox = "") {
   std::string messages;
   for (int i = 0; i < recent_messages; ++i) {
     if (i) messages += ",";
     messages += R"({"id":"m)" + std::to_string(i) + R"(","subject":"Hello )" + std::to_string(i) +
-                R"(","from":{"name":"Ana","email":"ana@example.com"},"receivedAt":")" +
+                R"(","from":{"name":"Ana","email":"ana@example.com"},"url":")" +
+                (inbox.empty() ? std::string() : inbox + "?message=" + std::to_string(i)) +
+                R"(","receivedAt":")" +
                 IsoTime(now - 300000 * (i + 1)) + R"("})";
   }
   return R"({"service":"gmail","status":{"state":"ok"},"accounts":[{"status":{"state":"ok"},)"
@@ -129,7 +131,7 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
            Rule("sitePreview.describe", "sitePreview.describeResult", describe) +
            Rule("sitePreview.query", "sitePreview.queryResult",
                 R"({"requestId":"$requestId","capabilitiesVersion":"v1","preview":)" +
-                    GmailPreview(2, now) + "}",
+                    GmailPreview(2, now, mail_) + "}",
                 R"("service":"gmail")") +
            Rule("sitePreview.query", "sitePreview.queryResult",
                 R"({"requestId":"$requestId","capabilitiesVersion":"v1","preview":)" +
@@ -367,6 +369,29 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
   EXPECT_GE(placed.top, ScreenRectOf(tile, true).bottom) << "a pinned tab's card opens under it";
   ScreenshotWithCard(L"coordinator_site_card_gmail.png");
 
+  // A click on the second message closes the card and opens that message.
+  {
+    RECT second{};
+    GetWindowRect(card->Hwnd(), &second);
+    const int y = second.top + MulDiv(6, GetDpiForWindow(card->Hwnd()), 96) + card->rows()[1].top +
+                  card->rows()[1].height / 2;
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(second.left + 40) + L" " +
+                                     std::to_wstring(y) + L" click 1"));
+    // (The pointer now rests on the bookmark row the card covered, which may open its own card.)
+    EXPECT_TRUE(PumpUntil([&] { return CardUrl(Card()) != mail_; }, 1500)) << "the card stayed open";
+    const std::string opened = mail_ + "?message=1";
+    EXPECT_TRUE(PumpUntil([&] {
+      for (const auto& tab : engine_->FindWindow(window_)->tabs) {
+        if (tab.url == opened) return true;
+      }
+      return false;
+    }, 5000)) << "the clicked message did not open";
+    ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+    shell_->InvalidateModel();
+    MoveAway();
+    ixo_test::PumpMessagesFor(400);
+  }
+
   // The tile's card covers the bookmark row: away first, then onto the row.
   MoveAway();
   ASSERT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
@@ -431,6 +456,32 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
   // Far from row and card: it closes shortly after.
   MoveAway();
   EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
+}
+
+
+// A row whose query failed waits out its minimum age on the poll, but
+// bringing its window to the front (a real click on it) queries it again.
+TEST_F(CoordinatorSitePreviewsTest, ActivatingTheWindowQueriesAFailedRowAgain) {
+  Start(Script(""));
+  ASSERT_NE(Store(), nullptr);
+  Save(mail_, false);
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_); }, 15000));
+  // The answer went missing: the entry failed just now.
+  ASSERT_TRUE(Store()->Inject({kProfile, mail_}, ""));
+  ASSERT_FALSE(HasPreview(mail_));
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 600, 500, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(GetForegroundWindow(), shell_->window_handle());
+  RECT window{};
+  GetWindowRect(shell_->window_handle(), &window);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.left + 120) + L" " +
+                                   std::to_wstring(window.bottom - 200) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return HasPreview(mail_); }, 5000))
+      << "activating the window did not query the failed row";
+  DestroyWindow(other);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_json_reader.h"
 #include "ixo_site_preview_activity.h"
+#include "ixo_site_preview_card.h"
 #include "ixo_site_preview_messages.h"
 #include "ixo_site_preview_store.h"
 
@@ -143,6 +144,22 @@ TEST(SitePreviewMessagesTest, ResultsReadMemberByMember) {
   EXPECT_EQ(w.assigned.issues[0].stateType, LinearStateType::kOther);
   EXPECT_EQ(w.assigned.issues[1].stateType, LinearStateType::kStarted);
   EXPECT_FALSE(ParseSitePreviewJson(R"({"service":"outlook"})"));
+}
+
+TEST(SitePreviewCardTest, StateColoursReadOnlyAsHashAndSixHexDigits) {
+  const COLORREF fallback = RGB(1, 2, 3);
+  EXPECT_EQ(ParseHexColor("#3366FF", fallback), RGB(0x33, 0x66, 0xFF));
+  EXPECT_EQ(ParseHexColor("#a0b1c2", fallback), RGB(0xA0, 0xB1, 0xC2));
+  for (const char* bad : {"#36F", "3366FF", "#3366FG", "#3366FF ", ""}) {
+    EXPECT_EQ(ParseHexColor(bad, fallback), fallback) << bad;
+  }
+  SitePreviewRequest a{"P", "https://u/", true, "row", 3, {}, false};
+  SitePreviewRequest b = a;
+  b.browserId = 9;
+  b.anchor = RECT{1, 2, 3, 4};
+  EXPECT_TRUE(SameSitePreviewTarget(a, b)) << "window and place are not compared";
+  b.pinned = false;
+  EXPECT_FALSE(SameSitePreviewTarget(a, b));
 }
 
 std::string Iso(int64_t ms) {
