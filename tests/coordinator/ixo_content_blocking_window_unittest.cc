@@ -317,6 +317,35 @@ TEST_F(ContentBlockingWindowTest, TheKeyboardReachesEveryItemAndOpensTheDialog) 
   EXPECT_EQ(GetFocus(), List().Hwnd());
 }
 
+TEST_F(ContentBlockingWindowTest, DoneDownloadsTheSelectedListsAndAFailedOneKeepsTheWindowOpen) {
+  ASSERT_NE(Open(Category::kTrackers, false), nullptr);
+  ASSERT_TRUE(IxoContentBlocking::ListsToDownload(Category::kTrackers, State()).size() == 1);
+  EXPECT_FALSE(IsWindowVisible(Window()->control(kBlockingUpdateButton)))
+      << "nothing downloaded to update";
+  ClickControl(kBlockingDoneButton);
+  // The download starts here at once; Done waits for it.
+  EXPECT_TRUE(State().lists[2].downloading || !State().lists[2].lastError.empty());
+  // The stand-in engine downloads nothing: the list comes back failed.
+  ASSERT_TRUE(PumpUntil([&] {
+    return service_->pending_requests_for_testing() == 0 && !State().lists[2].lastError.empty();
+  }));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(ContentBlockingWindowHandle(), nullptr) << "a failed download keeps the window open";
+  EXPECT_TRUE(IsWindowEnabled(Window()->control(kBlockingDoneButton)));
+  EXPECT_EQ(GetWindowTextString(Window()->control(kBlockingDoneButton)),
+            I18nString("settings.privacy.contentBlocking.ruleSets.done"));
+  EXPECT_EQ(List().rows().front().subtitle,
+            ContentBlockingListStatusText(State().lists[2]))
+      << "the row says why";
+  EXPECT_NE(List().rows().front().subtitle.find(L"not downloaded here"), std::wstring::npos);
+  Screenshot(L"content_blocking_download_failed.png");
+  // Unselected, nothing is left to download: Done closes.
+  ClickItem(FindItem(Item::Checkbox, "stand-in-trackers"));
+  ASSERT_TRUE(PumpUntil([&] { return service_->pending_requests_for_testing() == 0; }));
+  ClickControl(kBlockingDoneButton);
+  EXPECT_TRUE(PumpUntil([&] { return Window() == nullptr; }));
+}
+
 TEST(ContentBlockingTextsTest, ListTitlesStatusLinesAndSummaries) {
   IxoContentBlockingState state;
   ASSERT_TRUE(ParseContentBlockingState(
