@@ -18,6 +18,7 @@
 #include "ixo_content_blocking_window.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
+#include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "server/ixo_test_server_client.h"
 
@@ -344,6 +345,32 @@ TEST_F(ContentBlockingWindowTest, DoneDownloadsTheSelectedListsAndAFailedOneKeep
   ASSERT_TRUE(PumpUntil([&] { return service_->pending_requests_for_testing() == 0; }));
   ClickControl(kBlockingDoneButton);
   EXPECT_TRUE(PumpUntil([&] { return Window() == nullptr; }));
+}
+
+TEST_F(ContentBlockingWindowTest, TheInformationButtonShowsTheListsTitleAndState) {
+  ASSERT_NE(Open(Category::kAds, false), nullptr);
+  struct Seen {
+    int prompts = 0;
+    IxoPromptSpec spec;
+  } seen;
+  SetPromptObserverForTesting(
+      [](IxoPrompt* prompt, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        ++s->prompts;
+        s->spec = prompt->spec();
+        prompt->Finish(0);
+      },
+      &seen);
+  ClickItem(FindItem(Item::Info, "stand-in-ads"));
+  SetPromptObserverForTesting(nullptr, nullptr);
+  ASSERT_EQ(seen.prompts, 1) << "a click on the information button";
+  EXPECT_EQ(seen.spec.title, L"stand-in-ads") << "a list outside the catalogue shows its id";
+  EXPECT_EQ(seen.spec.message,
+            I18nString("settings.privacy.contentBlocking.listInfo.notDownloaded"));
+  ASSERT_EQ(seen.spec.buttons.size(), 1u) << "no homepage: Close alone";
+  EXPECT_EQ(seen.spec.buttons[0].label, I18nString("settings.privacy.contentBlocking.listInfo.close"));
+  EXPECT_EQ(seen.spec.cancelIndex, 0);
+  EXPECT_NE(ContentBlockingWindowHandle(), nullptr) << "closing the prompt keeps the window";
 }
 
 TEST(ContentBlockingTextsTest, ListTitlesStatusLinesAndSummaries) {
