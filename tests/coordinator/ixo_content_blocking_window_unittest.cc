@@ -205,6 +205,72 @@ TEST_F(ContentBlockingWindowTest, AListAddedInTheDialogBlocksARealPagesAdOnceThe
   EXPECT_TRUE(ad_loads()) << "the list is off";
 }
 
+TEST_F(ContentBlockingWindowTest, AListDownloadedFromItsAddressSwitchesTheCategoryOnAndBlocks) {
+  ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
+  ASSERT_NE(built_.engine().chromium(), nullptr) << built_.engine().plain_pages_reason();
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  ASSERT_TRUE(server.ok());
+  server.Reset();
+  auto serve = [&] {
+    server.SetRoute("/cbd/page",
+                    "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                    "<!doctype html><title>Tracked page</title>"
+                    "<img src='/cbd/track/pixel.png'><img src='/cbd/ok/photo.png'>");
+    server.SetRoute("/cbd/list.txt",
+                    "header=" + ixo_test::QueryEscape("Content-Type:text/plain"),
+                    "! Title: served list\n/cbd/track/\n");
+    return server.HttpUrl("/cbd/page");
+  };
+  auto requested = [&](const std::string& prefix) {
+    int n = 0;
+    for (const auto& r : server.Requests()) n += r.target.rfind(prefix, 0) == 0;
+    return n;
+  };
+  const ixo_framework::WindowId page =
+      built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "", serve());
+  ASSERT_TRUE(PumpUntil([&] { return requested("/cbd/ok/") >= 1; }, kPageTimeoutMs));
+  auto tracked = [&] {
+    server.Reset();
+    serve();
+    EXPECT_TRUE(built_.engine().Reload(page, true));
+    EXPECT_TRUE(PumpUntil([&] { return requested("/cbd/ok/") >= 1; }, kPageTimeoutMs));
+    ixo_test::PumpMessagesFor(500);
+    return requested("/cbd/track/") > 0;
+  };
+  EXPECT_TRUE(tracked());
+
+  ASSERT_NE(Open(Category::kTrackers, /*enable_on_close=*/true), nullptr);
+  ClickItem(FindItem(Item::AddFilter));
+  ASSERT_EQ(Window()->dialog_mode(), 1);
+  Type(L"Served list");
+  ClickControl(kBlockingUrlField);
+  const std::string address = server.HttpUrl("/cbd/list.txt");
+  Type(Utf8ToWide(address));
+  Keys(L"Return");
+  ASSERT_TRUE(PumpUntil([&] { return Window()->dialog_mode() == 0; })) << Window()->error_text();
+  EXPECT_GE(requested("/cbd/list.txt"), 1) << "the engine fetched the list from its address";
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto custom = IxoContentBlocking::CustomLists(State());
+    return !custom.empty() && custom.front()->available;
+  })) << "the list arrives downloaded";
+  const IxoContentBlockingListInfo list = *IxoContentBlocking::CustomLists(State()).front();
+  EXPECT_EQ(list.sourceUrl, address);
+  EXPECT_GT(list.fetchedAt, 0);
+  EXPECT_TRUE(IsWindowVisible(Window()->control(kBlockingUpdateButton)))
+      << "a downloaded list with an address can be updated";
+  Screenshot(L"content_blocking_downloaded_list.png");
+  EXPECT_TRUE(tracked()) << "trackers are still off";
+  // The built-in list cannot be fetched here; unselected, nothing is left
+  // for Done to fetch.
+  ClickItem(FindItem(Item::Checkbox, "stand-in-trackers"));
+  ASSERT_TRUE(PumpUntil([&] { return service_->pending_requests_for_testing() == 0; }));
+  ClickControl(kBlockingDoneButton);
+  ASSERT_TRUE(PumpUntil([&] { return Window() == nullptr; })) << "Done closes with nothing to fetch";
+  ASSERT_TRUE(PumpUntil([&] { return built_.engine().Blocking("Default")->modes[2]; }))
+      << "closing switched the trackers on";
+  EXPECT_FALSE(tracked()) << "the downloaded list blocks the tracker";
+}
+
 TEST_F(ContentBlockingWindowTest, TheDialogRefusesWhatIsNotAFilterList) {
   ASSERT_NE(Open(Category::kTrackers, false), nullptr);
   ClickItem(FindItem(Item::AddFilter));
