@@ -737,15 +737,6 @@ LRESULT IxoContentBlockingWindow::OnClientMessage(UINT message, WPARAM wParam, L
       *handled = true;
       return 0;
     }
-    case WM_SETFOCUS:
-      // Activation hands the focus to the frame; the keys belong to the list
-      // or the dialog's first field.
-      if (dialogMode_ == 1) {
-        SetFocus(control(kBlockingNameField));
-      } else if (list_ && list_->Hwnd()) {
-        SetFocus(list_->Hwnd());
-      }
-      break;
     case WM_CTLCOLOREDIT: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, frame_style().text);

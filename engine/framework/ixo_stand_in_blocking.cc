@@ -5,10 +5,13 @@
 // profile's pages in Chromium, and the blocked requests are counted. Every
 // request id is answered once, after the call, with the profile's state.
 #include <algorithm>
+#include <cctype>
+#include <ctime>
 
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
 #include "ixo_stand_in_visits.h"
+#include "ixo_stand_in_websocket.h"
 
 namespace ixo_engine {
 namespace {
@@ -59,6 +62,34 @@ std::vector<std::string> PatternsOf(const std::string& rules) {
   return out;
 }
 
+// Fetches a list of plain http from its address (the tests' own server);
+// any other address is not downloaded here.
+void DownloadList(IxoStandInFramework::BlockListModel& list) {
+  std::string host;
+  uint16_t port = 80;
+  std::string body;
+  std::string error = "lists are not downloaded here";
+  const std::string url = list.source_url;
+  std::string lower = url;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.rfind("http://", 0) == 0) {
+    const size_t slash = url.find('/', 7);
+    const std::string authority = url.substr(7, slash == std::string::npos ? std::string::npos
+                                                                           : slash - 7);
+    const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+    if (!SplitHostPort(authority, &host, &port)) host = authority;
+    if (HttpGet(host, port, path, &body, &error)) {
+      list.patterns = PatternsOf(body);
+      list.available = true;
+      list.last_error.clear();
+      list.fetched_at = static_cast<double>(time(nullptr)) * 1000.0;
+      return;
+    }
+  }
+  list.last_error = error.empty() ? "the download failed" : error;
+}
+
 bool InCategory(const IxoStandInFramework::BlockListModel& list, int category) {
   return list.custom || list.category == kCategories[category] ||
          (category == 0 && list.category == "regional");
@@ -95,7 +126,8 @@ std::string IxoStandInFramework::BlockingStateJson(const BlockingModel& b) const
              ",\"checked\":" + (l.checked ? "true" : "false") +
              ",\"defaultChecked\":" + (l.default_checked ? "true" : "false") +
              ",\"available\":" + (l.available ? "true" : "false") +
-             ",\"downloading\":false,\"downloadedBytes\":0,\"totalBytes\":-1,\"fetchedAt\":0"
+             ",\"downloading\":false,\"downloadedBytes\":0,\"totalBytes\":-1,\"fetchedAt\":" +
+             std::to_string(static_cast<int64_t>(l.fetched_at)) +
              ",\"lastError\":" + JsonQuote(l.last_error) + "}";
   }
   std::string exceptions;
@@ -206,8 +238,7 @@ int64_t IxoStandInFramework::ContentBlockingSetRule(const char* profile_id, cons
                         });
 }
 
-// A custom list of pasted rules; one that names only an address is kept, but
-// lists are not downloaded here.
+// A custom list of pasted rules, or one fetched from its plain-http address.
 int64_t IxoStandInFramework::ContentBlockingOp151(const char* profile_id, const char* name,
                                                   const char* url, const char* rules) {
   const std::string list_name = Text(name);
@@ -223,7 +254,7 @@ int64_t IxoStandInFramework::ContentBlockingOp151(const char* profile_id, const 
     l.checked = true;
     l.patterns = PatternsOf(text);
     l.available = !text.empty();
-    if (text.empty()) l.last_error = "lists are not downloaded here";
+    if (text.empty()) DownloadList(l);
     b.lists.push_back(std::move(l));
     return std::string();
   });
@@ -245,8 +276,13 @@ int64_t IxoStandInFramework::ContentBlockingOp153(const char* profile_id,
   const std::string ids = Text(list_ids_json);
   return AnswerBlocking("ContentBlockingOp153", Text(profile_id), [ids](BlockingModel& b) {
     for (BlockListModel& l : b.lists)
-      if (ids.find(JsonQuote(l.id)) != std::string::npos && !l.available)
-        l.last_error = "lists are not downloaded here";
+      if (ids.find(JsonQuote(l.id)) != std::string::npos) {
+        if (!l.source_url.empty()) {
+          DownloadList(l);
+        } else if (!l.available) {
+          l.last_error = "lists are not downloaded here";
+        }
+      }
     return std::string();
   });
 }

@@ -1014,6 +1014,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool default_checked = false;
     bool available = false;
     std::string last_error;
+    double fetched_at = 0;  // ms since 1970 of the last download
     std::vector<std::string> patterns;  // the browser's URL patterns
   };
   struct BlockingModel {

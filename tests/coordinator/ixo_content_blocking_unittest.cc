@@ -352,6 +352,26 @@ TEST(ContentBlockingMetricsTest, TheSwitchesAreRememberedForTheNextStartsSnapsho
   }
 }
 
+TEST(ContentBlockingMetricsTest, TheStartUpSnapshotReportsTheLastRunsSwitches) {
+  BuiltInCoordinator built([](const std::wstring& dir) {
+    ixo_test::WriteFileBytes(
+        dir + L"\\IxoContentBlockingMetrics.json",
+        R"({"profiles":{"Default":{"ads":false,"cookie_banners":true,"trackers":false},)"
+        R"("Profile 1":{"ads":true,"cookie_banners":false,"trackers":false}}})");
+  });
+  ASSERT_TRUE(built.started());
+  std::string snapshot;
+  for (const std::string& e : built.coordinator().recent_events()) {
+    if (e.rfind("settings/user_defaults_snapshot {", 0) == 0) snapshot = e;
+  }
+  ASSERT_FALSE(snapshot.empty()) << "no start-up snapshot";
+  const auto properties = ParseJsonDict(snapshot.substr(snapshot.find('{')), 0, 200);
+  ASSERT_TRUE(properties) << snapshot;
+  EXPECT_EQ(properties->FindBool("block_ads_enabled"), true);
+  EXPECT_EQ(properties->FindBool("block_cookie_banners_enabled"), true);
+  EXPECT_EQ(properties->FindBool("block_trackers_enabled"), false);
+}
+
 TEST(ContentBlockingMetricsTest, ADamagedOrHostileFileIsSkippedAndTheRestKept) {
   const struct {
     const char* name;

@@ -18,6 +18,7 @@
 #include "ixo_content_blocking_window.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
+#include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "server/ixo_test_server_client.h"
 
@@ -204,6 +205,72 @@ TEST_F(ContentBlockingWindowTest, AListAddedInTheDialogBlocksARealPagesAdOnceThe
   EXPECT_TRUE(ad_loads()) << "the list is off";
 }
 
+TEST_F(ContentBlockingWindowTest, AListDownloadedFromItsAddressSwitchesTheCategoryOnAndBlocks) {
+  ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
+  ASSERT_NE(built_.engine().chromium(), nullptr) << built_.engine().plain_pages_reason();
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  ASSERT_TRUE(server.ok());
+  server.Reset();
+  auto serve = [&] {
+    server.SetRoute("/cbd/page",
+                    "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                    "<!doctype html><title>Tracked page</title>"
+                    "<img src='/cbd/track/pixel.png'><img src='/cbd/ok/photo.png'>");
+    server.SetRoute("/cbd/list.txt",
+                    "header=" + ixo_test::QueryEscape("Content-Type:text/plain"),
+                    "! Title: served list\n/cbd/track/\n");
+    return server.HttpUrl("/cbd/page");
+  };
+  auto requested = [&](const std::string& prefix) {
+    int n = 0;
+    for (const auto& r : server.Requests()) n += r.target.rfind(prefix, 0) == 0;
+    return n;
+  };
+  const ixo_framework::WindowId page =
+      built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "", serve());
+  ASSERT_TRUE(PumpUntil([&] { return requested("/cbd/ok/") >= 1; }, kPageTimeoutMs));
+  auto tracked = [&] {
+    server.Reset();
+    serve();
+    EXPECT_TRUE(built_.engine().Reload(page, true));
+    EXPECT_TRUE(PumpUntil([&] { return requested("/cbd/ok/") >= 1; }, kPageTimeoutMs));
+    ixo_test::PumpMessagesFor(500);
+    return requested("/cbd/track/") > 0;
+  };
+  EXPECT_TRUE(tracked());
+
+  ASSERT_NE(Open(Category::kTrackers, /*enable_on_close=*/true), nullptr);
+  ClickItem(FindItem(Item::AddFilter));
+  ASSERT_EQ(Window()->dialog_mode(), 1);
+  Type(L"Served list");
+  ClickControl(kBlockingUrlField);
+  const std::string address = server.HttpUrl("/cbd/list.txt");
+  Type(Utf8ToWide(address));
+  Keys(L"Return");
+  ASSERT_TRUE(PumpUntil([&] { return Window()->dialog_mode() == 0; })) << Window()->error_text();
+  EXPECT_GE(requested("/cbd/list.txt"), 1) << "the engine fetched the list from its address";
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto custom = IxoContentBlocking::CustomLists(State());
+    return !custom.empty() && custom.front()->available;
+  })) << "the list arrives downloaded";
+  const IxoContentBlockingListInfo list = *IxoContentBlocking::CustomLists(State()).front();
+  EXPECT_EQ(list.sourceUrl, address);
+  EXPECT_GT(list.fetchedAt, 0);
+  EXPECT_TRUE(IsWindowVisible(Window()->control(kBlockingUpdateButton)))
+      << "a downloaded list with an address can be updated";
+  Screenshot(L"content_blocking_downloaded_list.png");
+  EXPECT_TRUE(tracked()) << "trackers are still off";
+  // The built-in list cannot be fetched here; unselected, nothing is left
+  // for Done to fetch.
+  ClickItem(FindItem(Item::Checkbox, "stand-in-trackers"));
+  ASSERT_TRUE(PumpUntil([&] { return service_->pending_requests_for_testing() == 0; }));
+  ClickControl(kBlockingDoneButton);
+  ASSERT_TRUE(PumpUntil([&] { return Window() == nullptr; })) << "Done closes with nothing to fetch";
+  ASSERT_TRUE(PumpUntil([&] { return built_.engine().Blocking("Default")->modes[2]; }))
+      << "closing switched the trackers on";
+  EXPECT_FALSE(tracked()) << "the downloaded list blocks the tracker";
+}
+
 TEST_F(ContentBlockingWindowTest, TheDialogRefusesWhatIsNotAFilterList) {
   ASSERT_NE(Open(Category::kTrackers, false), nullptr);
   ClickItem(FindItem(Item::AddFilter));
@@ -315,6 +382,61 @@ TEST_F(ContentBlockingWindowTest, TheKeyboardReachesEveryItemAndOpensTheDialog) 
   Keys(L"Escape");
   EXPECT_EQ(Window()->dialog_mode(), 0);
   EXPECT_EQ(GetFocus(), List().Hwnd());
+}
+
+TEST_F(ContentBlockingWindowTest, DoneDownloadsTheSelectedListsAndAFailedOneKeepsTheWindowOpen) {
+  ASSERT_NE(Open(Category::kTrackers, false), nullptr);
+  ASSERT_TRUE(IxoContentBlocking::ListsToDownload(Category::kTrackers, State()).size() == 1);
+  EXPECT_FALSE(IsWindowVisible(Window()->control(kBlockingUpdateButton)))
+      << "nothing downloaded to update";
+  ClickControl(kBlockingDoneButton);
+  // The download starts here at once; Done waits for it.
+  EXPECT_TRUE(State().lists[2].downloading || !State().lists[2].lastError.empty());
+  // The stand-in engine downloads nothing: the list comes back failed.
+  ASSERT_TRUE(PumpUntil([&] {
+    return service_->pending_requests_for_testing() == 0 && !State().lists[2].lastError.empty();
+  }));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(ContentBlockingWindowHandle(), nullptr) << "a failed download keeps the window open";
+  EXPECT_TRUE(IsWindowEnabled(Window()->control(kBlockingDoneButton)));
+  EXPECT_EQ(GetWindowTextString(Window()->control(kBlockingDoneButton)),
+            I18nString("settings.privacy.contentBlocking.ruleSets.done"));
+  EXPECT_EQ(List().rows().front().subtitle,
+            ContentBlockingListStatusText(State().lists[2]))
+      << "the row says why";
+  EXPECT_NE(List().rows().front().subtitle.find(L"not downloaded here"), std::wstring::npos);
+  Screenshot(L"content_blocking_download_failed.png");
+  // Unselected, nothing is left to download: Done closes.
+  ClickItem(FindItem(Item::Checkbox, "stand-in-trackers"));
+  ASSERT_TRUE(PumpUntil([&] { return service_->pending_requests_for_testing() == 0; }));
+  ClickControl(kBlockingDoneButton);
+  EXPECT_TRUE(PumpUntil([&] { return Window() == nullptr; }));
+}
+
+TEST_F(ContentBlockingWindowTest, TheInformationButtonShowsTheListsTitleAndState) {
+  ASSERT_NE(Open(Category::kAds, false), nullptr);
+  struct Seen {
+    int prompts = 0;
+    IxoPromptSpec spec;
+  } seen;
+  SetPromptObserverForTesting(
+      [](IxoPrompt* prompt, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        ++s->prompts;
+        s->spec = prompt->spec();
+        prompt->Finish(0);
+      },
+      &seen);
+  ClickItem(FindItem(Item::Info, "stand-in-ads"));
+  SetPromptObserverForTesting(nullptr, nullptr);
+  ASSERT_EQ(seen.prompts, 1) << "a click on the information button";
+  EXPECT_EQ(seen.spec.title, L"stand-in-ads") << "a list outside the catalogue shows its id";
+  EXPECT_EQ(seen.spec.message,
+            I18nString("settings.privacy.contentBlocking.listInfo.notDownloaded"));
+  ASSERT_EQ(seen.spec.buttons.size(), 1u) << "no homepage: Close alone";
+  EXPECT_EQ(seen.spec.buttons[0].label, I18nString("settings.privacy.contentBlocking.listInfo.close"));
+  EXPECT_EQ(seen.spec.cancelIndex, 0);
+  EXPECT_NE(ContentBlockingWindowHandle(), nullptr) << "closing the prompt keeps the window";
 }
 
 TEST(ContentBlockingTextsTest, ListTitlesStatusLinesAndSummaries) {
