@@ -52,7 +52,7 @@ struct ShadowWindowRecord {
 };
 
 // The agent overlay (fog, ring, pill) over a watched window, as the manager
-// drives it; the do-nothing default stands until the overlays replace it.
+// drives it; the default does nothing (a manager without windows).
 class IxoAgentOverlayPort {
  public:
   virtual ~IxoAgentOverlayPort() = default;
@@ -76,7 +76,7 @@ class IxoAgentSpaceManager final : public IxoAgentSpacesAccess {
   IxoAgentSpaceManager(const IxoAgentSpaceManager&) = delete;
   IxoAgentSpaceManager& operator=(const IxoAgentSpaceManager&) = delete;
 
-  // Waits for the agent overlays; null restores the do-nothing default.
+  // Null restores the do-nothing default.
   void SetOverlayPort(IxoAgentOverlayPort* overlay);
 
   // Task table: every operation leaves an unknown task id alone.

@@ -709,7 +709,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void NotifyAgentSpacesChanged() override;
   void NotifyAllShells() override;
   void EmitAgentEvent(const std::string& name, const std::string& payload_json) override;
-  // Waits for the hand-off prompt.
   void ShowHandoffPrompt(const std::string& task_id, const std::string& message) override;
   void CloseHandoffPrompt(const std::string& task_id) override;
   uint64_t AgentTickNow() override { return Now(); }

@@ -11,6 +11,7 @@
 
 #include "ixo_account_access.h"
 #include "ixo_account_and_feedback.h"
+#include "ixo_agent_overlay_port.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_agent_spaces_access.h"
 #include "ixo_app_windows_access.h"
@@ -135,7 +136,10 @@ class IxoNeighbourServices {
 // The set of this build.
 class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
  public:
-  IxoBuiltInNeighbourServices() { SetCurrentTabArchive(&archive_); }
+  IxoBuiltInNeighbourServices() {
+    SetCurrentTabArchive(&archive_);
+    agents_.SetOverlayPort(&overlay_port_);
+  }
   ~IxoBuiltInNeighbourServices() override {
     if (CurrentTabArchive() == &archive_) SetCurrentTabArchive(nullptr);
   }
@@ -203,6 +207,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoHistoryServiceRelay history_;
   IxoContentBlocking blocking_;
   IxoBuiltInKeyboardHook keyboard_;
+  IxoShellAgentOverlayPort overlay_port_;
   IxoAgentSpaceManager agents_;
   IxoCredentialService credentials_;
   IxoAccountHostRelay account_host_;
