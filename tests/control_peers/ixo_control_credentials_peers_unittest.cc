@@ -371,7 +371,9 @@ TEST_F(IxoControlCredentialsPeersTest, AGrantCoversOnlyTheFieldsThePromptShowed)
       Call("credentials.get", R"({"domain":"mail.example.test","fields":["password"]})");
   ASSERT_TRUE(password);
   EXPECT_EQ(script_.titles.size(), 2u) << "another field is asked for again";
-  EXPECT_EQ(Text(*password->FindDictByDottedPath("reply.error")), R"({"code":"user_denied"})");
+  const base::DictValue* error = password->FindDictByDottedPath("reply.error");
+  ASSERT_NE(error, nullptr) << Text(*password);
+  EXPECT_EQ(Text(*error), R"({"code":"user_denied"})");
   EXPECT_EQ(Text(*password).find("other-secret-value"), std::string::npos);
   built_.reset();
 }
