@@ -231,6 +231,15 @@ class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
   void OpenSyncSetup(HWND owner) override;
   void SignIn() override;
   bool SignedInEmail(std::string* email) override;
+  IxoPreferences* Preferences() override;
+  void Track(const char* module, const char* event, base::DictValue properties) override;
+  void SetCommandTMode(int mode) override;
+  void SetNewTabsAtTop(bool on) override;
+  void SetRestoreLastSession(bool on) override;
+  void SetAnalyticsEnabled(bool on) override;
+  void SetLanguage(const std::string& locale) override;
+  void SetFolioAutoSave(bool on) override;
+  void OpenFolioTriggers() override;
   IxoContentBlocking* ContentBlocking() override;
   void OpenUrlInProfile(const std::string& profile_id, const std::string& url) override;
   // The filter-list chooser of a profile's category, over `owner`. The

@@ -52,6 +52,43 @@ bool IxoCoordinatorSettingsHost::SignedInEmail(std::string* email) {
   return true;
 }
 
+IxoPreferences* IxoCoordinatorSettingsHost::Preferences() { return &coordinator_.preferences(); }
+
+void IxoCoordinatorSettingsHost::Track(const char* module, const char* event,
+                                       base::DictValue properties) {
+  if (!module || !event) return;
+  coordinator_.TrackDict(module, event, std::move(properties));
+}
+
+void IxoCoordinatorSettingsHost::SetCommandTMode(int mode) {
+  coordinator_.preferences().SetCommandTMode(mode);
+}
+
+void IxoCoordinatorSettingsHost::SetNewTabsAtTop(bool on) {
+  coordinator_.preferences().SetNewTabsAtTop(on);
+}
+
+void IxoCoordinatorSettingsHost::SetRestoreLastSession(bool on) {
+  coordinator_.preferences().SetRestoreLastSession(on);
+  coordinator_.UpdateStartupProfile();
+}
+
+void IxoCoordinatorSettingsHost::SetAnalyticsEnabled(bool on) {
+  coordinator_.preferences().SetAnalyticsEnabled(on);
+}
+
+void IxoCoordinatorSettingsHost::SetLanguage(const std::string& locale) {
+  coordinator_.preferences().SetAppLanguage(locale);
+}
+
+void IxoCoordinatorSettingsHost::SetFolioAutoSave(bool on) {
+  coordinator_.preferences().SetAutoSaveOnSiteActions(on);
+}
+
+void IxoCoordinatorSettingsHost::OpenFolioTriggers() {
+  coordinator_.services().folio().OpenTriggersPage();
+}
+
 IxoContentBlocking* IxoCoordinatorSettingsHost::ContentBlocking() {
   return coordinator_.services().content_blocking().Service();
 }

@@ -30,11 +30,24 @@ struct SectionRow {
   wchar_t glyph;
 };
 
-// Only the sync page is built; the other sections join the rail with their
-// pages.
+// Rail order.
 constexpr SectionRow kSections[] = {
+    {"account", "settings.account.displayName.fallback", 0xE77B},
     {"sync", "settings.sync.title", 0xE895},
+    {"general", "settings.navigation.generalTitle", 0xE713},
+    {"appearance", "settings.general.appearance.sectionTitle", 0xE790},
+    {"spaces", "settings.navigation.spacesTitle", 0xE8A9},
+    {"profiles", "settings.navigation.profilesTitle", 0xE716},
+    {"navigation", "settings.navigation.navigationsTitle", 0xE71B},
+    {"ai", "settings.navigation.aiTitle", 0xE734},
+    {"shortcuts", "settings.navigation.shortcutsTitle", 0xE765},
+    {"advanced", "settings.navigation.advancedTitle", 0xE9F5},
+    {"developer", "settings.navigation.developerTitle", 0xEC7A},
+    {"about", "settings.navigation.aboutTitle", 0xE946},
 };
+
+// The page a section without a page of its own opens on.
+constexpr char kFallbackSection[] = "general";
 
 const SectionRow* FindSection(const std::string& id) {
   for (const SectionRow& row : kSections) {
@@ -42,6 +55,11 @@ const SectionRow* FindSection(const std::string& id) {
   }
   return nullptr;
 }
+
+// Sections with a page; the others stay off the rail until theirs comes
+// (account, spaces, profiles, navigation, shortcuts, advanced, developer and
+// about wait for their pages; "ai" is never shown).
+bool SectionBuilt(const std::string& id) { return id == "sync" || id == "general"; }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -102,7 +120,7 @@ void IxoSettingsWindow::OnHostChanged(int /*event*/) {
 
 bool IxoSettingsWindow::SelectSection(const std::string& section) {
   if (!FindSection(section)) return false;
-  section_ = section;
+  section_ = SectionBuilt(section) ? section : kFallbackSection;
   scroll_ = 0;
   UpdateTitle();
   RebuildAndRepaint();
@@ -161,6 +179,7 @@ void IxoSettingsWindow::Rebuild() {
 
   int railY = band + Scale(40);
   for (const SectionRow& row : kSections) {
+    if (!SectionBuilt(row.id)) continue;
     Item entry;
     entry.kind = RailEntry;
     entry.rect = RECT{railLeft, railY, railRight, railY + Scale(36)};
@@ -173,6 +192,7 @@ void IxoSettingsWindow::Rebuild() {
     railY += Scale(38);
   }
 
+  if (!SectionBuilt(section_)) section_ = kFallbackSection;
   const int F = band + Scale(56) - scroll_;
   Item title;
   title.kind = PageTitle;
@@ -181,7 +201,11 @@ void IxoSettingsWindow::Rebuild() {
   Append(std::move(title));
 
   int y = F + Scale(60);
-  BuildSyncSection(&y);
+  if (section_ == "sync") {
+    BuildSyncSection(&y);
+  } else {
+    BuildGeneralSection(&y);
+  }
 
   int bottom = F;
   for (const Item& item : items_) {
@@ -227,17 +251,27 @@ void IxoSettingsWindow::BeginGroup(int* y, const wchar_t* heading) {
 }
 
 RECT IxoSettingsWindow::AddRow(int* y, const std::wstring& title, int controlHeight,
-                               int controlWidth, const std::wstring* description) {
+                               int controlWidth, const std::wstring* description, int indent,
+                               wchar_t glyph, int spacingAfter) {
   const int L = contentLeft_ + Scale(16);
   const int R = contentRight_ - Scale(16);
-  const int textLeft = L;
+  const int textLeft = L + Scale(indent);
   const int textRight = R - Scale(controlWidth) - Scale(12);
   const int textWidth = std::max(1, textRight - textLeft);
   const int t = std::max(Scale(19), MeasureHeight(Font(14, 400), title, textWidth));
   const int d = description ? MeasureHeight(Font(12, 400), *description, textWidth) : 0;
   const int block = d > 0 ? t + Scale(2) + d : t;
-  const int h = std::max(block, Scale(controlHeight));
+  int h = std::max(block, Scale(controlHeight));
+  if (spacingAfter < 0) h = std::max(h, Scale(44));
   const int Y = *y;
+  if (glyph) {
+    Item icon;
+    icon.kind = Icon;
+    icon.text = std::wstring(1, glyph);
+    const int top = Y + (h - Scale(20)) / 2;
+    icon.rect = RECT{L, top, L + Scale(20), top + Scale(20)};
+    Append(std::move(icon));
+  }
   const int T = Y + (h - block) / 2;
   Item row;
   row.kind = RowTitle;
@@ -253,9 +287,39 @@ RECT IxoSettingsWindow::AddRow(int* y, const std::wstring& title, int controlHei
     desc.rect = RECT{textLeft, T + t + Scale(2), textRight, T + block};
     Append(std::move(desc));
   }
-  *y += h + Scale(12);
+  *y += h + Scale(spacingAfter < 0 ? 12 : spacingAfter);
   return RECT{R - Scale(controlWidth), Y + (h - Scale(controlHeight)) / 2, R,
               Y + (h + Scale(controlHeight)) / 2};
+}
+
+void IxoSettingsWindow::AddDropdownRow(int* y, const std::wstring& title,
+                                       const std::wstring& value, const char* command,
+                                       const std::wstring* description, int indent,
+                                       wchar_t glyph) {
+  const int width = std::clamp(TextWidth96(value) + 42, 160, 280);
+  const RECT control = AddRow(y, title, 32, width, description, indent, glyph, -1);
+  Item item;
+  item.kind = Dropdown;
+  item.rect = control;
+  item.text = value;
+  item.command = command;
+  Append(std::move(item));
+}
+
+void IxoSettingsWindow::AddToggleRow(int* y, const std::wstring& title, bool on, bool enabled,
+                                     const std::string& command,
+                                     const std::wstring* description, int indent, wchar_t glyph,
+                                     int spacingAfter) {
+  const size_t first = items_.size();
+  const RECT control = AddRow(y, title, 20, 40, description, indent, glyph, spacingAfter);
+  for (size_t i = first; i < items_.size(); ++i) items_[i].enabled = enabled;
+  Item item;
+  item.kind = Toggle;
+  item.rect = control;
+  item.checked = on;
+  item.enabled = enabled;
+  item.command = command;
+  Append(std::move(item));
 }
 
 void IxoSettingsWindow::AddDivider(int* y) {
@@ -389,6 +453,66 @@ void IxoSettingsWindow::Paint(HDC dc, const RECT&) {
                     Font(14, 400), dpi());
         break;
       }
+      case Icon:
+      case Glyph: {
+        FontKey icon;
+        icon.sizePx = item.kind == Glyph ? item.value : 20;
+        icon.faceName = IconFontFace();
+        DrawTextInFont(dc, item.text, item.rect, fonts().Get(icon),
+                       item.enabled ? style.textSecondary : style.textTertiary,
+                       kLine | DT_CENTER);
+        break;
+      }
+      case RowLink:
+        if (hot && item.enabled) {
+          FillStrokeRoundRect(dc, item.rect, style.buttonHover, style.buttonHover, Scale(6), 1);
+        }
+        break;
+      case TextLink:
+        DrawTextInFont(dc, item.text, item.rect, Font(14, hot ? 600 : 400), style.accent,
+                       kLine | DT_RIGHT);
+        break;
+      case Toggle: {
+        const COLORREF on = item.enabled ? style.accent : style.textTertiary;
+        const COLORREF off = item.enabled ? style.textSecondary : style.textTertiary;
+        const int h = item.rect.bottom - item.rect.top;
+        FillStrokeRoundRect(dc, item.rect, item.checked ? on : style.card,
+                            item.checked ? on : off, h / 2, 1);
+        const int d = h - Scale(8);
+        const int knobLeft = item.checked ? item.rect.right - Scale(4) - d : item.rect.left + Scale(4);
+        RECT knob{knobLeft, item.rect.top + Scale(4), knobLeft + d, item.rect.top + Scale(4) + d};
+        FillStrokeRoundRect(dc, knob, item.checked ? style.background : off,
+                            item.checked ? style.background : off, d / 2, 1);
+        break;
+      }
+      case Dropdown: {
+        FillStrokeRoundRect(dc, item.rect, hot && item.enabled ? style.buttonHover : style.face,
+                            style.border, Scale(6), 1);
+        RECT text{item.rect.left + Scale(12), item.rect.top, item.rect.right - Scale(30),
+                  item.rect.bottom};
+        DrawTextInFont(dc, item.text, text, Font(14, 400),
+                       item.enabled ? style.text : style.textTertiary, kLine | DT_PATH_ELLIPSIS);
+        RECT chevron{item.rect.right - Scale(28), item.rect.top, item.rect.right - Scale(8),
+                     item.rect.bottom};
+        FontKey icon;
+        icon.sizePx = 10;
+        icon.faceName = IconFontFace();
+        DrawTextInFont(dc, std::wstring(1, static_cast<wchar_t>(0xE70D)), chevron,
+                       fonts().Get(icon), item.enabled ? style.textSecondary : style.textTertiary,
+                       kLine | DT_CENTER);
+        break;
+      }
+      case ChoiceTile: {
+        // The drawn preview inside the tile waits for the choice previews.
+        FillStrokeRoundRect(dc, item.rect, hot ? style.buttonHover : style.face,
+                            item.selected ? style.accent : style.border, Scale(8),
+                            item.selected ? Scale(2) : 1);
+        RECT label{item.rect.left + Scale(6), item.rect.bottom - Scale(30),
+                   item.rect.right - Scale(6), item.rect.bottom - Scale(6)};
+        DrawTextInFont(dc, item.text, label, Font(12, item.selected ? 600 : 400), style.text,
+                       kLine | DT_CENTER);
+        break;
+      }
       default:
         break;
     }
@@ -469,6 +593,7 @@ void IxoSettingsWindow::Apply(const Item& item, int /*x*/) {
     SelectSection(item.arg);
     return;
   }
+  if (ApplyGeneralCommand(item)) return;
   ApplySyncCommand(item);
 }
 
@@ -508,8 +633,8 @@ void IxoSettingsWindowService::Open(HWND owner) {
 void IxoSettingsWindowService::ShowSection(const std::string& section) {
   IxoSettingsWindow* open = window();
   if (!open) return;
-  // Only the sync page is built: every section shows it until its own page comes.
-  open->SelectSection(FindSection(section) ? section : "sync");
+  // A section without its page yet opens the nearest one built.
+  open->SelectSection(FindSection(section) ? section : kFallbackSection);
 }
 
 }  // namespace ixo_client

@@ -28,9 +28,16 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
     GroupHeading = 3,
     RowTitle = 5,
     Description = 6,
+    TextLink = 7,
     Divider = 8,
+    ChoiceTile = 10,
+    Toggle = 11,
+    Dropdown = 13,
+    RowLink = 14,
     Badge = 16,
     Button = 17,
+    Glyph = 18,
+    Icon = 21,
   };
 
   struct Item {
@@ -38,10 +45,12 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
     RECT rect{};
     std::wstring text;
     std::wstring detail;
-    bool selected = false;  // selected rail entry, primary button
+    bool selected = false;  // selected rail entry, chosen option, primary button
+    bool checked = false;   // a switch's on-state
     bool enabled = true;
     bool wrap = false;
     bool danger = false;
+    int value = 0;  // a choice's option, a glyph's pixel size
     std::string command;
     std::string arg;
   };
@@ -88,8 +97,16 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   // Row builders: a page is groups of rows, each row's control placed by
   // its caller at the rectangle AddRow returns.
   void BeginGroup(int* y, const wchar_t* heading);
+  // A negative spacing is the default: 12 below a row at least 44 high.
   RECT AddRow(int* y, const std::wstring& title, int controlHeight, int controlWidth,
-              const std::wstring* description);
+              const std::wstring* description, int indent = 0, wchar_t glyph = 0,
+              int spacingAfter = -1);
+  void AddDropdownRow(int* y, const std::wstring& title, const std::wstring& value,
+                      const char* command, const std::wstring* description, int indent,
+                      wchar_t glyph);
+  void AddToggleRow(int* y, const std::wstring& title, bool on, bool enabled,
+                    const std::string& command, const std::wstring* description, int indent,
+                    wchar_t glyph, int spacingAfter);
   void AddDivider(int* y);
   void EndGroup(int* y);
   void AddParagraph(int* y, const std::wstring& text);
@@ -97,6 +114,17 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
                  bool danger, bool enabled, const std::string& arg);
   void AddDangerText(int* y, const std::wstring& text);
   void Append(Item item) { items_.push_back(std::move(item)); }
+
+  // The general page (ixo_settings_window_general.cc).
+  void BuildGeneralSection(int* y);
+  void AddChoiceRow(int* y, const std::wstring& title, const char* command, wchar_t glyph,
+                    const char* const (&keys)[2], const char* const (&args)[2],
+                    const int (&values)[2], int current);
+  bool ApplyGeneralCommand(const Item& item);
+  void ApplyLanguage(const Item& item);
+  // A popup menu of `labels` under `item`; the 1-based choice, 0 when dismissed.
+  int RunMenu(const Item& item, const std::vector<std::wstring>& labels, int checked,
+              int separatorAfter);
 
   // The sync page (ixo_settings_window_sync.cc).
   void BuildSyncSection(int* y);
@@ -111,7 +139,7 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
 
   Host* host_;  // Not owned; outlives this.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::string section_ = "sync";
+  std::string section_ = "general";
   std::vector<Item> items_;
   int scroll_ = 0;
   int contentHeight_ = 0;

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "ixo_json_value.h"
 #include "ixo_windows.h"
 
 namespace ixo_client {
 
+class IxoPreferences;
 class IxoSyncKeyService;
 
 // What the settings window reaches of the coordinator.
@@ -31,6 +33,18 @@ class IxoSettingsWindowHost {
   virtual void SignIn() = 0;
   // The signed-in user's e-mail (may be empty); false when signed out.
   virtual bool SignedInEmail(std::string* email) = 0;
+  // The pages read what they show here; every change goes through a setter.
+  virtual IxoPreferences* Preferences() = 0;
+  virtual void Track(const char* module, const char* event, base::DictValue properties) = 0;
+  // 0: Ctrl+T opens the new tab page, 1: it focuses the address bar.
+  virtual void SetCommandTMode(int mode) = 0;
+  virtual void SetNewTabsAtTop(bool on) = 0;
+  virtual void SetRestoreLastSession(bool on) = 0;
+  virtual void SetAnalyticsEnabled(bool on) = 0;
+  // Empty follows Windows.
+  virtual void SetLanguage(const std::string& locale) = 0;
+  virtual void SetFolioAutoSave(bool on) = 0;
+  virtual void OpenFolioTriggers() = 0;
   // The rest of the configuration the pages change waits for the settings pages.
 
  protected:

@@ -16,7 +16,11 @@ using Item = IxoSettingsWindow::Item;
 
 class SettingsWindowLayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(window_.Create(nullptr)); }
+  void SetUp() override {
+    ASSERT_TRUE(window_.Create(nullptr));
+    // The window opens on its general page; these cases look at the sync page.
+    ASSERT_TRUE(window_.SelectSection("sync"));
+  }
 
   // Resizes the window to that client width (at 96 dpi units) and rebuilds.
   void LayOutAt(int width96) {

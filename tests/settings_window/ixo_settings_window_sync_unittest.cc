@@ -26,6 +26,7 @@
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_i18n.h"
 #include "ixo_settings_window.h"
+#include "ixo_settings_window_shot.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sync_key_service_test_device.h"
 #include "ixo_sync_setup_window.h"
@@ -137,6 +138,18 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
     ixo_test::PumpMessagesFor(600);
   }
 
+  // The application menu opens the window on its general page; the rail's
+  // sync entry, clicked, shows the sync page.
+  void OpenSyncPage() {
+    ClickAppMenuItem(kAppMenuSettings);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Settings(), nullptr) << "the menu item opened the product's settings window";
+    SetForegroundWindow(Settings()->Hwnd());
+    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ClickCommand("section", "sync"));
+    ASSERT_EQ(Settings()->section(), "sync");
+  }
+
   // A real click at the middle of a settings item.
   bool ClickItem(const Item& item) {
     IxoSettingsWindow* w = Settings();
@@ -177,14 +190,7 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
     return false;
   }
   void ShotSettings(const std::wstring& name) {
-    IxoSettingsWindow* w = Settings();
-    ASSERT_NE(w, nullptr);
-    SetForegroundWindow(w->Hwnd());
-    ixo_test::PumpMessagesFor(400);
-    RECT rect{};
-    GetWindowRect(w->Hwnd(), &rect);
-    EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
-        rect, ixo_test::ExeDir() + L"\\settings-window-" + name + L".png"));
+    ShotSettingsWindow(Settings(), L"settings-window-" + name + L".png");
   }
 
   SyncTestServer* server_ = nullptr;
@@ -193,7 +199,7 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
 
 TEST_F(SettingsWindowSyncTest, SignedOutTheSyncPageAsksForSignInAndTheButtonStartsIt) {
   MakeShell();
-  ClickAppMenuItem(kAppMenuSettings);
+  OpenSyncPage();
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr) << "the menu item opened the product's settings window";
   EXPECT_TRUE(IsWindowVisible(w->Hwnd()));
@@ -225,7 +231,7 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
   ASSERT_TRUE(WaitFor([&] { return Unlock() == SyncServiceStatus::kNeedsJoin; }))
       << "a new account's device needs setting up; state " << Unlock();
 
-  ClickAppMenuItem(kAppMenuSettings);
+  OpenSyncPage();
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->section(), "sync");
@@ -236,9 +242,11 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
   EXPECT_TRUE(HasText(L"account@example.org")) << "the signed-in e-mail heads the page";
   ShotSettings(L"not-set-up");
 
-  // Another section asked for shows the sync page, the only one built.
+  // A section without its page yet opens the general page; the rail leads back.
   coordinator_->OpenSettingsAtSection("spaces");
-  EXPECT_EQ(w->section(), "sync");
+  EXPECT_EQ(w->section(), "general");
+  ASSERT_TRUE(ClickCommand("section", "sync"));
+  ASSERT_EQ(w->section(), "sync");
 
   ASSERT_TRUE(ClickCommand("syncsetup"));
   ASSERT_TRUE(WaitFor([] { return ixo_sync_ui_test::Page() == "introduction"; }))
@@ -431,7 +439,7 @@ TEST_F(SettingsWindowSyncTest, AtStartUpTheFirstWindowPaintsBeforeTheUnlockAndTh
   GetWindowRect(shell_->window_handle(), &shell_rect);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
       shell_rect, ixo_test::ExeDir() + L"\\settings-window-start-up-shell.png"));
-  ClickAppMenuItem(kAppMenuSettings);
+  OpenSyncPage();
   ASSERT_NE(Settings(), nullptr) << "the settings window opens while the unlock waits";
   EXPECT_EQ(Unlock(), SyncServiceStatus::kWorking);
   EXPECT_TRUE(HasRowTitle(I18nString("settings.sync.loading")));

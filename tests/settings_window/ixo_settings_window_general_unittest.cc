@@ -1,0 +1,260 @@
+// The settings window's rail and general page as a person uses them: the
+// application menu of a shell window the coordinator made opens the window
+// on the general page; the rail lists only the sections that have a page and
+// a real click on an entry switches to it; a section asked for that has no
+// page yet opens the general page. Real clicks on the general page's tiles
+// and switches change the coordinator's preferences, which reach
+// IxoPreferences.json, and the page shows the new state after its rebuild.
+// Screenshots land beside the test program as settings-general-*.png.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "ixo_coordinator_app_menu_click.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_json_reader.h"
+#include "ixo_preferences.h"
+#include "ixo_settings_window.h"
+#include "ixo_settings_window_shot.h"
+
+namespace ixo_client {
+namespace {
+
+using Item = IxoSettingsWindow::Item;
+
+constexpr int kAppMenuSettings = 1002;
+
+class SettingsWindowGeneralTest : public IxoCoordinatorRealShellTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    services_->real_settings_window = true;
+  }
+
+  IxoSettingsWindow* Settings() { return services_->real_settings().window(); }
+
+  void OpenFromAppMenu() {
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(300);
+    ClickAppMenuCommand(shell_, kAppMenuSettings);
+    ixo_test::PumpMessagesFor(600);
+  }
+
+  // A real click at the middle of the item, the page first scrolled with the
+  // wheel until the item is inside the window.
+  bool ClickItem(const Item& start) {
+    IxoSettingsWindow* w = Settings();
+    if (!w) return false;
+    SetForegroundWindow(w->Hwnd());
+    ixo_test::PumpMessagesFor(150);
+    const std::string command = start.command;
+    const std::string arg = start.arg;
+    const int value = start.value;
+    const uint32_t kind = start.kind;
+    auto again = [&]() -> const Item* {
+      for (const Item& item : w->items()) {
+        if (item.kind == kind && item.command == command && item.arg == arg &&
+            item.value == value) {
+          return &item;
+        }
+      }
+      return nullptr;
+    };
+    RECT client{};
+    GetClientRect(w->Hwnd(), &client);
+    for (int i = 0; i < 40; ++i) {
+      const Item* now = again();
+      if (!now) return false;
+      if (now->rect.bottom + 8 < client.bottom && now->rect.top > 40) break;
+      POINT middle{client.right / 2, client.bottom / 2};
+      ClientToScreen(w->Hwnd(), &middle);
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
+                           std::to_wstring(middle.y) + L" click " +
+                           (now->rect.top <= 40 ? L"4" : L"5"));
+      ixo_test::PumpMessagesFor(150);
+    }
+    const Item* found = again();
+    if (!found) return false;
+    const Item item = *found;
+    POINT p{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
+    ClientToScreen(w->Hwnd(), &p);
+    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1");
+    ixo_test::PumpMessagesFor(400);
+    return sent;
+  }
+  // The item of `command` whose `arg` (when given) or `value` matches.
+  const Item* Find(const std::string& command, const std::string& arg = {}) {
+    IxoSettingsWindow* w = Settings();
+    return w ? w->FindItem(command, arg) : nullptr;
+  }
+  const Item* Tile(const std::string& command, int value) {
+    if (IxoSettingsWindow* w = Settings()) {
+      for (const Item& item : w->items()) {
+        if (item.kind == IxoSettingsWindow::ChoiceTile && item.command == command &&
+            item.value == value) {
+          return &item;
+        }
+      }
+    }
+    return nullptr;
+  }
+  std::vector<std::string> RailSections() {
+    std::vector<std::string> out;
+    if (IxoSettingsWindow* w = Settings()) {
+      for (const Item& item : w->items()) {
+        if (item.kind == IxoSettingsWindow::RailEntry) out.push_back(item.arg);
+      }
+    }
+    return out;
+  }
+  // A member of the preferences file as the coordinator saved it.
+  std::optional<bool> SavedBool(const char* key) {
+    const std::wstring path = coordinator_->preferences().Directory() + L"\\IxoPreferences.json";
+    if (!ixo_test::FileExists(path)) return std::nullopt;
+    const std::string text = ixo_test::ReadFileBytes(path);
+    std::optional<base::DictValue> dict = ParseJsonDict(text, 0, 64);
+    if (!dict) return std::nullopt;
+    return dict->FindBool(key);
+  }
+  // The coordinator's own flush writes what its save timer would.
+  bool SavedBoolIs(const char* key, bool want) {
+    coordinator_->FlushDeferredSaves();
+    const bool saved = PumpUntil([&] { return SavedBool(key) == want; }, 6000);
+    if (!saved) {
+      ADD_FAILURE() << WideToUtf8(coordinator_->preferences().Directory()) << " "
+                    << ixo_test::ReadFileBytes(coordinator_->preferences().Directory() +
+                                               L"\\IxoPreferences.json").substr(0, 300);
+    }
+    return saved;
+  }
+  void Shot(const std::wstring& name) {
+    ShotSettingsWindow(Settings(), L"settings-general-" + name + L".png");
+  }
+};
+
+TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesThePage) {
+  MakeShell();
+  OpenFromAppMenu();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(w, nullptr) << "the menu item opened the product's settings window";
+  EXPECT_EQ(w->section(), "general") << "the window opens on the general page";
+  EXPECT_EQ(RailSections(), (std::vector<std::string>{"sync", "general"}))
+      << "only sections with a page are on the rail, in rail order";
+  ASSERT_NE(Find("restoresession"), nullptr) << "the general page is built";
+  Shot(L"opened");
+
+  const Item* sync = Find("section", "sync");
+  ASSERT_NE(sync, nullptr);
+  ASSERT_TRUE(ClickItem(*sync));
+  EXPECT_EQ(w->section(), "sync");
+  EXPECT_EQ(Find("restoresession"), nullptr) << "the sync page replaced the general rows";
+  EXPECT_NE(Find("signin"), nullptr) << "the signed-out sync page asks for sign-in";
+
+  const Item* general = Find("section", "general");
+  ASSERT_NE(general, nullptr);
+  ASSERT_TRUE(ClickItem(*general));
+  EXPECT_EQ(w->section(), "general");
+
+  // Sections without a page of their own open the nearest built one.
+  for (const char* section : {"spaces", "appearance", "about", "developer", "ai", "nonsense"}) {
+    coordinator_->OpenSettingsAtSection("sync");
+    coordinator_->OpenSettingsAtSection(section);
+    EXPECT_EQ(w->section(), "general") << section;
+    EXPECT_NE(Find("analytics"), nullptr) << section;
+  }
+  coordinator_->OpenSettingsAtSection("sync");
+  EXPECT_EQ(w->section(), "sync") << "a built section opens its own page";
+}
+
+TEST_F(SettingsWindowGeneralTest, ClicksOnTheGeneralPageChangeThePreferences) {
+  MakeShell();
+  IxoPreferences& prefs = coordinator_->preferences();
+  ASSERT_EQ(prefs.data().command_t_mode, 0);
+  ASSERT_FALSE(prefs.data().new_tabs_at_top);
+  const bool restore = prefs.data().restore_last_session;
+  const bool analytics = prefs.data().analytics_enabled;
+  const bool autoSave = prefs.data().auto_save_on_site_actions;
+  OpenFromAppMenu();
+  ASSERT_NE(Settings(), nullptr);
+
+  // Choice tiles: Ctrl+T focuses the address bar, new tabs go to the top.
+  ASSERT_NE(Tile("newtab", 0), nullptr);
+  EXPECT_TRUE(Tile("newtab", 0)->selected);
+  EXPECT_FALSE(Tile("newtab", 1)->selected);
+  ASSERT_TRUE(ClickItem(*Tile("newtab", 1)));
+  EXPECT_EQ(prefs.data().command_t_mode, 1);
+  EXPECT_TRUE(Tile("newtab", 1)->selected) << "the page shows the new choice";
+  EXPECT_FALSE(Tile("newtab", 0)->selected);
+  EXPECT_TRUE(SavedBoolIs("openNewTabPageOnCmdT", false));
+
+  ASSERT_NE(Tile("newtabposition", 1), nullptr);
+  ASSERT_TRUE(ClickItem(*Tile("newtabposition", 1)));
+  EXPECT_TRUE(prefs.data().new_tabs_at_top);
+  EXPECT_TRUE(Tile("newtabposition", 1)->selected);
+  EXPECT_TRUE(SavedBoolIs("newTabsAtTop", true));
+
+  // Switches flip their preference and show the new state.
+  struct Case {
+    const char* command;
+    const char* key;
+    bool before;
+    bool (*read)(const IxoPreferencesData&);
+  };
+  const Case cases[] = {
+      {"restoresession", "restoreLastSession", restore,
+       [](const IxoPreferencesData& d) { return d.restore_last_session; }},
+      {"analytics", "analyticsEnabled", analytics,
+       [](const IxoPreferencesData& d) { return d.analytics_enabled; }},
+      {"folioautosave", "IxoSaveForLaterAutoSaveOnSiteActions", autoSave,
+       [](const IxoPreferencesData& d) { return d.auto_save_on_site_actions; }},
+  };
+  for (const Case& c : cases) {
+    const Item* toggle = Find(c.command);
+    ASSERT_NE(toggle, nullptr) << c.command;
+    EXPECT_EQ(toggle->checked, c.before) << c.command;
+    ASSERT_TRUE(ClickItem(*toggle));
+    EXPECT_EQ(c.read(prefs.data()), !c.before) << c.command;
+    ASSERT_NE(Find(c.command), nullptr);
+    EXPECT_EQ(Find(c.command)->checked, !c.before) << c.command << " shows the new state";
+    EXPECT_TRUE(SavedBoolIs(c.key, !c.before)) << c.key;
+  }
+  // The usage-statistics switch reports its change.
+  bool reported = false;
+  for (const std::string& event : services_->captured) {
+    if (event.find("settings/metrics_reporting_changed") != std::string::npos) reported = true;
+  }
+  EXPECT_TRUE(reported);
+
+  // With automatic saving on the sites link opens Folio's triggers page.
+  ASSERT_TRUE(prefs.data().auto_save_on_site_actions || Find("folioautosave"));
+  if (!prefs.data().auto_save_on_site_actions) {
+    ASSERT_TRUE(ClickItem(*Find("folioautosave")));
+  }
+  ASSERT_TRUE(prefs.data().auto_save_on_site_actions);
+  const Item* sites = Find("foliosites");
+  ASSERT_NE(sites, nullptr);
+  EXPECT_TRUE(sites->enabled);
+  services_->steps.clear();
+  ASSERT_TRUE(ClickItem(*sites));
+  EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(), "folio-triggers"),
+            services_->steps.end());
+  Shot(L"changed");
+
+  // Turned off, the link is dimmed and takes no click.
+  ASSERT_TRUE(ClickItem(*Find("folioautosave")));
+  ASSERT_FALSE(prefs.data().auto_save_on_site_actions);
+  ASSERT_NE(Find("foliosites"), nullptr);
+  EXPECT_FALSE(Find("foliosites")->enabled);
+  services_->steps.clear();
+  ASSERT_TRUE(ClickItem(*Find("foliosites")));
+  EXPECT_EQ(std::find(services_->steps.begin(), services_->steps.end(), "folio-triggers"),
+            services_->steps.end());
+}
+
+}  // namespace
+}  // namespace ixo_client
