@@ -656,6 +656,29 @@ std::vector<POINT> SettingsButtons(HWND settings, int inset) {
 
 // Opens the settings window from the application menu (F10, its Settings
 // item third from the end) and waits for its sync page to show a button.
+// The rail entry above the selected one (drawn in its own fill), in client
+// coordinates; y is -1 when no entry stands out of the rail.
+POINT RailEntryAboveSelected(HWND settings) {
+  RECT client{};
+  GetClientRect(settings, &client);
+  POINT top{140, 0};
+  ClientToScreen(settings, &top);
+  const std::vector<uint32_t> column =
+      CapturePixels(RECT{top.x, top.y, top.x + 1, top.y + (client.bottom - client.top)});
+  if (column.size() < 80) return POINT{140, -1};
+  // The rail's own fill just under the caption band.
+  const uint32_t rail = column[60];
+  int start = -1;
+  for (int y = 60; y < static_cast<int>(column.size()); ++y) {
+    if (column[y] != rail && start < 0) start = y;
+    if (column[y] == rail && start >= 0) {
+      if (y - start >= 24) return POINT{140, (start + y) / 2 - 38};
+      start = -1;
+    }
+  }
+  return POINT{140, -1};
+}
+
 HWND OpenSettings(Device& device, const std::wstring& name) {
   HWND browser = device.Window(L"IxoClientShell");
   EXPECT_NE(browser, nullptr);
@@ -673,6 +696,12 @@ HWND OpenSettings(Device& device, const std::wstring& name) {
   EXPECT_NE(settings, nullptr) << device.Log();
   if (!settings) return nullptr;
   Raise(settings);
+  WaitForStill(settings);
+  // Settings opens on its general page: a click on the rail's Sync entry,
+  // the one above the selected entry, shows the sync page.
+  const POINT sync = RailEntryAboveSelected(settings);
+  EXPECT_GE(sync.y, 0) << "no selected rail entry";
+  if (sync.y >= 0) EXPECT_TRUE(ClickClient(settings, sync));
   EXPECT_TRUE(WaitFor([&] { return !SettingsButtons(settings).empty(); }, 30000));
   WaitForStill(settings);
   return settings;
