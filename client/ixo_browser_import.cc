@@ -15,6 +15,7 @@
 #include "ixo_json_value.h"
 #include "ixo_logging.h"
 #include "ixo_string_util.h"
+#include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -760,6 +761,127 @@ int CountImportTabs(const ImportNode& node) {
   int count = !node.isFolder && !node.url.empty() ? 1 : 0;
   for (const ImportNode& child : node.children) count += CountImportTabs(child);
   return count;
+}
+
+// --- Landing imported bookmarks -------------------------------------------------
+
+ImportNode ParseChromiumBookmarkNode(const base::DictValue& node) {
+  ImportNode parsed;
+  parsed.title = StringMember(node, "title");
+  parsed.isFolder = node.FindBool("folder").value_or(false);
+  if (!parsed.isFolder) parsed.url = StringMember(node, "url");
+  if (const base::ListValue* children = node.FindList("children")) {
+    for (const base::Value& child : *children) {
+      if (const base::DictValue* object = child.GetIfDict()) {
+        parsed.children.push_back(ParseChromiumBookmarkNode(*object));
+      }
+    }
+  }
+  return parsed;
+}
+
+int ImportChromiumBookmarkTree(LocalStore& store, const std::string& profileId,
+                               const std::string& spaceId, const base::ListValue& roots) {
+  const base::DictValue* bar = roots.empty() ? nullptr : roots.front().GetIfDict();
+  if (!bar || !bar->FindBool("folder").value_or(false)) {
+    LOG(ERROR) << "[Import] no bookmark bar in the Chromium tree (" << roots.size()
+               << " root nodes)";
+    return -1;
+  }
+  const base::ListValue* children = bar->FindList("children");
+  if (!children) return 0;
+  int landed = 0;
+  for (const base::Value& child : *children) {
+    const base::DictValue* object = child.GetIfDict();
+    if (!object) continue;
+    landed += AddImportNodeRows(store, profileId, spaceId, /*parentId=*/"",
+                                ParseChromiumBookmarkNode(*object), kRowSourceChromiumImport);
+  }
+  return landed;
+}
+
+int AddImportNodeRows(LocalStore& store, const std::string& profileId, const std::string& spaceId,
+                      const std::string& parentId, const ImportNode& node, int32_t source) {
+  if (node.isFolder) {
+    const std::string folder =
+        AddBookmarkRow(store, profileId, spaceId, parentId, node.title.empty() ? "Untitled" : node.title,
+                       /*url=*/"", /*isFolder=*/true, /*favicon=*/"", 0, 0, source);
+    if (folder.empty()) return 0;
+    int landed = 0;
+    for (const ImportNode& child : node.children) {
+      landed += AddImportNodeRows(store, profileId, spaceId, folder, child, source);
+    }
+    return landed;
+  }
+  if (node.url.empty()) return 0;
+  const std::string row =
+      AddBookmarkRow(store, profileId, spaceId, parentId, node.title.empty() ? node.url : node.title,
+                     node.url, /*isFolder=*/false, /*favicon=*/"", 0, 0, source);
+  if (row.empty()) return 0;
+  if (!node.secondUrl.empty()) {
+    (void)MakeSplitRow(store, row, node.secondUrl, node.secondTitle, /*secondFavicon=*/"", 0, 0);
+    if (!node.splitLayout.empty()) (void)SetRowLayout(store, row, node.splitLayout);
+  }
+  return 1;
+}
+
+int AddArcPinnedAsBookmarks(LocalStore& store, const std::string& profileId,
+                            const std::string& spaceId, const ArcSpace& arcSpace,
+                            const std::string& topFolderTitle) {
+  if (arcSpace.root.children.empty()) return 0;
+  const std::string top = AddBookmarkRow(store, profileId, spaceId, /*parentId=*/"", topFolderTitle,
+                                         "", /*isFolder=*/true, "", 0, 0, kRowSourceArcImport);
+  if (top.empty()) return 0;
+  const std::string folder = AddBookmarkRow(store, profileId, spaceId, top, arcSpace.name, "",
+                                            /*isFolder=*/true, "", 0, 0, kRowSourceArcImport);
+  if (folder.empty()) return 0;
+  int landed = 0;
+  for (const ImportNode& node : arcSpace.root.children) {
+    landed += AddImportNodeRows(store, profileId, spaceId, folder, node, kRowSourceArcImport);
+  }
+  return landed;
+}
+
+void OrderImportedFolders(LocalStore& store, const std::string& profileId,
+                          const std::string& spaceId, const std::string& arcFolderTitle) {
+  const std::vector<LocalStoreTabRow> rows =
+      ListFolderRows(store, profileId, spaceId, /*folderId=*/"", RowFaviconForm::kNone);
+  std::vector<const LocalStoreTabRow*> ordinary;
+  std::vector<std::pair<int, const LocalStoreTabRow*>> ranked;
+  std::vector<const LocalStoreTabRow*> bookmarks;
+  for (const LocalStoreTabRow& row : rows) {
+    if (row.kind != kItemFolder) {
+      bookmarks.push_back(&row);
+      continue;
+    }
+    int rank = -1;
+    if (row.title == arcFolderTitle) {
+      rank = 3;
+    } else {
+      const std::string lower = ToLowerAscii(row.title);
+      if (lower.find("chrome") != std::string::npos) {
+        rank = 0;
+      } else if (lower.find("edge") != std::string::npos) {
+        rank = 1;
+      } else if (lower.find("brave") != std::string::npos) {
+        rank = 2;
+      }
+    }
+    if (rank < 0) {
+      ordinary.push_back(&row);
+    } else {
+      ranked.emplace_back(rank, &row);
+    }
+  }
+  if (ranked.empty()) return;
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const LocalStoreTabRow*> order = std::move(ordinary);
+  for (const auto& [rank, row] : ranked) order.push_back(row);
+  order.insert(order.end(), bookmarks.begin(), bookmarks.end());
+  for (size_t i = 0; i < order.size(); ++i) {
+    (void)MoveRowToIndex(store, order[i]->id, static_cast<int32_t>(i));
+  }
 }
 
 }  // namespace ixo_client

@@ -15,10 +15,13 @@
 
 namespace base {
 class DictValue;
+class ListValue;
 class Value;
 }  // namespace base
 
 namespace ixo_client {
+
+class LocalStore;
 
 // Stored in the import window's state and named in logs by id; never renumber.
 enum class BrowserKind : int {
@@ -142,5 +145,32 @@ std::vector<ArcSpace> LoadArcSpacesForImport(std::string_view fallbackName);
 int CountImportTabs(const ImportNode& node);
 std::optional<std::string> ArcProfileDirectory(const base::Value* value);
 std::string ArcColorHex(const base::DictValue* colour);
+
+// --- Landing imported bookmarks -------------------------------------------------
+
+// The `source` of landed rows.
+inline constexpr int32_t kRowSourceChromiumImport = 1;
+inline constexpr int32_t kRowSourceArcImport = 3;
+
+// One node of the engine's bookmark tree JSON.
+ImportNode ParseChromiumBookmarkNode(const base::DictValue& node);
+// Lands the bookmark bar's content (the first root, which must be a folder)
+// at the Space's top level: the number of bookmarks landed, -1 when there is
+// no bookmark bar. Rows the store refuses drop their subtree; nothing is
+// rolled back.
+int ImportChromiumBookmarkTree(LocalStore& store, const std::string& profileId,
+                               const std::string& spaceId, const base::ListValue& roots);
+// One node and its subtree below `parentId` ("" : the Space's top level); the
+// number of bookmark rows added.
+int AddImportNodeRows(LocalStore& store, const std::string& profileId, const std::string& spaceId,
+                      const std::string& parentId, const ImportNode& node, int32_t source);
+// The Arc Space's pins in a new folder `topFolderTitle` / the Space's name.
+int AddArcPinnedAsBookmarks(LocalStore& store, const std::string& profileId,
+                            const std::string& spaceId, const ArcSpace& arcSpace,
+                            const std::string& topFolderTitle);
+// Puts the folders imports made behind the user's own, Chrome, Edge, Brave,
+// then Arc's, with the loose bookmarks last.
+void OrderImportedFolders(LocalStore& store, const std::string& profileId,
+                          const std::string& spaceId, const std::string& arcFolderTitle);
 
 }  // namespace ixo_client
