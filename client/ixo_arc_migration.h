@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ixo_arc_migration_journal.h"
@@ -141,5 +143,225 @@ IxoArcPlanSummary SummarizeArcMigrationPlan(
 
 // The client Space's icon, empty for none.
 std::string ArcSpaceIconRef(const ArcSpace& space);
+
+// --- The run ----------------------------------------------------------------------
+
+class LocalStore;
+
+// Stored nowhere; reported per profile.
+enum class ArcDataOutcome : int32_t {
+  kNotAttempted = 0,
+  kImported = 1,
+  kFailed = 2,
+};
+
+// Whether a profile's history holds entries from a given time on; any other
+// value counts as no answer.
+enum ArcHistoryProbe : int {
+  kArcHistoryEmpty = 0,
+  kArcHistoryFound = 1,
+  kArcHistoryNoAnswer = 2,
+};
+
+// Carries out one Arc migration: for each planned Arc profile a client
+// profile (new, or found again from an earlier run), its Spaces with their
+// bookmarks, the favourites as pinned tabs, and the engine's import of the
+// Arc profile's browsing data. Before every step whose effect outlives a
+// crash it journals what it is about to do, so a later run with the same
+// plan and journal makes nothing twice. Owns no window, thread or file: the
+// delegate (the coordinator) does everything outside, and answers the slow
+// requests through the On... operations. UI thread; late or foreign answers
+// change nothing.
+class IxoArcMigration {
+ public:
+  // Values as stored; never renumber.
+  enum class State : int32_t {
+    kIdle = 0,
+    kRequesting = 1,
+    kAwaitingPersisted = 2,
+    kAwaitingWindow = 3,
+    kProbingHistory = 4,
+    kImportingData = 5,
+    kAwaitingJournal = 6,
+    kBusy = 7,
+  };
+
+  struct SpaceReport {
+    std::string name;
+    std::string arcSpaceId;
+    std::string spaceId;  // empty when no Space was landed
+    int32_t bookmarks = 0;
+    int32_t bookmarksWritten = 0;
+    int32_t bookmarksNotWritten = 0;
+    bool removedByUser = false;
+  };
+
+  struct ProfileReport {
+    std::string name;
+    std::string target;
+    int32_t pinsPlanned = 0;
+    int32_t pinsWritten = 0;
+    int32_t pinsNotWritten = 0;
+    ArcDataOutcome data = ArcDataOutcome::kNotAttempted;
+    bool cookiesSkipped = false;
+    bool unresolved = false;
+    bool lost = false;
+    bool reassigned = false;
+    std::vector<SpaceReport> spaces;
+  };
+
+  struct Report {
+    std::vector<ProfileReport> profiles;
+    int32_t favoritesLeftBehind = 0;
+    int32_t profilesCreated = 0;
+    int32_t spacesCreated = 0;
+    int32_t profilesReused = 0;
+    int32_t spacesReused = 0;
+    int32_t alreadyPresent = 0;
+    int32_t removedSince = 0;
+    bool pinScopeChanged = false;
+    bool journalFailed = false;
+    int32_t problems = 0;
+    std::string firstSpaceId;
+    std::string firstSpaceName;
+    // Arc profiles whose imported history is not yet trusted to be on disk.
+    std::vector<std::string> pendingHistory;
+  };
+
+  struct Progress {
+    int32_t phase = 0;  // 0 obtaining the profile, 1 importing its data
+    std::string name;
+    int32_t position = 0;  // 1-based
+    int32_t count = 0;
+  };
+
+  class Delegate {
+   public:
+    virtual ~Delegate() = default;
+    virtual void ArcMigrationRequestProfile(const std::string& name) = 0;
+    // (profile id, name) of every profile that can be a target.
+    virtual std::vector<std::pair<std::string, std::string>> ArcMigrationProfiles() = 0;
+    virtual bool ArcMigrationCreateSpace(const std::string& spaceId, const std::string& name,
+                                         const std::string& profileId, const std::string& icon,
+                                         const std::string& theme) = 0;
+    virtual bool ArcMigrationSpaceExists(const std::string& spaceId,
+                                         const std::string& profileId) = 0;
+    virtual std::vector<std::string> ArcMigrationProfileSpaces(const std::string& profileId) = 0;
+    // Empty when the engine's list is not available.
+    virtual std::set<std::string> ArcMigrationProfileIds() = 0;
+    virtual bool ArcMigrationProfileInUse(const std::string& profileId) = 0;
+    virtual bool ArcMigrationProfilePersisted(const std::string& profileId) = 0;
+    virtual void ArcMigrationAwaitPersisted(const std::string& profileId) = 0;
+    // False stops the run; otherwise OnJournalWritten(seq) follows.
+    virtual bool ArcMigrationSaveJournal(const IxoArcJournal& journal, uint64_t seq) = 0;
+    // The signed-in account's store; null when there is none.
+    virtual LocalStore* ArcMigrationLocalStore() = 0;
+    virtual void ArcMigrationOpenWindow(const std::string& profileId,
+                                        const std::string& spaceId) = 0;
+    virtual void ArcMigrationImportData(int64_t windowId, const std::string& profileId,
+                                        const std::string& spaceId,
+                                        const std::string& arcProfile, bool importHistory,
+                                        bool importOthers) = 0;
+    virtual void ArcMigrationProbeHistory(const std::string& profileId, double sinceSeconds) = 0;
+    virtual void ArcMigrationReleaseWindow(int64_t windowId) = 0;
+    virtual void ArcMigrationProgress(const Progress& progress) = 0;
+    virtual void ArcMigrationFinished(Report report) = 0;
+  };
+
+  using Clock = std::function<double()>;
+
+  // `clock` gives seconds since 1970; NowSeconds when empty.
+  explicit IxoArcMigration(Delegate& delegate, Clock clock = {});
+  IxoArcMigration(const IxoArcMigration&) = delete;
+  IxoArcMigration& operator=(const IxoArcMigration&) = delete;
+
+  // False, changing nothing, unless idle and the plan has a profile.
+  [[nodiscard]] bool Start(IxoArcMigrationPlan plan, IxoArcJournal journal);
+
+  void OnProfileCreated(const std::string& name, const std::string& profileId);
+  void OnProfilePersisted(const std::string& profileId, bool persisted);
+  void OnWindowOpened(const std::string& spaceId, int64_t windowId);
+  void OnHistoryProbed(int probe);
+  void OnDataImported(bool imported, bool started, bool cookiesSkipped);
+  void OnJournalWritten(uint64_t sequence, bool ok);
+
+  bool IsRunning() const { return state_ != State::kIdle; }
+  State state() const { return state_; }
+  std::string AwaitedWindowSpaceId() const;
+  const IxoArcJournal& journal() const { return journal_; }
+
+  static double NowSeconds();
+
+ private:
+  struct LandCounters {
+    int32_t written = 0;
+    int32_t alreadyPresent = 0;
+    int32_t removedSince = 0;
+    int32_t notWritten = 0;
+  };
+
+  const IxoArcProfilePlan& P() const { return plan_.profiles[nextIndex_ - 1]; }
+  const std::string& A() const { return P().arcProfile; }
+  IxoArcJournalProfile& E() { return journal_.profiles[A()]; }
+  double Now() const { return clock_ ? clock_() : NowSeconds(); }
+
+  bool SaveJournal();
+  void AwaitJournal(std::function<void()> then, std::function<void()> fallback);
+  void SaveJournalThen(std::function<void()> then);
+  void RequestNext();
+  std::vector<std::string> FindCandidateProfiles(int* notSaved);
+  bool TargetTakenByOtherEntry(const std::string& arcProfile, const std::string& target) const;
+  void ContinueWithProfile(const std::string& profileId);
+  void LandProfile();
+  void OpenDataWindow();
+  void RequestData(bool importHistory, bool importOthers);
+  void ReleaseAndEnd();
+  void EndProfile();
+  void Finish();
+  void Conclude();
+  void Problem() { ++report_.problems; }
+
+  // Landing of Spaces, bookmarks and pins.
+  std::vector<std::string> LandSpaces();
+  void LandBookmarkNode(LocalStore& store, const std::string& profileId,
+                        const std::string& spaceId, const std::string& parentId,
+                        const ImportNode& node, const std::set<std::string>& landedBefore,
+                        std::set<std::string>* landedNow, LandCounters* counters);
+  void LandPins(const std::vector<std::string>& spaces, std::function<void()> then);
+  void WritePins(const std::vector<std::string>& spaces);
+
+  Delegate& delegate_;  // Not owned; outlives this.
+  Clock clock_;
+  State state_ = State::kIdle;
+  int32_t pinScope_ = 1;
+  IxoArcMigrationPlan plan_;
+  uint64_t nextIndex_ = 0;
+  ProfileReport current_;
+  std::string dataSpaceId_;
+  int64_t windowId_ = 0;
+  IxoArcDataState savedData_ = IxoArcDataState::kNone;
+  double savedHistoryAt_ = 0;
+  std::map<std::string, double> historyPending_;
+  Report report_;
+  IxoArcJournal journal_;
+  uint64_t journalSequence_ = 0;
+  uint64_t journalAcknowledged_ = 0;
+  std::function<void()> pendingThen_;
+  std::function<void()> pendingFallback_;
+  std::set<std::string> reservedTargets_;
+  std::string pendingProfileId_;
+};
+
+// Targets the journal claims that the client no longer lists but something
+// still refers to. Entries whose target is gone and unused are emptied, so
+// that Arc profile is migrated again.
+std::set<std::string> ReservedTargetIds(IxoArcJournal* journal,
+                                        const std::set<std::string>& profileIds,
+                                        const std::function<bool(const std::string&)>& inUse);
+
+// The row's split (and its layout) as the node asks; true when nothing is
+// needed or it holds.
+bool ApplyNodeSplit(LocalStore& store, const std::string& rowId, const ImportNode& node,
+                    const std::string& secondId);
 
 }  // namespace ixo_client
