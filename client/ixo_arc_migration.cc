@@ -45,6 +45,14 @@ bool Contains(const std::set<std::string>& set, const std::string& value) {
   return set.find(value) != set.end();
 }
 
+void SetTicked(std::set<std::string>* ids, const std::string& id, bool ticked) {
+  if (ticked) {
+    ids->insert(id);
+  } else {
+    ids->erase(id);
+  }
+}
+
 }  // namespace
 
 std::string StableMigrationId(std::string_view migrationNamespace, std::string_view item) {
@@ -102,11 +110,7 @@ IxoMigrationSelection NormalizeMigrationSelection(IxoMigrationSelection selectio
   if (!anyDefault) return selection;
   for (const ArcSpace& space : spaces) {
     if (space.profileDirectory) continue;
-    if (anyTicked) {
-      selection.spaceIds.insert(space.id);
-    } else {
-      selection.spaceIds.erase(space.id);
-    }
+    SetTicked(&selection.spaceIds, space.id, anyTicked);
   }
   return selection;
 }
@@ -122,11 +126,7 @@ IxoMigrationSelection SetArcProfileTicked(IxoMigrationSelection selection,
                                           const std::string& arcProfile, bool ticked) {
   for (const ArcSpace& space : spaces) {
     if (ProfileOf(space.profileDirectory) != arcProfile) continue;
-    if (ticked) {
-      selection.spaceIds.insert(space.id);
-    } else {
-      selection.spaceIds.erase(space.id);
-    }
+    SetTicked(&selection.spaceIds, space.id, ticked);
   }
   return NormalizeMigrationSelection(std::move(selection), spaces);
 }
@@ -136,11 +136,7 @@ IxoMigrationSelection SetArcSpaceTicked(IxoMigrationSelection selection,
                                         const std::string& spaceId, bool ticked) {
   for (const ArcSpace& space : spaces) {
     if (space.id != spaceId || !space.profileDirectory) continue;
-    if (ticked) {
-      selection.spaceIds.insert(space.id);
-    } else {
-      selection.spaceIds.erase(space.id);
-    }
+    SetTicked(&selection.spaceIds, space.id, ticked);
   }
   return NormalizeMigrationSelection(std::move(selection), spaces);
 }
