@@ -4,6 +4,7 @@
 #include "ixo_arc_migration.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "ixo_local_store.h"
@@ -82,11 +83,23 @@ std::vector<std::string> IxoArcMigration::LandSpaces() {
     }
     std::set<std::string> landedNow;
     LandCounters counters;
-    for (const ImportNode& node : space.root.children) {
-      if (store) {
+    if (store) {
+      // One transaction for the whole Space: a large sidebar would otherwise
+      // cost one commit per row.
+      LocalStore::Batch batch(*store);
+      for (const ImportNode& node : space.root.children) {
         LandBookmarkNode(*store, current_.target, sid, /*parentId=*/"", node, journaled.landed,
                          &landedNow, &counters);
-      } else {
+      }
+      if (!batch.End()) {
+        // Nothing of the batch reached the file: record none of it, so the
+        // next run lands it again.
+        counters.notWritten += counters.written;
+        counters.written = 0;
+        landedNow.clear();
+      }
+    } else {
+      for (const ImportNode& node : space.root.children) {
         counters.notWritten += std::max(1, CountImportTabs(node));
       }
     }
@@ -197,7 +210,11 @@ void IxoArcMigration::WritePins(const std::vector<std::string>& spaces) {
     const std::string nsA = PinNamespace(pinScope_, current_.target, target, plan.arcProfile, false);
     const std::string nsB = PinNamespace(pinScope_, current_.target, target, plan.arcProfile, true);
     std::set<std::string>& landed = entry.pins[nsA];
+    const std::set<std::string> landedBefore = landed;
+    const int32_t writtenBefore = current_.pinsWritten;
     int32_t failures = 0;
+    std::optional<LocalStore::Batch> batch;
+    if (store) batch.emplace(*store);
     for (const ImportNode& favourite : plan.favorites) {
       if (!store) {
         ++failures;
@@ -239,6 +256,11 @@ void IxoArcMigration::WritePins(const std::vector<std::string>& spaces) {
         }
       }
       if (hasId) landed.insert(favourite.id);
+    }
+    if (batch && !batch->End()) {
+      failures += current_.pinsWritten - writtenBefore;
+      current_.pinsWritten = writtenBefore;
+      landed = landedBefore;
     }
     current_.pinsNotWritten += failures;
     if (failures > 0) Problem();

@@ -510,6 +510,7 @@ bool LocalStore::Save() {
     return false;
   }
   if (dirty_.empty()) return true;
+  if (batchDepth_ > 0) return true;  // the batch's end saves
 
   int failure = kSqlOk;
   bool ok = false;
@@ -749,6 +750,19 @@ void LocalStore::RevertOperation() {
   lay_over(profiles_, kept.profiles);
   pinnedTabScope_ = kept.pinnedTabScope;
   dirty_ = kept.dirty;
+}
+
+LocalStore::Batch::Batch(LocalStore& store) : store_(store) { ++store_.batchDepth_; }
+
+LocalStore::Batch::~Batch() {
+  if (!ended_) (void)End();
+}
+
+bool LocalStore::Batch::End() {
+  if (ended_) return true;
+  ended_ = true;
+  if (--store_.batchDepth_ > 0) return true;
+  return store_.Save();
 }
 
 bool LocalStore::SaveQuietly() {

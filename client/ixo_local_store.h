@@ -352,6 +352,26 @@ class LocalStore {
   const LocalStoreDirtySet& dirty() const { return dirty_; }
   void SetChangeCallback(std::function<void()> callback) { changeCallback_ = std::move(callback); }
   void SetQuietSave(bool quiet) { quietSave_ = quiet; }
+
+  // Holds back the saves of every operation until the outermost batch ends,
+  // so thousands of rows cost one transaction and one change notice. A batch
+  // whose save fails has lost every change it held, in memory and file alike
+  // (unless the file was only busy: then they stay pending, as after any
+  // busy save).
+  class Batch {
+   public:
+    explicit Batch(LocalStore& store);
+    // Ends the batch when End was not called.
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    // False when the batch's save failed.
+    [[nodiscard]] bool End();
+
+   private:
+    LocalStore& store_;  // Not owned; outlives this.
+    bool ended_ = false;
+  };
   void SetBusyTimeoutForTesting(int milliseconds) { db_.SetBusyTimeout(milliseconds); }
 
   // --- Row access.
@@ -524,6 +544,7 @@ class LocalStore {
   // it called from a refusal.
   uint64_t failedSaves_ = 0;
   int operationDepth_ = 0;
+  int batchDepth_ = 0;
   OperationBaseline baseline_;
 };
 

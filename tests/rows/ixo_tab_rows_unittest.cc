@@ -526,3 +526,40 @@ TEST_F(RowsTest, SwappedPanesReportTheIdTheRowIsListedUnder) {
 
 }  // namespace
 }  // namespace ixo_client
+
+namespace ixo_client {
+
+TEST_F(RowsTest, ABatchWritesItsRowsInOneSaveWhenItEnds) {
+  int notices = 0;
+  store().SetChangeCallback([&] { ++notices; });
+  {
+    LocalStore::Batch batch(store());
+    const std::string folder = Folder("A", "", "Batch");
+    for (int i = 0; i < 30; ++i) Bookmark("A", folder, "b" + std::to_string(i));
+    {
+      LocalStore::Batch inner(store());
+      Pinned("A", "pin");
+      EXPECT_TRUE(inner.End());
+    }
+    // Held back: the rows are there to read, the file and listeners wait.
+    EXPECT_EQ(ListFolderRows(store(), "P", "A", folder, RowFaviconForm::kNone).size(), 30u);
+    EXPECT_FALSE(store().dirty().empty());
+    EXPECT_EQ(notices, 0);
+    EXPECT_TRUE(batch.End());
+    EXPECT_TRUE(store().dirty().empty());
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(batch.End()) << "a second End does nothing";
+  }
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(QueryOne("SELECT count(*) FROM tab WHERE type = 2 AND spaceId = 'A';"), "30");
+  EXPECT_EQ(QueryOne("SELECT count(*) FROM tab WHERE type = 1 AND title = 'pin';"), "1");
+
+  // A batch left without End still saves.
+  {
+    LocalStore::Batch batch(store());
+    Bookmark("B", "", "late");
+  }
+  EXPECT_EQ(QueryOne("SELECT count(*) FROM tab WHERE title = 'late';"), "1");
+}
+
+}  // namespace ixo_client
