@@ -9,9 +9,14 @@
 
 namespace ixo_client {
 
+class IxoAuth;
+
 class IxoFeedbackOutboxAccount {
  public:
   virtual ~IxoFeedbackOutboxAccount() = default;
+  // Once, first: the user-data directory the outboxes live under and the
+  // sign-in whose access tokens deliver the reports. Later calls do nothing.
+  virtual void Start(const std::wstring& /*user_data_dir*/, IxoAuth& /*auth*/) {}
   // The outbox posts `message` to `window` when it gives a report up.
   virtual void SetNotifyTarget(HWND window, UINT message) = 0;
   virtual void SetAccount(const std::string& account_id, const std::string& email) = 0;
