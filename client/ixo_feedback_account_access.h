@@ -26,13 +26,4 @@ class IxoFeedbackOutboxAccount {
   virtual void PurgeAccount(const std::string& account_id) = 0;
 };
 
-// No outbox yet: nothing is queued, nothing is given up.
-class IxoStandInFeedbackOutboxAccount final : public IxoFeedbackOutboxAccount {
- public:
-  void SetNotifyTarget(HWND, UINT) override {}
-  void SetAccount(const std::string&, const std::string&) override {}
-  int TakeAbandonedCount() override { return 0; }
-  void PurgeAccount(const std::string&) override {}
-};
-
 }  // namespace ixo_client

@@ -230,6 +230,25 @@ TEST_F(FeedbackDeliveryTest, ARestartAfterTheUploadsOnlySubmitsAgain) {
   const size_t uploads = service.Answered("upload").size();
   const size_t presigns = service.Answered("presign").size();
   EXPECT_EQ(uploads, 3u);
+  // The status report tells the same.
+  std::optional<base::DictValue> status = ParseJsonDict(outbox_->StatusJson(), 0, 200);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status->FindString("account"), account_);
+  const base::ListValue* jobs = status->FindList("jobs");
+  ASSERT_TRUE(jobs && jobs->size() == 1u);
+  const base::DictValue& entry = (*jobs)[0].GetDict();
+  EXPECT_EQ(*entry.FindString("id"), job.id);
+  EXPECT_EQ(*entry.FindString("status"), "failedWaitingRetry");
+  EXPECT_EQ(*entry.FindString("lastError"), "HTTP error 500.");
+  EXPECT_EQ(entry.FindInt("retryCount"), 1);
+  EXPECT_EQ(entry.FindInt("prepared"), 3);
+  EXPECT_EQ(entry.FindInt("uploaded"), 3);
+  EXPECT_EQ(entry.FindInt("sourceImages"), 1);
+  EXPECT_EQ(entry.FindInt("sourceFiles"), 1);
+  EXPECT_EQ(entry.FindBool("hasSystemLogs"), true);
+  EXPECT_EQ(*entry.FindString("description"), "The video stutters.");
+  EXPECT_EQ(entry.FindDouble("nextAttemptAtMs"), static_cast<double>(job.nextAttemptAtMs));
+  EXPECT_EQ(*entry.FindStringByDottedPath("metadata.client_context.trace_id"), job.id);
 
   Restart();
   now_ = job.nextAttemptAtMs;

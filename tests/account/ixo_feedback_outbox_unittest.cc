@@ -166,6 +166,13 @@ TEST_F(FeedbackOutboxTest, RefusedReportsSayWhyAndLeaveNoJob) {
   outbox_->SetAccount("", "");
   EXPECT_FALSE(outbox_->Enqueue(exact, &error));
   EXPECT_EQ(error, "No account is available for feedback submission.");
+  // Signed out, the status report lists nothing but still names the root.
+  std::optional<base::DictValue> status = ParseJsonDict(outbox_->StatusJson(), 0, 200);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status->FindString("account"), "");
+  EXPECT_EQ(*status->FindString("root"), WideToUtf8(temp_.path()) + "\\Ixo\\users");
+  ASSERT_TRUE(status->FindList("jobs"));
+  EXPECT_TRUE(status->FindList("jobs")->empty());
 }
 
 TEST_F(FeedbackOutboxTest, ManifestsReadBackByTheirOwnRules) {
