@@ -9,9 +9,14 @@
 
 namespace ixo_client {
 
+class IxoAuth;
+
 class IxoFeedbackOutboxAccount {
  public:
   virtual ~IxoFeedbackOutboxAccount() = default;
+  // Once, first: the user-data directory the outboxes live under and the
+  // sign-in whose access tokens deliver the reports. Later calls do nothing.
+  virtual void Start(const std::wstring& /*user_data_dir*/, IxoAuth& /*auth*/) {}
   // The outbox posts `message` to `window` when it gives a report up.
   virtual void SetNotifyTarget(HWND window, UINT message) = 0;
   virtual void SetAccount(const std::string& account_id, const std::string& email) = 0;
@@ -19,15 +24,6 @@ class IxoFeedbackOutboxAccount {
   virtual int TakeAbandonedCount() = 0;
   // Deletes that account's queued reports unless it is the current account.
   virtual void PurgeAccount(const std::string& account_id) = 0;
-};
-
-// No outbox yet: nothing is queued, nothing is given up.
-class IxoStandInFeedbackOutboxAccount final : public IxoFeedbackOutboxAccount {
- public:
-  void SetNotifyTarget(HWND, UINT) override {}
-  void SetAccount(const std::string&, const std::string&) override {}
-  int TakeAbandonedCount() override { return 0; }
-  void PurgeAccount(const std::string&) override {}
 };
 
 }  // namespace ixo_client

@@ -10,10 +10,4 @@ class IxoFeedbackOutboxAccess {
   virtual void Shutdown() = 0;
 };
 
-// Sends no feedback: no worker to stop.
-class IxoStandInFeedbackOutbox final : public IxoFeedbackOutboxAccess {
- public:
-  void Shutdown() override {}
-};
-
 }  // namespace ixo_client

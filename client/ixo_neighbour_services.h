@@ -27,6 +27,7 @@
 #include "ixo_credential_service.h"
 #include "ixo_engine_profiles_service.h"
 #include "ixo_extensions_popover_access.h"
+#include "ixo_feedback_outbox.h"
 #include "ixo_feedback_outbox_access.h"
 #include "ixo_folio.h"
 #include "ixo_folio_access.h"
@@ -211,11 +212,11 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoAgentSpaceManager agents_;
   IxoCredentialService credentials_;
   IxoAccountHostRelay account_host_;
-  IxoStandInFeedbackOutboxAccount feedback_account_;
-  IxoAccountAndFeedback account_{account_host_, feedback_account_, &feedback_window_};
+  // Before the account, which starts it and tells it every account change.
+  IxoFeedbackOutbox feedback_;
+  IxoAccountAndFeedback account_{account_host_, feedback_, &feedback_window_};
   EngineSyncBridge sync_;
   IxoStandInUpdater updater_;
-  IxoStandInFeedbackOutbox feedback_;
   IxoTabArchive archive_;
   IxoSitePreviewSinkRelay site_preview_sink_;
   IxoSitePreviewStore site_previews_{&site_preview_sink_};

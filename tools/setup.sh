@@ -27,6 +27,8 @@ packages=(
   chromium
   # Reads the PDF files the page tools' tests print and the screenshot exports.
   poppler-utils=22.12.0-2+deb12u3
+  # Tests the feedback archives with a reader that did not write them.
+  unzip=6.0-28
 )
 
 missing=()
