@@ -52,6 +52,7 @@
 #include "ixo_sync_setup_service.h"
 #include "ixo_tab_archive.h"
 #include "ixo_telemetry_service.h"
+#include "ixo_updater.h"
 #include "ixo_updater_access.h"
 #include "ixo_url_rule_router.h"
 #include "ixo_usage_stats_watcher_access.h"
@@ -214,7 +215,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoStandInFeedbackOutboxAccount feedback_account_;
   IxoAccountAndFeedback account_{account_host_, feedback_account_, &feedback_window_};
   EngineSyncBridge sync_;
-  IxoStandInUpdater updater_;
+  IxoUpdater updater_;
   IxoStandInFeedbackOutbox feedback_;
   IxoTabArchive archive_;
   IxoSitePreviewSinkRelay site_preview_sink_;
