@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "ixo_about_window.h"
 #include "ixo_account_access.h"
 #include "ixo_account_and_feedback.h"
 #include "ixo_agent_overlay_port.h"
@@ -227,8 +228,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   std::unique_ptr<IxoFolio> real_folio_;
   // Waits for the guest data migration.
   IxoStandInGuestMigration guest_migration_;
-  // Waits for the About window.
-  IxoStandInAboutWindow about_;
+  IxoAboutWindowService about_;
   IxoSettingsWindowService settings_;
   // Waits for the feedback window.
   IxoStandInFeedbackWindow feedback_window_;
