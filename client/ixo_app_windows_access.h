@@ -61,15 +61,6 @@ class IxoAbsentWindowLog {
 };
 
 // The windows are not in this build: each request is logged once.
-class IxoStandInAboutWindow final : public IxoAboutWindowAccess {
- public:
-  void Show(HWND, std::function<void(const std::string&)>) override { log_.Note(); }
-  bool built() const override { return false; }  // Waits for the about window.
-
- private:
-  IxoAbsentWindowLog log_{"about window"};
-};
-
 class IxoStandInSettingsWindow final : public IxoSettingsWindowAccess {
  public:
   void Open(HWND) override { log_.Note(); }

@@ -420,6 +420,16 @@ bool IxoCoordinatorShellCommands::AppWindowBuilt(AppWindow window) {
   return false;
 }
 
+bool IxoCoordinatorShellCommands::IsUpdaterAvailable() {
+  return c_.services().updater().UpdaterAvailable();
+}
+
+bool IxoCoordinatorShellCommands::IsUpdateAvailable() {
+  return c_.services().updater().UpdateAvailable();
+}
+
+bool IxoCoordinatorShellCommands::CheckForUpdates() { return c_.services().updater().Check(); }
+
 void IxoCoordinatorShellCommands::OpenUrlRules(HWND owner) { c_.OpenUrlRules(owner); }
 
 void IxoCoordinatorShellCommands::RequestAbout(HWND owner) { c_.RequestAbout(owner); }

@@ -154,6 +154,9 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   void RequestSignIn() override;
   void SignOut() override;
   bool AppWindowBuilt(AppWindow window) override;
+  bool IsUpdaterAvailable() override;
+  bool IsUpdateAvailable() override;
+  bool CheckForUpdates() override;
   void OpenUrlRules(HWND owner) override;
   void RequestAbout(HWND owner) override;
   void OpenFeedbackForWindow(int64_t shell, const std::string& prefill) override;

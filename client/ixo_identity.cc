@@ -17,6 +17,7 @@ constexpr char kAccountHost[] = "account.ixobrowser.app";
 constexpr char kAccountStagingHost[] = "account.staging.ixobrowser.app";
 constexpr char kSyncHost[] = "sync.ixobrowser.app";
 constexpr char kSyncStagingHost[] = "sync.staging.ixobrowser.app";
+constexpr char kUpdateHost[] = "updates.ixobrowser.app";
 
 bool IsStaging(std::string_view identity_host) {
   return identity_host.find(".stag.") != std::string_view::npos;
@@ -37,6 +38,7 @@ IxoServiceHosts BuiltInFor(std::string_view identity_host) {
   hosts.audience = kAudienceHost;
   hosts.account = staging ? kAccountStagingHost : kAccountHost;
   hosts.sync = staging ? kSyncStagingHost : kSyncHost;
+  hosts.update = kUpdateHost;
   return hosts;
 }
 
@@ -154,7 +156,8 @@ bool LoadServiceHosts(const std::wstring& dir) {
       BuiltInFor(identity && IsPlainHost(*identity) ? *identity : std::string(kIdentityHost));
   bool all_plain = !identity || IsPlainHost(*identity);
   const std::pair<const char*, std::string*> others[] = {
-      {"audienceHost", &hosts.audience}, {"accountHost", &hosts.account}, {"syncHost", &hosts.sync}};
+      {"audienceHost", &hosts.audience}, {"accountHost", &hosts.account}, {"syncHost", &hosts.sync},
+      {"updateHost", &hosts.update}};
   for (const auto& [name, field] : others) {
     const std::string* value = object.FindString(name);
     if (!value) continue;

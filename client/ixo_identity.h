@@ -18,12 +18,13 @@ inline constexpr char kAuthScope[] = "openid profile email offline_access";
 // Hosts ("name" or "name:port") of the product's web services. The built-in
 // ones are the defaults; a user-data directory's "ixo_services.json" may name
 // others of the same form (members "identityHost", "audienceHost",
-// "accountHost", "syncHost"), always reached over https.
+// "accountHost", "syncHost", "updateHost"), always reached over https.
 struct IxoServiceHosts {
   std::string identity;
   std::string audience;
   std::string account;
   std::string sync;
+  std::string update;  // the update feed's
 };
 
 // The built-in hosts, production or staging by the identity host's

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "ixo_about_window.h"
 #include "ixo_account_access.h"
 #include "ixo_account_and_feedback.h"
 #include "ixo_agent_overlay_port.h"
@@ -53,6 +54,7 @@
 #include "ixo_sync_setup_service.h"
 #include "ixo_tab_archive.h"
 #include "ixo_telemetry_service.h"
+#include "ixo_updater.h"
 #include "ixo_updater_access.h"
 #include "ixo_url_rule_router.h"
 #include "ixo_usage_stats_watcher_access.h"
@@ -216,7 +218,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoFeedbackOutbox feedback_;
   IxoAccountAndFeedback account_{account_host_, feedback_, &feedback_window_};
   EngineSyncBridge sync_;
-  IxoStandInUpdater updater_;
+  IxoUpdater updater_;
   IxoTabArchive archive_;
   IxoSitePreviewSinkRelay site_preview_sink_;
   IxoSitePreviewStore site_previews_{&site_preview_sink_};
@@ -227,8 +229,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   std::unique_ptr<IxoFolio> real_folio_;
   // Waits for the guest data migration.
   IxoStandInGuestMigration guest_migration_;
-  // Waits for the About window.
-  IxoStandInAboutWindow about_;
+  IxoAboutWindowService about_;
   IxoSettingsWindowService settings_;
   // Waits for the feedback window.
   IxoStandInFeedbackWindow feedback_window_;

@@ -27,6 +27,12 @@ int SpaceLabelWidth(std::optional<int> measuredPx, int dpi) {
   return w < 120 ? w + 54 : 174;
 }
 
+int UpdateButtonWidth(std::optional<int> measuredPx, int dpi) {
+  if (!measuredPx || dpi <= 0) return 56;
+  const int w = (*measuredPx * 96 + dpi - 1) / dpi;
+  return w >= 41 ? w + 16 : 56;
+}
+
 const AgentSpaceSummary* PickAgentPillSummary(const std::vector<AgentSpaceSummary>& summaries,
                                               const std::string& currentSpace) {
   const AgentSpaceSummary* pick = nullptr;

@@ -33,6 +33,10 @@ bool WantsReaderButton(int activeTab, const std::string& url, bool activeRowDist
 // be measured (no name, no DC).
 int SpaceLabelWidth(std::optional<int> measuredPx, int dpi);
 
+// The update button's width from its measured label (device pixels), 56 when
+// it could not be measured.
+int UpdateButtonWidth(std::optional<int> measuredPx, int dpi);
+
 struct AgentPill {
   bool otherSpace = false;
   std::string taskId;
@@ -61,6 +65,7 @@ struct ShellChromeMetrics {
   bool bookmarkBar = false;
   bool readerButton = false;
   int spaceLabelWidth = 0;
+  int updateButtonWidth = 0;  // 0 while no update waits
   AgentPill agentPill;
 };
 

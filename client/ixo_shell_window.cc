@@ -377,6 +377,8 @@ void IxoShellWindow::RefreshChrome() {
   DefaultFrameStyle(&style_);
   if (!window_handle()) return;
   frame_.ApplyFrameStyle(style_);
+  // The update button comes and goes with the updater's flag.
+  RefreshChromeMetrics();
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 

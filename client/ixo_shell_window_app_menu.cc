@@ -194,6 +194,16 @@ bool IxoShellWindowAppMenu::CanStartArcMigration() {
   return commands && commands->CanStartArcMigration();
 }
 
+bool IxoShellWindowAppMenu::IsUpdaterAvailable() {
+  ShellCommandsHost* commands = Commands();
+  return commands && commands->IsUpdaterAvailable();
+}
+
+bool IxoShellWindowAppMenu::UpdaterUserAction() {
+  ShellCommandsHost* commands = Commands();
+  return commands && commands->CheckForUpdates();
+}
+
 void IxoShellWindowAppMenu::RequestAbout() {
   if (ShellCommandsHost* commands = Commands()) commands->RequestAbout(menus_.Hwnd());
 }

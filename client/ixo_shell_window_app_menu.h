@@ -45,8 +45,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   bool ReaderViewAvailable() override;
   bool SidebarVisible() override;
   int32_t ActivePageTabId() override;
-  // Waits for the updater.
-  bool IsUpdaterAvailable() override { return false; }
+  bool IsUpdaterAvailable() override;
   bool HasAppServices() override;
   bool ImportOrMigrationBusy() override;
   bool CanStartArcMigration() override;
@@ -106,8 +105,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   void ClearAllTabs() override;
   void UndoClearAllTabs() override;
   void RedoClearAllTabs() override;
-  // Waits for the updater.
-  bool UpdaterUserAction() override { return false; }
+  bool UpdaterUserAction() override;
   void ShowMessage(const std::wstring& title, const std::wstring& message) override;
   bool CloseSplitOfTab(int32_t tab) override;
   void RequestBookmarkActiveTab(ixo_framework::WindowId window) override;

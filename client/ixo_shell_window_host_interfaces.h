@@ -174,6 +174,11 @@ class ShellCommandsHost {
   // False while the window is not in this build (its menu items wait).
   enum class AppWindow { kAbout, kFeedback, kImport, kFolio };
   virtual bool AppWindowBuilt(AppWindow) { return true; }
+  // The updater: its library is present, an update waits to be installed,
+  // and a check (false: the updater is off).
+  virtual bool IsUpdaterAvailable() { return false; }
+  virtual bool IsUpdateAvailable() { return false; }
+  virtual bool CheckForUpdates() { return false; }
 };
 
 }  // namespace ixo_client

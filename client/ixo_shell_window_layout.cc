@@ -39,7 +39,7 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->readerButton = chrome_metrics_.readerButton;
   out->spaceLabelWidth = chrome_metrics_.spaceLabelWidth;
   out->agentPillWidth = chrome_metrics_.agentPill.width;
-  out->updateButtonWidth = 0;  // Waits for the updater.
+  out->updateButtonWidth = chrome_metrics_.updateButtonWidth;
   out->agentPillHere =
       !chrome_metrics_.agentPill.otherSpace && !chrome_metrics_.agentPill.title.empty();
   out->incognitoLook = host_.IsPresentedBrowserMarked() || IsIncognito();

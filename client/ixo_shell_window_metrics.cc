@@ -1,9 +1,10 @@
 // The shell window's header metrics and chrome flags, re-read on each model
 // refresh: the bookmarks bar and reader button wanted, the Space name label
-// of the comfortable layout and the agent pill.
+// of the comfortable layout, the update button and the agent pill.
 #include <algorithm>
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_i18n.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_services.h"
 #include "ixo_shell_window.h"
@@ -74,6 +75,11 @@ void IxoShellWindow::RefreshChromeMetrics() {
                            [&](const SpaceListEntry& e) { return e.id == current; });
     if (it != spaces.end()) measured = MeasurePillText(Utf8ToWide(it->name));
     metrics.spaceLabelWidth = SpaceLabelWidth(measured, dpi_);
+  }
+
+  if (hwnd_ && params_.commands && params_.commands->IsUpdateAvailable()) {
+    metrics.updateButtonWidth = UpdateButtonWidth(
+        MeasurePillText(I18nString("sidebar.updateReminder.updateButton")), dpi_);
   }
 
   ShellPresentationServices* presentation = params_.services.presentation;

@@ -12,13 +12,12 @@ class IxoUpdaterAccess {
   virtual void Register(HWND control_window, UINT quit_message, UINT refresh_message) = 0;
   // Only when its library was started.
   virtual void Shutdown() = 0;
-};
-
-// Never checks for updates, so it never posts.
-class IxoStandInUpdater final : public IxoUpdaterAccess {
- public:
-  void Register(HWND, UINT, UINT) override {}
-  void Shutdown() override {}
+  // The update library is present (the check-for-updates entries are enabled).
+  virtual bool UpdaterAvailable() { return false; }
+  // An update waits to be installed (the shell windows show their button).
+  virtual bool UpdateAvailable() { return false; }
+  // Starts an install or a check; false when the updater is off.
+  virtual bool Check() { return false; }
 };
 
 }  // namespace ixo_client

@@ -1,9 +1,9 @@
 // The application menu of a shell window the coordinator made with this
 // build's own neighbour set over the stand-in engine, opened with a real
 // click (xdotool): the commands whose windows this build does not have yet
-// (About, Report an Issue, Import from Another Browser) show disabled with
-// why, instead of doing nothing when picked, while Open Folio, built, is
-// offered; the Chat and Report an Issue buttons say why in their tooltips.
+// (Report an Issue, Import from Another Browser) show disabled with why,
+// instead of doing nothing when picked, while Open Folio and About, built,
+// are offered; the Chat and Report an Issue buttons say why in their tooltips.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -140,7 +140,7 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
         }
         ixo_test::SaveScreenAreaPng(both, nullptr, ixo_test::ExeDir() + L"\\unbuilt_commands_help.png");
         // Picking the disabled entry does nothing and leaves the menu up.
-        const int index = IndexOfLabel(help, I18nString("appMenu.about"));
+        const int index = IndexOfLabel(help, I18nString("appMenu.reportIssue"));
         RECT entry{};
         if (index >= 0 && GetMenuItemRect(nullptr, help, index, &entry)) {
           ixo_test::RunXdotool(L"mousemove " + At({entry.left + 20, (box.top + box.bottom) / 2}));
@@ -169,8 +169,7 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
   const struct {
     const char* name;
     const SeenItem& seen;
-  } cases[] = {{"About Ixo", about}, {"Report an Issue", report},
-               {"Import from Another Browser", import}};
+  } cases[] = {{"Report an Issue", report}, {"Import from Another Browser", import}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.seen.found);
@@ -180,6 +179,9 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
   ASSERT_TRUE(folio.found);
   EXPECT_FALSE(folio.grayed) << "Folio's library is offered";
   EXPECT_NE(folio.subtitle, why);
+  ASSERT_TRUE(about.found);
+  EXPECT_FALSE(about.grayed) << "the About window is offered";
+  EXPECT_NE(about.subtitle, why);
 }
 
 // The chrome's Chat and Report an Issue buttons open nothing yet: resting

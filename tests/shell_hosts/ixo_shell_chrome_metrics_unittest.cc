@@ -15,6 +15,13 @@ TEST(ShellChromeMetricsTest, SpaceLabelWidthFromTheMeasuredName) {
   EXPECT_EQ(SpaceLabelWidth(std::nullopt, 96), 54);
 }
 
+TEST(ShellChromeMetricsTest, UpdateButtonWidthFromTheMeasuredLabel) {
+  EXPECT_EQ(UpdateButtonWidth(61, 144), 57);  // w = 40.67 rounds up to 41: its width + 16
+  EXPECT_EQ(UpdateButtonWidth(60, 144), 56);  // w = 40: the floor
+  EXPECT_EQ(UpdateButtonWidth(50, 96), 66);
+  EXPECT_EQ(UpdateButtonWidth(std::nullopt, 96), 56);
+}
+
 TEST(ShellChromeMetricsTest, BookmarkBarRules) {
   BookmarkBarInputs base;
   base.hasPreferences = true;

@@ -1,0 +1,174 @@
+// The About window through the coordinator's own neighbours: chosen from the
+// real app menu, one window however often it is asked for, its links opening
+// tabs in the browser window, Escape closing it; and the rules that cut the
+// acknowledgements into links and lines. Screenshots land beside the test
+// program as coordinator-about*.png.
+#include "ixo_about_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_i18n.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+TEST(IxoAboutTextTest, PlaceholdersBecomeLinksAndOtherBracesStayText) {
+  const std::vector<AboutLink> links = {{L"Zero", "a"}, {L"One", "b"}, {L"Two", "c"}};
+  struct Case {
+    std::wstring text;
+    std::vector<std::pair<std::wstring, int>> runs;
+  };
+  const std::vector<Case> cases = {
+      {L"By {0} and {2}.", {{L"By ", -1}, {L"Zero", 0}, {L" and ", -1}, {L"Two", 2}, {L".", -1}}},
+      {L"{1}", {{L"One", 1}}},
+      {L"{3} {a} {12} {1", {{L"{", -1}, {L"3} {", -1}, {L"a} {", -1}, {L"12} {", -1}, {L"1", -1}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<AboutRun> runs = AboutTextRuns(c.text, links);
+    std::vector<std::pair<std::wstring, int>> got;
+    for (const AboutRun& r : runs) got.emplace_back(r.text, r.link);
+    EXPECT_EQ(got, c.runs);
+  }
+}
+
+TEST(IxoAboutTextTest, WordsKeepTheirSpacesAndEachCjkCharacterStandsAlone) {
+  EXPECT_EQ(AboutTextTokens(L"made  by \x4E2D\x6587ok"),
+            (std::vector<std::wstring>{L"made ", L" ", L"by ", L"\x4E2D", L"\x6587", L"ok"}));
+  EXPECT_TRUE(AboutTokenStaysOnLine(L","));
+  EXPECT_TRUE(AboutTokenStaysOnLine(L"\x3002"));
+  EXPECT_TRUE(AboutTokenStaysOnLine(L").more"));
+  EXPECT_FALSE(AboutTokenStaysOnLine(L"word"));
+  EXPECT_FALSE(AboutTokenStaysOnLine(L""));
+}
+
+class IxoCoordinatorAboutTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (IxoAboutWindow* open = IxoAboutWindow::Current()) DestroyWindow(open->Hwnd());
+    ixo_test::PumpMessagesFor(100);
+  }
+  IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
+    window_ = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                  "https://page.test/");
+    ixo_test::PumpMessagesFor(300);
+    auto* shell =
+        dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window_));
+    if (!shell || !shell->window_handle()) return nullptr;
+    SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell->window_handle());
+    ixo_test::PumpMessagesFor(300);
+    return shell;
+  }
+  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 5000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(30);
+    return done();
+  }
+  static POINT ScreenCentre(HWND window, const RECT& r) {
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(window, &at);
+    return at;
+  }
+  static void Screenshot(HWND window, const wchar_t* name) {
+    ixo_test::PumpMessagesFor(300);
+    RECT area{};
+    GetWindowRect(window, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+  static const AboutTextItem* ItemOfLink(const IxoAboutWindow& about, int link) {
+    for (const AboutTextItem& item : about.items()) {
+      if (item.link == link) return &item;
+    }
+    return nullptr;
+  }
+
+  WindowId window_ = 0;
+};
+
+TEST_F(IxoCoordinatorAboutTest, TheMenuOpensOneAboutWindowWhoseLinksOpenTabs) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+  ASSERT_EQ(ClickAndPickMenuPath(ScreenCentre(shell->window_handle(), layout.appMenu), 1,
+                                 {I18nString("appMenu.help"), I18nString("appMenu.about")}),
+            "");
+  ASSERT_TRUE(PumpUntil([] {
+    return IxoAboutWindow::Current() && IsWindowVisible(IxoAboutWindow::Current()->Hwnd());
+  }));
+  IxoAboutWindow* about = IxoAboutWindow::Current();
+  std::vector<std::wstring> texts;
+  for (const AboutTextItem& item : about->items()) {
+    if (item.link < 0) texts.push_back(item.text);
+  }
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(texts[0], L"Ixo Browser");
+  EXPECT_EQ(texts[1], L"Version 0.12.0 (Build 39)");
+  EXPECT_EQ(texts[2], L"Chromium Unknown") << "no engine library in this process";
+  EXPECT_NE(texts[3].find(std::to_wstring(now.wYear)), std::wstring::npos) << texts[3];
+  ASSERT_EQ(about->links().size(), 3u);
+  EXPECT_EQ(about->links()[1].url, "chrome://credits");
+  RECT client{};
+  GetClientRect(about->Hwnd(), &client);
+  EXPECT_EQ(client.right, about->dpi() * 290 / 96);
+  EXPECT_GE(client.bottom - about->CaptionHeight(), about->dpi() * 392 / 96 - 1)
+      << "the shortest window";
+  for (const AboutTextItem& item : about->items()) {
+    EXPECT_GE(item.rect.top, about->CaptionHeight()) << "below the caption";
+    EXPECT_LE(item.rect.bottom, client.bottom);
+  }
+  Screenshot(about->Hwnd(), L"coordinator-about.png");
+
+  // Asking again raises the same window.
+  built.coordinator().RequestAbout(shell->window_handle());
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(IxoAboutWindow::Current(), about);
+  EXPECT_EQ(FindWindowExW(nullptr, about->Hwnd(), L"IxoAboutWindow", nullptr), nullptr)
+      << "no second About window";
+
+  // The engine project's link, hovered and clicked, opens in a new tab.
+  const AboutTextItem* link = ItemOfLink(*about, 0);
+  ASSERT_NE(link, nullptr);
+  const POINT at = ScreenCentre(about->Hwnd(), link->rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y)));
+  ASSERT_TRUE(PumpUntil([&] { return about->hovered_link() == 0; }));
+  Screenshot(about->Hwnd(), L"coordinator-about-hover.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  const std::string url = about->links()[0].url;
+  ASSERT_TRUE(PumpUntil([&] {
+    std::vector<WindowId> windows = {window_};
+    for (const auto& [space, browser] : shell->SpaceBrowsers()) windows.push_back(browser);
+    for (WindowId id : windows) {
+      const auto* model = built.engine().FindWindow(id);
+      if (!model) continue;
+      for (const auto& tab : model->tabs) {
+        if (tab.url == url) return true;
+      }
+    }
+    return false;
+  })) << "the link opened a tab of the browser window";
+
+  // Escape closes it.
+  SetForegroundWindow(about->Hwnd());
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([] { return IxoAboutWindow::Current() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace ixo_client
