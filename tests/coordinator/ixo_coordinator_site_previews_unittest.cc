@@ -14,6 +14,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_shell_sources.h"
 #include "ixo_encoding.h"
 #include "ixo_json_writer.h"
 #include "ixo_shell_window.h"
@@ -625,6 +626,21 @@ TEST_F(CoordinatorSitePreviewsTest, TheCardPaintsNotionImageIconsAndLinearStateS
           << "at " << probe.dx << "," << probe.dy;
     }
   }
+  MoveAway();
+  ASSERT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
+
+  // In the dark appearance the card takes the dark popup surface.
+  coordinator_->shell_sources().SetAppearanceChoice(2);
+  ixo_test::PumpMessagesFor(500);
+  card = RestOn(pages, false, notion);
+  ASSERT_NE(card, nullptr) << "no card over the Notion bookmark in the dark";
+  ScreenshotWithCard(L"coordinator_site_card_notion_dark.png");
+  const IxoPalette dark = card->palette();
+  EXPECT_TRUE(dark.dark);
+  RECT client{};
+  GetClientRect(card->Hwnd(), &client);
+  EXPECT_EQ(CardPixel(card, client.right / 2, 2), dark.popupBackground);
+  EXPECT_EQ(CardPixel(card, scale(12) + scale(16) / 2, middle(card->rows()[0])), red);
   MoveAway();
   EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
 }
