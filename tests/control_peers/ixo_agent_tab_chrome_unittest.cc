@@ -17,6 +17,7 @@
 #include "ixo_agent_space_manager.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -242,6 +243,20 @@ TEST_F(IxoAgentTabChromeTest, TabsAnAgentWorksInCarryItsDotALeasedOneAMutedDot) 
   Sync();
   EXPECT_FALSE(SolidIn(DotBox(RowRect(working)), palette.accent)) << "the dot outlived the activity";
   EXPECT_TRUE(SolidIn(DotBox(RowRect(leased)), palette.textTertiary));
+
+  // In the top-bar strip the dot sits at the tab's top right corner.
+  engine_side->OnAgentActivity(working, nullptr, 503);
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  Sync();
+  const RECT stripTab = RowRect(working);
+  ASSERT_GT(stripTab.right, stripTab.left);
+  ASSERT_LT(stripTab.bottom - stripTab.top, 60) << "not the strip";
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\agent-tab-dots-strip.png"));
+  const RECT corner{stripTab.right - 8, stripTab.top, stripTab.right, stripTab.top + 8};
+  EXPECT_TRUE(SolidIn(corner, palette.accent)) << "no agent dot at the strip tab's corner";
+  const RECT quietCorner{RowRect(quiet).right - 8, RowRect(quiet).top, RowRect(quiet).right,
+                         RowRect(quiet).top + 8};
+  EXPECT_FALSE(SolidIn(quietCorner, palette.accent));
 }
 
 // While the agent drives its window the rows offer no menu; the user takes
