@@ -1,5 +1,6 @@
 #include "ixo_coordinator_shell_sources.h"
 
+#include "ixo_agent_spaces_access.h"
 #include "ixo_coordinator.h"
 #include "ixo_emoji.h"
 #include "ixo_new_space_fields.h"
@@ -23,6 +24,7 @@ void IxoCoordinatorShellSources::Fill(ShellWindowParams* params) {
   params->profiles = this;
   params->width_preferences = this;
   params->tab_preferences = this;
+  params->agent_tabs = this;
 }
 
 std::vector<SpaceListEntry> IxoCoordinatorShellSources::ListSpaces() {
@@ -130,6 +132,47 @@ bool IxoCoordinatorShellSources::NewTabsAtTop() { return coordinator_.preference
 
 bool IxoCoordinatorShellSources::GroupTabsOpenedFromLinks() {
   return coordinator_.preferences().GroupTabsOpenedFromLinks();
+}
+
+bool IxoCoordinatorShellSources::AgentTracksTab(int32_t tab_id) {
+  return coordinator_.services().agent_spaces().IsTabActive(tab_id);
+}
+
+bool IxoCoordinatorShellSources::AgentTabLeased(int32_t tab_id) {
+  return coordinator_.services().agent_spaces().IsTabClaimed(tab_id);
+}
+
+std::string IxoCoordinatorShellSources::AgentTaskOfTab(int32_t tab_id, int32_t* state) {
+  if (tab_id <= 0) return std::string();
+  const std::optional<ixo_framework::WindowId> window =
+      coordinator_.window_cache().WindowOfTab(tab_id);
+  if (!window) return std::string();
+  for (const IxoAgentSpacesAccess::AgentSpace& task :
+       coordinator_.services().agent_spaces().AgentSpaces()) {
+    if (task.engine_window != *window) continue;
+    if (state) *state = task.state;
+    return task.task_id;
+  }
+  return std::string();
+}
+
+bool IxoCoordinatorShellSources::IsAgentTab(int32_t tab_id) {
+  return !AgentTaskOfTab(tab_id, nullptr).empty();
+}
+
+bool IxoCoordinatorShellSources::UserHasControl(int32_t tab_id) {
+  int32_t state = 0;
+  return !AgentTaskOfTab(tab_id, &state).empty() && state == 1;
+}
+
+void IxoCoordinatorShellSources::TakeControl(int32_t tab_id) {
+  const std::string task = AgentTaskOfTab(tab_id, nullptr);
+  if (!task.empty()) coordinator_.TakeAgentTaskControl(task);
+}
+
+void IxoCoordinatorShellSources::HandBackToAgent(int32_t tab_id) {
+  const std::string task = AgentTaskOfTab(tab_id, nullptr);
+  if (!task.empty()) coordinator_.ReturnAgentTaskControl(task);
 }
 
 }  // namespace ixo_client

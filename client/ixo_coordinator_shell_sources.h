@@ -4,12 +4,13 @@
 // (IxoAppearanceSource); for its Space theme panel the Space themes and the
 // appearance choice, for its create-Space forms new profiles, and the width
 // and tab-placement preferences its width drags and tab events read and
-// store. Owned by the coordinator, outlives its shell windows; UI thread.
+// store, and which of its tabs agents work in. Owned by the coordinator, outlives its shell windows; UI thread.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "ixo_agent_tab_source.h"
 #include "ixo_create_space_profiles.h"
 #include "ixo_space_theme_panel.h"
 #include "ixo_shell_tab_placement.h"
@@ -27,7 +28,8 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost,
                                          public IxoSpaceThemeAppearance,
                                          public IxoCreateSpaceProfiles,
                                          public ShellWidthPreferences,
-                                         public ShellTabPreferences {
+                                         public ShellTabPreferences,
+                                         public IxoAgentTabSource {
  public:
   explicit IxoCoordinatorShellSources(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
   IxoCoordinatorShellSources(const IxoCoordinatorShellSources&) = delete;
@@ -71,7 +73,18 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost,
   bool NewTabsAtTop() override;
   bool GroupTabsOpenedFromLinks() override;
 
+  // IxoAgentTabSource
+  bool AgentTracksTab(int32_t tab_id) override;
+  bool AgentTabLeased(int32_t tab_id) override;
+  bool IsAgentTab(int32_t tab_id) override;
+  bool UserHasControl(int32_t tab_id) override;
+  void TakeControl(int32_t tab_id) override;
+  void HandBackToAgent(int32_t tab_id) override;
+
  private:
+  // The agent task whose window holds the tab; empty when none.
+  std::string AgentTaskOfTab(int32_t tab_id, int32_t* state);
+
   IxoCoordinator& coordinator_;
 };
 

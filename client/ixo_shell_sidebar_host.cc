@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ixo_agent_tab_source.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
@@ -154,6 +155,16 @@ void IxoShellSidebarHost::SitePreviewState(int* state, const std::string& url) {
 std::wstring IxoShellSidebarHost::SitePreviewActivityLabel(const std::string& url) {
   IxoShellSitePreviewStore* store = hosts_.SitePreviews();
   return store ? store->ActivityLabel(url, hosts_.CurrentSpaceProfile()) : std::wstring();
+}
+
+bool IxoShellSidebarHost::AgentTracksTab(int tabId) {
+  IxoAgentTabSource* agents = hosts_.params_.agent_tabs;
+  return tabId > 0 && agents && agents->AgentTracksTab(tabId);
+}
+
+bool IxoShellSidebarHost::AgentTabLeased(int tabId) {
+  IxoAgentTabSource* agents = hosts_.params_.agent_tabs;
+  return tabId > 0 && agents && agents->AgentTabLeased(tabId);
 }
 
 bool IxoShellSidebarHost::ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width,

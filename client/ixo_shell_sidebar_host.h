@@ -49,6 +49,8 @@ class IxoShellSidebarHost final : public IxoSidebarHost {
   void SitePreviewState(int* state, const std::string& url) override;
   bool SitePreviewsEnabled() override;
   std::wstring SitePreviewActivityLabel(const std::string& url) override;
+  bool AgentTracksTab(int tabId) override;
+  bool AgentTabLeased(int tabId) override;
   bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) override;
   IxoSpacesStrip* SpacesStrip() override;
   void InvalidateModel() override;

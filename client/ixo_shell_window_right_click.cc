@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 
+#include "ixo_agent_tab_source.h"
 #include "ixo_bookmark_menu.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_multi_selection_menu.h"
@@ -506,9 +507,10 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
   state.isSplit = row.isSplit;
   state.paneCount = static_cast<int32_t>(row.RowTabs().size());
   state.inGroup = !row.groupToken.empty();
-  // Agent tabs wait for the agent control server's tab tracker.
-  state.agentTab = false;
-  state.userHasControl = false;
+  if (IxoAgentTabSource* agents = shell_.params().agent_tabs) {
+    state.agentTab = agents->IsAgentTab(row.firstTabId);
+    state.userHasControl = state.agentTab && agents->UserHasControl(row.firstTabId);
+  }
   state.splitBlocked = !row.extraId.empty();
   if (!state.isSplit && !state.splitBlocked) {
     std::vector<bool> current;

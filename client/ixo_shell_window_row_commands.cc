@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_agent_tab_source.h"
 #include "ixo_bookmark_export.h"
 #include "ixo_folder_icon_picker.h"
 #include "ixo_i18n.h"
@@ -179,6 +180,18 @@ void IxoShellWindowRowCommands::ExpandFolder(const std::string& guid) {
 }
 
 // --- Saved rows and bookmarks through the coordinator
+
+bool IxoShellWindowRowCommands::HasAgentServices() {
+  return menus_.shell().params().agent_tabs != nullptr;
+}
+
+void IxoShellWindowRowCommands::HandBackToAgent(ixo_framework::TabId tab) {
+  if (IxoAgentTabSource* agents = menus_.shell().params().agent_tabs) agents->HandBackToAgent(tab);
+}
+
+void IxoShellWindowRowCommands::TakeControl(ixo_framework::TabId tab) {
+  if (IxoAgentTabSource* agents = menus_.shell().params().agent_tabs) agents->TakeControl(tab);
+}
 
 bool IxoShellWindowRowCommands::HasBookmarkServices() { return menus_.SavedRows() != nullptr; }
 

@@ -41,10 +41,9 @@ class IxoShellWindowRowCommands final : public IxoShellMenuShared<IxoMenuCommand
   std::string AddBookmark(const std::string& parentId, const std::string& title,
                           const std::string& url) override;
   std::string CreateBookmarkFolder(const std::string& parentId, const std::string& name) override;
-  // Waits for the agent tab control.
-  bool HasAgentServices() override { return false; }
-  void HandBackToAgent(ixo_framework::TabId) override {}
-  void TakeControl(ixo_framework::TabId) override {}
+  bool HasAgentServices() override;
+  void HandBackToAgent(ixo_framework::TabId tab) override;
+  void TakeControl(ixo_framework::TabId tab) override;
   void OpenItem(const std::string& guid, const std::string& url) override;
   bool DeleteRow(const std::string& key) override;
   bool RenameItem(const std::string& guid, const std::string& title) override;

@@ -24,6 +24,7 @@ class EngineWindowCache;
 class IxoSpacesHost;
 class IxoAppearanceSource;
 class IxoAgentSpaceSource;
+class IxoAgentTabSource;
 class SidebarModelHost;
 class SidebarDragWindows;
 class IxoPreferencesInterface;
@@ -55,6 +56,8 @@ struct ShellWindowParams {
   IxoSpacesHost* spaces = nullptr;            // Not owned.
   IxoAppearanceSource* appearance = nullptr;  // Not owned.
   IxoAgentSpaceSource* agent_spaces = nullptr;  // Not owned.
+  // Which tabs agents work in; null: none.
+  IxoAgentTabSource* agent_tabs = nullptr;  // Not owned.
   // What the window's sidebar view lists and edits; null: no sidebar view.
   SidebarModelHost* sidebar_model = nullptr;       // Not owned.
   // The other shell windows a sidebar tab drag may end over; may be null.

@@ -85,6 +85,9 @@ class IxoSidebarHost {
   virtual bool SitePreviewsEnabled() = 0;
   // The row's site activity as the sidebar shows it under the title; empty for none.
   virtual std::wstring SitePreviewActivityLabel(const std::string& /*url*/) { return {}; }
+  // An agent works in the tab; it is held for one on a long lease.
+  virtual bool AgentTracksTab(int /*tabId*/) { return false; }
+  virtual bool AgentTabLeased(int /*tabId*/) { return false; }
   virtual bool ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width, int* height) = 0;
   virtual IxoSpacesStrip* SpacesStrip() = 0;
   virtual void InvalidateModel() = 0;

@@ -546,7 +546,6 @@ struct Painter {
     } else if (hot) {
       Fill(r, Scale(6), p().hover);
     }
-    // The agent's dot on the tabs it works in waits for the agent control server.
     const bool surface = row.surface != kSurfaceNone && RectHasArea(row.surfaceBox);
     const RECT closeBox = Moved(row.closeBox, dx, dy);
     const RECT surfaceBox = Moved(row.surfaceBox, dx, dy);
@@ -589,6 +588,17 @@ struct Painter {
     const COLORREF under = active ? (strip ? p().surface : p().raised)
                                   : (row.groupId.empty() ? p().background : p().hover);
     if (surface) Badge(surfaceBox, row.surface, hot, under, row.tabId, 20);
+    // Over everything else of the row.
+    const int dot = row.tabId > 0 && c.agentDot ? c.agentDot(row.tabId) : 0;
+    if (dot != 0) {
+      const int titleLimit = closeShown ? closeBox.left : (surface ? surfaceBox.left : r.right);
+      const POINT centre = strip ? POINT{r.right - Scale(4), r.top + Scale(4)}
+                                 : POINT{titleLimit - Scale(10), (r.top + r.bottom) / 2};
+      const int d = Scale(8);
+      const RECT circle{centre.x - d / 2, centre.y - d / 2, centre.x - d / 2 + d,
+                        centre.y - d / 2 + d};
+      FillEllipse(dc, &circle, dot == kAgentDotLeased ? p().textTertiary : p().accent);
+    }
   }
 
   // A hovered chip starting at x hides the separator before it.

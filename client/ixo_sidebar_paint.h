@@ -40,6 +40,9 @@ struct SidebarPaintDrag {
   int bandOffset = 0;
 };
 
+inline constexpr int kAgentDotWorking = 1;
+inline constexpr int kAgentDotLeased = 2;
+
 struct SidebarPaintContext {
   const SidebarViewState& state;
   const SidebarLayoutRects& rects;
@@ -64,6 +67,9 @@ struct SidebarPaintContext {
   // and the line shown under a bookmark's title. Unset: none.
   std::function<int(const std::string& url)> siteActivityKind;
   std::function<std::wstring(const std::string& url)> siteActivityLabel;
+  // The dot of a tab an agent works in: 0 none, kAgentDotWorking, or
+  // kAgentDotLeased for a tab held on a long lease. Unset: none.
+  std::function<int(int tabId)> agentDot;
   // The favicon of the peek surface of a tab; unset or false: none.
   std::function<bool(int tabId, SidebarPixels* out)> surfaceFavicon;
 };

@@ -402,6 +402,10 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     context.siteActivityLabel = [this](const std::string& url) {
       return host_.SitePreviewActivityLabel(url);
     };
+    context.agentDot = [this](int tabId) {
+      if (tabId <= 0 || !host_.AgentTracksTab(tabId)) return 0;
+      return host_.AgentTabLeased(tabId) ? kAgentDotLeased : kAgentDotWorking;
+    };
     context.surfaceFavicon = [this](int tabId, SidebarPixels* out) {
       std::vector<uint8_t> bytes;
       int width = 0;

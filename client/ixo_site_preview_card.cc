@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <map>
 
+#include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
+#include "ixo_shapes.h"
 #include "ixo_site_preview_activity.h"
+#include "ixo_site_preview_icon.h"
 #include "ixo_site_preview_store.h"
 #include "ixo_text_conversion.h"
+#include "ixo_text_draw.h"
 
 namespace ixo_client {
 namespace {
@@ -41,32 +45,12 @@ void FillRect(HDC dc, const RECT& r, COLORREF colour) {
   ::FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
-void DrawLine(HDC dc, const std::wstring& text, RECT r, HFONT font, COLORREF colour, UINT flags) {
-  HGDIOBJ old = SelectObject(dc, font);
-  SetTextColor(dc, colour);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-            flags | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_VCENTER);
-  SelectObject(dc, old);
-}
-
 int TextWidth(HDC dc, HFONT font, const std::wstring& text) {
   HGDIOBJ old = SelectObject(dc, font);
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
   return size.cx;
-}
-
-std::wstring LocalClock(int64_t ms) {
-  const int64_t ft = ms * 10000 + 116444736000000000LL;
-  FILETIME f{static_cast<DWORD>(ft & 0xFFFFFFFF), static_cast<DWORD>(static_cast<uint64_t>(ft) >> 32)};
-  SYSTEMTIME utc{}, local{};
-  if (!FileTimeToSystemTime(&f, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-    return {};
-  }
-  wchar_t text[8];
-  swprintf(text, 8, L"%02u:%02u", local.wHour, local.wMinute);
-  return text;
 }
 
 }  // namespace
@@ -405,7 +389,9 @@ void IxoSitePreviewCard::BuildRows() {
           row.isDatabase = page.kind == NotionPageKind::kDatabase;
           row.iconKind = page.icon.kind;
           if (page.icon.kind == NotionIconKind::kEmoji) row.iconText = W(page.icon.value);
-          // Image icons wait for the icon decoder; the row shows its glyph.
+          if (page.icon.kind == NotionIconKind::kData) {
+            row.iconPixels = DecodeSitePreviewIcon(page.icon.value, Scale(16));
+          }
           row.height = std::max(line, Scale(16)) + 2 * p;
           Append(std::move(row));
         }
@@ -598,7 +584,6 @@ void IxoSitePreviewCard::CheckPointer() {
   if (!leave) {
     anchorRect_ = row;
     if (!rows_.empty() && rows_.front().kind == SitePreviewRowKind::kLoading) {
-      ++spinnerFrame_;
       Invalidate();
     }
     POINT cursor{};
@@ -632,175 +617,340 @@ void IxoSitePreviewCard::OnDestroy() {
   if (host_) host_->Repaint();
 }
 
+namespace {
+
+// One line cut with an ellipsis, top-aligned in its box.
+constexpr UINT kLineFlags = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+
+void Text(HDC dc, const std::wstring& text, RECT r, HFONT font, COLORREF colour) {
+  if (text.empty()) return;
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextColor(dc, colour);
+  IxoDrawText(dc, text.c_str(), -1, &r, kLineFlags);
+  SelectObject(dc, old);
+}
+
+COLORREF Extreme(const IxoPalette& p) { return p.dark ? RGB(255, 255, 255) : RGB(0, 0, 0); }
+
+// Where the icon font is missing (Wine has none) the glyphs are drawn from
+// shapes: a plus, a check mark or a cross of about `size` pixels.
+void PlusShape(HDC dc, const RECT& box, int size, COLORREF colour) {
+  const int cx = (box.left + box.right) / 2;
+  const int cy = (box.top + box.bottom) / 2;
+  const int t = std::max(1, size / 7);
+  const int h = size * 3 / 8;
+  const RECT across{cx - h, cy - t / 2, cx + h + 1, cy - t / 2 + t};
+  const RECT down{cx - t / 2, cy - h, cx - t / 2 + t, cy + h + 1};
+  FillSolidRect(dc, &across, colour);
+  FillSolidRect(dc, &down, colour);
+}
+
+void MarkShape(HDC dc, const RECT& box, int size, bool check, COLORREF colour) {
+  const int cx = (box.left + box.right) / 2;
+  const int cy = (box.top + box.bottom) / 2;
+  const int t = std::max(1, size / 5);
+  const int h = std::max(2, size / 2);
+  if (check) {
+    const RECT shortArm{cx - h, cy - h / 4, cx, cy + h * 3 / 4};
+    const RECT longArm{cx - h / 3, cy - h, cx + h, cy + h * 3 / 4};
+    FillRotatedCapsule(dc, &shortArm, t, 45.0, colour);
+    FillRotatedCapsule(dc, &longArm, t, -45.0, colour);
+    return;
+  }
+  const RECT square{cx - h + 1, cy - h + 1, cx + h - 1, cy + h - 1};
+  FillRotatedCapsule(dc, &square, t, 45.0, colour);
+  FillRotatedCapsule(dc, &square, t, -45.0, colour);
+}
+
+}  // namespace
+
+void IxoSitePreviewCard::PaintLinearStateIcon(HDC dc, const RECT& r, LinearStateType type,
+                                              COLORREF colour) {
+  const int w = std::max(1, Scale(3) / 2);
+  switch (type) {
+    case LinearStateType::kTriage:
+    case LinearStateType::kBacklog:
+      StrokeDashedEllipse(dc, &r, colour, w, Scale(2), Scale(2));
+      break;
+    case LinearStateType::kUnstarted:
+    case LinearStateType::kOther:
+      StrokeEllipse(dc, &r, colour, w);
+      break;
+    case LinearStateType::kStarted: {
+      StrokeEllipse(dc, &r, colour, w);
+      RECT inner = r;
+      InflateRect(&inner, -Scale(3), -Scale(3));
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, (inner.left + inner.right) / 2, inner.top, inner.right, inner.bottom);
+      FillEllipse(dc, &inner, colour);
+      RestoreDC(dc, saved);
+      break;
+    }
+    case LinearStateType::kCompleted:
+    case LinearStateType::kCanceled:
+      FillEllipse(dc, &r, colour);
+      if (!DrawGlyph(dc, &r, type == LinearStateType::kCompleted ? L"\uE73E" : L"\uE711",
+                     Scale(8), palette().popupBackground)) {
+        MarkShape(dc, r, Scale(8), type == LinearStateType::kCompleted, palette().popupBackground);
+      }
+      break;
+  }
+}
+
+void IxoSitePreviewCard::PaintRow(HDC dc, const SitePreviewRow& row, const RECT& r) {
+  const IxoPalette& p = palette();
+  const int x0 = r.left + Scale(12);
+  const int x1 = r.right - Scale(12);
+  const int y0 = r.top + Scale(6);
+  const int y1 = r.bottom - Scale(6);
+  const int cy = (r.top + r.bottom) / 2;
+  HFONT regular = fonts().GetUiFont(12, 400);
+  HFONT small = fonts().GetUiFont(11, 400);
+  switch (row.kind) {
+    case SitePreviewRowKind::kLoading: {
+      const int cx = (r.left + r.right) / 2;
+      const int d = Scale(3) < 3 ? 2 : Scale(3);
+      const int radius = Scale(7);
+      const int a = static_cast<int>(0.7071 * radius);
+      const int ox[8] = {0, a, radius, a, 0, -a, -radius, -a};
+      const int oy[8] = {-radius, -a, 0, a, radius, a, 0, -a};
+      const int q = static_cast<int>((GetTickCount64() / 100) % 8);
+      for (int k = 0; k < 8; ++k) {
+        const RECT dot{cx - d / 2 + ox[k], cy - d / 2 + oy[k], cx - d / 2 + ox[k] + d,
+                       cy - d / 2 + oy[k] + d};
+        const int behind = ((q - k) % 8 + 8) % 8;
+        FillEllipse(dc, &dot, BlendColor(p.textSecondary, p.popupBackground, 230 - 25 * behind));
+      }
+      break;
+    }
+    case SitePreviewRowKind::kMessage:
+      Text(dc, row.title, RECT{x0, y0, x1, y1}, regular, p.textSecondary);
+      break;
+    case SitePreviewRowKind::kSignIn:
+      Text(dc, row.title, RECT{x0, y0, x1, y1}, regular, p.accent);
+      break;
+    case SitePreviewRowKind::kLinearSection:
+      Text(dc, row.title, RECT{x0, y0, x1, y1}, fonts().GetUiFont(11, 500), p.textSecondary);
+      break;
+    case SitePreviewRowKind::kGroupHeader:
+      Text(dc, row.title, RECT{x0, y0, x1, y1}, fonts().GetUiFont(11, 600), p.text);
+      break;
+    case SitePreviewRowKind::kGmailMessage: {
+      const int semibold = LineHeight(12, 600);
+      const int line = LineHeight(12, 400);
+      int reserved = 0;
+      if (!row.trailing.empty()) {
+        const int w = TextWidth(dc, small, row.trailing);
+        Text(dc, row.trailing, RECT{x1 - w, y0 + Scale(1), x1, y0 + semibold}, small,
+             p.textSecondary);
+        reserved = w + Scale(4);
+      }
+      Text(dc, row.title, RECT{x0, y0, x1 - reserved, y0 + semibold},
+           fonts().GetUiFont(12, 600), p.text);
+      const int second = y0 + semibold + Scale(1);
+      Text(dc, row.subtitle, RECT{x0, second, x1, second + line}, regular, p.text);
+      if (!row.detail.empty()) {
+        const int third = second + line + Scale(1);
+        Text(dc, row.detail, RECT{x0, third, x1, third + line}, regular, p.textSecondary);
+      }
+      break;
+    }
+    case SitePreviewRowKind::kNotionPage: {
+      const int s = Scale(16);
+      const RECT icon{x0, cy - s / 2, x0 + s, cy - s / 2 + s};
+      bool drawn = false;
+      if (row.iconPixels.size() == static_cast<size_t>(s) * s * 4) {
+        drawn = BlendPixels(dc, &icon, row.iconPixels.data(), s, s);
+      }
+      if (!drawn && !row.iconText.empty()) {
+        drawn = DrawEmoji(dc, &icon, row.iconText, Scale(13), p.text);
+      }
+      if (!drawn &&
+          !DrawGlyph(dc, &icon, row.isDatabase ? L"\uE8A3" : L"\uE8A5", Scale(13),
+                     p.textSecondary)) {
+        // A sheet outline; a database's is ruled.
+        RECT sheet = icon;
+        InflateRect(&sheet, -Scale(2), -Scale(1));
+        StrokeRoundRect(dc, &sheet, Scale(2), p.textSecondary, 1);
+        if (row.isDatabase) {
+          const RECT rule{sheet.left, (sheet.top + sheet.bottom) / 2, sheet.right,
+                          (sheet.top + sheet.bottom) / 2 + 1};
+          FillSolidRect(dc, &rule, p.textSecondary);
+        }
+      }
+      int reserved = 0;
+      if (!row.trailing.empty()) {
+        const int w = TextWidth(dc, small, row.trailing);
+        const int h = LineHeight(11, 400);
+        Text(dc, row.trailing, RECT{x1 - w, cy - h / 2, x1, cy - h / 2 + h}, small,
+             p.textSecondary);
+        reserved = w + Scale(4);
+      }
+      const int g = LineHeight(12, 400);
+      Text(dc, row.title, RECT{x0 + s + Scale(8), cy - g / 2, x1 - reserved, cy - g / 2 + g},
+           regular, p.text);
+      break;
+    }
+    case SitePreviewRowKind::kLinearIssue: {
+      const int s = Scale(13);
+      const RECT icon{x0, cy - s / 2, x0 + s, cy - s / 2 + s};
+      PaintLinearStateIcon(dc, icon, row.stateType, row.stateColor);
+      const int g = LineHeight(12, 400);
+      const int idLeft = x0 + s + Scale(8);
+      const int idRight = idLeft + TextWidth(dc, regular, row.subtitle);
+      Text(dc, row.subtitle, RECT{idLeft, cy - g / 2, idRight, cy - g / 2 + g}, regular,
+           p.textSecondary);
+      int reserved = 0;
+      const int m = TextWidth(dc, small, row.detail);
+      if (m != 0) {
+        const int h = LineHeight(11, 400);
+        Text(dc, row.detail, RECT{x1 - m, cy - h / 2, x1, cy - h / 2 + h}, small,
+             p.textSecondary);
+        reserved = m + Scale(4);
+      }
+      Text(dc, row.title, RECT{idRight + Scale(8), cy - g / 2, x1 - reserved, cy - g / 2 + g},
+           regular, p.text);
+      break;
+    }
+    case SitePreviewRowKind::kCalendarDay:
+      break;
+  }
+}
+
 void IxoSitePreviewCard::PaintCalendar(HDC dc, const SitePreviewRow& row, const RECT& rect,
-                                       size_t rowIndex) {
+                                       size_t rowIndex, int hoveredId) {
   const IxoPalette& p = palette();
   if (!preview_ || row.accountIndex >= preview_->calendarAccounts.size()) return;
   const std::vector<CalendarPreviewEvent>& events = preview_->calendarAccounts[row.accountIndex].events;
   const CalendarDayLayout layout = BuildCalendarDayLayout(events, nowMs_, kCalendarHours);
-  const int gutter = Scale(44);
-  const int top = rect.top + Scale(8);
-  const int height = rect.bottom - rect.top - Scale(16);
-  const int64_t span = static_cast<int64_t>(kCalendarHours) * 3600000;
+  const int64_t hour = 3600000;
+  const int hh = Scale(36);
+  const int gt = rect.top + Scale(6);
   HFONT small = fonts().GetUiFont(11, 400);
-  for (int h = 0; h <= kCalendarHours; ++h) {
-    const int y = top + height * h / kCalendarHours;
-    FillRect(dc, RECT{rect.left + gutter, y, rect.right - Scale(8), y + 1}, p.divider);
-    if (h < kCalendarHours) {
-      DrawLine(dc, LocalClock(layout.windowStartMs + h * 3600000LL),
-               RECT{rect.left + Scale(8), y - Scale(8), rect.left + gutter - Scale(4), y + Scale(8)},
-               small, p.textSecondary, DT_LEFT);
-    }
+  std::wstring labels[kCalendarHours];
+  int widest = 0;
+  for (int k = 0; k < kCalendarHours; ++k) {
+    labels[k] = I18nFormatDate(layout.windowStartMs + k * hour, 3);
+    widest = std::max(widest, TextWidth(dc, small, labels[k]));
   }
-  const int laneWidth = (rect.right - Scale(8) - rect.left - gutter) / std::max(1, layout.laneCount);
+  const int gw = std::max(widest + Scale(12) + Scale(8), Scale(52));
+  const int gl = rect.left + gw;
+  const int smallLine = LineHeight(11, 400);
+  const COLORREF grid = BlendColor(Extreme(p), p.popupBackground, 20);
+  for (int k = 0; k < kCalendarHours; ++k) {
+    const int y = gt + k * hh;
+    FillRect(dc, RECT{rect.left, y, rect.right, y + std::max(1, Scale(1))}, grid);
+    Text(dc, labels[k],
+         RECT{rect.left + Scale(12), y + Scale(1) + Scale(3), rect.left + gw, y + Scale(4) + smallLine},
+         small, p.textSecondary);
+  }
+  const int lw = (rect.right - gl - Scale(8)) / std::max(1, layout.laneCount);
+  HFONT titleFont = fonts().GetUiFont(11, 600);
+  const int titleLine = LineHeight(11, 600);
   for (const CalendarLayoutItem& item : layout.items) {
     const CalendarPreviewEvent& e = events[item.eventIndex];
-    RECT block{rect.left + gutter + item.lane * laneWidth + Scale(2),
-               top + static_cast<int>(height * (item.startMs - layout.windowStartMs) / span) + 1,
-               rect.left + gutter + (item.lane + 1) * laneWidth - Scale(2),
-               top + static_cast<int>(height * (item.endMs - layout.windowStartMs) / span) - 1};
-    const COLORREF colour = ParseHexColor(e.color, p.accent);
-    FillRect(dc, block, colour);
-    RECT text = block;
-    InflateRect(&text, -Scale(4), 0);
-    text.bottom = std::min<LONG>(text.bottom, text.top + Scale(18));
-    DrawLine(dc, W(e.title), text, fonts().GetUiFont(12, 600), RGB(255, 255, 255), DT_LEFT);
+    const RECT block{gl + item.lane * lw,
+                     gt + Scale(1) + static_cast<int>((item.startMs - layout.windowStartMs) * hh / hour),
+                     gl + (item.lane + 1) * lw - Scale(2),
+                     gt + static_cast<int>((item.endMs - layout.windowStartMs) * hh / hour) - Scale(1)};
     RECT hit = block;
     OffsetRect(&hit, 0, scrollOffset_);  // content coordinates
-    eventHits_.push_back({rowIndex, hit, e.url, W(e.title)});
+    const std::wstring title =
+        e.title.empty() ? std::wstring(I18nString("sitePreview.calendar.noTitle")) : W(e.title);
+    const COLORREF c = ParseHexColor(e.color, p.accent);
+    const bool hovered = hoveredId == kEventIdBase + static_cast<int>(eventHits_.size());
+    FillRoundRect(dc, &block, Scale(4), BlendColor(c, p.popupBackground, hovered ? 82 : 51));
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, block.left, block.top, block.right, block.bottom);
+    FillRect(dc, RECT{block.left, block.top, block.left + Scale(3), block.bottom}, c);
+    Text(dc, title,
+         RECT{block.left + Scale(3) + Scale(5), block.top + Scale(2), block.right - Scale(5),
+              block.bottom},
+         titleFont, p.text);
+    const std::optional<int64_t> start = ParseIsoTime(e.start);
+    const std::optional<int64_t> end = ParseIsoTime(e.end);
+    if (block.bottom - block.top >= Scale(32) && start && end) {
+      const std::wstring range = I18nFormatDate(*start, 2) + L"\u2013" + I18nFormatDate(*end, 2);
+      Text(dc, range,
+           RECT{block.left + Scale(3) + Scale(5), block.top + Scale(2) + titleLine + Scale(1),
+                block.right - Scale(5), block.bottom},
+           fonts().GetUiFont(10, 400), p.textSecondary);
+    }
+    RestoreDC(dc, saved);
+    eventHits_.push_back({rowIndex, hit, e.url, title});
   }
   // Now, across the day.
-  if (nowMs_ >= layout.windowStartMs && nowMs_ < layout.windowStartMs + span) {
-    const int y = top + static_cast<int>(height * (nowMs_ - layout.windowStartMs) / span);
-    FillRect(dc, RECT{rect.left + gutter - Scale(4), y - 1, rect.right - Scale(8), y + 1},
-             RGB(0xEA, 0x43, 0x35));
+  if (layout.windowStartMs <= nowMs_ && nowMs_ <= layout.windowStartMs + kCalendarHours * hour) {
+    const int y = gt + static_cast<int>((nowMs_ - layout.windowStartMs) * hh / hour);
+    const RECT dot{gl - Scale(4), y - Scale(8) / 2, gl - Scale(4) + Scale(8),
+                   y - Scale(8) / 2 + Scale(8)};
+    FillEllipse(dc, &dot, p.accent);
+    FillRect(dc, RECT{dot.right - Scale(1), y - Scale(1), rect.right, y - Scale(1) + std::max(2, Scale(2))},
+             p.accent);
   }
+}
+
+void IxoSitePreviewCard::PaintActionButton(HDC dc, bool hovered) {
+  const IxoPalette& p = palette();
+  const RECT r = ActionButtonRect();
+  RECT shadow = r;
+  OffsetRect(&shadow, 0, Scale(1));
+  FillEllipse(dc, &shadow, BlendColor(RGB(0, 0, 0), p.popupBackground, 30));
+  const COLORREF f = hovered ? BlendColor(Extreme(p), p.surface, 15) : p.surface;
+  FillEllipse(dc, &r, f);
+  StrokeEllipse(dc, &r, BlendColor(Extreme(p), f, 26), 1);
+  if (!DrawGlyph(dc, &r, L"\uE710", Scale(13), p.text)) PlusShape(dc, r, Scale(13), p.text);
 }
 
 void IxoSitePreviewCard::Paint(HDC dc, const RECT&) {
   const IxoPalette& p = palette();
   RECT client{};
   GetClientRect(Hwnd(), &client);
-  FillRect(dc, client, p.card ? p.card : p.background);
+  FillRect(dc, client, p.popupBackground);
+  if (!rounded_applied()) {
+    // Square corners need the hairline to keep the card apart from the page.
+    HBRUSH frame = CreateSolidBrush(p.border);
+    FrameRect(dc, &client, frame);
+    DeleteObject(frame);
+  }
   SetBkMode(dc, TRANSPARENT);
-  const size_t hitsBefore = eventHits_.size();
-  eventHits_.clear();
   const int pad = Scale(kPadding);
   const RECT viewport{client.left, pad, client.right, pad + ViewportHeight()};
-  HRGN clip = CreateRectRgnIndirect(&viewport);
-  SelectClipRgn(dc, clip);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, viewport.left, viewport.top, viewport.right, viewport.bottom);
+  const size_t hitsBefore = eventHits_.size();
+  eventHits_.clear();
   const int hover = hover_index();
   const std::vector<HitRect>& hits = HitRects();
   const int hoverId = hover >= 0 && hover < static_cast<int>(hits.size()) ? hits[hover].id : -1;
-  HFONT regular = fonts().GetUiFont(12, 400);
-  HFONT bold = fonts().GetUiFont(12, 600);
-  HFONT small = fonts().GetUiFont(11, 500);
   for (size_t i = 0; i < rows_.size(); ++i) {
     const SitePreviewRow& row = rows_[i];
-    RECT r{client.left, pad + row.top - scrollOffset_, client.right,
-           pad + row.top - scrollOffset_ + row.height};
-    if (r.bottom < viewport.top || r.top > viewport.bottom) continue;
+    const RECT r{client.left, pad + row.top - scrollOffset_, client.right,
+                 pad + row.top - scrollOffset_ + row.height};
+    if (row.kind == SitePreviewRowKind::kCalendarDay) {
+      // Even out of view: every event gets its hit entry.
+      PaintCalendar(dc, row, r, i, hoverId);
+      continue;
+    }
+    if (r.top >= viewport.bottom || r.bottom <= viewport.top) continue;
     if (hoverId == static_cast<int>(i) && !row.url.empty()) {
-      FillRect(dc, RECT{r.left + pad, r.top, r.right - pad, r.bottom}, p.hover);
+      FillRect(dc, r, BlendColor(Extreme(p), p.popupBackground, 15 + 3 * (p.dark ? 1 : 0)));
     }
-    RECT text{r.left + 2 * pad, r.top + pad, r.right - 2 * pad, r.bottom - pad};
-    switch (row.kind) {
-      case SitePreviewRowKind::kLoading: {
-        // Eight dots around a circle, one bright, turning with the pointer check.
-        const int cx = (r.left + r.right) / 2;
-        const int cy = (r.top + r.bottom) / 2;
-        static const int kDx[8] = {0, 7, 10, 7, 0, -7, -10, -7};
-        static const int kDy[8] = {-10, -7, 0, 7, 10, 7, 0, -7};
-        for (int k = 0; k < 8; ++k) {
-          const int d = Scale(2);
-          const COLORREF c = k == spinnerFrame_ % 8 ? p.text : p.textTertiary;
-          SetDCBrushColor(dc, c);
-          SelectObject(dc, GetStockObject(DC_BRUSH));
-          SelectObject(dc, GetStockObject(NULL_PEN));
-          Ellipse(dc, cx + Scale(kDx[k]) - d, cy + Scale(kDy[k]) - d, cx + Scale(kDx[k]) + d,
-                  cy + Scale(kDy[k]) + d);
-        }
-        break;
-      }
-      case SitePreviewRowKind::kMessage:
-        DrawLine(dc, row.title, text, regular, p.textSecondary, DT_CENTER);
-        break;
-      case SitePreviewRowKind::kSignIn:
-        DrawLine(dc, row.title, text, bold, p.accent, DT_CENTER);
-        break;
-      case SitePreviewRowKind::kGmailMessage: {
-        const int line = (text.bottom - text.top) / (row.detail.empty() ? 2 : 3);
-        RECT a = text;
-        a.bottom = a.top + line;
-        const int trailing = TextWidth(dc, regular, row.trailing) + pad;
-        DrawLine(dc, row.trailing, a, regular, p.textSecondary, DT_RIGHT);
-        a.right -= trailing;
-        DrawLine(dc, row.title, a, bold, p.text, DT_LEFT);
-        OffsetRect(&a, 0, line);
-        a.right = text.right;
-        DrawLine(dc, row.subtitle, a, regular, p.text, DT_LEFT);
-        if (!row.detail.empty()) {
-          OffsetRect(&a, 0, line);
-          DrawLine(dc, row.detail, a, regular, p.textSecondary, DT_LEFT);
-        }
-        break;
-      }
-      case SitePreviewRowKind::kNotionPage: {
-        RECT icon{text.left, text.top, text.left + Scale(16), text.bottom};
-        const std::wstring glyph =
-            row.iconKind == NotionIconKind::kEmoji ? row.iconText : (row.isDatabase ? L"\u25A6" : L"\u25A1");
-        DrawLine(dc, glyph, icon, regular, p.textSecondary, DT_CENTER);
-        RECT t = text;
-        t.left = icon.right + pad;
-        const int trailing = TextWidth(dc, regular, row.trailing) + pad;
-        DrawLine(dc, row.trailing, t, regular, p.textSecondary, DT_RIGHT);
-        t.right -= trailing;
-        DrawLine(dc, row.title, t, regular, p.text, DT_LEFT);
-        break;
-      }
-      case SitePreviewRowKind::kLinearSection:
-      case SitePreviewRowKind::kGroupHeader:
-        DrawLine(dc, row.title, text, small, p.textSecondary, DT_LEFT);
-        break;
-      case SitePreviewRowKind::kLinearIssue: {
-        const int d = Scale(10);
-        const int cy = (text.top + text.bottom) / 2;
-        SetDCBrushColor(dc, row.stateColor);
-        SelectObject(dc, GetStockObject(DC_BRUSH));
-        SelectObject(dc, GetStockObject(NULL_PEN));
-        Ellipse(dc, text.left, cy - d / 2, text.left + d, cy + d / 2);
-        RECT t = text;
-        t.left += d + pad;
-        const int id = TextWidth(dc, regular, row.subtitle) + pad;
-        DrawLine(dc, row.subtitle, t, regular, p.textSecondary, DT_LEFT);
-        t.left += id;
-        const int state = TextWidth(dc, regular, row.detail) + pad;
-        DrawLine(dc, row.detail, t, regular, p.textSecondary, DT_RIGHT);
-        t.right -= state;
-        DrawLine(dc, row.title, t, regular, p.text, DT_LEFT);
-        break;
-      }
-      case SitePreviewRowKind::kCalendarDay:
-        PaintCalendar(dc, row, r, i);
-        break;
-    }
+    PaintRow(dc, row, r);
   }
-  SelectClipRgn(dc, nullptr);
-  DeleteObject(clip);
-  // A hairline keeps the card apart from a page of the same colour.
-  HBRUSH frame = CreateSolidBrush(p.border);
-  FrameRect(dc, &client, frame);
-  DeleteObject(frame);
-  if (!actionUrl_.empty()) {
-    const RECT b = ActionButtonRect();
-    SetDCBrushColor(dc, hoverId == kActionId ? p.text : p.accent);
-    SelectObject(dc, GetStockObject(DC_BRUSH));
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    Ellipse(dc, b.left, b.top, b.right, b.bottom);
-    DrawLine(dc, L"+", b, fonts().GetUiFont(18, 600), RGB(255, 255, 255), DT_CENTER);
-  }
+  RestoreDC(dc, saved);
   // The event rectangles are known only now: a change in their number rebuilds the hit-rects.
   if (eventHits_.size() != hitsBefore) LayoutHitRects();
+  const int maxViewport = Scale(kMaxViewport);
+  if (contentHeight_ > maxViewport) {
+    const int track = viewport.bottom - viewport.top - Scale(4);
+    const int overflow = contentHeight_ - maxViewport;
+    const int thumb = std::max(Scale(20), track * track / std::max(1, track + overflow));
+    const int top = viewport.top + Scale(2) + (track - thumb) * scrollOffset_ / std::max(1, overflow);
+    const RECT bar{client.right - Scale(6), top, client.right - Scale(3), top + thumb};
+    FillRoundRect(dc, &bar, Scale(2), BlendColor(Extreme(p), p.popupBackground, 90));
+  }
+  if (!actionUrl_.empty()) PaintActionButton(dc, hoverId == kActionId);
 }
 
 }  // namespace ixo_client

@@ -42,6 +42,8 @@ struct SitePreviewRow {
   std::wstring trailing;
   NotionIconKind iconKind = NotionIconKind::kNone;
   std::wstring iconText;
+  // Premultiplied BGRA, Scale(16) square, rows top-down; empty: none.
+  std::vector<uint8_t> iconPixels;
   bool isDatabase = false;
   LinearStateType stateType = LinearStateType::kOther;
   COLORREF stateColor = 0;
@@ -137,7 +139,11 @@ class IxoSitePreviewCard final : public IxoPopover {
   void AddSignInRow(const std::string& url);
   bool StatusGate(const SitePreviewStatus& status);
   void AddLinearSection(const char* label, const LinearIssueList& list);
-  void PaintCalendar(HDC dc, const SitePreviewRow& row, const RECT& rect, size_t rowIndex);
+  void PaintRow(HDC dc, const SitePreviewRow& row, const RECT& rect);
+  void PaintCalendar(HDC dc, const SitePreviewRow& row, const RECT& rect, size_t rowIndex,
+                     int hoveredId);
+  void PaintLinearStateIcon(HDC dc, const RECT& rect, LinearStateType type, COLORREF colour);
+  void PaintActionButton(HDC dc, bool hovered);
 
   bool dismissing_ = false;
   IxoSitePreview* controller_;
@@ -154,7 +160,6 @@ class IxoSitePreviewCard final : public IxoPopover {
   std::vector<EventHit> eventHits_;
   WindowTimer pointerTimer_;
   uint64_t leftAtTick_ = 0;
-  int spinnerFrame_ = 0;
 };
 
 }  // namespace ixo_client

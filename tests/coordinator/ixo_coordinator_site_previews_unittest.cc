@@ -14,6 +14,8 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_shell_sources.h"
+#include "ixo_encoding.h"
 #include "ixo_json_writer.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -482,6 +484,165 @@ TEST_F(CoordinatorSitePreviewsTest, ActivatingTheWindowQueriesAFailedRowAgain) {
   EXPECT_TRUE(PumpUntil([&] { return HasPreview(mail_); }, 5000))
       << "activating the window did not query the failed row";
   DestroyWindow(other);
+}
+
+// A solid square PNG of `side` pixels in `colour`, as file bytes.
+std::string SolidPng(int side, COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, side, side);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT all{0, 0, side, side};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  ixo_test::TempDir dir;
+  const std::wstring path = dir.Child(L"icon.png");
+  CLSID png{};
+  bool saved = false;
+  if (GdiplusStartupOnce() && FindPngEncoder(&png)) {
+    Gdiplus::GpBitmap* image = nullptr;
+    if (Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) == Gdiplus::Ok) {
+      saved = Gdiplus::DllExports::GdipSaveImageToFile(image, path.c_str(), &png, nullptr) ==
+              Gdiplus::Ok;
+      Gdiplus::DllExports::GdipDisposeImage(image);
+    }
+  }
+  DeleteObject(bitmap);
+  return saved ? ixo_test::ReadFileBytes(path) : std::string();
+}
+
+// The screen pixel at a point of the card's client area.
+COLORREF CardPixel(IxoSitePreviewCard* card, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(card->Hwnd(), &p);
+  HDC dc = GetDC(nullptr);
+  const COLORREF c = GetPixel(dc, p.x, p.y);
+  ReleaseDC(nullptr, dc);
+  return c;
+}
+
+// A Notion bookmark's card paints its page's image icon where the row's icon
+// goes, on the card's popup surface; a Linear card paints each issue's state
+// as its own shape in the state's colour: a ring for a state not started, a
+// ring half filled for one under way, a disc for one done.
+TEST_F(CoordinatorSitePreviewsTest, TheCardPaintsNotionImageIconsAndLinearStateShapes) {
+  const COLORREF red = RGB(0xD0, 0x20, 0x30);
+  const std::string icon = SolidPng(32, red);
+  ASSERT_FALSE(icon.empty());
+  const std::string notion = Serve("/notion/acme", "<!doctype html><title>Acme</title><h1>Acme</h1>");
+  const std::string notionPreview =
+      R"({"service":"notion","status":{"state":"ok"},"workspaces":[{"status":{"state":"ok"},)"
+      R"("workspace":{"name":"Acme"},"newPageUrl":"https://notion.test/new","pages":[)"
+      R"({"id":"p1","title":"Roadmap","kind":"page","url":"https://notion.test/p1",)"
+      R"("icon":{"kind":"data","dataUrl":"data:image/png;base64,)" + Base64Encode(icon) + R"("}},)"
+      R"({"id":"p2","title":"Tasks","kind":"database","url":"https://notion.test/p2",)"
+      R"("icon":{"kind":"data","dataUrl":"data:image/png;base64,AAAA"}}]}]})";
+  const std::string describe =
+      R"({"requestId":"$requestId","capabilitiesVersion":"v1","services":[)"
+      R"({"service":"notion","match":[{"host":"127.0.0.1","pathPrefix":"/notion/"}],"sections":["recent"]},)"
+      R"({"service":"linear","match":[{"host":"127.0.0.1","pathPrefix":"/linear/"}],"sections":["assigned"]}]})";
+  auto issue = [](const char* id, const char* type, const char* colour) {
+    return std::string(R"({"id":")") + id + R"(","identifier":")" + id + R"(","title":"Issue )" + id +
+           R"(","state":{"name":"State","type":")" + type + R"(","color":")" + colour + R"("}})";
+  };
+  const std::string linearPreview =
+      R"({"service":"linear","status":{"state":"ok"},"workspaces":[{"status":{"state":"ok"},)"
+      R"("organization":{"name":"Acme"},"assigned":{"issues":[)" +
+      issue("A-1", "unstarted", "#3366FF") + "," + issue("A-2", "started", "#3366FF") + "," +
+      issue("A-3", "completed", "#3366FF") + "]}}]}";
+  Start(Rule("sitePreview.describe", "sitePreview.describeResult", describe) +
+        Rule("sitePreview.query", "sitePreview.queryResult",
+             R"({"requestId":"$requestId","capabilitiesVersion":"v1","preview":)" + notionPreview + "}",
+             R"("service":"notion")") +
+        Rule("sitePreview.query", "sitePreview.queryResult",
+             R"({"requestId":"$requestId","capabilitiesVersion":"v1","preview":)" + linearPreview + "}",
+             R"("service":"linear")"));
+  ASSERT_NE(Store(), nullptr);
+  const std::string pages = Save(notion, true);
+  const std::string issues = Save(issues_, true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(notion) && HasPreview(issues_); }, 15000));
+  ixo_test::PumpMessagesFor(300);
+
+  IxoSitePreviewCard* card = RestOn(pages, false, notion);
+  ASSERT_NE(card, nullptr) << "no card over the Notion bookmark";
+  ASSERT_EQ(KindsOf(card), (std::vector<Kind>{Kind::kNotionPage, Kind::kNotionPage}));
+  ScreenshotWithCard(L"coordinator_site_card_notion.png");
+  const int dpi = GetDpiForWindow(card->Hwnd());
+  auto scale = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  const IxoPalette palette = card->palette();
+  auto middle = [&](const SitePreviewRow& row) {
+    return scale(6) + row.top - card->scroll_offset() + row.height / 2;
+  };
+  {
+    // The icon square: Scale(16) from 12 DIP in, centred on the row.
+    const int cx = scale(12) + scale(16) / 2;
+    const int cy = middle(card->rows()[0]);
+    EXPECT_EQ(CardPixel(card, cx, cy), red) << "the page's image icon is not drawn";
+    EXPECT_EQ(CardPixel(card, cx - 3, cy + 3), red);
+    EXPECT_NE(CardPixel(card, cx, middle(card->rows()[1])), red)
+        << "an icon that does not decode drew an image";
+    RECT client{};
+    GetClientRect(card->Hwnd(), &client);
+    EXPECT_EQ(CardPixel(card, client.right / 2, 2), palette.popupBackground)
+        << "the card is not on the popup surface";
+  }
+  MoveAway();
+  ASSERT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
+
+  card = RestOn(issues, false, issues_);
+  ASSERT_NE(card, nullptr) << "no card over the Linear bookmark";
+  ASSERT_EQ(KindsOf(card), (std::vector<Kind>{Kind::kLinearSection, Kind::kLinearIssue,
+                                              Kind::kLinearIssue, Kind::kLinearIssue}));
+  ScreenshotWithCard(L"coordinator_site_card_linear_states.png");
+  const COLORREF blue = RGB(0x33, 0x66, 0xFF);
+  // Points off the icon's centre, in pixels at 96 DPI, and whether each is
+  // in the state's colour: inside the ring, its filled half, or the disc
+  // clear of its check mark.
+  struct Probe {
+    int dx, dy;
+    bool blue;
+  };
+  const struct {
+    int row;
+    const char* what;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {1, "unstarted: an empty ring", {{0, 0, false}, {2, 0, false}, {-2, 0, false}}},
+      {2, "started: a ring with its right half filled", {{2, 0, true}, {-2, 0, false}}},
+      {3, "completed: a disc", {{0, 5, true}, {0, -5, true}}},
+  };
+  const int cx = scale(12) + scale(13) / 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int cy = middle(card->rows()[c.row]);
+    for (const Probe& probe : c.probes) {
+      EXPECT_EQ(CardPixel(card, cx + probe.dx, cy + probe.dy) == blue, probe.blue)
+          << "at " << probe.dx << "," << probe.dy;
+    }
+  }
+  MoveAway();
+  ASSERT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
+
+  // In the dark appearance the card takes the dark popup surface.
+  coordinator_->shell_sources().SetAppearanceChoice(2);
+  ixo_test::PumpMessagesFor(500);
+  card = RestOn(pages, false, notion);
+  ASSERT_NE(card, nullptr) << "no card over the Notion bookmark in the dark";
+  ScreenshotWithCard(L"coordinator_site_card_notion_dark.png");
+  const IxoPalette dark = card->palette();
+  EXPECT_TRUE(dark.dark);
+  RECT client{};
+  GetClientRect(card->Hwnd(), &client);
+  EXPECT_EQ(CardPixel(card, client.right / 2, 2), dark.popupBackground);
+  EXPECT_EQ(CardPixel(card, scale(12) + scale(16) / 2, middle(card->rows()[0])), red);
+  MoveAway();
+  EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
 }
 
 }  // namespace
