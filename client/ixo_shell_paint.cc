@@ -17,6 +17,10 @@ namespace {
 
 bool Present(const RECT& r) { return r.left < r.right; }
 bool Tile(const RECT& r) { return r.left < r.right && r.top < r.bottom; }
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
@@ -50,6 +54,8 @@ class ChromePainter {
     const std::vector<uint8_t> pixels = ScaleGlyphMask(*mask, colour, size);
     BlendPixels(dc_, &box, pixels.data(), size, size);
   }
+  // A partial repaint passes over what lies outside its clip.
+  bool Visible(const RECT& r) const { return Tile(r) && RectVisible(dc_, &r); }
   void Background();
   void CardShadow();
   void Header();
@@ -84,6 +90,15 @@ class ChromePainter {
 };
 
 void ChromePainter::Background() {
+  RECT clip{};
+  const bool clipped = GetClipBox(dc_, &clip) != ERROR;
+  RECT overlap{};
+  // The page's rectangle is left out only where the repaint reaches it.
+  if (clipped && Present(l_.content) && Inside(clip, l_.content)) return;
+  if (clipped && !IntersectRect(&overlap, &clip, &l_.content)) {
+    FillSolidRect(dc_, &l_.window, window_.background);
+    return;
+  }
   const int saved = SaveDC(dc_);
   if (Present(l_.content)) {
     ExcludeClipRect(dc_, l_.content.left, l_.content.top, l_.content.right, l_.content.bottom);
@@ -104,6 +119,9 @@ void ChromePainter::CardShadow() {
   } else {
     return;
   }
+  RECT reach = card;
+  InflateRect(&reach, 3, 3);
+  if (!RectVisible(dc_, &reach)) return;
   static constexpr int kWeights[3] = {4, 8, 14};
   for (int i = 0; i < 3; ++i) {
     const int grow = 3 - i;
@@ -355,7 +373,7 @@ void ChromePainter::Avatar() {
 }
 
 void ChromePainter::Footer() {
-  if (Tile(l_.downloads)) {
+  if (Visible(l_.downloads)) {
     const IxoPalette& p = Its(l_.downloads);
     const bool hovered = Hovered(kChromeDownloads);
     const int style = hovered ? kGlyphTilePlain : 0;
@@ -370,24 +388,24 @@ void ChromePainter::Footer() {
       in_.parts->PaintDownloadsIndicator(dc_, box, glyph, p.accent, backdrop, in_.dpi);
     }
   }
-  if (Tile(l_.archive)) {
+  if (Visible(l_.archive)) {
     const IxoPalette& p = Its(l_.archive);
     const bool muted = in_.incognito || in_.spaceId.rfind("space.incognito.", 0) == 0;
     const int style = muted ? kGlyphTileMuted : (Hovered(kChromeArchive) ? kGlyphTilePlain : 0);
     DrawGlyphTile(dc_, l_.archive, L"\xE7B8", style, p, p.text, S(16), S(4));
   }
-  if (Tile(l_.auxButton)) {
+  if (Visible(l_.auxButton)) {
     const IxoPalette& p = Its(l_.auxButton);
     if (Hovered(kChromeAux)) FillRoundRect(dc_, &l_.auxButton, S(4), p.hover);
     const int w = l_.auxButton.right - l_.auxButton.left;
     Mask(BirdGlyphMask(), l_.auxButton, w, p.ink);
   }
-  if (Tile(l_.extensions)) {
+  if (Visible(l_.extensions)) {
     const IxoPalette& p = Its(l_.extensions);
     DrawGlyphTile(dc_, l_.extensions, L"\xEA86",
                   Hovered(kChromeExtensions) ? kGlyphTilePlain : 0, p, p.text, S(16), S(4));
   }
-  if (Tile(l_.feedback)) {
+  if (Visible(l_.feedback)) {
     const IxoPalette& p = Its(l_.feedback);
     const bool hovered = Hovered(kChromeFeedback);
     if (hovered) FillPill(dc_, &l_.feedback, p.hover);
@@ -398,7 +416,7 @@ void ChromePainter::Footer() {
     Mask(BugGlyphMask(), box, S(16),
          GlyphTileColour(hovered ? kGlyphTilePlain : 0, p, p.text));
   }
-  if (Tile(l_.chat)) {
+  if (Visible(l_.chat)) {
     const IxoPalette& p = window_;
     FillPill(dc_, &l_.chat, Hovered(kChromeChat) ? p.accentHover : p.accent);
     const int middle = (l_.chat.top + l_.chat.bottom) / 2;

@@ -465,6 +465,11 @@ class IxoShellWindow final : public IxoHostedShell,
   RECT painted_bookmarks_bar_{};  // where chrome_'s chips were drawn
   ShellPaintFonts paint_fonts_;
   RECT paint_rect_{};
+  // The address field's focus and emptiness as last asked (a message each);
+  // a partial repaint away from the field lays out and draws with these.
+  mutable bool field_focused_ = false;
+  mutable bool field_empty_ = true;
+  mutable bool field_state_read_ = false;
   // The layout the paint in progress draws, shared by its passes.
   const IxoShellLayout* painting_layout_ = nullptr;
   bool translucent_ = false;

@@ -67,8 +67,17 @@ void IxoShellWindow::ComputeLayout(IxoShellLayout* out, bool allowFloating) cons
   ShellPageIconState icon;
   icon.incognito = IsIncognito();
   icon.securityKnown = security_known_;
-  icon.addressFocused = AddressFieldFocused();
-  icon.addressEmpty = AddressFieldEmpty();
+  // Only then does the icon follow the field. The page icon sits in the
+  // field, so a partial repaint that misses the field keeps the last answers.
+  if (!icon.incognito && icon.securityKnown) {
+    if (!field_state_read_ || !PaintMisses(layout_cache_.Get(input).urlField)) {
+      field_focused_ = AddressFieldFocused();
+      field_empty_ = AddressFieldEmpty();
+      field_state_read_ = true;
+    }
+    icon.addressFocused = field_focused_;
+    icon.addressEmpty = field_empty_;
+  }
   ComputeShellLayout(&layout_cache_, input, sidecar, icon, out);
 }
 

@@ -87,7 +87,9 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
   }
   in.sidebarHidden = sidebar_hidden_;
   in.presentedMarked = host_.IsPresentedBrowserMarked();
-  in.address.hasFocus = AddressFieldFocused();
+  // The focus shows only in the field.
+  if (!field_state_read_ || !PaintMisses(layout.urlField)) field_focused_ = AddressFieldFocused();
+  in.address.hasFocus = field_focused_;
   // The field's text shows only in the field.
   if (!PaintMisses(layout.urlField) || !PaintMisses(layout.pageIcon)) {
     in.address.displayText = AddressFieldText();

@@ -39,7 +39,11 @@ bool OverDockedSidebar(IxoShellWindowHosts& hosts, POINT client) {
 bool IxoShellWindowHosts::HandleSidebarInput(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   if (!hwnd_ || !view_) return false;
   const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-  return RouteSidebarInput(hwnd_, OverDockedSidebar(*this, client), msg, wp, lp, result);
+  // Only a press asks where it landed: every message comes through here, and
+  // the layout takes a look at the address field.
+  const bool press = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MBUTTONDOWN;
+  return RouteSidebarInput(hwnd_, press && OverDockedSidebar(*this, client), msg, wp, lp,
+                           result);
 }
 
 bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WPARAM wp,

@@ -167,6 +167,20 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
     ixo_test::PumpMessagesFor(400);
     return panel;
   }
+  // The pointer rests off the rows and the whole window is drawn afresh; the
+  // third tab row, where a hover then goes (empty when there is none).
+  RECT RestOffTheRows() {
+    RECT client{};
+    GetClientRect(Hwnd(), &client);
+    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                     At(Screen({client.right - 40, client.bottom - 40}))));
+    ixo_test::PumpMessagesFor(400);
+    if (View().TabRows().size() < 4) return RECT{};
+    const RECT row = View().TabRows()[2].rect;
+    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+    return row;
+  }
   // A real right click at the screen point, then a real click on the entry
   // labelled `pick`; false when no menu opened or it had no such entry.
   bool RightClickAndPick(POINT screen, const std::wstring& pick) {
@@ -481,13 +495,8 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintLeavesWhatAFullRepaintDraw
   RECT client{};
   GetClientRect(Hwnd(), &client);
   // The pointer rests off the rows, then moves onto one; the window invalidates the rest itself.
-  ASSERT_TRUE(
-      ixo_test::RunXdotool(L"mousemove " + At(Screen({client.right - 40, client.bottom - 40}))));
-  ixo_test::PumpMessagesFor(400);
-  ASSERT_GE(View().TabRows().size(), 4u);
-  const RECT row = View().TabRows()[2].rect;
-  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ixo_test::PumpMessagesFor(300);
+  const RECT row = RestOffTheRows();
+  ASSERT_TRUE(Visible(row));
   const std::vector<uint32_t> resting = ClientPixels(Hwnd());
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(row)))));
   ixo_test::PumpMessagesFor(400);
@@ -558,6 +567,94 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
     EXPECT_EQ(FirstDifference(after, full, client.right, nullptr, Above(Hwnd())), "")
         << "the window shows what a full repaint draws";
   }
+}
+
+// The address field is an edit control: each question about its text is a
+// message to it. Records whether one came from inside the shell window's
+// own paint (not from input the paint happened to let through).
+struct FieldQuestions {
+  WNDPROC field = nullptr;
+  WNDPROC shell = nullptr;
+  std::vector<UINT> shell_messages;  // the shell's messages being handled, innermost last
+  bool asked = false;
+};
+FieldQuestions g_field_questions;
+
+LRESULT CALLBACK RecordingFieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const std::vector<UINT>& in = g_field_questions.shell_messages;
+  if ((msg == WM_GETTEXTLENGTH || msg == WM_GETTEXT) && !in.empty() && in.back() == WM_PAINT) {
+    g_field_questions.asked = true;
+  }
+  return CallWindowProcW(g_field_questions.field, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK RecordingShellProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  g_field_questions.shell_messages.push_back(msg);
+  const LRESULT result = CallWindowProcW(g_field_questions.shell, hwnd, msg, wp, lp);
+  g_field_questions.shell_messages.pop_back();
+  return result;
+}
+
+// Delivers everything but paints, so what the next paint does is its own.
+void PumpAllButPaint(DWORD ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (GetTickCount64() < until) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, WM_PAINT - 1, PM_REMOVE) ||
+           PeekMessageW(&msg, nullptr, WM_PAINT + 1, 0xFFFF, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  }
+}
+
+// A hover repaint of a tab row leaves the address field as it is and asks
+// it nothing; once the user clicks into the field, the repaint there draws
+// the focused field as a repaint of the whole window does.
+TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintAwayFromTheAddressFieldAsksItNothing) {
+  for (int i = 0; i < 4; ++i) OpenTab("https://tab" + std::to_string(i) + ".example/");
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(Visible(shell_->hosts()->ComputeLayout(false).pageIcon))
+      << "the page icon shows, so the layout follows the field's focus and text";
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  const RECT row = RestOffTheRows();
+  ASSERT_TRUE(Visible(row));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(row)))));
+  PumpAllButPaint(400);
+  RECT update{};
+  ASSERT_TRUE(GetUpdateRect(Hwnd(), &update, FALSE)) << "the hover asks for a repaint";
+  g_field_questions = FieldQuestions{};
+  g_field_questions.field = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingFieldProc)));
+  g_field_questions.shell = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(Hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingShellProc)));
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
+  SetWindowLongPtrW(Hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_field_questions.shell));
+  SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_field_questions.field));
+  EXPECT_FALSE(g_field_questions.asked) << "the row's repaint asked the address field";
+
+  RECT box{};
+  GetWindowRect(field, &box);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(box)) + L" click 1"));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(shell_->AddressFieldFocused());
+  const std::vector<uint32_t> partial = ClientPixels(Hwnd());
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\address_field_focused.png"));
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ixo_test::PumpMessagesFor(300);
+  const std::vector<uint32_t> full = ClientPixels(Hwnd());
+  EXPECT_EQ(FirstDifference(partial, full, client.right, nullptr, CoveredBy(Hwnd())), "")
+      << "the focused field's repaint differs from a whole one";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(200);
 }
 
 // The window keeps what it read of the address field between paints; each
