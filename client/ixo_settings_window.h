@@ -17,6 +17,8 @@
 
 namespace ixo_client {
 
+struct SpaceEntry;
+
 class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindowHost::Listener {
  public:
   using Host = IxoSettingsWindowHost;
@@ -26,18 +28,44 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
     PageTitle = 1,
     Card = 2,
     GroupHeading = 3,
+    GroupDescription = 4,
     RowTitle = 5,
     Description = 6,
     TextLink = 7,
     Divider = 8,
+    Dot = 9,
     ChoiceTile = 10,
     Toggle = 11,
+    Slider = 12,
     Dropdown = 13,
     RowLink = 14,
+    IconButton = 15,
     Badge = 16,
     Button = 17,
     Glyph = 18,
+    KeyCap = 19,
+    TextField = 20,
     Icon = 21,
+    Avatar = 22,
+    AccountName = 23,
+    ProfileCard = 24,
+    EntityRow = 25,
+    AppIcon = 26,
+    AccountCard = 27,
+    LayoutOption = 28,
+    SpacesPanel = 29,
+    SpaceRow = 30,
+    DragHandle = 31,
+    ProfileChip = 32,
+    ToolbarButton = 33,
+    Hairline = 34,
+    Panel = 35,
+    PanelText = 36,
+    PickerTab = 37,
+    PickerSearch = 38,
+    PickerCell = 39,
+    UrlRulesCard = 40,
+    ColorSwatches = 41,
   };
 
   struct Item {
@@ -45,14 +73,25 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
     RECT rect{};
     std::wstring text;
     std::wstring detail;
+    std::wstring icon;      // a Space icon reference drawn before the text
     bool selected = false;  // selected rail entry, chosen option, primary button
     bool checked = false;   // a switch's on-state
     bool enabled = true;
     bool wrap = false;
     bool danger = false;
+    uint32_t tint = 0;             // an entity row's accent (COLORREF)
+    uint32_t tint2 = 0;            // a second colour, used when not 0
+    std::vector<uint32_t> values;  // e.g. the colours of a swatch
     int value = 0;  // a choice's option, a glyph's pixel size
     std::string command;
     std::string arg;
+    std::string secondArg;
+    std::string thirdArg;
+    std::wstring note;  // tooltip or accessible text
+    int32_t color = -1;  // colour override (COLORREF); -1 is the palette's
+    int32_t total = 0;
+    int32_t visible = 0;
+    bool focusable = true;
   };
 
   explicit IxoSettingsWindow(Host* host);
@@ -74,6 +113,8 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   // The first item with that command (and `arg` when not empty); null when none.
   const Item* FindItem(const std::string& command, const std::string& arg = {}) const;
   bool sync_devices_loaded() const { return syncDevicesLoaded_; }
+  // Windows builds above 22620 draw the mica material; read once.
+  static bool MicaAvailable();
 
  protected:
   void Paint(HDC dc, const RECT& dirty) override;
@@ -93,6 +134,19 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   int MeasureHeight(HFONT font, const std::wstring& text, int width);
   int TextWidth96(const std::wstring& text);
   void RebuildHitRects();
+  // The rail glyph of a section; the general page's for an unknown id.
+  static wchar_t SectionGlyph(const std::string& id);
+
+  // Painting by item kind (ixo_settings_window_paint.cc).
+  struct PaintScope;
+  void PaintItem(PaintScope& p, const Item& item, bool hot);
+  void PaintTextField(PaintScope& p, const Item& item, bool hot);
+  void PaintLayoutOption(PaintScope& p, const Item& item, bool hot);
+  void PaintRowLink(PaintScope& p, const Item& item, bool hot);
+  void PaintColorSwatches(PaintScope& p, const Item& item, bool hot);
+  // An icon reference centred in `box`: glyph, else emoji, else text.
+  void DrawItemIcon(PaintScope& p, const RECT& box, const std::wstring& icon, int size,
+                    COLORREF colour);
 
   // Row builders: a page is groups of rows, each row's control placed by
   // its caller at the rectangle AddRow returns.
@@ -123,8 +177,18 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   bool ApplyGeneralCommand(const Item& item);
   void ApplyLanguage(const Item& item);
   // A popup menu of `labels` under `item`; the 1-based choice, 0 when dismissed.
+  // `grayed` (1-based, 0 for none) cannot be chosen.
   int RunMenu(const Item& item, const std::vector<std::wstring>& labels, int checked,
-              int separatorAfter);
+              int separatorAfter, int grayed = 0);
+
+  // The appearance page (ixo_settings_window_appearance.cc).
+  void BuildAppearanceSection(int* y);
+  void AddSpaceColorRow(int* y);
+  bool ApplyAppearanceCommand(const Item& item, int x);
+  // The colours a Space's swatch shows: its generated theme's, else its
+  // theme's (or the current theme's) base colour in the current look.
+  std::vector<uint32_t> SpaceColorChoices(const SpaceEntry& entry);
+
 
   // The sync page (ixo_settings_window_sync.cc).
   void BuildSyncSection(int* y);
@@ -148,6 +212,7 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   int contentRight_ = 0;
   size_t groupCardIndex_ = 0;
   int pressedItem_ = -1;
+  int64_t paintMicros_ = 0;
   HDC measureDc_ = nullptr;
   WindowTimer syncRefreshTimer_;
 
