@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ixo_account_access.h"
 #include "ixo_app_icon.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_shapes.h"
+#include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 
 namespace ixo_client {
@@ -101,6 +103,7 @@ bool IxoSettingsWindow::Create(HWND owner) {
     LOG(ERROR) << "[IxoClient] settings CreateWindowEx failed err=" << GetLastError();
     return false;
   }
+  profileRetryTimer_ = WindowTimer(this);
   syncRefreshTimer_ = WindowTimer(this);
   SIZE size{};
   frame().WindowSizeForClient(&size, Scale(kDefaultWidth), Scale(kDefaultHeight + 32));
@@ -185,8 +188,13 @@ void IxoSettingsWindow::Rebuild() {
   const int band = CaptionHeight();
 
   int railY = band + Scale(40);
+  if (!narrow) {
+    AddAccountCard(railLeft, railRight, railY);
+    // The search field sits under the card; the entries follow it.
+    railY += Scale(68) + Scale(44);
+  }
   for (const SectionRow& row : kSections) {
-    if (!SectionBuilt(row.id)) continue;
+    if (!SectionBuilt(row.id) || (!narrow && std::string(row.id) == "account")) continue;
     Item entry;
     entry.kind = RailEntry;
     entry.rect = RECT{railLeft, railY, railRight, railY + Scale(36)};
@@ -218,7 +226,10 @@ void IxoSettingsWindow::Rebuild() {
 
   int bottom = F;
   for (const Item& item : items_) {
-    if (item.kind != RailEntry) bottom = std::max(bottom, static_cast<int>(item.rect.bottom));
+    if (item.kind != RailEntry && item.kind != AccountCard &&
+        !(item.kind == TextField && item.checked)) {
+      bottom = std::max(bottom, static_cast<int>(item.rect.bottom));
+    }
   }
   contentHeight_ = bottom + Scale(24) - F;
   const int visible = std::max(0, static_cast<int>(client.bottom) - band);
@@ -229,6 +240,22 @@ void IxoSettingsWindow::Rebuild() {
     return;
   }
   RebuildHitRects();
+}
+
+void IxoSettingsWindow::AddAccountCard(int left, int right, int top) {
+  IxoAccountAccess* account = host_ ? host_->Account() : nullptr;
+  std::string name, email;
+  const bool signedIn = account && account->DisplayIdentity(&name, &email);
+  Item card;
+  card.kind = AccountCard;
+  card.rect = RECT{left, top, right, top + Scale(68)};
+  card.text = signedIn && !name.empty() ? Utf8ToWide(name)
+                                        : std::wstring(I18nString("settings.account.displayName.fallback"));
+  card.detail = signedIn ? Utf8ToWide(email) : std::wstring(I18nString("settings.rail.notSignedIn"));
+  card.command = "section";
+  card.arg = "account";
+  card.selected = section_ == "account";
+  Append(std::move(card));
 }
 
 void IxoSettingsWindow::RebuildHitRects() {
@@ -424,12 +451,19 @@ void IxoSettingsWindow::OnMouseWheel(int delta, POINT /*point*/) {
 void IxoSettingsWindow::OnEscape() { ShowWindow(Hwnd(), SW_HIDE); }
 
 void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
+  if (id == profileRetryTimer_.id()) {
+    // The engine may know the profile's search engines and folder by now.
+    profileRetryTimer_.Stop();
+    RebuildAndRepaint();
+    return;
+  }
   if (id != syncRefreshTimer_.id()) return;
   syncRefreshTimer_.Stop();
   RebuildAndRepaint();
 }
 
 void IxoSettingsWindow::OnDestroy() {
+  profileRetryTimer_.Stop();
   syncRefreshTimer_.Stop();
   IxoFramedWindow::OnDestroy();
 }
@@ -458,6 +492,7 @@ void IxoSettingsWindow::Apply(const Item& item, int x) {
   }
   if (ApplyGeneralCommand(item)) return;
   if (ApplyAppearanceCommand(item, x)) return;
+  if (ApplyProfileCommand(item)) return;
   ApplySyncCommand(item);
 }
 

@@ -56,20 +56,6 @@ class SettingsWindowAppearanceTest : public SettingsWindowPageTest {
     }
     return true;
   }
-  // Opens the menu of `command` with a real click and picks its entry
-  // `position` (1-based) with the keyboard.
-  bool PickFromMenu(const std::string& command, int position) {
-    const Item* dropdown = Find(command);
-    if (!dropdown) return false;
-    std::wstring keys = L"key";
-    for (int i = 0; i < position; ++i) keys += L" Down";
-    keys += L" Return";
-    WhenWindowShows menu(L"#32768", L"", [keys](HWND) { ixo_test::RunXdotool(keys); });
-    const bool clicked = ClickItem(*dropdown);
-    PumpUntil([&] { return menu.shown(); }, 3000);
-    ixo_test::PumpMessagesFor(300);
-    return clicked && menu.shown();
-  }
   void Shot(const std::wstring& name) {
     ShotSettingsWindow(Settings(), L"settings-appearance-" + name + L".png");
   }
