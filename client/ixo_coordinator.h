@@ -240,6 +240,8 @@ class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
   void SetLanguage(const std::string& locale) override;
   void SetFolioAutoSave(bool on) override;
   void OpenFolioTriggers() override;
+  void SetSidebarTransparency(int percent) override;
+  void SetSettingsWindowSize(int width, int height) override;
   IxoContentBlocking* ContentBlocking() override;
   void OpenUrlInProfile(const std::string& profile_id, const std::string& url) override;
   // The filter-list chooser of a profile's category, over `owner`. The

@@ -89,6 +89,14 @@ void IxoCoordinatorSettingsHost::OpenFolioTriggers() {
   coordinator_.services().folio().OpenTriggersPage();
 }
 
+void IxoCoordinatorSettingsHost::SetSidebarTransparency(int percent) {
+  coordinator_.preferences().SetSidebarTransparency(percent);
+}
+
+void IxoCoordinatorSettingsHost::SetSettingsWindowSize(int width, int height) {
+  coordinator_.preferences().SetSettingsWindowSize(width, height);
+}
+
 IxoContentBlocking* IxoCoordinatorSettingsHost::ContentBlocking() {
   return coordinator_.services().content_blocking().Service();
 }

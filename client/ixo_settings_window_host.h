@@ -45,6 +45,11 @@ class IxoSettingsWindowHost {
   virtual void SetLanguage(const std::string& locale) = 0;
   virtual void SetFolioAutoSave(bool on) = 0;
   virtual void OpenFolioTriggers() = 0;
+  // 0 to 100.
+  virtual void SetSidebarTransparency(int percent) = 0;
+  // The client size, in 96-dpi pixels without the caption band, that the
+  // next settings window opens with.
+  virtual void SetSettingsWindowSize(int width, int height) = 0;
   // The rest of the configuration the pages change waits for the settings pages.
 
  protected:
