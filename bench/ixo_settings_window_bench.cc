@@ -82,13 +82,24 @@ int main() {
   std::vector<double> rebuilds;
   std::vector<double> paints;
   std::vector<double> both;
+  std::vector<double> painter;
+  RECT client{};
+  GetClientRect(window.Hwnd(), &client);
+  HDC screen = GetDC(window.Hwnd());
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  ReleaseDC(window.Hwnd(), screen);
   for (int i = 0; i < kRounds + 20; ++i) {
     const Clock::time_point start = Clock::now();
     window.Rebuild();
     const Clock::time_point built = Clock::now();
     RedrawWindow(window.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     const Clock::time_point painted = Clock::now();
+    SendMessageW(window.Hwnd(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    const Clock::time_point printed = Clock::now();
     if (i < 20) continue;
+    painter.push_back(Ms(printed - painted));
     rebuilds.push_back(Ms(built - start));
     paints.push_back(Ms(painted - built));
     both.push_back(Ms(painted - start));
@@ -96,9 +107,15 @@ int main() {
   const Figures r = Measure(rebuilds);
   const Figures p = Measure(paints);
   const Figures b = Measure(both);
+  const Figures q = Measure(painter);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
   std::printf("settings general page, %zu items, %d rounds\n", window.items().size(), kRounds);
   std::printf("rebuild          median %.3f ms  worst %.3f ms\n", r.median, r.worst);
   std::printf("repaint          median %.3f ms  worst %.3f ms\n", p.median, p.worst);
+  std::printf("painter alone    median %.3f ms  worst %.3f ms  (into a memory bitmap)\n",
+              q.median, q.worst);
   std::printf("rebuild+repaint  median %.3f ms  worst %.3f ms  (goal 8 ms: %s)\n", b.median,
               b.worst, b.median <= 8.0 ? "met" : "missed");
   std::printf("window's own record: %s\n", window.AutomationState().c_str());

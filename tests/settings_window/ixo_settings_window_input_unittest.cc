@@ -406,5 +406,72 @@ TEST_F(SettingsWindowInputTest, TypingFiltersThePageAndEscapeBacksOutALevelAtATi
   EXPECT_FALSE(IsWindowVisible(w->Hwnd())) << "the next Escape hides the window";
 }
 
+TEST_F(SettingsWindowInputTest, TheWindowRemembersItsSizeAndClosingOnlyHidesIt) {
+  MakeShell();
+  OpenFromAppMenu();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(w, nullptr);
+  IxoPreferences& prefs = coordinator_->preferences();
+  RECT rect{};
+
+  // Never smaller than 760 x 560.
+  SetWindowPos(w->Hwnd(), nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+  ixo_test::PumpMessagesFor(200);
+  GetWindowRect(w->Hwnd(), &rect);
+  EXPECT_GE(rect.right - rect.left, w->Scale(760));
+  EXPECT_GE(rect.bottom - rect.top, w->Scale(560));
+
+  // The end of a resize stores the client size without the caption band.
+  SetWindowPos(w->Hwnd(), nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
+  ixo_test::PumpMessagesFor(200);
+  SendMessageW(w->Hwnd(), WM_EXITSIZEMOVE, 0, 0);
+  RECT client{};
+  GetClientRect(w->Hwnd(), &client);
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(prefs.SettingsWindowSize(&width, &height));
+  EXPECT_EQ(width, MulDiv(client.right, 96, w->dpi()));
+  EXPECT_EQ(height, MulDiv(client.bottom, 96, w->dpi()) - 32);
+  const int savedWidth = width;
+  const int savedHeight = height;
+
+  // Maximized, the window leaves the remembered size alone.
+  ShowWindow(w->Hwnd(), SW_MAXIMIZE);
+  ixo_test::PumpMessagesFor(300);
+  SendMessageW(w->Hwnd(), WM_EXITSIZEMOVE, 0, 0);
+  ASSERT_TRUE(prefs.SettingsWindowSize(&width, &height));
+  EXPECT_EQ(width, savedWidth);
+  EXPECT_EQ(height, savedHeight);
+  ShowWindow(w->Hwnd(), SW_RESTORE);
+  ixo_test::PumpMessagesFor(300);
+
+  // The close button hides the window; opening again shows the same page
+  // at the same place.
+  Key(L"End");
+  const int scrolled = w->scroll();
+  ASSERT_GT(scrolled, 0);
+  GetClientRect(w->Hwnd(), &client);
+  const POINT close = Screen(w, client.right - w->Scale(20), w->Scale(16));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(close.x) + L" " +
+                                   std::to_wstring(close.y) + L" click 1"));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(IsWindow(w->Hwnd()));
+  EXPECT_FALSE(IsWindowVisible(w->Hwnd()));
+  OpenFromAppMenu();
+  ASSERT_EQ(Settings(), w) << "the same window came back";
+  EXPECT_TRUE(IsWindowVisible(w->Hwnd()));
+  EXPECT_EQ(w->scroll(), scrolled);
+
+  // A new window opens at the remembered size.
+  DestroyWindow(w->Hwnd());
+  ixo_test::PumpMessagesFor(200);
+  OpenFromAppMenu();
+  IxoSettingsWindow* again = Settings();
+  ASSERT_NE(again, nullptr);
+  GetClientRect(again->Hwnd(), &client);
+  EXPECT_EQ(MulDiv(client.right, 96, again->dpi()), savedWidth);
+  EXPECT_EQ(MulDiv(client.bottom, 96, again->dpi()) - 32, savedHeight);
+}
+
 }  // namespace
 }  // namespace ixo_client
