@@ -265,6 +265,7 @@ class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
   void SetFolioFolder(const std::string& folder) override;
   void SetFolioAutoSave(bool on) override;
   void OpenFolioTriggers() override;
+  void SetSettingsWindowSize(int width, int height) override;
   IxoContentBlocking* ContentBlocking() override;
   void OpenUrlInProfile(const std::string& profile_id, const std::string& url) override;
   // The filter-list chooser of a profile's category, over `owner`. The

@@ -199,6 +199,10 @@ void IxoCoordinatorSettingsHost::OpenFolioTriggers() {
   coordinator_.services().folio().OpenTriggersPage();
 }
 
+void IxoCoordinatorSettingsHost::SetSettingsWindowSize(int width, int height) {
+  coordinator_.preferences().SetSettingsWindowSize(width, height);
+}
+
 IxoContentBlocking* IxoCoordinatorSettingsHost::ContentBlocking() {
   return coordinator_.services().content_blocking().Service();
 }

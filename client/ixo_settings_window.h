@@ -113,6 +113,13 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   bool sync_devices_loaded() const { return syncDevicesLoaded_; }
   // Windows builds above 22620 draw the mica material; read once.
   static bool MicaAvailable();
+  int scroll() const { return scroll_; }
+  int focused_item() const { return focusedItem_; }
+  bool focus_visible() const { return focusVisible_; }
+  const std::wstring& search_text() const { return searchText_; }
+  const RECT& thumb_rect() const { return thumbRect_; }
+  // The JSON record the automation verbs read: scroll, glide and timings.
+  std::string AutomationState() const;
 
  protected:
   void Paint(HDC dc, const RECT& dirty) override;
@@ -121,12 +128,16 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void OnLButtonUp(int hitIndex, POINT point) override;
   void OnMouseWheel(int delta, POINT point) override;
   void OnEscape() override;
+  void OnCaptureLost() override;
+  bool InvokeHitRect(int index) override;
   void OnTimerFired(UINT_PTR id) override;
   void OnDestroy() override;
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
  private:
   void OnHostChanged(int event) override;
+  // Stores the window's size for the next opening, unless maximized or minimized.
+  void RememberSize();
   void UpdateTitle();
   HFONT Font(int size, int weight) { return fonts().GetUiFont(size, weight); }
   int MeasureHeight(HFONT font, const std::wstring& text, int width);
@@ -169,6 +180,8 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
                  bool danger, bool enabled, const std::string& arg);
   void AddDangerText(int* y, const std::wstring& text);
   void Append(Item item) { items_.push_back(std::move(item)); }
+  bool MatchesSearch(const std::wstring& text) const;
+  void AddSearchField(int top, int left, int right);
 
   // The general page (ixo_settings_window_general.cc).
   void BuildGeneralSection(int* y);
@@ -215,6 +228,57 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void OnApprovalDone(const keys::KeyStatus& status);
   void StartRemoval(bool reset);
 
+  // Private messages of the window.
+  static constexpr UINT kActivateFocusedMessage = WM_APP + 0x3A2;
+
+  // Pointer input (ixo_settings_window_input.cc).
+  void RefreshHover();
+  // The item a hit rectangle stands for, -1 when none.
+  int ItemOfHit(int hitIndex) const;
+  bool OnMouseMove(WPARAM keys, POINT point);
+  bool OnSetCursor();
+
+  // Scrolling (ixo_settings_window_scroll.cc).
+  int MaxScroll() const;
+  void ScrollTo(int y);
+  RECT ThumbRect(int scroll) const;
+  void ScrollByWheel(int delta);
+  void CancelGlide();
+  void StepGlide();
+  void EndGlide();
+  bool OnThumbPress(POINT point);
+  void DragThumb(POINT point);
+  void EndThumbDrag();
+  void PaintScrollThumb(HDC dc, const RECT& client);
+
+  // Keyboard focus (ixo_settings_window_focus.cc).
+  struct FocusKey {
+    uint32_t kind = 0;
+    std::string command;
+    std::string arg;
+    std::string secondArg;
+    int value = 0;
+    int occurrence = 0;
+  };
+  void BuildFocusOrder(std::vector<int>* items, std::vector<int>* groups) const;
+  void FocusItem(int index, bool keyboard);
+  bool ScrollIntoView(int index);
+  void MoveFocusByTab(bool backward);
+  void MoveFocusInGroup(int delta);
+  void RestoreFocus();
+  FocusKey MakeFocusKey(int index) const;
+  bool FocusKeyMatches(const Item& item, const FocusKey& key) const;
+  int HitIndexOfItem(int index) const;
+  int FindSearchField(bool pinned) const;
+  void PaintFocusRing(HDC dc, const RECT& dirty, const RECT& client);
+
+  // Keyboard commands (ixo_settings_window_keys.cc).
+  bool OnKey(WPARAM key, LPARAM data, bool systemKey);
+  void OnChar(wchar_t c);
+  void ActivateFocusedItem();
+  void NudgeSlider(const Item& item, int delta);
+  void PageScroll(int direction);
+
   Host* host_;  // Not owned; outlives this.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::string section_ = "general";
@@ -230,6 +294,50 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   HDC measureDc_ = nullptr;
   WindowTimer profileRetryTimer_;
   WindowTimer syncRefreshTimer_;
+  bool active_ = false;
+  int rebuildCount_ = 0;
+  int64_t rebuildMicros_ = 0;
+
+  // Search of the rail.
+  std::wstring searchText_;
+  std::wstring searchQuery_;
+  bool rowFiltered_ = false;
+  int matchedRows_ = 0;
+  int rowsInGroup_ = 0;
+  size_t groupStartItem_ = 0;
+  int groupStartY_ = 0;
+
+  // Pointer input.
+  bool sliderDragging_ = false;
+  Item sliderItem_;
+  MouseCapture capture_;
+  bool synthesizingMove_ = false;
+
+  // Scrolling.
+  RECT thumbRect_{};
+  bool thumbDragging_ = false;
+  int thumbGrabOffset_ = 0;
+  int wheelRemainder_ = 0;
+  int glideAnimation_ = 0;
+  int glideFrom_ = 0;
+  int glideTarget_ = 0;
+  int glideExpected_ = 0;
+  int64_t glideStart_ = 0;
+  std::string glideSection_;
+  int pendingScroll_ = 0;
+  int wheelStepAnimation_ = 0;
+  int lastGlideFrames_ = 0;
+  double lastGlideFirstFrameMs_ = 0;
+  double lastGlideLastFrameMs_ = 0;
+  double lastGlideWorstGapMs_ = 0;
+  int64_t lastGlideWorstFrameUs_ = 0;
+
+  // Keyboard focus and commands.
+  int focusedItem_ = -1;
+  FocusKey focusKey_;
+  bool focusVisible_ = false;
+  bool spaceKeyConsumed_ = false;
+
 
   // The key service the lists below came from; not owned, only compared.
   IxoSyncKeyService* syncService_ = nullptr;

@@ -85,8 +85,10 @@ void IxoSettingsWindow::BuildGeneralSection(int* y) {
   glyph.rect = chevron;
   glyph.enabled = data.auto_save_on_site_actions;
   Append(std::move(glyph));
-  items_[link].rect = RECT{contentLeft_ + Scale(4), chevron.top - Scale(6),
-                           contentRight_ - Scale(4), chevron.bottom + Scale(6)};
+  // A row the search filtered out leaves its link without a place.
+  items_[link].rect = rowFiltered_ ? RECT{}
+                                   : RECT{contentLeft_ + Scale(4), chevron.top - Scale(6),
+                                          contentRight_ - Scale(4), chevron.bottom + Scale(6)};
   EndGroup(y);
   AddProfileSummary(y);
 }
@@ -100,7 +102,7 @@ void IxoSettingsWindow::AddChoiceRow(int* y, const std::wstring& title, const ch
     Item tile;
     tile.kind = ChoiceTile;
     const int left = control.left + Scale(138) * i;
-    tile.rect = RECT{left, control.top, left + Scale(122), control.top + Scale(97)};
+    if (!rowFiltered_) tile.rect = RECT{left, control.top, left + Scale(122), control.top + Scale(97)};
     tile.text = Text(keys[i]);
     tile.arg = args[i];
     tile.value = values[i];

@@ -91,6 +91,9 @@ class IxoSettingsWindowHost {
   virtual void OpenUrl(const std::string& url) = 0;
   // A window showing a Space of the profile, else a new one of its Spaces.
   virtual void OpenUrlInProfile(const std::string& profile_id, const std::string& url) = 0;
+  // The client size, in 96-dpi pixels without the caption band, that the
+  // next settings window opens with.
+  virtual void SetSettingsWindowSize(int width, int height) = 0;
   // The rest of the configuration the pages change waits for the settings pages.
 
  protected:

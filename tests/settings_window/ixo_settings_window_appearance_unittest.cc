@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "ixo_i18n.h"
-#include "ixo_settings_window_page_fixture.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 #include "ixo_shell_layout_mode.h"
 
 namespace ixo_client {
 namespace {
 
-class SettingsWindowAppearanceTest : public SettingsWindowPageTest {
+class SettingsWindowAppearanceTest : public SettingsWindowTest {
  protected:
   void OpenAppearance() {
     OpenFromAppMenu();

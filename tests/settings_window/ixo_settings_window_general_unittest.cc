@@ -19,13 +19,13 @@
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
-#include "ixo_settings_window_page_fixture.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 
 namespace ixo_client {
 namespace {
 
-class SettingsWindowGeneralTest : public SettingsWindowPageTest {
+class SettingsWindowGeneralTest : public SettingsWindowTest {
  protected:
   void Shot(const std::wstring& name) {
     ShotSettingsWindow(Settings(), L"settings-general-" + name + L".png");

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "ixo_i18n.h"
-#include "ixo_settings_window_page_fixture.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_paint.h"
 #include "ixo_settings_window_shot.h"
 
 namespace ixo_client {
 namespace {
 
-class SettingsWindowProfileTest : public SettingsWindowPageTest {
+class SettingsWindowProfileTest : public SettingsWindowTest {
  protected:
   const Item* Card() {
     for (const Item& item : Settings()->items()) {

@@ -1,7 +1,8 @@
-// The settings window the coordinator opens over a real shell window, and
-// what its page tests do with it: open it from the application menu, click an
-// item for real (scrolling it into view with the wheel first), find items,
-// and read back what the coordinator saved to IxoPreferences.json.
+// The settings window as a person reaches it: the coordinator's real shell
+// window over the stand-in engine, the settings item of its application
+// menu, real clicks at the middle of items, menus and system dialogs
+// answered from a thread of their own, and the preferences file the
+// coordinator writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 
@@ -54,7 +56,7 @@ class WhenWindowShows {
   std::thread thread_;
 };
 
-class SettingsWindowPageTest : public IxoCoordinatorRealShellTest {
+class SettingsWindowTest : public IxoCoordinatorRealShellTest {
  protected:
   void SetUp() override {
     IxoCoordinatorRealShellTest::SetUp();
@@ -101,7 +103,8 @@ class SettingsWindowPageTest : public IxoCoordinatorRealShellTest {
       ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
                            std::to_wstring(middle.y) + L" click " +
                            (now->rect.top <= 40 ? L"4" : L"5"));
-      ixo_test::PumpMessagesFor(150);
+      // A notch glides for 160 ms; the item is looked for once it rests.
+      ixo_test::PumpMessagesFor(400);
     }
     const Item* found = again();
     if (!found) return false;
