@@ -375,14 +375,19 @@ void IxoSettingsWindow::PaintTextField(PaintScope& p, const Item& item, bool hot
     p.Text(item.text, RECT{l + S(12), t, r - S(12), b}, p.Body(), p.TextOf(item), kLine);
     return;
   }
+  // Being edited: the focused field without a command in an active window.
+  const bool editing = item.command.empty() && active_ && focusedItem_ >= 0 &&
+                       focusedItem_ < static_cast<int>(items_.size()) &&
+                       &items_[focusedItem_] == &item;
   RECT magnifier{}, text{};
   if (item.checked) {
     p.Round(rc, S(8), c.surface);
     p.Outline(rc, S(8), c.cardBorder);
-    if (!item.text.empty()) p.Round(RECT{l + S(8), b - S(2), r - S(8), b}, 1, c.accent);
+    if (editing || !item.text.empty()) p.Round(RECT{l + S(8), b - S(2), r - S(8), b}, 1, c.accent);
     magnifier = RECT{r - S(34), t, r - S(10), b};
     text = RECT{l + S(12), t, r - S(38), b};
   } else {
+    if (editing) p.Round(RECT{l + S(8), b - S(2), r - S(8), b}, 1, c.accent);
     magnifier = RECT{l + S(12), t, l + S(28), b};
     text = RECT{l + S(36), t, r - S(12), b};
   }
@@ -396,6 +401,19 @@ void IxoSettingsWindow::PaintTextField(PaintScope& p, const Item& item, bool hot
         !item.detail.empty() ? item.detail
                              : std::wstring(I18nString("settings.shortcuts.searchField.placeholder"));
     p.Text(placeholder, text, p.Body(), c.dimText, kField);
+  }
+  if (editing) {
+    SelectObject(p.dc, p.Body());
+    RECT measure{0, 0, 0, 0};
+    if (!item.text.empty()) {
+      IxoDrawText(p.dc, item.text.c_str(), static_cast<int>(item.text.size()), &measure,
+                  DT_CALCRECT | kField);
+    }
+    const int cy = (t + b) / 2;
+    const int x = std::min(static_cast<int>(text.left + (measure.right - measure.left) + S(1)),
+                           static_cast<int>(text.right));
+    const RECT caret{x, cy - S(8), x + std::max(1, S(1)), cy + S(8)};
+    FillSolidRect(p.dc, &caret, p.TextOf(item));
   }
 }
 

@@ -223,5 +223,40 @@ TEST_F(SettingsWindowPaintTest, TheGeneralPagePaintsInTheLightAndTheDarkLook) {
   }
 }
 
+TEST_F(SettingsWindowPaintTest, TheRailSearchFieldShowsItsUnderlineAndCaretWhileEdited) {
+  MakeShell();
+  OpenFromAppMenu();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(w, nullptr);
+  const SettingsLook look = SettingsLookFor(coordinator_->preferences().Palette());
+  const Item* field = nullptr;
+  for (const Item& item : w->items()) {
+    if (item.kind == IxoSettingsWindow::TextField && item.checked) field = &item;
+  }
+  ASSERT_NE(field, nullptr) << "the wide rail has its search field";
+  const RECT rect = field->rect;
+  const int underlineY = rect.bottom - 1;
+  const int underlineX = (rect.left + rect.right) / 2;
+  Repaint();
+  EXPECT_NE(Pixel(underlineX, underlineY), look.accent) << "no underline while not edited";
+
+  // A real click puts the keyboard into the field.
+  POINT p{rect.left + w->Scale(40), (rect.top + rect.bottom) / 2};
+  ClientToScreen(w->Hwnd(), &p);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                   std::to_wstring(p.y) + L" click 1"));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_GE(w->focused_item(), 0);
+  ASSERT_EQ(w->items()[w->focused_item()].kind, static_cast<uint32_t>(IxoSettingsWindow::TextField));
+  w->Invalidate();
+  UpdateWindow(w->Hwnd());
+  EXPECT_EQ(Pixel(underlineX, underlineY), look.accent) << "the accent underline while edited";
+  // The caret stands at the start of the empty text box, in the text colour.
+  const int caretX = rect.left + w->Scale(12) + w->Scale(1);
+  const int cy = (rect.top + rect.bottom) / 2;
+  EXPECT_EQ(Pixel(caretX, cy), look.textColor) << "the caret";
+  ShotSettingsWindow(w, L"settings-paint-search-edited.png");
+}
+
 }  // namespace
 }  // namespace ixo_client
