@@ -31,7 +31,20 @@ class BenchHost final : public ixo_client::IxoSettingsWindowHost {
   bool SignedInEmail(std::string*) override { return false; }
   ixo_client::IxoPreferences* Preferences() override { return &prefs_; }
   void Track(const char*, const char*, base::DictValue) override {}
+  ixo_client::IxoSpaceManager* SpaceManager() override { return nullptr; }
+  void SetAppearanceChoice(int) override {}
+  void SetLayoutMode(ixo_client::IxoShellLayoutMode) override {}
   void SetCommandTMode(int) override {}
+  void SetAlwaysShowUrlPath(bool) override {}
+  void SetShowTabPreviews(bool) override {}
+  void SetShowOpenTabIndicators(bool) override {}
+  void SetDimUnloadedTabIcons(bool) override {}
+  void SetTranslucentFrame(bool) override {}
+  void SetPageMargin(bool) override {}
+  void SetSpaceStripAtBottom(bool) override {}
+  void SetWindowMaterialMica(bool) override {}
+  bool OpenSpaceThemePanel(const std::string&, HWND, const RECT&) override { return false; }
+  void SetFolioFolder(const std::string&) override {}
   void SetNewTabsAtTop(bool) override {}
   void SetRestoreLastSession(bool) override {}
   void SetAnalyticsEnabled(bool) override {}

@@ -60,6 +60,59 @@ void IxoCoordinatorSettingsHost::Track(const char* module, const char* event,
   coordinator_.TrackDict(module, event, std::move(properties));
 }
 
+IxoSpaceManager* IxoCoordinatorSettingsHost::SpaceManager() {
+  return coordinator_.services().space_manager().manager();
+}
+
+void IxoCoordinatorSettingsHost::SetAppearanceChoice(int choice) {
+  coordinator_.preferences().SetUserAppearanceChoice(choice);
+}
+
+void IxoCoordinatorSettingsHost::SetLayoutMode(IxoShellLayoutMode mode) {
+  coordinator_.preferences().SetLayoutMode(mode);
+}
+
+void IxoCoordinatorSettingsHost::SetAlwaysShowUrlPath(bool on) {
+  coordinator_.preferences().SetAlwaysShowUrlPath(on);
+}
+
+void IxoCoordinatorSettingsHost::SetShowTabPreviews(bool on) {
+  coordinator_.preferences().SetShowTabPreviews(on);
+}
+
+void IxoCoordinatorSettingsHost::SetShowOpenTabIndicators(bool on) {
+  coordinator_.preferences().SetShowOpenTabIndicators(on);
+}
+
+void IxoCoordinatorSettingsHost::SetDimUnloadedTabIcons(bool on) {
+  coordinator_.preferences().SetDimUnloadedTabIcons(on);
+}
+
+void IxoCoordinatorSettingsHost::SetSidebarTransparency(int percent) {
+  coordinator_.preferences().SetSidebarTransparency(percent);
+}
+
+void IxoCoordinatorSettingsHost::SetTranslucentFrame(bool on) {
+  coordinator_.preferences().SetTranslucentFrame(on);
+}
+
+void IxoCoordinatorSettingsHost::SetPageMargin(bool on) {
+  coordinator_.preferences().SetPageMargin(on);
+}
+
+void IxoCoordinatorSettingsHost::SetSpaceStripAtBottom(bool on) {
+  coordinator_.preferences().SetSpaceStripAtBottom(on);
+}
+
+void IxoCoordinatorSettingsHost::SetWindowMaterialMica(bool on) {
+  coordinator_.preferences().SetUsesMica(on);
+}
+
+bool IxoCoordinatorSettingsHost::OpenSpaceThemePanel(const std::string& space_id, HWND owner,
+                                                     const RECT& anchor) {
+  return coordinator_.OpenSpaceThemePanel(space_id, owner, anchor);
+}
+
 void IxoCoordinatorSettingsHost::SetCommandTMode(int mode) {
   coordinator_.preferences().SetCommandTMode(mode);
 }
@@ -81,16 +134,16 @@ void IxoCoordinatorSettingsHost::SetLanguage(const std::string& locale) {
   coordinator_.preferences().SetAppLanguage(locale);
 }
 
+void IxoCoordinatorSettingsHost::SetFolioFolder(const std::string& folder) {
+  coordinator_.preferences().SetSaveForLaterFolder(folder);
+}
+
 void IxoCoordinatorSettingsHost::SetFolioAutoSave(bool on) {
   coordinator_.preferences().SetAutoSaveOnSiteActions(on);
 }
 
 void IxoCoordinatorSettingsHost::OpenFolioTriggers() {
   coordinator_.services().folio().OpenTriggersPage();
-}
-
-void IxoCoordinatorSettingsHost::SetSidebarTransparency(int percent) {
-  coordinator_.preferences().SetSidebarTransparency(percent);
 }
 
 void IxoCoordinatorSettingsHost::SetSettingsWindowSize(int width, int height) {

@@ -62,11 +62,18 @@ const SectionRow* FindSection(const std::string& id) {
 // Sections with a page; the others stay off the rail until theirs comes
 // (account, spaces, profiles, navigation, shortcuts, advanced, developer and
 // about wait for their pages; "ai" is never shown).
-bool SectionBuilt(const std::string& id) { return id == "sync" || id == "general"; }
+bool SectionBuilt(const std::string& id) {
+  return id == "sync" || id == "general" || id == "appearance";
+}
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
+
+wchar_t IxoSettingsWindow::SectionGlyph(const std::string& id) {
+  const SectionRow* row = FindSection(id);
+  return row ? row->glyph : 0xE713;
+}
 
 IxoSettingsWindow::IxoSettingsWindow(Host* host) : host_(host) {
   if (host_) host_->AddListener(this);
@@ -248,6 +255,8 @@ void IxoSettingsWindow::Rebuild() {
   // then a search filters the current page's rows.
   if (section_ == "sync") {
     BuildSyncSection(&y);
+  } else if (section_ == "appearance") {
+    BuildAppearanceSection(&y);
   } else {
     BuildGeneralSection(&y);
   }
@@ -465,154 +474,6 @@ void IxoSettingsWindow::AddButton(const RECT& rect, const std::wstring& label, c
   Append(std::move(item));
 }
 
-void IxoSettingsWindow::Paint(HDC dc, const RECT& dirty) {
-  const IxoFrameStyle& style = frame_style();
-  RECT client{};
-  GetClientRect(Hwnd(), &client);
-  HBRUSH background = CreateSolidBrush(style.background);
-  FillRect(dc, &client, background);
-  DeleteObject(background);
-  SetBkMode(dc, TRANSPARENT);
-  const int band = CaptionHeight();
-  // Page content scrolls under the caption band, which is painted last.
-  HRGN clip = CreateRectRgn(0, band, client.right, client.bottom);
-  SelectClipRgn(dc, clip);
-  const int hovered = hover_index();
-  const int hoveredItem =
-      hovered >= 0 && hovered < static_cast<int>(HitRects().size()) ? HitRects()[hovered].id : -1;
-  constexpr UINT kLine = DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER;
-  constexpr UINT kWrap = DT_NOPREFIX | DT_WORDBREAK;
-  for (size_t i = 0; i < items_.size(); ++i) {
-    const Item& item = items_[i];
-    const bool hot = static_cast<int>(i) == hoveredItem;
-    switch (item.kind) {
-      case RailEntry: {
-        if (item.selected || hot) {
-          FillStrokeRoundRect(dc, item.rect, item.selected ? style.card : style.buttonHover,
-                              item.selected ? style.border : style.buttonHover, Scale(6), 1);
-        }
-        RECT glyph{item.rect.left + Scale(8), item.rect.top, item.rect.left + Scale(32),
-                   item.rect.bottom};
-        FontKey icon;
-        icon.sizePx = 14;
-        icon.faceName = IconFontFace();
-        if (const SectionRow* row = FindSection(item.arg)) {
-          DrawTextInFont(dc, std::wstring(1, row->glyph), glyph, fonts().Get(icon), style.text,
-                         kLine | DT_CENTER);
-        }
-        RECT text{item.rect.left + Scale(40), item.rect.top, item.rect.right - Scale(8),
-                  item.rect.bottom};
-        DrawTextInFont(dc, item.text, text, Font(14, item.selected ? 600 : 400), style.text,
-                       kLine);
-        break;
-      }
-      case PageTitle:
-        DrawTextInFont(dc, item.text, item.rect, Font(28, 700), style.title, kLine);
-        break;
-      case Card:
-        FillStrokeRoundRect(dc, item.rect, style.card, style.border, Scale(8), 1);
-        break;
-      case GroupHeading:
-        DrawTextInFont(dc, item.text, item.rect, Font(14, 600), style.title, kLine);
-        break;
-      case RowTitle:
-        DrawTextInFont(dc, item.text, item.rect, Font(14, 400), style.text,
-                       item.wrap ? kWrap : kLine);
-        break;
-      case Description:
-        DrawTextInFont(dc, item.text, item.rect, Font(12, 400),
-                       item.danger ? style.error : style.textSecondary, kWrap);
-        break;
-      case Divider: {
-        HBRUSH brush = CreateSolidBrush(style.divider);
-        FillRect(dc, &item.rect, brush);
-        DeleteObject(brush);
-        break;
-      }
-      case Badge:
-        FillStrokeRoundRect(dc, item.rect, style.face, style.border, Scale(12), 1);
-        DrawTextInFont(dc, item.text, item.rect, Font(12, 400), style.text, kLine | DT_CENTER);
-        break;
-      case Button: {
-        const int kind = item.danger    ? kButtonDanger
-                         : item.selected ? kButtonPrimary
-                                         : kButtonSecondary;
-        PaintButton(dc, item.rect, item.text, kind, hot,
-                    hot && static_cast<int>(i) == pressedItem_, item.enabled, style,
-                    Font(14, 400), dpi());
-        break;
-      }
-      case Icon:
-      case Glyph: {
-        FontKey icon;
-        icon.sizePx = item.kind == Glyph ? item.value : 20;
-        icon.faceName = IconFontFace();
-        DrawTextInFont(dc, item.text, item.rect, fonts().Get(icon),
-                       item.enabled ? style.textSecondary : style.textTertiary,
-                       kLine | DT_CENTER);
-        break;
-      }
-      case RowLink:
-        if (hot && item.enabled) {
-          FillStrokeRoundRect(dc, item.rect, style.buttonHover, style.buttonHover, Scale(6), 1);
-        }
-        break;
-      case TextLink:
-        DrawTextInFont(dc, item.text, item.rect, Font(14, hot ? 600 : 400), style.accent,
-                       kLine | DT_RIGHT);
-        break;
-      case Toggle: {
-        const COLORREF on = item.enabled ? style.accent : style.textTertiary;
-        const COLORREF off = item.enabled ? style.textSecondary : style.textTertiary;
-        const int h = item.rect.bottom - item.rect.top;
-        FillStrokeRoundRect(dc, item.rect, item.checked ? on : style.card,
-                            item.checked ? on : off, h / 2, 1);
-        const int d = h - Scale(8);
-        const int knobLeft = item.checked ? item.rect.right - Scale(4) - d : item.rect.left + Scale(4);
-        RECT knob{knobLeft, item.rect.top + Scale(4), knobLeft + d, item.rect.top + Scale(4) + d};
-        FillStrokeRoundRect(dc, knob, item.checked ? style.background : off,
-                            item.checked ? style.background : off, d / 2, 1);
-        break;
-      }
-      case Dropdown: {
-        FillStrokeRoundRect(dc, item.rect, hot && item.enabled ? style.buttonHover : style.face,
-                            style.border, Scale(6), 1);
-        RECT text{item.rect.left + Scale(12), item.rect.top, item.rect.right - Scale(30),
-                  item.rect.bottom};
-        DrawTextInFont(dc, item.text, text, Font(14, 400),
-                       item.enabled ? style.text : style.textTertiary, kLine | DT_PATH_ELLIPSIS);
-        RECT chevron{item.rect.right - Scale(28), item.rect.top, item.rect.right - Scale(8),
-                     item.rect.bottom};
-        FontKey icon;
-        icon.sizePx = 10;
-        icon.faceName = IconFontFace();
-        DrawTextInFont(dc, std::wstring(1, static_cast<wchar_t>(0xE70D)), chevron,
-                       fonts().Get(icon), item.enabled ? style.textSecondary : style.textTertiary,
-                       kLine | DT_CENTER);
-        break;
-      }
-      case ChoiceTile: {
-        // The drawn preview inside the tile waits for the choice previews.
-        FillStrokeRoundRect(dc, item.rect, hot ? style.buttonHover : style.face,
-                            item.selected ? style.accent : style.border, Scale(8),
-                            item.selected ? Scale(2) : 1);
-        RECT label{item.rect.left + Scale(6), item.rect.bottom - Scale(30),
-                   item.rect.right - Scale(6), item.rect.bottom - Scale(6)};
-        DrawTextInFont(dc, item.text, label, Font(12, item.selected ? 600 : 400), style.text,
-                       kLine | DT_CENTER);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  SelectClipRgn(dc, nullptr);
-  DeleteObject(clip);
-  PaintFocusRing(dc, dirty, client);
-  PaintScrollThumb(dc, client);
-  PaintCaption(dc, nullptr);
-}
-
 void IxoSettingsWindow::OnDpiChanged(int /*oldDpi*/) { RebuildAndRepaint(); }
 
 void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
@@ -717,7 +578,7 @@ void IxoSettingsWindow::RememberSize() {
   if (width >= kMinWidth && height >= kMinHeight) host_->SetSettingsWindowSize(width, height);
 }
 
-void IxoSettingsWindow::Apply(const Item& item, int /*x*/) {
+void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (item.command == "section") {
     searchText_.clear();
     SelectSection(item.arg);
@@ -729,6 +590,7 @@ void IxoSettingsWindow::Apply(const Item& item, int /*x*/) {
     return;
   }
   if (ApplyGeneralCommand(item)) return;
+  if (ApplyAppearanceCommand(item, x)) return;
   ApplySyncCommand(item);
 }
 

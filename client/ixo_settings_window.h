@@ -17,6 +17,8 @@
 
 namespace ixo_client {
 
+struct SpaceEntry;
+
 class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindowHost::Listener {
  public:
   using Host = IxoSettingsWindowHost;
@@ -118,6 +120,8 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   const RECT& thumb_rect() const { return thumbRect_; }
   // The JSON record the automation verbs read: scroll, glide and timings.
   std::string AutomationState() const;
+  // Windows builds above 22620 draw the mica material; read once.
+  static bool MicaAvailable();
 
  protected:
   void Paint(HDC dc, const RECT& dirty) override;
@@ -141,6 +145,19 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   int MeasureHeight(HFONT font, const std::wstring& text, int width);
   int TextWidth96(const std::wstring& text);
   void RebuildHitRects();
+  // The rail glyph of a section; the general page's for an unknown id.
+  static wchar_t SectionGlyph(const std::string& id);
+
+  // Painting by item kind (ixo_settings_window_paint.cc).
+  struct PaintScope;
+  void PaintItem(PaintScope& p, const Item& item, bool hot);
+  void PaintTextField(PaintScope& p, const Item& item, bool hot);
+  void PaintLayoutOption(PaintScope& p, const Item& item, bool hot);
+  void PaintRowLink(PaintScope& p, const Item& item, bool hot);
+  void PaintColorSwatches(PaintScope& p, const Item& item, bool hot);
+  // An icon reference centred in `box`: glyph, else emoji, else text.
+  void DrawItemIcon(PaintScope& p, const RECT& box, const std::wstring& icon, int size,
+                    COLORREF colour);
 
   // Row builders: a page is groups of rows, each row's control placed by
   // its caller at the rectangle AddRow returns.
@@ -173,8 +190,18 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   bool ApplyGeneralCommand(const Item& item);
   void ApplyLanguage(const Item& item);
   // A popup menu of `labels` under `item`; the 1-based choice, 0 when dismissed.
+  // `grayed` (1-based, 0 for none) cannot be chosen.
   int RunMenu(const Item& item, const std::vector<std::wstring>& labels, int checked,
-              int separatorAfter);
+              int separatorAfter, int grayed = 0);
+
+  // The appearance page (ixo_settings_window_appearance.cc).
+  void BuildAppearanceSection(int* y);
+  void AddSpaceColorRow(int* y);
+  bool ApplyAppearanceCommand(const Item& item, int x);
+  // The colours a Space's swatch shows: its generated theme's, else its
+  // theme's (or the current theme's) base colour in the current look.
+  std::vector<uint32_t> SpaceColorChoices(const SpaceEntry& entry);
+
 
   // The sync page (ixo_settings_window_sync.cc).
   void BuildSyncSection(int* y);

@@ -8,7 +8,9 @@
 #include "ixo_menu.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
+#include "ixo_settings_window_folder.h"
 #include "ixo_text_conversion.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -62,14 +64,9 @@ void IxoSettingsWindow::BuildGeneralSection(int* y) {
 
   BeginGroup(y, I18nString("settings.general.folio.sectionTitle"));
   const std::wstring folderHint = Text("settings.general.folio.folderHint");
-  const size_t folderFirst = items_.size();
   AddDropdownRow(y, Text("settings.general.folio.folderTitle"),
-                 Utf8ToWide(prefs->SaveForLaterFolder()), "foliofolder", &folderHint, kIndent,
-                 0xE8B7);
-  // Waits for the folder chooser: the folder shows but cannot be picked yet.
-  for (size_t i = folderFirst; i < items_.size(); ++i) {
-    if (items_[i].kind == Dropdown) items_[i].enabled = false;
-  }
+                 FolderDisplayName(prefs->SaveForLaterFolder()), "foliofolder", &folderHint,
+                 kIndent, 0xE8B7);
   AddDivider(y);
   const std::wstring autoSaveHint = Text("settings.general.folio.autoSaveHintWindows");
   AddToggleRow(y, Text("settings.general.folio.autoSaveToggle"), data.auto_save_on_site_actions,
@@ -134,6 +131,9 @@ bool IxoSettingsWindow::ApplyGeneralCommand(const Item& item) {
     host_->SetAnalyticsEnabled(!item.checked);
   } else if (c == "folioautosave") {
     host_->SetFolioAutoSave(!item.checked);
+  } else if (c == "foliofolder") {
+    const std::wstring folder = PickFolder(Hwnd(), I18nString("settings.general.folio.pickerMessage"));
+    if (!folder.empty()) host_->SetFolioFolder(WideToUtf8(folder));
   } else if (c == "foliosites") {
     host_->OpenFolioTriggers();
   } else if (c == "language") {
@@ -166,20 +166,22 @@ void IxoSettingsWindow::ApplyLanguage(const Item& item) {
 }
 
 int IxoSettingsWindow::RunMenu(const Item& item, const std::vector<std::wstring>& labels,
-                               int checked, int separatorAfter) {
+                               int checked, int separatorAfter, int grayed) {
   HMENU menu = CreatePopupMenu();
   if (!menu) return 0;
   for (size_t i = 0; i < labels.size(); ++i) {
     const UINT id = static_cast<UINT>(i) + 1;
-    AppendMenuW(menu, MF_STRING | (static_cast<int>(id) == checked ? MF_CHECKED : 0), id,
+    AppendMenuW(menu,
+                MF_STRING | (static_cast<int>(id) == checked ? MF_CHECKED : 0) |
+                    (static_cast<int>(id) == grayed ? MF_GRAYED : 0),
+                id,
                 EscapeMenuText(labels[i]).c_str());
     if (static_cast<int>(id) == separatorAfter) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   }
   POINT at{item.rect.left, item.rect.bottom};
   ClientToScreen(Hwnd(), &at);
-  const int choice = static_cast<int>(TrackPopupMenuEx(
-      menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, Hwnd(),
-      nullptr));
+  const int choice =
+      static_cast<int>(TrackThemedPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Hwnd(), nullptr));
   DestroyMenu(menu);
   return choice;
 }

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "ixo_json_value.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_windows.h"
 
 namespace ixo_client {
 
 class IxoPreferences;
+class IxoSpaceManager;
 class IxoSyncKeyService;
 
 // What the settings window reaches of the coordinator.
@@ -35,18 +37,36 @@ class IxoSettingsWindowHost {
   virtual bool SignedInEmail(std::string* email) = 0;
   // The pages read what they show here; every change goes through a setter.
   virtual IxoPreferences* Preferences() = 0;
+  // Null while the Spaces are not loaded.
+  virtual IxoSpaceManager* SpaceManager() = 0;
   virtual void Track(const char* module, const char* event, base::DictValue properties) = 0;
   // 0: Ctrl+T opens the new tab page, 1: it focuses the address bar.
+  // 0 follows Windows, 1 light, 2 dark.
+  virtual void SetAppearanceChoice(int choice) = 0;
+  virtual void SetLayoutMode(IxoShellLayoutMode mode) = 0;
   virtual void SetCommandTMode(int mode) = 0;
+  virtual void SetAlwaysShowUrlPath(bool on) = 0;
+  virtual void SetShowTabPreviews(bool on) = 0;
+  virtual void SetShowOpenTabIndicators(bool on) = 0;
+  virtual void SetDimUnloadedTabIcons(bool on) = 0;
   virtual void SetNewTabsAtTop(bool on) = 0;
+  // 0..100; outside values are clamped.
+  virtual void SetSidebarTransparency(int percent) = 0;
+  virtual void SetTranslucentFrame(bool on) = 0;
+  virtual void SetPageMargin(bool on) = 0;
+  virtual void SetSpaceStripAtBottom(bool on) = 0;
+  virtual void SetWindowMaterialMica(bool on) = 0;
   virtual void SetRestoreLastSession(bool on) = 0;
   virtual void SetAnalyticsEnabled(bool on) = 0;
   // Empty follows Windows.
   virtual void SetLanguage(const std::string& locale) = 0;
+  // The Space theme panel of a shell window against `anchor` (screen
+  // coordinates); false without a shell window.
+  virtual bool OpenSpaceThemePanel(const std::string& space_id, HWND owner,
+                                   const RECT& anchor) = 0;
+  virtual void SetFolioFolder(const std::string& folder) = 0;
   virtual void SetFolioAutoSave(bool on) = 0;
   virtual void OpenFolioTriggers() = 0;
-  // 0 to 100.
-  virtual void SetSidebarTransparency(int percent) = 0;
   // The client size, in 96-dpi pixels without the caption band, that the
   // next settings window opens with.
   virtual void SetSettingsWindowSize(int width, int height) = 0;

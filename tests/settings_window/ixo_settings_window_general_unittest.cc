@@ -19,13 +19,13 @@
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
-#include "ixo_settings_window_fixture.h"
+#include "ixo_settings_window_page_fixture.h"
 #include "ixo_settings_window_shot.h"
 
 namespace ixo_client {
 namespace {
 
-class SettingsWindowGeneralTest : public SettingsWindowTest {
+class SettingsWindowGeneralTest : public SettingsWindowPageTest {
  protected:
   void Shot(const std::wstring& name) {
     ShotSettingsWindow(Settings(), L"settings-general-" + name + L".png");
@@ -38,7 +38,7 @@ TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesTheP
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr) << "the menu item opened the product's settings window";
   EXPECT_EQ(w->section(), "general") << "the window opens on the general page";
-  EXPECT_EQ(RailSections(), (std::vector<std::string>{"sync", "general"}))
+  EXPECT_EQ(RailSections(), (std::vector<std::string>{"sync", "general", "appearance"}))
       << "only sections with a page are on the rail, in rail order";
   ASSERT_NE(Find("restoresession"), nullptr) << "the general page is built";
   Shot(L"opened");
@@ -56,14 +56,16 @@ TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesTheP
   EXPECT_EQ(w->section(), "general");
 
   // Sections without a page of their own open the nearest built one.
-  for (const char* section : {"spaces", "appearance", "about", "developer", "ai", "nonsense"}) {
+  for (const char* section : {"spaces", "about", "developer", "ai", "nonsense"}) {
     coordinator_->OpenSettingsAtSection("sync");
     coordinator_->OpenSettingsAtSection(section);
     EXPECT_EQ(w->section(), "general") << section;
     EXPECT_NE(Find("analytics"), nullptr) << section;
   }
-  coordinator_->OpenSettingsAtSection("sync");
-  EXPECT_EQ(w->section(), "sync") << "a built section opens its own page";
+  for (const char* section : {"sync", "appearance"}) {
+    coordinator_->OpenSettingsAtSection(section);
+    EXPECT_EQ(w->section(), section) << "a built section opens its own page";
+  }
 }
 
 TEST_F(SettingsWindowGeneralTest, ClicksOnTheGeneralPageChangeThePreferences) {

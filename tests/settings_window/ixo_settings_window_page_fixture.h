@@ -1,22 +1,24 @@
-// The settings window as a person reaches it: the coordinator's real shell
-// window over the stand-in engine, the settings item of its application
-// menu, real clicks at the middle of items, and the preferences file the
-// coordinator writes.
+// The settings window the coordinator opens over a real shell window, and
+// what its page tests do with it: open it from the application menu, click an
+// item for real (scrolling it into view with the wheel first), find items,
+// and read back what the coordinator saved to IxoPreferences.json.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "common/ixo_test_util.h"
+#include "common/ixo_screen_capture.h"
 #include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
-#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 
@@ -24,7 +26,35 @@ using Item = IxoSettingsWindow::Item;
 
 constexpr int kAppMenuSettings = 1002;
 
-class SettingsWindowTest : public IxoCoordinatorRealShellTest {
+// Acts on a window the product shows modally (a menu, the system's folder
+// dialog) from a thread of its own, since the product's modal loop holds the
+// test thread meanwhile: once a visible top-level window of `className`
+// and/or `title` exists, `act` runs with it. `shown()` tells whether it came.
+class WhenWindowShows {
+ public:
+  WhenWindowShows(const wchar_t* className, std::wstring title, std::function<void(HWND)> act)
+      : thread_([this, className, title = std::move(title), act = std::move(act)] {
+          const ULONGLONG end = GetTickCount64() + 15000;
+          while (GetTickCount64() < end) {
+            HWND found = FindWindowW(className, title.empty() ? nullptr : title.c_str());
+            if (found && IsWindowVisible(found)) {
+              Sleep(400);
+              shown_ = true;
+              act(found);
+              return;
+            }
+            Sleep(50);
+          }
+        }) {}
+  ~WhenWindowShows() { thread_.join(); }
+  bool shown() const { return shown_; }
+
+ private:
+  std::atomic<bool> shown_{false};
+  std::thread thread_;
+};
+
+class SettingsWindowPageTest : public IxoCoordinatorRealShellTest {
  protected:
   void SetUp() override {
     IxoCoordinatorRealShellTest::SetUp();
@@ -109,25 +139,45 @@ class SettingsWindowTest : public IxoCoordinatorRealShellTest {
     }
     return out;
   }
-  // A member of the preferences file as the coordinator saved it.
-  std::optional<bool> SavedBool(const char* key) {
+  // The preferences file as the coordinator saved it.
+  std::optional<base::DictValue> SavedPreferences() {
     const std::wstring path = coordinator_->preferences().Directory() + L"\\IxoPreferences.json";
     if (!ixo_test::FileExists(path)) return std::nullopt;
-    const std::string text = ixo_test::ReadFileBytes(path);
-    std::optional<base::DictValue> dict = ParseJsonDict(text, 0, 64);
-    if (!dict) return std::nullopt;
-    return dict->FindBool(key);
+    return ParseJsonDict(ixo_test::ReadFileBytes(path), 0, 64);
   }
-  // The coordinator's own flush writes what its save timer would.
-  bool SavedBoolIs(const char* key, bool want) {
+  std::optional<bool> SavedBool(const char* key) {
+    std::optional<base::DictValue> dict = SavedPreferences();
+    return dict ? dict->FindBool(key) : std::nullopt;
+  }
+  // Waits until the saved file satisfies `check`; the coordinator's own flush
+  // writes what its save timer would.
+  template <typename Check>
+  bool SavedSatisfies(const char* what, Check check) {
     coordinator_->FlushDeferredSaves();
-    const bool saved = PumpUntil([&] { return SavedBool(key) == want; }, 6000);
+    const bool saved = PumpUntil(
+        [&] {
+          std::optional<base::DictValue> dict = SavedPreferences();
+          return dict && check(*dict);
+        },
+        6000);
     if (!saved) {
-      ADD_FAILURE() << WideToUtf8(coordinator_->preferences().Directory()) << " "
-                    << ixo_test::ReadFileBytes(coordinator_->preferences().Directory() +
-                                               L"\\IxoPreferences.json").substr(0, 300);
+      ADD_FAILURE() << what << " in " << WideToUtf8(coordinator_->preferences().Directory())
+                    << " " << ixo_test::ReadFileBytes(coordinator_->preferences().Directory() +
+                                                      L"\\IxoPreferences.json").substr(0, 300);
     }
     return saved;
+  }
+  bool SavedBoolIs(const char* key, bool want) {
+    return SavedSatisfies(key, [&](const base::DictValue& d) { return d.FindBool(key) == want; });
+  }
+  bool SavedIntIs(const char* key, int want) {
+    return SavedSatisfies(key, [&](const base::DictValue& d) { return d.FindInt(key) == want; });
+  }
+  bool SavedStringIs(const char* key, const std::string& want) {
+    return SavedSatisfies(key, [&](const base::DictValue& d) {
+      const std::string* s = d.FindString(key);
+      return s && *s == want;
+    });
   }
 };
 
