@@ -549,5 +549,43 @@ TEST_F(SettingsWindowInputTest, TheSliderFollowsADragAndTheArrowKeys) {
   Shot(L"slider-focus");
 }
 
+TEST_F(SettingsWindowInputTest, APressReleasedOverAnotherItemActivatesNeither) {
+  MakeShell();
+  IxoPreferences& prefs = coordinator_->preferences();
+  const bool restore = prefs.data().restore_last_session;
+  const bool analytics = prefs.data().analytics_enabled;
+  OpenFromAppMenu();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(w, nullptr);
+  SetForegroundWindow(w->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  const Item* first = w->FindItem("restoresession");
+  const Item* second = w->FindItem("analytics");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const POINT a =
+      Screen(w, (first->rect.left + first->rect.right) / 2, (first->rect.top + first->rect.bottom) / 2);
+  const POINT b = Screen(w, (second->rect.left + second->rect.right) / 2,
+                         (second->rect.top + second->rect.bottom) / 2);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(a.x) + L" " +
+                                   std::to_wstring(a.y) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(b.x) + L" " +
+                                   std::to_wstring(b.y) + L" mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(prefs.data().restore_last_session, restore);
+  EXPECT_EQ(prefs.data().analytics_enabled, analytics);
+  // The press focused the pressed switch without showing the ring.
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->command, "restoresession");
+  EXPECT_FALSE(w->focus_visible());
+  // A press and release on one switch is a click.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(b.x) + L" " +
+                                   std::to_wstring(b.y) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(prefs.data().analytics_enabled, !analytics);
+  EXPECT_EQ(prefs.data().restore_last_session, restore);
+}
+
 }  // namespace
 }  // namespace ixo_client
