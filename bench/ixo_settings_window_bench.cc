@@ -31,10 +31,22 @@ class BenchHost final : public ixo_client::IxoSettingsWindowHost {
   bool SignedInEmail(std::string*) override { return false; }
   ixo_client::IxoPreferences* Preferences() override { return &prefs_; }
   void Track(const char*, const char*, base::DictValue) override {}
+  void SetCommandTMode(int) override {}
+  void SetNewTabsAtTop(bool) override {}
+  void SetRestoreLastSession(bool) override {}
+  void SetAnalyticsEnabled(bool) override {}
+  void SetLanguage(const std::string&) override {}
+  void SetFolioAutoSave(bool) override {}
+  void OpenFolioTriggers() override {}
+  void SetSidebarTransparency(int) override {}
+  void SetSettingsWindowSize(int, int) override {}
   ixo_client::IxoSpaceManager* SpaceManager() override { return nullptr; }
+  std::vector<ixo_client::SpaceSummary> VisibleSpaces() override { return {}; }
+  ixo_client::IxoEngineProfilesService* ProfileService() override { return nullptr; }
+  ixo_client::IxoAccountAccess* Account() override { return nullptr; }
+  bool ShowUrlRules(HWND) override { return false; }
   void SetAppearanceChoice(int) override {}
   void SetLayoutMode(ixo_client::IxoShellLayoutMode) override {}
-  void SetCommandTMode(int) override {}
   void SetAlwaysShowUrlPath(bool) override {}
   void SetShowTabPreviews(bool) override {}
   void SetShowOpenTabIndicators(bool) override {}
@@ -45,14 +57,14 @@ class BenchHost final : public ixo_client::IxoSettingsWindowHost {
   void SetWindowMaterialMica(bool) override {}
   bool OpenSpaceThemePanel(const std::string&, HWND, const RECT&) override { return false; }
   void SetFolioFolder(const std::string&) override {}
-  void SetNewTabsAtTop(bool) override {}
-  void SetRestoreLastSession(bool) override {}
-  void SetAnalyticsEnabled(bool) override {}
-  void SetLanguage(const std::string&) override {}
-  void SetFolioAutoSave(bool) override {}
-  void OpenFolioTriggers() override {}
-  void SetSidebarTransparency(int) override {}
-  void SetSettingsWindowSize(int, int) override {}
+  int PinnedTabScope() override { return 0; }
+  void SetPinnedTabScope(int) override {}
+  bool SetSpaceProfile(const std::string&, const std::string&) override { return false; }
+  void SetDefaultSearchEngine(const std::string&, const std::string&) override {}
+  void SetDownloadFolder(const std::string&, const std::string&) override {}
+  void OpenEngineSettings() override {}
+  void OpenUrl(const std::string&) override {}
+  void OpenUrlInProfile(const std::string&, const std::string&) override {}
 
  private:
   ixo_client::IxoPreferences prefs_;

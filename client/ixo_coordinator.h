@@ -233,6 +233,17 @@ class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
   bool SignedInEmail(std::string* email) override;
   IxoPreferences* Preferences() override;
   IxoSpaceManager* SpaceManager() override;
+  std::vector<SpaceSummary> VisibleSpaces() override;
+  IxoEngineProfilesService* ProfileService() override;
+  IxoAccountAccess* Account() override;
+  bool ShowUrlRules(HWND owner) override;
+  int PinnedTabScope() override;
+  void SetPinnedTabScope(int scope) override;
+  bool SetSpaceProfile(const std::string& space_id, const std::string& profile_id) override;
+  void SetDefaultSearchEngine(const std::string& profile_id, const std::string& keyword) override;
+  void SetDownloadFolder(const std::string& profile_id, const std::string& folder) override;
+  void OpenEngineSettings() override;
+  void OpenUrl(const std::string& url) override;
   void Track(const char* module, const char* event, base::DictValue properties) override;
   void SetAppearanceChoice(int choice) override;
   void SetLayoutMode(IxoShellLayoutMode mode) override;

@@ -64,6 +64,59 @@ IxoSpaceManager* IxoCoordinatorSettingsHost::SpaceManager() {
   return coordinator_.services().space_manager().manager();
 }
 
+std::vector<SpaceSummary> IxoCoordinatorSettingsHost::VisibleSpaces() {
+  return coordinator_.services().space_manager().VisibleSpaces();
+}
+
+IxoEngineProfilesService* IxoCoordinatorSettingsHost::ProfileService() {
+  return &coordinator_.services().profiles();
+}
+
+IxoAccountAccess* IxoCoordinatorSettingsHost::Account() {
+  return &coordinator_.services().account();
+}
+
+// Waits for the Spaces page, whose URL-rules card opens the window.
+bool IxoCoordinatorSettingsHost::ShowUrlRules(HWND owner) {
+  coordinator_.OpenUrlRules(owner);
+  return true;
+}
+
+// Waits for the navigation page's pinned-tab scope row.
+int IxoCoordinatorSettingsHost::PinnedTabScope() { return coordinator_.PinnedScope(); }
+
+// Waits for the navigation page's pinned-tab scope row.
+void IxoCoordinatorSettingsHost::SetPinnedTabScope(int scope) {
+  coordinator_.SetPinnedScope(scope);
+}
+
+// Waits for the Spaces page's profile chips.
+bool IxoCoordinatorSettingsHost::SetSpaceProfile(const std::string& space_id,
+                                                 const std::string& profile_id) {
+  return coordinator_.RebindSpaceToProfile(space_id, profile_id);
+}
+
+void IxoCoordinatorSettingsHost::SetDefaultSearchEngine(const std::string& profile_id,
+                                                        const std::string& keyword) {
+  if (ixo_framework::IxoFramework* framework = coordinator_.framework()) {
+    framework->SetDefaultSearchEngine(profile_id.c_str(), keyword.c_str());
+  }
+}
+
+void IxoCoordinatorSettingsHost::SetDownloadFolder(const std::string& profile_id,
+                                                   const std::string& folder) {
+  if (ixo_framework::IxoFramework* framework = coordinator_.framework()) {
+    framework->SetDownloadDirectory(profile_id.c_str(), folder.c_str());
+  }
+}
+
+// Waits for the advanced page's engine settings link.
+void IxoCoordinatorSettingsHost::OpenEngineSettings() { coordinator_.OpenEngineSettingsPage(); }
+
+void IxoCoordinatorSettingsHost::OpenUrl(const std::string& url) {
+  coordinator_.OpenUrlInFirstLiveShell(url);
+}
+
 void IxoCoordinatorSettingsHost::SetAppearanceChoice(int choice) {
   coordinator_.preferences().SetUserAppearanceChoice(choice);
 }

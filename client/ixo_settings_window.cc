@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ixo_account_access.h"
 #include "ixo_app_icon.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
@@ -15,6 +16,7 @@
 #include "ixo_logging.h"
 #include "ixo_preferences.h"
 #include "ixo_shapes.h"
+#include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 
 namespace ixo_client {
@@ -104,6 +106,7 @@ bool IxoSettingsWindow::Create(HWND owner) {
     LOG(ERROR) << "[IxoClient] settings CreateWindowEx failed err=" << GetLastError();
     return false;
   }
+  profileRetryTimer_ = WindowTimer(this);
   syncRefreshTimer_ = WindowTimer(this);
   int width = kDefaultWidth;
   int height = kDefaultHeight;
@@ -203,13 +206,13 @@ void IxoSettingsWindow::Rebuild() {
 
   int railY = Scale(40);
   if (!narrow) {
-    // The account card above the search field waits for the account page.
+    AddAccountCard(railLeft, railRight, Scale(40));
     const int fieldTop = Scale(40) + Scale(68);
     AddSearchField(fieldTop, railLeft + Scale(4), railRight - Scale(4));
     railY = fieldTop + Scale(44);
   }
   for (const SectionRow& row : kSections) {
-    if (!SectionBuilt(row.id)) continue;
+    if (!SectionBuilt(row.id) || (!narrow && std::string(row.id) == "account")) continue;
     Item entry;
     entry.kind = RailEntry;
     entry.rect = RECT{railLeft, railY, railRight, railY + Scale(36)};
@@ -282,6 +285,22 @@ void IxoSettingsWindow::Rebuild() {
   QueryPerformanceFrequency(&frequency);
   rebuildMicros_ = (ended.QuadPart - started.QuadPart) * 1000000 /
                    (frequency.QuadPart < 2 ? 1 : frequency.QuadPart);
+}
+
+void IxoSettingsWindow::AddAccountCard(int left, int right, int top) {
+  IxoAccountAccess* account = host_ ? host_->Account() : nullptr;
+  std::string name, email;
+  const bool signedIn = account && account->DisplayIdentity(&name, &email);
+  Item card;
+  card.kind = AccountCard;
+  card.rect = RECT{left, top, right, top + Scale(68)};
+  card.text = signedIn && !name.empty() ? Utf8ToWide(name)
+                                        : std::wstring(I18nString("settings.account.displayName.fallback"));
+  card.detail = signedIn ? Utf8ToWide(email) : std::wstring(I18nString("settings.rail.notSignedIn"));
+  card.command = "section";
+  card.arg = "account";
+  card.selected = section_ == "account";
+  Append(std::move(card));
 }
 
 void IxoSettingsWindow::AddSearchField(int top, int left, int right) {
@@ -477,12 +496,19 @@ void IxoSettingsWindow::AddButton(const RECT& rect, const std::wstring& label, c
 void IxoSettingsWindow::OnDpiChanged(int /*oldDpi*/) { RebuildAndRepaint(); }
 
 void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
+  if (id == profileRetryTimer_.id()) {
+    // The engine may know the profile's search engines and folder by now.
+    profileRetryTimer_.Stop();
+    RebuildAndRepaint();
+    return;
+  }
   if (id != syncRefreshTimer_.id()) return;
   syncRefreshTimer_.Stop();
   RebuildAndRepaint();
 }
 
 void IxoSettingsWindow::OnDestroy() {
+  profileRetryTimer_.Stop();
   CancelGlide();
   syncRefreshTimer_.Stop();
   IxoFramedWindow::OnDestroy();
@@ -591,6 +617,7 @@ void IxoSettingsWindow::Apply(const Item& item, int x) {
   }
   if (ApplyGeneralCommand(item)) return;
   if (ApplyAppearanceCommand(item, x)) return;
+  if (ApplyProfileCommand(item)) return;
   ApplySyncCommand(item);
 }
 

@@ -17,8 +17,6 @@
 
 namespace ixo_client {
 
-struct SpaceEntry;
-
 class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindowHost::Listener {
  public:
   using Host = IxoSettingsWindowHost;
@@ -113,6 +111,8 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   // The first item with that command (and `arg` when not empty); null when none.
   const Item* FindItem(const std::string& command, const std::string& arg = {}) const;
   bool sync_devices_loaded() const { return syncDevicesLoaded_; }
+  // Windows builds above 22620 draw the mica material; read once.
+  static bool MicaAvailable();
   int scroll() const { return scroll_; }
   int focused_item() const { return focusedItem_; }
   bool focus_visible() const { return focusVisible_; }
@@ -120,8 +120,6 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   const RECT& thumb_rect() const { return thumbRect_; }
   // The JSON record the automation verbs read: scroll, glide and timings.
   std::string AutomationState() const;
-  // Windows builds above 22620 draw the mica material; read once.
-  static bool MicaAvailable();
 
  protected:
   void Paint(HDC dc, const RECT& dirty) override;
@@ -155,6 +153,9 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void PaintLayoutOption(PaintScope& p, const Item& item, bool hot);
   void PaintRowLink(PaintScope& p, const Item& item, bool hot);
   void PaintColorSwatches(PaintScope& p, const Item& item, bool hot);
+  void PaintAccountCard(PaintScope& p, const Item& item, bool hot);
+  void PaintAccountItem(PaintScope& p, const Item& item, bool hot);
+  void PaintSpacesItem(PaintScope& p, const Item& item, bool hot);
   // An icon reference centred in `box`: glyph, else emoji, else text.
   void DrawItemIcon(PaintScope& p, const RECT& box, const std::wstring& icon, int size,
                     COLORREF colour);
@@ -194,13 +195,26 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   int RunMenu(const Item& item, const std::vector<std::wstring>& labels, int checked,
               int separatorAfter, int grayed = 0);
 
+  // The current profile's summary on the general page
+  // (ixo_settings_window_profile.cc).
+  void AddProfileSummary(int* y);
+  void AddCompactProfileBlock(int* y, int X, int Z, const std::string& profileId);
+  void AddSettingIconRow(int X, int Z, int t, wchar_t glyph, const std::wstring& label,
+                         bool enabled);
+  void AddChoiceButton(int Z, int t, const std::wstring& text, bool enabled, const char* command,
+                       const std::string& profileId);
+  bool ApplyProfileCommand(const Item& item);
+
+  // The rail's account card at the top of the rail.
+  void AddAccountCard(int left, int right, int top);
+
   // The appearance page (ixo_settings_window_appearance.cc).
   void BuildAppearanceSection(int* y);
   void AddSpaceColorRow(int* y);
   bool ApplyAppearanceCommand(const Item& item, int x);
   // The colours a Space's swatch shows: its generated theme's, else its
   // theme's (or the current theme's) base colour in the current look.
-  std::vector<uint32_t> SpaceColorChoices(const SpaceEntry& entry);
+  std::vector<uint32_t> SpaceColorChoices(const std::string& spaceId);
 
 
   // The sync page (ixo_settings_window_sync.cc).
@@ -278,6 +292,7 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   int pressedItem_ = -1;
   int64_t paintMicros_ = 0;
   HDC measureDc_ = nullptr;
+  WindowTimer profileRetryTimer_;
   WindowTimer syncRefreshTimer_;
   bool active_ = false;
   int rebuildCount_ = 0;

@@ -49,11 +49,11 @@ bool IxoSettingsWindow::MicaAvailable() {
   return available;
 }
 
-std::vector<uint32_t> IxoSettingsWindow::SpaceColorChoices(const SpaceEntry& entry) {
+std::vector<uint32_t> IxoSettingsWindow::SpaceColorChoices(const std::string& spaceId) {
   IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
   const bool dark = prefs && prefs->Palette().dark;
   IxoSpaceManager* spaces = host_ ? host_->SpaceManager() : nullptr;
-  const IxoSpace* space = spaces ? spaces->FindSpace(entry.id) : nullptr;
+  const IxoSpace* space = spaces ? spaces->FindSpace(spaceId) : nullptr;
   std::vector<uint32_t> colours;
   if (space && space->themePalette) {
     for (int i = 0; i < space->themePalette->ColorCount(); ++i) {
@@ -61,8 +61,8 @@ std::vector<uint32_t> IxoSettingsWindow::SpaceColorChoices(const SpaceEntry& ent
     }
     return colours;
   }
-  const std::string id =
-      !entry.themeId.empty() ? entry.themeId : prefs ? prefs->CurrentThemeId() : std::string();
+  std::string id = space ? space->themeId : std::string();
+  if (id.empty() && prefs) id = prefs->CurrentThemeId();
   const IxoTheme& theme = FindTheme(id);
   colours.push_back(dark ? theme.dark.base : theme.light.base);
   return colours;
@@ -175,15 +175,15 @@ void IxoSettingsWindow::BuildAppearanceSection(int* y) {
 }
 
 void IxoSettingsWindow::AddSpaceColorRow(int* y) {
-  IxoSpaceManager* spaces = host_ ? host_->SpaceManager() : nullptr;
-  const std::vector<SpaceEntry> entries = spaces ? spaces->SpaceEntries() : std::vector<SpaceEntry>{};
+  const std::vector<SpaceSummary> entries =
+      host_ ? host_->VisibleSpaces() : std::vector<SpaceSummary>{};
   const std::wstring title = Text("settings.general.theme.spaceColorTitle");
   if (entries.size() < 2) {
     const RECT c = AddRow(y, title, 32, 66, nullptr, kIndent, 0xE790, -1);
     if (entries.empty()) return;
     Item swatches;
     swatches.kind = ColorSwatches;
-    swatches.values = SpaceColorChoices(entries.front());
+    swatches.values = SpaceColorChoices(entries.front().id);
     swatches.command = "spacecolor";
     swatches.arg = entries.front().id;
     swatches.note = title;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_preferences.h"
@@ -23,9 +24,6 @@ std::wstring LanguageLabel(const std::string& locale) {
   return locale.empty() ? Text("settings.languageSystemDefault")
                         : std::wstring(I18nLocaleDisplayName(locale));
 }
-
-// The analytics name of a language choice.
-std::string LanguageName(const std::string& locale) { return locale.empty() ? "system" : locale; }
 
 }  // namespace
 
@@ -92,8 +90,7 @@ void IxoSettingsWindow::BuildGeneralSection(int* y) {
                                    : RECT{contentLeft_ + Scale(4), chevron.top - Scale(6),
                                           contentRight_ - Scale(4), chevron.bottom + Scale(6)};
   EndGroup(y);
-  // The profile summary waits for the profiles section and the compact
-  // profile block.
+  AddProfileSummary(y);
 }
 
 void IxoSettingsWindow::AddChoiceRow(int* y, const std::wstring& title, const char* command,
@@ -125,9 +122,8 @@ bool IxoSettingsWindow::ApplyGeneralCommand(const Item& item) {
   } else if (c == "restoresession") {
     host_->SetRestoreLastSession(!item.checked);
   } else if (c == "analytics") {
-    base::DictValue properties;
-    properties.Set("enabled", !item.checked);
-    host_->Track("settings", "metrics_reporting_changed", std::move(properties));
+    host_->Track("settings", "metrics_reporting_changed",
+                 AnalyticsBoolProp("enabled", !item.checked));
     host_->SetAnalyticsEnabled(!item.checked);
   } else if (c == "folioautosave") {
     host_->SetFolioAutoSave(!item.checked);
@@ -157,10 +153,7 @@ void IxoSettingsWindow::ApplyLanguage(const Item& item) {
   if (choice < 1 || choice > static_cast<int>(locales.size()) + 1) return;
   const std::string chosen = choice == 1 ? std::string() : locales[choice - 2];
   if (chosen != old) {
-    base::DictValue properties;
-    properties.Set("from", LanguageName(old));
-    properties.Set("to", LanguageName(chosen));
-    host_->Track("settings", "language_changed", std::move(properties));
+    host_->Track("settings", "language_changed", AnalyticsLanguageChangeProps(old, chosen));
   }
   host_->SetLanguage(chosen);
 }

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ixo_json_value.h"
 #include "ixo_shell_layout_mode.h"
+#include "ixo_space_manager_service.h"
 #include "ixo_windows.h"
 
 namespace ixo_client {
 
+class IxoAccountAccess;
+class IxoEngineProfilesService;
 class IxoPreferences;
 class IxoSpaceManager;
 class IxoSyncKeyService;
@@ -39,6 +43,12 @@ class IxoSettingsWindowHost {
   virtual IxoPreferences* Preferences() = 0;
   // Null while the Spaces are not loaded.
   virtual IxoSpaceManager* SpaceManager() = 0;
+  // The visible Spaces in their order, each with its profile.
+  virtual std::vector<SpaceSummary> VisibleSpaces() = 0;
+  virtual IxoEngineProfilesService* ProfileService() = 0;
+  virtual IxoAccountAccess* Account() = 0;
+  // Shows or raises the URL rules window; false when it cannot.
+  virtual bool ShowUrlRules(HWND owner) = 0;
   virtual void Track(const char* module, const char* event, base::DictValue properties) = 0;
   // 0: Ctrl+T opens the new tab page, 1: it focuses the address bar.
   // 0 follows Windows, 1 light, 2 dark.
@@ -67,6 +77,20 @@ class IxoSettingsWindowHost {
   virtual void SetFolioFolder(const std::string& folder) = 0;
   virtual void SetFolioAutoSave(bool on) = 0;
   virtual void OpenFolioTriggers() = 0;
+  // 0 Space, 1 profile, 2 app.
+  virtual int PinnedTabScope() = 0;
+  // Refused while an Arc migration runs.
+  virtual void SetPinnedTabScope(int scope) = 0;
+  virtual bool SetSpaceProfile(const std::string& space_id, const std::string& profile_id) = 0;
+  virtual void SetDefaultSearchEngine(const std::string& profile_id,
+                                      const std::string& keyword) = 0;
+  virtual void SetDownloadFolder(const std::string& profile_id, const std::string& folder) = 0;
+  // "chrome://settings" in a new tab of the first live shell window.
+  virtual void OpenEngineSettings() = 0;
+  // A new tab of the first live shell window; nothing without one.
+  virtual void OpenUrl(const std::string& url) = 0;
+  // A window showing a Space of the profile, else a new one of its Spaces.
+  virtual void OpenUrlInProfile(const std::string& profile_id, const std::string& url) = 0;
   // The client size, in 96-dpi pixels without the caption band, that the
   // next settings window opens with.
   virtual void SetSettingsWindowSize(int width, int height) = 0;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ixo_account_access.h"
+#include "ixo_app_icon.h"
 #include "ixo_glyphs.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
@@ -142,6 +144,8 @@ void IxoSettingsWindow::Paint(HDC dc, const RECT& dirty) {
   SelectClipRgn(dc, nullptr);
   DeleteObject(clip);
   SelectObject(dc, oldFont);
+  PaintFocusRing(dc, dirty, client);
+  PaintScrollThumb(dc, client);
   LARGE_INTEGER end{}, frequency{};
   QueryPerformanceCounter(&end);
   QueryPerformanceFrequency(&frequency);
@@ -336,9 +340,28 @@ void IxoSettingsWindow::PaintItem(PaintScope& p, const Item& item, bool hot) {
     case ColorSwatches:
       PaintColorSwatches(p, item, hot);
       break;
+    case AccountCard:
+      PaintAccountCard(p, item, hot);
+      break;
+    case Avatar:
+    case AccountName:
+    case AppIcon:
+      PaintAccountItem(p, item, hot);
+      break;
+    case SpacesPanel:
+    case SpaceRow:
+    case DragHandle:
+    case ProfileChip:
+    case ToolbarButton:
+    case Hairline:
+    case Panel:
+    case PanelText:
+    case PickerTab:
+    case PickerCell:
+      PaintSpacesItem(p, item, hot);
+      break;
     default:
-      // The account, Spaces and editor kinds are drawn by their own pages'
-      // painter (waits for the Spaces page and the account page).
+      // The rendered profile card waits for the account page.
       break;
   }
 }
@@ -526,6 +549,195 @@ void IxoSettingsWindow::PaintColorSwatches(PaintScope& p, const Item& item, bool
     BlendPixels(p.dc, &swatch, pixels.data(), w, h);
   }
   StrokeEllipse(p.dc, &swatch, SettingsBlend(c.ink, base, c.dark ? 64 : 51), std::max(1, S(1)));
+}
+
+void IxoSettingsWindow::PaintAccountCard(PaintScope& p, const Item& item, bool hot) {
+  const SettingsLook& c = p.look;
+  const RECT& rc = item.rect;
+  const auto S = [&p](int n) { return p.S(n); };
+  if (item.selected) {
+    p.Round(rc, S(4), c.railSelectedFill);
+  } else if (hot) {
+    p.Round(rc, S(4), c.hoverFill);
+  }
+  const RECT avatar{rc.left + S(8), rc.top + S(8), rc.left + S(52), rc.top + S(52)};
+  IxoAccountAccess* account = host_ ? host_->Account() : nullptr;
+  const int side = avatar.right - avatar.left;
+  const std::vector<uint8_t>* image = account ? &account->Avatar(side) : nullptr;
+  if (image && image->size() >= static_cast<size_t>(side) * side * 4) {
+    BlendPixels(p.dc, &avatar, image->data(), side, side);
+  } else {
+    FillEllipse(p.dc, &avatar, c.accent);
+    p.Text(std::wstring(1, static_cast<wchar_t>(0xE77B)), avatar, p.IconFont(20), 0xFFFFFF,
+           kCentred);
+  }
+  const int m = (avatar.top + avatar.bottom) / 2;
+  p.Text(item.text, RECT{avatar.right + S(12), m - S(19), rc.right - S(8), m}, p.Semibold(),
+         c.textColor, DT_NOPREFIX | DT_SINGLELINE | DT_BOTTOM | DT_END_ELLIPSIS);
+  p.Text(item.detail, RECT{avatar.right + S(12), m, rc.right - S(8), m + S(17)}, p.Small(),
+         c.secondaryText, DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS);
+}
+
+void IxoSettingsWindow::PaintAccountItem(PaintScope& p, const Item& item, bool hot) {
+  const SettingsLook& c = p.look;
+  const RECT& rc = item.rect;
+  const int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
+  const auto S = [&p](int n) { return p.S(n); };
+  const int width = r - l;
+  switch (item.kind) {
+    case Avatar: {
+      IxoAccountAccess* account = host_ ? host_->Account() : nullptr;
+      const std::vector<uint8_t>* image = account && width > 0 ? &account->Avatar(width) : nullptr;
+      if (image && image->size() >= static_cast<size_t>(width) * width * 4) {
+        BlendPixels(p.dc, &rc, image->data(), width, width);
+      } else {
+        p.Text(item.text, rc, item.value >= 1 ? p.IconFont(item.value) : p.IconFont(),
+               item.enabled ? c.secondaryText : c.dimText, kCentred);
+      }
+      if (!item.command.empty()) {
+        const RECT badge{r - S(16), b - S(16), r, b};
+        FillEllipse(p.dc, &badge, c.surface);
+        StrokeEllipse(p.dc, &badge, c.cardBorder, std::max(1, S(1)));
+        p.Text(std::wstring(1, static_cast<wchar_t>(0xE70F)), badge, p.IconFont(9),
+               item.enabled ? c.secondaryText : c.dimText, kCentred);
+      }
+      break;
+    }
+    case AccountName: {
+      HFONT title = Font(28, 600);
+      SelectObject(p.dc, title);
+      const int textWidth = SingleLineTextWidth(p.dc, item.text);
+      SelectObject(p.dc, p.Body());
+      const int right = l + std::min(textWidth, width - S(15));
+      p.Text(item.text, RECT{l, t, right, b}, title, item.enabled ? c.textColor : c.dimText, kLine);
+      if (!item.command.empty()) {
+        p.Text(std::wstring(1, static_cast<wchar_t>(0xE70F)),
+               RECT{right + S(4), t, right + S(15), b}, p.IconFont(11),
+               hot ? c.textColor : c.secondaryText, kCentred);
+      }
+      break;
+    }
+    case AppIcon:
+      if (HICON icon = LoadAppIcon(width)) {
+        DrawIconEx(p.dc, l, t, icon, width, width, 0, nullptr, DI_NORMAL);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void IxoSettingsWindow::PaintSpacesItem(PaintScope& p, const Item& item, bool hot) {
+  const SettingsLook& c = p.look;
+  const RECT& rc = item.rect;
+  const int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
+  const int cx = (l + r) / 2, cy = (t + b) / 2;
+  const auto S = [&p](int n) { return p.S(n); };
+  const COLORREF base = item.color == -1 ? c.surface : static_cast<COLORREF>(item.color);
+  switch (item.kind) {
+    case SpacesPanel: {
+      p.Round(rc, S(4), c.surface);
+      p.Outline(rc, S(4), SettingsBlend(c.ink, c.windowBackground, 26));
+      const COLORREF line = SettingsBlend(c.ink, c.surface, 26);
+      const RECT down{item.value, t + 1, item.value + 1, b - 1};
+      const RECT across{l + 1, item.total, item.value, item.total + 1};
+      FillSolidRect(p.dc, &down, line);
+      FillSolidRect(p.dc, &across, line);
+      break;
+    }
+    case SpaceRow: {
+      if (item.selected) {
+        p.Round(rc, S(5), c.accent);
+      } else if (hot) {
+        p.Round(rc, S(5), SettingsBlend(c.ink, c.surface, c.dark ? 15 : 11));
+      }
+      const COLORREF ink = item.selected ? c.accentInk : c.strongText;
+      if (!item.icon.empty()) {
+        DrawItemIcon(p, RECT{l + S(6), cy - S(10), l + S(26), cy + S(10)}, item.icon, S(16), ink);
+      }
+      p.Text(item.text, RECT{l + S(32), t, item.value - S(8), b}, p.Font13(), ink, kLine);
+      break;
+    }
+    case DragHandle: {
+      // The highlight kept during a drag waits for Space reordering by drag.
+      if (hot) p.Round(rc, S(4), SettingsBlend(c.ink, c.surface, c.dark ? 15 : 11));
+      const int k = std::max(1, S(1));
+      const int left = cx - S(9) / 2;
+      const int y0 = cy - k / 2;
+      for (const int y : {y0 - (S(3) + k), y0, y0 + (S(3) + k)}) {
+        const RECT bar{left, y, left + S(9), y + k};
+        FillSolidRect(p.dc, &bar, c.strongText);
+      }
+      break;
+    }
+    case ProfileChip: {
+      COLORREF fill, ink;
+      if (item.checked) {
+        fill = SettingsBlend(0xFFFFFF, c.accent, hot ? 64 : 38);
+        ink = c.accentInk;
+      } else {
+        fill = SettingsBlend(c.ink, c.surface, hot ? 23 : 13);
+        ink = c.strongText;
+      }
+      if (!item.enabled) ink = SettingsBlend(ink, fill, 128);
+      p.Round(rc, S(6), fill);
+      p.Text(item.text, RECT{l + S(12), t, r - S(24), b}, p.Font13(), ink, kLine);
+      p.GlyphBox(std::wstring(1, static_cast<wchar_t>(0xE70E)),
+                 RECT{r - S(24), cy - S(7), r, cy + S(1)}, S(8), ink);
+      p.GlyphBox(std::wstring(1, static_cast<wchar_t>(0xE70D)),
+                 RECT{r - S(24), cy - S(1), r, cy + S(7)}, S(8), ink);
+      break;
+    }
+    case ToolbarButton:
+      if (hot) p.Round(rc, S(4), SettingsBlend(c.ink, c.surface, c.dark ? 20 : 13));
+      p.GlyphBox(item.text, rc, S(12), SettingsBlend(c.ink, c.surface, item.enabled ? 178 : 64));
+      break;
+    case Hairline:
+      FillSolidRect(p.dc, &rc, SettingsBlend(c.ink, base, 26));
+      break;
+    case Panel: {
+      // The picker's scroll indicator waits for the Space editor's icon picker.
+      p.Round(rc, S(4), base);
+      break;
+    }
+    case PanelText:
+      p.Text(item.text, rc, p.Font13(), SettingsBlend(c.ink, base, item.value == 1 ? 107 : 217),
+             item.value == 1 ? kCentred : kLine);
+      break;
+    case PickerTab: {
+      const COLORREF f = SettingsBlend(0xFFFFFF, base, c.dark ? 20 : 204);
+      if (!item.command.empty()) {
+        if (item.selected) {
+          FillPill(p.dc, &rc, c.accent);
+        } else if (hot) {
+          FillPill(p.dc, &rc, SettingsBlend(c.ink, f, 13));
+        }
+        p.Text(item.text, rc, p.Small(), item.selected ? 0xFFFFFF : c.ink, kCentred);
+      } else {
+        FillPill(p.dc, &rc, f);
+        StrokePill(p.dc, &rc, SettingsBlend(c.ink, base, 26), 1);
+      }
+      break;
+    }
+    case PickerCell: {
+      if (item.selected) {
+        RECT shadow = rc;
+        OffsetRect(&shadow, 0, std::max(1, S(1)));
+        p.Round(shadow, S(5), SettingsBlend(c.dark ? 0xFFFFFF : 0x000000, base, 38));
+        p.Round(rc, S(5), c.dark ? SettingsBlend(0xFFFFFF, base, 38) : 0xFFFFFF);
+      } else if (hot) {
+        p.Round(rc, S(5), SettingsBlend(c.ink, base, 13));
+      }
+      RECT box = rc;
+      if (item.text.empty() || !IsPrivateUseGlyph(item.text.substr(0, 1))) {
+        InflateRect(&box, -S(3), -S(3));
+      }
+      DrawItemIcon(p, box, item.text, S(17), c.ink);
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 }  // namespace ixo_client

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "ixo_i18n.h"
-#include "ixo_settings_window_page_fixture.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 #include "ixo_shell_layout_mode.h"
 
 namespace ixo_client {
 namespace {
 
-class SettingsWindowAppearanceTest : public SettingsWindowPageTest {
+class SettingsWindowAppearanceTest : public SettingsWindowTest {
  protected:
   void OpenAppearance() {
     OpenFromAppMenu();
@@ -55,20 +55,6 @@ class SettingsWindowAppearanceTest : public SettingsWindowPageTest {
       if (item->enabled != want) return false;
     }
     return true;
-  }
-  // Opens the menu of `command` with a real click and picks its entry
-  // `position` (1-based) with the keyboard.
-  bool PickFromMenu(const std::string& command, int position) {
-    const Item* dropdown = Find(command);
-    if (!dropdown) return false;
-    std::wstring keys = L"key";
-    for (int i = 0; i < position; ++i) keys += L" Down";
-    keys += L" Return";
-    WhenWindowShows menu(L"#32768", L"", [keys](HWND) { ixo_test::RunXdotool(keys); });
-    const bool clicked = ClickItem(*dropdown);
-    PumpUntil([&] { return menu.shown(); }, 3000);
-    ixo_test::PumpMessagesFor(300);
-    return clicked && menu.shown();
   }
   void Shot(const std::wstring& name) {
     ShotSettingsWindow(Settings(), L"settings-appearance-" + name + L".png");

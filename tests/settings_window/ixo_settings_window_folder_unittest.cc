@@ -8,7 +8,7 @@
 
 #include "ixo_i18n.h"
 #include "ixo_settings_window_folder.h"
-#include "ixo_settings_window_page_fixture.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 #include "ixo_text_conversion.h"
 
@@ -32,7 +32,7 @@ TEST(FolderDisplayNameTest, ShowsTheLastFolderOfAPath) {
   for (const Case& c : cases) EXPECT_EQ(FolderDisplayName(c.path), c.shown) << c.path;
 }
 
-class SettingsWindowFolderTest : public SettingsWindowPageTest {
+class SettingsWindowFolderTest : public SettingsWindowTest {
  protected:
   // Types `text` and presses Return in the dialog titled with the Folio
   // picker's message, or only presses Escape when `text` is empty.

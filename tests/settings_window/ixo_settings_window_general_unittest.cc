@@ -19,13 +19,13 @@
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
-#include "ixo_settings_window_page_fixture.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 
 namespace ixo_client {
 namespace {
 
-class SettingsWindowGeneralTest : public SettingsWindowPageTest {
+class SettingsWindowGeneralTest : public SettingsWindowTest {
  protected:
   void Shot(const std::wstring& name) {
     ShotSettingsWindow(Settings(), L"settings-general-" + name + L".png");
@@ -151,6 +151,31 @@ TEST_F(SettingsWindowGeneralTest, ClicksOnTheGeneralPageChangeThePreferences) {
   ASSERT_TRUE(ClickItem(*Find("foliosites")));
   EXPECT_EQ(std::find(services_->steps.begin(), services_->steps.end(), "folio-triggers"),
             services_->steps.end());
+}
+
+TEST_F(SettingsWindowGeneralTest, TheLanguageMenuSetsTheLanguageAndReportsTheChange) {
+  MakeShell();
+  IxoPreferences& prefs = coordinator_->preferences();
+  ASSERT_TRUE(prefs.data().app_language_preference.empty()) << "the profile starts following Windows";
+  ASSERT_FALSE(I18nAvailableLocales().empty());
+  const std::string first = I18nAvailableLocales().front();
+  OpenFromAppMenu();
+  ASSERT_NE(Settings(), nullptr);
+  services_->captured.clear();
+  // Entry 1 follows Windows; entry 2 is the first language.
+  ASSERT_TRUE(PickFromMenu("language", 2)) << "the language row opened its menu";
+  EXPECT_EQ(prefs.data().app_language_preference, first);
+  bool reported = false;
+  for (const std::string& event : services_->captured) {
+    if (event.find("settings/language_changed") != std::string::npos &&
+        event.find("\"from\":\"system\"") != std::string::npos &&
+        event.find("\"to\":\"" + first + "\"") != std::string::npos) {
+      reported = true;
+    }
+  }
+  EXPECT_TRUE(reported) << "language_changed from system to " << first;
+  ASSERT_NE(Find("language"), nullptr);
+  EXPECT_EQ(Find("language")->text, I18nLocaleDisplayName(first)) << "the row shows the choice";
 }
 
 }  // namespace

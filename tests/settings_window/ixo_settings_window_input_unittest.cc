@@ -17,7 +17,7 @@
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
-#include "ixo_settings_window_page_fixture.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 #include "ixo_shell_layout_mode.h"
 
@@ -86,11 +86,11 @@ std::vector<Element> ReadAutomation(IxoWindow* window) {
   return out;
 }
 
-class SettingsWindowInputTest : public SettingsWindowPageTest {
+class SettingsWindowInputTest : public SettingsWindowTest {
  protected:
   void TearDown() override {
     if (IxoSettingsWindow* w = Settings()) ReleaseHitRectAutomation(w);
-    SettingsWindowPageTest::TearDown();
+    SettingsWindowTest::TearDown();
   }
   // The element of the item with that command (and arg), by its automation id.
   const Element* ElementOf(const std::vector<Element>& elements, const std::string& command,
@@ -233,8 +233,11 @@ TEST_F(SettingsWindowInputTest, TheKeyboardAloneWalksThePageAndChangesPreference
   SetForegroundWindow(w->Hwnd());
   ixo_test::PumpMessagesFor(300);
 
-  // The first stop is the rail's search field; the rail is the next, one
-  // stop entered at the current section.
+  // The first stop is the rail's account card, then its search field; the
+  // rail is the next, one stop entered at the current section.
+  Key(L"Tab");
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->kind, static_cast<uint32_t>(IxoSettingsWindow::AccountCard));
   Key(L"Tab");
   ASSERT_NE(Focused(), nullptr);
   EXPECT_EQ(Focused()->kind, static_cast<uint32_t>(IxoSettingsWindow::TextField));
@@ -276,7 +279,7 @@ TEST_F(SettingsWindowInputTest, TheKeyboardAloneWalksThePageAndChangesPreference
   bool wrapped = false;
   for (int i = 0; i < 20 && !wrapped; ++i) {
     Key(L"Tab");
-    wrapped = Focused() && Focused()->kind == IxoSettingsWindow::TextField;
+    wrapped = Focused() && Focused()->kind == IxoSettingsWindow::AccountCard;
   }
   EXPECT_TRUE(wrapped) << "Tab past the last stop wraps to the first";
   Key(L"shift+Tab");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ixo_settings_window_page_fixture.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_paint.h"
 #include "ixo_settings_window_shot.h"
 #include "ixo_shapes.h"
@@ -122,7 +122,7 @@ TEST(ChoicePreviewTest, EachOptionHasItsOwnPictureAndAnUnknownOneOnlyTheFrame) {
   }
 }
 
-class SettingsWindowPaintTest : public SettingsWindowPageTest {
+class SettingsWindowPaintTest : public SettingsWindowTest {
  protected:
   // The window's own back buffer after a full repaint, the pointer parked
   // on the rail's empty bottom so nothing on the page is hovered.

@@ -1,7 +1,8 @@
-// The settings window the coordinator opens over a real shell window, and
-// what its page tests do with it: open it from the application menu, click an
-// item for real (scrolling it into view with the wheel first), find items,
-// and read back what the coordinator saved to IxoPreferences.json.
+// The settings window as a person reaches it: the coordinator's real shell
+// window over the stand-in engine, the settings item of its application
+// menu, real clicks at the middle of items, menus and system dialogs
+// answered from a thread of their own, and the preferences file the
+// coordinator writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 
@@ -54,7 +56,7 @@ class WhenWindowShows {
   std::thread thread_;
 };
 
-class SettingsWindowPageTest : public IxoCoordinatorRealShellTest {
+class SettingsWindowTest : public IxoCoordinatorRealShellTest {
  protected:
   void SetUp() override {
     IxoCoordinatorRealShellTest::SetUp();
@@ -138,6 +140,20 @@ class SettingsWindowPageTest : public IxoCoordinatorRealShellTest {
       }
     }
     return out;
+  }
+  // Opens the menu of `command` with a real click and picks its entry
+  // `position` (1-based) with the keyboard.
+  bool PickFromMenu(const std::string& command, int position) {
+    const Item* dropdown = Find(command);
+    if (!dropdown) return false;
+    std::wstring keys = L"key";
+    for (int i = 0; i < position; ++i) keys += L" Down";
+    keys += L" Return";
+    WhenWindowShows menu(L"#32768", L"", [keys](HWND) { ixo_test::RunXdotool(keys); });
+    const bool clicked = ClickItem(*dropdown);
+    PumpUntil([&] { return menu.shown(); }, 3000);
+    ixo_test::PumpMessagesFor(300);
+    return clicked && menu.shown();
   }
   // The preferences file as the coordinator saved it.
   std::optional<base::DictValue> SavedPreferences() {
