@@ -143,6 +143,30 @@ int main() {
               q.median, q.worst);
   std::printf("rebuild+repaint  median %.3f ms  worst %.3f ms  (goal 8 ms: %s)\n", b.median,
               b.worst, b.median <= 8.0 ? "met" : "missed");
+  // Which items the repaint spends its time on: each item's own rectangle
+  // repainted alone (neighbours within 16 pixels are drawn with it).
+  struct Cost {
+    double ms;
+    size_t index;
+  };
+  std::vector<Cost> costs;
+  for (size_t i = 0; i < window.items().size(); ++i) {
+    RECT r = window.items()[i].rect;
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    std::vector<double> runs;
+    for (int k = 0; k < 5; ++k) {
+      const Clock::time_point start = Clock::now();
+      RedrawWindow(window.Hwnd(), &r, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      runs.push_back(Ms(Clock::now() - start));
+    }
+    costs.push_back({Measure(runs).median, i});
+  }
+  std::sort(costs.begin(), costs.end(), [](const Cost& a, const Cost& b) { return a.ms > b.ms; });
+  for (size_t k = 0; k < costs.size() && k < 6; ++k) {
+    const auto& item = window.items()[costs[k].index];
+    std::printf("  item %zu kind %u %-22s repainted alone %.3f ms\n", costs[k].index, item.kind,
+                item.command.c_str(), costs[k].ms);
+  }
   std::printf("window's own record: %s\n", window.AutomationState().c_str());
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
 #include "ixo_shapes.h"
+#include "ixo_text_draw.h"
 
 namespace ixo_client {
 namespace {
@@ -287,6 +288,14 @@ void IxoSettingsWindow::PaintFocusRing(HDC dc, const RECT& dirty, const RECT& cl
       break;
     case Slider:
       radius = item.checked ? h / 2 : Scale(4);
+      break;
+    case TextLink:
+      // The ring hugs the right-aligned link text, not its whole box.
+      if (measureDc_ || (measureDc_ = CreateCompatibleDC(nullptr))) {
+        HGDIOBJ old = SelectObject(measureDc_, Font(14, 600));
+        ring.left = std::max<LONG>(ring.left, ring.right - SingleLineTextWidth(measureDc_, item.text));
+        SelectObject(measureDc_, old);
+      }
       break;
     default:
       break;

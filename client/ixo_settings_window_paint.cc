@@ -138,6 +138,8 @@ void IxoSettingsWindow::Paint(HDC dc, const RECT& dirty) {
     const bool hot = static_cast<int>(i) == p.hoveredItem && item.enabled;
     PaintItem(p, item, hot);
   }
+  PaintFocusRing(dc, area, client);
+  PaintScrollThumb(dc, client);
 
   SelectClipRgn(dc, nullptr);
   DeleteObject(clip);

@@ -9,6 +9,7 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
+#include "ixo_shell_layout_mode.h"
 
 namespace ixo_client {
 namespace {
@@ -474,6 +476,118 @@ TEST_F(SettingsWindowInputTest, TheWindowRemembersItsSizeAndClosingOnlyHidesIt) 
   GetClientRect(again->Hwnd(), &client);
   EXPECT_EQ(MulDiv(client.right, 96, again->dpi()), savedWidth);
   EXPECT_EQ(MulDiv(client.bottom, 96, again->dpi()) - 32, savedHeight);
+}
+
+TEST_F(SettingsWindowInputTest, TheSliderFollowsADragAndTheArrowKeys) {
+  MakeShell();
+  IxoPreferences& prefs = coordinator_->preferences();
+  prefs.SetLayoutMode(static_cast<IxoShellLayoutMode>(1));
+  prefs.SetSidebarTransparency(50);
+  ixo_test::PumpMessagesFor(200);
+  OpenFromAppMenu();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Find("section", "appearance"), nullptr);
+  ASSERT_TRUE(ClickItem(*Find("section", "appearance")));
+  ASSERT_NE(Find("sidebartransparency"), nullptr);
+  ASSERT_TRUE(ClickItem(*Find("sidebartransparency")));  // scrolled into view and pressed
+  const Item slider = *Find("sidebartransparency");
+  ASSERT_TRUE(slider.enabled);
+  const int width = slider.rect.right - slider.rect.left;
+  const int y = (slider.rect.top + slider.rect.bottom) / 2;
+  auto at = [&](int x) {
+    const POINT p = Screen(w, x, y);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  };
+  auto percent = [&](int x) {
+    return std::clamp(static_cast<int>((x - slider.rect.left) * 100 / width), 0, 100);
+  };
+
+  // The press jumps to the pressed place; the drag carries the value along,
+  // past the end of the track too, before the button is let go.
+  const int from = slider.rect.left + width / 4;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(from) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(250);
+  EXPECT_EQ(prefs.data().sidebar_transparency, percent(from));
+  const int middle = slider.rect.left + width * 3 / 5;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(middle)));
+  ixo_test::PumpMessagesFor(250);
+  EXPECT_EQ(prefs.data().sidebar_transparency, percent(middle)) << "the value follows the drag";
+  Shot(L"slider-drag");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(slider.rect.right + 80)));
+  ixo_test::PumpMessagesFor(250);
+  EXPECT_EQ(prefs.data().sidebar_transparency, 100) << "past the track's end the value stops";
+  const int released = slider.rect.left + width / 2;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(released) + L" mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(prefs.data().sidebar_transparency, percent(released));
+  EXPECT_TRUE(SavedIntIs("sidebarTransparency", percent(released)));
+  // Once let go, moving the pointer changes nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(slider.rect.left + 5)));
+  ixo_test::PumpMessagesFor(250);
+  EXPECT_EQ(prefs.data().sidebar_transparency, percent(released));
+
+  // Automation reads the slider by its row title and value.
+  const std::vector<Element> elements = ReadAutomation(w);
+  const Element* e = ElementOf(elements, "sidebartransparency");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->controlType, 50015L);
+  EXPECT_EQ(e->name,
+            I18nFormat("settings.a11y.sliderValue",
+                       {std::wstring(I18nString("settings.appearance.sidebarTransparency.title")),
+                        std::wstring(I18nFormatInteger(percent(released)))}));
+
+  // The press focused the slider: Right and Up nudge it by 5, Left and Down back.
+  ASSERT_NE(Focused(), nullptr);
+  ASSERT_EQ(Focused()->command, "sidebartransparency");
+  Key(L"Right");
+  EXPECT_EQ(prefs.data().sidebar_transparency, percent(released) + 5);
+  Key(L"Up");
+  EXPECT_EQ(prefs.data().sidebar_transparency, percent(released) + 10);
+  Key(L"Down");
+  Key(L"Left");
+  EXPECT_EQ(prefs.data().sidebar_transparency, percent(released));
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->command, "sidebartransparency") << "the slider keeps the focus";
+  Shot(L"slider-focus");
+}
+
+TEST_F(SettingsWindowInputTest, APressReleasedOverAnotherItemActivatesNeither) {
+  MakeShell();
+  IxoPreferences& prefs = coordinator_->preferences();
+  const bool restore = prefs.data().restore_last_session;
+  const bool analytics = prefs.data().analytics_enabled;
+  OpenFromAppMenu();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(w, nullptr);
+  SetForegroundWindow(w->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  const Item* first = w->FindItem("restoresession");
+  const Item* second = w->FindItem("analytics");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const POINT a =
+      Screen(w, (first->rect.left + first->rect.right) / 2, (first->rect.top + first->rect.bottom) / 2);
+  const POINT b = Screen(w, (second->rect.left + second->rect.right) / 2,
+                         (second->rect.top + second->rect.bottom) / 2);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(a.x) + L" " +
+                                   std::to_wstring(a.y) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(b.x) + L" " +
+                                   std::to_wstring(b.y) + L" mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(prefs.data().restore_last_session, restore);
+  EXPECT_EQ(prefs.data().analytics_enabled, analytics);
+  // The press focused the pressed switch without showing the ring.
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->command, "restoresession");
+  EXPECT_FALSE(w->focus_visible());
+  // A press and release on one switch is a click.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(b.x) + L" " +
+                                   std::to_wstring(b.y) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(prefs.data().analytics_enabled, !analytics);
+  EXPECT_EQ(prefs.data().restore_last_session, restore);
 }
 
 }  // namespace
