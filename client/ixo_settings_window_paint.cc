@@ -144,8 +144,6 @@ void IxoSettingsWindow::Paint(HDC dc, const RECT& dirty) {
   SelectClipRgn(dc, nullptr);
   DeleteObject(clip);
   SelectObject(dc, oldFont);
-  PaintFocusRing(dc, dirty, client);
-  PaintScrollThumb(dc, client);
   LARGE_INTEGER end{}, frequency{};
   QueryPerformanceCounter(&end);
   QueryPerformanceFrequency(&frequency);
