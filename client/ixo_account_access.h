@@ -27,6 +27,10 @@ class IxoAccountAccess {
   virtual bool IsSignedIn() const = 0;
   // The two identity strings the sync bridge is told while signed in.
   virtual void Identity(std::string* first, std::string* second) const = 0;
+  // The name and e-mail the account shows; false while signed out.
+  virtual bool DisplayIdentity(std::string* /*name*/, std::string* /*email*/) const {
+    return false;
+  }
   // The cached access token, or "" while a refresh runs.
   virtual std::string AccessTokenNoWait() = 0;
   // Ends the session without reporting a sign-out.

@@ -59,7 +59,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   void OnStateMessage();
   void DiscardSession();
 
-  bool DisplayIdentity(std::string* name, std::string* email) const;
+  bool DisplayIdentity(std::string* name, std::string* email) const override;
   bool IsSigningIn() const override { return auth_.signing_in(); }
   bool ReauthRequired() const override { return auth_.signed_in() && auth_.reauth_required(); }
   bool IsBusy() const { return profile_.busy(); }

@@ -60,6 +60,112 @@ void IxoCoordinatorSettingsHost::Track(const char* module, const char* event,
   coordinator_.TrackDict(module, event, std::move(properties));
 }
 
+IxoSpaceManager* IxoCoordinatorSettingsHost::SpaceManager() {
+  return coordinator_.services().space_manager().manager();
+}
+
+std::vector<SpaceSummary> IxoCoordinatorSettingsHost::VisibleSpaces() {
+  return coordinator_.services().space_manager().VisibleSpaces();
+}
+
+IxoEngineProfilesService* IxoCoordinatorSettingsHost::ProfileService() {
+  return &coordinator_.services().profiles();
+}
+
+IxoAccountAccess* IxoCoordinatorSettingsHost::Account() {
+  return &coordinator_.services().account();
+}
+
+// Waits for the Spaces page, whose URL-rules card opens the window.
+bool IxoCoordinatorSettingsHost::ShowUrlRules(HWND owner) {
+  coordinator_.OpenUrlRules(owner);
+  return true;
+}
+
+// Waits for the navigation page's pinned-tab scope row.
+int IxoCoordinatorSettingsHost::PinnedTabScope() { return coordinator_.PinnedScope(); }
+
+// Waits for the navigation page's pinned-tab scope row.
+void IxoCoordinatorSettingsHost::SetPinnedTabScope(int scope) {
+  coordinator_.SetPinnedScope(scope);
+}
+
+// Waits for the Spaces page's profile chips.
+bool IxoCoordinatorSettingsHost::SetSpaceProfile(const std::string& space_id,
+                                                 const std::string& profile_id) {
+  return coordinator_.RebindSpaceToProfile(space_id, profile_id);
+}
+
+void IxoCoordinatorSettingsHost::SetDefaultSearchEngine(const std::string& profile_id,
+                                                        const std::string& keyword) {
+  if (ixo_framework::IxoFramework* framework = coordinator_.framework()) {
+    framework->SetDefaultSearchEngine(profile_id.c_str(), keyword.c_str());
+  }
+}
+
+void IxoCoordinatorSettingsHost::SetDownloadFolder(const std::string& profile_id,
+                                                   const std::string& folder) {
+  if (ixo_framework::IxoFramework* framework = coordinator_.framework()) {
+    framework->SetDownloadDirectory(profile_id.c_str(), folder.c_str());
+  }
+}
+
+// Waits for the advanced page's engine settings link.
+void IxoCoordinatorSettingsHost::OpenEngineSettings() { coordinator_.OpenEngineSettingsPage(); }
+
+void IxoCoordinatorSettingsHost::OpenUrl(const std::string& url) {
+  coordinator_.OpenUrlInFirstLiveShell(url);
+}
+
+void IxoCoordinatorSettingsHost::SetAppearanceChoice(int choice) {
+  coordinator_.preferences().SetUserAppearanceChoice(choice);
+}
+
+void IxoCoordinatorSettingsHost::SetLayoutMode(IxoShellLayoutMode mode) {
+  coordinator_.preferences().SetLayoutMode(mode);
+}
+
+void IxoCoordinatorSettingsHost::SetAlwaysShowUrlPath(bool on) {
+  coordinator_.preferences().SetAlwaysShowUrlPath(on);
+}
+
+void IxoCoordinatorSettingsHost::SetShowTabPreviews(bool on) {
+  coordinator_.preferences().SetShowTabPreviews(on);
+}
+
+void IxoCoordinatorSettingsHost::SetShowOpenTabIndicators(bool on) {
+  coordinator_.preferences().SetShowOpenTabIndicators(on);
+}
+
+void IxoCoordinatorSettingsHost::SetDimUnloadedTabIcons(bool on) {
+  coordinator_.preferences().SetDimUnloadedTabIcons(on);
+}
+
+void IxoCoordinatorSettingsHost::SetSidebarTransparency(int percent) {
+  coordinator_.preferences().SetSidebarTransparency(percent);
+}
+
+void IxoCoordinatorSettingsHost::SetTranslucentFrame(bool on) {
+  coordinator_.preferences().SetTranslucentFrame(on);
+}
+
+void IxoCoordinatorSettingsHost::SetPageMargin(bool on) {
+  coordinator_.preferences().SetPageMargin(on);
+}
+
+void IxoCoordinatorSettingsHost::SetSpaceStripAtBottom(bool on) {
+  coordinator_.preferences().SetSpaceStripAtBottom(on);
+}
+
+void IxoCoordinatorSettingsHost::SetWindowMaterialMica(bool on) {
+  coordinator_.preferences().SetUsesMica(on);
+}
+
+bool IxoCoordinatorSettingsHost::OpenSpaceThemePanel(const std::string& space_id, HWND owner,
+                                                     const RECT& anchor) {
+  return coordinator_.OpenSpaceThemePanel(space_id, owner, anchor);
+}
+
 void IxoCoordinatorSettingsHost::SetCommandTMode(int mode) {
   coordinator_.preferences().SetCommandTMode(mode);
 }
@@ -81,12 +187,20 @@ void IxoCoordinatorSettingsHost::SetLanguage(const std::string& locale) {
   coordinator_.preferences().SetAppLanguage(locale);
 }
 
+void IxoCoordinatorSettingsHost::SetFolioFolder(const std::string& folder) {
+  coordinator_.preferences().SetSaveForLaterFolder(folder);
+}
+
 void IxoCoordinatorSettingsHost::SetFolioAutoSave(bool on) {
   coordinator_.preferences().SetAutoSaveOnSiteActions(on);
 }
 
 void IxoCoordinatorSettingsHost::OpenFolioTriggers() {
   coordinator_.services().folio().OpenTriggersPage();
+}
+
+void IxoCoordinatorSettingsHost::SetSettingsWindowSize(int width, int height) {
+  coordinator_.preferences().SetSettingsWindowSize(width, height);
 }
 
 IxoContentBlocking* IxoCoordinatorSettingsHost::ContentBlocking() {

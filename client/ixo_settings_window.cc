@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ixo_account_access.h"
 #include "ixo_app_icon.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
+#include "ixo_preferences.h"
 #include "ixo_shapes.h"
+#include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 
 namespace ixo_client {
@@ -22,6 +25,8 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"IxoSettingsWindow";
 constexpr int kDefaultWidth = 1120;
 constexpr int kDefaultHeight = 760;
+constexpr int kMinWidth = 760;
+constexpr int kMinHeight = 560;
 constexpr UINT kSyncRefreshMs = 3000;
 
 struct SectionRow {
@@ -59,11 +64,18 @@ const SectionRow* FindSection(const std::string& id) {
 // Sections with a page; the others stay off the rail until theirs comes
 // (account, spaces, profiles, navigation, shortcuts, advanced, developer and
 // about wait for their pages; "ai" is never shown).
-bool SectionBuilt(const std::string& id) { return id == "sync" || id == "general"; }
+bool SectionBuilt(const std::string& id) {
+  return id == "sync" || id == "general" || id == "appearance";
+}
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
+
+wchar_t IxoSettingsWindow::SectionGlyph(const std::string& id) {
+  const SectionRow* row = FindSection(id);
+  return row ? row->glyph : 0xE713;
+}
 
 IxoSettingsWindow::IxoSettingsWindow(Host* host) : host_(host) {
   if (host_) host_->AddListener(this);
@@ -94,9 +106,20 @@ bool IxoSettingsWindow::Create(HWND owner) {
     LOG(ERROR) << "[IxoClient] settings CreateWindowEx failed err=" << GetLastError();
     return false;
   }
+  profileRetryTimer_ = WindowTimer(this);
   syncRefreshTimer_ = WindowTimer(this);
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+  int savedWidth = 0;
+  int savedHeight = 0;
+  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
+  if (prefs && prefs->SettingsWindowSize(&savedWidth, &savedHeight) && savedWidth > 0 &&
+      savedHeight > 0) {
+    width = std::max(savedWidth, kMinWidth);
+    height = std::max(savedHeight, kMinHeight);
+  }
   SIZE size{};
-  frame().WindowSizeForClient(&size, Scale(kDefaultWidth), Scale(kDefaultHeight + 32));
+  frame().WindowSizeForClient(&size, width, height);
   SetWindowPos(Hwnd(), nullptr, 0, 0, size.cx, size.cy,
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   PlaceOnOwnerMonitor(owner && IsWindow(owner) ? owner : nullptr);
@@ -121,6 +144,7 @@ void IxoSettingsWindow::OnHostChanged(int /*event*/) {
 bool IxoSettingsWindow::SelectSection(const std::string& section) {
   if (!FindSection(section)) return false;
   section_ = SectionBuilt(section) ? section : kFallbackSection;
+  CancelGlide();
   scroll_ = 0;
   UpdateTitle();
   RebuildAndRepaint();
@@ -161,9 +185,13 @@ void IxoSettingsWindow::RebuildAndRepaint() {
   if (!Hwnd()) return;
   Rebuild();
   Invalidate();
+  RefreshHover();
 }
 
 void IxoSettingsWindow::Rebuild() {
+  ++rebuildCount_;
+  LARGE_INTEGER started{};
+  QueryPerformanceCounter(&started);
   items_.clear();
   RECT client{};
   if (Hwnd()) GetClientRect(Hwnd(), &client);
@@ -175,11 +203,16 @@ void IxoSettingsWindow::Rebuild() {
                            contentLeft_ + Scale(200));
   const int railLeft = narrow ? Scale(4) : Scale(12);
   const int railRight = narrow ? railWidth_ - Scale(4) : railWidth_ - Scale(8);
-  const int band = CaptionHeight();
 
-  int railY = band + Scale(40);
+  int railY = Scale(40);
+  if (!narrow) {
+    AddAccountCard(railLeft, railRight, Scale(40));
+    const int fieldTop = Scale(40) + Scale(68);
+    AddSearchField(fieldTop, railLeft + Scale(4), railRight - Scale(4));
+    railY = fieldTop + Scale(44);
+  }
   for (const SectionRow& row : kSections) {
-    if (!SectionBuilt(row.id)) continue;
+    if (!SectionBuilt(row.id) || (!narrow && std::string(row.id) == "account")) continue;
     Item entry;
     entry.kind = RailEntry;
     entry.rect = RECT{railLeft, railY, railRight, railY + Scale(36)};
@@ -193,47 +226,105 @@ void IxoSettingsWindow::Rebuild() {
   }
 
   if (!SectionBuilt(section_)) section_ = kFallbackSection;
-  const int F = band + Scale(56) - scroll_;
+  // The rows a search keeps are counted afresh on every pass.
+  rowFiltered_ = false;
+  matchedRows_ = 0;
+  rowsInGroup_ = 0;
+  searchQuery_.clear();
+  const bool searching = !searchText_.empty();
+  if (searching) {
+    for (wchar_t c : searchText_) searchQuery_.push_back(static_cast<wchar_t>(towlower(c)));
+  }
+  const int F = Scale(56) - scroll_;
   Item title;
   title.kind = PageTitle;
   title.rect = RECT{contentLeft_, F, contentRight_, F + Scale(36)};
-  if (const SectionRow* row = FindSection(section_)) title.text = I18nString(row->titleKey);
+  if (searching) {
+    title.text = I18nFormat("settings.search.resultsTitle", {searchText_});
+    title.rect.right = contentRight_ - Scale(96) - Scale(12);
+  } else if (const SectionRow* row = FindSection(section_)) {
+    title.text = I18nString(row->titleKey);
+  }
   Append(std::move(title));
+  if (searching) {
+    const int middle = F + Scale(36) / 2;
+    AddButton(RECT{contentRight_ - Scale(96), middle - Scale(32) / 2, contentRight_,
+                   middle - Scale(32) / 2 + Scale(32)},
+              I18nString("settings.search.clear"), "clearsearch", false, false, true, {});
+  }
 
   int y = F + Scale(60);
+  // Search results across the pages wait for the remaining sections; until
+  // then a search filters the current page's rows.
   if (section_ == "sync") {
     BuildSyncSection(&y);
+  } else if (section_ == "appearance") {
+    BuildAppearanceSection(&y);
   } else {
     BuildGeneralSection(&y);
   }
 
   int bottom = F;
   for (const Item& item : items_) {
-    if (item.kind != RailEntry) bottom = std::max(bottom, static_cast<int>(item.rect.bottom));
+    const bool pinned = (item.kind == TextField && item.command.empty() && item.checked) ||
+                        (item.kind == PickerSearch && item.checked);
+    if (item.kind == RailEntry || item.kind == AccountCard || pinned) continue;
+    bottom = std::max(bottom, static_cast<int>(item.rect.bottom));
   }
   contentHeight_ = bottom + Scale(24) - F;
-  const int visible = std::max(0, static_cast<int>(client.bottom) - band);
-  const int maxScroll = std::max(0, contentHeight_ + Scale(32) - visible);
-  if (scroll_ > maxScroll) {
-    scroll_ = maxScroll;
+  if (scroll_ > MaxScroll()) {
+    scroll_ = MaxScroll();
     Rebuild();
     return;
   }
   RebuildHitRects();
+  RestoreFocus();
+  LARGE_INTEGER ended{};
+  LARGE_INTEGER frequency{};
+  QueryPerformanceCounter(&ended);
+  QueryPerformanceFrequency(&frequency);
+  rebuildMicros_ = (ended.QuadPart - started.QuadPart) * 1000000 /
+                   (frequency.QuadPart < 2 ? 1 : frequency.QuadPart);
 }
 
-void IxoSettingsWindow::RebuildHitRects() {
-  ClearHitRects();
-  for (size_t i = 0; i < items_.size(); ++i) {
-    const Item& item = items_[i];
-    if (item.command.empty() || Empty(item.rect)) continue;
-    const std::wstring& name = item.kind == RailEntry ? item.detail : item.text;
-    AddHitRect(item.rect, static_cast<int>(i), name, kRoleButton, item.selected, item.enabled,
-               false);
-  }
+void IxoSettingsWindow::AddAccountCard(int left, int right, int top) {
+  IxoAccountAccess* account = host_ ? host_->Account() : nullptr;
+  std::string name, email;
+  const bool signedIn = account && account->DisplayIdentity(&name, &email);
+  Item card;
+  card.kind = AccountCard;
+  card.rect = RECT{left, top, right, top + Scale(68)};
+  card.text = signedIn && !name.empty() ? Utf8ToWide(name)
+                                        : std::wstring(I18nString("settings.account.displayName.fallback"));
+  card.detail = signedIn ? Utf8ToWide(email) : std::wstring(I18nString("settings.rail.notSignedIn"));
+  card.command = "section";
+  card.arg = "account";
+  card.selected = section_ == "account";
+  Append(std::move(card));
+}
+
+void IxoSettingsWindow::AddSearchField(int top, int left, int right) {
+  Item field;
+  field.kind = TextField;
+  field.rect = RECT{left, top, right, top + Scale(32)};
+  field.text = searchText_;
+  field.detail = I18nString("settings.search.placeholder");
+  field.checked = true;
+  Append(std::move(field));
+}
+
+bool IxoSettingsWindow::MatchesSearch(const std::wstring& text) const {
+  if (text.empty()) return false;
+  std::wstring lower;
+  lower.reserve(text.size());
+  for (wchar_t c : text) lower.push_back(static_cast<wchar_t>(towlower(c)));
+  if (lower.size() < searchQuery_.size()) return false;
+  return searchQuery_.empty() || lower.find(searchQuery_) != std::wstring::npos;
 }
 
 void IxoSettingsWindow::BeginGroup(int* y, const wchar_t* heading) {
+  groupStartItem_ = items_.size();
+  groupStartY_ = *y;
   if (heading && *heading) {
     Item item;
     item.kind = GroupHeading;
@@ -247,12 +338,18 @@ void IxoSettingsWindow::BeginGroup(int* y, const wchar_t* heading) {
   card.rect = RECT{contentLeft_, *y, contentRight_, 0};
   groupCardIndex_ = items_.size();
   Append(std::move(card));
+  rowsInGroup_ = 0;
   *y += Scale(12);
 }
 
 RECT IxoSettingsWindow::AddRow(int* y, const std::wstring& title, int controlHeight,
                                int controlWidth, const std::wstring* description, int indent,
                                wchar_t glyph, int spacingAfter) {
+  if (!searchQuery_.empty()) {
+    rowFiltered_ = !MatchesSearch(title) && !(description && MatchesSearch(*description));
+    if (rowFiltered_) return RECT{0, 0, 0, 0};
+  }
+  ++matchedRows_;
   const int L = contentLeft_ + Scale(16);
   const int R = contentRight_ - Scale(16);
   const int textLeft = L + Scale(indent);
@@ -288,6 +385,7 @@ RECT IxoSettingsWindow::AddRow(int* y, const std::wstring& title, int controlHei
     Append(std::move(desc));
   }
   *y += h + Scale(spacingAfter < 0 ? 12 : spacingAfter);
+  ++rowsInGroup_;
   return RECT{R - Scale(controlWidth), Y + (h - Scale(controlHeight)) / 2, R,
               Y + (h + Scale(controlHeight)) / 2};
 }
@@ -323,6 +421,10 @@ void IxoSettingsWindow::AddToggleRow(int* y, const std::wstring& title, bool on,
 }
 
 void IxoSettingsWindow::AddDivider(int* y) {
+  if (!searchQuery_.empty() &&
+      (rowFiltered_ || rowsInGroup_ == 0 || (!items_.empty() && items_.back().kind == Divider))) {
+    return;
+  }
   Item item;
   item.kind = Divider;
   item.rect = RECT{contentLeft_ + 1, *y, contentRight_ - 1, *y + 1};
@@ -331,11 +433,26 @@ void IxoSettingsWindow::AddDivider(int* y) {
 }
 
 void IxoSettingsWindow::EndGroup(int* y) {
+  if (!searchQuery_.empty()) {
+    if (rowsInGroup_ == 0) {
+      // Nothing of the group matched: it goes, heading and all.
+      items_.resize(std::min(items_.size(), groupStartItem_));
+      *y = groupStartY_;
+      return;
+    }
+    while (items_.size() > groupCardIndex_ + 1 &&
+           (items_.back().kind == Divider ||
+            (items_.back().rect.top == 0 && items_.back().rect.bottom == 0))) {
+      items_.pop_back();
+    }
+  }
   if (groupCardIndex_ < items_.size()) items_[groupCardIndex_].rect.bottom = *y;
+  rowsInGroup_ = 0;
   *y += Scale(20);
 }
 
 void IxoSettingsWindow::AddParagraph(int* y, const std::wstring& text) {
+  if (!searchQuery_.empty()) return;
   const int h =
       std::max(Scale(16), MeasureHeight(Font(12, 400), text, contentRight_ - contentLeft_));
   Item item;
@@ -376,197 +493,23 @@ void IxoSettingsWindow::AddButton(const RECT& rect, const std::wstring& label, c
   Append(std::move(item));
 }
 
-void IxoSettingsWindow::Paint(HDC dc, const RECT&) {
-  const IxoFrameStyle& style = frame_style();
-  RECT client{};
-  GetClientRect(Hwnd(), &client);
-  HBRUSH background = CreateSolidBrush(style.background);
-  FillRect(dc, &client, background);
-  DeleteObject(background);
-  SetBkMode(dc, TRANSPARENT);
-  const int band = CaptionHeight();
-  // Page content scrolls under the caption band, which is painted last.
-  HRGN clip = CreateRectRgn(0, band, client.right, client.bottom);
-  SelectClipRgn(dc, clip);
-  const int hovered = hover_index();
-  const int hoveredItem =
-      hovered >= 0 && hovered < static_cast<int>(HitRects().size()) ? HitRects()[hovered].id : -1;
-  constexpr UINT kLine = DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER;
-  constexpr UINT kWrap = DT_NOPREFIX | DT_WORDBREAK;
-  for (size_t i = 0; i < items_.size(); ++i) {
-    const Item& item = items_[i];
-    const bool hot = static_cast<int>(i) == hoveredItem;
-    switch (item.kind) {
-      case RailEntry: {
-        if (item.selected || hot) {
-          FillStrokeRoundRect(dc, item.rect, item.selected ? style.card : style.buttonHover,
-                              item.selected ? style.border : style.buttonHover, Scale(6), 1);
-        }
-        RECT glyph{item.rect.left + Scale(8), item.rect.top, item.rect.left + Scale(32),
-                   item.rect.bottom};
-        FontKey icon;
-        icon.sizePx = 14;
-        icon.faceName = IconFontFace();
-        if (const SectionRow* row = FindSection(item.arg)) {
-          DrawTextInFont(dc, std::wstring(1, row->glyph), glyph, fonts().Get(icon), style.text,
-                         kLine | DT_CENTER);
-        }
-        RECT text{item.rect.left + Scale(40), item.rect.top, item.rect.right - Scale(8),
-                  item.rect.bottom};
-        DrawTextInFont(dc, item.text, text, Font(14, item.selected ? 600 : 400), style.text,
-                       kLine);
-        break;
-      }
-      case PageTitle:
-        DrawTextInFont(dc, item.text, item.rect, Font(28, 700), style.title, kLine);
-        break;
-      case Card:
-        FillStrokeRoundRect(dc, item.rect, style.card, style.border, Scale(8), 1);
-        break;
-      case GroupHeading:
-        DrawTextInFont(dc, item.text, item.rect, Font(14, 600), style.title, kLine);
-        break;
-      case RowTitle:
-        DrawTextInFont(dc, item.text, item.rect, Font(14, 400), style.text,
-                       item.wrap ? kWrap : kLine);
-        break;
-      case Description:
-        DrawTextInFont(dc, item.text, item.rect, Font(12, 400),
-                       item.danger ? style.error : style.textSecondary, kWrap);
-        break;
-      case Divider: {
-        HBRUSH brush = CreateSolidBrush(style.divider);
-        FillRect(dc, &item.rect, brush);
-        DeleteObject(brush);
-        break;
-      }
-      case Badge:
-        FillStrokeRoundRect(dc, item.rect, style.face, style.border, Scale(12), 1);
-        DrawTextInFont(dc, item.text, item.rect, Font(12, 400), style.text, kLine | DT_CENTER);
-        break;
-      case Button: {
-        const int kind = item.danger    ? kButtonDanger
-                         : item.selected ? kButtonPrimary
-                                         : kButtonSecondary;
-        PaintButton(dc, item.rect, item.text, kind, hot,
-                    hot && static_cast<int>(i) == pressedItem_, item.enabled, style,
-                    Font(14, 400), dpi());
-        break;
-      }
-      case Icon:
-      case Glyph: {
-        FontKey icon;
-        icon.sizePx = item.kind == Glyph ? item.value : 20;
-        icon.faceName = IconFontFace();
-        DrawTextInFont(dc, item.text, item.rect, fonts().Get(icon),
-                       item.enabled ? style.textSecondary : style.textTertiary,
-                       kLine | DT_CENTER);
-        break;
-      }
-      case RowLink:
-        if (hot && item.enabled) {
-          FillStrokeRoundRect(dc, item.rect, style.buttonHover, style.buttonHover, Scale(6), 1);
-        }
-        break;
-      case TextLink:
-        DrawTextInFont(dc, item.text, item.rect, Font(14, hot ? 600 : 400), style.accent,
-                       kLine | DT_RIGHT);
-        break;
-      case Toggle: {
-        const COLORREF on = item.enabled ? style.accent : style.textTertiary;
-        const COLORREF off = item.enabled ? style.textSecondary : style.textTertiary;
-        const int h = item.rect.bottom - item.rect.top;
-        FillStrokeRoundRect(dc, item.rect, item.checked ? on : style.card,
-                            item.checked ? on : off, h / 2, 1);
-        const int d = h - Scale(8);
-        const int knobLeft = item.checked ? item.rect.right - Scale(4) - d : item.rect.left + Scale(4);
-        RECT knob{knobLeft, item.rect.top + Scale(4), knobLeft + d, item.rect.top + Scale(4) + d};
-        FillStrokeRoundRect(dc, knob, item.checked ? style.background : off,
-                            item.checked ? style.background : off, d / 2, 1);
-        break;
-      }
-      case Dropdown: {
-        FillStrokeRoundRect(dc, item.rect, hot && item.enabled ? style.buttonHover : style.face,
-                            style.border, Scale(6), 1);
-        RECT text{item.rect.left + Scale(12), item.rect.top, item.rect.right - Scale(30),
-                  item.rect.bottom};
-        DrawTextInFont(dc, item.text, text, Font(14, 400),
-                       item.enabled ? style.text : style.textTertiary, kLine | DT_PATH_ELLIPSIS);
-        RECT chevron{item.rect.right - Scale(28), item.rect.top, item.rect.right - Scale(8),
-                     item.rect.bottom};
-        FontKey icon;
-        icon.sizePx = 10;
-        icon.faceName = IconFontFace();
-        DrawTextInFont(dc, std::wstring(1, static_cast<wchar_t>(0xE70D)), chevron,
-                       fonts().Get(icon), item.enabled ? style.textSecondary : style.textTertiary,
-                       kLine | DT_CENTER);
-        break;
-      }
-      case ChoiceTile: {
-        // The drawn preview inside the tile waits for the choice previews.
-        FillStrokeRoundRect(dc, item.rect, hot ? style.buttonHover : style.face,
-                            item.selected ? style.accent : style.border, Scale(8),
-                            item.selected ? Scale(2) : 1);
-        RECT label{item.rect.left + Scale(6), item.rect.bottom - Scale(30),
-                   item.rect.right - Scale(6), item.rect.bottom - Scale(6)};
-        DrawTextInFont(dc, item.text, label, Font(12, item.selected ? 600 : 400), style.text,
-                       kLine | DT_CENTER);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  SelectClipRgn(dc, nullptr);
-  DeleteObject(clip);
-  PaintCaption(dc, nullptr);
-}
-
 void IxoSettingsWindow::OnDpiChanged(int /*oldDpi*/) { RebuildAndRepaint(); }
 
-void IxoSettingsWindow::OnLButtonDown(int hitIndex, POINT /*point*/) {
-  pressedItem_ = -1;
-  const HitRect* hit =
-      hitIndex >= 0 && hitIndex < static_cast<int>(HitRects().size()) ? &HitRects()[hitIndex]
-                                                                       : nullptr;
-  if (!hit || hit->id < 0 || hit->id >= static_cast<int>(items_.size())) return;
-  if (!items_[hit->id].enabled) return;
-  pressedItem_ = hit->id;
-  Invalidate();
-}
-
-void IxoSettingsWindow::OnLButtonUp(int hitIndex, POINT point) {
-  const int pressed = std::exchange(pressedItem_, -1);
-  const HitRect* hit =
-      hitIndex >= 0 && hitIndex < static_cast<int>(HitRects().size()) ? &HitRects()[hitIndex]
-                                                                       : nullptr;
-  if (!hit || hit->id != pressed || pressed < 0 || pressed >= static_cast<int>(items_.size())) {
+void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
+  if (id == profileRetryTimer_.id()) {
+    // The engine may know the profile's search engines and folder by now.
+    profileRetryTimer_.Stop();
+    RebuildAndRepaint();
     return;
   }
-  const Item item = items_[pressed];
-  if (item.command.empty() || !item.enabled) return;
-  std::weak_ptr<bool> alive = alive_;
-  Apply(item, point.x);
-  // A prompt's nested loop may have seen the window go.
-  if (alive.expired()) return;
-  RebuildAndRepaint();
-}
-
-void IxoSettingsWindow::OnMouseWheel(int delta, POINT /*point*/) {
-  const int before = scroll_;
-  scroll_ = std::max(0, scroll_ - MulDiv(delta, Scale(48), WHEEL_DELTA));
-  if (scroll_ != before) RebuildAndRepaint();
-}
-
-void IxoSettingsWindow::OnEscape() { ShowWindow(Hwnd(), SW_HIDE); }
-
-void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
   if (id != syncRefreshTimer_.id()) return;
   syncRefreshTimer_.Stop();
   RebuildAndRepaint();
 }
 
 void IxoSettingsWindow::OnDestroy() {
+  profileRetryTimer_.Stop();
+  CancelGlide();
   syncRefreshTimer_.Stop();
   IxoFramedWindow::OnDestroy();
 }
@@ -574,6 +517,16 @@ void IxoSettingsWindow::OnDestroy() {
 LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                            bool* handled) {
   switch (message) {
+    case WM_ACTIVATE:
+      active_ = LOWORD(wParam) != WA_INACTIVE;
+      // The account refresh and the default-browser answer wait for the
+      // account page.
+      if (active_) {
+        RebuildAndRepaint();
+      } else {
+        Invalidate();
+      }
+      break;
     case WM_CLOSE:
       // Closing keeps the window, its section and scroll for the next open.
       *handled = true;
@@ -582,18 +535,89 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
     case WM_SIZE:
       RebuildAndRepaint();
       break;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) {
+        *handled = true;
+        return 1;
+      }
+      break;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize.x = Scale(kMinWidth);
+      info->ptMinTrackSize.y = Scale(kMinHeight);
+      *handled = true;
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (OnKey(wParam, lParam, message == WM_SYSKEYDOWN)) {
+        *handled = true;
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      OnChar(static_cast<wchar_t>(wParam));
+      *handled = true;
+      return 0;
+    case WM_MOUSEMOVE:
+      if (OnMouseMove(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+        *handled = true;
+        return 0;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      if (focusVisible_) {
+        focusVisible_ = false;
+        Invalidate();
+      }
+      if (OnThumbPress(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+        *handled = true;
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (thumbDragging_) {
+        EndThumbDrag();
+        *handled = true;
+        return 0;
+      }
+      break;
+    case WM_EXITSIZEMOVE:
+      RememberSize();
+      break;
+    case kActivateFocusedMessage:
+      ActivateFocusedItem();
+      *handled = true;
+      return 0;
     default:
       break;
   }
   return IxoFramedWindow::OnClientMessage(message, wParam, lParam, handled);
 }
 
-void IxoSettingsWindow::Apply(const Item& item, int /*x*/) {
+void IxoSettingsWindow::RememberSize() {
+  if (!Hwnd() || !host_ || IsZoomed(Hwnd()) || IsIconic(Hwnd())) return;
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  const int width = MulDiv(client.right, 96, dpi());
+  const int height = MulDiv(client.bottom, 96, dpi()) - 32;
+  if (width >= kMinWidth && height >= kMinHeight) host_->SetSettingsWindowSize(width, height);
+}
+
+void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (item.command == "section") {
+    searchText_.clear();
     SelectSection(item.arg);
     return;
   }
+  if (item.command == "clearsearch") {
+    searchText_.clear();
+    scroll_ = 0;
+    return;
+  }
   if (ApplyGeneralCommand(item)) return;
+  if (ApplyAppearanceCommand(item, x)) return;
+  if (ApplyProfileCommand(item)) return;
   ApplySyncCommand(item);
 }
 

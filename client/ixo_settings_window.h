@@ -26,18 +26,44 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
     PageTitle = 1,
     Card = 2,
     GroupHeading = 3,
+    GroupDescription = 4,
     RowTitle = 5,
     Description = 6,
     TextLink = 7,
     Divider = 8,
+    Dot = 9,
     ChoiceTile = 10,
     Toggle = 11,
+    Slider = 12,
     Dropdown = 13,
     RowLink = 14,
+    IconButton = 15,
     Badge = 16,
     Button = 17,
     Glyph = 18,
+    KeyCap = 19,
+    TextField = 20,
     Icon = 21,
+    Avatar = 22,
+    AccountName = 23,
+    ProfileCard = 24,
+    EntityRow = 25,
+    AppIcon = 26,
+    AccountCard = 27,
+    LayoutOption = 28,
+    SpacesPanel = 29,
+    SpaceRow = 30,
+    DragHandle = 31,
+    ProfileChip = 32,
+    ToolbarButton = 33,
+    Hairline = 34,
+    Panel = 35,
+    PanelText = 36,
+    PickerTab = 37,
+    PickerSearch = 38,
+    PickerCell = 39,
+    UrlRulesCard = 40,
+    ColorSwatches = 41,
   };
 
   struct Item {
@@ -45,14 +71,25 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
     RECT rect{};
     std::wstring text;
     std::wstring detail;
+    std::wstring icon;      // a Space icon reference drawn before the text
     bool selected = false;  // selected rail entry, chosen option, primary button
     bool checked = false;   // a switch's on-state
     bool enabled = true;
     bool wrap = false;
     bool danger = false;
+    uint32_t tint = 0;             // an entity row's accent (COLORREF)
+    uint32_t tint2 = 0;            // a second colour, used when not 0
+    std::vector<uint32_t> values;  // e.g. the colours of a swatch
     int value = 0;  // a choice's option, a glyph's pixel size
     std::string command;
     std::string arg;
+    std::string secondArg;
+    std::string thirdArg;
+    std::wstring note;  // tooltip or accessible text
+    int32_t color = -1;  // colour override (COLORREF); -1 is the palette's
+    int32_t total = 0;
+    int32_t visible = 0;
+    bool focusable = true;
   };
 
   explicit IxoSettingsWindow(Host* host);
@@ -74,6 +111,15 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   // The first item with that command (and `arg` when not empty); null when none.
   const Item* FindItem(const std::string& command, const std::string& arg = {}) const;
   bool sync_devices_loaded() const { return syncDevicesLoaded_; }
+  // Windows builds above 22620 draw the mica material; read once.
+  static bool MicaAvailable();
+  int scroll() const { return scroll_; }
+  int focused_item() const { return focusedItem_; }
+  bool focus_visible() const { return focusVisible_; }
+  const std::wstring& search_text() const { return searchText_; }
+  const RECT& thumb_rect() const { return thumbRect_; }
+  // The JSON record the automation verbs read: scroll, glide and timings.
+  std::string AutomationState() const;
 
  protected:
   void Paint(HDC dc, const RECT& dirty) override;
@@ -82,17 +128,37 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void OnLButtonUp(int hitIndex, POINT point) override;
   void OnMouseWheel(int delta, POINT point) override;
   void OnEscape() override;
+  void OnCaptureLost() override;
+  bool InvokeHitRect(int index) override;
   void OnTimerFired(UINT_PTR id) override;
   void OnDestroy() override;
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
  private:
   void OnHostChanged(int event) override;
+  // Stores the window's size for the next opening, unless maximized or minimized.
+  void RememberSize();
   void UpdateTitle();
   HFONT Font(int size, int weight) { return fonts().GetUiFont(size, weight); }
   int MeasureHeight(HFONT font, const std::wstring& text, int width);
   int TextWidth96(const std::wstring& text);
   void RebuildHitRects();
+  // The rail glyph of a section; the general page's for an unknown id.
+  static wchar_t SectionGlyph(const std::string& id);
+
+  // Painting by item kind (ixo_settings_window_paint.cc).
+  struct PaintScope;
+  void PaintItem(PaintScope& p, const Item& item, bool hot);
+  void PaintTextField(PaintScope& p, const Item& item, bool hot);
+  void PaintLayoutOption(PaintScope& p, const Item& item, bool hot);
+  void PaintRowLink(PaintScope& p, const Item& item, bool hot);
+  void PaintColorSwatches(PaintScope& p, const Item& item, bool hot);
+  void PaintAccountCard(PaintScope& p, const Item& item, bool hot);
+  void PaintAccountItem(PaintScope& p, const Item& item, bool hot);
+  void PaintSpacesItem(PaintScope& p, const Item& item, bool hot);
+  // An icon reference centred in `box`: glyph, else emoji, else text.
+  void DrawItemIcon(PaintScope& p, const RECT& box, const std::wstring& icon, int size,
+                    COLORREF colour);
 
   // Row builders: a page is groups of rows, each row's control placed by
   // its caller at the rectangle AddRow returns.
@@ -114,6 +180,8 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
                  bool danger, bool enabled, const std::string& arg);
   void AddDangerText(int* y, const std::wstring& text);
   void Append(Item item) { items_.push_back(std::move(item)); }
+  bool MatchesSearch(const std::wstring& text) const;
+  void AddSearchField(int top, int left, int right);
 
   // The general page (ixo_settings_window_general.cc).
   void BuildGeneralSection(int* y);
@@ -123,8 +191,31 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   bool ApplyGeneralCommand(const Item& item);
   void ApplyLanguage(const Item& item);
   // A popup menu of `labels` under `item`; the 1-based choice, 0 when dismissed.
+  // `grayed` (1-based, 0 for none) cannot be chosen.
   int RunMenu(const Item& item, const std::vector<std::wstring>& labels, int checked,
-              int separatorAfter);
+              int separatorAfter, int grayed = 0);
+
+  // The current profile's summary on the general page
+  // (ixo_settings_window_profile.cc).
+  void AddProfileSummary(int* y);
+  void AddCompactProfileBlock(int* y, int X, int Z, const std::string& profileId);
+  void AddSettingIconRow(int X, int Z, int t, wchar_t glyph, const std::wstring& label,
+                         bool enabled);
+  void AddChoiceButton(int Z, int t, const std::wstring& text, bool enabled, const char* command,
+                       const std::string& profileId);
+  bool ApplyProfileCommand(const Item& item);
+
+  // The rail's account card at the top of the rail.
+  void AddAccountCard(int left, int right, int top);
+
+  // The appearance page (ixo_settings_window_appearance.cc).
+  void BuildAppearanceSection(int* y);
+  void AddSpaceColorRow(int* y);
+  bool ApplyAppearanceCommand(const Item& item, int x);
+  // The colours a Space's swatch shows: its generated theme's, else its
+  // theme's (or the current theme's) base colour in the current look.
+  std::vector<uint32_t> SpaceColorChoices(const std::string& spaceId);
+
 
   // The sync page (ixo_settings_window_sync.cc).
   void BuildSyncSection(int* y);
@@ -137,6 +228,57 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void OnApprovalDone(const keys::KeyStatus& status);
   void StartRemoval(bool reset);
 
+  // Private messages of the window.
+  static constexpr UINT kActivateFocusedMessage = WM_APP + 0x3A2;
+
+  // Pointer input (ixo_settings_window_input.cc).
+  void RefreshHover();
+  // The item a hit rectangle stands for, -1 when none.
+  int ItemOfHit(int hitIndex) const;
+  bool OnMouseMove(WPARAM keys, POINT point);
+  bool OnSetCursor();
+
+  // Scrolling (ixo_settings_window_scroll.cc).
+  int MaxScroll() const;
+  void ScrollTo(int y);
+  RECT ThumbRect(int scroll) const;
+  void ScrollByWheel(int delta);
+  void CancelGlide();
+  void StepGlide();
+  void EndGlide();
+  bool OnThumbPress(POINT point);
+  void DragThumb(POINT point);
+  void EndThumbDrag();
+  void PaintScrollThumb(HDC dc, const RECT& client);
+
+  // Keyboard focus (ixo_settings_window_focus.cc).
+  struct FocusKey {
+    uint32_t kind = 0;
+    std::string command;
+    std::string arg;
+    std::string secondArg;
+    int value = 0;
+    int occurrence = 0;
+  };
+  void BuildFocusOrder(std::vector<int>* items, std::vector<int>* groups) const;
+  void FocusItem(int index, bool keyboard);
+  bool ScrollIntoView(int index);
+  void MoveFocusByTab(bool backward);
+  void MoveFocusInGroup(int delta);
+  void RestoreFocus();
+  FocusKey MakeFocusKey(int index) const;
+  bool FocusKeyMatches(const Item& item, const FocusKey& key) const;
+  int HitIndexOfItem(int index) const;
+  int FindSearchField(bool pinned) const;
+  void PaintFocusRing(HDC dc, const RECT& dirty, const RECT& client);
+
+  // Keyboard commands (ixo_settings_window_keys.cc).
+  bool OnKey(WPARAM key, LPARAM data, bool systemKey);
+  void OnChar(wchar_t c);
+  void ActivateFocusedItem();
+  void NudgeSlider(const Item& item, int delta);
+  void PageScroll(int direction);
+
   Host* host_;  // Not owned; outlives this.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::string section_ = "general";
@@ -148,8 +290,54 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   int contentRight_ = 0;
   size_t groupCardIndex_ = 0;
   int pressedItem_ = -1;
+  int64_t paintMicros_ = 0;
   HDC measureDc_ = nullptr;
+  WindowTimer profileRetryTimer_;
   WindowTimer syncRefreshTimer_;
+  bool active_ = false;
+  int rebuildCount_ = 0;
+  int64_t rebuildMicros_ = 0;
+
+  // Search of the rail.
+  std::wstring searchText_;
+  std::wstring searchQuery_;
+  bool rowFiltered_ = false;
+  int matchedRows_ = 0;
+  int rowsInGroup_ = 0;
+  size_t groupStartItem_ = 0;
+  int groupStartY_ = 0;
+
+  // Pointer input.
+  bool sliderDragging_ = false;
+  Item sliderItem_;
+  MouseCapture capture_;
+  bool synthesizingMove_ = false;
+
+  // Scrolling.
+  RECT thumbRect_{};
+  bool thumbDragging_ = false;
+  int thumbGrabOffset_ = 0;
+  int wheelRemainder_ = 0;
+  int glideAnimation_ = 0;
+  int glideFrom_ = 0;
+  int glideTarget_ = 0;
+  int glideExpected_ = 0;
+  int64_t glideStart_ = 0;
+  std::string glideSection_;
+  int pendingScroll_ = 0;
+  int wheelStepAnimation_ = 0;
+  int lastGlideFrames_ = 0;
+  double lastGlideFirstFrameMs_ = 0;
+  double lastGlideLastFrameMs_ = 0;
+  double lastGlideWorstGapMs_ = 0;
+  int64_t lastGlideWorstFrameUs_ = 0;
+
+  // Keyboard focus and commands.
+  int focusedItem_ = -1;
+  FocusKey focusKey_;
+  bool focusVisible_ = false;
+  bool spaceKeyConsumed_ = false;
+
 
   // The key service the lists below came from; not owned, only compared.
   IxoSyncKeyService* syncService_ = nullptr;

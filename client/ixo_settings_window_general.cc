@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
+#include "ixo_settings_window_folder.h"
 #include "ixo_text_conversion.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -21,9 +24,6 @@ std::wstring LanguageLabel(const std::string& locale) {
   return locale.empty() ? Text("settings.languageSystemDefault")
                         : std::wstring(I18nLocaleDisplayName(locale));
 }
-
-// The analytics name of a language choice.
-std::string LanguageName(const std::string& locale) { return locale.empty() ? "system" : locale; }
 
 }  // namespace
 
@@ -62,14 +62,9 @@ void IxoSettingsWindow::BuildGeneralSection(int* y) {
 
   BeginGroup(y, I18nString("settings.general.folio.sectionTitle"));
   const std::wstring folderHint = Text("settings.general.folio.folderHint");
-  const size_t folderFirst = items_.size();
   AddDropdownRow(y, Text("settings.general.folio.folderTitle"),
-                 Utf8ToWide(prefs->SaveForLaterFolder()), "foliofolder", &folderHint, kIndent,
-                 0xE8B7);
-  // Waits for the folder chooser: the folder shows but cannot be picked yet.
-  for (size_t i = folderFirst; i < items_.size(); ++i) {
-    if (items_[i].kind == Dropdown) items_[i].enabled = false;
-  }
+                 FolderDisplayName(prefs->SaveForLaterFolder()), "foliofolder", &folderHint,
+                 kIndent, 0xE8B7);
   AddDivider(y);
   const std::wstring autoSaveHint = Text("settings.general.folio.autoSaveHintWindows");
   AddToggleRow(y, Text("settings.general.folio.autoSaveToggle"), data.auto_save_on_site_actions,
@@ -90,11 +85,12 @@ void IxoSettingsWindow::BuildGeneralSection(int* y) {
   glyph.rect = chevron;
   glyph.enabled = data.auto_save_on_site_actions;
   Append(std::move(glyph));
-  items_[link].rect = RECT{contentLeft_ + Scale(4), chevron.top - Scale(6),
-                           contentRight_ - Scale(4), chevron.bottom + Scale(6)};
+  // A row the search filtered out leaves its link without a place.
+  items_[link].rect = rowFiltered_ ? RECT{}
+                                   : RECT{contentLeft_ + Scale(4), chevron.top - Scale(6),
+                                          contentRight_ - Scale(4), chevron.bottom + Scale(6)};
   EndGroup(y);
-  // The profile summary waits for the profiles section and the compact
-  // profile block.
+  AddProfileSummary(y);
 }
 
 void IxoSettingsWindow::AddChoiceRow(int* y, const std::wstring& title, const char* command,
@@ -106,7 +102,7 @@ void IxoSettingsWindow::AddChoiceRow(int* y, const std::wstring& title, const ch
     Item tile;
     tile.kind = ChoiceTile;
     const int left = control.left + Scale(138) * i;
-    tile.rect = RECT{left, control.top, left + Scale(122), control.top + Scale(97)};
+    if (!rowFiltered_) tile.rect = RECT{left, control.top, left + Scale(122), control.top + Scale(97)};
     tile.text = Text(keys[i]);
     tile.arg = args[i];
     tile.value = values[i];
@@ -126,12 +122,14 @@ bool IxoSettingsWindow::ApplyGeneralCommand(const Item& item) {
   } else if (c == "restoresession") {
     host_->SetRestoreLastSession(!item.checked);
   } else if (c == "analytics") {
-    base::DictValue properties;
-    properties.Set("enabled", !item.checked);
-    host_->Track("settings", "metrics_reporting_changed", std::move(properties));
+    host_->Track("settings", "metrics_reporting_changed",
+                 AnalyticsBoolProp("enabled", !item.checked));
     host_->SetAnalyticsEnabled(!item.checked);
   } else if (c == "folioautosave") {
     host_->SetFolioAutoSave(!item.checked);
+  } else if (c == "foliofolder") {
+    const std::wstring folder = PickFolder(Hwnd(), I18nString("settings.general.folio.pickerMessage"));
+    if (!folder.empty()) host_->SetFolioFolder(WideToUtf8(folder));
   } else if (c == "foliosites") {
     host_->OpenFolioTriggers();
   } else if (c == "language") {
@@ -155,29 +153,28 @@ void IxoSettingsWindow::ApplyLanguage(const Item& item) {
   if (choice < 1 || choice > static_cast<int>(locales.size()) + 1) return;
   const std::string chosen = choice == 1 ? std::string() : locales[choice - 2];
   if (chosen != old) {
-    base::DictValue properties;
-    properties.Set("from", LanguageName(old));
-    properties.Set("to", LanguageName(chosen));
-    host_->Track("settings", "language_changed", std::move(properties));
+    host_->Track("settings", "language_changed", AnalyticsLanguageChangeProps(old, chosen));
   }
   host_->SetLanguage(chosen);
 }
 
 int IxoSettingsWindow::RunMenu(const Item& item, const std::vector<std::wstring>& labels,
-                               int checked, int separatorAfter) {
+                               int checked, int separatorAfter, int grayed) {
   HMENU menu = CreatePopupMenu();
   if (!menu) return 0;
   for (size_t i = 0; i < labels.size(); ++i) {
     const UINT id = static_cast<UINT>(i) + 1;
-    AppendMenuW(menu, MF_STRING | (static_cast<int>(id) == checked ? MF_CHECKED : 0), id,
+    AppendMenuW(menu,
+                MF_STRING | (static_cast<int>(id) == checked ? MF_CHECKED : 0) |
+                    (static_cast<int>(id) == grayed ? MF_GRAYED : 0),
+                id,
                 EscapeMenuText(labels[i]).c_str());
     if (static_cast<int>(id) == separatorAfter) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   }
   POINT at{item.rect.left, item.rect.bottom};
   ClientToScreen(Hwnd(), &at);
-  const int choice = static_cast<int>(TrackPopupMenuEx(
-      menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, Hwnd(),
-      nullptr));
+  const int choice =
+      static_cast<int>(TrackThemedPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Hwnd(), nullptr));
   DestroyMenu(menu);
   return choice;
 }

@@ -99,6 +99,10 @@ class RecordingServices final : public IxoNeighbourServices {
   bool pending_agent_work = false;
   bool signed_in = false;
   std::string subject = "server-id";
+  std::string display_name;
+  // What the engine reports of every profile's search engines and download folder.
+  std::vector<SearchEngineEntry> search_engines;
+  std::string download_directory;
   // What the account's key service signs in with (none: every request is refused).
   std::optional<SyncCredentials> sync_credentials;
   // Open and ShowSection reach the product's settings window too.
@@ -641,8 +645,10 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("delete-profile " + id);
       return id != "Default";
     }
-    std::vector<SearchEngineEntry> ListSearchEngines(const std::string&) override { return {}; }
-    std::string DownloadDirectory(const std::string&) override { return {}; }
+    std::vector<SearchEngineEntry> ListSearchEngines(const std::string&) override {
+      return r.search_engines;
+    }
+    std::string DownloadDirectory(const std::string&) override { return r.download_directory; }
     std::optional<::ixo_client::ProfileSyncStatus> ProfileSyncStatus(
         const std::string&, std::vector<std::string>*) override {
       return std::nullopt;
@@ -753,6 +759,12 @@ class RecordingServices final : public IxoNeighbourServices {
     void Identity(std::string* first, std::string* second) const override {
       *first = r.subject;
       *second = "account@example.org";
+    }
+    bool DisplayIdentity(std::string* name, std::string* email) const override {
+      if (!r.signed_in) return false;
+      if (name) *name = r.display_name;
+      if (email) *email = "account@example.org";
+      return true;
     }
     std::string AccessTokenNoWait() override { return r.access_token; }
     void SignOutQuietly() override {

@@ -19,119 +19,14 @@
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
+#include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 
 namespace ixo_client {
 namespace {
 
-using Item = IxoSettingsWindow::Item;
-
-constexpr int kAppMenuSettings = 1002;
-
-class SettingsWindowGeneralTest : public IxoCoordinatorRealShellTest {
+class SettingsWindowGeneralTest : public SettingsWindowTest {
  protected:
-  void SetUp() override {
-    IxoCoordinatorRealShellTest::SetUp();
-    services_->real_settings_window = true;
-  }
-
-  IxoSettingsWindow* Settings() { return services_->real_settings().window(); }
-
-  void OpenFromAppMenu() {
-    SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(300);
-    ClickAppMenuCommand(shell_, kAppMenuSettings);
-    ixo_test::PumpMessagesFor(600);
-  }
-
-  // A real click at the middle of the item, the page first scrolled with the
-  // wheel until the item is inside the window.
-  bool ClickItem(const Item& start) {
-    IxoSettingsWindow* w = Settings();
-    if (!w) return false;
-    SetForegroundWindow(w->Hwnd());
-    ixo_test::PumpMessagesFor(150);
-    const std::string command = start.command;
-    const std::string arg = start.arg;
-    const int value = start.value;
-    const uint32_t kind = start.kind;
-    auto again = [&]() -> const Item* {
-      for (const Item& item : w->items()) {
-        if (item.kind == kind && item.command == command && item.arg == arg &&
-            item.value == value) {
-          return &item;
-        }
-      }
-      return nullptr;
-    };
-    RECT client{};
-    GetClientRect(w->Hwnd(), &client);
-    for (int i = 0; i < 40; ++i) {
-      const Item* now = again();
-      if (!now) return false;
-      if (now->rect.bottom + 8 < client.bottom && now->rect.top > 40) break;
-      POINT middle{client.right / 2, client.bottom / 2};
-      ClientToScreen(w->Hwnd(), &middle);
-      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
-                           std::to_wstring(middle.y) + L" click " +
-                           (now->rect.top <= 40 ? L"4" : L"5"));
-      ixo_test::PumpMessagesFor(150);
-    }
-    const Item* found = again();
-    if (!found) return false;
-    const Item item = *found;
-    POINT p{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
-    ClientToScreen(w->Hwnd(), &p);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                           std::to_wstring(p.y) + L" click 1");
-    ixo_test::PumpMessagesFor(400);
-    return sent;
-  }
-  // The item of `command` whose `arg` (when given) or `value` matches.
-  const Item* Find(const std::string& command, const std::string& arg = {}) {
-    IxoSettingsWindow* w = Settings();
-    return w ? w->FindItem(command, arg) : nullptr;
-  }
-  const Item* Tile(const std::string& command, int value) {
-    if (IxoSettingsWindow* w = Settings()) {
-      for (const Item& item : w->items()) {
-        if (item.kind == IxoSettingsWindow::ChoiceTile && item.command == command &&
-            item.value == value) {
-          return &item;
-        }
-      }
-    }
-    return nullptr;
-  }
-  std::vector<std::string> RailSections() {
-    std::vector<std::string> out;
-    if (IxoSettingsWindow* w = Settings()) {
-      for (const Item& item : w->items()) {
-        if (item.kind == IxoSettingsWindow::RailEntry) out.push_back(item.arg);
-      }
-    }
-    return out;
-  }
-  // A member of the preferences file as the coordinator saved it.
-  std::optional<bool> SavedBool(const char* key) {
-    const std::wstring path = coordinator_->preferences().Directory() + L"\\IxoPreferences.json";
-    if (!ixo_test::FileExists(path)) return std::nullopt;
-    const std::string text = ixo_test::ReadFileBytes(path);
-    std::optional<base::DictValue> dict = ParseJsonDict(text, 0, 64);
-    if (!dict) return std::nullopt;
-    return dict->FindBool(key);
-  }
-  // The coordinator's own flush writes what its save timer would.
-  bool SavedBoolIs(const char* key, bool want) {
-    coordinator_->FlushDeferredSaves();
-    const bool saved = PumpUntil([&] { return SavedBool(key) == want; }, 6000);
-    if (!saved) {
-      ADD_FAILURE() << WideToUtf8(coordinator_->preferences().Directory()) << " "
-                    << ixo_test::ReadFileBytes(coordinator_->preferences().Directory() +
-                                               L"\\IxoPreferences.json").substr(0, 300);
-    }
-    return saved;
-  }
   void Shot(const std::wstring& name) {
     ShotSettingsWindow(Settings(), L"settings-general-" + name + L".png");
   }
@@ -143,7 +38,7 @@ TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesTheP
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr) << "the menu item opened the product's settings window";
   EXPECT_EQ(w->section(), "general") << "the window opens on the general page";
-  EXPECT_EQ(RailSections(), (std::vector<std::string>{"sync", "general"}))
+  EXPECT_EQ(RailSections(), (std::vector<std::string>{"sync", "general", "appearance"}))
       << "only sections with a page are on the rail, in rail order";
   ASSERT_NE(Find("restoresession"), nullptr) << "the general page is built";
   Shot(L"opened");
@@ -161,14 +56,16 @@ TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesTheP
   EXPECT_EQ(w->section(), "general");
 
   // Sections without a page of their own open the nearest built one.
-  for (const char* section : {"spaces", "appearance", "about", "developer", "ai", "nonsense"}) {
+  for (const char* section : {"spaces", "about", "developer", "ai", "nonsense"}) {
     coordinator_->OpenSettingsAtSection("sync");
     coordinator_->OpenSettingsAtSection(section);
     EXPECT_EQ(w->section(), "general") << section;
     EXPECT_NE(Find("analytics"), nullptr) << section;
   }
-  coordinator_->OpenSettingsAtSection("sync");
-  EXPECT_EQ(w->section(), "sync") << "a built section opens its own page";
+  for (const char* section : {"sync", "appearance"}) {
+    coordinator_->OpenSettingsAtSection(section);
+    EXPECT_EQ(w->section(), section) << "a built section opens its own page";
+  }
 }
 
 TEST_F(SettingsWindowGeneralTest, ClicksOnTheGeneralPageChangeThePreferences) {
@@ -254,6 +151,31 @@ TEST_F(SettingsWindowGeneralTest, ClicksOnTheGeneralPageChangeThePreferences) {
   ASSERT_TRUE(ClickItem(*Find("foliosites")));
   EXPECT_EQ(std::find(services_->steps.begin(), services_->steps.end(), "folio-triggers"),
             services_->steps.end());
+}
+
+TEST_F(SettingsWindowGeneralTest, TheLanguageMenuSetsTheLanguageAndReportsTheChange) {
+  MakeShell();
+  IxoPreferences& prefs = coordinator_->preferences();
+  ASSERT_TRUE(prefs.data().app_language_preference.empty()) << "the profile starts following Windows";
+  ASSERT_FALSE(I18nAvailableLocales().empty());
+  const std::string first = I18nAvailableLocales().front();
+  OpenFromAppMenu();
+  ASSERT_NE(Settings(), nullptr);
+  services_->captured.clear();
+  // Entry 1 follows Windows; entry 2 is the first language.
+  ASSERT_TRUE(PickFromMenu("language", 2)) << "the language row opened its menu";
+  EXPECT_EQ(prefs.data().app_language_preference, first);
+  bool reported = false;
+  for (const std::string& event : services_->captured) {
+    if (event.find("settings/language_changed") != std::string::npos &&
+        event.find("\"from\":\"system\"") != std::string::npos &&
+        event.find("\"to\":\"" + first + "\"") != std::string::npos) {
+      reported = true;
+    }
+  }
+  EXPECT_TRUE(reported) << "language_changed from system to " << first;
+  ASSERT_NE(Find("language"), nullptr);
+  EXPECT_EQ(Find("language")->text, I18nLocaleDisplayName(first)) << "the row shows the choice";
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// Pointer input of the settings window: a press focuses the item under it
+// and starts a slider drag; a click is a press and a release on the same
+// item; moves drive the drags; the cursor shows what a field does.
+#include <windowsx.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "ixo_hit_rect_automation.h"
+#include "ixo_settings_window.h"
+
+namespace ixo_client {
+namespace {
+
+using Item = IxoSettingsWindow::Item;
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// A search field types in place; no page's field opens a command.
+bool IsTextLike(const Item& item) {
+  return item.kind == IxoSettingsWindow::PickerSearch ||
+         (item.kind == IxoSettingsWindow::TextField && item.command.empty());
+}
+
+}  // namespace
+
+int IxoSettingsWindow::ItemOfHit(int hitIndex) const {
+  if (hitIndex < 0 || hitIndex >= static_cast<int>(HitRects().size())) return -1;
+  const int id = HitRects()[hitIndex].id;
+  return id >= 0 && id < static_cast<int>(items_.size()) ? id : -1;
+}
+
+void IxoSettingsWindow::OnLButtonDown(int hitIndex, POINT point) {
+  pressedItem_ = -1;
+  sliderDragging_ = false;
+  const int index = ItemOfHit(hitIndex);
+  if (index < 0) return;
+  const Item& item = items_[index];
+  if (!item.enabled) return;
+  const bool focusKind = IsTextLike(item) || (!item.command.empty() && item.kind != ProfileCard);
+  if (!Empty(item.rect) && focusKind && focusedItem_ != index) {
+    focusedItem_ = index;
+    focusKey_ = MakeFocusKey(index);
+    NotifyHitRectFocus(this, hitIndex, true);
+  }
+  pressedItem_ = index;
+  Invalidate();
+  if (item.kind == Slider) {
+    const Item copy = item;
+    sliderDragging_ = true;
+    sliderItem_ = copy;
+    capture_ = MouseCapture(this);
+    std::weak_ptr<bool> alive = alive_;
+    Apply(copy, point.x);
+    if (alive.expired()) return;
+    RebuildAndRepaint();
+  }
+}
+
+void IxoSettingsWindow::OnLButtonUp(int hitIndex, POINT point) {
+  const int pressed = std::exchange(pressedItem_, -1);
+  if (sliderDragging_) {
+    // The value was applied while dragging.
+    sliderDragging_ = false;
+    capture_.Release();
+    return;
+  }
+  const int index = ItemOfHit(hitIndex);
+  if (index < 0 || index != pressed) return;
+  const Item item = items_[index];
+  if (item.command.empty() || !item.enabled) {
+    Invalidate();
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  Apply(item, point.x);
+  // A prompt's nested loop may have seen the window go.
+  if (alive.expired()) return;
+  RebuildAndRepaint();
+}
+
+bool IxoSettingsWindow::OnMouseMove(WPARAM keys, POINT point) {
+  if (synthesizingMove_) return false;
+  if (thumbDragging_) {
+    DragThumb(point);
+    return true;
+  }
+  if ((keys & MK_LBUTTON) && sliderDragging_) {
+    const Item copy = sliderItem_;
+    std::weak_ptr<bool> alive = alive_;
+    Apply(copy, static_cast<int16_t>(point.x));
+    if (alive.expired()) return true;
+    RebuildAndRepaint();
+    return true;
+  }
+  return false;
+}
+
+void IxoSettingsWindow::OnCaptureLost() {
+  thumbDragging_ = false;
+  sliderDragging_ = false;
+  Invalidate();
+}
+
+bool IxoSettingsWindow::OnSetCursor() {
+  const int index = ItemOfHit(hover_index());
+  if (index < 0) return false;
+  const Item& item = items_[index];
+  const wchar_t* shape = nullptr;
+  if (item.kind == TextLink && item.enabled) shape = IDC_HAND;
+  if (IsTextLike(item)) shape = IDC_IBEAM;
+  if (!shape) return false;
+  SetCursor(LoadCursorW(nullptr, shape));
+  return true;
+}
+
+void IxoSettingsWindow::RefreshHover() {
+  if (synthesizingMove_ || sliderDragging_ || thumbDragging_ || !Hwnd()) return;
+  POINT cursor{};
+  if (!GetCursorPos(&cursor) || WindowFromPoint(cursor) != Hwnd()) return;
+  ScreenToClient(Hwnd(), &cursor);
+  synthesizingMove_ = true;
+  SendMessageW(Hwnd(), WM_MOUSEMOVE, 0,
+               MAKELPARAM(static_cast<WORD>(cursor.x), static_cast<WORD>(cursor.y)));
+  synthesizingMove_ = false;
+}
+
+}  // namespace ixo_client

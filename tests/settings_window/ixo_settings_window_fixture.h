@@ -1,0 +1,200 @@
+// The settings window as a person reaches it: the coordinator's real shell
+// window over the stand-in engine, the settings item of its application
+// menu, real clicks at the middle of items, menus and system dialogs
+// answered from a thread of their own, and the preferences file the
+// coordinator writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "ixo_coordinator_app_menu_click.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_json_reader.h"
+#include "ixo_preferences.h"
+#include "ixo_settings_window.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+
+using Item = IxoSettingsWindow::Item;
+
+constexpr int kAppMenuSettings = 1002;
+
+// Acts on a window the product shows modally (a menu, the system's folder
+// dialog) from a thread of its own, since the product's modal loop holds the
+// test thread meanwhile: once a visible top-level window of `className`
+// and/or `title` exists, `act` runs with it. `shown()` tells whether it came.
+class WhenWindowShows {
+ public:
+  WhenWindowShows(const wchar_t* className, std::wstring title, std::function<void(HWND)> act)
+      : thread_([this, className, title = std::move(title), act = std::move(act)] {
+          const ULONGLONG end = GetTickCount64() + 15000;
+          while (GetTickCount64() < end) {
+            HWND found = FindWindowW(className, title.empty() ? nullptr : title.c_str());
+            if (found && IsWindowVisible(found)) {
+              Sleep(400);
+              shown_ = true;
+              act(found);
+              return;
+            }
+            Sleep(50);
+          }
+        }) {}
+  ~WhenWindowShows() { thread_.join(); }
+  bool shown() const { return shown_; }
+
+ private:
+  std::atomic<bool> shown_{false};
+  std::thread thread_;
+};
+
+class SettingsWindowTest : public IxoCoordinatorRealShellTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    services_->real_settings_window = true;
+  }
+
+  IxoSettingsWindow* Settings() { return services_->real_settings().window(); }
+
+  void OpenFromAppMenu() {
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(300);
+    ClickAppMenuCommand(shell_, kAppMenuSettings);
+    ixo_test::PumpMessagesFor(600);
+  }
+
+  // A real click at the middle of the item, the page first scrolled with the
+  // wheel until the item is inside the window.
+  bool ClickItem(const Item& start) {
+    IxoSettingsWindow* w = Settings();
+    if (!w) return false;
+    SetForegroundWindow(w->Hwnd());
+    ixo_test::PumpMessagesFor(150);
+    const std::string command = start.command;
+    const std::string arg = start.arg;
+    const int value = start.value;
+    const uint32_t kind = start.kind;
+    auto again = [&]() -> const Item* {
+      for (const Item& item : w->items()) {
+        if (item.kind == kind && item.command == command && item.arg == arg &&
+            item.value == value) {
+          return &item;
+        }
+      }
+      return nullptr;
+    };
+    RECT client{};
+    GetClientRect(w->Hwnd(), &client);
+    for (int i = 0; i < 40; ++i) {
+      const Item* now = again();
+      if (!now) return false;
+      if (now->rect.bottom + 8 < client.bottom && now->rect.top > 40) break;
+      POINT middle{client.right / 2, client.bottom / 2};
+      ClientToScreen(w->Hwnd(), &middle);
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
+                           std::to_wstring(middle.y) + L" click " +
+                           (now->rect.top <= 40 ? L"4" : L"5"));
+      // A notch glides for 160 ms; the item is looked for once it rests.
+      ixo_test::PumpMessagesFor(400);
+    }
+    const Item* found = again();
+    if (!found) return false;
+    const Item item = *found;
+    POINT p{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
+    ClientToScreen(w->Hwnd(), &p);
+    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1");
+    ixo_test::PumpMessagesFor(400);
+    return sent;
+  }
+  // The item of `command` whose `arg` (when given) or `value` matches.
+  const Item* Find(const std::string& command, const std::string& arg = {}) {
+    IxoSettingsWindow* w = Settings();
+    return w ? w->FindItem(command, arg) : nullptr;
+  }
+  const Item* Tile(const std::string& command, int value) {
+    if (IxoSettingsWindow* w = Settings()) {
+      for (const Item& item : w->items()) {
+        if (item.kind == IxoSettingsWindow::ChoiceTile && item.command == command &&
+            item.value == value) {
+          return &item;
+        }
+      }
+    }
+    return nullptr;
+  }
+  std::vector<std::string> RailSections() {
+    std::vector<std::string> out;
+    if (IxoSettingsWindow* w = Settings()) {
+      for (const Item& item : w->items()) {
+        if (item.kind == IxoSettingsWindow::RailEntry) out.push_back(item.arg);
+      }
+    }
+    return out;
+  }
+  // Opens the menu of `command` with a real click and picks its entry
+  // `position` (1-based) with the keyboard.
+  bool PickFromMenu(const std::string& command, int position) {
+    const Item* dropdown = Find(command);
+    if (!dropdown) return false;
+    std::wstring keys = L"key";
+    for (int i = 0; i < position; ++i) keys += L" Down";
+    keys += L" Return";
+    WhenWindowShows menu(L"#32768", L"", [keys](HWND) { ixo_test::RunXdotool(keys); });
+    const bool clicked = ClickItem(*dropdown);
+    PumpUntil([&] { return menu.shown(); }, 3000);
+    ixo_test::PumpMessagesFor(300);
+    return clicked && menu.shown();
+  }
+  // The preferences file as the coordinator saved it.
+  std::optional<base::DictValue> SavedPreferences() {
+    const std::wstring path = coordinator_->preferences().Directory() + L"\\IxoPreferences.json";
+    if (!ixo_test::FileExists(path)) return std::nullopt;
+    return ParseJsonDict(ixo_test::ReadFileBytes(path), 0, 64);
+  }
+  std::optional<bool> SavedBool(const char* key) {
+    std::optional<base::DictValue> dict = SavedPreferences();
+    return dict ? dict->FindBool(key) : std::nullopt;
+  }
+  // Waits until the saved file satisfies `check`; the coordinator's own flush
+  // writes what its save timer would.
+  template <typename Check>
+  bool SavedSatisfies(const char* what, Check check) {
+    coordinator_->FlushDeferredSaves();
+    const bool saved = PumpUntil(
+        [&] {
+          std::optional<base::DictValue> dict = SavedPreferences();
+          return dict && check(*dict);
+        },
+        6000);
+    if (!saved) {
+      ADD_FAILURE() << what << " in " << WideToUtf8(coordinator_->preferences().Directory())
+                    << " " << ixo_test::ReadFileBytes(coordinator_->preferences().Directory() +
+                                                      L"\\IxoPreferences.json").substr(0, 300);
+    }
+    return saved;
+  }
+  bool SavedBoolIs(const char* key, bool want) {
+    return SavedSatisfies(key, [&](const base::DictValue& d) { return d.FindBool(key) == want; });
+  }
+  bool SavedIntIs(const char* key, int want) {
+    return SavedSatisfies(key, [&](const base::DictValue& d) { return d.FindInt(key) == want; });
+  }
+  bool SavedStringIs(const char* key, const std::string& want) {
+    return SavedSatisfies(key, [&](const base::DictValue& d) {
+      const std::string* s = d.FindString(key);
+      return s && *s == want;
+    });
+  }
+};
+
+}  // namespace ixo_client
