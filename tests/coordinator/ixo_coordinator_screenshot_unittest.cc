@@ -740,7 +740,8 @@ TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInE
   SetPageCaptureTelemetry([&](const char* module, const char* event, base::DictValue) {
     events.push_back(std::string(module) + "/" + event);
   });
-  OpenShell(Serve("/crop", BandsPage("Crop page")), "Crop page");
+  // Bands short enough to be seen whole.
+  OpenShell(Serve("/crop", BandsPage("Crop page", "", 200)), "Crop page");
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
   const double dpr = PageCaptureStatusJson().FindDict("last")->FindDouble("dpr").value_or(1);
@@ -754,7 +755,7 @@ TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInE
   EXPECT_FALSE(editor->FindHitRect(kEditorCommandApplyCrop)->enabled) << "no crop yet";
   EXPECT_EQ(editor->FindHitRect(kEditorCommandToolFirst), nullptr) << "the crop bar replaces the tools";
   // Across the red band's lower edge into the green one.
-  const double edge = 800 * dpr;
+  const double edge = 200 * dpr;
   Drag(ImageOnScreen(60, edge - 120), ImageOnScreen(360, edge + 80));
   state = ScreenshotEditorState();
   SCOPED_TRACE(Text(state));
@@ -807,8 +808,8 @@ TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInE
   seen = Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/cropped.jpg");
   EXPECT_EQ(Utf8ToWide(seen), L"JPEG " + size);
   SaveFromEditor(L"PDF", dir_ + L"\\cropped.pdf");
-  seen = Unix(L"pdfinfo " + unix_dir_ + L"/cropped.pdf | grep -E '^(Pages|Page size)'");
-  EXPECT_NE(seen.find("Pages:          1"), std::string::npos) << seen;
+  seen = Unix(L"pdfinfo " + unix_dir_ + L"/cropped.pdf | grep -E '^(Pages|Page size)' | tr -s ' '");
+  EXPECT_NE(seen.find("Pages: 1\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find(std::to_string(croppedWidth) + " x " + std::to_string(croppedHeight) + " pts"),
             std::string::npos)
       << seen;
