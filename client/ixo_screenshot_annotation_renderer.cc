@@ -159,18 +159,61 @@ void DrawTextBox(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
   target->DrawTextLayout(origin, layout.get(), brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
 }
 
+// The cells as one bitmap of a pixel a cell, scaled up without smoothing
+// and clipped to the area: partial cells at the far edges come out as the
+// clipped full cells, and one bitmap draw replaces a rectangle per cell,
+// which Wine's Direct2D makes the slowest part of a frame. When the bitmap
+// cannot be made, the cells are filled one by one.
 void DrawMosaic(ID2D1RenderTarget* target, const BgraImage& image, const ScreenshotAnnotation& a) {
   std::vector<MosaicCell> cells;
   MosaicCells(image, a.corner1, a.corner2, kMosaicBlock, &cells);
   if (cells.empty()) return;
+  const RectD area = NormalizeRect(a.corner1, a.corner2);
+  auto index = [](double edge, double origin) {
+    return static_cast<int64_t>(std::llround((edge - origin) / kMosaicBlock));
+  };
+  int64_t c0 = index(cells.front().x0, area.left), c1 = c0, r0 = index(cells.front().y0, area.top),
+          r1 = r0;
+  for (const MosaicCell& cell : cells) {
+    c0 = std::min(c0, index(cell.x0, area.left));
+    c1 = std::max(c1, index(cell.x0, area.left));
+    r0 = std::min(r0, index(cell.y0, area.top));
+    r1 = std::max(r1, index(cell.y0, area.top));
+  }
+  const UINT32 columns = static_cast<UINT32>(c1 - c0 + 1), rows = static_cast<UINT32>(r1 - r0 + 1);
+  std::vector<uint8_t> grid(static_cast<size_t>(columns) * rows * 4, 0);  // skipped: transparent
+  for (const MosaicCell& cell : cells) {
+    uint8_t* p = &grid[(static_cast<size_t>(index(cell.y0, area.top) - r0) * columns +
+                        static_cast<size_t>(index(cell.x0, area.left) - c0)) * 4];
+    p[0] = cell.blue;
+    p[1] = cell.green;
+    p[2] = cell.red;
+    p[3] = 255;
+  }
   const D2D1_ANTIALIAS_MODE saved = target->GetAntialiasMode();
   // Aliased, so that neighbouring cells meet without seams.
   target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
-  ComPtr<ID2D1SolidColorBrush> brush;
-  if (SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1), brush.put()))) {
-    for (const MosaicCell& cell : cells) {
-      brush->SetColor(D2D1::ColorF(cell.red / 255.0f, cell.green / 255.0f, cell.blue / 255.0f, 1));
-      target->FillRectangle(BoxOf({cell.x0, cell.y0}, {cell.x1, cell.y1}), brush.get());
+  ComPtr<ID2D1Bitmap> bitmap;
+  const D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
+      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
+  if (SUCCEEDED(target->CreateBitmap(D2D1::SizeU(columns, rows), grid.data(), columns * 4, props,
+                                     bitmap.put()))) {
+    const float left = static_cast<float>(area.left + c0 * kMosaicBlock);
+    const float top = static_cast<float>(area.top + r0 * kMosaicBlock);
+    target->PushAxisAlignedClip(BoxOf({area.left, area.top}, {area.right, area.bottom}),
+                                D2D1_ANTIALIAS_MODE_ALIASED);
+    target->DrawBitmap(bitmap.get(),
+                       D2D1::RectF(left, top, left + static_cast<float>(columns * kMosaicBlock),
+                                   top + static_cast<float>(rows * kMosaicBlock)),
+                       1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    target->PopAxisAlignedClip();
+  } else {
+    ComPtr<ID2D1SolidColorBrush> brush;
+    if (SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1), brush.put()))) {
+      for (const MosaicCell& cell : cells) {
+        brush->SetColor(D2D1::ColorF(cell.red / 255.0f, cell.green / 255.0f, cell.blue / 255.0f, 1));
+        target->FillRectangle(BoxOf({cell.x0, cell.y0}, {cell.x1, cell.y1}), brush.get());
+      }
     }
   }
   target->SetAntialiasMode(saved);

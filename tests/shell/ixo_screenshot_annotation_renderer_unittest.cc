@@ -429,6 +429,29 @@ TEST_F(AnnotationRendererTest, BlurPixelatesTheImageNotTheAnnotationsUnderIt) {
   EXPECT_EQ(At(flat, 50, 50).r, 255);
   EXPECT_EQ(At(flat, 51, 50).r, 0);
 
+  // Cells of different colours meet exactly on their 20-pixel grid, and the
+  // last, narrower cells end at the area's edge.
+  auto halves = Solid(100, 60, 255, 255, 255);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 20; x < 40; ++x) {
+      uint8_t* p = &halves->pixels[(static_cast<size_t>(y) * 100 + x) * 4];
+      p[0] = p[1] = p[2] = 0;
+    }
+  ScreenshotDocument grid(halves);
+  grid.Add(Shape(AnnotationKind::kBlur, 5, 5, 50, 50, 0xFF000000));
+  // Cells start at x 5, 25, 45: the first holds 5 black columns of 20, the
+  // second 15; the third is white and ends at x 50.
+  const int first = (255 * 15 + 10) / 20, second = (255 * 5 + 10) / 20;
+  const BgraImage flatGrid = Flatten(grid);
+  const struct {
+    int x, y, r;
+  } cells[] = {{4, 10, 255},     {5, 10, first},   {24, 10, first}, {25, 10, second},
+               {44, 10, second}, {45, 10, 255},    {49, 10, 255},   {30, 4, 0},
+               {30, 5, second},  {30, 49, second}, {30, 50, 0}};
+  for (const auto& c : cells)
+    EXPECT_TRUE(Near(At(flatGrid, c.x, c.y), {c.r, c.r, c.r}, 1))
+        << c.x << "," << c.y << " " << Show(At(flatGrid, c.x, c.y));
+
   // A black box under a blur over a white image: the blur shows the image.
   ScreenshotDocument covered(Solid(60, 60, 255, 255, 255));
   covered.Add(Shape(AnnotationKind::kRectangle, 0, 0, 60, 60, 0xFF000000, 2, /*fill=*/true));
