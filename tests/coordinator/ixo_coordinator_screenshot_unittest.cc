@@ -5,9 +5,14 @@
 // action saves the PNG where the user chose, a page that navigates while it
 // is captured is refused, a page taller than the image limit is scaled into
 // it, pages of the browser's own are refused and a second capture waits.
+// Each capture opens the screenshot editor over the page, driven with real
+// clicks on its toolbar and real drags on its canvas; what it saves is read
+// back by ImageMagick and poppler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -21,10 +26,13 @@
 #include "ixo_i18n.h"
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_screenshot_capture_image.h"
 #include "ixo_screenshot_area_overlay.h"
+#include "ixo_screenshot_editor.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
 #include "ixo_toast.h"
 #include "server/ixo_test_server_client.h"
 
@@ -225,6 +233,86 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([] { return AreaOverlayWindowForTesting() != nullptr; }, kPageTimeoutMs))
         << Text(PageCaptureStatusJson());
     ixo_test::PumpMessagesFor(300);
+  }
+
+  // The editor a delivered capture opened, once it is there.
+  IxoScreenshotEditor* WaitForEditor() {
+    PumpUntil([] { return CurrentScreenshotEditor() && CurrentScreenshotEditor()->Hwnd(); },
+              10000);
+    ixo_test::PumpMessagesFor(300);
+    return CurrentScreenshotEditor();
+  }
+  IxoScreenshotEditor* CaptureIntoEditor() {
+    EXPECT_EQ(PickFromAppMenu("app.fileMenu.copyFullPageScreenshot"), "");
+    EXPECT_TRUE(WaitForCapture().FindDict("last")->FindBool("ok").value_or(false));
+    return WaitForEditor();
+  }
+  // The centre of the editor's toolbar button `id` on the screen.
+  POINT ButtonOnScreen(int id) {
+    IxoScreenshotEditor* editor = CurrentScreenshotEditor();
+    const HitRect* hit = editor ? editor->FindHitRect(id) : nullptr;
+    EXPECT_NE(hit, nullptr) << "no button " << id;
+    if (!hit) return POINT{};
+    POINT p{(hit->bounds.left + hit->bounds.right) / 2, (hit->bounds.top + hit->bounds.bottom) / 2};
+    ClientToScreen(editor->Hwnd(), &p);
+    return p;
+  }
+  void ClickButton(int id) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ButtonOnScreen(id)) + L" click 1"));
+    ixo_test::PumpMessagesFor(300);
+  }
+  // The screen point of image pixel (x, y) in the editor.
+  POINT ImageOnScreen(double x, double y) {
+    const base::DictValue state = ScreenshotEditorState();
+    const base::DictValue* canvas = state.FindDict("canvas");
+    const double scale = canvas->FindDouble("scale").value_or(1);
+    return POINT{static_cast<LONG>(std::lround(canvas->FindDouble("screenX").value_or(0) + x * scale)),
+                 static_cast<LONG>(std::lround(canvas->FindDouble("screenY").value_or(0) + y * scale))};
+  }
+  void Drag(POINT from, POINT to) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
+                                     At({(from.x + to.x) / 2, (from.y + to.y) / 2}) +
+                                     L" mousemove " + At(to) + L" mouseup 1"));
+    ixo_test::PumpMessagesFor(400);
+  }
+  // Types `target` into the next save dialog of this process and confirms it.
+  std::thread AnswerSaveDialog(const std::wstring& target, std::atomic<bool>* found,
+                               std::atomic<bool>* done) {
+    return std::thread([target, found, done] {
+      HWND dialog = nullptr;
+      const uint64_t end = GetTickCount64() + 15000;
+      while (GetTickCount64() < end && !(dialog = VisibleDialogOfThisProcess())) Sleep(50);
+      *found = dialog != nullptr;
+      if (dialog) {
+        Sleep(700);
+        ixo_test::RunXdotool(L"key ctrl+a");
+        ixo_test::RunXdotool(L"type --delay 20 '" + target + L"'");
+        Sleep(300);
+        ixo_test::RunXdotool(L"key Return");
+        const uint64_t gone = GetTickCount64() + 10000;
+        while (GetTickCount64() < gone && IsWindow(dialog) && IsWindowVisible(dialog)) Sleep(50);
+        if (IsWindow(dialog) && IsWindowVisible(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      }
+      *done = true;
+    });
+  }
+  // Saves through the export button, its format menu and the save dialog.
+  void SaveFromEditor(const wchar_t* format, const std::wstring& target) {
+    std::atomic<bool> found{false}, done{false};
+    std::thread user = AnswerSaveDialog(target, &found, &done);
+    EXPECT_EQ(ClickAndPickMenuPath(ButtonOnScreen(kEditorCommandSave), 1, {format}), "");
+    PumpUntil([&] { return done.load(); }, 40000);
+    user.join();
+    EXPECT_TRUE(found) << "the save dialog opened";
+    ixo_test::PumpMessagesFor(300);
+  }
+  void EditorShot(const std::wstring& name) {
+    IxoScreenshotEditor* editor = CurrentScreenshotEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Invalidate();
+    UpdateWindow(editor->Hwnd());
+    ixo_test::PumpMessagesFor(200);
+    Screenshot(name);
   }
 
   BuiltInCoordinator built_{ChromiumEngine()};
@@ -559,6 +647,284 @@ TEST_F(CoordinatorScreenshotTest, TheFocusedOverlayTakesTheKeysBeforeTheShortcut
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   const base::DictValue status = WaitForCapture();
   EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled") << Text(status);
+}
+
+// The image pixel under a screen point, as the editor's state maps it.
+PointD ImageAt(const base::DictValue& state, POINT screen) {
+  const base::DictValue* canvas = state.FindDict("canvas");
+  const double scale = canvas->FindDouble("scale").value_or(1);
+  return {(screen.x - canvas->FindDouble("screenX").value_or(0)) / scale,
+          (screen.y - canvas->FindDouble("screenY").value_or(0)) / scale};
+}
+
+TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZoomKeepsItsAnchor) {
+  OpenShell(Serve("/editor", BandsPage("Editor page")), "Editor page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  const base::DictValue capture = PageCaptureStatusJson();
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  ASSERT_TRUE(state.FindBool("open").value_or(false));
+  EXPECT_TRUE(state.FindBool("focused").value_or(false));
+  EXPECT_EQ(*state.FindString("tool"), "select");
+  const int width = state.FindInt("imageWidth").value_or(0);
+  const int height = state.FindInt("imageHeight").value_or(0);
+  EXPECT_EQ(width, capture.FindDict("last")->FindInt("width").value_or(-1));
+  EXPECT_EQ(height, capture.FindDict("last")->FindInt("height").value_or(-1));
+  // It covers the page pane.
+  RECT editorRect{};
+  GetWindowRect(editor->Hwnd(), &editorRect);
+  const RECT pane = PaneOnScreen();
+  EXPECT_TRUE(EqualRect(&editorRect, &pane));
+  // A page three screens tall is shown at the width that fits, from its top.
+  const RECT canvasRect = editor->CanvasRect();
+  const double fitted = state.FindDouble("zoom").value_or(0);
+  EXPECT_NEAR(fitted * width, canvasRect.right - canvasRect.left, 1e-6);
+  const base::DictValue* canvas = state.FindDict("canvas");
+  EXPECT_NEAR(canvas->FindDouble("visibleX").value_or(-1), 0, 1e-6);
+  EXPECT_NEAR(canvas->FindDouble("visibleY").value_or(-1), 0, 1e-6);
+  EXPECT_NEAR(canvas->FindDouble("visibleWidth").value_or(-1), width, 1e-6);
+  EXPECT_LT(canvas->FindDouble("visibleHeight").value_or(height), height);
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandUndo)->enabled, false);
+  EditorShot(L"screenshot_editor_opened.png");
+
+  // The zoom-in button zooms about the canvas centre.
+  POINT centre{(canvasRect.left + canvasRect.right) / 2, (canvasRect.top + canvasRect.bottom) / 2};
+  ClientToScreen(editor->Hwnd(), &centre);
+  const PointD underCentre = ImageAt(state, centre);
+  ClickButton(kEditorCommandZoomIn);
+  state = ScreenshotEditorState();
+  EXPECT_NEAR(state.FindDouble("zoom").value_or(0), fitted * 1.25, 1e-9);
+  EXPECT_NEAR(ImageAt(state, centre).x, underCentre.x, 0.5);
+  EXPECT_NEAR(ImageAt(state, centre).y, underCentre.y, 0.5);
+
+  // Ctrl and the wheel zoom about the pointer.
+  const POINT pointer{centre.x - 150, centre.y + 80};
+  const PointD underPointer = ImageAt(state, pointer);
+  const double before = state.FindDouble("zoom").value_or(0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(pointer) + L" keydown ctrl click 4 keyup ctrl"));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return ScreenshotEditorState().FindDouble("zoom").value_or(0) != before; }, 3000));
+  state = ScreenshotEditorState();
+  EXPECT_NEAR(state.FindDouble("zoom").value_or(0), before * 1.1, 1e-9);
+  EXPECT_NEAR(ImageAt(state, pointer).x, underPointer.x, 0.5);
+  EXPECT_NEAR(ImageAt(state, pointer).y, underPointer.y, 0.5);
+
+  // The wheel alone scrolls: down shows what is below.
+  const double top = state.FindDict("canvas")->FindDouble("screenY").value_or(0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
+  ixo_test::PumpMessagesFor(300);
+  state = ScreenshotEditorState();
+  EXPECT_NEAR(state.FindDict("canvas")->FindDouble("screenY").value_or(0), top - 120, 1e-6);
+  EditorShot(L"screenshot_editor_zoomed.png");
+
+  // The percentage fits again; zoom out goes below the fit.
+  ClickButton(kEditorCommandFit);
+  EXPECT_NEAR(ScreenshotEditorState().FindDouble("zoom").value_or(0), fitted, 1e-9);
+  ClickButton(kEditorCommandZoomOut);
+  EXPECT_NEAR(ScreenshotEditorState().FindDouble("zoom").value_or(0), fitted / 1.25, 1e-9);
+
+  // Ctrl+W is the editor's while it has the focus: it closes the unchanged
+  // editor without asking, and the tab stays.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  ASSERT_TRUE(PumpUntil([] { return CurrentScreenshotEditor() == nullptr; }, 3000));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("open").value_or(true));
+  ASSERT_NE(engine_->FindWindow(window_), nullptr);
+  EXPECT_EQ(engine_->FindWindow(window_)->tabs.size(), 1u);
+  EXPECT_FALSE(IsScreenshotEditorFocused());
+}
+
+TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInEachFormat) {
+  std::vector<std::string> events;
+  SetPageCaptureTelemetry([&](const char* module, const char* event, base::DictValue) {
+    events.push_back(std::string(module) + "/" + event);
+  });
+  OpenShell(Serve("/crop", BandsPage("Crop page")), "Crop page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  const double dpr = PageCaptureStatusJson().FindDict("last")->FindDouble("dpr").value_or(1);
+  base::DictValue state = ScreenshotEditorState();
+  const int width = state.FindInt("imageWidth").value_or(0);
+  const int height = state.FindInt("imageHeight").value_or(0);
+
+  ClickButton(kEditorCommandToolFirst + kEditorToolCrop);
+  EXPECT_EQ(*ScreenshotEditorState().FindString("tool"), "crop");
+  ASSERT_NE(editor->FindHitRect(kEditorCommandApplyCrop), nullptr);
+  EXPECT_FALSE(editor->FindHitRect(kEditorCommandApplyCrop)->enabled) << "no crop yet";
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandToolFirst), nullptr) << "the crop bar replaces the tools";
+  // Across the red band's lower edge into the green one.
+  const double edge = 800 * dpr;
+  Drag(ImageOnScreen(60, edge - 120), ImageOnScreen(360, edge + 80));
+  state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  const base::DictValue* crop = state.FindDict("crop");
+  ASSERT_NE(crop, nullptr);
+  const double zoom = state.FindDouble("zoom").value_or(1);
+  EXPECT_NEAR(crop->FindDouble("x").value_or(0), 60, 1 / zoom);
+  EXPECT_NEAR(crop->FindDouble("y").value_or(0), edge - 120, 1 / zoom);
+  EXPECT_NEAR(crop->FindDouble("width").value_or(0), 300, 2 / zoom);
+  EXPECT_NEAR(crop->FindDouble("height").value_or(0), 200, 2 / zoom);
+  EXPECT_TRUE(editor->FindHitRect(kEditorCommandApplyCrop)->enabled);
+  EditorShot(L"screenshot_editor_crop.png");
+  const double x0 = crop->FindDouble("x").value_or(0), y0 = crop->FindDouble("y").value_or(0);
+  const int croppedWidth =
+      static_cast<int>(std::lround(x0 + crop->FindDouble("width").value_or(0)) - std::lround(x0));
+  const int croppedHeight =
+      static_cast<int>(std::lround(y0 + crop->FindDouble("height").value_or(0)) - std::lround(y0));
+
+  ClickButton(kEditorCommandApplyCrop);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(state.FindInt("imageWidth").value_or(0), croppedWidth);
+  EXPECT_EQ(state.FindInt("imageHeight").value_or(0), croppedHeight);
+  EXPECT_EQ(*state.FindString("tool"), "select");
+  EXPECT_EQ(state.FindDict("crop"), nullptr);
+  EXPECT_TRUE(state.FindBool("dirty").value_or(false));
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 1);
+  EditorShot(L"screenshot_editor_cropped.png");
+
+  ClickButton(kEditorCommandUndo);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(state.FindInt("imageWidth").value_or(0), width);
+  EXPECT_EQ(state.FindInt("imageHeight").value_or(0), height);
+  EXPECT_EQ(state.FindInt("redo").value_or(0), 1);
+  EXPECT_FALSE(state.FindBool("dirty").value_or(true));
+  ClickButton(kEditorCommandRedo);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(state.FindInt("imageWidth").value_or(0), croppedWidth);
+  EXPECT_EQ(state.FindInt("imageHeight").value_or(0), croppedHeight);
+
+  const std::wstring size = std::to_wstring(croppedWidth) + L"x" + std::to_wstring(croppedHeight);
+  SaveFromEditor(L"PNG", dir_ + L"\\cropped.png");
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("dirty").value_or(true)) << "saved";
+  EXPECT_FALSE(ixo_test::FileExists(dir_ + L"\\cropped.png.part"));
+  std::string seen = Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/cropped.png");
+  EXPECT_EQ(Utf8ToWide(seen), L"PNG " + size);
+  // Red above the band edge, green below it.
+  seen = Describe(unix_dir_ + L"/cropped.png", 1, {{10, 10}, {10, croppedHeight - 10}});
+  EXPECT_NE(seen.find("srgb(255,0,0) srgb(0,255,0)"), std::string::npos) << seen;
+  SaveFromEditor(L"JPG", dir_ + L"\\cropped.jpg");
+  seen = Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/cropped.jpg");
+  EXPECT_EQ(Utf8ToWide(seen), L"JPEG " + size);
+  SaveFromEditor(L"PDF", dir_ + L"\\cropped.pdf");
+  seen = Unix(L"pdfinfo " + unix_dir_ + L"/cropped.pdf | grep -E '^(Pages|Page size)'");
+  EXPECT_NE(seen.find("Pages:          1"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(std::to_string(croppedWidth) + " x " + std::to_string(croppedHeight) + " pts"),
+            std::string::npos)
+      << seen;
+  // A cropped save is an edited one.
+  EXPECT_NE(std::find(events.begin(), events.end(), "screenshot/edited_screenshot_saved"),
+            events.end());
+
+  // Saved and unchanged since: Escape closes without asking.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([] { return CurrentScreenshotEditor() == nullptr; }, 3000));
+  SetPageCaptureTelemetry(nullptr);
+}
+
+struct DiscardScript {
+  int answer = 0;
+  std::vector<std::wstring> titles;
+};
+
+void AnswerDiscard(IxoPrompt* prompt, void* context) {
+  auto* script = static_cast<DiscardScript*>(context);
+  script->titles.push_back(prompt->spec().title);
+  prompt->Finish(script->answer);
+}
+
+TEST_F(CoordinatorScreenshotTest, ANewCaptureOverAnEditedEditorAsksBeforeReplacingIt) {
+  OpenShell(Serve("/again", BandsPage("Again page")), "Again page");
+  IxoScreenshotEditor* first = CaptureIntoEditor();
+  ASSERT_NE(first, nullptr);
+  const int width = ScreenshotEditorState().FindInt("imageWidth").value_or(0);
+  // A crop applied with Enter.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key c"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(20, 20), ImageOnScreen(220, 140));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ixo_test::PumpMessagesFor(300);
+  const int cropped = ScreenshotEditorState().FindInt("imageWidth").value_or(0);
+  ASSERT_LT(cropped, width);
+  ASSERT_TRUE(ScreenshotEditorState().FindBool("dirty").value_or(false));
+
+  DiscardScript script;
+  SetPromptObserverForTesting(&AnswerDiscard, &script);
+  // Keep editing: the new capture is dropped.
+  ASSERT_EQ(PickFromAppMenu("app.fileMenu.copyFullPageScreenshot"), "");
+  ASSERT_TRUE(WaitForCapture().FindDict("last")->FindBool("ok").value_or(false));
+  ASSERT_TRUE(PumpUntil([&] { return !script.titles.empty(); }, 5000));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(script.titles[0], I18nString("browser.screenshot.discardTitle"));
+  EXPECT_EQ(CurrentScreenshotEditor(), first);
+  EXPECT_EQ(ScreenshotEditorState().FindInt("imageWidth").value_or(0), cropped);
+
+  // Close without saving: the new capture replaces it.
+  script.answer = 1;
+  ASSERT_EQ(PickFromAppMenu("app.fileMenu.copyFullPageScreenshot"), "");
+  ASSERT_TRUE(WaitForCapture().FindDict("last")->FindBool("ok").value_or(false));
+  ASSERT_TRUE(PumpUntil([&] { return script.titles.size() == 2; }, 5000));
+  IxoScreenshotEditor* second = WaitForEditor();
+  SetPromptObserverForTesting(nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(ScreenshotEditorState().FindInt("imageWidth").value_or(0), width);
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("dirty").value_or(true));
+  EXPECT_TRUE(CloseScreenshotEditor(false)) << "unchanged: no prompt";
+  EXPECT_EQ(script.titles.size(), 2u);
+}
+
+TEST_F(CoordinatorScreenshotTest, ARectangleDrawnInTheEditorIsRestyledMovedDeletedAndRestored) {
+  OpenShell(Serve("/draw", BandsPage("Draw page")), "Draw page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(*ScreenshotEditorState().FindString("tool"), "rectangle");
+  // With a drawing tool the property bar offers colours and widths.
+  EXPECT_NE(editor->FindHitRect(kEditorCommandColorFirst), nullptr);
+  Drag(ImageOnScreen(100, 100), ImageOnScreen(400, 300));
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  const base::ListValue* objects = state.FindList("objects");
+  ASSERT_NE(objects, nullptr);
+  ASSERT_EQ(objects->size(), 1u);
+  const base::DictValue& drawn = *(*objects)[0].GetIfDict();
+  const double zoom = state.FindDouble("zoom").value_or(1);
+  EXPECT_EQ(*drawn.FindString("kind"), "rectangle");
+  EXPECT_NEAR(drawn.FindDouble("x").value_or(0), 100, 1 / zoom);
+  EXPECT_NEAR(drawn.FindDouble("width").value_or(0), 300, 2 / zoom);
+  EXPECT_NEAR(drawn.FindDouble("height").value_or(0), 200, 2 / zoom);
+  EXPECT_EQ(drawn.FindDouble("color").value_or(0), 4294057759.0);
+  EXPECT_TRUE(drawn.FindBool("selected").value_or(false));
+  EXPECT_EQ(*state.FindString("tool"), "select") << "back to select after one shape";
+  const double x = drawn.FindDouble("x").value_or(0);
+
+  // A swatch and a width preset restyle the selected rectangle.
+  ClickButton(kEditorCommandColorFirst + 3);
+  ClickButton(kEditorCommandPresetFirst + 4);
+  state = ScreenshotEditorState();
+  const base::DictValue& styled = *(*state.FindList("objects"))[0].GetIfDict();
+  EXPECT_EQ(styled.FindDouble("color").value_or(0), static_cast<double>(0xFF4073F5u));
+  EXPECT_NEAR(styled.FindDouble("stroke").value_or(0), 32 * editor->annotationScale, 1e-9);
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 3);
+  EditorShot(L"screenshot_editor_rectangle.png");
+
+  // Shift and an arrow move it by ten image pixels.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key shift+Right"));
+  ixo_test::PumpMessagesFor(200);
+  state = ScreenshotEditorState();
+  EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), x + 10,
+              1e-9);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ScreenshotEditorState().FindList("objects")->empty());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+z"));
+  ixo_test::PumpMessagesFor(200);
+  state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 1u);
+  EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), x + 10,
+              1e-9);
+  EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
 }  // namespace
