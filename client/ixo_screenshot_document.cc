@@ -42,7 +42,14 @@ int64_t NearestInt(double v) {
   return static_cast<int64_t>(r);
 }
 
-int64_t ClampEdge(double v, int64_t size) { return std::min(size, std::max<int64_t>(0, NearestInt(v))); }
+int64_t ClampEdge(int64_t v, int64_t size) { return std::min(size, std::max<int64_t>(0, v)); }
+
+// The near and far pixel edges of one axis of a crop, in either order. Rounding
+// each edge first keeps a NaN edge from swallowing the other one.
+std::pair<int64_t, int64_t> CropSpan(double a, double b, int64_t size) {
+  const int64_t na = NearestInt(a), nb = NearestInt(b);
+  return {ClampEdge(std::min(na, nb), size), ClampEdge(std::max(na, nb), size)};
+}
 
 bool SamePoint(PointD a, PointD b) { return a.x == b.x && a.y == b.y; }
 
@@ -215,10 +222,8 @@ std::shared_ptr<const BgraImage> CropImage(const BgraImage& image, const RectD& 
   const int64_t w = std::max<int32_t>(0, image.width), h = std::max<int32_t>(0, image.height);
   // A short pixel buffer is read nowhere rather than past its end.
   if (image.pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return nullptr;
-  const int64_t left = ClampEdge(std::min(rect.left, rect.right), w);
-  const int64_t right = ClampEdge(std::max(rect.left, rect.right), w);
-  const int64_t top = ClampEdge(std::min(rect.top, rect.bottom), h);
-  const int64_t bottom = ClampEdge(std::max(rect.top, rect.bottom), h);
+  const auto [left, right] = CropSpan(rect.left, rect.right, w);
+  const auto [top, bottom] = CropSpan(rect.top, rect.bottom, h);
   if (right <= left || bottom <= top) return nullptr;
   auto out = std::make_shared<BgraImage>();
   out->width = static_cast<int32_t>(right - left);
@@ -302,8 +307,8 @@ bool ScreenshotDocument::Crop(const RectD& rect) {
   if (!current.image) return false;
   std::shared_ptr<const BgraImage> cropped = CropImage(*current.image, rect);
   if (!cropped) return false;
-  const double ox = static_cast<double>(ClampEdge(std::min(rect.left, rect.right), current.image->width));
-  const double oy = static_cast<double>(ClampEdge(std::min(rect.top, rect.bottom), current.image->height));
+  const double ox = static_cast<double>(CropSpan(rect.left, rect.right, current.image->width).first);
+  const double oy = static_cast<double>(CropSpan(rect.top, rect.bottom, current.image->height).first);
   const double width = cropped->width, height = cropped->height;
   auto& list = current.annotations;
   for (ScreenshotAnnotation& a : list) TranslateAnnotation(&a, -ox, -oy);
