@@ -10,7 +10,7 @@
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
-#include "ixo_screenshot_editor_scene.h"
+#include "ixo_screenshot_annotation_renderer.h"
 
 namespace ixo_client {
 namespace {
@@ -103,7 +103,7 @@ void IxoScreenshotEditor::OnLButtonDown(int hitIndex, POINT point) {
       text.stroke = stroke;
       text.fontSize = fontSize;
       text.fill = false;
-      text.corner2.y = text.corner1.y + TextBoxHeight(renderer.get(), text);
+      text.corner2.y = text.corner1.y + TextBoxHeight(*renderer, text);
       const uint64_t id = document->Add(std::move(text));
       BeginTextEdit(id, std::move(before));
       return;
