@@ -24,6 +24,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
+#include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_prompt_variants.h"
@@ -305,6 +306,11 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     user.join();
     EXPECT_TRUE(found) << "the save dialog opened";
     ixo_test::PumpMessagesFor(300);
+  }
+  base::DictValue Verb(const char* name, const std::string& payload) {
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator_->services().control_dispatcher().RunVerbText(name, payload, 0, 0), 0, 64);
+    return reply ? std::move(*reply) : base::DictValue();
   }
   void EditorShot(const std::wstring& name) {
     IxoScreenshotEditor* editor = CurrentScreenshotEditor();
@@ -925,7 +931,36 @@ TEST_F(CoordinatorScreenshotTest, ARectangleDrawnInTheEditorIsRestyledMovedDelet
   ASSERT_EQ(state.FindList("objects")->size(), 1u);
   EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), x + 10,
               1e-9);
-  EXPECT_TRUE(CloseScreenshotEditor(true));
+
+  // The automation verbs: a changed editor is not closed without asking.
+  DiscardScript script;
+  SetPromptObserverForTesting(&AnswerDiscard, &script);
+  base::DictValue reply = Verb("agentSpace.screenshot.close", "{}");
+  EXPECT_EQ(reply.FindBool("closed"), std::optional<bool>(false)) << Text(reply);
+  EXPECT_EQ(script.titles.size(), 1u);
+  reply = Verb("agentSpace.screenshot.export", "{\"format\":\"gif\",\"path\":\"x.gif\"}");
+  EXPECT_NE(Text(reply).find("bad_format"), std::string::npos) << Text(reply);
+  // The export carries the rectangle: its blue edge beside the red page.
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "png");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\drawn.png"));
+  reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  SCOPED_TRACE(Text(reply));
+  EXPECT_EQ(reply.FindInt("width"), state.FindInt("imageWidth"));
+  EXPECT_EQ(reply.FindInt("height"), state.FindInt("imageHeight"));
+  const std::string seen =
+      Describe(unix_dir_ + L"/drawn.png", 1, {{static_cast<LONG>(x + 10), 200}, {20, 20}});
+  EXPECT_NE(seen.find("srgb(64,115,245) srgb(255,0,0)"), std::string::npos) << seen;
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("dirty").value_or(true));
+  reply = Verb("agentSpace.screenshot.close", "{}");
+  EXPECT_EQ(reply.FindBool("closed"), std::optional<bool>(true)) << Text(reply);
+  EXPECT_EQ(script.titles.size(), 1u) << "saved: no prompt";
+  SetPromptObserverForTesting(nullptr, nullptr);
+  reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  EXPECT_NE(Text(reply).find("no_editor"), std::string::npos) << Text(reply);
+  const base::DictValue status = Verb("agentSpace.screenshot.state", "{}");
+  ASSERT_NE(status.FindDict("editor"), nullptr) << Text(status);
+  EXPECT_FALSE(status.FindDict("editor")->FindBool("open").value_or(true));
 }
 
 }  // namespace
