@@ -14,7 +14,7 @@
 #include "ixo_menu_model.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_prompt_variants.h"
-#include "ixo_screenshot_editor_scene.h"
+#include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"

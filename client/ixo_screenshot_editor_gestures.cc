@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ixo_screenshot_editor_scene.h"
+#include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_text_draw.h"
 
 namespace ixo_client {

@@ -10,7 +10,7 @@
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
-#include "ixo_screenshot_editor_scene.h"
+#include "ixo_screenshot_annotation_renderer.h"
 
 namespace ixo_client {
 namespace {

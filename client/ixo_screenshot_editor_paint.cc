@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "ixo_screenshot_editor_scene.h"
+#include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_shapes.h"
 
 namespace ixo_client {

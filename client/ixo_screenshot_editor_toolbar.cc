@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ixo_i18n.h"
-#include "ixo_screenshot_editor_scene.h"
+#include "ixo_screenshot_annotation_renderer.h"
 
 namespace ixo_client {
 namespace {
