@@ -70,7 +70,7 @@ bool HoldsPixels(const BgraImage& image) {
          image.pixels.size() >= static_cast<size_t>(image.width) * image.height * 4;
 }
 
-void DrawArrow(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
+void DrawArrow(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
                const ScreenshotAnnotation& a, ID2D1Brush* brush, float width) {
   const double length = std::hypot(a.end.x - a.start.x, a.end.y - a.start.y);
   if (length == 0) {
@@ -79,8 +79,8 @@ void DrawArrow(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
     target->FillEllipse(D2D1::Ellipse(Pt(a.end), width / 2, width / 2), brush);
     return;
   }
-  target->DrawLine(Pt(a.start), Pt(a.end), brush, width, renderer.strokeStyle());
-  if (!(length > 0) || !renderer.d2dFactory()) return;
+  target->DrawLine(Pt(a.start), Pt(a.end), brush, width, renderer->strokeStyle);
+  if (!(length > 0) || !renderer->d2dFactory) return;
   const double head = ArrowHeadLength(a, length);
   const float bx = static_cast<float>((a.start.x - a.end.x) / length * head);
   const float by = static_cast<float>((a.start.y - a.end.y) / length * head);
@@ -91,7 +91,7 @@ void DrawArrow(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
                                             tip.y - bx * kCos45 + by * kCos45);
   ComPtr<ID2D1PathGeometry> path;
   ComPtr<ID2D1GeometrySink> sink;
-  if (FAILED(renderer.d2dFactory()->CreatePathGeometry(path.put())) ||
+  if (FAILED(renderer->d2dFactory->CreatePathGeometry(path.put())) ||
       FAILED(path->Open(sink.put())))
     return;
   sink->BeginFigure(wing1, D2D1_FIGURE_BEGIN_HOLLOW);
@@ -99,7 +99,7 @@ void DrawArrow(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
   sink->AddLine(wing2);
   sink->EndFigure(D2D1_FIGURE_END_OPEN);
   if (FAILED(sink->Close())) return;
-  target->DrawGeometry(path.get(), brush, width, renderer.strokeStyle());
+  target->DrawGeometry(path.get(), brush, width, renderer->strokeStyle);
 }
 
 // Wine's Direct2D strokes a quadratic segment with a spike out to its control
@@ -120,19 +120,19 @@ void AddFlattenedQuadratic(ID2D1GeometrySink* sink, PointD from, PointD c, Point
   }
 }
 
-void DrawFreehand(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
+void DrawFreehand(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
                   const ScreenshotAnnotation& a, ID2D1Brush* brush, float width) {
   if (a.points.empty()) return;
   if (a.points.size() == 1) {
     target->FillEllipse(D2D1::Ellipse(Pt(a.points[0]), width / 2, width / 2), brush);
     return;
   }
-  if (!renderer.d2dFactory()) return;
+  if (!renderer->d2dFactory) return;
   std::vector<PointD> smooth;
   SmoothStrokePoints(a.points, &smooth);
   ComPtr<ID2D1PathGeometry> path;
   ComPtr<ID2D1GeometrySink> sink;
-  if (FAILED(renderer.d2dFactory()->CreatePathGeometry(path.put())) ||
+  if (FAILED(renderer->d2dFactory->CreatePathGeometry(path.put())) ||
       FAILED(path->Open(sink.put())))
     return;
   sink->BeginFigure(Pt(smooth[0]), D2D1_FIGURE_BEGIN_HOLLOW);
@@ -145,10 +145,10 @@ void DrawFreehand(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
   }
   sink->EndFigure(D2D1_FIGURE_END_OPEN);
   if (FAILED(sink->Close())) return;
-  target->DrawGeometry(path.get(), brush, width, renderer.strokeStyle());
+  target->DrawGeometry(path.get(), brush, width, renderer->strokeStyle);
 }
 
-void DrawTextBox(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
+void DrawTextBox(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
               const ScreenshotAnnotation& a, ID2D1Brush* brush) {
   if (a.text.empty()) return;
   ComPtr<IDWriteTextLayout> layout;
@@ -252,29 +252,29 @@ AnnotationRenderer::AnnotationRenderer() {
   D2D1_FACTORY_OPTIONS options{};
   options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
   if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), &options,
-                               reinterpret_cast<void**>(&d2dFactory_))))
-    d2dFactory_ = nullptr;
+                               reinterpret_cast<void**>(&d2dFactory))))
+    d2dFactory = nullptr;
   if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                 reinterpret_cast<IUnknown**>(&dwriteFactory_))))
-    dwriteFactory_ = nullptr;
-  if (d2dFactory_) {
+                                 reinterpret_cast<IUnknown**>(&dwriteFactory))))
+    dwriteFactory = nullptr;
+  if (d2dFactory) {
     const D2D1_STROKE_STYLE_PROPERTIES props = D2D1::StrokeStyleProperties(
         D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND,
         10.0f, D2D1_DASH_STYLE_SOLID, 0.0f);
-    if (FAILED(d2dFactory_->CreateStrokeStyle(props, nullptr, 0, &strokeStyle_)))
-      strokeStyle_ = nullptr;
+    if (FAILED(d2dFactory->CreateStrokeStyle(props, nullptr, 0, &strokeStyle)))
+      strokeStyle = nullptr;
   }
 }
 
 AnnotationRenderer::~AnnotationRenderer() { Release(); }
 
 void AnnotationRenderer::Release() {
-  if (strokeStyle_) strokeStyle_->Release();
-  strokeStyle_ = nullptr;
-  if (dwriteFactory_) dwriteFactory_->Release();
-  dwriteFactory_ = nullptr;
-  if (d2dFactory_) d2dFactory_->Release();
-  d2dFactory_ = nullptr;
+  if (strokeStyle) strokeStyle->Release();
+  strokeStyle = nullptr;
+  if (dwriteFactory) dwriteFactory->Release();
+  dwriteFactory = nullptr;
+  if (d2dFactory) d2dFactory->Release();
+  d2dFactory = nullptr;
 }
 
 ID2D1Bitmap* CreateImageBitmap(ID2D1RenderTarget* target, const BgraImage& image) {
@@ -291,9 +291,9 @@ ID2D1Bitmap* CreateImageBitmap(ID2D1RenderTarget* target, const BgraImage& image
   return bitmap;
 }
 
-IDWriteTextLayout* CreateTextLayout(const AnnotationRenderer& renderer,
+IDWriteTextLayout* CreateTextLayout(const AnnotationRenderer* renderer,
                                     const ScreenshotAnnotation& annotation) {
-  IDWriteFactory* factory = renderer.dwriteFactory();
+  IDWriteFactory* factory = renderer ? renderer->dwriteFactory : nullptr;
   if (!factory) return nullptr;
   ComPtr<IDWriteTextFormat> format;
   if (FAILED(factory->CreateTextFormat(TextFamily(factory).c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL,
@@ -312,7 +312,7 @@ IDWriteTextLayout* CreateTextLayout(const AnnotationRenderer& renderer,
   return layout;
 }
 
-double TextBoxHeight(const AnnotationRenderer& renderer, const ScreenshotAnnotation& annotation) {
+double TextBoxHeight(const AnnotationRenderer* renderer, const ScreenshotAnnotation& annotation) {
   ComPtr<IDWriteTextLayout> layout;
   *layout.put() = CreateTextLayout(renderer, annotation);
   DWRITE_TEXT_METRICS metrics{};
@@ -320,9 +320,9 @@ double TextBoxHeight(const AnnotationRenderer& renderer, const ScreenshotAnnotat
   return std::max(annotation.fontSize, static_cast<double>(metrics.height));
 }
 
-void DrawAnnotation(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
+void DrawAnnotation(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
                     const BgraImage& image, const ScreenshotAnnotation& annotation) {
-  if (!target) return;
+  if (!target || !renderer) return;
   ComPtr<ID2D1SolidColorBrush> brush;
   if (FAILED(target->CreateSolidColorBrush(ColorOf(annotation.color), brush.put()))) return;
   const float width = static_cast<float>(std::max(annotation.stroke, 0.5));
@@ -342,7 +342,7 @@ void DrawAnnotation(const AnnotationRenderer& renderer, ID2D1RenderTarget* targe
       if (annotation.fill &&
           SUCCEEDED(target->CreateSolidColorBrush(ColorOf(annotation.color, 0.8f), fill.put())))
         target->FillRectangle(box, fill.get());
-      target->DrawRectangle(box, brush.get(), width, renderer.strokeStyle());
+      target->DrawRectangle(box, brush.get(), width, renderer->strokeStyle);
       break;
     }
     case AnnotationKind::kEllipse: {
@@ -354,7 +354,7 @@ void DrawAnnotation(const AnnotationRenderer& renderer, ID2D1RenderTarget* targe
       if (annotation.fill &&
           SUCCEEDED(target->CreateSolidColorBrush(ColorOf(annotation.color, 0.8f), fill.put())))
         target->FillEllipse(ellipse, fill.get());
-      target->DrawEllipse(ellipse, brush.get(), width, renderer.strokeStyle());
+      target->DrawEllipse(ellipse, brush.get(), width, renderer->strokeStyle);
       break;
     }
     case AnnotationKind::kBlur:
@@ -363,7 +363,7 @@ void DrawAnnotation(const AnnotationRenderer& renderer, ID2D1RenderTarget* targe
   }
 }
 
-void DrawScene(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
+void DrawScene(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
                ID2D1Bitmap* imageBitmap, const ScreenshotDocument& document, uint64_t excludedId) {
   if (!target) return;
   const BgraImage& image = *document.Current().image;
@@ -380,10 +380,10 @@ void DrawScene(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
   target->PopAxisAlignedClip();
 }
 
-bool RenderFlattened(const AnnotationRenderer& renderer, const ScreenshotDocument& document,
+bool RenderFlattened(const AnnotationRenderer* renderer, const ScreenshotDocument& document,
                      BgraImage* out) {
   const BgraImage& image = *document.Current().image;
-  if (!renderer.d2dFactory() || !HoldsPixels(image)) return false;
+  if (!renderer || !renderer->d2dFactory || !HoldsPixels(image)) return false;
   ComPtr<IWICImagingFactory> wic;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(wic.put()))))
@@ -396,7 +396,7 @@ bool RenderFlattened(const AnnotationRenderer& renderer, const ScreenshotDocumen
       D2D1_RENDER_TARGET_TYPE_SOFTWARE,
       D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
   ComPtr<ID2D1RenderTarget> target;
-  if (FAILED(renderer.d2dFactory()->CreateWicBitmapRenderTarget(bitmap.get(), props, target.put())))
+  if (FAILED(renderer->d2dFactory->CreateWicBitmapRenderTarget(bitmap.get(), props, target.put())))
     return false;
   target->BeginDraw();
   target->Clear(D2D1::ColorF(1, 1, 1, 1));

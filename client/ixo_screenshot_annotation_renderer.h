@@ -25,19 +25,15 @@ class AnnotationRenderer {
   ~AnnotationRenderer();
 
   // Both factories exist.
-  bool usable() const { return d2dFactory_ && dwriteFactory_; }
-  ID2D1Factory* d2dFactory() const { return d2dFactory_; }
-  IDWriteFactory* dwriteFactory() const { return dwriteFactory_; }
-  // Round caps and joins; every stroked line, outline and arrow head.
-  ID2D1StrokeStyle* strokeStyle() const { return strokeStyle_; }
-
+  bool usable() const { return d2dFactory && dwriteFactory; }
   // Releases the stroke style, then the DirectWrite and Direct2D factories.
   void Release();
 
- private:
-  ID2D1StrokeStyle* strokeStyle_ = nullptr;
-  IDWriteFactory* dwriteFactory_ = nullptr;
-  ID2D1Factory* d2dFactory_ = nullptr;
+  // Round caps and joins; every stroked line, outline and arrow head. Null
+  // without the Direct2D factory.
+  ID2D1StrokeStyle* strokeStyle = nullptr;
+  IDWriteFactory* dwriteFactory = nullptr;
+  ID2D1Factory* d2dFactory = nullptr;
 };
 
 // A block of a pixelated area: its rectangle (x0, y0)-(x1, y1) in image
@@ -52,22 +48,22 @@ struct MosaicCell {
 ID2D1Bitmap* CreateImageBitmap(ID2D1RenderTarget* target, const BgraImage& image);
 // The wrapped layout of a text annotation ("Segoe UI", its font size, wrapped
 // at the box width; a space when empty), or null. The caller releases it.
-IDWriteTextLayout* CreateTextLayout(const AnnotationRenderer& renderer,
+IDWriteTextLayout* CreateTextLayout(const AnnotationRenderer* renderer,
                                     const ScreenshotAnnotation& annotation);
 // The laid-out height of a text annotation, at least its font size; 1.4 times
 // the font size when no layout can be made.
-double TextBoxHeight(const AnnotationRenderer& renderer, const ScreenshotAnnotation& annotation);
+double TextBoxHeight(const AnnotationRenderer* renderer, const ScreenshotAnnotation& annotation);
 // Draws one annotation in image pixels through the target's transform; a
 // blur samples `image`, never other annotations.
-void DrawAnnotation(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
+void DrawAnnotation(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
                     const BgraImage& image, const ScreenshotAnnotation& annotation);
 // White under the image, the image (when `imageBitmap` is given), then every
 // annotation but `excludedId` bottom first, clipped to the image.
-void DrawScene(const AnnotationRenderer& renderer, ID2D1RenderTarget* target,
+void DrawScene(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
                ID2D1Bitmap* imageBitmap, const ScreenshotDocument& document, uint64_t excludedId);
 // The scene at the image's size as opaque pixels; false when anything needed
 // could not be made or drawing failed. The calling thread has COM initialised.
-bool RenderFlattened(const AnnotationRenderer& renderer, const ScreenshotDocument& document,
+bool RenderFlattened(const AnnotationRenderer* renderer, const ScreenshotDocument& document,
                      BgraImage* out);
 // min(32 * max(stroke / 2.5, 1), 0.3 * length).
 double ArrowHeadLength(const ScreenshotAnnotation& arrow, double length);

@@ -229,7 +229,7 @@ void IxoScreenshotEditor::ApplyStyle(std::optional<uint32_t> newColor,
       if (newColor) a->color = *newColor;
       if (width && textMode && a->kind == AnnotationKind::kText) {
         a->fontSize = *width;
-        a->corner2.y = a->corner1.y + TextBoxHeight(*renderer, *a);
+        a->corner2.y = a->corner1.y + TextBoxHeight(renderer.get(), *a);
       } else if (width && !textMode && a->kind != AnnotationKind::kText) {
         a->stroke = *width;
       }
@@ -323,7 +323,7 @@ bool IxoScreenshotEditor::SaveTo(ExportFormat format, const std::wstring& path,
   CommitTextEdit();
   const uint64_t revision = document->Current().revision;
   BgraImage flat;
-  if (!RenderFlattened(*renderer, *document, &flat)) {
+  if (!RenderFlattened(renderer.get(), *document, &flat)) {
     out = "render_failed";
     return false;
   }

@@ -101,7 +101,7 @@ void IxoScreenshotEditor::UpdateGesture(int x, int y) {
       const RectD from = AnnotationBounds(*a);
       MapAnnotation(a, from, moveEdges(from));
       if (a->kind == AnnotationKind::kText)
-        a->corner2.y = a->corner1.y + TextBoxHeight(*renderer, *a);
+        a->corner2.y = a->corner1.y + TextBoxHeight(renderer.get(), *a);
       break;
     }
     case kGestureMarquee: {
@@ -198,7 +198,7 @@ bool IxoScreenshotEditor::StepSelectionSize(double delta) {
   for (uint64_t id : selection) {
     ScreenshotAnnotation* a = document->Find(id);
     if (a && StepAnnotationSize(a, delta) && a->kind == AnnotationKind::kText)
-      a->corner2.y = a->corner1.y + TextBoxHeight(*renderer, *a);
+      a->corner2.y = a->corner1.y + TextBoxHeight(renderer.get(), *a);
   }
   document->Commit(std::move(before));
   Invalidate();
@@ -207,7 +207,7 @@ bool IxoScreenshotEditor::StepSelectionSize(double delta) {
 
 float IxoScreenshotEditor::MeasureLabel(const std::wstring& text, float size, bool bold) const {
   const float estimate = size * static_cast<float>(text.size()) * 0.6f;
-  IDWriteFactory* factory = renderer ? renderer->dwriteFactory() : nullptr;
+  IDWriteFactory* factory = renderer ? renderer->dwriteFactory : nullptr;
   IDWriteTextFormat* format = LabelFormat(factory, DirectWriteFamilyFor(L"Segoe UI").c_str(), size, bold);
   if (!format) return estimate;
   IDWriteTextLayout* layout = nullptr;
@@ -224,7 +224,7 @@ float IxoScreenshotEditor::MeasureLabel(const std::wstring& text, float size, bo
 
 void IxoScreenshotEditor::DrawLabel(ID2D1SolidColorBrush* brush, const std::wstring& text,
                                     const RECT& rect, float size, bool bold, bool icon) const {
-  IDWriteFactory* factory = renderer ? renderer->dwriteFactory() : nullptr;
+  IDWriteFactory* factory = renderer ? renderer->dwriteFactory : nullptr;
   IDWriteTextFormat* format =
       LabelFormat(factory, DirectWriteFamilyFor(icon ? IconFontFace() : L"Segoe UI").c_str(), size, bold);
   if (!format || !renderTarget) {

@@ -103,7 +103,7 @@ void IxoScreenshotEditor::OnLButtonDown(int hitIndex, POINT point) {
       text.stroke = stroke;
       text.fontSize = fontSize;
       text.fill = false;
-      text.corner2.y = text.corner1.y + TextBoxHeight(*renderer, text);
+      text.corner2.y = text.corner1.y + TextBoxHeight(renderer.get(), text);
       const uint64_t id = document->Add(std::move(text));
       BeginTextEdit(id, std::move(before));
       return;

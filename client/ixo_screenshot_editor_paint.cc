@@ -28,7 +28,7 @@ D2D1_RECT_F NormalRect(float x0, float y0, float x1, float y1) {
 void IxoScreenshotEditor::Paint(HDC dc, const RECT&) {
   RECT client{};
   GetClientRect(Hwnd(), &client);
-  ID2D1Factory* factory = renderer ? renderer->d2dFactory() : nullptr;
+  ID2D1Factory* factory = renderer ? renderer->d2dFactory : nullptr;
   if (!renderTarget && factory) {
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_DEFAULT,
@@ -75,7 +75,7 @@ void IxoScreenshotEditor::Paint(HDC dc, const RECT&) {
 
   target->SetTransform(D2D1::Matrix3x2F::Scale(static_cast<float>(zoom), static_cast<float>(zoom)) *
                        D2D1::Matrix3x2F::Translation(left, top));
-  DrawScene(*renderer, target, imageBitmap, *document, editingId);
+  DrawScene(renderer.get(), target, imageBitmap, *document, editingId);
   target->SetTransform(D2D1::Matrix3x2F::Identity());
 
   if (brush) {

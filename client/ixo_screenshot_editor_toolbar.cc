@@ -141,7 +141,7 @@ class ToolbarPainter {
   }
 
   ID2D1PathGeometry* NewPath() const {
-    ID2D1Factory* factory = e_.renderer ? e_.renderer->d2dFactory() : nullptr;
+    ID2D1Factory* factory = e_.renderer ? e_.renderer->d2dFactory : nullptr;
     ID2D1PathGeometry* path = nullptr;
     if (!factory || FAILED(factory->CreatePathGeometry(&path))) return nullptr;
     return path;
