@@ -730,6 +730,21 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
   ClickButton(kEditorCommandZoomOut);
   EXPECT_NEAR(ScreenshotEditorState().FindDouble("zoom").value_or(0), fitted / 1.25, 1e-9);
 
+  // Saving a picture neither annotated nor cropped is no edited save.
+  std::vector<std::string> events;
+  SetPageCaptureTelemetry([&](const char* module, const char* event, base::DictValue) {
+    events.push_back(std::string(module) + "/" + event);
+  });
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "jpeg");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\plain.jpg"));
+  const base::DictValue reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  SetPageCaptureTelemetry(nullptr);
+  EXPECT_EQ(reply.FindInt("width"), std::optional<int>(width)) << Text(reply);
+  EXPECT_EQ(Utf8ToWide(Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/plain.jpg")),
+            L"JPEG " + std::to_wstring(width) + L"x" + std::to_wstring(height));
+  EXPECT_TRUE(events.empty()) << events.front();
+
   // Ctrl+W is the editor's while it has the focus: it closes the unchanged
   // editor without asking, and the tab stays.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
@@ -986,8 +1001,9 @@ TEST_F(CoordinatorScreenshotTest, EditorPressesThatDrawNothingLeaveNoStepAndEsca
   EXPECT_EQ(objects(), 0u);
   EXPECT_EQ(ScreenshotEditorState().FindInt("undo").value_or(-1), 0);
   EXPECT_EQ(tool(), "rectangle");
-  // Shift held at the press keeps the tool after the shape.
-  const POINT from = ImageOnScreen(100, 100), to = ImageOnScreen(300, 250);
+  // Shift held at the press keeps the tool after the shape. (Each press
+  // starts away from the click before it, which would make a double click.)
+  const POINT from = ImageOnScreen(130, 130), to = ImageOnScreen(300, 250);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" keydown shift mousedown 1 mousemove " +
                                    At({from.x + 40, from.y + 30}) + L" mousemove " + At(to) +
                                    L" mouseup 1 keyup shift"));
@@ -1000,7 +1016,7 @@ TEST_F(CoordinatorScreenshotTest, EditorPressesThatDrawNothingLeaveNoStepAndEsca
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(400, 60)) + L" click 1"));
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(objects(), 1u);
-  Drag(ImageOnScreen(400, 60), ImageOnScreen(520, 160));
+  Drag(ImageOnScreen(430, 90), ImageOnScreen(520, 160));
   ASSERT_EQ(objects(), 2u);
   EXPECT_EQ(*(*ScreenshotEditorState().FindList("objects"))[1].GetIfDict()->FindString("kind"),
             "freehand");
