@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ixo_screenshot_area_overlay.h"
 #include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_text_draw.h"
 
@@ -182,7 +183,7 @@ bool IxoScreenshotEditor::StepSelectionSize(double delta) {
 float IxoScreenshotEditor::MeasureLabel(const std::wstring& text, float size, bool bold) const {
   const float estimate = size * static_cast<float>(text.size()) * 0.6f;
   IDWriteFactory* factory = renderer ? renderer->dwriteFactory : nullptr;
-  IDWriteTextFormat* format = LabelFormat(factory, L"Segoe UI", size, bold);
+  IDWriteTextFormat* format = LabelFormat(factory, DirectWriteFamilyFor(L"Segoe UI").c_str(), size, bold);
   if (!format) return estimate;
   IDWriteTextLayout* layout = nullptr;
   float width = estimate;
@@ -200,7 +201,7 @@ void IxoScreenshotEditor::DrawLabel(ID2D1SolidColorBrush* brush, const std::wstr
                                     const RECT& rect, float size, bool bold, bool icon) const {
   IDWriteFactory* factory = renderer ? renderer->dwriteFactory : nullptr;
   IDWriteTextFormat* format =
-      LabelFormat(factory, icon ? IconFontFace() : L"Segoe UI", size, bold);
+      LabelFormat(factory, DirectWriteFamilyFor(icon ? IconFontFace() : L"Segoe UI").c_str(), size, bold);
   if (!format || !renderTarget) {
     if (format) format->Release();
     return;

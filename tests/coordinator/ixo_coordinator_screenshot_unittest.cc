@@ -24,6 +24,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
+#include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_prompt_variants.h"
@@ -305,6 +306,11 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     user.join();
     EXPECT_TRUE(found) << "the save dialog opened";
     ixo_test::PumpMessagesFor(300);
+  }
+  base::DictValue Verb(const char* name, const std::string& payload) {
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator_->services().control_dispatcher().RunVerbText(name, payload, 0, 0), 0, 64);
+    return reply ? std::move(*reply) : base::DictValue();
   }
   void EditorShot(const std::wstring& name) {
     IxoScreenshotEditor* editor = CurrentScreenshotEditor();
@@ -740,7 +746,8 @@ TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInE
   SetPageCaptureTelemetry([&](const char* module, const char* event, base::DictValue) {
     events.push_back(std::string(module) + "/" + event);
   });
-  OpenShell(Serve("/crop", BandsPage("Crop page")), "Crop page");
+  // Bands short enough to be seen whole.
+  OpenShell(Serve("/crop", BandsPage("Crop page", "", 200)), "Crop page");
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
   const double dpr = PageCaptureStatusJson().FindDict("last")->FindDouble("dpr").value_or(1);
@@ -754,7 +761,7 @@ TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInE
   EXPECT_FALSE(editor->FindHitRect(kEditorCommandApplyCrop)->enabled) << "no crop yet";
   EXPECT_EQ(editor->FindHitRect(kEditorCommandToolFirst), nullptr) << "the crop bar replaces the tools";
   // Across the red band's lower edge into the green one.
-  const double edge = 800 * dpr;
+  const double edge = 200 * dpr;
   Drag(ImageOnScreen(60, edge - 120), ImageOnScreen(360, edge + 80));
   state = ScreenshotEditorState();
   SCOPED_TRACE(Text(state));
@@ -767,6 +774,15 @@ TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInE
   EXPECT_NEAR(crop->FindDouble("height").value_or(0), 200, 2 / zoom);
   EXPECT_TRUE(editor->FindHitRect(kEditorCommandApplyCrop)->enabled);
   EditorShot(L"screenshot_editor_crop.png");
+  // The paint dims the image outside the crop rectangle only.
+  auto redAt = [&](double x, double y) {
+    POINT p = ImageOnScreen(x, y);
+    ScreenToClient(editor->Hwnd(), &p);
+    const uint32_t pixel = editor->back_buffer_pixels()[p.y * editor->back_buffer_width() + p.x];
+    return static_cast<int>((pixel >> 16) & 255);
+  };
+  EXPECT_EQ(redAt(150, edge - 60), 255);
+  EXPECT_NEAR(redAt(500, edge - 60), 128, 2);
   const double x0 = crop->FindDouble("x").value_or(0), y0 = crop->FindDouble("y").value_or(0);
   const int croppedWidth =
       static_cast<int>(std::lround(x0 + crop->FindDouble("width").value_or(0)) - std::lround(x0));
@@ -807,8 +823,8 @@ TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInE
   seen = Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/cropped.jpg");
   EXPECT_EQ(Utf8ToWide(seen), L"JPEG " + size);
   SaveFromEditor(L"PDF", dir_ + L"\\cropped.pdf");
-  seen = Unix(L"pdfinfo " + unix_dir_ + L"/cropped.pdf | grep -E '^(Pages|Page size)'");
-  EXPECT_NE(seen.find("Pages:          1"), std::string::npos) << seen;
+  seen = Unix(L"pdfinfo " + unix_dir_ + L"/cropped.pdf | grep -E '^(Pages|Page size)' | tr -s ' '");
+  EXPECT_NE(seen.find("Pages: 1\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find(std::to_string(croppedWidth) + " x " + std::to_string(croppedHeight) + " pts"),
             std::string::npos)
       << seen;
@@ -924,6 +940,160 @@ TEST_F(CoordinatorScreenshotTest, ARectangleDrawnInTheEditorIsRestyledMovedDelet
   ASSERT_EQ(state.FindList("objects")->size(), 1u);
   EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), x + 10,
               1e-9);
+
+  // The automation verbs: a changed editor is not closed without asking.
+  DiscardScript script;
+  SetPromptObserverForTesting(&AnswerDiscard, &script);
+  base::DictValue reply = Verb("agentSpace.screenshot.close", "{}");
+  EXPECT_EQ(reply.FindBool("closed"), std::optional<bool>(false)) << Text(reply);
+  EXPECT_EQ(script.titles.size(), 1u);
+  reply = Verb("agentSpace.screenshot.export", "{\"format\":\"gif\",\"path\":\"x.gif\"}");
+  EXPECT_NE(Text(reply).find("bad_format"), std::string::npos) << Text(reply);
+  // The export carries the rectangle: its blue edge beside the red page.
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "png");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\drawn.png"));
+  reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  SCOPED_TRACE(Text(reply));
+  EXPECT_EQ(reply.FindInt("width"), state.FindInt("imageWidth"));
+  EXPECT_EQ(reply.FindInt("height"), state.FindInt("imageHeight"));
+  const std::string seen =
+      Describe(unix_dir_ + L"/drawn.png", 1, {{static_cast<LONG>(x + 10), 200}, {20, 20}});
+  EXPECT_NE(seen.find("srgb(64,115,245) srgb(255,0,0)"), std::string::npos) << seen;
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("dirty").value_or(true));
+  reply = Verb("agentSpace.screenshot.close", "{}");
+  EXPECT_EQ(reply.FindBool("closed"), std::optional<bool>(true)) << Text(reply);
+  EXPECT_EQ(script.titles.size(), 1u) << "saved: no prompt";
+  SetPromptObserverForTesting(nullptr, nullptr);
+  reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  EXPECT_NE(Text(reply).find("no_editor"), std::string::npos) << Text(reply);
+  const base::DictValue status = Verb("agentSpace.screenshot.state", "{}");
+  ASSERT_NE(status.FindDict("editor"), nullptr) << Text(status);
+  EXPECT_FALSE(status.FindDict("editor")->FindBool("open").value_or(true));
+}
+
+TEST_F(CoordinatorScreenshotTest, EditorPressesThatDrawNothingLeaveNoStepAndEscapeUndoesTheDrag) {
+  OpenShell(Serve("/press", BandsPage("Press page", "", 200)), "Press page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  auto tool = [] { return *ScreenshotEditorState().FindString("tool"); };
+  auto objects = [] { return ScreenshotEditorState().FindList("objects")->size(); };
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  // A click without a drag draws nothing and records nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 100)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(objects(), 0u);
+  EXPECT_EQ(ScreenshotEditorState().FindInt("undo").value_or(-1), 0);
+  EXPECT_EQ(tool(), "rectangle");
+  // Shift held at the press keeps the tool after the shape.
+  const POINT from = ImageOnScreen(100, 100), to = ImageOnScreen(300, 250);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" keydown shift mousedown 1 mousemove " +
+                                   At({from.x + 40, from.y + 30}) + L" mousemove " + At(to) +
+                                   L" mouseup 1 keyup shift"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(objects(), 1u);
+  EXPECT_EQ(tool(), "rectangle");
+  // The pen stays the pen, and a click with it draws nothing either.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key p"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(400, 60)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(objects(), 1u);
+  Drag(ImageOnScreen(400, 60), ImageOnScreen(520, 160));
+  ASSERT_EQ(objects(), 2u);
+  EXPECT_EQ(*(*ScreenshotEditorState().FindList("objects"))[1].GetIfDict()->FindString("kind"),
+            "freehand");
+  EXPECT_EQ(tool(), "freehand");
+  const int undo = ScreenshotEditorState().FindInt("undo").value_or(0);
+
+  // Escape in the middle of a drag takes the shape away again.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key o"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(50, 300)) +
+                                   L" mousedown 1 mousemove " + At(ImageOnScreen(200, 400))));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(objects(), 3u) << "drawn while dragged";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(objects(), 2u);
+  EXPECT_EQ(ScreenshotEditorState().FindInt("undo").value_or(0), undo);
+  ASSERT_NE(CurrentScreenshotEditor(), nullptr) << "Escape during a drag does not close";
+
+  // A new crop dragged away from the pending one and cancelled leaves none.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key c"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(20, 20), ImageOnScreen(120, 120));
+  ASSERT_NE(ScreenshotEditorState().FindDict("crop"), nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 300)) +
+                                   L" mousedown 1 mousemove " + At(ImageOnScreen(400, 380))));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(ScreenshotEditorState().FindDict("crop"), nullptr);
+  EXPECT_EQ(tool(), "crop");
+  // Escape without a drag leaves the crop tool.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(tool(), "select");
+
+  // Zooming out stops at a twentieth, where its button is disabled.
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+minus"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_DOUBLE_EQ(ScreenshotEditorState().FindDouble("zoom").value_or(0), 0.05);
+  ASSERT_NE(editor->FindHitRect(kEditorCommandZoomOut), nullptr);
+  EXPECT_FALSE(editor->FindHitRect(kEditorCommandZoomOut)->enabled);
+  EXPECT_TRUE(editor->FindHitRect(kEditorCommandZoomIn)->enabled);
+  EditorShot(L"screenshot_editor_smallest.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+TEST_F(CoordinatorScreenshotTest, TheContextMenuDuplicatesRestacksAndDeletesWhatIsUnderThePointer) {
+  OpenShell(Serve("/menu", BandsPage("Menu page", "", 200)), "Menu page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(60, 60), ImageOnScreen(260, 200));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key o"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(300, 60), ImageOnScreen(460, 200));
+  base::DictValue state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 2u) << Text(state);
+  const double rectangleId = (*state.FindList("objects"))[0].GetIfDict()->FindDouble("id").value_or(0);
+  // On the rectangle's edge: it alone becomes selected, and "Bring to front" lifts it.
+  const POINT edge = ImageOnScreen(60, 130);
+  ASSERT_EQ(ClickAndPickMenuPath(edge, 3, {I18nString("browser.screenshot.bringToFront")}), "");
+  state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  const base::ListValue* list = state.FindList("objects");
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[1].GetIfDict()->FindDouble("id").value_or(0), rectangleId);
+  EXPECT_TRUE((*list)[1].GetIfDict()->FindBool("selected").value_or(false));
+  EXPECT_FALSE((*list)[0].GetIfDict()->FindBool("selected").value_or(true));
+  ASSERT_EQ(ClickAndPickMenuPath(edge, 3, {I18nString("browser.screenshot.duplicate")}), "");
+  state = ScreenshotEditorState();
+  list = state.FindList("objects");
+  ASSERT_EQ(list->size(), 3u);
+  const base::DictValue& copy = *(*list)[2].GetIfDict();
+  EXPECT_EQ(*copy.FindString("kind"), "rectangle");
+  EXPECT_NEAR(copy.FindDouble("x").value_or(0), (*list)[1].GetIfDict()->FindDouble("x").value_or(0) + 12,
+              1e-9);
+  EXPECT_TRUE(copy.FindBool("selected").value_or(false));
+  EditorShot(L"screenshot_editor_duplicated.png");
+  // Deleting the copy from its menu leaves the two first shapes.
+  ASSERT_EQ(ClickAndPickMenuPath(ImageOnScreen(60 + 12, 130 + 12), 3,
+                                 {I18nString("browser.screenshot.delete")}),
+            "");
+  state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 2u);
+  EXPECT_EQ((*state.FindList("objects"))[1].GetIfDict()->FindDouble("id").value_or(0), rectangleId);
+  // A right click beside every shape opens no menu and changes nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(560, 500)) + L" click 3"));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(FindWindowExW(nullptr, nullptr, L"#32768", nullptr) &&
+                IsWindowVisible(FindWindowExW(nullptr, nullptr, L"#32768", nullptr)),
+            false);
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
