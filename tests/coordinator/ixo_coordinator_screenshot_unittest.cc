@@ -1195,6 +1195,19 @@ TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithIts
   EXPECT_EQ(FirstObject(state), nullptr) << Text(state);
   EXPECT_EQ(state.FindInt("undo").value_or(0), 2);
   EXPECT_EQ(editor->textBox, nullptr);
+  EXPECT_EQ(editor->textBoxBrushColor, RGB(255, 255, 255)) << "red text is typed on white";
+
+  // White text is typed on dark grey, so that it stays readable.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  ClickButton(kEditorCommandColorFirst + 5);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 450)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Pale"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(editor->textBoxBrushColor, RGB(0x3A, 0x3A, 0x3C));
+  EditorShot(L"screenshot_editor_text_white.png");
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
