@@ -110,7 +110,7 @@ int main() {
   const D2D1_RENDER_TARGET_PROPERTIES props = D2D1::RenderTargetProperties(
       D2D1_RENDER_TARGET_TYPE_DEFAULT,
       D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
-  if (FAILED(renderer.d2dFactory()->CreateDCRenderTarget(&props, &target)) ||
+  if (FAILED(renderer.d2dFactory->CreateDCRenderTarget(&props, &target)) ||
       FAILED(target->BindDC(dc, &window))) {
     std::printf("no DC render target\n");
     return 1;
@@ -125,7 +125,7 @@ int main() {
     target->Clear(D2D1::ColorF(0.93f, 0.93f, 0.94f, 1));
     target->SetTransform(D2D1::Matrix3x2F::Scale(static_cast<float>(zoom), static_cast<float>(zoom)) *
                          D2D1::Matrix3x2F::Translation(static_cast<float>(panX), static_cast<float>(panY)));
-    DrawScene(renderer, target, image, doc, /*excludedId=*/0);
+    DrawScene(&renderer, target, image, doc, /*excludedId=*/0);
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     target->EndDraw();
     GdiFlush();
@@ -153,7 +153,7 @@ int main() {
     std::printf("    empty frame                median %.2f\n", empty.median);
     const Frames layouts = Time(10, [&] {
       for (const ScreenshotAnnotation& a : doc.Current().annotations)
-        if (a.kind == AnnotationKind::kText) CreateTextLayout(renderer, a)->Release();
+        if (a.kind == AnnotationKind::kText) CreateTextLayout(&renderer, a)->Release();
     });
     std::printf("    text layouts alone         median %.2f\n", layouts.median);
     const Frames cells = Time(10, [&] {
@@ -179,7 +179,7 @@ int main() {
   }
 
   BgraImage flat;
-  const Frames flatten = Time(5, [&] { RenderFlattened(renderer, doc, &flat); });
+  const Frames flatten = Time(5, [&] { RenderFlattened(&renderer, doc, &flat); });
   std::printf("  flattened for export         median %.2f, worst %.2f\n", flatten.median,
               flatten.worst);
 

@@ -140,31 +140,6 @@ void IxoScreenshotEditor::UpdateGesture(int x, int y) {
   Invalidate();
 }
 
-// Waits for the editor's in-place text editing.
-void IxoScreenshotEditor::BeginTextEdit(uint64_t, DocumentState pending) {
-  document->Restore(std::move(pending));
-}
-
-// Waits for the editor's in-place text editing.
-void IxoScreenshotEditor::CommitTextEdit() {}
-
-// Waits for the editor's in-place text editing.
-void IxoScreenshotEditor::SyncTextFromBox() {}
-
-// Waits for the editor's in-place text editing.
-void IxoScreenshotEditor::PlaceTextBox() {}
-
-// Waits for the editor's in-place text editing.
-LRESULT CALLBACK IxoScreenshotEditor::TextBoxProc(HWND hwnd, UINT message, WPARAM wParam,
-                                                  LPARAM lParam, UINT_PTR, DWORD_PTR) noexcept {
-  return DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
-// Waits for the editor's in-place text editing.
-LRESULT IxoScreenshotEditor::TextBoxColors(HDC) {
-  return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-}
-
 const wchar_t* IxoScreenshotEditor::CursorForPoint() const {
   POINT p{};
   GetCursorPos(&p);

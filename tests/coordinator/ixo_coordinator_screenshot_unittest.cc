@@ -1113,5 +1113,187 @@ TEST_F(CoordinatorScreenshotTest, TheContextMenuDuplicatesRestacksAndDeletesWhat
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
+// The first object of the editor's state.
+const base::DictValue* FirstObject(const base::DictValue& state) {
+  const base::ListValue* objects = state.FindList("objects");
+  return objects && !objects->empty() ? (*objects)[0].GetIfDict() : nullptr;
+}
+
+TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithItsLines) {
+  OpenShell(Serve("/text", BandsPage("Text page")), "Text page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(*ScreenshotEditorState().FindString("tool"), "text");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  EXPECT_EQ(GetFocus(), editor->textBox);
+  EXPECT_TRUE(ScreenshotEditorState().FindBool("editingText").value_or(false));
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Hello"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 World"));
+  ixo_test::PumpMessagesFor(300);
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  const base::DictValue* typed = FirstObject(state);
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(*typed->FindString("kind"), "text");
+  // Copied while typing, without carriage returns; two lines tall.
+  EXPECT_EQ(*typed->FindString("text"), "Hello\nWorld");
+  const double size = typed->FindDouble("fontSize").value_or(0);
+  const double twoLines = typed->FindDouble("height").value_or(0);
+  EXPECT_GT(twoLines, 1.8 * size);
+  // The box covers the annotation's box on the screen.
+  RECT box{};
+  GetWindowRect(editor->textBox, &box);
+  const POINT corner = ImageOnScreen(typed->FindDouble("x").value_or(0), typed->FindDouble("y").value_or(0));
+  EXPECT_NEAR(box.left, corner.x, 1);
+  EXPECT_NEAR(box.top, corner.y, 1);
+  EXPECT_NEAR(box.bottom - box.top, twoLines * state.FindDouble("zoom").value_or(1), 2);
+  EditorShot(L"screenshot_editor_text_typing.png");
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+Return"));
+  ixo_test::PumpMessagesFor(300);
+  state = ScreenshotEditorState();
+  EXPECT_FALSE(state.FindBool("editingText").value_or(true));
+  EXPECT_EQ(editor->textBox, nullptr);
+  EXPECT_EQ(*state.FindString("tool"), "select");
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 1) << "adding and typing is one step";
+  EXPECT_TRUE(state.FindBool("focused").value_or(false));
+  EditorShot(L"screenshot_editor_text.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+z"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(FirstObject(ScreenshotEditorState()), nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+y"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_NE(FirstObject(ScreenshotEditorState()), nullptr);
+
+  // A double click reopens it with both lines, all selected.
+  const POINT inside = ImageOnScreen(110, 300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inside) + L" click --repeat 2 --delay 80 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  EXPECT_EQ(SendMessageW(editor->textBox, EM_GETLINECOUNT, 0, 0), 2);
+  // The system's edit control breaks lines only at a carriage return and
+  // line feed (Wine's also at a line feed alone).
+  wchar_t shown[64] = {};
+  GetWindowTextW(editor->textBox, shown, 64);
+  EXPECT_STREQ(shown, L"Hello\r\nWorld");
+  DWORD from = 99, to = 0;
+  SendMessageW(editor->textBox, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, static_cast<DWORD>(GetWindowTextLengthW(editor->textBox)));
+  EditorShot(L"screenshot_editor_text_reopened.png");
+  // Typing replaces it; Escape gives the old text back and records nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Bye"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(*FirstObject(ScreenshotEditorState())->FindString("text"), "Bye");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(300);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(*FirstObject(state)->FindString("text"), "Hello\nWorld");
+  EXPECT_FALSE(state.FindBool("editingText").value_or(true));
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 1);
+  EXPECT_NE(CurrentScreenshotEditor(), nullptr) << "Escape in the box leaves the editor open";
+
+  // Emptied and left by a press elsewhere: the text goes, as one step.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inside) + L" click --repeat 2 --delay 80 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a BackSpace"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(500, 600)) + L" click 1"));
+  ixo_test::PumpMessagesFor(400);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(FirstObject(state), nullptr) << Text(state);
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 2);
+  EXPECT_EQ(editor->textBox, nullptr);
+  EXPECT_EQ(editor->textBoxBrushColor, RGB(255, 255, 255)) << "red text is typed on white";
+
+  // White text is typed on dark grey, so that it stays readable.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  ClickButton(kEditorCommandColorFirst + 5);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 450)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Pale"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(editor->textBoxBrushColor, RGB(0x3A, 0x3A, 0x3C));
+  EditorShot(L"screenshot_editor_text_white.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhatItTouches) {
+  OpenShell(Serve("/handles", BandsPage("Handles page")), "Handles page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(100, 100), ImageOnScreen(300, 250));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key a"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(100, 560), ImageOnScreen(300, 560));
+  base::DictValue state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 2u) << Text(state);
+  const double slack = 2 / state.FindDouble("zoom").value_or(1);
+
+  // The arrow's head handle moves the head only.
+  Drag(ImageOnScreen(300, 560), ImageOnScreen(350, 660));
+  state = ScreenshotEditorState();
+  const base::DictValue& arrow = *(*state.FindList("objects"))[1].GetIfDict();
+  EXPECT_NEAR(arrow.FindDouble("x").value_or(0), 100, slack) << Text(state);
+  EXPECT_NEAR(arrow.FindDouble("y").value_or(0), 560, slack);
+  EXPECT_NEAR(arrow.FindDouble("width").value_or(0), 250, slack);
+  EXPECT_NEAR(arrow.FindDouble("height").value_or(0), 100, slack);
+
+  // Select the rectangle, then drag its top-left handle past the opposite
+  // corner: mirrored, with its corners in order again.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(200, 100)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  state = ScreenshotEditorState();
+  ASSERT_TRUE((*state.FindList("objects"))[0].GetIfDict()->FindBool("selected").value_or(false))
+      << Text(state);
+  Drag(ImageOnScreen(100, 100), ImageOnScreen(400, 330));
+  state = ScreenshotEditorState();
+  const base::DictValue& rect = *(*state.FindList("objects"))[0].GetIfDict();
+  EXPECT_NEAR(rect.FindDouble("x").value_or(0), 300, slack) << Text(state);
+  EXPECT_NEAR(rect.FindDouble("y").value_or(0), 250, slack);
+  EXPECT_NEAR(rect.FindDouble("width").value_or(0), 100, slack);
+  EXPECT_NEAR(rect.FindDouble("height").value_or(0), 80, slack);
+  const int undoAfterResize = state.FindInt("undo").value_or(0);
+  EXPECT_EQ(undoAfterResize, 4) << "two drawings, two resizes";
+  EditorShot(L"screenshot_editor_mirrored.png");
+
+  // A marquee over empty canvas around the rectangle selects it alone.
+  Drag(ImageOnScreen(250, 200), ImageOnScreen(450, 420));
+  state = ScreenshotEditorState();
+  EXPECT_TRUE((*state.FindList("objects"))[0].GetIfDict()->FindBool("selected").value_or(false))
+      << Text(state);
+  EXPECT_FALSE((*state.FindList("objects"))[1].GetIfDict()->FindBool("selected").value_or(true));
+  EXPECT_EQ(state.FindInt("undo").value_or(0), undoAfterResize) << "selecting edits nothing";
+
+  // Ctrl+D copies it 12 pixels down and right and selects the copy; Delete
+  // removes the copy again; each is one step.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+d"));
+  ixo_test::PumpMessagesFor(200);
+  state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 3u);
+  const base::DictValue& copy = *(*state.FindList("objects"))[2].GetIfDict();
+  EXPECT_NEAR(copy.FindDouble("x").value_or(0), 312, slack);
+  EXPECT_NEAR(copy.FindDouble("y").value_or(0), 262, slack);
+  EXPECT_TRUE(copy.FindBool("selected").value_or(false));
+  EXPECT_FALSE((*state.FindList("objects"))[0].GetIfDict()->FindBool("selected").value_or(true));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
+  ixo_test::PumpMessagesFor(200);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(state.FindList("objects")->size(), 2u);
+  EXPECT_EQ(state.FindInt("undo").value_or(0), undoAfterResize + 2);
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
 }  // namespace
 }  // namespace ixo_client

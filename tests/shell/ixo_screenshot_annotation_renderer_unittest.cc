@@ -107,13 +107,13 @@ class AnnotationRendererTest : public ::testing::Test {
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     ASSERT_TRUE(renderer_.usable());
-    ASSERT_TRUE(renderer_.strokeStyle());
+    ASSERT_TRUE(renderer_.strokeStyle);
   }
   void TearDown() override { CoUninitialize(); }
 
   BgraImage Flatten(const ScreenshotDocument& doc) {
     BgraImage out;
-    EXPECT_TRUE(RenderFlattened(renderer_, doc, &out));
+    EXPECT_TRUE(RenderFlattened(&renderer_, doc, &out));
     return out;
   }
 
@@ -401,21 +401,21 @@ TEST_F(AnnotationRendererTest, TextBoxHeightGrowsWithLinesAndWrapping) {
   const ScreenshotAnnotation three = Label(0, 0, 400, L"a\nb\nc", 24);
   const ScreenshotAnnotation wrapped = Label(0, 0, 60, L"word word word word", 24);
   const ScreenshotAnnotation tiny = Label(0, 0, 400, L"x", 0.25);
-  const double h1 = TextBoxHeight(renderer_, one);
+  const double h1 = TextBoxHeight(&renderer_, one);
   EXPECT_GE(h1, 24);
   EXPECT_LT(h1, 24 * 2);
-  EXPECT_NEAR(TextBoxHeight(renderer_, empty), h1, 0.01) << "one laid-out space";
-  EXPECT_GT(TextBoxHeight(renderer_, three), 2.5 * h1);
-  EXPECT_GT(TextBoxHeight(renderer_, wrapped), 2.5 * h1);
+  EXPECT_NEAR(TextBoxHeight(&renderer_, empty), h1, 0.01) << "one laid-out space";
+  EXPECT_GT(TextBoxHeight(&renderer_, three), 2.5 * h1);
+  EXPECT_GT(TextBoxHeight(&renderer_, wrapped), 2.5 * h1);
   // The layout is made at size 1 at least; the height is never below the size.
-  EXPECT_GE(TextBoxHeight(renderer_, tiny), 0.25);
-  EXPECT_GT(TextBoxHeight(renderer_, tiny), 0.9);
+  EXPECT_GE(TextBoxHeight(&renderer_, tiny), 0.25);
+  EXPECT_GT(TextBoxHeight(&renderer_, tiny), 0.9);
 
   AnnotationRenderer released;
   released.Release();
   EXPECT_FALSE(released.usable());
-  EXPECT_DOUBLE_EQ(TextBoxHeight(released, one), 24 * 1.4);
-  EXPECT_EQ(CreateTextLayout(released, one), nullptr);
+  EXPECT_DOUBLE_EQ(TextBoxHeight(&released, one), 24 * 1.4);
+  EXPECT_EQ(CreateTextLayout(&released, one), nullptr);
 }
 
 TEST_F(AnnotationRendererTest, BlurPixelatesTheImageNotTheAnnotationsUnderIt) {
@@ -473,10 +473,10 @@ TEST_F(AnnotationRendererTest, FlattenedImagesAreOpaqueWithWhiteUnderTransparenc
 
   BgraImage out;
   ScreenshotDocument none(nullptr);
-  EXPECT_FALSE(RenderFlattened(renderer_, none, &out));
+  EXPECT_FALSE(RenderFlattened(&renderer_, none, &out));
   AnnotationRenderer released;
   released.Release();
-  EXPECT_FALSE(RenderFlattened(released, doc, &out));
+  EXPECT_FALSE(RenderFlattened(&released, doc, &out));
 }
 
 // The scene drawn into a larger target, moved by (20, 10): nothing lands
@@ -494,7 +494,7 @@ TEST_F(AnnotationRendererTest, SceneIsClippedToTheImageAndSkipsTheExcludedAnnota
     ASSERT_HRESULT_SUCCEEDED(wic->CreateBitmap(100, 60, GUID_WICPixelFormat32bppPBGRA,
                                                WICBitmapCacheOnLoad, bitmap.put()));
     ComPtr<ID2D1RenderTarget> target;
-    ASSERT_HRESULT_SUCCEEDED(renderer_.d2dFactory()->CreateWicBitmapRenderTarget(
+    ASSERT_HRESULT_SUCCEEDED(renderer_.d2dFactory->CreateWicBitmapRenderTarget(
         bitmap.get(),
         D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_SOFTWARE,
                                      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
@@ -505,7 +505,7 @@ TEST_F(AnnotationRendererTest, SceneIsClippedToTheImageAndSkipsTheExcludedAnnota
     target->BeginDraw();
     target->Clear(D2D1::ColorF(0, 0, 0, 1));
     target->SetTransform(D2D1::Matrix3x2F::Translation(20, 10));
-    DrawScene(renderer_, target.get(), image.get(), doc, excluded);
+    DrawScene(&renderer_, target.get(), image.get(), doc, excluded);
     ASSERT_HRESULT_SUCCEEDED(target->EndDraw());
     out->width = 100;
     out->height = 60;
@@ -583,7 +583,7 @@ TEST_F(AnnotationExportTest, ExportedFilesCarryTheAnnotations) {
   doc.Add(Shape(AnnotationKind::kRectangle, 10, 10, 70, 60, 0xFFFF0000, 4, /*fill=*/true));
   doc.Add(Shape(AnnotationKind::kBlur, 100, 10, 140, 50, 0xFF000000));
   BgraImage flat;
-  ASSERT_TRUE(RenderFlattened(renderer_, doc, &flat));
+  ASSERT_TRUE(RenderFlattened(&renderer_, doc, &flat));
 
   const Rgb want[3] = {{204, 0, 51}, {128, 128, 128}, {0, 0, 255}};
   const struct {
@@ -635,7 +635,7 @@ TEST_F(AnnotationExportTest, EveryKindInOneSceneIsSavedAsAPicture) {
   doc.Add(Shape(AnnotationKind::kEllipse, 230, 110, 330, 180, 0xFFFB8C00, 3, /*fill=*/true));
   doc.Add(Shape(AnnotationKind::kBlur, 340, 110, 415, 250, 0xFF000000));
   BgraImage flat;
-  ASSERT_TRUE(RenderFlattened(renderer_, doc, &flat));
+  ASSERT_TRUE(RenderFlattened(&renderer_, doc, &flat));
   const std::wstring path = ixo_test::ExeDir() + L"\\screenshot-annotations.png";
   std::string error;
   ASSERT_TRUE(ExportImageToFile(flat, ExportFormat::kPng, path, &error)) << error;
