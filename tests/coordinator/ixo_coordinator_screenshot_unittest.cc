@@ -1295,5 +1295,74 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
+TEST_F(CoordinatorScreenshotTest, SavingWhileTypingKeepsTheTextAndPresetsFollowWhatIsSelected) {
+  OpenShell(Serve("/styles", BandsPage("Styles page", "", 200)), "Styles page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  // Red text on the green band, still being typed when it is saved.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Note"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ScreenshotEditorState().FindBool("editingText").value_or(false));
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "png");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\typed.png"));
+  EXPECT_EQ(Verb("agentSpace.screenshot.export", Text(exportArgs)).FindBool("ok"),
+            std::optional<bool>(true));
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  EXPECT_FALSE(state.FindBool("editingText").value_or(true));
+  EXPECT_FALSE(state.FindBool("dirty").value_or(true));
+  ASSERT_EQ(state.FindList("objects")->size(), 1u);
+  const base::DictValue& text = *(*state.FindList("objects"))[0].GetIfDict();
+  EXPECT_EQ(*text.FindString("text"), "Note");
+  // The file holds the text: red ink inside its box, none in the band beside it.
+  const std::wstring box = std::to_wstring(static_cast<int>(text.FindDouble("width").value_or(0))) +
+                           L"x" +
+                           std::to_wstring(static_cast<int>(text.FindDouble("height").value_or(0))) +
+                           L"+100+" +
+                           std::to_wstring(static_cast<int>(text.FindDouble("y").value_or(0)));
+  EXPECT_EQ(Unix(L"convert " + unix_dir_ + L"/typed.png -crop " + box +
+                 L" -format '%[fx:maxima.r>0.5]' info:"),
+            "1");
+  EXPECT_EQ(Unix(L"convert " + unix_dir_ + L"/typed.png -crop 60x60+10+220 -format '%[fx:maxima.r>0.5]' info:"),
+            "0");
+
+  // The text alone selected: the presets are text sizes.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_NE(editor->FindHitRect(kEditorCommandPresetFirst), nullptr);
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandPresetFirst)->name,
+            I18nString("browser.screenshot.textSize"));
+  ClickButton(kEditorCommandPresetFirst + 2);
+  state = ScreenshotEditorState();
+  const double scale = editor->annotationScale;
+  EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("fontSize").value_or(0),
+              44 * scale, 1e-9);
+  const double textStroke =
+      (*state.FindList("objects"))[0].GetIfDict()->FindDouble("stroke").value_or(0);
+
+  // With a rectangle selected too, the presets are widths and leave the text alone.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(300, 450), ImageOnScreen(500, 560));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandPresetFirst)->name,
+            I18nString("browser.screenshot.width"));
+  ClickButton(kEditorCommandPresetFirst + 3);
+  state = ScreenshotEditorState();
+  const base::ListValue* objects = state.FindList("objects");
+  ASSERT_EQ(objects->size(), 2u);
+  EXPECT_NEAR((*objects)[0].GetIfDict()->FindDouble("fontSize").value_or(0), 44 * scale, 1e-9);
+  EXPECT_NEAR((*objects)[0].GetIfDict()->FindDouble("stroke").value_or(0), textStroke, 1e-9);
+  EXPECT_NEAR((*objects)[1].GetIfDict()->FindDouble("stroke").value_or(0), 16 * scale, 1e-9);
+  EditorShot(L"screenshot_editor_styles.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
 }  // namespace
 }  // namespace ixo_client
