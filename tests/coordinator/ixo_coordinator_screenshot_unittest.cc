@@ -745,6 +745,25 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
             L"JPEG " + std::to_wstring(width) + L"x" + std::to_wstring(height));
   EXPECT_TRUE(events.empty()) << events.front();
 
+  // A smaller window: the editor follows the page pane, and the image is
+  // centred in the canvas or covers it.
+  SetWindowPos(hwnd_, nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER);
+  ixo_test::PumpMessagesFor(500);
+  GetWindowRect(editor->Hwnd(), &editorRect);
+  const RECT smallerPane = PaneOnScreen();
+  EXPECT_TRUE(EqualRect(&editorRect, &smallerPane));
+  EXPECT_LT(smallerPane.right - smallerPane.left, pane.right - pane.left);
+  state = ScreenshotEditorState();
+  const RECT smallerCanvas = editor->CanvasRect();
+  const double scaledWidth = state.FindDouble("zoom").value_or(0) * width;
+  const double left = state.FindDict("canvas")->FindDouble("screenX").value_or(0) - editorRect.left;
+  if (scaledWidth >= smallerCanvas.right - smallerCanvas.left) {
+    EXPECT_LE(left, smallerCanvas.left + 1e-6);
+    EXPECT_GE(left + scaledWidth, smallerCanvas.right - 1e-6);
+  } else {
+    EXPECT_NEAR(left + scaledWidth / 2, (smallerCanvas.left + smallerCanvas.right) / 2.0, 0.5);
+  }
+
   // Ctrl+W is the editor's while it has the focus: it closes the unchanged
   // editor without asking, and the tab stays.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
