@@ -236,24 +236,22 @@ TEST(AnnotationGeometryTest, MosaicCellsAreAnchoredAtTheRectangle) {
 TEST(AnnotationGeometryTest, MosaicAveragesRoundAndComposeOverWhite) {
   std::vector<MosaicCell> cells;
   // Half black and half white pixels: (12750 + 50) / 100 rounds up to 128.
-  MosaicCells(*Checkerboard(10, 10), {0, 0}, {10, 10}, 20, &cells);
-  ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0].red, 128);
-  EXPECT_EQ(cells[0].green, 128);
-  EXPECT_EQ(cells[0].blue, 128);
-
   // Transparent pixels show white; half-transparent red becomes pink.
-  MosaicCells(*Solid(20, 20, 0, 0, 0, 0), {0, 0}, {20, 20}, 20, &cells);
-  ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0].red, 255);
-  EXPECT_EQ(cells[0].green, 255);
-  EXPECT_EQ(cells[0].blue, 255);
-  EXPECT_EQ(cells[0].alpha, 255);
-  MosaicCells(*Solid(20, 20, 0, 0, 128, 128), {0, 0}, {20, 20}, 20, &cells);
-  ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0].red, 255);
-  EXPECT_EQ(cells[0].green, 127);
-  EXPECT_EQ(cells[0].blue, 127);
+  const struct {
+    const char* what;
+    std::shared_ptr<BgraImage> image;
+    Rgb want;
+  } averages[] = {
+      {"checkerboard", Checkerboard(10, 10), {128, 128, 128}},
+      {"transparent", Solid(20, 20, 0, 0, 0, 0), {255, 255, 255}},
+      {"half red", Solid(20, 20, 0, 0, 128, 128), {255, 127, 127}},
+  };
+  for (const auto& c : averages) {
+    MosaicCells(*c.image, {0, 0}, {static_cast<double>(c.image->width), 20}, 20, &cells);
+    ASSERT_EQ(cells.size(), 1u) << c.what;
+    EXPECT_TRUE(Near({cells[0].red, cells[0].green, cells[0].blue}, c.want, 0)) << c.what;
+    EXPECT_EQ(cells[0].alpha, 255) << c.what;
+  }
 
   // A block of 64 samples every fourth column and row from the first: black
   // lines on those columns read as black, not as a quarter grey.
