@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -1215,12 +1217,13 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   OpenShell(Serve("/handles", BandsPage("Handles page")), "Handles page");
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
-  ixo_test::PumpMessagesFor(200);
-  Drag(ImageOnScreen(100, 100), ImageOnScreen(300, 250));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key a"));
-  ixo_test::PumpMessagesFor(200);
-  Drag(ImageOnScreen(100, 560), ImageOnScreen(300, 560));
+  // A rectangle, then an arrow, each drawn with its tool's key.
+  for (const auto& [key, from, to] : {std::tuple{L"r", PointD{100, 100}, PointD{300, 250}},
+                                      std::tuple{L"a", PointD{100, 560}, PointD{300, 560}}}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + key));
+    ixo_test::PumpMessagesFor(200);
+    Drag(ImageOnScreen(from.x, from.y), ImageOnScreen(to.x, to.y));
+  }
   base::DictValue state = ScreenshotEditorState();
   ASSERT_EQ(state.FindList("objects")->size(), 2u) << Text(state);
   const double slack = 2 / state.FindDouble("zoom").value_or(1);
@@ -1276,6 +1279,28 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   state = ScreenshotEditorState();
   EXPECT_EQ(state.FindList("objects")->size(), 2u);
   EXPECT_EQ(state.FindInt("undo").value_or(0), undoAfterResize + 2);
+
+  // Restyled blue and saved: the file carries the outline over the page's
+  // red, and the unfilled inside shows the page.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 290)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ClickButton(kEditorCommandColorFirst + 3);
+  state = ScreenshotEditorState();
+  ASSERT_EQ((*state.FindList("objects"))[0].GetIfDict()->FindDouble("color").value_or(0),
+            static_cast<double>(0xFF4073F5u))
+      << Text(state);
+  SaveFromEditor(L"PNG", dir_ + L"\\marked.png");
+  const std::string seen =
+      Describe(unix_dir_ + L"/marked.png", 1, {{300, 290}, {350, 290}, {400, 260}, {200, 290}});
+  std::vector<std::array<int, 3>> pixels;
+  for (size_t at = seen.find("srgb("); at != std::string::npos; at = seen.find("srgb(", at + 1)) {
+    std::array<int, 3> c{};
+    if (std::sscanf(seen.c_str() + at, "srgb(%d,%d,%d)", &c[0], &c[1], &c[2]) == 3) pixels.push_back(c);
+  }
+  ASSERT_EQ(pixels.size(), 4u) << seen;
+  const std::array<int, 3> want[4] = {{64, 115, 245}, {255, 0, 0}, {64, 115, 245}, {255, 0, 0}};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixels[i][k], want[i][k], 24) << seen << " pixel " << i;
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
