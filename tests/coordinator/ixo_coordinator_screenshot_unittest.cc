@@ -1304,5 +1304,65 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
+// A system cursor's number (the resource "names" are small integers).
+uintptr_t CursorId(const wchar_t* cursor) { return reinterpret_cast<uintptr_t>(cursor); }
+
+TEST_F(CoordinatorScreenshotTest, PenPointsAreThinnedOnTheScreenAndThePointerFollowsTheTool) {
+  OpenShell(Serve("/pen", BandsPage("Pen page")), "Pen page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  // The pointer: an arrow to select, a cross to draw, an I-beam for text and a
+  // hand over the toolbar band, even between its buttons.
+  const POINT canvas = ImageOnScreen(200, 200);
+  const struct {
+    const wchar_t* key;
+    const wchar_t* cursor;
+  } cursors[] = {{L"v", IDC_ARROW}, {L"p", IDC_CROSS}, {L"c", IDC_CROSS}, {L"t", IDC_IBEAM}};
+  for (const auto& c : cursors) {
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + c.key + L" mousemove " + At(canvas)));
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(CursorId(editor->CursorForPoint()), CursorId(c.cursor)) << c.key;
+  }
+  RECT client{};
+  GetClientRect(editor->Hwnd(), &client);
+  POINT band{client.right - 4, editor->toolbarTop + 2};
+  ClientToScreen(editor->Hwnd(), &band);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(band)));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(CursorId(editor->CursorForPoint()), CursorId(IDC_HAND));
+
+  // Zoomed in, a slow pen stroke in one-pixel steps keeps only points at
+  // least 1.5 screen pixels apart.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key p"));
+  ixo_test::PumpMessagesFor(200);
+  editor->SetZoomAt(2, editor->CanvasCenter());
+  ixo_test::PumpMessagesFor(300);
+  const double zoom = ScreenshotEditorState().FindDouble("zoom").value_or(1);
+  ASSERT_NEAR(zoom, 2, 1e-9);
+  RECT area = editor->CanvasRect();
+  POINT from{(area.left + area.right) / 2 - 30, (area.top + area.bottom) / 2};
+  ClientToScreen(editor->Hwnd(), &from);
+  std::wstring moves = L"mousemove " + At(from) + L" mousedown 1";
+  for (int i = 1; i <= 40; ++i) moves += L" mousemove " + At({from.x + i, from.y + (i % 7 == 0 ? 1 : 0)});
+  moves += L" mouseup 1";
+  ASSERT_TRUE(ixo_test::RunXdotool(moves));
+  ixo_test::PumpMessagesFor(400);
+  const base::DictValue state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 1u) << Text(state);
+  const ScreenshotAnnotation* pen = editor->document->Find(
+      static_cast<uint64_t>((*state.FindList("objects"))[0].GetIfDict()->FindDouble("id").value_or(0)));
+  ASSERT_NE(pen, nullptr);
+  ASSERT_GE(pen->points.size(), 2u);
+  for (size_t i = 1; i < pen->points.size(); ++i) {
+    const double apart = std::hypot(pen->points[i].x - pen->points[i - 1].x,
+                                    pen->points[i].y - pen->points[i - 1].y);
+    EXPECT_GE(apart * zoom, 1.5 - 1e-9) << "point " << i;
+  }
+  // The stroke still spans the whole drag: 40 screen pixels are 20 image ones.
+  EXPECT_NEAR(pen->points.back().x - pen->points.front().x, 20, 1.5);
+  EditorShot(L"screenshot_editor_pen.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -369,6 +369,16 @@ TEST_F(AnnotationRendererTest, FreehandIsADotOrASmoothedLine) {
   for (int y = 55; y < 62; ++y)
     for (int x = 76; x < 84; ++x)
       EXPECT_TRUE(Near(At(flatWave, x, y), {255, 255, 255}, 0)) << x << "," << y;
+
+  // Densely recorded points, as a slow pen gives: the line ends where they do.
+  ScreenshotDocument dense(Solid(80, 20, 255, 255, 255));
+  ScreenshotAnnotation slow = pen;
+  slow.points.clear();
+  for (int i = 0; i <= 27; ++i) slow.points.push_back({10 + i * 0.75, 10 + (i % 9 == 0 ? 0.5 : 0)});
+  dense.Add(slow);
+  const BgraImage flatDense = Flatten(dense);
+  EXPECT_TRUE(Near(At(flatDense, 20, 10), {0, 0, 255}, 3)) << Show(At(flatDense, 20, 10));
+  for (int x = 34; x < 80; ++x) EXPECT_TRUE(Near(At(flatDense, x, 10), {255, 255, 255}, 0)) << x;
 }
 
 TEST_F(AnnotationRendererTest, TextIsDrawnInItsBoxAndEmptyTextIsNot) {
