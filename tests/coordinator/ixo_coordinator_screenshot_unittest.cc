@@ -732,6 +732,21 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
   ClickButton(kEditorCommandZoomOut);
   EXPECT_NEAR(ScreenshotEditorState().FindDouble("zoom").value_or(0), fitted / 1.25, 1e-9);
 
+  // Saving a picture neither annotated nor cropped is no edited save.
+  std::vector<std::string> events;
+  SetPageCaptureTelemetry([&](const char* module, const char* event, base::DictValue) {
+    events.push_back(std::string(module) + "/" + event);
+  });
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "jpeg");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\plain.jpg"));
+  const base::DictValue reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  SetPageCaptureTelemetry(nullptr);
+  EXPECT_EQ(reply.FindInt("width"), std::optional<int>(width)) << Text(reply);
+  EXPECT_EQ(Utf8ToWide(Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/plain.jpg")),
+            L"JPEG " + std::to_wstring(width) + L"x" + std::to_wstring(height));
+  EXPECT_TRUE(events.empty()) << events.front();
+
   // Ctrl+W is the editor's while it has the focus: it closes the unchanged
   // editor without asking, and the tab stays.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
@@ -988,8 +1003,9 @@ TEST_F(CoordinatorScreenshotTest, EditorPressesThatDrawNothingLeaveNoStepAndEsca
   EXPECT_EQ(objects(), 0u);
   EXPECT_EQ(ScreenshotEditorState().FindInt("undo").value_or(-1), 0);
   EXPECT_EQ(tool(), "rectangle");
-  // Shift held at the press keeps the tool after the shape.
-  const POINT from = ImageOnScreen(100, 100), to = ImageOnScreen(300, 250);
+  // Shift held at the press keeps the tool after the shape. (Each press
+  // starts away from the click before it, which would make a double click.)
+  const POINT from = ImageOnScreen(130, 130), to = ImageOnScreen(300, 250);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" keydown shift mousedown 1 mousemove " +
                                    At({from.x + 40, from.y + 30}) + L" mousemove " + At(to) +
                                    L" mouseup 1 keyup shift"));
@@ -1002,7 +1018,7 @@ TEST_F(CoordinatorScreenshotTest, EditorPressesThatDrawNothingLeaveNoStepAndEsca
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(400, 60)) + L" click 1"));
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(objects(), 1u);
-  Drag(ImageOnScreen(400, 60), ImageOnScreen(520, 160));
+  Drag(ImageOnScreen(430, 90), ImageOnScreen(520, 160));
   ASSERT_EQ(objects(), 2u);
   EXPECT_EQ(*(*ScreenshotEditorState().FindList("objects"))[1].GetIfDict()->FindString("kind"),
             "freehand");
@@ -1361,6 +1377,75 @@ TEST_F(CoordinatorScreenshotTest, PenPointsAreThinnedOnTheScreenAndThePointerFol
   // The stroke still spans the whole drag: 40 screen pixels are 20 image ones.
   EXPECT_NEAR(pen->points.back().x - pen->points.front().x, 20, 1.5);
   EditorShot(L"screenshot_editor_pen.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+TEST_F(CoordinatorScreenshotTest, SavingWhileTypingKeepsTheTextAndPresetsFollowWhatIsSelected) {
+  OpenShell(Serve("/styles", BandsPage("Styles page", "", 200)), "Styles page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  // Red text on the green band, still being typed when it is saved.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Note"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ScreenshotEditorState().FindBool("editingText").value_or(false));
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "png");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\typed.png"));
+  EXPECT_EQ(Verb("agentSpace.screenshot.export", Text(exportArgs)).FindBool("ok"),
+            std::optional<bool>(true));
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  EXPECT_FALSE(state.FindBool("editingText").value_or(true));
+  EXPECT_FALSE(state.FindBool("dirty").value_or(true));
+  ASSERT_EQ(state.FindList("objects")->size(), 1u);
+  const base::DictValue& text = *(*state.FindList("objects"))[0].GetIfDict();
+  EXPECT_EQ(*text.FindString("text"), "Note");
+  // The file holds the text: red ink inside its box, none in the band beside it.
+  const std::wstring box = std::to_wstring(static_cast<int>(text.FindDouble("width").value_or(0))) +
+                           L"x" +
+                           std::to_wstring(static_cast<int>(text.FindDouble("height").value_or(0))) +
+                           L"+100+" +
+                           std::to_wstring(static_cast<int>(text.FindDouble("y").value_or(0)));
+  EXPECT_EQ(Unix(L"convert " + unix_dir_ + L"/typed.png -crop " + box +
+                 L" -format '%[fx:maxima.r>0.5]' info:"),
+            "1");
+  EXPECT_EQ(Unix(L"convert " + unix_dir_ + L"/typed.png -crop 60x60+10+220 -format '%[fx:maxima.r>0.5]' info:"),
+            "0");
+
+  // The text alone selected: the presets are text sizes.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_NE(editor->FindHitRect(kEditorCommandPresetFirst), nullptr);
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandPresetFirst)->name,
+            I18nString("browser.screenshot.textSize"));
+  ClickButton(kEditorCommandPresetFirst + 2);
+  state = ScreenshotEditorState();
+  const double scale = editor->annotationScale;
+  EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("fontSize").value_or(0),
+              44 * scale, 1e-9);
+  const double textStroke =
+      (*state.FindList("objects"))[0].GetIfDict()->FindDouble("stroke").value_or(0);
+
+  // With a rectangle selected too, the presets are widths and leave the text alone.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(300, 450), ImageOnScreen(500, 560));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandPresetFirst)->name,
+            I18nString("browser.screenshot.width"));
+  ClickButton(kEditorCommandPresetFirst + 3);
+  state = ScreenshotEditorState();
+  const base::ListValue* objects = state.FindList("objects");
+  ASSERT_EQ(objects->size(), 2u);
+  EXPECT_NEAR((*objects)[0].GetIfDict()->FindDouble("fontSize").value_or(0), 44 * scale, 1e-9);
+  EXPECT_NEAR((*objects)[0].GetIfDict()->FindDouble("stroke").value_or(0), textStroke, 1e-9);
+  EXPECT_NEAR((*objects)[1].GetIfDict()->FindDouble("stroke").value_or(0), 16 * scale, 1e-9);
+  EditorShot(L"screenshot_editor_styles.png");
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
