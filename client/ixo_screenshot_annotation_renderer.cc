@@ -103,20 +103,47 @@ void DrawArrow(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
 }
 
 // Wine's Direct2D strokes a quadratic segment with a spike out to its control
-// point where segments meet; Windows draws the curve.
-bool StrokesBeziersBadly() {
+// point where segments meet, and a joint between two segments in (nearly) one
+// direction with a spike far along them; Windows draws both as they are.
+bool StrokesPathsBadly() {
   static const bool wine =
       GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
   return wine;
 }
 
-// The quadratic from `from` through control `c` to `to` as short lines.
-void AddFlattenedQuadratic(ID2D1GeometrySink* sink, PointD from, PointD c, PointD to) {
-  constexpr int kSteps = 8;
-  for (int k = 1; k <= kSteps; ++k) {
-    const double t = static_cast<double>(k) / kSteps, u = 1 - t;
-    sink->AddLine(Pt({u * u * from.x + 2 * u * t * c.x + t * t * to.x,
-                      u * u * from.y + 2 * u * t * c.y + t * t * to.y}));
+// The quadratic from `from` through control `c` to `to` as short lines,
+// about one per 4 pixels of the control polygon and at most 8.
+void FlattenQuadratic(PointD from, PointD c, PointD to, std::vector<PointD>* out) {
+  const double reach = std::hypot(c.x - from.x, c.y - from.y) + std::hypot(to.x - c.x, to.y - c.y);
+  const int steps = std::isfinite(reach) ? std::clamp(static_cast<int>(reach / 4), 1, 8) : 1;
+  for (int k = 1; k <= steps; ++k) {
+    const double t = static_cast<double>(k) / steps, u = 1 - t;
+    out->push_back({u * u * from.x + 2 * u * t * c.x + t * t * to.x,
+                    u * u * from.y + 2 * u * t * c.y + t * t * to.y});
+  }
+}
+
+// The smoothed stroke as one polyline whose every joint turns by more than
+// about two degrees: points on the way straight on are left out, so no
+// joint Wine draws badly remains.
+void AddStraightenedLines(ID2D1GeometrySink* sink, const std::vector<PointD>& smooth) {
+  std::vector<PointD> line{smooth[0]};
+  for (size_t i = 1; i + 1 < smooth.size(); i += 2) FlattenQuadratic(smooth[i - 1], smooth[i], smooth[i + 1], &line);
+  constexpr double kSinTurn = 0.035;
+  PointD kept = line[0];
+  for (size_t i = 1; i < line.size(); ++i) {
+    const PointD p = line[i];
+    if (i + 1 < line.size()) {
+      const PointD next = line[i + 1];
+      const double ax = p.x - kept.x, ay = p.y - kept.y, bx = next.x - p.x, by = next.y - p.y;
+      const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+      // Too close to the last kept point, or going on straight (not back).
+      if (la < 0.25 || (lb > 0 && ax * bx + ay * by > 0 &&
+                        std::fabs(ax * by - ay * bx) < kSinTurn * la * lb))
+        continue;
+    }
+    sink->AddLine(Pt(p));
+    kept = p;
   }
 }
 
@@ -136,12 +163,11 @@ void DrawFreehand(const AnnotationRenderer* renderer, ID2D1RenderTarget* target,
       FAILED(path->Open(sink.put())))
     return;
   sink->BeginFigure(Pt(smooth[0]), D2D1_FIGURE_BEGIN_HOLLOW);
-  for (size_t i = 1; i + 1 < smooth.size(); i += 2) {
-    if (StrokesBeziersBadly()) {
-      AddFlattenedQuadratic(sink.get(), smooth[i - 1], smooth[i], smooth[i + 1]);
-      continue;
-    }
-    sink->AddQuadraticBezier(D2D1::QuadraticBezierSegment(Pt(smooth[i]), Pt(smooth[i + 1])));
+  if (StrokesPathsBadly()) {
+    AddStraightenedLines(sink.get(), smooth);
+  } else {
+    for (size_t i = 1; i + 1 < smooth.size(); i += 2)
+      sink->AddQuadraticBezier(D2D1::QuadraticBezierSegment(Pt(smooth[i]), Pt(smooth[i + 1])));
   }
   sink->EndFigure(D2D1_FIGURE_END_OPEN);
   if (FAILED(sink->Close())) return;

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -1250,12 +1252,13 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   OpenShell(Serve("/handles", BandsPage("Handles page")), "Handles page");
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
-  ixo_test::PumpMessagesFor(200);
-  Drag(ImageOnScreen(100, 100), ImageOnScreen(300, 250));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key a"));
-  ixo_test::PumpMessagesFor(200);
-  Drag(ImageOnScreen(100, 560), ImageOnScreen(300, 560));
+  // A rectangle, then an arrow, each drawn with its tool's key.
+  for (const auto& [key, from, to] : {std::tuple{L"r", PointD{100, 100}, PointD{300, 250}},
+                                      std::tuple{L"a", PointD{100, 560}, PointD{300, 560}}}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + key));
+    ixo_test::PumpMessagesFor(200);
+    Drag(ImageOnScreen(from.x, from.y), ImageOnScreen(to.x, to.y));
+  }
   base::DictValue state = ScreenshotEditorState();
   ASSERT_EQ(state.FindList("objects")->size(), 2u) << Text(state);
   const double slack = 2 / state.FindDouble("zoom").value_or(1);
@@ -1311,6 +1314,88 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   state = ScreenshotEditorState();
   EXPECT_EQ(state.FindList("objects")->size(), 2u);
   EXPECT_EQ(state.FindInt("undo").value_or(0), undoAfterResize + 2);
+
+  // Restyled blue and saved: the file carries the outline over the page's
+  // red, and the unfilled inside shows the page.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 290)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ClickButton(kEditorCommandColorFirst + 3);
+  state = ScreenshotEditorState();
+  ASSERT_EQ((*state.FindList("objects"))[0].GetIfDict()->FindDouble("color").value_or(0),
+            static_cast<double>(0xFF4073F5u))
+      << Text(state);
+  SaveFromEditor(L"PNG", dir_ + L"\\marked.png");
+  const std::string seen =
+      Describe(unix_dir_ + L"/marked.png", 1, {{300, 290}, {350, 290}, {400, 260}, {200, 290}});
+  std::vector<std::array<int, 3>> pixels;
+  for (size_t at = seen.find("srgb("); at != std::string::npos; at = seen.find("srgb(", at + 1)) {
+    std::array<int, 3> c{};
+    if (std::sscanf(seen.c_str() + at, "srgb(%d,%d,%d)", &c[0], &c[1], &c[2]) == 3) pixels.push_back(c);
+  }
+  ASSERT_EQ(pixels.size(), 4u) << seen;
+  const std::array<int, 3> want[4] = {{64, 115, 245}, {255, 0, 0}, {64, 115, 245}, {255, 0, 0}};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixels[i][k], want[i][k], 24) << seen << " pixel " << i;
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+// A system cursor's number (the resource "names" are small integers).
+uintptr_t CursorId(const wchar_t* cursor) { return reinterpret_cast<uintptr_t>(cursor); }
+
+TEST_F(CoordinatorScreenshotTest, PenPointsAreThinnedOnTheScreenAndThePointerFollowsTheTool) {
+  OpenShell(Serve("/pen", BandsPage("Pen page")), "Pen page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  // The pointer: an arrow to select, a cross to draw, an I-beam for text and a
+  // hand over the toolbar band, even between its buttons.
+  const POINT canvas = ImageOnScreen(200, 200);
+  const struct {
+    const wchar_t* key;
+    const wchar_t* cursor;
+  } cursors[] = {{L"v", IDC_ARROW}, {L"p", IDC_CROSS}, {L"c", IDC_CROSS}, {L"t", IDC_IBEAM}};
+  for (const auto& c : cursors) {
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + c.key + L" mousemove " + At(canvas)));
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(CursorId(editor->CursorForPoint()), CursorId(c.cursor)) << c.key;
+  }
+  RECT client{};
+  GetClientRect(editor->Hwnd(), &client);
+  POINT band{client.right - 4, editor->toolbarTop + 2};
+  ClientToScreen(editor->Hwnd(), &band);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(band)));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(CursorId(editor->CursorForPoint()), CursorId(IDC_HAND));
+
+  // Zoomed in, a slow pen stroke in one-pixel steps keeps only points at
+  // least 1.5 screen pixels apart.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key p"));
+  ixo_test::PumpMessagesFor(200);
+  editor->SetZoomAt(2, editor->CanvasCenter());
+  ixo_test::PumpMessagesFor(300);
+  const double zoom = ScreenshotEditorState().FindDouble("zoom").value_or(1);
+  ASSERT_NEAR(zoom, 2, 1e-9);
+  RECT area = editor->CanvasRect();
+  POINT from{(area.left + area.right) / 2 - 30, (area.top + area.bottom) / 2};
+  ClientToScreen(editor->Hwnd(), &from);
+  std::wstring moves = L"mousemove " + At(from) + L" mousedown 1";
+  for (int i = 1; i <= 40; ++i) moves += L" mousemove " + At({from.x + i, from.y + (i % 7 == 0 ? 1 : 0)});
+  moves += L" mouseup 1";
+  ASSERT_TRUE(ixo_test::RunXdotool(moves));
+  ixo_test::PumpMessagesFor(400);
+  const base::DictValue state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 1u) << Text(state);
+  const ScreenshotAnnotation* pen = editor->document->Find(
+      static_cast<uint64_t>((*state.FindList("objects"))[0].GetIfDict()->FindDouble("id").value_or(0)));
+  ASSERT_NE(pen, nullptr);
+  ASSERT_GE(pen->points.size(), 2u);
+  for (size_t i = 1; i < pen->points.size(); ++i) {
+    const double apart = std::hypot(pen->points[i].x - pen->points[i - 1].x,
+                                    pen->points[i].y - pen->points[i - 1].y);
+    EXPECT_GE(apart * zoom, 1.5 - 1e-9) << "point " << i;
+  }
+  // The stroke still spans the whole drag: 40 screen pixels are 20 image ones.
+  EXPECT_NEAR(pen->points.back().x - pen->points.front().x, 20, 1.5);
+  EditorShot(L"screenshot_editor_pen.png");
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 

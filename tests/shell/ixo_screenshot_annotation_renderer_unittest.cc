@@ -236,24 +236,22 @@ TEST(AnnotationGeometryTest, MosaicCellsAreAnchoredAtTheRectangle) {
 TEST(AnnotationGeometryTest, MosaicAveragesRoundAndComposeOverWhite) {
   std::vector<MosaicCell> cells;
   // Half black and half white pixels: (12750 + 50) / 100 rounds up to 128.
-  MosaicCells(*Checkerboard(10, 10), {0, 0}, {10, 10}, 20, &cells);
-  ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0].red, 128);
-  EXPECT_EQ(cells[0].green, 128);
-  EXPECT_EQ(cells[0].blue, 128);
-
   // Transparent pixels show white; half-transparent red becomes pink.
-  MosaicCells(*Solid(20, 20, 0, 0, 0, 0), {0, 0}, {20, 20}, 20, &cells);
-  ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0].red, 255);
-  EXPECT_EQ(cells[0].green, 255);
-  EXPECT_EQ(cells[0].blue, 255);
-  EXPECT_EQ(cells[0].alpha, 255);
-  MosaicCells(*Solid(20, 20, 0, 0, 128, 128), {0, 0}, {20, 20}, 20, &cells);
-  ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0].red, 255);
-  EXPECT_EQ(cells[0].green, 127);
-  EXPECT_EQ(cells[0].blue, 127);
+  const struct {
+    const char* what;
+    std::shared_ptr<BgraImage> image;
+    Rgb want;
+  } averages[] = {
+      {"checkerboard", Checkerboard(10, 10), {128, 128, 128}},
+      {"transparent", Solid(20, 20, 0, 0, 0, 0), {255, 255, 255}},
+      {"half red", Solid(20, 20, 0, 0, 128, 128), {255, 127, 127}},
+  };
+  for (const auto& c : averages) {
+    MosaicCells(*c.image, {0, 0}, {static_cast<double>(c.image->width), 20}, 20, &cells);
+    ASSERT_EQ(cells.size(), 1u) << c.what;
+    EXPECT_TRUE(Near({cells[0].red, cells[0].green, cells[0].blue}, c.want, 0)) << c.what;
+    EXPECT_EQ(cells[0].alpha, 255) << c.what;
+  }
 
   // A block of 64 samples every fourth column and row from the first: black
   // lines on those columns read as black, not as a quarter grey.
@@ -371,6 +369,16 @@ TEST_F(AnnotationRendererTest, FreehandIsADotOrASmoothedLine) {
   for (int y = 55; y < 62; ++y)
     for (int x = 76; x < 84; ++x)
       EXPECT_TRUE(Near(At(flatWave, x, y), {255, 255, 255}, 0)) << x << "," << y;
+
+  // Densely recorded points, as a slow pen gives: the line ends where they do.
+  ScreenshotDocument dense(Solid(80, 20, 255, 255, 255));
+  ScreenshotAnnotation slow = pen;
+  slow.points.clear();
+  for (int i = 0; i <= 27; ++i) slow.points.push_back({10 + i * 0.75, 10 + (i % 9 == 0 ? 0.5 : 0)});
+  dense.Add(slow);
+  const BgraImage flatDense = Flatten(dense);
+  EXPECT_TRUE(Near(At(flatDense, 20, 10), {0, 0, 255}, 3)) << Show(At(flatDense, 20, 10));
+  for (int x = 34; x < 80; ++x) EXPECT_TRUE(Near(At(flatDense, x, 10), {255, 255, 255}, 0)) << x;
 }
 
 TEST_F(AnnotationRendererTest, TextIsDrawnInItsBoxAndEmptyTextIsNot) {

@@ -484,6 +484,24 @@ TEST(ScreenshotDocumentTest, UnknownIdsAreIgnored) {
   EXPECT_EQ(doc.Add(claimed), a + 1);
 }
 
+// The image object and every annotation's identity, geometry and style.
+void ExpectSameState(const DocumentState& got, const DocumentState& want, const char* what) {
+  EXPECT_EQ(got.image, want.image) << what;
+  ASSERT_EQ(got.annotations.size(), want.annotations.size()) << what;
+  for (size_t i = 0; i < want.annotations.size(); ++i) {
+    const ScreenshotAnnotation& g = got.annotations[i];
+    const ScreenshotAnnotation& w = want.annotations[i];
+    EXPECT_EQ(g.id, w.id) << what;
+    EXPECT_DOUBLE_EQ(g.corner1.x, w.corner1.x) << what;
+    EXPECT_DOUBLE_EQ(g.corner2.x, w.corner2.x) << what;
+    EXPECT_DOUBLE_EQ(g.start.y, w.start.y) << what;
+    EXPECT_DOUBLE_EQ(g.stroke, w.stroke) << what;
+    EXPECT_EQ(g.color, w.color) << what;
+    EXPECT_EQ(g.fill, w.fill) << what;
+    EXPECT_EQ(g.text, w.text) << what;
+  }
+}
+
 TEST(ScreenshotDocumentTest, EveryEditKindUndoesAndRedoesWhole) {
   using Edit = std::function<void(ScreenshotDocument&, uint64_t rect, uint64_t text)>;
   const struct {
@@ -522,34 +540,11 @@ TEST(ScreenshotDocumentTest, EveryEditKindUndoesAndRedoesWhole) {
     EXPECT_EQ(doc.Current().revision, 1u) << e.what;
 
     ASSERT_TRUE(doc.Undo()) << e.what;
-    EXPECT_EQ(doc.Current().image, original.image) << e.what;
-    ASSERT_EQ(doc.Current().annotations.size(), original.annotations.size()) << e.what;
-    for (size_t i = 0; i < original.annotations.size(); ++i) {
-      const ScreenshotAnnotation& got = doc.Current().annotations[i];
-      const ScreenshotAnnotation& want = original.annotations[i];
-      EXPECT_EQ(got.id, want.id) << e.what;
-      EXPECT_DOUBLE_EQ(got.corner1.x, want.corner1.x) << e.what;
-      EXPECT_DOUBLE_EQ(got.corner2.x, want.corner2.x) << e.what;
-      EXPECT_DOUBLE_EQ(got.stroke, want.stroke) << e.what;
-      EXPECT_EQ(got.color, want.color) << e.what;
-      EXPECT_EQ(got.fill, want.fill) << e.what;
-      EXPECT_EQ(got.text, want.text) << e.what;
-    }
+    ExpectSameState(doc.Current(), original, e.what);
     EXPECT_FALSE(doc.IsDirty()) << e.what;
 
     ASSERT_TRUE(doc.Redo()) << e.what;
-    EXPECT_EQ(doc.Current().image, edited.image) << e.what;
-    ASSERT_EQ(doc.Current().annotations.size(), edited.annotations.size()) << e.what;
-    for (size_t i = 0; i < edited.annotations.size(); ++i) {
-      const ScreenshotAnnotation& got = doc.Current().annotations[i];
-      const ScreenshotAnnotation& want = edited.annotations[i];
-      EXPECT_EQ(got.id, want.id) << e.what;
-      EXPECT_DOUBLE_EQ(got.corner1.x, want.corner1.x) << e.what;
-      EXPECT_DOUBLE_EQ(got.corner2.x, want.corner2.x) << e.what;
-      EXPECT_DOUBLE_EQ(got.stroke, want.stroke) << e.what;
-      EXPECT_EQ(got.color, want.color) << e.what;
-      EXPECT_EQ(got.text, want.text) << e.what;
-    }
+    ExpectSameState(doc.Current(), edited, e.what);
     EXPECT_TRUE(doc.IsDirty()) << e.what;
     EXPECT_FALSE(doc.Redo()) << e.what;
   }
