@@ -698,6 +698,10 @@ void CancelPageCaptureForWindow(IxoShellWindow* window) {
 
 void SetPageCaptureTelemetry(PageCaptureTelemetry track) { Telemetry() = std::move(track); }
 
+void TrackPageCaptureEvent(const char* module, const char* event, base::DictValue properties) {
+  if (const PageCaptureTelemetry& track = Telemetry()) track(module, event, std::move(properties));
+}
+
 base::DictValue PageCaptureStatusJson() {
   const LastCaptureRecord& record = LastRecord();
   base::DictValue last;

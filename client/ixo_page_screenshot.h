@@ -53,5 +53,7 @@ base::DictValue PageCaptureStatusJson();
 // while unset. The coordinator sets it for its life.
 using PageCaptureTelemetry = std::function<void(const char*, const char*, base::DictValue)>;
 void SetPageCaptureTelemetry(PageCaptureTelemetry track);
+// Sends through the telemetry set above; nothing while none is set.
+void TrackPageCaptureEvent(const char* module, const char* event, base::DictValue properties);
 
 }  // namespace ixo_client

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,39 +34,8 @@ constexpr double kEdgeMaxSpeed = 28.0;
 // page's last frame under its dimming; refreshed this long after a scroll.
 constexpr UINT kBackdropRefreshMs = 120;
 
-// "Segoe UI", or the family the system draws in its place when it has no
-// such family (DirectWrite knows no substitutes of its own).
 const std::wstring& LabelFamily() {
-  static const std::wstring family = [] {
-    std::wstring name = L"Segoe UI";
-    IDWriteFactory* dwrite = GetDrawingState().dwriteFactory;
-    IDWriteFontCollection* fonts = nullptr;
-    UINT32 index = 0;
-    BOOL exists = FALSE;
-    if (dwrite && SUCCEEDED(dwrite->GetSystemFontCollection(&fonts, FALSE)) && fonts) {
-      fonts->FindFamilyName(name.c_str(), &index, &exists);
-      fonts->Release();
-    }
-    if (exists) return name;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontW(-12, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
-                             0, 0, name.c_str());
-    if (dc && font) {
-      HGDIOBJ old = SelectObject(dc, font);
-      if (UINT size = GetOutlineTextMetricsW(dc, 0, nullptr)) {
-        std::vector<char> buffer(size);
-        auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
-        if (GetOutlineTextMetricsW(dc, size, metrics)) {
-          name = reinterpret_cast<const wchar_t*>(buffer.data() +
-                                                  reinterpret_cast<uintptr_t>(metrics->otmpFamilyName));
-        }
-      }
-      SelectObject(dc, old);
-    }
-    if (font) DeleteObject(font);
-    if (dc) DeleteDC(dc);
-    return name;
-  }();
+  static const std::wstring family = DirectWriteFamilyFor(L"Segoe UI");
   return family;
 }
 
@@ -434,6 +404,42 @@ void DestroyOverlay(IxoScreenshotArea* overlay) {
 }
 
 }  // namespace
+
+std::wstring DirectWriteFamilyFor(const wchar_t* face) {
+  static std::map<std::wstring, std::wstring> resolved;
+  const std::wstring wanted = face ? face : L"";
+  if (auto it = resolved.find(wanted); it != resolved.end()) return it->second;
+  std::wstring name = wanted;
+  IDWriteFontCollection* fonts = nullptr;
+  UINT32 index = 0;
+  BOOL exists = FALSE;
+  IDWriteFactory* dwrite = GetDrawingState().dwriteFactory;
+  if (dwrite && SUCCEEDED(dwrite->GetSystemFontCollection(&fonts, FALSE)) && fonts) {
+    fonts->FindFamilyName(name.c_str(), &index, &exists);
+    fonts->Release();
+  }
+  if (!exists) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                             0, 0, name.c_str());
+    if (dc && font) {
+      HGDIOBJ old = SelectObject(dc, font);
+      if (UINT size = GetOutlineTextMetricsW(dc, 0, nullptr)) {
+        std::vector<char> buffer(size);
+        auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+        if (GetOutlineTextMetricsW(dc, size, metrics)) {
+          name = reinterpret_cast<const wchar_t*>(
+              buffer.data() + reinterpret_cast<uintptr_t>(metrics->otmpFamilyName));
+        }
+      }
+      SelectObject(dc, old);
+    }
+    if (font) DeleteObject(font);
+    if (dc) DeleteDC(dc);
+  }
+  resolved[wanted] = name;
+  return name;
+}
 
 PointD OverlayToPage(const IxoScreenshotViewport& v, PointD p) {
   if (v.width <= 0 || v.height <= 0) return PointD{v.scrollX, v.scrollY};

@@ -7,6 +7,8 @@
 
 #include "ixo_windows.h"
 
+#include <string>
+
 #include "ixo_json_value.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_screenshot_geometry.h"
@@ -14,6 +16,10 @@
 namespace ixo_client {
 
 class IxoShellWindow;
+
+// `face`, or the family the system draws in its place when DirectWrite has
+// no such family (it knows no substitutes of its own); decided once per face.
+std::wstring DirectWriteFamilyFor(const wchar_t* face);
 
 // Per axis: the overlay point clamped into the page area, in CSS pixels of
 // the document; and back, unclamped.

@@ -36,6 +36,7 @@
 #include "ixo_media_card.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_screenshot_area_overlay.h"
+#include "ixo_screenshot_editor.h"
 
 namespace ixo_client {
 namespace {
@@ -129,6 +130,7 @@ IxoShellWindow::~IxoShellWindow() {
   ForgetLibraryShell(this);
   CloseTabSwitcherFor(this);
   CancelPageCaptureForWindow(this);
+  ScreenshotEditorShellClosed(this);
   CloseSearchTabsPanelFor(this);
   ReleasePaneChrome();
   if (automation_) automation_->Release();
@@ -834,7 +836,8 @@ LRESULT IxoShellWindow::OnMouseActivate() {
   if (!PtInRect(&layout.content, cursor)) return MA_ACTIVATE;
   HWND page = host_.presented_handle();
   // Overlays over the page and internal pages keep the focus where it goes.
-  if (!page || IsGroupOverviewOpen() || IsLibraryOverlayOpen() || IsAreaOverlayOpen(this))
+  if (!page || IsGroupOverviewOpen() || IsLibraryOverlayOpen() || IsAreaOverlayOpen(this) ||
+      IsScreenshotEditorOpenFor(this))
     return MA_ACTIVATE;
   if (PaneChrome* panes = pane_chrome(); panes && panes->IsNewTabPageOpen()) return MA_ACTIVATE;
   focus_in_active_ = true;
@@ -960,6 +963,8 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         OnDeactivate(reinterpret_cast<HWND>(lp));
       } else if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && FocusAreaOverlay(this)) {
         return 0;
+      } else if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && FocusScreenshotEditor(this)) {
+        return 0;
       } else if (LOWORD(wp) == WA_ACTIVE && !HIWORD(wp) && RestoreFocusZone()) {
         return 0;
       }
@@ -1060,6 +1065,7 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       caps_->Raise();
       RaiseLibraryOverlay(this);
       RestackAreaOverlay(this);
+      ScreenshotEditorRestack(this);
       return 0;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;

@@ -106,6 +106,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // The shell window of this thread behind `window`; null for any other
   // window, including a window of the same class in another process.
   static IxoShellWindow* FromHwnd(HWND window);
+  // The keyboard focus goes back to the page shown (a closing layer over it).
+  bool FocusActiveContent() { return FocusPageZone(); }
   // The sidebar drops its multi-selection; true when something was selected.
   bool ClearSidebarSelection();
 

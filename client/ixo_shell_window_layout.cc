@@ -8,6 +8,7 @@
 #include "ixo_library_overlay.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_screenshot_editor.h"
 #include "ixo_shell_layout_preferences.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_pane_chrome.h"
@@ -241,6 +242,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   if (pane_chrome_) pane_chrome_->PlaceHistoryPage();
   LayoutLibraryOverlay(this);
   RelayoutAgentOverlay();
+  ScreenshotEditorRelayout(this);
 }
 
 void IxoShellWindow::RefreshLayout() {

@@ -184,6 +184,8 @@ class IxoWindow {
   void ClearHitRects();
   const HitRect* FindHitRect(int id) const;
   int hover_index() const { return hoverIndex_; }
+  // For a window that rebuilds its hit rectangles in every paint.
+  void RestoreHoverIndex(int index) { hoverIndex_ = index; }
   void SetTooltipsEnabled(bool enabled);
   bool captured() const { return captured_; }
   bool watched() const { return watched_; }

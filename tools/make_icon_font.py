@@ -4,7 +4,8 @@
 The font carries, under the family name the toolkit asks for when no Windows
 icon font is installed ("Segoe MDL2 Assets"), every private-use code point of
 the glyph table plus the caption and menu glyphs (E921, E922, E923, E8BB,
-E73E) and the shell window's toolbar and address-field glyphs. Outlines are the masks of client/ixo_mask_data.inc traced as
+E73E), the shell window's toolbar and address-field glyphs and the screenshot
+editor's toolbar glyphs. Outlines are the masks of client/ixo_mask_data.inc traced as
 rectangles (one per run of covered pixels), so the pictures are Ixo's own.
 It is installed into the Wine test prefix only.
 
@@ -89,6 +90,24 @@ def shell_masks():
         0xEA86: art.render(art.union(art.frame(10, 14, 34, 38, 3, w), art.disc(22, 13, 4),
                                      art.disc(35, 26, 4))),
         0xE76C: art.render(art.poly_line([(18, 10), (32, 24), (18, 38)], w)),
+    }
+
+
+def editor_masks():
+    """The screenshot editor's undo, redo, export and zoom glyphs."""
+    w = 3.0
+    undo = art.union(art.seg(13, 18, 29, 18, w), art.arc(29, 27, 9, -90, 90, w),
+                     art.seg(29, 36, 18, 36, w), art.poly_line([(19, 12), (13, 18), (19, 24)], w))
+    redo = art.union(art.seg(35, 18, 19, 18, w), art.arc(19, 27, 9, 270, 90, w),
+                     art.seg(19, 36, 30, 36, w), art.poly_line([(29, 12), (35, 18), (29, 24)], w))
+    lens = art.union(art.ring(21, 21, 11, w), art.seg(29, 29, 39, 39, w))
+    return {
+        0xE7A7: art.render(undo),
+        0xE7A6: art.render(redo),
+        0xE74E: art.render(art.union(art.frame(10, 10, 38, 38, 3, w), art.frame(17, 10, 31, 19, 0, w),
+                                     art.frame(16, 27, 32, 38, 0, w))),
+        0xE71F: art.render(art.union(lens, art.seg(15, 21, 27, 21, w))),
+        0xE8A3: art.render(art.union(lens, art.seg(15, 21, 27, 21, w), art.seg(21, 15, 21, 27, w))),
     }
 
 
@@ -192,6 +211,8 @@ def build(masks_path, out_path):
     by_code[0xE8C9] = named['ixo-icon-exclamation-mark']
     by_code.update(caption_masks())
     for code, mask in shell_masks().items():
+        by_code.setdefault(code, mask)
+    for code, mask in editor_masks().items():
         by_code.setdefault(code, mask)
 
     codes = sorted(by_code)

@@ -5,13 +5,20 @@
 // action saves the PNG where the user chose, a page that navigates while it
 // is captured is refused, a page taller than the image limit is scaled into
 // it, pages of the browser's own are refused and a second capture waits.
+// Each capture opens the screenshot editor over the page, driven with real
+// clicks on its toolbar and real drags on its canvas; what it saves is read
+// back by ImageMagick and poppler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -19,12 +26,16 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
+#include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_screenshot_capture_image.h"
 #include "ixo_screenshot_area_overlay.h"
+#include "ixo_screenshot_editor.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
 #include "ixo_toast.h"
 #include "server/ixo_test_server_client.h"
 
@@ -225,6 +236,91 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([] { return AreaOverlayWindowForTesting() != nullptr; }, kPageTimeoutMs))
         << Text(PageCaptureStatusJson());
     ixo_test::PumpMessagesFor(300);
+  }
+
+  // The editor a delivered capture opened, once it is there.
+  IxoScreenshotEditor* WaitForEditor() {
+    PumpUntil([] { return CurrentScreenshotEditor() && CurrentScreenshotEditor()->Hwnd(); },
+              10000);
+    ixo_test::PumpMessagesFor(300);
+    return CurrentScreenshotEditor();
+  }
+  IxoScreenshotEditor* CaptureIntoEditor() {
+    EXPECT_EQ(PickFromAppMenu("app.fileMenu.copyFullPageScreenshot"), "");
+    EXPECT_TRUE(WaitForCapture().FindDict("last")->FindBool("ok").value_or(false));
+    return WaitForEditor();
+  }
+  // The centre of the editor's toolbar button `id` on the screen.
+  POINT ButtonOnScreen(int id) {
+    IxoScreenshotEditor* editor = CurrentScreenshotEditor();
+    const HitRect* hit = editor ? editor->FindHitRect(id) : nullptr;
+    EXPECT_NE(hit, nullptr) << "no button " << id;
+    if (!hit) return POINT{};
+    POINT p{(hit->bounds.left + hit->bounds.right) / 2, (hit->bounds.top + hit->bounds.bottom) / 2};
+    ClientToScreen(editor->Hwnd(), &p);
+    return p;
+  }
+  void ClickButton(int id) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ButtonOnScreen(id)) + L" click 1"));
+    ixo_test::PumpMessagesFor(300);
+  }
+  // The screen point of image pixel (x, y) in the editor.
+  POINT ImageOnScreen(double x, double y) {
+    const base::DictValue state = ScreenshotEditorState();
+    const base::DictValue* canvas = state.FindDict("canvas");
+    const double scale = canvas->FindDouble("scale").value_or(1);
+    return POINT{static_cast<LONG>(std::lround(canvas->FindDouble("screenX").value_or(0) + x * scale)),
+                 static_cast<LONG>(std::lround(canvas->FindDouble("screenY").value_or(0) + y * scale))};
+  }
+  void Drag(POINT from, POINT to) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
+                                     At({(from.x + to.x) / 2, (from.y + to.y) / 2}) +
+                                     L" mousemove " + At(to) + L" mouseup 1"));
+    ixo_test::PumpMessagesFor(400);
+  }
+  // Types `target` into the next save dialog of this process and confirms it.
+  std::thread AnswerSaveDialog(const std::wstring& target, std::atomic<bool>* found,
+                               std::atomic<bool>* done) {
+    return std::thread([target, found, done] {
+      HWND dialog = nullptr;
+      const uint64_t end = GetTickCount64() + 15000;
+      while (GetTickCount64() < end && !(dialog = VisibleDialogOfThisProcess())) Sleep(50);
+      *found = dialog != nullptr;
+      if (dialog) {
+        Sleep(700);
+        ixo_test::RunXdotool(L"key ctrl+a");
+        ixo_test::RunXdotool(L"type --delay 20 '" + target + L"'");
+        Sleep(300);
+        ixo_test::RunXdotool(L"key Return");
+        const uint64_t gone = GetTickCount64() + 10000;
+        while (GetTickCount64() < gone && IsWindow(dialog) && IsWindowVisible(dialog)) Sleep(50);
+        if (IsWindow(dialog) && IsWindowVisible(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      }
+      *done = true;
+    });
+  }
+  // Saves through the export button, its format menu and the save dialog.
+  void SaveFromEditor(const wchar_t* format, const std::wstring& target) {
+    std::atomic<bool> found{false}, done{false};
+    std::thread user = AnswerSaveDialog(target, &found, &done);
+    EXPECT_EQ(ClickAndPickMenuPath(ButtonOnScreen(kEditorCommandSave), 1, {format}), "");
+    PumpUntil([&] { return done.load(); }, 40000);
+    user.join();
+    EXPECT_TRUE(found) << "the save dialog opened";
+    ixo_test::PumpMessagesFor(300);
+  }
+  base::DictValue Verb(const char* name, const std::string& payload) {
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator_->services().control_dispatcher().RunVerbText(name, payload, 0, 0), 0, 64);
+    return reply ? std::move(*reply) : base::DictValue();
+  }
+  void EditorShot(const std::wstring& name) {
+    IxoScreenshotEditor* editor = CurrentScreenshotEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Invalidate();
+    UpdateWindow(editor->Hwnd());
+    ixo_test::PumpMessagesFor(200);
+    Screenshot(name);
   }
 
   BuiltInCoordinator built_{ChromiumEngine()};
@@ -559,6 +655,817 @@ TEST_F(CoordinatorScreenshotTest, TheFocusedOverlayTakesTheKeysBeforeTheShortcut
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   const base::DictValue status = WaitForCapture();
   EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled") << Text(status);
+}
+
+// The image pixel under a screen point, as the editor's state maps it.
+PointD ImageAt(const base::DictValue& state, POINT screen) {
+  const base::DictValue* canvas = state.FindDict("canvas");
+  const double scale = canvas->FindDouble("scale").value_or(1);
+  return {(screen.x - canvas->FindDouble("screenX").value_or(0)) / scale,
+          (screen.y - canvas->FindDouble("screenY").value_or(0)) / scale};
+}
+
+TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZoomKeepsItsAnchor) {
+  OpenShell(Serve("/editor", BandsPage("Editor page")), "Editor page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  const base::DictValue capture = PageCaptureStatusJson();
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  ASSERT_TRUE(state.FindBool("open").value_or(false));
+  EXPECT_TRUE(state.FindBool("focused").value_or(false));
+  EXPECT_EQ(*state.FindString("tool"), "select");
+  const int width = state.FindInt("imageWidth").value_or(0);
+  const int height = state.FindInt("imageHeight").value_or(0);
+  EXPECT_EQ(width, capture.FindDict("last")->FindInt("width").value_or(-1));
+  EXPECT_EQ(height, capture.FindDict("last")->FindInt("height").value_or(-1));
+  // It covers the page pane.
+  RECT editorRect{};
+  GetWindowRect(editor->Hwnd(), &editorRect);
+  const RECT pane = PaneOnScreen();
+  EXPECT_TRUE(EqualRect(&editorRect, &pane));
+  // A page three screens tall is shown at the width that fits, from its top.
+  const RECT canvasRect = editor->CanvasRect();
+  const double fitted = state.FindDouble("zoom").value_or(0);
+  EXPECT_NEAR(fitted * width, canvasRect.right - canvasRect.left, 1e-6);
+  const base::DictValue* canvas = state.FindDict("canvas");
+  EXPECT_NEAR(canvas->FindDouble("visibleX").value_or(-1), 0, 1e-6);
+  EXPECT_NEAR(canvas->FindDouble("visibleY").value_or(-1), 0, 1e-6);
+  EXPECT_NEAR(canvas->FindDouble("visibleWidth").value_or(-1), width, 1e-6);
+  EXPECT_LT(canvas->FindDouble("visibleHeight").value_or(height), height);
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandUndo)->enabled, false);
+  EditorShot(L"screenshot_editor_opened.png");
+
+  // The zoom-in button zooms about the canvas centre.
+  POINT centre{(canvasRect.left + canvasRect.right) / 2, (canvasRect.top + canvasRect.bottom) / 2};
+  ClientToScreen(editor->Hwnd(), &centre);
+  const PointD underCentre = ImageAt(state, centre);
+  ClickButton(kEditorCommandZoomIn);
+  state = ScreenshotEditorState();
+  EXPECT_NEAR(state.FindDouble("zoom").value_or(0), fitted * 1.25, 1e-9);
+  EXPECT_NEAR(ImageAt(state, centre).x, underCentre.x, 0.5);
+  EXPECT_NEAR(ImageAt(state, centre).y, underCentre.y, 0.5);
+
+  // Ctrl and the wheel zoom about the pointer.
+  const POINT pointer{centre.x - 150, centre.y + 80};
+  const PointD underPointer = ImageAt(state, pointer);
+  const double before = state.FindDouble("zoom").value_or(0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(pointer) + L" keydown ctrl click 4 keyup ctrl"));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return ScreenshotEditorState().FindDouble("zoom").value_or(0) != before; }, 3000));
+  state = ScreenshotEditorState();
+  EXPECT_NEAR(state.FindDouble("zoom").value_or(0), before * 1.1, 1e-9);
+  EXPECT_NEAR(ImageAt(state, pointer).x, underPointer.x, 0.5);
+  EXPECT_NEAR(ImageAt(state, pointer).y, underPointer.y, 0.5);
+
+  // The wheel alone scrolls: down shows what is below.
+  const double top = state.FindDict("canvas")->FindDouble("screenY").value_or(0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
+  ixo_test::PumpMessagesFor(300);
+  state = ScreenshotEditorState();
+  EXPECT_NEAR(state.FindDict("canvas")->FindDouble("screenY").value_or(0), top - 120, 1e-6);
+  EditorShot(L"screenshot_editor_zoomed.png");
+
+  // The percentage fits again; zoom out goes below the fit.
+  ClickButton(kEditorCommandFit);
+  EXPECT_NEAR(ScreenshotEditorState().FindDouble("zoom").value_or(0), fitted, 1e-9);
+  ClickButton(kEditorCommandZoomOut);
+  EXPECT_NEAR(ScreenshotEditorState().FindDouble("zoom").value_or(0), fitted / 1.25, 1e-9);
+
+  // Saving a picture neither annotated nor cropped is no edited save.
+  std::vector<std::string> events;
+  SetPageCaptureTelemetry([&](const char* module, const char* event, base::DictValue) {
+    events.push_back(std::string(module) + "/" + event);
+  });
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "jpeg");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\plain.jpg"));
+  const base::DictValue reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  SetPageCaptureTelemetry(nullptr);
+  EXPECT_EQ(reply.FindInt("width"), std::optional<int>(width)) << Text(reply);
+  EXPECT_EQ(Utf8ToWide(Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/plain.jpg")),
+            L"JPEG " + std::to_wstring(width) + L"x" + std::to_wstring(height));
+  EXPECT_TRUE(events.empty()) << events.front();
+
+  // A smaller window: the editor follows the page pane, and the image is
+  // centred in the canvas or covers it.
+  SetWindowPos(hwnd_, nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER);
+  ixo_test::PumpMessagesFor(500);
+  GetWindowRect(editor->Hwnd(), &editorRect);
+  const RECT smallerPane = PaneOnScreen();
+  EXPECT_TRUE(EqualRect(&editorRect, &smallerPane));
+  EXPECT_LT(smallerPane.right - smallerPane.left, pane.right - pane.left);
+  state = ScreenshotEditorState();
+  const RECT smallerCanvas = editor->CanvasRect();
+  const double scaledWidth = state.FindDouble("zoom").value_or(0) * width;
+  const double left = state.FindDict("canvas")->FindDouble("screenX").value_or(0) - editorRect.left;
+  if (scaledWidth >= smallerCanvas.right - smallerCanvas.left) {
+    EXPECT_LE(left, smallerCanvas.left + 1e-6);
+    EXPECT_GE(left + scaledWidth, smallerCanvas.right - 1e-6);
+  } else {
+    EXPECT_NEAR(left + scaledWidth / 2, (smallerCanvas.left + smallerCanvas.right) / 2.0, 0.5);
+  }
+
+  // Ctrl+W is the editor's while it has the focus: it closes the unchanged
+  // editor without asking, and the tab stays.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  ASSERT_TRUE(PumpUntil([] { return CurrentScreenshotEditor() == nullptr; }, 3000));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("open").value_or(true));
+  ASSERT_NE(engine_->FindWindow(window_), nullptr);
+  EXPECT_EQ(engine_->FindWindow(window_)->tabs.size(), 1u);
+  EXPECT_FALSE(IsScreenshotEditorFocused());
+}
+
+TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInEachFormat) {
+  std::vector<std::string> events;
+  SetPageCaptureTelemetry([&](const char* module, const char* event, base::DictValue) {
+    events.push_back(std::string(module) + "/" + event);
+  });
+  // Bands short enough to be seen whole.
+  OpenShell(Serve("/crop", BandsPage("Crop page", "", 200)), "Crop page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  const double dpr = PageCaptureStatusJson().FindDict("last")->FindDouble("dpr").value_or(1);
+  base::DictValue state = ScreenshotEditorState();
+  const int width = state.FindInt("imageWidth").value_or(0);
+  const int height = state.FindInt("imageHeight").value_or(0);
+
+  ClickButton(kEditorCommandToolFirst + kEditorToolCrop);
+  EXPECT_EQ(*ScreenshotEditorState().FindString("tool"), "crop");
+  ASSERT_NE(editor->FindHitRect(kEditorCommandApplyCrop), nullptr);
+  EXPECT_FALSE(editor->FindHitRect(kEditorCommandApplyCrop)->enabled) << "no crop yet";
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandToolFirst), nullptr) << "the crop bar replaces the tools";
+  // Across the red band's lower edge into the green one.
+  const double edge = 200 * dpr;
+  Drag(ImageOnScreen(60, edge - 120), ImageOnScreen(360, edge + 80));
+  state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  const base::DictValue* crop = state.FindDict("crop");
+  ASSERT_NE(crop, nullptr);
+  const double zoom = state.FindDouble("zoom").value_or(1);
+  EXPECT_NEAR(crop->FindDouble("x").value_or(0), 60, 1 / zoom);
+  EXPECT_NEAR(crop->FindDouble("y").value_or(0), edge - 120, 1 / zoom);
+  EXPECT_NEAR(crop->FindDouble("width").value_or(0), 300, 2 / zoom);
+  EXPECT_NEAR(crop->FindDouble("height").value_or(0), 200, 2 / zoom);
+  EXPECT_TRUE(editor->FindHitRect(kEditorCommandApplyCrop)->enabled);
+  EditorShot(L"screenshot_editor_crop.png");
+  // The paint dims the image outside the crop rectangle only.
+  auto redAt = [&](double x, double y) {
+    POINT p = ImageOnScreen(x, y);
+    ScreenToClient(editor->Hwnd(), &p);
+    const uint32_t pixel = editor->back_buffer_pixels()[p.y * editor->back_buffer_width() + p.x];
+    return static_cast<int>((pixel >> 16) & 255);
+  };
+  EXPECT_EQ(redAt(150, edge - 60), 255);
+  EXPECT_NEAR(redAt(500, edge - 60), 128, 2);
+  const double x0 = crop->FindDouble("x").value_or(0), y0 = crop->FindDouble("y").value_or(0);
+  const int croppedWidth =
+      static_cast<int>(std::lround(x0 + crop->FindDouble("width").value_or(0)) - std::lround(x0));
+  const int croppedHeight =
+      static_cast<int>(std::lround(y0 + crop->FindDouble("height").value_or(0)) - std::lround(y0));
+
+  ClickButton(kEditorCommandApplyCrop);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(state.FindInt("imageWidth").value_or(0), croppedWidth);
+  EXPECT_EQ(state.FindInt("imageHeight").value_or(0), croppedHeight);
+  EXPECT_EQ(*state.FindString("tool"), "select");
+  EXPECT_EQ(state.FindDict("crop"), nullptr);
+  EXPECT_TRUE(state.FindBool("dirty").value_or(false));
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 1);
+  EditorShot(L"screenshot_editor_cropped.png");
+
+  ClickButton(kEditorCommandUndo);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(state.FindInt("imageWidth").value_or(0), width);
+  EXPECT_EQ(state.FindInt("imageHeight").value_or(0), height);
+  EXPECT_EQ(state.FindInt("redo").value_or(0), 1);
+  EXPECT_FALSE(state.FindBool("dirty").value_or(true));
+  ClickButton(kEditorCommandRedo);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(state.FindInt("imageWidth").value_or(0), croppedWidth);
+  EXPECT_EQ(state.FindInt("imageHeight").value_or(0), croppedHeight);
+
+  const std::wstring size = std::to_wstring(croppedWidth) + L"x" + std::to_wstring(croppedHeight);
+  SaveFromEditor(L"PNG", dir_ + L"\\cropped.png");
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("dirty").value_or(true)) << "saved";
+  EXPECT_FALSE(ixo_test::FileExists(dir_ + L"\\cropped.png.part"));
+  std::string seen = Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/cropped.png");
+  EXPECT_EQ(Utf8ToWide(seen), L"PNG " + size);
+  // Red above the band edge, green below it.
+  seen = Describe(unix_dir_ + L"/cropped.png", 1, {{10, 10}, {10, croppedHeight - 10}});
+  EXPECT_NE(seen.find("srgb(255,0,0) srgb(0,255,0)"), std::string::npos) << seen;
+  SaveFromEditor(L"JPG", dir_ + L"\\cropped.jpg");
+  seen = Unix(L"identify -format '%m %wx%h' " + unix_dir_ + L"/cropped.jpg");
+  EXPECT_EQ(Utf8ToWide(seen), L"JPEG " + size);
+  SaveFromEditor(L"PDF", dir_ + L"\\cropped.pdf");
+  seen = Unix(L"pdfinfo " + unix_dir_ + L"/cropped.pdf | grep -E '^(Pages|Page size)' | tr -s ' '");
+  EXPECT_NE(seen.find("Pages: 1\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(std::to_string(croppedWidth) + " x " + std::to_string(croppedHeight) + " pts"),
+            std::string::npos)
+      << seen;
+  // A cropped save is an edited one.
+  EXPECT_NE(std::find(events.begin(), events.end(), "screenshot/edited_screenshot_saved"),
+            events.end());
+
+  // Saved and unchanged since: Escape closes without asking.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([] { return CurrentScreenshotEditor() == nullptr; }, 3000));
+  SetPageCaptureTelemetry(nullptr);
+}
+
+struct DiscardScript {
+  int answer = 0;
+  std::vector<std::wstring> titles;
+};
+
+void AnswerDiscard(IxoPrompt* prompt, void* context) {
+  auto* script = static_cast<DiscardScript*>(context);
+  script->titles.push_back(prompt->spec().title);
+  prompt->Finish(script->answer);
+}
+
+TEST_F(CoordinatorScreenshotTest, ANewCaptureOverAnEditedEditorAsksBeforeReplacingIt) {
+  OpenShell(Serve("/again", BandsPage("Again page")), "Again page");
+  IxoScreenshotEditor* first = CaptureIntoEditor();
+  ASSERT_NE(first, nullptr);
+  const int width = ScreenshotEditorState().FindInt("imageWidth").value_or(0);
+  // A crop applied with Enter.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key c"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(20, 20), ImageOnScreen(220, 140));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ixo_test::PumpMessagesFor(300);
+  const int cropped = ScreenshotEditorState().FindInt("imageWidth").value_or(0);
+  ASSERT_LT(cropped, width);
+  ASSERT_TRUE(ScreenshotEditorState().FindBool("dirty").value_or(false));
+
+  DiscardScript script;
+  SetPromptObserverForTesting(&AnswerDiscard, &script);
+  // Keep editing: the new capture is dropped.
+  ASSERT_EQ(PickFromAppMenu("app.fileMenu.copyFullPageScreenshot"), "");
+  ASSERT_TRUE(WaitForCapture().FindDict("last")->FindBool("ok").value_or(false));
+  ASSERT_TRUE(PumpUntil([&] { return !script.titles.empty(); }, 5000));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(script.titles[0], I18nString("browser.screenshot.discardTitle"));
+  EXPECT_EQ(CurrentScreenshotEditor(), first);
+  EXPECT_EQ(ScreenshotEditorState().FindInt("imageWidth").value_or(0), cropped);
+
+  // Close without saving: the new capture replaces it.
+  script.answer = 1;
+  ASSERT_EQ(PickFromAppMenu("app.fileMenu.copyFullPageScreenshot"), "");
+  ASSERT_TRUE(WaitForCapture().FindDict("last")->FindBool("ok").value_or(false));
+  ASSERT_TRUE(PumpUntil([&] { return script.titles.size() == 2; }, 5000));
+  IxoScreenshotEditor* second = WaitForEditor();
+  SetPromptObserverForTesting(nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(ScreenshotEditorState().FindInt("imageWidth").value_or(0), width);
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("dirty").value_or(true));
+  EXPECT_TRUE(CloseScreenshotEditor(false)) << "unchanged: no prompt";
+  EXPECT_EQ(script.titles.size(), 2u);
+}
+
+TEST_F(CoordinatorScreenshotTest, ARectangleDrawnInTheEditorIsRestyledMovedDeletedAndRestored) {
+  OpenShell(Serve("/draw", BandsPage("Draw page")), "Draw page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(*ScreenshotEditorState().FindString("tool"), "rectangle");
+  // With a drawing tool the property bar offers colours and widths.
+  EXPECT_NE(editor->FindHitRect(kEditorCommandColorFirst), nullptr);
+  Drag(ImageOnScreen(100, 100), ImageOnScreen(400, 300));
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  const base::ListValue* objects = state.FindList("objects");
+  ASSERT_NE(objects, nullptr);
+  ASSERT_EQ(objects->size(), 1u);
+  const base::DictValue& drawn = *(*objects)[0].GetIfDict();
+  const double zoom = state.FindDouble("zoom").value_or(1);
+  EXPECT_EQ(*drawn.FindString("kind"), "rectangle");
+  EXPECT_NEAR(drawn.FindDouble("x").value_or(0), 100, 1 / zoom);
+  EXPECT_NEAR(drawn.FindDouble("width").value_or(0), 300, 2 / zoom);
+  EXPECT_NEAR(drawn.FindDouble("height").value_or(0), 200, 2 / zoom);
+  EXPECT_EQ(drawn.FindDouble("color").value_or(0), 4294057759.0);
+  EXPECT_TRUE(drawn.FindBool("selected").value_or(false));
+  EXPECT_EQ(*state.FindString("tool"), "select") << "back to select after one shape";
+  const double x = drawn.FindDouble("x").value_or(0);
+
+  // A swatch and a width preset restyle the selected rectangle.
+  ClickButton(kEditorCommandColorFirst + 3);
+  ClickButton(kEditorCommandPresetFirst + 4);
+  state = ScreenshotEditorState();
+  const base::DictValue& styled = *(*state.FindList("objects"))[0].GetIfDict();
+  EXPECT_EQ(styled.FindDouble("color").value_or(0), static_cast<double>(0xFF4073F5u));
+  EXPECT_NEAR(styled.FindDouble("stroke").value_or(0), 32 * editor->annotationScale, 1e-9);
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 3);
+  EditorShot(L"screenshot_editor_rectangle.png");
+
+  // Shift and an arrow move it by ten image pixels.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key shift+Right"));
+  ixo_test::PumpMessagesFor(200);
+  state = ScreenshotEditorState();
+  EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), x + 10,
+              1e-9);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ScreenshotEditorState().FindList("objects")->empty());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+z"));
+  ixo_test::PumpMessagesFor(200);
+  state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 1u);
+  EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), x + 10,
+              1e-9);
+
+  // The automation verbs: a changed editor is not closed without asking.
+  DiscardScript script;
+  SetPromptObserverForTesting(&AnswerDiscard, &script);
+  base::DictValue reply = Verb("agentSpace.screenshot.close", "{}");
+  EXPECT_EQ(reply.FindBool("closed"), std::optional<bool>(false)) << Text(reply);
+  EXPECT_EQ(script.titles.size(), 1u);
+  reply = Verb("agentSpace.screenshot.export", "{\"format\":\"gif\",\"path\":\"x.gif\"}");
+  EXPECT_NE(Text(reply).find("bad_format"), std::string::npos) << Text(reply);
+  // The export carries the rectangle: its blue edge beside the red page.
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "png");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\drawn.png"));
+  reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  SCOPED_TRACE(Text(reply));
+  EXPECT_EQ(reply.FindInt("width"), state.FindInt("imageWidth"));
+  EXPECT_EQ(reply.FindInt("height"), state.FindInt("imageHeight"));
+  const std::string seen =
+      Describe(unix_dir_ + L"/drawn.png", 1, {{static_cast<LONG>(x + 10), 200}, {20, 20}});
+  EXPECT_NE(seen.find("srgb(64,115,245) srgb(255,0,0)"), std::string::npos) << seen;
+  EXPECT_FALSE(ScreenshotEditorState().FindBool("dirty").value_or(true));
+  reply = Verb("agentSpace.screenshot.close", "{}");
+  EXPECT_EQ(reply.FindBool("closed"), std::optional<bool>(true)) << Text(reply);
+  EXPECT_EQ(script.titles.size(), 1u) << "saved: no prompt";
+  SetPromptObserverForTesting(nullptr, nullptr);
+  reply = Verb("agentSpace.screenshot.export", Text(exportArgs));
+  EXPECT_NE(Text(reply).find("no_editor"), std::string::npos) << Text(reply);
+  const base::DictValue status = Verb("agentSpace.screenshot.state", "{}");
+  ASSERT_NE(status.FindDict("editor"), nullptr) << Text(status);
+  EXPECT_FALSE(status.FindDict("editor")->FindBool("open").value_or(true));
+}
+
+TEST_F(CoordinatorScreenshotTest, EditorPressesThatDrawNothingLeaveNoStepAndEscapeUndoesTheDrag) {
+  OpenShell(Serve("/press", BandsPage("Press page", "", 200)), "Press page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  auto tool = [] { return *ScreenshotEditorState().FindString("tool"); };
+  auto objects = [] { return ScreenshotEditorState().FindList("objects")->size(); };
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  // A click without a drag draws nothing and records nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 100)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(objects(), 0u);
+  EXPECT_EQ(ScreenshotEditorState().FindInt("undo").value_or(-1), 0);
+  EXPECT_EQ(tool(), "rectangle");
+  // Shift held at the press keeps the tool after the shape. (Each press
+  // starts away from the click before it, which would make a double click.)
+  const POINT from = ImageOnScreen(130, 130), to = ImageOnScreen(300, 250);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" keydown shift mousedown 1 mousemove " +
+                                   At({from.x + 40, from.y + 30}) + L" mousemove " + At(to) +
+                                   L" mouseup 1 keyup shift"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(objects(), 1u);
+  EXPECT_EQ(tool(), "rectangle");
+  // The pen stays the pen, and a click with it draws nothing either.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key p"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(400, 60)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(objects(), 1u);
+  Drag(ImageOnScreen(430, 90), ImageOnScreen(520, 160));
+  ASSERT_EQ(objects(), 2u);
+  EXPECT_EQ(*(*ScreenshotEditorState().FindList("objects"))[1].GetIfDict()->FindString("kind"),
+            "freehand");
+  EXPECT_EQ(tool(), "freehand");
+  const int undo = ScreenshotEditorState().FindInt("undo").value_or(0);
+
+  // Escape in the middle of a drag takes the shape away again.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key o"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(50, 300)) +
+                                   L" mousedown 1 mousemove " + At(ImageOnScreen(200, 400))));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(objects(), 3u) << "drawn while dragged";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(objects(), 2u);
+  EXPECT_EQ(ScreenshotEditorState().FindInt("undo").value_or(0), undo);
+  ASSERT_NE(CurrentScreenshotEditor(), nullptr) << "Escape during a drag does not close";
+
+  // A new crop dragged away from the pending one and cancelled leaves none.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key c"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(20, 20), ImageOnScreen(120, 120));
+  ASSERT_NE(ScreenshotEditorState().FindDict("crop"), nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 300)) +
+                                   L" mousedown 1 mousemove " + At(ImageOnScreen(400, 380))));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(ScreenshotEditorState().FindDict("crop"), nullptr);
+  EXPECT_EQ(tool(), "crop");
+  // Escape without a drag leaves the crop tool.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(tool(), "select");
+
+  // Zooming out stops at a twentieth, where its button is disabled.
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+minus"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_DOUBLE_EQ(ScreenshotEditorState().FindDouble("zoom").value_or(0), 0.05);
+  ASSERT_NE(editor->FindHitRect(kEditorCommandZoomOut), nullptr);
+  EXPECT_FALSE(editor->FindHitRect(kEditorCommandZoomOut)->enabled);
+  EXPECT_TRUE(editor->FindHitRect(kEditorCommandZoomIn)->enabled);
+  EditorShot(L"screenshot_editor_smallest.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+TEST_F(CoordinatorScreenshotTest, TheContextMenuDuplicatesRestacksAndDeletesWhatIsUnderThePointer) {
+  OpenShell(Serve("/menu", BandsPage("Menu page", "", 200)), "Menu page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(60, 60), ImageOnScreen(260, 200));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key o"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(300, 60), ImageOnScreen(460, 200));
+  base::DictValue state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 2u) << Text(state);
+  const double rectangleId = (*state.FindList("objects"))[0].GetIfDict()->FindDouble("id").value_or(0);
+  // On the rectangle's edge: it alone becomes selected, and "Bring to front" lifts it.
+  const POINT edge = ImageOnScreen(60, 130);
+  ASSERT_EQ(ClickAndPickMenuPath(edge, 3, {I18nString("browser.screenshot.bringToFront")}), "");
+  state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  const base::ListValue* list = state.FindList("objects");
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[1].GetIfDict()->FindDouble("id").value_or(0), rectangleId);
+  EXPECT_TRUE((*list)[1].GetIfDict()->FindBool("selected").value_or(false));
+  EXPECT_FALSE((*list)[0].GetIfDict()->FindBool("selected").value_or(true));
+  ASSERT_EQ(ClickAndPickMenuPath(edge, 3, {I18nString("browser.screenshot.duplicate")}), "");
+  state = ScreenshotEditorState();
+  list = state.FindList("objects");
+  ASSERT_EQ(list->size(), 3u);
+  const base::DictValue& copy = *(*list)[2].GetIfDict();
+  EXPECT_EQ(*copy.FindString("kind"), "rectangle");
+  EXPECT_NEAR(copy.FindDouble("x").value_or(0), (*list)[1].GetIfDict()->FindDouble("x").value_or(0) + 12,
+              1e-9);
+  EXPECT_TRUE(copy.FindBool("selected").value_or(false));
+  EditorShot(L"screenshot_editor_duplicated.png");
+  // Deleting the copy from its menu leaves the two first shapes.
+  ASSERT_EQ(ClickAndPickMenuPath(ImageOnScreen(60 + 12, 130 + 12), 3,
+                                 {I18nString("browser.screenshot.delete")}),
+            "");
+  state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 2u);
+  EXPECT_EQ((*state.FindList("objects"))[1].GetIfDict()->FindDouble("id").value_or(0), rectangleId);
+  // A right click beside every shape opens no menu and changes nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(560, 500)) + L" click 3"));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(FindWindowExW(nullptr, nullptr, L"#32768", nullptr) &&
+                IsWindowVisible(FindWindowExW(nullptr, nullptr, L"#32768", nullptr)),
+            false);
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+// The first object of the editor's state.
+const base::DictValue* FirstObject(const base::DictValue& state) {
+  const base::ListValue* objects = state.FindList("objects");
+  return objects && !objects->empty() ? (*objects)[0].GetIfDict() : nullptr;
+}
+
+TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithItsLines) {
+  OpenShell(Serve("/text", BandsPage("Text page")), "Text page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(*ScreenshotEditorState().FindString("tool"), "text");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  EXPECT_EQ(GetFocus(), editor->textBox);
+  EXPECT_TRUE(ScreenshotEditorState().FindBool("editingText").value_or(false));
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Hello"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 World"));
+  ixo_test::PumpMessagesFor(300);
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  const base::DictValue* typed = FirstObject(state);
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(*typed->FindString("kind"), "text");
+  // Copied while typing, without carriage returns; two lines tall.
+  EXPECT_EQ(*typed->FindString("text"), "Hello\nWorld");
+  const double size = typed->FindDouble("fontSize").value_or(0);
+  const double twoLines = typed->FindDouble("height").value_or(0);
+  EXPECT_GT(twoLines, 1.8 * size);
+  // The box covers the annotation's box on the screen.
+  RECT box{};
+  GetWindowRect(editor->textBox, &box);
+  const POINT corner = ImageOnScreen(typed->FindDouble("x").value_or(0), typed->FindDouble("y").value_or(0));
+  EXPECT_NEAR(box.left, corner.x, 1);
+  EXPECT_NEAR(box.top, corner.y, 1);
+  EXPECT_NEAR(box.bottom - box.top, twoLines * state.FindDouble("zoom").value_or(1), 2);
+  EditorShot(L"screenshot_editor_text_typing.png");
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+Return"));
+  ixo_test::PumpMessagesFor(300);
+  state = ScreenshotEditorState();
+  EXPECT_FALSE(state.FindBool("editingText").value_or(true));
+  EXPECT_EQ(editor->textBox, nullptr);
+  EXPECT_EQ(*state.FindString("tool"), "select");
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 1) << "adding and typing is one step";
+  EXPECT_TRUE(state.FindBool("focused").value_or(false));
+  EditorShot(L"screenshot_editor_text.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+z"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(FirstObject(ScreenshotEditorState()), nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+y"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_NE(FirstObject(ScreenshotEditorState()), nullptr);
+
+  // A double click reopens it with both lines, all selected.
+  const POINT inside = ImageOnScreen(110, 300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inside) + L" click --repeat 2 --delay 80 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  EXPECT_EQ(SendMessageW(editor->textBox, EM_GETLINECOUNT, 0, 0), 2);
+  // The system's edit control breaks lines only at a carriage return and
+  // line feed (Wine's also at a line feed alone).
+  wchar_t shown[64] = {};
+  GetWindowTextW(editor->textBox, shown, 64);
+  EXPECT_STREQ(shown, L"Hello\r\nWorld");
+  DWORD from = 99, to = 0;
+  SendMessageW(editor->textBox, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, static_cast<DWORD>(GetWindowTextLengthW(editor->textBox)));
+  EditorShot(L"screenshot_editor_text_reopened.png");
+  // Typing replaces it; Escape gives the old text back and records nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Bye"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(*FirstObject(ScreenshotEditorState())->FindString("text"), "Bye");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(300);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(*FirstObject(state)->FindString("text"), "Hello\nWorld");
+  EXPECT_FALSE(state.FindBool("editingText").value_or(true));
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 1);
+  EXPECT_NE(CurrentScreenshotEditor(), nullptr) << "Escape in the box leaves the editor open";
+
+  // Emptied and left by a press elsewhere: the text goes, as one step.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inside) + L" click --repeat 2 --delay 80 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a BackSpace"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(500, 600)) + L" click 1"));
+  ixo_test::PumpMessagesFor(400);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(FirstObject(state), nullptr) << Text(state);
+  EXPECT_EQ(state.FindInt("undo").value_or(0), 2);
+  EXPECT_EQ(editor->textBox, nullptr);
+  EXPECT_EQ(editor->textBoxBrushColor, RGB(255, 255, 255)) << "red text is typed on white";
+
+  // White text is typed on dark grey, so that it stays readable.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  ClickButton(kEditorCommandColorFirst + 5);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 450)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Pale"));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(editor->textBoxBrushColor, RGB(0x3A, 0x3A, 0x3C));
+  EditorShot(L"screenshot_editor_text_white.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhatItTouches) {
+  OpenShell(Serve("/handles", BandsPage("Handles page")), "Handles page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  // A rectangle, then an arrow, each drawn with its tool's key.
+  for (const auto& [key, from, to] : {std::tuple{L"r", PointD{100, 100}, PointD{300, 250}},
+                                      std::tuple{L"a", PointD{100, 560}, PointD{300, 560}}}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + key));
+    ixo_test::PumpMessagesFor(200);
+    Drag(ImageOnScreen(from.x, from.y), ImageOnScreen(to.x, to.y));
+  }
+  base::DictValue state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 2u) << Text(state);
+  const double slack = 2 / state.FindDouble("zoom").value_or(1);
+
+  // The arrow's head handle moves the head only.
+  Drag(ImageOnScreen(300, 560), ImageOnScreen(350, 660));
+  state = ScreenshotEditorState();
+  const base::DictValue& arrow = *(*state.FindList("objects"))[1].GetIfDict();
+  EXPECT_NEAR(arrow.FindDouble("x").value_or(0), 100, slack) << Text(state);
+  EXPECT_NEAR(arrow.FindDouble("y").value_or(0), 560, slack);
+  EXPECT_NEAR(arrow.FindDouble("width").value_or(0), 250, slack);
+  EXPECT_NEAR(arrow.FindDouble("height").value_or(0), 100, slack);
+
+  // Select the rectangle, then drag its top-left handle past the opposite
+  // corner: mirrored, with its corners in order again.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(200, 100)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  state = ScreenshotEditorState();
+  ASSERT_TRUE((*state.FindList("objects"))[0].GetIfDict()->FindBool("selected").value_or(false))
+      << Text(state);
+  Drag(ImageOnScreen(100, 100), ImageOnScreen(400, 330));
+  state = ScreenshotEditorState();
+  const base::DictValue& rect = *(*state.FindList("objects"))[0].GetIfDict();
+  EXPECT_NEAR(rect.FindDouble("x").value_or(0), 300, slack) << Text(state);
+  EXPECT_NEAR(rect.FindDouble("y").value_or(0), 250, slack);
+  EXPECT_NEAR(rect.FindDouble("width").value_or(0), 100, slack);
+  EXPECT_NEAR(rect.FindDouble("height").value_or(0), 80, slack);
+  const int undoAfterResize = state.FindInt("undo").value_or(0);
+  EXPECT_EQ(undoAfterResize, 4) << "two drawings, two resizes";
+  EditorShot(L"screenshot_editor_mirrored.png");
+
+  // A marquee over empty canvas around the rectangle selects it alone.
+  Drag(ImageOnScreen(250, 200), ImageOnScreen(450, 420));
+  state = ScreenshotEditorState();
+  EXPECT_TRUE((*state.FindList("objects"))[0].GetIfDict()->FindBool("selected").value_or(false))
+      << Text(state);
+  EXPECT_FALSE((*state.FindList("objects"))[1].GetIfDict()->FindBool("selected").value_or(true));
+  EXPECT_EQ(state.FindInt("undo").value_or(0), undoAfterResize) << "selecting edits nothing";
+
+  // Ctrl+D copies it 12 pixels down and right and selects the copy; Delete
+  // removes the copy again; each is one step.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+d"));
+  ixo_test::PumpMessagesFor(200);
+  state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 3u);
+  const base::DictValue& copy = *(*state.FindList("objects"))[2].GetIfDict();
+  EXPECT_NEAR(copy.FindDouble("x").value_or(0), 312, slack);
+  EXPECT_NEAR(copy.FindDouble("y").value_or(0), 262, slack);
+  EXPECT_TRUE(copy.FindBool("selected").value_or(false));
+  EXPECT_FALSE((*state.FindList("objects"))[0].GetIfDict()->FindBool("selected").value_or(true));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
+  ixo_test::PumpMessagesFor(200);
+  state = ScreenshotEditorState();
+  EXPECT_EQ(state.FindList("objects")->size(), 2u);
+  EXPECT_EQ(state.FindInt("undo").value_or(0), undoAfterResize + 2);
+
+  // Restyled blue and saved: the file carries the outline over the page's
+  // red, and the unfilled inside shows the page.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 290)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ClickButton(kEditorCommandColorFirst + 3);
+  state = ScreenshotEditorState();
+  ASSERT_EQ((*state.FindList("objects"))[0].GetIfDict()->FindDouble("color").value_or(0),
+            static_cast<double>(0xFF4073F5u))
+      << Text(state);
+  SaveFromEditor(L"PNG", dir_ + L"\\marked.png");
+  const std::string seen =
+      Describe(unix_dir_ + L"/marked.png", 1, {{300, 290}, {350, 290}, {400, 260}, {200, 290}});
+  std::vector<std::array<int, 3>> pixels;
+  for (size_t at = seen.find("srgb("); at != std::string::npos; at = seen.find("srgb(", at + 1)) {
+    std::array<int, 3> c{};
+    if (std::sscanf(seen.c_str() + at, "srgb(%d,%d,%d)", &c[0], &c[1], &c[2]) == 3) pixels.push_back(c);
+  }
+  ASSERT_EQ(pixels.size(), 4u) << seen;
+  const std::array<int, 3> want[4] = {{64, 115, 245}, {255, 0, 0}, {64, 115, 245}, {255, 0, 0}};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixels[i][k], want[i][k], 24) << seen << " pixel " << i;
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+// A system cursor's number (the resource "names" are small integers).
+uintptr_t CursorId(const wchar_t* cursor) { return reinterpret_cast<uintptr_t>(cursor); }
+
+TEST_F(CoordinatorScreenshotTest, PenPointsAreThinnedOnTheScreenAndThePointerFollowsTheTool) {
+  OpenShell(Serve("/pen", BandsPage("Pen page")), "Pen page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  // The pointer: an arrow to select, a cross to draw, an I-beam for text and a
+  // hand over the toolbar band, even between its buttons.
+  const POINT canvas = ImageOnScreen(200, 200);
+  const struct {
+    const wchar_t* key;
+    const wchar_t* cursor;
+  } cursors[] = {{L"v", IDC_ARROW}, {L"p", IDC_CROSS}, {L"c", IDC_CROSS}, {L"t", IDC_IBEAM}};
+  for (const auto& c : cursors) {
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + c.key + L" mousemove " + At(canvas)));
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(CursorId(editor->CursorForPoint()), CursorId(c.cursor)) << c.key;
+  }
+  RECT client{};
+  GetClientRect(editor->Hwnd(), &client);
+  POINT band{client.right - 4, editor->toolbarTop + 2};
+  ClientToScreen(editor->Hwnd(), &band);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(band)));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(CursorId(editor->CursorForPoint()), CursorId(IDC_HAND));
+
+  // Zoomed in, a slow pen stroke in one-pixel steps keeps only points at
+  // least 1.5 screen pixels apart.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key p"));
+  ixo_test::PumpMessagesFor(200);
+  editor->SetZoomAt(2, editor->CanvasCenter());
+  ixo_test::PumpMessagesFor(300);
+  const double zoom = ScreenshotEditorState().FindDouble("zoom").value_or(1);
+  ASSERT_NEAR(zoom, 2, 1e-9);
+  RECT area = editor->CanvasRect();
+  POINT from{(area.left + area.right) / 2 - 30, (area.top + area.bottom) / 2};
+  ClientToScreen(editor->Hwnd(), &from);
+  std::wstring moves = L"mousemove " + At(from) + L" mousedown 1";
+  for (int i = 1; i <= 40; ++i) moves += L" mousemove " + At({from.x + i, from.y + (i % 7 == 0 ? 1 : 0)});
+  moves += L" mouseup 1";
+  ASSERT_TRUE(ixo_test::RunXdotool(moves));
+  ixo_test::PumpMessagesFor(400);
+  const base::DictValue state = ScreenshotEditorState();
+  ASSERT_EQ(state.FindList("objects")->size(), 1u) << Text(state);
+  const ScreenshotAnnotation* pen = editor->document->Find(
+      static_cast<uint64_t>((*state.FindList("objects"))[0].GetIfDict()->FindDouble("id").value_or(0)));
+  ASSERT_NE(pen, nullptr);
+  ASSERT_GE(pen->points.size(), 2u);
+  for (size_t i = 1; i < pen->points.size(); ++i) {
+    const double apart = std::hypot(pen->points[i].x - pen->points[i - 1].x,
+                                    pen->points[i].y - pen->points[i - 1].y);
+    EXPECT_GE(apart * zoom, 1.5 - 1e-9) << "point " << i;
+  }
+  // The stroke still spans the whole drag: 40 screen pixels are 20 image ones.
+  EXPECT_NEAR(pen->points.back().x - pen->points.front().x, 20, 1.5);
+  EditorShot(L"screenshot_editor_pen.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+TEST_F(CoordinatorScreenshotTest, SavingWhileTypingKeepsTheTextAndPresetsFollowWhatIsSelected) {
+  OpenShell(Serve("/styles", BandsPage("Styles page", "", 200)), "Styles page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  // Red text on the green band, still being typed when it is saved.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Note"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ScreenshotEditorState().FindBool("editingText").value_or(false));
+  base::DictValue exportArgs;
+  exportArgs.Set("format", "png");
+  exportArgs.Set("path", WideToUtf8(dir_ + L"\\typed.png"));
+  EXPECT_EQ(Verb("agentSpace.screenshot.export", Text(exportArgs)).FindBool("ok"),
+            std::optional<bool>(true));
+  base::DictValue state = ScreenshotEditorState();
+  SCOPED_TRACE(Text(state));
+  EXPECT_FALSE(state.FindBool("editingText").value_or(true));
+  EXPECT_FALSE(state.FindBool("dirty").value_or(true));
+  ASSERT_EQ(state.FindList("objects")->size(), 1u);
+  const base::DictValue& text = *(*state.FindList("objects"))[0].GetIfDict();
+  EXPECT_EQ(*text.FindString("text"), "Note");
+  // The file holds the text: red ink inside its box, none in the band beside it.
+  const std::wstring box = std::to_wstring(static_cast<int>(text.FindDouble("width").value_or(0))) +
+                           L"x" +
+                           std::to_wstring(static_cast<int>(text.FindDouble("height").value_or(0))) +
+                           L"+100+" +
+                           std::to_wstring(static_cast<int>(text.FindDouble("y").value_or(0)));
+  EXPECT_EQ(Unix(L"convert " + unix_dir_ + L"/typed.png -crop " + box +
+                 L" -format '%[fx:maxima.r>0.5]' info:"),
+            "1");
+  EXPECT_EQ(Unix(L"convert " + unix_dir_ + L"/typed.png -crop 60x60+10+220 -format '%[fx:maxima.r>0.5]' info:"),
+            "0");
+
+  // The text alone selected: the presets are text sizes.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_NE(editor->FindHitRect(kEditorCommandPresetFirst), nullptr);
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandPresetFirst)->name,
+            I18nString("browser.screenshot.textSize"));
+  ClickButton(kEditorCommandPresetFirst + 2);
+  state = ScreenshotEditorState();
+  const double scale = editor->annotationScale;
+  EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("fontSize").value_or(0),
+              44 * scale, 1e-9);
+  const double textStroke =
+      (*state.FindList("objects"))[0].GetIfDict()->FindDouble("stroke").value_or(0);
+
+  // With a rectangle selected too, the presets are widths and leave the text alone.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
+  ixo_test::PumpMessagesFor(200);
+  Drag(ImageOnScreen(300, 450), ImageOnScreen(500, 560));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(editor->FindHitRect(kEditorCommandPresetFirst)->name,
+            I18nString("browser.screenshot.width"));
+  ClickButton(kEditorCommandPresetFirst + 3);
+  state = ScreenshotEditorState();
+  const base::ListValue* objects = state.FindList("objects");
+  ASSERT_EQ(objects->size(), 2u);
+  EXPECT_NEAR((*objects)[0].GetIfDict()->FindDouble("fontSize").value_or(0), 44 * scale, 1e-9);
+  EXPECT_NEAR((*objects)[0].GetIfDict()->FindDouble("stroke").value_or(0), textStroke, 1e-9);
+  EXPECT_NEAR((*objects)[1].GetIfDict()->FindDouble("stroke").value_or(0), 16 * scale, 1e-9);
+  EditorShot(L"screenshot_editor_styles.png");
+  EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// Times the screenshot editor's repaint of a 3840 x 2160 capture with 200
+// annotations of every kind: the scene drawn through a DC render target
+// bound to a 1440 x 900 window buffer, fitted and at 100 %, with the image
+// bitmap made once as the editor does; then the flattening for export.
+// Run by hand: out/x64/bench/ixo_screenshot_render_bench.exe
+#include "ixo_screenshot_annotation_renderer.h"
+#include "ixo_screenshot_document.h"
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace ixo_client;
+
+namespace {
+
+constexpr int kImageW = 3840;
+constexpr int kImageH = 2160;
+constexpr int kWindowW = 1440;
+constexpr int kWindowH = 900;
+constexpr int kAnnotations = 200;
+
+std::shared_ptr<BgraImage> Capture() {
+  auto image = std::make_shared<BgraImage>();
+  image->width = kImageW;
+  image->height = kImageH;
+  image->pixels.resize(static_cast<size_t>(kImageW) * kImageH * 4);
+  for (int y = 0; y < kImageH; ++y)
+    for (int x = 0; x < kImageW; ++x) {
+      uint8_t* p = &image->pixels[(static_cast<size_t>(y) * kImageW + x) * 4];
+      p[0] = static_cast<uint8_t>(x * 7 + y);
+      p[1] = static_cast<uint8_t>(y * 3);
+      p[2] = static_cast<uint8_t>(x ^ y);
+      p[3] = 255;
+    }
+  return image;
+}
+
+// Spread over the image: arrows, 40-point pen strokes, texts, rectangles,
+// ellipses (half of them filled) and 160 x 120 blurs, in turn.
+void Annotate(ScreenshotDocument* doc) {
+  const uint32_t colors[] = {0xFFE53935, 0xFF1E88E5, 0xFF43A047, 0xFFFB8C00, 0xFF000000};
+  for (int i = 0; i < kAnnotations; ++i) {
+    const double x = 60 + (i * 397) % (kImageW - 400), y = 60 + (i * 211) % (kImageH - 300);
+    ScreenshotAnnotation a;
+    a.kind = static_cast<AnnotationKind>(i % 6);
+    a.color = colors[i % 5];
+    a.stroke = 5;
+    a.fontSize = 36;
+    a.fill = (i / 6) % 2 == 0;
+    a.corner1 = {x, y};
+    a.corner2 = {x + 160 + i % 90, y + 120 + i % 50};
+    a.start = {x, y + 200};
+    a.end = {x + 280, y};
+    if (a.kind == AnnotationKind::kFreehand)
+      for (int k = 0; k < 40; ++k) a.points.push_back({x + k * 8, y + 40 * std::sin(k * 0.4)});
+    if (a.kind == AnnotationKind::kText) a.text = L"Note " + std::to_wstring(i) + L": look here";
+    if (a.kind == AnnotationKind::kBlur) a.corner2 = {x + 160, y + 120};
+    doc->Add(std::move(a));
+  }
+}
+
+struct Frames {
+  double median = 0, worst = 0;
+};
+
+template <typename F>
+Frames Time(int rounds, F&& frame) {
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms.back()};
+}
+
+}  // namespace
+
+int main() {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  AnnotationRenderer renderer;
+  if (!renderer.usable()) {
+    std::printf("no Direct2D or DirectWrite\n");
+    return 1;
+  }
+  ScreenshotDocument doc(Capture());
+  Annotate(&doc);
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = kWindowW;
+  info.bmiHeader.biHeight = -kWindowH;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP buffer = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, buffer);
+  const RECT window{0, 0, kWindowW, kWindowH};
+
+  ID2D1DCRenderTarget* target = nullptr;
+  const D2D1_RENDER_TARGET_PROPERTIES props = D2D1::RenderTargetProperties(
+      D2D1_RENDER_TARGET_TYPE_DEFAULT,
+      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+  if (FAILED(renderer.d2dFactory->CreateDCRenderTarget(&props, &target)) ||
+      FAILED(target->BindDC(dc, &window))) {
+    std::printf("no DC render target\n");
+    return 1;
+  }
+  ID2D1Bitmap* image = CreateImageBitmap(target, *doc.Current().image);
+  std::printf("%dx%d capture, %d annotations, %dx%d window, image bitmap %s (ms per frame)\n",
+              kImageW, kImageH, kAnnotations, kWindowW, kWindowH, image ? "made" : "too large");
+
+  auto paint = [&](double zoom, double panX, double panY) {
+    target->BindDC(dc, &window);
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0.93f, 0.93f, 0.94f, 1));
+    target->SetTransform(D2D1::Matrix3x2F::Scale(static_cast<float>(zoom), static_cast<float>(zoom)) *
+                         D2D1::Matrix3x2F::Translation(static_cast<float>(panX), static_cast<float>(panY)));
+    DrawScene(&renderer, target, image, doc, /*excludedId=*/0);
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
+    target->EndDraw();
+    GdiFlush();
+  };
+  constexpr int kRounds = 40;
+  const double fit = std::min(static_cast<double>(kWindowW - 48) / kImageW,
+                              static_cast<double>(kWindowH - 48) / kImageH);
+  paint(fit, 24, 24);  // warm-up: fonts, shaders
+  const Frames fitted = Time(kRounds, [&] { paint(fit, 24, 24); });
+  const Frames actual = Time(kRounds, [&] { paint(1.0, -1200, -600); });
+  std::printf("  repaint, fitted (zoom %.3f)  median %.2f, worst %.2f\n", fit, fitted.median,
+              fitted.worst);
+  std::printf("  repaint, 100 %%               median %.2f, worst %.2f\n", actual.median,
+              actual.worst);
+
+  // Where the time goes: an empty frame, the image alone, then each kind alone.
+  {
+    const Frames empty = Time(10, [&] {
+      target->BindDC(dc, &window);
+      target->BeginDraw();
+      target->Clear(D2D1::ColorF(0.93f, 0.93f, 0.94f, 1));
+      target->EndDraw();
+      GdiFlush();
+    });
+    std::printf("    empty frame                median %.2f\n", empty.median);
+    const Frames layouts = Time(10, [&] {
+      for (const ScreenshotAnnotation& a : doc.Current().annotations)
+        if (a.kind == AnnotationKind::kText) CreateTextLayout(&renderer, a)->Release();
+    });
+    std::printf("    text layouts alone         median %.2f\n", layouts.median);
+    const Frames cells = Time(10, [&] {
+      std::vector<MosaicCell> out;
+      for (const ScreenshotAnnotation& a : doc.Current().annotations)
+        if (a.kind == AnnotationKind::kBlur) MosaicCells(*doc.Current().image, a.corner1, a.corner2, 20, &out);
+    });
+    std::printf("    mosaic cells alone         median %.2f\n", cells.median);
+  }
+  {
+    const DocumentState all = doc.Snapshot();
+    for (int kind = -1; kind < 6; ++kind) {
+      DocumentState only = all;
+      only.annotations.clear();
+      for (const ScreenshotAnnotation& a : all.annotations)
+        if (static_cast<int>(a.kind) == kind) only.annotations.push_back(a);
+      doc.Restore(std::move(only));
+      const Frames f = Time(10, [&] { paint(fit, 24, 24); });
+      std::printf("    fitted, %-10s only      median %.2f\n",
+                  kind < 0 ? "image" : AnnotationKindName(static_cast<AnnotationKind>(kind)), f.median);
+    }
+    doc.Restore(all.annotations.empty() ? all : DocumentState(all));
+  }
+
+  BgraImage flat;
+  const Frames flatten = Time(5, [&] { RenderFlattened(&renderer, doc, &flat); });
+  std::printf("  flattened for export         median %.2f, worst %.2f\n", flatten.median,
+              flatten.worst);
+
+  if (image) image->Release();
+  target->Release();
+  SelectObject(dc, old);
+  DeleteObject(buffer);
+  DeleteDC(dc);
+  CoUninitialize();
+  return 0;
+}
