@@ -642,13 +642,29 @@ std::vector<POINT> SettingsButtons(HWND settings, int inset) {
   const std::vector<uint32_t> beside =
       CapturePixels(RECT{margin.x, margin.y, margin.x + 1, margin.y + height});
   const int n = static_cast<int>(std::min(column.size(), beside.size()));
-  int start = -1;
-  for (int y = 0; y <= n; ++y) {
-    const bool differs = y < n && column[y] != beside[y];
-    if (differs && start < 0) start = y;
-    if (!differs && start >= 0) {
-      if (y - start >= 12) found.push_back(POINT{right - inset, 120 + (start + y) / 2});
-      start = -1;
+  std::vector<int> rows;
+  for (int y = 0; y < n; ++y) {
+    if (column[y] != beside[y]) rows.push_back(y);
+  }
+  auto differs = [&](int y) { return std::binary_search(rows.begin(), rows.end(), y); };
+  // A button filled like its card shows only its outline here: a top and a
+  // bottom edge 18 to 40 pixels apart, each with nothing else just outside
+  // it (the label may lie between them).
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int top_edge = rows[i];
+    bool lone_top = true;
+    for (int k = 1; k <= 4; ++k) lone_top = lone_top && !differs(top_edge - k);
+    if (!lone_top) continue;
+    for (size_t j = i + 1; j < rows.size(); ++j) {
+      const int bottom_edge = rows[j];
+      if (bottom_edge - top_edge > 40) break;
+      if (bottom_edge - top_edge < 18) continue;
+      bool lone_bottom = true;
+      for (int k = 1; k <= 4; ++k) lone_bottom = lone_bottom && !differs(bottom_edge + k);
+      if (!lone_bottom) continue;
+      found.push_back(POINT{right - inset, 120 + (top_edge + bottom_edge) / 2});
+      while (i + 1 < rows.size() && rows[i + 1] <= bottom_edge) ++i;
+      break;
     }
   }
   return found;
@@ -658,25 +674,16 @@ std::vector<POINT> SettingsButtons(HWND settings, int inset) {
 // item third from the end) and waits for its sync page to show a button.
 // The rail entry above the selected one (drawn in its own fill), in client
 // coordinates; y is -1 when no entry stands out of the rail.
-POINT RailEntryAboveSelected(HWND settings) {
+// The rail's first entry, Sync: below the account card and the search field
+// of a wide window, where the window lays its rail out.
+POINT FirstRailEntry(HWND settings) {
   RECT client{};
   GetClientRect(settings, &client);
-  POINT top{140, 0};
-  ClientToScreen(settings, &top);
-  const std::vector<uint32_t> column =
-      CapturePixels(RECT{top.x, top.y, top.x + 1, top.y + (client.bottom - client.top)});
-  if (column.size() < 80) return POINT{140, -1};
-  // The rail's own fill just under the caption band.
-  const uint32_t rail = column[60];
-  int start = -1;
-  for (int y = 60; y < static_cast<int>(column.size()); ++y) {
-    if (column[y] != rail && start < 0) start = y;
-    if (column[y] == rail && start >= 0) {
-      if (y - start >= 24) return POINT{140, (start + y) / 2 - 38};
-      start = -1;
-    }
-  }
-  return POINT{140, -1};
+  const UINT dpi = GetDpiForWindow(settings) ? GetDpiForWindow(settings) : 96;
+  auto scale = [&](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+  const bool narrow = client.right - client.left < scale(900);
+  const int top = narrow ? scale(40) : scale(40) + scale(68) + scale(44);
+  return POINT{narrow ? scale(24) : scale(140), top + scale(18)};
 }
 
 HWND OpenSettings(Device& device, const std::wstring& name) {
@@ -697,11 +704,9 @@ HWND OpenSettings(Device& device, const std::wstring& name) {
   if (!settings) return nullptr;
   Raise(settings);
   WaitForStill(settings);
-  // Settings opens on its general page: a click on the rail's Sync entry,
-  // the one above the selected entry, shows the sync page.
-  const POINT sync = RailEntryAboveSelected(settings);
-  EXPECT_GE(sync.y, 0) << "no selected rail entry";
-  if (sync.y >= 0) EXPECT_TRUE(ClickClient(settings, sync));
+  // Settings opens on its general page: a click on the rail's Sync entry
+  // shows the sync page.
+  EXPECT_TRUE(ClickClient(settings, FirstRailEntry(settings)));
   EXPECT_TRUE(WaitFor([&] { return !SettingsButtons(settings).empty(); }, 30000));
   WaitForStill(settings);
   return settings;
