@@ -27,6 +27,9 @@ class IxoArcMigrationAccess {
   virtual bool IsRunning() const { return false; }
   // Closes the migration's window when it is open (the data account changes).
   virtual void CloseMigrationWindow() = 0;
+  // The browser-data import the migration asked for has ended.
+  virtual void NoteArcMigrationImportDone(bool /*success*/, bool /*any_accepted*/,
+                                          bool /*cookies_skipped*/) {}
 };
 
 // No migration runs: no steps, no journal.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ixo_agent_identity.h"
+#include "ixo_coordinator_import.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
 #include "ixo_json_reader.h"
@@ -547,6 +548,7 @@ void IxoCoordinator::Quit(const char* reason) {
   if (IxoHostedShell* front = ForegroundShellWindow()) NoteActiveSpace(front->CurrentSpaceId());
   if (session_restore_) session_restore_->CaptureWindows();
   quit_in_progress_ = true;
+  if (import_) import_->CloseWindow();
   for (IxoHostedShell* shell : shell_table_.All()) {
     if (HWND hwnd = shell->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }
@@ -1045,9 +1047,12 @@ void IxoCoordinator::OnWindowText12(WindowId window, const std::string& text) {
 }
 
 void IxoCoordinator::OnImportCompleted(const std::string& browser_id, bool success) {
-  LOG(INFO) << "[IxoClient] import from '" << browser_id << "' finished"
-            << (success ? "" : " with a failure");
-  NotifyListeners(kEventEngineProfiles);
+  import().OnImportCompleted(browser_id, success);
+}
+
+IxoCoordinatorImport& IxoCoordinator::import() {
+  if (!import_) import_ = std::make_unique<IxoCoordinatorImport>(*this);
+  return *import_;
 }
 
 int64_t IxoCoordinator::OnWindowValue15(WindowId window, int32_t value) {

@@ -131,6 +131,7 @@ class IxoCoordinatorListener {
 };
 
 class IxoCoordinator;
+class IxoCoordinatorImport;
 class IxoCoordinatorShellSources;
 struct LocalStoreSyncHooks;
 
@@ -586,6 +587,8 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoSessionRestore* session_restore() { return session_restore_.get(); }
   LocalStore& local_store() { return local_store_; }
   IxoNeighbourServices& services() { return *services_; }
+  // The browser-data import and the host of its window; made on first use.
+  IxoCoordinatorImport& import();
   IxoCoordinatorSettingsHost& settings_host() { return settings_host_; }
   const std::deque<std::string>& recent_events() const { return recent_events_; }
 
@@ -1181,6 +1184,7 @@ class IxoCoordinator final : public SidebarModelHost,
                                         const std::string& account_id);
   std::vector<keys::LocalProfile> SyncLocalProfiles();
   friend class IxoCoordinatorOnboardingHost;
+  friend class IxoCoordinatorImport;
   void ReleaseOnboardingWindow();
   void CancelAccountSignIn();
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -1298,6 +1302,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
   IxoCoordinatorAccountHost account_host_{*this};
+  std::unique_ptr<IxoCoordinatorImport> import_;
   IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
   IxoCoordinatorOnboardingHost onboarding_host_{*this};
   TabClearing clearing_;

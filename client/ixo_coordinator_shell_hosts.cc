@@ -4,6 +4,7 @@
 
 #include "ixo_analytics_properties.h"
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_import.h"
 #include "ixo_logging.h"
 #include "ixo_space_manager.h"
 
@@ -315,8 +316,7 @@ void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
                AnalyticsTotalSpacesProps(static_cast<int>(c_.AllSpaces().size())));
 }
 
-// Waits for the import window.
-void IxoCoordinatorShellCommands::OpenImportWindow(HWND) { stopped_.Note("import window"); }
+void IxoCoordinatorShellCommands::OpenImportWindow(HWND) { c_.import().OpenImportWindow(); }
 
 // Waits for the browser migration window.
 void IxoCoordinatorShellCommands::OpenBrowserMigration(HWND) {
@@ -413,7 +413,7 @@ bool IxoCoordinatorShellCommands::AppWindowBuilt(AppWindow window) {
     case AppWindow::kFeedback:
       return c_.services().feedback_window().built();
     case AppWindow::kImport:
-      return false;  // Waits for the import window.
+      return true;
     case AppWindow::kFolio:
       return true;
   }

@@ -28,6 +28,13 @@
 
 namespace ixo_engine {
 
+// The bookmark bar and other bookmarks of a Chromium-family profile on this
+// disk ("chrome", "edge", "brave"; "" is "Default") as one folder of the
+// collected tree, "" when it has none. False when the profile is not there or
+// its file is not Chromium's.
+bool ReadProfileBookmarks(const std::string& browser, const std::string& profile,
+                          std::string* folder_json);
+
 using ixo_framework::BackdropRecord;
 using ixo_framework::DevToolsHttpSink;
 using ixo_framework::DevToolsSessionSink;

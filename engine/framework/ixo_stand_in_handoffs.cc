@@ -93,7 +93,7 @@ bool ParseBookmarksHtml(const std::string& html, std::string* tree) {
     } else if (name == "/dl" && stack.size() > 1) {
       Folder done = std::move(stack.back());
       stack.pop_back();
-      add("{\"title\":" + JsonQuote(done.title) + ",\"children\":[" + done.children + "]}");
+      add("{\"title\":" + JsonQuote(done.title) + ",\"folder\":true,\"children\":[" + done.children + "]}");
     } else if (name == "a") {
       const std::string url = DecodeEntities(HrefOf(tag));
       if (!url.empty()) add("{\"title\":" + JsonQuote(text) + ",\"url\":" + JsonQuote(url) + "}");
@@ -103,7 +103,7 @@ bool ParseBookmarksHtml(const std::string& html, std::string* tree) {
   while (stack.size() > 1) {
     Folder done = std::move(stack.back());
     stack.pop_back();
-    add("{\"title\":" + JsonQuote(done.title) + ",\"children\":[" + done.children + "]}");
+    add("{\"title\":" + JsonQuote(done.title) + ",\"folder\":true,\"children\":[" + done.children + "]}");
   }
   *tree = stack[0].children;
   return true;
@@ -147,10 +147,19 @@ bool IxoStandInFramework::StartBrowserImport(WindowId window, const char* browse
   Handoff("{\"op\":\"StartBrowserImport\",\"browser\":" + JsonQuote(browser) +
           ",\"profile\":" + JsonQuote(Text(source_profile_dir)) + ",\"items\":" +
           JsonQuote(list) + "}");
-  const bool laid_out = import_sources_.count(browser) > 0;
-  if (laid_out && bookmark_import_ && !import_sources_[browser].empty()) {
+  // A source laid out by a test wins; otherwise the browser's own profile on
+  // this disk is read, as the engine's importer does.
+  std::string bookmarks;
+  bool laid_out = import_sources_.count(browser) > 0;
+  if (laid_out) {
+    bookmarks = import_sources_[browser];
+  } else {
+    laid_out = ReadProfileBookmarks(browser, Text(source_profile_dir), &bookmarks);
+  }
+  const bool wants_bookmarks = ("," + list + ",").find(",favorites,") != std::string::npos;
+  if (laid_out && wants_bookmarks && bookmark_import_ && !bookmarks.empty()) {
     std::string& into = *bookmark_import_;
-    into += (into.empty() ? "" : ",") + import_sources_[browser];
+    into += (into.empty() ? "" : ",") + bookmarks;
   }
   Defer([this, browser, laid_out] {
     if (delegate_) delegate_->OnImportCompleted(browser.c_str(), laid_out);
@@ -192,7 +201,7 @@ void IxoStandInFramework::PrepareBookmarkImport(WindowId window) {
 }
 
 const char* IxoStandInFramework::ImportBookmarksJson(WindowId window) {
-  answer_ = "[{\"title\":\"\",\"children\":[" + bookmark_import_.value_or("") + "]}]";
+  answer_ = "[{\"title\":\"\",\"folder\":true,\"children\":[" + bookmark_import_.value_or("") + "]}]";
   bookmark_import_.reset();
   return answer_.c_str();  // never null
 }

@@ -169,7 +169,7 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
   const struct {
     const char* name;
     const SeenItem& seen;
-  } cases[] = {{"Report an Issue", report}, {"Import from Another Browser", import}};
+  } cases[] = {{"Report an Issue", report}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.seen.found);
@@ -182,6 +182,9 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
   ASSERT_TRUE(about.found);
   EXPECT_FALSE(about.grayed) << "the About window is offered";
   EXPECT_NE(about.subtitle, why);
+  ASSERT_TRUE(import.found);
+  EXPECT_FALSE(import.grayed) << "the import window is offered";
+  EXPECT_NE(import.subtitle, why);
 }
 
 // The chrome's Chat and Report an Issue buttons open nothing yet: resting

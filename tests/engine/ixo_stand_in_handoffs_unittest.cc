@@ -52,13 +52,14 @@ TEST_F(StandInHandoffsTest, ABookmarksFileBecomesTheImportedTree) {
   EXPECT_EQ(delegate_.imports_completed[0], std::make_pair(std::string("file"), true));
   const std::string json = fw_->ImportBookmarksJson(window_);
   EXPECT_EQ(json,
-            "[{\"title\":\"\",\"children\":[{\"title\":\"Work & Play\",\"children\":["
-            "{\"title\":\"Docs\",\"url\":\"https://docs.test/\"},{\"title\":\"Deeper\",\"children\":["
+            "[{\"title\":\"\",\"folder\":true,\"children\":[{\"title\":\"Work & Play\","
+            "\"folder\":true,\"children\":[{\"title\":\"Docs\",\"url\":\"https://docs.test/\"},"
+            "{\"title\":\"Deeper\",\"folder\":true,\"children\":["
             "{\"title\":\"Deep <one>\",\"url\":\"https://deep.test/?a=1&b=2\"}]}]},"
             "{\"title\":\"Top\",\"url\":\"https://top.test/\"}]}]");
   ASSERT_TRUE(ixo_client::ParseJson(json, 0, 64));
   // Collected once: the next answer starts empty again, and is never null.
-  EXPECT_STREQ(fw_->ImportBookmarksJson(window_), "[{\"title\":\"\",\"children\":[]}]");
+  EXPECT_STREQ(fw_->ImportBookmarksJson(window_), "[{\"title\":\"\",\"folder\":true,\"children\":[]}]");
 }
 
 TEST_F(StandInHandoffsTest, FilesThatAreNotBookmarksFailAndMissingOnesAreRefused) {

@@ -17,6 +17,7 @@
 
 #include "common/ixo_test_util.h"
 #include "gtest/gtest.h"
+#include "ixo_import_disk.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_json_writer.h"
@@ -27,33 +28,6 @@ namespace ixo_client {
 namespace {
 
 using ixo_test::WriteFileBytes;
-
-std::wstring LocalAppData() {
-  PWSTR known = nullptr;
-  std::wstring folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) && known) {
-    folder = known;
-  }
-  CoTaskMemFree(known);
-  return folder;
-}
-
-void MakeDirs(const std::wstring& path) {
-  const int rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  ASSERT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_ALREADY_EXISTS) << WideToUtf8(path);
-}
-
-void RemoveTree(const std::wstring& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(path), ignored);
-}
-
-void CopyTree(const std::wstring& from, const std::wstring& to) {
-  std::error_code error;
-  std::filesystem::copy(std::filesystem::path(from), std::filesystem::path(to),
-                        std::filesystem::copy_options::recursive, error);
-  ASSERT_FALSE(error) << WideToUtf8(from) << ": " << error.message();
-}
 
 std::string JsonText(const base::DictValue& dict) {
   std::string text;
@@ -170,29 +144,10 @@ class IxoBrowserDiscoveryTest : public testing::Test {
   }
   void TearDown() override { CleanUp(); }
 
-  void CleanUp() {
-    for (const wchar_t* made : {L"\\Google\\Chrome", L"\\Microsoft\\Edge", L"\\BraveSoftware",
-                                L"\\Packages\\TheBrowserCompany.Arc_aaa",
-                                L"\\Packages\\TheBrowserCompany.Arc_bbb"}) {
-      RemoveTree(base_ + made);
-    }
-  }
+  void CleanUp() { RemoveImportSources(base_); }
 
-  // The Chromium-made user data (see make_chromium_profiles.py) as `kind`'s.
   std::wstring LayOutChromiumProfiles(const wchar_t* suffix) {
-    const char* dir = std::getenv("IXO_TEST_CHROMIUM_PROFILES");
-    if (!dir || !*dir) {
-      ADD_FAILURE() << "IXO_TEST_CHROMIUM_PROFILES is not set";
-      return {};
-    }
-    std::wstring source = L"Z:" + Utf8ToWide(dir) + L"\\User Data";
-    for (wchar_t& c : source) {
-      if (c == L'/') c = L'\\';
-    }
-    const std::wstring root = base_ + suffix;
-    MakeDirs(root);
-    CopyTree(source, root);
-    return root;
+    return ixo_client::LayOutChromiumProfiles(base_, suffix);
   }
 
   std::wstring ArcPackage(const wchar_t* name) {

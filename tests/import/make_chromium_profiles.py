@@ -5,8 +5,9 @@
 
 Debian's own Chromium visits pages of a local web server in two profiles,
 "Default" and "Profile 1", so "Local State", "History" and the cookie stores
-are written by Chromium itself. Only the files the import reads are kept
-(DIR/User Data/...), the caches are dropped.
+are written by Chromium itself; "Default" is given a bookmarks file in
+Chromium's format before Chromium opens it. Only the files the import reads
+are kept (DIR/User Data/...), the caches are dropped.
 """
 import argparse
 import http.server
@@ -42,6 +43,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def bookmarks_file(base):
+    def url(name, path, id_):
+        return {"type": "url", "name": name, "url": base + path, "id": str(id_),
+                "date_added": "13300000000000000", "guid": "00000000-0000-4000-8000-%012d" % id_}
+    def folder(name, children, id_):
+        return {"type": "folder", "name": name, "children": children, "id": str(id_),
+                "date_added": "13300000000000000", "date_modified": "0",
+                "guid": "00000000-0000-4000-8000-%012d" % id_}
+    return {"version": 1, "roots": {
+        "bookmark_bar": folder("Bookmarks bar", [
+            url("Imported Page One", "/one.html", 4),
+            folder("Reading", [url("Imported Page Two", "/two.html", 6)], 5)], 1),
+        "other": folder("Other bookmarks", [url("Elsewhere", "/three.html", 7)], 2),
+        "synced": folder("Mobile bookmarks", [], 3)}}
+
+
 def visit(browser, user_data, profile, url):
     subprocess.run([browser, "--headless=new", "--no-sandbox", "--no-first-run",
                     "--disable-gpu", "--user-data-dir=" + user_data,
@@ -61,6 +78,9 @@ def main():
     base = "http://127.0.0.1:%d" % server.server_address[1]
     scratch = tempfile.mkdtemp(prefix="ixo-chromium-profile-")
     try:
+        os.makedirs(os.path.join(scratch, "Default"))
+        with open(os.path.join(scratch, "Default", "Bookmarks"), "w", encoding="utf-8") as f:
+            json.dump(bookmarks_file(base), f)
         visit(browser, scratch, "Default", base + "/one.html")
         visit(browser, scratch, "Profile 1", base + "/two.html")
         with open(os.path.join(scratch, "Local State"), encoding="utf-8") as f:
@@ -72,7 +92,7 @@ def main():
         os.makedirs(out)
         shutil.copy2(os.path.join(scratch, "Local State"), out)
         for profile in order:
-            for name in ("History", "Cookies", os.path.join("Network", "Cookies")):
+            for name in ("History", "Bookmarks", "Cookies", os.path.join("Network", "Cookies")):
                 source = os.path.join(scratch, profile, name)
                 if os.path.isfile(source):
                     target = os.path.join(out, profile, name)

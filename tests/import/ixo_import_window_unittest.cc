@@ -1,0 +1,503 @@
+// The import window and the coordinator's import: chosen from the real app
+// menu of the coordinator's own shell window, driven by real clicks over
+// profiles Debian's Chromium wrote, its bookmarks landing in the Space's
+// database; the automation's answers; and the coordinator's run of sources,
+// failures, locked cookie stores and telemetry over the stand-in engine.
+// Screenshots land beside the test program as import-window*.png.
+#include "ixo_import_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_import.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_i18n.h"
+#include "ixo_import_disk.h"
+#include "ixo_json_reader.h"
+#include "ixo_local_store.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_tab_rows.h"
+
+namespace ixo_client {
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 6000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(30);
+  return done();
+}
+
+void Screenshot(HWND window, const wchar_t* name) {
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(window, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+}
+
+// A real click at the middle of the import window's control `id`.
+bool ClickControl(IxoImportWindow* window, int id) {
+  const HitRect* hit = window->FindHitRect(id);
+  if (!hit) return false;
+  POINT at{(hit->bounds.left + hit->bounds.right) / 2, (hit->bounds.top + hit->bounds.bottom) / 2};
+  ClientToScreen(window->Hwnd(), &at);
+  const bool clicked = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                            std::to_wstring(at.y) + L" click 1");
+  ixo_test::PumpMessagesFor(300);
+  return clicked;
+}
+
+int RowOf(const IxoImportWindow& window, IxoImportKind kind) {
+  for (size_t i = 0; i < window.rows().size(); ++i) {
+    if (window.rows()[i].source == kind) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<std::string> Titles(const std::vector<LocalStoreTabRow>& rows) {
+  std::vector<std::string> titles;
+  for (const LocalStoreTabRow& row : rows) titles.push_back(row.title);
+  return titles;
+}
+
+// Holds a file open the way a running browser holds its cookie store.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::wstring& path)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Answers every prompt with `answer` and keeps what it asked.
+struct PromptScript {
+  int answer = 0;
+  std::vector<std::wstring> titles;
+  std::vector<std::wstring> messages;
+  static void See(IxoPrompt* prompt, void* context) {
+    auto* s = static_cast<PromptScript*>(context);
+    s->titles.push_back(prompt->spec().title);
+    s->messages.push_back(prompt->spec().message);
+    prompt->Finish(s->answer);
+  }
+};
+
+// --- The window over the coordinator's own neighbours ----------------------------
+
+class IxoImportWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = LocalAppData();
+    ASSERT_FALSE(base_.empty());
+    RemoveImportSources(base_);
+    chrome_ = LayOutChromiumProfiles(base_, L"\\Google\\Chrome\\User Data");
+    ASSERT_FALSE(chrome_.empty());
+  }
+  void TearDown() override {
+    SetPromptObserverForTesting(nullptr, nullptr);
+    if (IxoImportWindow* open = IxoImportWindow::Current()) DestroyWindow(open->Hwnd());
+    ixo_test::PumpMessagesFor(100);
+    RemoveImportSources(base_);
+  }
+  IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
+    const auto window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                            "Page", "https://page.test/");
+    ixo_test::PumpMessagesFor(300);
+    auto* shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+    if (!shell || !shell->window_handle()) return nullptr;
+    SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell->window_handle());
+    ixo_test::PumpMessagesFor(300);
+    return shell;
+  }
+  // The window the coordinator opens for its foreground shell window.
+  IxoImportWindow* OpenedByTheCoordinator(BuiltInCoordinator& built) {
+    if (!built.started() || !ForegroundShell(built)) return nullptr;
+    built.coordinator().import().OpenImportWindow();
+    return Shown();
+  }
+  static IxoImportWindow* Shown() {
+    if (!PumpUntil([] {
+          return IxoImportWindow::Current() && IsWindowVisible(IxoImportWindow::Current()->Hwnd());
+        })) {
+      return nullptr;
+    }
+    return IxoImportWindow::Current();
+  }
+
+  std::wstring base_;
+  std::wstring chrome_;
+};
+
+TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksIntoTheSpace) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+  POINT menu{(layout.appMenu.left + layout.appMenu.right) / 2,
+             (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(shell->window_handle(), &menu);
+  ASSERT_EQ(ClickAndPickMenuPath(menu, 1, {I18nString("appMenu.moreTools"),
+                                           I18nString("appMenu.importFromBrowser")}),
+            "");
+  IxoImportWindow* window = Shown();
+  ASSERT_NE(window, nullptr);
+
+  // Chrome is found with the two profiles Chromium made; Edge and Brave are
+  // not installed; the file row is always there.
+  ASSERT_EQ(window->rows().size(), 2u);
+  const int chrome = RowOf(*window, IxoImportKind::kChrome);
+  ASSERT_EQ(chrome, 0);
+  EXPECT_EQ(window->rows()[1].source, IxoImportKind::kFile);
+  ASSERT_EQ(window->rows()[chrome].profiles.size(), 2u);
+  EXPECT_EQ(window->rows()[chrome].profiles[0].directory, "Default");
+  EXPECT_FALSE(ImportRowChoiceLabel(window->rows()[chrome]).empty()) << "two profiles: a picker";
+  EXPECT_NE(window->FindHitRect(2000 + chrome), nullptr);
+  const IxoImportTarget target = window->target();
+  EXPECT_FALSE(target.spaceId.empty());
+  EXPECT_GT(target.windowId, 0);
+  ASSERT_NE(window->FindHitRect(5000), nullptr);
+  EXPECT_FALSE(window->FindHitRect(5000)->enabled) << "nothing chosen yet";
+  Screenshot(window->Hwnd(), L"import-window.png");
+
+  ASSERT_TRUE(ClickControl(window, 1000 + chrome));
+  EXPECT_EQ(window->expanded(), chrome);
+  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 0));  // bookmarks
+  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 1));  // history
+  EXPECT_EQ(window->rows()[chrome].types,
+            (std::set<IxoImportDataType>{IxoImportDataType::kBookmarks,
+                                         IxoImportDataType::kHistory}));
+  EXPECT_NE(window->FindHitRect(8000 + chrome), nullptr) << "history on: its limit picker";
+  EXPECT_TRUE(window->FindHitRect(5000)->enabled);
+  Screenshot(window->Hwnd(), L"import-window-chrome.png");
+
+  ASSERT_TRUE(ClickControl(window, 5000));
+  ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }))
+      << "a clean import closes the window";
+  std::vector<std::string> imports;
+  for (const std::string& h : built.engine().handoffs()) {
+    if (h.find("StartBrowserImport") != std::string::npos) imports.push_back(h);
+  }
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0],
+            "{\"op\":\"StartBrowserImport\",\"browser\":\"chrome\",\"profile\":\"Default\","
+            "\"items\":\"favorites,history,history_limit=2000\"}");
+
+  // What Chromium's bookmarks file holds is now the Space's, read back from
+  // the database file by a store of its own.
+  LocalStore store(LocalStoreHooks{UnixTimeMs, nullptr});
+  ASSERT_EQ(store.Open(built.coordinator().local_store().directory()), 0);
+  const std::vector<LocalStoreTabRow> top =
+      ListFolderRows(store, target.profile, target.spaceId, "", RowFaviconForm::kNone);
+  const LocalStoreTabRow* folder = nullptr;
+  for (const LocalStoreTabRow& row : top) {
+    if (row.title == "Imported From Google Chrome") folder = &row;
+  }
+  ASSERT_NE(folder, nullptr) << testing::PrintToString(Titles(top));
+  const std::vector<LocalStoreTabRow> inside =
+      ListFolderRows(store, target.profile, target.spaceId, folder->id, RowFaviconForm::kNone);
+  EXPECT_EQ(Titles(inside),
+            (std::vector<std::string>{"Imported Page One", "Reading", "Elsewhere"}));
+  ASSERT_EQ(inside.size(), 3u);
+  EXPECT_EQ(Titles(ListFolderRows(store, target.profile, target.spaceId, inside[1].id,
+                                  RowFaviconForm::kNone)),
+            std::vector<std::string>{"Imported Page Two"});
+}
+
+TEST_F(IxoImportWindowTest, AutomationAnswersEachActionsCodeAndAFailedFileEndsInItsPhase) {
+  BuiltInCoordinator built;
+  IxoImportWindow* window = OpenedByTheCoordinator(built);
+  ASSERT_NE(window, nullptr);
+  const std::wstring folder = ixo_test::ExeDir();
+  const std::wstring not_bookmarks = folder + L"\\import-not-bookmarks.json";
+  ixo_test::WriteFileBytes(not_bookmarks, "no bookmarks in here");
+  const std::string file = WideToUtf8(not_bookmarks);
+
+  struct Case {
+    const char* action;
+    std::string value;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"profile", "chrome:1", ""},
+      {"profile", "chrome:2", "invalid_value"},
+      {"profile", "chrome:x", "invalid_value"},
+      {"profile", "chrome:", "invalid_value"},
+      {"profile", "chrome", "invalid_value"},
+      {"profile", "Chrome:0", "invalid_value"},
+      {"profile", "edge:0", "invalid_value"},  // not installed
+      {"expand", "arc", "invalid_value"},
+      {"expand", "chrome:ignored", ""},
+      {"toggle", "chrome:bookmarks", ""},
+      {"toggle", "chrome:passwords", "invalid_value"},
+      {"toggle", "file:bookmarks", "invalid_value"},
+      {"history", "5000", "invalid_value"},
+      {"history", "all", ""},
+      {"file", WideToUtf8(folder), "invalid_value"},
+      {"file", file + ".missing", "invalid_value"},
+      {"dance", "", "unknown_action"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(window->AutomationAction(c.action, c.value), c.code) << c.action << " " << c.value;
+  }
+  std::optional<base::DictValue> state = ParseJsonDict(window->AutomationState(), 0, 64);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(*state->FindString("phase"), "selecting");
+  EXPECT_EQ(*state->FindString("historyLimit"), "all");
+  const base::ListValue* rows = state->FindList("rows");
+  ASSERT_TRUE(rows && rows->size() == 2u);
+  const base::DictValue& chrome = *(*rows)[0].GetIfDict();
+  EXPECT_EQ(*chrome.FindString("source"), "chrome");
+  EXPECT_EQ(chrome.FindInt("selected"), 1);
+  EXPECT_EQ(chrome.FindBool("expanded"), true);
+  EXPECT_EQ(chrome.FindBool("configured"), true);
+  ASSERT_TRUE(chrome.FindList("types") && chrome.FindList("types")->size() == 1u);
+  EXPECT_EQ(chrome.FindList("choices")->size(), 2u);
+  // Another profile empties the chosen data.
+  EXPECT_EQ(window->AutomationAction("profile", "chrome:0"), "");
+  EXPECT_TRUE(window->rows()[0].types.empty());
+  EXPECT_EQ(window->AutomationAction("import", ""), "nothing_selected");
+
+  // A file the engine cannot read fails; the window names it and only Done
+  // is left, and every action but cancel is refused in that phase.
+  EXPECT_EQ(window->AutomationAction("file", file), "");
+  EXPECT_EQ(window->AutomationAction("import", ""), "");
+  ASSERT_TRUE(PumpUntil([window] { return window->phase() == IxoImportPhase::kFailed; }));
+  EXPECT_EQ(window->status(), I18nFormat("oobe.importBrowserData.progress.completedWithErrors",
+                                         {L"File"}));
+  ASSERT_EQ(window->buttons().size(), 1u);
+  EXPECT_EQ(window->buttons()[0].id, IxoImportWindow::kDoneButton);
+  for (const char* action : {"profile", "expand", "toggle", "history", "file", "import", "dance"}) {
+    EXPECT_EQ(window->AutomationAction(action, "chrome:0"), "wrong_phase") << action;
+  }
+  Screenshot(window->Hwnd(), L"import-window-failed.png");
+  // Opened again after the failure it starts over.
+  built.coordinator().import().OpenImportWindow();
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(IxoImportWindow::Current(), window);
+  EXPECT_EQ(window->phase(), IxoImportPhase::kSelecting);
+  EXPECT_TRUE(window->status().empty());
+  EXPECT_TRUE(window->file().empty());
+  EXPECT_EQ(window->AutomationAction("cancel", ""), "");
+  EXPECT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }));
+  DeleteFileW(not_bookmarks.c_str());
+}
+
+TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutItsCookies) {
+  BuiltInCoordinator built;
+  IxoImportWindow* window = OpenedByTheCoordinator(built);
+  ASSERT_NE(window, nullptr);
+  const int chrome = RowOf(*window, IxoImportKind::kChrome);
+  ASSERT_GE(chrome, 0);
+  const std::vector<IxoImportDataType>& offered = window->rows()[chrome].availableTypes;
+  ASSERT_NE(std::find(offered.begin(), offered.end(), IxoImportDataType::kCookies), offered.end())
+      << "Chromium on Linux binds no key to its cookies";
+  ASSERT_TRUE(ClickControl(window, 1000 + chrome));
+  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 1));  // history
+  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 2));  // cookies
+  HeldFile cookies(chrome_ + L"\\Default\\Cookies");
+  ASSERT_TRUE(cookies.held());
+
+  // Cancelled first: nothing goes to the engine and the window stays.
+  PromptScript script;
+  script.answer = 2;
+  SetPromptObserverForTesting(&PromptScript::See, &script);
+  ASSERT_TRUE(ClickControl(window, 5000));
+  ASSERT_EQ(script.titles.size(), 1u);
+  EXPECT_EQ(script.titles[0],
+            I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}));
+  EXPECT_EQ(window->phase(), IxoImportPhase::kSelecting);
+  for (const std::string& h : built.engine().handoffs())
+    EXPECT_EQ(h.find("StartBrowserImport"), std::string::npos) << h;
+
+  // Without cookies: the rest is imported, and the window's selection keeps
+  // the cookies.
+  script.answer = 1;
+  ASSERT_TRUE(ClickControl(window, 5000));
+  EXPECT_EQ(script.titles.size(), 2u);
+  ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }));
+  std::vector<std::string> imports;
+  for (const std::string& h : built.engine().handoffs()) {
+    if (h.find("StartBrowserImport") != std::string::npos) imports.push_back(h);
+  }
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_NE(imports[0].find("\"items\":\"history,history_limit=2000\""), std::string::npos)
+      << imports[0];
+}
+
+// --- The coordinator's run over the recording neighbours ------------------------------
+
+class IxoCoordinatorImportTest : public IxoCoordinatorRealShellTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    base_ = LocalAppData();
+    RemoveImportSources(base_);
+    MakeShell();
+    SetPromptObserverForTesting(&PromptScript::See, &prompts_);
+  }
+  void TearDown() override {
+    SetPromptObserverForTesting(nullptr, nullptr);
+    RemoveImportSources(base_);
+    IxoCoordinatorRealShellTest::TearDown();
+  }
+  IxoImportRequest Request(std::vector<IxoImportKind> kinds) {
+    IxoImportRequest request;
+    request.profile = "Default";
+    request.spaceId = "work";
+    request.windowId = window_;
+    request.kinds = std::move(kinds);
+    return request;
+  }
+  // The engine's hand-offs of `op` from the `from`th on.
+  std::vector<std::string> Handoffs(const char* op, size_t from = 0) const {
+    std::vector<std::string> out;
+    const std::vector<std::string>& all = engine_->handoffs();
+    for (size_t i = from; i < all.size(); ++i) {
+      if (all[i].find(op) != std::string::npos) out.push_back(all[i]);
+    }
+    return out;
+  }
+  std::vector<std::string> Events(const char* name) const {
+    std::vector<std::string> out;
+    for (const std::string& e : services_->captured) {
+      if (e.rfind(std::string("import/") + name + " ", 0) == 0)
+        out.push_back(e.substr(e.find(' ') + 1));
+    }
+    return out;
+  }
+  IxoCoordinatorImport& import() { return coordinator_->import(); }
+
+  std::wstring base_;
+  PromptScript prompts_;
+};
+
+TEST_F(IxoCoordinatorImportTest, SourcesRunInTurnAFailedOneIsNamedAndTheOthersBookmarksLand) {
+  engine_->SetImportSourceForTesting(
+      "chrome", R"({"title":"From Chrome","folder":true,"children":[{"title":"A","url":"https://a.test/"}]})");
+  IxoImportRequest request = Request({IxoImportKind::kChrome, IxoImportKind::kEdge});
+  request.typesByKind[IxoImportKind::kChrome] = {IxoImportDataType::kBookmarks,
+                                                  IxoImportDataType::kHistory};
+  request.typesByKind[IxoImportKind::kEdge] = {IxoImportDataType::kBookmarks};
+  request.profileByKind[IxoImportKind::kChrome] = "Profile 1";
+  request.historyLimit = 10000;
+  ASSERT_TRUE(import().StartImport(request));
+  EXPECT_TRUE(import().IsImportBusy());
+  EXPECT_FALSE(import().StartImport(request)) << "one import at a time";
+  ASSERT_TRUE(PumpUntil([this] { return !import().running(); }));
+
+  EXPECT_EQ(Handoffs("StartBrowserImport"),
+            (std::vector<std::string>{
+                "{\"op\":\"StartBrowserImport\",\"browser\":\"chrome\",\"profile\":\"Profile 1\","
+                "\"items\":\"favorites,history,history_limit=10000\"}",
+                "{\"op\":\"StartBrowserImport\",\"browser\":\"edge\",\"profile\":\"\","
+                "\"items\":\"favorites\"}"}));
+  EXPECT_EQ(Handoffs("PrepareBookmarkImport").size(), 1u);
+  EXPECT_EQ(StoredTitles(""), std::vector<std::string>{"From Chrome"});
+  EXPECT_EQ(Events("import_types_selected"),
+            (std::vector<std::string>{
+                R"({"source_browser":"chrome","types":["bookmarks","history"]})",
+                R"({"source_browser":"edge","types":["bookmarks"]})"}));
+  EXPECT_EQ(Events("import_started"),
+            std::vector<std::string>{R"({"source_browsers":["chrome","edge"]})"});
+  const std::vector<std::string> finished = Events("import_finished");
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_NE(finished[0].find(R"("error_code":"source_import_failed")"), std::string::npos)
+      << finished[0];
+  EXPECT_NE(finished[0].find(R"("failed_sources":["edge"])"), std::string::npos);
+  EXPECT_NE(finished[0].find(R"("success":false)"), std::string::npos);
+  // No window was open: the failure is told in a prompt.
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(prompts_.messages[0],
+            I18nFormat("oobe.importBrowserData.progress.completedWithErrors", {L"Edge"}));
+}
+
+TEST_F(IxoCoordinatorImportTest, AnUnreadableFileFailsBeforeAnyEngineCall) {
+  for (const std::wstring& path : {std::wstring(L"C:\\no\\such\\bookmarks.html"), ixo_test::ExeDir()}) {
+    services_->captured.clear();
+    prompts_.messages.clear();
+    IxoImportRequest request = Request({IxoImportKind::kFile});
+    request.file = path;
+    ASSERT_TRUE(import().StartImport(request));
+    ASSERT_TRUE(PumpUntil([this] { return !import().running(); }));
+    EXPECT_TRUE(Handoffs("ImportBrowserFile").empty());
+    const std::vector<std::string> finished = Events("import_finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_NE(finished[0].find(R"("error_code":"file_unreadable")"), std::string::npos)
+        << finished[0];
+    EXPECT_NE(finished[0].find(R"("failed_sources":["file"])"), std::string::npos);
+    EXPECT_EQ(prompts_.messages.size(), 1u);
+  }
+}
+
+TEST_F(IxoCoordinatorImportTest, ALockedCookieStoreIsLeftOutAndCookiesAloneStartNothing) {
+  const std::wstring root = LayOutChromiumProfiles(base_, L"\\Google\\Chrome\\User Data");
+  ASSERT_FALSE(root.empty());
+  HeldFile cookies(root + L"\\Default\\Cookies");
+  ASSERT_TRUE(cookies.held());
+  struct Case {
+    std::vector<IxoImportDataType> types;
+    std::vector<std::string> starts;
+  };
+  const Case cases[] = {
+      {{IxoImportDataType::kHistory, IxoImportDataType::kCookies},
+       {"{\"op\":\"StartBrowserImport\",\"browser\":\"chrome\",\"profile\":\"\","
+        "\"items\":\"history,history_limit=2000\"}"}},
+      {{IxoImportDataType::kCookies}, {}},
+  };
+  for (const Case& c : cases) {
+    const size_t before = engine_->handoffs().size();
+    services_->captured.clear();
+    prompts_.messages.clear();
+    IxoImportRequest request = Request({IxoImportKind::kChrome});
+    request.typesByKind[IxoImportKind::kChrome] = c.types;
+    ASSERT_TRUE(import().StartImport(request));
+    ASSERT_TRUE(PumpUntil([this] { return !import().running(); }));
+    EXPECT_EQ(Handoffs("StartBrowserImport", before), c.starts);
+    const std::vector<std::string> finished = Events("import_finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_NE(finished[0].find(R"("success":true)"), std::string::npos) << "skipped is no failure";
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0], CookiesSkippedText({IxoImportKind::kChrome}));
+  }
+}
+
+TEST_F(IxoCoordinatorImportTest, AStrayCompletionIsDroppedAndAVanishedSpaceFailsTheLanding) {
+  engine_->SetImportSourceForTesting(
+      "chrome", R"({"title":"From Chrome","folder":true,"children":[{"title":"A","url":"https://a.test/"}]})");
+  IxoImportRequest request = Request({IxoImportKind::kChrome});
+  request.typesByKind[IxoImportKind::kChrome] = {IxoImportDataType::kBookmarks};
+  ASSERT_TRUE(import().StartImport(request));
+  // The engine's completion is still queued: reports for other sources
+  // change nothing.
+  coordinator_->OnImportCompleted("edge", true);
+  coordinator_->OnImportCompleted("opera", true);
+  EXPECT_TRUE(import().running());
+  // The target Space goes before the import ends.
+  services_->visible_spaces = {"home"};
+  ASSERT_TRUE(PumpUntil([this] { return !import().running(); }));
+  const std::vector<std::string> finished = Events("import_finished");
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_NE(finished[0].find(R"("error_code":"bookmark_persistence_failed")"), std::string::npos)
+      << finished[0];
+  EXPECT_NE(finished[0].find(R"("failed_sources":["chrome"])"), std::string::npos);
+  EXPECT_TRUE(StoredTitles("").empty());
+}
+
+}  // namespace
+}  // namespace ixo_client
