@@ -4,6 +4,7 @@
 #include "ixo_logging.h"
 #include "ixo_verbs_credentials.h"
 #include "ixo_verbs_history.h"
+#include "ixo_verbs_import.h"
 #include "ixo_verbs_screenshot.h"
 
 namespace ixo_client {
@@ -210,6 +211,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
   RegisterScreenshotVerbs(*dispatcher);
+  RegisterImportVerbs(*dispatcher, *coordinator);
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);

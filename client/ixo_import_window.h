@@ -141,7 +141,7 @@ class IxoImportWindow final : public IxoFramedWindow {
   void Complete(const std::vector<IxoImportKind>& failed,
                 const std::vector<IxoImportKind>& cookiesSkipped);
 
-  // Waits for the agent verbs, which read and press the window through these.
+  // What the test rig's import verbs read and press.
   std::string AutomationState() const;
   // The error code; empty on success.
   std::string AutomationAction(const std::string& action, const std::string& value);

@@ -340,6 +340,43 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
       << imports[0];
 }
 
+// The test rig drives the same window through its verbs.
+TEST_F(IxoImportWindowTest, TheRigsVerbsOpenReadAndPressTheWindow) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  ASSERT_NE(ForegroundShell(built), nullptr);
+  auto verb = [&](const char* name, const std::string& payload) {
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        built.coordinator().services().control_dispatcher().RunVerbText(name, payload, 0, 0), 0,
+        200);
+    return reply ? std::move(*reply) : base::DictValue();
+  };
+  base::DictValue closed = verb("agentSpace.import.status", "{}");
+  EXPECT_EQ(closed.FindBool("open"), false);
+  EXPECT_EQ(closed.FindBool("running"), false);
+  EXPECT_EQ(closed.FindList("rows"), nullptr) << "no window, no state";
+  base::DictValue refused = verb("agentSpace.import.drive", R"({"action":"expand","value":"chrome"})");
+  EXPECT_EQ(refused.FindBool("ok"), false);
+  EXPECT_EQ(*refused.FindString("error"), "not_open");
+
+  base::DictValue opened = verb("agentSpace.import.open", "{}");
+  EXPECT_EQ(opened.FindBool("open"), true);
+  ASSERT_NE(IxoImportWindow::Current(), nullptr);
+  EXPECT_EQ(opened.FindDouble("hwnd"),
+            static_cast<double>(reinterpret_cast<intptr_t>(IxoImportWindow::Current()->Hwnd())));
+  EXPECT_EQ(*opened.FindString("phase"), "selecting");
+  base::DictValue expanded = verb("agentSpace.import.drive", R"({"action":"expand","value":"chrome"})");
+  EXPECT_EQ(expanded.FindBool("ok"), true);
+  ASSERT_TRUE(expanded.FindList("rows"));
+  EXPECT_EQ((*expanded.FindList("rows"))[0].GetIfDict()->FindBool("expanded"), true);
+  base::DictValue bad = verb("agentSpace.import.drive", R"({"action":"toggle","value":"chrome:tabs"})");
+  EXPECT_EQ(bad.FindBool("ok"), false);
+  EXPECT_EQ(*bad.FindString("error"), "invalid_value");
+  base::DictValue cancelled = verb("agentSpace.import.drive", R"({"action":"cancel"})");
+  EXPECT_EQ(cancelled.FindBool("open"), false);
+  EXPECT_EQ(IxoImportWindow::Current(), nullptr);
+}
+
 // --- The coordinator's run over the recording neighbours ------------------------------
 
 class IxoCoordinatorImportTest : public IxoCoordinatorRealShellTest {
