@@ -230,6 +230,7 @@ void IxoSettingsWindow::Rebuild() {
   rowFiltered_ = false;
   matchedRows_ = 0;
   rowsInGroup_ = 0;
+  pendingGroupStart_ = false;
   searchQuery_.clear();
   const bool searching = !searchText_.empty();
   if (searching) {
@@ -323,8 +324,9 @@ bool IxoSettingsWindow::MatchesSearch(const std::wstring& text) const {
 }
 
 void IxoSettingsWindow::BeginGroup(int* y, const wchar_t* heading) {
-  groupStartItem_ = items_.size();
-  groupStartY_ = *y;
+  groupStartItem_ = pendingGroupStart_ ? pendingGroupStartItem_ : items_.size();
+  groupStartY_ = pendingGroupStart_ ? pendingGroupStartY_ : *y;
+  pendingGroupStart_ = false;
   if (heading && *heading) {
     Item item;
     item.kind = GroupHeading;

@@ -179,6 +179,22 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void AddButton(const RECT& rect, const std::wstring& label, const char* command, bool primary,
                  bool danger, bool enabled, const std::string& arg);
   void AddDangerText(int* y, const std::wstring& text);
+  // Further row builders (ixo_settings_window_rows.cc).
+  // A wrapped note under the rows of the open group.
+  void AddCardNote(int* y, const wchar_t* text);
+  // A heading and caption before the group the caller begins next; a search
+  // that leaves that group empty removes them with it.
+  void AddSubsectionHeader(int* y, const wchar_t* heading, const wchar_t* caption);
+  // One tall list row: `name`, `second` and `third` are its texts, `colour`
+  // its accent (COLORREF), `style` how it is drawn.
+  void AddEntityRow(int* y, const std::wstring& name, const std::wstring& second,
+                    const std::wstring& third, uint8_t style, uint32_t colour, bool checked,
+                    bool selected, const std::string& command, const std::string& arg);
+  // A title in the left column; `control` gets the `height` by `width`
+  // (96-dpi) rectangle to its right for the caller's control.
+  void AddLabeledFieldRow(RECT* control, int* y, const wchar_t* title, int height, int width);
+  // The height of `text` in the small font at `width`; 0 when it cannot be measured.
+  int MeasureSmallText(const std::wstring& text, int width);
   void Append(Item item) { items_.push_back(std::move(item)); }
   bool MatchesSearch(const std::wstring& text) const;
   void AddSearchField(int top, int left, int right);
@@ -306,6 +322,10 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   int rowsInGroup_ = 0;
   size_t groupStartItem_ = 0;
   int groupStartY_ = 0;
+  // Set by a subsection header: the next group rolls back to the header.
+  bool pendingGroupStart_ = false;
+  size_t pendingGroupStartItem_ = 0;
+  int pendingGroupStartY_ = 0;
 
   // Pointer input.
   bool sliderDragging_ = false;
