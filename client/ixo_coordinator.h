@@ -268,11 +268,10 @@ class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
   void SetSettingsWindowSize(int width, int height) override;
   IxoContentBlocking* ContentBlocking() override;
   void OpenUrlInProfile(const std::string& profile_id, const std::string& url) override;
-  // The filter-list chooser of a profile's category, over `owner`. The
-  // privacy page's category rows call it; waits for the settings pages.
   void OpenContentBlockingChooser(const std::string& profile_id,
                                   IxoContentBlockingCategory category,
-                                  bool enable_category_on_close, HWND owner);
+                                  bool enable_category_on_close, HWND owner) override;
+  bool IsProfileInUse(const std::string& profile_id) override;
 
  private:
   void OnCoordinatorEvent(uint32_t event) override;
