@@ -65,6 +65,10 @@ class BenchHost final : public ixo_client::IxoSettingsWindowHost {
   void OpenEngineSettings() override {}
   void OpenUrl(const std::string&) override {}
   void OpenUrlInProfile(const std::string&, const std::string&) override {}
+  bool IsProfileInUse(const std::string&) override { return false; }
+  ixo_client::IxoContentBlocking* ContentBlocking() override { return nullptr; }
+  void OpenContentBlockingChooser(const std::string&, ixo_client::IxoContentBlockingCategory,
+                                  bool, HWND) override {}
   ixo_client::IxoUrlRuleRouterService* UrlRuleRouter() override { return nullptr; }
   void SetThemeId(const std::string&) override {}
   void SetSaturation(int) override {}

@@ -315,11 +315,10 @@ class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
   void SetMv2Support(bool on) override;
   int HistoryRetentionDays() override;
   void SetHistoryRetentionDays(int days) override;
-  // The filter-list chooser of a profile's category, over `owner`. The
-  // privacy page's category rows call it; waits for the settings pages.
   void OpenContentBlockingChooser(const std::string& profile_id,
                                   IxoContentBlockingCategory category,
-                                  bool enable_category_on_close, HWND owner);
+                                  bool enable_category_on_close, HWND owner) override;
+  bool IsProfileInUse(const std::string& profile_id) override;
 
  private:
   void OnCoordinatorEvent(uint32_t event) override;

@@ -62,10 +62,10 @@ const SectionRow* FindSection(const std::string& id) {
 }
 
 // Sections with a page; the others stay off the rail until theirs comes
-// (account, spaces, profiles, navigation, shortcuts, advanced, developer and
+// (account, spaces, navigation, shortcuts, advanced, developer and
 // about wait for their pages; "ai" is never shown).
 bool SectionBuilt(const std::string& id) {
-  return id == "sync" || id == "general" || id == "appearance";
+  return id == "sync" || id == "general" || id == "appearance" || id == "profiles";
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -86,6 +86,7 @@ IxoSettingsWindow::~IxoSettingsWindow() {
   if (host_) host_->RemoveListener(this);
   if (Hwnd()) Destroy();
   if (measureDc_) DeleteDC(measureDc_);
+  if (nameEditBrush_) DeleteObject(nameEditBrush_);
 }
 
 bool IxoSettingsWindow::Create(HWND owner) {
@@ -124,6 +125,7 @@ bool IxoSettingsWindow::Create(HWND owner) {
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   PlaceOnOwnerMonitor(owner && IsWindow(owner) ? owner : nullptr);
   UpdateTitle();
+  WatchContentBlocking(true);
   return true;
 }
 
@@ -226,10 +228,14 @@ void IxoSettingsWindow::Rebuild() {
   }
 
   if (!SectionBuilt(section_)) section_ = kFallbackSection;
+  // The agent profiles hide again once another page was shown.
+  if (section_ != lastBuiltSection_) showAgentProfiles_ = false;
+  lastBuiltSection_ = section_;
   // The rows a search keeps are counted afresh on every pass.
   rowFiltered_ = false;
   matchedRows_ = 0;
   rowsInGroup_ = 0;
+  pendingGroupStart_ = false;
   searchQuery_.clear();
   const bool searching = !searchText_.empty();
   if (searching) {
@@ -260,6 +266,8 @@ void IxoSettingsWindow::Rebuild() {
     BuildSyncSection(&y);
   } else if (section_ == "appearance") {
     BuildAppearanceSection(&y);
+  } else if (section_ == "profiles") {
+    BuildProfilesSection(&y);
   } else {
     BuildGeneralSection(&y);
   }
@@ -277,6 +285,7 @@ void IxoSettingsWindow::Rebuild() {
     Rebuild();
     return;
   }
+  PlaceNameEdit();
   RebuildHitRects();
   RestoreFocus();
   LARGE_INTEGER ended{};
@@ -323,8 +332,9 @@ bool IxoSettingsWindow::MatchesSearch(const std::wstring& text) const {
 }
 
 void IxoSettingsWindow::BeginGroup(int* y, const wchar_t* heading) {
-  groupStartItem_ = items_.size();
-  groupStartY_ = *y;
+  groupStartItem_ = pendingGroupStart_ ? pendingGroupStartItem_ : items_.size();
+  groupStartY_ = pendingGroupStart_ ? pendingGroupStartY_ : *y;
+  pendingGroupStart_ = false;
   if (heading && *heading) {
     Item item;
     item.kind = GroupHeading;
@@ -508,6 +518,8 @@ void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
 }
 
 void IxoSettingsWindow::OnDestroy() {
+  DiscardNameEdit();
+  WatchContentBlocking(false);
   profileRetryTimer_.Stop();
   CancelGlide();
   syncRefreshTimer_.Stop();
@@ -516,6 +528,11 @@ void IxoSettingsWindow::OnDestroy() {
 
 LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                            bool* handled) {
+  LRESULT nameEditResult = 0;
+  if (OnNameEditMessage(message, wParam, lParam, &nameEditResult)) {
+    *handled = true;
+    return nameEditResult;
+  }
   switch (message) {
     case WM_ACTIVATE:
       active_ = LOWORD(wParam) != WA_INACTIVE;
@@ -566,6 +583,8 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case WM_LBUTTONDOWN:
+      // A press anywhere drops the name being typed.
+      if (nameEdit_) EndNameEdit(false);
       if (focusVisible_) {
         focusVisible_ = false;
         Invalidate();
@@ -618,6 +637,8 @@ void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (ApplyGeneralCommand(item)) return;
   if (ApplyAppearanceCommand(item, x)) return;
   if (ApplyProfileCommand(item)) return;
+  if (ApplyProfilesCommand(item)) return;
+  if (ApplyContentBlockingCommand(item)) return;
   ApplySyncCommand(item);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_content_blocking.h"
 #include "ixo_json_value.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_space_manager_service.h"
@@ -94,6 +95,14 @@ class IxoSettingsWindowHost {
   virtual void OpenUrl(const std::string& url) = 0;
   // A window showing a Space of the profile, else a new one of its Spaces.
   virtual void OpenUrlInProfile(const std::string& profile_id, const std::string& url) = 0;
+  // A visible, hidden or agent Space is bound to the profile.
+  virtual bool IsProfileInUse(const std::string& profile_id) = 0;
+  // Null while content blocking is not running.
+  virtual IxoContentBlocking* ContentBlocking() = 0;
+  // The filter-list chooser of a profile's category, over `owner`.
+  virtual void OpenContentBlockingChooser(const std::string& profile_id,
+                                          IxoContentBlockingCategory category,
+                                          bool enable_category_on_close, HWND owner) = 0;
   // The client size, in 96-dpi pixels without the caption band, that the
   // next settings window opens with.
   virtual void SetSettingsWindowSize(int width, int height) = 0;
