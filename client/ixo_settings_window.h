@@ -134,6 +134,7 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   int focused_item() const { return focusedItem_; }
   bool focus_visible() const { return focusVisible_; }
   const std::wstring& search_text() const { return searchText_; }
+  const std::wstring& shortcut_search() const { return shortcutSearch_; }
   const RECT& thumb_rect() const { return thumbRect_; }
   // The JSON record the automation verbs read: scroll, glide and timings.
   std::string AutomationState() const;
@@ -162,6 +163,8 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   void RebuildHitRects();
   // The rail glyph of a section; the general page's for an unknown id.
   static wchar_t SectionGlyph(const std::string& id);
+  // The rail title of a section; empty for an unknown id.
+  static const wchar_t* SectionTitle(const std::string& id);
 
   // Painting by item kind (ixo_settings_window_paint.cc).
   struct PaintScope;
@@ -278,6 +281,21 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   void OnApprovalDone(const keys::KeyStatus& status);
   void StartRemoval(bool reset);
 
+  // The developer page (ixo_settings_window_developer.cc).
+  void BuildDeveloperSection(int* y);
+  bool DeveloperHidden(const std::string& id) const;
+  bool ApplyDeveloperCommand(const Item& item);
+  void RunSkillMenu(const Item& item);
+  void ToggleMv2Support(bool was_on);
+
+  // The shortcuts page (ixo_settings_window_shortcuts.cc).
+  void BuildShortcutsSection(int* y);
+  bool ApplyShortcutCommand(const Item& item);
+  void RecordShortcut(const Item& item);
+
+  // Search results over every searchable page (ixo_settings_window_search.cc).
+  void BuildSearchResults(int* y);
+
   // Private messages of the window.
   static constexpr UINT kActivateFocusedMessage = WM_APP + 0x3A2;
   // Ends the name editor: wParam 1 commits, 0 discards; lParam its generation.
@@ -368,6 +386,8 @@ class IxoSettingsWindow final : public IxoFramedWindow,
 
   // Search of the rail.
   std::wstring searchText_;
+  // The shortcuts page's own filter.
+  std::wstring shortcutSearch_;
   std::wstring searchQuery_;
   bool rowFiltered_ = false;
   int matchedRows_ = 0;
