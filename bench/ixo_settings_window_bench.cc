@@ -65,6 +65,58 @@ class BenchHost final : public ixo_client::IxoSettingsWindowHost {
   void OpenEngineSettings() override {}
   void OpenUrl(const std::string&) override {}
   void OpenUrlInProfile(const std::string&, const std::string&) override {}
+  bool IsProfileInUse(const std::string&) override { return false; }
+  ixo_client::IxoContentBlocking* ContentBlocking() override { return nullptr; }
+  void OpenContentBlockingChooser(const std::string&, ixo_client::IxoContentBlockingCategory,
+                                  bool, HWND) override {}
+  ixo_client::IxoUrlRuleRouterService* UrlRuleRouter() override { return nullptr; }
+  void SetThemeId(const std::string&) override {}
+  void SetSaturation(int) override {}
+  void SignOut() override {}
+  void MakeDefaultBrowser() override {}
+  bool SetProfileCardStyle(const std::string&, const std::map<std::string, std::string>&) override {
+    return false;
+  }
+  void SetAutoPictureInPictureMode(const std::string&) override {}
+  void SetSidebarMediaPlayer(bool, const std::string&) override {}
+  void SetDoubleClickToCloseTabs(bool) override {}
+  void SetKeepPinnedTabsLoaded(bool) override {}
+  void SetSitePreviewSettings(const ixo_client::SitePreviewSettings&) override {}
+  void SetTabSwitcherIncludesAllSpaces(bool) override {}
+  void SetDirectionalTabClosing(bool) override {}
+  void SetGroupTabsOpenedFromLinks(bool) override {}
+  bool IsMigrationRunning() override { return false; }
+  void SetSpaceTheme(const std::string&, const std::string&) override {}
+  void SetSpaceIcon(const std::string&, const std::string&) override {}
+  void SetSpaceSaturation(const std::string&, int) override {}
+  bool RenameSpace(const std::string&, const std::string&) override { return false; }
+  bool DeleteSpace(const std::string&) override { return false; }
+  void MoveSpace(const std::string&, int) override {}
+  bool DeleteProfile(const std::string&) override { return false; }
+  bool RenameProfile(const std::string&, const std::string&) override { return false; }
+  void CreateProfile(const std::string&) override {}
+  void CreateSpaceNamed(const std::string&) override {}
+  bool OpenCreateSpacePanel(const std::string&, HWND) override { return false; }
+  bool ShowLibrary() override { return false; }
+  void SetPeekViewEnabled(bool) override {}
+  void SetAutoPeekViewEnabled(bool) override {}
+  void SetAutoPeekSameSiteLinks(bool) override {}
+  void SetPeekPanelSize(const std::string&) override {}
+  void SetOpenKioskOnCommandOptionClick(bool) override {}
+  void SetOpenExternalLinksInKiosk(bool) override {}
+  void SetFolioProfileFolder(const std::string&, const std::string&) override {}
+  void SetShortcut(const std::string&, int, bool, bool, bool) override {}
+  void RestoreShortcut(const std::string&) override {}
+  void RestoreAllShortcuts() override {}
+  void SetDeveloperMode(bool) override {}
+  void SetAgentControlEnabled(bool) override {}
+  void SetAgentUserSpaceOperations(bool) override {}
+  void SetAgentAllowedForProfile(const std::string&, bool) override {}
+  bool Mv2Support() override { return true; }
+  bool Mv2SupportAtLaunch() override { return true; }
+  void SetMv2Support(bool) override {}
+  int HistoryRetentionDays() override { return 0; }
+  void SetHistoryRetentionDays(int) override {}
 
  private:
   ixo_client::IxoPreferences prefs_;

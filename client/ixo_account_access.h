@@ -43,6 +43,14 @@ class IxoAccountAccess {
   virtual bool IsSigningIn() const { return false; }
   // Signed in, but the session must be renewed before it can be used.
   virtual bool ReauthRequired() const { return false; }
+  // A change of the account's profile is being saved.
+  virtual bool IsBusy() const { return false; }
+  // The code of the last failed account operation; empty when none.
+  virtual std::string LastError() const { return std::string(); }
+  // Stores a new display name for the signed-in account.
+  virtual void UpdateProfile(const std::string& /*name*/) {}
+  // The account service's avatar page in the browser, while signed in.
+  virtual void OpenAvatarPage() {}
   // The session the sync key service takes its tokens from; null without one.
   virtual IxoAuth* SyncAuth() { return nullptr; }
   // The account picture as size x size BGRA pixels; empty while there is none.

@@ -62,17 +62,17 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   bool DisplayIdentity(std::string* name, std::string* email) const override;
   bool IsSigningIn() const override { return auth_.signing_in(); }
   bool ReauthRequired() const override { return auth_.signed_in() && auth_.reauth_required(); }
-  bool IsBusy() const { return profile_.busy(); }
+  bool IsBusy() const override { return profile_.busy(); }
   // The sync phase the account shows ("notStarted" while sync is off).
   std::string SyncPhaseName() { return host_.SyncPhase(); }
-  std::string LastError() const;
+  std::string LastError() const override;
   const std::vector<uint8_t>& Avatar(int size) override;
 
   void RequestSignIn() override;
   void CancelSignIn() override { auth_.CancelSignIn(); }
   void SignOut() override;
-  void UpdateProfile(const std::string& name);
-  void OpenAvatarPage();
+  void UpdateProfile(const std::string& name) override;
+  void OpenAvatarPage() override;
   void RefreshProfile(bool force);
 
   // The feedback window's account: the session user's e-mail with a usable

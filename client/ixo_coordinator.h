@@ -269,11 +269,57 @@ class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
   void SetSettingsWindowSize(int width, int height) override;
   IxoContentBlocking* ContentBlocking() override;
   void OpenUrlInProfile(const std::string& profile_id, const std::string& url) override;
-  // The filter-list chooser of a profile's category, over `owner`. The
-  // privacy page's category rows call it; waits for the settings pages.
+  IxoUrlRuleRouterService* UrlRuleRouter() override;
+  void SetThemeId(const std::string& theme_id) override;
+  void SetSaturation(int percent) override;
+  void SignOut() override;
+  void MakeDefaultBrowser() override;
+  bool SetProfileCardStyle(const std::string& account_id,
+                           const std::map<std::string, std::string>& style) override;
+  void SetAutoPictureInPictureMode(const std::string& mode) override;
+  void SetSidebarMediaPlayer(bool on, const std::string& mode) override;
+  void SetDoubleClickToCloseTabs(bool on) override;
+  void SetKeepPinnedTabsLoaded(bool on) override;
+  void SetSitePreviewSettings(const SitePreviewSettings& settings) override;
+  void SetTabSwitcherIncludesAllSpaces(bool on) override;
+  void SetDirectionalTabClosing(bool on) override;
+  void SetGroupTabsOpenedFromLinks(bool on) override;
+  bool IsMigrationRunning() override;
+  void SetSpaceTheme(const std::string& space_id, const std::string& theme_id) override;
+  void SetSpaceIcon(const std::string& space_id, const std::string& icon) override;
+  void SetSpaceSaturation(const std::string& space_id, int percent) override;
+  bool RenameSpace(const std::string& space_id, const std::string& name) override;
+  bool DeleteSpace(const std::string& space_id) override;
+  void MoveSpace(const std::string& space_id, int index) override;
+  bool DeleteProfile(const std::string& profile_id) override;
+  bool RenameProfile(const std::string& profile_id, const std::string& name) override;
+  void CreateProfile(const std::string& name) override;
+  void CreateSpaceNamed(const std::string& name) override;
+  bool OpenCreateSpacePanel(const std::string& profile_id, HWND owner) override;
+  bool ShowLibrary() override;
+  void SetPeekViewEnabled(bool on) override;
+  void SetAutoPeekViewEnabled(bool on) override;
+  void SetAutoPeekSameSiteLinks(bool on) override;
+  void SetPeekPanelSize(const std::string& size) override;
+  void SetOpenKioskOnCommandOptionClick(bool on) override;
+  void SetOpenExternalLinksInKiosk(bool on) override;
+  void SetFolioProfileFolder(const std::string& profile_id, const std::string& folder) override;
+  void SetShortcut(const std::string& command, int vk, bool ctrl, bool shift, bool alt) override;
+  void RestoreShortcut(const std::string& command) override;
+  void RestoreAllShortcuts() override;
+  void SetDeveloperMode(bool on) override;
+  void SetAgentControlEnabled(bool on) override;
+  void SetAgentUserSpaceOperations(bool on) override;
+  void SetAgentAllowedForProfile(const std::string& profile_id, bool allowed) override;
+  bool Mv2Support() override;
+  bool Mv2SupportAtLaunch() override;
+  void SetMv2Support(bool on) override;
+  int HistoryRetentionDays() override;
+  void SetHistoryRetentionDays(int days) override;
   void OpenContentBlockingChooser(const std::string& profile_id,
                                   IxoContentBlockingCategory category,
-                                  bool enable_category_on_close, HWND owner);
+                                  bool enable_category_on_close, HWND owner) override;
+  bool IsProfileInUse(const std::string& profile_id) override;
 
  private:
   void OnCoordinatorEvent(uint32_t event) override;
@@ -1064,6 +1110,22 @@ class IxoCoordinator final : public SidebarModelHost,
   }
   void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
     if (framework_) framework_->ForwardOp96(pointer, a, b);
+  }
+  // Passed to the engine unchanged; without one the readers answer 1, 1, 0.
+  int64_t ForwardOp169(const char* a, const char* b, int64_t c) {
+    return framework_ ? framework_->ForwardOp169(a, b, c) : 1;
+  }
+  int64_t ForwardOp171(const char* a, const char* b, int64_t c) {
+    return framework_ ? framework_->ForwardOp171(a, b, c) : 1;
+  }
+  void ForwardOp170(const char* a, const char* b, int64_t c) {
+    if (framework_) framework_->ForwardOp170(a, b, c);
+  }
+  int64_t ForwardOp175(const char* a, const char* b, int64_t c) {
+    return framework_ ? framework_->ForwardOp175(a, b, c) : 0;
+  }
+  void ForwardOp176(const char* a, const char* b, int64_t c) {
+    if (framework_) framework_->ForwardOp176(a, b, c);
   }
   // The first live shell window with a window handle; null when none.
   IxoHostedShell* FirstWindowedShell() const;

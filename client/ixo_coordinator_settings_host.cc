@@ -220,4 +220,8 @@ void IxoCoordinatorSettingsHost::OpenContentBlockingChooser(const std::string& p
   OpenContentBlockingWindow(this, profile_id, category, enable_category_on_close, owner);
 }
 
+bool IxoCoordinatorSettingsHost::IsProfileInUse(const std::string& profile_id) {
+  return coordinator_.IsProfileInUse(profile_id);
+}
+
 }  // namespace ixo_client

@@ -10,6 +10,7 @@
 #include "ixo_logging.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
+#include "ixo_sync_display_state.h"
 #include "ixo_sync_key_service.h"
 #include "ixo_sync_owned_kind.h"
 #include "ixo_sync_setup_key_service.h"
@@ -231,14 +232,7 @@ std::string IxoCoordinator::AccountSyncPhaseName() {
   const IxoSyncKeyService* service = sync_key_service_.get();
   const SyncServiceStatus* status = service ? service->Status() : nullptr;
   if (!status) return SyncPhaseName(kSyncPhaseNone);
-  // The service counts its phases from 0 ("checking"); the records from 1.
-  ProfileSyncStatus product;
-  product.key = "ixo";
-  product.phase = ParseSyncPhase(sync::SyncStatusName(status->phase));
-  if (product.phase == kSyncPhaseNone) product.phase = kSyncPhaseChecking;
-  product.has_last_success = status->lastSuccessMs.has_value();
-  product.last_success_ms = status->lastSuccessMs.value_or(0);
-  product.sequence = status->roundsStarted;
+  const ProfileSyncStatus product = ProductSyncRecord(*status);
   const SyncStatusRecords summary = services_->profiles().SyncStatusSummary(product);
   return SyncPhaseName(AggregateSyncPhase(summary, status->enabled).phase);
 }

@@ -62,15 +62,27 @@ const SectionRow* FindSection(const std::string& id) {
 }
 
 // Sections with a page; the others stay off the rail until theirs comes
-// (account, spaces, profiles, navigation, shortcuts, advanced, developer and
-// about wait for their pages; "ai" is never shown).
+// (account, spaces, navigation, advanced and about wait for their pages;
+// "ai" is never shown).
 bool SectionBuilt(const std::string& id) {
-  return id == "sync" || id == "general" || id == "appearance";
+  return id == "sync" || id == "general" || id == "appearance" || id == "profiles" ||
+         id == "developer" || id == "shortcuts";
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
+
+bool IxoSettingsWindow::DeveloperHidden(const std::string& id) const {
+  // The developer page exists only while developer mode is on.
+  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
+  return id == "developer" && !(prefs && prefs->data().developer_mode_enabled);
+}
+
+const wchar_t* IxoSettingsWindow::SectionTitle(const std::string& id) {
+  const SectionRow* row = FindSection(id);
+  return row ? I18nString(row->titleKey) : L"";
+}
 
 wchar_t IxoSettingsWindow::SectionGlyph(const std::string& id) {
   const SectionRow* row = FindSection(id);
@@ -86,6 +98,7 @@ IxoSettingsWindow::~IxoSettingsWindow() {
   if (host_) host_->RemoveListener(this);
   if (Hwnd()) Destroy();
   if (measureDc_) DeleteDC(measureDc_);
+  if (nameEditBrush_) DeleteObject(nameEditBrush_);
 }
 
 bool IxoSettingsWindow::Create(HWND owner) {
@@ -124,6 +137,7 @@ bool IxoSettingsWindow::Create(HWND owner) {
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   PlaceOnOwnerMonitor(owner && IsWindow(owner) ? owner : nullptr);
   UpdateTitle();
+  WatchContentBlocking(true);
   return true;
 }
 
@@ -213,6 +227,7 @@ void IxoSettingsWindow::Rebuild() {
   }
   for (const SectionRow& row : kSections) {
     if (!SectionBuilt(row.id) || (!narrow && std::string(row.id) == "account")) continue;
+    if (DeveloperHidden(row.id)) continue;
     Item entry;
     entry.kind = RailEntry;
     entry.rect = RECT{railLeft, railY, railRight, railY + Scale(36)};
@@ -225,13 +240,18 @@ void IxoSettingsWindow::Rebuild() {
     railY += Scale(38);
   }
 
-  if (!SectionBuilt(section_)) section_ = kFallbackSection;
+  if (!SectionBuilt(section_) || DeveloperHidden(section_)) section_ = kFallbackSection;
+  // The agent profiles hide again once another page was shown.
+  if (section_ != lastBuiltSection_) showAgentProfiles_ = false;
+  lastBuiltSection_ = section_;
   // The rows a search keeps are counted afresh on every pass.
   rowFiltered_ = false;
   matchedRows_ = 0;
   rowsInGroup_ = 0;
+  pendingGroupStart_ = false;
   searchQuery_.clear();
-  const bool searching = !searchText_.empty();
+  // The shortcuts page filters with its own field, never with the rail's.
+  const bool searching = !searchText_.empty() && section_ != "shortcuts";
   if (searching) {
     for (wchar_t c : searchText_) searchQuery_.push_back(static_cast<wchar_t>(towlower(c)));
   }
@@ -254,12 +274,18 @@ void IxoSettingsWindow::Rebuild() {
   }
 
   int y = F + Scale(60);
-  // Search results across the pages wait for the remaining sections; until
-  // then a search filters the current page's rows.
-  if (section_ == "sync") {
+  if (searching) {
+    BuildSearchResults(&y);
+  } else if (section_ == "sync") {
     BuildSyncSection(&y);
   } else if (section_ == "appearance") {
     BuildAppearanceSection(&y);
+  } else if (section_ == "profiles") {
+    BuildProfilesSection(&y);
+  } else if (section_ == "developer") {
+    BuildDeveloperSection(&y);
+  } else if (section_ == "shortcuts") {
+    BuildShortcutsSection(&y);
   } else {
     BuildGeneralSection(&y);
   }
@@ -277,6 +303,7 @@ void IxoSettingsWindow::Rebuild() {
     Rebuild();
     return;
   }
+  PlaceNameEdit();
   RebuildHitRects();
   RestoreFocus();
   LARGE_INTEGER ended{};
@@ -323,8 +350,9 @@ bool IxoSettingsWindow::MatchesSearch(const std::wstring& text) const {
 }
 
 void IxoSettingsWindow::BeginGroup(int* y, const wchar_t* heading) {
-  groupStartItem_ = items_.size();
-  groupStartY_ = *y;
+  groupStartItem_ = pendingGroupStart_ ? pendingGroupStartItem_ : items_.size();
+  groupStartY_ = pendingGroupStart_ ? pendingGroupStartY_ : *y;
+  pendingGroupStart_ = false;
   if (heading && *heading) {
     Item item;
     item.kind = GroupHeading;
@@ -508,6 +536,8 @@ void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
 }
 
 void IxoSettingsWindow::OnDestroy() {
+  DiscardNameEdit();
+  WatchContentBlocking(false);
   profileRetryTimer_.Stop();
   CancelGlide();
   syncRefreshTimer_.Stop();
@@ -516,6 +546,11 @@ void IxoSettingsWindow::OnDestroy() {
 
 LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                            bool* handled) {
+  LRESULT nameEditResult = 0;
+  if (OnNameEditMessage(message, wParam, lParam, &nameEditResult)) {
+    *handled = true;
+    return nameEditResult;
+  }
   switch (message) {
     case WM_ACTIVATE:
       active_ = LOWORD(wParam) != WA_INACTIVE;
@@ -566,6 +601,8 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case WM_LBUTTONDOWN:
+      // A press anywhere drops the name being typed.
+      if (nameEdit_) EndNameEdit(false);
       if (focusVisible_) {
         focusVisible_ = false;
         Invalidate();
@@ -607,6 +644,7 @@ void IxoSettingsWindow::RememberSize() {
 void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (item.command == "section") {
     searchText_.clear();
+    shortcutSearch_.clear();
     SelectSection(item.arg);
     return;
   }
@@ -618,6 +656,10 @@ void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (ApplyGeneralCommand(item)) return;
   if (ApplyAppearanceCommand(item, x)) return;
   if (ApplyProfileCommand(item)) return;
+  if (ApplyProfilesCommand(item)) return;
+  if (ApplyDeveloperCommand(item)) return;
+  if (ApplyShortcutCommand(item)) return;
+  if (ApplyContentBlockingCommand(item)) return;
   ApplySyncCommand(item);
 }
 

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ixo_content_blocking.h"
 #include "ixo_framed_window.h"
 #include "ixo_settings_window_host.h"
 #include "ixo_settings_window_service.h"
@@ -17,7 +19,18 @@
 
 namespace ixo_client {
 
-class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindowHost::Listener {
+struct ProfileEntry;
+struct SpaceEntry;
+class IxoPreferences;
+
+// The label of a profile's tab-archive idle time; other values as a number.
+std::wstring TabArchiveIdleLabel(int minutes);
+// The profile's own Folio folder by its name, or that it uses the general one.
+std::wstring FolioFolderLabel(const IxoPreferences* prefs, const std::string& profileId);
+
+class IxoSettingsWindow final : public IxoFramedWindow,
+                                private IxoSettingsWindowHost::Listener,
+                                private IxoContentBlocking::Observer {
  public:
   using Host = IxoSettingsWindowHost;
 
@@ -92,6 +105,10 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
     bool focusable = true;
   };
 
+  // What tests read of the inline name editor: its control, null when closed.
+  HWND name_edit() const { return nameEdit_; }
+  const std::wstring& name_edit_error() const { return nameEditError_; }
+
   explicit IxoSettingsWindow(Host* host);
   ~IxoSettingsWindow() override;
   IxoSettingsWindow(const IxoSettingsWindow&) = delete;
@@ -117,6 +134,7 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   int focused_item() const { return focusedItem_; }
   bool focus_visible() const { return focusVisible_; }
   const std::wstring& search_text() const { return searchText_; }
+  const std::wstring& shortcut_search() const { return shortcutSearch_; }
   const RECT& thumb_rect() const { return thumbRect_; }
   // The JSON record the automation verbs read: scroll, glide and timings.
   std::string AutomationState() const;
@@ -145,6 +163,8 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void RebuildHitRects();
   // The rail glyph of a section; the general page's for an unknown id.
   static wchar_t SectionGlyph(const std::string& id);
+  // The rail title of a section; empty for an unknown id.
+  static const wchar_t* SectionTitle(const std::string& id);
 
   // Painting by item kind (ixo_settings_window_paint.cc).
   struct PaintScope;
@@ -179,6 +199,22 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void AddButton(const RECT& rect, const std::wstring& label, const char* command, bool primary,
                  bool danger, bool enabled, const std::string& arg);
   void AddDangerText(int* y, const std::wstring& text);
+  // Further row builders (ixo_settings_window_rows.cc).
+  // A wrapped note under the rows of the open group.
+  void AddCardNote(int* y, const wchar_t* text);
+  // A heading and caption before the group the caller begins next; a search
+  // that leaves that group empty removes them with it.
+  void AddSubsectionHeader(int* y, const wchar_t* heading, const wchar_t* caption);
+  // One tall list row: `name`, `second` and `third` are its texts, `colour`
+  // its accent (COLORREF), `style` how it is drawn.
+  void AddEntityRow(int* y, const std::wstring& name, const std::wstring& second,
+                    const std::wstring& third, uint8_t style, uint32_t colour, bool checked,
+                    bool selected, const std::string& command, const std::string& arg);
+  // A title in the left column; `control` gets the `height` by `width`
+  // (96-dpi) rectangle to its right for the caller's control.
+  void AddLabeledFieldRow(RECT* control, int* y, const wchar_t* title, int height, int width);
+  // The height of `text` in the small font at `width`; 0 when it cannot be measured.
+  int MeasureSmallText(const std::wstring& text, int width);
   void Append(Item item) { items_.push_back(std::move(item)); }
   bool MatchesSearch(const std::wstring& text) const;
   void AddSearchField(int top, int left, int right);
@@ -205,6 +241,23 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
                        const std::string& profileId);
   bool ApplyProfileCommand(const Item& item);
 
+  // The profiles page (ixo_settings_window_profiles.cc).
+  void BuildProfilesSection(int* y);
+  // One card of profile rows; `row` counts every profile considered, so the
+  // accents stay the same while a search hides some.
+  void BuildProfileRows(int* y, unsigned* row, const std::vector<SpaceEntry>& spaces,
+                        bool searching, const std::vector<ProfileEntry>& profiles);
+  void BuildProfileDetails(int* y, const ProfileEntry& profile,
+                           const std::vector<SpaceEntry>& spaces);
+  bool ApplyProfilesCommand(const Item& item);
+
+  // A profile's content blocking between `left` and `right`
+  // (ixo_settings_window_content_blocking.cc).
+  void BuildContentBlockingBlock(int* y, int left, int right, const std::string& profileId);
+  void OnContentBlockingChanged(const std::string& profileId) override;
+  void WatchContentBlocking(bool on);
+  bool ApplyContentBlockingCommand(const Item& item);
+
   // The rail's account card at the top of the rail.
   void AddAccountCard(int left, int right, int top);
 
@@ -228,8 +281,41 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   void OnApprovalDone(const keys::KeyStatus& status);
   void StartRemoval(bool reset);
 
+  // The developer page (ixo_settings_window_developer.cc).
+  void BuildDeveloperSection(int* y);
+  bool DeveloperHidden(const std::string& id) const;
+  bool ApplyDeveloperCommand(const Item& item);
+  void RunSkillMenu(const Item& item);
+  void ToggleMv2Support(bool was_on);
+
+  // The shortcuts page (ixo_settings_window_shortcuts.cc).
+  void BuildShortcutsSection(int* y);
+  bool ApplyShortcutCommand(const Item& item);
+  void RecordShortcut(const Item& item);
+
+  // Search results over every searchable page (ixo_settings_window_search.cc).
+  void BuildSearchResults(int* y);
+
   // Private messages of the window.
   static constexpr UINT kActivateFocusedMessage = WM_APP + 0x3A2;
+  // Ends the name editor: wParam 1 commits, 0 discards; lParam its generation.
+  static constexpr UINT kNameEditEndMessage = WM_APP + 0x3A3;
+
+  // The inline name editor (ixo_settings_window_name_edit.cc): `kind` is
+  // "space", "profile" or "account", `target` the Space or profile id.
+  void StartNameEdit(const std::string& kind, const std::string& target);
+  // True when no editor remains open; a refused name keeps it open.
+  bool EndNameEdit(bool commit);
+  // Lays the editor over its row after a rebuild; drops it when the row is gone.
+  void PlaceNameEdit();
+  void DiscardNameEdit();
+  void OnNameEditChanged();
+  // The message shown under the field; empty when the name is acceptable.
+  std::wstring ValidateName(const std::wstring& text);
+  bool OnNameEditMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  static LRESULT CALLBACK NameEditProc(HWND hwnd, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept;
+  bool PaletteIsDark();
 
   // Pointer input (ixo_settings_window_input.cc).
   void RefreshHover();
@@ -300,12 +386,18 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
 
   // Search of the rail.
   std::wstring searchText_;
+  // The shortcuts page's own filter.
+  std::wstring shortcutSearch_;
   std::wstring searchQuery_;
   bool rowFiltered_ = false;
   int matchedRows_ = 0;
   int rowsInGroup_ = 0;
   size_t groupStartItem_ = 0;
   int groupStartY_ = 0;
+  // Set by a subsection header: the next group rolls back to the header.
+  bool pendingGroupStart_ = false;
+  size_t pendingGroupStartItem_ = 0;
+  int pendingGroupStartY_ = 0;
 
   // Pointer input.
   bool sliderDragging_ = false;
@@ -331,6 +423,24 @@ class IxoSettingsWindow final : public IxoFramedWindow, private IxoSettingsWindo
   double lastGlideLastFrameMs_ = 0;
   double lastGlideWorstGapMs_ = 0;
   int64_t lastGlideWorstFrameUs_ = 0;
+
+  // The profiles page.
+  std::string selectedProfileId_;
+  bool showAgentProfiles_ = false;
+  std::string lastBuiltSection_;
+  // Profiles already asked for their blocking state by this window.
+  std::set<std::string> blockingProfiles_;
+  IxoContentBlocking* watchedBlocking_ = nullptr;  // Not owned; outlives this.
+
+  // The inline name editor; null while none is open.
+  HWND nameEdit_ = nullptr;
+  uint64_t nameEditGeneration_ = 0;
+  WNDPROC nameEditOldProc_ = nullptr;
+  std::string nameEditKind_;
+  std::string nameEditTarget_;
+  std::wstring nameEditError_;
+  COLORREF nameEditBackground_ = 0xFFFFFF;
+  HBRUSH nameEditBrush_ = nullptr;
 
   // Keyboard focus and commands.
   int focusedItem_ = -1;

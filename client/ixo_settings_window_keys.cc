@@ -157,9 +157,9 @@ void IxoSettingsWindow::NudgeSlider(const Item& item, int delta) {
 }
 
 void IxoSettingsWindow::OnChar(wchar_t c) {
-  // The shortcuts page's own filter waits for that page; every page types
-  // into the rail search.
-  std::wstring& target = searchText_;
+  // The shortcuts page types into its own filter; every other page into the
+  // rail search.
+  std::wstring& target = section_ == "shortcuts" ? shortcutSearch_ : searchText_;
   if (c == 8) {
     if (!target.empty()) target.pop_back();
   } else if (c == 27) {

@@ -135,8 +135,8 @@ void IxoSettingsWindow::AddCompactProfileBlock(int* y, int X, int Z,
                     !directory.empty());
   AddChoiceButton(Z, *y + H, folderText, !directory.empty(), "downloadfolder", profileId);
   *y += 2 * H + Scale(20);
-  // The content-blocking block of the profile waits for the content-blocking
-  // rows of the profiles page.
+  BuildContentBlockingBlock(y, X, Z, profileId);
+  *y += Scale(20);
 
   bool hasSpace = false;
   for (const SpaceSummary& space : host_->VisibleSpaces()) {
@@ -227,7 +227,6 @@ bool IxoSettingsWindow::ApplyProfileCommand(const Item& item) {
       host_->SetDefaultSearchEngine(item.arg, engines[choice - 1].keyword);
     }
   } else if (c == "goprofiles") {
-    // Waits for the profiles page: the rail opens the nearest page built.
     SelectSection("profiles");
   } else {
     return false;

@@ -8,6 +8,7 @@
 #include "ixo_key_status.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_settings_window.h"
+#include "ixo_sync_display_state.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -24,10 +25,6 @@ const char* SyncStateLabelKey(int state) {
   if (state >= 0 && state < static_cast<int>(std::size(kKeys))) return kKeys[state];
   return "sync.status.needsAttention";
 }
-
-// The display state of the engine's phase: the phases follow the labels
-// from "checking" on.
-int DisplayStateOfPhase(int32_t phase) { return phase < 0 ? 1 : phase + 1; }
 
 std::wstring ExpiryTime(int64_t expires_ms) {
   // Milliseconds since 1970 to a FILETIME (100 ns since 1601).
@@ -183,24 +180,46 @@ void IxoSettingsWindow::AddSyncStatusGroup(int* y) {
   IxoSyncKeyService* svc = host_ ? host_->SyncKeyService() : nullptr;
   if (!svc || !svc->Status()) return;
   const SyncServiceStatus& status = *svc->Status();
-  // Only the product's own data syncs through the key service here; the
-  // engine profiles' own sync states join when the engine reports them.
-  const int state = DisplayStateOfPhase(status.phase);
-  std::wstring detail;
-  if (status.lastSuccessMs) {
-    detail = I18nFormat("settings.sync.status.lastSuccessAt",
-                        {I18nFormatDate(*status.lastSuccessMs, 0),
-                         I18nFormatDate(*status.lastSuccessMs, 2)});
+  IxoEngineProfilesService* profiles = host_->ProfileService();
+  const std::optional<ProfileSyncStatus> own = OwnDataSyncEntry(status);
+  SyncStatusRecords entries;
+  std::vector<ProfileEntry> visible;
+  if (profiles) {
+    entries = profiles->SyncStatusSummary(own);
+    visible = profiles->ListVisibleProfiles();
+  } else if (own) {
+    entries.keys.push_back(own->key);
+    entries.records.push_back(*own);
   }
-  if (state == 6) {
+  const AggregatedSyncPhase shown = CombineSyncDisplayState(status.paired, visible, entries.records);
+  std::wstring detail;
+  if (shown.last_success_ms) {
+    detail = I18nFormat("settings.sync.status.lastSuccessAt",
+                        {I18nFormatDate(*shown.last_success_ms, 0),
+                         I18nFormatDate(*shown.last_success_ms, 2)});
+  }
+  if (shown.phase == kSyncPhaseNeedsAttention) {
     if (!detail.empty()) detail += L"\n";
     detail += I18nString("sync.status.partialFailure");
   }
   BeginGroup(y, nullptr);
-  AddRow(y, I18nString(SyncStateLabelKey(state)), 0, 0, detail.empty() ? nullptr : &detail);
-  AddDivider(y);
-  const std::wstring ownState = I18nString(SyncStateLabelKey(state));
-  AddRow(y, I18nString("sync.status.ixoData"), 0, 0, &ownState);
+  AddRow(y, I18nString(SyncStateLabelKey(shown.phase)), 0, 0, detail.empty() ? nullptr : &detail);
+  for (const std::string& key : entries.keys) {
+    AddDivider(y);
+    std::wstring title;
+    if (key == "ixo") {
+      title = I18nString("sync.status.ixoData");
+    } else {
+      title = Utf8ToWide(profiles ? profiles->ProfileNameById(key) : std::string());
+      if (title.empty()) title = I18nString("sync.status.profile");
+    }
+    int state = kSyncPhaseChecking;
+    for (const ProfileSyncStatus& entry : entries.records) {
+      if (entry.key == key) state = entry.phase;
+    }
+    const std::wstring label = I18nString(SyncStateLabelKey(state));
+    AddRow(y, title, 0, 0, &label);
+  }
   EndGroup(y);
 }
 

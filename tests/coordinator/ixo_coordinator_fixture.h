@@ -107,6 +107,8 @@ class RecordingServices final : public IxoNeighbourServices {
   std::optional<SyncCredentials> sync_credentials;
   // Open and ShowSection reach the product's settings window too.
   bool real_settings_window = false;
+  // The profiles and their sync states are the product's own, read from the engine.
+  bool real_profiles = false;
   bool watcher_arms = true;
   // The registry's usage consent as the coordinator reads it.
   std::optional<bool> stored_consent;
@@ -612,9 +614,10 @@ class RecordingServices final : public IxoNeighbourServices {
   struct Profiles final : IxoEngineProfilesService {
     RecordingServices& r;
     explicit Profiles(RecordingServices& r) : r(r) {}
-    void Create(Framework*, Host* host) override {
+    void Create(Framework* framework, Host* host) override {
       r.profiles_host = host;
       r.Step("profiles");
+      real.Create(framework, host);
     }
     void QueueCreation(PendingProfileCreation&& request) override {
       r.Step("queue-creation " + request.name + " kind " + std::to_string(request.kind) +
@@ -631,9 +634,13 @@ class RecordingServices final : public IxoNeighbourServices {
       for (const std::string& id : r.profile_ids) out.push_back({id, id});
       return out;
     }
-    std::vector<ProfileEntry> ListVisibleProfiles() override { return ListProfiles(); }
+    std::vector<ProfileEntry> ListVisibleProfiles() override {
+      return r.real_profiles ? real.ListVisibleProfiles() : ListProfiles();
+    }
     std::vector<ProfileEntry> ListAgentOnlyProfiles() override { return {}; }
-    std::string ProfileNameById(const std::string& id) override { return id; }
+    std::string ProfileNameById(const std::string& id) override {
+      return r.real_profiles ? real.ProfileNameById(id) : id;
+    }
     bool ProfileExists(const std::string&) override { return false; }
     std::vector<std::string> ProfileLines() override { return r.profile_lines; }
     bool IsProfileNameTaken(const std::string&, const std::string&, bool) override {
@@ -650,13 +657,16 @@ class RecordingServices final : public IxoNeighbourServices {
     }
     std::string DownloadDirectory(const std::string&) override { return r.download_directory; }
     std::optional<::ixo_client::ProfileSyncStatus> ProfileSyncStatus(
-        const std::string&, std::vector<std::string>*) override {
+        const std::string& id, std::vector<std::string>* categories) override {
+      if (r.real_profiles) return real.ProfileSyncStatus(id, categories);
       return std::nullopt;
     }
     SyncStatusRecords SyncStatusSummary(
-        const std::optional<::ixo_client::ProfileSyncStatus>&) override {
+        const std::optional<::ixo_client::ProfileSyncStatus>& product) override {
+      if (r.real_profiles) return real.SyncStatusSummary(product);
       return {};
     }
+    IxoProfileService real;
   } profiles_{*this};
   struct History final : IxoHistoryAccess {
     RecordingServices& r;

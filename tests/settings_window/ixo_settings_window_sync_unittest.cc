@@ -97,6 +97,7 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
     hosts.sync = "127.0.0.1:" + server_->TlsBaseUrl().substr(server_->TlsBaseUrl().rfind(':') + 1);
     SetServiceHosts(hosts);
     services_->real_settings_window = true;
+    services_->real_profiles = true;
     SyncCredentials credentials;
     credentials.freshToken = [](const std::string&) {
       return std::string(SyncServerTest::kToken);
@@ -276,6 +277,45 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
   EXPECT_NE(Settings()->FindItem("syncreset"), nullptr) << "the only device resets, not removes";
   EXPECT_EQ(Settings()->FindItem("syncremove"), nullptr);
   ShotSettings(L"set-up");
+
+  // Each visible profile's engine sync gets its row beside the product's own
+  // data, and the first row tells what all of them together are at.
+  const std::wstring profile =
+      Utf8ToWide(coordinator_->services().profiles().ProfileNameById("Default"));
+  ASSERT_FALSE(profile.empty());
+  auto stateOfRow = [&](const std::wstring& title) -> std::wstring {
+    const std::vector<Item>& items = Settings()->items();
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+      if (items[i].kind == IxoSettingsWindow::RowTitle && items[i].text == title &&
+          items[i + 1].kind == IxoSettingsWindow::Description) {
+        return items[i + 1].text;
+      }
+    }
+    return L"";
+  };
+  auto firstRowTitle = [&]() -> std::wstring {
+    for (const Item* item : ItemsOf(IxoSettingsWindow::RowTitle)) return item->text;
+    return L"";
+  };
+  engine_->SetSyncStatusJsonForTesting(
+      "Default",
+      R"({"version":1,"phase":"offline","enabled_categories":["bookmarks"],)"
+      R"("last_success_ms":1700000000000})");
+  ASSERT_TRUE(WaitFor([&] {
+    return Settings() && stateOfRow(profile) == I18nString("sync.status.offline");
+  }, 10000)) << "the profile's row follows the engine";
+  EXPECT_FALSE(stateOfRow(I18nString("sync.status.ixoData")).empty());
+  EXPECT_NE(firstRowTitle(), I18nString("sync.status.upToDate"))
+      << "an offline profile keeps the whole from being up to date";
+  ShotSettings(L"profile-offline");
+  engine_->SetSyncStatusJsonForTesting(
+      "Default", R"({"version":1,"phase":"needsAttention","enabled_categories":[]})");
+  ASSERT_TRUE(WaitFor([&] {
+    return Settings() && stateOfRow(profile) == I18nString("sync.status.needsAttention");
+  }, 10000)) << "the profile's row follows the engine";
+  EXPECT_EQ(firstRowTitle(), I18nString("sync.status.needsAttention"))
+      << "one profile needing attention makes the whole need it";
+  EXPECT_TRUE(HasText(I18nString("sync.status.partialFailure")));
 
   // A second device of the account asks to join; the request shows up on
   // the page with the code the joiner shows, and a real click approves it.

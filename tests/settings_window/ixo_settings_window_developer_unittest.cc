@@ -1,0 +1,192 @@
+// The developer page over this build's own coordinator and agent endpoint:
+// an agent refused while agent control is off is let in once a real click on
+// the page's switch turns it on; the agents' reach into Spaces and profiles
+// follows the page's other switches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_preferences.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_settings_window.h"
+#include "ixo_settings_window_service.h"
+#include "ixo_settings_window_shot.h"
+
+namespace ixo_client {
+namespace {
+
+using Item = IxoSettingsWindow::Item;
+
+bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (!done()) {
+    if (GetTickCount64() > end) return false;
+    ixo_test::PumpMessagesFor(20);
+  }
+  return true;
+}
+
+// Any prompt the product opens is closed, as a user dismissing it would.
+void ClosePrompt(IxoPrompt* prompt, void*) {
+  HWND hwnd = prompt->Hwnd();
+  std::thread([hwnd] {
+    Sleep(300);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }).detach();
+}
+
+class SettingsWindowDeveloperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    built_.coordinator().GrantAccess(1);
+    window_ = built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                  "https://page.test/");
+    ixo_test::PumpMessagesFor(500);
+    ASSERT_NE(built_.coordinator().shell_table().FindByKey(window_), nullptr);
+    SetPromptObserverForTesting(ClosePrompt, nullptr);
+    ReadPointerFile();
+  }
+  void TearDown() override { SetPromptObserverForTesting(nullptr, nullptr); }
+
+  IxoSettingsWindowHost& host() { return built_.coordinator().settings_host(); }
+  IxoPreferences& prefs() { return built_.coordinator().preferences(); }
+  IxoSettingsWindow* Settings() {
+    auto* service =
+        dynamic_cast<IxoSettingsWindowService*>(&built_.coordinator().services().settings_window());
+    return service ? service->window() : nullptr;
+  }
+
+  void ReadPointerFile() {
+    const std::wstring pointer = built_.user_data() + L"\\CDPAgentSocket";
+    std::string content;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          content = ixo_test::FileExists(pointer) ? ixo_test::ReadFileBytes(pointer) : "";
+          return std::count(content.begin(), content.end(), '\n') >= 2;
+        },
+        5000));
+    const size_t lf = content.find('\n');
+    pipe_ = Utf8ToWide(content.substr(0, lf));
+    token_ = content.substr(lf + 1, 64);
+  }
+  // One agent request on its pipe, answered while this thread pumps.
+  std::string AgentRequest() {
+    std::string reply;
+    std::atomic<bool> done{false};
+    std::thread agent([&] {
+      HANDLE pipe = INVALID_HANDLE_VALUE;
+      for (int i = 0; i < 200 && pipe == INVALID_HANDLE_VALUE; ++i) {
+        pipe = CreateFileW(pipe_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) Sleep(20);
+      }
+      if (pipe != INVALID_HANDLE_VALUE) {
+        const std::string head =
+            "GET /nowhere HTTP/1.1\r\nX-Ixo-Token: " + token_ + "\r\n\r\n";
+        DWORD written = 0;
+        WriteFile(pipe, head.data(), static_cast<DWORD>(head.size()), &written, nullptr);
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(pipe, chunk, sizeof(chunk), &got, nullptr) && got > 0) {
+          reply.append(chunk, got);
+        }
+        CloseHandle(pipe);
+      }
+      done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
+    agent.join();
+    return reply;
+  }
+
+  const Item* Find(const std::string& command, const std::string& arg = {}) {
+    IxoSettingsWindow* w = Settings();
+    return w ? w->FindItem(command, arg) : nullptr;
+  }
+  // A real click at the middle of the item.
+  bool Click(const Item* found) {
+    if (!found || !Settings()) return false;
+    const Item item = *found;
+    SetForegroundWindow(Settings()->Hwnd());
+    ixo_test::PumpMessagesFor(200);
+    POINT p{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
+    ClientToScreen(Settings()->Hwnd(), &p);
+    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1");
+    ixo_test::PumpMessagesFor(500);
+    return sent;
+  }
+
+  BuiltInCoordinator built_;
+  WindowId window_ = 0;
+  std::wstring pipe_;
+  std::string token_;
+};
+
+TEST_F(SettingsWindowDeveloperTest, TheSwitchOnThePageLetsARefusedAgentIn) {
+  // Without developer mode the page is not on the rail.
+  built_.coordinator().OpenSettingsAtSection("developer");
+  ixo_test::PumpMessagesFor(500);
+  ASSERT_NE(Settings(), nullptr);
+  EXPECT_NE(Settings()->section(), "developer");
+  EXPECT_EQ(Find("section", "developer"), nullptr);
+
+  // The agent asks while agent control is off; the user dismisses the
+  // consent prompt, and the endpoint refuses it, naming this page.
+  const std::string refused = AgentRequest();
+  EXPECT_NE(refused.find("403"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("Settings > Developer"), std::string::npos) << refused;
+  EXPECT_NE(AgentRequest().find("403"), std::string::npos) << "refused for this session";
+
+  host().SetDeveloperMode(true);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(Find("section", "developer"), nullptr) << "developer mode puts the page on the rail";
+  ASSERT_TRUE(Click(Find("section", "developer")));
+  ASSERT_EQ(Settings()->section(), "developer");
+  const Item* toggle = Find("agentcontrol");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_FALSE(toggle->checked);
+  EXPECT_EQ(Find("installskill"), nullptr) << "no skill row while agents are off";
+  ShotSettingsWindow(Settings(), L"settings-window-developer-off.png");
+
+  ASSERT_TRUE(Click(toggle));
+  EXPECT_TRUE(prefs().CdpAgentAccessEnabled());
+  ASSERT_NE(Find("agentcontrol"), nullptr);
+  EXPECT_TRUE(Find("agentcontrol")->checked);
+  EXPECT_NE(Find("installskill"), nullptr) << "the skill row comes with agent control";
+  const std::string admitted = AgentRequest();
+  EXPECT_EQ(admitted.find("403"), std::string::npos) << admitted;
+  EXPECT_NE(admitted.find("No such path."), std::string::npos) << admitted;
+  ShotSettingsWindow(Settings(), L"settings-window-developer-light.png");
+
+  // The Spaces switch and each profile's switch reach the preferences.
+  ASSERT_TRUE(Click(Find("agentuserspaces")));
+  EXPECT_TRUE(prefs().data().agent_user_space_operations_enabled);
+  const Item* profile = Find("agentprofile", "Default");
+  ASSERT_NE(profile, nullptr) << "the Default profile has its switch";
+  EXPECT_TRUE(profile->checked);
+  ASSERT_TRUE(Click(profile));
+  EXPECT_FALSE(prefs().IsAgentAllowedProfile("Default"));
+  ASSERT_NE(Find("agentprofile", "Default"), nullptr);
+  EXPECT_FALSE(Find("agentprofile", "Default")->checked);
+
+  host().SetAppearanceChoice(2);
+  ixo_test::PumpMessagesFor(500);
+  ShotSettingsWindow(Settings(), L"settings-window-developer-dark.png");
+  host().SetAppearanceChoice(0);
+
+  // Turning agent control off on the page refuses the agent again.
+  ASSERT_TRUE(Click(Find("agentcontrol")));
+  EXPECT_FALSE(prefs().CdpAgentAccessEnabled());
+  EXPECT_NE(AgentRequest().find("403"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,380 @@
+// The profiles page of the settings window the coordinator opens with this
+// build's own neighbours over the stand-in engine: real clicks choose a
+// profile and open its details, a real double step of click and typing
+// renames it in place (Enter keeps, Escape drops, a taken or reserved name is
+// refused with a message), a new profile is asked for by name, and the
+// profile's content blocking is switched in the engine, a category without a
+// usable list being switched off again while the window is open.
+// Screenshots: settings-profiles-*.png beside the test program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_content_blocking.h"
+#include "ixo_content_blocking_window.h"
+#include "ixo_i18n.h"
+#include "ixo_preferences.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_settings_window.h"
+#include "ixo_settings_window_fixture.h"
+#include "ixo_settings_window_shot.h"
+#include "ixo_shell_window.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+using Item = IxoSettingsWindow::Item;
+
+bool PumpFor(const std::function<bool()>& done, ULONGLONG ms = 4000) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    if (done()) return true;
+    ixo_test::PumpMessagesFor(30);
+  }
+  return done();
+}
+
+class SettingsProfilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    I18nLoadCatalog();
+    built_ = std::make_unique<BuiltInCoordinator>();
+    ASSERT_TRUE(built_->started());
+    built_->coordinator().delegate()->OnProfileLoaded("Default");
+    const ixo_framework::WindowId window = built_->engine().OpenWindowForTesting(
+        ixo_framework::kUser, "Default", "Page", "https://page.test/");
+    ixo_test::PumpMessagesFor(300);
+    shell_ = dynamic_cast<IxoShellWindow*>(built_->coordinator().shell_table().FindByKey(window));
+    ASSERT_NE(shell_, nullptr);
+  }
+  void TearDown() override {
+    if (IxoSettingsWindow* w = Settings()) ShowWindow(w->Hwnd(), SW_HIDE);
+    built_.reset();
+  }
+
+  IxoCoordinator& coordinator() { return built_->coordinator(); }
+  ixo_engine::IxoStandInFramework& engine() { return built_->engine(); }
+  IxoSettingsWindow* Settings() {
+    return static_cast<IxoSettingsWindowService&>(coordinator().services().settings_window())
+        .window();
+  }
+  std::string EngineProfileName(const std::string& id) {
+    for (const auto& p : engine().profiles()) {
+      if (p.id == id) return p.name;
+    }
+    return "<none>";
+  }
+  // A profile the engine makes, listed once the coordinator heard of it.
+  std::string MakeProfile(const std::string& name) {
+    engine().CreateProfile(name.c_str());
+    std::string id;
+    PumpFor([&] {
+      for (const ProfileEntry& p : coordinator().services().profiles().ListProfiles()) {
+        if (p.name == name) id = p.id;
+      }
+      return !id.empty();
+    });
+    return id;
+  }
+  void OpenProfilesPage() {
+    coordinator().OpenSettingsWindow();
+    ixo_test::PumpMessagesFor(500);
+    ASSERT_NE(Settings(), nullptr);
+    const Item* rail = nullptr;
+    for (const Item& item : Settings()->items()) {
+      if (item.kind == IxoSettingsWindow::RailEntry && item.arg == "profiles") rail = &item;
+    }
+    ASSERT_NE(rail, nullptr) << "the rail lists the profiles page";
+    ASSERT_TRUE(Click(*rail));
+    ASSERT_EQ(Settings()->section(), "profiles");
+  }
+  const Item* FindKind(uint32_t kind, const std::string& command, const std::string& arg = {}) {
+    IxoSettingsWindow* w = Settings();
+    if (!w) return nullptr;
+    for (const Item& item : w->items()) {
+      if (item.kind == kind && item.command == command && (arg.empty() || item.arg == arg)) {
+        return &item;
+      }
+    }
+    return nullptr;
+  }
+  const Item* ProfileRow(const std::string& id) {
+    return FindKind(IxoSettingsWindow::EntityRow, "selectprofile", id);
+  }
+  // A real click at the middle of the item, scrolled into the window first.
+  bool Click(const Item& start) {
+    IxoSettingsWindow* w = Settings();
+    if (!w) return false;
+    SetForegroundWindow(w->Hwnd());
+    ixo_test::PumpMessagesFor(150);
+    const uint32_t kind = start.kind;
+    const std::string command = start.command;
+    const std::string arg = start.arg;
+    const int value = start.value;
+    auto again = [&]() -> const Item* {
+      for (const Item& item : w->items()) {
+        if (item.kind == kind && item.command == command && item.arg == arg &&
+            item.value == value) {
+          return &item;
+        }
+      }
+      return nullptr;
+    };
+    RECT client{};
+    GetClientRect(w->Hwnd(), &client);
+    for (int i = 0; i < 40; ++i) {
+      const Item* now = again();
+      if (!now) return false;
+      if (now->rect.bottom + 8 < client.bottom && now->rect.top > 40) break;
+      POINT middle{client.right / 2, client.bottom / 2};
+      ClientToScreen(w->Hwnd(), &middle);
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
+                           std::to_wstring(middle.y) + L" click " +
+                           (now->rect.top <= 40 ? L"4" : L"5"));
+      ixo_test::PumpMessagesFor(400);
+    }
+    const Item* found = again();
+    if (!found) return false;
+    POINT p{(found->rect.left + found->rect.right) / 2, (found->rect.top + found->rect.bottom) / 2};
+    ClientToScreen(w->Hwnd(), &p);
+    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1");
+    ixo_test::PumpMessagesFor(400);
+    return sent;
+  }
+  // Opens the name editor of `id`'s details with a real click.
+  bool OpenNameEditor(const std::string& id) {
+    const Item* field = FindKind(IxoSettingsWindow::TextField, "renprofile", id);
+    if (!field || !Click(*field)) return false;
+    return PumpFor([&] { return Settings()->name_edit() != nullptr; }, 2000);
+  }
+  // Replaces the editor's text by typing, as a person would.
+  void TypeName(const std::wstring& text) {
+    ixo_test::RunXdotool(L"key ctrl+a BackSpace");
+    ixo_test::PumpMessagesFor(150);
+    ixo_test::RunXdotool(L"type --delay 20 '" + text + L"'");
+    ixo_test::PumpMessagesFor(400);
+  }
+  void Key(const wchar_t* key) {
+    ixo_test::RunXdotool(std::wstring(L"key ") + key);
+    ixo_test::PumpMessagesFor(400);
+  }
+  std::wstring EditorText() {
+    return Settings()->name_edit() ? ReadControlText(Settings()->name_edit()) : L"<closed>";
+  }
+  void Shot(const std::wstring& name) {
+    ShotSettingsWindow(Settings(), L"settings-profiles-" + name + L".png");
+  }
+
+  std::unique_ptr<BuiltInCoordinator> built_;
+  IxoShellWindow* shell_ = nullptr;
+};
+
+TEST_F(SettingsProfilesTest, ChoosingAProfileOpensItsDetailsBelowItsRow) {
+  const std::string work = MakeProfile("Work");
+  ASSERT_FALSE(work.empty());
+  OpenProfilesPage();
+  ASSERT_NE(ProfileRow("Default"), nullptr);
+  ASSERT_NE(ProfileRow(work), nullptr);
+  EXPECT_TRUE(ProfileRow("Default")->selected) << "the default profile is marked";
+  EXPECT_FALSE(ProfileRow(work)->selected);
+  EXPECT_EQ(ProfileRow(work)->text, L"Work");
+  EXPECT_EQ(ProfileRow(work)->detail, I18nString("settings.profiles.unusedStatus"))
+      << "no Space uses the new profile";
+  EXPECT_NE(ProfileRow("Default")->detail, ProfileRow(work)->detail)
+      << "the default profile's Space is counted";
+  EXPECT_NE(ProfileRow("Default")->tint, ProfileRow(work)->tint) << "rows take turns of accent";
+  EXPECT_EQ(FindKind(IxoSettingsWindow::TextField, "renprofile"), nullptr)
+      << "no details before a choice";
+
+  ASSERT_TRUE(Click(*ProfileRow(work)));
+  ASSERT_NE(ProfileRow(work), nullptr);
+  EXPECT_TRUE(ProfileRow(work)->checked);
+  const Item* name = FindKind(IxoSettingsWindow::TextField, "renprofile", work);
+  ASSERT_NE(name, nullptr) << "the chosen profile's details opened";
+  EXPECT_EQ(name->text, L"Work");
+  EXPECT_GT(name->rect.top, ProfileRow(work)->rect.bottom - 4) << "the details follow its row";
+  // A profile no Space uses can be deleted, and cannot open its data pages.
+  const Item* del = FindKind(IxoSettingsWindow::Button, "delprofile", work);
+  ASSERT_NE(del, nullptr);
+  EXPECT_TRUE(del->enabled);
+  EXPECT_EQ(FindKind(IxoSettingsWindow::RowLink, "openpage"), nullptr);
+  EXPECT_NE(FindKind(IxoSettingsWindow::Toggle, "cbswitch", work), nullptr)
+      << "the details hold the profile's content blocking";
+  Shot(L"details-light");
+
+  // The default profile is in use by the first Space: it cannot be deleted.
+  ASSERT_TRUE(Click(*ProfileRow("Default")));
+  EXPECT_EQ(FindKind(IxoSettingsWindow::TextField, "renprofile", work), nullptr)
+      << "one profile is open at a time";
+  del = FindKind(IxoSettingsWindow::Button, "delprofile", "Default");
+  ASSERT_NE(del, nullptr);
+  EXPECT_FALSE(del->enabled);
+  EXPECT_NE(FindKind(IxoSettingsWindow::RowLink, "openpage"), nullptr)
+      << "a profile with a Space opens its data pages";
+
+  coordinator().preferences().SetUserAppearanceChoice(2);
+  ixo_test::PumpMessagesFor(400);
+  Shot(L"details-dark");
+  coordinator().preferences().SetUserAppearanceChoice(1);
+}
+
+TEST_F(SettingsProfilesTest, ANameIsChangedInPlaceWithEnterAndDroppedWithEscape) {
+  const std::string work = MakeProfile("Work");
+  ASSERT_FALSE(work.empty());
+  OpenProfilesPage();
+  ASSERT_TRUE(Click(*ProfileRow(work)));
+  ASSERT_TRUE(OpenNameEditor(work));
+  EXPECT_EQ(EditorText(), L"Work");
+  EXPECT_EQ(GetFocus(), Settings()->name_edit()) << "the editor takes the keys";
+  TypeName(L"  Travel  ");
+  Shot(L"rename-light");
+  Key(L"Return");
+  EXPECT_EQ(Settings()->name_edit(), nullptr) << "Enter closed the editor";
+  EXPECT_TRUE(PumpFor([&] { return EngineProfileName(work) == "Travel"; }))
+      << "the engine's profile is " << EngineProfileName(work);
+  ASSERT_NE(ProfileRow(work), nullptr);
+  EXPECT_EQ(ProfileRow(work)->text, L"Travel") << "the row shows the new name";
+
+  ASSERT_TRUE(OpenNameEditor(work));
+  TypeName(L"Holiday");
+  Key(L"Escape");
+  EXPECT_EQ(Settings()->name_edit(), nullptr) << "Escape closed the editor";
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(EngineProfileName(work), "Travel") << "Escape kept the old name";
+
+  // A press elsewhere in the window drops the typed name too.
+  ASSERT_TRUE(OpenNameEditor(work));
+  TypeName(L"Elsewhere");
+  ASSERT_TRUE(Click(*ProfileRow("Default")));
+  EXPECT_EQ(Settings()->name_edit(), nullptr);
+  EXPECT_EQ(EngineProfileName(work), "Travel");
+}
+
+TEST_F(SettingsProfilesTest, ATakenOrReservedNameIsRefusedAndTheEditorStaysOpen) {
+  const std::string work = MakeProfile("Work");
+  ASSERT_FALSE(work.empty());
+  OpenProfilesPage();
+  ASSERT_TRUE(Click(*ProfileRow(work)));
+  const std::wstring duplicate = I18nString("settings.profiles.nameField.duplicateError");
+  const struct {
+    const wchar_t* typed;
+    std::wstring message;
+  } refused[] = {
+      {L"person 1", duplicate},  // the default profile's name in another case
+      {L"Ixo Agent (reserved)", duplicate},
+      {L"", L""},  // empty: refused without a message
+  };
+  ASSERT_TRUE(OpenNameEditor(work));
+  for (const auto& c : refused) {
+    SCOPED_TRACE(WideToUtf8(c.typed));
+    TypeName(c.typed);
+    if (*c.typed) {
+      EXPECT_EQ(Settings()->name_edit_error(), c.message) << "the message shows while typing";
+      bool shown = false;
+      for (const Item& item : Settings()->items()) {
+        if (item.kind == IxoSettingsWindow::Description && item.danger && item.text == c.message) {
+          shown = true;
+        }
+      }
+      EXPECT_TRUE(shown) << "the message is drawn under the field";
+      if (c.typed == refused[0].typed) Shot(L"rename-refused");
+    }
+    Key(L"Return");
+    EXPECT_NE(Settings()->name_edit(), nullptr) << "Enter kept the editor open";
+    EXPECT_EQ(Settings()->name_edit_error(), c.message);
+    EXPECT_EQ(EngineProfileName(work), "Work");
+  }
+  // The profile's own name in another case is no clash.
+  TypeName(L"WORK");
+  EXPECT_TRUE(Settings()->name_edit_error().empty());
+  Key(L"Return");
+  EXPECT_EQ(Settings()->name_edit(), nullptr);
+  EXPECT_TRUE(PumpFor([&] { return EngineProfileName(work) == "WORK"; }));
+}
+
+TEST_F(SettingsProfilesTest, TheNewProfileButtonAsksForANameAndTheEngineMakesIt) {
+  OpenProfilesPage();
+  const Item* add = FindKind(IxoSettingsWindow::Button, "addprofile");
+  ASSERT_NE(add, nullptr);
+  WhenWindowShows prompt(L"IxoPrompt", L"", [](HWND) {
+    ixo_test::RunXdotool(L"type --delay 20 'Research'");
+    Sleep(300);
+    ixo_test::RunXdotool(L"key Return");
+  });
+  ASSERT_TRUE(Click(*add));
+  PumpFor([&] { return prompt.shown(); }, 5000);
+  ASSERT_TRUE(prompt.shown()) << "the name prompt came";
+  std::string id;
+  EXPECT_TRUE(PumpFor([&] {
+    for (const auto& p : engine().profiles()) {
+      if (p.name == "Research") id = p.id;
+    }
+    return !id.empty() && ProfileRow(id) != nullptr;
+  }, 6000)) << "the engine made the profile and the page lists it";
+}
+
+TEST_F(SettingsProfilesTest, BlockingSwitchesReachTheEngineAndAListlessCategoryTurnsOff) {
+  OpenProfilesPage();
+  ASSERT_TRUE(Click(*ProfileRow("Default")));
+  IxoContentBlocking* blocking = coordinator().settings_host().ContentBlocking();
+  ASSERT_NE(blocking, nullptr);
+  ASSERT_TRUE(PumpFor([&] { return blocking->FindProfile("Default") != nullptr; }))
+      << "the page asked the engine for the profile's blocking";
+  ixo_test::PumpMessagesFor(300);
+  auto toggle = [&](int category) -> const Item* {
+    for (const Item& item : Settings()->items()) {
+      if (item.kind == IxoSettingsWindow::Toggle && item.command == "cbswitch" &&
+          item.arg == "Default" && item.value == category) {
+        return &item;
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_NE(toggle(0), nullptr);
+  EXPECT_TRUE(toggle(0)->enabled);
+  EXPECT_FALSE(toggle(0)->checked);
+  EXPECT_NE(FindKind(IxoSettingsWindow::IconButton, "cbchooser", "Default"), nullptr);
+
+  // Without a usable list, switching ads on opens the list chooser and
+  // leaves the category off.
+  ASSERT_TRUE(Click(*toggle(0)));
+  EXPECT_TRUE(PumpFor([&] { return LiveContentBlockingWindow() != nullptr; }))
+      << "the list chooser opened";
+  EXPECT_FALSE(engine().Blocking("Default")->modes[0]);
+  CloseContentBlockingWindow();
+  ixo_test::PumpMessagesFor(300);
+
+  // Trackers switched on elsewhere without a usable list: the open window
+  // switches the category off again.
+  blocking->SetCategory("Default", IxoContentBlockingCategory::kTrackers, true, nullptr);
+  EXPECT_TRUE(PumpFor([&] {
+    const IxoContentBlockingState* s = blocking->FindProfile("Default");
+    return !engine().Blocking("Default")->modes[2] && s && !s->blockTrackers;
+  })) << "a category without a usable list was left on";
+
+  // A list of the user's own rules is usable: switching ads on reaches the engine.
+  bool added = false;
+  blocking->AddCustomList("Default", "Mine", "", "||ads.example^",
+                          [&](bool ok, const std::string&) { added = ok; });
+  ASSERT_TRUE(PumpFor([&] { return added; }));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(Click(*toggle(0)));
+  EXPECT_TRUE(PumpFor([&] { return engine().Blocking("Default")->modes[0]; }))
+      << "the engine blocks ads";
+  EXPECT_TRUE(PumpFor([&] { return toggle(0) && toggle(0)->checked; }));
+  Shot(L"blocking-light");
+  ASSERT_TRUE(Click(*toggle(0)));
+  EXPECT_TRUE(PumpFor([&] { return !engine().Blocking("Default")->modes[0]; }))
+      << "switching ads off reached the engine";
+}
+
+}  // namespace
+}  // namespace ixo_client
