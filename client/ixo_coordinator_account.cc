@@ -5,6 +5,7 @@
 #include "ixo_account_storage.h"
 #include "ixo_analytics_properties.h"
 #include "ixo_file_io.h"
+#include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
@@ -67,8 +68,11 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
   if (IxoSitePreviewStoreAccess* previews = services_->site_previews()) {
     previews->SetSettings(preferences_.data().site_preview);
   }
-  // Resuming an interrupted guest data migration waits for the migration itself.
-  SwitchDataAccount(DataAccountIdNow(), false);
+  const std::string account_id = DataAccountIdNow();
+  const wchar_t* title = I18nString("localData.bookmarks.importedFromGuestFolderTitle");
+  services_->guest_migration().ResumeAtStartup(dir, account_id,
+                                               title ? WideToUtf8(title) : std::string());
+  SwitchDataAccount(account_id, false);
   const JsonFileLoadResult consent = consent_store_.Load(consent_);
   if (consent == JsonFileLoadResult::kCorrupt || consent == JsonFileLoadResult::kUnreadable) {
     LOG(ERROR) << "[IxoClient] consent store unreadable; standing grants dropped until re-granted";

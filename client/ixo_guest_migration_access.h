@@ -6,13 +6,18 @@
 #include <map>
 #include <string>
 
+#include "ixo_guest_migration_journal.h"
+
 namespace ixo_client {
 
 struct GuestMigrationResult {
-  // 0 nothing to move, 1 moved, anything else failed.
+  // 0 nothing to move, 1 moved, anything else failed (2 nothing kept,
+  // 3 blocked until the cause is gone).
   int status = 0;
   // Guest row id -> the id the row received in the account's database.
   std::map<std::string, std::string> id_mapping;
+  // With status 1: the mappings of the import now in the account.
+  GuestMigrationMappings mappings;
   std::string error;
 };
 
@@ -28,18 +33,10 @@ class IxoGuestMigrationAccess {
   // finish now.
   virtual bool CleanUpGuestDirectory(const std::wstring& user_data_dir,
                                      const std::string& account_id, std::string* error) = 0;
-};
-
-// The migration is not in this build: there is never anything to move.
-class IxoStandInGuestMigration final : public IxoGuestMigrationAccess {
- public:
-  GuestMigrationResult Run(const std::wstring&, const std::string&,
-                           const std::string&) override {
-    return {};
-  }
-  bool CleanUpGuestDirectory(const std::wstring&, const std::string&, std::string*) override {
-    return true;
-  }
+  // Before the account's stores open at start-up: finishes or drops a
+  // migration that an exit or a crash interrupted.
+  virtual void ResumeAtStartup(const std::wstring& user_data_dir, const std::string& account_id,
+                               const std::string& folder_title) = 0;
 };
 
 }  // namespace ixo_client

@@ -32,7 +32,7 @@
 #include "ixo_feedback_outbox_access.h"
 #include "ixo_folio.h"
 #include "ixo_folio_access.h"
-#include "ixo_guest_migration_access.h"
+#include "ixo_guest_migration_win.h"
 #include "ixo_history_service.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_kiosk_window.h"
@@ -227,8 +227,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   // Answers until the coordinator binds Folio's host.
   IxoStandInFolio folio_;
   std::unique_ptr<IxoFolio> real_folio_;
-  // Waits for the guest data migration.
-  IxoStandInGuestMigration guest_migration_;
+  IxoGuestMigration guest_migration_;
   IxoAboutWindowService about_;
   IxoSettingsWindowService settings_;
   // Waits for the feedback window.

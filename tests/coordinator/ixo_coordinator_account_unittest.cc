@@ -169,7 +169,7 @@ TEST_F(IxoCoordinatorAccountTest, AGuestWhoSignsInLeavesGuestModeWithTheGuestsDa
     Ready();
     ASSERT_EQ(coordinator_->access_mode(), 1);
     coordinator_->preferences().SetLoginPhaseFor("server-id", c.phase);
-    services_->guest_result = {1, {}, ""};
+    services_->guest_result = {1, {}, {}, ""};
     services_->steps.clear();
     services_->journal->clear();
     // The guest's first-run window is long closed.

@@ -161,6 +161,8 @@ class RecordingServices final : public IxoNeighbourServices {
   std::vector<SpacesObserver*> space_observers;
   // What the guest data migration answers.
   GuestMigrationResult guest_result;
+  // One entry per start-up resume: account, title, whether the store was open.
+  std::vector<std::string> guest_resumes;
   bool guest_cleanup_succeeds = true;
   // The open-link callback the About window was last shown with.
   std::function<void(const std::string&)> about_link;
@@ -922,6 +924,13 @@ class RecordingServices final : public IxoNeighbourServices {
       if (r.guest_cleanup_succeeds) return true;
       *error = "the guest directory is busy";
       return false;
+    }
+    void ResumeAtStartup(const std::wstring& dir, const std::string& account,
+                         const std::string& title) override {
+      r.guest_resumes.push_back(account + " '" + title + "'" + (dir.empty() ? "" : " dir") +
+                                (r.coordinator && r.coordinator->local_store().is_open()
+                                     ? " store-open"
+                                     : ""));
     }
   } guest_migration_{*this};
   struct About final : IxoAboutWindowAccess {

@@ -49,6 +49,13 @@ class IxoCoordinatorGuestHandOverTest : public IxoSavedRowsFixture {
   }
 };
 
+TEST_F(IxoCoordinatorGuestHandOverTest, LoadingTheStoresResumesAMigrationBeforeTheStoreOpens) {
+  // The ready sequence loaded the stores once, for the guest, with the
+  // catalogue's folder title, while the account's store was still closed.
+  EXPECT_EQ(services_->guest_resumes,
+            std::vector<std::string>{"default-account-id 'Imported from Guest' dir"});
+}
+
 TEST_F(IxoCoordinatorGuestHandOverTest, TabsFollowTheirRowsNewIdsAndBindingsToLostRowsGo) {
   std::string moved;
   std::string kept;
@@ -69,7 +76,7 @@ TEST_F(IxoCoordinatorGuestHandOverTest, TabsFollowTheirRowsNewIdsAndBindingsToLo
   coordinator_->BindTab(window_, same_id, kept);
   coordinator_->BindTab(window_, lost, "guest-lost");
   coordinator_->BindTab(other, other_tab, "guest-row");
-  services_->guest_result = {1, {{"guest-row", moved}, {kept, kept}}, ""};
+  services_->guest_result = {1, {{"guest-row", moved}, {kept, kept}}, {}, ""};
   services_->steps.clear();
 
   HandOver("acct-1");
@@ -94,10 +101,10 @@ TEST_F(IxoCoordinatorGuestHandOverTest, WithoutAMoveTheEndOnlySweepsStaleBinding
     const char* error_line;
   };
   const std::vector<Case> cases = {
-      {"already signed in", "acct-1", "acct-2", {1, {{"a", "b"}}, ""}, false, nullptr},
-      {"the guest as target", kGuest, kGuest, {1, {{"a", "b"}}, ""}, false, nullptr},
-      {"nothing to move", kGuest, "acct-1", {0, {{"a", "b"}}, ""}, true, nullptr},
-      {"a failed move", kGuest, "acct-1", {2, {{"a", "b"}}, "disk full"}, true,
+      {"already signed in", "acct-1", "acct-2", {1, {{"a", "b"}}, {}, ""}, false, nullptr},
+      {"the guest as target", kGuest, kGuest, {1, {{"a", "b"}}, {}, ""}, false, nullptr},
+      {"nothing to move", kGuest, "acct-1", {0, {{"a", "b"}}, {}, ""}, true, nullptr},
+      {"a failed move", kGuest, "acct-1", {2, {{"a", "b"}}, {}, "disk full"}, true,
        "[IxoClient] guest data not moved: disk full"},
   };
   for (const Case& c : cases) {
@@ -130,7 +137,7 @@ TEST_F(IxoCoordinatorGuestHandOverTest, WithoutAMoveTheEndOnlySweepsStaleBinding
 
 TEST_F(IxoCoordinatorGuestHandOverTest, AFailedCleanUpIsLoggedAndNotTriedAgain) {
   PrepareAccount("acct-1", [] {});
-  services_->guest_result = {1, {}, ""};
+  services_->guest_result = {1, {}, {}, ""};
   services_->guest_cleanup_succeeds = false;
   services_->steps.clear();
   ScopedLogCapture log;

@@ -1,0 +1,158 @@
+// Leaving Guest mode by signing in moves the Guest's data into the account:
+// the coordinator runs over the stand-in engine with this build's own
+// neighbours while a Guest with Spaces, pinned tabs, bookmarks and rules
+// browses; a real click picks Sign In in the profile menu, the user logs in at
+// the tests' identity provider, and the account's database, read back with
+// the sqlite3 tool, holds the Guest's data while the Guest directory is gone.
+// The sidebar after the move is saved as guest-migration-sidebar.png.
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_sqlite_tool.h"
+#include "common/ixo_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "coordinator/ixo_coordinator_test_util.h"
+#include "import/ixo_guest_migration_test_world.h"
+#include "ixo_account_storage.h"
+#include "ixo_account_test_support.h"
+#include "ixo_guest_migration_journal.h"
+#include "ixo_i18n.h"
+#include "ixo_identity.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_account_test::AddSecret;
+using ixo_account_test::PumpUntil;
+using ixo_framework::WindowId;
+
+constexpr char kProfileJson[] =
+    "{\"code\":0,\"data\":{\"id\":7,\"auth0_id\":\"gwen\",\"name\":\"Gwen\","
+    "\"email\":\"gwen@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}";
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class GuestMigrationSignInTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_NE(ixo_account_test::ProviderPort(), 0) << "the identity provider is not running";
+    ASSERT_TRUE(ixo_test::TestServer::Get().TrustTestCa());
+    ixo_account_test::UseProvider();
+  }
+  void TearDown() override {
+    SetServiceHosts(BuiltInServiceHosts());
+    CoUninitialize();
+  }
+};
+
+TEST_F(GuestMigrationSignInTest, SigningInFromGuestMovesItsDataIntoTheAccountsDatabase) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) {
+    prepared = ixo_account_test::ServeAccount(dir, kProfileJson) &&
+               ixo_guest_test::MakeGuestAndTarget(dir);
+    IxoPreferences preferences(nullptr);
+    preferences.Load(dir);
+    preferences.SetGuestModeEnabled(true);
+    // Gwen finished the first run on this machine before.
+    preferences.SetLoginPhaseFor(ixo_guest_test::kTarget, 6);
+    prepared = prepared && preferences.Save();
+  });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  const std::wstring& dir = built.user_data();
+  ASSERT_EQ(coordinator.access_mode(), 1) << "browsing as Guest";
+  ASSERT_EQ(coordinator.data_account_id(), "default-account-id");
+
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Page", "https://page.test/");
+  ASSERT_TRUE(PumpUntil([&] { return coordinator.shell_table().FindByKey(window); }, 3000));
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  HWND hwnd = shell->window_handle();
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  ixo_test::PumpMessagesFor(300);
+
+  const RECT button = shell->hosts()->ComputeLayout(false).profile;
+  ASSERT_LT(button.left, button.right);
+  POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  ClientToScreen(hwnd, &at);
+  ASSERT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signIn")), "");
+
+  const std::string origin =
+      "https://127.0.0.1:" + std::to_string(ixo_account_test::ProviderPort()) + "/";
+  std::string authorize;
+  PumpUntil(
+      [&] {
+        const WindowId login = coordinator.login_browser_window();
+        const auto* model = login > 0 ? built.engine().FindWindow(login) : nullptr;
+        if (!model) return false;
+        for (const auto& tab : model->tabs) {
+          if (tab.url.rfind(origin, 0) == 0) authorize = tab.url;
+        }
+        return !authorize.empty();
+      },
+      10000);
+  ASSERT_FALSE(authorize.empty()) << "no sign-in page opened";
+  std::string error;
+  const std::string redirect =
+      ixo_account_test::ScriptedLogin(authorize, ixo_guest_test::kTarget, "secret", &error);
+  ASSERT_FALSE(redirect.empty()) << error;
+  if (std::optional<ParsedUrl> parsed = ParseUrl(redirect)) AddSecret(parsed->code);
+  AddSecret("gwen@example.test");
+  ASSERT_TRUE(built.engine().DeliverSignInCallback(redirect));
+  ASSERT_TRUE(PumpUntil([&] { return coordinator.access_mode() == 2; }, 15000))
+      << "the sign-in did not leave Guest mode";
+  EXPECT_EQ(coordinator.data_account_id(), ixo_guest_test::kTarget);
+
+  // What reached the account's file.
+  const std::wstring db =
+      ixo_guest_test::TargetDir(dir) + L"\\localDB\\" + Utf8ToWide(kLocalStoreDatabaseName);
+  const std::vector<std::string> spaces =
+      ixo_test::SqliteQuery(db, "SELECT name FROM space ORDER BY name;");
+  EXPECT_TRUE(Contains(spaces, "Work")) << testing::PrintToString(spaces);
+  EXPECT_TRUE(Contains(spaces, "Play")) << testing::PrintToString(spaces);
+  EXPECT_TRUE(Contains(spaces, "Office")) << "the account's own Space stays";
+  const std::vector<std::string> rows = ixo_test::SqliteQuery(
+      db, "SELECT t.type, t.title, t.url, p.title FROM tab t LEFT JOIN tab p ON p.guid = t.parentGuid "
+          "WHERE t.url NOT LIKE 'https://folders.ixo.invalid/%' OR t.type = 3 ORDER BY t.url, t.title;");
+  const std::string folder = WideToUtf8(I18nString("localData.bookmarks.importedFromGuestFolderTitle"));
+  for (const std::string& expected :
+       {"2|News|https://news.test/|" + folder, std::string("2|Paper|https://paper.test/|Reading"),
+        std::string("2|Game|https://game.test/|Bookmarks"), std::string("1|Mail|https://mail.test/|<null>"),
+        std::string("1|Music|https://music.test/|<null>")}) {
+    EXPECT_TRUE(Contains(rows, expected)) << expected << "\n" << testing::PrintToString(rows);
+  }
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "1|Mail|https://mail.test/|<null>"), 1)
+      << "the account's own copy of the pin is the Guest's";
+  const std::vector<std::string> rules =
+      ixo_test::SqliteQuery(db, "SELECT host FROM space_url_rule ORDER BY host;");
+  EXPECT_TRUE(Contains(rules, "docs.test")) << testing::PrintToString(rules);
+  EXPECT_FALSE(ixo_test::FileExists(ixo_guest_test::GuestDir(dir) + L"\\localDB\\LocalStore.sqlite"))
+      << "the Guest directory is removed";
+  EXPECT_FALSE(ixo_test::FileExists(GuestMigrationJournalPath(dir)));
+
+  // The sidebar shows the moved rows of the account's default Space.
+  ixo_test::PumpMessagesFor(600);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\guest-migration-sidebar.png"));
+}
+
+}  // namespace
+}  // namespace ixo_client
