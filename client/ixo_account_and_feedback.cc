@@ -18,6 +18,8 @@ void IxoAccountAndFeedback::TellOutboxAccount() {
   } else {
     outbox_.SetAccount(feedback_override_id_, feedback_override_email_);
   }
+  // The open form enables sending, or asks for a sign-in, as the account now allows.
+  if (feedback_window_) feedback_window_->RefreshAccount();
 }
 
 void IxoAccountAndFeedback::TellAbandonedReports() {

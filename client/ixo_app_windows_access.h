@@ -45,6 +45,14 @@ class IxoFeedbackWindowAccess {
   // The engine's system logs for the report waiting on `request_id`; a
   // window that waits for another id (or none) ignores them.
   virtual void DeliverSystemLogs(int32_t request_id, const std::string& logs) = 0;
+  // The account changed: the open form asks for it again.
+  virtual void RefreshAccount() {}
+  // The browser quits: the open form closes without asking.
+  virtual void CloseForQuit() {}
+  // The form while it exists, else null.
+  virtual HWND Handle() const { return nullptr; }
+  // The form's state as JSON; {"open":false} without a form.
+  virtual std::string StateJson() const { return "{\"open\":false}"; }
   // False for the stand-in of a build without the window.
   virtual bool built() const { return true; }
 };

@@ -3,6 +3,7 @@
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
 #include "ixo_verbs_credentials.h"
+#include "ixo_verbs_feedback.h"
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_screenshot.h"
@@ -212,6 +213,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
   RegisterScreenshotVerbs(*dispatcher);
   RegisterImportVerbs(*dispatcher, *coordinator);
+  RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
+                        coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);

@@ -549,6 +549,7 @@ void IxoCoordinator::Quit(const char* reason) {
   if (session_restore_) session_restore_->CaptureWindows();
   quit_in_progress_ = true;
   if (import_) import_->CloseWindow();
+  services_->feedback_window().CloseForQuit();
   for (IxoHostedShell* shell : shell_table_.All()) {
     if (HWND hwnd = shell->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }

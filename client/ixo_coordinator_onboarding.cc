@@ -98,7 +98,7 @@ void IxoCoordinator::ReturnToGate() {
     }
   }
   if (HWND settings = services_->settings_window().Handle()) PostMessageW(settings, WM_CLOSE, 0, 0);
-  // Waits for the feedback window: the stand-in opens none.
+  services_->feedback_window().CloseForQuit();
   CloseUrlRulesWindow();
   CloseCreateSpaceWindow();
   CloseSyncSetupWindow();

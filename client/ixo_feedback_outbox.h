@@ -56,8 +56,7 @@ class IxoFeedbackOutbox final : public IxoFeedbackOutboxAccount, public IxoFeedb
   // English text the form shows.
   [[nodiscard]] bool Enqueue(const FeedbackRequest& request, std::string* error);
   // The account's jobs and their states as compact JSON; "{}" on failure.
-  // Waits for the feedback window, whose status verb reports it.
-  std::string StatusJson() const;
+  std::string StatusJson() const override;
   std::wstring AccountOutboxDirectory(const std::string& account_id) const;
 
   // A worker pass on the caller's thread, purges first; answers pending.

@@ -30,6 +30,7 @@
 #include "ixo_extensions_popover_access.h"
 #include "ixo_feedback_outbox.h"
 #include "ixo_feedback_outbox_access.h"
+#include "ixo_feedback_window_service.h"
 #include "ixo_folio.h"
 #include "ixo_folio_access.h"
 #include "ixo_guest_migration_win.h"
@@ -230,8 +231,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoGuestMigration guest_migration_;
   IxoAboutWindowService about_;
   IxoSettingsWindowService settings_;
-  // Waits for the feedback window.
-  IxoStandInFeedbackWindow feedback_window_;
+  IxoFeedbackWindowService feedback_window_{account_, feedback_};
   IxoExtensionsPopoverRefresh extensions_popover_;
   IxoBuiltInShellWindows shell_windows_;
   std::unique_ptr<IxoOnboardingAccess> onboarding_;

@@ -149,8 +149,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void CloseSpace(const std::string& space_id) override;
   void ReleaseSpace(const std::string& space_id) override;
   void DropSpace(const std::string& space_id) override;
-  // Waits for the feedback form.
-  void OpenFeedback() override {}
+  // The form for the selected page (ixo_shell_window_feedback.cc).
+  void OpenFeedback() override;
   bool RefreshMediaCard() override;
   void ApplyMediaPlayerSettings(bool enabled, const std::string& mode) override;
   bool OnWindowTabEvent(ixo_framework::WindowId window, int32_t value) override;

@@ -1,9 +1,10 @@
 // The application menu of a shell window the coordinator made with this
 // build's own neighbour set over the stand-in engine, opened with a real
-// click (xdotool): the commands whose windows this build does not have yet
-// (Report an Issue, Import from Another Browser) show disabled with why,
-// instead of doing nothing when picked, while Open Folio and About, built,
-// are offered; the Chat and Report an Issue buttons say why in their tooltips.
+// click (xdotool): the command whose window this build does not have yet
+// (Import from Another Browser) shows disabled with why, instead of doing
+// nothing when picked, while Open Folio, About and Report an Issue, built,
+// are offered, and picking Report an Issue opens the feedback form; the Chat
+// button says why in its tooltip.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_feedback_window.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_shell_hover.h"
@@ -83,7 +85,8 @@ class IxoUnbuiltCommandsTest : public ::testing::Test {
   IxoShellWindow* shell_ = nullptr;
 };
 
-TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWhy) {
+TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) {
+  ASSERT_EQ(FeedbackWindowHwnd(), nullptr);
   IxoShellLayout layout{};
   shell_->ComputeLayout(&layout, true);
   RECT button = ChromeButtonRect(layout, 5, shell_->hosts()->sidebar_view());
@@ -129,6 +132,7 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
         Sleep(700);
         return GetSubMenu(root, index);
       };
+      if (HMENU tools = open("appMenu.moreTools")) import = Look(tools, 1005);
       if (HMENU help = open("appMenu.help")) {
         about = Look(help, 1001);
         report = Look(help, 1092);
@@ -139,7 +143,7 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
           if (IsWindowVisible(w) && GetWindowRect(w, &r)) UnionRect(&both, &both, &r);
         }
         ixo_test::SaveScreenAreaPng(both, nullptr, ixo_test::ExeDir() + L"\\unbuilt_commands_help.png");
-        // Picking the disabled entry does nothing and leaves the menu up.
+        // Picking the entry opens the form and closes the menu.
         const int index = IndexOfLabel(help, I18nString("appMenu.reportIssue"));
         RECT entry{};
         if (index >= 0 && GetMenuItemRect(nullptr, help, index, &entry)) {
@@ -151,7 +155,6 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
       } else {
         failure = "no Help submenu";
       }
-      if (HMENU tools = open("appMenu.moreTools")) import = Look(tools, 1005);
     }
     give_up = true;
     done = true;
@@ -166,16 +169,6 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
   ASSERT_EQ(failure, "");
   const std::wstring why = I18nString("appMenu.comesInALaterVersion");
   ASSERT_FALSE(why.empty());
-  const struct {
-    const char* name;
-    const SeenItem& seen;
-  } cases[] = {{"Report an Issue", report}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(c.seen.found);
-    EXPECT_TRUE(c.seen.grayed) << "the command is offered although it does nothing";
-    EXPECT_EQ(c.seen.subtitle, why);
-  }
   ASSERT_TRUE(folio.found);
   EXPECT_FALSE(folio.grayed) << "Folio's library is offered";
   EXPECT_NE(folio.subtitle, why);
@@ -185,18 +178,36 @@ TEST_F(IxoUnbuiltCommandsTest, CommandsWhoseWindowsAreNotBuiltShowDisabledWithWh
   ASSERT_TRUE(import.found);
   EXPECT_FALSE(import.grayed) << "the import window is offered";
   EXPECT_NE(import.subtitle, why);
+  ASSERT_TRUE(report.found);
+  EXPECT_FALSE(report.grayed) << "the feedback form is offered";
+  EXPECT_NE(report.subtitle, why);
+  ASSERT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() != nullptr; }, 5000))
+      << "picking Report an Issue opened no form";
+  IxoFeedbackWindow* form = CurrentFeedbackWindow();
+  ASSERT_NE(form, nullptr);
+  // Opened for the window's page; nobody is signed in, so the form asks for it.
+  const std::string state = FeedbackWindowStateJson();
+  EXPECT_NE(state.find("\"url\":\"https://first.example/\""), std::string::npos) << state;
+  EXPECT_NE(state.find("\"signedIn\":false"), std::string::npos) << state;
+  EXPECT_TRUE(IsWindowVisible(form->Control(IxoFeedbackWindow::kSignIn)));
+  EXPECT_FALSE(IsWindowEnabled(form->Control(IxoFeedbackWindow::kSend)));
+  ixo_test::PumpMessagesFor(300);
+  RECT box{};
+  GetWindowRect(form->Hwnd(), &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\feedback_form_signed_out.png");
+  DestroyWindow(form->Hwnd());
+  EXPECT_EQ(FeedbackWindowHwnd(), nullptr);
 }
 
-// The chrome's Chat and Report an Issue buttons open nothing yet: resting
-// the pointer on one says so in its tooltip.
-TEST_F(IxoUnbuiltCommandsTest, TheChatAndFeedbackButtonsSayWhyTheyOpenNothing) {
+// The chrome's Chat button opens nothing yet: resting the pointer on it says
+// so in its tooltip.
+TEST_F(IxoUnbuiltCommandsTest, TheChatButtonSaysWhyItOpensNothing) {
   const std::wstring why = I18nString("appMenu.comesInALaterVersion");
   const struct {
     int button;
     IxoShellLayoutMode mode;
     const char* label;
-  } cases[] = {{8, kIxoShellLayoutBalanced, "appMenu.reportIssue"},
-               {9, kIxoShellLayoutComfortable, "sidebar.chat"}};
+  } cases[] = {{9, kIxoShellLayoutComfortable, "sidebar.chat"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     shell_->SetLayoutMode(c.mode);

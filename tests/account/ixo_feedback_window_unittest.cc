@@ -1,0 +1,386 @@
+// The feedback form in the product: the coordinator runs with this build's own
+// neighbours on a session signed in at the test identity provider; the
+// window's Report an Issue button (a real click) opens the form for the
+// page, the description is typed, a file and an image are pasted with a
+// real Ctrl+V, Send is clicked, and the report reaches the test feedback
+// service with its archive readable by Python's zipfile. Files the form
+// must refuse (too large, one more than five) are named in its callout.
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_account_test_support.h"
+#include "ixo_feedback_test_support.h"
+#include "ixo_feedback_window.h"
+#include "ixo_frame_style.h"
+#include "ixo_i18n.h"
+#include "ixo_identity.h"
+#include "ixo_json_reader.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
+#include "ixo_theme.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_account_test::PumpUntil;
+using ixo_feedback_test::ArchiveCheck;
+using ixo_feedback_test::FeedbackService;
+using ixo_feedback_test::ServiceRequest;
+using ixo_framework::WindowId;
+
+constexpr char kProfileJson[] =
+    "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"Hana\","
+    "\"email\":\"hana@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}";
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+POINT ScreenCentre(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Puts `paths` on the clipboard as Explorer's copy of files does.
+bool PutFilesOnClipboard(const std::vector<std::wstring>& paths) {
+  std::wstring list;
+  for (const std::wstring& p : paths) list += p + L'\0';
+  list += L'\0';
+  const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  if (!memory) return false;
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
+         list.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(memory);
+    return false;
+  }
+  EmptyClipboard();
+  const bool ok = SetClipboardData(CF_HDROP, memory) != nullptr;
+  CloseClipboard();
+  if (!ok) GlobalFree(memory);
+  return ok;
+}
+
+// A 64 x 48 picture on the clipboard: a green left half, a magenta right half.
+bool PutPictureOnClipboard() {
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 48);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT left{0, 0, 32, 48}, right{32, 0, 64, 48};
+  HBRUSH green = CreateSolidBrush(RGB(0x20, 0xC0, 0x40));
+  HBRUSH magenta = CreateSolidBrush(RGB(0xD0, 0x20, 0xB0));
+  FillRect(dc, &left, green);
+  FillRect(dc, &right, magenta);
+  DeleteObject(green);
+  DeleteObject(magenta);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  if (!OpenClipboard(nullptr)) {
+    DeleteObject(bitmap);
+    return false;
+  }
+  EmptyClipboard();
+  const bool ok = SetClipboardData(CF_BITMAP, bitmap) != nullptr;
+  CloseClipboard();
+  if (!ok) DeleteObject(bitmap);
+  return ok;
+}
+
+void SaveWindowPng(HWND window, const std::wstring& name) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  ixo_test::SaveScreenAreaPng(r, nullptr, ixo_test::ExeDir() + L"\\" + name);
+}
+
+class FeedbackWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_NE(ixo_account_test::ProviderPort(), 0) << "the identity provider is not running";
+    ASSERT_TRUE(ixo_test::TestServer::Get().TrustTestCa());
+    FeedbackService::Get().Reset();
+    FeedbackService::Get().SetProfile(kProfileJson);
+    built_ = std::make_unique<BuiltInCoordinator>([&](const std::wstring& dir) {
+      if (!ixo_feedback_test::UseFeedbackService(dir)) return;
+      std::unique_ptr<IxoAuth> auth = ixo_feedback_test::SignInHana(dir);
+      if (!auth) return;
+      IxoPreferences preferences(nullptr);
+      preferences.Load(dir);
+      preferences.SetLoginPhaseFor(auth->user().sub, 6);
+      signed_in_ = preferences.Save();
+    });
+    ASSERT_TRUE(signed_in_);
+    ASSERT_TRUE(built_->started());
+    coordinator_ = &built_->coordinator();
+    ASSERT_TRUE(coordinator_->services().account().IsSignedIn());
+    window_ = built_->engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Broken page",
+                                                    "https://broken.example/checkout");
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1000, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    ixo_test::PumpMessagesFor(400);
+  }
+  void TearDown() override {
+    ixo_test::RunXdotool(L"mousemove 1 1");
+    if (HWND form = FeedbackWindowHwnd()) DestroyWindow(form);
+    built_.reset();
+    SetServiceHosts(BuiltInServiceHosts());
+    CoUninitialize();
+  }
+
+  // Clicks the window's Report an Issue button and waits for the form.
+  IxoFeedbackWindow* OpenFormByClick() {
+    const RECT button = shell_->hosts()->ComputeLayout(false).feedback;
+    EXPECT_LT(button.left, button.right) << "the window shows no Report an Issue button";
+    POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ClientToScreen(shell_->window_handle(), &at);
+    ixo_test::RunXdotool(L"mousemove " + At(at) + L" click 1");
+    EXPECT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() != nullptr; }, 5000))
+        << "the click opened no feedback form";
+    IxoFeedbackWindow* form = CurrentFeedbackWindow();
+    if (!form) return nullptr;
+    SetWindowPos(form->Hwnd(), HWND_TOP, 300, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(form->Hwnd());
+    ixo_test::PumpMessagesFor(500);
+    return form;
+  }
+
+  void Click(HWND control) {
+    ixo_test::RunXdotool(L"mousemove " + At(ScreenCentre(control)) + L" click 1");
+    ixo_test::PumpMessagesFor(300);
+  }
+
+  // The automation's view: the outbox report with the form under "form".
+  base::DictValue Status() {
+    return ParseJsonDict(coordinator_->services().control_dispatcher().RunVerbText(
+                             "agentSpace.feedback.status", "{}", 0, 0),
+                         0, 200)
+        .value_or(base::DictValue());
+  }
+
+  base::DictValue State() {
+    return ParseJsonDict(FeedbackWindowStateJson(), 0, 200).value_or(base::DictValue());
+  }
+
+  std::unique_ptr<BuiltInCoordinator> built_;
+  bool signed_in_ = false;
+  IxoCoordinator* coordinator_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  ixo_feedback_test::ScratchDir scratch_;
+};
+
+TEST_F(FeedbackWindowTest, AReportTypedAndPastedInTheFormReachesTheService) {
+  IxoFeedbackWindow* form = OpenFormByClick();
+  ASSERT_NE(form, nullptr);
+  base::DictValue state = State();
+  EXPECT_EQ(JsonStringMember(state, "url"), "https://broken.example/checkout");
+  EXPECT_EQ(state.FindBool("signedIn"), std::optional<bool>(true));
+  EXPECT_EQ(state.FindBool("canSend"), std::optional<bool>(false)) << "sendable without a description";
+  EXPECT_FALSE(IsWindowEnabled(form->Control(IxoFeedbackWindow::kSend)));
+  SaveWindowPng(form->Hwnd(), L"feedback_form_empty.png");
+
+  const std::string typed = "Checkout freezes after pressing Pay";
+  Click(form->Control(IxoFeedbackWindow::kDescription));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 '" + Utf8ToWide(typed) + L"'"));
+  ASSERT_TRUE(PumpUntil([&] { return JsonStringMember(State(), "description") == typed; }, 5000))
+      << JsonStringMember(State(), "description");
+  EXPECT_TRUE(IsWindowEnabled(form->Control(IxoFeedbackWindow::kSend)));
+
+  const std::string notes = "steps: open cart, press Pay, wait\n";
+  const std::wstring notes_path = scratch_.Child(L"notes.txt");
+  ixo_test::WriteFileBytes(notes_path, notes);
+  ASSERT_TRUE(PutFilesOnClipboard({notes_path}));
+  SetFocus(form->Control(IxoFeedbackWindow::kDescription));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+v"));
+  ASSERT_TRUE(PumpUntil([&] { return form->attachments().size() == 1; }, 5000));
+  ASSERT_TRUE(PutPictureOnClipboard());
+  SetFocus(form->Control(IxoFeedbackWindow::kDescription));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+v"));
+  ASSERT_TRUE(PumpUntil([&] { return form->attachments().size() == 2; }, 5000));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(JsonStringMember(State(), "description"), typed)
+      << "the paste also went into the text as text";
+  const std::vector<FeedbackAttachment>& attached = form->attachments();
+  EXPECT_EQ(attached[0].name, L"notes.txt");
+  EXPECT_EQ(attached[0].size, notes.size());
+  EXPECT_FALSE(attached[0].image);
+  EXPECT_EQ(attached[1].name, L"image-1.png");
+  EXPECT_TRUE(attached[1].image);
+  EXPECT_TRUE(attached[1].source_path.empty());
+  for (const FeedbackAttachment& a : attached) {
+    ASSERT_TRUE(a.tile && IsWindowVisible(a.tile)) << WideToUtf8(a.name);
+    RECT tile{};
+    GetWindowRect(a.tile, &tile);
+    RECT grid = form->geometry().grid;
+    MapWindowPoints(form->Hwnd(), nullptr, reinterpret_cast<POINT*>(&grid), 2);
+    RECT inside{};
+    EXPECT_TRUE(IntersectRect(&inside, &tile, &grid) && EqualRect(&inside, &tile))
+        << "a tile lies outside the attachments grid";
+  }
+  const base::DictValue status = Status();
+  const base::DictValue* shown = status.FindDict("form");
+  ASSERT_NE(shown, nullptr) << "the status verb has no form";
+  EXPECT_EQ(JsonStringMember(*shown, "description"), typed);
+  const base::ListValue* listed = shown->FindList("attachments");
+  ASSERT_NE(listed, nullptr);
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ(JsonStringMember((*listed)[1].GetDict(), "filename"), "image-1.png");
+  EXPECT_EQ((*listed)[1].GetDict().FindBool("pasted"), std::optional<bool>(true));
+  // The picture tile shows the pasted picture, not the document placeholder.
+  ASSERT_FALSE(attached[1].thumbnail.empty());
+  SaveWindowPng(form->Hwnd(), L"feedback_form_filled.png");
+
+  Click(form->Control(IxoFeedbackWindow::kSend));
+  ASSERT_TRUE(PumpUntil([&] { return form->sent(); }, 5000)) << "the report was not stored";
+  EXPECT_FALSE(IsWindowVisible(form->Control(IxoFeedbackWindow::kDescription)));
+  EXPECT_EQ(WideToUtf8(std::wstring(I18nString("feedback.form.closeButton"))),
+            [&] {
+              wchar_t text[64] = {};
+              GetWindowTextW(form->Control(IxoFeedbackWindow::kCancel), text, 64);
+              return WideToUtf8(text);
+            }());
+  SaveWindowPng(form->Hwnd(), L"feedback_form_sent.png");
+
+  FeedbackService& service = FeedbackService::Get();
+  ASSERT_TRUE(PumpUntil([&] { return !service.Answered("submit").empty(); }, 30000))
+      << "the report never reached the service";
+  const std::vector<ServiceRequest> submits = service.Answered("submit");
+  ASSERT_EQ(submits.size(), 1u);
+  const std::string* description = submits[0].json.FindString("description");
+  ASSERT_TRUE(description);
+  EXPECT_NE(description->find(typed), std::string::npos) << *description;
+  EXPECT_EQ(JsonStringMember(submits[0].json, "contact_email"), "hana@example.test");
+
+  bool saw_picture = false;
+  bool saw_notes = false;
+  for (const ServiceRequest& upload : service.Answered("upload")) {
+    const std::wstring file = Utf8ToWide(upload.upload_file);
+    const std::string bytes = ixo_test::ReadFileBytes(file);
+    if (upload.content_type == "image/png") {
+      saw_picture = bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+      continue;
+    }
+    const ArchiveCheck check = ixo_feedback_test::CheckArchive(scratch_, file);
+    EXPECT_TRUE(check.python_ok) << check.python_output;
+    for (const ArchiveCheck::Member& member : check.members) {
+      if (member.name == "notes.txt") saw_notes = member.bytes == notes;
+    }
+  }
+  EXPECT_TRUE(saw_picture) << "the pasted picture was not uploaded as a PNG";
+  EXPECT_TRUE(saw_notes) << "notes.txt is not in an uploaded archive with its bytes";
+
+  // Closing the sent form asks nothing.
+  Click(form->Control(IxoFeedbackWindow::kCancel));
+  EXPECT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() == nullptr; }, 3000));
+}
+
+TEST_F(FeedbackWindowTest, RefusedFilesAreNamedInTheCalloutInBothLooks) {
+  IxoFeedbackWindow* form = OpenFormByClick();
+  ASSERT_NE(form, nullptr);
+  const std::wstring big = scratch_.Child(L"capture.bin");
+  ixo_test::WriteFileBytes(big, std::string(11 * 1024 * 1024, 'x'));
+  std::vector<std::wstring> paths = {big};
+  for (int i = 1; i <= 6; ++i) {
+    const std::wstring path = scratch_.Child(L"part" + std::to_wstring(i) + L".log");
+    ixo_test::WriteFileBytes(path, "line " + std::to_string(i) + "\n");
+    paths.push_back(path);
+  }
+  ASSERT_TRUE(PutFilesOnClipboard(paths));
+  Click(form->Control(IxoFeedbackWindow::kDescription));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+v"));
+  ASSERT_TRUE(PumpUntil([&] { return !form->attachments().empty(); }, 5000));
+  ixo_test::PumpMessagesFor(300);
+
+  ASSERT_EQ(form->attachments().size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(form->attachments()[i].name, L"part" + std::to_wstring(i + 1) + L".log");
+  }
+  const std::wstring error = form->attachment_error();
+  EXPECT_EQ(error.rfind(L"capture.bin: ", 0), 0u) << WideToUtf8(error);
+  const std::wstring limit = I18nFormat("feedback.form.attachmentFailure.limit", {L"part6.log"});
+  EXPECT_NE(error.find(limit), std::wstring::npos) << WideToUtf8(error);
+  EXPECT_EQ(JsonStringMember(State(), "attachmentError"), WideToUtf8(error));
+  EXPECT_TRUE(IsWindowVisible(form->Control(IxoFeedbackWindow::kDismiss)));
+  EXPECT_FALSE(IsWindowVisible(form->Control(IxoFeedbackWindow::kAddTile)))
+      << "five attachments still offer another";
+  // The callout sits above the attachments and takes room of its own.
+  const FeedbackFormGeometry& g = form->geometry();
+  EXPECT_LE(g.error_callout.bottom, g.attachments_label.top);
+  EXPECT_GT(g.error_callout.bottom - g.error_callout.top, 44);
+  SaveWindowPng(form->Hwnd(), L"feedback_form_refused_light.png");
+
+  IxoPalette dark;
+  MakePalette(&dark, BuiltinThemes().front(), 2, 10);
+  ASSERT_TRUE(dark.dark);
+  SetFrameStyleSource(&dark);
+  form->RefreshPalette();
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_TRUE(form->frame_style().dark);
+  const uint32_t* pixels = form->back_buffer_pixels();
+  ASSERT_NE(pixels, nullptr);
+  const int width = form->back_buffer_width();
+  const RECT heading = g.heading;
+  const uint32_t background = pixels[(heading.top + 2) * width + heading.right - 4] & 0xFFFFFF;
+  EXPECT_EQ(background, 0x202020u) << "the form is not painted dark";
+  SaveWindowPng(form->Hwnd(), L"feedback_form_refused_dark.png");
+  SetFrameStyleSource(&coordinator_->preferences().Palette());
+  form->RefreshPalette();
+
+  // Delete on a focused tile removes that attachment and offers the add tile again.
+  SetFocus(form->attachments()[4].tile);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
+  ASSERT_TRUE(PumpUntil([&] { return form->attachments().size() == 4; }, 3000));
+  EXPECT_TRUE(IsWindowVisible(form->Control(IxoFeedbackWindow::kAddTile)));
+  EXPECT_EQ(GetFocus(), form->attachments()[3].tile) << "the focus left the strip";
+  EXPECT_EQ(form->attachment_error(), error) << "removing a tile changed the error";
+
+  // Dismissing the callout gives its room back.
+  Click(form->Control(IxoFeedbackWindow::kDismiss));
+  EXPECT_TRUE(form->attachment_error().empty());
+  EXPECT_FALSE(IsWindowVisible(form->Control(IxoFeedbackWindow::kDismiss)));
+}
+
+TEST(FeedbackFormTextTest, SizesAndEnginePagesReadAsTheFormShowsThem) {
+  const struct {
+    uint64_t bytes;
+    const wchar_t* shown;
+  } sizes[] = {{0, L"0 B"},           {512, L"512 B"},          {1023, L"1023 B"},
+               {1024, L"1 KB"},       {1536, L"2 KB"},          {1048064, L"1024 KB"},
+               {1048576, L"1.0 MB"},  {1572864, L"1.5 MB"},     {2097151, L"1.9 MB"}};
+  for (const auto& c : sizes) EXPECT_EQ(FormatAttachmentSize(c.bytes), c.shown) << c.bytes;
+  const struct {
+    const char* url;
+    const char* shown;
+  } pages[] = {{"chrome://settings/help", "ixo://settings/help"},
+               {"chrome://", "ixo://"},
+               {"chrome:/", "chrome:/"},
+               {"CHROME://flags", "CHROME://flags"},
+               {"https://chrome://x", "https://chrome://x"},
+               {"", ""}};
+  for (const auto& c : pages) EXPECT_EQ(FeedbackDisplayUrl(c.url), c.shown) << c.url;
+  EXPECT_EQ(FeedbackWindowStateJson(), "{\"open\":false}");
+  EXPECT_EQ(RunFeedbackWindowAction(nullptr, nullptr, {}, true), "not_open");
+}
+
+}  // namespace
+}  // namespace ixo_client
