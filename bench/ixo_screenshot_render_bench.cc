@@ -1,10 +1,15 @@
 // Times the screenshot editor's repaint of a 3840 x 2160 capture with 200
-// annotations of every kind: the scene drawn through a DC render target
-// bound to a 1440 x 900 window buffer, fitted and at 100 %, with the image
-// bitmap made once as the editor does; then the flattening for export.
+// annotations of every kind into a 1440 x 900 window buffer, fitted and at
+// 100 %, as the editor paints: the scene's kept pixels brought up to date
+// and copied, then the toolbar band drawn through a DC render target over a
+// copy of the pixels under it. Frames where nothing in the scene changed,
+// where one annotation is dragged, and where the zoom changes (the whole
+// scene drawn again, as every frame was drawn before the pixels were kept);
+// then the flattening for export.
 // Run by hand: out/x64/bench/ixo_screenshot_render_bench.exe
 #include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_screenshot_document.h"
+#include "ixo_screenshot_scene_cache.h"
 
 #include <objbase.h>
 
@@ -136,10 +141,75 @@ int main() {
   paint(fit, 24, 24);  // warm-up: fonts, shaders
   const Frames fitted = Time(kRounds, [&] { paint(fit, 24, 24); });
   const Frames actual = Time(kRounds, [&] { paint(1.0, -1200, -600); });
-  std::printf("  repaint, fitted (zoom %.3f)  median %.2f, worst %.2f\n", fit, fitted.median,
-              fitted.worst);
-  std::printf("  repaint, 100 %%               median %.2f, worst %.2f\n", actual.median,
-              actual.worst);
+  std::printf("  whole scene drawn, fitted (zoom %.3f)  median %.2f, worst %.2f\n", fit,
+              fitted.median, fitted.worst);
+  std::printf("  whole scene drawn, 100 %%               median %.2f, worst %.2f\n",
+              actual.median, actual.worst);
+
+  // The editor's frame: kept pixels, then its toolbar band (three bars).
+  ScreenshotSceneCache cache;
+  const RECT band{0, kWindowH - 150, kWindowW, kWindowH};
+  ID2D1SolidColorBrush* bar = nullptr;
+  auto frame = [&](double zoom, double panX, double panY) {
+    SceneView view;
+    view.width = kWindowW;
+    view.height = kWindowH;
+    view.zoom = zoom;
+    view.origin = {panX, panY};
+    view.canvas = RECT{20, 20, kWindowW - 20, kWindowH - 88};
+    view.background = RGB(228, 228, 231);
+    cache.Update(&renderer, doc, view);
+    BitBlt(dc, 0, 0, kWindowW, kWindowH, cache.dc(), 0, 0, SRCCOPY);
+    target->BindDC(dc, &band);
+    target->BeginDraw();
+    if (ID2D1Bitmap* under = cache.CopyForTarget(target, band)) {
+      target->DrawBitmap(under, D2D1::RectF(0, 0, kWindowW, 150), 1.0f,
+                         D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+      under->Release();
+    }
+    if (!bar) target->CreateSolidColorBrush(D2D1::ColorF(0.98f, 0.98f, 0.98f, 1), &bar);
+    if (bar) {
+      target->FillRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(420, 90, 1020, 134), 22, 22), bar);
+      target->FillRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(470, 38, 970, 82), 22, 22), bar);
+      target->FillRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(1250, 94, 1420, 130), 18, 18), bar);
+    }
+    target->EndDraw();
+    GdiFlush();
+  };
+  // One annotation of each kind dragged by a few pixels a frame.
+  uint64_t dragged[6] = {};
+  for (const ScreenshotAnnotation& a : doc.Current().annotations)
+    if (a.id > 60 && !dragged[static_cast<int>(a.kind)]) dragged[static_cast<int>(a.kind)] = a.id;
+  int step = 0;
+  auto drag = [&](double zoom, double panX, double panY) {
+    ScreenshotAnnotation* a = doc.Find(dragged[step % 6]);
+    TranslateAnnotation(a, (step / 6) % 2 ? -3 : 3, 2);
+    ++step;
+    frame(zoom, panX, panY);
+  };
+  frame(fit, 24, 24);
+  const Frames keptFit = Time(kRounds, [&] { frame(fit, 24, 24); });
+  const Frames dragFit = Time(kRounds, [&] { drag(fit, 24, 24); });
+  int flip = 0;
+  const Frames zoomFit = Time(10, [&] { frame(fit * (++flip % 2 ? 1.1 : 1.0), 24, 24); });
+  frame(1.0, -1200, -600);
+  const Frames kept100 = Time(kRounds, [&] { frame(1.0, -1200, -600); });
+  const Frames drag100 = Time(kRounds, [&] { drag(1.0, -1200, -600); });
+  const Frames zoom100 = Time(10, [&] { frame(++flip % 2 ? 1.1 : 1.0, -1200, -600); });
+  std::printf("  editor frame, scene unchanged, fitted  median %.2f, worst %.2f\n", keptFit.median,
+              keptFit.worst);
+  std::printf("  editor frame, scene unchanged, 100 %%   median %.2f, worst %.2f\n", kept100.median,
+              kept100.worst);
+  std::printf("  editor frame, dragging one, fitted     median %.2f, worst %.2f\n", dragFit.median,
+              dragFit.worst);
+  std::printf("  editor frame, dragging one, 100 %%      median %.2f, worst %.2f\n", drag100.median,
+              drag100.worst);
+  std::printf("  editor frame, zoom changed, fitted     median %.2f, worst %.2f\n", zoomFit.median,
+              zoomFit.worst);
+  std::printf("  editor frame, zoom changed, 100 %%      median %.2f, worst %.2f\n", zoom100.median,
+              zoom100.worst);
+  if (bar) bar->Release();
+  cache.Release();
 
   // Where the time goes: an empty frame, the image alone, then each kind alone.
   {

@@ -81,9 +81,7 @@ IxoScreenshotEditor::~IxoScreenshotEditor() {
 }
 
 void IxoScreenshotEditor::ReleaseDrawing() {
-  if (imageBitmap) imageBitmap->Release();
-  imageBitmap = nullptr;
-  bitmapSource.reset();
+  sceneCache.Release();
   if (renderTarget) renderTarget->Release();
   renderTarget = nullptr;
 }

@@ -17,8 +17,8 @@
 #include "ixo_screenshot_document.h"
 #include "ixo_screenshot_export.h"
 #include "ixo_screenshot_geometry.h"
+#include "ixo_screenshot_scene_cache.h"
 
-struct ID2D1Bitmap;
 struct ID2D1DCRenderTarget;
 struct ID2D1SolidColorBrush;
 
@@ -166,9 +166,9 @@ class IxoScreenshotEditor final : public IxoLayerWindow {
   int32_t openedHeight = 0;
   double annotationScale = 1;
   std::unique_ptr<AnnotationRenderer> renderer;
+  // Draws the marks and the toolbar over the scene's kept pixels.
   ID2D1DCRenderTarget* renderTarget = nullptr;
-  ID2D1Bitmap* imageBitmap = nullptr;
-  std::shared_ptr<const BgraImage> bitmapSource;
+  ScreenshotSceneCache sceneCache;
   double zoom = 1;
   PointD origin;
   int32_t tool = kEditorToolSelect;

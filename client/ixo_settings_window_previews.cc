@@ -1,7 +1,9 @@
 // The miniatures of the general page's choice tiles: what Ctrl+T does and
 // where the new-tab button sits, drawn as fixed shapes in 96-dpi units from
-// the tile's top-left corner, never stretched to the tile.
+// the tile's top-left corner, never stretched to the tile. Each is drawn once
+// into a kept bitmap per option, size, scale and colours, and copied after.
 #include <algorithm>
+#include <vector>
 
 #include "ixo_settings_window_paint.h"
 #include "ixo_shapes.h"
@@ -52,9 +54,10 @@ struct Painter {
 
 }  // namespace
 
-void PaintChoicePreview(const ChoicePreviewContext& context, const RECT& area,
-                        COLORREF background, COLORREF ink) {
-  if (!context.dc) return;
+namespace {
+
+void DrawChoicePreview(const ChoicePreviewContext& context, const RECT& area,
+                       COLORREF background, COLORREF ink) {
   FillSolidRect(context.dc, &area, background);
   const int saved = SaveDC(context.dc);
   IntersectClipRect(context.dc, area.left, area.top, area.right, area.bottom);
@@ -80,6 +83,90 @@ void PaintChoicePreview(const ChoicePreviewContext& context, const RECT& area,
     p.Plus(17, top ? 12 : 24, SettingsBlend(ink, background, 115));
   }
   RestoreDC(context.dc, saved);
+}
+
+// One drawn picture: what it was drawn from, relative to its area's corner.
+struct KeptPreview {
+  std::string option;
+  RECT box{};
+  int width = 0;
+  int height = 0;
+  int dpi = 0;
+  COLORREF background = 0;
+  COLORREF ink = 0;
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+// Every shape of a picture takes a round trip through Direct2D, so drawing
+// them all on each paint is most of the page's cost. A handful of tiles in
+// two looks at one or two scales; when more are asked for, all are dropped.
+constexpr size_t kMaxKept = 32;
+
+std::vector<KeptPreview>& Kept() {
+  static std::vector<KeptPreview>* kept = new std::vector<KeptPreview>();
+  return *kept;
+}
+
+void Drop(KeptPreview& k) {
+  if (k.dc) {
+    SelectObject(k.dc, k.old);
+    DeleteDC(k.dc);
+  }
+  if (k.bitmap) DeleteObject(k.bitmap);
+  k = KeptPreview{};
+}
+
+const KeptPreview* KeptFor(const ChoicePreviewContext& context, const RECT& area,
+                           COLORREF background, COLORREF ink) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  const RECT box{context.box.left - area.left, context.box.top - area.top,
+                 context.box.right - area.left, context.box.bottom - area.top};
+  for (const KeptPreview& k : Kept())
+    if (k.width == width && k.height == height && k.dpi == context.dpi &&
+        k.background == background && k.ink == ink && EqualRect(&k.box, &box) &&
+        k.option == context.option)
+      return &k;
+  if (Kept().size() >= kMaxKept) {
+    for (KeptPreview& k : Kept()) Drop(k);
+    Kept().clear();
+  }
+  KeptPreview k;
+  uint32_t* pixels = nullptr;
+  k.bitmap = CreateTopDownDib(width, height, &pixels);
+  k.dc = k.bitmap ? CreateCompatibleDC(context.dc) : nullptr;
+  if (!k.dc) {
+    Drop(k);
+    return nullptr;
+  }
+  k.old = SelectObject(k.dc, k.bitmap);
+  k.option = context.option;
+  k.box = box;
+  k.width = width;
+  k.height = height;
+  k.dpi = context.dpi;
+  k.background = background;
+  k.ink = ink;
+  ChoicePreviewContext local = context;
+  local.dc = k.dc;
+  local.box = box;
+  DrawChoicePreview(local, RECT{0, 0, width, height}, background, ink);
+  GdiFlush();
+  Kept().push_back(std::move(k));
+  return &Kept().back();
+}
+
+}  // namespace
+
+void PaintChoicePreview(const ChoicePreviewContext& context, const RECT& area,
+                        COLORREF background, COLORREF ink) {
+  if (!context.dc || area.right <= area.left || area.bottom <= area.top) return;
+  if (const KeptPreview* k = KeptFor(context, area, background, ink)) {
+    if (BitBlt(context.dc, area.left, area.top, k->width, k->height, k->dc, 0, 0, SRCCOPY)) return;
+  }
+  DrawChoicePreview(context, area, background, ink);
 }
 
 }  // namespace ixo_client

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 namespace ixo_client {
@@ -181,6 +182,39 @@ bool TileVisible(HDC dc, const RECT& tile) {
   return IntersectRect(&both, &tile, &clip) != FALSE;
 }
 
+// A tile Direct2D drew, kept as its premultiplied pixels: binding the target
+// and reading it back costs far more than the blend, and painters draw the
+// same few corners and knobs again on every paint.
+struct KeptTileKey {
+  ShapeKind kind;
+  double w, h, r, s;
+  int offX, offY, tw, th;
+  COLORREF colour;
+
+  auto Tie() const { return std::tie(kind, w, h, r, s, offX, offY, tw, th, colour); }
+  bool operator<(const KeptTileKey& other) const { return Tie() < other.Tie(); }
+};
+
+constexpr size_t kMaxKeptTilePixels = 1 << 20;
+
+struct KeptTiles {
+  std::map<KeptTileKey, std::vector<uint32_t>> tiles;
+  size_t pixels = 0;
+};
+
+KeptTiles& Kept() {
+  static KeptTiles* kept = new KeptTiles();
+  return *kept;
+}
+
+bool BlendCanvas(HDC dc, const RECT& place, ScratchCanvas* canvas, int tw, int th) {
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  if (!GdiAlphaBlend(dc, place.left, place.top, tw, th, canvas->dc, 0, 0, tw, th, blend))
+    return false;
+  ++GetDrawingState().direct2dShapeTiles;
+  return true;
+}
+
 // Tries the Direct2D path for one tile; true when the tile is on the target.
 bool RenderTileD2D(HDC dc, const RECT& place, int offX, int offY, int tw, int th,
                    const Shape& shape, COLORREF colour) {
@@ -189,6 +223,19 @@ bool RenderTileD2D(HDC dc, const RECT& place, int offX, int offY, int tw, int th
   if (!target) return false;
   ScratchCanvas* canvas = AcquireScratchCanvas(tw, th);
   if (!canvas) return false;
+  // Dash styles are not part of the key; those tiles are drawn each time.
+  const bool keepable = !shape.d2dStyle;
+  const KeptTileKey key{shape.kind, shape.w, shape.h, shape.r, shape.s, offX, offY, tw, th, colour};
+  if (keepable) {
+    const auto found = Kept().tiles.find(key);
+    if (found != Kept().tiles.end()) {
+      GdiFlush();
+      for (int y = 0; y < th; ++y)
+        std::copy_n(found->second.data() + static_cast<size_t>(y) * tw, tw,
+                    canvas->pixels + static_cast<size_t>(y) * canvas->width);
+      return BlendCanvas(dc, place, canvas, tw, th);
+    }
+  }
   DrawingState& state = GetDrawingState();
   const RECT bind{0, 0, tw, th};
   if (FAILED(target->BindDC(canvas->dc, &bind))) {
@@ -207,12 +254,23 @@ bool RenderTileD2D(HDC dc, const RECT& place, int offX, int offY, int tw, int th
     return false;
   }
   GdiFlush();
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  if (!GdiAlphaBlend(dc, place.left, place.top, tw, th, canvas->dc, 0, 0, tw, th, blend)) {
-    return false;
+  if (keepable) {
+    KeptTiles& kept = Kept();
+    const size_t size = static_cast<size_t>(tw) * th;
+    if (kept.pixels + size > kMaxKeptTilePixels) {
+      kept.tiles.clear();
+      kept.pixels = 0;
+    }
+    if (size <= kMaxKeptTilePixels) {
+      std::vector<uint32_t> pixels(size);
+      for (int y = 0; y < th; ++y)
+        std::copy_n(canvas->pixels + static_cast<size_t>(y) * canvas->width, tw,
+                    pixels.data() + static_cast<size_t>(y) * tw);
+      kept.pixels += size;
+      kept.tiles[key] = std::move(pixels);
+    }
   }
-  ++state.direct2dShapeTiles;
-  return true;
+  return BlendCanvas(dc, place, canvas, tw, th);
 }
 
 // Ellipse rows are shaded from both ends inward; once the distance is
@@ -493,6 +551,8 @@ ID2D1DCRenderTarget* EnsurePremultipliedTarget() {
 
 void SetDirect2DShapesEnabledForTesting(bool enabled) {
   ReleasePremultipliedTarget();
+  Kept().tiles.clear();
+  Kept().pixels = 0;
   DrawingState& state = GetDrawingState();
   state.premultipliedDisabled = !enabled;
   state.premultipliedVerified = false;

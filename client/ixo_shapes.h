@@ -133,7 +133,8 @@ class ScopedSoftwareShapes {
 inline uint64_t Direct2DShapeTiles() { return GetDrawingState().direct2dShapeTiles; }
 
 // false keeps every later shape off Direct2D, as a failed self-test does;
-// true lets the next shape create and self-test the target again.
+// true lets the next shape create and self-test the target again. Either
+// drops the tiles Direct2D drew before.
 void SetDirect2DShapesEnabledForTesting(bool enabled);
 
 }  // namespace ixo_client

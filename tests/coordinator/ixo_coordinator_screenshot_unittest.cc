@@ -777,6 +777,59 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
   EXPECT_FALSE(IsScreenshotEditorFocused());
 }
 
+TEST_F(CoordinatorScreenshotTest, AnImageLargerThanTheCanvasStopsAtItsEdgesOffTheToolbarBand) {
+  OpenShell(Serve("/canvas", BandsPage("Canvas page")), "Canvas page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  const RECT canvas = editor->CanvasRect();
+  const COLORREF background = editor->palette().dark ? RGB(28, 28, 30) : RGB(228, 228, 231);
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  // The colour at a point of the editor, read back from the saved picture.
+  auto colourAt = [&](const std::wstring& shot, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(editor->Hwnd(), &p);
+    return ixo_test::PngPixel(ixo_test::ExeDir() + L"\\" + shot, p.x - window.left,
+                              p.y - window.top);
+  };
+  auto show = [](COLORREF c) {
+    return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+           std::to_string(GetBValue(c));
+  };
+  // Fitted to its width the page is taller than the canvas; zoomed in it is
+  // wider too. Left of the toolbar, below the canvas, and in the margins
+  // beyond the shadow's reach the canvas colour shows, while the image
+  // fills the canvas up to its edges.
+  const struct {
+    const wchar_t* shot;
+    int zoomIns;
+    bool margins;
+  } kViews[] = {{L"screenshot_editor_canvas_fitted.png", 0, false},
+                {L"screenshot_editor_canvas_zoomed.png", 2, true}};
+  for (const auto& view : kViews) {
+    SCOPED_TRACE(WideToUtf8(view.shot));
+    for (int i = 0; i < view.zoomIns; ++i) ClickButton(kEditorCommandZoomIn);
+    // The pointer away from the canvas, so no hover changes what is read.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 0 0"));
+    EditorShot(view.shot);
+    const int x = canvas.left + 12;
+    for (const int y : {canvas.bottom + 8, canvas.bottom + 30, canvas.bottom + 60}) {
+      const COLORREF below = colourAt(view.shot, x, y);
+      EXPECT_EQ(below, background) << "below the canvas at " << x << "," << y << ": " << show(below);
+    }
+    const COLORREF inside = colourAt(view.shot, x, canvas.bottom - 6);
+    EXPECT_NE(inside, background) << "the image ends before the canvas does";
+    EXPECT_NE(inside, static_cast<COLORREF>(CLR_INVALID));
+    if (view.margins) {
+      const COLORREF left = colourAt(view.shot, canvas.left - 10, (canvas.top + canvas.bottom) / 2);
+      const COLORREF above = colourAt(view.shot, x, canvas.top - 10);
+      EXPECT_EQ(left, background) << "left margin: " << show(left);
+      EXPECT_EQ(above, background) << "top margin: " << show(above);
+      EXPECT_NE(colourAt(view.shot, canvas.left + 3, (canvas.top + canvas.bottom) / 2), background);
+    }
+  }
+}
+
 TEST_F(CoordinatorScreenshotTest, ACropDraggedInTheEditorUndoesRedoesAndSavesInEachFormat) {
   std::vector<std::string> events;
   SetPageCaptureTelemetry([&](const char* module, const char* event, base::DictValue) {

@@ -122,6 +122,43 @@ TEST(ChoicePreviewTest, EachOptionHasItsOwnPictureAndAnUnknownOneOnlyTheFrame) {
   }
 }
 
+// A picture is drawn once and copied on later paints; each copy must be the
+// picture of its own colours, scale and place, whatever was drawn before.
+TEST(ChoicePreviewTest, APictureDrawnAgainFollowsItsColoursScaleAndPlace) {
+  struct Case {
+    const char* name;
+    COLORREF background, ink;
+    int dpi;
+    POINT corner;
+  };
+  const Case cases[] = {{"light", 0xF3F3F3, 0x000000, 96, {0, 0}},
+                        {"dark", 0x2E2E2E, 0xFFFFFF, 96, {0, 0}},
+                        {"light again", 0xF3F3F3, 0x000000, 96, {0, 0}},
+                        {"light, larger", 0xF3F3F3, 0x000000, 144, {0, 0}},
+                        {"dark, elsewhere", 0x2E2E2E, 0xFFFFFF, 96, {30, 20}},
+                        {"dark, elsewhere again", 0x2E2E2E, 0xFFFFFF, 96, {30, 20}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap bitmap(240, 160);
+    bitmap.Fill(0x0000FF, 160);
+    const auto S = [&](int n) { return MulDiv(n, c.dpi, 96); };
+    ChoicePreviewContext context;
+    context.dc = bitmap.dc();
+    context.box = RECT{c.corner.x, c.corner.y, c.corner.x + S(122), c.corner.y + S(72)};
+    context.dpi = c.dpi;
+    context.option = "ntp";
+    PaintChoicePreview(context, context.box, c.background, c.ink);
+    const COLORREF frame = SettingsBlend(c.ink, c.background, 5);
+    const COLORREF block = SettingsBlend(c.ink, c.background, 15);
+    EXPECT_EQ(bitmap.At(c.corner.x + S(60), c.corner.y + S(50)), frame);
+    EXPECT_EQ(bitmap.At(c.corner.x + S(60), c.corner.y + S(31)), block);
+    EXPECT_EQ(bitmap.At(c.corner.x + S(60), c.corner.y + S(13)), frame);
+    EXPECT_EQ(bitmap.At(c.corner.x + S(112), c.corner.y + S(6)), static_cast<COLORREF>(0xD5A43A));
+    if (c.corner.x > 0) EXPECT_EQ(bitmap.At(c.corner.x - 1, c.corner.y + 30), 0x0000FFu);
+    EXPECT_EQ(bitmap.At(c.corner.x + S(122), c.corner.y + 30), 0x0000FFu);
+  }
+}
+
 class SettingsWindowPaintTest : public SettingsWindowTest {
  protected:
   // The window's own back buffer after a full repaint, the pointer parked

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace ixo_client {
@@ -256,6 +258,66 @@ TEST_F(IxoShapesTest, FillSolidRectSurvivesAFullBrushCache) {
     FillSolidRect(canvas.dc(), &r, RGB(i, 0, 0));
   }
   EXPECT_EQ(canvas.Rgb(5, 5), 0xC70000u);
+}
+
+// Tiles Direct2D drew are kept and blended again on later paints; what they
+// put on a target must be what Direct2D draws for that very shape.
+TEST(IxoKeptTileTest, EveryShapeBlendsWhatDirect2DDrawsForItAlone) {
+  struct Case {
+    const char* name;
+    int kind;  // 0 fill, 1 stroke, 2 ellipse, 3 ring
+    RECT rect;
+    int radius;
+    int width;
+    COLORREF colour;
+  };
+  // Neighbours differ in one thing each: colour, radius, stroke, size.
+  const Case kCases[] = {
+      {"card", 0, {2, 2, 90, 50}, 8, 0, RGB(200, 30, 40)},
+      {"card, other colour", 0, {2, 2, 90, 50}, 8, 0, RGB(20, 160, 90)},
+      {"card, other radius", 0, {2, 2, 90, 50}, 5, 0, RGB(200, 30, 40)},
+      {"card, taller", 0, {2, 2, 90, 58}, 8, 0, RGB(200, 30, 40)},
+      {"outline", 1, {2, 2, 90, 50}, 8, 1, RGB(200, 30, 40)},
+      {"outline, wider", 1, {2, 2, 90, 50}, 8, 2, RGB(200, 30, 40)},
+      {"knob", 2, {3, 3, 17, 17}, 0, 0, RGB(250, 250, 250)},
+      {"knob, larger", 2, {3, 3, 19, 19}, 0, 0, RGB(250, 250, 250)},
+      {"radio", 3, {3, 3, 19, 19}, 0, 5, RGB(0, 100, 220)},
+      {"radio, thin", 3, {3, 3, 19, 19}, 0, 1, RGB(0, 100, 220)},
+  };
+  auto draw = [](const Case& c, ixo_test::Canvas* canvas) {
+    switch (c.kind) {
+      case 0: return FillRoundRect(canvas->dc(), &c.rect, c.radius, c.colour);
+      case 1: return StrokeRoundRect(canvas->dc(), &c.rect, c.radius, c.colour, c.width);
+      case 2: return FillEllipse(canvas->dc(), &c.rect, c.colour);
+      default: return StrokeEllipse(canvas->dc(), &c.rect, c.colour, c.width);
+    }
+  };
+  auto differs = [](const ixo_test::Canvas& a, const ixo_test::Canvas& b) -> std::string {
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.Rgb(x, y) != b.Rgb(x, y))
+          return std::to_string(x) + "," + std::to_string(y);
+    return "";
+  };
+  constexpr uint32_t kGrey = 0x00808080;
+  std::vector<std::unique_ptr<ixo_test::Canvas>> alone;
+  const uint64_t before = Direct2DShapeTiles();
+  for (const Case& c : kCases) {
+    SetDirect2DShapesEnabledForTesting(true);  // nothing kept
+    alone.push_back(std::make_unique<ixo_test::Canvas>(96, 64, kGrey));
+    ASSERT_TRUE(draw(c, alone.back().get())) << c.name;
+  }
+  if (Direct2DShapeTiles() == before) GTEST_SKIP() << "no Direct2D shape path here";
+  SetDirect2DShapesEnabledForTesting(true);
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+      ixo_test::Canvas canvas(96, 64, kGrey);
+      ASSERT_TRUE(draw(kCases[i], &canvas));
+      EXPECT_EQ(differs(canvas, *alone[i]), "")
+          << kCases[i].name << (round ? ", drawn again" : ", after its neighbours");
+    }
+  }
+  SetDirect2DShapesEnabledForTesting(false);
 }
 
 TEST(IxoDashTest, FittingGivesAWholeNumberOfPeriods) {
