@@ -442,6 +442,7 @@ void LocalStore::Close() {
   db_.Close();
   directory_.clear();
   items_.clear();
+  childrenIndexStale_ = true;
   profiles_.clear();
   spaces_.clear();
   urlRules_.clear();
@@ -451,6 +452,7 @@ void LocalStore::Close() {
 
 bool LocalStore::LoadAll() {
   items_.clear();
+  childrenIndexStale_ = true;
   profiles_.clear();
   spaces_.clear();
   urlRules_.clear();
@@ -729,6 +731,7 @@ void LocalStore::RevertOperation() {
                       ReadProfile);
   pinnedTabScope_ = b.pinnedTabScope;
   dirty_ = b.dirty;
+  childrenIndexStale_ = true;
   if (ok) return;
   // A stored row could not be read back: start again from the file, then lay
   // the earlier pending changes over it.
@@ -745,6 +748,7 @@ void LocalStore::RevertOperation() {
     }
   };
   lay_over(items_, kept.items);
+  childrenIndexStale_ = true;
   lay_over(spaces_, kept.spaces);
   lay_over(urlRules_, kept.urlRules);
   lay_over(profiles_, kept.profiles);
@@ -788,7 +792,41 @@ LocalStoreSpace* LocalStore::FindSpace(const std::string& spaceId) {
 }
 
 void LocalStore::PutItem(const LocalStoreItem& item) {
+  // Copied first: `item` may be the stored row itself.
+  const std::string guid = item.guid;
+  const std::optional<std::string> parent = item.parentGuid;
   PutDirty(items_, &LocalStoreItem::guid, item, dirty_.itemUpserts, dirty_.itemDeletes);
+  IndexItemParent(guid, parent);
+}
+
+void LocalStore::IndexItemParent(const std::string& guid,
+                                 const std::optional<std::string>& parent) {
+  if (childrenIndexStale_) return;
+  auto was = indexedParent_.find(guid);
+  if (was != indexedParent_.end()) {
+    if (parent && *parent == was->second) return;
+    auto siblings = childrenIndex_.find(was->second);
+    if (siblings != childrenIndex_.end()) {
+      siblings->second.erase(guid);
+      if (siblings->second.empty()) childrenIndex_.erase(siblings);
+    }
+    indexedParent_.erase(was);
+  }
+  if (!parent) return;
+  childrenIndex_[*parent].insert(guid);
+  indexedParent_.emplace(guid, *parent);
+}
+
+void LocalStore::EnsureChildrenIndex() {
+  if (!childrenIndexStale_) return;
+  childrenIndex_.clear();
+  indexedParent_.clear();
+  for (const auto& [guid, row] : items_) {
+    if (!row.parentGuid) continue;
+    childrenIndex_[*row.parentGuid].insert(guid);
+    indexedParent_.emplace(guid, *row.parentGuid);
+  }
+  childrenIndexStale_ = false;
 }
 
 void LocalStore::PutSpace(const LocalStoreSpace& space) {
@@ -807,7 +845,9 @@ void LocalStore::PutProfile(const LocalStoreProfile& profile) {
 }
 
 void LocalStore::EraseItem(const std::string& guid) {
-  EraseDirty(items_, guid, dirty_.itemUpserts, dirty_.itemDeletes);
+  const std::string key = guid;  // `guid` may live in the erased row
+  EraseDirty(items_, key, dirty_.itemUpserts, dirty_.itemDeletes);
+  IndexItemParent(key, std::nullopt);
 }
 
 void LocalStore::EraseUrlRule(const std::string& id) {

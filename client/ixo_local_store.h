@@ -493,6 +493,10 @@ class LocalStore {
  private:
   void RecordOpenError(const char* step, int code);
   void EraseItem(const std::string& guid);
+  // Keeps the children index in step with a row's parent; every write of a
+  // stored row's parentGuid goes through PutItem or this.
+  void IndexItemParent(const std::string& guid, const std::optional<std::string>& parent);
+  void EnsureChildrenIndex();
   void EraseUrlRule(const std::string& id);
   void EraseSpace(const std::string& spaceId);
   bool SaveQuietly();
@@ -532,6 +536,12 @@ class LocalStore {
   std::string directory_;
   std::string lastError_;
   ItemMap items_;
+  // The rows naming each parent guid, so that a folder's children are found
+  // without a scan of every row, and the parent each row is indexed under.
+  // Rebuilt from items_ after a load or a revert.
+  std::map<std::string, std::set<std::string>> childrenIndex_;
+  std::map<std::string, std::string> indexedParent_;
+  bool childrenIndexStale_ = true;
   std::map<std::string, LocalStoreProfile> profiles_;
   std::map<std::string, LocalStoreSpace> spaces_;
   std::map<std::string, LocalStoreUrlRule> urlRules_;

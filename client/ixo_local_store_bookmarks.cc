@@ -112,6 +112,7 @@ std::string LocalStore::EnsureBookmarkRoot(const std::string& profileId,
     for (auto& [guid, row] : items_) {
       if (row.parentGuid == duplicate) {
         row.parentGuid = chosen;
+        IndexItemParent(guid, row.parentGuid);
         dirty_.itemUpserts.insert(guid);
         dirty_.itemDeletes.erase(guid);
       }
@@ -160,8 +161,13 @@ std::string LocalStore::ResolveParentFolder(const std::optional<std::string>& pa
 
 std::vector<LocalStoreItem*> LocalStore::ChildrenOf(const std::string& parentGuid) {
   std::vector<LocalStoreItem*> children;
-  for (auto& [guid, row] : items_) {
-    if (row.parentGuid && *row.parentGuid == parentGuid) children.push_back(&row);
+  EnsureChildrenIndex();
+  auto listed = childrenIndex_.find(parentGuid);
+  if (listed == childrenIndex_.end()) return children;
+  children.reserve(listed->second.size());
+  for (const std::string& guid : listed->second) {
+    auto it = items_.find(guid);
+    if (it != items_.end() && it->second.parentGuid == parentGuid) children.push_back(&it->second);
   }
   std::sort(children.begin(), children.end(), PinnedRowLess);
   return children;
@@ -426,12 +432,6 @@ void LocalStore::SetSubtreeScope(const std::string& guid, const std::string& pro
 }
 
 void LocalStore::CollectSubtree(const std::string& guid, std::vector<std::string>& out) {
-  // One pass builds the child lists, so the walk costs a map scan, not one
-  // scan per row.
-  std::map<std::string, std::vector<LocalStoreItem*>> children;
-  for (auto& [g, row] : items_) {
-    if (row.parentGuid) children[*row.parentGuid].push_back(&row);
-  }
   std::vector<std::string> stack{guid};
   std::set<std::string> visited;
   while (!stack.empty()) {
@@ -440,10 +440,7 @@ void LocalStore::CollectSubtree(const std::string& guid, std::vector<std::string
     if (!visited.insert(current).second) continue;
     if (!items_.count(current) && current != guid) continue;
     out.push_back(current);
-    auto it = children.find(current);
-    if (it == children.end()) continue;
-    std::vector<LocalStoreItem*> kids = it->second;
-    std::sort(kids.begin(), kids.end(), PinnedRowLess);
+    const std::vector<LocalStoreItem*> kids = ChildrenOf(current);
     for (auto k = kids.rbegin(); k != kids.rend(); ++k) stack.push_back((*k)->guid);
   }
 }

@@ -22,25 +22,6 @@ class IxoBookmarkTest : public LocalStoreTestBase {
     ASSERT_FALSE(rootB_.empty());
   }
 
-  std::string Add(const std::string& guid, const std::string& space,
-                  std::optional<std::string> parent = std::nullopt,
-                  std::optional<int32_t> index = std::nullopt) {
-    BookmarkAddRequest request;
-    request.profileId = "P";
-    request.spaceId = space;
-    request.parentGuid = std::move(parent);
-    request.index = index;
-    request.guid = guid;
-    request.title = guid;
-    request.url = "https://example.com/" + guid;
-    return store_->AddBookmark(request);
-  }
-
-  std::string Folder(const std::string& guid, const std::string& space,
-                     std::optional<std::string> parent = std::nullopt) {
-    return store_->AddFolder("P", space, std::move(parent), std::nullopt, guid, guid, 0);
-  }
-
   std::vector<std::string> Children(const std::string& parent) {
     std::vector<std::string> out;
     int32_t expected_idx = 0;

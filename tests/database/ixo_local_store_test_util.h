@@ -88,6 +88,29 @@ class LocalStoreTestBase : public ::testing::Test {
     return statement.ColumnIsNull(0) ? "<null>" : statement.ColumnText(0);
   }
 
+  // A bookmark and a folder of profile "P", titled by their ids.
+ public:
+  std::string Add(const std::string& guid, const std::string& space,
+                  std::optional<std::string> parent = std::nullopt,
+                  std::optional<int32_t> index = std::nullopt) {
+    BookmarkAddRequest request;
+    request.profileId = "P";
+    request.spaceId = space;
+    request.parentGuid = std::move(parent);
+    request.index = index;
+    request.guid = guid;
+    request.title = guid;
+    request.url = "https://example.com/" + guid;
+    return store_->AddBookmark(request);
+  }
+
+  std::string Folder(const std::string& guid, const std::string& space,
+                     std::optional<std::string> parent = std::nullopt,
+                     std::optional<int32_t> index = std::nullopt) {
+    return store_->AddFolder("P", space, std::move(parent), index, guid, guid, 0);
+  }
+
+ protected:
   LocalStoreItem MakeRow(const std::string& guid, int type, int idx) {
     LocalStoreItem row;
     row.guid = guid;
