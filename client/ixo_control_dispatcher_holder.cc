@@ -4,6 +4,7 @@
 #include "ixo_logging.h"
 #include "ixo_verbs_credentials.h"
 #include "ixo_verbs_history.h"
+#include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
 
 namespace ixo_client {
@@ -209,6 +210,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
+  (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
   RegisterScreenshotVerbs(*dispatcher);
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
