@@ -17,6 +17,7 @@
 
 #include "ixo_arc_migration_journal.h"
 #include "ixo_browser_import.h"
+#include "ixo_windows.h"
 
 namespace ixo_client {
 
@@ -363,5 +364,55 @@ std::set<std::string> ReservedTargetIds(IxoArcJournal* journal,
 // needed or it holds.
 bool ApplyNodeSplit(LocalStore& store, const std::string& rowId, const ImportNode& node,
                     const std::string& secondId);
+
+// --- The preview and the start -----------------------------------------------------
+
+// The answer of the checks before a migration and of its start; the window
+// reports the non-zero values to automation by name.
+enum class IxoMigrationStartResult : int32_t {
+  kStarted = 0,
+  kCancelled = 1,
+  kBusy = 2,
+  kStale = 3,
+  kUnavailable = 4,
+};
+
+// What the coordinator read from Arc and the client for one preview; moved
+// between the coordinator and the migration window.
+struct IxoMigrationSnapshot {
+  std::vector<ArcSpace> spaces;
+  std::vector<ArcTopApps> topApps;
+  std::vector<LocalStateProfile> arcProfiles;
+  std::vector<std::string> namesInUse;
+  std::string accountId;
+  std::set<std::string> alreadyMigrated;  // Arc Space ids; empty when resuming
+  bool resume = false;
+  IxoArcJournal journal;
+  std::map<std::string, std::string> clientProfiles;  // id -> name
+  std::set<std::string> clientSpaceIds;
+  std::map<std::string, std::vector<std::string>> clientProfileSpaces;
+
+  bool AnyAlreadyMigrated(const std::set<std::string>& spaceIds) const {
+    for (const std::string& id : spaceIds) {
+      if (alreadyMigrated.count(id)) return true;
+    }
+    return false;
+  }
+};
+
+// What the migration window asks of the coordinator.
+class IxoMigrationHost {
+ public:
+  virtual ~IxoMigrationHost() = default;
+  // May run modal prompts; `window` may be gone when it returns.
+  virtual IxoMigrationStartResult StartArcMigration(IxoMigrationSelection selection,
+                                                    IxoMigrationSnapshot preview, HWND window,
+                                                    HWND owner) = 0;
+};
+
+// Every field equal, children in order.
+bool SameImportNode(const ImportNode& a, const ImportNode& b);
+// Labels are not compared.
+bool SameArcMigrationPlan(const IxoArcMigrationPlan& a, const IxoArcMigrationPlan& b);
 
 }  // namespace ixo_client

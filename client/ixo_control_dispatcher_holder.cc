@@ -6,6 +6,7 @@
 #include "ixo_verbs_feedback.h"
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
+#include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
 
 namespace ixo_client {
@@ -211,6 +212,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
+  (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
   RegisterScreenshotVerbs(*dispatcher);
   RegisterImportVerbs(*dispatcher, *coordinator);
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),

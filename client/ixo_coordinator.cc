@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ixo_agent_identity.h"
+#include "ixo_coordinator_arc_migration.h"
 #include "ixo_coordinator_import.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
@@ -109,6 +110,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   services_->BindAccountHost(&account_host_);
   services_->BindFolioHost(&folio_host_);
+  AttachArcMigration(*this);
   services_->BindSitePreviewSink(&site_preview_sink_);
   services_->settings_window().BindHost(&settings_host_);
   services_->control_dispatcher().BindCoordinator(this);
@@ -131,6 +133,7 @@ IxoCoordinator::~IxoCoordinator() {
   services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(nullptr));
   services_->BindAccountHost(nullptr);
   services_->BindFolioHost(nullptr);
+  DetachArcMigration(*this);
   services_->BindSitePreviewSink(nullptr);
   services_->settings_window().BindHost(nullptr);
   services_->tab_archive().Bind(nullptr);
@@ -721,7 +724,7 @@ void IxoCoordinator::FlushAtSessionEnd() {
   if (IxoUsageStatsWatcherAccess* watcher = services_->usage_stats_watcher()) watcher->Stop();
   services_->telemetry().Shutdown();
   services_->feedback_outbox().Shutdown();
-  IxoArcMigrationAccess& arc = services_->arc_migration();
+  IxoArcMigrationAccess& arc = ArcMigrationOf(*this);
   if (arc.HasJournalWriter() && !arc.WaitJournalIdle(5000)) {
     LOG(WARNING) << "[ArcMigration] journal write still pending at shutdown";
   }
@@ -824,7 +827,7 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         if (self) self->OnUsageStatsConsentChanged();
         return 0;
       case kMsgArcMigrationCheck:
-        if (self) self->services_->arc_migration().WatchAccount();
+        if (self) ArcMigrationOf(*self).WatchAccount();
         return 0;
       case kMsgRefreshFrames:
         if (self) {
@@ -917,11 +920,11 @@ void IxoCoordinator::OnControlTimer(UINT id) {
     case 17:
       // The Arc migration's one-shot timers.
       KillTimerId(id);
-      services_->arc_migration().OnTimer(id);
+      ArcMigrationOf(*this).OnTimer(id);
       break;
     case 14:
     case 15:
-      services_->arc_migration().OnTimer(id);
+      ArcMigrationOf(*this).OnTimer(id);
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "ixo_coordinator_arc_migration.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
@@ -331,7 +332,7 @@ void IxoCoordinator::CompleteWindowRequest(ixo_framework::WindowId window,
                               R"(,"windowOpened":)" + (request.reused ? "false" : "true") + "}");
   }
   if (request.arc_migration) {
-    services_->arc_migration().NoteArcMigrationWindow(window, request.space_id);
+    ArcMigrationOf(*this).NoteArcMigrationWindow(window, request.space_id);
   }
   if (windowless_restore_waiting_ && request.slot <= 0) ArmTimer(kTimerWindowlessRestore, 1);
 }

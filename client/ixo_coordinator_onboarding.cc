@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 
+#include "ixo_coordinator_arc_migration.h"
 #include "ixo_create_space_window.h"
 #include "ixo_logging.h"
 #include "ixo_sync_setup_window.h"
@@ -103,7 +104,7 @@ void IxoCoordinator::ReturnToGate() {
   CloseCreateSpaceWindow();
   CloseSyncSetupWindow();
   // Waits for the import window: none opens before it is built.
-  services_->arc_migration().CloseMigrationWindow();
+  ArcMigrationOf(*this).CloseMigrationWindow();
   OpenOnboarding(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "ixo_coordinator_arc_migration.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
@@ -63,7 +64,7 @@ void IxoCoordinator::CompleteCallback(PendingProfileCreation& request,
 
 void IxoCoordinator::ArcMigrationProfileCreated(const std::string& name,
                                                 const std::string& profile_id) {
-  services_->arc_migration().ProfileCreated(name, profile_id);
+  ArcMigrationOf(*this).ProfileCreated(name, profile_id);
 }
 
 void IxoCoordinator::ProfilesChanged() { NotifyListeners(kEventEngineProfiles); }

@@ -1,5 +1,6 @@
 // The shell windows' Space operations, preferences and commands: one-line
 // forwards to the coordinator, its preferences and its Space manager.
+#include "ixo_coordinator_arc_migration.h"
 #include "ixo_coordinator_shell_hosts.h"
 
 #include "ixo_analytics_properties.h"
@@ -318,19 +319,17 @@ void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
 
 void IxoCoordinatorShellCommands::OpenImportWindow(HWND) { c_.import().OpenImportWindow(); }
 
-// Waits for the browser migration window.
 void IxoCoordinatorShellCommands::OpenBrowserMigration(HWND) {
-  stopped_.Note("browser migration window");
+  if (IxoCoordinatorArcMigration* migration = AttachedArcMigration(c_)) migration->OpenArcMigration();
 }
 
 bool IxoCoordinatorShellCommands::IsArcMigrationRunning() {
-  return c_.services().arc_migration().IsRunning();
+  return ArcMigrationOf(c_).IsRunning();
 }
 
-// Waits for the browser migration window.
 bool IxoCoordinatorShellCommands::CanStartArcMigration() {
-  stopped_.Note("browser migration window");
-  return false;
+  IxoCoordinatorArcMigration* migration = AttachedArcMigration(c_);
+  return migration && migration->CanOfferArcMigration();
 }
 
 bool IxoCoordinatorShellCommands::CanClearTabs(WindowId window) { return c_.CanClearTabs(window); }

@@ -5,6 +5,7 @@
 #include "ixo_coordinator.h"
 
 #include "ixo_analytics_properties.h"
+#include "ixo_coordinator_arc_migration.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_space_kinds.h"
@@ -45,7 +46,7 @@ void IxoCoordinator::SetPinnedScope(int scope) {
     LOG(WARNING) << "[IxoClient] pin scope " << scope << " is not a scope";
     return;
   }
-  if (services_->arc_migration().IsRunning()) {
+  if (ArcMigrationOf(*this).IsRunning()) {
     LOG(WARNING) << "[ArcMigration] pin scope change refused while migrating";
     return;
   }

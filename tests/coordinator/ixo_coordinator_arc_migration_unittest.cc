@@ -1,0 +1,771 @@
+// The Arc migration through the coordinator's own neighbour set over the
+// stand-in engine: an Arc installation laid out where the discovery looks
+// under Wine, the migration window opened from the application menu and
+// started with real clicks, its progress, the report, what reached the local
+// database file, the record and the telemetry, the journal's prompts, and a
+// run killed half-way that a restart finishes without making anything twice.
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_sqlite_tool.h"
+#include "common/ixo_test_util.h"
+#include "ixo_arc_migration_journal.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_arc_migration.h"
+#include "ixo_i18n.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_writer.h"
+#include "ixo_local_store.h"
+#include "ixo_migration_window.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
+#include "ixo_toast.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_test::PumpMessagesFor;
+using ixo_test::ReadFileBytes;
+using ixo_test::WriteFileBytes;
+
+constexpr int kMigrateCommand = 1115;
+
+std::wstring LocalAppData() {
+  PWSTR known = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) && known) {
+    folder = known;
+  }
+  CoTaskMemFree(known);
+  return folder;
+}
+
+void MakeDirs(const std::wstring& path) {
+  const int rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+  ASSERT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_ALREADY_EXISTS) << WideToUtf8(path);
+}
+
+void RemoveTree(const std::wstring& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(path), ignored);
+}
+
+// --- Arc's files, in Arc's own format -----------------------------------------------
+
+std::string Tab(const std::string& id, const std::string& url, const std::string& title) {
+  return "\"" + id + "\", {\"value\": {\"id\": \"" + id + "\", \"data\": {\"tab\": {\"savedURL\": \"" +
+         url + "\", \"savedTitle\": \"" + title + "\"}}}}";
+}
+
+std::string Folder(const std::string& id, const std::string& title, const std::string& children) {
+  return "{\"id\": \"" + id + "\", \"title\": \"" + title +
+         "\", \"data\": {\"list\": {}}, \"childrenIds\": [" + children + "]}";
+}
+
+std::string SpaceItems(const std::string& id, const std::string& space,
+                       const std::string& children) {
+  return "{\"id\": \"" + id +
+         "\", \"data\": {\"itemContainer\": {\"containerType\": {\"spaceItems\": {\"_0\": \"" +
+         space + "\"}}}}, \"childrenIds\": [" + children + "]}";
+}
+
+std::string ArcSpaceJson(const std::string& id, const std::string& title,
+                         const std::string& container, const std::string& profile) {
+  const std::string owner = profile == "Default"
+                                ? std::string(R"({"default": true})")
+                                : R"({"custom": {"_0": {"directoryBasename": ")" + profile + "\"}}}";
+  return "{\"id\": \"" + id + "\", \"title\": \"" + title + "\", \"containerIDs\": [\"pinned\", \"" +
+         container + "\"], \"profile\": " + owner + "}";
+}
+
+// Two Arc profiles: "Personal" with the Spaces Work (two tabs and a folder
+// holding one) and Reading, and a favourite; "Studio" with the Space Art.
+std::string SidebarText(bool with_garden = false) {
+  std::string items = Tab("t1", "https://work.example/plan", "Plan") + ", " +
+                      Tab("t2", "https://work.example/board", "Board") + ", " +
+                      Tab("t3", "https://work.example/notes/1", "Note one") + ", " +
+                      Folder("f1", "Notes", R"("t3")") + ", " +
+                      SpaceItems("cw", "SW", R"("t1", "t2", "f1")") + ", " +
+                      Tab("t4", "https://read.example/long", "Long read") + ", " +
+                      SpaceItems("cr", "SR", R"("t4")") + ", " +
+                      Tab("t5", "https://art.example/gallery", "Gallery") + ", " +
+                      SpaceItems("ca", "SA", R"("t5")") + ", " +
+                      Tab("fav1", "https://mail.example/", "Mail") + ", " +
+                      Folder("top1", "", R"("fav1")");
+  std::string spaces = ArcSpaceJson("SW", "Work", "cw", "Default") + ", " +
+                       ArcSpaceJson("SR", "Reading", "cr", "Default") + ", " +
+                       ArcSpaceJson("SA", "Art", "ca", "Profile 2");
+  if (with_garden) {
+    items += ", " + Tab("t6", "https://garden.example/", "Garden") + ", " +
+             SpaceItems("cg", "SG", R"("t6")");
+    spaces += ", " + ArcSpaceJson("SG", "Garden", "cg", "Profile 2");
+  }
+  return "{\"sidebar\": {\"containers\": [{\"global\": {}}, {\"items\": [" + items +
+         "], \"spaces\": [" + spaces + "], \"topAppsContainerIDs\": [{\"default\": true}, \"top1\"]}]}}";
+}
+
+constexpr char kArcLocalState[] = R"({"profile": {"profiles_order": ["Default", "Profile 2"],
+  "info_cache": {"Default": {"name": "Personal"}, "Profile 2": {"name": "Studio"}}}})";
+
+// Arc installed as a package under the local application-data folder.
+class ArcInstall {
+ public:
+  ArcInstall() {
+    package_ = LocalAppData() + L"\\Packages\\TheBrowserCompany.Arc_m65" + ixo_test::ProcessTag();
+    folder_ = package_ + L"\\LocalCache\\Local\\Arc";
+    MakeDirs(folder_ + L"\\User Data");
+    WriteFileBytes(folder_ + L"\\User Data\\Local State", kArcLocalState);
+    WriteSidebar(SidebarText());
+  }
+  ~ArcInstall() { RemoveTree(package_); }
+  void WriteSidebar(const std::string& text) {
+    WriteFileBytes(folder_ + L"\\StorableSidebar.json", text);
+  }
+
+ private:
+  std::wstring package_;
+  std::wstring folder_;
+};
+
+// --- The fixture ------------------------------------------------------------------------
+
+// What the prompts asked; the first answer goes to the first prompt, and so
+// on (a person clicks that button); without an answer the cancel button.
+struct PromptScript {
+  std::vector<std::wstring> titles;
+  std::vector<std::wstring> messages;
+  std::vector<std::vector<std::wstring>> buttons;
+  std::vector<int> answers;
+  std::wstring shot;  // saved before the first prompt is answered
+  std::vector<std::thread> clickers;
+};
+
+void OnPrompt(IxoPrompt* prompt, void* context) {
+  auto* script = static_cast<PromptScript*>(context);
+  const IxoPromptSpec& spec = prompt->spec();
+  const size_t n = script->titles.size();
+  script->titles.push_back(spec.title);
+  script->messages.push_back(spec.message);
+  std::vector<std::wstring> labels;
+  for (const IxoPromptButton& b : spec.buttons) labels.push_back(b.label);
+  script->buttons.push_back(labels);
+  const int answer = n < script->answers.size() ? script->answers[n] : spec.cancelIndex;
+  const std::wstring shot = n == 0 ? script->shot : std::wstring();
+  // The prompt runs its own loop: a person looks at it, then clicks.
+  script->clickers.emplace_back([prompt, answer, shot] {
+    Sleep(700);
+    if (!shot.empty()) {
+      std::wstring path = shot;
+      if (path.rfind(L"Z:", 0) == 0) path = path.substr(2);
+      for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
+      ixo_test::RunUnixShell(L"import -window root '" + path + L"'");
+    }
+    HWND button = prompt->button(answer);
+    RECT r{};
+    if (button && GetWindowRect(button, &r)) {
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                           std::to_wstring((r.top + r.bottom) / 2) + L" click 1");
+    }
+  });
+}
+
+class IxoCoordinatorArcMigrationTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    arc_ = std::make_unique<ArcInstall>();
+    SetPromptObserverForTesting(&OnPrompt, &prompts_);
+  }
+  void TearDown() override {
+    for (std::thread& t : prompts_.clickers) {
+      if (t.joinable()) t.join();
+    }
+    SetPromptObserverForTesting(nullptr, nullptr);
+    if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) DestroyWindow(window->hwnd());
+    built_.reset();
+    arc_.reset();
+  }
+
+  // The product over the stand-in engine, in guest mode, with one shell
+  // window in front; `user_data` given reuses a directory an earlier run left.
+  void Start(const std::wstring& reuse = std::wstring()) {
+    built_ = std::make_unique<BuiltInCoordinator>([&](const std::wstring& dir) {
+      if (reuse.empty()) return;
+      std::error_code error;
+      std::filesystem::copy(std::filesystem::path(reuse), std::filesystem::path(dir),
+                            std::filesystem::copy_options::recursive |
+                                std::filesystem::copy_options::overwrite_existing,
+                            error);
+      ASSERT_FALSE(error) << error.message();
+    });
+    ASSERT_TRUE(built_->started());
+    coordinator().set_access_mode_for_testing(1);
+    window_ = built_->engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                                    "https://start.example/");
+    ASSERT_TRUE(PumpUntil([&] { return coordinator().shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    PumpMessagesFor(300);
+  }
+
+  IxoCoordinator& coordinator() { return built_->coordinator(); }
+  IxoCoordinatorArcMigration& migration() {
+    IxoCoordinatorArcMigration* attached = AttachedArcMigration(coordinator());
+    EXPECT_NE(attached, nullptr) << "this build's neighbours run the real migration";
+    return *attached;
+  }
+
+  // The engine saves each profile it made into its "Local State", as
+  // Chromium does a moment after creating it.
+  void SaveEngineProfiles() {
+    base::DictValue cache;
+    for (const ProfileEntry& p : coordinator().services().profiles().ListProfiles()) {
+      base::DictValue info;
+      info.Set("name", p.name);
+      cache.Set(p.id, std::move(info));
+    }
+    base::DictValue profile;
+    profile.Set("info_cache", std::move(cache));
+    base::DictValue state;
+    state.Set("profile", std::move(profile));
+    std::string text;
+    ASSERT_TRUE(WriteJson(state, &text));
+    WriteFileBytes(built_->user_data() + L"\\Local State", text);
+  }
+
+  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 8000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) {
+      if (built_) SaveEngineProfiles();
+      PumpMessagesFor(30);
+    }
+    return done();
+  }
+
+  // The application menu's "More tools" submenu, then its migrate item, with
+  // real pointer moves and a click from a person's thread while the menu runs.
+  void ClickMigrateInAppMenu(bool* enabled) {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
+             (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(shell_->window_handle(), &at);
+    static std::atomic<bool> give_up{false};
+    give_up = false;
+    const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (give_up) EndMenu();
+    });
+    std::atomic<bool> done{false};
+    std::atomic<bool> clicked{false};
+    std::atomic<bool> on{false};
+    auto move = [](int x, int y, bool click) {
+      return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring(y) +
+                                  (click ? L" click 1" : L""));
+    };
+    std::thread user([&] {
+      move(at.x, at.y, true);
+      HMENU root = nullptr;
+      const ULONGLONG end = GetTickCount64() + 5000;
+      while (GetTickCount64() < end && !root) {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup && IsWindowVisible(popup)) {
+          root = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+          if (root && GetMenuItemCount(root) == 0) root = nullptr;
+        }
+        Sleep(30);
+      }
+      Sleep(300);
+      for (int i = 0; root && i < GetMenuItemCount(root); ++i) {
+        HMENU sub = GetSubMenu(root, i);
+        if (!sub || GetMenuState(sub, kMigrateCommand, MF_BYCOMMAND) == static_cast<UINT>(-1)) {
+          continue;
+        }
+        RECT item{};
+        if (!GetMenuItemRect(nullptr, root, i, &item)) break;
+        // The submenu opens under the pointer, as a person opens it.
+        move(item.left + 30, (item.top + item.bottom) / 2, false);
+        Sleep(800);
+        for (int k = 0; k < GetMenuItemCount(sub); ++k) {
+          if (GetMenuItemID(sub, k) != static_cast<UINT>(kMigrateCommand)) continue;
+          on = (GetMenuState(sub, k, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0;
+          RECT target{};
+          if (!GetMenuItemRect(nullptr, sub, k, &target)) break;
+          // Into the submenu at the parent's height, then down to the item.
+          move(target.left + 20, (item.top + item.bottom) / 2, false);
+          clicked = move((target.left + target.right) / 2, (target.top + target.bottom) / 2, true);
+          break;
+        }
+        break;
+      }
+      Sleep(300);
+      done = true;
+    });
+    const ULONGLONG until = GetTickCount64() + 15000;
+    while (!done && GetTickCount64() < until) PumpMessagesFor(20);
+    give_up = true;
+    user.join();
+    PumpMessagesFor(200);
+    KillTimer(nullptr, guard);
+    *enabled = on;
+    ASSERT_TRUE(clicked) << "the migrate item was found and clicked";
+  }
+
+  IxoMigrationWindow* OpenWindowByMenu() {
+    bool enabled = false;
+    ClickMigrateInAppMenu(&enabled);
+    EXPECT_TRUE(enabled) << "the item is offered while Arc's sidebar is there";
+    PumpUntil([] { return IxoMigrationWindow::Current() != nullptr; }, 5000);
+    return IxoMigrationWindow::Current();
+  }
+
+  // A real click on a control of the migration window.
+  void ClickControl(IxoMigrationWindow* window, int id) {
+    const HitRect* hit = nullptr;
+    for (const HitRect& h : window->HitRects()) {
+      if (h.id == id) hit = &h;
+    }
+    ASSERT_NE(hit, nullptr) << id;
+    POINT at{(hit->bounds.left + hit->bounds.right) / 2, (hit->bounds.top + hit->bounds.bottom) / 2};
+    ClientToScreen(window->hwnd(), &at);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+  }
+
+  void Shot(HWND window, const wchar_t* name) {
+    PumpMessagesFor(400);
+    RECT area{};
+    GetWindowRect(window, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  std::wstring Database() const {
+    return Utf8ToWide(built_->coordinator().local_store().directory()) + L"\\" +
+           Utf8ToWide(kLocalStoreDatabaseName);
+  }
+
+  std::vector<std::string> Query(const std::string& sql) {
+    return ixo_test::SqliteQuery(Database(), sql);
+  }
+
+  std::wstring Shell(const wchar_t* name) const { return ixo_test::ExeDir() + L"\\" + name; }
+
+  std::unique_ptr<ArcInstall> arc_;
+  std::unique_ptr<BuiltInCoordinator> built_;
+  IxoShellWindow* shell_ = nullptr;
+  ixo_framework::WindowId window_ = 0;
+  PromptScript prompts_;
+};
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// --- A whole migration by clicks ---------------------------------------------------------
+
+class IxoCoordinatorArcMigrationLookTest : public IxoCoordinatorArcMigrationTest,
+                                           public testing::WithParamInterface<bool> {
+ protected:
+  std::wstring Name(const std::wstring& base) const {
+    return base + (GetParam() ? L"_dark.png" : L"_light.png");
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Looks, IxoCoordinatorArcMigrationLookTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Dark" : "Light";
+                         });
+
+TEST_P(IxoCoordinatorArcMigrationLookTest, StartClickedInTheWindowLandsEveryArcSpaceAndShowsTheReport) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  coordinator().preferences().SetUserAppearanceChoice(GetParam() ? 2 : 1);
+  coordinator().OnThemeChanged();
+  PumpMessagesFor(300);
+  IxoMigrationWindow* window = OpenWindowByMenu();
+  ASSERT_NE(window, nullptr) << "the migrate item opened the migration window";
+  ASSERT_EQ(window->rows().size(), 2u);
+  EXPECT_EQ(window->rows()[0].name, "Personal");
+  EXPECT_EQ(window->rows()[1].name, "Studio");
+  const COLORREF background = window->frame_style().background;
+  const int luminance = (GetRValue(background) * 3 + GetGValue(background) * 6 + GetBValue(background)) / 10;
+  EXPECT_EQ(luminance < 128, GetParam()) << "the window follows the appearance";
+  Shot(window->hwnd(), Name(L"arc_migration_window").c_str());
+
+  // The report prompt comes at the end; a person reads it and clicks Done.
+  prompts_.shot = Shell(Name(L"arc_migration_report").c_str());
+  prompts_.answers = {1};
+  ClickControl(window, IxoMigrationWindow::kStartButton * 100000);
+  ASSERT_TRUE(PumpUntil([] { return IxoMigrationWindow::Current() == nullptr; }, 5000))
+      << "a started migration closes the window";
+  // Progress shows over the shell window while profiles are made.
+  ASSERT_TRUE(PumpUntil([] { return CurrentToast() != nullptr; }, 5000));
+  Shot(shell_->window_handle(), Name(L"arc_migration_progress").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return !migration().IsRunning() && prompts_.titles.size() == 1; },
+                        60000))
+      << "the migration ended and its report was shown";
+  PumpMessagesFor(1500);
+  Shot(shell_->window_handle(), Name(L"arc_migration_done").c_str());
+
+  EXPECT_EQ(prompts_.titles[0], I18nString("app.browserMigration.report.heading"));
+  const std::wstring& report = prompts_.messages[0];
+  EXPECT_NE(report.find(I18nFormat("app.browserMigration.report.summaryCreated",
+                                   {I18nPlural("app.browserMigration.report.profileCount", 2),
+                                    I18nPlural("app.browserMigration.report.spaceCount", 3)})),
+            std::wstring::npos)
+      << WideToUtf8(report);
+  ASSERT_EQ(prompts_.buttons[0].size(), 2u) << "go to the first Space, and done";
+  EXPECT_EQ(prompts_.buttons[0][0],
+            I18nFormat("app.browserMigration.report.goToSpaceButton", {L"Work"}));
+
+  // What reached the database file: two new profiles, each with its Spaces,
+  // their bookmarks and the favourite as a pinned tab.
+  const std::vector<ProfileEntry> profiles = coordinator().services().profiles().ListProfiles();
+  std::map<std::string, std::string> id_of;
+  for (const ProfileEntry& p : profiles) id_of[p.name] = p.id;
+  ASSERT_TRUE(id_of.count("Personal") && id_of.count("Studio")) << "both profiles were made";
+  EXPECT_EQ(Query("SELECT name, profileId FROM space WHERE name IN ('Work','Reading','Art') "
+                  "ORDER BY name;"),
+            (std::vector<std::string>{"Art|" + id_of["Studio"], "Reading|" + id_of["Personal"],
+                                      "Work|" + id_of["Personal"]}));
+  EXPECT_EQ(Query("SELECT s.name, t.title, t.url FROM tab t JOIN space s ON t.spaceId = s.spaceId "
+                  "WHERE t.type = 2 AND t.url <> '' ORDER BY s.name, t.title;"),
+            (std::vector<std::string>{"Art|Gallery|https://art.example/gallery",
+                                      "Reading|Long read|https://read.example/long",
+                                      "Work|Board|https://work.example/board",
+                                      "Work|Note one|https://work.example/notes/1",
+                                      "Work|Plan|https://work.example/plan"}));
+  EXPECT_EQ(Query("SELECT t.title FROM tab t JOIN tab f ON t.parentGuid = f.guid "
+                  "WHERE f.title = 'Notes';"),
+            (std::vector<std::string>{"Note one"}))
+      << "the folder holds its tab";
+  EXPECT_EQ(Query("SELECT title, url, profileId FROM tab WHERE type = 1 ORDER BY title;"),
+            (std::vector<std::string>{"Mail|https://mail.example/|" + id_of["Personal"]}));
+
+  // The record names the landed Arc Spaces; the event counts what was made.
+  const std::string record = ReadFileBytes(
+      ArcMigrationRecordPath(built_->user_data(), coordinator().data_account_id()));
+  EXPECT_EQ(record.rfind("arc\t", 0), 0u) << record;
+  for (const char* field : {"\tv2", "\tspace:SW", "\tspace:SR", "\tspace:SA"}) {
+    EXPECT_NE(record.find(field), std::string::npos) << field << " in " << record;
+  }
+  EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
+  bool tracked = false;
+  for (const std::string& e : coordinator().recent_events()) {
+    if (e == R"(import/browser_migration_finished {"profiles_created":2,"source_browser":"arc","spaces_created":3})") {
+      tracked = true;
+    }
+  }
+  EXPECT_TRUE(tracked) << Join({coordinator().recent_events().begin(),
+                                coordinator().recent_events().end()});
+  EXPECT_EQ(migration().ArcMigrationLastReportJson(),
+            R"({"alreadyPresent":0,"journalFailed":false,"pinScopeChanged":false,"problems":2,)"
+            R"("profilesCreated":2,"profilesReused":0,"removedSince":0,"spacesCreated":3,)"
+            R"("spacesReused":0})");
+}
+
+// --- The window's controls by mouse, keyboard and verbs ----------------------------------
+
+TEST_F(IxoCoordinatorArcMigrationTest, TicksFollowClicksKeysAndTheVerbsAndAnEmptyPlanCannotStart) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto verb = [&](const char* name, const std::string& payload = "{}") {
+    const std::string text =
+        coordinator().services().control_dispatcher().RunVerbText(name, payload, 0, 0);
+    std::optional<base::DictValue> dict = ParseJsonDict(text, 0, 200);
+    EXPECT_TRUE(dict) << text;
+    return dict ? std::move(*dict) : base::DictValue();
+  };
+  auto drive = [&](const std::string& action, const std::string& value) {
+    base::DictValue payload;
+    payload.Set("action", action);
+    payload.Set("value", value);
+    std::string text;
+    EXPECT_TRUE(WriteJson(payload, &text));
+    return verb("agentSpace.migration.drive", text);
+  };
+  auto error = [](const base::DictValue& answer) {
+    const std::string* e = answer.FindString("error");
+    return e ? *e : std::string();
+  };
+  auto tick = [](const base::DictValue& state, int row) {
+    const base::ListValue* rows = state.FindList("rows");
+    if (!rows || static_cast<size_t>(row) >= rows->size()) return std::string("?");
+    const std::string* t = (*rows)[row].GetDict().FindString("tick");
+    return t ? *t : std::string("?");
+  };
+
+  EXPECT_EQ(error(drive("space", "SW")), "not_open");
+  base::DictValue state = verb("agentSpace.migration.open");
+  ASSERT_EQ(state.FindBool("open"), std::optional<bool>(true)) << "the verb opened the window";
+  IxoMigrationWindow* window = IxoMigrationWindow::Current();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(tick(state, 0), "on");
+  EXPECT_EQ(state.FindBool("canStart"), std::optional<bool>(true));
+  EXPECT_EQ(*state.FindString("historyLimit"), "2000");
+
+  // A click on "Reading" unticks it: its profile is mixed, two Spaces remain.
+  ClickControl(window, IxoMigrationWindow::kSpaceLine * 100000 + 0 * 1000 + 1);
+  PumpMessagesFor(400);
+  state = verb("agentSpace.migration.status");
+  EXPECT_EQ(tick(state, 0), "mixed");
+  EXPECT_EQ(state.FindDict("summary")->FindInt("spaces"), std::optional<int>(2));
+  EXPECT_EQ(window->selection().spaceIds, (std::set<std::string>{"SA", "SW"}));
+  Shot(window->hwnd(), L"arc_migration_window_mixed.png");
+  // A click on the mixed profile ticks all of its Spaces again.
+  ClickControl(window, IxoMigrationWindow::kProfileLine * 100000);
+  PumpMessagesFor(400);
+  EXPECT_EQ(tick(verb("agentSpace.migration.status"), 0), "on");
+
+  // The keyboard: Tab reaches the first line, Down the next, Space toggles.
+  SetForegroundWindow(window->hwnd());
+  PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Tab Down space"));
+  PumpMessagesFor(500);
+  state = verb("agentSpace.migration.status");
+  EXPECT_EQ(*state.FindString("focus"), "Work");
+  EXPECT_EQ(window->selection().spaceIds, (std::set<std::string>{"SA", "SR"}));
+
+  struct Refusal {
+    const char* action;
+    const char* value;
+    const char* error;
+  };
+  const Refusal refusals[] = {
+      {"space", "nope", "invalid_value"},  {"profile", "Nobody", "invalid_value"},
+      {"history", "500", "invalid_value"}, {"jump", "", "unknown_action"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.action);
+    EXPECT_EQ(error(drive(r.action, r.value)), r.error);
+  }
+  EXPECT_EQ(window->selection().spaceIds, (std::set<std::string>{"SA", "SR"}))
+      << "a refused action changes nothing";
+  EXPECT_EQ(error(drive("history", "all")), "");
+  EXPECT_EQ(*verb("agentSpace.migration.status").FindString("historyLimit"), "all");
+
+  // Nothing ticked: Start is disabled, the warning shows, Enter does nothing.
+  EXPECT_EQ(error(drive("profile", "Default")), "");
+  EXPECT_EQ(error(drive("space", "SA")), "");
+  state = verb("agentSpace.migration.status");
+  EXPECT_EQ(state.FindBool("canStart"), std::optional<bool>(false));
+  const base::ListValue* notices = state.FindList("notices");
+  ASSERT_NE(notices, nullptr);
+  ASSERT_FALSE(notices->empty());
+  EXPECT_EQ(*(*notices)[0].GetIfString(), "nothingTicked");
+  EXPECT_EQ(error(drive("start", "")), "disabled");
+  const HitRect* start = window->FindHitRect(IxoMigrationWindow::kStartButton * 100000);
+  ASSERT_NE(start, nullptr);
+  EXPECT_FALSE(start->enabled);
+  EXPECT_EQ(start->name, I18nString("app.browserMigration.preview.startButton") + std::wstring(L": ") +
+                             I18nString("app.browserMigration.preview.nothingTicked"));
+  Shot(window->hwnd(), L"arc_migration_window_nothing.png");
+  EXPECT_FALSE(migration().IsRunning());
+
+  EXPECT_EQ(error(drive("cancel", "")), "");
+  EXPECT_EQ(IxoMigrationWindow::Current(), nullptr);
+  EXPECT_EQ(verb("agentSpace.migration.status").FindBool("open"), std::optional<bool>(false));
+}
+
+// --- The journal's prompts ---------------------------------------------------------------
+
+TEST_F(IxoCoordinatorArcMigrationTest, ANewerUnreadableOrBusyJournalGetsItsPromptBeforeAnyWindow) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::wstring path = migration().ArcMigrationJournalPath();
+  ASSERT_FALSE(path.empty());
+  const std::string newer = R"({"schema": 99, "profiles": {}})";
+  const std::string garbage = "{\"schema\": 1, \"profiles\": [";
+  struct Case {
+    const char* name;
+    std::string journal;
+    bool hold_open;           // another process has the file open
+    std::vector<int> answers;  // the buttons clicked, in order
+    const char* message;       // the key of the first prompt's message
+    bool window;               // the migration window opened afterwards
+    bool file_kept;            // the journal file is still there, unchanged
+  };
+  const Case cases[] = {
+      {"newer", newer, false, {0}, "app.browserMigration.journal.newer", false, true},
+      {"busy", "{\"schema\": 1, \"profiles\": {}}", true, {0}, "app.browserMigration.journal.busy",
+       false, true},
+      {"unreadable, kept", garbage, false, {1}, "app.browserMigration.journal.unreadable", false,
+       true},
+      {"unreadable, started over", garbage, false, {0}, "app.browserMigration.journal.unreadable",
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path, c.journal);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.hold_open) {
+      held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    prompts_ = {};
+    prompts_.answers = c.answers;
+    if (std::string(c.name) == "unreadable, kept") {
+      prompts_.shot = Shell(L"arc_migration_journal_prompt.png");
+    }
+    bool enabled = false;
+    ClickMigrateInAppMenu(&enabled);
+    EXPECT_TRUE(enabled);
+    PumpUntil([&] { return !prompts_.titles.empty() && (IxoMigrationWindow::Current() || !c.window); },
+              8000);
+    PumpMessagesFor(1500);
+    for (std::thread& t : prompts_.clickers) t.join();
+    prompts_.clickers.clear();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ASSERT_FALSE(prompts_.messages.empty()) << "a prompt was shown";
+    EXPECT_EQ(prompts_.messages[0], I18nString(c.message));
+    EXPECT_EQ(prompts_.titles[0], I18nString("app.browserMigration.title"));
+    EXPECT_EQ(IxoMigrationWindow::Current() != nullptr, c.window);
+    EXPECT_FALSE(migration().IsRunning()) << "no prompt starts a migration";
+    if (c.file_kept) {
+      EXPECT_EQ(ReadFileBytes(path), c.journal) << "the journal is left as it was";
+    } else {
+      EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES)
+          << "the unreadable journal was set aside";
+    }
+    if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) {
+      DestroyWindow(window->hwnd());
+      PumpMessagesFor(200);
+    }
+    DeleteFileW(path.c_str());
+  }
+}
+
+// --- A run killed half-way --------------------------------------------------------------
+
+TEST_F(IxoCoordinatorArcMigrationTest, ARunKilledAtAJournalStepResumesAndLandsEachItemOnce) {
+  if (std::getenv("IXO_ARC_KILL_AFTER")) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    IxoMigrationWindow* window = OpenWindowByMenu();
+    ASSERT_NE(window, nullptr);
+    const std::wstring journal = migration().ArcMigrationJournalPath();
+    const int kill_after = std::atoi(std::getenv("IXO_ARC_KILL_AFTER"));
+    const std::wstring out = Utf8ToWide(std::getenv("IXO_ARC_KILL_OUT"));
+    WriteFileBytes(out, WideToUtf8(built_->user_data()));
+    ClickControl(window, IxoMigrationWindow::kStartButton * 100000);
+    std::string last;
+    int changes = 0;
+    PumpUntil([&] {
+      const std::string now = ReadFileBytes(journal);
+      if (!now.empty() && now != last) {
+        last = now;
+        if (++changes >= kill_after) {
+          WriteFileBytes(out + L".journal", now);
+          TerminateProcess(GetCurrentProcess(), 7);
+        }
+      }
+      return false;
+    }, 60000);
+    FAIL() << "the run ended before its journal changed " << kill_after << " times";
+  }
+
+  for (int kill_after : {2, 4, 7}) {
+    SCOPED_TRACE("killed after journal change " + std::to_string(kill_after));
+    const std::wstring out = ixo_test::ExeDir() + L"\\arc_kill_" + std::to_wstring(kill_after) + L".txt";
+    DeleteFileW(out.c_str());
+    // The same test in a process of its own, killed mid-run.
+    std::wstring command = L"\"" + ixo_test::ExeDir() + L"\\ixo_coordinator_tests.exe\" "
+                           L"--gtest_filter=IxoCoordinatorArcMigrationTest."
+                           L"ARunKilledAtAJournalStepResumesAndLandsEachItemOnce";
+    SetEnvironmentVariableW(L"IXO_ARC_KILL_AFTER", std::to_wstring(kill_after).c_str());
+    SetEnvironmentVariableW(L"IXO_ARC_KILL_OUT", out.c_str());
+    // The child lays out its own Arc; this one's is put back after it.
+    arc_.reset();
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    SetEnvironmentVariableW(L"IXO_ARC_KILL_AFTER", nullptr);
+    SetEnvironmentVariableW(L"IXO_ARC_KILL_OUT", nullptr);
+    ASSERT_EQ(waited, WAIT_OBJECT_0);
+    ASSERT_EQ(code, 7u) << "the child was killed at its journal step";
+    arc_ = std::make_unique<ArcInstall>();
+    const std::wstring left = Utf8ToWide(ReadFileBytes(out));
+    ASSERT_FALSE(left.empty());
+
+    // The restart: the engine still has the profiles it saved before the
+    // kill; it makes them again in the same order, so under the same ids.
+    ASSERT_NO_FATAL_FAILURE(Start(left));
+    const std::optional<base::DictValue> state =
+        ParseJsonDict(ReadFileBytes(left + L"\\Local State"), 0, 50);
+    std::map<std::string, std::string> saved;  // id -> name, in id order
+    if (const base::DictValue* cache = state ? state->FindDictByDottedPath("profile.info_cache") : nullptr) {
+      for (const auto& [id, info] : *cache) {
+        const base::DictValue* fields = info.GetIfDict();
+        const std::string* name = fields ? fields->FindString("name") : nullptr;
+        if (id != "Default" && name) saved[id] = *name;
+      }
+    }
+    for (const auto& [id, name] : saved) built_->engine().CreateProfile(name.c_str());
+    ASSERT_TRUE(PumpUntil([&] {
+      size_t known = 0;
+      for (const ProfileEntry& p : coordinator().services().profiles().ListProfiles()) {
+        known += saved.count(p.id) && saved[p.id] == p.name;
+      }
+      return known == saved.size();
+    }, 5000)) << "the engine has the profiles it saved, under their ids";
+    IxoMigrationWindow* window = OpenWindowByMenu();
+    ASSERT_NE(window, nullptr) << "the interrupted migration is offered again";
+    prompts_ = {};
+    prompts_.answers = {1};
+    ClickControl(window, IxoMigrationWindow::kStartButton * 100000);
+    ASSERT_TRUE(PumpUntil([&] { return !migration().IsRunning() && !prompts_.titles.empty(); },
+                          60000))
+        << "the resumed run finished and reported";
+    PumpMessagesFor(1200);
+    for (std::thread& t : prompts_.clickers) t.join();
+    prompts_.clickers.clear();
+    EXPECT_EQ(prompts_.titles.back(), I18nString("app.browserMigration.report.heading"));
+
+    std::map<std::string, int> names;
+    for (const ProfileEntry& p : coordinator().services().profiles().ListProfiles()) ++names[p.name];
+    EXPECT_EQ(names["Personal"], 1);
+    EXPECT_EQ(names["Studio"], 1);
+    EXPECT_EQ(Query("SELECT name, COUNT(*) FROM space WHERE name IN ('Work','Reading','Art') "
+                    "GROUP BY name ORDER BY name;"),
+              (std::vector<std::string>{"Art|1", "Reading|1", "Work|1"}));
+    EXPECT_EQ(Query("SELECT url, COUNT(*) FROM tab WHERE url <> '' GROUP BY url ORDER BY url;"),
+              (std::vector<std::string>{"https://art.example/gallery|1", "https://mail.example/|1",
+                                        "https://read.example/long|1",
+                                        "https://work.example/board|1",
+                                        "https://work.example/notes/1|1",
+                                        "https://work.example/plan|1"}));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM tab WHERE title = 'Notes';"),
+              (std::vector<std::string>{"1"}));
+    built_.reset();
+    shell_ = nullptr;
+    RemoveTree(left);
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
