@@ -163,6 +163,16 @@ void Measure(ixo_engine::IxoStandInFramework& engine, ixo_framework::WindowId wi
     // window paints first, as its own, so what is timed is the shell's.
     EnumChildWindows(
         hwnd, [](HWND child, LPARAM) -> BOOL { return UpdateWindow(child) || TRUE; }, 0);
+    // Wine sends painted pixels to the display when the thread goes idle, or
+    // at an EndPaint once it has not been idle for 50 ms: a look at an empty
+    // queue sends the page's now, and the wait lets the shell's EndPaint send
+    // its own, as it does in the hover rounds.
+    {
+      MSG none;
+      PeekMessageW(&none, nullptr, WM_APP + 0x3ff0, WM_APP + 0x3ff0, PM_NOREMOVE);
+      for (const double idle = NowMs(); NowMs() - idle < 60;) {
+      }
+    }
     const double t0 = NowMs();
     RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
     changed.push_back(NowMs() - t0);

@@ -94,7 +94,7 @@ struct Painter {
 
   void Line(int left, int top, int right, COLORREF colour) const {
     RECT line{left, top, right, top + std::max(1, Scale(1))};
-    FillSolidRect(dc, &line, colour);
+    if (Shows(line)) FillSolidRect(dc, &line, colour);
   }
 
   RECT IconBox(const RECT& row, int left) const {
@@ -484,6 +484,7 @@ struct Painter {
   }
   // The outline of a strip tab that opens into what lies below `bottom`.
   void OpenOutline(const RECT& tab, int bottom, COLORREF colour) const {
+    if (!Shows(RECT{tab.left - 1, tab.top - 1, tab.right + 1, bottom})) return;
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, tab.left - 1, tab.top - 1, tab.right + 1, bottom);
     RECT shape = tab;
@@ -495,8 +496,8 @@ struct Painter {
   void LineAround(int left, int right, int top, int gapLeft, int gapRight, COLORREF colour) const {
     const RECT before{left, top, std::min(right, gapLeft), top + 1};
     const RECT after{std::max(left, gapRight), top, right, top + 1};
-    if (before.right > before.left) FillSolidRect(dc, &before, colour);
-    if (after.right > after.left) FillSolidRect(dc, &after, colour);
+    if (before.right > before.left && Shows(before)) FillSolidRect(dc, &before, colour);
+    if (after.right > after.left && Shows(after)) FillSolidRect(dc, &after, colour);
   }
 
   void TabRows() const {
@@ -811,6 +812,8 @@ struct Painter {
     const int cy = (rest.top + rest.bottom) / 2 + shift;
     const int d = Scale(24);
     const RECT circle{cx - d / 2, cy - d / 2, cx - d / 2 + d, cy - d / 2 + d};
+    RECT drawn{};
+    if (!IntersectRect(&drawn, &circle, &clip) || !Shows(drawn)) return;
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     FillEllipse(dc, &circle, p().ink);

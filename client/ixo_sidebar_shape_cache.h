@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace ixo_client {
 
@@ -26,20 +27,33 @@ class SidebarShapeCache {
   bool StrokeRoundRect(HDC dc, const RECT& rect, int radius, COLORREF colour, int width);
 
   size_t size() const { return entries_.size(); }
+  // Blends every shape's whole bitmap, as the pieces must look.
+  void SetWholeBlendsForTesting(bool whole) { wholeBlends_ = whole; }
 
  private:
+  // A part of the shape's bitmap and how it reaches the target: copied
+  // where every pixel is opaque (a blend of those gives the same pixels),
+  // blended where the edge is partly covered, passed over where nothing is.
+  struct Piece {
+    RECT part;
+    bool copy = false;
+  };
   struct Entry {
     HBITMAP bitmap = nullptr;
     HDC dc = nullptr;
     HGDIOBJ previous = nullptr;
+    // Empty: the whole bitmap is blended.
+    std::vector<Piece> pieces;
   };
   using Key = std::tuple<int, int, int, int, COLORREF>;  // w, h, radius, stroke, colour
 
+  static std::vector<Piece> PiecesOf(const uint32_t* pixels, int w, int h, int radius);
   const Entry* Find(int w, int h, int radius, int stroke, COLORREF colour);
   bool Blend(HDC dc, const RECT& rect, int radius, int stroke, COLORREF colour);
   void Clear();
 
   std::map<Key, Entry> entries_;
+  bool wholeBlends_ = false;
 };
 
 }  // namespace ixo_client
