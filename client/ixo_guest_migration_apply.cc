@@ -371,11 +371,13 @@ bool VerifyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
         row->spaceId != *space || !owner || row->profileId != *owner) {
       return fail("bookmark " + g + " does not match its imported record");
     }
+    // A parent that is not among the Guest's rows left apply its fallback
+    // folder, as a row without a parent has.
     std::optional<std::string> expected;
-    if (source.parentGuid) {
-      if (const std::string* parent = Lookup(m.bookmarkGUIDs, *source.parentGuid)) {
-        expected = *parent;
-      }
+    const std::string* mapped_parent =
+        source.parentGuid ? Lookup(m.bookmarkGUIDs, *source.parentGuid) : nullptr;
+    if (mapped_parent) {
+      expected = *mapped_parent;
     } else if (*source.spaceId == kDefaultSpaceId) {
       expected = m.defaultImportFolderGUID;
     } else if (const LocalStoreSpace* target_space = target.FindSpace(*space)) {
