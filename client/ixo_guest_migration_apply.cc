@@ -5,6 +5,7 @@
 
 #include "ixo_guest_migration_steps.h"
 #include "ixo_rule_text.h"
+#include "ixo_string_util.h"
 
 namespace ixo_client {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 constexpr char kDefaultSpaceColor[] = "#3A6FF8";
 constexpr char kDefaultSpaceIcon[] = "ixo:ixo-icon-view-grid-add";
 constexpr char kRootMarker[] = "<root>";
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 template <typename Map>
 const typename Map::mapped_type* Lookup(const Map& map, const typename Map::key_type& key) {
@@ -33,7 +27,7 @@ bool Fail(LocalStore& target, std::string* error, std::string message) {
 }
 
 std::string LowerUuid(const LocalStoreHooks& hooks) {
-  return AsciiLower(hooks.newUuid ? hooks.newUuid() : NewUuidString());
+  return ToLowerAscii(hooks.newUuid ? hooks.newUuid() : NewUuidString());
 }
 
 }  // namespace
@@ -42,7 +36,7 @@ std::string UrlRuleIdentityKey(const std::string& space_id, const std::string& h
                                const std::optional<std::string>& path_prefix) {
   std::string key = space_id;
   key.push_back('\0');
-  key += AsciiLower(host);
+  key += ToLowerAscii(host);
   key.push_back('\0');
   if (std::optional<std::string> prefix = NormalizeRulePathPrefix(path_prefix)) key += *prefix;
   return key;
@@ -322,7 +316,7 @@ bool ApplyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
     LocalStoreUrlRule row;
     row.id = entry.targetID;
     row.spaceId = entry.targetSpaceID;
-    row.host = AsciiLower(rule.host);
+    row.host = ToLowerAscii(rule.host);
     row.pathPrefix = NormalizeRulePathPrefix(rule.pathPrefix);
     row.askBeforeRouting = rule.askBeforeRouting;
     row.createdDate = rule.createdDate;
@@ -371,11 +365,13 @@ bool VerifyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
         row->spaceId != *space || !owner || row->profileId != *owner) {
       return fail("bookmark " + g + " does not match its imported record");
     }
+    // A parent that is not among the Guest's rows left apply its fallback
+    // folder, as a row without a parent has.
     std::optional<std::string> expected;
-    if (source.parentGuid) {
-      if (const std::string* parent = Lookup(m.bookmarkGUIDs, *source.parentGuid)) {
-        expected = *parent;
-      }
+    const std::string* mapped_parent =
+        source.parentGuid ? Lookup(m.bookmarkGUIDs, *source.parentGuid) : nullptr;
+    if (mapped_parent) {
+      expected = *mapped_parent;
     } else if (*source.spaceId == kDefaultSpaceId) {
       expected = m.defaultImportFolderGUID;
     } else if (const LocalStoreSpace* target_space = target.FindSpace(*space)) {
@@ -432,7 +428,7 @@ bool VerifyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
     const LocalStoreUrlRule* const* source = Lookup(plan_rules, entry.sourceID);
     const LocalStoreUrlRule* const* row = Lookup(target_rules, entry.targetID);
     if (!source || !row || (*row)->spaceId != entry.targetSpaceID ||
-        (*row)->host != AsciiLower((*source)->host) ||
+        (*row)->host != ToLowerAscii((*source)->host) ||
         (*row)->pathPrefix != NormalizeRulePathPrefix((*source)->pathPrefix) ||
         (*row)->askBeforeRouting != (*source)->askBeforeRouting ||
         (*row)->sortOrder != entry.targetSortOrder) {

@@ -4,6 +4,7 @@
 
 #include "ixo_feedback_files.h"
 #include "ixo_file_io.h"
+#include "ixo_string_util.h"
 #include "ixo_text_conversion.h"
 #include "ixo_windows.h"
 
@@ -132,11 +133,7 @@ const char* GuestMigrationPhaseText(GuestMigrationPhase phase) {
 }
 
 std::string NewLowerCaseUuid() {
-  std::string id = NewUuidString();
-  for (char& c : id) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return id;
+  return ToLowerAscii(NewUuidString());
 }
 
 std::wstring GuestMigrationJournalDirectory(const std::wstring& base) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ixo_rule_text.h"
+#include "ixo_string_util.h"
 
 namespace ixo_client {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 const std::string& OrEmpty(const std::optional<std::string>& value) {
   static const std::string kEmpty;
   return value ? *value : kEmpty;
-}
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 template <typename Map>
@@ -210,7 +204,7 @@ bool BuildGuestMigrationPlan(const LocalStore& guest, const std::string& source_
             });
   std::sort(plan.pinnedTabs.begin(), plan.pinnedTabs.end(), GuestPinnedTabOrder);
   for (LocalStoreUrlRule rule : rules) {
-    rule.host = AsciiLower(std::move(rule.host));
+    rule.host = ToLowerAscii(rule.host);
     rule.pathPrefix = NormalizeRulePathPrefix(rule.pathPrefix);
     rule.contentUpdatedDate.reset();
     rule.targetUpdatedDate.reset();
@@ -516,7 +510,7 @@ bool BuildGuestMigrationMappings(const GuestMigrationPlan& plan, LocalStore& tar
     }
     if (target_keys.count(UrlRuleIdentityKey(space, rule.host, rule.pathPrefix))) {
       m.skippedURLRules.push_back(
-          {rule.id, space, AsciiLower(rule.host), NormalizeRulePathPrefix(rule.pathPrefix)});
+          {rule.id, space, ToLowerAscii(rule.host), NormalizeRulePathPrefix(rule.pathPrefix)});
       continue;
     }
     const std::string id =

@@ -401,6 +401,38 @@ TEST(IxoGuestMigrationApplyTest, APartialEarlierImportIsRefusedNamingWhatIsMissi
   EXPECT_EQ(p.target->items().size(), rows) << "nothing written";
 }
 
+TEST(IxoGuestMigrationApplyTest, ABookmarkWhoseFolderIsGoneLandsInItsSpacesRootAndVerifies) {
+  ixo_test::TempDir dir;
+  ASSERT_TRUE(MakeGuestAndTarget(dir.path()));
+  {
+    std::unique_ptr<LocalStore> guest = OpenStoreAt(GuestDir(dir.path()));
+    LocalStoreItem lost;
+    lost.guid = "lost-child";
+    lost.type = kItemBookmark;
+    lost.title = "Lost";
+    lost.url = "https://lost.test/";
+    lost.spaceId = "play";
+    lost.profileId = "Default";
+    lost.parentGuid = "folder-that-is-gone";
+    guest->PutItem(lost);
+    ASSERT_TRUE(guest->Save());
+  }
+  Planned p;
+  p.guest = OpenStoreAt(GuestDir(dir.path()));
+  p.target = OpenStoreAt(TargetDir(dir.path()));
+  std::string error;
+  ASSERT_TRUE(
+      BuildGuestMigrationPlan(*p.guest, "default-account-id", {}, "s", 5, &p.plan, &error));
+  p.journal.operationID = "op";
+  ASSERT_TRUE(
+      BuildGuestMigrationMappings(p.plan, *p.target, p.journal, &p.journal.mappings, &error));
+  ASSERT_TRUE(ApplyGuestMigration(*p.target, p.plan, p.journal.mappings, kTitle, &error)) << error;
+  EXPECT_TRUE(VerifyGuestMigration(*p.target, p.plan, p.journal.mappings, &error)) << error;
+  const LocalStoreItem* row = p.target->FindItem("lost-child");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->parentGuid, p.target->FindSpace("play")->bookmarkRootGuid);
+}
+
 TEST(IxoGuestMigrationVerifyTest, APlantedMismatchFailsNamingThatObject) {
   struct Case {
     const char* name;
