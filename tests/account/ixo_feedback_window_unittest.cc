@@ -360,6 +360,37 @@ TEST_F(FeedbackWindowTest, RefusedFilesAreNamedInTheCalloutInBothLooks) {
   EXPECT_FALSE(IsWindowVisible(form->Control(IxoFeedbackWindow::kDismiss)));
 }
 
+// The engine's own feedback command opens the form over the window in front;
+// asked again from an engine page, the open form moves to that page under
+// the product's scheme and keeps what was typed.
+TEST_F(FeedbackWindowTest, TheEnginesRequestMovesTheOpenFormToTheEnginePageKeepingTheText) {
+  coordinator_->OnFeedbackRequested();
+  ASSERT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() != nullptr; }, 5000));
+  IxoFeedbackWindow* form = CurrentFeedbackWindow();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(JsonStringMember(State(), "url"), "https://broken.example/checkout");
+  SetForegroundWindow(form->Hwnd());
+  Click(form->Control(IxoFeedbackWindow::kDescription));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 'Settings page is blank'"));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return JsonStringMember(State(), "description") == "Settings page is blank"; }, 5000));
+
+  const WindowId engine_page = built_->engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Settings", "chrome://settings/help");
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(engine_page); }, 5000));
+  auto* second = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(engine_page));
+  ASSERT_NE(second, nullptr);
+  SetForegroundWindow(second->window_handle());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == second->window_handle(); }, 3000));
+  coordinator_->OnFeedbackRequested();
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(CurrentFeedbackWindow(), form) << "a second form was made";
+  const base::DictValue state = State();
+  EXPECT_EQ(JsonStringMember(state, "url"), "ixo://settings/help");
+  EXPECT_EQ(JsonStringMember(state, "description"), "Settings page is blank");
+  EXPECT_EQ(GetForegroundWindow(), form->Hwnd());
+}
+
 TEST(FeedbackFormTextTest, SizesAndEnginePagesReadAsTheFormShowsThem) {
   const struct {
     uint64_t bytes;
