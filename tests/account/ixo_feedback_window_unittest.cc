@@ -39,10 +39,6 @@ using ixo_feedback_test::FeedbackService;
 using ixo_feedback_test::ServiceRequest;
 using ixo_framework::WindowId;
 
-constexpr char kProfileJson[] =
-    "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"Hana\","
-    "\"email\":\"hana@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}";
-
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
 
 POINT ScreenCentre(HWND window) {
@@ -113,10 +109,7 @@ class FeedbackWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_NE(ixo_account_test::ProviderPort(), 0) << "the identity provider is not running";
-    ASSERT_TRUE(ixo_test::TestServer::Get().TrustTestCa());
-    FeedbackService::Get().Reset();
-    FeedbackService::Get().SetProfile(kProfileJson);
+    ASSERT_TRUE(ixo_feedback_test::ReadyForHana());
     built_ = std::make_unique<BuiltInCoordinator>([&](const std::wstring& dir) {
       if (!ixo_feedback_test::UseFeedbackService(dir)) return;
       std::unique_ptr<IxoAuth> auth = ixo_feedback_test::SignInHana(dir);
