@@ -158,6 +158,18 @@ std::vector<ServiceRequest> FeedbackService::Answered(const std::string& step) {
   return out;
 }
 
+bool ReadyForHana() {
+  EXPECT_NE(ixo_account_test::ProviderPort(), 0) << "the identity provider is not running";
+  if (ixo_account_test::ProviderPort() == 0 || !ixo_test::TestServer::Get().TrustTestCa()) {
+    return false;
+  }
+  FeedbackService::Get().Reset();
+  FeedbackService::Get().SetProfile(
+      "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"Hana\","
+      "\"email\":\"hana@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}");
+  return FeedbackService::Get().ok();
+}
+
 bool UseFeedbackService(const std::wstring& dir) {
   FeedbackService& service = FeedbackService::Get();
   if (!service.ok() || ixo_account_test::ProviderPort() == 0) return false;

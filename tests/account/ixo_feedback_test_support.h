@@ -50,6 +50,11 @@ class FeedbackService {
   uint16_t port_ = 0;
 };
 
+// The identity provider and the feedback service are up, the test CA is
+// trusted, and the service answers the profile of "hana" with a fresh log.
+// Fails the test (false) when a server is missing.
+bool ReadyForHana();
+
 // Writes dir\ixo_services.json naming the identity provider and the feedback
 // service as the account host.
 bool UseFeedbackService(const std::wstring& dir);

@@ -39,10 +39,6 @@ using ixo_feedback_test::FeedbackService;
 using ixo_feedback_test::ServiceRequest;
 using ixo_framework::WindowId;
 
-constexpr char kProfileJson[] =
-    "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"Hana\","
-    "\"email\":\"hana@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}";
-
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
 
 POINT ScreenCentre(HWND window) {
@@ -113,10 +109,7 @@ class FeedbackWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_NE(ixo_account_test::ProviderPort(), 0) << "the identity provider is not running";
-    ASSERT_TRUE(ixo_test::TestServer::Get().TrustTestCa());
-    FeedbackService::Get().Reset();
-    FeedbackService::Get().SetProfile(kProfileJson);
+    ASSERT_TRUE(ixo_feedback_test::ReadyForHana());
     built_ = std::make_unique<BuiltInCoordinator>([&](const std::wstring& dir) {
       if (!ixo_feedback_test::UseFeedbackService(dir)) return;
       std::unique_ptr<IxoAuth> auth = ixo_feedback_test::SignInHana(dir);
@@ -358,6 +351,37 @@ TEST_F(FeedbackWindowTest, RefusedFilesAreNamedInTheCalloutInBothLooks) {
   Click(form->Control(IxoFeedbackWindow::kDismiss));
   EXPECT_TRUE(form->attachment_error().empty());
   EXPECT_FALSE(IsWindowVisible(form->Control(IxoFeedbackWindow::kDismiss)));
+}
+
+// The engine's own feedback command opens the form over the window in front;
+// asked again from an engine page, the open form moves to that page under
+// the product's scheme and keeps what was typed.
+TEST_F(FeedbackWindowTest, TheEnginesRequestMovesTheOpenFormToTheEnginePageKeepingTheText) {
+  coordinator_->OnFeedbackRequested();
+  ASSERT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() != nullptr; }, 5000));
+  IxoFeedbackWindow* form = CurrentFeedbackWindow();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(JsonStringMember(State(), "url"), "https://broken.example/checkout");
+  SetForegroundWindow(form->Hwnd());
+  Click(form->Control(IxoFeedbackWindow::kDescription));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 'Settings page is blank'"));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return JsonStringMember(State(), "description") == "Settings page is blank"; }, 5000));
+
+  const WindowId engine_page = built_->engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Settings", "chrome://settings/help");
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(engine_page); }, 5000));
+  auto* second = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(engine_page));
+  ASSERT_NE(second, nullptr);
+  SetForegroundWindow(second->window_handle());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == second->window_handle(); }, 3000));
+  coordinator_->OnFeedbackRequested();
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(CurrentFeedbackWindow(), form) << "a second form was made";
+  const base::DictValue state = State();
+  EXPECT_EQ(JsonStringMember(state, "url"), "ixo://settings/help");
+  EXPECT_EQ(JsonStringMember(state, "description"), "Settings page is blank");
+  EXPECT_EQ(GetForegroundWindow(), form->Hwnd());
 }
 
 TEST(FeedbackFormTextTest, SizesAndEnginePagesReadAsTheFormShowsThem) {
