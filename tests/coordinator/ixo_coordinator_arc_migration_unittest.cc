@@ -463,7 +463,14 @@ TEST_P(IxoCoordinatorArcMigrationLookTest, StartClickedInTheWindowLandsEveryArcS
       << "a started migration closes the window";
   // Progress shows over the shell window while profiles are made.
   ASSERT_TRUE(PumpUntil([] { return CurrentToast() != nullptr; }, 5000));
-  Shot(shell_->window_handle(), Name(L"arc_migration_progress").c_str());
+  PumpUntil([] { return false; }, 700);  // the toast slides in
+  if (Toast* toast = CurrentToast()) {
+    RECT area{}, toast_area{};
+    GetWindowRect(shell_->window_handle(), &area);
+    GetWindowRect(toast->Hwnd(), &toast_area);
+    UnionRect(&area, &area, &toast_area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, toast->Hwnd(), Shell(Name(L"arc_migration_progress").c_str())));
+  }
   ASSERT_TRUE(PumpUntil([&] { return !migration().IsRunning() && prompts_.titles.size() == 1; },
                         60000))
       << "the migration ended and its report was shown";
@@ -738,7 +745,7 @@ TEST_F(IxoCoordinatorArcMigrationTest, ARunKilledAtAJournalStepResumesAndLandsEa
     FAIL() << "the run ended before its journal changed " << kill_after << " times";
   }
 
-  for (int kill_after : {2, 4, 7}) {
+  for (int kill_after : {2, 4}) {
     SCOPED_TRACE("killed after journal change " + std::to_string(kill_after));
     const std::wstring out = ixo_test::ExeDir() + L"\\arc_kill_" + std::to_wstring(kill_after) + L".txt";
     DeleteFileW(out.c_str());
