@@ -8,6 +8,7 @@
 
 #include "ixo_account_storage.h"
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_import.h"
 #include "ixo_emoji.h"
 #include "ixo_encoding.h"
 #include "ixo_file_io.h"
@@ -406,15 +407,26 @@ bool IxoCoordinatorArcMigration::IsIncognitoShell(HWND window) const {
   return false;
 }
 
-// Waits for the coordinator's import flow: no browser import can run yet.
-bool IxoCoordinatorArcMigration::ImportRunning() const { return false; }
+bool IxoCoordinatorArcMigration::ImportRunning() const { return c_.import().running(); }
 
-// Waits for the coordinator's import flow, which starts the engine's import
-// and reports its end through NoteArcMigrationImportDone.
-bool IxoCoordinatorArcMigration::StartArcImport(int64_t, const std::string&, const std::string&,
-                                                const std::string&,
-                                                const std::vector<ImportDataType>&) {
-  return false;
+// The migration's own import: it runs while the migration does, and its end
+// comes back through NoteArcMigrationImportDone.
+bool IxoCoordinatorArcMigration::StartArcImport(int64_t window_id, const std::string& profile_id,
+                                                const std::string& space_id,
+                                                const std::string& arc_profile,
+                                                const std::vector<ImportDataType>& types) {
+  IxoImportRequest request;
+  request.profile = profile_id;
+  request.spaceId = space_id;
+  request.windowId = window_id;
+  request.kinds = {BrowserKind::kArc};
+  request.typesByKind[BrowserKind::kArc] = types;
+  IxoArcSpace space;
+  space.profileDirectory = arc_profile;
+  request.arcSpace = std::move(space);
+  request.historyLimit = migration_history_limit_;
+  request.allowDuringMigration = true;
+  return c_.import().StartImport(request);
 }
 
 // --- Offering and opening -----------------------------------------------------------

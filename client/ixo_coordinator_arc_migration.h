@@ -74,7 +74,7 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
   bool CanOfferArcMigration();
   // An import the migration started ended: no source failed, some source
   // started, cookies were skipped for some source.
-  void NoteArcMigrationImportDone(bool ok, bool started, bool cookies_skipped);
+  void NoteArcMigrationImportDone(bool ok, bool started, bool cookies_skipped) override;
   // The counts of the last migration of the current account; "{}" for none.
   std::string ArcMigrationLastReportJson();
 

@@ -5,6 +5,7 @@
 
 #include "ixo_analytics_properties.h"
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_arc_migration.h"
 #include "ixo_hosted_shell.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
@@ -62,7 +63,7 @@ void IxoCoordinatorImport::OpenImportWindow() {
   IxoHostedShell* shell = ForegroundShell(&id);
   if (!shell || !c_.framework()) return;
   HWND owner = shell->window_handle();
-  if (c_.services().arc_migration().IsRunning()) {
+  if (ArcMigrationOf(c_).IsRunning()) {
     ShowMessagePrompt(owner, I18nString("app.import"),
                       I18nString("app.browserMigration.preview.refusedRunning"));
     return;
@@ -95,7 +96,7 @@ void IxoCoordinatorImport::OpenImportWindow() {
 }
 
 bool IxoCoordinatorImport::IsImportBusy() {
-  return job_.has_value() || c_.services().arc_migration().IsRunning();
+  return job_.has_value() || ArcMigrationOf(c_).IsRunning();
 }
 
 void IxoCoordinatorImport::RecordFailed(IxoImportKind kind) {
@@ -105,7 +106,7 @@ void IxoCoordinatorImport::RecordFailed(IxoImportKind kind) {
 
 bool IxoCoordinatorImport::StartImport(const IxoImportRequest& request) {
   if (job_ || request.kinds.empty() || !c_.framework()) return false;
-  if (c_.services().arc_migration().IsRunning() && !request.allowDuringMigration) {
+  if (ArcMigrationOf(c_).IsRunning() && !request.allowDuringMigration) {
     ShowMessagePrompt(ImportWindowHandle(), I18nString("app.import"),
                       I18nString("app.browserMigration.preview.refusedRunning"));
     return false;
@@ -357,7 +358,7 @@ void IxoCoordinatorImport::FinishImport() {
   c_.NotifyListeners(kEventEngineProfiles);
 
   if (request.allowDuringMigration) {
-    c_.services().arc_migration().NoteArcMigrationImportDone(
+    ArcMigrationOf(c_).NoteArcMigrationImportDone(
         job.failedSources.empty(), job.anyAccepted, !job.cookiesSkipped.empty());
     return;
   }
