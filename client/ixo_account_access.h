@@ -51,6 +51,9 @@ class IxoAccountAccess {
   virtual void UpdateProfile(const std::string& /*name*/) {}
   // The account service's avatar page in the browser, while signed in.
   virtual void OpenAvatarPage() {}
+  // When the signed-in account was made (ISO 8601), as its fetched profile
+  // says; empty without one or when it belongs to another account.
+  virtual std::string MemberSinceTime() const { return std::string(); }
   // The session the sync key service takes its tokens from; null without one.
   virtual IxoAuth* SyncAuth() { return nullptr; }
   // The account picture as size x size BGRA pixels; empty while there is none.

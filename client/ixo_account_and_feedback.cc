@@ -186,4 +186,14 @@ bool IxoAccountAndFeedback::RequestSystemLogs(ixo_framework::WindowId window,
   return framework_ && framework_->ForwardOp101(window, request_id);
 }
 
+std::string IxoAccountAndFeedback::MemberSinceTime() const {
+  if (!IsSignedIn()) return std::string();
+  std::string subject, email;
+  Identity(&subject, &email);
+  // A profile fetched for an earlier account says nothing of this one.
+  const std::optional<AccountProfileRecord>& record = profile_.profile();
+  if (!record || subject.empty() || profile_.subject() != subject) return std::string();
+  return record->created_at;
+}
+
 }  // namespace ixo_client

@@ -73,6 +73,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   void SignOut() override;
   void UpdateProfile(const std::string& name) override;
   void OpenAvatarPage() override;
+  std::string MemberSinceTime() const override;
   void RefreshProfile(bool force);
 
   // The feedback window's account: the session user's e-mail with a usable

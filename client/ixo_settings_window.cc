@@ -62,11 +62,11 @@ const SectionRow* FindSection(const std::string& id) {
 }
 
 // Sections with a page; the others stay off the rail until theirs comes
-// (account, spaces, navigation, advanced and about wait for their pages;
-// "ai" is never shown).
+// (spaces, navigation, advanced and about wait for their pages; "ai" is
+// never shown).
 bool SectionBuilt(const std::string& id) {
   return id == "sync" || id == "general" || id == "appearance" || id == "profiles" ||
-         id == "developer" || id == "shortcuts";
+         id == "account" || id == "developer" || id == "shortcuts";
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -121,6 +121,8 @@ bool IxoSettingsWindow::Create(HWND owner) {
   }
   profileRetryTimer_ = WindowTimer(this);
   syncRefreshTimer_ = WindowTimer(this);
+  cardTimer_ = WindowTimer(this);
+  cardRenderer_.SetNotifyTarget(Hwnd(), kCardReadyMessage);
   int width = kDefaultWidth;
   int height = kDefaultHeight;
   int savedWidth = 0;
@@ -286,6 +288,8 @@ void IxoSettingsWindow::Rebuild() {
     BuildDeveloperSection(&y);
   } else if (section_ == "shortcuts") {
     BuildShortcutsSection(&y);
+  } else if (section_ == "account") {
+    BuildAccountSection(&y);
   } else {
     BuildGeneralSection(&y);
   }
@@ -530,6 +534,10 @@ void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
     RebuildAndRepaint();
     return;
   }
+  if (id == cardTimer_.id()) {
+    TickProfileCard();
+    return;
+  }
   if (id != syncRefreshTimer_.id()) return;
   syncRefreshTimer_.Stop();
   RebuildAndRepaint();
@@ -538,6 +546,7 @@ void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
 void IxoSettingsWindow::OnDestroy() {
   DiscardNameEdit();
   WatchContentBlocking(false);
+  cardTimer_.Stop();
   profileRetryTimer_.Stop();
   CancelGlide();
   syncRefreshTimer_.Stop();
@@ -554,8 +563,10 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
   switch (message) {
     case WM_ACTIVATE:
       active_ = LOWORD(wParam) != WA_INACTIVE;
-      // The account refresh and the default-browser answer wait for the
-      // account page.
+      // The default browser may have been changed in the system's settings.
+      if (active_) defaultBrowserValid_ = false;
+      // The account's own refresh on activation waits for the account page's
+      // window handling.
       if (active_) {
         RebuildAndRepaint();
       } else {
@@ -594,7 +605,12 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
       OnChar(static_cast<wchar_t>(wParam));
       *handled = true;
       return 0;
+    case kCardReadyMessage:
+      Invalidate();
+      *handled = true;
+      return 0;
     case WM_MOUSEMOVE:
+      CardPointerMoved(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (OnMouseMove(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
         *handled = true;
         return 0;
@@ -659,6 +675,7 @@ void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (ApplyProfilesCommand(item)) return;
   if (ApplyDeveloperCommand(item)) return;
   if (ApplyShortcutCommand(item)) return;
+  if (ApplyAccountCommand(item)) return;
   if (ApplyContentBlockingCommand(item)) return;
   ApplySyncCommand(item);
 }

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "ixo_content_blocking.h"
+#include "ixo_engine_profiles_service.h"
 #include "ixo_framed_window.h"
+#include "ixo_profile_card.h"
 #include "ixo_settings_window_host.h"
 #include "ixo_settings_window_service.h"
 #include "ixo_sync_key_service.h"
 
 namespace ixo_client {
 
-struct ProfileEntry;
 struct SpaceEntry;
 class IxoPreferences;
 
@@ -176,6 +177,7 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   void PaintAccountCard(PaintScope& p, const Item& item, bool hot);
   void PaintAccountItem(PaintScope& p, const Item& item, bool hot);
   void PaintSpacesItem(PaintScope& p, const Item& item, bool hot);
+  void PaintEntityRow(PaintScope& p, const Item& item, bool hot);
   // An icon reference centred in `box`: glyph, else emoji, else text.
   void DrawItemIcon(PaintScope& p, const RECT& box, const std::wstring& icon, int size,
                     COLORREF colour);
@@ -235,6 +237,15 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   // (ixo_settings_window_profile.cc).
   void AddProfileSummary(int* y);
   void AddCompactProfileBlock(int* y, int X, int Z, const std::string& profileId);
+  // What the engine says of a profile's search engine and download folder,
+  // and the texts shown for them; asks again shortly while it does not know.
+  struct ProfileChoices {
+    std::vector<SearchEngineEntry> engines;
+    std::string directory;
+    std::wstring engineText;
+    std::wstring folderText;
+  };
+  ProfileChoices ReadProfileChoices(const std::string& profileId);
   void AddSettingIconRow(int X, int Z, int t, wchar_t glyph, const std::wstring& label,
                          bool enabled);
   void AddChoiceButton(int Z, int t, const std::wstring& text, bool enabled, const char* command,
@@ -257,6 +268,18 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   void OnContentBlockingChanged(const std::string& profileId) override;
   void WatchContentBlocking(bool on);
   bool ApplyContentBlockingCommand(const Item& item);
+
+  // The account page (ixo_settings_window_account.cc).
+  void BuildAccountSection(int* y);
+  bool ApplyAccountCommand(const Item& item);
+  void PaintProfileCard(HDC dc, const Item& item);
+  void TickProfileCard();
+  void CardPointerMoved(POINT point);
+  // The subject of the signed-in account; empty while signed out.
+  std::string SignedInSubject() const;
+  // Whether this program handles http; asked once between activations.
+  bool CachedDefaultBrowser();
+  static bool IsDefaultBrowser();
 
   // The rail's account card at the top of the rail.
   void AddAccountCard(int left, int right, int top);
@@ -300,6 +323,8 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   static constexpr UINT kActivateFocusedMessage = WM_APP + 0x3A2;
   // Ends the name editor: wParam 1 commits, 0 discards; lParam its generation.
   static constexpr UINT kNameEditEndMessage = WM_APP + 0x3A3;
+  // The profile card's renderer has a new picture.
+  static constexpr UINT kCardReadyMessage = WM_APP + 0x3A1;
 
   // The inline name editor (ixo_settings_window_name_edit.cc): `kind` is
   // "space", "profile" or "account", `target` the Space or profile id.
@@ -423,6 +448,14 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   double lastGlideLastFrameMs_ = 0;
   double lastGlideWorstGapMs_ = 0;
   int64_t lastGlideWorstFrameUs_ = 0;
+
+  // The account page's card and the default-browser answer.
+  IxoProfileCard cardRenderer_;
+  WindowTimer cardTimer_;
+  bool cardArtworkSet_ = false;
+  SIZE cardSize_{};
+  bool defaultBrowserAnswer_ = false;
+  bool defaultBrowserValid_ = false;
 
   // The profiles page.
   std::string selectedProfileId_;

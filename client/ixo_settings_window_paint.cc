@@ -344,7 +344,11 @@ void IxoSettingsWindow::PaintItem(PaintScope& p, const Item& item, bool hot) {
     case Avatar:
     case AccountName:
     case AppIcon:
+    case ProfileCard:
       PaintAccountItem(p, item, hot);
+      break;
+    case EntityRow:
+      PaintEntityRow(p, item, hot);
       break;
     case SpacesPanel:
     case SpaceRow:
@@ -633,6 +637,9 @@ void IxoSettingsWindow::PaintAccountItem(PaintScope& p, const Item& item, bool h
       }
       break;
     }
+    case ProfileCard:
+      PaintProfileCard(p.dc, item);
+      break;
     case AppIcon:
       if (HICON icon = LoadAppIcon(width)) {
         DrawIconEx(p.dc, l, t, icon, width, width, 0, nullptr, DI_NORMAL);
@@ -754,6 +761,36 @@ void IxoSettingsWindow::PaintSpacesItem(PaintScope& p, const Item& item, bool ho
     default:
       break;
   }
+}
+
+void IxoSettingsWindow::PaintEntityRow(PaintScope& p, const Item& item, bool hot) {
+  const SettingsLook& c = p.look;
+  const RECT& rc = item.rect;
+  const int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
+  const int cy = (t + b) / 2;
+  const auto S = [&p](int n) { return p.S(n); };
+  if (hot) p.Round(rc, S(4), c.hoverFill);
+  const RECT box{l + S(12), cy - S(10), l + S(32), cy + S(10)};
+  if (item.value == 1) {
+    FillEllipse(p.dc, &box, item.tint);
+    p.Text(std::wstring(1, static_cast<wchar_t>(0xE77B)), box, p.IconFont(11), 0xFFFFFF,
+           kCentred);
+  } else {
+    DrawItemIcon(p, box, item.icon, S(20), item.enabled ? item.tint : c.dimText);
+  }
+  int limit = r - S(40);
+  if (item.selected) {
+    const RECT badge{limit - S(60), cy - S(10), limit, cy + S(10)};
+    p.Round(badge, S(10), SettingsBlend(c.ink, c.windowBackground, 25));
+    p.Text(I18nString("settings.defaultBadge"), badge, p.Small(), c.secondaryText, kCentred);
+    limit = badge.left - S(12);
+  }
+  p.Text(item.text, RECT{l + S(48), cy - S(18), limit, cy}, p.Body(), p.TextOf(item),
+         DT_NOPREFIX | DT_SINGLELINE | DT_BOTTOM | DT_END_ELLIPSIS);
+  p.Text(item.detail, RECT{l + S(48), cy + S(2), limit, cy + S(18)}, p.Small(), c.secondaryText,
+         DT_NOPREFIX | DT_SINGLELINE | DT_TOP | DT_END_ELLIPSIS);
+  p.Text(std::wstring(1, static_cast<wchar_t>(item.checked ? 0xE70D : 0xE76C)),
+         RECT{r - S(36), t, r - S(12), b}, p.IconFont(12), c.secondaryText, kCentred);
 }
 
 }  // namespace ixo_client

@@ -97,27 +97,40 @@ void IxoSettingsWindow::AddChoiceButton(int Z, int t, const std::wstring& text, 
   Append(std::move(button));
 }
 
-void IxoSettingsWindow::AddCompactProfileBlock(int* y, int X, int Z,
-                                               const std::string& profileId) {
+IxoSettingsWindow::ProfileChoices IxoSettingsWindow::ReadProfileChoices(
+    const std::string& profileId) {
+  ProfileChoices out;
   IxoEngineProfilesService* profiles = host_ ? host_->ProfileService() : nullptr;
-  const std::vector<SearchEngineEntry> engines =
-      profiles ? profiles->ListSearchEngines(profileId) : std::vector<SearchEngineEntry>{};
-  const std::string directory = profiles ? profiles->DownloadDirectory(profileId) : std::string();
-  if ((engines.empty() || directory.empty()) && Hwnd() && !profileRetryTimer_.running()) {
+  if (profiles) {
+    out.engines = profiles->ListSearchEngines(profileId);
+    out.directory = profiles->DownloadDirectory(profileId);
+  }
+  if ((out.engines.empty() || out.directory.empty()) && Hwnd() && !profileRetryTimer_.running()) {
     profileRetryTimer_.Start(kProfileRetryMs, false);
   }
-  std::wstring engineText = Text("settings.profiles.searchEngine.unavailableStatus");
-  for (const SearchEngineEntry& engine : engines) {
+  out.engineText = Text("settings.profiles.searchEngine.unavailableStatus");
+  for (const SearchEngineEntry& engine : out.engines) {
     if (engine.is_default) {
-      engineText = Utf8ToWide(engine.name);
+      out.engineText = Utf8ToWide(engine.name);
       break;
     }
   }
-  std::wstring folderText = Text("settings.profiles.downloadLocation.choosePlaceholder");
+  out.folderText = Text("settings.profiles.downloadLocation.choosePlaceholder");
+  const std::string& directory = out.directory;
   if (!directory.empty()) {
     const size_t cut = directory.find_last_of("\\/");
-    folderText = Utf8ToWide(cut == std::string::npos ? directory : directory.substr(cut + 1));
+    out.folderText = Utf8ToWide(cut == std::string::npos ? directory : directory.substr(cut + 1));
   }
+  return out;
+}
+
+void IxoSettingsWindow::AddCompactProfileBlock(int* y, int X, int Z,
+                                               const std::string& profileId) {
+  const ProfileChoices choices = ReadProfileChoices(profileId);
+  const std::vector<SearchEngineEntry>& engines = choices.engines;
+  const std::string& directory = choices.directory;
+  const std::wstring& engineText = choices.engineText;
+  const std::wstring& folderText = choices.folderText;
   const int H = Scale(kRowHeight);
 
   Item card;

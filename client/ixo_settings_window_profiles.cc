@@ -20,8 +20,6 @@
 namespace ixo_client {
 namespace {
 
-constexpr UINT kProfileRetryMs = 700;
-
 // Accents of the profile rows, in turn (COLORREF).
 constexpr COLORREF kProfileRowColors[] = {
     RGB(0x0F, 0x6C, 0xBD), RGB(0x0B, 0x6A, 0x0B), RGB(0xCA, 0x50, 0x10),
@@ -194,25 +192,11 @@ void IxoSettingsWindow::BuildProfileDetails(int* y, const ProfileEntry& profile,
   nameField.arg = id;
   Append(std::move(nameField));
 
-  IxoEngineProfilesService* profiles = host_ ? host_->ProfileService() : nullptr;
-  const std::vector<SearchEngineEntry> engines =
-      profiles ? profiles->ListSearchEngines(id) : std::vector<SearchEngineEntry>{};
-  const std::string directory = profiles ? profiles->DownloadDirectory(id) : std::string();
-  if ((engines.empty() || directory.empty()) && Hwnd() && !profileRetryTimer_.running()) {
-    profileRetryTimer_.Start(kProfileRetryMs, false);
-  }
-  std::wstring engineText = Text("settings.profiles.searchEngine.unavailableStatus");
-  for (const SearchEngineEntry& engine : engines) {
-    if (engine.is_default) {
-      engineText = Utf8ToWide(engine.name);
-      break;
-    }
-  }
-  std::wstring folderText = Text("settings.profiles.downloadLocation.choosePlaceholder");
-  if (!directory.empty()) {
-    const size_t cut = directory.find_last_of("\\/");
-    folderText = Utf8ToWide(cut == std::string::npos ? directory : directory.substr(cut + 1));
-  }
+  const ProfileChoices choices = ReadProfileChoices(id);
+  const std::vector<SearchEngineEntry>& engines = choices.engines;
+  const std::string& directory = choices.directory;
+  const std::wstring& engineText = choices.engineText;
+  const std::wstring& folderText = choices.folderText;
   AddLabeledFieldRow(&c, y, I18nString("settings.profiles.searchEngine.label"), 32, 260);
   Item engine;
   engine.kind = Dropdown;

@@ -100,6 +100,8 @@ class RecordingServices final : public IxoNeighbourServices {
   bool signed_in = false;
   std::string subject = "server-id";
   std::string display_name;
+  // When the signed-in account was made, as its profile says (ISO 8601).
+  std::string member_since;
   // What the engine reports of every profile's search engines and download folder.
   std::vector<SearchEngineEntry> search_engines;
   std::string download_directory;
@@ -783,6 +785,11 @@ class RecordingServices final : public IxoNeighbourServices {
       r.signed_in = false;
       r.Step("sign-out-quietly");
     }
+    void UpdateProfile(const std::string& name) override {
+      r.display_name = name;
+      r.Step("update-profile " + name);
+    }
+    std::string MemberSinceTime() const override { return r.member_since; }
   } account_{*this};
   struct Sync final : IxoSyncBridgeAccess {
     RecordingServices& r;

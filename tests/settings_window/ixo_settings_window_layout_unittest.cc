@@ -53,9 +53,16 @@ TEST_F(SettingsWindowLayoutTest, TheRailNarrowsBelowNineHundredPixels) {
     RECT client{};
     GetClientRect(window_.Hwnd(), &client);
     ASSERT_EQ(client.right, window_.Scale(c.width)) << "the window has the asked width";
-    const Item* entry = First(IxoSettingsWindow::RailEntry);
+    // Narrow, the account has a rail entry of its own in place of its card.
+    const Item* first = First(IxoSettingsWindow::RailEntry);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->arg, c.labelled ? "sync" : "account");
+    EXPECT_EQ(first->text.empty(), !c.labelled);
+    const Item* entry = nullptr;
+    for (const Item& item : window_.items()) {
+      if (item.kind == IxoSettingsWindow::RailEntry && item.arg == "sync") entry = &item;
+    }
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->arg, "sync");
     EXPECT_TRUE(entry->selected);
     EXPECT_EQ(entry->text.empty(), !c.labelled);
     EXPECT_EQ(entry->detail, I18nString("settings.sync.title")) << "the name stays for tooltips";

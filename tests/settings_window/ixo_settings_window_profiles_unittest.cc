@@ -108,47 +108,7 @@ class SettingsProfilesTest : public ::testing::Test {
   const Item* ProfileRow(const std::string& id) {
     return FindKind(IxoSettingsWindow::EntityRow, "selectprofile", id);
   }
-  // A real click at the middle of the item, scrolled into the window first.
-  bool Click(const Item& start) {
-    IxoSettingsWindow* w = Settings();
-    if (!w) return false;
-    SetForegroundWindow(w->Hwnd());
-    ixo_test::PumpMessagesFor(150);
-    const uint32_t kind = start.kind;
-    const std::string command = start.command;
-    const std::string arg = start.arg;
-    const int value = start.value;
-    auto again = [&]() -> const Item* {
-      for (const Item& item : w->items()) {
-        if (item.kind == kind && item.command == command && item.arg == arg &&
-            item.value == value) {
-          return &item;
-        }
-      }
-      return nullptr;
-    };
-    RECT client{};
-    GetClientRect(w->Hwnd(), &client);
-    for (int i = 0; i < 40; ++i) {
-      const Item* now = again();
-      if (!now) return false;
-      if (now->rect.bottom + 8 < client.bottom && now->rect.top > 40) break;
-      POINT middle{client.right / 2, client.bottom / 2};
-      ClientToScreen(w->Hwnd(), &middle);
-      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
-                           std::to_wstring(middle.y) + L" click " +
-                           (now->rect.top <= 40 ? L"4" : L"5"));
-      ixo_test::PumpMessagesFor(400);
-    }
-    const Item* found = again();
-    if (!found) return false;
-    POINT p{(found->rect.left + found->rect.right) / 2, (found->rect.top + found->rect.bottom) / 2};
-    ClientToScreen(w->Hwnd(), &p);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                           std::to_wstring(p.y) + L" click 1");
-    ixo_test::PumpMessagesFor(400);
-    return sent;
-  }
+  bool Click(const Item& item) { return ClickSettingsItem(Settings(), item); }
   // Opens the name editor of `id`'s details with a real click.
   bool OpenNameEditor(const std::string& id) {
     const Item* field = FindKind(IxoSettingsWindow::TextField, "renprofile", id);
@@ -157,7 +117,7 @@ class SettingsProfilesTest : public ::testing::Test {
   }
   // Replaces the editor's text by typing, as a person would.
   void TypeName(const std::wstring& text) {
-    ixo_test::RunXdotool(L"key ctrl+a BackSpace");
+    ixo_test::RunXdotool(L"key End shift+Home BackSpace");
     ixo_test::PumpMessagesFor(150);
     ixo_test::RunXdotool(L"type --delay 20 '" + text + L"'");
     ixo_test::PumpMessagesFor(400);
