@@ -62,10 +62,11 @@ const SectionRow* FindSection(const std::string& id) {
 }
 
 // Sections with a page; the others stay off the rail until theirs comes
-// (account, spaces, navigation, shortcuts, advanced, developer and
-// about wait for their pages; "ai" is never shown).
+// (account, shortcuts and developer wait for their pages; "ai" is never
+// shown).
 bool SectionBuilt(const std::string& id) {
-  return id == "sync" || id == "general" || id == "appearance" || id == "profiles";
+  return id == "sync" || id == "general" || id == "appearance" || id == "profiles" ||
+         id == "spaces" || id == "navigation" || id == "advanced" || id == "about";
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -195,6 +196,9 @@ void IxoSettingsWindow::Rebuild() {
   LARGE_INTEGER started{};
   QueryPerformanceCounter(&started);
   items_.clear();
+  // Only a page that lays out an inner list gives it a place.
+  pickerRect_ = RECT{};
+  spaceListRect_ = RECT{};
   RECT client{};
   if (Hwnd()) GetClientRect(Hwnd(), &client);
   const int W = client.right - client.left;
@@ -213,8 +217,13 @@ void IxoSettingsWindow::Rebuild() {
     AddSearchField(fieldTop, railLeft + Scale(4), railRight - Scale(4));
     railY = fieldTop + Scale(44);
   }
+  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
+  const bool developerMode = prefs && prefs->data().developer_mode_enabled;
   for (const SectionRow& row : kSections) {
-    if (!SectionBuilt(row.id) || (!narrow && std::string(row.id) == "account")) continue;
+    if (!SectionBuilt(row.id) || IsSectionHidden(developerMode, row.id) ||
+        (!narrow && std::string(row.id) == "account")) {
+      continue;
+    }
     Item entry;
     entry.kind = RailEntry;
     entry.rect = RECT{railLeft, railY, railRight, railY + Scale(36)};
@@ -227,7 +236,9 @@ void IxoSettingsWindow::Rebuild() {
     railY += Scale(38);
   }
 
-  if (!SectionBuilt(section_)) section_ = kFallbackSection;
+  if (!SectionBuilt(section_) || IsSectionHidden(developerMode, section_.c_str())) {
+    section_ = kFallbackSection;
+  }
   // The agent profiles hide again once another page was shown.
   if (section_ != lastBuiltSection_) showAgentProfiles_ = false;
   lastBuiltSection_ = section_;
@@ -268,6 +279,14 @@ void IxoSettingsWindow::Rebuild() {
     BuildAppearanceSection(&y);
   } else if (section_ == "profiles") {
     BuildProfilesSection(&y);
+  } else if (section_ == "spaces") {
+    BuildSpacesSection(&y);
+  } else if (section_ == "navigation") {
+    BuildNavigationSection(&y);
+  } else if (section_ == "advanced") {
+    BuildAdvancedSection(&y);
+  } else if (section_ == "about") {
+    BuildAboutSection(&y);
   } else {
     BuildGeneralSection(&y);
   }
@@ -536,9 +555,10 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
   switch (message) {
     case WM_ACTIVATE:
       active_ = LOWORD(wParam) != WA_INACTIVE;
-      // The account refresh and the default-browser answer wait for the
-      // account page.
+      // The account refresh waits for the account page. The default browser
+      // may have changed while the user was elsewhere.
       if (active_) {
+        defaultBrowserCache_.valid = false;
         RebuildAndRepaint();
       } else {
         Invalidate();
@@ -639,6 +659,12 @@ void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (ApplyProfileCommand(item)) return;
   if (ApplyProfilesCommand(item)) return;
   if (ApplyContentBlockingCommand(item)) return;
+  if (ApplyAboutCommand(item)) return;
+  if (ApplyAdvancedCommand(item)) return;
+  if (ApplyNavigationCommand(item)) return;
+  if (ApplySpacesCommand(item)) return;
+  if (ApplySpaceEditorCommand(item)) return;
+  if (ApplyDefaultBrowserCommand(item)) return;
   ApplySyncCommand(item);
 }
 
