@@ -35,6 +35,8 @@ bool IxoSettingsWindow::IsDefaultBrowser() {
   return ours;
 }
 
+// Waits for the settings search results, which show it under the account
+// heading.
 void IxoSettingsWindow::BuildDefaultBrowserPanel(int* y) {
   if (!defaultBrowserCache_.valid) {
     defaultBrowserCache_.isDefault = IsDefaultBrowser();

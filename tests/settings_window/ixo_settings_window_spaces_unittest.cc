@@ -8,7 +8,10 @@
 // beside the test program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -276,6 +279,80 @@ TEST_F(SettingsWindowSpacesTest, ThePickerSearchFiltersTheGridAndEscapeClearsIt)
   EXPECT_EQ(w->picker_cell_count(), all);
   ASSERT_NE(OfKind(IxoSettingsWindow::PickerSearch), nullptr);
   EXPECT_TRUE(OfKind(IxoSettingsWindow::PickerSearch)->text.empty());
+}
+
+TEST_F(SettingsWindowSpacesTest, ADoubleClickRenamesAndTheKeyboardMovesASpace) {
+  OpenSpaces();
+  IxoSettingsWindow* w = Settings();
+  const Item* row = OfKind(IxoSettingsWindow::SpaceRow, travel_);
+  ASSERT_NE(row, nullptr);
+  // Two quick presses on the row open the name editor over it.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ScreenPoint(*row)) +
+                                   L" click --repeat 2 --delay 80 1"));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(w->selected_space(), travel_);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a BackSpace"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Journeys"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ixo_test::PumpMessagesFor(500);
+  ASSERT_NE(manager_->FindSpace(travel_), nullptr);
+  EXPECT_EQ(manager_->FindSpace(travel_)->name, "Journeys");
+  EXPECT_EQ(Db("SELECT name FROM space WHERE spaceId='" + travel_ + "';"),
+            std::vector<std::string>{"Journeys"});
+  ASSERT_NE(OfKind(IxoSettingsWindow::SpaceRow, travel_), nullptr);
+  EXPECT_EQ(OfKind(IxoSettingsWindow::SpaceRow, travel_)->text, L"Journeys");
+
+  // Down on the focused grip moves the Space one place down.
+  const std::vector<std::string> before = ManagerOrder();
+  const auto at = std::find(before.begin(), before.end(), travel_);
+  ASSERT_NE(at, before.end());
+  ASSERT_LT(at - before.begin() + 1, static_cast<long>(before.size()));
+  const Item* grip = OfKind(IxoSettingsWindow::DragHandle, travel_);
+  ASSERT_NE(grip, nullptr);
+  // A press and release on the grip without moving leaves the order alone
+  // and the grip focused.
+  ASSERT_TRUE(Click(*grip));
+  EXPECT_EQ(ManagerOrder(), before);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Down"));
+  ixo_test::PumpMessagesFor(400);
+  const std::vector<std::string> after = ManagerOrder();
+  const auto moved = std::find(after.begin(), after.end(), travel_);
+  EXPECT_EQ(moved - after.begin(), at - before.begin() + 1) << "one place down";
+  EXPECT_EQ(RowOrder(), after);
+}
+
+TEST_F(SettingsWindowSpacesTest, TheKioskIntervalGoesToTheTabArchive) {
+  OpenSpaces();
+  const Item* entry = Find("section", "navigation");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(Click(*entry));
+  ASSERT_NE(Find("kioskautoarchive"), nullptr);
+  EXPECT_EQ(Find("kioskautoarchive")->text,
+            I18nString("settings.navigations.kiosk.autoArchive.off"));
+  // Entry 3 archives kiosk pages after six hours.
+  std::atomic<bool> shown{false};
+  std::thread answer([&] {
+    const ULONGLONG end = GetTickCount64() + 8000;
+    while (GetTickCount64() < end) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu && IsWindowVisible(menu)) {
+        Sleep(300);
+        shown = true;
+        ixo_test::RunXdotool(L"key Down Down Down Return");
+        return;
+      }
+      Sleep(50);
+    }
+  });
+  ASSERT_TRUE(Click(*Find("kioskautoarchive")));
+  PumpUntil([&] { return shown.load(); }, 6000);
+  answer.join();
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(coordinator_->preferences().data().kiosk_auto_archive_interval, 360);
+  ASSERT_NE(Find("kioskautoarchive"), nullptr);
+  EXPECT_EQ(Find("kioskautoarchive")->text,
+            I18nString("settings.navigations.kiosk.autoArchive.sixHours"));
 }
 
 TEST(SettingsWindowSectionsTest, HiddenSectionsFollowDeveloperMode) {
