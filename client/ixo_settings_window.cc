@@ -61,12 +61,9 @@ const SectionRow* FindSection(const std::string& id) {
   return nullptr;
 }
 
-// Sections with a page; the others stay off the rail until theirs comes
-// (spaces, navigation, advanced and about wait for their pages; "ai" is
-// never shown).
+// Every section but "ai" has a page.
 bool SectionBuilt(const std::string& id) {
-  return id == "sync" || id == "general" || id == "appearance" || id == "profiles" ||
-         id == "account" || id == "developer" || id == "shortcuts";
+  return id != "ai" && FindSection(id) != nullptr;
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -209,6 +206,9 @@ void IxoSettingsWindow::Rebuild() {
   LARGE_INTEGER started{};
   QueryPerformanceCounter(&started);
   items_.clear();
+  // Only a page that lays out an inner list gives it a place.
+  pickerRect_ = RECT{};
+  spaceListRect_ = RECT{};
   RECT client{};
   if (Hwnd()) GetClientRect(Hwnd(), &client);
   const int W = client.right - client.left;
@@ -227,9 +227,13 @@ void IxoSettingsWindow::Rebuild() {
     AddSearchField(fieldTop, railLeft + Scale(4), railRight - Scale(4));
     railY = fieldTop + Scale(44);
   }
+  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
+  const bool developerMode = prefs && prefs->data().developer_mode_enabled;
   for (const SectionRow& row : kSections) {
-    if (!SectionBuilt(row.id) || (!narrow && std::string(row.id) == "account")) continue;
-    if (DeveloperHidden(row.id)) continue;
+    if (!SectionBuilt(row.id) || IsSectionHidden(developerMode, row.id) ||
+        (!narrow && std::string(row.id) == "account")) {
+      continue;
+    }
     Item entry;
     entry.kind = RailEntry;
     entry.rect = RECT{railLeft, railY, railRight, railY + Scale(36)};
@@ -242,7 +246,9 @@ void IxoSettingsWindow::Rebuild() {
     railY += Scale(38);
   }
 
-  if (!SectionBuilt(section_) || DeveloperHidden(section_)) section_ = kFallbackSection;
+  if (!SectionBuilt(section_) || IsSectionHidden(developerMode, section_.c_str())) {
+    section_ = kFallbackSection;
+  }
   // The agent profiles hide again once another page was shown.
   if (section_ != lastBuiltSection_) showAgentProfiles_ = false;
   lastBuiltSection_ = section_;
@@ -290,6 +296,14 @@ void IxoSettingsWindow::Rebuild() {
     BuildShortcutsSection(&y);
   } else if (section_ == "account") {
     BuildAccountSection(&y);
+  } else if (section_ == "spaces") {
+    BuildSpacesSection(&y);
+  } else if (section_ == "navigation") {
+    BuildNavigationSection(&y);
+  } else if (section_ == "advanced") {
+    BuildAdvancedSection(&y);
+  } else if (section_ == "about") {
+    BuildAboutSection(&y);
   } else {
     BuildGeneralSection(&y);
   }
@@ -677,6 +691,12 @@ void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (ApplyShortcutCommand(item)) return;
   if (ApplyAccountCommand(item)) return;
   if (ApplyContentBlockingCommand(item)) return;
+  if (ApplyAboutCommand(item)) return;
+  if (ApplyAdvancedCommand(item)) return;
+  if (ApplyNavigationCommand(item)) return;
+  if (ApplySpacesCommand(item)) return;
+  if (ApplySpaceEditorCommand(item)) return;
+  if (ApplyDefaultBrowserCommand(item)) return;
   ApplySyncCommand(item);
 }
 
