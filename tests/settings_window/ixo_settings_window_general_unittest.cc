@@ -38,7 +38,8 @@ TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesTheP
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr) << "the menu item opened the product's settings window";
   EXPECT_EQ(w->section(), "general") << "the window opens on the general page";
-  EXPECT_EQ(RailSections(), (std::vector<std::string>{"sync", "general", "appearance"}))
+  EXPECT_EQ(RailSections(),
+            (std::vector<std::string>{"sync", "general", "appearance", "profiles", "shortcuts"}))
       << "only sections with a page are on the rail, in rail order";
   ASSERT_NE(Find("restoresession"), nullptr) << "the general page is built";
   Shot(L"opened");
