@@ -62,22 +62,16 @@ const SectionRow* FindSection(const std::string& id) {
 }
 
 // Sections with a page; the others stay off the rail until theirs comes
-// (account, spaces, navigation, advanced and about wait for their pages;
-// "ai" is never shown).
+// (the account page waits for its own; "ai" is never shown).
 bool SectionBuilt(const std::string& id) {
   return id == "sync" || id == "general" || id == "appearance" || id == "profiles" ||
+         id == "spaces" || id == "navigation" || id == "advanced" || id == "about" ||
          id == "developer" || id == "shortcuts";
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
-
-bool IxoSettingsWindow::DeveloperHidden(const std::string& id) const {
-  // The developer page exists only while developer mode is on.
-  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
-  return id == "developer" && !(prefs && prefs->data().developer_mode_enabled);
-}
 
 const wchar_t* IxoSettingsWindow::SectionTitle(const std::string& id) {
   const SectionRow* row = FindSection(id);
@@ -207,6 +201,9 @@ void IxoSettingsWindow::Rebuild() {
   LARGE_INTEGER started{};
   QueryPerformanceCounter(&started);
   items_.clear();
+  // Only a page that lays out an inner list gives it a place.
+  pickerRect_ = RECT{};
+  spaceListRect_ = RECT{};
   RECT client{};
   if (Hwnd()) GetClientRect(Hwnd(), &client);
   const int W = client.right - client.left;
@@ -225,9 +222,13 @@ void IxoSettingsWindow::Rebuild() {
     AddSearchField(fieldTop, railLeft + Scale(4), railRight - Scale(4));
     railY = fieldTop + Scale(44);
   }
+  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
+  const bool developerMode = prefs && prefs->data().developer_mode_enabled;
   for (const SectionRow& row : kSections) {
-    if (!SectionBuilt(row.id) || (!narrow && std::string(row.id) == "account")) continue;
-    if (DeveloperHidden(row.id)) continue;
+    if (!SectionBuilt(row.id) || IsSectionHidden(developerMode, row.id) ||
+        (!narrow && std::string(row.id) == "account")) {
+      continue;
+    }
     Item entry;
     entry.kind = RailEntry;
     entry.rect = RECT{railLeft, railY, railRight, railY + Scale(36)};
@@ -240,7 +241,9 @@ void IxoSettingsWindow::Rebuild() {
     railY += Scale(38);
   }
 
-  if (!SectionBuilt(section_) || DeveloperHidden(section_)) section_ = kFallbackSection;
+  if (!SectionBuilt(section_) || IsSectionHidden(developerMode, section_.c_str())) {
+    section_ = kFallbackSection;
+  }
   // The agent profiles hide again once another page was shown.
   if (section_ != lastBuiltSection_) showAgentProfiles_ = false;
   lastBuiltSection_ = section_;
@@ -286,6 +289,14 @@ void IxoSettingsWindow::Rebuild() {
     BuildDeveloperSection(&y);
   } else if (section_ == "shortcuts") {
     BuildShortcutsSection(&y);
+  } else if (section_ == "spaces") {
+    BuildSpacesSection(&y);
+  } else if (section_ == "navigation") {
+    BuildNavigationSection(&y);
+  } else if (section_ == "advanced") {
+    BuildAdvancedSection(&y);
+  } else if (section_ == "about") {
+    BuildAboutSection(&y);
   } else {
     BuildGeneralSection(&y);
   }
@@ -554,9 +565,10 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
   switch (message) {
     case WM_ACTIVATE:
       active_ = LOWORD(wParam) != WA_INACTIVE;
-      // The account refresh and the default-browser answer wait for the
-      // account page.
+      // The account refresh waits for the account page. The default browser
+      // may have changed while the user was elsewhere.
       if (active_) {
+        defaultBrowserCache_.valid = false;
         RebuildAndRepaint();
       } else {
         Invalidate();
@@ -660,6 +672,12 @@ void IxoSettingsWindow::Apply(const Item& item, int x) {
   if (ApplyDeveloperCommand(item)) return;
   if (ApplyShortcutCommand(item)) return;
   if (ApplyContentBlockingCommand(item)) return;
+  if (ApplyAboutCommand(item)) return;
+  if (ApplyAdvancedCommand(item)) return;
+  if (ApplyNavigationCommand(item)) return;
+  if (ApplySpacesCommand(item)) return;
+  if (ApplySpaceEditorCommand(item)) return;
+  if (ApplyDefaultBrowserCommand(item)) return;
   ApplySyncCommand(item);
 }
 

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "ixo_content_blocking.h"
+#include "ixo_engine_profiles_service.h"
 #include "ixo_framed_window.h"
 #include "ixo_settings_window_host.h"
 #include "ixo_settings_window_service.h"
+#include "ixo_space_manager.h"
 #include "ixo_sync_key_service.h"
 
 namespace ixo_client {
@@ -115,6 +117,9 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   IxoSettingsWindow& operator=(const IxoSettingsWindow&) = delete;
 
   bool Create(HWND owner);
+  // The Spaces page's selection; a new one resets the icon picker, and
+  // `reveal` scrolls the list to it at the next build. No rebuild.
+  void SelectSpace(const std::string& spaceId, bool reveal);
   void Rebuild();
   void RebuildAndRepaint();
   // False for an id outside the section table.
@@ -130,6 +135,18 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   bool sync_devices_loaded() const { return syncDevicesLoaded_; }
   // Windows builds above 22620 draw the mica material; read once.
   static bool MicaAvailable();
+  // Sections withheld from the rail and from search: "ai" always,
+  // "developer" while developer mode is off.
+  static bool IsSectionHidden(bool developerMode, const char* sectionId);
+  // The text of a kiosk auto-archive interval: the offered ones by name,
+  // any other number of minutes in digits.
+  static std::wstring KioskAutoArchiveLabel(int minutes);
+  // Whether this program handles the http protocol.
+  static bool IsDefaultBrowser();
+  const std::string& selected_space() const { return selectedSpaceId_; }
+  int space_list_first_row() const { return spaceListFirstRow_; }
+  int picker_first_row() const { return pickerFirstRow_; }
+  int picker_cell_count() const { return pickerCellCount_; }
   int scroll() const { return scroll_; }
   int focused_item() const { return focusedItem_; }
   bool focus_visible() const { return focusVisible_; }
@@ -269,6 +286,40 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   // theme's (or the current theme's) base colour in the current look.
   std::vector<uint32_t> SpaceColorChoices(const std::string& spaceId);
 
+  // The Spaces page (ixo_settings_window_spaces.cc): the list of Spaces
+  // with the editor of the selected one, and what applies to all Spaces.
+  void BuildSpacesSection(int* y);
+  void BuildSpacesList(int* y, const std::vector<SpaceEntry>& entries,
+                       const std::vector<ProfileEntry>& profiles);
+  void AddUrlRulesBlock(int* y);
+  bool ApplySpacesCommand(const Item& item);
+  void ApplySpaceProfile(const Item& item);
+  // Reordering a Space by dragging its handle (ixo_settings_window_input.cc).
+  void StartSpaceDrag(const std::string& spaceId);
+  int SpaceDragRowAt(int y);
+  void FinishSpaceDrag(bool commit);
+
+  // The selected Space's colour and icon (ixo_settings_window_space_editor.cc).
+  void BuildSpaceEditor(const RECT& area, const SpaceEntry& space);
+  bool ApplySpaceEditorCommand(const Item& item);
+
+  // The default-browser panel (ixo_settings_window_default_browser.cc).
+  void BuildDefaultBrowserPanel(int* y);
+  bool ApplyDefaultBrowserCommand(const Item& item);
+
+  // The about page (ixo_settings_window_about.cc).
+  void BuildAboutSection(int* y);
+  bool ApplyAboutCommand(const Item& item);
+
+  // The advanced page (ixo_settings_window_advanced.cc).
+  void BuildAdvancedSection(int* y);
+  bool ApplyAdvancedCommand(const Item& item);
+
+  // The navigation page (ixo_settings_window_navigation.cc).
+  void BuildNavigationSection(int* y);
+  void AddUrlRulesGroup(int* y);
+  bool ApplyNavigationCommand(const Item& item);
+
 
   // The sync page (ixo_settings_window_sync.cc).
   void BuildSyncSection(int* y);
@@ -283,7 +334,6 @@ class IxoSettingsWindow final : public IxoFramedWindow,
 
   // The developer page (ixo_settings_window_developer.cc).
   void BuildDeveloperSection(int* y);
-  bool DeveloperHidden(const std::string& id) const;
   bool ApplyDeveloperCommand(const Item& item);
   void RunSkillMenu(const Item& item);
   void ToggleMv2Support(bool was_on);
@@ -363,6 +413,10 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   void OnChar(wchar_t c);
   void ActivateFocusedItem();
   void NudgeSlider(const Item& item, int delta);
+  // The Spaces list and the icon picker from the keyboard.
+  void SelectAdjacentSpace(int delta);
+  void MoveFocusedSpace(int delta);
+  void MovePickerSelection(int delta);
   void PageScroll(int direction);
 
   Host* host_;  // Not owned; outlives this.
@@ -448,6 +502,35 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   bool focusVisible_ = false;
   bool spaceKeyConsumed_ = false;
 
+
+  // The Spaces page and the Space editor.
+  std::string selectedSpaceId_;
+  bool revealSelectedSpace_ = true;
+  int spaceListFirstRow_ = 0;
+  int spaceListVisibleRows_ = 0;
+  int spaceListRowHeight_ = 0;
+  RECT spaceListRect_{};
+  bool spaceDragging_ = false;
+  std::string draggedSpaceId_;
+  std::vector<std::string> dragOrder_;
+  int dragFromIndex_ = -1;
+  int listWheelRemainder_ = 0;
+  // A second click on the same Space row soon enough renames it.
+  std::string lastClickedSpaceId_;
+  DWORD lastClickTick_ = 0;
+  POINT lastClickPoint_{};
+  int pickerTab_ = -1;  // -1: the tab of the Space's icon; 0 icons, 1 emoji
+  std::wstring pickerSearch_;
+  int pickerFirstRow_ = -1;  // -1: the Space's icon in view
+  int pickerRows_ = 0;
+  int pickerVisibleRows_ = 0;
+  int pickerCellCount_ = 0;
+  RECT pickerRect_{};
+  // Asked once between two activations of the window.
+  struct {
+    bool isDefault = false;
+    bool valid = false;
+  } defaultBrowserCache_;
 
   // The key service the lists below came from; not owned, only compared.
   IxoSyncKeyService* syncService_ = nullptr;

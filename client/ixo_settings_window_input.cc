@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -35,8 +36,31 @@ void IxoSettingsWindow::OnLButtonDown(int hitIndex, POINT point) {
   pressedItem_ = -1;
   sliderDragging_ = false;
   const int index = ItemOfHit(hitIndex);
-  if (index < 0) return;
+  if (index < 0) {
+    lastClickedSpaceId_.clear();
+    return;
+  }
   const Item& item = items_[index];
+  if (item.kind == SpaceRow) {
+    // Windows sends no double click to this class; a quick second press on
+    // the same row renames its Space.
+    const bool twice = item.arg == lastClickedSpaceId_ &&
+                       GetTickCount() - lastClickTick_ <= GetDoubleClickTime() &&
+                       std::abs(point.x - lastClickPoint_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+                       std::abs(point.y - lastClickPoint_.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+    if (twice) {
+      lastClickedSpaceId_.clear();
+      const std::string id = item.arg;
+      SelectSpace(id, false);
+      StartNameEdit("space", id);
+      return;
+    }
+    lastClickedSpaceId_ = item.arg;
+    lastClickTick_ = GetTickCount();
+    lastClickPoint_ = point;
+  } else {
+    lastClickedSpaceId_.clear();
+  }
   if (!item.enabled) return;
   const bool focusKind = IsTextLike(item) || (!item.command.empty() && item.kind != ProfileCard);
   if (!Empty(item.rect) && focusKind && focusedItem_ != index) {
@@ -46,6 +70,10 @@ void IxoSettingsWindow::OnLButtonDown(int hitIndex, POINT point) {
   }
   pressedItem_ = index;
   Invalidate();
+  if (item.kind == DragHandle) {
+    StartSpaceDrag(item.arg);
+    return;
+  }
   if (item.kind == Slider) {
     const Item copy = item;
     sliderDragging_ = true;
@@ -60,6 +88,10 @@ void IxoSettingsWindow::OnLButtonDown(int hitIndex, POINT point) {
 
 void IxoSettingsWindow::OnLButtonUp(int hitIndex, POINT point) {
   const int pressed = std::exchange(pressedItem_, -1);
+  if (spaceDragging_) {
+    FinishSpaceDrag(/*commit=*/true);
+    return;
+  }
   if (sliderDragging_) {
     // The value was applied while dragging.
     sliderDragging_ = false;
@@ -86,6 +118,17 @@ bool IxoSettingsWindow::OnMouseMove(WPARAM keys, POINT point) {
     DragThumb(point);
     return true;
   }
+  if ((keys & MK_LBUTTON) && spaceDragging_) {
+    const int row = SpaceDragRowAt(point.y);
+    auto at = std::find(dragOrder_.begin(), dragOrder_.end(), draggedSpaceId_);
+    if (at != dragOrder_.end() && at - dragOrder_.begin() != row) {
+      dragOrder_.erase(at);
+      dragOrder_.insert(dragOrder_.begin() + row, draggedSpaceId_);
+    }
+    RebuildAndRepaint();
+    SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+    return true;
+  }
   if ((keys & MK_LBUTTON) && sliderDragging_) {
     const Item copy = sliderItem_;
     std::weak_ptr<bool> alive = alive_;
@@ -100,7 +143,69 @@ bool IxoSettingsWindow::OnMouseMove(WPARAM keys, POINT point) {
 void IxoSettingsWindow::OnCaptureLost() {
   thumbDragging_ = false;
   sliderDragging_ = false;
+  if (spaceDragging_) {
+    // Abandoned (Alt+Tab, another window took the mouse): the Space stays.
+    spaceDragging_ = false;
+    dragOrder_.clear();
+    draggedSpaceId_.clear();
+    dragFromIndex_ = -1;
+    RebuildAndRepaint();
+    return;
+  }
   Invalidate();
+}
+
+void IxoSettingsWindow::StartSpaceDrag(const std::string& spaceId) {
+  IxoSpaceManager* manager = host_ ? host_->SpaceManager() : nullptr;
+  dragOrder_.clear();
+  dragFromIndex_ = -1;
+  if (!manager) return;
+  for (const SpaceEntry& e : manager->SpaceEntries()) {
+    if (e.id == spaceId) dragFromIndex_ = static_cast<int>(dragOrder_.size());
+    dragOrder_.push_back(e.id);
+  }
+  if (dragFromIndex_ < 0) {
+    dragOrder_.clear();
+    return;
+  }
+  spaceDragging_ = true;
+  draggedSpaceId_ = spaceId;
+  SelectSpace(spaceId, false);
+  capture_ = MouseCapture(this);
+  SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+  RebuildAndRepaint();
+}
+
+int IxoSettingsWindow::SpaceDragRowAt(int y) {
+  const int count = static_cast<int>(dragOrder_.size());
+  if (count == 0 || spaceListRowHeight_ <= 0) return 0;
+  int r = y < spaceListRect_.top ? spaceListFirstRow_ - 1
+                                 : spaceListFirstRow_ + (y - spaceListRect_.top) / spaceListRowHeight_;
+  r = std::clamp(r, 0, count - 1);
+  // The list follows the pointer past its ends.
+  if (r < spaceListFirstRow_) spaceListFirstRow_ = r;
+  if (r >= spaceListFirstRow_ + spaceListVisibleRows_) {
+    spaceListFirstRow_ = r - spaceListVisibleRows_ + 1;
+  }
+  return r;
+}
+
+void IxoSettingsWindow::FinishSpaceDrag(bool commit) {
+  if (!spaceDragging_) return;
+  spaceDragging_ = false;
+  capture_.Release();
+  auto at = std::find(dragOrder_.begin(), dragOrder_.end(), draggedSpaceId_);
+  const bool found = at != dragOrder_.end();
+  const int index = static_cast<int>(at - dragOrder_.begin());
+  const std::string id = draggedSpaceId_;
+  dragOrder_.clear();
+  draggedSpaceId_.clear();
+  const int from = std::exchange(dragFromIndex_, -1);
+  revealSelectedSpace_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  if (commit && found && index != from && host_) host_->MoveSpace(id, index);
+  if (alive.expired()) return;
+  RebuildAndRepaint();
 }
 
 bool IxoSettingsWindow::OnSetCursor() {

@@ -4,6 +4,8 @@
 // typing into the rail search, and Escape backing out one level at a time.
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ixo_hit_rect_automation.h"
 #include "ixo_settings_window.h"
@@ -59,7 +61,10 @@ bool IxoSettingsWindow::OnKey(WPARAM key, LPARAM data, bool systemKey) {
       return true;
     case VK_RETURN:
       if (!focused || textLike) return true;
-      // Renaming the selected Space waits for the Spaces page.
+      if (focused->kind == SpaceRow && focused->arg == selectedSpaceId_) {
+        StartNameEdit("space", selectedSpaceId_);
+        return true;
+      }
       showFocus();
       postActivation();
       return true;
@@ -93,8 +98,12 @@ bool IxoSettingsWindow::OnKey(WPARAM key, LPARAM data, bool systemKey) {
     case VK_RIGHT: {
       const int delta = key == VK_LEFT ? -1 : 1;
       if (!focused) return false;
-      // Reordering handles wait for the Spaces page.
-      if (focused->kind == DragHandle) return true;
+      if (focused->kind == SpaceRow || focused->kind == DragHandle) return true;
+      if (focused->kind == PickerCell) {
+        showFocus();
+        MovePickerSelection(delta);
+        return true;
+      }
       if (focused->kind == Slider) {
         showFocus();
         NudgeSlider(*focused, delta * 5);
@@ -123,10 +132,19 @@ bool IxoSettingsWindow::OnKey(WPARAM key, LPARAM data, bool systemKey) {
         NudgeSlider(*focused, -delta * 5);
         return true;
       }
-      // Space rows, their handles and the icon picker wait for the Spaces pages.
-      if (focused->kind == SpaceRow || focused->kind == DragHandle ||
-          focused->kind == PickerCell) {
+      if (focused->kind == SpaceRow) {
         showFocus();
+        SelectAdjacentSpace(delta);
+        return true;
+      }
+      if (focused->kind == DragHandle) {
+        showFocus();
+        MoveFocusedSpace(delta);
+        return true;
+      }
+      if (focused->kind == PickerCell) {
+        showFocus();
+        MovePickerSelection(delta * 8);
         return true;
       }
       scrollBy(delta * line);
@@ -149,6 +167,71 @@ void IxoSettingsWindow::ActivateFocusedItem() {
   RebuildAndRepaint();
 }
 
+void IxoSettingsWindow::SelectAdjacentSpace(int delta) {
+  IxoSpaceManager* manager = host_ ? host_->SpaceManager() : nullptr;
+  if (!manager) return;
+  const std::vector<SpaceEntry> entries = manager->SpaceEntries();
+  int i = -1;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].id == selectedSpaceId_) i = static_cast<int>(k);
+  }
+  const int j = i + delta;
+  if (i < 0 || j < 0 || j >= static_cast<int>(entries.size())) return;
+  const std::string id = entries[j].id;
+  SelectSpace(id, true);
+  RebuildAndRepaint();
+  for (size_t k = 0; k < items_.size(); ++k) {
+    if (items_[k].kind == SpaceRow && items_[k].arg == id) {
+      FocusItem(static_cast<int>(k), true);
+      break;
+    }
+  }
+}
+
+void IxoSettingsWindow::MoveFocusedSpace(int delta) {
+  IxoSpaceManager* manager = host_ ? host_->SpaceManager() : nullptr;
+  if (!manager || focusedItem_ < 0) return;
+  const std::string id = items_[focusedItem_].arg;
+  const std::vector<SpaceEntry> entries = manager->SpaceEntries();
+  int i = -1;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].id == id) i = static_cast<int>(k);
+  }
+  const int j = i + delta;
+  if (i < 0 || j < 0 || j >= static_cast<int>(entries.size())) return;
+  SelectSpace(id, true);
+  std::weak_ptr<bool> alive = alive_;
+  host_->MoveSpace(id, j);
+  if (alive.expired()) return;
+  RebuildAndRepaint();
+  for (size_t k = 0; k < items_.size(); ++k) {
+    if (items_[k].kind == DragHandle && items_[k].arg == id) {
+      FocusItem(static_cast<int>(k), true);
+      break;
+    }
+  }
+}
+
+void IxoSettingsWindow::MovePickerSelection(int delta) {
+  if (focusedItem_ < 0 || focusedItem_ >= static_cast<int>(items_.size()) ||
+      pickerCellCount_ <= 0) {
+    return;
+  }
+  const int old = items_[focusedItem_].value;
+  const int now = std::clamp(old + delta, 0, pickerCellCount_ - 1);
+  if (now == old) return;
+  const int row = now / 8;
+  if (row < pickerFirstRow_) pickerFirstRow_ = row;
+  if (row >= pickerFirstRow_ + pickerVisibleRows_) pickerFirstRow_ = row - pickerVisibleRows_ + 1;
+  RebuildAndRepaint();
+  for (size_t k = 0; k < items_.size(); ++k) {
+    if (items_[k].kind == PickerCell && items_[k].value == now) {
+      FocusItem(static_cast<int>(k), true);
+      break;
+    }
+  }
+}
+
 void IxoSettingsWindow::NudgeSlider(const Item& item, int delta) {
   if (!item.enabled || !host_) return;
   const int value = std::clamp(item.value + delta, 0, 100);
@@ -157,8 +240,22 @@ void IxoSettingsWindow::NudgeSlider(const Item& item, int delta) {
 }
 
 void IxoSettingsWindow::OnChar(wchar_t c) {
-  // The shortcuts page types into its own filter; every other page into the
-  // rail search.
+  if (focusedItem_ >= 0 && focusedItem_ < static_cast<int>(items_.size()) &&
+      items_[focusedItem_].kind == PickerSearch) {
+    if (c == 8) {
+      if (pickerSearch_.empty()) return;
+      pickerSearch_.pop_back();
+    } else if (c < 32) {
+      return;
+    } else {
+      pickerSearch_.push_back(c);
+    }
+    pickerFirstRow_ = 0;
+    RebuildAndRepaint();
+    return;
+  }
+  // The shortcuts page types into its own filter; every other field into
+  // the rail search.
   std::wstring& target = section_ == "shortcuts" ? shortcutSearch_ : searchText_;
   if (c == 8) {
     if (!target.empty()) target.pop_back();
@@ -185,8 +282,19 @@ void IxoSettingsWindow::OnChar(wchar_t c) {
 }
 
 void IxoSettingsWindow::OnEscape() {
-  // A Space drag, the icon picker's search and an expanded profile back out
-  // first once the Spaces and profiles pages exist.
+  // A Space drag and the icon picker's search back out first; an expanded
+  // profile will once the profiles page exists.
+  if (spaceDragging_) {
+    FinishSpaceDrag(/*commit=*/false);
+    return;
+  }
+  if (!pickerSearch_.empty() && focusedItem_ >= 0 &&
+      focusedItem_ < static_cast<int>(items_.size()) && items_[focusedItem_].kind == PickerSearch) {
+    pickerSearch_.clear();
+    pickerFirstRow_ = -1;
+    RebuildAndRepaint();
+    return;
+  }
   if (!searchText_.empty()) {
     searchText_.clear();
     scroll_ = 0;

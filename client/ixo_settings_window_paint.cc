@@ -355,7 +355,9 @@ void IxoSettingsWindow::PaintItem(PaintScope& p, const Item& item, bool hot) {
     case Panel:
     case PanelText:
     case PickerTab:
+    case PickerSearch:
     case PickerCell:
+    case UrlRulesCard:
       PaintSpacesItem(p, item, hot);
       break;
     default:
@@ -675,8 +677,10 @@ void IxoSettingsWindow::PaintSpacesItem(PaintScope& p, const Item& item, bool ho
       break;
     }
     case DragHandle: {
-      // The highlight kept during a drag waits for Space reordering by drag.
-      if (hot) p.Round(rc, S(4), SettingsBlend(c.ink, c.surface, c.dark ? 15 : 11));
+      // The dragged Space's grip stays lit while the pointer is elsewhere.
+      if (hot || (spaceDragging_ && item.arg == draggedSpaceId_)) {
+        p.Round(rc, S(4), SettingsBlend(c.ink, c.surface, c.dark ? 15 : 11));
+      }
       const int k = std::max(1, S(1));
       const int left = cx - S(9) / 2;
       const int y0 = cy - k / 2;
@@ -712,8 +716,59 @@ void IxoSettingsWindow::PaintSpacesItem(PaintScope& p, const Item& item, bool ho
       FillSolidRect(p.dc, &rc, SettingsBlend(c.ink, base, 26));
       break;
     case Panel: {
-      // The picker's scroll indicator waits for the Space editor's icon picker.
       p.Round(rc, S(4), base);
+      const int H = pickerRect_.bottom - pickerRect_.top;
+      if (item.visible > 0 && item.visible < item.total && H > 0) {
+        const int T = std::max(S(16), item.visible * H / item.total);
+        const int y = pickerRect_.top + (H - T) * item.value / std::max(1, item.total - item.visible);
+        p.Round(RECT{r - S(8), y, r - S(6), y + T}, S(1), SettingsBlend(c.ink, base, 64));
+      }
+      break;
+    }
+    case PickerSearch: {
+      const COLORREF f = SettingsBlend(c.ink, base, hot ? 20 : 13);
+      FillPill(p.dc, &rc, f);
+      const bool focused = active_ && focusedItem_ >= 0 &&
+                           focusedItem_ < static_cast<int>(items_.size()) &&
+                           &items_[focusedItem_] == &item;
+      if (focused) StrokePill(p.dc, &rc, c.accent, std::max(1, S(1)));
+      const COLORREF glyph = SettingsBlend(c.ink, f, 77);
+      p.GlyphBox(std::wstring(1, static_cast<wchar_t>(0xE721)), RECT{l + S(6), t, l + S(26), b},
+                 S(12), glyph);
+      const RECT text{l + S(30), t, r - S(12), b};
+      if (!item.text.empty()) {
+        p.Text(item.text, text, p.Small(), c.strongText, kLine);
+      } else {
+        p.Text(item.detail, text, p.Small(), glyph, kLine);
+      }
+      if (focused) {
+        SelectObject(p.dc, p.Small());
+        RECT measure{0, 0, 0, 0};
+        if (!item.text.empty()) {
+          IxoDrawText(p.dc, item.text.c_str(), static_cast<int>(item.text.size()), &measure,
+                      DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+        }
+        const int x = std::min(static_cast<int>(text.left + (measure.right - measure.left) + S(1)),
+                               static_cast<int>(text.right));
+        const RECT caret{x, cy - S(7), x + std::max(1, S(1)), cy + S(7)};
+        FillSolidRect(p.dc, &caret, c.strongText);
+      }
+      break;
+    }
+    case UrlRulesCard: {
+      p.Round(rc, S(4), hot ? SettingsBlend(c.ink, c.surface, 8) : c.surface);
+      p.Outline(rc, S(4), SettingsBlend(c.ink, c.windowBackground, 23));
+      const int pad = S(16);
+      p.GlyphBox(std::wstring(1, static_cast<wchar_t>(0xE71B)),
+                 RECT{l + pad, cy - S(10), l + pad + S(20), cy + S(10)}, S(20), c.strongText);
+      const int y0 = cy - (S(2) + S(18) + item.value) / 2;
+      p.Text(item.text, RECT{l + S(52), y0, r - S(48), y0 + S(18)}, p.Font13(), c.strongText,
+             kLine);
+      const COLORREF soft = SettingsBlend(c.ink, c.surface, 158);
+      p.Text(item.detail, RECT{l + S(52), y0 + S(20), r - S(48), y0 + S(20) + item.value},
+             p.Small(), soft, DT_NOPREFIX | DT_WORDBREAK);
+      p.GlyphBox(std::wstring(1, static_cast<wchar_t>(0xE76C)), RECT{r - S(32), t, r - S(16), b},
+                 S(12), soft);
       break;
     }
     case PanelText:

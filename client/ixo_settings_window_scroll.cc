@@ -206,9 +206,21 @@ void IxoSettingsWindow::EndGlide() {
   }
 }
 
-void IxoSettingsWindow::OnMouseWheel(int delta, POINT /*point*/) {
-  // The inner lists that scroll by rows (the icon picker, the Spaces list)
-  // wait for the Spaces pages.
+void IxoSettingsWindow::OnMouseWheel(int delta, POINT point) {
+  // The icon picker and the Spaces list scroll by rows, three a notch.
+  const bool overPicker = PtInRect(&pickerRect_, point) && pickerRows_ > pickerVisibleRows_;
+  IxoSpaceManager* manager = host_ ? host_->SpaceManager() : nullptr;
+  const bool overList = PtInRect(&spaceListRect_, point) && manager &&
+                        spaceListVisibleRows_ < static_cast<int>(manager->SpaceEntries().size());
+  if (overPicker || overList) {
+    const int acc = listWheelRemainder_ + delta;
+    listWheelRemainder_ = acc % 40;
+    if (acc > -40 && acc < 40) return;
+    int& first = overPicker ? pickerFirstRow_ : spaceListFirstRow_;
+    first = std::max(0, first - acc / 40);
+    RebuildAndRepaint();
+    return;
+  }
   ScrollByWheel(delta);
 }
 

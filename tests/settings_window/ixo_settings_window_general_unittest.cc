@@ -39,7 +39,8 @@ TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesTheP
   ASSERT_NE(w, nullptr) << "the menu item opened the product's settings window";
   EXPECT_EQ(w->section(), "general") << "the window opens on the general page";
   EXPECT_EQ(RailSections(),
-            (std::vector<std::string>{"sync", "general", "appearance", "profiles", "shortcuts"}))
+            (std::vector<std::string>{"sync", "general", "appearance", "spaces", "profiles",
+                                      "navigation", "shortcuts", "advanced", "about"}))
       << "only sections with a page are on the rail, in rail order";
   ASSERT_NE(Find("restoresession"), nullptr) << "the general page is built";
   Shot(L"opened");
@@ -57,13 +58,14 @@ TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesTheP
   EXPECT_EQ(w->section(), "general");
 
   // Sections without a page of their own open the nearest built one.
-  for (const char* section : {"spaces", "about", "developer", "ai", "nonsense"}) {
+  for (const char* section : {"developer", "ai", "nonsense"}) {
     coordinator_->OpenSettingsAtSection("sync");
     coordinator_->OpenSettingsAtSection(section);
     EXPECT_EQ(w->section(), "general") << section;
     EXPECT_NE(Find("analytics"), nullptr) << section;
   }
-  for (const char* section : {"sync", "appearance"}) {
+  for (const char* section :
+       {"sync", "appearance", "spaces", "profiles", "navigation", "advanced", "about"}) {
     coordinator_->OpenSettingsAtSection(section);
     EXPECT_EQ(w->section(), section) << "a built section opens its own page";
   }

@@ -1,0 +1,375 @@
+// The Spaces page and the Space editor as a person uses them, over the
+// coordinator's own neighbours and a real Space manager: the settings item of
+// the shell window's application menu opens the window, real clicks pick a
+// Space, give it an icon, switch the picker's tab and type into its search,
+// drag a Space by its grip to another place and delete one after the
+// confirmation. What changed is read back from the database file with the
+// sqlite3 tool and from the shell window. Screenshots: settings-spaces-*.png
+// beside the test program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_sqlite_tool.h"
+#include "ixo_coordinator_app_menu_click.h"
+#include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_icon_picker_catalog.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_prompt.h"
+#include "ixo_settings_window.h"
+#include "ixo_settings_window_service.h"
+#include "ixo_settings_window_shot.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+using Item = IxoSettingsWindow::Item;
+
+class SettingsWindowSpacesTest : public CoordinatorWorkShellTest {
+ protected:
+  void SetUp() override {
+    CoordinatorWorkShellTest::SetUp();
+    IxoSpace two;
+    two.name = "Travel";
+    two.profileId = "Profile 2";
+    travel_ = manager_->AddRestoredSpace(two);
+    IxoSpace three;
+    three.name = "Garden";
+    three.profileId = "Profile 2";
+    three.iconName = "emoji:" + FirstEmojiId();
+    garden_ = manager_->AddRestoredSpace(three);
+    ASSERT_FALSE(travel_.empty());
+    ASSERT_FALSE(garden_.empty());
+    ixo_test::PumpMessagesFor(200);
+  }
+  void TearDown() override { SetPromptObserverForTesting(nullptr, nullptr); }
+
+  // The first emoji of the picker's emoji tab.
+  static std::string FirstEmojiId() {
+    const std::vector<IconPickerGroup>& groups = IconPickerCatalog(/*emoji=*/true);
+    for (const IconPickerGroup& g : groups) {
+      if (!g.entries.empty()) return g.entries.front().ref.substr(6);
+    }
+    return {};
+  }
+
+  IxoSettingsWindow* Settings() {
+    return static_cast<IxoSettingsWindowService&>(coordinator_->services().settings_window())
+        .window();
+  }
+  void OpenSpaces() {
+    SetForegroundWindow(hwnd_);
+    ixo_test::PumpMessagesFor(300);
+    ClickAppMenuCommand(shell_, 1002);
+    ixo_test::PumpMessagesFor(600);
+    ASSERT_NE(Settings(), nullptr) << "the menu item opened the settings window";
+    SetWindowPos(Settings()->Hwnd(), HWND_TOP, 60, 20, 1180, 860, SWP_SHOWWINDOW);
+    ixo_test::PumpMessagesFor(300);
+    const Item* entry = Find("section", "spaces");
+    ASSERT_NE(entry, nullptr) << "the rail lists the Spaces page";
+    ASSERT_TRUE(Click(*entry));
+    ASSERT_EQ(Settings()->section(), "spaces");
+  }
+  const Item* Find(const std::string& command, const std::string& arg = {}) {
+    IxoSettingsWindow* w = Settings();
+    return w ? w->FindItem(command, arg) : nullptr;
+  }
+  const Item* OfKind(uint32_t kind, const std::string& arg = {}) {
+    for (const Item& item : Settings()->items()) {
+      if (item.kind == kind && (arg.empty() || item.arg == arg)) return &item;
+    }
+    return nullptr;
+  }
+  POINT ScreenPoint(const Item& item) {
+    POINT p{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
+    ClientToScreen(Settings()->Hwnd(), &p);
+    return p;
+  }
+  static std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+  bool Click(const Item& item) {
+    SetForegroundWindow(Settings()->Hwnd());
+    ixo_test::PumpMessagesFor(150);
+    const bool sent = ixo_test::RunXdotool(L"mousemove " + At(ScreenPoint(item)) + L" click 1");
+    ixo_test::PumpMessagesFor(400);
+    return sent;
+  }
+  std::vector<std::string> RowOrder() {
+    std::vector<std::string> ids;
+    for (const Item& item : Settings()->items()) {
+      if (item.kind == IxoSettingsWindow::SpaceRow) ids.push_back(item.arg);
+    }
+    return ids;
+  }
+  std::vector<std::string> ManagerOrder() {
+    std::vector<std::string> ids;
+    for (const SpaceEntry& e : manager_->SpaceEntries()) ids.push_back(e.id);
+    return ids;
+  }
+  std::vector<std::string> Db(const std::string& sql) {
+    (void)coordinator_->services().space_manager().Save();
+    LocalStore& store = coordinator_->local_store();
+    const std::string dir = store.directory();
+    store.Close();
+    std::vector<std::string> lines =
+        ixo_test::SqliteQuery(Utf8ToWide(dir) + L"\\LocalStore.sqlite", sql);
+    EXPECT_EQ(store.Open(dir), 0);
+    return lines;
+  }
+  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 4000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  }
+
+  std::string travel_;
+  std::string garden_;
+};
+
+TEST_F(SettingsWindowSpacesTest, TheListPicksAnIconReordersByDragAndDeletes) {
+  OpenSpaces();
+  IxoSettingsWindow* w = Settings();
+  EXPECT_EQ(RowOrder(), ManagerOrder()) << "one row per Space, in the Space manager's order";
+  const std::string defaultId = manager_->DefaultSpaceId();
+  ASSERT_NE(OfKind(IxoSettingsWindow::ProfileChip, defaultId), nullptr);
+  EXPECT_FALSE(OfKind(IxoSettingsWindow::ProfileChip, defaultId)->enabled)
+      << "the default Space keeps its profile";
+  ASSERT_NE(OfKind(IxoSettingsWindow::ProfileChip, garden_), nullptr);
+  EXPECT_TRUE(OfKind(IxoSettingsWindow::ProfileChip, garden_)->enabled);
+  ShotSettingsWindow(w, L"settings-spaces-light.png");
+
+  // Picking Garden opens its editor on the emoji tab, its icon marked.
+  ASSERT_TRUE(Click(*OfKind(IxoSettingsWindow::SpaceRow, garden_)));
+  EXPECT_EQ(w->selected_space(), garden_);
+  const Item* emojiTab = Find("icontab", "emoji");
+  ASSERT_NE(emojiTab, nullptr);
+  EXPECT_TRUE(emojiTab->selected) << "an emoji icon opens the emoji tab";
+  const std::string gardenIcon = manager_->FindSpace(garden_)->iconName;
+  bool marked = false;
+  for (const Item& item : w->items()) {
+    if (item.kind == IxoSettingsWindow::PickerCell && item.selected) {
+      marked = item.arg == gardenIcon;
+    }
+  }
+  EXPECT_TRUE(marked) << "the grid shows Garden's icon as chosen";
+
+  // The icon tab, then a glyph for Garden.
+  ASSERT_TRUE(Click(*Find("icontab", "icon")));
+  ASSERT_NE(Find("icontab", "icon"), nullptr);
+  EXPECT_TRUE(Find("icontab", "icon")->selected);
+  const Item* glyph = nullptr;
+  for (const Item& item : w->items()) {
+    if (item.kind == IxoSettingsWindow::PickerCell && item.value == 3) glyph = &item;
+  }
+  ASSERT_NE(glyph, nullptr);
+  const std::string chosen = glyph->arg;
+  ASSERT_EQ(chosen.rfind("ixo:", 0), 0u);
+  ASSERT_TRUE(Click(*glyph));
+  EXPECT_EQ(manager_->FindSpace(garden_)->iconName, chosen);
+  EXPECT_EQ(Db("SELECT iconName FROM space WHERE spaceId='" + garden_ + "';"),
+            std::vector<std::string>{chosen})
+      << "the icon reached the database";
+
+  // Garden's grip dragged above the first row puts it first.
+  const std::vector<std::string> before = ManagerOrder();
+  ASSERT_EQ(before.back(), garden_);
+  const Item* grip = OfKind(IxoSettingsWindow::DragHandle, garden_);
+  const Item* top = OfKind(IxoSettingsWindow::SpaceRow, before.front());
+  ASSERT_NE(grip, nullptr);
+  ASSERT_NE(top, nullptr);
+  const POINT from = ScreenPoint(*grip);
+  const POINT to{from.x, ScreenPoint(*top).y - 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{from.x, (from.y + to.y) / 2})));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(to)));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(RowOrder().front(), garden_) << "the rows follow the drag";
+  EXPECT_EQ(ManagerOrder(), before) << "nothing moves before the release";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_EQ(ManagerOrder().front(), garden_);
+  EXPECT_EQ(Db("SELECT spaceId FROM space ORDER BY sortOrder LIMIT 1;"),
+            std::vector<std::string>{garden_});
+
+  // Deleting Travel after the confirmation.
+  ASSERT_TRUE(Click(*OfKind(IxoSettingsWindow::SpaceRow, travel_)));
+  ASSERT_EQ(w->selected_space(), travel_);
+  ASSERT_NE(Find("delspace"), nullptr);
+  EXPECT_TRUE(Find("delspace")->enabled);
+  struct Confirm {
+    int shown = 0;
+    int answer = 1;
+  } confirm;
+  SetPromptObserverForTesting(
+      [](IxoPrompt* prompt, void* context) {
+        auto* c = static_cast<Confirm*>(context);
+        ++c->shown;
+        prompt->Finish(c->answer);
+      },
+      &confirm);
+  ASSERT_TRUE(Click(*Find("delspace")));
+  EXPECT_EQ(confirm.shown, 1);
+  EXPECT_NE(manager_->FindSpace(travel_), nullptr) << "cancelled, Travel stays";
+  confirm.answer = 0;
+  ASSERT_TRUE(Click(*Find("delspace")));
+  EXPECT_EQ(confirm.shown, 2);
+  EXPECT_TRUE(PumpUntil([&] { return manager_->FindSpace(travel_) == nullptr; }));
+  EXPECT_EQ(Db("SELECT count(*) FROM space WHERE spaceId='" + travel_ + "';"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(OfKind(IxoSettingsWindow::SpaceRow, travel_), nullptr);
+  EXPECT_NE(w->selected_space(), travel_) << "the selection fell back to a Space that exists";
+
+  coordinator_->preferences().SetUserAppearanceChoice(2);
+  ixo_test::PumpMessagesFor(300);
+  ShotSettingsWindow(w, L"settings-spaces-dark.png");
+}
+
+TEST_F(SettingsWindowSpacesTest, ThePickerSearchFiltersTheGridAndEscapeClearsIt) {
+  OpenSpaces();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_TRUE(Click(*OfKind(IxoSettingsWindow::SpaceRow, travel_)));
+  ASSERT_TRUE(Find("icontab", "icon")->selected) << "a Space without emoji opens on icons";
+  const int all = w->picker_cell_count();
+  ASSERT_GT(all, 8);
+  const Item* field = OfKind(IxoSettingsWindow::PickerSearch);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->detail, I18nString("common.iconPicker.iconsSearchPlaceholder"));
+  ASSERT_TRUE(Click(*field));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 60 star"));
+  ixo_test::PumpMessagesFor(500);
+  ASSERT_NE(OfKind(IxoSettingsWindow::PickerSearch), nullptr);
+  EXPECT_EQ(OfKind(IxoSettingsWindow::PickerSearch)->text, L"star");
+  EXPECT_TRUE(w->search_text().empty()) << "the picker's typing stays out of the page search";
+  const int stars = w->picker_cell_count();
+  EXPECT_GT(stars, 0);
+  EXPECT_LT(stars, all);
+  for (const Item& item : w->items()) {
+    if (item.kind == IxoSettingsWindow::PickerCell) {
+      EXPECT_NE(item.note.find(L"star"), std::wstring::npos) << WideToUtf8(item.note);
+    }
+  }
+  ShotSettingsWindow(w, L"settings-spaces-search.png");
+
+  // Nothing matches: only the empty message.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 60 qqzz"));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(w->picker_cell_count(), 0);
+  EXPECT_EQ(OfKind(IxoSettingsWindow::PickerCell), nullptr);
+  bool empty = false;
+  for (const Item& item : w->items()) {
+    if (item.kind == IxoSettingsWindow::PanelText &&
+        item.text == I18nString("common.iconPicker.searchEmptyMessage")) {
+      empty = true;
+    }
+  }
+  EXPECT_TRUE(empty);
+
+  // Escape clears the picker's search first; the window stays.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ixo_test::PumpMessagesFor(400);
+  EXPECT_TRUE(IsWindowVisible(w->Hwnd()));
+  EXPECT_EQ(w->picker_cell_count(), all);
+  ASSERT_NE(OfKind(IxoSettingsWindow::PickerSearch), nullptr);
+  EXPECT_TRUE(OfKind(IxoSettingsWindow::PickerSearch)->text.empty());
+}
+
+TEST_F(SettingsWindowSpacesTest, ADoubleClickRenamesAndTheKeyboardMovesASpace) {
+  OpenSpaces();
+  IxoSettingsWindow* w = Settings();
+  const Item* row = OfKind(IxoSettingsWindow::SpaceRow, travel_);
+  ASSERT_NE(row, nullptr);
+  // Two quick presses on the row open the name editor over it.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ScreenPoint(*row)) +
+                                   L" click --repeat 2 --delay 80 1"));
+  ixo_test::PumpMessagesFor(500);
+  EXPECT_EQ(w->selected_space(), travel_);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a BackSpace"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Journeys"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ixo_test::PumpMessagesFor(500);
+  ASSERT_NE(manager_->FindSpace(travel_), nullptr);
+  EXPECT_EQ(manager_->FindSpace(travel_)->name, "Journeys");
+  EXPECT_EQ(Db("SELECT name FROM space WHERE spaceId='" + travel_ + "';"),
+            std::vector<std::string>{"Journeys"});
+  ASSERT_NE(OfKind(IxoSettingsWindow::SpaceRow, travel_), nullptr);
+  EXPECT_EQ(OfKind(IxoSettingsWindow::SpaceRow, travel_)->text, L"Journeys");
+
+  // Down on the focused grip moves the Space one place down.
+  const std::vector<std::string> before = ManagerOrder();
+  const auto at = std::find(before.begin(), before.end(), travel_);
+  ASSERT_NE(at, before.end());
+  ASSERT_LT(at - before.begin() + 1, static_cast<long>(before.size()));
+  const Item* grip = OfKind(IxoSettingsWindow::DragHandle, travel_);
+  ASSERT_NE(grip, nullptr);
+  // A press and release on the grip without moving leaves the order alone
+  // and the grip focused.
+  ASSERT_TRUE(Click(*grip));
+  EXPECT_EQ(ManagerOrder(), before);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Down"));
+  ixo_test::PumpMessagesFor(400);
+  const std::vector<std::string> after = ManagerOrder();
+  const auto moved = std::find(after.begin(), after.end(), travel_);
+  EXPECT_EQ(moved - after.begin(), at - before.begin() + 1) << "one place down";
+  EXPECT_EQ(RowOrder(), after);
+}
+
+TEST_F(SettingsWindowSpacesTest, TheKioskIntervalGoesToTheTabArchive) {
+  OpenSpaces();
+  const Item* entry = Find("section", "navigation");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(Click(*entry));
+  ASSERT_NE(Find("kioskautoarchive"), nullptr);
+  EXPECT_EQ(Find("kioskautoarchive")->text,
+            I18nString("settings.navigations.kiosk.autoArchive.off"));
+  // Entry 3 archives kiosk pages after six hours.
+  std::atomic<bool> shown{false};
+  std::thread answer([&] {
+    const ULONGLONG end = GetTickCount64() + 8000;
+    while (GetTickCount64() < end) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu && IsWindowVisible(menu)) {
+        Sleep(300);
+        shown = true;
+        ixo_test::RunXdotool(L"key Down Down Down Return");
+        return;
+      }
+      Sleep(50);
+    }
+  });
+  ASSERT_TRUE(Click(*Find("kioskautoarchive")));
+  PumpUntil([&] { return shown.load(); }, 6000);
+  answer.join();
+  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(coordinator_->preferences().data().kiosk_auto_archive_interval, 360);
+  ASSERT_NE(Find("kioskautoarchive"), nullptr);
+  EXPECT_EQ(Find("kioskautoarchive")->text,
+            I18nString("settings.navigations.kiosk.autoArchive.sixHours"));
+}
+
+TEST(SettingsWindowSectionsTest, HiddenSectionsFollowDeveloperMode) {
+  struct Case {
+    bool developer;
+    const char* section;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {false, "ai", true},         {true, "ai", true},          {false, "developer", true},
+      {true, "developer", false},  {false, "spaces", false},    {false, "about", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IxoSettingsWindow::IsSectionHidden(c.developer, c.section), c.hidden)
+        << c.section << " developer=" << c.developer;
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
