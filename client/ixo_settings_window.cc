@@ -70,12 +70,6 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 
-bool IxoSettingsWindow::DeveloperHidden(const std::string& id) const {
-  // The developer page exists only while developer mode is on.
-  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
-  return id == "developer" && !(prefs && prefs->data().developer_mode_enabled);
-}
-
 const wchar_t* IxoSettingsWindow::SectionTitle(const std::string& id) {
   const SectionRow* row = FindSection(id);
   return row ? I18nString(row->titleKey) : L"";

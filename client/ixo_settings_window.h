@@ -354,7 +354,6 @@ class IxoSettingsWindow final : public IxoFramedWindow,
 
   // The developer page (ixo_settings_window_developer.cc).
   void BuildDeveloperSection(int* y);
-  bool DeveloperHidden(const std::string& id) const;
   bool ApplyDeveloperCommand(const Item& item);
   void RunSkillMenu(const Item& item);
   void ToggleMv2Support(bool was_on);

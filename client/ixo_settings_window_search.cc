@@ -2,6 +2,7 @@
 // under its title, its rows filtered by the rail's search text, and only the
 // pages with a matching row kept.
 #include "ixo_i18n.h"
+#include "ixo_preferences.h"
 #include "ixo_settings_window.h"
 
 namespace ixo_client {
@@ -15,17 +16,24 @@ struct SearchableSection {
 }  // namespace
 
 void IxoSettingsWindow::BuildSearchResults(int* y) {
-  // In the rail's order; sync and shortcuts are not searched. The account,
-  // Spaces, navigation, advanced and about pages join as they are built.
+  // In the rail's order; sync and shortcuts are not searched, and of the
+  // account page only the default-browser panel is.
   static constexpr SearchableSection kSearchable[] = {
+      {"account", &IxoSettingsWindow::BuildDefaultBrowserPanel},
       {"general", &IxoSettingsWindow::BuildGeneralSection},
       {"appearance", &IxoSettingsWindow::BuildAppearanceSection},
+      {"spaces", &IxoSettingsWindow::BuildSpacesSection},
       {"profiles", &IxoSettingsWindow::BuildProfilesSection},
+      {"navigation", &IxoSettingsWindow::BuildNavigationSection},
+      {"advanced", &IxoSettingsWindow::BuildAdvancedSection},
       {"developer", &IxoSettingsWindow::BuildDeveloperSection},
+      {"about", &IxoSettingsWindow::BuildAboutSection},
   };
+  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
+  const bool developerMode = prefs && prefs->data().developer_mode_enabled;
   int total = 0;
   for (const SearchableSection& section : kSearchable) {
-    if (DeveloperHidden(section.id)) continue;
+    if (IsSectionHidden(developerMode, section.id)) continue;
     const size_t firstItem = items_.size();
     const int top = *y;
     Item heading;

@@ -1,0 +1,179 @@
+// The shortcuts page and the rail's search results as a person uses them:
+// the coordinator's window, real clicks and keys; the chord recorded on the
+// page is the one the preferences keep, and restoring brings the default back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ixo_i18n.h"
+#include "ixo_settings_window_fixture.h"
+#include "ixo_settings_window_shot.h"
+
+namespace ixo_client {
+namespace {
+
+class SettingsWindowShortcutsTest : public SettingsWindowTest {
+ protected:
+  void OpenShortcuts() {
+    MakeShell();
+    OpenFromAppMenu();
+    ASSERT_NE(Settings(), nullptr);
+    const Item* rail = Find("section", "shortcuts");
+    ASSERT_NE(rail, nullptr) << "the shortcuts page is on the rail";
+    ASSERT_TRUE(ClickItem(*rail));
+    ASSERT_EQ(Settings()->section(), "shortcuts");
+  }
+  const IxoShortcutRow* Row(const std::string& name) {
+    rows_ = coordinator_->preferences().ShortcutRows();
+    for (const IxoShortcutRow& row : rows_) {
+      if (row.command_name == name) return &row;
+    }
+    return nullptr;
+  }
+  std::vector<std::wstring> Texts(uint32_t kind) {
+    std::vector<std::wstring> out;
+    for (const Item& item : Settings()->items()) {
+      if (item.kind == kind) out.push_back(item.text);
+    }
+    return out;
+  }
+  void Type(const std::wstring& text) {
+    SetForegroundWindow(Settings()->Hwnd());
+    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 '" + text + L"'"));
+    ixo_test::PumpMessagesFor(500);
+  }
+  void Erase(size_t count) {
+    std::wstring keys = L"key";
+    for (size_t i = 0; i < count; ++i) keys += L" BackSpace";
+    ASSERT_TRUE(ixo_test::RunXdotool(keys));
+    ixo_test::PumpMessagesFor(500);
+  }
+
+  std::vector<IxoShortcutRow> rows_;
+};
+
+TEST_F(SettingsWindowShortcutsTest, ARecordedChordIsStoredAndRestoringBringsTheDefaultBack) {
+  OpenShortcuts();
+  const IxoShortcutRow* before = Row("newWindow");
+  ASSERT_NE(before, nullptr);
+  const std::string defaultChord = before->shortcut_text;
+  EXPECT_FALSE(before->customised);
+  const Item* restoreAll = Find("restoreshortcuts");
+  ASSERT_NE(restoreAll, nullptr);
+  EXPECT_FALSE(restoreAll->enabled) << "nothing to restore yet";
+  EXPECT_EQ(Find("restoreshortcut"), nullptr);
+  ShotSettingsWindow(Settings(), L"settings-window-shortcuts-light.png");
+
+  // The page's own field filters by label and chord, in any letter case.
+  Type(L"NEW WIN");
+  EXPECT_EQ(Settings()->shortcut_search(), L"NEW WIN");
+  EXPECT_TRUE(Settings()->search_text().empty()) << "the rail search stays out of it";
+  const std::wstring label = I18nString("settings.shortcuts.command.newWindow");
+  std::vector<std::wstring> titles = Texts(IxoSettingsWindow::RowTitle);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), label), titles.end());
+  EXPECT_EQ(std::find(titles.begin(), titles.end(),
+                      std::wstring(I18nString("settings.shortcuts.command.newTab"))),
+            titles.end())
+      << "rows that do not match go";
+  Erase(7);
+  Type(L"zzqx");
+  EXPECT_NE(Find("restoreshortcuts"), nullptr);
+  titles = Texts(IxoSettingsWindow::Description);
+  EXPECT_NE(std::find(titles.begin(), titles.end(),
+                      std::wstring(I18nString("settings.shortcuts.searchResults.emptyMessage"))),
+            titles.end());
+  Erase(4);
+
+  // A click on the chip opens the recorder; real keys give the new chord.
+  const Item* chip = Find("shortcut", "newWindow");
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->detail, label);
+  {
+    WhenWindowShows recorder(L"IxoPrompt", L"", [](HWND prompt) {
+      ixo_test::RunXdotool(L"key ctrl+shift+g");
+      // A recorder the keys did not reach is cancelled, and the test fails below.
+      Sleep(1500);
+      if (IsWindow(prompt)) PostMessageW(prompt, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    ASSERT_TRUE(ClickItem(*chip));
+    PumpUntil([&] { return recorder.shown(); }, 5000);
+    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(recorder.shown()) << "the recorder opened";
+  }
+  const IxoShortcutRow* changed = Row("newWindow");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_TRUE(changed->customised);
+  EXPECT_EQ(changed->shortcut_text, "Ctrl+Shift+G");
+  const IxoShortcutChord chord = coordinator_->preferences().data().custom_shortcuts.at("newWindow");
+  EXPECT_EQ(chord.vk, 'G');
+  EXPECT_TRUE(chord.ctrl && chord.shift && !chord.alt);
+  ASSERT_NE(Find("shortcut", "newWindow"), nullptr);
+  EXPECT_EQ(Find("shortcut", "newWindow")->text, L"Ctrl+Shift+G") << "the chip shows it";
+  EXPECT_TRUE(Find("shortcut", "newWindow")->checked);
+  ASSERT_NE(Find("restoreshortcuts"), nullptr);
+  EXPECT_TRUE(Find("restoreshortcuts")->enabled);
+  ShotSettingsWindow(Settings(), L"settings-window-shortcuts-recorded.png");
+
+  coordinator_->settings_host().SetAppearanceChoice(2);
+  ixo_test::PumpMessagesFor(400);
+  ShotSettingsWindow(Settings(), L"settings-window-shortcuts-dark.png");
+  coordinator_->settings_host().SetAppearanceChoice(0);
+
+  const Item* restore = Find("restoreshortcut", "newWindow");
+  ASSERT_NE(restore, nullptr) << "a changed chord can be restored";
+  ASSERT_TRUE(ClickItem(*restore));
+  const IxoShortcutRow* restored = Row("newWindow");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_FALSE(restored->customised);
+  EXPECT_EQ(restored->shortcut_text, defaultChord);
+  EXPECT_EQ(coordinator_->preferences().data().custom_shortcuts.count("newWindow"), 0u);
+  EXPECT_EQ(Find("restoreshortcut", "newWindow"), nullptr);
+}
+
+TEST_F(SettingsWindowShortcutsTest, TheRailSearchListsMatchingRowsOfEveryPageUnderTheirTitles) {
+  MakeShell();
+  OpenFromAppMenu();
+  ASSERT_NE(Settings(), nullptr);
+  Type(L"tab");
+  const std::vector<std::wstring> headings = Texts(IxoSettingsWindow::GroupHeading);
+  const auto general = std::find(headings.begin(), headings.end(),
+                                 std::wstring(I18nString("settings.navigation.generalTitle")));
+  const auto appearance = std::find(headings.begin(), headings.end(),
+                                    std::wstring(I18nString("settings.general.appearance.sectionTitle")));
+  ASSERT_NE(general, headings.end()) << "the general page has a matching row";
+  ASSERT_NE(appearance, headings.end()) << "so has the appearance page";
+  EXPECT_LT(general - headings.begin(), appearance - headings.begin()) << "in rail order";
+  const std::vector<std::wstring> titles = Texts(IxoSettingsWindow::RowTitle);
+  for (const char* key : {"settings.general.newTabPosition.title",
+                          "settings.advanced.tabPreview.showToggle"}) {
+    EXPECT_NE(std::find(titles.begin(), titles.end(), std::wstring(I18nString(key))),
+              titles.end())
+        << key;
+  }
+  EXPECT_EQ(std::find(titles.begin(), titles.end(),
+                      std::wstring(I18nString("settings.general.analytics.toggle"))),
+            titles.end())
+      << "a row without the text goes";
+  ShotSettingsWindow(Settings(), L"settings-window-search-results.png");
+  // A click on a found row acts on its setting.
+  const bool before = coordinator_->preferences().data().show_tab_previews;
+  const Item* previews = Find("tabpreviews");
+  ASSERT_NE(previews, nullptr);
+  ASSERT_TRUE(ClickItem(*previews));
+  EXPECT_NE(coordinator_->preferences().data().show_tab_previews, before);
+
+  Erase(3);
+  Type(L"ZzQx");
+  const std::vector<std::wstring> none = Texts(IxoSettingsWindow::Description);
+  EXPECT_NE(std::find(none.begin(), none.end(), I18nFormat("settings.search.noResults", {L"ZzQx"})),
+            none.end())
+      << "the query as typed";
+  EXPECT_TRUE(Texts(IxoSettingsWindow::GroupHeading).empty());
+  ShotSettingsWindow(Settings(), L"settings-window-search-none.png");
+}
+
+}  // namespace
+}  // namespace ixo_client
