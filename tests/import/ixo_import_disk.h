@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ixo_text_conversion.h"
 
@@ -42,13 +43,20 @@ inline void CopyTree(const std::wstring& from, const std::wstring& to) {
   ASSERT_FALSE(error) << WideToUtf8(from) << ": " << error.message();
 }
 
-// Every browser folder the tests make.
+// Every browser folder the tests make, and any Arc package another area's
+// tests left in this prefix.
 inline void RemoveImportSources(const std::wstring& base) {
-  for (const wchar_t* made : {L"\\Google\\Chrome", L"\\Microsoft\\Edge", L"\\BraveSoftware",
-                              L"\\Packages\\TheBrowserCompany.Arc_aaa",
-                              L"\\Packages\\TheBrowserCompany.Arc_bbb"}) {
+  for (const wchar_t* made : {L"\\Google\\Chrome", L"\\Microsoft\\Edge", L"\\BraveSoftware"}) {
     RemoveTree(base + made);
   }
+  std::vector<std::wstring> arc;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(base + L"\\Packages"), error)) {
+    if (entry.path().filename().wstring().rfind(L"TheBrowserCompany.Arc_", 0) == 0)
+      arc.push_back(entry.path().wstring());
+  }
+  for (const std::wstring& path : arc) RemoveTree(path);
 }
 
 // The user data Debian's Chromium wrote (make_chromium_profiles.py) copied to
