@@ -75,4 +75,14 @@ std::optional<base::DictValue> PeerRun::Wait(DWORD limit_ms) {
   return result;
 }
 
+std::optional<base::DictValue> RunAgentCalls(int port, const std::string& token,
+                                             const std::string& calls_json, DWORD limit_ms) {
+  TempDir dir;
+  const std::wstring file = dir.path() + L"\\calls.json";
+  WriteFileBytes(file, calls_json);
+  return PeerRun("calls --port " + std::to_string(port) + " --token " + token + " --calls " +
+                 UnixPath(file))
+      .Wait(limit_ms);
+}
+
 }  // namespace ixo_test

@@ -46,6 +46,13 @@ class PeerRun {
   bool started_ = false;
 };
 
+// One agent on one channel through the relay on `port`: `calls_json` is a
+// JSON array of {"type","payload"} (or {"sleep":ms}) made in order. The object
+// printed holds "capability", "replies" (in the calls' order) and "events".
+std::optional<base::DictValue> RunAgentCalls(int port, const std::string& token,
+                                             const std::string& calls_json,
+                                             DWORD limit_ms = 120'000);
+
 inline std::optional<base::DictValue> RunPeers(const std::string& arguments) {
   return PeerRun(arguments).Wait();
 }

@@ -6,6 +6,7 @@
 //   node ixo_control_peers.mjs devtools --port P --user-target ID --task-target ID --modules DIR
 //   node ixo_control_peers.mjs verb --port P --token T --type VERB --modules DIR
 //   node ixo_control_peers.mjs task --port P --token T --task ID --foreign ID --agent NAME --modules DIR
+//   node ixo_control_peers.mjs calls --port P --token T --calls FILE --modules DIR
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -257,6 +258,44 @@ async function task() {
   return out;
 }
 
-const run = { agent, devtools, verb, task }[process.argv[2]];
+// An agent making the calls of a JSON file in order on one channel: each
+// entry is {type, payload} (or {sleep: ms}, answered by null). Replies come
+// back in the calls' order; a reply not come within 20 s is {timeout: true};
+// events pushed meanwhile are kept apart.
+async function calls() {
+  const opened = await openChannel({ 'X-Ixo-Token': args.token, 'x-ixo-protocol': '2' });
+  if (!opened.ws) return opened;
+  const ws = opened.ws;
+  const list = JSON.parse(fs.readFileSync(args.calls, 'utf8'));
+  const waiting = new Map();
+  const events = [];
+  ws.on('message', (data) => {
+    const m = JSON.parse(String(data));
+    if (m.event) { events.push(m); return; }
+    const resolve = waiting.get(m.id);
+    waiting.delete(m.id);
+    if (resolve) resolve(m);
+  });
+  let next = 1;
+  const ask = (type, payload) => new Promise((resolve) => {
+    const id = next++;
+    const timer = setTimeout(() => { waiting.delete(id); resolve({ timeout: true }); }, 20000);
+    waiting.set(id, (m) => { clearTimeout(timer); resolve(m); });
+    ws.send(JSON.stringify({ id, type, payload }));
+  });
+  const replies = [];
+  for (const entry of list) {
+    if (entry.sleep !== undefined) {
+      await sleep(Number(entry.sleep));
+      replies.push(null);
+    } else {
+      replies.push(await ask(entry.type, entry.payload || {}));
+    }
+  }
+  ws.close(1000);
+  return { capability: opened.headers['x-ixo-agent-capability'] || '', replies, events };
+}
+
+const run = { agent, devtools, verb, task, calls }[process.argv[2]];
 run().then((out) => { process.stdout.write(JSON.stringify(out)); process.exit(0); },
            (e) => { process.stdout.write(JSON.stringify({ failed: String(e && e.stack || e) })); process.exit(1); });
