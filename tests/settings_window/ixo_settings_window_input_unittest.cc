@@ -10,6 +10,7 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 #include "ixo_shell_layout_mode.h"
+#include "ixo_space_manager.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -220,6 +223,97 @@ TEST_F(SettingsWindowInputTest, AutomationReadsEachControlWithItsNameAndRole) {
   const Element* rail = ElementOf(scrolled, "section", "general");
   ASSERT_NE(rail, nullptr);
   EXPECT_GT(rail->bounds.height, 0) << "rail entries never scroll";
+}
+
+// The later pages' controls reach UI Automation named as a person reads
+// them: a switch by its own row, a menu by its row and value, a Space by its
+// name, a field by its placeholder; each page opened by a click on its tab.
+TEST_F(SettingsWindowInputTest, AutomationNamesTheControlsOfTheLaterPages) {
+  MakeShell();
+  // The developer page is listed in developer mode only, its skill menu
+  // shown while agents are let in.
+  coordinator_->preferences().SetDeveloperModeEnabled(true);
+  coordinator_->preferences().SetCdpAgentAccessEnabled(true);
+  OpenFromAppMenu();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(w, nullptr);
+  constexpr long kUiaCustom = 50025;
+  const auto label_value = [](const char* title, const std::wstring& value) {
+    return I18nFormat("settings.a11y.labelValue", {I18nString(title), value});
+  };
+  struct Case {
+    const char* section;
+    const char* command;
+    const char* arg;
+    long controlType;
+    // The name, from the item's own value where it shows one.
+    std::function<std::wstring(const Item&)> name;
+  };
+  const Case cases[] = {
+      {"navigation", "peekview", "", kUiaCheckBox,
+       [](const Item&) { return I18nString("settings.navigations.peek.enableToggle.title"); }},
+      {"navigation", "autopeek", "", kUiaCheckBox,
+       [](const Item&) { return I18nString("settings.navigations.peek.autoToggle.title"); }},
+      {"spaces", "pinscope", "", kUiaButton,
+       [&](const Item& item) { return label_value("settings.spaces.pinnedTabScope.title", item.text); }},
+      {"spaces", "tabswitcherscope", "", kUiaCheckBox,
+       [](const Item&) { return I18nString("settings.spaces.tabSwitcherScope.title"); }},
+      {"spaces", "urlrules", "", kUiaButton, [](const Item& item) { return item.text; }},
+      {"advanced", "autopip", "", kUiaButton,
+       [&](const Item& item) { return label_value("settings.advanced.pictureInPicture.title", item.text); }},
+      {"developer", "agentcontrol", "", kUiaCheckBox,
+       [](const Item&) { return I18nString("settings.developer.agentControl.enableToggle"); }},
+      {"developer", "installskill", "", kUiaButton,
+       [&](const Item& item) { return label_value("settings.developer.skillInstall.sectionTitle", item.text); }},
+      {"developer", "agentuserspaces", "", kUiaCheckBox,
+       [](const Item&) { return I18nString("settings.developer.agentBrowsingDataAccess.enableToggle"); }},
+      {"developer", "mv2support", "", kUiaCheckBox,
+       [](const Item&) { return I18nString("settings.advanced.mv2Support.toggle"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + c.command);
+    if (w->section() != c.section) {
+      const Item* tab = Find("section", c.section);
+      ASSERT_NE(tab, nullptr);
+      ASSERT_TRUE(ClickItem(*tab));
+      ASSERT_TRUE(PumpUntil([&] { return w->section() == c.section; }, 3000));
+      ixo_test::PumpMessagesFor(200);
+      Shot(L"later-pages-" + Utf8ToWide(c.section));
+    }
+    const Item* item = Find(c.command, c.arg);
+    ASSERT_NE(item, nullptr);
+    const std::vector<Element> elements = ReadAutomation(w);
+    const Element* e = ElementOf(elements, c.command, c.arg);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->controlType, c.controlType);
+    EXPECT_EQ(e->name, c.name(*item));
+    if (c.controlType == kUiaCheckBox) EXPECT_EQ(e->toggleState, item->checked ? 1 : 0);
+  }
+
+  // The shortcuts page's filter field is a custom element named by its
+  // placeholder, and each key chip a button.
+  const Item* tab = Find("section", "shortcuts");
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(ClickItem(*tab));
+  ASSERT_TRUE(PumpUntil([&] { return w->section() == "shortcuts"; }, 3000));
+  ixo_test::PumpMessagesFor(200);
+  const std::vector<Element> elements = ReadAutomation(w);
+  bool filter = false;
+  for (const Element& e : elements) {
+    if (e.name == I18nString("settings.shortcuts.searchField.placeholder") &&
+        e.controlType == kUiaCustom) {
+      filter = true;
+    }
+  }
+  EXPECT_TRUE(filter);
+  const Element* chip = ElementOf(elements, "shortcut");
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->controlType, kUiaButton);
+  const Item* chord = Find("shortcut");
+  ASSERT_NE(chord, nullptr);
+  EXPECT_EQ(chip->name, chord->note.empty() ? chord->text : chord->note);
+  EXPECT_FALSE(chip->name.empty());
+  Shot(L"later-pages-shortcuts");
 }
 
 TEST_F(SettingsWindowInputTest, TheKeyboardAloneWalksThePageAndChangesPreferences) {
