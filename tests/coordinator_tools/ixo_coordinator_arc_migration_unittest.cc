@@ -750,7 +750,9 @@ TEST_F(IxoCoordinatorArcMigrationTest, ARunKilledAtAJournalStepResumesAndLandsEa
     const std::wstring out = ixo_test::ExeDir() + L"\\arc_kill_" + std::to_wstring(kill_after) + L".txt";
     DeleteFileW(out.c_str());
     // The same test in a process of its own, killed mid-run.
-    std::wstring command = L"\"" + ixo_test::ExeDir() + L"\\ixo_coordinator_tests.exe\" "
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" "
                            L"--gtest_filter=IxoCoordinatorArcMigrationTest."
                            L"ARunKilledAtAJournalStepResumesAndLandsEachItemOnce";
     SetEnvironmentVariableW(L"IXO_ARC_KILL_AFTER", std::to_wstring(kill_after).c_str());
