@@ -9,6 +9,7 @@
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_shadow.h"
 
 namespace ixo_client {
 
@@ -127,7 +128,8 @@ std::optional<int64_t> IxoCoordinatorControlHost::LiveShadowWindow(const std::st
 }
 
 bool IxoCoordinatorControlHost::TaskExists(const std::string& task_id) {
-  return AgentTaskWindow(task_id).has_value() ||
+  // A shadow's owner must outlive each call's pruning like a Space task's.
+  return AgentTaskWindow(task_id).has_value() || ShadowTaskWindow(task_id).has_value() ||
          coordinator_.shell_table().HasTextRecord(task_id);
 }
 
@@ -220,6 +222,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
                         coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterAgentWindowVerbs(*dispatcher, *coordinator);
+  RegisterShadowVerbs(*dispatcher, *coordinator, *task_verbs_);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });
