@@ -18,6 +18,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_shell_window.h"
+#include "ixo_surface_service.h"
 #include "ixo_text_conversion.h"
 #include "ixo_window_request.h"
 
@@ -289,6 +290,64 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   EXPECT_EQ(CurrentAgentOverlay(), nullptr);
   reply = run("agentSpace.cursor", R"({"taskId":"win-task","x":1,"y":1})");
   EXPECT_EQ(Text(reply), R"({"ok":true})") << "an unwatched task's cursor is no failure";
+
+  // With no user window showing the task any more, the kept size answers.
+  user->CloseShell();
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return coordinator.shell_table().FindByKey(user_window) == nullptr; }, 5'000));
+  reply = run("agentSpace.panelSize", R"({"taskId":"win-task"})");
+  EXPECT_EQ(reply.FindInt("width"), expect_width) << Text(reply);
+  EXPECT_EQ(reply.FindInt("height"), expect_height) << Text(reply);
+}
+
+// With the companion extension ready, the reader verbs have it distil the
+// task's active tab, and its result answers the waiting call in the
+// article's or the document's shape.
+TEST(IxoAgentWindowVerbsTest, TheCompanionExtensionDistilsTheTasksTabForTheReaderVerbs) {
+  ixo_test::TempDir profile;
+  ixo_test::WriteFileBytes(
+      profile.Child(L"companion-extension.jsonl"),
+      R"({"on":"ping","send":"reader.state","payload":"{\"tabId\":0,\"active\":false}"})" "\n"
+      R"({"on":"reader.extract","send":"reader.extractResult","payload":)"
+      R"("{\"requestId\":\"$requestId\",\"ok\":true,\"article\":{\"title\":\"Distilled page\",)"
+      R"(\"sourceUrl\":\"https://article.test/\",\"contentHtml\":\"<p>Body text</p>\"}}"})" "\n");
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.profile_dir = profile.path();
+  BuiltInCoordinator built(options);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_TRUE(StartRigTask(coordinator, "read-task"));
+  IxoControlDispatcherService& verbs = coordinator.services().control_dispatcher();
+  auto* surfaces = dynamic_cast<IxoSurfaceService*>(&coordinator.services().surfaces());
+  ASSERT_NE(surfaces, nullptr);
+  const auto read = [&](const char* verb) {
+    const base::DictValue first = Parse(verbs.RunVerbText(verb, R"({"taskId":"read-task"})", 0, 0));
+    const std::optional<int> pending = first.FindInt("pendingReply");
+    if (!pending) return first.Clone();
+    // The extension answers through the engine's messages.
+    ixo_test::PumpMessagesUntil([&] { return surfaces->reader().pending_extracts() == 0; }, 5'000);
+    return Parse(DispatcherOf(coordinator).WaitPendingReply(*pending, 2'000));
+  };
+  // Before the extension has spoken, the engine is asked and cannot distil.
+  base::DictValue answer = read("agentSpace.readerArticle");
+  EXPECT_EQ(Text(answer), R"({"error":"unknown_target","ok":false})");
+
+  ASSERT_TRUE(built.engine().SendToExtension("ping", "{}"));
+  ixo_test::PumpMessagesFor(300);
+  answer = read("agentSpace.readerArticle");
+  SCOPED_TRACE(Text(answer));
+  EXPECT_EQ(answer.FindBool("ok"), true);
+  EXPECT_EQ(answer.FindString("title") ? *answer.FindString("title") : "", "Distilled page");
+  EXPECT_EQ(answer.FindString("sourceURL") ? *answer.FindString("sourceURL") : "",
+            "https://article.test/");
+  EXPECT_NE(Text(answer).find("Body text"), std::string::npos);
+  EXPECT_EQ(answer.FindString("document"), nullptr);
+  answer = read("agentSpace.readerDocument");
+  EXPECT_EQ(answer.FindBool("ok"), true) << Text(answer);
+  const std::string* document = answer.FindString("document");
+  ASSERT_NE(document, nullptr) << Text(answer);
+  EXPECT_NE(document->find("Body text"), std::string::npos) << *document;
+  EXPECT_NE(document->find("Distilled page"), std::string::npos) << *document;
 }
 
 const base::DictValue* ReplyAt(const base::DictValue& out, size_t i) {
