@@ -393,6 +393,11 @@ ShadowWindowRecord* IxoAgentSpaceManager::FindShadowByWindow(int64_t window_id) 
   return nullptr;
 }
 
+ShadowWindowRecord* IxoAgentSpaceManager::FindShadow(const std::string& task_id) {
+  auto it = shadows_.find(task_id);
+  return it == shadows_.end() ? nullptr : &it->second;
+}
+
 std::string IxoAgentSpaceManager::ShadowTaskAtWindow(int64_t window) const {
   for (const auto& [id, shadow] : shadows_) {
     if (shadow.windowId == window) return id;

@@ -107,6 +107,9 @@ class IxoAgentSpaceManager final : public IxoAgentSpacesAccess {
   void ExtendShadowKeepAlive(ShadowWindowRecord& record, int32_t ttl_seconds, uint64_t now);
   void CloseShadow(const std::string& task_id, const std::string& reason);
   ShadowWindowRecord* FindShadowByWindow(int64_t window_id);
+  ShadowWindowRecord* FindShadow(const std::string& task_id);
+  // Forgets the entry without touching its window (one already gone).
+  void EraseShadow(const std::string& task_id) { shadows_.erase(task_id); }
   const std::map<std::string, ShadowWindowRecord>& shadows() const { return shadows_; }
 
   // Ownership and completion.

@@ -562,6 +562,13 @@ bool IxoControlDispatcher::IsTargetAllowed(const std::string& target_id,
   return false;
 }
 
+bool IxoControlDispatcher::IsTargetVisible(const IxoAgentConnection& connection,
+                                           const std::string& target_id) {
+  bool all = false;
+  const std::set<int64_t> ids = connections_.VisibleBrowserIds(connection, &all);
+  return all || IsTargetAllowed(target_id, ids);
+}
+
 void IxoControlDispatcher::PushTargetFilter(const IxoAgentConnection& record, void* session) {
   if (!framework_) return;
   if (record.access & ixo_access::kHost) {

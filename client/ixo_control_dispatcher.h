@@ -130,6 +130,9 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
   // The final flat reply; "timeout" when none came in time.
   std::string WaitPendingReply(int64_t id, DWORD timeout_ms);
 
+  // Whether the connection may see the DevTools target (always for the
+  // host class).
+  bool IsTargetVisible(const IxoAgentConnection& connection, const std::string& target_id);
   void RevokeAgentControl();
   void RefreshTargetFilters();
   IxoAgentConnections& connections() { return connections_; }

@@ -2,12 +2,14 @@
 
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
+#include "ixo_verbs_agent_window.h"
 #include "ixo_verbs_credentials.h"
 #include "ixo_verbs_feedback.h"
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_shadow.h"
 
 namespace ixo_client {
 
@@ -126,7 +128,8 @@ std::optional<int64_t> IxoCoordinatorControlHost::LiveShadowWindow(const std::st
 }
 
 bool IxoCoordinatorControlHost::TaskExists(const std::string& task_id) {
-  return AgentTaskWindow(task_id).has_value() ||
+  // A shadow's owner must outlive each call's pruning like a Space task's.
+  return AgentTaskWindow(task_id).has_value() || ShadowTaskWindow(task_id).has_value() ||
          coordinator_.shell_table().HasTextRecord(task_id);
 }
 
@@ -218,6 +221,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
                         coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);
+  RegisterAgentWindowVerbs(*dispatcher, *coordinator);
+  RegisterShadowVerbs(*dispatcher, *coordinator, *task_verbs_);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

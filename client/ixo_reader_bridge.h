@@ -67,7 +67,7 @@ class IxoReaderBridge {
   bool IsOfferable(ixo_framework::TabId tab, std::string_view url) const;
   bool IsActive(ixo_framework::TabId tab) const { return active_.count(tab) != 0; }
   bool OpenPending(ixo_framework::TabId tab) const;
-  // Asked by the reader verbs (readerArticle, readerDocument); waits for the verbs.
+  // Asked by the reader verbs (readerArticle, readerDocument).
   bool RequestExtract(ixo_framework::TabId tab, int request, bool settle);
   // Answers extraction requests older than the time-out with a failure.
   void ExpireExtracts();

@@ -60,6 +60,12 @@ class IxoSurfaceCoordinatorService {
   virtual void FocusSidecarUnderPress(HWND window) = 0;
   virtual void OnReaderArticle(int64_t id, const std::string& json) = 0;
   virtual void OnReaderContextMenu(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
+  // An agent's reader verb: the companion extension distils the tab and the
+  // answer completes the pending reply. False when the extension has not
+  // spoken yet or the request could not be sent.
+  virtual bool ExtractReaderForAgent(ixo_framework::TabId /*tab*/, int64_t /*reply_id*/) {
+    return false;
+  }
   virtual void SplitFromSurface(int64_t id, const std::string& text) = 0;
   // The process-wide peek panel size (a `peekPanelSize` value), for peeks
   // opened from now on.

@@ -48,6 +48,10 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   void FocusSidecarUnderPress(HWND window) override;
   void OnReaderArticle(int64_t id, const std::string& json) override;
   void OnReaderContextMenu(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  bool ExtractReaderForAgent(ixo_framework::TabId tab, int64_t reply_id) override {
+    return reader_.companion_seen() &&
+           reader_.RequestExtract(tab, static_cast<int>(reply_id), /*settle=*/true);
+  }
   void SplitFromSurface(int64_t id, const std::string& text) override;
   void SetPeekPanelSize(const std::string& size) override;
   void RepositionPeeks() override;
