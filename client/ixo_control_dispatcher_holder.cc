@@ -8,6 +8,7 @@
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_url_rules.h"
 
 namespace ixo_client {
 
@@ -209,6 +210,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   space_verb_host_ = std::make_unique<IxoCoordinatorSpaceVerbHost>(*coordinator, *dispatcher);
   space_verbs_ = std::make_unique<IxoSpaceVerbs>(*space_verb_host_);
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
+  IxoUrlRuleVerbs::RegisterAll(*dispatcher, IxoUrlRuleVerbs(*coordinator, *space_verbs_));
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
