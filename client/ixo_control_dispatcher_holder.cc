@@ -8,6 +8,7 @@
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_pinned.h"
+#include "ixo_verbs_profiles.h"
 #include "ixo_verbs_screenshot.h"
 #include "ixo_verbs_url_rules.h"
 
@@ -213,6 +214,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
   IxoUrlRuleVerbs::RegisterAll(*dispatcher, IxoUrlRuleVerbs(*coordinator, *space_verbs_));
   IxoPinnedVerbs::RegisterAll(*dispatcher, IxoPinnedVerbs(*coordinator));
+  IxoProfileVerbs::RegisterAll(*dispatcher, IxoProfileVerbs(*coordinator, *dispatcher));
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
