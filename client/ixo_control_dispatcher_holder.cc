@@ -8,8 +8,11 @@
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
+#include "ixo_verbs_pinned.h"
+#include "ixo_verbs_profiles.h"
 #include "ixo_verbs_screenshot.h"
 #include "ixo_verbs_shadow.h"
+#include "ixo_verbs_url_rules.h"
 
 namespace ixo_client {
 
@@ -212,6 +215,9 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   space_verb_host_ = std::make_unique<IxoCoordinatorSpaceVerbHost>(*coordinator, *dispatcher);
   space_verbs_ = std::make_unique<IxoSpaceVerbs>(*space_verb_host_);
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
+  IxoUrlRuleVerbs::RegisterAll(*dispatcher, IxoUrlRuleVerbs(*coordinator, *space_verbs_));
+  IxoPinnedVerbs::RegisterAll(*dispatcher, IxoPinnedVerbs(*coordinator));
+  IxoProfileVerbs::RegisterAll(*dispatcher, IxoProfileVerbs(*coordinator, *dispatcher));
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());

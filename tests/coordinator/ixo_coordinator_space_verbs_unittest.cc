@@ -83,10 +83,8 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheProductAnswersTheSpaceVerbsItself) {
   EXPECT_EQ(Run("agentSpace.spaces.switch", R"({"spaceId":")" + id + R"("})"),
             R"({"error":"invalid_payload","ok":false})")
       << "no shell window to switch";
-  // Verbs whose handlers come later stay unknown.
-  EXPECT_EQ(Run("agentSpace.urlRules.list", "{}").find(R"("error":"unknown_verb")") !=
-                std::string::npos,
-            true);
+  // The URL rule verbs are the product's as well.
+  EXPECT_EQ(Run("agentSpace.urlRules.list", "{}"), R"({"ok":true,"rules":[]})");
 }
 
 TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTheWindow) {

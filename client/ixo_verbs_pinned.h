@@ -1,0 +1,40 @@
+// The pinned item verbs: the pinned scope, and the pins a user window's
+// sidebar shows (list, open, add), over the account's local store through the
+// coordinator; removal serves any stored row (pin, bookmark or folder). UI
+// thread (the dispatcher's); they keep nothing and fail by answering a named
+// error.
+#pragma once
+
+#include <cstdint>
+
+#include "ixo_verb_registry.h"
+
+namespace ixo_client {
+
+class IxoControlDispatcher;
+class IxoCoordinator;
+
+class IxoPinnedVerbs {
+ public:
+  // Outlives the dispatcher's handlers.
+  explicit IxoPinnedVerbs(IxoCoordinator& coordinator) : coordinator_(&coordinator) {}
+
+  // Registers the pinned verbs and agentSpace.bookmarks.remove; the handlers
+  // hold a copy of `verbs`.
+  static void RegisterAll(IxoControlDispatcher& dispatcher, const IxoPinnedVerbs& verbs);
+
+  IxoVerbResult VerbPinnedScopeGet(const IxoVerbContext& context) const;
+  IxoVerbResult VerbPinnedScopeSet(const IxoVerbContext& context) const;
+  IxoVerbResult VerbPinnedList(const IxoVerbContext& context) const;
+  IxoVerbResult VerbPinnedOpen(const IxoVerbContext& context) const;
+  IxoVerbResult VerbPinnedAdd(const IxoVerbContext& context) const;
+  IxoVerbResult VerbPinnedRemove(const IxoVerbContext& context) const;
+
+ private:
+  // The target's shell window, else the payload's "windowId".
+  static int64_t WindowOfCall(const IxoVerbContext& context);
+
+  IxoCoordinator* coordinator_;  // Not owned.
+};
+
+}  // namespace ixo_client

@@ -1,0 +1,34 @@
+// The profile verbs: listing the engine's profiles with their agent-only
+// mark, creating one (answered once the engine reports it), renaming one and
+// deleting an agent-only one (a user profile only in-process, confirmed),
+// through the coordinator's profile operations. UI thread (the
+// dispatcher's); they fail by answering a named error.
+#pragma once
+
+#include "ixo_verb_registry.h"
+
+namespace ixo_client {
+
+class IxoControlDispatcher;
+class IxoCoordinator;
+
+class IxoProfileVerbs {
+ public:
+  // Both outlive the dispatcher's handlers.
+  IxoProfileVerbs(IxoCoordinator& coordinator, IxoControlDispatcher& dispatcher)
+      : coordinator_(&coordinator), dispatcher_(&dispatcher) {}
+
+  // Registers the four verbs; the handlers hold a copy of `verbs`.
+  static void RegisterAll(IxoControlDispatcher& dispatcher, const IxoProfileVerbs& verbs);
+
+  IxoVerbResult VerbProfilesList(const IxoVerbContext& context) const;
+  IxoVerbResult VerbProfilesCreate(const IxoVerbContext& context) const;
+  IxoVerbResult VerbProfilesRename(const IxoVerbContext& context) const;
+  IxoVerbResult VerbProfilesDelete(const IxoVerbContext& context) const;
+
+ private:
+  IxoCoordinator* coordinator_;         // Not owned.
+  IxoControlDispatcher* dispatcher_;    // Not owned.
+};
+
+}  // namespace ixo_client
