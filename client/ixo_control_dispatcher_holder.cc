@@ -3,6 +3,7 @@
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
 #include "ixo_verbs_credentials.h"
+#include "ixo_verbs_downloads.h"
 #include "ixo_verbs_feedback.h"
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
@@ -220,6 +221,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
                         coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterTabGroupVerbs(*dispatcher, *coordinator);
+  RegisterDownloadVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });
