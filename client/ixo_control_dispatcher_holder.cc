@@ -9,6 +9,7 @@
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_settings.h"
 #include "ixo_verbs_tab_groups.h"
 
 namespace ixo_client {
@@ -222,6 +223,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterTabGroupVerbs(*dispatcher, *coordinator);
   RegisterDownloadVerbs(*dispatcher, *coordinator);
+  RegisterSettingsVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });
