@@ -4,6 +4,7 @@
 #include "ixo_logging.h"
 #include "ixo_verbs_agent_window.h"
 #include "ixo_verbs_credentials.h"
+#include "ixo_verbs_downloads.h"
 #include "ixo_verbs_feedback.h"
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
@@ -11,7 +12,9 @@
 #include "ixo_verbs_pinned.h"
 #include "ixo_verbs_profiles.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_settings.h"
 #include "ixo_verbs_shadow.h"
+#include "ixo_verbs_tab_groups.h"
 #include "ixo_verbs_url_rules.h"
 
 namespace ixo_client {
@@ -229,6 +232,9 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterAgentWindowVerbs(*dispatcher, *coordinator);
   RegisterShadowVerbs(*dispatcher, *coordinator, *task_verbs_);
+  RegisterTabGroupVerbs(*dispatcher, *coordinator);
+  RegisterDownloadVerbs(*dispatcher, *coordinator);
+  RegisterSettingsVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

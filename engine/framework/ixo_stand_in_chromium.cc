@@ -594,6 +594,48 @@ void ChromiumPages::CancelDownload(const std::string& guid) {
   if (alive()) connection_.Send("Browser.cancelDownload", "{\"guid\":" + JsonQuote(guid) + "}", "");
 }
 
+bool ChromiumPages::SetDownloadPaused(const std::string& url, const std::string& name,
+                                      bool paused) {
+  if (!alive()) return false;
+  if (downloads_session_.empty()) {
+    base::DictValue created;
+    base::DictValue attached;
+    if (!connection_.Call("Target.createTarget", "{\"url\":\"chrome://downloads\"}", "", &created,
+                          kCallTimeoutMs) ||
+        Str(created, "targetId").empty() ||
+        !connection_.Call("Target.attachToTarget",
+                          "{\"targetId\":" + JsonQuote(Str(created, "targetId")) +
+                              ",\"flatten\":true}",
+                          "", &attached, kCallTimeoutMs)) {
+      return false;
+    }
+    downloads_session_ = Str(attached, "sessionId");
+    if (downloads_session_.empty()) return false;
+  }
+  // The page lists the newest first; a download only just begun may take a
+  // moment to show there.
+  const std::string script =
+      "(async () => { const until = Date.now() + 3000; const mod = await "
+      "import('chrome://downloads/downloads.js'); for (;;) { const m = "
+      "document.querySelector('downloads-manager'); const item = m && m.items_ && "
+      "m.items_.find(i => i.url === " + JsonQuote(url) + " && i.fileName === " + JsonQuote(name) +
+      " && (i.state === mod.State.kInProgress || i.state === mod.State.kPaused)); if (item) { "
+      "const handler = mod.browserProxyFactory.getInstance().handler; " +
+      (paused ? std::string("handler.pause(item.id);") : std::string("handler.resume(item.id);")) +
+      " return 'done'; } if (Date.now() > until) return 'none'; await new Promise(r => "
+      "setTimeout(r, 50)); } })()";
+  base::DictValue result;
+  if (!connection_.Call("Runtime.evaluate",
+                        "{\"expression\":" + JsonQuote(script) +
+                            ",\"returnByValue\":true,\"awaitPromise\":true}",
+                        downloads_session_, &result, kCallTimeoutMs)) {
+    return false;
+  }
+  const base::DictValue* value = result.FindDict("result");
+  const std::string* text = value ? value->FindString("value") : nullptr;
+  return text && *text == "done";
+}
+
 void ChromiumPages::ClearOriginData(const std::string& origin, const std::string& storage_types) {
   if (alive())
     connection_.Send("Storage.clearDataForOrigin",

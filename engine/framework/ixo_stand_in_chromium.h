@@ -171,6 +171,10 @@ class ChromiumPages {
   // system), reported through OnDownload; false when the browser refuses.
   bool AllowDownloads(const std::string& folder);
   void CancelDownload(const std::string& guid);
+  // Pauses or resumes the newest running or paused download of `url` saved
+  // as `name`, through the browser's own downloads page (the protocol has no
+  // pause); false when the browser has none such. UI thread; waits.
+  bool SetDownloadPaused(const std::string& url, const std::string& name, bool paused);
   // Fetches an image (an icon) as the tab's page would and decodes it; `done`
   // runs on the UI thread, false when it cannot be had. UI thread.
   void FetchImage(ixo_framework::TabId tab, const std::string& url,
@@ -312,6 +316,8 @@ class ChromiumPages {
   // The redirect the client just left alone: its request is not offered again.
   std::string declined_redirect_;
   int next_evaluation_ = 1;
+  // The hidden downloads page of SetDownloadPaused, made on first use.
+  std::string downloads_session_;
 
   // Shared with the reader and other threads.
   mutable std::mutex mutex_;

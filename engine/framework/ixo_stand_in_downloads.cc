@@ -1,11 +1,12 @@
 // The stand-in engine's downloads: its Chromium saves what the pages download
 // into the profile folder's "Downloads", and the engine keeps each download's
 // progress, speed and end for the client's lists and commands. Pausing is not
-// in the browser's protocol, so pause and resume are refused; a download the
-// browser gives up (a folder it cannot write, a lost browser) is reported as
-// interrupted. A finished file is opened or shown through the desktop shell.
-// The list outlives the run: it is kept in the profile folder and read back
-// at the next start, when a file no longer on disk shows as gone.
+// in the browser's protocol, so pause and resume go through the browser's own
+// downloads page; a download the browser gives up (a folder it cannot write,
+// a lost browser) is reported as interrupted. A finished file is opened or
+// shown through the desktop shell. The list outlives the run: it is kept in
+// the profile folder and read back at the next start, when a file no longer
+// on disk shows as gone.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -207,6 +208,7 @@ void IxoStandInFramework::ApplyDownload(const ChromiumDownload& event) {
   }
   if (d->state != "in_progress") return;
   d->speed = 0;
+  d->paused = false;
   d->end_time = NowSeconds();
   if (event.state == "completed") {
     d->received = event.received;
@@ -227,6 +229,7 @@ void IxoStandInFramework::InterruptDownloads(const std::string& why) {
     if (d.state != "in_progress") continue;
     d.state = "interrupted";
     d.speed = 0;
+    d.paused = false;
     d.end_time = NowSeconds();
     ++interrupted;
   }
@@ -288,7 +291,8 @@ std::string IxoStandInFramework::DownloadListJson(WindowId window, bool window_o
     out += "{\"id\":" + std::to_string(d.id) + ",\"guid\":" + JsonQuote(d.guid) +
            ",\"name\":" + JsonQuote(d.name) + ",\"host\":" + JsonQuote(VisitStore::HostOf(d.url)) +
            ",\"path\":" + JsonQuote(Utf8Of(path)) + ",\"url\":" + JsonQuote(d.url) +
-           ",\"state\":\"" + d.state + "\",\"paused\":false,\"exists\":" +
+           ",\"state\":\"" + d.state + "\",\"paused\":" +
+           (d.paused ? "true" : "false") + ",\"exists\":" +
            (d.state != "complete" || exists ? "true" : "false") +
            ",\"received\":" + std::to_string(static_cast<int64_t>(d.received)) +
            ",\"total\":" + std::to_string(static_cast<int64_t>(d.total)) +
@@ -327,7 +331,16 @@ bool IxoStandInFramework::ControlDownloadModel(const char* operation, DownloadMo
     return true;
   }
   if ((action == "open" || action == "show") && OpenDownloadInShell(action, *d)) return true;
-  return Refuse(operation);  // pause and resume: not in the protocol
+  if ((action == "pause" || action == "resume") && d->state == "in_progress" &&
+      d->paused != (action == "pause") && chromium_ &&
+      chromium_->SetDownloadPaused(d->url, d->name, action == "pause")) {
+    d->paused = action == "pause";
+    d->speed = 0;
+    Event("{\"event\":\"download\",\"guid\":" + JsonQuote(d->guid) + ",\"state\":\"" +
+          (d->paused ? "paused" : "in_progress") + "\"}");
+    return true;
+  }
+  return Refuse(operation);
 }
 
 bool IxoStandInFramework::ControlDownload(WindowId window, const char* guid, const char* action) {

@@ -967,6 +967,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     DWORD longest_gap_ms = 0;  // between two progress reports
     bool cancel_asked = false;
     bool incognito = false;  // kept for this run only
+    bool paused = false;     // while in_progress
   };
   const std::vector<DownloadModel>& downloads() const { return downloads_; }
   // Where the pages' downloads go; empty while they are not allowed.

@@ -180,11 +180,6 @@ void IxoStandInFramework::SetWindowAgentOwned(WindowId window, bool owned) {
   Refused("SetWindowAgentOwned");
 }
 
-bool IxoStandInFramework::AddTabToSplitWithLayout(WindowId window, const char* split_id, TabId tab, const char* layout) {
-  Refused("AddTabToSplitWithLayout");
-  return {};
-}
-
 bool IxoStandInFramework::SetDefaultSearchEngine(const char* profile_id, const char* keyword) {
   Refused("SetDefaultSearchEngine");
   return {};

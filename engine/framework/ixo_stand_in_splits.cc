@@ -137,6 +137,22 @@ bool IxoStandInFramework::AddTabToSplit(WindowId window, const char* split_id, T
   return true;
 }
 
+// Joins at the end; a layout text also turns the split's axis.
+bool IxoStandInFramework::AddTabToSplitWithLayout(WindowId window, const char* split_id,
+                                                  TabId tab, const char* layout) {
+  if (RefusedForTesting("AddTabToSplitWithLayout")) return false;
+  if (!AddTabToSplit(window, split_id, tab, -1)) return false;
+  const std::string text = TextOf(layout);
+  if (text == "horizontal" || text == "vertical") {
+    WindowModel* w = Find(window);
+    if (SplitModel* s = w ? FindSplit(*w, TextOf(split_id)) : nullptr) {
+      s->layout = text == "horizontal" ? 1 : 0;
+      Changed(*w, 1);
+    }
+  }
+  return true;
+}
+
 bool IxoStandInFramework::RemoveTabFromSplit(WindowId window, TabId tab) {
   if (RefusedForTesting("RemoveTabFromSplit")) return false;
   WindowModel* w = Find(window);

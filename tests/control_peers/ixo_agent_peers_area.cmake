@@ -36,4 +36,17 @@ function(ixo_agent_peers_area area)
             $<TARGET_FILE_DIR:${target}>/resources/emoji-catalog.json)
   # Real pages from the area's own local web server.
   ixo_use_test_server(${area})
+  # ixo_agent_peers_area(AREA CHROMIUM): a headless Chromium of the area's own
+  # shows them behind the stand-in engine (downloads, for one).
+  if("CHROMIUM" IN_LIST ARGN)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/chromium)
+    add_test(NAME ${area}_chromium_start
+             COMMAND ${IXO_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/ixo_chromium.py start --dir ${dir})
+    add_test(NAME ${area}_chromium_stop
+             COMMAND ${IXO_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/ixo_chromium.py stop --dir ${dir})
+    set_tests_properties(${area}_chromium_start PROPERTIES FIXTURES_SETUP ${area}_chromium)
+    set_tests_properties(${area}_chromium_stop PROPERTIES FIXTURES_CLEANUP ${area}_chromium)
+    set_property(TEST ${area} APPEND PROPERTY FIXTURES_REQUIRED ${area}_chromium)
+    set_property(TEST ${area} APPEND PROPERTY ENVIRONMENT IXO_TEST_CHROMIUM_DIR=${dir})
+  endif()
 endfunction()

@@ -2,12 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "common/ixo_test_util.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "ixo_json_reader.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_test {
+namespace {
+
+// The port the relay wrote; 0 while the file is missing, still held open by
+// the relay, or empty.
+int PortIn(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  char text[16] = {};
+  DWORD got = 0;
+  const bool read = ReadFile(h, text, sizeof(text) - 1, &got, nullptr) != FALSE;
+  CloseHandle(h);
+  return read ? std::atoi(text) : 0;
+}
+
+}  // namespace
 
 ControlRelay::ControlRelay(const std::wstring& pipe, const std::string& token) {
   TempDir dir;
@@ -22,8 +40,8 @@ ControlRelay::ControlRelay(const std::wstring& pipe, const std::string& token) {
     ADD_FAILURE() << "relay not started: " << GetLastError();
     return;
   }
-  PumpUntil([&] { return FileExists(port_file); });
-  if (FileExists(port_file)) port_ = std::atoi(ReadFileBytes(port_file).c_str());
+  PumpUntil([&] { return PortIn(port_file) > 0; });
+  port_ = PortIn(port_file);
 }
 
 ControlRelay::~ControlRelay() {

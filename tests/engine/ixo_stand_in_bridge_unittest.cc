@@ -487,7 +487,8 @@ TEST_F(ChromiumPagesTest, ARealDownloadReportsProgressAndCanBeCancelled) {
   EXPECT_EQ(of_window, fw_->ListDownloadsJson(w));
   const std::string guid = *entry.FindString("guid");
 
-  // A slow one: pause is not in the browser's protocol; cancel is.
+  // A slow one: paused and resumed through the browser's downloads page, then
+  // cancelled; a paused one is not paused again.
   fw_->NavigateWindow(w, Attachment(server_, "slow.bin", 20 << 20, 256 << 10, 100).c_str());
   const IxoStandInFramework::DownloadModel* slow = nullptr;
   ASSERT_TRUE(PumpMessagesUntil([&] {
@@ -495,7 +496,11 @@ TEST_F(ChromiumPagesTest, ARealDownloadReportsProgressAndCanBeCancelled) {
     return slow && slow->received > 0;
   }, kPageTimeoutMs));
   const std::string slow_guid = slow->guid;
+  EXPECT_TRUE(fw_->ControlDownload(w, slow_guid.c_str(), "pause"));
+  EXPECT_TRUE(DownloadNamed(fw_.get(), "slow.bin")->paused);
   EXPECT_FALSE(fw_->ControlDownload(w, slow_guid.c_str(), "pause"));
+  EXPECT_TRUE(fw_->ControlDownload(w, slow_guid.c_str(), "resume"));
+  EXPECT_FALSE(DownloadNamed(fw_.get(), "slow.bin")->paused);
   EXPECT_FALSE(fw_->ControlDownload(w, "no-such-guid", "cancel"));
   EXPECT_FALSE(fw_->ControlDownload(w, guid.c_str(), "cancel")) << "already complete";
   ASSERT_TRUE(fw_->ControlDownload(w, slow_guid.c_str(), "cancel"));
