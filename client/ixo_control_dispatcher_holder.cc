@@ -8,6 +8,7 @@
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_status.h"
 
 namespace ixo_client {
 
@@ -211,6 +212,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
+  RegisterStatusVerbs(*dispatcher, *coordinator);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
   (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
   RegisterScreenshotVerbs(*dispatcher);
