@@ -119,6 +119,25 @@ void IxoControlDispatcher::RegisterVerb(const std::string& name, const IxoVerbAc
   verbs_[name] = Verb{spec, holds_requests, std::move(handler)};
 }
 
+void IxoControlDispatcher::BindRecordHandler(const IxoVerbSpec& record, IxoVerbFunction handler) {
+  const std::span<const IxoVerbSpec> table = VerbRegistry();
+  if (&record < table.data() || &record >= table.data() + table.size()) return;
+  if (record_handlers_.size() != table.size()) record_handlers_.resize(table.size());
+  record_handlers_[static_cast<size_t>(&record - table.data())] = std::move(handler);
+}
+
+const IxoVerbFunction* IxoControlDispatcher::RecordHandler(const IxoVerbSpec& record) const {
+  const std::span<const IxoVerbSpec> table = VerbRegistry();
+  if (record_handlers_.size() != table.size()) return nullptr;
+  if (&record < table.data() || &record >= table.data() + table.size()) return nullptr;
+  const IxoVerbFunction& own = record_handlers_[static_cast<size_t>(&record - table.data())];
+  if (own) return &own;
+  if (record.key.empty()) return nullptr;
+  const base::DictValue no_payload;
+  const IxoVerbSpec* keyless = FindVerb(record.name, no_payload);
+  return keyless && keyless != &record ? RecordHandler(*keyless) : nullptr;
+}
+
 void IxoControlDispatcher::Create(ixo_framework::IxoFramework* framework) {
   Shutdown();
   framework_ = framework;
@@ -624,13 +643,19 @@ std::string IxoControlDispatcher::RunVerb(const std::string& name,
     connection.capability = IxoAgentConnections::kInternalCapability;
     connection.access = ixo_access::kAll;
   }
-  auto verb = verbs_.find(name);
-  if (verb == verbs_.end()) {
+  // The record is chosen per call: a keyed record when the payload has its
+  // key, else the keyless one of the name.
+  const IxoVerbSpec* record = FindVerb(name, payload);
+  const IxoVerbFunction* record_handler = record ? RecordHandler(*record) : nullptr;
+  auto verb = record_handler ? verbs_.end() : verbs_.find(name);
+  if (!record_handler && verb == verbs_.end()) {
     std::string reply = R"({"ok":false,"error":"unknown_verb","message":)";
     EscapeJsonString("no verb named `" + name + "`", &reply);
     return reply + "}";
   }
-  const IxoVerbAccessSpec& spec = verb->second.spec;
+  const IxoVerbAccessSpec spec = record_handler ? record->AccessSpec() : verb->second.spec;
+  const bool holds_requests =
+      record_handler ? record->holdsRequests : verb->second.holdsRequests;
   const IxoVerbTarget target =
       spec.level != 0 ? ResolveTarget(host_, payload, (spec.flags & ixo_verb_flags::kDefaultWindow))
                       : IxoVerbTarget{};
@@ -669,9 +694,14 @@ std::string IxoControlDispatcher::RunVerb(const std::string& name,
     }
     if (!acting.empty() && framework_) framework_->AgentCommand(acting.c_str());
     const bool was_busy = handler_busy_;
-    if (verb->second.holdsRequests) handler_busy_ = true;
+    if (holds_requests) handler_busy_ = true;
     try {
-      reply = verb->second.handler(*this, IxoVerbCall{connection, target, payload, origin});
+      if (record_handler) {
+        reply = VerbReplyText(RunRegistryVerb(*record, *record_handler, connection, target,
+                                              payload, origin, GetTickCount64()));
+      } else {
+        reply = verb->second.handler(*this, IxoVerbCall{connection, target, payload, origin});
+      }
     } catch (const std::exception& e) {
       LOG(ERROR) << "[IxoAgent] verb " << name << " failed: " << e.what();
       reply = ErrorReply("internal");

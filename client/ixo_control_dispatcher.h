@@ -23,6 +23,7 @@
 #include "ixo_control_delegate.h"
 #include "ixo_control_dispatcher_service.h"
 #include "ixo_verb_access.h"
+#include "ixo_verb_registry.h"
 
 namespace ixo_client {
 
@@ -90,6 +91,11 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
 
   void RegisterVerb(const std::string& name, const IxoVerbAccessSpec& spec, bool holds_requests,
                     VerbHandler handler);
+  // The handler slot beside a registry record; the call picks its record per
+  // payload, and a keyed record without a handler of its own runs the one of
+  // the keyless record of its name.
+  void BindRecordHandler(const IxoVerbSpec& record, IxoVerbFunction handler);
+  const IxoVerbFunction* RecordHandler(const IxoVerbSpec& record) const;
 
   // Destroys the window; every queued, parked or posted call is answered
   // "not_ready" and every pending slot is signalled. Later calls are refused.
@@ -190,6 +196,8 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
   std::mutex carry_lock_;  // guards posted_ and the post against Shutdown
   std::set<IxoControlRequest*> posted_;
   std::map<std::string, Verb> verbs_;
+  // One slot per registry record, in table order.
+  std::vector<IxoVerbFunction> record_handlers_;
   std::deque<IxoControlRequest*> queue_;
   std::vector<IxoControlRequest*> parked_;
   bool draining_ = false;

@@ -14,6 +14,7 @@
 #include "ixo_verbs_screenshot.h"
 #include "ixo_verbs_settings.h"
 #include "ixo_verbs_shadow.h"
+#include "ixo_verbs_status.h"
 #include "ixo_verbs_tab_groups.h"
 #include "ixo_verbs_url_rules.h"
 
@@ -223,6 +224,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoProfileVerbs::RegisterAll(*dispatcher, IxoProfileVerbs(*coordinator, *dispatcher));
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
+  RegisterStatusVerbs(*dispatcher, *coordinator);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
   (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
   RegisterScreenshotVerbs(*dispatcher);

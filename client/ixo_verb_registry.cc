@@ -1,7 +1,5 @@
 #include "ixo_verb_registry.h"
 
-#include <windows.h>
-
 #include <string>
 #include <utility>
 
@@ -1174,16 +1172,18 @@ std::string VerbReplyText(const IxoVerbResult& result) {
 
 bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view name,
                           IxoVerbFunction handler) {
-  const base::DictValue no_payload;
-  const IxoVerbSpec* spec = FindVerb(name, no_payload);
-  if (!spec || !handler) return false;
-  dispatcher.RegisterVerb(
-      std::string(name), spec->AccessSpec(), spec->holdsRequests,
-      [spec, handler = std::move(handler)](IxoControlDispatcher&, const IxoVerbCall& call) {
-        return VerbReplyText(RunRegistryVerb(*spec, handler, call.connection, call.target,
-                                             call.payload, call.origin, GetTickCount64()));
-      });
-  return true;
+  return RegisterRegistryVerb(dispatcher, name, std::string_view(), std::move(handler));
+}
+
+bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view name,
+                          std::string_view key, IxoVerbFunction handler) {
+  if (!handler) return false;
+  for (const IxoVerbSpec& spec : kRegistry) {
+    if (spec.name != name || spec.key != key) continue;
+    dispatcher.BindRecordHandler(spec, std::move(handler));
+    return true;
+  }
+  return false;
 }
 
 }  // namespace ixo_client

@@ -65,12 +65,17 @@ struct IxoVerbContext {
 
 using IxoVerbFunction = std::function<IxoVerbResult(const IxoVerbContext&)>;
 
-// Puts `handler` behind the keyless record of `name` in the dispatcher: the
-// payload is validated against the record first, and a failure without a
-// reason takes the target's error name or its code's name. False (nothing
-// registered) for a name the registry does not hold.
+// Puts `handler` in the slot beside the keyless record of `name` (a keyed
+// record of the name without a handler of its own runs it too): the payload
+// is validated against the record the call chose first, and a failure
+// without a reason takes the target's error name or its code's name. False
+// (nothing registered) for a name the registry does not hold.
 bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view name,
                           IxoVerbFunction handler);
+// The same for the record of `name` keyed by `key` (its own handler instead of
+// the keyless record's).
+bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view name,
+                          std::string_view key, IxoVerbFunction handler);
 // The step between the dispatcher and a handler, for one call.
 IxoVerbResult RunRegistryVerb(const IxoVerbSpec& spec, const IxoVerbFunction& handler,
                               const IxoAgentConnection& connection, const IxoVerbTarget& target,

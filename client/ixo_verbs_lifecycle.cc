@@ -1,5 +1,6 @@
 #include "ixo_verbs_lifecycle.h"
 
+#include <bit>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,17 +18,45 @@ namespace {
 
 IxoVerbResult UnknownTask() { return IxoVerbResult::ErrorNamed("unknown_task"); }
 
+// At most this many of a log call's entries are looked at.
+constexpr size_t kMaxLogEntries = 200;
+
+bool HasVisibleText(const std::string* text) {
+  return text && text->find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
+// An activity line counts only from the agents that send them; any other
+// line needs a text, and something other than white space in it or in its
+// detail.
+bool IsAcceptableLogLine(const base::DictValue& line) {
+  const std::string* kind = line.FindString("kind");
+  if (kind && *kind == "activity") {
+    const std::string* agent = line.FindString("agent");
+    std::string name = agent ? *agent : std::string();
+    for (char& ch : name) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return name == "claude" || name == "codex";
+  }
+  const std::string* text = line.FindString("text");
+  if (!text) return false;
+  return HasVisibleText(text) || HasVisibleText(line.FindString("detail"));
+}
+
 }  // namespace
 
 void IxoTaskVerbs::RegisterAll(IxoControlDispatcher& dispatcher, IxoTaskVerbs& verbs) {
   using Handler = IxoVerbResult (IxoTaskVerbs::*)(const IxoVerbContext&);
   static constexpr std::pair<const char*, Handler> kHandlers[] = {
+      {"agentSpace.ping", &IxoTaskVerbs::VerbPing},
       {"agentSpace.create", &IxoTaskVerbs::VerbCreate},
       {"agentSpace.complete", &IxoTaskVerbs::VerbComplete},
       {"agentSpace.getOwnership", &IxoTaskVerbs::VerbGetOwnership},
       {"agentSpace.handoff", &IxoTaskVerbs::VerbHandoff},
       {"agentSpace.takeover", &IxoTaskVerbs::VerbTakeover},
       {"agentSpace.setState", &IxoTaskVerbs::VerbSetState},
+      {"agentSpace.log", &IxoTaskVerbs::VerbLog},
+      {"agentSpace.markError", &IxoTaskVerbs::VerbMarkError},
       {"agentSpace.readUserMessages", &IxoTaskVerbs::VerbReadUserMessages},
       {"agentSpace.userMessage", &IxoTaskVerbs::VerbUserMessage},
   };
@@ -36,6 +65,8 @@ void IxoTaskVerbs::RegisterAll(IxoControlDispatcher& dispatcher, IxoTaskVerbs& v
       return (verbs.*handler)(c);
     });
   }
+  (void)RegisterRegistryVerb(dispatcher, "agentSpace.ping", "taskId",
+                             [&verbs](const IxoVerbContext& c) { return verbs.VerbPingByTaskId(c); });
 }
 
 IxoAgentSpaceManager* IxoTaskVerbs::Manager() {
@@ -79,6 +110,21 @@ std::string IxoTaskVerbs::ChooseAgentProfile(const std::string& requested) {
   return first;
 }
 
+IxoVerbResult IxoTaskVerbs::VerbPingByTaskId(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  if (!manager || !manager->FindTask(task_id)) return UnknownTask();
+  manager->TouchTask(task_id, context.args.GetInt("ttlSeconds", 0), Now());
+  return IxoVerbResult::Ok();
+}
+
+IxoVerbResult IxoTaskVerbs::VerbPing(const IxoVerbContext&) {
+  base::DictValue data;
+  data.Set("phase", LifecycleStateName(coordinator_.lifecycle()));
+  data.Set("pendingSaves", std::popcount(coordinator_.dirty_stores()));
+  return IxoVerbResult::Ok(std::move(data));
+}
+
 IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
   IxoAgentSpaceManager* manager = Manager();
   if (!manager) return IxoVerbResult::ErrorNamed("create_failed");
@@ -108,6 +154,7 @@ IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
       manager->MarkAgentActive(task_id);
       dispatcher_.connections().RecordTaskOwner(context.connection, task_id);
       TrackTask("agent_task_started", bound.persistent, bound.agentName, nullptr);
+      coordinator_.NoteFirstTimeAction("agent_task");
       base::DictValue data;
       data.Set("spaceId", bound.spaceId);
       data.Set("windowId", static_cast<double>(bound.windowId));
@@ -191,6 +238,49 @@ IxoVerbResult IxoTaskVerbs::VerbSetState(const IxoVerbContext& context) {
   if (const std::string* value = context.args.FindString("state")) state = *value;
   manager->SetTaskState(task_id, caption, state, Now());
   manager->RefreshPill();
+  coordinator_.NotifyAgentSpacesChanged();
+  if (state) coordinator_.PostAutoView();
+  return IxoVerbResult::Ok();
+}
+
+IxoVerbResult IxoTaskVerbs::VerbLog(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  if (!manager || !manager->FindTask(task_id)) return UnknownTask();
+  // The client keeps no transcript: lines are checked and dropped.
+  bool accepted = false;
+  if (const base::ListValue* entries = context.args.FindList("entries")) {
+    size_t looked = 0;
+    for (const base::Value& entry : *entries) {
+      if (looked++ == kMaxLogEntries) break;
+      const base::DictValue* line = entry.GetIfDict();
+      if (line && !accepted) accepted = IsAcceptableLogLine(*line);
+    }
+  } else if (const std::string* text = context.args.FindString("text")) {
+    base::DictValue line;
+    line.Set("text", *text);
+    for (const char* key : {"kind", "detail", "agent"}) {
+      if (const std::string* value = context.args.FindString(key)) line.Set(key, *value);
+    }
+    accepted = IsAcceptableLogLine(line);
+  }
+  if (!accepted) return IxoVerbResult::Error(IxoVerbErrorCode::kInvalidPayload);
+  if (context.args.GetBool("touch", true)) manager->TouchTask(task_id, 0, Now());
+  return IxoVerbResult::Ok();
+}
+
+IxoVerbResult IxoTaskVerbs::VerbMarkError(const IxoVerbContext& context) {
+  IxoAgentSpaceManager* manager = Manager();
+  const std::string task_id = context.args.GetString("taskId");
+  AgentSpaceRecord* record = manager ? manager->FindTask(task_id) : nullptr;
+  if (!record) return UnknownTask();
+  // The task keeps running on its keep-alive; only its pill shows the error.
+  record->status = "failed";
+  record->errorMessage = context.args.GetString("message", "error");
+  record->errorMark = true;
+  manager->RefreshPill();
+  coordinator_.NotifyAgentSpacesChanged();
+  coordinator_.PostAutoView();
   return IxoVerbResult::Ok();
 }
 

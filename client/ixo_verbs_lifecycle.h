@@ -1,6 +1,7 @@
 // The agent task verbs: an agent binds a task to an agent Space with its own
-// hidden window, hands it to the user and takes it back, sets its state,
-// reads what the user wrote to it and completes it. Handlers run on the UI
+// hidden window, keeps it alive, hands it to the user and takes it back, sets
+// its state, logs to it, marks it failed, reads what the user wrote to it and
+// completes it. Handlers run on the UI
 // thread inside the dispatcher; the task state is the agent Space manager's.
 #pragma once
 
@@ -22,12 +23,16 @@ class IxoTaskVerbs {
 
   static void RegisterAll(IxoControlDispatcher& dispatcher, IxoTaskVerbs& verbs);
 
+  IxoVerbResult VerbPingByTaskId(const IxoVerbContext& context);
+  IxoVerbResult VerbPing(const IxoVerbContext& context);
   IxoVerbResult VerbCreate(const IxoVerbContext& context);
   IxoVerbResult VerbComplete(const IxoVerbContext& context);
   IxoVerbResult VerbGetOwnership(const IxoVerbContext& context);
   IxoVerbResult VerbHandoff(const IxoVerbContext& context);
   IxoVerbResult VerbTakeover(const IxoVerbContext& context);
   IxoVerbResult VerbSetState(const IxoVerbContext& context);
+  IxoVerbResult VerbLog(const IxoVerbContext& context);
+  IxoVerbResult VerbMarkError(const IxoVerbContext& context);
   IxoVerbResult VerbReadUserMessages(const IxoVerbContext& context);
   IxoVerbResult VerbUserMessage(const IxoVerbContext& context);
 
