@@ -351,6 +351,22 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // The answer of ResolveExternalLinkTarget from now on (JSON text); empty
   // restores the refusal (a null answer).
   void SetExternalLinkDecisionForTesting(const std::string& json) { link_decision_ = json; }
+  // A page dialog scripted for the target: GetJavaScriptDialogState answers
+  // `state_json` for it; HandleJavaScriptDialog answers handled, records the
+  // answer and leaves the dialog closed. Empty text removes the script.
+  void SetJavaScriptDialogForTesting(const std::string& target_id, const std::string& state_json) {
+    if (state_json.empty()) {
+      dialogs_.erase(target_id);
+    } else {
+      dialogs_[target_id] = state_json;
+    }
+  }
+  struct DialogAnswer {
+    std::string target_id;
+    bool accept = false;
+    std::optional<std::string> prompt_text;
+  };
+  const std::vector<DialogAnswer>& dialog_answers() const { return dialog_answers_; }
   // OpenExternalUrl answers false while set.
   void SetRefuseExternalUrlsForTesting(bool refuse) { refuse_external_urls_ = refuse; }
   // While held, window changes go unreported, as an engine whose reports lag
@@ -894,6 +910,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::string spaces_json_;
   std::string url_rules_json_;
   std::string link_decision_;
+  std::map<std::string, std::string> dialogs_;
+  std::vector<DialogAnswer> dialog_answers_;
+  std::string dialog_state_;
   bool refuse_external_urls_ = false;
   bool hold_reports_ = false;
   std::map<WindowId, int32_t> held_reports_;

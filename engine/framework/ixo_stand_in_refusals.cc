@@ -156,12 +156,24 @@ void IxoStandInFramework::SetTargetFilter(void* session, const int64_t* window_i
 }
 
 const char* IxoStandInFramework::GetJavaScriptDialogState(const char* target_id) {
-  return nullptr;
+  auto it = dialogs_.find(target_id ? target_id : "");
+  if (it == dialogs_.end()) return nullptr;
+  dialog_state_ = it->second;  // valid until the next call
+  return dialog_state_.c_str();
 }
 
 bool IxoStandInFramework::HandleJavaScriptDialog(const char* target_id, bool accept, const char* prompt_text, bool* handled) {
   if (handled) *handled = {};
-  return {};
+  auto it = dialogs_.find(target_id ? target_id : "");
+  if (it == dialogs_.end()) return {};
+  DialogAnswer answer;
+  answer.target_id = it->first;
+  answer.accept = accept;
+  if (prompt_text) answer.prompt_text = prompt_text;
+  dialog_answers_.push_back(std::move(answer));
+  it->second = R"({"found":true,"open":false})";
+  if (handled) *handled = true;
+  return true;
 }
 
 void IxoStandInFramework::AgentCommand(const char* capability) {

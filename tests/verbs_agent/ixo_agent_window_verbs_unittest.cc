@@ -360,6 +360,57 @@ std::string ErrorCode(const base::DictValue* reply) {
   return code ? *code : std::string("(none)");
 }
 
+// A page's dialog as the engine reports it reads as open, type and message
+// only when the engine found the target; an answer reaches the engine with
+// the prompt text only when one was given.
+TEST(IxoAgentWindowVerbsTest, APagesDialogIsReadAndAnsweredAsTheEngineReportsIt) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoControlDispatcherService& verbs = built.coordinator().services().control_dispatcher();
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  const struct {
+    const char* engine_state;  // "" when the engine knows no dialog for it
+    const char* reply;
+  } states[] = {
+      {R"({"found":true,"open":true,"type":"prompt","message":"Your name?"})",
+       R"({"message":"Your name?","ok":true,"open":true,"type":"prompt"})"},
+      {R"({"found":true})", R"({"ok":true,"open":false})"},
+      {R"({"found":true,"open":"yes","type":3,"message":"m"})",
+       R"({"message":"m","ok":true,"open":false})"},
+      {R"({"open":true,"type":"alert"})", R"({"error":"unknown_target","ok":false})"},
+      {R"({"found":false,"open":true})", R"({"error":"unknown_target","ok":false})"},
+      {"not json", R"({"error":"unknown_target","ok":false})"},
+      {"", R"({"error":"unknown_target","ok":false})"},
+  };
+  for (const auto& c : states) {
+    SCOPED_TRACE(c.engine_state);
+    engine.SetJavaScriptDialogForTesting("page-1", c.engine_state);
+    EXPECT_EQ(verbs.RunVerbText("agentSpace.getJavaScriptDialogState", R"({"targetId":"page-1"})",
+                                0, 0),
+              c.reply);
+  }
+
+  engine.SetJavaScriptDialogForTesting("page-1", R"({"found":true,"open":true,"type":"prompt"})");
+  EXPECT_EQ(verbs.RunVerbText("agentSpace.handleJavaScriptDialog",
+                              R"({"targetId":"page-1","accept":true,"promptText":"Ada"})", 0, 0),
+            R"({"handled":true,"ok":true})");
+  EXPECT_EQ(verbs.RunVerbText("agentSpace.getJavaScriptDialogState", R"({"targetId":"page-1"})",
+                              0, 0),
+            R"({"ok":true,"open":false})");
+  EXPECT_EQ(verbs.RunVerbText("agentSpace.handleJavaScriptDialog", R"({"targetId":"page-1"})", 0,
+                              0),
+            R"({"handled":true,"ok":true})");
+  EXPECT_EQ(verbs.RunVerbText("agentSpace.handleJavaScriptDialog",
+                              R"({"targetId":"page-2","accept":true})", 0, 0),
+            R"({"error":"unknown_target","ok":false})");
+  const auto& answers = engine.dialog_answers();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(answers[0].accept);
+  EXPECT_EQ(answers[0].prompt_text, std::optional<std::string>("Ada"));
+  EXPECT_FALSE(answers[1].accept) << "accept defaults to false";
+  EXPECT_EQ(answers[1].prompt_text, std::nullopt) << "an absent prompt text was passed as text";
+}
+
 // A real agent drives its own task's window through the relay; another
 // owner's task, a capture file of its choosing and a target outside its
 // windows are refused before any handler acts.
