@@ -211,7 +211,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
-  (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
+  RegisterHistoryVerbs(*dispatcher, *coordinator);
   (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
   RegisterScreenshotVerbs(*dispatcher);
   RegisterImportVerbs(*dispatcher, *coordinator);
