@@ -2,6 +2,7 @@
 
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
+#include "ixo_verbs_content_blocking.h"
 #include "ixo_verbs_credentials.h"
 #include "ixo_verbs_feedback.h"
 #include "ixo_verbs_history.h"
@@ -212,6 +213,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   RegisterHistoryVerbs(*dispatcher, *coordinator);
+  RegisterContentBlockingVerbs(*dispatcher, *coordinator);
   (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
   RegisterScreenshotVerbs(*dispatcher);
   RegisterImportVerbs(*dispatcher, *coordinator);
