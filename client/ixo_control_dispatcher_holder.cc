@@ -3,12 +3,15 @@
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
 #include "ixo_verbs_agent_window.h"
+#include "ixo_verbs_content_blocking.h"
 #include "ixo_verbs_credentials.h"
 #include "ixo_verbs_downloads.h"
 #include "ixo_verbs_feedback.h"
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
+#include "ixo_verbs_lazy_restore.h"
 #include "ixo_verbs_migration.h"
+#include "ixo_verbs_notification.h"
 #include "ixo_verbs_pinned.h"
 #include "ixo_verbs_profiles.h"
 #include "ixo_verbs_screenshot.h"
@@ -226,6 +229,10 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   RegisterStatusVerbs(*dispatcher, *coordinator);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
+  RegisterHistoryVerbs(*dispatcher, *coordinator);
+  RegisterContentBlockingVerbs(*dispatcher, *coordinator);
+  RegisterLazyRestoreVerbs(*dispatcher, *coordinator);
+  RegisterNotificationVerbs(*dispatcher, *coordinator);
   (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
   RegisterScreenshotVerbs(*dispatcher);
   RegisterImportVerbs(*dispatcher, *coordinator);
@@ -260,6 +267,12 @@ bool IxoControlDispatcherHolder::PendingCallFlags(int64_t call_id, bool* first, 
 
 std::set<int64_t> IxoControlDispatcherHolder::ConnectionsOfAgent(const std::string& agent_name) {
   return dispatcher_ ? dispatcher_->ConnectionsOfAgent(agent_name) : std::set<int64_t>();
+}
+
+std::set<int64_t> IxoControlDispatcherHolder::ConnectionsWithCapability(
+    const std::string& capability) {
+  return dispatcher_ ? dispatcher_->connections().ConnectionsWithCapability(capability)
+                     : std::set<int64_t>();
 }
 
 void IxoControlDispatcherHolder::ClearPendingAdmission() {

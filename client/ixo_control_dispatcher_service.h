@@ -29,6 +29,11 @@ class IxoControlDispatcherService {
   virtual bool PendingCallFlags(int64_t call_id, bool* first, bool* second) = 0;
   // Empty for an empty name.
   virtual std::set<int64_t> ConnectionsOfAgent(const std::string& agent_name) = 0;
+  // The connections admitted under an agent session (its capability); empty
+  // for an empty one.
+  virtual std::set<int64_t> ConnectionsWithCapability(const std::string& /*capability*/) {
+    return {};
+  }
   // The admission state; both do nothing before Create.
   virtual void ClearPendingAdmission() = 0;
   virtual void ClearAdmittedAgents() = 0;

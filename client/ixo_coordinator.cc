@@ -297,9 +297,11 @@ void IxoCoordinator::AutoViewAgentTask() {
 
 // --- Notification-card callbacks ---------------------------------------------------
 
-void IxoCoordinator::OnCardResponse(const std::string& agent_name, const std::string& payload) {
+void IxoCoordinator::OnCardResponse(const std::string& agent_session, const std::string& payload) {
+  // A card belongs to the session (capability) that asked for it; agents that
+  // merely share a program name must not hear its answer.
   const std::set<int64_t> connections =
-      services_->control_dispatcher().ConnectionsOfAgent(agent_name);
+      services_->control_dispatcher().ConnectionsWithCapability(agent_session);
   if (connections.empty()) return;
   services_->control_server().SendToConnections("notification.response", payload, connections);
 }

@@ -811,7 +811,7 @@ class IxoCoordinator final : public SidebarModelHost,
   void PostRunDeferredCloses() override;
 
   // --- Notification-card callbacks
-  void OnCardResponse(const std::string& agent_name, const std::string& payload);
+  void OnCardResponse(const std::string& agent_session, const std::string& payload);
   // The visible shell window the cards sit over: the foreground one, else the
   // first live one; null when that one is hidden.
   HWND CardAnchor() const;

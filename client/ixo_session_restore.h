@@ -122,6 +122,8 @@ class IxoSessionRestore {
   const IxoRestoreStore& store() const { return *store_; }
   RestoreModel& model() { return model_; }
   const std::string& last_receipt() const { return last_receipt_; }
+  // A new restore is asked for: the last one's receipt no longer speaks for it.
+  void ClearReceipt() { last_receipt_.clear(); }
   bool armed() const { return armed_; }
   const std::set<int64_t>& eager_window_ids() const { return eager_window_ids_; }
   const std::set<std::string>& pending_profiles() const {

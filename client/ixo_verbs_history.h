@@ -1,13 +1,17 @@
-// The history page's automation verb: "agentSpace.history.page" reads the
-// state of the history page a shell window shows and runs one named action
-// on it. UI thread (the dispatcher's); the shell table outlives the verb.
+// The history and archive automation verbs of the test rig:
+// "agentSpace.history.page" reads and drives the history page a shell window
+// shows, "agentSpace.history.query" asks the engine's history straight, and
+// "agentSpace.archive.list/set/run/restore" read, configure, sweep and
+// restore the tab archive. UI thread (the dispatcher's); the coordinator
+// outlives the dispatcher. Answers that come later (a query, a restore) are
+// dropped when the dispatcher is gone by then.
 #pragma once
 
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class ShellTable;
+class IxoCoordinator;
 
-bool RegisterHistoryPageVerb(IxoControlDispatcher& dispatcher, ShellTable& shells);
+void RegisterHistoryVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
 
 }  // namespace ixo_client

@@ -316,6 +316,10 @@ class RecordingServices final : public IxoNeighbourServices {
       auto it = r.agent_connections.find(name);
       return it == r.agent_connections.end() ? std::set<int64_t>() : it->second;
     }
+    std::set<int64_t> ConnectionsWithCapability(const std::string& session) override {
+      auto it = r.agent_connections.find(session);
+      return it == r.agent_connections.end() ? std::set<int64_t>() : it->second;
+    }
     void ClearPendingAdmission() override { r.Step("clear-pending-admission"); }
     void ClearAdmittedAgents() override { r.Step("clear-admitted-agents"); }
     std::string RunVerbText(const std::string& verb, const std::string& payload, int32_t origin,

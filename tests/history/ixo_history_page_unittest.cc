@@ -569,7 +569,19 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
         coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page",
                                                                   payload, 0, 0),
         0, 64);
-    return reply ? std::move(*reply) : base::DictValue();
+    if (!reply) return base::DictValue();
+    // The page's own state under "page", beside the window and whether the
+    // page is mounted; read here as one object.
+    const base::DictValue* page_state = reply->FindDict("page");
+    base::DictValue out = page_state ? page_state->Clone() : base::DictValue();
+    if (reply->FindBool("ok") == true) {
+      EXPECT_EQ(reply->FindDouble("windowId"), std::optional<double>(shell_->shell_id()));
+      EXPECT_EQ(reply->FindBool("mounted"), out.FindBool("mounted"));
+    }
+    for (const char* key : {"ok", "error"}) {
+      if (const base::Value* v = reply->Find(key)) out.Set(key, v->Clone());
+    }
+    return out;
   };
   base::DictValue state = verb("");
   ASSERT_EQ(state.FindBool("ok"), std::optional<bool>(true));

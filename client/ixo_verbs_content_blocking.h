@@ -1,0 +1,16 @@
+// The content-blocking automation verbs of the test rig:
+// "agentSpace.contentBlocking.get" reads a profile's blocking as Settings
+// shows it, ".set" makes one change as Settings does, and ".siteMenu" reads
+// what the site menu shows for a window's page, first flipping the site's
+// blocking row when asked. UI thread (the dispatcher's); the coordinator
+// outlives the dispatcher; every answer is immediate.
+#pragma once
+
+namespace ixo_client {
+
+class IxoControlDispatcher;
+class IxoCoordinator;
+
+void RegisterContentBlockingVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+
+}  // namespace ixo_client
