@@ -308,19 +308,23 @@ TEST_F(AccountVerbsTest, GuestKiosksAndAgentsRefused) {
       R"({"type":"agentSpace.account.cancelSignIn"},{"type":"agentSpace.account.signOut"},)"
       R"({"type":"agentSpace.kiosk.list"},{"type":"agentSpace.onboarding.status"},)"
       R"({"type":"agentSpace.onboarding.drive","payload":{"action":"next"}},)"
+      R"({"type":"agentSpace.sync.status"},)"
+      R"({"type":"agentSpace.sync.setProfileKey","payload":{"profileId":"Default","uuid":"u"}},)"
+      R"({"type":"agentSpace.sync.keyOp","payload":{"op":"syncNow"}},)"
       R"({"type":"agentSpace.spaces.list"}])");
   ASSERT_TRUE(agent);
   SCOPED_TRACE(Text(*agent));
   const base::ListValue* replies = agent->FindList("replies");
   ASSERT_NE(replies, nullptr);
-  ASSERT_EQ(replies->size(), 8u);
-  for (size_t i = 0; i < 7; ++i) {
+  const size_t refused = replies->size() - 1;
+  ASSERT_EQ(refused, 10u);
+  for (size_t i = 0; i < refused; ++i) {
     const base::DictValue* reply = (*replies)[i].GetIfDict();
     ASSERT_NE(reply, nullptr) << i;
     EXPECT_EQ(reply->FindBool("ok"), false) << i;
     EXPECT_EQ(*reply->FindStringByDottedPath("error.code"), "test_rig_only") << i;
   }
-  EXPECT_EQ((*replies)[7].GetIfDict()->FindBool("ok"), true) << "the channel itself works";
+  EXPECT_EQ((*replies)[refused].GetIfDict()->FindBool("ok"), true) << "the channel itself works";
   EXPECT_EQ(coordinator.access_mode(), 1) << "the refused sign-out changed nothing";
   EXPECT_FALSE(coordinator.services().account().IsSigningIn());
 }
