@@ -10,6 +10,7 @@
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
 #include "ixo_verbs_sync.h"
+#include "ixo_verbs_sync_setup.h"
 
 namespace ixo_client {
 
@@ -222,6 +223,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterAccountVerbs(*dispatcher, *coordinator);
   RegisterSyncVerbs(*dispatcher, *coordinator);
+  RegisterSyncSetupVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });
