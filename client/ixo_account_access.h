@@ -12,6 +12,7 @@
 namespace ixo_client {
 
 class IxoAuth;
+struct AccountProfileRecord;
 
 class IxoAccountAccess {
  public:
@@ -56,6 +57,10 @@ class IxoAccountAccess {
   virtual std::string MemberSinceTime() const { return std::string(); }
   // The session the sync key service takes its tokens from; null without one.
   virtual IxoAuth* SyncAuth() { return nullptr; }
+  // The cached account profile (null without one) and whether avatar image
+  // bytes are cached with it.
+  virtual const AccountProfileRecord* CachedProfile() const { return nullptr; }
+  virtual bool HasCachedAvatar() const { return false; }
   // The account picture as size x size BGRA pixels; empty while there is none.
   virtual const std::vector<uint8_t>& Avatar(int /*size*/) {
     static const std::vector<uint8_t>* const kNone = new std::vector<uint8_t>();

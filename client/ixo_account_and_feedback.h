@@ -87,6 +87,10 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
 
   IxoAuth& auth() { return auth_; }
   IxoAuth* SyncAuth() override { return &auth_; }
+  const AccountProfileRecord* CachedProfile() const override {
+    return profile_.profile() ? &*profile_.profile() : nullptr;
+  }
+  bool HasCachedAvatar() const override { return profile_.has_avatar(); }
   IxoAccountProfile& profile() { return profile_; }
 
  private:

@@ -63,6 +63,7 @@ class IxoAccountProfile {
 
   const std::optional<AccountProfileRecord>& profile() const { return profile_; }
   bool busy() const { return busy_; }
+  bool has_avatar() const { return !avatar_bytes_.empty(); }
   const std::string& last_error() const { return last_error_; }
   const std::string& subject() const { return subject_; }
 

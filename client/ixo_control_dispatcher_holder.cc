@@ -2,6 +2,7 @@
 
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
+#include "ixo_verbs_account.h"
 #include "ixo_verbs_agent_window.h"
 #include "ixo_verbs_content_blocking.h"
 #include "ixo_verbs_credentials.h"
@@ -18,6 +19,8 @@
 #include "ixo_verbs_settings.h"
 #include "ixo_verbs_shadow.h"
 #include "ixo_verbs_status.h"
+#include "ixo_verbs_sync.h"
+#include "ixo_verbs_sync_setup.h"
 #include "ixo_verbs_tab_groups.h"
 #include "ixo_verbs_url_rules.h"
 
@@ -244,6 +247,9 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterTabGroupVerbs(*dispatcher, *coordinator);
   RegisterDownloadVerbs(*dispatcher, *coordinator);
   RegisterSettingsVerbs(*dispatcher, *coordinator);
+  RegisterAccountVerbs(*dispatcher, *coordinator);
+  RegisterSyncVerbs(*dispatcher, *coordinator);
+  RegisterSyncSetupVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

@@ -68,6 +68,12 @@ void EngineSyncBridge::SetProfileKey(const std::string& profile, const ProfileKe
   KeysChanged();
 }
 
+std::vector<std::pair<std::string, std::string>> EngineSyncBridge::ProfileKeyUuids() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [profile, key] : profile_keys_) out.emplace_back(profile, key.uuid);
+  return out;
+}
+
 void EngineSyncBridge::ClearProfileKeys() {
   if (profile_keys_.empty()) return;
   profile_keys_.clear();

@@ -27,6 +27,7 @@ class EngineSyncBridge final : public IxoSyncBridgeAccess {
                       std::string* passphrase) override;
   void NotifyAccountChanged() override;
   void SetProfileKey(const std::string& profile, const ProfileKey& key) override;
+  std::vector<std::pair<std::string, std::string>> ProfileKeyUuids() const override;
   void ClearProfileKeys() override;
   void ReplaceProfileKeys(const std::map<std::string, ProfileKey>& keys) override;
   void ForwardHint(const std::string& account, const std::string& hint,

@@ -167,6 +167,9 @@ class IxoHostedKiosk {
   virtual void SetTargetSpace(const std::string& space_id) = 0;
   // Re-reads its window from the engine window cache.
   virtual void OnWindowChanged() = 0;
+  // The Space the kiosk prefers, and the one its "open in Space" offers now.
+  virtual std::string PreferredSpaceId() const { return std::string(); }
+  virtual std::string TargetSpaceId() const { return std::string(); }
 };
 
 }  // namespace ixo_client

@@ -56,6 +56,8 @@ class IxoKioskShell final : public IxoFramedWindow, public IxoHostedKiosk {
   HWND window_handle() const override { return Hwnd(); }
   void SetTargetSpace(const std::string& space_id) override { SetPreferredSpace(space_id); }
   void OnWindowChanged() override { RefreshFromEngine(); }
+  std::string PreferredSpaceId() const override { return preferredSpace_; }
+  std::string TargetSpaceId() const override { return selectedSpace_; }
 
   void RefreshFromEngine();
   void SetPreferredSpace(const std::string& space_id);

@@ -48,6 +48,13 @@ class IxoOnboardingAccess {
   virtual void OnAccountChanged() = 0;
   // Opened only to sign a Guest or signed-out user in.
   virtual void SetSignInOnly(bool only) = 0;
+  // The test rig's view of the window (JSON object text) and its presses by
+  // control name; an action answers an error name, empty on success. A
+  // window without automation shows nothing and takes no action.
+  virtual std::string AgentStateJson() const { return "{}"; }
+  virtual std::string RunAgentAction(const std::string& /*action*/, const std::string& /*value*/) {
+    return "unknown_action";
+  }
 };
 
 }  // namespace ixo_client

@@ -119,6 +119,10 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   void SetPendingLoginUrl(const std::string& url) override;
   void OnAccountChanged() override;
   void SetSignInOnly(bool only) override { signInOnly = only; }
+  std::string AgentStateJson() const override { return AutomationState(); }
+  std::string RunAgentAction(const std::string& action, const std::string& value) override {
+    return RunAutomationAction(action, value);
+  }
 
   // Automation.
   std::string AutomationState() const;

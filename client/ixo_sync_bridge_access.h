@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixo_framework.h"
@@ -38,6 +39,9 @@ class IxoSyncBridgeAccess {
     bool operator==(const ProfileKey&) const = default;
   };
   virtual void SetProfileKey(const std::string& profile, const ProfileKey& key) = 0;
+  // Profile id to uuid of every key held, in profile id order; the keys
+  // themselves never leave the bridge.
+  virtual std::vector<std::pair<std::string, std::string>> ProfileKeyUuids() const { return {}; }
   virtual void ClearProfileKeys() = 0;
   virtual void ReplaceProfileKeys(const std::map<std::string, ProfileKey>& keys) = 0;
   virtual void ForwardHint(const std::string& account, const std::string& hint,

@@ -1,0 +1,193 @@
+// The sync setup window driven through the test rig's verbs, over the
+// coordinator's own sync key service, signed in at the tests' identity
+// provider against the tests' own sync and key server: the first device
+// through introduction, recovery code and its confirmation; a further device
+// through the join choices, the recovery code and the profile pairing.
+// Screenshots land beside the test program as verbs-sync-setup-*.png.
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "account/ixo_account_test_support.h"
+#include "common/ixo_screen_capture.h"
+#include "ixo_coordinator.h"
+#include "ixo_identity.h"
+#include "ixo_json_writer.h"
+#include "ixo_sync_setup_window.h"
+#include "ixo_text_conversion.h"
+#include "sync/ixo_sync_test_server.h"
+#include "ixo_verbs_account_peers.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_verbs_account_test::Text;
+using ixo_verbs_account_test::Verb;
+using ixo_verbs_account_test::WaitForKeyOp;
+
+std::string ErrorOf(const base::DictValue& reply) {
+  const std::string* name = reply.FindStringByDottedPath("error.error");
+  const std::string* message = reply.FindStringByDottedPath("error.message");
+  return (name ? *name : "-") + "/" + (message ? *message : "-");
+}
+
+std::string Str(const base::DictValue& dict, const char* path) {
+  const std::string* text = dict.FindStringByDottedPath(path);
+  return text ? *text : "<absent>";
+}
+
+std::string Page(IxoCoordinator& coordinator) {
+  return Str(Verb(coordinator, "agentSpace.sync.setup.status"), "result.page");
+}
+
+std::string Drive(IxoCoordinator& coordinator, const std::string& action,
+                  const std::string& value = "") {
+  const base::DictValue reply = Verb(coordinator, "agentSpace.sync.setup.drive",
+                                     R"({"action":")" + action + R"(","value":")" + value + R"("})");
+  return reply.FindBool("ok") == true ? Str(reply, "result.page") : ErrorOf(reply);
+}
+
+bool WaitForPage(IxoCoordinator& coordinator, const std::string& page, int ms = 30000) {
+  const bool reached = ixo_account_test::PumpUntil([&] { return Page(coordinator) == page; }, ms);
+  ixo_test::PumpMessagesFor(200);
+  return reached;
+}
+
+void Shot(const std::wstring& name) {
+  IxoSyncSetupWindow* window = CurrentSyncSetupWindow();
+  ASSERT_NE(window, nullptr);
+  ixo_verbs_account_test::Screenshot(window->Hwnd(), L"verbs-sync-setup-" + name + L".png");
+}
+
+std::string ClipboardText() {
+  std::string out;
+  if (!OpenClipboard(nullptr)) return out;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+      out = WideToUtf8(text);
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return out;
+}
+
+class SyncSetupVerbsTest : public testing::Test {
+ protected:
+  void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  void TearDown() override {
+    CloseSyncSetupWindow();
+    SetServiceHosts(BuiltInServiceHosts());
+    CoUninitialize();
+  }
+};
+
+TEST_F(SyncSetupVerbsTest, FirstDeviceSetsUpThroughTheWindowsPages) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) {
+    prepared = ixo_verbs_account_test::ServePeersSignedInBefore(dir);
+  });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ixo_test::PumpMessagesFor(300);
+
+  // Signed out there is no key layer to set up.
+  EXPECT_EQ(ErrorOf(Verb(coordinator, "agentSpace.sync.setup.open")), "no_key_layer/-");
+  EXPECT_EQ(CurrentSyncSetupWindow(), nullptr);
+  EXPECT_EQ(ErrorOf(Verb(coordinator, "agentSpace.sync.setup.status")), "not_open/-");
+  EXPECT_EQ(Drive(coordinator, "continue"), "not_open/-");
+  ASSERT_TRUE(ixo_verbs_account_test::SignInThroughTheVerb(built));
+
+  const base::DictValue opened = Verb(coordinator, "agentSpace.sync.setup.open");
+  ASSERT_EQ(opened.FindBool("ok"), true) << Text(opened);
+  ASSERT_NE(CurrentSyncSetupWindow(), nullptr);
+  const double hwnd = static_cast<double>(reinterpret_cast<intptr_t>(CurrentSyncSetupWindow()->Hwnd()));
+  EXPECT_EQ(opened.FindByDottedPath("result.hwnd")->GetIfDouble(), hwnd);
+  ASSERT_TRUE(WaitForPage(coordinator, "introduction")) << Page(coordinator);
+  Shot(L"introduction");
+
+  // Controls of other pages, unknown names and bad payloads change nothing.
+  struct Case {
+    const char* payload;
+    const char* error;
+  };
+  const Case refused[] = {
+      {R"({})", "invalid_payload/missing required field `action`"},
+      {R"({"action":true})", "invalid_payload/field `action` must be a string"},
+      {R"({"action":"continue","value":3})", "invalid_payload/field `value` must be a string"},
+      {R"({"action":"saved"})", "wrong_page/-"},
+      {R"({"action":"copy"})", "wrong_page/-"},
+      {R"({"action":"local","value":"0:new"})", "wrong_page/-"},
+      {R"({"action":"continueProfiles"})", "wrong_page/-"},
+      {R"({"action":"removeDevice"})", "wrong_page/-"},
+      {R"({"action":"Continue"})", "unknown_action/-"},
+  };
+  const std::string before = Text(Verb(coordinator, "agentSpace.sync.setup.status"));
+  for (const Case& c : refused) {
+    EXPECT_EQ(ErrorOf(Verb(coordinator, "agentSpace.sync.setup.drive", c.payload)), c.error) << c.payload;
+  }
+  EXPECT_EQ(Text(Verb(coordinator, "agentSpace.sync.setup.status")), before);
+
+  // Later: the window closes; opening again starts the setup over.
+  EXPECT_EQ(Text(Verb(coordinator, "agentSpace.sync.setup.drive", R"({"action":"finishLater"})")),
+            R"({"ok":true,"result":{"closed":true}})");
+  EXPECT_EQ(CurrentSyncSetupWindow(), nullptr);
+  EXPECT_EQ(ErrorOf(Verb(coordinator, "agentSpace.sync.setup.status")), "not_open/-");
+  ASSERT_EQ(Verb(coordinator, "agentSpace.sync.setup.open").FindBool("ok"), true);
+  ASSERT_TRUE(WaitForPage(coordinator, "introduction")) << Page(coordinator);
+  // Opening the open window only raises it.
+  const double second = static_cast<double>(reinterpret_cast<intptr_t>(CurrentSyncSetupWindow()->Hwnd()));
+  const base::DictValue again = Verb(coordinator, "agentSpace.sync.setup.open");
+  EXPECT_EQ(Str(again, "result.page"), "introduction") << "not started over";
+  EXPECT_EQ(again.FindByDottedPath("result.hwnd")->GetIfDouble(), second);
+
+  // This device makes the account's keys and shows the recovery code.
+  EXPECT_EQ(Drive(coordinator, "continue"), "working");
+  ASSERT_TRUE(WaitForPage(coordinator, "showingRecoveryCode")) << Page(coordinator);
+  const std::string code = Str(Verb(coordinator, "agentSpace.sync.setup.status"), "result.recoveryCode");
+  ASSERT_EQ(code.size(), 32u) << code;
+  Shot(L"recovery-code");
+  EXPECT_EQ(Drive(coordinator, "finishLater"), "busy/-") << "the code must be seen through";
+  EXPECT_EQ(Drive(coordinator, "copy"), "showingRecoveryCode");
+  EXPECT_EQ(ClipboardText(), code);
+  EXPECT_EQ(Drive(coordinator, "saved"), "confirmingRecoveryCode");
+  EXPECT_EQ(Drive(coordinator, "copy"), "wrong_page/-");
+  EXPECT_EQ(Drive(coordinator, "back"), "showingRecoveryCode");
+  EXPECT_EQ(Drive(coordinator, "saved"), "confirmingRecoveryCode");
+
+  // A wrong code is refused on the page; the right one finishes the setup.
+  EXPECT_EQ(Drive(coordinator, "code", "AAAAA-BBBBB-CCCCC-DDDDD-EEEEE-FF"), "confirmingRecoveryCode");
+  EXPECT_EQ(Drive(coordinator, "submit"), "confirmingRecoveryCode");
+  ASSERT_TRUE(ixo_account_test::PumpUntil(
+      [&] {
+        return Verb(coordinator, "agentSpace.sync.setup.status").FindByDottedPath("result.inputError") !=
+               nullptr;
+      },
+      30000))
+      << Text(Verb(coordinator, "agentSpace.sync.setup.status"));
+  EXPECT_EQ(Page(coordinator), "confirmingRecoveryCode");
+  Shot(L"confirm-refused");
+  EXPECT_EQ(Drive(coordinator, "code", code), "confirmingRecoveryCode");
+  EXPECT_EQ(Drive(coordinator, "submit"), "confirmingRecoveryCode");
+  // A new account has no synced profiles: the one local profile is
+  // registered anew and the window closes.
+  ASSERT_TRUE(ixo_account_test::PumpUntil([] { return CurrentSyncSetupWindow() == nullptr; }, 30000))
+      << Text(Verb(coordinator, "agentSpace.sync.setup.status"));
+  EXPECT_EQ(ErrorOf(Verb(coordinator, "agentSpace.sync.setup.status")), "not_open/-");
+  ASSERT_TRUE(ixo_account_test::PumpUntil(
+      [&] {
+        const base::DictValue s = Verb(coordinator, "agentSpace.sync.status");
+        const base::Value* paired = s.FindByDottedPath("result.keyLayer.paired");
+        return paired && paired->GetIfBool() == true;
+      },
+      30000))
+      << Text(Verb(coordinator, "agentSpace.sync.status"));
+  const std::string keys = ixo_sync_test::SyncTestServer::Get().Control("GET", "/control/keys");
+  EXPECT_NE(keys.find("\"account\":{"), std::string::npos) << keys;
+}
+
+}  // namespace
+}  // namespace ixo_client
