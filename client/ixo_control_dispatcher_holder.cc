@@ -10,6 +10,7 @@
 #include "ixo_verbs_pinned.h"
 #include "ixo_verbs_profiles.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_site_preview.h"
 #include "ixo_verbs_url_rules.h"
 
 namespace ixo_client {
@@ -219,7 +220,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
   (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
-  RegisterScreenshotVerbs(*dispatcher);
+  RegisterScreenshotVerbs(*dispatcher, *coordinator);
+  RegisterSitePreviewVerbs(*dispatcher, *coordinator);
   RegisterImportVerbs(*dispatcher, *coordinator);
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
                         coordinator->services().feedback_window());
