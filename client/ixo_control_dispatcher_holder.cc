@@ -18,6 +18,7 @@
 #include "ixo_verbs_screenshot.h"
 #include "ixo_verbs_settings.h"
 #include "ixo_verbs_shadow.h"
+#include "ixo_verbs_site_preview.h"
 #include "ixo_verbs_status.h"
 #include "ixo_verbs_sync.h"
 #include "ixo_verbs_sync_setup.h"
@@ -237,7 +238,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterLazyRestoreVerbs(*dispatcher, *coordinator);
   RegisterNotificationVerbs(*dispatcher, *coordinator);
   (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
-  RegisterScreenshotVerbs(*dispatcher);
+  RegisterScreenshotVerbs(*dispatcher, *coordinator);
+  RegisterSitePreviewVerbs(*dispatcher, *coordinator);
   RegisterImportVerbs(*dispatcher, *coordinator);
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
                         coordinator->services().feedback_window());

@@ -47,6 +47,8 @@ class IxoShellHoverCards {
   virtual void HideSiteCard() = 0;
   // The site-preview store changed: an open site card follows it.
   virtual void RefreshSiteCard() {}
+  // The saved URL of the row whose site card is open; "" none.
+  virtual std::string ShownSiteCardUrl() { return {}; }
 };
 
 }  // namespace ixo_client

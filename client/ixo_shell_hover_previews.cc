@@ -32,6 +32,9 @@ class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHos
   }
   void HideSiteCard() override { siteCard_.SetHoverTarget(nullptr); }
   void RefreshSiteCard() override { siteCard_.Refresh(); }
+  std::string ShownSiteCardUrl() override {
+    return siteCard_.IsShowing() ? siteCard_.Shown().url : std::string();
+  }
   HWND PreviewOwner() override { return hosts_.Hwnd(); }
   IxoPalette PreviewPalette() override { return hosts_.CurrentPalette(); }
   ixo_framework::IxoFramework* PreviewFramework() override { return hosts_.framework(); }

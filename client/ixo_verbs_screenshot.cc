@@ -1,13 +1,54 @@
 #include "ixo_verbs_screenshot.h"
 
+#include <string>
+
+#include "ixo_coordinator.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_screenshot_editor.h"
+#include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
 
 namespace ixo_client {
+namespace {
 
-void RegisterScreenshotVerbs(IxoControlDispatcher& dispatcher) {
+IxoVerbResult Capture(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+  const int64_t id = c.args.GetInt64("windowId", 0);
+  IxoHostedShell* hosted =
+      id == 0 ? coordinator.ForegroundShellWindow() : coordinator.shell_table().Resolve(id);
+  auto* window = dynamic_cast<IxoShellWindow*>(hosted);
+  if (!window) return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
+  const std::string mode = c.args.GetString("mode", "full");
+  if (mode != "full" && mode != "area") {
+    return IxoVerbResult::Error(IxoVerbErrorCode::kInvalidPayload);
+  }
+  // A rectangle skips the area overlay; it is passed on in either mode.
+  std::optional<RectD> area;
+  if (const base::DictValue* rect = c.args.FindDict("rect")) {
+    const auto number = [rect](const char* key) {
+      const base::Value* value = rect->Find(key);
+      return value ? value->GetIfDouble().value_or(0) : 0.0;
+    };
+    const double x = number("x");
+    const double y = number("y");
+    area = RectD{x, y, x + number("width"), y + number("height")};
+  }
+  std::string error;
+  if (!StartPageCapture(window, mode == "area" ? kCaptureModeArea : kCaptureModeFull,
+                        area ? &*area : nullptr, &error)) {
+    return IxoVerbResult::ErrorNamed(error);
+  }
+  base::DictValue answer;
+  answer.Set("started", true);
+  return IxoVerbResult::Ok(std::move(answer));
+}
+
+}  // namespace
+
+void RegisterScreenshotVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+  (void)RegisterRegistryVerb(
+      dispatcher, "agentSpace.screenshot.capture",
+      [&coordinator](const IxoVerbContext& c) { return Capture(coordinator, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.screenshot.state", [](const IxoVerbContext&) {
     return IxoVerbResult::Ok(PageCaptureStatusJson());
   });

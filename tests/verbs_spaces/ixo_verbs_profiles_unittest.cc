@@ -209,9 +209,10 @@ TEST_F(IxoProfileVerbsTest, TheUserSpaceSettingAndTheTestRigGateAgents) {
       "agentSpace.profiles.rename",   "agentSpace.profiles.delete",
   };
   const char* rig_only[] = {
-      "agentSpace.screenshot.state",
-      "agentSpace.screenshot.export",
-      "agentSpace.screenshot.close",
+      "agentSpace.screenshot.capture", "agentSpace.screenshot.state",
+      "agentSpace.screenshot.export",  "agentSpace.screenshot.close",
+      "agentSpace.sitePreview.state",  "agentSpace.sitePreview.inject",
+      "agentSpace.sitePreview.setSettings",
   };
   std::string calls = "[";
   for (const char* verb : refused) {

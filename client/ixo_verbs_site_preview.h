@@ -1,0 +1,16 @@
+// The site-preview automation verbs: "agentSpace.sitePreview.state" reads
+// the store (with a window's profile and open card), ".inject" lands a canned
+// answer as the companion extension's reply would, ".setSettings" sets the
+// content-aware preview switches. Test-rig verbs; UI thread (the
+// dispatcher's). They answer "not_ready" until the store exists.
+#pragma once
+
+namespace ixo_client {
+
+class IxoControlDispatcher;
+class IxoCoordinator;
+
+// `coordinator` outlives the dispatcher's handlers.
+void RegisterSitePreviewVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+
+}  // namespace ixo_client
