@@ -2,6 +2,7 @@
 
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
+#include "ixo_verbs_bookmarks.h"
 #include "ixo_verbs_credentials.h"
 #include "ixo_verbs_feedback.h"
 #include "ixo_verbs_history.h"
@@ -218,6 +219,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
                         coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);
+  RegisterBookmarkVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

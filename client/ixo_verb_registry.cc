@@ -1180,7 +1180,10 @@ bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view nam
   dispatcher.RegisterVerb(
       std::string(name), spec->AccessSpec(), spec->holdsRequests,
       [spec, handler = std::move(handler)](IxoControlDispatcher&, const IxoVerbCall& call) {
-        return VerbReplyText(RunRegistryVerb(*spec, handler, call.connection, call.target,
+        // A keyed record of the name takes the call whose payload has its key.
+        const IxoVerbSpec* chosen = FindVerb(spec->name, call.payload);
+        return VerbReplyText(RunRegistryVerb(chosen ? *chosen : *spec, handler, call.connection,
+                                             call.target,
                                              call.payload, call.origin, GetTickCount64()));
       });
   return true;
