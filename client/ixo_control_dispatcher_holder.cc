@@ -8,6 +8,7 @@
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
+#include "ixo_verbs_pinned_tabs.h"
 #include "ixo_verbs_screenshot.h"
 
 namespace ixo_client {
@@ -220,6 +221,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
                         coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterBookmarkVerbs(*dispatcher, *coordinator);
+  RegisterPinnedTabVerbs(*dispatcher, *coordinator, *space_verbs_);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });
