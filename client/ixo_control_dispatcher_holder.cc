@@ -5,11 +5,13 @@
 #include "ixo_verbs_bookmarks.h"
 #include "ixo_verbs_credentials.h"
 #include "ixo_verbs_feedback.h"
+#include "ixo_verbs_feedback_form.h"
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_pinned_tabs.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_shortcuts.h"
 
 namespace ixo_client {
 
@@ -222,6 +224,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterBookmarkVerbs(*dispatcher, *coordinator);
   RegisterPinnedTabVerbs(*dispatcher, *coordinator, *space_verbs_);
+  RegisterFeedbackFormVerbs(*dispatcher, *coordinator);
+  RegisterShortcutAndEmojiVerbs(*dispatcher, coordinator->preferences());
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });
