@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ixo_client {
 
@@ -53,6 +54,14 @@ class IxoFeedbackWindowAccess {
   virtual HWND Handle() const { return nullptr; }
   // The form's state as JSON; {"open":false} without a form.
   virtual std::string StateJson() const { return "{\"open\":false}"; }
+  // Fills the open form's description, page and attachments (each when
+  // given) and sends it when asked. "" done, else "not_open",
+  // "empty_description", "no_account" or "not_sent".
+  virtual std::string RunFormAction(const std::string* /*description*/,
+                                    const std::string* /*page*/,
+                                    const std::vector<std::wstring>& /*paths*/, bool /*send*/) {
+    return "not_open";
+  }
   // False for the stand-in of a build without the window.
   virtual bool built() const { return true; }
 };

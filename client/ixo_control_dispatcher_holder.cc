@@ -4,20 +4,24 @@
 #include "ixo_logging.h"
 #include "ixo_verbs_account.h"
 #include "ixo_verbs_agent_window.h"
+#include "ixo_verbs_bookmarks.h"
 #include "ixo_verbs_content_blocking.h"
 #include "ixo_verbs_credentials.h"
 #include "ixo_verbs_downloads.h"
 #include "ixo_verbs_feedback.h"
+#include "ixo_verbs_feedback_form.h"
 #include "ixo_verbs_history.h"
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_lazy_restore.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_notification.h"
 #include "ixo_verbs_pinned.h"
+#include "ixo_verbs_pinned_tabs.h"
 #include "ixo_verbs_profiles.h"
 #include "ixo_verbs_screenshot.h"
 #include "ixo_verbs_settings.h"
 #include "ixo_verbs_shadow.h"
+#include "ixo_verbs_shortcuts.h"
 #include "ixo_verbs_site_preview.h"
 #include "ixo_verbs_status.h"
 #include "ixo_verbs_sync.h"
@@ -252,6 +256,10 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterAccountVerbs(*dispatcher, *coordinator);
   RegisterSyncVerbs(*dispatcher, *coordinator);
   RegisterSyncSetupVerbs(*dispatcher, *coordinator);
+  RegisterBookmarkVerbs(*dispatcher, *coordinator);
+  RegisterPinnedTabVerbs(*dispatcher, *coordinator, *space_verbs_);
+  RegisterFeedbackFormVerbs(*dispatcher, *coordinator);
+  RegisterShortcutAndEmojiVerbs(*dispatcher, coordinator->preferences());
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

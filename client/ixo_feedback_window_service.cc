@@ -59,4 +59,11 @@ HWND IxoFeedbackWindowService::Handle() const { return FeedbackWindowHwnd(); }
 
 std::string IxoFeedbackWindowService::StateJson() const { return FeedbackWindowStateJson(); }
 
+std::string IxoFeedbackWindowService::RunFormAction(const std::string* description,
+                                                    const std::string* page,
+                                                    const std::vector<std::wstring>& paths,
+                                                    bool send) {
+  return RunFeedbackWindowAction(description, page, paths, send);
+}
+
 }  // namespace ixo_client

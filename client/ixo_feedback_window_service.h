@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ixo_app_windows_access.h"
 
@@ -29,6 +30,8 @@ class IxoFeedbackWindowService final : public IxoFeedbackWindowAccess {
   void CloseForQuit() override;
   HWND Handle() const override;
   std::string StateJson() const override;
+  std::string RunFormAction(const std::string* description, const std::string* page,
+                            const std::vector<std::wstring>& paths, bool send) override;
 
  private:
   class AccountHost;

@@ -1,0 +1,74 @@
+#include "ixo_verbs_feedback_form.h"
+
+#include <string>
+#include <vector>
+
+#include "ixo_account_and_feedback.h"
+#include "ixo_app_windows_access.h"
+#include "ixo_coordinator.h"
+#include "ixo_hosted_shell.h"
+#include "ixo_shell_table.h"
+#include "ixo_text_conversion.h"
+#include "ixo_verb_registry.h"
+
+namespace ixo_client {
+
+namespace {
+
+IxoVerbResult FeedbackOpen(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+  const int64_t window = c.args.GetInt64("windowId", 0);
+  IxoHostedShell* shell = nullptr;
+  if (window != 0) {
+    shell = coordinator.shell_table().Resolve(window);
+    if (!shell) return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
+  } else {
+    shell = coordinator.ForegroundShellWindow();
+  }
+  if (shell) shell->OpenFeedback();
+  const HWND form = coordinator.services().feedback_window().Handle();
+  base::DictValue data;
+  data.Set("hwnd", static_cast<double>(reinterpret_cast<intptr_t>(form)));
+  return IxoVerbResult::Make(form != nullptr, std::move(data));
+}
+
+IxoVerbResult FeedbackForm(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+  std::vector<std::wstring> paths;
+  for (const std::string& path : c.args.GetStringList("attachFiles")) {
+    paths.push_back(Utf8ToWide(path));
+  }
+  const std::string failed = coordinator.services().feedback_window().RunFormAction(
+      c.args.FindString("description"), c.args.FindString("url"), paths,
+      c.args.GetBool("send", false));
+  if (!failed.empty()) return IxoVerbResult::ErrorNamed(failed);
+  return IxoVerbResult::Ok();
+}
+
+IxoVerbResult FeedbackSetAccount(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+  IxoAccountAccess& account = coordinator.services().account();
+  // The record lets only the test rig through; the account checks it again.
+  if (auto* feedback = dynamic_cast<IxoAccountAndFeedback*>(&account)) {
+    (void)feedback->SetFeedbackAccountOverride(IxoAutomationCaller::kTestRig,
+                                               c.args.GetString("userId"),
+                                               c.args.GetString("email"));
+  }
+  coordinator.services().feedback_window().RefreshAccount();
+  for (IxoHostedShell* shell : coordinator.shell_table().All()) shell->RefreshPaneChrome();
+  base::DictValue data;
+  data.Set("signedIn", account.IsSignedIn());
+  return IxoVerbResult::Ok(std::move(data));
+}
+
+}  // namespace
+
+void RegisterFeedbackFormVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+  IxoCoordinator* owner = &coordinator;
+  (void)RegisterRegistryVerb(dispatcher, "agentSpace.feedback.open",
+                             [owner](const IxoVerbContext& c) { return FeedbackOpen(*owner, c); });
+  (void)RegisterRegistryVerb(dispatcher, "agentSpace.feedback.form",
+                             [owner](const IxoVerbContext& c) { return FeedbackForm(*owner, c); });
+  (void)RegisterRegistryVerb(
+      dispatcher, "agentSpace.feedback.setAccount",
+      [owner](const IxoVerbContext& c) { return FeedbackSetAccount(*owner, c); });
+}
+
+}  // namespace ixo_client
