@@ -8,6 +8,7 @@
 #include "ixo_verbs_import.h"
 #include "ixo_verbs_migration.h"
 #include "ixo_verbs_screenshot.h"
+#include "ixo_verbs_tabs.h"
 #include "ixo_verbs_windows.h"
 
 namespace ixo_client {
@@ -220,6 +221,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
                         coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterWindowVerbs(*dispatcher, *coordinator);
+  RegisterTabVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });
