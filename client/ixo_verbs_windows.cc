@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "ixo_coordinator.h"
+#include "ixo_download_items.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_json_reader.h"
 #include "ixo_shell_chrome_state.h"
+#include "ixo_shell_surface_services.h"
 #include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_surface_coordinator.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
 
@@ -230,7 +233,43 @@ void SetSidebarViewState(base::DictValue& out, IxoShellWindow& shell) {
   out.Set("stripOverflow", RectJson(view->StripOverflowRect()));
   out.Set("pinnedOverflow", RectJson(view->PinnedOverflowRect()));
   out.Set("clearTabsButton", RectJson(view->ClearTabsRect()));
-  out.Set("showActiveTab", RectJson(view->ActiveArrowRect()));
+  const IxoSidebarViewAccess::AutomationListState list = view->ListStateForAutomation();
+  base::DictValue arrow = RectJson(view->ActiveArrowRect());
+  arrow.Set("edge", list.activeEdge < 0 ? "top" : list.activeEdge > 0 ? "bottom" : "");
+  out.Set("showActiveTab", std::move(arrow));
+  out.Set("sidebarScroll", list.listScroll);
+  out.Set("tabsViewportBottom", list.listViewportBottom);
+  out.Set("tabsSeparator", RectJson(list.separator));
+  out.Set("newTabRowSeparator", list.newTabDivider);
+  out.Set("clearTabsPlaying", list.clearTabsPlaying);
+}
+
+// The active tab's article state; false without a sidebar view or active tab.
+void SetReaderState(base::DictValue& out, IxoShellWindow& shell, const WindowSnapshot* page) {
+  IxoSidebarViewAccess* view = shell.hosts() ? shell.hosts()->sidebar_view() : nullptr;
+  const int tab = view ? view->ActiveTabId() : 0;
+  ShellSurfaceServices* surfaces = shell.params().services.surfaces;
+  out.Set("readerDistillable", tab > 0 && shell.IsTabDistillable(tab));
+  out.Set("readerActive",
+          tab > 0 && surfaces && page && surfaces->IsReaderTab(tab, view->CurrentUrl()));
+}
+
+// The address edit control while it exists: where it sits, its text and selection.
+void SetAddressField(base::DictValue& out, IxoShellWindow& shell) {
+  HWND edit = shell.AddressEditHwnd();
+  RECT box{};
+  if (!edit || !GetWindowRect(edit, &box)) return;
+  MapWindowPoints(nullptr, shell.window_handle(), reinterpret_cast<POINT*>(&box), 2);
+  base::DictValue field = RectJson(box);
+  const int length = GetWindowTextLengthW(edit);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), length + 1)));
+  field.Set("text", WideToUtf8(text));
+  DWORD start = 0, end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  field.Set("selStart", static_cast<int>(start));
+  field.Set("selEnd", static_cast<int>(end));
+  out.Set("addressField", std::move(field));
 }
 
 void SetUndoHistory(base::DictValue& out, IxoCoordinator& coordinator,
@@ -322,7 +361,18 @@ base::DictValue WindowLayoutJson(IxoCoordinator& coordinator, IxoShellWindow& sh
   if (!out.Find("spacesStrip")) out.Set("spacesStrip", base::DictValue());
   if (!out.Find("spaceHoverCard")) out.Set("spaceHoverCard", base::DictValue());
 
-  SetUndoHistory(out, coordinator, coordinator.EngineWindowOfShell(shell.shell_id()));
+  SetParsed(out, "downloadsIndicator", DownloadCueStateJson(shell.download_cue()));
+  SetReaderState(out, shell, page);
+  SetAddressField(out, shell);
+  const ixo_framework::WindowId window = coordinator.EngineWindowOfShell(shell.shell_id());
+  base::DictValue surfaces;
+  for (const auto& [tab, kind] : coordinator.services().surfaces().SurfaceKindsByTab(window)) {
+    surfaces.Set(std::to_string(tab), kind == static_cast<int32_t>(SidebarSurface::kPeek)
+                                          ? "peek"
+                                          : "reader");
+  }
+  out.Set("surfaces", std::move(surfaces));
+  SetUndoHistory(out, coordinator, window);
   return out;
 }
 

@@ -271,6 +271,15 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
   EXPECT_NE(drawn.FindDict("drag"), nullptr);
   EXPECT_NE(drawn.FindList("livingDownloads"), nullptr);
   EXPECT_NE(drawn.FindDict("newTabRow"), nullptr);
+  EXPECT_EQ(Member(drawn, "sidebarScroll"), "0");
+  EXPECT_GT(drawn.FindInt("tabsViewportBottom").value_or(0), drawn.FindInt("tabsTop").value_or(0));
+  EXPECT_EQ(*drawn.FindStringByDottedPath("showActiveTab.edge"), "");
+  EXPECT_EQ(Member(drawn, "clearTabsPlaying"), "false");
+  EXPECT_EQ(Member(drawn, "surfaces"), "{}");
+  EXPECT_EQ(Member(drawn, "readerActive"), "false");
+  EXPECT_EQ(Member(drawn, "readerDistillable"), "false");
+  EXPECT_NE(Member(drawn, "downloadsIndicator").find(R"("active":false)"), std::string::npos)
+      << Member(drawn, "downloadsIndicator");
   // The sidebar's rows name the window's tab.
   ASSERT_NE(drawn.FindList("rows"), nullptr);
   EXPECT_NE(Member(drawn, "rows").find(R"("tabId":)" + std::to_string(Model()->tabs[0].id) + ","),
@@ -278,7 +287,7 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
       << Member(drawn, "rows");
   // The answer follows the window: wider, the content and address field grow.
   ASSERT_TRUE(Call("agentSpace.window.setBounds",
-                   R"({"windowId":)" + id + R"(,"x":40,"y":30,"width":1300,"height":700})")
+                   R"({"windowId":)" + id + R"(,"x":40,"y":30,"width":1220,"height":700})")
                   .ok);
   ixo_test::PumpMessagesFor(200);
   const base::DictValue wider = layout();
@@ -293,6 +302,28 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
   EXPECT_EQ(Member(wider, "frameLeft"), Member(drawn, "frameLeft"));
   EXPECT_EQ(Call("agentSpace.window.layout", R"({"windowId":4242})").error, "window_not_open");
   EXPECT_EQ(Call("agentSpace.window.layout", R"({"taskId":"no-task"})").error, "unknown_task");
+
+  // The address control: where it sits, what it shows and its selection.
+  const base::DictValue* shown = wider.FindDict("addressField");
+  ASSERT_NE(shown, nullptr) << JsonText(wider);
+  EXPECT_EQ(*shown->FindString("text"), "first.test");
+  shell_->FocusAddressField(window_);
+  ixo_test::PumpMessagesFor(200);
+  HWND edit = shell_->AddressEditHwnd();
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextW(edit, L"typed.test/path");
+  SendMessageW(edit, EM_SETSEL, 2, 7);
+  const VerbReply editing = Call("agentSpace.window.layout", R"({"windowId":)" + id + "}");
+  const base::DictValue* field = editing.data.FindDict("addressField");
+  ASSERT_NE(field, nullptr) << editing.text;
+  EXPECT_EQ(*field->FindString("text"), "typed.test/path");
+  EXPECT_EQ(field->FindInt("selStart"), 2);
+  EXPECT_EQ(field->FindInt("selEnd"), 7);
+  RECT box{};
+  GetWindowRect(edit, &box);
+  MapWindowPoints(nullptr, shell_->window_handle(), reinterpret_cast<POINT*>(&box), 2);
+  EXPECT_EQ(field->FindInt("x"), static_cast<int>(box.left));
+  EXPECT_EQ(field->FindInt("width"), static_cast<int>(box.right - box.left));
   Screenshot(L"verbs-window-layout.png");
 }
 
