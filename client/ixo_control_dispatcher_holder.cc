@@ -27,7 +27,9 @@
 #include "ixo_verbs_sync.h"
 #include "ixo_verbs_sync_setup.h"
 #include "ixo_verbs_tab_groups.h"
+#include "ixo_verbs_tabs.h"
 #include "ixo_verbs_url_rules.h"
+#include "ixo_verbs_windows.h"
 
 namespace ixo_client {
 
@@ -260,6 +262,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterPinnedTabVerbs(*dispatcher, *coordinator, *space_verbs_);
   RegisterFeedbackFormVerbs(*dispatcher, *coordinator);
   RegisterShortcutAndEmojiVerbs(*dispatcher, coordinator->preferences());
+  RegisterWindowVerbs(*dispatcher, *coordinator);
+  RegisterTabVerbs(*dispatcher, *coordinator);
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

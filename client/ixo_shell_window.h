@@ -249,6 +249,10 @@ class IxoShellWindow final : public IxoHostedShell,
   void set_sidebar_hidden(bool hidden) { sidebar_hidden_ = hidden; }
   bool IsIncognito() const;
   void WindowStateValues(ShellWindowStateValues* out) const;
+  // The engine said the tab's page can be shown as an article.
+  bool IsTabDistillable(ixo_framework::TabId tab) const { return distillable_.count(tab) != 0; }
+  // The main address field's edit control while it exists; null otherwise.
+  HWND AddressEditHwnd() const;
   const IxoShellLayoutCache& layout_cache() const { return layout_cache_; }
 
   // Spaces (ixo_shell_window_spaces.cc).

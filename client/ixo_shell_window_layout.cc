@@ -166,6 +166,11 @@ void IxoShellWindow::WindowStateValues(ShellWindowStateValues* out) const {
   }
 }
 
+HWND IxoShellWindow::AddressEditHwnd() const {
+  HWND edit = omnibox_session_ ? omnibox_session_->MainField() : nullptr;
+  return edit && IsWindow(edit) ? edit : nullptr;
+}
+
 void IxoShellWindow::SetSidecar(bool open, int widthDip) {
   if (sidecar_.open == open && sidecar_.widthDip == widthDip) return;
   sidecar_.open = open;

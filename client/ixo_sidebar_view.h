@@ -128,6 +128,10 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   // The automation layout report.
   base::ListValue LayoutSnapshotJson() const override;
   base::DictValue DragStateJson() const override;
+  AutomationListState ListStateForAutomation() const override {
+    return {state_.listScroll,    state_.listViewportBottom, state_.separatorRect,
+            state_.newTabDivider, state_.activeArrowEdge,    clearTabsProgress_ > 0};
+  }
 
   const SidebarViewState& state_for_testing() const { return state_; }
   bool scrollbar_fading_for_testing() const { return scrollbarAnimation_ != 0; }

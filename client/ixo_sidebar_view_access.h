@@ -200,6 +200,18 @@ class IxoSidebarViewAccess {
   // target (an empty object while no drag has started).
   virtual base::ListValue LayoutSnapshotJson() const = 0;
   virtual base::DictValue DragStateJson() const = 0;
+  // The list's scroll, its viewport's bottom, the separator above the tabs,
+  // the new-tab row's divider, where the active tab lies outside the viewport
+  // (-1 above, 1 below, 0 inside) and the clear-tabs animation.
+  struct AutomationListState {
+    int listScroll = 0;
+    int listViewportBottom = 0;
+    RECT separator{};
+    bool newTabDivider = false;
+    int activeEdge = 0;
+    bool clearTabsPlaying = false;
+  };
+  virtual AutomationListState ListStateForAutomation() const { return {}; }
   // Timer steps of the drag session; DragStep answers false when done.
   virtual bool DragStep() = 0;
   virtual void DragDelayedAction() = 0;

@@ -1,0 +1,199 @@
+// A real agent program drives windows and tabs through the relay onto the
+// coordinator's own control endpoint: its own task's window freely, the
+// user's windows only as the settings allow, and never the client's task.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control_peers/ixo_control_peers_test_util.h"
+#include "ixo_agent_space_manager.h"
+#include "ixo_control_dispatcher_holder.h"
+#include "ixo_control_server_holder.h"
+#include "ixo_verbs_windows_fixture.h"
+#include "ixo_window_request.h"
+#include "net/server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+class VerbsWindowsAgentTest : public VerbsWindowsTest {
+ protected:
+  IxoControlServer& Server() {
+    return static_cast<IxoControlServerHolder&>(co().services().control_server()).server();
+  }
+  // The calls in order on one channel; the replies, each checked for its id.
+  std::vector<base::DictValue> Run(const std::string& calls) {
+    ixo_test::ControlRelay relay(Server().pipe_name());
+    std::optional<base::DictValue> out =
+        ixo_test::RunAgentCalls(relay.port(), Server().token_for_testing(), calls);
+    std::vector<base::DictValue> replies;
+    EXPECT_TRUE(out) << "the agent printed nothing";
+    if (!out) return replies;
+    trace_ = JsonText(*out);
+    const base::ListValue* list = out->FindList("replies");
+    EXPECT_NE(list, nullptr) << trace_;
+    if (!list) return replies;
+    for (const base::Value& value : *list) {
+      const base::DictValue* reply = value.GetIfDict();
+      replies.push_back(reply ? reply->Clone() : base::DictValue());
+    }
+    return replies;
+  }
+  static std::string Code(const base::DictValue& reply) {
+    if (reply.FindBool("ok") == true) return "ok";
+    const std::string* code = reply.FindStringByDottedPath("error.code");
+    return code ? *code : "?";
+  }
+
+  std::string trace_;
+};
+
+TEST_F(VerbsWindowsAgentTest, AnAgentDrivesItsTaskWindowAndTheUsersWindowAsAllowed) {
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  ASSERT_TRUE(server.ok());
+  const std::string page = server.HttpUrl("/agent.html");
+  const std::string extra = server.HttpUrl("/extra.html");
+  OpenShell(server.HttpUrl("/user.html"));
+  co().preferences().SetCdpAgentAccessEnabled(true);
+  co().preferences().SetAgentUserSpaceOperationsEnabled(true);
+  co().preferences().SetDeveloperModeEnabled(true);
+
+  // A task the client itself owns, with its window.
+  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&co().services().agent_spaces());
+  ASSERT_NE(manager, nullptr);
+  IxoControlDispatcher* dispatcher =
+      static_cast<IxoControlDispatcherHolder&>(co().services().control_dispatcher()).dispatcher();
+  ASSERT_NE(dispatcher, nullptr);
+  IxoAgentConnection internal;
+  internal.capability = IxoAgentConnections::kInternalCapability;
+  dispatcher->connections().RecordTaskOwner(internal, "rig-task");
+  WindowRequest rig;
+  rig.task_id = "rig-task";
+  rig.agent_name = "rig";
+  ASSERT_NE(co().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0, std::move(rig)),
+            0u);
+  ASSERT_TRUE(PumpUntil([&] { return manager->FindTask("rig-task") != nullptr; }));
+
+  // The new-tab item of the user's window, as the menu lists it.
+  const VerbReply menu = Call("agentSpace.menu.list", R"({"windowId":)" + Id() + "}");
+  std::string new_tab_title;
+  for (const base::Value& value : *menu.data.FindList("menus")) {
+    const base::DictValue* item = value.GetIfDict();
+    if (item && item->FindInt("id") == 1007) new_tab_title = *item->FindString("title");
+  }
+  ASSERT_FALSE(new_tab_title.empty()) << menu.text;
+  const size_t user_tabs = Model()->tabs.size();
+  const RECT before = [&] {
+    RECT r{};
+    GetWindowRect(shell_->window_handle(), &r);
+    return r;
+  }();
+
+  const std::string task = R"("taskId":"v7-task","windowId":1)";
+  const std::string user = R"("windowId":)" + Id();
+  const std::vector<base::DictValue> replies = Run(
+      R"([{"type":"agentSpace.create","payload":{"taskId":"v7-task","agentName":"Claude-Code/1.0"}},)"
+      R"({"sleep":1500},)"
+      R"({"type":"agentSpace.navigate","payload":{)" + task + R"(,"url":")" + page + R"("}},)"
+      R"({"type":"agentSpace.tabs.new","payload":{)" + task + R"(,"url":")" + extra + R"("}},)"
+      R"({"type":"agentSpace.tabs.activate","payload":{)" + task + R"(,"index":0}},)"
+      R"({"type":"agentSpace.tabs.move","payload":{)" + task + R"(,"from":0,"to":1}},)"
+      R"({"type":"agentSpace.tabs.close","payload":{)" + task + R"(,"index":0}},)"
+      R"({"type":"agentSpace.tabs.list","payload":{)" + task + R"(}},)"
+      R"({"type":"agentSpace.newWindow"},)"
+      R"({"type":"agentSpace.window.layout","payload":{)" + user + R"(}},)"
+      R"({"type":"agentSpace.menu.click","payload":{)" + user + R"(,"path":[")" + new_tab_title +
+      R"("]}},)"
+      R"({"type":"agentSpace.tabs.close","payload":{)" + user + R"(,"index":0}},)"
+      R"({"type":"agentSpace.close","payload":{)" + user + R"(}},)"
+      R"({"type":"agentSpace.window.handle","payload":{)" + user + R"(}},)"
+      R"({"type":"agentSpace.navigate","payload":{"taskId":"rig-task","windowId":1,"url":")" +
+      page + R"("}},)"
+      R"({"type":"agentSpace.tabs.close","payload":{"taskId":"rig-task","windowId":1,"index":0}}])");
+  SCOPED_TRACE(trace_);
+  ASSERT_EQ(replies.size(), 16u);
+  // The sleep has no reply.
+  std::vector<std::string> got;
+  for (const base::DictValue& reply : replies) got.push_back(Code(reply));
+  EXPECT_EQ(got, (std::vector<std::string>{"ok", "?", "ok", "ok", "ok", "ok", "ok", "ok", "ok",
+                                           "ok", "ok", "test_rig_only", "test_rig_only",
+                                           "test_rig_only", "not_owner", "not_owner"}));
+
+  // The task's window went through what the agent asked.
+  const AgentSpaceRecord* record = manager->FindTask("v7-task");
+  ASSERT_NE(record, nullptr) << "the agent's task has no Space";
+  const auto* task_window = engine().FindWindow(record->windowId);
+  ASSERT_NE(task_window, nullptr);
+  std::vector<std::string> task_urls;
+  for (const auto& tab : task_window->tabs) task_urls.push_back(tab.url);
+  // Moved behind the extra page, then closed: the extra page alone is left.
+  EXPECT_EQ(task_urls, (std::vector<std::string>{page})) << "after move and close of index 0";
+  const base::DictValue* list_result = replies[7].FindDict("result");
+  ASSERT_NE(list_result, nullptr);
+  const base::ListValue* listed = list_result->FindList("tabs");
+  ASSERT_NE(listed, nullptr);
+  base::DictValue holder;
+  holder.Set("tabs", listed->Clone());
+  EXPECT_NE(JsonText(holder).find(page), std::string::npos);
+
+  // The full layout of the user's window.
+  const base::DictValue* layout = replies[9].FindDict("result");
+  ASSERT_NE(layout, nullptr);
+  for (const char* key : {"content", "urlField", "appMenu", "profile", "securityCue",
+                          "spacesStrip", "undoHistory", "clearTabsHistory", "newTabRow"}) {
+    EXPECT_NE(layout->FindDict(key), nullptr) << key;
+  }
+  EXPECT_EQ(layout->FindInt("rowHeight"), 36);
+  // The menu's click opened a tab; the refused close closed none; the window
+  // stayed where it was.
+  EXPECT_TRUE(PumpUntil([&] { return Model() && Model()->tabs.size() == user_tabs + 1; }));
+  ASSERT_NE(co().shell_table().Find(shell_->shell_id()), nullptr) << "the refused close closed it";
+  RECT after{};
+  GetWindowRect(shell_->window_handle(), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.right, before.right);
+  // The client's own task was not touched.
+  const AgentSpaceRecord* rig_record = manager->FindTask("rig-task");
+  ASSERT_NE(rig_record, nullptr);
+  const auto* rig_window = engine().FindWindow(rig_record->windowId);
+  ASSERT_NE(rig_window, nullptr);
+  ASSERT_FALSE(rig_window->tabs.empty());
+  EXPECT_NE(rig_window->tabs[0].url, page);
+}
+
+TEST_F(VerbsWindowsAgentTest, WithoutTheUserSpaceSettingTheUsersWindowIsOffLimits) {
+  OpenShell("https://user.test/");
+  co().preferences().SetCdpAgentAccessEnabled(true);
+  co().preferences().SetAgentUserSpaceOperationsEnabled(false);
+  const std::string user = R"("windowId":)" + Id();
+  const size_t tabs = Model()->tabs.size();
+  const std::vector<base::DictValue> replies = Run(
+      R"([{"type":"agentSpace.tabs.list","payload":{)" + user + R"(}},)"
+      R"({"type":"agentSpace.tabs.new","payload":{)" + user + R"(,"url":"https://x.test/"}},)"
+      R"({"type":"agentSpace.navigate","payload":{)" + user + R"(,"url":"https://x.test/"}},)"
+      R"({"type":"agentSpace.newWindow"},)"
+      R"({"type":"agentSpace.window.layout","payload":{)" + user + R"(}},)"
+      R"({"type":"agentSpace.nav.back","payload":{)" + user + R"(}},)"
+      R"({"type":"agentSpace.window.setBounds","payload":{)" + user +
+      R"(,"x":0,"y":0,"width":500,"height":400}},)"
+      R"({"type":"agentSpace.menu.click","payload":{)" + user + R"(,"path":["x"]}},)"
+      R"({"type":"agentSpace.window.handle","payload":{)" + user + R"(}}])");
+  SCOPED_TRACE(trace_);
+  std::vector<std::string> got;
+  for (const base::DictValue& reply : replies) got.push_back(Code(reply));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "user_space_operations_disabled", "user_space_operations_disabled",
+                     "user_space_operations_disabled", "user_space_operations_disabled",
+                     "user_space_operations_disabled", "user_space_operations_disabled",
+                     "capability_required", "capability_required", "test_rig_only"}));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_EQ(Model()->tabs.size(), tabs);
+  EXPECT_EQ(ActiveUrl(), "https://user.test/");
+  for (IxoHostedShell* shell : co().shell_table().Live()) {
+    EXPECT_EQ(shell, shell_) << "a refused newWindow opened a window";
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
