@@ -23,9 +23,11 @@ const char* AppearanceName(int choice) {
   return choice == 1 ? "light" : choice == 2 ? "dark" : "system";
 }
 
+// A window the user closed is only hidden: it counts as not open.
 IxoSettingsWindow* OpenSettingsWindowOf(IxoCoordinator& coordinator) {
   auto* service = dynamic_cast<IxoSettingsWindowService*>(&coordinator.services().settings_window());
-  return service ? service->window() : nullptr;
+  IxoSettingsWindow* window = service ? service->window() : nullptr;
+  return window && IsWindowVisible(window->Hwnd()) ? window : nullptr;
 }
 
 // The members settings.set applies, by the name it reports them under.

@@ -249,6 +249,18 @@ TEST_F(SettingsVerbsTest, SettingsOpenShowsTheRealWindowOnTheSectionAskedFor) {
   GetWindowRect(window->Hwnd(), &r);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(r, nullptr,
                                           ixo_test::ExeDir() + L"\\verbs-settings-appearance.png"));
+
+  // Closed by the user, the window is only hidden: no section is shown.
+  SendMessageW(window->Hwnd(), WM_CLOSE, 0, 0);
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_FALSE(IsWindowVisible(window->Hwnd()));
+  EXPECT_EQ(*Run("agentSpace.settings.get", "{}").FindString("section"), "");
+  EXPECT_EQ(Run("agentSpace.settings.set", R"({"section":"general"})").FindBool("ok"), false);
+  // Opened again, it comes back.
+  EXPECT_EQ(Run("agentSpace.settings.open", "{}").FindBool("ok"), true);
+  EXPECT_TRUE(IsWindowVisible(window->Hwnd()));
+  EXPECT_EQ(Run("agentSpace.settings.set", R"({"section":"general"})").FindBool("ok"), true);
+  EXPECT_EQ(window->section(), "general");
 }
 
 // A real agent through the relay, with developer mode on (app settings are

@@ -169,6 +169,14 @@ TEST_F(TabGroupVerbsTest, GroupsAreMadeChangedCollapsedAndClosedInTheEnginesWind
   EXPECT_EQ(Group(token)->title, "Research");
   Screenshot(L"verbs-tab-group-collapsed.png");
 
+  // A title of any length goes to the engine as written.
+  const std::string long_title(70000, 'x');
+  EXPECT_EQ(Run("agentSpace.tabGroups.update",
+                "{" + W() + ",\"token\":\"" + token + "\",\"title\":\"" + long_title + "\"}")
+                .FindBool("ok"),
+            true);
+  EXPECT_EQ(Group(token)->title, long_title);
+
   // The older family by the engine's id, its list as the engine writes it.
   const std::string id = "\"groupId\":\"" + token + "\"";
   EXPECT_EQ(Run("agentSpace.groups.rename", "{" + W() + "," + id + ",\"title\":\"Reading\"}")
