@@ -238,7 +238,6 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   RegisterStatusVerbs(*dispatcher, *coordinator);
-  (void)RegisterHistoryPageVerb(*dispatcher, coordinator->shell_table());
   RegisterHistoryVerbs(*dispatcher, *coordinator);
   RegisterContentBlockingVerbs(*dispatcher, *coordinator);
   RegisterLazyRestoreVerbs(*dispatcher, *coordinator);
