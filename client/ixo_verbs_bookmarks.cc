@@ -79,7 +79,6 @@ class BookmarkVerbs {
   IxoVerbResult AddFolder(const IxoVerbContext& c) { return AddToSpace(c, true); }
   IxoVerbResult Update(const IxoVerbContext& c) { return EditStoredRow(c, false); }
   IxoVerbResult Move(const IxoVerbContext& c) { return EditStoredRow(c, true); }
-  IxoVerbResult Remove(const IxoVerbContext& c);
 
  private:
   LocalStore& store() { return coordinator_.local_store(); }
@@ -210,17 +209,6 @@ IxoVerbResult BookmarkVerbs::EditStoredRow(const IxoVerbContext& c, bool move) {
   return IxoVerbResult::Make(ok, std::move(data));
 }
 
-IxoVerbResult BookmarkVerbs::Remove(const IxoVerbContext& c) {
-  const std::string guid = c.args.GetString("guid");
-  const std::optional<LocalStoreTabRow> row =
-      guid.empty() ? std::nullopt : GetRow(store(), guid);
-  if (!row) return IxoVerbResult::ErrorDetails(IxoVerbErrorCode::kInvalidPayload, {});
-  base::DictValue data;
-  data.Set("spaceId", row->spaceId);
-  coordinator_.RemoveSavedRow(guid);
-  return IxoVerbResult::Ok(std::move(data));
-}
-
 }  // namespace
 
 const IxoSpace* FindSpaceOrDefault(IxoCoordinator& coordinator, const std::string& space_id) {
@@ -244,7 +232,6 @@ void RegisterBookmarkVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coo
           {"agentSpace.bookmarks.addFolder", &BookmarkVerbs::AddFolder},
           {"agentSpace.bookmarks.update", &BookmarkVerbs::Update},
           {"agentSpace.bookmarks.move", &BookmarkVerbs::Move},
-          {"agentSpace.bookmarks.remove", &BookmarkVerbs::Remove},
       });
 }
 

@@ -1,8 +1,8 @@
 // The bookmark verbs: "agentSpace.bookmarks.list" and "agentSpace.bookmarks.add"
 // in both dialects (a user window's one folder when the payload names
 // "windowId", else a Space's whole tree), "agentSpace.bookmarks.addFolder",
-// "agentSpace.bookmarks.update", "agentSpace.bookmarks.move" and
-// "agentSpace.bookmarks.remove". The rows are the local store's, changed
+// "agentSpace.bookmarks.update" and "agentSpace.bookmarks.move" (removal is the
+// pinned items' row removal). The rows are the local store's, changed
 // through the row layer and the coordinator's row setters. UI thread (the
 // dispatcher's).
 #pragma once
