@@ -20,23 +20,6 @@
 namespace ixo_client {
 namespace {
 
-struct Refusal {
-  const char* payload;
-  const char* error;
-  const char* message;  // "" when none
-};
-
-void ExpectRefusals(IxoCoordinator& coordinator, const char* verb,
-                    const std::vector<Refusal>& cases) {
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(std::string(verb) + " " + c.payload);
-    const base::DictValue reply = RigVerb(coordinator, verb, c.payload);
-    EXPECT_EQ(reply.FindBool("ok"), std::optional<bool>(false)) << Text(reply);
-    EXPECT_EQ(StringAt(reply, "error"), c.error);
-    if (*c.message) EXPECT_EQ(StringAt(reply, "message"), c.message);
-  }
-}
-
 std::optional<bool> BoolAt(const base::DictValue& dict, const char* path) {
   const base::Value* value = dict.FindByDottedPath(path);
   return value ? value->GetIfBool() : std::nullopt;

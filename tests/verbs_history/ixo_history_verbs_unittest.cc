@@ -23,23 +23,6 @@ using ixo_framework::TabId;
 using ixo_framework::WindowId;
 using ixo_framework::WindowSnapshot;
 
-struct Refusal {
-  const char* payload;
-  const char* error;    // the flat reply's "error"
-  const char* message;  // the validation sentence, "" when none
-};
-
-void ExpectRefusals(IxoCoordinator& coordinator, const char* verb,
-                    const std::vector<Refusal>& cases) {
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(std::string(verb) + " " + c.payload);
-    const base::DictValue reply = RigVerb(coordinator, verb, c.payload);
-    EXPECT_EQ(reply.FindBool("ok"), std::optional<bool>(false)) << Text(reply);
-    EXPECT_EQ(StringAt(reply, "error"), c.error);
-    if (*c.message) EXPECT_EQ(StringAt(reply, "message"), c.message);
-  }
-}
-
 bool HasTab(const WindowSnapshot* snapshot, const std::string& url) {
   if (!snapshot) return false;
   for (const auto& tab : snapshot->tabs) {

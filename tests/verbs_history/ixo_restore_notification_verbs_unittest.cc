@@ -17,23 +17,6 @@
 namespace ixo_client {
 namespace {
 
-struct Refusal {
-  const char* payload;
-  const char* error;
-  const char* message;  // "" when none
-};
-
-void ExpectRefusals(IxoCoordinator& coordinator, const char* verb,
-                    const std::vector<Refusal>& cases) {
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(std::string(verb) + " " + c.payload);
-    const base::DictValue reply = RigVerb(coordinator, verb, c.payload);
-    EXPECT_EQ(reply.FindBool("ok"), std::optional<bool>(false)) << Text(reply);
-    EXPECT_EQ(StringAt(reply, "error"), c.error);
-    if (*c.message) EXPECT_EQ(StringAt(reply, "message"), c.message);
-  }
-}
-
 void Control(ixo_engine::IxoStandInFramework& engine, const std::string& line) {
   std::string error;
   ASSERT_TRUE(engine.RunControlCommand(line, &error)) << line << ": " << error;

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
@@ -67,6 +70,25 @@ inline base::DictValue AwaitPending(IxoCoordinator& coordinator, const base::Dic
 inline std::string StringAt(const base::DictValue& dict, const char* key) {
   const std::string* text = dict.FindString(key);
   return text ? *text : std::string("<none>");
+}
+
+// A call the verb refuses: the flat reply's "error" and, when not empty, the
+// validation sentence under "message".
+struct Refusal {
+  const char* payload;
+  const char* error;
+  const char* message;
+};
+
+inline void ExpectRefusals(IxoCoordinator& coordinator, const char* verb,
+                           const std::vector<Refusal>& cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(std::string(verb) + " " + c.payload);
+    const base::DictValue reply = RigVerb(coordinator, verb, c.payload);
+    EXPECT_EQ(reply.FindBool("ok"), std::optional<bool>(false)) << Text(reply);
+    EXPECT_EQ(StringAt(reply, "error"), c.error);
+    if (*c.message) EXPECT_EQ(StringAt(reply, "message"), c.message);
+  }
 }
 
 inline IxoControlServer& ServerOf(IxoCoordinator& coordinator) {
