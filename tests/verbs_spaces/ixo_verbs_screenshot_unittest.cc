@@ -59,7 +59,7 @@ class IxoScreenshotVerbsTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     ixo_test::RunUnixShell(L"python3 " + SourceDir() + L"/tools/ixo_chromium.py stop --dir " +
-                           chromium_dir_ + L" > /dev/null 2>&1");
+                           chromium_dir_ + L" > /dev/null 2>&1; rm -rf " + chromium_dir_);
   }
   void SetUp() override {
     ASSERT_FALSE(address_.empty()) << "Chromium did not start";
