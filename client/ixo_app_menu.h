@@ -83,8 +83,8 @@ class IxoAppMenu {
   void DetachWindow();
   size_t pending_count_for_testing() const { return pending_.size(); }
 
-  // The menu as automation reads and clicks it. Waits for the automation
-  // verbs agentSpace.menu.list and agentSpace.menu.click.
+  // The menu as automation reads and clicks it (agentSpace.menu.list and
+  // agentSpace.menu.click).
   std::string MenuModelJson();
   bool ClickByPath(const std::vector<std::string>& path);
 

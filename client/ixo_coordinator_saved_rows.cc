@@ -172,7 +172,7 @@ std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, Tab
   return row_id;
 }
 
-// Waits for the automation verbs, its only callers.
+// The tab verbs' way of storing a live split.
 void IxoCoordinator::SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b,
                                     bool as_bookmark, int32_t index, bool bind) {
   if (!framework_ || !SpaceAndProfileOfWindow(shell_window_id, nullptr, nullptr)) return;

@@ -79,7 +79,6 @@ inline constexpr UINT kMsgSlidePoll = WM_APP + 25;
 inline constexpr UINT_PTR kTimerSlide = 1309;
 
 // The geometry the window-layout automation verb reports for a window.
-// Waits for the automation verbs.
 struct ShellWindowStateValues {
   RECT content{}, urlField{}, back{}, forward{}, reader{}, sidebarToggle{}, update{},
       bottomBar{}, feedback{}, chat{}, pane{};

@@ -41,7 +41,7 @@ bool IxoShellWindow::HandleMediaCardInput(UINT msg, LPARAM lp, LRESULT* result) 
   }
 }
 
-// Read by the window-layout verb; waits for the verbs.
+// Read by the window-layout verb.
 base::DictValue IxoShellWindow::ComponentStatesJson() const {
   base::DictValue states;
   // A part's text that does not parse is left out.

@@ -1,6 +1,5 @@
 #include "ixo_verbs_windows.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,10 +109,9 @@ IxoVerbResult VerbWindowBounds(IxoCoordinator& coordinator, const IxoVerbContext
 }
 
 IxoVerbResult VerbWindowSetBounds(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  // Truncated toward zero: a width of 0.9 is no width.
-  const auto coordinate = [&](const char* name) {
-    return static_cast<int>(std::trunc(c.args.GetDouble(name, 0)));
-  };
+  // Truncated toward zero (a width of 0.9 is no width) and held to the int
+  // range, so a huge number cannot overflow the conversion.
+  const auto coordinate = [&](const char* name) { return c.args.GetInt(name, 0); };
   const int x = coordinate("x");
   const int y = coordinate("y");
   const int width = coordinate("width");

@@ -120,6 +120,12 @@ TEST_F(VerbsTabsTest, TabsAreOpenedListedActivatedMovedAndClosedByTheirIndex) {
     EXPECT_EQ(Model()->tabs[Model()->active].url, a);
   }
 
+  // An engine that opens no tab: the verb fails with what it has.
+  engine().RefuseOperationForTesting("OpenTab", 1);
+  const VerbReply refused_tab = Tabs("new", R"("url":"")");
+  EXPECT_EQ(refused_tab.text, R"({"error":"invalid_payload","index":-1,"ok":false,"tabId":0})");
+  EXPECT_EQ(Urls(), (std::vector<std::string>{b, a, c}));
+
   ASSERT_TRUE(Tabs("close", R"("index":0)").ok);
   EXPECT_EQ(Urls(), (std::vector<std::string>{a, c}));
   // The strip's rows follow the engine.
