@@ -99,7 +99,7 @@ std::string JsonText(const std::string& text) {
 
 }  // namespace
 
-bool ServePeers(const std::wstring& dir) {
+bool ServePeers(const std::wstring& dir, bool fresh_sync) {
   const std::string profile = std::string("{\"code\":0,\"data\":{\"id\":7,\"auth0_id\":\"") + kLogin +
                               "\",\"name\":\"Hana Profile\",\"email\":\"" + kLogin +
                               "@example.test\",\"picture\":\"\",\"created_at\":\"2024-05-01T12:00:00\"}}";
@@ -109,7 +109,7 @@ bool ServePeers(const std::wstring& dir) {
   }
   ixo_sync_test::SyncTestServer& sync = ixo_sync_test::SyncTestServer::Get();
   if (!sync.ok() || !sync.TrustTestCa()) return false;
-  sync.Reset();
+  if (fresh_sync) sync.Reset();
   // The sync server takes the provider's own access tokens, as the real
   // service does with its identity service.
   const std::string ca = ixo_test::ReadFileBytes(
@@ -187,8 +187,8 @@ bool CompleteSignInAtProvider(ixo_client::BuiltInCoordinator& built) {
   return signed_in;
 }
 
-bool ServePeersSignedInBefore(const std::wstring& dir) {
-  if (!ServePeers(dir)) return false;
+bool ServePeersSignedInBefore(const std::wstring& dir, bool fresh_sync) {
+  if (!ServePeers(dir, fresh_sync)) return false;
   ixo_client::IxoPreferences preferences(nullptr);
   preferences.Load(dir);
   preferences.SetLoginPhaseFor(kLogin, 6);
@@ -197,13 +197,19 @@ bool ServePeersSignedInBefore(const std::wstring& dir) {
 
 bool SignInThroughTheVerb(ixo_client::BuiltInCoordinator& built) {
   ixo_client::IxoCoordinator& coordinator = built.coordinator();
+  // The sign-in starts once the gate is up, as a person sees it first: a
+  // sign-in asked for before the startup's deferred opening of the gate has
+  // its page replaced by the login page.
+  EXPECT_TRUE(ixo_account_test::PumpUntil([&] { return coordinator.services().onboarding(); }, 5000));
+  ixo_test::PumpMessagesFor(200);
   const base::DictValue started = Verb(coordinator, "agentSpace.account.signIn");
   EXPECT_NE(Text(started).find(R"("signingIn":true)"), std::string::npos) << Text(started);
   if (!CompleteSignInAtProvider(built)) return false;
   const bool ready = ixo_account_test::PumpUntil(
       [&] { return coordinator.access_mode() == 2 && coordinator.SyncKeyService() != nullptr; },
       15000);
-  EXPECT_TRUE(ready) << "signed in, but no sync key service; access " << coordinator.access_mode();
+  EXPECT_TRUE(ready) << "signed in, but no sync key service; access " << coordinator.access_mode()
+                     << " " << Text(Verb(coordinator, "agentSpace.onboarding.status"));
   return ready;
 }
 

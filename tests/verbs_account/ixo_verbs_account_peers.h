@@ -17,7 +17,8 @@ inline constexpr char kLogin[] = "hana";
 
 // Writes the service hosts (provider, account service, sync server) and the
 // account's profile answer into `dir`; false when a peer does not run.
-bool ServePeers(const std::wstring& dir);
+// `fresh_sync`: the sync server forgets every account first.
+bool ServePeers(const std::wstring& dir, bool fresh_sync = true);
 
 // The verb's reply through the coordinator's own dispatcher, in-process.
 base::DictValue Verb(ixo_client::IxoCoordinator& coordinator, const std::string& verb,
@@ -31,7 +32,7 @@ bool CompleteSignInAtProvider(ixo_client::BuiltInCoordinator& built);
 
 // A coordinator's user-data preparation: the peers served, and the first
 // run already finished for kLogin, so signing in grants access at once.
-bool ServePeersSignedInBefore(const std::wstring& dir);
+bool ServePeersSignedInBefore(const std::wstring& dir, bool fresh_sync = true);
 // The sign-in the verb starts, completed at the provider; false (with a
 // failure) when the account did not get to its sync key service.
 bool SignInThroughTheVerb(ixo_client::BuiltInCoordinator& built);

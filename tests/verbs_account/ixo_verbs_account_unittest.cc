@@ -311,13 +311,15 @@ TEST_F(AccountVerbsTest, GuestKiosksAndAgentsRefused) {
       R"({"type":"agentSpace.sync.status"},)"
       R"({"type":"agentSpace.sync.setProfileKey","payload":{"profileId":"Default","uuid":"u"}},)"
       R"({"type":"agentSpace.sync.keyOp","payload":{"op":"syncNow"}},)"
+      R"({"type":"agentSpace.sync.setup.open"},{"type":"agentSpace.sync.setup.status"},)"
+      R"({"type":"agentSpace.sync.setup.drive","payload":{"action":"continue"}},)"
       R"({"type":"agentSpace.spaces.list"}])");
   ASSERT_TRUE(agent);
   SCOPED_TRACE(Text(*agent));
   const base::ListValue* replies = agent->FindList("replies");
   ASSERT_NE(replies, nullptr);
   const size_t refused = replies->size() - 1;
-  ASSERT_EQ(refused, 10u);
+  ASSERT_EQ(refused, 13u);
   for (size_t i = 0; i < refused; ++i) {
     const base::DictValue* reply = (*replies)[i].GetIfDict();
     ASSERT_NE(reply, nullptr) << i;

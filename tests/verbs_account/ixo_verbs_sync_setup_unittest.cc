@@ -38,6 +38,12 @@ std::string Str(const base::DictValue& dict, const char* path) {
   return text ? *text : "<absent>";
 }
 
+std::string BoolText(const base::DictValue& dict, const char* path) {
+  const base::Value* value = dict.FindByDottedPath(path);
+  const std::optional<bool> flag = value ? value->GetIfBool() : std::nullopt;
+  return flag ? (*flag ? "true" : "false") : "<absent>";
+}
+
 std::string Page(IxoCoordinator& coordinator) {
   return Str(Verb(coordinator, "agentSpace.sync.setup.status"), "result.page");
 }
@@ -187,6 +193,127 @@ TEST_F(SyncSetupVerbsTest, FirstDeviceSetsUpThroughTheWindowsPages) {
       << Text(Verb(coordinator, "agentSpace.sync.status"));
   const std::string keys = ixo_sync_test::SyncTestServer::Get().Control("GET", "/control/keys");
   EXPECT_NE(keys.find("\"account\":{"), std::string::npos) << keys;
+}
+
+
+// A first device sets the account up through the key verbs; a second one
+// joins through the window: an approval asked for and withdrawn, then the
+// recovery code, then its profile paired with the account's.
+TEST_F(SyncSetupVerbsTest, FurtherDeviceJoinsByCodeAndPairsItsProfile) {
+  std::string code;
+  std::string remote_uuid;
+  {
+    bool prepared = false;
+    BuiltInCoordinator first([&](const std::wstring& dir) {
+      prepared = ixo_verbs_account_test::ServePeersSignedInBefore(dir);
+    });
+    ASSERT_TRUE(prepared);
+    ASSERT_TRUE(first.started());
+    IxoCoordinator& coordinator = first.coordinator();
+    ASSERT_TRUE(ixo_verbs_account_test::SignInThroughTheVerb(first));
+    const auto op = [&](const std::string& payload) {
+      const base::DictValue call = Verb(coordinator, "agentSpace.sync.keyOp", payload);
+      const base::Value* seq = call.FindByDottedPath("result.seq");
+      EXPECT_NE(seq, nullptr) << payload << " " << Text(call);
+      std::optional<base::DictValue> record;
+      if (seq) record = WaitForKeyOp(coordinator, seq->GetIfInt().value_or(0));
+      EXPECT_TRUE(record && Str(*record, "status") == "ok") << payload << " " << (record ? Text(*record) : "");
+      return record ? std::move(*record) : base::DictValue();
+    };
+    code = Str(op(R"({"op":"bootstrap","confirm":"bootstrap"})"), "result.recoveryCode");
+    op(R"({"op":"recover","code":")" + code + R"("})");
+    op(R"({"op":"startPairing"})");
+    op(R"({"op":"applyDecisions","decisions":[{"kind":"registerNew","localProfileId":"Default"}]})");
+    ASSERT_TRUE(ixo_account_test::PumpUntil(
+        [&] {
+          const base::DictValue s = Verb(coordinator, "agentSpace.sync.status");
+          const base::ListValue* keys = s.FindListByDottedPath("result.profileKeys");
+          if (!keys || keys->empty()) return false;
+          remote_uuid = Str(*(*keys)[0].GetIfDict(), "uuid");
+          return true;
+        },
+        30000));
+  }
+  ASSERT_FALSE(code.empty());
+
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) {
+    prepared = ixo_verbs_account_test::ServePeersSignedInBefore(dir, false);
+  });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_TRUE(ixo_verbs_account_test::SignInThroughTheVerb(built));
+  ASSERT_EQ(Verb(coordinator, "agentSpace.sync.setup.open").FindBool("ok"), true);
+  ASSERT_TRUE(WaitForPage(coordinator, "chooseJoinMethod")) << Page(coordinator);
+  Shot(L"choose-join");
+  EXPECT_EQ(Drive(coordinator, "tryAnother"), "wrong_page/-");
+  EXPECT_EQ(Drive(coordinator, "cancel"), "wrong_page/-");
+
+  // Asking the first device for approval, then choosing the code instead.
+  EXPECT_EQ(Drive(coordinator, "requestApproval"), "working");
+  ASSERT_TRUE(WaitForPage(coordinator, "waitingForApproval")) << Page(coordinator);
+  const base::DictValue waiting = Verb(coordinator, "agentSpace.sync.setup.status");
+  const std::string request = Str(waiting, "result.requestId");
+  EXPECT_FALSE(request.empty()) << Text(waiting);
+  EXPECT_FALSE(Str(waiting, "result.verificationCode").empty());
+  EXPECT_NE(ixo_sync_test::SyncTestServer::Get().Control("GET", "/control/keys").find(request),
+            std::string::npos)
+      << "the join request is the key server's";
+  Shot(L"waiting");
+  EXPECT_EQ(Drive(coordinator, "cancel"), "chooseJoinMethod");
+  EXPECT_EQ(Drive(coordinator, "useRecovery"), "enteringRecoveryCode");
+  EXPECT_EQ(Drive(coordinator, "saved"), "wrong_page/-");
+  EXPECT_EQ(Drive(coordinator, "code", code), "enteringRecoveryCode");
+  Shot(L"entering-code");
+  EXPECT_EQ(Drive(coordinator, "submit"), "enteringRecoveryCode");
+  ASSERT_TRUE(WaitForPage(coordinator, "profiles")) << Text(Verb(coordinator, "agentSpace.sync.setup.status"));
+
+  // One local row, one account row; values that name no row change nothing.
+  base::DictValue state = Verb(coordinator, "agentSpace.sync.setup.status");
+  const base::ListValue* locals = state.FindListByDottedPath("result.locals");
+  const base::ListValue* remotes = state.FindListByDottedPath("result.remotes");
+  ASSERT_TRUE(locals && locals->size() == 1) << Text(state);
+  ASSERT_TRUE(remotes && remotes->size() == 1) << Text(state);
+  EXPECT_EQ(Str(*(*remotes)[0].GetIfDict(), "uuid"), remote_uuid);
+  const std::string before = Text(state);
+  const char* const invalid[][2] = {
+      {"local", "0:7"}, {"local", "1:new"}, {"local", "0"},        {"local", "x:new"},
+      {"local", "0:-1"}, {"remote", "0:assign:7"}, {"remote", "1:create"}, {"remote", "0:keep"},
+      {"remote", "0"},
+  };
+  for (const auto& c : invalid) {
+    EXPECT_EQ(Drive(coordinator, c[0], c[1]), "invalid_value/-") << c[0] << " " << c[1];
+  }
+  EXPECT_EQ(Text(Verb(coordinator, "agentSpace.sync.setup.status")), before);
+  Shot(L"profiles");
+  ASSERT_EQ(Drive(coordinator, "local", "0:new"), "profiles");
+  ASSERT_EQ(Drive(coordinator, "remote", "0:none"), "profiles");
+  state = Verb(coordinator, "agentSpace.sync.setup.status");
+  ASSERT_NE(state.FindListByDottedPath("result.remotes"), nullptr) << Text(state);
+  EXPECT_EQ(Str(*state.FindListByDottedPath("result.locals")->begin()->GetIfDict(), "choice"), "new");
+  EXPECT_EQ(Str(*state.FindListByDottedPath("result.remotes")->begin()->GetIfDict(), "choice"),
+            "undecided");
+  ASSERT_EQ(Drive(coordinator, "local", "0:0"), "profiles");
+  state = Verb(coordinator, "agentSpace.sync.setup.status");
+  ASSERT_NE(state.FindListByDottedPath("result.locals"), nullptr) << Text(state);
+  EXPECT_EQ(Str(*state.FindListByDottedPath("result.locals")->begin()->GetIfDict(), "choice"), "0");
+  EXPECT_EQ(BoolText(state, "result.canContinue"), "true");
+  Shot(L"profiles-paired");
+  const base::DictValue applied = Verb(coordinator, "agentSpace.sync.setup.drive",
+                                       R"({"action":"continueProfiles"})");
+  ASSERT_EQ(applied.FindBool("ok"), true) << Text(applied);
+  ASSERT_TRUE(ixo_account_test::PumpUntil([] { return CurrentSyncSetupWindow() == nullptr; }, 30000))
+      << Text(Verb(coordinator, "agentSpace.sync.setup.status"));
+  // The local profile took the account's profile and its key.
+  ASSERT_TRUE(ixo_account_test::PumpUntil(
+      [&] {
+        const base::DictValue s = Verb(coordinator, "agentSpace.sync.status");
+        const base::ListValue* keys = s.FindListByDottedPath("result.profileKeys");
+        return keys && keys->size() == 1 && Str(*(*keys)[0].GetIfDict(), "uuid") == remote_uuid;
+      },
+      30000))
+      << Text(Verb(coordinator, "agentSpace.sync.status"));
 }
 
 }  // namespace
