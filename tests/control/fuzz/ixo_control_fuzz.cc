@@ -1,18 +1,30 @@
 // A deterministic mutation fuzzer of the request-head reader (with the header
-// and request-line helpers over each head) and of the WebSocket frame reader.
-// Run on demand: ixo_control_fuzz.exe [inputs per target, default 1000000].
-// Inputs live in exactly sized heap buffers so a read past the end faults.
+// and request-line helpers over each head), of the WebSocket frame reader, and
+// of verb payloads run through the coordinator's own dispatcher over the
+// stand-in engine, for every registry record: members missing, extra,
+// mistyped, oversized, deeply nested and out of range. Run on demand:
+//   ixo_control_fuzz.exe [inputs per target, default 1000000] [heads|frames|verbs|all]
+// Inputs live in exactly sized heap buffers so a read past the end faults; a
+// verb call that takes longer than the watchdog allows aborts with its input.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "control_dispatch/ixo_control_dispatch_fixture.h"
+#include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_control_dispatcher.h"
+#include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_http.h"
 #include "ixo_control_websocket.h"
+#include "ixo_json_reader.h"
+#include "ixo_verb_registry.h"
 
 namespace {
 
@@ -145,15 +157,272 @@ uint64_t FuzzFrames(Rng& rng, uint64_t count) {
   return sink;
 }
 
+
+// ----- Verb payloads -----
+
+// Strings that name real things now and then, so handlers get past their
+// lookups; the rest are junk, empty or huge.
+const char* const kStrings[] = {
+    "", " ", "Default", "agentspace-1", "fuzz-task", "space-1", "x", "\xF0\x9F\x98\x80",
+    "\\u0000", "\\ud800", "..\\\\..\\\\x", "https://example.test/a?b#c", "about:blank",
+    "success", "running", "idle", "activity", "claude", "full", "png", "folder", "dark",
+    "#12345G", "next", "back", "open", "cancel", "-1", "1e999", "null",
+};
+
+const char* const kNumbers[] = {
+    "0", "-1", "1", "2.9", "-2.9", "2147483647", "2147483648", "-2147483649",
+    "9007199254740993", "1e308", "-1e308", "1e-320", "4294967296", "18446744073709551616",
+    "0.0", "-0", "100000", "3600", "7200", "1",
+};
+
+// Only a top-level member is oversized, so a long list stays a few megabytes.
+std::string RandomString(Rng& rng, int depth) {
+  switch (rng.Below(8)) {
+    case 0:
+      if (depth > 0) return "long";
+      return std::string(1 + rng.Below(200000), static_cast<char>('a' + rng.Below(26)));
+    case 1: {
+      std::string junk;
+      const uint32_t n = rng.Below(40);
+      for (uint32_t i = 0; i < n; ++i) {
+        const char c = static_cast<char>(0x20 + rng.Below(0x5F));
+        if (c != '"' && c != '\\') junk += c;
+      }
+      return junk;
+    }
+    default:
+      return kStrings[rng.Below(std::size(kStrings))];
+  }
+}
+
+std::string RandomValue(Rng& rng, int kind, int depth);
+
+std::string Nested(Rng& rng, int depth) {
+  // Up to past the reader's nesting limit.
+  const uint32_t levels = 1 + rng.Below(260);
+  std::string open, close;
+  for (uint32_t i = 0; i < levels; ++i) {
+    if (rng.Below(2)) {
+      open += "[";
+      close = "]" + close;
+    } else {
+      open += "{\"k\":";
+      close = "}" + close;
+    }
+  }
+  return open + RandomValue(rng, static_cast<int>(rng.Below(7)), depth + 1) + close;
+}
+
+// A JSON value of the kind (0 string ... 6 object, as the parameters count
+// them), now and then oversized, nested or out of range.
+std::string RandomValue(Rng& rng, int kind, int depth) {
+  if (depth > 2) kind = static_cast<int>(rng.Below(4));
+  switch (kind) {
+    case 0:
+      return "\"" + RandomString(rng, depth) + "\"";
+    case 1:
+    case 3:
+      return kNumbers[rng.Below(std::size(kNumbers))];
+    case 2:
+      return rng.Below(2) ? "true" : "false";
+    case 4:
+    case 5: {
+      if (rng.Below(16) == 0) return Nested(rng, depth);
+      std::string list = "[";
+      const uint32_t n = depth == 0 && rng.Below(10) == 0 ? rng.Below(5000) : rng.Below(6);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (i) list += ",";
+        list += RandomValue(rng, kind == 4 && rng.Below(4) ? 0 : static_cast<int>(rng.Below(7)),
+                            depth + 1);
+      }
+      return list + "]";
+    }
+    default: {
+      if (rng.Below(16) == 0) return Nested(rng, depth);
+      static const char* const kKeys[] = {"a", "title", "url", "id", "domain", "x", "y", ""};
+      std::string object = "{";
+      const uint32_t n = rng.Below(5);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (i) object += ",";
+        object += "\"" + std::string(kKeys[rng.Below(std::size(kKeys))]) + "\":" +
+                  RandomValue(rng, static_cast<int>(rng.Below(7)), depth + 1);
+      }
+      return object + "}";
+    }
+  }
+}
+
+// One payload for the record: each declared member present (under its name
+// or an alias), missing, of another kind or null; extra members now and then.
+std::string VerbPayload(Rng& rng, const ixo_client::IxoVerbSpec& spec, int64_t window) {
+  std::string payload = "{";
+  bool first = true;
+  const auto add = [&](std::string_view key, const std::string& value) {
+    if (!first) payload += ",";
+    first = false;
+    payload += "\"";
+    payload.append(key);
+    payload += "\":" + value;
+  };
+  for (size_t i = 0; i < spec.paramCount; ++i) {
+    const ixo_client::IxoVerbParam& param = spec.params[i];
+    const uint32_t roll = rng.Below(12);
+    if (roll == 0) continue;
+    std::string_view key = param.name;
+    if (!param.alias.empty() && rng.Below(4) == 0) key = param.alias.substr(0, param.alias.find('|'));
+    const int kind = static_cast<int>(param.kind);
+    if (roll == 1) {
+      add(key, "null");
+    } else if (roll == 2) {
+      add(key, RandomValue(rng, static_cast<int>(rng.Below(7)), 0));
+    } else if (param.kind == ixo_client::IxoVerbKind::kInteger && rng.Below(2)) {
+      add(key, std::to_string(window));
+    } else {
+      add(key, RandomValue(rng, kind, 0));
+    }
+  }
+  static const char* const kExtra[] = {"taskId", "windowId", "spaceId", "space", "outPath",
+                                       "guid", "targetId", "zz", "developerMode", "ok"};
+  const uint32_t extras = rng.Below(4) == 0 ? 1 + rng.Below(3) : 0;
+  for (uint32_t i = 0; i < extras; ++i) {
+    add(kExtra[rng.Below(std::size(kExtra))], RandomValue(rng, static_cast<int>(rng.Below(7)), 0));
+  }
+  payload += "}";
+  // Sometimes not an object, or cut short.
+  switch (rng.Below(32)) {
+    case 0:
+      return payload.substr(0, rng.Below(static_cast<uint32_t>(payload.size())));
+    case 1:
+      return "[" + payload + "]";
+    case 2:
+      return Mutate(rng, payload);
+    default:
+      return payload;
+  }
+}
+
+std::atomic<uint64_t> g_call_started{0};
+std::atomic<uint64_t> g_call_index{0};
+std::string g_call_text;  // written only before g_call_started is set
+
+uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
+  // Files a handler writes to a relative path land in a directory of its own.
+  ixo_test::TempDir dir;
+  struct CurrentDirectory {
+    wchar_t old[MAX_PATH] = {};
+    explicit CurrentDirectory(const std::wstring& path) {
+      GetCurrentDirectoryW(MAX_PATH, old);
+      SetCurrentDirectoryW(path.c_str());
+    }
+    ~CurrentDirectory() { SetCurrentDirectoryW(old); }
+  } in_dir(dir.path());
+  ixo_client::BuiltInCoordinator built;
+  if (!built.started()) {
+    std::fprintf(stderr, "the stand-in engine did not start\n");
+    std::abort();
+  }
+  ixo_client::IxoCoordinator& coordinator = built.coordinator();
+  auto* dispatcher = static_cast<ixo_client::IxoControlDispatcherHolder&>(
+                         coordinator.services().control_dispatcher())
+                         .dispatcher();
+  const std::span<const ixo_client::IxoVerbSpec> registry = ixo_client::VerbRegistry();
+  std::atomic<bool> done{false};
+  // A call that never comes back is a fault as much as a crash.
+  std::thread watchdog([&] {
+    while (!done.load()) {
+      Sleep(500);
+      const uint64_t started = g_call_started.load();
+      if (started != 0 && GetTickCount64() - started > 30'000) {
+        std::fprintf(stderr, "hang at verb input %llu: %.2000s\n",
+                     static_cast<unsigned long long>(g_call_index.load()), g_call_text.c_str());
+        std::fflush(stderr);
+        std::abort();
+      }
+    }
+  });
+  uint64_t sink = 0;
+  // Where the time goes, per record, for the summary.
+  std::vector<uint64_t> spent(registry.size(), 0);
+  uint64_t making = 0, calling = 0;
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const auto ms = [&](uint64_t ticks) {
+    return static_cast<unsigned long long>(ticks * 1000 / frequency.QuadPart);
+  };
+  const ULONGLONG begun = GetTickCount64();
+  // Each input named before it runs, to find one that ends the process.
+  const bool trace = std::getenv("IXO_FUZZ_TRACE") != nullptr;
+  for (uint64_t i = 0; i < count; ++i) {
+    const size_t record = rng.Below(static_cast<uint32_t>(registry.size()));
+    const ixo_client::IxoVerbSpec& spec = registry[record];
+    const auto& shells = coordinator.shell_table().shells();
+    const int64_t window = shells.empty() ? 1 : shells.begin()->first;
+    LARGE_INTEGER t0, t1, t2;
+    QueryPerformanceCounter(&t0);
+    const std::string payload = VerbPayload(rng, spec, window);
+    QueryPerformanceCounter(&t1);
+    g_call_text = std::string(spec.name) + " " + payload.substr(0, 2000);
+    g_call_index = i;
+    if (trace) std::fprintf(stderr, "verbs: input %llu: %.300s\n", static_cast<unsigned long long>(i), g_call_text.c_str());
+    g_call_started = GetTickCount64();
+    const std::string reply =
+        dispatcher->RunVerbText(std::string(spec.name), payload, 0, 0);
+    QueryPerformanceCounter(&t2);
+    making += t1.QuadPart - t0.QuadPart;
+    calling += t2.QuadPart - t1.QuadPart;
+    spent[record] += t2.QuadPart - t1.QuadPart;
+    g_call_started = 0;
+    std::optional<base::DictValue> parsed = ixo_client::ParseJsonDict(reply, 0, 200);
+    if (!parsed || (!parsed->FindBool("ok") && !parsed->FindInt("pendingReply"))) {
+      std::fprintf(stderr, "malformed reply at verb input %llu: %s -> %.500s\n",
+                   static_cast<unsigned long long>(i), g_call_text.c_str(), reply.c_str());
+      std::abort();
+    }
+    sink += reply.size();
+    // Let the engine's answers (windows, profiles) arrive now and then.
+    if (i % 512 == 511) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    if (i % 100000 == 99999) {
+      std::fprintf(stderr, "verbs: %llu inputs\n", static_cast<unsigned long long>(i + 1));
+    }
+  }
+  done = true;
+  watchdog.join();
+  std::vector<size_t> order(registry.size());
+  for (size_t r = 0; r < order.size(); ++r) order[r] = r;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spent[a] > spent[b]; });
+  std::fprintf(stderr, "verbs: %llu inputs over %zu records in %llu ms, no fault; slowest:",
+              static_cast<unsigned long long>(count), registry.size(),
+              static_cast<unsigned long long>(GetTickCount64() - begun));
+  std::fprintf(stderr, " making %llu ms, calling %llu ms;", ms(making), ms(calling));
+  for (size_t r = 0; r < 8 && r < order.size(); ++r) {
+    std::fprintf(stderr, " %.*s %llu ms;", static_cast<int>(registry[order[r]].name.size()),
+                registry[order[r]].name.data(), ms(spent[order[r]]));
+  }
+  std::fprintf(stderr, "\n");
+  std::fflush(stderr);
+  return sink;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  const std::string which = argc > 2 ? argv[2] : "all";
   Rng rng{0x9E3779B97F4A7C15ull};
-  const uint64_t heads = FuzzHeads(rng, count);
-  const uint64_t frames = FuzzFrames(rng, count);
-  std::printf("heads: %llu inputs, frames: %llu inputs, no fault (checksum %llu)\n",
-              static_cast<unsigned long long>(count), static_cast<unsigned long long>(count),
-              static_cast<unsigned long long>(heads ^ frames));
+  uint64_t sink = 0;
+  const ULONGLONG start = GetTickCount64();
+  if (which == "all" || which == "heads") sink ^= FuzzHeads(rng, count);
+  if (which == "all" || which == "frames") sink ^= FuzzFrames(rng, count);
+  if (which == "all" || which == "verbs") sink ^= FuzzVerbs(rng, count);
+  std::printf("%s: %llu inputs per target in %llu ms, no fault (checksum %llu)\n", which.c_str(),
+              static_cast<unsigned long long>(count),
+              static_cast<unsigned long long>(GetTickCount64() - start),
+              static_cast<unsigned long long>(sink));
   return 0;
 }

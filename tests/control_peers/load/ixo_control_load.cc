@@ -17,10 +17,10 @@
 
 #include "common/ixo_test_util.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
+#include "control_peers/load/ixo_agent_pipe_channel.h"
 #include "ixo_control_bridge.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_control_server.h"
-#include "ixo_control_websocket.h"
 #include "ixo_json_reader.h"
 
 namespace {
@@ -33,65 +33,18 @@ struct Outcome {
   std::vector<double> ms;
 };
 
-HANDLE OpenPipe(const std::wstring& name) {
-  for (int i = 0; i < 400; ++i) {
-    HANDLE pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (pipe != INVALID_HANDLE_VALUE) return pipe;
-    WaitNamedPipeW(name.c_str(), 50);
-    Sleep(5);
-  }
-  return INVALID_HANDLE_VALUE;
-}
-
-bool WriteAll(HANDLE pipe, const std::string& bytes) {
-  DWORD written = 0;
-  return WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-}
-
-bool ReadSome(HANDLE pipe, std::string* buffer) {
-  char chunk[65536];
-  DWORD got = 0;
-  if (!ReadFile(pipe, chunk, sizeof(chunk), &got, nullptr) || got == 0) return false;
-  buffer->append(chunk, got);
-  return true;
-}
-
 void Channel(const std::wstring& pipe_name, const std::string& token, int index, int calls,
              Outcome* outcome) {
-  HANDLE pipe = OpenPipe(pipe_name);
-  if (pipe == INVALID_HANDLE_VALUE) return;
-  std::string buffer;
-  WriteAll(pipe, "GET /ixo-agent HTTP/1.1\r\nX-Ixo-Token: " + token +
-                     "\r\nUpgrade: websocket\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                     "x-ixo-protocol: 2\r\n\r\n");
-  while (buffer.find("\r\n\r\n") == std::string::npos) {
-    if (!ReadSome(pipe, &buffer)) {
-      CloseHandle(pipe);
-      return;
-    }
-  }
-  if (buffer.rfind("HTTP/1.1 101", 0) != 0) {
-    CloseHandle(pipe);
-    return;
-  }
-  buffer.erase(0, buffer.find("\r\n\r\n") + 4);
-  WebSocketFrameParser parser;
+  ixo_test::AgentPipeChannel channel;
+  if (!channel.Open(pipe_name, token)) return;
   for (int i = 1; i <= calls; ++i) {
     const ULONGLONG start = GetTickCount64();
     const std::string call = "{\"id\":" + std::to_string(i) +
                              ",\"type\":\"load.echo\",\"payload\":{\"n\":" +
                              std::to_string(index * 100000 + i) + "}}";
-    if (!WriteAll(pipe, EncodeWebSocketFrame(kWsText, call))) break;
-    int32_t opcode = 0;
-    std::string message;
-    WebSocketFrameParser::Result result;
-    while ((result = parser.Next(&buffer, &opcode, &message)) == WebSocketFrameParser::kNeedMore) {
-      if (!ReadSome(pipe, &buffer)) break;
-    }
-    if (result != WebSocketFrameParser::kReady) break;
-    std::optional<base::DictValue> reply = ParseJsonDict(message, 0, 200);
+    const std::optional<std::string> message = channel.Call(call);
+    if (!message) break;
+    std::optional<base::DictValue> reply = ParseJsonDict(*message, 0, 200);
     const std::optional<int> id = reply ? reply->FindInt("id") : std::nullopt;
     const base::DictValue* data = reply ? reply->FindDict("result") : nullptr;
     const std::optional<int> n = data ? data->FindInt("n") : std::nullopt;
@@ -102,10 +55,6 @@ void Channel(const std::wstring& pipe_name, const std::string& token, int index,
     }
     outcome->ms.push_back(static_cast<double>(GetTickCount64() - start));
   }
-  WriteAll(pipe, EncodeWebSocketFrame(kWsClose, CloseStatusPayload(1000)));
-  while (ReadSome(pipe, &buffer)) {
-  }
-  CloseHandle(pipe);
 }
 
 }  // namespace
