@@ -51,21 +51,9 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
   coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
   auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
   ASSERT_NE(manager, nullptr) << "the product runs no agent Space manager";
-  IxoControlDispatcher* dispatcher =
-      static_cast<IxoControlDispatcherHolder&>(coordinator.services().control_dispatcher())
-          .dispatcher();
-  ASSERT_NE(dispatcher, nullptr);
 
   // A task the client itself owns, with its window.
-  IxoAgentConnection internal;
-  internal.capability = IxoAgentConnections::kInternalCapability;
-  dispatcher->connections().RecordTaskOwner(internal, "rig-task");
-  WindowRequest rig;
-  rig.task_id = "rig-task";
-  rig.agent_name = "rig";
-  ASSERT_NE(coordinator.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
-                                       std::move(rig)),
-            0u);
+  ASSERT_NE(ixo_test::StartClientTask(coordinator), nullptr);
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("rig-task") != nullptr; }))
       << "the client's own task got no agent Space";
 

@@ -6,6 +6,10 @@
 
 #include "common/ixo_test_util.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
+#include "ixo_agent_space_manager.h"
+#include "ixo_control_dispatcher.h"
+#include "ixo_control_dispatcher_holder.h"
+#include "ixo_coordinator.h"
 #include "ixo_json_reader.h"
 #include "ixo_text_conversion.h"
 
@@ -35,9 +39,20 @@ ControlRelay::ControlRelay(const std::wstring& pipe, const std::string& token) {
   if (!token.empty()) command += L" --token " + ixo_client::Utf8ToWide(token);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process_)) {
-    ADD_FAILURE() << "relay not started: " << GetLastError();
+  // Wine now and then fails a process start outright (ERROR_INTERNAL_ERROR)
+  // on a loaded machine; a second try a moment later starts it.
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process_)) {
+      error = 0;
+      break;
+    }
+    error = GetLastError();
+    Sleep(300);
+  }
+  if (error != 0) {
+    ADD_FAILURE() << "relay not started: " << error;
     return;
   }
   PumpUntil([&] { return PortIn(port_file) > 0; });
@@ -101,6 +116,29 @@ std::optional<base::DictValue> RunAgentCalls(int port, const std::string& token,
   return PeerRun("calls --port " + std::to_string(port) + " --token " + token + " --calls " +
                  UnixPath(file))
       .Wait(limit_ms);
+}
+
+const ixo_client::AgentSpaceRecord* StartClientTask(ixo_client::IxoCoordinator& coordinator,
+                                                    const std::string& task_id,
+                                                    const std::string& agent_name) {
+  using namespace ixo_client;
+  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  IxoControlDispatcher* dispatcher =
+      static_cast<IxoControlDispatcherHolder&>(coordinator.services().control_dispatcher())
+          .dispatcher();
+  if (!manager || !dispatcher) return nullptr;
+  IxoAgentConnection internal;
+  internal.capability = IxoAgentConnections::kInternalCapability;
+  dispatcher->connections().RecordTaskOwner(internal, task_id);
+  WindowRequest request;
+  request.task_id = task_id;
+  request.agent_name = agent_name;
+  if (coordinator.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
+                                 std::move(request)) == 0) {
+    return nullptr;
+  }
+  PumpUntil([&] { return manager->FindTask(task_id) != nullptr; }, 15000);
+  return manager->FindTask(task_id);
 }
 
 }  // namespace ixo_test

@@ -11,6 +11,11 @@
 #include "common/ixo_test_util.h"
 #include "ixo_json_value.h"
 
+namespace ixo_client {
+class IxoCoordinator;
+struct AgentSpaceRecord;
+}  // namespace ixo_client
+
 namespace ixo_test {
 
 // The relay process, listening on a loopback port until it is destroyed.
@@ -52,6 +57,12 @@ class PeerRun {
 std::optional<base::DictValue> RunAgentCalls(int port, const std::string& token,
                                              const std::string& calls_json,
                                              DWORD limit_ms = 120'000);
+
+// A task the client itself owns (so no agent on the channel does), with its
+// hidden window; null when the task's Space did not come within 15 s.
+const ixo_client::AgentSpaceRecord* StartClientTask(ixo_client::IxoCoordinator& coordinator,
+                                                    const std::string& task_id = "rig-task",
+                                                    const std::string& agent_name = "rig");
 
 inline std::optional<base::DictValue> RunPeers(const std::string& arguments) {
   return PeerRun(arguments).Wait();

@@ -241,23 +241,7 @@ TEST_F(VerbsRowsTest, BookmarkVerbsChangeTheStoreAndTheSidebar) {
 TEST_F(VerbsRowsTest, AnAgentsBookmarkCallsPassTheAccessCheckInOrder) {
   ASSERT_NO_FATAL_FAILURE(Start());
   coordinator().preferences().SetCdpAgentAccessEnabled(true);
-  IxoControlDispatcher* dispatcher =
-      static_cast<IxoControlDispatcherHolder&>(coordinator().services().control_dispatcher())
-          .dispatcher();
-  ASSERT_NE(dispatcher, nullptr);
-  IxoAgentConnection internal;
-  internal.capability = IxoAgentConnections::kInternalCapability;
-  dispatcher->connections().RecordTaskOwner(internal, "rig-task");
-  WindowRequest rig;
-  rig.task_id = "rig-task";
-  rig.agent_name = "rig";
-  ASSERT_NE(coordinator().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
-                                         std::move(rig)),
-            0u);
-  auto* tasks = dynamic_cast<IxoAgentSpaceManager*>(&coordinator().services().agent_spaces());
-  ASSERT_NE(tasks, nullptr);
-  ASSERT_TRUE(
-      ixo_test::PumpMessagesUntil([&] { return tasks->FindTask("rig-task") != nullptr; }, 15000));
+  ASSERT_NE(ixo_test::StartClientTask(coordinator()), nullptr);
 
   const std::string folder =
       Str(Call("agentSpace.bookmarks.addFolder", R"({"title":"Kept"})"), "guid");

@@ -364,18 +364,7 @@ TEST_F(TabGroupVerbsTest, AnAgentGroupsAndSplitsItsOwnTasksWindowOnly) {
   c.preferences().SetCdpAgentAccessEnabled(true);
   auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&c.services().agent_spaces());
   ASSERT_NE(manager, nullptr);
-  IxoControlDispatcher* dispatcher =
-      static_cast<IxoControlDispatcherHolder&>(c.services().control_dispatcher()).dispatcher();
-  ASSERT_NE(dispatcher, nullptr);
-  IxoAgentConnection internal;
-  internal.capability = IxoAgentConnections::kInternalCapability;
-  dispatcher->connections().RecordTaskOwner(internal, "rig-task");
-  WindowRequest rig;
-  rig.task_id = "rig-task";
-  rig.agent_name = "rig";
-  ASSERT_NE(c.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0, std::move(rig)),
-            0u);
-  ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("rig-task") != nullptr; }));
+  ASSERT_NE(ixo_test::StartClientTask(c), nullptr);
   const WindowId rig_window = manager->FindTask("rig-task")->windowId;
   TabId rig_tab = 0;
   engine().OpenTab(&rig_tab, rig_window, "https://rig.example/");

@@ -62,18 +62,7 @@ TEST_F(VerbsWindowsAgentTest, AnAgentDrivesItsTaskWindowAndTheUsersWindowAsAllow
   // A task the client itself owns, with its window.
   auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&co().services().agent_spaces());
   ASSERT_NE(manager, nullptr);
-  IxoControlDispatcher* dispatcher =
-      static_cast<IxoControlDispatcherHolder&>(co().services().control_dispatcher()).dispatcher();
-  ASSERT_NE(dispatcher, nullptr);
-  IxoAgentConnection internal;
-  internal.capability = IxoAgentConnections::kInternalCapability;
-  dispatcher->connections().RecordTaskOwner(internal, "rig-task");
-  WindowRequest rig;
-  rig.task_id = "rig-task";
-  rig.agent_name = "rig";
-  ASSERT_NE(co().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0, std::move(rig)),
-            0u);
-  ASSERT_TRUE(PumpUntil([&] { return manager->FindTask("rig-task") != nullptr; }));
+  ASSERT_NE(ixo_test::StartClientTask(co()), nullptr);
 
   // The new-tab item of the user's window, as the menu lists it.
   const VerbReply menu = Call("agentSpace.menu.list", R"({"windowId":)" + Id() + "}");

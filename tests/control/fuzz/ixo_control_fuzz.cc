@@ -3,7 +3,7 @@
 // of verb payloads run through the coordinator's own dispatcher over the
 // stand-in engine, for every registry record: members missing, extra,
 // mistyped, oversized, deeply nested and out of range. Run on demand:
-//   ixo_control_fuzz.exe [inputs per target, default 1000000] [heads|frames|verbs|all]
+//   ixo_control_fuzz.exe [inputs per target, default 1000000] [heads|frames|verbs|all] [seed]
 // Inputs live in exactly sized heap buffers so a read past the end faults; a
 // verb call that takes longer than the watchdog allows aborts with its input.
 #include <algorithm>
@@ -414,7 +414,9 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
 int main(int argc, char** argv) {
   const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   const std::string which = argc > 2 ? argv[2] : "all";
-  Rng rng{0x9E3779B97F4A7C15ull};
+  // A seed of its own lets runs side by side cover different inputs.
+  const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 0) : 0;
+  Rng rng{seed != 0 ? seed : 0x9E3779B97F4A7C15ull};
   uint64_t sink = 0;
   const ULONGLONG start = GetTickCount64();
   if (which == "all" || which == "heads") sink ^= FuzzHeads(rng, count);
