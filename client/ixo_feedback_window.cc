@@ -29,6 +29,9 @@ namespace {
 constexpr char kPrivacyPolicyUrl[] = "https://ixobrowser.com/privacy/";
 constexpr char kTermsOfServiceUrl[] = "https://ixobrowser.com/terms-of-service/";
 constexpr UINT kLogsTimeoutMs = 15000;
+// What the description field holds; text put in from outside is cut to it,
+// as a paste is (a far longer one would also take the edit control minutes).
+constexpr size_t kDescriptionLimit = 4096;
 constexpr UINT kAnimationMs = 33;
 
 IxoFeedbackWindow* g_form = nullptr;
@@ -225,7 +228,7 @@ bool IxoFeedbackWindow::Create() {
     MakeOwnerDrawButton(Control(id), kind);
   }
   if (description) {
-    SendMessageW(description, EM_LIMITTEXT, 4096, 0);
+    SendMessageW(description, EM_LIMITTEXT, kDescriptionLimit, 0);
     SetEditWordBreakProc(description);
   }
   CreateFonts();
@@ -731,7 +734,13 @@ std::string IxoFeedbackWindow::RunAction(const std::string* description, const s
                                          const std::vector<std::wstring>& paths, bool send) {
   if (sent_) return "not_open";
   if (description) {
-    SetWindowTextW(Control(kDescription), Utf8ToWide(*description).c_str());
+    std::wstring text = Utf8ToWide(*description);
+    if (text.size() > kDescriptionLimit) {
+      // Never half a surrogate pair.
+      const bool split = IS_HIGH_SURROGATE(text[kDescriptionLimit - 1]);
+      text.resize(kDescriptionLimit - (split ? 1 : 0));
+    }
+    SetWindowTextW(Control(kDescription), text.c_str());
     UpdateDescriptionScrollBar();
     UpdateSendState();
   }

@@ -80,6 +80,15 @@ TEST_F(VerbsRowsTest, FeedbackVerbsOpenFillAndSendTheRealForm) {
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                           ixo_test::ExeDir() + L"\\verbs-feedback-form.png"));
 
+  // A description longer than the field holds is cut to the field's limit,
+  // as a paste would be, and at once.
+  const ULONGLONG before = GetTickCount64();
+  const base::DictValue huge = Call("agentSpace.feedback.form",
+                                    R"({"description":")" + std::string(300'000, 'g') + R"("})");
+  EXPECT_LT(GetTickCount64() - before, 5000u);
+  ASSERT_EQ(huge.FindBool("ok"), true) << Json(huge).substr(0, 300);
+  EXPECT_EQ(Str(FormState(*this), "description"), std::string(4096, 'g'));
+
   // Sending: a blank description is refused after the other fields landed;
   // without an account nothing can go.
   const base::DictValue blank = Call(
