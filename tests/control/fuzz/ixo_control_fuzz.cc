@@ -333,7 +333,7 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
       Sleep(500);
       const uint64_t started = g_call_started.load();
       if (started != 0 && GetTickCount64() - started > 30'000) {
-        std::fprintf(stderr, "hang at verb input %llu: %.2000s\n",
+        std::fprintf(stderr, "hang at verb input %llu: %.3100s\n",
                      static_cast<unsigned long long>(g_call_index.load()), g_call_text.c_str());
         std::fflush(stderr);
         std::abort();
@@ -361,7 +361,11 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
     QueryPerformanceCounter(&t0);
     const std::string payload = VerbPayload(rng, spec, window);
     QueryPerformanceCounter(&t1);
-    g_call_text = std::string(spec.name) + " " + payload.substr(0, 2000);
+    // The head and tail of a long payload: its members sit at both ends.
+    g_call_text = std::string(spec.name) + " " +
+                  (payload.size() <= 3000 ? payload
+                                          : payload.substr(0, 1000) + " ... " +
+                                                payload.substr(payload.size() - 2000));
     g_call_index = i;
     if (trace) std::fprintf(stderr, "verbs: input %llu: %.300s\n", static_cast<unsigned long long>(i), g_call_text.c_str());
     g_call_started = GetTickCount64();
