@@ -32,6 +32,8 @@ constexpr UINT kLogsTimeoutMs = 15000;
 // What the description field holds; text put in from outside is cut to it,
 // as a paste is (a far longer one would also take the edit control minutes).
 constexpr size_t kDescriptionLimit = 4096;
+// Shows the save failure once the send that met it has returned.
+constexpr UINT kShowSaveFailure = WM_APP + 0x51;
 constexpr UINT kAnimationMs = 33;
 
 IxoFeedbackWindow* g_form = nullptr;
@@ -420,8 +422,10 @@ void IxoFeedbackWindow::EnqueueReport(const std::string* logs) {
   }
   LOG(ERROR) << "[Feedback] enqueue failed: " << error;
   UpdateSendState();
-  ShowMessagePrompt(Hwnd(), I18nString("feedback.form.localSaveFailure.title"),
-                    Utf8ToWide(error).c_str());
+  // Not from inside the send: a send the automation made would wait on the
+  // person's answer to this prompt (and hold every call behind it).
+  save_failure_ = Utf8ToWide(error);
+  PostMessageW(Hwnd(), kShowSaveFailure, 0, 0);
 }
 
 // --- Closing -------------------------------------------------------------------
@@ -540,6 +544,14 @@ void IxoFeedbackWindow::OnCommand(int id, int code, HWND control) {
 LRESULT IxoFeedbackWindow::OnClientMessage(UINT message, WPARAM wparam, LPARAM lparam,
                                            bool* handled) {
   switch (message) {
+    case kShowSaveFailure: {
+      *handled = true;
+      if (save_failure_.empty()) return 0;
+      const std::wstring text = std::move(save_failure_);
+      save_failure_.clear();
+      ShowMessagePrompt(Hwnd(), I18nString("feedback.form.localSaveFailure.title"), text.c_str());
+      return 0;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wparam) != WA_INACTIVE) RefreshAccount();
       break;

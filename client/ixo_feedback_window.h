@@ -215,6 +215,8 @@ class IxoFeedbackWindow final : public IxoFramedWindow {
   std::vector<FeedbackAttachment> attachments_;
   std::wstring attachment_error_;
   std::string attachment_error_utf8_;
+  // The outbox's refusal of the last send, until its prompt is shown.
+  std::wstring save_failure_;
   bool drag_over_ = false;
   int drag_count_ = 0;
   bool swallow_paste_char_ = false;

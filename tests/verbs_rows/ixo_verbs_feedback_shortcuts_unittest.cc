@@ -3,10 +3,15 @@
 // filled and sent; a shortcut rebound in the stored shortcuts and pressed as
 // a person would; the emoji catalogue walked as the file holds it; and what a
 // real agent may and may not call of these.
+#include <filesystem>
 #include <set>
 
+#include <shlobj.h>
+
+#include "common/ixo_when_window_shows.h"
 #include "ixo_account_storage.h"
 #include "ixo_emoji.h"
+#include "ixo_feedback_outbox.h"
 #include "ixo_preferences.h"
 #include "ixo_text_conversion.h"
 #include "verbs_rows/ixo_verbs_rows_test_util.h"
@@ -114,6 +119,46 @@ TEST_F(VerbsRowsTest, FeedbackVerbsOpenFillAndSendTheRealForm) {
       << Json(state);
   const base::DictValue refused = Call("agentSpace.feedback.form", R"({"attachFiles":5})");
   EXPECT_EQ(Str(refused, "message"), "field `attachFiles` must be a list");
+}
+
+// A send the outbox refuses answers the verb at once; the person is told in
+// a prompt shown after it, and what was typed stays.
+TEST_F(VerbsRowsTest, ARefusedSendAnswersAtOnceAndThePromptFollows) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(Call("agentSpace.feedback.open", R"({"windowId":)" + std::to_string(ShellId()) + "}")
+                .FindBool("ok"),
+            true);
+  ASSERT_EQ(Call("agentSpace.feedback.setAccount",
+                 R"({"userId":"rig-user","email":"rig@example.test"})")
+                .FindBool("ok"),
+            true);
+  // A file where the account's outbox folder belongs: no job can be stored.
+  auto* outboxes = dynamic_cast<IxoFeedbackOutbox*>(&coordinator().services().feedback_outbox());
+  ASSERT_NE(outboxes, nullptr);
+  const std::wstring outbox = outboxes->AccountOutboxDirectory("rig-user");
+  ASSERT_FALSE(outbox.empty());
+  std::error_code ignored;
+  std::filesystem::remove_all(outbox, ignored);
+  SHCreateDirectoryExW(nullptr, outbox.substr(0, outbox.find_last_of(L'\\')).c_str(), nullptr);
+  ixo_test::WriteFileBytes(outbox, "not a folder");
+
+  // The prompt is answered late, so a send that waits on it shows.
+  WhenWindowShows prompt(L"IxoPrompt", L"", [](HWND window) {
+    Sleep(8000);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+  const ULONGLONG before = GetTickCount64();
+  const base::DictValue sent =
+      Call("agentSpace.feedback.form", R"({"description":"Kept words","send":true})");
+  EXPECT_LT(GetTickCount64() - before, 4000u) << "the send waited on the prompt";
+  EXPECT_EQ(sent.FindBool("ok"), true) << Json(sent);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return prompt.shown(); }, 15000));
+  const base::DictValue status = Call("agentSpace.feedback.status", "{}");
+  const base::DictValue* form = status.FindDict("form");
+  ASSERT_NE(form, nullptr) << Json(status);
+  EXPECT_EQ(Str(*form, "description"), "Kept words");
+  EXPECT_EQ(form->FindBool("sent"), false);
+  DeleteFileW(outbox.c_str());
 }
 
 TEST_F(VerbsRowsTest, ShortcutRebindIsStoredAndTheNewChordOpensATab) {
