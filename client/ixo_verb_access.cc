@@ -25,24 +25,34 @@ void TakeShell(const Shell& shell, IxoVerbTarget* target) {
   target->shellIncognito = shell.incognito;
 }
 
+// A task's window is an engine window id. Shell ids come from another
+// counter, so taking it as a shell id first would pick whichever shell
+// happens to carry the same number (the watcher's, while a task is watched).
+bool ResolveTaskWindow(IxoVerbTargetWorld& world, int64_t window, IxoVerbTarget* target) {
+  if (std::optional<Shell> shell = world.ShellShowingBrowser(window)) {
+    TakeShell(*shell, target);
+    target->browserId = window;
+    return true;
+  }
+  bool by_id = false;
+  if (std::optional<Shell> shell = world.ResolveShell(window, &by_id)) {
+    TakeShell(*shell, target);
+    target->browserId = world.EngineWindowOfShellOr(window);
+    return true;
+  }
+  return false;
+}
+
 void ResolveTask(IxoVerbTargetWorld& world, const std::string& task_id, IxoVerbTarget* target) {
   target->taskId = task_id;
   target->kind = IxoTargetKind::kAgentTask;
-  bool by_id = false;
   if (std::optional<int64_t> window = world.AgentTaskWindow(task_id)) {
-    if (std::optional<Shell> shell = world.ResolveShell(*window, &by_id)) {
-      TakeShell(*shell, target);
-      target->browserId = world.EngineWindowOfShellOr(*window);
-    } else {
-      target->error = "unknown_task";
-    }
+    if (!ResolveTaskWindow(world, *window, target)) target->error = "unknown_task";
     return;
   }
   if (std::optional<int64_t> window = world.ShadowTaskWindow(task_id)) {
-    if (std::optional<Shell> shell = world.ResolveShell(*window, &by_id)) {
+    if (ResolveTaskWindow(world, *window, target)) {
       target->kind = IxoTargetKind::kShadowTask;
-      TakeShell(*shell, target);
-      target->browserId = world.EngineWindowOfShellOr(*window);
       return;
     }
   }
