@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ixo_json_value.h"
+#include "ixo_shortcut_chord.h"
 #include "ixo_local_store.h"
 #include "ixo_reader_settings.h"
 #include "ixo_shell_layout_mode.h"
@@ -50,14 +51,6 @@ struct SidebarBottomBar {
   bool shows_chat = true;
   bool shows_archive = false;
   bool top_bar_shows_chat = true;
-};
-
-struct IxoShortcutChord {
-  int vk = 0;  // Windows virtual-key code; 0 = no key.
-  bool ctrl = false;
-  bool shift = false;
-  bool alt = false;
-  bool operator==(const IxoShortcutChord&) const = default;
 };
 
 inline constexpr int kMaxShellFrames = 16;

@@ -1,5 +1,4 @@
-// The shortcuts page's chord recording, kept apart from the preferences'
-// chord type that shares the recorder's name.
+// The shortcuts page's chord recording.
 #include "ixo_settings_window_chord.h"
 
 #include "ixo_shortcut_recorder.h"

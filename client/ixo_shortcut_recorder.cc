@@ -55,7 +55,7 @@ std::wstring FormatShortcutChord(const IxoShortcutChord& chord) {
   if (chord.ctrl) text += L"Ctrl+";
   if (chord.alt) text += L"Alt+";
   if (chord.shift) text += L"Shift+";
-  const uint32_t vk = chord.vk;
+  const uint32_t vk = static_cast<uint32_t>(chord.vk);
   if ((vk >= 0x41 && vk <= 0x5A) || (vk >= 0x30 && vk <= 0x39)) {
     text.push_back(static_cast<wchar_t>(vk));
   } else if (const wchar_t* name = KeyName(vk)) {
@@ -108,7 +108,7 @@ bool ShortcutKeyFilter(ShortcutRecording* recording, MSG* msg) {
   }
   const ShortcutModifiers m{Held(VK_CONTROL), Held(VK_SHIFT), Held(VK_MENU)};
   const bool mapsToChar = MapVirtualKeyW(vk, MAPVK_VK_TO_CHAR) != 0;
-  const IxoShortcutChord chord{vk, m.ctrl, m.shift, m.alt};
+  const IxoShortcutChord chord{static_cast<int>(vk), m.ctrl, m.shift, m.alt};
   switch (JudgeShortcutKey(vk, m, mapsToChar)) {
     case ShortcutVerdict::kPreview:
       SetLabel(*recording, ModifierPreview(recording->placeholder));

@@ -4,18 +4,12 @@
 #pragma once
 
 #include "ixo_prompt.h"
+#include "ixo_shortcut_chord.h"
 
 #include <cstdint>
 #include <string>
 
 namespace ixo_client {
-
-struct IxoShortcutChord {
-  uint32_t vk = 0;  // 0 = no shortcut.
-  bool ctrl = false;
-  bool shift = false;
-  bool alt = false;
-};
 
 bool IxoPromptShortcut(HWND owner, const wchar_t* title, const wchar_t* message,
                        IxoShortcutChord* out);

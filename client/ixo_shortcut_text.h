@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace ixo_client {
+#include "ixo_shortcut_chord.h"
 
-struct IxoShortcutChord;
+namespace ixo_client {
 
 // "Ctrl+Alt+Shift+Key"; a chord with vk 0 is a single em dash.
 std::wstring FormatShortcutChord(const IxoShortcutChord& chord);
