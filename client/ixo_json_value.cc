@@ -2,6 +2,7 @@
 
 #include "ixo_windows.h"
 
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -32,8 +33,31 @@ struct Chunk {
 static_assert(sizeof(Chunk) <= kFirstBlockOffset);
 static_assert(kMemberBlockSize % alignof(void*) == 0);
 
+// Held for a few instructions only, once for every member a reader makes.
+// Under Wine an SRW lock is a call into ntdll, which took a fifth of a large
+// parse; a flag exchanged inline costs a few cycles. A waiter gives up its
+// time slice after a short spin, so a preempted holder is not starved.
+class PoolLock {
+ public:
+  void Acquire() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      for (int spins = 0; held_.load(std::memory_order_relaxed); ++spins) {
+        if (spins < 64) {
+          YieldProcessor();
+        } else {
+          SwitchToThread();
+        }
+      }
+    }
+  }
+  void Release() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct Pool {
-  SRWLOCK lock = SRWLOCK_INIT;
+  PoolLock lock;
   Chunk* open = nullptr;  // chunks with at least one block to hand out
   int spare = 0;          // chunks on the open list without any live block
 };
@@ -62,11 +86,11 @@ void UnlinkOpen(Chunk* c) {
 }  // namespace
 
 void* AllocateMemberBlock() {
-  AcquireSRWLockExclusive(&g_pool.lock);
+  g_pool.lock.Acquire();
   if (!g_pool.open) {
-    ReleaseSRWLockExclusive(&g_pool.lock);
+    g_pool.lock.Release();
     Chunk* fresh = new (::operator new(kChunkSize)) Chunk{};
-    AcquireSRWLockExclusive(&g_pool.lock);
+    g_pool.lock.Acquire();
     LinkOpen(fresh);
     ++g_pool.spare;
   }
@@ -83,14 +107,14 @@ void* AllocateMemberBlock() {
   }
   ++c->live;
   if (IsFull(c)) UnlinkOpen(c);
-  ReleaseSRWLockExclusive(&g_pool.lock);
+  g_pool.lock.Release();
   return block;
 }
 
 void FreeMemberBlock(void* block) noexcept {
   Chunk* c = *(static_cast<Chunk**>(block) - 1);
   Chunk* release = nullptr;
-  AcquireSRWLockExclusive(&g_pool.lock);
+  g_pool.lock.Acquire();
   if (IsFull(c)) LinkOpen(c);
   *static_cast<void**>(block) = c->free_blocks;
   c->free_blocks = block;
@@ -102,7 +126,7 @@ void FreeMemberBlock(void* block) noexcept {
       release = c;
     }
   }
-  ReleaseSRWLockExclusive(&g_pool.lock);
+  g_pool.lock.Release();
   if (release) ::operator delete(release);
 }
 

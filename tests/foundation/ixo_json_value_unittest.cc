@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -219,6 +220,53 @@ TEST(IxoJsonValueTest, DictsBuiltOnOneThreadCanDieOnAnother) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ("", errors[t]);
+}
+
+// Threads taking and freeing blocks at the same moment must never be handed
+// the same block: each builds members and short lists that name it, checks
+// them, and frees them while the others allocate.
+TEST(IxoJsonValueTest, BlocksTakenAndFreedOnManyThreadsAtOnceAreNeverShared) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 150;
+  constexpr int kMembers = 200;
+  std::atomic<bool> go{false};
+  std::vector<std::string> errors(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int round = 0; round < kRounds && errors[t].empty(); ++round) {
+        DictValue mine;
+        ListValue pairs;
+        for (int i = 0; i < kMembers; ++i) {
+          mine.Set(ManyKey(i), t * 100000 + i);
+          ListValue pair;
+          pair.Append(t);
+          pair.Append(i);
+          pairs.Append(std::move(pair));
+        }
+        int i = 0;
+        for (const auto& [key, value] : mine) {
+          const std::optional<int> v = value.GetIfInt();
+          if (!v || *v / 100000 != t || ManyKey(*v % 100000) != key) {
+            errors[t] = "member " + key + " changed";
+          }
+          ++i;
+        }
+        if (i != kMembers) errors[t] = "members lost";
+        for (int j = 0; j < kMembers; ++j) {
+          const ListValue& pair = pairs[j].GetList();
+          if (pair.size() != 2 || pair[0].GetIfInt() != std::optional<int>(t) ||
+              pair[1].GetIfInt() != std::optional<int>(j)) {
+            errors[t] = "list " + std::to_string(j) + " changed";
+          }
+        }
+      }
+    });
+  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ("", errors[t]) << t;
 }
 
 TEST(IxoJsonValueTest, ReplacingDictMemberWithStringDestroysTheDict) {
