@@ -199,6 +199,68 @@ const StringCase kStringCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderStringTest, testing::ValuesIn(kStringCases));
 
+// Strings are scanned many bytes at a time; a byte that needs attention must
+// be found wherever it falls in a run, and a run ending just before the end of
+// the text must be read to its last byte. Each case sits after 0..40 plain
+// bytes and before 40..0 more, in a string value, in a key and as the root.
+struct SpecialByteCase {
+  const char* name;
+  std::string raw;  // as written between the quotation marks
+  int options;
+  bool accepted;
+  std::string decoded;
+};
+
+class IxoJsonReaderSpecialByteTest : public testing::TestWithParam<SpecialByteCase> {};
+
+TEST_P(IxoJsonReaderSpecialByteTest, IsFoundAtEveryOffsetOfALongString) {
+  const SpecialByteCase& c = GetParam();
+  for (size_t offset = 0; offset <= 40; ++offset) {
+    const std::string before(offset, 'a');
+    const std::string after(40 - offset, 'b');
+    const std::string literal = "\"" + before + c.raw + after + "\"";
+    const std::string want = before + c.decoded + after;
+    std::optional<Value> root = ParseJson(literal, c.options, kJsonDepthLimit);
+    std::optional<Value> member = ParseJson("{\"k\":" + literal + "}", c.options, kJsonDepthLimit);
+    std::optional<base::DictValue> keyed =
+        ParseJsonDict("{" + literal + ":1}", c.options, kJsonDepthLimit);
+    ASSERT_EQ(c.accepted, root.has_value()) << c.name << " at " << offset;
+    ASSERT_EQ(c.accepted, member.has_value()) << c.name << " at " << offset;
+    ASSERT_EQ(c.accepted, keyed.has_value()) << c.name << " at " << offset;
+    if (!c.accepted) continue;
+    EXPECT_EQ(want, root->GetString()) << c.name << " at " << offset;
+    const std::string* value = member->GetDict().FindString("k");
+    ASSERT_NE(nullptr, value) << c.name << " at " << offset;
+    EXPECT_EQ(want, *value) << c.name << " at " << offset;
+    ASSERT_EQ(1u, keyed->size()) << c.name << " at " << offset;
+    EXPECT_EQ(want, keyed->begin()->first) << c.name << " at " << offset;
+  }
+}
+
+const SpecialByteCase kSpecialByteCases[] = {
+    {"escape", "\\n", 0, true, "\n"},
+    {"escaped quotation mark", "\\\"", 0, true, "\""},
+    {"escaped backslash", "\\\\", 0, true, "\\"},
+    {"surrogate pair escape", "\\uD83D\\uDE00", 0, true, "\xF0\x9F\x98\x80"},
+    {"raw control byte", "\x1F", 0, false, ""},
+    {"raw nul byte", std::string(1, '\0'), 0, false, ""},
+    {"raw line break refused", "\n", 0, false, ""},
+    {"raw line break allowed", "\n", kRaw, true, "\n"},
+    {"space", " ", 0, true, " "},
+    {"del", "\x7F", 0, true, "\x7F"},
+    {"two-byte", "\xC3\xA9", 0, true, "\xC3\xA9"},
+    {"three-byte", "\xE6\x9D\xB1", 0, true, "\xE6\x9D\xB1"},
+    {"four-byte", "\xF0\x9F\x98\x80", 0, true, "\xF0\x9F\x98\x80"},
+    {"lone continuation byte", "\x80", 0, false, ""},
+    {"overlong", "\xC0\xAF", 0, false, ""},
+    {"overlong replaced", "\xC0\xAF", kReplace, true, kFffd + kFffd},
+    {"truncated sequence replaced", "\xE6\x9D", kReplace, true, kFffd},
+    {"encoded surrogate", "\xED\xA0\x80", 0, false, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderSpecialByteTest,
+                         testing::ValuesIn(kSpecialByteCases));
+
 struct NumberCase {
   const char* text;
   Kind kind;
