@@ -189,6 +189,8 @@ Value& Value::operator=(Value&& other) noexcept {
 // takes stack in proportion to it: nested containers are moved out to a list
 // and freed one level at a time. A value without any allocates nothing here.
 Value::~Value() {
+  // Most values die as moved-from temporaries or leaves: nothing nested.
+  if (!HasContent(*this)) return;
   std::vector<Value> pending;
   MoveOutNested(*this, &pending);
   while (!pending.empty()) {

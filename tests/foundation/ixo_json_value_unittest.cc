@@ -269,6 +269,28 @@ TEST(IxoJsonValueTest, BlocksTakenAndFreedOnManyThreadsAtOnceAreNeverShared) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ("", errors[t]) << t;
 }
 
+// Values built in code have no depth limit; freeing one must not recurse once
+// per level, whichever kinds the levels alternate between.
+TEST(IxoJsonValueTest, VeryDeepValuesBuiltInCodeAreFreedWithoutRecursing) {
+  constexpr int kLevels = 300000;
+  for (int shape = 0; shape < 3; ++shape) {
+    Value v("leaf");
+    for (int i = 0; i < kLevels; ++i) {
+      const bool as_list = shape == 0 || (shape == 2 && i % 2 == 0);
+      if (as_list) {
+        ListValue list;
+        list.Append(std::move(v));
+        v = Value(std::move(list));
+      } else {
+        DictValue dict;
+        dict.Set("k", std::move(v));
+        v = Value(std::move(dict));
+      }
+    }
+    EXPECT_TRUE(v.GetIfList() || v.GetIfDict()) << shape;
+  }
+}
+
 TEST(IxoJsonValueTest, ReplacingDictMemberWithStringDestroysTheDict) {
   DictValue dict;
   DictValue inner;
