@@ -1,5 +1,6 @@
 #include "ixo_json_reader.h"
 
+#include "ixo_json_scan.h"
 #include "ixo_text_conversion.h"
 
 #include <charconv>
@@ -9,10 +10,6 @@
 #include <limits>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ixo_client {
 namespace {
@@ -389,35 +386,14 @@ class JsonParser {
     }
   }
 
-  // Index of the first byte at or after `from` that is not plain. Sixteen
-  // bytes are tested at once: a signed comparison with 0x20 catches both the
-  // control characters and every byte of a multi-byte sequence.
-  size_t SkipPlain(const unsigned char* bytes, size_t i) const {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (size_ - i >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote),
-                                                     _mm_cmpeq_epi8(v, backslash)),
-                                        _mm_cmplt_epi8(v, space));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-      if (mask) return i + static_cast<size_t>(__builtin_ctz(mask));
-      i += 16;
-    }
-#endif
-    while (i < size_ && kPlain.plain[bytes[i]]) ++i;
-    return i;
-  }
-
   // Index of the first byte at or after `from` that is neither plain ASCII nor
   // part of a well-formed UTF-8 sequence: such runs are stored unchanged.
   size_t ScanVerbatim(size_t from) const {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
     size_t i = from;
     for (;;) {
-      i = SkipPlain(bytes, i);
+      i = SkipPlainJsonBlocks(bytes, size_, i, '"');
+      while (i < size_ && kPlain.plain[bytes[i]]) ++i;
       if (i >= size_ || bytes[i] < 0x80) return i;
       const Utf8Step step = StepUtf8(bytes + i, size_ - i);
       if (!step.ok) return i;
