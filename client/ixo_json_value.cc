@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -386,12 +388,21 @@ ListValue* DictValue::FindList(std::string_view key) { return GetIfList(Find(key
 const ListValue* DictValue::FindList(std::string_view key) const { return GetIfList(Find(key)); }
 
 Value* DictValue::Set(std::string_view key, Value&& value) {
-  auto it = members_.lower_bound(key);
-  if (it != members_.end() && it->first == key) {
-    it->second = std::move(value);
-    return &it->second;
+  // Readers, and most code building a document, add keys in ascending order:
+  // one comparison with the last key then instead of a search. The member is
+  // made in place from the key's bytes and the value.
+  auto it = members_.end();
+  if (!members_.empty() && !internal::KeyLess::Less(std::prev(it)->first, key)) {
+    it = members_.lower_bound(key);
+    if (it != members_.end() && it->first == key) {
+      it->second = std::move(value);
+      return &it->second;
+    }
   }
-  return &members_.emplace_hint(it, std::string(key), std::move(value))->second;
+  return &members_
+              .emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(key),
+                            std::forward_as_tuple(std::move(value)))
+              ->second;
 }
 Value* DictValue::Set(std::string_view key, DictValue&& value) {
   return Set(key, Value(std::move(value)));

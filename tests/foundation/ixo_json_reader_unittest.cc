@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -355,6 +356,29 @@ TEST(IxoJsonReaderTest, DuplicateKeyKeepsTheLastValueAndKeysComeOutSorted) {
   std::string order;
   for (const auto& [key, value] : *d) order += key;
   EXPECT_EQ("abc", order);
+}
+
+// Keys are stored straight from the text, or from where they were decoded,
+// after their value is read: the value's own keys must not disturb them, and a
+// key spelled with escapes is the same key as one spelled without.
+TEST(IxoJsonReaderTest, KeysSurviveTheirValuesAndEscapedSpellingsMatch) {
+  std::optional<base::DictValue> d = ParseJsonDict(
+      R"({"\u00e9t\u00e9":{"\u00fcber":{"\u0078":1},"plain":2},"a":1,"\u0061":2,"b\"":3,"b\u0022":4})",
+      0, kJsonDepthLimit);
+  ASSERT_TRUE(d.has_value());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : *d) keys.push_back(key);
+  EXPECT_EQ((std::vector<std::string>{"a", "b\"", "\xC3\xA9t\xC3\xA9"}), keys);
+  EXPECT_EQ(std::optional<int>(2), d->FindInt("a"));
+  EXPECT_EQ(std::optional<int>(4), d->FindInt("b\""));
+  const base::DictValue* inner = d->FindDict("\xC3\xA9t\xC3\xA9");
+  ASSERT_NE(nullptr, inner);
+  std::vector<std::string> inner_keys;
+  for (const auto& [key, value] : *inner) inner_keys.push_back(key);
+  EXPECT_EQ((std::vector<std::string>{"plain", "\xC3\xBC" "ber"}), inner_keys);
+  const base::DictValue* deepest = inner->FindDict("\xC3\xBC" "ber");
+  ASSERT_NE(nullptr, deepest);
+  EXPECT_EQ(std::optional<int>(1), deepest->FindInt("x"));
 }
 
 TEST(IxoJsonReaderTest, ParseJsonDictKeepsOnlyObjectRoots) {

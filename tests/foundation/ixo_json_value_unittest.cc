@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,6 +103,48 @@ TEST(IxoJsonValueTest, SetOnExistingKeyKeepsTheValueObject) {
   EXPECT_EQ(first, dict.Find("k"));
   EXPECT_EQ("now a string", first->GetString());
   EXPECT_EQ((std::vector<std::string>{"a", "k", "z"}), Keys(dict));
+}
+
+// Keys arriving after the last one take a shortcut; a key equal to the last,
+// a prefix of it, or one that sorts before it only by an unsigned byte must
+// still find or place its member exactly.
+TEST(IxoJsonValueTest, SetInAnyOrderFindsOrPlacesEveryKeyExactly) {
+  struct Step {
+    const char* key;
+    int value;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> keys;
+    std::vector<int> values;
+  } cases[] = {
+      {"ascending", {{"a", 1}, {"b", 2}, {"c", 3}}, {"a", "b", "c"}, {1, 2, 3}},
+      {"last key again", {{"a", 1}, {"b", 2}, {"b", 3}}, {"a", "b"}, {1, 3}},
+      {"first key again", {{"a", 1}, {"b", 2}, {"a", 3}}, {"a", "b"}, {3, 2}},
+      {"descending", {{"c", 1}, {"b", 2}, {"a", 3}}, {"a", "b", "c"}, {3, 2, 1}},
+      {"prefix after longer", {{"ab", 1}, {"a", 2}, {"ab", 3}}, {"a", "ab"}, {2, 3}},
+      {"longer after prefix", {{"a", 1}, {"ab", 2}, {"a", 3}}, {"a", "ab"}, {3, 2}},
+      {"high byte after ascii", {{"z", 1}, {"\xC3\xA9", 2}, {"z", 3}},
+       {"z", "\xC3\xA9"}, {3, 2}},
+      {"ascii after high byte", {{"\xC3\xA9", 1}, {"z", 2}, {"\xC3\xA9", 3}},
+       {"z", "\xC3\xA9"}, {2, 3}},
+      {"empty key last and again", {{"a", 1}, {"", 2}, {"", 3}}, {"", "a"}, {3, 1}},
+  };
+  for (const auto& c : cases) {
+    DictValue dict;
+    std::map<std::string, Value*> addresses;
+    for (const Step& step : c.steps) {
+      Value* stored = dict.Set(step.key, step.value);
+      auto [it, inserted] = addresses.emplace(step.key, stored);
+      EXPECT_EQ(it->second, stored) << c.name << ": " << step.key << " moved";
+      EXPECT_EQ(std::optional<int>(step.value), stored->GetIfInt()) << c.name;
+    }
+    EXPECT_EQ(c.keys, Keys(dict)) << c.name;
+    std::vector<int> values;
+    for (const auto& [key, value] : dict) values.push_back(value.GetIfInt().value_or(-1));
+    EXPECT_EQ(c.values, values) << c.name;
+  }
 }
 
 TEST(IxoJsonValueTest, MemberPointersSurviveOtherInsertionsAndRemovals) {
