@@ -100,6 +100,9 @@ const AcceptCase kAcceptCases[] = {
     {"comment inside string is text", "\"// no\"", 0, true},
     // Numbers.
     {"leading zero", "01", 0, false},
+    {"two zeros", "00", 0, false},
+    {"leading zero before fraction", "00.5", 0, false},
+    {"fraction then bare exponent sign", "1.0e+", 0, false},
     {"negative leading zero", "-01", 0, false},
     {"trailing dot", "1.", 0, false},
     {"leading dot", ".5", 0, false},
@@ -304,6 +307,12 @@ const NumberCase kNumberCases[] = {
     // Correct rounding: halfway case between two doubles rounds to even.
     {"9007199254740993", Kind::kDouble, 9007199254740992.0},
     {"2.2250738585072011e-308", Kind::kDouble, 2.2250738585072011e-308},
+    {"1e308", Kind::kDouble, 1e308},
+    {"1e-320", Kind::kDouble, 1e-320},
+    {"-9007199254740993", Kind::kDouble, -9007199254740992.0},
+    {"0.30000000000000004", Kind::kDouble, 0.30000000000000004},
+    {"1.7000924193805970e+15", Kind::kDouble, 1700092419380597.0},
+    {"123456789012345678", Kind::kDouble, 123456789012345678.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderNumberTest, testing::ValuesIn(kNumberCases));
