@@ -1,5 +1,6 @@
 #include "ixo_json_reader.h"
 
+#include "ixo_json_scan.h"
 #include "ixo_text_conversion.h"
 
 #include <charconv>
@@ -119,9 +120,17 @@ class JsonParser {
     switch (text_[pos_]) {
       case '"': {
         ++pos_;
-        std::string s;
-        if (!ParseString(&s)) return Fail(ok);
-        return base::Value(std::move(s));
+        std::string_view view;
+        std::string decoded;
+        switch (ParseString(&view, &decoded)) {
+          case StringRead::kVerbatim:
+            return base::Value(view);
+          case StringRead::kDecoded:
+            return base::Value(std::move(decoded));
+          case StringRead::kFailed:
+            break;
+        }
+        return Fail(ok);
       }
       case '[':
         return ParseArray(depth, ok);
@@ -200,8 +209,11 @@ class JsonParser {
     for (;;) {
       if (pos_ >= size_ || text_[pos_] != '"') return Fail(ok);
       ++pos_;
-      std::string key;
-      if (!ParseString(&key)) return Fail(ok);
+      // The key stays in the text, or in `decoded_key`, until the member is
+      // stored: nested members decode into their own.
+      std::string_view key;
+      std::string decoded_key;
+      if (ParseString(&key, &decoded_key) == StringRead::kFailed) return Fail(ok);
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_ || text_[pos_] != ':') return Fail(ok);
       ++pos_;
@@ -210,7 +222,7 @@ class JsonParser {
       base::Value member = ParseValue(depth + 1, ok);
       if (!*ok) return base::Value();
       // A repeated key keeps its last value.
-      dict.SetOwnedKey(std::move(key), std::move(member));
+      dict.Set(key, std::move(member));
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_) return Fail(ok);
       const char c = text_[pos_++];
@@ -391,6 +403,7 @@ class JsonParser {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
     size_t i = from;
     for (;;) {
+      i = SkipPlainJsonBlocks(bytes, size_, i, '"');
       while (i < size_ && kPlain.plain[bytes[i]]) ++i;
       if (i >= size_ || bytes[i] < 0x80) return i;
       const Utf8Step step = StepUtf8(bytes + i, size_ - i);
@@ -415,23 +428,28 @@ class JsonParser {
     return size_;
   }
 
+  enum class StringRead { kFailed, kVerbatim, kDecoded };
+
   // From just after the opening quotation mark to just after the closing one.
-  // `out` is empty on entry.
-  bool ParseString(std::string* out) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
-    size_t run_end = ScanVerbatim(pos_);
-    if (run_end < size_ && bytes[run_end] == '"') {
-      // The common case: nothing to decode, so the string is made at its size
-      // (in the string's own storage when it fits, else allocated exactly).
-      const size_t length = run_end - pos_;
-      if (length <= out->capacity()) {
-        out->assign(text_ + pos_, length);
-      } else {
-        *out = std::string(text_ + pos_, length);
-      }
+  // In the common case nothing needs decoding and `*view` shows the bytes
+  // where they stand in the text, so the caller copies them once, straight to
+  // where they are kept. Otherwise they are decoded into `*decoded` (empty on
+  // entry), which `*view` then shows.
+  StringRead ParseString(std::string_view* view, std::string* decoded) {
+    const size_t run_end = ScanVerbatim(pos_);
+    if (run_end < size_ && text_[run_end] == '"') {
+      *view = std::string_view(text_ + pos_, run_end - pos_);
       pos_ = run_end + 1;
-      return true;
+      return StringRead::kVerbatim;
     }
+    if (!DecodeString(run_end, decoded)) return StringRead::kFailed;
+    *view = *decoded;
+    return StringRead::kDecoded;
+  }
+
+  // ParseString once a byte that needs attention was found at `run_end`.
+  bool DecodeString(size_t run_end, std::string* out) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
     // Decoding only shrinks the text (bar replacements), so the raw length up
     // to the closing quotation mark is room enough.
     out->reserve(RawStringEnd(run_end) - pos_);

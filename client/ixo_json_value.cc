@@ -2,8 +2,11 @@
 
 #include "ixo_windows.h"
 
+#include <atomic>
 #include <cmath>
+#include <iterator>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,8 +35,31 @@ struct Chunk {
 static_assert(sizeof(Chunk) <= kFirstBlockOffset);
 static_assert(kMemberBlockSize % alignof(void*) == 0);
 
+// Held for a few instructions only, once for every member a reader makes.
+// Under Wine an SRW lock is a call into ntdll, which took a fifth of a large
+// parse; a flag exchanged inline costs a few cycles. A waiter gives up its
+// time slice after a short spin, so a preempted holder is not starved.
+class PoolLock {
+ public:
+  void Acquire() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      for (int spins = 0; held_.load(std::memory_order_relaxed); ++spins) {
+        if (spins < 64) {
+          YieldProcessor();
+        } else {
+          SwitchToThread();
+        }
+      }
+    }
+  }
+  void Release() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct Pool {
-  SRWLOCK lock = SRWLOCK_INIT;
+  PoolLock lock;
   Chunk* open = nullptr;  // chunks with at least one block to hand out
   int spare = 0;          // chunks on the open list without any live block
 };
@@ -62,11 +88,11 @@ void UnlinkOpen(Chunk* c) {
 }  // namespace
 
 void* AllocateMemberBlock() {
-  AcquireSRWLockExclusive(&g_pool.lock);
+  g_pool.lock.Acquire();
   if (!g_pool.open) {
-    ReleaseSRWLockExclusive(&g_pool.lock);
+    g_pool.lock.Release();
     Chunk* fresh = new (::operator new(kChunkSize)) Chunk{};
-    AcquireSRWLockExclusive(&g_pool.lock);
+    g_pool.lock.Acquire();
     LinkOpen(fresh);
     ++g_pool.spare;
   }
@@ -83,14 +109,14 @@ void* AllocateMemberBlock() {
   }
   ++c->live;
   if (IsFull(c)) UnlinkOpen(c);
-  ReleaseSRWLockExclusive(&g_pool.lock);
+  g_pool.lock.Release();
   return block;
 }
 
 void FreeMemberBlock(void* block) noexcept {
   Chunk* c = *(static_cast<Chunk**>(block) - 1);
   Chunk* release = nullptr;
-  AcquireSRWLockExclusive(&g_pool.lock);
+  g_pool.lock.Acquire();
   if (IsFull(c)) LinkOpen(c);
   *static_cast<void**>(block) = c->free_blocks;
   c->free_blocks = block;
@@ -102,7 +128,7 @@ void FreeMemberBlock(void* block) noexcept {
       release = c;
     }
   }
-  ReleaseSRWLockExclusive(&g_pool.lock);
+  g_pool.lock.Release();
   if (release) ::operator delete(release);
 }
 
@@ -165,6 +191,8 @@ Value& Value::operator=(Value&& other) noexcept {
 // takes stack in proportion to it: nested containers are moved out to a list
 // and freed one level at a time. A value without any allocates nothing here.
 Value::~Value() {
+  // Most values die as moved-from temporaries or leaves: nothing nested.
+  if (!HasContent(*this)) return;
   std::vector<Value> pending;
   MoveOutNested(*this, &pending);
   while (!pending.empty()) {
@@ -360,12 +388,21 @@ ListValue* DictValue::FindList(std::string_view key) { return GetIfList(Find(key
 const ListValue* DictValue::FindList(std::string_view key) const { return GetIfList(Find(key)); }
 
 Value* DictValue::Set(std::string_view key, Value&& value) {
-  auto it = members_.lower_bound(key);
-  if (it != members_.end() && it->first == key) {
-    it->second = std::move(value);
-    return &it->second;
+  // Readers, and most code building a document, add keys in ascending order:
+  // one comparison with the last key then instead of a search. The member is
+  // made in place from the key's bytes and the value.
+  auto it = members_.end();
+  if (!members_.empty() && !internal::KeyLess::Less(std::prev(it)->first, key)) {
+    it = members_.lower_bound(key);
+    if (it != members_.end() && it->first == key) {
+      it->second = std::move(value);
+      return &it->second;
+    }
   }
-  return &members_.emplace_hint(it, std::string(key), std::move(value))->second;
+  return &members_
+              .emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(key),
+                            std::forward_as_tuple(std::move(value)))
+              ->second;
 }
 Value* DictValue::Set(std::string_view key, DictValue&& value) {
   return Set(key, Value(std::move(value)));

@@ -1,4 +1,5 @@
 #include "ixo_json_writer.h"
+#include "ixo_json_scan.h"
 #include "ixo_string_util.h"
 #include "ixo_text_conversion.h"
 
@@ -37,6 +38,7 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
 size_t ScanVerbatim(const unsigned char* bytes, size_t n, size_t from) {
   size_t i = from;
   for (;;) {
+    i = SkipPlainJsonBlocks(bytes, n, i, '<');
     while (i < n && kPass.pass[bytes[i]]) ++i;
     if (i >= n || bytes[i] < 0x80) return i;
     size_t bad = 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -99,6 +100,9 @@ const AcceptCase kAcceptCases[] = {
     {"comment inside string is text", "\"// no\"", 0, true},
     // Numbers.
     {"leading zero", "01", 0, false},
+    {"two zeros", "00", 0, false},
+    {"leading zero before fraction", "00.5", 0, false},
+    {"fraction then bare exponent sign", "1.0e+", 0, false},
     {"negative leading zero", "-01", 0, false},
     {"trailing dot", "1.", 0, false},
     {"leading dot", ".5", 0, false},
@@ -199,6 +203,68 @@ const StringCase kStringCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderStringTest, testing::ValuesIn(kStringCases));
 
+// Strings are scanned many bytes at a time; a byte that needs attention must
+// be found wherever it falls in a run, and a run ending just before the end of
+// the text must be read to its last byte. Each case sits after 0..40 plain
+// bytes and before 40..0 more, in a string value, in a key and as the root.
+struct SpecialByteCase {
+  const char* name;
+  std::string raw;  // as written between the quotation marks
+  int options;
+  bool accepted;
+  std::string decoded;
+};
+
+class IxoJsonReaderSpecialByteTest : public testing::TestWithParam<SpecialByteCase> {};
+
+TEST_P(IxoJsonReaderSpecialByteTest, IsFoundAtEveryOffsetOfALongString) {
+  const SpecialByteCase& c = GetParam();
+  for (size_t offset = 0; offset <= 40; ++offset) {
+    const std::string before(offset, 'a');
+    const std::string after(40 - offset, 'b');
+    const std::string literal = "\"" + before + c.raw + after + "\"";
+    const std::string want = before + c.decoded + after;
+    std::optional<Value> root = ParseJson(literal, c.options, kJsonDepthLimit);
+    std::optional<Value> member = ParseJson("{\"k\":" + literal + "}", c.options, kJsonDepthLimit);
+    std::optional<base::DictValue> keyed =
+        ParseJsonDict("{" + literal + ":1}", c.options, kJsonDepthLimit);
+    ASSERT_EQ(c.accepted, root.has_value()) << c.name << " at " << offset;
+    ASSERT_EQ(c.accepted, member.has_value()) << c.name << " at " << offset;
+    ASSERT_EQ(c.accepted, keyed.has_value()) << c.name << " at " << offset;
+    if (!c.accepted) continue;
+    EXPECT_EQ(want, root->GetString()) << c.name << " at " << offset;
+    const std::string* value = member->GetDict().FindString("k");
+    ASSERT_NE(nullptr, value) << c.name << " at " << offset;
+    EXPECT_EQ(want, *value) << c.name << " at " << offset;
+    ASSERT_EQ(1u, keyed->size()) << c.name << " at " << offset;
+    EXPECT_EQ(want, keyed->begin()->first) << c.name << " at " << offset;
+  }
+}
+
+const SpecialByteCase kSpecialByteCases[] = {
+    {"escape", "\\n", 0, true, "\n"},
+    {"escaped quotation mark", "\\\"", 0, true, "\""},
+    {"escaped backslash", "\\\\", 0, true, "\\"},
+    {"surrogate pair escape", "\\uD83D\\uDE00", 0, true, "\xF0\x9F\x98\x80"},
+    {"raw control byte", "\x1F", 0, false, ""},
+    {"raw nul byte", std::string(1, '\0'), 0, false, ""},
+    {"raw line break refused", "\n", 0, false, ""},
+    {"raw line break allowed", "\n", kRaw, true, "\n"},
+    {"space", " ", 0, true, " "},
+    {"del", "\x7F", 0, true, "\x7F"},
+    {"two-byte", "\xC3\xA9", 0, true, "\xC3\xA9"},
+    {"three-byte", "\xE6\x9D\xB1", 0, true, "\xE6\x9D\xB1"},
+    {"four-byte", "\xF0\x9F\x98\x80", 0, true, "\xF0\x9F\x98\x80"},
+    {"lone continuation byte", "\x80", 0, false, ""},
+    {"overlong", "\xC0\xAF", 0, false, ""},
+    {"overlong replaced", "\xC0\xAF", kReplace, true, kFffd + kFffd},
+    {"truncated sequence replaced", "\xE6\x9D", kReplace, true, kFffd},
+    {"encoded surrogate", "\xED\xA0\x80", 0, false, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderSpecialByteTest,
+                         testing::ValuesIn(kSpecialByteCases));
+
 struct NumberCase {
   const char* text;
   Kind kind;
@@ -241,6 +307,12 @@ const NumberCase kNumberCases[] = {
     // Correct rounding: halfway case between two doubles rounds to even.
     {"9007199254740993", Kind::kDouble, 9007199254740992.0},
     {"2.2250738585072011e-308", Kind::kDouble, 2.2250738585072011e-308},
+    {"1e308", Kind::kDouble, 1e308},
+    {"1e-320", Kind::kDouble, 1e-320},
+    {"-9007199254740993", Kind::kDouble, -9007199254740992.0},
+    {"0.30000000000000004", Kind::kDouble, 0.30000000000000004},
+    {"1.7000924193805970e+15", Kind::kDouble, 1700092419380597.0},
+    {"123456789012345678", Kind::kDouble, 123456789012345678.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderNumberTest, testing::ValuesIn(kNumberCases));
@@ -293,6 +365,29 @@ TEST(IxoJsonReaderTest, DuplicateKeyKeepsTheLastValueAndKeysComeOutSorted) {
   std::string order;
   for (const auto& [key, value] : *d) order += key;
   EXPECT_EQ("abc", order);
+}
+
+// Keys are stored straight from the text, or from where they were decoded,
+// after their value is read: the value's own keys must not disturb them, and a
+// key spelled with escapes is the same key as one spelled without.
+TEST(IxoJsonReaderTest, KeysSurviveTheirValuesAndEscapedSpellingsMatch) {
+  std::optional<base::DictValue> d = ParseJsonDict(
+      R"({"\u00e9t\u00e9":{"\u00fcber":{"\u0078":1},"plain":2},"a":1,"\u0061":2,"b\"":3,"b\u0022":4})",
+      0, kJsonDepthLimit);
+  ASSERT_TRUE(d.has_value());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : *d) keys.push_back(key);
+  EXPECT_EQ((std::vector<std::string>{"a", "b\"", "\xC3\xA9t\xC3\xA9"}), keys);
+  EXPECT_EQ(std::optional<int>(2), d->FindInt("a"));
+  EXPECT_EQ(std::optional<int>(4), d->FindInt("b\""));
+  const base::DictValue* inner = d->FindDict("\xC3\xA9t\xC3\xA9");
+  ASSERT_NE(nullptr, inner);
+  std::vector<std::string> inner_keys;
+  for (const auto& [key, value] : *inner) inner_keys.push_back(key);
+  EXPECT_EQ((std::vector<std::string>{"plain", "\xC3\xBC" "ber"}), inner_keys);
+  const base::DictValue* deepest = inner->FindDict("\xC3\xBC" "ber");
+  ASSERT_NE(nullptr, deepest);
+  EXPECT_EQ(std::optional<int>(1), deepest->FindInt("x"));
 }
 
 TEST(IxoJsonReaderTest, ParseJsonDictKeepsOnlyObjectRoots) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -101,6 +103,48 @@ TEST(IxoJsonValueTest, SetOnExistingKeyKeepsTheValueObject) {
   EXPECT_EQ(first, dict.Find("k"));
   EXPECT_EQ("now a string", first->GetString());
   EXPECT_EQ((std::vector<std::string>{"a", "k", "z"}), Keys(dict));
+}
+
+// Keys arriving after the last one take a shortcut; a key equal to the last,
+// a prefix of it, or one that sorts before it only by an unsigned byte must
+// still find or place its member exactly.
+TEST(IxoJsonValueTest, SetInAnyOrderFindsOrPlacesEveryKeyExactly) {
+  struct Step {
+    const char* key;
+    int value;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> keys;
+    std::vector<int> values;
+  } cases[] = {
+      {"ascending", {{"a", 1}, {"b", 2}, {"c", 3}}, {"a", "b", "c"}, {1, 2, 3}},
+      {"last key again", {{"a", 1}, {"b", 2}, {"b", 3}}, {"a", "b"}, {1, 3}},
+      {"first key again", {{"a", 1}, {"b", 2}, {"a", 3}}, {"a", "b"}, {3, 2}},
+      {"descending", {{"c", 1}, {"b", 2}, {"a", 3}}, {"a", "b", "c"}, {3, 2, 1}},
+      {"prefix after longer", {{"ab", 1}, {"a", 2}, {"ab", 3}}, {"a", "ab"}, {2, 3}},
+      {"longer after prefix", {{"a", 1}, {"ab", 2}, {"a", 3}}, {"a", "ab"}, {3, 2}},
+      {"high byte after ascii", {{"z", 1}, {"\xC3\xA9", 2}, {"z", 3}},
+       {"z", "\xC3\xA9"}, {3, 2}},
+      {"ascii after high byte", {{"\xC3\xA9", 1}, {"z", 2}, {"\xC3\xA9", 3}},
+       {"z", "\xC3\xA9"}, {2, 3}},
+      {"empty key last and again", {{"a", 1}, {"", 2}, {"", 3}}, {"", "a"}, {3, 1}},
+  };
+  for (const auto& c : cases) {
+    DictValue dict;
+    std::map<std::string, Value*> addresses;
+    for (const Step& step : c.steps) {
+      Value* stored = dict.Set(step.key, step.value);
+      auto [it, inserted] = addresses.emplace(step.key, stored);
+      EXPECT_EQ(it->second, stored) << c.name << ": " << step.key << " moved";
+      EXPECT_EQ(std::optional<int>(step.value), stored->GetIfInt()) << c.name;
+    }
+    EXPECT_EQ(c.keys, Keys(dict)) << c.name;
+    std::vector<int> values;
+    for (const auto& [key, value] : dict) values.push_back(value.GetIfInt().value_or(-1));
+    EXPECT_EQ(c.values, values) << c.name;
+  }
 }
 
 TEST(IxoJsonValueTest, MemberPointersSurviveOtherInsertionsAndRemovals) {
@@ -219,6 +263,75 @@ TEST(IxoJsonValueTest, DictsBuiltOnOneThreadCanDieOnAnother) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ("", errors[t]);
+}
+
+// Threads taking and freeing blocks at the same moment must never be handed
+// the same block: each builds members and short lists that name it, checks
+// them, and frees them while the others allocate.
+TEST(IxoJsonValueTest, BlocksTakenAndFreedOnManyThreadsAtOnceAreNeverShared) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 150;
+  constexpr int kMembers = 200;
+  std::atomic<bool> go{false};
+  std::vector<std::string> errors(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int round = 0; round < kRounds && errors[t].empty(); ++round) {
+        DictValue mine;
+        ListValue pairs;
+        for (int i = 0; i < kMembers; ++i) {
+          mine.Set(ManyKey(i), t * 100000 + i);
+          ListValue pair;
+          pair.Append(t);
+          pair.Append(i);
+          pairs.Append(std::move(pair));
+        }
+        int i = 0;
+        for (const auto& [key, value] : mine) {
+          const std::optional<int> v = value.GetIfInt();
+          if (!v || *v / 100000 != t || ManyKey(*v % 100000) != key) {
+            errors[t] = "member " + key + " changed";
+          }
+          ++i;
+        }
+        if (i != kMembers) errors[t] = "members lost";
+        for (int j = 0; j < kMembers; ++j) {
+          const ListValue& pair = pairs[j].GetList();
+          if (pair.size() != 2 || pair[0].GetIfInt() != std::optional<int>(t) ||
+              pair[1].GetIfInt() != std::optional<int>(j)) {
+            errors[t] = "list " + std::to_string(j) + " changed";
+          }
+        }
+      }
+    });
+  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ("", errors[t]) << t;
+}
+
+// Values built in code have no depth limit; freeing one must not recurse once
+// per level, whichever kinds the levels alternate between.
+TEST(IxoJsonValueTest, VeryDeepValuesBuiltInCodeAreFreedWithoutRecursing) {
+  constexpr int kLevels = 300000;
+  for (int shape = 0; shape < 3; ++shape) {
+    Value v("leaf");
+    for (int i = 0; i < kLevels; ++i) {
+      const bool as_list = shape == 0 || (shape == 2 && i % 2 == 0);
+      if (as_list) {
+        ListValue list;
+        list.Append(std::move(v));
+        v = Value(std::move(list));
+      } else {
+        DictValue dict;
+        dict.Set("k", std::move(v));
+        v = Value(std::move(dict));
+      }
+    }
+    EXPECT_TRUE(v.GetIfList() || v.GetIfDict()) << shape;
+  }
 }
 
 TEST(IxoJsonValueTest, ReplacingDictMemberWithStringDestroysTheDict) {

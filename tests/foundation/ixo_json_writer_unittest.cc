@@ -186,6 +186,22 @@ const EscapeCase kEscapeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonWriterEscapeTest, testing::ValuesIn(kEscapeCases));
 
+// Plain runs are scanned many bytes at a time: each case, after 0..40 plain
+// bytes and before 40..0 more, comes out the same as on its own.
+TEST_P(IxoJsonWriterEscapeTest, EscapesTheSameAtEveryOffsetOfALongString) {
+  const EscapeCase& c = GetParam();
+  const std::string inner = c.output.substr(1, c.output.size() - 2);
+  for (size_t offset = 0; offset <= 40; ++offset) {
+    const std::string before(offset, 'a');
+    const std::string after(40 - offset, 'b');
+    const std::string want = "\"" + before + inner + after + "\"";
+    EXPECT_EQ(want, Write(Value(before + c.input + after))) << c.name << " at " << offset;
+    DictValue keyed;
+    keyed.Set(before + c.input + after, 1);
+    EXPECT_EQ("{" + want + ":1}", Write(keyed)) << c.name << " at " << offset;
+  }
+}
+
 TEST(IxoJsonWriterTest, MembersComeOutInKeyOrderWithEscapedKeys) {
   DictValue dict;
   dict.Set("z", 1);
