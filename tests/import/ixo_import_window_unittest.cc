@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "common/ixo_when_window_shows.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_import.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -338,6 +341,76 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
   ASSERT_EQ(imports.size(), 1u);
   EXPECT_NE(imports[0].find("\"items\":\"history,history_limit=2000\""), std::string::npos)
       << imports[0];
+}
+
+// Asked for in an incognito window, the rig's open answers at once without a
+// window; the refusal is told to the person in a prompt after the call, whose
+// answer the call does not wait for.
+TEST_F(IxoImportWindowTest, OpenedFromAnIncognitoWindowTheVerbAnswersAtOnceAndTheRefusalFollows) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  IxoCoordinator& coordinator = built.coordinator();
+  // The app menu's New Incognito Window: the engine's command for the window.
+  int64_t front = 0;
+  for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+    if (entry.shell.get() == shell) front = id;
+  }
+  ASSERT_NE(front, 0);
+  ASSERT_TRUE(built.engine().ExecuteCommand(static_cast<ixo_framework::WindowId>(front), 34001));
+  HWND incognito = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+      if (entry.shell && entry.shell->window_handle() && coordinator.shell_table().IsIncognito(id))
+        incognito = entry.shell->window_handle();
+    }
+    return incognito != nullptr;
+  }));
+  SetWindowPos(incognito, HWND_TOP, 60, 60, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(incognito);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(GetForegroundWindow(), incognito);
+
+  // The prompt is answered late, so a call that waits on it shows. It is read
+  // from here, while the product's own loop runs it on the test's thread.
+  std::atomic<HWND> shown{nullptr};
+  HWND owner = nullptr;
+  std::wstring title;
+  bool pictured = false;
+  WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND window) {
+    owner = GetWindow(window, GW_OWNER);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    title = text;
+    RECT area{};
+    GetWindowRect(window, &area);
+    pictured = ixo_test::SaveScreenAreaPng(
+        area, nullptr, ixo_test::ExeDir() + L"\\import-refused-in-incognito.png");
+    shown = window;
+    Sleep(8000);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+  const ULONGLONG before = GetTickCount64();
+  const std::optional<base::DictValue> reply = ParseJsonDict(
+      coordinator.services().control_dispatcher().RunVerbText("agentSpace.import.open", "{}", 0, 0),
+      0, 200);
+  EXPECT_LT(GetTickCount64() - before, 4000u) << "the call waited on the prompt";
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->FindBool("ok"), true);
+  EXPECT_EQ(reply->FindBool("open"), false);
+  EXPECT_EQ(reply->FindBool("running"), false);
+  EXPECT_EQ(IxoImportWindow::Current(), nullptr);
+
+  // Shown from the loop once the call is over, and answered.
+  HWND window = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (window = shown.load()) != nullptr && !IsWindow(window); },
+                        20000))
+      << "no prompt followed, or it stayed";
+  EXPECT_EQ(owner, incognito) << "the prompt belongs to the window asked in";
+  EXPECT_EQ(title, I18nString("app.importBrowserData.unavailableInIncognito.title"));
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(IxoImportWindow::Current(), nullptr);
 }
 
 // The test rig drives the same window through its verbs.
