@@ -343,6 +343,78 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
       << imports[0];
 }
 
+// The rig's import while Chrome holds its cookie store: the verb answers at
+// once and the prompt about the running browser follows; the person's "import
+// without cookies", clicked there, imports the rest.
+TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeAnswersAtOnceAndItsPromptFollows) {
+  BuiltInCoordinator built;
+  IxoImportWindow* window = OpenedByTheCoordinator(built);
+  ASSERT_NE(window, nullptr);
+  const auto drive = [&](const std::string& action, const std::string& value) {
+    const std::optional<base::DictValue> reply =
+        ParseJsonDict(built.coordinator().services().control_dispatcher().RunVerbText(
+                          "agentSpace.import.drive",
+                          R"({"action":")" + action + R"(","value":")" + value + R"("})", 0, 0),
+                      0, 200);
+    return reply ? reply->Clone() : base::DictValue();
+  };
+  ASSERT_EQ(drive("expand", "chrome").FindBool("ok"), true);
+  ASSERT_EQ(drive("toggle", "chrome:history").FindBool("ok"), true);
+  ASSERT_EQ(drive("toggle", "chrome:cookies").FindBool("ok"), true);
+  HeldFile cookies(chrome_ + L"\\Default\\Cookies");
+  ASSERT_TRUE(cookies.held());
+
+  // Answered late, so a call that waits on the prompt shows.
+  const std::wstring without =
+      I18nString("oobe.importBrowserData.windows.cookiesLocked.withoutCookiesButton");
+  std::atomic<HWND> shown{nullptr};
+  std::wstring title;
+  bool pictured = false;
+  std::atomic<bool> clicked{false};
+  WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND found) {
+    wchar_t caption[256] = {};
+    GetWindowTextW(found, caption, 256);
+    title = caption;
+    RECT area{};
+    GetWindowRect(found, &area);
+    pictured = ixo_test::SaveScreenAreaPng(area, nullptr,
+                                           ixo_test::ExeDir() + L"\\import-cookies-locked.png");
+    shown = found;
+    Sleep(8000);
+    for (HWND b = FindWindowExW(found, nullptr, L"BUTTON", nullptr); b;
+         b = FindWindowExW(found, b, L"BUTTON", nullptr)) {
+      GetWindowTextW(b, caption, 256);
+      if (without != caption) continue;
+      RECT box{};
+      GetWindowRect(b, &box);
+      clicked = ixo_test::RunXdotool(L"mousemove " + std::to_wstring((box.left + box.right) / 2) +
+                                     L" " + std::to_wstring((box.top + box.bottom) / 2) +
+                                     L" click 1");
+    }
+    // A prompt the click did not reach is cancelled, and the test fails.
+    Sleep(1500);
+    if (IsWindow(found)) PostMessageW(found, WM_CLOSE, 0, 0);
+  });
+  const ULONGLONG before = GetTickCount64();
+  const base::DictValue started = drive("import", "");
+  EXPECT_LT(GetTickCount64() - before, 4000u) << "the call waited on the prompt";
+  EXPECT_EQ(started.FindBool("ok"), true);
+
+  ASSERT_TRUE(PumpUntil([&] { return IxoImportWindow::Current() == nullptr && clicked.load(); },
+                        25000))
+      << "the import did not finish";
+  ASSERT_NE(shown.load(), nullptr) << "no prompt followed";
+  EXPECT_EQ(title, I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}));
+  EXPECT_TRUE(pictured);
+  std::vector<std::string> imports;
+  for (const std::string& h : built.engine().handoffs()) {
+    if (h.find("StartBrowserImport") != std::string::npos) imports.push_back(h);
+  }
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_NE(imports[0].find("\"items\":\"history,history_limit=2000\""), std::string::npos)
+      << imports[0];
+}
+
 // Asked for in an incognito window, the rig's open answers at once without a
 // window; the refusal is told to the person in a prompt after the call, whose
 // answer the call does not wait for.
