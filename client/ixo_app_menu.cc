@@ -92,6 +92,20 @@ class AppMenuClickHost final : public IxoMenuClickHost {
   IxoAppMenu& menu_;
 };
 
+// Checks the item as a click does and posts its command to the window.
+class PostingClickHost final : public IxoMenuClickHost {
+ public:
+  PostingClickHost(IxoAppMenu& menu, HWND window) : menu_(menu), window_(window) {}
+  void OnInitMenuPopup(HMENU popup) override { menu_.OnInitMenuPopup(popup); }
+  bool ExecuteCommand(UINT id) override {
+    return window_ && PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  }
+
+ private:
+  IxoAppMenu& menu_;
+  HWND window_;
+};
+
 std::pair<std::string, std::string> SplitProfileLine(const std::string& line) {
   const size_t tab = line.find('\t');
   if (tab == std::string::npos) return {line, std::string()};
@@ -716,6 +730,11 @@ std::string IxoAppMenu::MenuModelJson() {
 
 bool IxoAppMenu::ClickByPath(const std::vector<std::string>& path) {
   AppMenuClickHost click(*this);
+  return ClickMenuByPath(root_, path, click);
+}
+
+bool IxoAppMenu::ClickByPathPosted(const std::vector<std::string>& path) {
+  PostingClickHost click(*this, host_->Hwnd());
   return ClickMenuByPath(root_, path, click);
 }
 

@@ -87,6 +87,9 @@ class IxoAppMenu {
   // agentSpace.menu.click).
   std::string MenuModelJson();
   bool ClickByPath(const std::vector<std::string>& path);
+  // As ClickByPath, but the command is posted to the window as a real menu's
+  // choice arrives: a prompt it asks comes after the caller has returned.
+  bool ClickByPathPosted(const std::vector<std::string>& path);
 
   bool showing() const { return showing_; }
   HMENU root() const { return root_; }

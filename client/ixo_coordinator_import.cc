@@ -11,6 +11,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_logging.h"
+#include "ixo_prompt_later.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_text_conversion.h"
 
@@ -63,20 +64,22 @@ void IxoCoordinatorImport::OpenImportWindow() {
   IxoHostedShell* shell = ForegroundShell(&id);
   if (!shell || !c_.framework()) return;
   HWND owner = shell->window_handle();
+  // The refusals are told after this returns: opened by the automation, the
+  // call would otherwise wait on the person's answer.
   if (ArcMigrationOf(c_).IsRunning()) {
-    ShowMessagePrompt(owner, I18nString("app.import"),
-                      I18nString("app.browserMigration.preview.refusedRunning"));
+    ShowMessagePromptLater(owner, I18nString("app.import"),
+                           I18nString("app.browserMigration.preview.refusedRunning"));
     return;
   }
   // Asked before the Space lookup, which refuses incognito windows: the user
   // gets the reason instead of nothing.
   if (c_.shell_table_.IsIncognito(id) ||
       shell->CurrentSpaceId().rfind(kIncognitoSpacePrefix, 0) == 0) {
-    ShowPrompt(owner, I18nString("app.importBrowserData.unavailableInIncognito.title"),
-               I18nString("app.importBrowserData.unavailableInIncognito.message"),
-               {{I18nString("app.importBrowserData.unavailableInIncognito.dismissButton"),
-                 kPromptButtonPrimary}},
-               0, 0);
+    ShowPromptLater(owner, I18nString("app.importBrowserData.unavailableInIncognito.title"),
+                    I18nString("app.importBrowserData.unavailableInIncognito.message"),
+                    {{I18nString("app.importBrowserData.unavailableInIncognito.dismissButton"),
+                      kPromptButtonPrimary}},
+                    0, 0);
     return;
   }
   IxoImportTarget target;

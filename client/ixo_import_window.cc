@@ -26,6 +26,9 @@ namespace {
 
 IxoImportWindow* g_import = nullptr;
 
+// The automation's import, started from the window's own loop.
+constexpr UINT kStartImportPosted = WM_APP + 0x21;
+
 constexpr IxoImportKind kRowOrder[] = {IxoImportKind::kChrome, IxoImportKind::kEdge,
                                        IxoImportKind::kBrave, IxoImportKind::kArc,
                                        IxoImportKind::kFile};
@@ -606,6 +609,11 @@ void IxoImportWindow::OnFrameStyleChanged() {
 LRESULT IxoImportWindow::OnClientMessage(UINT message, WPARAM wparam, LPARAM lparam,
                                          bool* handled) {
   if (message == WM_SIZE) Relayout();
+  if (message == kStartImportPosted) {
+    *handled = true;
+    StartImport();
+    return 0;
+  }
   return IxoFramedWindow::OnClientMessage(message, wparam, lparam, handled);
 }
 
@@ -752,8 +760,7 @@ void IxoImportWindow::ChooseFile() {
 
 // --- Hand-off and completion ---------------------------------------------------------
 
-void IxoImportWindow::StartImport() {
-  if (phase_ != IxoImportPhase::kSelecting || !HasSelection()) return;
+IxoImportRequest IxoImportWindow::SelectedRequest() const {
   IxoImportRequest request;
   request.profile = target_.profile;
   request.spaceId = target_.spaceId;
@@ -775,6 +782,12 @@ void IxoImportWindow::StartImport() {
       request.profileByKind[row.source] = row.profiles[row.selected].directory;
     }
   }
+  return request;
+}
+
+void IxoImportWindow::StartImport() {
+  if (phase_ != IxoImportPhase::kSelecting || !HasSelection()) return;
+  IxoImportRequest request = SelectedRequest();
   for (;;) {
     const std::vector<IxoImportKind> locked = CookieLockedKinds(request);
     if (locked.empty()) break;
@@ -916,6 +929,12 @@ std::string IxoImportWindow::AutomationAction(const std::string& action, const s
     return std::string();
   }
   if (!HasSelection()) return "nothing_selected";
+  // A browser holding its cookie store is asked about in a prompt: it comes
+  // after this call rather than holding it on the person's answer.
+  if (!CookieLockedKinds(SelectedRequest()).empty() &&
+      PostMessageW(Hwnd(), kStartImportPosted, 0, 0)) {
+    return std::string();
+  }
   StartImport();
   return std::string();
 }

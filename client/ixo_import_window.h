@@ -172,6 +172,8 @@ class IxoImportWindow final : public IxoFramedWindow {
  private:
   IxoImportWindow(IxoImportHost* host, const IxoImportTarget& target);
   bool Create(HWND owner);
+  // What an import started now would bring, before the cookie stores' check.
+  IxoImportRequest SelectedRequest() const;
   void DestroyRowIcons();
   int HoveredId() const;
   void PaintRow(HDC dc, int index, int hovered);

@@ -149,7 +149,9 @@ IxoVerbResult VerbMenuClick(IxoCoordinator& coordinator, const IxoVerbContext& c
   const std::vector<std::string> path = c.args.GetStringList("path");
   IxoAppMenu* menu = TargetMenu(coordinator, c);
   if (!menu || path.empty()) return Fail();
-  return IxoVerbResult::Make(menu->ClickByPath(path));
+  // Posted: an item that asks the person (a name, a confirmation, a file)
+  // would otherwise hold the call on the answer.
+  return IxoVerbResult::Make(menu->ClickByPathPosted(path));
 }
 
 IxoVerbResult VerbNavState(IxoCoordinator& coordinator, const IxoVerbContext& c) {

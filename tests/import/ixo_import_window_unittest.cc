@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "common/ixo_when_window_shows.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_import.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -338,6 +341,148 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
   ASSERT_EQ(imports.size(), 1u);
   EXPECT_NE(imports[0].find("\"items\":\"history,history_limit=2000\""), std::string::npos)
       << imports[0];
+}
+
+// The rig's import while Chrome holds its cookie store: the verb answers at
+// once and the prompt about the running browser follows; the person's "import
+// without cookies", clicked there, imports the rest.
+TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeAnswersAtOnceAndItsPromptFollows) {
+  BuiltInCoordinator built;
+  IxoImportWindow* window = OpenedByTheCoordinator(built);
+  ASSERT_NE(window, nullptr);
+  const auto drive = [&](const std::string& action, const std::string& value) {
+    const std::optional<base::DictValue> reply =
+        ParseJsonDict(built.coordinator().services().control_dispatcher().RunVerbText(
+                          "agentSpace.import.drive",
+                          R"({"action":")" + action + R"(","value":")" + value + R"("})", 0, 0),
+                      0, 200);
+    return reply ? reply->Clone() : base::DictValue();
+  };
+  ASSERT_EQ(drive("expand", "chrome").FindBool("ok"), true);
+  ASSERT_EQ(drive("toggle", "chrome:history").FindBool("ok"), true);
+  ASSERT_EQ(drive("toggle", "chrome:cookies").FindBool("ok"), true);
+  HeldFile cookies(chrome_ + L"\\Default\\Cookies");
+  ASSERT_TRUE(cookies.held());
+
+  // Answered late, so a call that waits on the prompt shows.
+  const std::wstring without =
+      I18nString("oobe.importBrowserData.windows.cookiesLocked.withoutCookiesButton");
+  std::atomic<HWND> shown{nullptr};
+  std::wstring title;
+  bool pictured = false;
+  std::atomic<bool> clicked{false};
+  WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND found) {
+    wchar_t caption[256] = {};
+    GetWindowTextW(found, caption, 256);
+    title = caption;
+    RECT area{};
+    GetWindowRect(found, &area);
+    pictured = ixo_test::SaveScreenAreaPng(area, nullptr,
+                                           ixo_test::ExeDir() + L"\\import-cookies-locked.png");
+    shown = found;
+    Sleep(8000);
+    for (HWND b = FindWindowExW(found, nullptr, L"BUTTON", nullptr); b;
+         b = FindWindowExW(found, b, L"BUTTON", nullptr)) {
+      GetWindowTextW(b, caption, 256);
+      if (without != caption) continue;
+      RECT box{};
+      GetWindowRect(b, &box);
+      clicked = ixo_test::RunXdotool(L"mousemove " + std::to_wstring((box.left + box.right) / 2) +
+                                     L" " + std::to_wstring((box.top + box.bottom) / 2) +
+                                     L" click 1");
+    }
+    // A prompt the click did not reach is cancelled, and the test fails.
+    Sleep(1500);
+    if (IsWindow(found)) PostMessageW(found, WM_CLOSE, 0, 0);
+  });
+  const ULONGLONG before = GetTickCount64();
+  const base::DictValue started = drive("import", "");
+  EXPECT_LT(GetTickCount64() - before, 4000u) << "the call waited on the prompt";
+  EXPECT_EQ(started.FindBool("ok"), true);
+
+  ASSERT_TRUE(PumpUntil([&] { return IxoImportWindow::Current() == nullptr && clicked.load(); },
+                        25000))
+      << "the import did not finish";
+  ASSERT_NE(shown.load(), nullptr) << "no prompt followed";
+  EXPECT_EQ(title, I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}));
+  EXPECT_TRUE(pictured);
+  std::vector<std::string> imports;
+  for (const std::string& h : built.engine().handoffs()) {
+    if (h.find("StartBrowserImport") != std::string::npos) imports.push_back(h);
+  }
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_NE(imports[0].find("\"items\":\"history,history_limit=2000\""), std::string::npos)
+      << imports[0];
+}
+
+// Asked for in an incognito window, the rig's open answers at once without a
+// window; the refusal is told to the person in a prompt after the call, whose
+// answer the call does not wait for.
+TEST_F(IxoImportWindowTest, OpenedFromAnIncognitoWindowTheVerbAnswersAtOnceAndTheRefusalFollows) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  IxoCoordinator& coordinator = built.coordinator();
+  // The app menu's New Incognito Window: the engine's command for the window.
+  int64_t front = 0;
+  for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+    if (entry.shell.get() == shell) front = id;
+  }
+  ASSERT_NE(front, 0);
+  ASSERT_TRUE(built.engine().ExecuteCommand(static_cast<ixo_framework::WindowId>(front), 34001));
+  HWND incognito = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+      if (entry.shell && entry.shell->window_handle() && coordinator.shell_table().IsIncognito(id))
+        incognito = entry.shell->window_handle();
+    }
+    return incognito != nullptr;
+  }));
+  SetWindowPos(incognito, HWND_TOP, 60, 60, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(incognito);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(GetForegroundWindow(), incognito);
+
+  // The prompt is answered late, so a call that waits on it shows. It is read
+  // from here, while the product's own loop runs it on the test's thread.
+  std::atomic<HWND> shown{nullptr};
+  HWND owner = nullptr;
+  std::wstring title;
+  bool pictured = false;
+  WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND window) {
+    owner = GetWindow(window, GW_OWNER);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    title = text;
+    RECT area{};
+    GetWindowRect(window, &area);
+    pictured = ixo_test::SaveScreenAreaPng(
+        area, nullptr, ixo_test::ExeDir() + L"\\import-refused-in-incognito.png");
+    shown = window;
+    Sleep(8000);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+  const ULONGLONG before = GetTickCount64();
+  const std::optional<base::DictValue> reply = ParseJsonDict(
+      coordinator.services().control_dispatcher().RunVerbText("agentSpace.import.open", "{}", 0, 0),
+      0, 200);
+  EXPECT_LT(GetTickCount64() - before, 4000u) << "the call waited on the prompt";
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->FindBool("ok"), true);
+  EXPECT_EQ(reply->FindBool("open"), false);
+  EXPECT_EQ(reply->FindBool("running"), false);
+  EXPECT_EQ(IxoImportWindow::Current(), nullptr);
+
+  // Shown from the loop once the call is over, and answered.
+  HWND window = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (window = shown.load()) != nullptr && !IsWindow(window); },
+                        20000))
+      << "no prompt followed, or it stayed";
+  EXPECT_EQ(owner, incognito) << "the prompt belongs to the window asked in";
+  EXPECT_EQ(title, I18nString("app.importBrowserData.unavailableInIncognito.title"));
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(IxoImportWindow::Current(), nullptr);
 }
 
 // The test rig drives the same window through its verbs.

@@ -24,6 +24,10 @@
 #include "ixo_control_http.h"
 #include "ixo_control_websocket.h"
 #include "ixo_json_reader.h"
+#include "ixo_logging.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
 
 namespace {
@@ -304,6 +308,23 @@ std::string VerbPayload(Rng& rng, const ixo_client::IxoVerbSpec& spec, int64_t w
 std::atomic<uint64_t> g_call_started{0};
 std::atomic<uint64_t> g_call_index{0};
 std::string g_call_text;  // written only before g_call_started is set
+bool g_in_call = false;
+uint64_t g_prompts_in_calls = 0;
+
+// A prompt that follows a call is answered as a person would, at once. One
+// shown inside a call held the call on that answer: a fault, named with its
+// input and then answered, so the run goes on to find more.
+void AnswerPrompt(ixo_client::IxoPrompt* prompt, void*) {
+  const ixo_client::IxoPromptSpec& spec = prompt->spec();
+  if (g_in_call) {
+    ++g_prompts_in_calls;
+    std::fprintf(stderr, "modal prompt \"%s\" inside verb input %llu: %.600s\n",
+                 ixo_client::WideToUtf8(spec.title).c_str(),
+                 static_cast<unsigned long long>(g_call_index.load()), g_call_text.c_str());
+    std::fflush(stderr);
+  }
+  prompt->Finish(spec.cancelIndex >= 0 ? spec.cancelIndex : 0);
+}
 
 uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   // Files a handler writes to a relative path land in a directory of its own.
@@ -321,6 +342,9 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
     std::fprintf(stderr, "the stand-in engine did not start\n");
     std::abort();
   }
+  // Every call logs under Wine's slow console; the faults show without it.
+  if (!std::getenv("IXO_FUZZ_LOG")) ixo_client::SetMinLogLevel(ixo_client::kLogError);
+  ixo_client::SetPromptObserverForTesting(&AnswerPrompt, nullptr);
   ixo_client::IxoCoordinator& coordinator = built.coordinator();
   auto* dispatcher = static_cast<ixo_client::IxoControlDispatcherHolder&>(
                          coordinator.services().control_dispatcher())
@@ -369,8 +393,10 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
     g_call_index = i;
     if (trace) std::fprintf(stderr, "verbs: input %llu: %.300s\n", static_cast<unsigned long long>(i), g_call_text.c_str());
     g_call_started = GetTickCount64();
+    g_in_call = true;
     const std::string reply =
         dispatcher->RunVerbText(std::string(spec.name), payload, 0, 0);
+    g_in_call = false;
     QueryPerformanceCounter(&t2);
     making += t1.QuadPart - t0.QuadPart;
     calling += t2.QuadPart - t1.QuadPart;
@@ -384,12 +410,16 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
     }
     sink += reply.size();
     // Let the engine's answers (windows, profiles) arrive now and then.
+    // What follows the calls (posted prompts among it) must not hang either.
     if (i % 512 == 511) {
+      g_call_text = "the message pump after " + g_call_text;
+      g_call_started = GetTickCount64();
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
+      g_call_started = 0;
     }
     if (i % 100000 == 99999) {
       std::fprintf(stderr, "verbs: %llu inputs\n", static_cast<unsigned long long>(i + 1));
@@ -397,6 +427,13 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   }
   done = true;
   watchdog.join();
+  ixo_client::SetPromptObserverForTesting(nullptr, nullptr);
+  if (g_prompts_in_calls != 0) {
+    std::fprintf(stderr, "verbs: %llu modal prompt(s) inside calls\n",
+                 static_cast<unsigned long long>(g_prompts_in_calls));
+    std::fflush(stderr);
+    std::exit(1);
+  }
   std::vector<size_t> order(registry.size());
   for (size_t r = 0; r < order.size(); ++r) order[r] = r;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spent[a] > spent[b]; });

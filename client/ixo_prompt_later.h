@@ -1,0 +1,22 @@
+// Notices shown after the current message is handled rather than inside it:
+// a refusal met while a call runs (the automation's verbs among them) would
+// otherwise hold the call, and every call behind it, on the person's answer.
+// User-interface thread only; the prompt runs from a message posted to a
+// message-only window of that thread. A notice whose owner window has gone by
+// then is dropped, since it was about that window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ixo_prompt.h"
+
+namespace ixo_client {
+
+// Posts ShowPrompt's notice with these buttons; the answer is not wanted.
+void ShowPromptLater(HWND owner, std::wstring title, std::wstring message,
+                     std::vector<IxoPromptButton> buttons, int defaultIndex, int cancelIndex);
+// ShowMessagePrompt's notice (one OK button), posted.
+void ShowMessagePromptLater(HWND owner, std::wstring title, std::wstring message);
+
+}  // namespace ixo_client

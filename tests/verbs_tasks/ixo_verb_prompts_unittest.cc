@@ -1,0 +1,120 @@
+// Verbs whose effect asks the person (a name, a choice) answer the call at
+// once; the prompt comes after it, over the window it belongs to, and what
+// the person answers there still takes effect. Driven through the
+// coordinator's own dispatcher over the stand-in engine, with real typing
+// into the prompt; screenshots land beside the test program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "common/ixo_when_window_shows.h"
+#include "ixo_i18n.h"
+#include "ixo_text_conversion.h"
+#include "verbs_windows/ixo_verbs_windows_fixture.h"
+
+namespace ixo_client {
+namespace {
+
+const base::DictValue* FindItem(const base::ListValue& items, int id,
+                                std::vector<std::string>* path) {
+  for (const base::Value& value : items) {
+    const base::DictValue* item = value.GetIfDict();
+    if (!item || !item->FindString("title")) continue;
+    path->push_back(*item->FindString("title"));
+    if (item->FindInt("id") == id) return item;
+    if (const base::ListValue* sub = item->FindList("items")) {
+      if (const base::DictValue* found = FindItem(*sub, id, path)) return found;
+    }
+    path->pop_back();
+  }
+  return nullptr;
+}
+
+std::string JsonList(const std::vector<std::string>& texts) {
+  base::ListValue list;
+  for (const std::string& text : texts) list.Append(text);
+  return WriteJsonToString(base::Value(std::move(list)), kJsonDepthLimit).value_or("[]");
+}
+
+// A prompt seen from a thread of its own while the product's loop runs it:
+// its owner and title are read and it is pictured, then after `wait_ms` the
+// text is typed into it and Enter pressed, as a person would.
+class LatePrompt {
+ public:
+  LatePrompt(const wchar_t* picture, DWORD wait_ms, std::wstring text)
+      : watch_(L"IxoPrompt", L"", [this, picture, wait_ms, text = std::move(text)](HWND window) {
+          owner_ = GetWindow(window, GW_OWNER);
+          wchar_t caption[256] = {};
+          GetWindowTextW(window, caption, 256);
+          title_ = caption;
+          RECT area{};
+          GetWindowRect(window, &area);
+          pictured_ = ixo_test::SaveScreenAreaPng(area, nullptr,
+                                                  ixo_test::ExeDir() + L"\\" + picture);
+          shown_ = window;
+          Sleep(wait_ms);
+          typed_ = ixo_test::RunXdotool(L"type --delay 40 '" + text + L"'") &&
+                   (Sleep(300), ixo_test::RunXdotool(L"key Return"));
+          // A prompt the keys did not reach is cancelled, and the test fails.
+          Sleep(1500);
+          if (IsWindow(window)) PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        }) {}
+  HWND shown() const { return shown_.load(); }
+  // Read once shown() is set.
+  HWND owner() const { return owner_; }
+  const std::wstring& title() const { return title_; }
+  bool pictured() const { return pictured_; }
+  bool typed() const { return typed_; }
+
+ private:
+  HWND owner_ = nullptr;
+  std::wstring title_;
+  bool pictured_ = false;
+  std::atomic<bool> typed_{false};
+  std::atomic<HWND> shown_{nullptr};
+  WhenWindowShows watch_;  // Last: its thread uses the members above.
+};
+
+class VerbPromptsTest : public VerbsWindowsTest {};
+
+// The application menu's New Profile item asks for the name. Clicked by the
+// verb, the click is answered before the prompt shows; the name typed into it
+// then makes the profile.
+TEST_F(VerbPromptsTest, AMenuItemThatAsksANameAnswersTheClickAtOnceAndItsPromptFollows) {
+  OpenShell();
+  const VerbReply listed = Call("agentSpace.menu.list", R"({"windowId":)" + Id() + "}");
+  ASSERT_TRUE(listed.ok) << listed.text;
+  const base::ListValue* menus = listed.data.FindList("menus");
+  ASSERT_NE(menus, nullptr);
+  std::vector<std::string> path;
+  const base::DictValue* item = FindItem(*menus, 1069, &path);
+  ASSERT_NE(item, nullptr) << "no New Profile item";
+  ASSERT_NE(item->FindBool("enabled"), false);
+
+  // Answered late, so a click that waits on the prompt shows.
+  LatePrompt prompt(L"verb-prompt-new-profile.png", 8000, L"Fieldnotes");
+  const ULONGLONG before = GetTickCount64();
+  const VerbReply clicked = Call("agentSpace.menu.click",
+                                 R"({"windowId":)" + Id() + R"(,"path":)" + JsonList(path) + "}");
+  EXPECT_LT(GetTickCount64() - before, 4000u) << "the click waited on the prompt";
+  EXPECT_TRUE(clicked.ok) << clicked.text;
+
+  // The prompt runs from this thread's loop once the call is over.
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return prompt.typed() &&
+               Call("agentSpace.listProfiles").text.find("\"Fieldnotes\"") != std::string::npos;
+      },
+      25000))
+      << Call("agentSpace.listProfiles").text;
+  ASSERT_NE(prompt.shown(), nullptr) << "no prompt followed";
+  EXPECT_EQ(prompt.owner(), shell_->window_handle());
+  EXPECT_EQ(prompt.title(), I18nString("settings.profiles.createDialog.title"));
+  EXPECT_TRUE(prompt.pictured());
+  EXPECT_FALSE(IsWindow(prompt.shown()));
+}
+
+}  // namespace
+}  // namespace ixo_client
