@@ -148,9 +148,11 @@ std::optional<int64_t> IxoCoordinatorControlHost::LiveShadowWindow(const std::st
 }
 
 bool IxoCoordinatorControlHost::TaskExists(const std::string& task_id) {
-  // A shadow's owner must outlive each call's pruning like a Space task's.
+  // A shadow's owner must outlive each call's pruning like a Space task's,
+  // and so must the owner of a window that waits for its profile.
   return AgentTaskWindow(task_id).has_value() || ShadowTaskWindow(task_id).has_value() ||
-         coordinator_.shell_table().HasTextRecord(task_id);
+         coordinator_.shell_table().HasTextRecord(task_id) ||
+         coordinator_.services().profiles().HoldsWindowForTask(task_id);
 }
 
 std::vector<int64_t> IxoCoordinatorControlHost::UserBrowsersShowingSpace(

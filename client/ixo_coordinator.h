@@ -767,7 +767,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void ContinueInWindow(int64_t shell_window_id, const std::string& profile_id) override;
   void CreateSpaceForProfile(int64_t context, const std::string& profile_id) override;
   void OpenProfileWindow(PendingProfileCreation&& request, const std::string& profile_id) override;
-  // The dedicated agent profile's lookup waits for the automation verbs.
   bool IsAgentOnlyProfile(const std::string& id, const std::string& name) override;
   void MarkAgentOnlyProfile(const std::string& id, bool dedicated) override;
   void CompleteCallback(PendingProfileCreation& request, const std::string& profile_id) override;
@@ -779,6 +778,11 @@ class IxoCoordinator final : public SidebarModelHost,
              base::DictValue&& properties) override;
   // The one way into the profile service's creation queue.
   void QueueProfileCreation(PendingProfileCreation&& request);
+  // The dedicated agent profile's id: the stored one while the engine lists
+  // it, else a listed profile of the reserved name; "" when there is none.
+  std::string AgentProfileName();
+  // A profile creation is in flight.
+  bool AgentProfileCreationPending() const;
   // The profile service's rules, then the agent-profile list and the tab
   // archive forget the profile; false when refused.
   bool DeleteProfile(const std::string& profile_id);

@@ -40,7 +40,7 @@ void IxoCoordinator::OpenProfileWindow(PendingProfileCreation&& request,
                                        const std::string& profile_id) {
   PendingProfileCreation creation = std::move(request);
   const WindowRequestKind kind = creation.window_request.kind;
-  (void)RequestBrowser(kind, profile_id, /*incognito=*/false, /*anchor=*/0,
+  (void)RequestBrowser(kind, profile_id, creation.incognito, /*anchor=*/0,
                        std::move(creation.window_request));
 }
 
@@ -92,6 +92,23 @@ void IxoCoordinator::Track(const std::string& module, const std::string& event,
 void IxoCoordinator::QueueProfileCreation(PendingProfileCreation&& request) {
   PendingProfileCreation taken = std::move(request);
   services_->profiles().QueueCreation(std::move(taken));
+}
+
+std::string IxoCoordinator::AgentProfileName() {
+  IxoEngineProfilesService& profiles = services_->profiles();
+  const std::string& stored = preferences_.data().agent_fallback_profile_id;
+  if (!stored.empty() && profiles.ProfileExists(stored)) return stored;
+  for (const ProfileEntry& profile : profiles.ListProfiles()) {
+    if (profile.id.empty() || profile.name != kReservedAgentProfile) continue;
+    // Found by its reserved name (the stored id was lost): remembered again.
+    preferences_.MarkAgentOnlyProfile(profile.id, /*dedicated=*/true);
+    return profile.id;
+  }
+  return std::string();
+}
+
+bool IxoCoordinator::AgentProfileCreationPending() const {
+  return services_->profiles().HasPendingCreations();
 }
 
 bool IxoCoordinator::DeleteProfile(const std::string& profile_id) {

@@ -43,6 +43,8 @@ struct PendingProfileCreation {
   bool dedicated_agent_profile = false;
   // Kind 4: the window asked for once the profile exists.
   WindowRequest window_request;
+  // Kind 4: whether that window is incognito.
+  bool incognito = false;
 };
 
 struct ProfileEntry {
@@ -140,6 +142,8 @@ class IxoEngineProfilesService {
   // An empty id reports a failed creation.
   virtual void OnProfileCreated(const std::string& profile_id) = 0;
   virtual bool HasPendingCreations() const = 0;
+  // A queued creation carries a window request for the task.
+  virtual bool HoldsWindowForTask(const std::string& task_id) const = 0;
   // Ends the creations whose deadline is not later than `now`.
   virtual void ExpireCreations(uint64_t now, const std::string& error_json) = 0;
   virtual std::vector<ProfileEntry> ListProfiles() = 0;

@@ -138,6 +138,13 @@ void IxoProfileService::QueueCreation(PendingProfileCreation&& request) {
   framework_->CreateProfile(name.c_str());
 }
 
+bool IxoProfileService::HoldsWindowForTask(const std::string& task_id) const {
+  return !task_id.empty() &&
+         std::any_of(pending_.begin(), pending_.end(), [&](const PendingProfileCreation& p) {
+           return p.kind == kCreationOpenWindow && p.window_request.task_id == task_id;
+         });
+}
+
 void IxoProfileService::EndWithoutProfile(PendingProfileCreation& request,
                                           const std::string& error_json) {
   if (request.reply_handle != 0) host_->Reply(request.reply_handle, error_json);

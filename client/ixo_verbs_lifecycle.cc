@@ -9,6 +9,7 @@
 #include "ixo_analytics_properties.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_coordinator.h"
+#include "ixo_engine_profiles_service.h"
 #include "ixo_json_reader.h"
 #include "ixo_logging.h"
 
@@ -110,6 +111,31 @@ std::string IxoTaskVerbs::ChooseAgentProfile(const std::string& requested) {
   return first;
 }
 
+bool IxoTaskVerbs::DedicatedAgentProfile(std::string* profile) {
+  *profile = coordinator_.AgentProfileName();
+  return !profile->empty() || !coordinator_.AgentProfileCreationPending();
+}
+
+void IxoTaskVerbs::RequestAgentWindow(WindowRequestKind kind, const std::string& profile,
+                                      bool incognito, WindowRequest request) {
+  if (!profile.empty()) {
+    coordinator_.RequestBrowser(kind, profile, incognito, /*anchor=*/0, std::move(request));
+    return;
+  }
+  LOG(INFO) << "[IxoAgent] creating the dedicated agent profile for " << request.task_id;
+  PendingProfileCreation creation;
+  creation.name = kReservedAgentProfile;
+  creation.kind = kCreationOpenWindow;
+  // Answers the waiting caller when the profile never comes.
+  creation.reply_handle = static_cast<int32_t>(request.reply_id);
+  creation.agent_only = true;
+  creation.dedicated_agent_profile = true;
+  creation.incognito = incognito;
+  request.kind = kind;
+  creation.window_request = std::move(request);
+  coordinator_.QueueProfileCreation(std::move(creation));
+}
+
 IxoVerbResult IxoTaskVerbs::VerbPingByTaskId(const IxoVerbContext& context) {
   IxoAgentSpaceManager* manager = Manager();
   const std::string task_id = context.args.GetString("taskId");
@@ -164,18 +190,19 @@ IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
     }
   }
   const std::string requested = context.args.GetString("profileId");
-  const std::string chosen = agent_profile ? std::string() : ChooseAgentProfile(requested);
+  std::string chosen = agent_profile ? std::string() : ChooseAgentProfile(requested);
   const bool persistent = context.args.GetBool("persistent", false);
   if (agent_profile || chosen.empty()) {
-    // Waits for the dedicated agent profile.
-    return IxoVerbResult::ErrorNamed("create_failed");
+    if (!framework) return IxoVerbResult::ErrorNamed("create_failed");
+    if (!DedicatedAgentProfile(&chosen)) return IxoVerbResult::ErrorNamed("busy");
+  } else {
+    if (!coordinator_.preferences().IsAgentAllowedProfile(chosen)) {
+      LOG(INFO) << "[IxoAgent] refused an agent Space in profile " << chosen
+                << " (switched off in Settings)";
+      return IxoVerbResult::ErrorNamed("profile_not_agent_allowed");
+    }
+    if (!framework) return IxoVerbResult::ErrorNamed("create_failed");
   }
-  if (!coordinator_.preferences().IsAgentAllowedProfile(chosen)) {
-    LOG(INFO) << "[IxoAgent] refused an agent Space in profile " << chosen
-              << " (switched off in Settings)";
-    return IxoVerbResult::ErrorNamed("profile_not_agent_allowed");
-  }
-  if (!framework) return IxoVerbResult::ErrorNamed("create_failed");
   if (coordinator_.shell_table().HasTextRecord(task_id)) return IxoVerbResult::ErrorNamed("busy");
   WindowRequest request;
   request.task_id = task_id;
@@ -185,8 +212,8 @@ IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
   const int64_t id = dispatcher_.BeginPendingReply(false, false);
   request.reply_id = id;
   dispatcher_.connections().RecordTaskOwner(context.connection, task_id);
-  coordinator_.RequestBrowser(WindowRequestKind::kAgentTask, chosen, /*incognito=*/false,
-                              /*anchor=*/0, std::move(request));
+  RequestAgentWindow(WindowRequestKind::kAgentTask, chosen, /*incognito=*/false,
+                     std::move(request));
   return IxoVerbResult::Pending(static_cast<int32_t>(id));
 }
 

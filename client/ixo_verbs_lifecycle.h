@@ -5,7 +5,10 @@
 // thread inside the dispatcher; the task state is the agent Space manager's.
 #pragma once
 
+#include <string>
+
 #include "ixo_verb_registry.h"
+#include "ixo_window_request.h"
 
 namespace ixo_client {
 
@@ -39,6 +42,14 @@ class IxoTaskVerbs {
   // The requested profile, else the first agent-allowed profile the engine
   // lists (a loaded one first); "" when none.
   std::string ChooseAgentProfile(const std::string& requested);
+  // The dedicated agent profile into `profile` ("" until it is created);
+  // false while a profile creation is under way.
+  bool DedicatedAgentProfile(std::string* profile);
+  // Asks for the task's agent window (kind 2) or shadow window (kind 3) in
+  // the profile; an empty profile first creates the dedicated agent profile,
+  // which then serves the request.
+  void RequestAgentWindow(WindowRequestKind kind, const std::string& profile, bool incognito,
+                          WindowRequest request);
 
  private:
   IxoAgentSpaceManager* Manager();

@@ -87,12 +87,10 @@ IxoVerbResult VerbShadowCreate(IxoControlDispatcher& dispatcher, IxoCoordinator&
     manager->EraseShadow(task_id);
   }
   if (!coordinator.framework()) return IxoVerbResult::ErrorNamed("create_failed");
-  const std::string chosen = agent_profile ? std::string() : tasks.ChooseAgentProfile(profile_id);
+  std::string chosen = agent_profile ? std::string() : tasks.ChooseAgentProfile(profile_id);
   if (agent_profile || chosen.empty()) {
-    // Waits for the dedicated agent profile.
-    return IxoVerbResult::ErrorNamed("create_failed");
-  }
-  if (!coordinator.preferences().IsAgentAllowedProfile(chosen)) {
+    if (!tasks.DedicatedAgentProfile(&chosen)) return IxoVerbResult::ErrorNamed("busy");
+  } else if (!coordinator.preferences().IsAgentAllowedProfile(chosen)) {
     LOG(INFO) << "[IxoAgent] refused a shadow window in profile " << chosen
               << " (switched off in Settings)";
     return IxoVerbResult::ErrorNamed("profile_not_agent_allowed");
@@ -106,8 +104,8 @@ IxoVerbResult VerbShadowCreate(IxoControlDispatcher& dispatcher, IxoCoordinator&
   const int64_t id = dispatcher.BeginPendingReply(false, false);
   request.reply_id = id;
   dispatcher.connections().RecordTaskOwner(c.connection, task_id);
-  coordinator.RequestBrowser(WindowRequestKind::kAgentShadow, chosen, incognito, /*anchor=*/0,
-                             std::move(request));
+  tasks.RequestAgentWindow(WindowRequestKind::kAgentShadow, chosen, incognito,
+                           std::move(request));
   return IxoVerbResult::Pending(static_cast<int32_t>(id));
 }
 

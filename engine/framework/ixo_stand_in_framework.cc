@@ -165,6 +165,13 @@ LRESULT CALLBACK IxoStandInFramework::MessageProc(HWND hwnd, UINT msg, WPARAM wp
       if (self->pending_profiles_.empty()) return 0;
       std::string id = self->pending_profiles_.front();
       self->pending_profiles_.erase(self->pending_profiles_.begin());
+      auto& unlisted = self->unlisted_profiles_;
+      auto made = std::find_if(unlisted.begin(), unlisted.end(),
+                               [&](const ProfileModel& p) { return p.id == id; });
+      if (made != unlisted.end()) {
+        self->profiles_.push_back(*made);
+        unlisted.erase(made);
+      }
       self->Event("{\"event\":\"profileCreated\",\"id\":" + JsonQuote(id) + "}");
       if (self->delegate_) self->delegate_->OnProfileCreated(id.c_str(), false);
       return 0;
@@ -1276,11 +1283,13 @@ void IxoStandInFramework::CreateProfile(const char* name) {
   std::string id;
   if (!n.empty()) {
     // "Default" is taken; numbered ids follow the engine's folder names.
+    const auto taken = [&](const ProfileModel& p) { return p.id == id; };
     do {
       id = "Profile " + std::to_string(next_profile_++);
-    } while (std::any_of(profiles_.begin(), profiles_.end(),
-                         [&](const ProfileModel& p) { return p.id == id; }));
-    profiles_.push_back({id, n, true});
+    } while (std::any_of(profiles_.begin(), profiles_.end(), taken) ||
+             std::any_of(unlisted_profiles_.begin(), unlisted_profiles_.end(), taken));
+    (list_created_late_ && message_window_ ? unlisted_profiles_ : profiles_)
+        .push_back({id, n, true});
   }
   // Answered later, as the engine does; "" reports the failure.
   pending_profiles_.push_back(id);

@@ -405,6 +405,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // While set, DeleteProfile keeps listing the profile until the loop runs
   // again, as the engine does while it closes the profile's windows.
   void SetDeferProfileDeletionForTesting(bool defer) { defer_profile_deletion_ = defer; }
+  // While set, a created profile is listed only once its creation is
+  // reported, as the engine lists a profile when it has made it.
+  void SetListCreatedProfilesLateForTesting(bool late) { list_created_late_ = late; }
   // The engine windows that want the keys (WindowTakesKeys).
   void SetWindowTakesKeysForTesting(WindowId window, bool takes) {
     if (takes) {
@@ -890,6 +893,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> deleted_profiles_;
   bool defer_profile_deletion_ = false;
+  bool list_created_late_ = false;
+  // Created, not listed until reported (list_created_late_).
+  std::vector<ProfileModel> unlisted_profiles_;
   std::map<std::string, std::string> search_engines_;
   std::map<std::string, std::string> download_dirs_;
   std::map<std::string, std::string> sync_status_;

@@ -633,6 +633,7 @@ class RecordingServices final : public IxoNeighbourServices {
     }
     void OnProfileCreated(const std::string& id) override { r.Step("profile-created " + id); }
     bool HasPendingCreations() const override { return r.pending_creations; }
+    bool HoldsWindowForTask(const std::string&) const override { return false; }
     void ExpireCreations(uint64_t now, const std::string& error_json) override {
       r.Step("expire-creations " + std::to_string(now) +
              (error_json == kCreateTimeoutJson ? "" : " " + error_json));

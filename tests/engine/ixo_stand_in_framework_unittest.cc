@@ -307,6 +307,17 @@ TEST_F(IxoStandInFrameworkTest, CreatedProfileIsAnsweredLaterUnderTheRequestedNa
   EXPECT_EQ(delegate_.created_profiles[1], "");
 }
 
+// Listed late, a created profile appears only with its report.
+TEST_F(IxoStandInFrameworkTest, ACreatedProfileListedLateAppearsWithItsReport) {
+  fw_.SetListCreatedProfilesLateForTesting(true);
+  fw_.CreateProfile("Travel");
+  EXPECT_EQ(std::string(fw_.ListProfilesJson()).find("Travel"), std::string::npos);
+  ASSERT_TRUE(PumpUntil([&] { return !delegate_.created_profiles.empty(); }));
+  const std::string id = delegate_.created_profiles[0];
+  std::string list = fw_.ListProfilesJson();
+  EXPECT_NE(list.find("{\"id\":\"" + id + "\",\"name\":\"Travel\""), std::string::npos) << list;
+}
+
 TEST_F(IxoStandInFrameworkTest, ModalLoopsNestAndAnUnpairedEndIsIgnored) {
   fw_.BeginModal();
   fw_.BeginModal();

@@ -5,18 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
+#include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
+#include "ixo_engine_profiles_service.h"
+#include "ixo_hosted_shell.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
+#include "ixo_preferences.h"
+#include "ixo_text_conversion.h"
 #include "ixo_window_request.h"
 
 namespace ixo_client {
@@ -400,6 +408,284 @@ TEST(IxoTaskVerbsTest, AnAgentDrivesItsOwnTaskAndIsRefusedAnothers) {
   EXPECT_NE(rig->status, "failed");
   EXPECT_TRUE(rig->errorMessage.empty());
   EXPECT_EQ(rig->keepAliveDeadline, rig_deadline);
+}
+
+// The ids of the engine's profiles named `name`, in its order.
+std::vector<std::string> ProfilesNamed(ixo_engine::IxoStandInFramework& engine,
+                                       const std::string& name) {
+  std::vector<std::string> ids;
+  std::optional<base::Value> list = ParseJson(engine.ListProfilesJson(), 0, kJsonDepthLimit);
+  if (!list || !list->GetIfList()) return ids;
+  for (const base::Value& entry : *list->GetIfList()) {
+    const base::DictValue* profile = entry.GetIfDict();
+    const std::string* id = profile ? profile->FindString("id") : nullptr;
+    const std::string* named = profile ? profile->FindString("name") : nullptr;
+    if (id && named && *named == name) ids.push_back(*id);
+  }
+  return ids;
+}
+
+// The reply a pending create gets once its window (and maybe its profile)
+// came; {} when the create answered at once or nothing came.
+base::DictValue AwaitCreated(IxoCoordinator& coordinator, const base::DictValue& first,
+                             const std::function<bool()>& arrived) {
+  const std::optional<int> pending = first.FindInt("pendingReply");
+  if (!pending) return base::DictValue();
+  if (!ixo_test::PumpMessagesUntil(arrived, 15'000)) return base::DictValue();
+  return ParseJsonDict(DispatcherOf(coordinator).WaitPendingReply(*pending, 2'000), 0,
+                       kJsonDepthLimit)
+      .value_or(base::DictValue());
+}
+
+std::optional<bool> BoolAt(const base::DictValue& dict, const char* path) {
+  const base::Value* value = dict.FindByDottedPath(path);
+  return value ? value->GetIfBool() : std::nullopt;
+}
+
+struct EngineWindow {
+  std::string profile;
+  bool incognito = false;
+};
+
+EngineWindow EngineWindowOf(ixo_engine::IxoStandInFramework& engine, int64_t window) {
+  const ixo_framework::EngineWindowRecord* record = engine.GetWindowSnapshot(window, false);
+  if (!record) return {"(none)", false};
+  return {record->profile ? record->profile : "", record->incognito != 0};
+}
+
+// Asked for the dedicated agent profile before it exists, the client creates
+// it once, marks it agent-only and dedicated in the stored preferences, and
+// opens the agent's Space window in it; while it is being created every
+// create that needs it is busy, and later creates (a Space, a shadow, a
+// Space with no profile left to choose) go straight into it.
+TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt) {
+  BuiltInCoordinator built{ixo_engine::IxoStandInFramework::Options()};
+  ASSERT_TRUE(built.started());
+  // Listed only once made, so the creation stays visible as pending.
+  built.engine().SetListCreatedProfilesLateForTesting(true);
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoAgentSpaceManager& manager = ManagerOf(coordinator);
+  ScopedLogCapture log;
+  ASSERT_TRUE(ProfilesNamed(built.engine(), "Ixo Agent (reserved)").empty());
+  EXPECT_EQ(coordinator.AgentProfileName(), "");
+
+  const base::DictValue first = RunDict(
+      coordinator, "agentSpace.create",
+      R"({"taskId":"ap-1","agentProfile":true,"agentName":"codex","persistent":true})");
+  ASSERT_TRUE(first.FindInt("pendingReply")) << Text(first);
+  EXPECT_NE(log.Text().find("[IxoAgent] creating the dedicated agent profile for ap-1"),
+            std::string::npos)
+      << log.Text();
+  EXPECT_TRUE(coordinator.AgentProfileCreationPending());
+
+  // Before the engine reports the profile: everything needing it is busy,
+  // a create naming another profile is not held back.
+  coordinator.preferences().SetAgentAllowedInProfile("Default", false);
+  const Refusal busy[] = {
+      {"agentSpace.create", R"({"taskId":"ap-2","agentProfile":true})",
+       R"({"error":"busy","ok":false})"},
+      {"agentSpace.create", R"({"taskId":"ap-2"})", R"({"error":"busy","ok":false})"},
+      {"agentSpace.shadow.create", R"({"taskId":"sh-ap","agentProfile":true})",
+       R"({"error":"busy","ok":false})"},
+      {"agentSpace.shadow.create", R"({"taskId":"sh-ap"})", R"({"error":"busy","ok":false})"},
+      {"agentSpace.create", R"({"taskId":"ap-2","profileId":"Default"})",
+       R"({"error":"profile_not_agent_allowed","ok":false})"},
+  };
+  for (const Refusal& c : busy) {
+    SCOPED_TRACE(std::string(c.verb) + " " + c.payload);
+    EXPECT_EQ(Call(coordinator, c.verb, c.payload), c.reply);
+  }
+  EXPECT_EQ(log.Text().find("dedicated agent profile for ap-2"), std::string::npos);
+  EXPECT_EQ(log.Text().find("dedicated agent profile for sh-ap"), std::string::npos);
+
+  const base::DictValue created =
+      AwaitCreated(coordinator, first, [&] { return manager.FindTask("ap-1") != nullptr; });
+  SCOPED_TRACE(Text(created));
+  ASSERT_EQ(created.FindBool("ok"), true);
+  EXPECT_EQ(created.FindBool("agentProfile"), true);
+  EXPECT_EQ(*created.FindString("ownership"), "agent");
+  const std::vector<std::string> reserved = ProfilesNamed(built.engine(), "Ixo Agent (reserved)");
+  ASSERT_EQ(reserved.size(), 1u) << "the engine holds no dedicated agent profile";
+  const std::string profile = reserved[0];
+  EXPECT_NE(profile, "Default");
+  EXPECT_FALSE(coordinator.AgentProfileCreationPending());
+  EXPECT_EQ(coordinator.AgentProfileName(), profile);
+
+  // The Space and its window are in the new profile.
+  const AgentSpaceRecord* task = manager.FindTask("ap-1");
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(*created.FindString("spaceId"), task->spaceId);
+  EXPECT_EQ(created.FindDouble("windowId").value_or(0), static_cast<double>(task->windowId));
+  EXPECT_EQ(task->profileId, profile);
+  EXPECT_TRUE(task->persistent);
+  EXPECT_EQ(task->agentName, "codex");
+  EXPECT_EQ(EngineWindowOf(built.engine(), task->windowId).profile, profile);
+  IxoHostedShell* shell = coordinator.shell_table().FindByKey(task->windowId);
+  ASSERT_NE(shell, nullptr) << "the agent's window got no shell";
+
+  // Marked agent-only and dedicated, in the stored file too; hidden from
+  // the people's list and never chosen for an ordinary agent Space.
+  EXPECT_TRUE(coordinator.preferences().IsAgentOnlyProfile(profile, ""));
+  coordinator.FlushDeferredSaves();
+  const std::optional<base::DictValue> stored = ParseJsonDict(
+      ixo_test::ReadFileBytes(built.user_data() + L"\\" +
+                              Utf8ToWide(IxoPreferencesStoreTraits::kFileName)),
+      0, kJsonDepthLimit);
+  ASSERT_TRUE(stored);
+  const std::string* fallback = stored->FindString("IxoAgentFallbackProfileId");
+  EXPECT_EQ(fallback ? *fallback : "(absent)", profile);
+  const base::ListValue* agent_only = stored->FindList("IxoAgentOnlyProfileIds");
+  ASSERT_NE(agent_only, nullptr);
+  EXPECT_NE(std::find(agent_only->begin(), agent_only->end(), base::Value(profile)),
+            agent_only->end());
+  for (const ProfileEntry& visible : coordinator.services().profiles().ListVisibleProfiles()) {
+    EXPECT_NE(visible.id, profile) << "the agent profile is listed to the person";
+  }
+
+  // Seen: the watched agent window, in the new profile.
+  coordinator.WatchAgentTask("ap-1", 0);
+  ixo_test::PumpMessagesFor(800);
+  RECT shown{};
+  ASSERT_TRUE(GetWindowRect(shell->window_handle(), &shown));
+  EXPECT_GT(shown.right, 0) << "the watched agent window stayed off screen";
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      shown, ixo_test::ExeDir() + L"\\dedicated-agent-profile-space.png"));
+  coordinator.EndAgentWatch(std::string());
+
+  // Later creates reuse it: no second creation, each window in it.
+  struct Reuse {
+    const char* verb;
+    const char* payload;
+    const char* task;
+    bool shadow;
+    bool incognito;
+    bool agent_profile;
+  };
+  const Reuse reuses[] = {
+      {"agentSpace.create", R"({"taskId":"ap-2","agentProfile":true})", "ap-2", false, false,
+       true},
+      {"agentSpace.create", R"({"taskId":"ap-3"})", "ap-3", false, false, false},
+      {"agentSpace.shadow.create", R"({"taskId":"sh-ap","agentProfile":true,"incognito":true})",
+       "sh-ap", true, true, true},
+      {"agentSpace.shadow.create", R"({"taskId":"sh-ap-2"})", "sh-ap-2", true, false, false},
+  };
+  for (const Reuse& r : reuses) {
+    SCOPED_TRACE(std::string(r.verb) + " " + r.payload);
+    const base::DictValue answer = RunDict(coordinator, r.verb, r.payload);
+    EXPECT_FALSE(coordinator.AgentProfileCreationPending()) << "a second creation was queued";
+    const base::DictValue done = AwaitCreated(coordinator, answer, [&] {
+      return r.shadow ? manager.FindShadow(r.task) != nullptr : manager.FindTask(r.task) != nullptr;
+    });
+    ASSERT_EQ(done.FindBool("ok"), true) << Text(answer) << " " << Text(done);
+    EXPECT_EQ(done.FindBool("agentProfile"),
+              r.agent_profile ? std::optional<bool>(true) : std::nullopt);
+    const int64_t window = r.shadow ? manager.FindShadow(r.task)->windowId
+                                    : manager.FindTask(r.task)->windowId;
+    const EngineWindow engine_window = EngineWindowOf(built.engine(), window);
+    EXPECT_EQ(engine_window.profile, profile);
+    EXPECT_EQ(engine_window.incognito, r.incognito);
+    EXPECT_EQ(log.Text().find(std::string("dedicated agent profile for ") + r.task),
+              std::string::npos);
+  }
+  EXPECT_EQ(ProfilesNamed(built.engine(), "Ixo Agent (reserved)"),
+            std::vector<std::string>{profile});
+}
+
+// The stored id names the dedicated profile only while the engine lists it;
+// a listed profile of the reserved name is found again and stored.
+TEST(IxoTaskVerbsTest, TheDedicatedProfileIsTheStoredOneOrTheOneOfTheReservedName) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoAgentSpaceManager& manager = ManagerOf(coordinator);
+  // A stored id the engine no longer has does not count.
+  coordinator.preferences().MarkAgentOnlyProfile("Profile 404", /*dedicated=*/true);
+  EXPECT_EQ(coordinator.AgentProfileName(), "");
+
+  // Made by the engine, outside any creation the client asked for.
+  built.engine().CreateProfile("Ixo Agent (reserved)");
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !ProfilesNamed(built.engine(), "Ixo Agent (reserved)").empty(); }, 5'000));
+  ixo_test::PumpMessagesFor(100);
+  const std::string profile = ProfilesNamed(built.engine(), "Ixo Agent (reserved)")[0];
+  EXPECT_EQ(coordinator.AgentProfileName(), profile);
+  EXPECT_EQ(coordinator.preferences().data().agent_fallback_profile_id, profile);
+
+  ScopedLogCapture log;
+  const base::DictValue first =
+      RunDict(coordinator, "agentSpace.create", R"({"taskId":"found","agentProfile":true})");
+  EXPECT_FALSE(coordinator.AgentProfileCreationPending());
+  const base::DictValue created =
+      AwaitCreated(coordinator, first, [&] { return manager.FindTask("found") != nullptr; });
+  ASSERT_EQ(created.FindBool("ok"), true) << Text(first) << " " << Text(created);
+  EXPECT_EQ(EngineWindowOf(built.engine(), manager.FindTask("found")->windowId).profile, profile);
+  EXPECT_EQ(log.Text().find("creating the dedicated agent profile"), std::string::npos);
+  EXPECT_EQ(ProfilesNamed(built.engine(), "Ixo Agent (reserved)"),
+            std::vector<std::string>{profile});
+}
+
+// A real agent through the relay: its shadow asks for the dedicated profile
+// first (incognito), so the profile is made for it; its Space then opens in
+// the same profile, and both answers say so.
+TEST(IxoTaskVerbsTest, AnAgentsFirstShadowMakesTheDedicatedProfileItsSpaceThenUses) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
+  IxoAgentSpaceManager& manager = ManagerOf(coordinator);
+  IxoControlServer& server =
+      static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
+  ixo_test::ControlRelay relay(server.pipe_name());
+  ScopedLogCapture log;
+  std::optional<base::DictValue> out = ixo_test::RunAgentCalls(
+      relay.port(), server.token_for_testing(),
+      R"([{"type":"agentSpace.shadow.create","payload":{"taskId":"ag-sh","agentProfile":true,"incognito":true}},)"
+      R"({"type":"agentSpace.create","payload":{"taskId":"ag-task","agentProfile":true,"agentName":"codex"}},)"
+      R"({"type":"agentSpace.shadow.list"},)"
+      R"({"type":"agentSpace.listProfiles"}])");
+  ASSERT_TRUE(out);
+  SCOPED_TRACE(Text(*out));
+  const base::ListValue* replies = out->FindList("replies");
+  ASSERT_NE(replies, nullptr);
+  const auto reply = [&](size_t i) -> const base::DictValue& { return ReplyAt(*replies, i); };
+  ASSERT_EQ(reply(0).FindBool("ok"), true);
+  EXPECT_EQ(BoolAt(reply(0), "result.agentProfile"), true);
+  EXPECT_EQ(BoolAt(reply(0), "result.incognito"), true);
+  ASSERT_EQ(reply(1).FindBool("ok"), true);
+  EXPECT_EQ(BoolAt(reply(1), "result.agentProfile"), true);
+  EXPECT_NE(log.Text().find("[IxoAgent] creating the dedicated agent profile for ag-sh"),
+            std::string::npos);
+  EXPECT_EQ(log.Text().find("dedicated agent profile for ag-task"), std::string::npos);
+
+  const std::vector<std::string> reserved = ProfilesNamed(built.engine(), "Ixo Agent (reserved)");
+  ASSERT_EQ(reserved.size(), 1u);
+  const std::string profile = reserved[0];
+  const ShadowWindowRecord* shadow = manager.FindShadow("ag-sh");
+  ASSERT_NE(shadow, nullptr);
+  const EngineWindow shadow_window = EngineWindowOf(built.engine(), shadow->windowId);
+  EXPECT_EQ(shadow_window.profile, profile);
+  EXPECT_TRUE(shadow_window.incognito);
+  const AgentSpaceRecord* task = manager.FindTask("ag-task");
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->profileId, profile);
+  EXPECT_EQ(EngineWindowOf(built.engine(), task->windowId).profile, profile);
+  const base::ListValue* shadows = reply(2).FindListByDottedPath("result.shadows");
+  ASSERT_NE(shadows, nullptr);
+  ASSERT_EQ(shadows->size(), 1u) << "the agent lost its shadow while the profile was made";
+  EXPECT_EQ(*(*shadows)[0].GetIfDict()->FindString("profileId"), profile);
+  EXPECT_EQ(coordinator.preferences().data().agent_fallback_profile_id, profile);
+  // Its profile list shows the new profile as agent-only.
+  const base::ListValue* profiles = reply(3).FindListByDottedPath("result.profiles");
+  ASSERT_NE(profiles, nullptr);
+  std::optional<bool> agent_only;
+  for (const base::Value& entry : *profiles) {
+    const base::DictValue* listed = entry.GetIfDict();
+    if (listed && *listed->FindString("profileId") == profile) {
+      agent_only = listed->FindBool("agentOnly");
+    }
+  }
+  EXPECT_EQ(agent_only, true);
 }
 
 }  // namespace
