@@ -2,10 +2,12 @@
 // annotations of every kind into a 1440 x 900 window buffer, fitted and at
 // 100 %, as the editor paints: the scene's kept pixels brought up to date
 // and copied, then the toolbar band drawn through a DC render target over a
-// copy of the pixels under it. Frames where nothing in the scene changed,
-// where one annotation is dragged, and where the zoom changes (the whole
-// scene drawn again, as every frame was drawn before the pixels were kept);
-// then the flattening for export.
+// copy of the pixels under it. First the whole scene drawn through Direct2D
+// in one pass (what every frame after a change of the scene cost while the
+// scene was drawn whole); then the editor's frames: nothing in the scene
+// changed, a shape or a text dragged, typing in the text being edited, a pen
+// stroke growing, a zoom step and a scroll step; then the flattening for
+// export.
 // Run by hand: out/x64/bench/ixo_screenshot_render_bench.exe
 #include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_screenshot_document.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -150,6 +153,7 @@ int main() {
   ScreenshotSceneCache cache;
   const RECT band{0, kWindowH - 150, kWindowW, kWindowH};
   ID2D1SolidColorBrush* bar = nullptr;
+  uint64_t excluded = 0;
   auto frame = [&](double zoom, double panX, double panY) {
     SceneView view;
     view.width = kWindowW;
@@ -158,6 +162,7 @@ int main() {
     view.origin = {panX, panY};
     view.canvas = RECT{20, 20, kWindowW - 20, kWindowH - 88};
     view.background = RGB(228, 228, 231);
+    view.excludedId = excluded;
     cache.Update(&renderer, doc, view);
     BitBlt(dc, 0, 0, kWindowW, kWindowH, cache.dc(), 0, 0, SRCCOPY);
     target->BindDC(dc, &band);
@@ -176,38 +181,83 @@ int main() {
     target->EndDraw();
     GdiFlush();
   };
-  // One annotation of each kind dragged by a few pixels a frame.
+  // One annotation of each kind but text dragged by a few image pixels a
+  // frame, a text dragged the same way, a pen stroke growing by a point a
+  // frame, the text being edited in place retyped, a zoom step and a
+  // scroll step of one wheel notch (120 pixels).
   uint64_t dragged[6] = {};
   for (const ScreenshotAnnotation& a : doc.Current().annotations)
     if (a.id > 60 && !dragged[static_cast<int>(a.kind)]) dragged[static_cast<int>(a.kind)] = a.id;
   int step = 0;
-  auto drag = [&](double zoom, double panX, double panY) {
-    ScreenshotAnnotation* a = doc.Find(dragged[step % 6]);
-    TranslateAnnotation(a, (step / 6) % 2 ? -3 : 3, 2);
+  double zoom = fit, panX = 24, panY = 24;
+  auto at = [&] { frame(zoom, panX, panY); };
+  auto dragShape = [&] {
+    static const int kShapes[] = {0, 1, 3, 4, 5};
+    ScreenshotAnnotation* a = doc.Find(dragged[kShapes[step % 5]]);
+    TranslateAnnotation(a, (step / 5) % 2 ? -3 : 3, 2);
     ++step;
-    frame(zoom, panX, panY);
+    at();
   };
-  frame(fit, 24, 24);
-  const Frames keptFit = Time(kRounds, [&] { frame(fit, 24, 24); });
-  const Frames dragFit = Time(kRounds, [&] { drag(fit, 24, 24); });
+  auto dragText = [&] {
+    TranslateAnnotation(doc.Find(dragged[2]), (step / 2) % 2 ? -3 : 3, 2);
+    ++step;
+    at();
+  };
+  auto strokePoint = [&] {
+    ScreenshotAnnotation* a = doc.Find(dragged[1]);
+    const PointD last = a->points.back();
+    a->points.push_back({last.x + 5, last.y + ((step++ % 4) - 1.5) * 4});
+    at();
+  };
+  auto typeText = [&] {
+    ScreenshotAnnotation* a = doc.Find(dragged[2]);
+    a->text += L"x";
+    excluded = dragged[2];
+    at();
+  };
   int flip = 0;
-  const Frames zoomFit = Time(10, [&] { frame(fit * (++flip % 2 ? 1.1 : 1.0), 24, 24); });
-  frame(1.0, -1200, -600);
-  const Frames kept100 = Time(kRounds, [&] { frame(1.0, -1200, -600); });
-  const Frames drag100 = Time(kRounds, [&] { drag(1.0, -1200, -600); });
-  const Frames zoom100 = Time(10, [&] { frame(++flip % 2 ? 1.1 : 1.0, -1200, -600); });
-  std::printf("  editor frame, scene unchanged, fitted  median %.2f, worst %.2f\n", keptFit.median,
-              keptFit.worst);
-  std::printf("  editor frame, scene unchanged, 100 %%   median %.2f, worst %.2f\n", kept100.median,
-              kept100.worst);
-  std::printf("  editor frame, dragging one, fitted     median %.2f, worst %.2f\n", dragFit.median,
-              dragFit.worst);
-  std::printf("  editor frame, dragging one, 100 %%      median %.2f, worst %.2f\n", drag100.median,
-              drag100.worst);
-  std::printf("  editor frame, zoom changed, fitted     median %.2f, worst %.2f\n", zoomFit.median,
-              zoomFit.worst);
-  std::printf("  editor frame, zoom changed, 100 %%      median %.2f, worst %.2f\n", zoom100.median,
-              zoom100.worst);
+  auto zoomStep = [&] {
+    zoom = ++flip % 2 ? zoom * 1.1 : zoom / 1.1;
+    at();
+  };
+  auto scrollStep = [&] {
+    panY += ++flip % 2 ? -120 : 120;
+    at();
+  };
+  struct Row {
+    const char* name;
+    Frames fitted, actual;
+  };
+  std::vector<Row> rowsOut;
+  auto measure = [&](const char* name, int rounds, const std::function<void()>& f) {
+    Row row{name, {}, {}};
+    zoom = fit, panX = 24, panY = 24, excluded = 0;
+    at();
+    row.fitted = Time(rounds, f);
+    zoom = 1.0, panX = -1200, panY = -600, excluded = 0;
+    at();
+    row.actual = Time(rounds, f);
+    rowsOut.push_back(row);
+  };
+  {
+    const Frames first = Time(3, [&] {
+      cache.Release();
+      frame(fit, 24, 24);
+    });
+    std::printf("  editor frame, first (every tile drawn) fitted median %7.2f, worst %7.2f\n",
+                first.median, first.worst);
+  }
+  measure("scene unchanged", kRounds, at);
+  measure("drag of a shape", kRounds, dragShape);
+  measure("drag of a text", kRounds, dragText);
+  measure("typing in a text", kRounds, typeText);
+  measure("new pen stroke point", kRounds, strokePoint);
+  measure("zoom step", 10, zoomStep);
+  measure("scroll step", 10, scrollStep);
+  for (const Row& row : rowsOut)
+    std::printf("  editor frame, %-22s fitted median %7.2f, worst %7.2f | 100 %% median %7.2f, worst %7.2f\n",
+                row.name, row.fitted.median, row.fitted.worst, row.actual.median,
+                row.actual.worst);
   if (bar) bar->Release();
   cache.Release();
 
