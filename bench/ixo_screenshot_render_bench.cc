@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace ixo_client;
@@ -154,6 +155,13 @@ int main() {
   const RECT band{0, kWindowH - 150, kWindowW, kWindowH};
   ID2D1SolidColorBrush* bar = nullptr;
   uint64_t excluded = 0;
+  std::vector<double> updates;  // each frame's time in the cache's Update
+  auto medianUpdate = [&] {
+    std::vector<double> sorted = updates;
+    std::sort(sorted.begin(), sorted.end());
+    updates.clear();
+    return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+  };
   auto frame = [&](double zoom, double panX, double panY) {
     SceneView view;
     view.width = kWindowW;
@@ -163,7 +171,10 @@ int main() {
     view.canvas = RECT{20, 20, kWindowW - 20, kWindowH - 88};
     view.background = RGB(228, 228, 231);
     view.excludedId = excluded;
+    const auto begin = std::chrono::steady_clock::now();
     cache.Update(&renderer, doc, view);
+    updates.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     BitBlt(dc, 0, 0, kWindowW, kWindowH, cache.dc(), 0, 0, SRCCOPY);
     target->BindDC(dc, &band);
     target->BeginDraw();
@@ -185,9 +196,20 @@ int main() {
   // frame, a text dragged the same way, a pen stroke growing by a point a
   // frame, the text being edited in place retyped, a zoom step and a
   // scroll step of one wheel notch (120 pixels).
+  // Each kind's first annotation that both views show whole (at 100 % the
+  // canvas shows image pixels 1220-2620 by 620-1412).
   uint64_t dragged[6] = {};
-  for (const ScreenshotAnnotation& a : doc.Current().annotations)
-    if (a.id > 60 && !dragged[static_cast<int>(a.kind)]) dragged[static_cast<int>(a.kind)] = a.id;
+  for (const ScreenshotAnnotation& a : doc.Current().annotations) {
+    const RectD b = AnnotationVisualBounds(a);
+    if (b.left > 1300 && b.right < 2500 && b.top > 700 && b.bottom < 1330 &&
+        !dragged[static_cast<int>(a.kind)])
+      dragged[static_cast<int>(a.kind)] = a.id;
+  }
+  for (int kind = 0; kind < 6; ++kind)
+    if (!dragged[kind]) {
+      std::printf("no %s in both views\n", AnnotationKindName(static_cast<AnnotationKind>(kind)));
+      return 1;
+    }
   int step = 0;
   double zoom = fit, panX = 24, panY = 24;
   auto at = [&] { frame(zoom, panX, panY); };
@@ -227,16 +249,21 @@ int main() {
   struct Row {
     const char* name;
     Frames fitted, actual;
+    double fittedUpdate = 0, actualUpdate = 0;
   };
   std::vector<Row> rowsOut;
   auto measure = [&](const char* name, int rounds, const std::function<void()>& f) {
     Row row{name, {}, {}};
     zoom = fit, panX = 24, panY = 24, excluded = 0;
-    at();
+    do at(); while (!cache.settled());
+    updates.clear();
     row.fitted = Time(rounds, f);
+    row.fittedUpdate = medianUpdate();
     zoom = 1.0, panX = -1200, panY = -600, excluded = 0;
-    at();
+    do at(); while (!cache.settled());
+    updates.clear();
     row.actual = Time(rounds, f);
+    row.actualUpdate = medianUpdate();
     rowsOut.push_back(row);
   };
   {
@@ -254,10 +281,27 @@ int main() {
   measure("new pen stroke point", kRounds, strokePoint);
   measure("zoom step", 10, zoomStep);
   measure("scroll step", 10, scrollStep);
+  // After a zoom step the annotations stand in scaled until drawn again, a
+  // frame's budget at a time: how many frames and how long until all are.
+  for (const auto& [z, x, y] : {std::tuple{fit, 24.0, 24.0}, std::tuple{1.0, -1200.0, -600.0}}) {
+    zoom = z, panX = x, panY = y, excluded = 0;
+    do at(); while (!cache.settled());
+    zoom = z * 1.1;
+    int frames = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    do {
+      at();
+      ++frames;
+    } while (!cache.settled() && frames < 1000);
+    std::printf("  zoom step at %.3f settled after %d frames, %.2f ms\n", z, frames,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count());
+  }
   for (const Row& row : rowsOut)
-    std::printf("  editor frame, %-22s fitted median %7.2f, worst %7.2f | 100 %% median %7.2f, worst %7.2f\n",
-                row.name, row.fitted.median, row.fitted.worst, row.actual.median,
-                row.actual.worst);
+    std::printf("  editor frame, %-22s fitted median %7.2f, worst %7.2f (update %6.2f) | 100 %% median "
+                "%7.2f, worst %7.2f (update %6.2f)\n",
+                row.name, row.fitted.median, row.fitted.worst, row.fittedUpdate,
+                row.actual.median, row.actual.worst, row.actualUpdate);
   if (bar) bar->Release();
   cache.Release();
 

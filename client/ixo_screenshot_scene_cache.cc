@@ -17,6 +17,11 @@ namespace {
 constexpr HRESULT kRecreateTarget = static_cast<HRESULT>(0x8899000CL);
 // Screen pixels round a tile's drawing for its antialiased edges.
 constexpr double kTileMargin = 2;
+// Tiles reach this far past the canvas, drawn while out of sight, so that a
+// scroll finds them ready.
+constexpr int kLookAhead = 256;
+// The most pixels a tile drawn whole may have.
+constexpr double kWholeTilePixels = 1 << 20;
 // Stand-in tiles are drawn again until an update has taken this long.
 constexpr double kUpdateBudgetMs = 10;
 
@@ -121,15 +126,22 @@ bool ScreenshotSceneCache::PlanTile(const ScreenshotAnnotation& annotation,
   const double zoom = view.zoom;
   const double refX = OnGrid(origin_.x + zoom * reference.x);
   const double refY = OnGrid(origin_.y + zoom * reference.y);
-  const double left = std::max(std::floor(refX + zoom * (bounds.left - reference.x)) - kTileMargin,
-                               static_cast<double>(imageClip_.left));
-  const double top = std::max(std::floor(refY + zoom * (bounds.top - reference.y)) - kTileMargin,
-                              static_cast<double>(imageClip_.top));
-  const double right = std::min(std::ceil(refX + zoom * (bounds.right - reference.x)) + kTileMargin,
-                                static_cast<double>(imageClip_.right));
-  const double bottom =
-      std::min(std::ceil(refY + zoom * (bounds.bottom - reference.y)) + kTileMargin,
-               static_cast<double>(imageClip_.bottom));
+  double left = std::floor(refX + zoom * (bounds.left - reference.x)) - kTileMargin;
+  double top = std::floor(refY + zoom * (bounds.top - reference.y)) - kTileMargin;
+  double right = std::ceil(refX + zoom * (bounds.right - reference.x)) + kTileMargin;
+  double bottom = std::ceil(refY + zoom * (bounds.bottom - reference.y)) + kTileMargin;
+  if (!(left < tileClip_.right) || !(right > tileClip_.left) || !(top < tileClip_.bottom) ||
+      !(bottom > tileClip_.top))
+    return false;
+  // A tile of moderate size is drawn whole, so that where the view lies
+  // never changes its pixels; a larger one only within the look-ahead.
+  const double w = right - left, h = bottom - top;
+  if (!(w <= scratchWidth_ && h <= scratchHeight_ && w * h <= kWholeTilePixels)) {
+    left = std::max(left, static_cast<double>(tileClip_.left));
+    top = std::max(top, static_cast<double>(tileClip_.top));
+    right = std::min(right, static_cast<double>(tileClip_.right));
+    bottom = std::min(bottom, static_cast<double>(tileClip_.bottom));
+  }
   if (!(left < right) || !(top < bottom)) return false;
   tile->id = annotation.id;
   tile->drawing = annotation;
@@ -145,6 +157,12 @@ bool ScreenshotSceneCache::PlanTile(const ScreenshotAnnotation& annotation,
   tile->shiftX = refX - left;
   tile->shiftY = refY - top;
   return true;
+}
+
+bool ScreenshotSceneCache::InSight(const Tile& tile) const {
+  const RECT at = TileRect(tile.left, tile.top, tile.width, tile.height);
+  RECT shown{};
+  return IntersectRect(&shown, &at, &imageClip_) != FALSE;
 }
 
 bool ScreenshotSceneCache::SamePixels(const Tile& a, const Tile& b) {
@@ -207,9 +225,13 @@ void ScreenshotSceneCache::ScaleInto(const Tile& from, Tile* to) {
   }
 }
 
-void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& view) {
-  const int w = view.width, h = view.height;
-  base_.assign(static_cast<size_t>(w) * h, Opaque(view.background));
+void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& view,
+                                    const RECT& area) {
+  const int w = view.width;
+  const uint32_t background = Opaque(view.background);
+  for (int y = area.top; y < area.bottom; ++y)
+    std::fill_n(&base_[static_cast<size_t>(y) * w + area.left], area.right - area.left,
+                background);
   const double zoom = view.zoom;
   const double left = origin_.x, top = origin_.y;
   const double right = origin_.x + zoom * image.width, bottom = origin_.y + zoom * image.height;
@@ -219,10 +241,10 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
   static const double kGrow[3][4] = {{1, 0, 1, 2}, {2, 1, 2, 3}, {3, 2, 3, 4}};
   for (const auto& g : kGrow) {
     int x0, x1, y0, y1;
-    CentresIn(left - g[0], right + g[2], std::max(0, static_cast<int>(c.left) - 4),
-              std::min(w, static_cast<int>(c.right) + 4), &x0, &x1);
-    CentresIn(top - g[1], bottom + g[3], std::max(0, static_cast<int>(c.top) - 4),
-              std::min(h, static_cast<int>(c.bottom) + 4), &y0, &y1);
+    CentresIn(left - g[0], right + g[2], std::max<int>(area.left, c.left - 4),
+              std::min<int>(area.right, c.right + 4), &x0, &x1);
+    CentresIn(top - g[1], bottom + g[3], std::max<int>(area.top, c.top - 4),
+              std::min<int>(area.bottom, c.bottom + 4), &y0, &y1);
     for (int y = y0; y < y1; ++y) {
       uint32_t* row = &base_[static_cast<size_t>(y) * w];
       for (int x = x0; x < x1; ++x) {
@@ -234,8 +256,8 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
   }
   // The image over white, sampled bilinearly at pixel centres with weights
   // in 1/256.
-  const RECT& clip = imageClip_;
-  if (IsRectEmpty(&clip) || image.width <= 0 || image.height <= 0) return;
+  RECT clip{};
+  if (!IntersectRect(&clip, &imageClip_, &area) || image.width <= 0 || image.height <= 0) return;
   struct Tap {
     int first, second;
     uint32_t weight;  // of the second, 0 to 255
@@ -290,6 +312,25 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
   }
 }
 
+void ScreenshotSceneCache::ShiftInside(const RECT& inside, int dx, int dy) {
+  const int w = view_.width;
+  const int x0 = std::max<int>(inside.left, inside.left + dx);
+  const int x1 = std::min<int>(inside.right, inside.right + dx);
+  const int y0 = std::max<int>(inside.top, inside.top + dy);
+  const int y1 = std::min<int>(inside.bottom, inside.bottom + dy);
+  if (x0 >= x1 || y0 >= y1) return;
+  uint32_t* out = static_cast<uint32_t*>(bits_);
+  const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+  // Rows in the order that reads each before it is written.
+  for (int k = 0; k < y1 - y0; ++k) {
+    const int y = dy > 0 ? y1 - 1 - k : y0 + k;
+    const size_t to = static_cast<size_t>(y) * w + x0;
+    const size_t from = static_cast<size_t>(y - dy) * w + (x0 - dx);
+    std::memmove(&base_[to], &base_[from], bytes);
+    std::memmove(out + to, out + from, bytes);
+  }
+}
+
 void ScreenshotSceneCache::Compose(const RECT& area) {
   const int w = view_.width;
   uint32_t* out = static_cast<uint32_t*>(bits_);
@@ -300,8 +341,10 @@ void ScreenshotSceneCache::Compose(const RECT& area) {
   // Premultiplied source over: d = s + d * (255 - source alpha) / 255.
   for (const Tile& tile : tiles_) {
     const RECT at = TileRect(tile.left, tile.top, tile.width, tile.height);
-    RECT part{};
-    if (!IntersectRect(&part, &at, &area)) continue;
+    RECT part{}, shown{};
+    if (tile.pixels.empty() || !IntersectRect(&shown, &at, &imageClip_) ||
+        !IntersectRect(&part, &shown, &area))
+      continue;
     for (int y = part.top; y < part.bottom; ++y) {
       const uint32_t* src = &tile.pixels[static_cast<size_t>(y - tile.top) * tile.width +
                                          (part.left - tile.left)];
@@ -342,16 +385,17 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     bits_ = pixels;
     dc_ = bitmap_ ? CreateCompatibleDC(nullptr) : nullptr;
     if (dc_) oldBitmap_ = SelectObject(dc_, bitmap_);
-    // A tile never reaches past the window.
-    scratchBitmap_ = dc_ ? CreateTopDownDib(view.width, view.height, &scratchBits_) : nullptr;
+    // A tile never reaches past the canvas's look-ahead.
+    scratchWidth_ = view.width + 2 * kLookAhead;
+    scratchHeight_ = view.height + 2 * kLookAhead;
+    scratchBitmap_ =
+        dc_ ? CreateTopDownDib(scratchWidth_, scratchHeight_, &scratchBits_) : nullptr;
     scratchDc_ = scratchBitmap_ ? CreateCompatibleDC(nullptr) : nullptr;
     if (!scratchDc_) {
       Release();
       return false;
     }
     oldScratchBitmap_ = SelectObject(scratchDc_, scratchBitmap_);
-    scratchWidth_ = view.width;
-    scratchHeight_ = view.height;
     valid_ = false;
   }
   if (!tileTarget_) {
@@ -367,23 +411,63 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
   }
   const BgraImage& image = *state.image;
   const PointD origin{OnGrid(view.origin.x), OnGrid(view.origin.y)};
-  const bool newBase = !valid_ || image_ != state.image || view.zoom != view_.zoom ||
-                       !Same(origin, origin_) || !EqualRect(&view.canvas, &view_.canvas) ||
-                       view.background != view_.background;
+  const bool sameLook = valid_ && image_ == state.image && view.zoom == view_.zoom &&
+                        EqualRect(&view.canvas, &view_.canvas) &&
+                        view.background == view_.background;
   const RECT client{0, 0, view.width, view.height};
-  RECT dirty{};
-  if (newBase) {
+  RECT canvas{};
+  IntersectRect(&canvas, &view.canvas, &client);
+  // A scroll by whole pixels (exact: both origins lie on the 1/256 grid)
+  // moves what the canvas shows and draws only the strips it uncovers.
+  const double dx = origin.x - origin_.x, dy = origin.y - origin_.y;
+  const bool scrolled = sameLook && (dx != 0 || dy != 0) && dx == std::floor(dx) &&
+                        dy == std::floor(dy) && std::fabs(dx) < canvas.right - canvas.left &&
+                        std::fabs(dy) < canvas.bottom - canvas.top;
+  const int sx = scrolled ? static_cast<int>(dx) : 0, sy = scrolled ? static_cast<int>(dy) : 0;
+  std::vector<RECT> areas;  // to put together again
+  RECT dirty{};  // what the tiles changed
+  if (!sameLook || dx != 0 || dy != 0) {
     origin_ = origin;
-    RECT canvas{};
-    IntersectRect(&canvas, &view.canvas, &client);
     int x0, x1, y0, y1;
     CentresIn(origin.x, origin.x + view.zoom * image.width, canvas.left, canvas.right, &x0, &x1);
     CentresIn(origin.y, origin.y + view.zoom * image.height, canvas.top, canvas.bottom, &y0, &y1);
     imageClip_ = RECT{x0, y0, x1, y1};
-    DrawBase(image, view);
-    dirty = client;
+    CentresIn(origin.x, origin.x + view.zoom * image.width, canvas.left - kLookAhead,
+              canvas.right + kLookAhead, &x0, &x1);
+    CentresIn(origin.y, origin.y + view.zoom * image.height, canvas.top - kLookAhead,
+              canvas.bottom + kLookAhead, &y0, &y1);
+    tileClip_ = RECT{x0, y0, x1, y1};
+    if (scrolled) {
+      ShiftInside(canvas, sx, sy);
+      // The strips uncovered, and the shadow's ring round the canvas.
+      const RECT ring{std::max(0, static_cast<int>(canvas.left) - 4),
+                      std::max(0, static_cast<int>(canvas.top) - 4),
+                      std::min(view.width, static_cast<int>(canvas.right) + 4),
+                      std::min(view.height, static_cast<int>(canvas.bottom) + 4)};
+      const RECT strips[] = {
+          sy > 0 ? RECT{canvas.left, canvas.top, canvas.right, canvas.top + sy}
+                 : RECT{canvas.left, canvas.bottom + sy, canvas.right, canvas.bottom},
+          sx > 0 ? RECT{canvas.left, canvas.top, canvas.left + sx, canvas.bottom}
+                 : RECT{canvas.right + sx, canvas.top, canvas.right, canvas.bottom},
+          RECT{ring.left, ring.top, ring.right, canvas.top},
+          RECT{ring.left, canvas.bottom, ring.right, ring.bottom},
+          RECT{ring.left, canvas.top, canvas.left, canvas.bottom},
+          RECT{canvas.right, canvas.top, ring.right, canvas.bottom}};
+      for (const RECT& strip : strips) {
+        if (IsRectEmpty(&strip)) continue;
+        DrawBase(image, view, strip);
+        areas.push_back(strip);
+      }
+    } else {
+      base_.resize(static_cast<size_t>(view.width) * view.height);
+      DrawBase(image, view, client);
+      areas.push_back(client);
+    }
   }
   if (!valid_) tiles_.clear();
+  // Where an old tile's pixels are now.
+  auto was = [sx, sy](const Tile& t) { return TileRect(t.left + sx, t.top + sy, t.width, t.height); };
+  auto is = [](const Tile& t) { return TileRect(t.left, t.top, t.width, t.height); };
 
   std::unordered_map<uint64_t, size_t> before;
   for (size_t i = 0; i < tiles_.size(); ++i) before[tiles_[i].id] = i;
@@ -399,12 +483,21 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     Tile* old = found != before.end() && !kept[found->second] ? &tiles_[found->second] : nullptr;
     if (old) kept[found->second] = true;
     if (old && SamePixels(*old, tile)) {
-      // A stand-in still waits to be drawn.
+      // A stand-in still waits to be drawn; one never drawn, now in sight,
+      // is drawn at once.
       tile.standIn = old->standIn;
       tile.pixels = std::move(old->pixels);
-      if (old->left != tile.left || old->top != tile.top) {
-        Unite(&dirty, TileRect(old->left, old->top, old->width, old->height));
-        Unite(&dirty, TileRect(tile.left, tile.top, tile.width, tile.height));
+      if (tile.standIn && tile.pixels.empty() && InSight(tile)) {
+        if (!DrawTile(renderer, image, &tile)) {
+          if (lostDevice_) Release();
+          return false;
+        }
+        tile.standIn = false;
+        Unite(&dirty, is(tile));
+      }
+      if (old->left + sx != tile.left || old->top + sy != tile.top) {
+        Unite(&dirty, was(*old));
+        Unite(&dirty, is(tile));
       }
     } else if (old && !old->pixels.empty() && old->image == tile.image &&
                SameDrawing(old->drawing, tile.drawing)) {
@@ -412,48 +505,55 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
       // now, drawn again below or by a later update.
       ScaleInto(*old, &tile);
       tile.standIn = true;
-      Unite(&dirty, TileRect(old->left, old->top, old->width, old->height));
-      Unite(&dirty, TileRect(tile.left, tile.top, tile.width, tile.height));
+      Unite(&dirty, was(*old));
+      Unite(&dirty, is(tile));
+    } else if (!InSight(tile)) {
+      // Drawn later, while nothing shows it.
+      tile.standIn = true;
+      if (old) Unite(&dirty, was(*old));
     } else {
       if (!DrawTile(renderer, image, &tile)) {
         if (lostDevice_) Release();
         return false;
       }
-      if (old) Unite(&dirty, TileRect(old->left, old->top, old->width, old->height));
-      Unite(&dirty, TileRect(tile.left, tile.top, tile.width, tile.height));
+      if (old) Unite(&dirty, was(*old));
+      Unite(&dirty, is(tile));
     }
     next.push_back(std::move(tile));
   }
   // Gone, left out or out of sight.
   for (size_t i = 0; i < tiles_.size(); ++i)
-    if (!kept[i]) Unite(&dirty, TileRect(tiles_[i].left, tiles_[i].top, tiles_[i].width,
-                                         tiles_[i].height));
+    if (!kept[i]) Unite(&dirty, was(tiles_[i]));
   // Restacked: the tiles between the first and the last place where the
   // order of those kept differs, now and before.
   {
-    std::vector<uint64_t> was, now;
+    std::vector<uint64_t> then, now;
     for (const Tile& t : tiles_)
-      if (before.count(t.id) && kept[before[t.id]]) was.push_back(t.id);
+      if (before.count(t.id) && kept[before[t.id]]) then.push_back(t.id);
     for (const Tile& t : next)
       if (before.count(t.id)) now.push_back(t.id);
-    size_t first = 0, last = was.size();
-    while (first < last && was[first] == now[first]) ++first;
-    while (last > first && was[last - 1] == now[last - 1]) --last;
+    size_t first = 0, last = then.size();
+    while (first < last && then[first] == now[first]) ++first;
+    while (last > first && then[last - 1] == now[last - 1]) --last;
     std::unordered_map<uint64_t, size_t> place;
     for (size_t i = 0; i < next.size(); ++i) place[next[i].id] = i;
     for (size_t i = first; i < last; ++i) {
-      const Tile& a = tiles_[before[was[i]]];
-      const Tile& b = next[place[was[i]]];
-      Unite(&dirty, TileRect(a.left, a.top, a.width, a.height));
-      Unite(&dirty, TileRect(b.left, b.top, b.width, b.height));
+      Unite(&dirty, was(tiles_[before[then[i]]]));
+      Unite(&dirty, is(next[place[then[i]]]));
     }
   }
   // Stand-ins drawn again, bottom first, while the budget lasts; at least
   // one, so that a drag step that moved a tile within a pixel draws it.
   standIns_ = 0;
   bool drewOne = false;
-  for (Tile& tile : next) {
-    if (!tile.standIn) continue;
+  // Those in sight first.
+  std::vector<Tile*> waiting;
+  for (Tile& tile : next)
+    if (tile.standIn && InSight(tile)) waiting.push_back(&tile);
+  for (Tile& tile : next)
+    if (tile.standIn && !InSight(tile)) waiting.push_back(&tile);
+  for (Tile* waiter : waiting) {
+    Tile& tile = *waiter;
     const double spent =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (drewOne && spent > kUpdateBudgetMs) {
@@ -466,16 +566,18 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     }
     tile.standIn = false;
     drewOne = true;
-    Unite(&dirty, TileRect(tile.left, tile.top, tile.width, tile.height));
+    Unite(&dirty, is(tile));
   }
   tiles_ = std::move(next);
   view_ = view;
   image_ = state.image;
-  RECT area{};
-  if (IntersectRect(&area, &dirty, &client)) {
-    GdiFlush();
+  areas.push_back(dirty);
+  GdiFlush();
+  for (const RECT& part : areas) {
+    RECT area{};
+    if (!IntersectRect(&area, &part, &client)) continue;
     Compose(area);
-    lastDrawn_ = area;
+    Unite(&lastDrawn_, area);
   }
   valid_ = true;
   return true;

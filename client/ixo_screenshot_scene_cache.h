@@ -108,9 +108,15 @@ class ScreenshotSceneCache {
   bool PlanTile(const ScreenshotAnnotation& annotation, const BgraImage& image,
                 const SceneView& view, Tile* tile) const;
   static bool SamePixels(const Tile& a, const Tile& b);
+  // Some of the tile shows.
+  bool InSight(const Tile& tile) const;
   bool DrawTile(const AnnotationRenderer* renderer, const BgraImage& image, Tile* tile);
   static void ScaleInto(const Tile& from, Tile* to);
-  void DrawBase(const BgraImage& image, const SceneView& view);
+  // The base's pixels in `area` (inside the window).
+  void DrawBase(const BgraImage& image, const SceneView& view, const RECT& area);
+  // Moves the pixels of the base and of the composed scene inside `inside`
+  // by (dx, dy); those moved from outside it are left as they were.
+  void ShiftInside(const RECT& inside, int dx, int dy);
   void Compose(const RECT& area);
 
   HDC dc_ = nullptr;
@@ -129,6 +135,7 @@ class ScreenshotSceneCache {
   SceneView view_;
   PointD origin_;  // the view's origin on the grid tiles are placed on
   RECT imageClip_{};  // canvas pixels whose centre lies on the image
+  RECT tileClip_{};  // the same within the canvas grown by the look-ahead
   std::shared_ptr<const BgraImage> image_;
   std::vector<uint32_t> base_;  // window-sized, opaque
   std::vector<Tile> tiles_;  // stacking order, bottom first

@@ -156,6 +156,12 @@ TEST_F(ScreenshotSceneCacheTest, EveryEditLeavesThePixelsOfAWholeRedraw) {
          view_.origin.x += 40;
          view_.origin.y += 40;
        }},
+      {"scroll and move a shape in one frame", [&] {
+         view_.origin.y += 17;
+         TranslateAnnotation(doc_->Find(ids_[0]), 4, 0);
+       }},
+      {"scroll a shape out of the canvas", [&] { view_.origin.x -= 150; }},
+      {"scroll it back in", [&] { view_.origin.x += 150; }},
       {"scroll by a fraction", [&] { view_.origin.x += 0.3; }},
       {"zoom in at a point", [&] {
          view_.origin.x = 160 - 1.1 * (160 - view_.origin.x);
@@ -173,6 +179,13 @@ TEST_F(ScreenshotSceneCacheTest, EveryEditLeavesThePixelsOfAWholeRedraw) {
       {"scroll while zoomed far in", [&] { view_.origin.x += 120; }},
       {"drag a shape partly off the canvas",
        [&] { TranslateAnnotation(doc_->Find(ids_[0]), -25, 0); }},
+      {"zoom so far in that tiles are drawn only near the canvas", [&] {
+         view_.zoom = 13;
+         view_.origin = {-560.5, -300.25};
+       }},
+      {"scroll there", [&] { view_.origin.x -= 120; }},
+      {"scroll there again", [&] { view_.origin.y += 200; }},
+      {"move a shape there", [&] { TranslateAnnotation(doc_->Find(ids_[3]), 3, 1); }},
       {"fit again", [&] {
          view_.zoom = 1.25;
          view_.origin = {21.5, 14};
@@ -225,7 +238,8 @@ TEST_F(ScreenshotSceneCacheTest, AnEditPutsTogetherOnlyWhereItsAnnotationWasAndI
   // Everything stays inside the canvas while it scrolls.
   view_.zoom = 0.8;
   view_.origin = {40.25, 20.5};
-  ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  do ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  while (!kept_.settled());
   view_.origin.y += 40;
   ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
   EXPECT_EQ(kept_.last_tiles_drawn(), 0) << "a scroll by whole pixels drew annotations again";
