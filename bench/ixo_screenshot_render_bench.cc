@@ -2,10 +2,12 @@
 // annotations of every kind into a 1440 x 900 window buffer, fitted and at
 // 100 %, as the editor paints: the scene's kept pixels brought up to date
 // and copied, then the toolbar band drawn through a DC render target over a
-// copy of the pixels under it. Frames where nothing in the scene changed,
-// where one annotation is dragged, and where the zoom changes (the whole
-// scene drawn again, as every frame was drawn before the pixels were kept);
-// then the flattening for export.
+// copy of the pixels under it. First the whole scene drawn through Direct2D
+// in one pass (what every frame after a change of the scene cost while the
+// scene was drawn whole); then the editor's frames: nothing in the scene
+// changed, a shape or a text dragged, typing in the text being edited, a pen
+// stroke growing, a zoom step and a scroll step; then the flattening for
+// export.
 // Run by hand: out/x64/bench/ixo_screenshot_render_bench.exe
 #include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_screenshot_document.h"
@@ -17,7 +19,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace ixo_client;
@@ -150,6 +154,14 @@ int main() {
   ScreenshotSceneCache cache;
   const RECT band{0, kWindowH - 150, kWindowW, kWindowH};
   ID2D1SolidColorBrush* bar = nullptr;
+  uint64_t excluded = 0;
+  std::vector<double> updates;  // each frame's time in the cache's Update
+  auto medianUpdate = [&] {
+    std::vector<double> sorted = updates;
+    std::sort(sorted.begin(), sorted.end());
+    updates.clear();
+    return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+  };
   auto frame = [&](double zoom, double panX, double panY) {
     SceneView view;
     view.width = kWindowW;
@@ -158,7 +170,11 @@ int main() {
     view.origin = {panX, panY};
     view.canvas = RECT{20, 20, kWindowW - 20, kWindowH - 88};
     view.background = RGB(228, 228, 231);
+    view.excludedId = excluded;
+    const auto begin = std::chrono::steady_clock::now();
     cache.Update(&renderer, doc, view);
+    updates.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     BitBlt(dc, 0, 0, kWindowW, kWindowH, cache.dc(), 0, 0, SRCCOPY);
     target->BindDC(dc, &band);
     target->BeginDraw();
@@ -176,38 +192,116 @@ int main() {
     target->EndDraw();
     GdiFlush();
   };
-  // One annotation of each kind dragged by a few pixels a frame.
+  // One annotation of each kind but text dragged by a few image pixels a
+  // frame, a text dragged the same way, a pen stroke growing by a point a
+  // frame, the text being edited in place retyped, a zoom step and a
+  // scroll step of one wheel notch (120 pixels).
+  // Each kind's first annotation that both views show whole (at 100 % the
+  // canvas shows image pixels 1220-2620 by 620-1412).
   uint64_t dragged[6] = {};
-  for (const ScreenshotAnnotation& a : doc.Current().annotations)
-    if (a.id > 60 && !dragged[static_cast<int>(a.kind)]) dragged[static_cast<int>(a.kind)] = a.id;
+  for (const ScreenshotAnnotation& a : doc.Current().annotations) {
+    const RectD b = AnnotationVisualBounds(a);
+    if (b.left > 1300 && b.right < 2500 && b.top > 700 && b.bottom < 1330 &&
+        !dragged[static_cast<int>(a.kind)])
+      dragged[static_cast<int>(a.kind)] = a.id;
+  }
+  for (int kind = 0; kind < 6; ++kind)
+    if (!dragged[kind]) {
+      std::printf("no %s in both views\n", AnnotationKindName(static_cast<AnnotationKind>(kind)));
+      return 1;
+    }
   int step = 0;
-  auto drag = [&](double zoom, double panX, double panY) {
-    ScreenshotAnnotation* a = doc.Find(dragged[step % 6]);
-    TranslateAnnotation(a, (step / 6) % 2 ? -3 : 3, 2);
+  double zoom = fit, panX = 24, panY = 24;
+  auto at = [&] { frame(zoom, panX, panY); };
+  auto dragShape = [&] {
+    static const int kShapes[] = {0, 1, 3, 4, 5};
+    ScreenshotAnnotation* a = doc.Find(dragged[kShapes[step % 5]]);
+    TranslateAnnotation(a, (step / 5) % 2 ? -3 : 3, 2);
     ++step;
-    frame(zoom, panX, panY);
+    at();
   };
-  frame(fit, 24, 24);
-  const Frames keptFit = Time(kRounds, [&] { frame(fit, 24, 24); });
-  const Frames dragFit = Time(kRounds, [&] { drag(fit, 24, 24); });
+  auto dragText = [&] {
+    TranslateAnnotation(doc.Find(dragged[2]), (step / 2) % 2 ? -3 : 3, 2);
+    ++step;
+    at();
+  };
+  auto strokePoint = [&] {
+    ScreenshotAnnotation* a = doc.Find(dragged[1]);
+    const PointD last = a->points.back();
+    a->points.push_back({last.x + 5, last.y + ((step++ % 4) - 1.5) * 4});
+    at();
+  };
+  auto typeText = [&] {
+    ScreenshotAnnotation* a = doc.Find(dragged[2]);
+    a->text += L"x";
+    excluded = dragged[2];
+    at();
+  };
   int flip = 0;
-  const Frames zoomFit = Time(10, [&] { frame(fit * (++flip % 2 ? 1.1 : 1.0), 24, 24); });
-  frame(1.0, -1200, -600);
-  const Frames kept100 = Time(kRounds, [&] { frame(1.0, -1200, -600); });
-  const Frames drag100 = Time(kRounds, [&] { drag(1.0, -1200, -600); });
-  const Frames zoom100 = Time(10, [&] { frame(++flip % 2 ? 1.1 : 1.0, -1200, -600); });
-  std::printf("  editor frame, scene unchanged, fitted  median %.2f, worst %.2f\n", keptFit.median,
-              keptFit.worst);
-  std::printf("  editor frame, scene unchanged, 100 %%   median %.2f, worst %.2f\n", kept100.median,
-              kept100.worst);
-  std::printf("  editor frame, dragging one, fitted     median %.2f, worst %.2f\n", dragFit.median,
-              dragFit.worst);
-  std::printf("  editor frame, dragging one, 100 %%      median %.2f, worst %.2f\n", drag100.median,
-              drag100.worst);
-  std::printf("  editor frame, zoom changed, fitted     median %.2f, worst %.2f\n", zoomFit.median,
-              zoomFit.worst);
-  std::printf("  editor frame, zoom changed, 100 %%      median %.2f, worst %.2f\n", zoom100.median,
-              zoom100.worst);
+  auto zoomStep = [&] {
+    zoom = ++flip % 2 ? zoom * 1.1 : zoom / 1.1;
+    at();
+  };
+  auto scrollStep = [&] {
+    panY += ++flip % 2 ? -120 : 120;
+    at();
+  };
+  struct Row {
+    const char* name;
+    Frames fitted, actual;
+    double fittedUpdate = 0, actualUpdate = 0;
+  };
+  std::vector<Row> rowsOut;
+  auto measure = [&](const char* name, int rounds, const std::function<void()>& f) {
+    Row row{name, {}, {}};
+    zoom = fit, panX = 24, panY = 24, excluded = 0;
+    do at(); while (!cache.settled());
+    updates.clear();
+    row.fitted = Time(rounds, f);
+    row.fittedUpdate = medianUpdate();
+    zoom = 1.0, panX = -1200, panY = -600, excluded = 0;
+    do at(); while (!cache.settled());
+    updates.clear();
+    row.actual = Time(rounds, f);
+    row.actualUpdate = medianUpdate();
+    rowsOut.push_back(row);
+  };
+  {
+    const Frames first = Time(3, [&] {
+      cache.Release();
+      frame(fit, 24, 24);
+    });
+    std::printf("  editor frame, first (every tile drawn) fitted median %7.2f, worst %7.2f\n",
+                first.median, first.worst);
+  }
+  measure("scene unchanged", kRounds, at);
+  measure("drag of a shape", kRounds, dragShape);
+  measure("drag of a text", kRounds, dragText);
+  measure("typing in a text", kRounds, typeText);
+  measure("new pen stroke point", kRounds, strokePoint);
+  measure("zoom step", 10, zoomStep);
+  measure("scroll step", 10, scrollStep);
+  // After a zoom step the annotations stand in scaled until drawn again, a
+  // frame's budget at a time: how many frames and how long until all are.
+  for (const auto& [z, x, y] : {std::tuple{fit, 24.0, 24.0}, std::tuple{1.0, -1200.0, -600.0}}) {
+    zoom = z, panX = x, panY = y, excluded = 0;
+    do at(); while (!cache.settled());
+    zoom = z * 1.1;
+    int frames = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    do {
+      at();
+      ++frames;
+    } while (!cache.settled() && frames < 1000);
+    std::printf("  zoom step at %.3f settled after %d frames, %.2f ms\n", z, frames,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count());
+  }
+  for (const Row& row : rowsOut)
+    std::printf("  editor frame, %-22s fitted median %7.2f, worst %7.2f (update %6.2f) | 100 %% median "
+                "%7.2f, worst %7.2f (update %6.2f)\n",
+                row.name, row.fitted.median, row.fitted.worst, row.fittedUpdate,
+                row.actual.median, row.actual.worst, row.actualUpdate);
   if (bar) bar->Release();
   cache.Release();
 

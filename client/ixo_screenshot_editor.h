@@ -155,6 +155,9 @@ class IxoScreenshotEditor final : public IxoLayerWindow {
   void DrawLabel(ID2D1SolidColorBrush* brush, const std::wstring& text, const RECT& rect,
                  float size, bool bold, bool icon) const;
 
+  // How the canvas shows the document now (ixo_screenshot_editor_paint.cc).
+  SceneView CurrentSceneView() const;
+
   // The toolbar band (ixo_screenshot_editor_toolbar.cc).
   void PaintEditorToolbar(ID2D1SolidColorBrush* brush);
 

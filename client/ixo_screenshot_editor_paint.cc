@@ -26,6 +26,20 @@ D2D1_RECT_F NormalRect(float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
+SceneView IxoScreenshotEditor::CurrentSceneView() const {
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  SceneView view;
+  view.width = client.right - client.left;
+  view.height = client.bottom - client.top;
+  view.zoom = zoom;
+  view.origin = origin;
+  view.canvas = CanvasRect();
+  view.background = palette().dark ? RGB(28, 28, 30) : RGB(228, 228, 231);
+  view.excludedId = editingId;
+  return view;
+}
+
 void IxoScreenshotEditor::Paint(HDC dc, const RECT&) {
   RECT client{};
   GetClientRect(Hwnd(), &client);
@@ -37,20 +51,16 @@ void IxoScreenshotEditor::Paint(HDC dc, const RECT&) {
     if (FAILED(factory->CreateDCRenderTarget(&properties, &renderTarget))) renderTarget = nullptr;
   }
   const DocumentState& state = document->Current();
-  SceneView view;
-  view.width = client.right - client.left;
-  view.height = client.bottom - client.top;
-  view.zoom = zoom;
-  view.origin = origin;
-  view.canvas = CanvasRect();
-  view.background = palette().dark ? RGB(28, 28, 30) : RGB(228, 228, 231);
-  view.excludedId = editingId;
+  const SceneView view = CurrentSceneView();
   if (!renderTarget || !sceneCache.Update(renderer.get(), *document, view)) {
     // Without Direct2D the editor shows only its background.
     FillSolidRect(dc, &client, palette().frameBackground);
     if (sceneCache.lost_device()) Invalidate();
     return;
   }
+  // After a zoom, the annotations scaled for now are drawn again over the
+  // next frames.
+  if (!sceneCache.settled()) Invalidate();
   // The scene comes from its kept pixels; Direct2D draws only the marks and
   // the toolbar, each over a copy of the pixels under it, since a DC render
   // target does not keep what its rectangle held before.

@@ -3,7 +3,10 @@
 #include <d2d1.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_shapes.h"
@@ -12,6 +15,19 @@ namespace ixo_client {
 namespace {
 
 constexpr HRESULT kRecreateTarget = static_cast<HRESULT>(0x8899000CL);
+// Screen pixels round a tile's drawing for its antialiased edges.
+constexpr double kTileMargin = 2;
+// Tiles reach this far past the canvas, drawn while out of sight, so that a
+// scroll finds them ready.
+constexpr int kLookAhead = 256;
+// The most pixels a tile drawn whole may have.
+constexpr double kWholeTilePixels = 1 << 20;
+// Stand-in tiles are drawn again until an update has taken this long.
+constexpr double kUpdateBudgetMs = 10;
+
+// Positions on a grid of 1/256 pixel, so that a position moved by whole
+// pixels keeps its exact fraction.
+double OnGrid(double v) { return std::round(v * 256) / 256; }
 
 bool Same(PointD a, PointD b) { return a.x == b.x && a.y == b.y; }
 
@@ -26,18 +42,47 @@ bool SameDrawing(const ScreenshotAnnotation& a, const ScreenshotAnnotation& b) {
   return true;
 }
 
-bool SameView(const SceneView& a, const SceneView& b) {
-  return a.width == b.width && a.height == b.height && a.zoom == b.zoom &&
-         Same(a.origin, b.origin) && EqualRect(&a.canvas, &b.canvas) &&
-         a.background == b.background && a.excludedId == b.excludedId;
+bool Finite(const RectD& r) {
+  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
+         std::isfinite(r.bottom);
 }
 
-bool SameAnnotations(const std::vector<ScreenshotAnnotation>& a,
-                     const std::vector<ScreenshotAnnotation>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].id != b[i].id || !SameDrawing(a[i], b[i])) return false;
-  return true;
+// x * y / 255 rounded, for x and y up to 255.
+inline uint32_t Times(uint32_t x, uint32_t y) {
+  const uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+uint32_t Opaque(COLORREF c) {
+  return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) |
+         (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// The pixels [first, last) whose centres lie in [from, to), limited to
+// [low, high).
+void CentresIn(double from, double to, int low, int high, int* first, int* last) {
+  const double a = std::ceil(from - 0.5), b = std::ceil(to - 0.5);
+  *first = static_cast<int>(std::clamp(a, static_cast<double>(low), static_cast<double>(high)));
+  *last = static_cast<int>(std::clamp(b, static_cast<double>(*first), static_cast<double>(high)));
+}
+
+void Unite(RECT* into, const RECT& r) {
+  if (IsRectEmpty(&r)) return;
+  if (IsRectEmpty(into)) {
+    *into = r;
+    return;
+  }
+  UnionRect(into, into, &r);
+}
+
+// Two 16-bit lanes of `v` at bits 0 and 32.
+inline uint64_t Spread(uint32_t v) {
+  return (static_cast<uint64_t>(v >> 16) << 32) | (v & 0xFFFFu);
+}
+constexpr uint64_t kHalf = (uint64_t{32768} << 32) | 32768;
+
+RECT TileRect(int left, int top, int width, int height) {
+  return RECT{left, top, left + width, top + height};
 }
 
 }  // namespace
@@ -45,10 +90,8 @@ bool SameAnnotations(const std::vector<ScreenshotAnnotation>& a,
 ScreenshotSceneCache::~ScreenshotSceneCache() { Release(); }
 
 void ScreenshotSceneCache::Release() {
-  if (imageBitmap_) imageBitmap_->Release();
-  imageBitmap_ = nullptr;
-  if (target_) target_->Release();
-  target_ = nullptr;
+  if (tileTarget_) tileTarget_->Release();
+  tileTarget_ = nullptr;
   if (dc_) {
     SelectObject(dc_, oldBitmap_);
     DeleteDC(dc_);
@@ -57,15 +100,281 @@ void ScreenshotSceneCache::Release() {
   if (bitmap_) DeleteObject(bitmap_);
   bitmap_ = nullptr;
   bits_ = nullptr;
+  if (scratchDc_) {
+    SelectObject(scratchDc_, oldScratchBitmap_);
+    DeleteDC(scratchDc_);
+  }
+  scratchDc_ = nullptr;
+  if (scratchBitmap_) DeleteObject(scratchBitmap_);
+  scratchBitmap_ = nullptr;
+  scratchBits_ = nullptr;
+  scratchWidth_ = scratchHeight_ = 0;
   valid_ = false;
   image_.reset();
-  drawn_.clear();
+  base_.clear();
+  tiles_.clear();
+  standIns_ = 0;
+}
+
+bool ScreenshotSceneCache::PlanTile(const ScreenshotAnnotation& annotation,
+                                    const BgraImage& image, const SceneView& view,
+                                    Tile* tile) const {
+  const RectD bounds = AnnotationVisualBounds(annotation);
+  if (!Finite(bounds)) return false;
+  const bool blur = annotation.kind == AnnotationKind::kBlur;
+  const PointD reference = blur ? PointD{0, 0} : PointD{bounds.left, bounds.top};
+  const double zoom = view.zoom;
+  const double refX = OnGrid(origin_.x + zoom * reference.x);
+  const double refY = OnGrid(origin_.y + zoom * reference.y);
+  double left = std::floor(refX + zoom * (bounds.left - reference.x)) - kTileMargin;
+  double top = std::floor(refY + zoom * (bounds.top - reference.y)) - kTileMargin;
+  double right = std::ceil(refX + zoom * (bounds.right - reference.x)) + kTileMargin;
+  double bottom = std::ceil(refY + zoom * (bounds.bottom - reference.y)) + kTileMargin;
+  if (!(left < tileClip_.right) || !(right > tileClip_.left) || !(top < tileClip_.bottom) ||
+      !(bottom > tileClip_.top))
+    return false;
+  // A tile of moderate size is drawn whole, so that where the view lies
+  // never changes its pixels; a larger one only within the look-ahead.
+  const double w = right - left, h = bottom - top;
+  if (!(w <= scratchWidth_ && h <= scratchHeight_ && w * h <= kWholeTilePixels)) {
+    left = std::max(left, static_cast<double>(tileClip_.left));
+    top = std::max(top, static_cast<double>(tileClip_.top));
+    right = std::min(right, static_cast<double>(tileClip_.right));
+    bottom = std::min(bottom, static_cast<double>(tileClip_.bottom));
+  }
+  if (!(left < right) || !(top < bottom)) return false;
+  tile->id = annotation.id;
+  tile->drawing = annotation;
+  tile->drawing.id = 0;
+  if (!blur) TranslateAnnotation(&tile->drawing, -reference.x, -reference.y);
+  tile->image = blur ? &image : nullptr;
+  tile->zoom = zoom;
+  tile->left = static_cast<int>(left);
+  tile->top = static_cast<int>(top);
+  tile->width = static_cast<int>(right - left);
+  tile->height = static_cast<int>(bottom - top);
+  // Exact: both lie on the 1/256 grid.
+  tile->shiftX = refX - left;
+  tile->shiftY = refY - top;
+  return true;
+}
+
+bool ScreenshotSceneCache::InSight(const Tile& tile) const {
+  const RECT at = TileRect(tile.left, tile.top, tile.width, tile.height);
+  RECT shown{};
+  return IntersectRect(&shown, &at, &imageClip_) != FALSE;
+}
+
+bool ScreenshotSceneCache::SamePixels(const Tile& a, const Tile& b) {
+  return a.zoom == b.zoom && a.shiftX == b.shiftX && a.shiftY == b.shiftY &&
+         a.width == b.width && a.height == b.height && a.image == b.image &&
+         SameDrawing(a.drawing, b.drawing);
+}
+
+bool ScreenshotSceneCache::DrawTile(const AnnotationRenderer* renderer, const BgraImage& image,
+                                    Tile* tile) {
+  if (tile->width > scratchWidth_ || tile->height > scratchHeight_) return false;
+  const RECT area{0, 0, tile->width, tile->height};
+  if (FAILED(tileTarget_->BindDC(scratchDc_, &area))) return false;
+  tileTarget_->BeginDraw();
+  tileTarget_->SetTransform(D2D1::Matrix3x2F::Identity());
+  tileTarget_->Clear(D2D1::ColorF(0, 0, 0, 0));
+  // Text over a transparent tile cannot use ClearType.
+  tileTarget_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+  const float zoom = static_cast<float>(tile->zoom);
+  tileTarget_->SetTransform(D2D1::Matrix3x2F::Scale(zoom, zoom) *
+                            D2D1::Matrix3x2F::Translation(static_cast<float>(tile->shiftX),
+                                                          static_cast<float>(tile->shiftY)));
+  DrawAnnotation(renderer, tileTarget_, image, tile->drawing);
+  tileTarget_->SetTransform(D2D1::Matrix3x2F::Identity());
+  const HRESULT ended = tileTarget_->EndDraw();
+  if (FAILED(ended)) {
+    if (ended == kRecreateTarget) lostDevice_ = true;
+    return false;
+  }
+  GdiFlush();
+  tile->pixels.resize(static_cast<size_t>(tile->width) * tile->height);
+  for (int y = 0; y < tile->height; ++y)
+    std::memcpy(&tile->pixels[static_cast<size_t>(y) * tile->width],
+                scratchBits_ + static_cast<size_t>(y) * scratchWidth_,
+                static_cast<size_t>(tile->width) * 4);
+  ++lastTilesDrawn_;
+  return true;
+}
+
+void ScreenshotSceneCache::ScaleInto(const Tile& from, Tile* to) {
+  to->pixels.assign(static_cast<size_t>(to->width) * to->height, 0);
+  if (from.pixels.empty() || !(to->zoom > 0)) return;
+  // The pixel of `from` under the centre of each pixel of `to`, or -1.
+  auto map = [&](int count, double shift, double fromShift, int fromSize, std::vector<int>* out) {
+    out->resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const double at = std::floor((i + 0.5 - shift) / to->zoom * from.zoom + fromShift);
+      (*out)[static_cast<size_t>(i)] = at >= 0 && at < fromSize ? static_cast<int>(at) : -1;
+    }
+  };
+  std::vector<int> columns, rows;
+  map(to->width, to->shiftX, from.shiftX, from.width, &columns);
+  map(to->height, to->shiftY, from.shiftY, from.height, &rows);
+  for (int y = 0; y < to->height; ++y) {
+    if (rows[static_cast<size_t>(y)] < 0) continue;
+    const uint32_t* src = &from.pixels[static_cast<size_t>(rows[static_cast<size_t>(y)]) * from.width];
+    uint32_t* dst = &to->pixels[static_cast<size_t>(y) * to->width];
+    for (int x = 0; x < to->width; ++x)
+      if (columns[static_cast<size_t>(x)] >= 0) dst[x] = src[columns[static_cast<size_t>(x)]];
+  }
+}
+
+void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& view,
+                                    const RECT& area) {
+  const int w = view.width;
+  const uint32_t background = Opaque(view.background);
+  for (int y = area.top; y < area.bottom; ++y)
+    std::fill_n(&base_[static_cast<size_t>(y) * w + area.left], area.right - area.left,
+                background);
+  const double zoom = view.zoom;
+  const double left = origin_.x, top = origin_.y;
+  const double right = origin_.x + zoom * image.width, bottom = origin_.y + zoom * image.height;
+  // Three overlapping rectangles, each black at 5 %, make a soft shadow
+  // below the image, within 4 pixels of the canvas.
+  const RECT& c = view.canvas;
+  static const double kGrow[3][4] = {{1, 0, 1, 2}, {2, 1, 2, 3}, {3, 2, 3, 4}};
+  for (const auto& g : kGrow) {
+    int x0, x1, y0, y1;
+    CentresIn(left - g[0], right + g[2], std::max<int>(area.left, c.left - 4),
+              std::min<int>(area.right, c.right + 4), &x0, &x1);
+    CentresIn(top - g[1], bottom + g[3], std::max<int>(area.top, c.top - 4),
+              std::min<int>(area.bottom, c.bottom + 4), &y0, &y1);
+    for (int y = y0; y < y1; ++y) {
+      uint32_t* row = &base_[static_cast<size_t>(y) * w];
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = row[x];
+        row[x] = 0xFF000000u | (Times((p >> 16) & 255, 242) << 16) |
+                 (Times((p >> 8) & 255, 242) << 8) | Times(p & 255, 242);
+      }
+    }
+  }
+  // The image over white, sampled bilinearly at pixel centres with weights
+  // in 1/256.
+  RECT clip{};
+  if (!IntersectRect(&clip, &imageClip_, &area) || image.width <= 0 || image.height <= 0) return;
+  struct Tap {
+    int first, second;
+    uint32_t weight;  // of the second, 0 to 255
+  };
+  auto taps = [zoom](int from, int to, double start, int size, std::vector<Tap>* out) {
+    out->resize(static_cast<size_t>(to - from));
+    for (int i = from; i < to; ++i) {
+      const double u = (i + 0.5 - start) / zoom - 0.5;
+      double whole = std::floor(u);
+      long weight = std::lround((u - whole) * 256);
+      if (weight >= 256) {
+        weight = 0;
+        whole += 1;
+      }
+      const double a = std::clamp(whole, 0.0, size - 1.0);
+      const double b = std::clamp(whole + 1, 0.0, size - 1.0);
+      (*out)[static_cast<size_t>(i - from)] = {static_cast<int>(a), static_cast<int>(b),
+                                               static_cast<uint32_t>(weight)};
+    }
+  };
+  std::vector<Tap> columns, rows;
+  taps(clip.left, clip.right, left, image.width, &columns);
+  taps(clip.top, clip.bottom, top, image.height, &rows);
+  const uint32_t* src = reinterpret_cast<const uint32_t*>(image.pixels.data());
+  const size_t stride = static_cast<size_t>(image.width);
+  for (int y = clip.top; y < clip.bottom; ++y) {
+    const Tap& ry = rows[static_cast<size_t>(y - clip.top)];
+    const uint32_t* row0 = src + static_cast<size_t>(ry.first) * stride;
+    const uint32_t* row1 = src + static_cast<size_t>(ry.second) * stride;
+    const uint32_t wy = ry.weight, vy = 256 - wy;
+    uint32_t* out = &base_[static_cast<size_t>(y) * w];
+    for (int x = clip.left; x < clip.right; ++x) {
+      const Tap& cx = columns[static_cast<size_t>(x - clip.left)];
+      const uint32_t wx = cx.weight, vx = 256 - wx;
+      const uint32_t p00 = row0[cx.first], p01 = row0[cx.second];
+      const uint32_t p10 = row1[cx.first], p11 = row1[cx.second];
+      // Two channels at a time in lanes of 16 bits (blue and red, green and
+      // alpha), spread to 32 bits before the rows are weighted.
+      const uint32_t lo0 = (p00 & 0x00FF00FFu) * vx + (p01 & 0x00FF00FFu) * wx;
+      const uint32_t lo1 = (p10 & 0x00FF00FFu) * vx + (p11 & 0x00FF00FFu) * wx;
+      const uint32_t hi0 = ((p00 >> 8) & 0x00FF00FFu) * vx + ((p01 >> 8) & 0x00FF00FFu) * wx;
+      const uint32_t hi1 = ((p10 >> 8) & 0x00FF00FFu) * vx + ((p11 >> 8) & 0x00FF00FFu) * wx;
+      const uint64_t lo = Spread(lo0) * vy + Spread(lo1) * wy + kHalf;
+      const uint64_t hi = Spread(hi0) * vy + Spread(hi1) * wy + kHalf;
+      const uint32_t alpha = static_cast<uint32_t>(hi >> 48) & 255;
+      const uint32_t white = 255 - alpha;
+      const uint32_t blue = std::min<uint32_t>(255, ((lo >> 16) & 255) + white);
+      const uint32_t green = std::min<uint32_t>(255, ((hi >> 16) & 255) + white);
+      const uint32_t red = std::min<uint32_t>(255, static_cast<uint32_t>((lo >> 48) & 255) + white);
+      out[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+    }
+  }
+}
+
+void ScreenshotSceneCache::ShiftInside(const RECT& inside, int dx, int dy) {
+  const int w = view_.width;
+  const int x0 = std::max<int>(inside.left, inside.left + dx);
+  const int x1 = std::min<int>(inside.right, inside.right + dx);
+  const int y0 = std::max<int>(inside.top, inside.top + dy);
+  const int y1 = std::min<int>(inside.bottom, inside.bottom + dy);
+  if (x0 >= x1 || y0 >= y1) return;
+  uint32_t* out = static_cast<uint32_t*>(bits_);
+  const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+  // Rows in the order that reads each before it is written.
+  for (int k = 0; k < y1 - y0; ++k) {
+    const int y = dy > 0 ? y1 - 1 - k : y0 + k;
+    const size_t to = static_cast<size_t>(y) * w + x0;
+    const size_t from = static_cast<size_t>(y - dy) * w + (x0 - dx);
+    std::memmove(&base_[to], &base_[from], bytes);
+    std::memmove(out + to, out + from, bytes);
+  }
+}
+
+void ScreenshotSceneCache::Compose(const RECT& area) {
+  const int w = view_.width;
+  uint32_t* out = static_cast<uint32_t*>(bits_);
+  for (int y = area.top; y < area.bottom; ++y)
+    std::memcpy(out + static_cast<size_t>(y) * w + area.left,
+                &base_[static_cast<size_t>(y) * w + area.left],
+                static_cast<size_t>(area.right - area.left) * 4);
+  // Premultiplied source over: d = s + d * (255 - source alpha) / 255.
+  for (const Tile& tile : tiles_) {
+    const RECT at = TileRect(tile.left, tile.top, tile.width, tile.height);
+    RECT part{}, shown{};
+    if (tile.pixels.empty() || !IntersectRect(&shown, &at, &imageClip_) ||
+        !IntersectRect(&part, &shown, &area))
+      continue;
+    for (int y = part.top; y < part.bottom; ++y) {
+      const uint32_t* src = &tile.pixels[static_cast<size_t>(y - tile.top) * tile.width +
+                                         (part.left - tile.left)];
+      uint32_t* dst = out + static_cast<size_t>(y) * w + part.left;
+      for (int x = 0; x < part.right - part.left; ++x) {
+        const uint32_t s = src[x];
+        const uint32_t alpha = s >> 24;
+        if (alpha == 0) continue;
+        if (alpha == 255) {
+          dst[x] = s;
+          continue;
+        }
+        const uint32_t d = dst[x], keep = 255 - alpha;
+        const uint32_t blue = std::min<uint32_t>(255, (s & 255) + Times(d & 255, keep));
+        const uint32_t green =
+            std::min<uint32_t>(255, ((s >> 8) & 255) + Times((d >> 8) & 255, keep));
+        const uint32_t red =
+            std::min<uint32_t>(255, ((s >> 16) & 255) + Times((d >> 16) & 255, keep));
+        dst[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+      }
+    }
+  }
 }
 
 bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
                                   const ScreenshotDocument& document, const SceneView& view) {
+  const auto start = std::chrono::steady_clock::now();
   const DocumentState& state = document.Current();
   lastDrawn_ = RECT{};
+  lastTilesDrawn_ = 0;
   lostDevice_ = false;
   if (!renderer || !renderer->d2dFactory || !state.image || view.width <= 0 || view.height <= 0)
     return false;
@@ -75,96 +384,202 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     bitmap_ = CreateTopDownDib(view.width, view.height, &pixels);
     bits_ = pixels;
     dc_ = bitmap_ ? CreateCompatibleDC(nullptr) : nullptr;
-    if (!dc_) {
+    if (dc_) oldBitmap_ = SelectObject(dc_, bitmap_);
+    // A tile never reaches past the canvas's look-ahead.
+    scratchWidth_ = view.width + 2 * kLookAhead;
+    scratchHeight_ = view.height + 2 * kLookAhead;
+    scratchBitmap_ =
+        dc_ ? CreateTopDownDib(scratchWidth_, scratchHeight_, &scratchBits_) : nullptr;
+    scratchDc_ = scratchBitmap_ ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!scratchDc_) {
       Release();
       return false;
     }
-    oldBitmap_ = SelectObject(dc_, bitmap_);
+    oldScratchBitmap_ = SelectObject(scratchDc_, scratchBitmap_);
+    valid_ = false;
   }
-  if (!target_) {
+  if (!tileTarget_) {
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_DEFAULT,
-        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f);
-    if (FAILED(renderer->d2dFactory->CreateDCRenderTarget(&properties, &target_))) {
-      target_ = nullptr;
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f,
+        96.0f);
+    if (FAILED(renderer->d2dFactory->CreateDCRenderTarget(&properties, &tileTarget_))) {
+      tileTarget_ = nullptr;
       return false;
     }
     valid_ = false;
   }
-  if (image_ != state.image) {
-    if (imageBitmap_) imageBitmap_->Release();
-    imageBitmap_ = CreateImageBitmap(target_, *state.image);
-  }
-
-  if (valid_ && image_ == state.image && SameView(view, view_) &&
-      SameAnnotations(drawn_, state.annotations))
-    return true;
-  // Any change draws it all: Wine's Direct2D draws a part bound on its own a
-  // little differently (strokes near the part's edges, the image's
-  // sampling) from the same part of a whole frame.
+  const BgraImage& image = *state.image;
+  const PointD origin{OnGrid(view.origin.x), OnGrid(view.origin.y)};
+  const bool sameLook = valid_ && image_ == state.image && view.zoom == view_.zoom &&
+                        EqualRect(&view.canvas, &view_.canvas) &&
+                        view.background == view_.background;
   const RECT client{0, 0, view.width, view.height};
+  RECT canvas{};
+  IntersectRect(&canvas, &view.canvas, &client);
+  // A scroll by whole pixels (exact: both origins lie on the 1/256 grid)
+  // moves what the canvas shows and draws only the strips it uncovers.
+  const double dx = origin.x - origin_.x, dy = origin.y - origin_.y;
+  const bool scrolled = sameLook && (dx != 0 || dy != 0) && dx == std::floor(dx) &&
+                        dy == std::floor(dy) && std::fabs(dx) < canvas.right - canvas.left &&
+                        std::fabs(dy) < canvas.bottom - canvas.top;
+  const int sx = scrolled ? static_cast<int>(dx) : 0, sy = scrolled ? static_cast<int>(dy) : 0;
+  std::vector<RECT> areas;  // to put together again
+  RECT dirty{};  // what the tiles changed
+  if (!sameLook || dx != 0 || dy != 0) {
+    origin_ = origin;
+    int x0, x1, y0, y1;
+    CentresIn(origin.x, origin.x + view.zoom * image.width, canvas.left, canvas.right, &x0, &x1);
+    CentresIn(origin.y, origin.y + view.zoom * image.height, canvas.top, canvas.bottom, &y0, &y1);
+    imageClip_ = RECT{x0, y0, x1, y1};
+    CentresIn(origin.x, origin.x + view.zoom * image.width, canvas.left - kLookAhead,
+              canvas.right + kLookAhead, &x0, &x1);
+    CentresIn(origin.y, origin.y + view.zoom * image.height, canvas.top - kLookAhead,
+              canvas.bottom + kLookAhead, &y0, &y1);
+    tileClip_ = RECT{x0, y0, x1, y1};
+    if (scrolled) {
+      ShiftInside(canvas, sx, sy);
+      // The strips uncovered, and the shadow's ring round the canvas.
+      const RECT ring{std::max(0, static_cast<int>(canvas.left) - 4),
+                      std::max(0, static_cast<int>(canvas.top) - 4),
+                      std::min(view.width, static_cast<int>(canvas.right) + 4),
+                      std::min(view.height, static_cast<int>(canvas.bottom) + 4)};
+      const RECT strips[] = {
+          sy > 0 ? RECT{canvas.left, canvas.top, canvas.right, canvas.top + sy}
+                 : RECT{canvas.left, canvas.bottom + sy, canvas.right, canvas.bottom},
+          sx > 0 ? RECT{canvas.left, canvas.top, canvas.left + sx, canvas.bottom}
+                 : RECT{canvas.right + sx, canvas.top, canvas.right, canvas.bottom},
+          RECT{ring.left, ring.top, ring.right, canvas.top},
+          RECT{ring.left, canvas.bottom, ring.right, ring.bottom},
+          RECT{ring.left, canvas.top, canvas.left, canvas.bottom},
+          RECT{canvas.right, canvas.top, ring.right, canvas.bottom}};
+      for (const RECT& strip : strips) {
+        if (IsRectEmpty(&strip)) continue;
+        DrawBase(image, view, strip);
+        areas.push_back(strip);
+      }
+    } else {
+      base_.resize(static_cast<size_t>(view.width) * view.height);
+      DrawBase(image, view, client);
+      areas.push_back(client);
+    }
+  }
+  if (!valid_) tiles_.clear();
+  // Where an old tile's pixels are now.
+  auto was = [sx, sy](const Tile& t) { return TileRect(t.left + sx, t.top + sy, t.width, t.height); };
+  auto is = [](const Tile& t) { return TileRect(t.left, t.top, t.width, t.height); };
+
+  std::unordered_map<uint64_t, size_t> before;
+  for (size_t i = 0; i < tiles_.size(); ++i) before[tiles_[i].id] = i;
+  std::vector<bool> kept(tiles_.size(), false);
+  std::vector<Tile> next;
+  next.reserve(state.annotations.size());
   valid_ = false;
-  if (!Draw(renderer, document, view)) return false;
-  valid_ = true;
+  for (const ScreenshotAnnotation& annotation : state.annotations) {
+    if (view.excludedId != 0 && annotation.id == view.excludedId) continue;
+    Tile tile;
+    if (!PlanTile(annotation, image, view, &tile)) continue;
+    const auto found = before.find(annotation.id);
+    Tile* old = found != before.end() && !kept[found->second] ? &tiles_[found->second] : nullptr;
+    if (old) kept[found->second] = true;
+    if (old && SamePixels(*old, tile)) {
+      // A stand-in still waits to be drawn; one never drawn, now in sight,
+      // is drawn at once.
+      tile.standIn = old->standIn;
+      tile.pixels = std::move(old->pixels);
+      if (tile.standIn && tile.pixels.empty() && InSight(tile)) {
+        if (!DrawTile(renderer, image, &tile)) {
+          if (lostDevice_) Release();
+          return false;
+        }
+        tile.standIn = false;
+        Unite(&dirty, is(tile));
+      }
+      if (old->left + sx != tile.left || old->top + sy != tile.top) {
+        Unite(&dirty, was(*old));
+        Unite(&dirty, is(tile));
+      }
+    } else if (old && !old->pixels.empty() && old->image == tile.image &&
+               SameDrawing(old->drawing, tile.drawing)) {
+      // Only the zoom or the position within a pixel changed: scaled for
+      // now, drawn again below or by a later update.
+      ScaleInto(*old, &tile);
+      tile.standIn = true;
+      Unite(&dirty, was(*old));
+      Unite(&dirty, is(tile));
+    } else if (!InSight(tile)) {
+      // Drawn later, while nothing shows it.
+      tile.standIn = true;
+      if (old) Unite(&dirty, was(*old));
+    } else {
+      if (!DrawTile(renderer, image, &tile)) {
+        if (lostDevice_) Release();
+        return false;
+      }
+      if (old) Unite(&dirty, was(*old));
+      Unite(&dirty, is(tile));
+    }
+    next.push_back(std::move(tile));
+  }
+  // Gone, left out or out of sight.
+  for (size_t i = 0; i < tiles_.size(); ++i)
+    if (!kept[i]) Unite(&dirty, was(tiles_[i]));
+  // Restacked: the tiles between the first and the last place where the
+  // order of those kept differs, now and before.
+  {
+    std::vector<uint64_t> then, now;
+    for (const Tile& t : tiles_)
+      if (before.count(t.id) && kept[before[t.id]]) then.push_back(t.id);
+    for (const Tile& t : next)
+      if (before.count(t.id)) now.push_back(t.id);
+    size_t first = 0, last = then.size();
+    while (first < last && then[first] == now[first]) ++first;
+    while (last > first && then[last - 1] == now[last - 1]) --last;
+    std::unordered_map<uint64_t, size_t> place;
+    for (size_t i = 0; i < next.size(); ++i) place[next[i].id] = i;
+    for (size_t i = first; i < last; ++i) {
+      Unite(&dirty, was(tiles_[before[then[i]]]));
+      Unite(&dirty, is(next[place[then[i]]]));
+    }
+  }
+  // Stand-ins drawn again, bottom first, while the budget lasts; at least
+  // one, so that a drag step that moved a tile within a pixel draws it.
+  standIns_ = 0;
+  bool drewOne = false;
+  // Those in sight first.
+  std::vector<Tile*> waiting;
+  for (Tile& tile : next)
+    if (tile.standIn && InSight(tile)) waiting.push_back(&tile);
+  for (Tile& tile : next)
+    if (tile.standIn && !InSight(tile)) waiting.push_back(&tile);
+  for (Tile* waiter : waiting) {
+    Tile& tile = *waiter;
+    const double spent =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (drewOne && spent > kUpdateBudgetMs) {
+      ++standIns_;
+      continue;
+    }
+    if (!DrawTile(renderer, image, &tile)) {
+      if (lostDevice_) Release();
+      return false;
+    }
+    tile.standIn = false;
+    drewOne = true;
+    Unite(&dirty, is(tile));
+  }
+  tiles_ = std::move(next);
   view_ = view;
   image_ = state.image;
-  drawn_ = state.annotations;
-  lastDrawn_ = client;
-  return true;
-}
-
-bool ScreenshotSceneCache::Draw(const AnnotationRenderer* renderer,
-                                const ScreenshotDocument& document, const SceneView& view) {
-  const DocumentState& state = document.Current();
-  const RECT area{0, 0, view.width, view.height};
-  if (FAILED(target_->BindDC(dc_, &area))) return false;
-  const D2D1_COLOR_F background =
-      D2D1::ColorF(GetRValue(view.background) / 255.0f, GetGValue(view.background) / 255.0f,
-                   GetBValue(view.background) / 255.0f, 1.0f);
-  target_->BeginDraw();
-  target_->SetTransform(D2D1::Matrix3x2F::Identity());
-  target_->Clear(background);
-  const float left = static_cast<float>(view.origin.x);
-  const float top = static_cast<float>(view.origin.y);
-  const float right = static_cast<float>(view.origin.x + view.zoom * state.image->width);
-  const float bottom = static_cast<float>(view.origin.y + view.zoom * state.image->height);
-  // A zoomed image ends at the canvas's edges, off the toolbar band below
-  // it and the margins round it.
-  const D2D1_RECT_F canvas = D2D1::RectF(static_cast<float>(view.canvas.left),
-                                         static_cast<float>(view.canvas.top),
-                                         static_cast<float>(view.canvas.right),
-                                         static_cast<float>(view.canvas.bottom));
-  target_->PushAxisAlignedClip(D2D1::RectF(canvas.left - 4, canvas.top - 4, canvas.right + 4,
-                                           canvas.bottom + 4),
-                               D2D1_ANTIALIAS_MODE_ALIASED);
-  ID2D1SolidColorBrush* brush = nullptr;
-  if (SUCCEEDED(target_->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 0.05f), &brush))) {
-    // Three overlapping rectangles make a soft shadow below the image.
-    static const float kGrow[3][4] = {{1, 0, 1, 2}, {2, 1, 2, 3}, {3, 2, 3, 4}};
-    for (const auto& g : kGrow)
-      target_->FillRectangle(D2D1::RectF(left - g[0], top - g[1], right + g[2], bottom + g[3]),
-                             brush);
-    brush->Release();
-  }
-  target_->PushAxisAlignedClip(canvas, D2D1_ANTIALIAS_MODE_ALIASED);
-  const float zoom = static_cast<float>(view.zoom);
-  target_->SetTransform(D2D1::Matrix3x2F::Scale(zoom, zoom) *
-                        D2D1::Matrix3x2F::Translation(left, top));
-  DrawScene(renderer, target_, imageBitmap_, document, view.excludedId);
-  target_->SetTransform(D2D1::Matrix3x2F::Identity());
-  target_->PopAxisAlignedClip();
-  target_->PopAxisAlignedClip();
-  target_->SetTransform(D2D1::Matrix3x2F::Identity());
-  const HRESULT ended = target_->EndDraw();
-  if (FAILED(ended)) {
-    // A lost device takes every object made on it; the next Update starts over.
-    if (ended == kRecreateTarget) {
-      Release();
-      lostDevice_ = true;
-    }
-    return false;
-  }
+  areas.push_back(dirty);
   GdiFlush();
+  for (const RECT& part : areas) {
+    RECT area{};
+    if (!IntersectRect(&area, &part, &client)) continue;
+    Compose(area);
+    Unite(&lastDrawn_, area);
+  }
+  valid_ = true;
   return true;
 }
 

@@ -31,6 +31,7 @@
 #include "ixo_page_screenshot.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_screenshot_capture_image.h"
+#include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_screenshot_area_overlay.h"
 #include "ixo_screenshot_editor.h"
 #include "ixo_shell_window.h"
@@ -1389,6 +1390,111 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   const std::array<int, 3> want[4] = {{64, 115, 245}, {255, 0, 0}, {64, 115, 245}, {255, 0, 0}};
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixels[i][k], want[i][k], 24) << seen << " pixel " << i;
+  EXPECT_TRUE(CloseScreenshotEditor(true));
+}
+
+// Shapes and a text drawn, dragged step by step, typed into, scrolled and
+// zoomed with real input: after every step the editor's kept canvas, which
+// each step brings up to date only where it changed, holds what a whole
+// redraw of the same view draws.
+TEST_F(CoordinatorScreenshotTest, EveryDragTypeScrollAndZoomLeavesTheCanvasOfAWholeRedraw) {
+  OpenShell(Serve("/layers", BandsPage("Layers page")), "Layers page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  auto expectWhole = [&](const std::string& step) {
+    editor->Invalidate();
+    UpdateWindow(editor->Hwnd());
+    ixo_test::PumpMessagesFor(100);
+    // A zoom's stand-in annotations are drawn again over the next frames.
+    PumpUntil([&] { return editor->sceneCache.settled(); }, 5000);
+    ASSERT_TRUE(editor->sceneCache.settled()) << step;
+    const SceneView view = editor->CurrentSceneView();
+    ScreenshotSceneCache whole;
+    ASSERT_TRUE(whole.Update(editor->renderer.get(), *editor->document, view)) << step;
+    ASSERT_NE(editor->sceneCache.pixels(), nullptr) << step;
+    for (int y = 0; y < view.height; ++y)
+      for (int x = 0; x < view.width; ++x) {
+        const uint8_t* p = editor->sceneCache.pixels() + (static_cast<size_t>(y) * view.width + x) * 4;
+        const uint8_t* q = whole.pixels() + (static_cast<size_t>(y) * view.width + x) * 4;
+        if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+          ADD_FAILURE() << step << ": at " << x << "," << y << " the canvas shows " << int(p[2])
+                        << "," << int(p[1]) << "," << int(p[0]) << ", a whole redraw "
+                        << int(q[2]) << "," << int(q[1]) << "," << int(q[0]);
+          return;
+        }
+      }
+  };
+  expectWhole("opened");
+  for (const auto& [key, from, to] : {std::tuple{L"r", PointD{100, 100}, PointD{300, 250}},
+                                      std::tuple{L"o", PointD{250, 180}, PointD{420, 330}},
+                                      std::tuple{L"a", PointD{120, 420}, PointD{330, 300}}}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + key));
+    ixo_test::PumpMessagesFor(200);
+    // Blue, wide: seen over the page's red.
+    ClickButton(kEditorCommandColorFirst + 3);
+    ClickButton(kEditorCommandPresetFirst + 3);
+    Drag(ImageOnScreen(from.x, from.y), ImageOnScreen(to.x, to.y));
+    expectWhole(std::string("drawn with ") + WideToUtf8(key));
+  }
+  ASSERT_EQ(ScreenshotEditorState().FindList("objects")->size(), 3u)
+      << Text(ScreenshotEditorState());
+
+  // A text typed in place, a letter at a time, then finished.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
+  ixo_test::PumpMessagesFor(200);
+  ClickButton(kEditorCommandColorFirst + 4);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(140, 470)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_NE(editor->textBox, nullptr);
+  for (const wchar_t* letter : {L"L", L"a", L"y", L"e", L"r"}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"type ") + letter));
+    ixo_test::PumpMessagesFor(100);
+    expectWhole(std::string("typed ") + WideToUtf8(letter));
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+Return"));
+  ixo_test::PumpMessagesFor(300);
+  expectWhole("text finished");
+
+  // The rectangle dragged by its edge in small steps over the ellipse, the
+  // arrow and back, each step checked while the button is down.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(200, 100)) + L" mousedown 1"));
+  ixo_test::PumpMessagesFor(200);
+  for (const PointD to : {PointD{203, 104}, PointD{231, 151}, PointD{262, 233}, PointD{265, 240},
+                          PointD{190, 330}, PointD{150, 200}}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(to.x, to.y))));
+    ixo_test::PumpMessagesFor(150);
+    expectWhole("dragged to " + std::to_string(to.x) + "," + std::to_string(to.y));
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ixo_test::PumpMessagesFor(300);
+  base::DictValue state = ScreenshotEditorState();
+  EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), 50,
+              2 / state.FindDouble("zoom").value_or(1))
+      << Text(state);
+  expectWhole("drag ended");
+  EditorShot(L"screenshot_editor_layers_dragged.png");
+
+  // The ellipse's corner handle dragged out, then Ctrl and the wheel zoom in
+  // at the pointer and the wheel scrolls down and sideways.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(335, 180)) + L" click 1"));
+  ixo_test::PumpMessagesFor(300);
+  Drag(ImageOnScreen(420, 330), ImageOnScreen(470, 371));
+  expectWhole("ellipse resized");
+  const double fitted = ScreenshotEditorState().FindDouble("zoom").value_or(0);
+  for (int notch = 0; notch < 3; ++notch) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 260)) +
+                                     L" keydown ctrl click 4 keyup ctrl"));
+    ixo_test::PumpMessagesFor(200);
+    expectWhole("zoomed in " + std::to_string(notch + 1));
+  }
+  EXPECT_GT(ScreenshotEditorState().FindDouble("zoom").value_or(0), fitted * 1.2);
+  for (const wchar_t* wheel : {L"click 5", L"click 5", L"keydown shift click 5 keyup shift",
+                               L"click 4"}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(wheel));
+    ixo_test::PumpMessagesFor(200);
+    expectWhole("wheel " + WideToUtf8(wheel));
+  }
+  EditorShot(L"screenshot_editor_layers_zoomed.png");
   EXPECT_TRUE(CloseScreenshotEditor(true));
 }
 

@@ -1,11 +1,12 @@
 // The screenshot editor's kept scene pixels: after every kind of edit, a
 // change of view and a new image, the kept pixels equal a scene drawn into
-// fresh pixels, an unchanged scene is not drawn again, and a zoomed image
-// shows only inside the canvas.
+// fresh pixels, an unchanged scene is not drawn again, an edit puts together
+// only where it changed, and a zoomed image shows only inside the canvas.
 #include <gtest/gtest.h>
 
 #include <objbase.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -96,6 +97,11 @@ class ScreenshotSceneCacheTest : public ::testing::Test {
   // The kept pixels brought up to date, against the scene drawn whole.
   void ExpectSameAsWhole(const std::string& step) {
     ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_)) << step;
+    // After a zoom, the tiles scaled for now are drawn again by the next
+    // updates.
+    for (int more = 0; more < 100 && !kept_.settled(); ++more)
+      ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_)) << step;
+    ASSERT_TRUE(kept_.settled()) << step;
     ScreenshotSceneCache whole;
     ASSERT_TRUE(whole.Update(&renderer_, *doc_, view_)) << step;
     EXPECT_EQ(FirstDifference(kept_.pixels(), whole.pixels()), "") << step;
@@ -134,8 +140,56 @@ TEST_F(ScreenshotSceneCacheTest, EveryEditLeavesThePixelsOfAWholeRedraw) {
       {"duplicate the text", [&] { doc_->Duplicate({ids_[2]}, 12); }},
       {"leave out the text being edited", [&] { view_.excludedId = ids_[2]; }},
       {"take the text back", [&] { view_.excludedId = 0; }},
+      {"resize the ellipse",
+       [&] {
+         ScreenshotAnnotation* a = doc_->Find(ids_[3]);
+         MapAnnotation(a, NormalizeRect(a->corner1, a->corner2), RectD{60, 20, 131.5, 77.25});
+       }},
+      {"a new pen stroke point", [&] { doc_->Find(ids_[4])->points.push_back({150.5, 60.25}); }},
+      {"edit the text in place", [&] { view_.excludedId = ids_[2]; }},
+      {"type into the text being edited", [&] { doc_->Find(ids_[2])->text += L" more"; }},
+      {"move the text being edited", [&] { TranslateAnnotation(doc_->Find(ids_[2]), 3, 3); }},
+      {"end the edit", [&] { view_.excludedId = 0; }},
+      {"scroll a wheel notch", [&] { view_.origin.y -= 40; }},
+      {"scroll sideways a wheel notch", [&] { view_.origin.x -= 40; }},
+      {"scroll back", [&] {
+         view_.origin.x += 40;
+         view_.origin.y += 40;
+       }},
+      {"scroll and move a shape in one frame", [&] {
+         view_.origin.y += 17;
+         TranslateAnnotation(doc_->Find(ids_[0]), 4, 0);
+       }},
+      {"scroll a shape out of the canvas", [&] { view_.origin.x -= 150; }},
+      {"scroll it back in", [&] { view_.origin.x += 150; }},
+      {"scroll by a fraction", [&] { view_.origin.x += 0.3; }},
+      {"zoom in at a point", [&] {
+         view_.origin.x = 160 - 1.1 * (160 - view_.origin.x);
+         view_.origin.y = 90 - 1.1 * (90 - view_.origin.y);
+         view_.zoom *= 1.1;
+       }},
+      {"move a shape a fraction after the zoom",
+       [&] { TranslateAnnotation(doc_->Find(ids_[0]), 0.7, -0.4); }},
       {"zoom", [&] { view_.zoom = 0.8; }},
       {"pan", [&] { view_.origin = {-30, 5.5}; }},
+      {"zoom far in, annotations cut by the canvas", [&] {
+         view_.zoom = 3.5;
+         view_.origin = {-120.25, -60.5};
+       }},
+      {"scroll while zoomed far in", [&] { view_.origin.x += 120; }},
+      {"drag a shape partly off the canvas",
+       [&] { TranslateAnnotation(doc_->Find(ids_[0]), -25, 0); }},
+      {"zoom so far in that tiles are drawn only near the canvas", [&] {
+         view_.zoom = 13;
+         view_.origin = {-560.5, -300.25};
+       }},
+      {"scroll there", [&] { view_.origin.x -= 120; }},
+      {"scroll there again", [&] { view_.origin.y += 200; }},
+      {"move a shape there", [&] { TranslateAnnotation(doc_->Find(ids_[3]), 3, 1); }},
+      {"fit again", [&] {
+         view_.zoom = 1.25;
+         view_.origin = {21.5, 14};
+       }},
       {"dark background", [&] { view_.background = RGB(28, 28, 30); }},
       {"a smaller canvas", [&] { view_.canvas = RECT{30, 20, kW - 50, kH - 60}; }},
       {"crop", [&] {
@@ -150,6 +204,46 @@ TEST_F(ScreenshotSceneCacheTest, EveryEditLeavesThePixelsOfAWholeRedraw) {
     step.edit();
     ExpectSameAsWhole(step.name);
   }
+}
+
+// A drag step puts together only what the dragged annotation covered and
+// covers, and draws no other annotation again; a scroll by whole pixels
+// draws none.
+TEST_F(ScreenshotSceneCacheTest, AnEditPutsTogetherOnlyWhereItsAnnotationWasAndIs) {
+  ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  auto onScreen = [&](const ScreenshotAnnotation& a) {
+    const RectD b = AnnotationVisualBounds(a);
+    return RECT{static_cast<LONG>(std::floor(view_.origin.x + view_.zoom * b.left)) - 3,
+                static_cast<LONG>(std::floor(view_.origin.y + view_.zoom * b.top)) - 3,
+                static_cast<LONG>(std::ceil(view_.origin.x + view_.zoom * b.right)) + 3,
+                static_cast<LONG>(std::ceil(view_.origin.y + view_.zoom * b.bottom)) + 3};
+  };
+  for (int which : {0, 2, 4}) {
+    ScreenshotAnnotation* a = doc_->Find(ids_[static_cast<size_t>(which)]);
+    RECT reach = onScreen(*a);
+    TranslateAnnotation(a, 6.5, 2.25);
+    const RECT now = onScreen(*a);
+    UnionRect(&reach, &reach, &now);
+    ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+    const RECT& drawn = kept_.last_drawn();
+    RECT inside{};
+    EXPECT_FALSE(IsRectEmpty(&drawn)) << which;
+    IntersectRect(&inside, &drawn, &reach);
+    EXPECT_TRUE(EqualRect(&inside, &drawn))
+        << which << ": put together " << drawn.left << "," << drawn.top << "-" << drawn.right
+        << "," << drawn.bottom << " past " << reach.left << "," << reach.top << "-" << reach.right
+        << "," << reach.bottom;
+    EXPECT_EQ(kept_.last_tiles_drawn(), 1) << which;
+  }
+  // Everything stays inside the canvas while it scrolls.
+  view_.zoom = 0.8;
+  view_.origin = {40.25, 20.5};
+  do ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  while (!kept_.settled());
+  view_.origin.y += 40;
+  ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  EXPECT_EQ(kept_.last_tiles_drawn(), 0) << "a scroll by whole pixels drew annotations again";
+  ExpectSameAsWhole("after the scroll");
 }
 
 TEST_F(ScreenshotSceneCacheTest, AZoomedImageShowsOnlyInsideTheCanvas) {
