@@ -233,7 +233,7 @@ void IxoAppMenu::OnAttributedAccelerator(uint64_t token) {
 IxoAppMenu::~IxoAppMenu() {
   if (shell_) {
     RemovePropW(shell_, kAppMenuProperty);
-    RemoveWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId);
+    if (subclassed_) RemoveWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId);
   }
   // The root takes every submenu with it; the records go with items_.
   if (root_) DestroyMenu(root_);
@@ -245,11 +245,23 @@ void IxoAppMenu::Attach(HWND shell) {
   if (shell_) {
     if (SetWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId,
                           reinterpret_cast<DWORD_PTR>(this))) {
+      subclassed_ = true;
       SetPropW(shell_, kAppMenuProperty, this);
     } else {
       LOG(WARNING) << "[IxoAppMenu] The shortcut subclass could not be installed";
     }
   }
+  CreateMenus();
+}
+
+void IxoAppMenu::AttachToOwnDispatch(HWND shell) {
+  if (root_) return;
+  shell_ = shell;
+  if (shell_) SetPropW(shell_, kAppMenuProperty, this);
+  CreateMenus();
+}
+
+void IxoAppMenu::CreateMenus() {
   root_ = CreatePopupMenu();
   if (!root_) return;
   for (HMENU* menu : {&spaces_, &changeProfile_, &deleteProfile_, &history_, &bookmarks_,

@@ -65,6 +65,11 @@ class IxoAppMenu {
   ~IxoAppMenu();
 
   void Attach(HWND shell);
+  // As Attach, for a window whose own procedure hands the menu the
+  // attributed-accelerator message: no subclass sits in front of its other
+  // messages (under Wine each subclassed message asks the server for the
+  // subclass property three times).
+  void AttachToOwnDispatch(HWND shell);
   void ShowAt(int x, int y, bool alignRight);
   void OnInitMenuPopup(HMENU menu);
   // Enables or greys every engine-run item by what the engine answers now.
@@ -102,6 +107,7 @@ class IxoAppMenu {
   HMENU more_tools_menu() const { return moreTools_; }
 
  private:
+  void CreateMenus();
   void Build();
   void BuildSpacesMenu();
   void BuildBookmarksMenu();
@@ -135,6 +141,7 @@ class IxoAppMenu {
   IxoAppMenuShell* host_;  // Not owned; the shell window outlives this.
   OwnerDrawMenu items_;
   HWND shell_ = nullptr;
+  bool subclassed_ = false;
   HMENU root_ = nullptr;
   HMENU spaces_ = nullptr;
   HMENU changeProfile_ = nullptr;

@@ -893,6 +893,11 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     menus_->ShowAppMenu();
     return 0;
   }
+  // The application menu's posted shortcuts come here, not through a subclass.
+  if (menus_ && msg != 0 && msg == AttributedAcceleratorMessage()) {
+    menus_->app_menu().OnAttributedAccelerator(static_cast<uint64_t>(wp));
+    return 0;
+  }
   if (msg == WM_GETOBJECT && automation_) {
     bool handled = false;
     const LRESULT answer = HitRectAutomationGetObject(automation_.get(), wp, lp, &handled);

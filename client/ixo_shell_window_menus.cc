@@ -42,7 +42,7 @@ IxoShellWindowMenus::IxoShellWindowMenus(IxoShellWindow& shell)
 IxoShellWindowMenus::~IxoShellWindowMenus() = default;
 
 void IxoShellWindowMenus::Attach(HWND shell) {
-  app_menu_->Attach(shell);
+  app_menu_->AttachToOwnDispatch(shell);
   spaces_->Attach();
 }
 
@@ -51,7 +51,7 @@ void IxoShellWindowMenus::RebuildAppMenu() {
   if (!hwnd || !IsWindow(hwnd)) return;
   app_menu_.reset();
   app_menu_ = std::make_unique<IxoAppMenu>(app_shell_.get());
-  app_menu_->Attach(hwnd);
+  app_menu_->AttachToOwnDispatch(hwnd);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 

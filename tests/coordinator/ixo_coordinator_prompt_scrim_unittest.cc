@@ -15,7 +15,9 @@ namespace ixo_client {
 namespace {
 
 struct ScrimWatch {
+  // Lives only while its loop runs: the prompt is a local of the command.
   IxoPrompt* prompt = nullptr;
+  bool finished = false;
   HWND scrim = nullptr;
   std::vector<POINT> points;  // screen points outside the prompt
   std::vector<COLORREF> during;
@@ -44,13 +46,15 @@ void CALLBACK WhilePromptRuns(HWND, UINT, UINT_PTR id, DWORD) {
   ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\prompt_scrim_over_window.png");
   for (POINT p : w->points) w->during.push_back(ScreenPixel(p));
   w->prompt->Finish(w->prompt->spec().cancelIndex);
+  w->finished = true;
 }
 
 void CALLBACK EndStuckPrompt(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  if (g_watch && g_watch->prompt && !g_watch->prompt->done()) {
+  if (g_watch && g_watch->prompt && !g_watch->finished) {
     g_watch->forced = true;
     g_watch->prompt->Finish(0);
+    g_watch->finished = true;
   }
 }
 
@@ -100,7 +104,7 @@ TEST_F(IxoPromptScrimTest, TheWindowBehindAPromptShowsThroughItsScrimDimmed) {
   ixo_test::PumpMessagesFor(100);
   // "Bookmark All Tabs" asks for the folder's name.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+d"));
-  ASSERT_TRUE(PumpUntil([&] { return watch.prompt && watch.prompt->done(); }, 10000))
+  ASSERT_TRUE(PumpUntil([&] { return watch.finished; }, 10000))
       << "the prompt came and went";
   ixo_test::PumpMessagesFor(200);
   SetPromptObserverForTesting(nullptr, nullptr);
