@@ -9,12 +9,18 @@
 #include "ixo_client_library.h"
 #include "ixo_coordinator.h"
 #include "ixo_logging.h"
-#include "ixo_shapes.h"
 #include "ixo_startup_timeline.h"
 #include "ixo_system_libraries.h"
 #include "ixo_delay_loaded.h"
 
 namespace {
+
+// Runs before the library's other static initialisers: the time from here to
+// "client: attached" is theirs.
+struct FirstInitialiser {
+  FirstInitialiser() { ixo_client::MarkStartup("client: static initialisers"); }
+};
+__attribute__((init_priority(101))) FirstInitialiser g_first_initialiser;
 
 // The launcher's own words for a client that cannot load.
 constexpr wchar_t kLoadFailureText[] = L"Ixo could not load ixo_client.dll. Please reinstall Ixo.";
@@ -48,6 +54,9 @@ PfnDliHook __pfnDliFailureHook2 = FailDelayLoad;
 // load here, as the missing import did: the launcher then reports it.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  // The libraries it imports are attached and every static initialiser has
+  // run by now.
+  ixo_client::MarkStartup("client: attached");
   const std::wstring missing = ixo_client::FirstMissingLibrary(
       ixo_client::SystemLibraryDirectory(), kIxoDelayLoadedDlls, std::size(kIxoDelayLoadedDlls));
   if (missing.empty()) return TRUE;
@@ -76,7 +85,6 @@ __declspec(dllexport) void* IxoClientCreateDelegate() noexcept {
     ixo_client::MarkStartup("client: engine asks for the coordinator");
     auto* coordinator = new ixo_client::IxoCoordinator();
     ixo_client::MarkStartup("client: coordinator built");
-    ixo_client::PreloadDrawingLibraries();
     return coordinator->delegate();
   } catch (...) {
     LOG(ERROR) << "[IxoClient] the coordinator could not be created";
