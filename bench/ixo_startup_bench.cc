@@ -37,8 +37,34 @@ LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(window, message, wp, lp);
 }
 
+// A mark in Ixo's form ("<ms since the process was created> <pid> <what>")
+// in the file IXO_STARTUP_TIMELINE names, so the peer's steps line up with
+// Ixo's.
+void MarkBare(const char* what) {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(L"IXO_STARTUP_TIMELINE", path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  FILETIME created{}, exited{}, kernel{}, user{}, now{};
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return;
+  GetSystemTimePreciseAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  char line[128];
+  const int length = std::snprintf(line, sizeof(line), "%.1f %lu %s\n",
+                                   static_cast<double>(ticks(now) - ticks(created)) / 10000.0,
+                                   GetCurrentProcessId(), what);
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  if (length > 0) WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+  CloseHandle(file);
+}
+
 // The peer: what any Win32 program does before its first window shows.
 int RunBareWindow() {
+  MarkBare("bare: entry");
   WNDCLASSW wc{};
   wc.lpfnWndProc = BareProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -47,8 +73,11 @@ int RunBareWindow() {
   RegisterClassW(&wc);
   HWND window = CreateWindowExW(0, kBareClass, L"Bare", WS_OVERLAPPEDWINDOW, 100, 100, 1024, 700,
                                 nullptr, nullptr, wc.hInstance, nullptr);
+  MarkBare("bare: window created");
   ShowWindow(window, SW_SHOW);
+  MarkBare("bare: shown");
   UpdateWindow(window);
+  MarkBare("bare: first paint done");
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
@@ -141,6 +170,38 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Each mark's times over the rounds, in the order the marks first came.
+struct Marks {
+  std::vector<std::string> order;
+  std::vector<std::vector<double>> times;
+
+  // Takes the "<ms> <pid> <what>" lines of `path`, the first of each kind.
+  void Add(const std::wstring& path) {
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file) return;
+    std::vector<std::string> seen;
+    char line[512];
+    while (std::fgets(line, sizeof(line), file)) {
+      double ms = 0;
+      unsigned long pid = 0;
+      int used = 0;
+      if (std::sscanf(line, "%lf %lu %n", &ms, &pid, &used) < 2 || used <= 0) continue;
+      std::string what(line + used);
+      while (!what.empty() && (what.back() == '\n' || what.back() == '\r')) what.pop_back();
+      if (std::find(seen.begin(), seen.end(), what) != seen.end()) continue;
+      seen.push_back(what);
+      auto at = std::find(order.begin(), order.end(), what);
+      if (at == order.end()) {
+        order.push_back(what);
+        times.emplace_back();
+        at = order.end() - 1;
+      }
+      times[at - order.begin()].push_back(ms);
+    }
+    std::fclose(file);
+  }
+};
+
 int MillisOfDay(const SYSTEMTIME& t) {
   return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
 }
@@ -205,12 +266,16 @@ int wmain(int argc, wchar_t** argv) {
   TimeLaunch(ixo, ixo_command, kShellClass);
 
   std::vector<double> bare, shell;
+  Marks bare_marks, ixo_marks;
   Launch last;
   for (int i = 0; i < rounds; ++i) {
+    DeleteFileW(marks.c_str());
     const Launch b = TimeLaunch(self, bare_command, kBareClass);
+    bare_marks.Add(marks);
     DeleteFileW((data + L"\\chrome_debug.log").c_str());
     DeleteFileW(marks.c_str());
     const Launch s = TimeLaunch(ixo, ixo_command, kShellClass);
+    ixo_marks.Add(marks);
     if (b.ms < 0 || s.ms < 0) {
       std::printf("round %d: a window did not show (bare %.1f, Ixo %.1f)\n", i, b.ms, s.ms);
       return 1;
@@ -225,6 +290,15 @@ int wmain(int argc, wchar_t** argv) {
               *std::min_element(shell.begin(), shell.end()));
   std::printf("Ixo / bare window  %.2fx (medians of %d rounds)\n", Median(shell) / Median(bare),
               rounds);
+  // Marks after the window showed come only from the rounds that reached
+  // them before the window was closed; the count says how many.
+  std::printf("median start-up marks (ms after the process was created; rounds that reached it):\n");
+  for (const Marks* m : {&bare_marks, &ixo_marks}) {
+    for (size_t i = 0; i < m->order.size(); ++i) {
+      std::printf("  %7.1f  %-52s (%zu)\n", Median(m->times[i]), m->order[i].c_str(),
+                  m->times[i].size());
+    }
+  }
   std::printf("start-up marks of the last Ixo run (ms after the process was created, pid):\n");
   if (FILE* file = _wfopen(marks.c_str(), L"rb")) {
     char line[512];

@@ -22,6 +22,7 @@
 #include "ixo_page_screenshot.h"
 #include "ixo_space_kinds.h"
 #include "ixo_startup_profile.h"
+#include "ixo_startup_timeline.h"
 #include "ixo_theme_watcher.h"
 #include "ixo_text_conversion.h"
 
@@ -96,8 +97,10 @@ IxoCoordinator::IxoCoordinator(Options options)
       tick_clock_(std::move(options.tick_clock)),
       timers_(options.timers),
       dispatcher_(*this) {
+  MarkStartup("coordinator: members built");
   SetFrameStyleSource(&preferences_.Palette());
   InstallAgentMarkGlyphs();
+  MarkStartup("coordinator: glyphs installed");
   preferences_.AddObserver(static_cast<IxoPreferencesObserver*>(this));
   alive_ = std::make_shared<IxoCoordinator*>(this);
   std::weak_ptr<IxoCoordinator*> alive = alive_;
@@ -116,6 +119,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->control_dispatcher().BindCoordinator(this);
   services_->tab_archive().Bind(&tab_archive_host_);
   g_instance = this;
+  MarkStartup("coordinator: services bound");
 }
 
 void IxoCoordinator::OnThemeChanged() {
@@ -181,6 +185,7 @@ void IxoCoordinator::KillTimerId(UINT id) {
 
 void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
                                       const char* user_data_dir) {
+  MarkStartup("coordinator: framework ready");
   const std::string dir_utf8 = user_data_dir ? user_data_dir : "";
   const std::wstring dir = Utf8ToWide(dir_utf8);
 
@@ -210,6 +215,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->content_blocking().SetFramework(framework, dir);
   services_->content_blocking().SetProfileSet([this] { return EngineProfileSet(); });
   services_->keyboard_hook().Install(static_cast<KeyboardHookHost*>(this), preferences_);
+  MarkStartup("coordinator: services attached");
 
   if (!mouse_hook_) {
     mouse_hook_ = SetWindowsHookExW(WH_MOUSE, MouseHookProc, nullptr, GetCurrentThreadId());
@@ -225,7 +231,9 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->account().Init(framework, dir, control_window_, kMsgAccountProfileFetched);
   services_->sync_bridge().Bind(framework,
                                 [this] { return services_->account().AccessTokenNoWait(); });
+  MarkStartup("coordinator: credentials and account started");
   LoadStores(dir);
+  MarkStartup("coordinator: stores loaded");
   services_->surfaces().SetReaderStyle(preferences_.data().reader);
   preferences_.SetPinnedTabScope(local_store_.pinnedTabScope());
   CleanOrphanProfiles();
@@ -242,8 +250,10 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->notification_cards().Create(std::move(cards));
   services_->updater().Register(control_window_, kMsgQuitForUpdate, kMsgRefreshFrames);
   services_->toolkit().AddPrivateFonts();
+  MarkStartup("coordinator: control server, cards, updater and fonts");
   ApplyAccessMode();
   RefreshSyncIdentity();
+  MarkStartup("coordinator: framework ready done");
 }
 
 void IxoCoordinator::RefreshSyncIdentity() {
@@ -1079,6 +1089,7 @@ void IxoCoordinator::OnProfileCreated(const std::string& profile_id, bool agent_
 }
 
 void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
+  MarkStartup("coordinator: engine profile loaded");
   LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
   NoteProfileSeen(profile_id);
   RefreshSyncProfileIds();
@@ -1098,6 +1109,7 @@ void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   framework_->SetCtrlTMode(data.command_t_mode == 1);
   ApplyMediaPlayerPreferences();
   ApplyDisplayLanguage();
+  MarkStartup("coordinator: first profile applied");
 }
 
 void IxoCoordinator::AgentActivityBind(int32_t id, const void* value, int64_t handle) {
@@ -1117,6 +1129,7 @@ void IxoCoordinator::OnColdStartRestoreReceipt(const std::string& json) {
 }
 
 void IxoCoordinator::OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) {
+  MarkStartup("coordinator: cold start plan");
   if (!session_restore_) {
     if (armed) *armed = false;
     return;

@@ -11,6 +11,7 @@
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
+#include "ixo_startup_timeline.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -66,6 +67,7 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
   }
   consent_store_.SetPath(dir);
   preferences_.Load(dir);
+  MarkStartup("stores: preferences read");
   if (IxoSitePreviewStoreAccess* previews = services_->site_previews()) {
     previews->SetSettings(preferences_.data().site_preview);
   }
@@ -73,12 +75,15 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
   const wchar_t* title = I18nString("localData.bookmarks.importedFromGuestFolderTitle");
   services_->guest_migration().ResumeAtStartup(dir, account_id,
                                                title ? WideToUtf8(title) : std::string());
+  MarkStartup("stores: guest migration looked at");
   SwitchDataAccount(account_id, false);
+  MarkStartup("stores: data account open");
   const JsonFileLoadResult consent = consent_store_.Load(consent_);
   if (consent == JsonFileLoadResult::kCorrupt || consent == JsonFileLoadResult::kUnreadable) {
     LOG(ERROR) << "[IxoClient] consent store unreadable; standing grants dropped until re-granted";
   }
   FollowStoredUsageConsent(true);
+  MarkStartup("stores: consent read");
   SendLaunchTelemetry(dir);
 }
 
@@ -90,7 +95,9 @@ void IxoCoordinator::SwitchDataAccount(const std::string& account_id, bool notif
   const std::wstring account_dir = EnsureAccountDirectory(user_data_dir_, account_id);
   local_store_.Close();
   if (!account_dir.empty()) {
+    MarkStartup("stores: opening the local database");
     const int opened = local_store_.Open(WideToUtf8(account_dir + L"\\localDB"));
+    MarkStartup("stores: local database open");
     if (opened == 1) {
       LOG(ERROR) << "[IxoClient] the local store needs a newer Ixo";
     } else if (opened != 0) {
@@ -105,9 +112,12 @@ void IxoCoordinator::SwitchDataAccount(const std::string& account_id, bool notif
                                                             : account_dir + L"\\localDB");
   account_defaults_.Load(account_dir);
   preferences_.LoadAccountScoped(&account_defaults_);
+  MarkStartup("stores: account defaults read");
   services_->space_manager().Load();
+  MarkStartup("stores: Spaces read");
   if (!notify && !account_dir.empty()) AdoptSharedRestoreFile(user_data_dir_, account_dir);
   if (session_restore_) session_restore_->Load(account_dir.empty() ? user_data_dir_ : account_dir);
+  MarkStartup("stores: restore read");
   UpdateStartupProfile();
   LOG(INFO) << "[IxoClient] data account "
             << (account_id == kGuestAccountId ? "guest" : "signed-in") << ": "

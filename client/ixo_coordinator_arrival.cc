@@ -10,6 +10,7 @@
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
+#include "ixo_shapes.h"
 #include "ixo_startup_timeline.h"
 #include "ixo_space_kinds.h"
 
@@ -198,6 +199,8 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
     LOG(WARNING) << "[IxoClient] engine window " << window << " has no shell window";
     return;
   }
+  // The first window is on screen: Direct2D loads before its first paint.
+  PreloadDrawingLibraries();
   IxoHostedShell* shell = shell_table_.Add(
       window, std::move(created), [](IxoHostedShell* s) { s->InvalidateModel(); },
       /*agent=*/false, incognito);

@@ -9,6 +9,7 @@
 #include "ixo_logging.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_space_kinds.h"
+#include "ixo_startup_timeline.h"
 
 namespace ixo_client {
 
@@ -31,7 +32,9 @@ uint64_t IxoCoordinator::RequestBrowser(WindowRequestKind kind, const std::strin
     record.incognito = incognito ? 1 : 0;
     record.profile_id = profile_id.c_str();
     record.anchor = anchor;
+    MarkStartup("coordinator: asking the engine for a window");
     framework_->OpenBrowserWindow(&token, &record);
+    MarkStartup("coordinator: the engine took the request");
   }
   if (token != 0) {
     request.kind = kind;

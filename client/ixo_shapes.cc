@@ -3,6 +3,7 @@
 #include <d2d1helper.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -471,8 +472,12 @@ D2D1::Matrix3x2F RotationAbout(float degrees, D2D1_POINT_2F centre) {
 }  // namespace
 
 void PreloadDrawingLibraries() {
-  // A worker pays for the load while start-up goes on; the first drawing call
-  // then finds the library there (or waits on the loader for it).
+  // A worker pays for the load while the window's first messages go on; the
+  // first drawing call then finds the library there (or waits on the loader
+  // for it). Earlier in start-up the worker would hold the loader's lock
+  // while the main thread binds libraries of its own.
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
   if (HANDLE thread = CreateThread(
           nullptr, 0, [](void*) -> DWORD { return LoadD2D1() ? 0 : 1; }, nullptr, 0, nullptr)) {
     CloseHandle(thread);

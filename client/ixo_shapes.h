@@ -104,7 +104,8 @@ HBITMAP CreateTopDownDib(int width, int height, uint32_t** pixels);
 ScratchCanvas* AcquireScratchCanvas(int width, int height);
 bool EnsureD2DFactories();
 // Starts loading the Direct2D library on a worker thread, so the first
-// drawing call does not pay for it; any thread, once per process is enough.
+// drawing call does not pay for it; any thread; only the first call starts
+// one.
 void PreloadDrawingLibraries();
 ID2D1DCRenderTarget* EnsurePremultipliedTarget();
 void ReleasePremultipliedTarget();

@@ -270,6 +270,7 @@ void IxoShellWindow::CreateShellWindow() {
     ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   } else if (engine_visible || !params_.login_required) {
     ShowWindow(hwnd_, engine_maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    MarkStartup("shell: shown");
   } else {
     hold_hidden_ = true;
   }

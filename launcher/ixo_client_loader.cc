@@ -58,6 +58,7 @@ StartupCheck CheckInstallationAndLoadClient() {
   HMODULE client = nullptr;
   DWORD error = ERROR_PATH_NOT_FOUND;
   if (!exe_dir.empty()) {
+    MarkStartup("launcher: loading the client");
     client = LoadLibraryExW((exe_dir + L"ixo_client.dll").c_str(), nullptr,
                             LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!client) error = GetLastError();
