@@ -3,7 +3,8 @@
 // closed tabs) into its sections, and the bookmark manager filtering 10,000
 // bookmarks in 100 folders, once over rows held in memory and once over a
 // local database opened from a temporary folder (the rows as the
-// coordinator lists them, favicons left out). Prints the best and median of
+// coordinator lists them, favicons left out; the engine's favicons for the
+// matches are not asked). Prints the best and median of
 // several runs per query in milliseconds.
 // Run: wine out/x64/bench/ixo_find_rows_bench.exe
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ixo_bookmark_manager_rows.h"
+#include "ixo_bookmark_store_search.h"
 #include "ixo_local_store.h"
 #include "ixo_search_tabs_rows.h"
 #include "ixo_sidebar_model_host.h"
@@ -142,26 +144,15 @@ int main() {
     });
   }
   std::printf("  (%zu matches for the last query)\n", rows.size());
-  // As the manager's search reads them: every folder in one pass, then the filter.
-  std::printf("bookmark manager: the same, the whole tree read from the local database once\n");
+  // As the manager's search runs over the coordinator's store: one pass over
+  // the store's items, rows built only for the matches.
+  std::printf("bookmark manager: the same, searched in the local database as the manager does\n");
   size_t matches = 0;
   for (const wchar_t* query : {L"n", L"news", L"news 42", L"zzzz", L"EXAMPLE.ORG/PATH/17"}) {
     Time(Label("read and filter", query).c_str(), 10, [&] {
-      std::map<std::string, std::vector<SidebarRow>> folders;
-      for (const auto& [folder, items] : ixo_client::ListFolderTreeItems(store, "Default", "s")) {
-        std::vector<SidebarRow>& out = folders[folder];
-        out.reserve(items.size());
-        for (const ixo_client::LocalStoreItem* item : items) {
-          out.push_back(ixo_client::SidebarRowFromStoreRow(ixo_client::BookmarkRowFromItem(
-              store, *item, ixo_client::RowFaviconForm::kNone)));
-        }
-      }
-      const ixo_client::BookmarkFolderListing tree = [&folders](const std::string& folder) {
-        const auto it = folders.find(folder);
-        return it == folders.end() ? std::vector<SidebarRow>{} : it->second;
-      };
       rows.clear();
-      ixo_client::AppendBookmarkSearchMatches(tree, "", ixo_client::LowerEachUnit(query), &rows);
+      ixo_client::AppendStoredBookmarkMatches(store, "Default", "s",
+                                              ixo_client::LowerEachUnit(query), nullptr, &rows);
       matches = rows.size();
     });
   }

@@ -93,7 +93,7 @@ int main() {
 
   const std::vector<std::wstring> words = {L"example", L"page 12", L"news", L"bookmark 1",
                                            L"tab 4", L"docs.example.net/page/7"};
-  std::vector<double> answer, repaint, total;
+  std::vector<double> edit, answer, repaint, total;
   size_t rows = 0;
   for (int round = 0; round < 5; ++round) {
     for (const std::wstring& word : words) {
@@ -108,6 +108,7 @@ int main() {
         // Shows the rows and repaints the popup before it returns.
         session->OnSuggestions(window, json);
         const auto t3 = Clock::now();
+        edit.push_back(Ms(t0, t1));
         answer.push_back(Ms(t1, t2));
         repaint.push_back(Ms(t2, t3));
         total.push_back(Ms(t0, t3));
@@ -120,6 +121,7 @@ int main() {
     std::printf("no suggestions were shown\n");
     return 1;
   }
+  Report("text into the field and the query sent", edit);
   Report("engine answer", answer);
   Report("answer to repainted popup", repaint);
   Report("keystroke to repainted popup", total);

@@ -64,20 +64,6 @@ BookmarkFolderListing IxoBookmarkManager::Lister() const {
   };
 }
 
-BookmarkFolderListing IxoBookmarkManager::TreeLister() const {
-  SidebarModelHost* coordinator = Coordinator();
-  if (!coordinator) return nullptr;
-  // A search visits every folder: the whole tree is read once for it.
-  auto tree = coordinator->FolderTreeOfWindow(shell_->shell_id());
-  if (!tree) return Lister();
-  auto shared = std::make_shared<const std::map<std::string, std::vector<SidebarRow>>>(
-      std::move(*tree));
-  return [shared](const std::string& folder) {
-    const auto it = shared->find(folder);
-    return it == shared->end() ? std::vector<SidebarRow>{} : it->second;
-  };
-}
-
 std::wstring IxoBookmarkManager::TrimmedSearch() const { return TrimWideWhitespace(search_); }
 
 void IxoBookmarkManager::Track(const char* event) {
@@ -218,8 +204,12 @@ void IxoBookmarkManager::Rebuild() {
   }
   const std::wstring query = TrimmedSearch();
   if (!query.empty()) {
-    if (const BookmarkFolderListing list = TreeLister()) {
-      AppendBookmarkSearchMatches(list, "", LowerEachUnit(query), &rows_);
+    // The coordinator searches its store in one pass; a host that only lists
+    // folders is walked one folder at a time.
+    const std::wstring lowered = LowerEachUnit(query);
+    SidebarModelHost* coordinator = Coordinator();
+    if (coordinator && !coordinator->SearchBookmarksOfWindow(shell_->shell_id(), lowered, &rows_)) {
+      AppendBookmarkSearchMatches(Lister(), "", lowered, &rows_);
     }
   } else if (const BookmarkFolderListing list = Lister()) {
     AppendBookmarkFolderRows(list, "", 0, expanded_, &rows_);

@@ -89,8 +89,6 @@ class IxoBookmarkManager final : public IxoLayerWindow {
   friend LRESULT CALLBACK BookmarkSearchFieldProc(HWND, UINT, WPARAM, LPARAM);
   SidebarModelHost* Coordinator() const;
   BookmarkFolderListing Lister() const;
-  // The same over one reading of every folder, for a search.
-  BookmarkFolderListing TreeLister() const;
   std::wstring TrimmedSearch() const;
   RECT ListArea() const;
   int RowAt(POINT point) const;

@@ -19,30 +19,6 @@ constexpr int kIndent = 18;
 
 int ScaleAt(int v, int dpi) { return MulDiv(v, dpi > 0 ? dpi : 96, 96); }
 
-BookmarkManagerRow RowFrom(const SidebarRow& item, const std::string& parent, int depth) {
-  BookmarkManagerRow row;
-  row.id = item.id;
-  row.parentId = parent;
-  row.title = Utf8ToWide(item.title.empty() ? item.url : item.title);
-  row.url = item.url;
-  row.secondaryTitle = Utf8ToWide(item.secondaryTitle);
-  row.secondaryUrl = item.secondaryUrl;
-  row.iconName = item.icon;
-  row.isFolder = item.isFolder;
-  row.depth = depth;
-  row.favicon = item.favicon;
-  row.faviconWidth = item.faviconWidth;
-  row.faviconHeight = item.faviconHeight;
-  row.secondaryFavicon = item.secondaryFavicon;
-  row.secondaryFaviconWidth = item.secondaryFaviconWidth;
-  row.secondaryFaviconHeight = item.secondaryFaviconHeight;
-  for (const SidebarRowPane& pane : item.extraPanes) {
-    row.extraPanes.push_back({pane.url, Utf8ToWide(pane.title), pane.favicon, pane.faviconWidth,
-                              pane.faviconHeight});
-  }
-  return row;
-}
-
 bool IsAscii(std::string_view text) {
   for (unsigned char c : text) {
     if (c >= 0x80) return false;
@@ -52,41 +28,6 @@ bool IsAscii(std::string_view text) {
 
 // towlower of an ASCII unit, without the library call.
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// The lower-cased query, kept with whether it is plain ASCII, for the
-// allocation-free path over ASCII texts (most titles and addresses).
-struct Query {
-  const std::wstring& lowered;
-  bool ascii;
-};
-
-bool Contains(const std::string& utf8, const Query& q) {
-  if (utf8.empty() || q.lowered.empty()) return !utf8.empty() && q.lowered.empty();
-  if (q.ascii && IsAscii(utf8)) {
-    const size_t n = q.lowered.size();
-    if (n > utf8.size()) return false;
-    const char first = static_cast<char>(q.lowered[0]);
-    for (size_t at = 0; at + n <= utf8.size(); ++at) {
-      if (LowerAscii(utf8[at]) != first) continue;
-      size_t k = 1;
-      while (k < n && LowerAscii(utf8[at + k]) == static_cast<char>(q.lowered[k])) ++k;
-      if (k == n) return true;
-    }
-    return false;
-  }
-  return LowerEachUnit(Utf8ToWide(utf8)).find(q.lowered) != std::wstring::npos;
-}
-
-bool ItemMatches(const SidebarRow& item, const Query& q) {
-  if (Contains(item.title, q) || Contains(item.url, q) || Contains(item.secondaryTitle, q) ||
-      Contains(item.secondaryUrl, q)) {
-    return true;
-  }
-  for (const SidebarRowPane& pane : item.extraPanes) {
-    if (Contains(pane.title, q) || Contains(pane.url, q)) return true;
-  }
-  return false;
-}
 
 bool Inside(const RECT& r, POINT p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -98,6 +39,64 @@ std::wstring LowerEachUnit(std::wstring_view text) {
   std::wstring out(text);
   for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
   return out;
+}
+
+BookmarkSearchQuery::BookmarkSearchQuery(const std::wstring& lowered_query)
+    : lowered_(lowered_query) {
+  for (wchar_t c : lowered_) ascii_ = ascii_ && c < 0x80;
+}
+
+bool BookmarkSearchQuery::FoundIn(std::string_view utf8) const {
+  if (utf8.empty() || lowered_.empty()) return !utf8.empty() && lowered_.empty();
+  if (ascii_ && IsAscii(utf8)) {
+    const size_t n = lowered_.size();
+    if (n > utf8.size()) return false;
+    const char first = static_cast<char>(lowered_[0]);
+    for (size_t at = 0; at + n <= utf8.size(); ++at) {
+      if (LowerAscii(utf8[at]) != first) continue;
+      size_t k = 1;
+      while (k < n && LowerAscii(utf8[at + k]) == static_cast<char>(lowered_[k])) ++k;
+      if (k == n) return true;
+    }
+    return false;
+  }
+  return LowerEachUnit(Utf8ToWide(std::string(utf8))).find(lowered_) != std::wstring::npos;
+}
+
+bool BookmarkSearchQuery::Matches(const SidebarRow& item) const {
+  if (FoundIn(item.title) || FoundIn(item.url) || FoundIn(item.secondaryTitle) ||
+      FoundIn(item.secondaryUrl)) {
+    return true;
+  }
+  for (const SidebarRowPane& pane : item.extraPanes) {
+    if (FoundIn(pane.title) || FoundIn(pane.url)) return true;
+  }
+  return false;
+}
+
+BookmarkManagerRow BookmarkManagerRowFrom(SidebarRow item, const std::string& parent_id,
+                                          int depth) {
+  BookmarkManagerRow row;
+  row.id = std::move(item.id);
+  row.parentId = parent_id;
+  row.title = Utf8ToWide(item.title.empty() ? item.url : item.title);
+  row.url = std::move(item.url);
+  row.secondaryTitle = Utf8ToWide(item.secondaryTitle);
+  row.secondaryUrl = std::move(item.secondaryUrl);
+  row.iconName = std::move(item.icon);
+  row.isFolder = item.isFolder;
+  row.depth = depth;
+  row.favicon = std::move(item.favicon);
+  row.faviconWidth = item.faviconWidth;
+  row.faviconHeight = item.faviconHeight;
+  row.secondaryFavicon = std::move(item.secondaryFavicon);
+  row.secondaryFaviconWidth = item.secondaryFaviconWidth;
+  row.secondaryFaviconHeight = item.secondaryFaviconHeight;
+  for (SidebarRowPane& pane : item.extraPanes) {
+    row.extraPanes.push_back({std::move(pane.url), Utf8ToWide(pane.title), std::move(pane.favicon),
+                              pane.faviconWidth, pane.faviconHeight});
+  }
+  return row;
 }
 
 // The walks below keep their own stack of folder listings: a chain of
@@ -129,7 +128,7 @@ void AppendBookmarkFolderRows(const BookmarkFolderListing& list, const std::stri
       continue;
     }
     const SidebarRow& item = frame.items[frame.next++];
-    BookmarkManagerRow row = RowFrom(item, frame.folderId, frame.depth);
+    BookmarkManagerRow row = BookmarkManagerRowFrom(item, frame.folderId, frame.depth);
     std::vector<SidebarRow> children;
     if (row.isFolder) {
       children = list(row.id);
@@ -148,9 +147,7 @@ void AppendBookmarkSearchMatches(const BookmarkFolderListing& list, const std::s
                                  const std::wstring& lowered_query,
                                  std::vector<BookmarkManagerRow>* out) {
   if (!list) return;
-  bool ascii = true;
-  for (wchar_t c : lowered_query) ascii = ascii && c < 0x80;
-  const Query query{lowered_query, ascii};
+  const BookmarkSearchQuery query(lowered_query);
   // Each folder is listed once, for its count and its own search alike.
   std::set<std::string> walked{folder_id};
   std::vector<FolderFrame> stack;
@@ -162,15 +159,15 @@ void AppendBookmarkSearchMatches(const BookmarkFolderListing& list, const std::s
       continue;
     }
     const SidebarRow& item = frame.items[frame.next++];
-    const bool matches = ItemMatches(item, query);
+    const bool matches = query.Matches(item);
     if (!item.isFolder) {
-      if (matches) out->push_back(RowFrom(item, frame.folderId, 0));
+      if (matches) out->push_back(BookmarkManagerRowFrom(item, frame.folderId, 0));
       continue;
     }
     const bool descend = walked.insert(item.id).second;
     std::vector<SidebarRow> children = descend ? list(item.id) : std::vector<SidebarRow>{};
     if (matches) {
-      BookmarkManagerRow row = RowFrom(item, frame.folderId, 0);
+      BookmarkManagerRow row = BookmarkManagerRowFrom(item, frame.folderId, 0);
       row.childCount = static_cast<int>(children.size());
       out->push_back(std::move(row));
     }

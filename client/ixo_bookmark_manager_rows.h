@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ixo_client {
@@ -71,6 +72,25 @@ void AppendBookmarkSearchMatches(const BookmarkFolderListing& list, const std::s
                                  std::vector<BookmarkManagerRow>* out);
 // Every UTF-16 unit through towlower.
 std::wstring LowerEachUnit(std::wstring_view text);
+
+// A search text, lower-cased per unit, looked for in UTF-8 titles and
+// addresses; plain ASCII texts are compared where they lie, without a copy.
+class BookmarkSearchQuery {
+ public:
+  explicit BookmarkSearchQuery(const std::wstring& lowered_query);
+  // An empty query is found in every non-empty text.
+  bool FoundIn(std::string_view utf8) const;
+  // The item's title, URL or any pane's texts.
+  bool Matches(const SidebarRow& item) const;
+
+ private:
+  std::wstring lowered_;
+  bool ascii_ = true;
+};
+
+// The manager's row of a listed item, its texts and pixels taken over.
+BookmarkManagerRow BookmarkManagerRowFrom(SidebarRow item, const std::string& parent_id,
+                                          int depth);
 
 // The header's parts for a client rectangle at `dpi`; the import button is
 // empty when it would come closer than 24 + 130 to the left edge.

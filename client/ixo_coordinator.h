@@ -928,8 +928,8 @@ class IxoCoordinator final : public SidebarModelHost,
   std::vector<SidebarRow> PinnedRowsOfWindow(int64_t shell_window_id);
   std::vector<SidebarRow> FolderRowsOfWindow(int64_t shell_window_id,
                                              const std::string& folder_id);
-  std::optional<std::map<std::string, std::vector<SidebarRow>>> FolderTreeOfWindow(
-      int64_t shell_window_id) override;
+  bool SearchBookmarksOfWindow(int64_t shell_window_id, const std::wstring& lowered_query,
+                               std::vector<BookmarkManagerRow>* out) override;
   std::vector<SavedItemEntry> SavedItemsOfWindow(int64_t shell_window_id);
   std::vector<SidebarRow> PinnedRowsOfSpace(const std::string& space_id);
   std::vector<SidebarRow> FolderRowsOfSpace(const std::string& space_id,

@@ -7,6 +7,7 @@
 #include <climits>
 #include <set>
 
+#include "ixo_bookmark_store_search.h"
 #include "ixo_coordinator.h"
 #include "ixo_encoding.h"
 #include "ixo_engine_pixels.h"
@@ -347,23 +348,19 @@ std::vector<SidebarRow> IxoCoordinator::FolderSidebarRows(
   return rows;
 }
 
-std::optional<std::map<std::string, std::vector<SidebarRow>>> IxoCoordinator::FolderTreeOfWindow(
-    int64_t shell_window_id) {
-  std::map<std::string, std::vector<SidebarRow>> tree;
+bool IxoCoordinator::SearchBookmarksOfWindow(int64_t shell_window_id,
+                                             const std::wstring& lowered_query,
+                                             std::vector<BookmarkManagerRow>* out) {
   std::string profile, space;
-  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return tree;
-  // Each item becomes its row on its own: no second copy of the whole tree.
-  for (const auto& [folder, items] : ListFolderTreeItems(local_store_, profile, space)) {
-    std::vector<SidebarRow>& rows = tree[folder];
-    rows.reserve(items.size());
-    for (const LocalStoreItem* item : items) {
-      rows.push_back(SidebarRowFromStoreRow(
-          BookmarkRowFromItem(local_store_, *item, RowFaviconForm::kPixels)));
-      if (item->type != kItemFolder) FillRowFavicon(shell_window_id, item->url, rows.back());
-      if (item->lastSeen) rows.back().lastOpened = *item->lastSeen;
-    }
-  }
-  return tree;
+  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return true;
+  // Only the matches ask the engine for their favicons.
+  AppendStoredBookmarkMatches(
+      local_store_, profile, space, lowered_query,
+      [this, shell_window_id](const LocalStoreItem& item, SidebarRow* row) {
+        if (item.type != kItemFolder) FillRowFavicon(shell_window_id, item.url, *row);
+      },
+      out);
+  return true;
 }
 
 std::vector<SavedItemEntry> IxoCoordinator::SavedItemsOfWindow(int64_t shell_window_id) {

@@ -108,6 +108,7 @@ struct SplitPaneText {
 };
 
 struct LocalStoreTabRow;
+struct BookmarkManagerRow;
 // A stored row for the sidebar: its favicons only when their bytes match
 // their size.
 SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored);
@@ -185,13 +186,16 @@ class SidebarModelHost {
                                              const std::string& space_id, bool copy) = 0;
   /* 47 */ virtual bool MovePinnedRowToSpace(const std::string& row_id,
                                              const std::string& space_id) = 0;
-  // Every folder's rows of the window's Space at once, by folder id ("" : the
-  // root), each as FolderRowsOfWindow answers it; nothing where the host
-  // only lists one folder at a time.
-  virtual std::optional<std::map<std::string, std::vector<SidebarRow>>> FolderTreeOfWindow(
-      int64_t shell_window_id) {
+  // The bookmark manager's search over the window's Space, appended to *out
+  // as AppendBookmarkSearchMatches answers it over FolderRowsOfWindow, read
+  // in one pass; false where the host only lists one folder at a time.
+  virtual bool SearchBookmarksOfWindow(int64_t shell_window_id,
+                                       const std::wstring& lowered_query,
+                                       std::vector<BookmarkManagerRow>* out) {
     (void)shell_window_id;
-    return std::nullopt;
+    (void)lowered_query;
+    (void)out;
+    return false;
   }
 
  protected:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
@@ -26,8 +27,12 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-bool Contains(const std::string& haystack, const std::string& lower_needle) {
-  return Lower(haystack).find(lower_needle) != std::string::npos;
+// Compared where the text lies: a keystroke looks through every known
+// bookmark and open tab, and a lowered copy of each was most of its cost.
+bool Contains(std::string_view haystack, std::string_view lower_needle) {
+  return std::search(haystack.begin(), haystack.end(), lower_needle.begin(), lower_needle.end(),
+                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; }) !=
+         haystack.end();
 }
 
 // The address without scheme and one "www.", as typed text is compared with it.
@@ -277,7 +282,21 @@ std::string IxoStandInFramework::SuggestionsJson(WindowId window, const std::str
     }
     for (size_t i = 0; i < history.size(); ++i)
       if (static_cast<int>(i) != completes) rows.push_back(history[i]);
+    // Only the first kMaxRows destinations can be shown (engine rows only
+    // push the rest further down), so the lists below stop once they are there.
+    auto room = [&rows] {
+      std::vector<const std::string*> seen;
+      for (const Row& r : rows) {
+        const bool again = !r.url.empty() && std::any_of(seen.begin(), seen.end(), [&](auto* u) {
+          return *u == r.url;
+        });
+        if (!again) seen.push_back(&r.url);
+      }
+      return seen.size() < kMaxRows;
+    };
+    bool open = room();
     for (const auto& [title, url] : known_bookmarks_) {
+      if (!open) break;
       if (!Contains(title, needle) && !Contains(url, needle)) continue;
       Row r;
       r.type = "bookmark-title";
@@ -287,10 +306,12 @@ std::string IxoStandInFramework::SuggestionsJson(WindowId window, const std::str
       r.url = url;
       open_tab_of(url, &r);
       rows.push_back(std::move(r));
+      open = room();
     }
     for (auto& [id, other] : windows_) {
       if (other.profile != w->profile || other.incognito != w->incognito) continue;
       for (const TabModel& t : other.tabs) {
+        if (!open) break;
         if (t.url.empty() || (!Contains(t.title, needle) && !Contains(t.url, needle))) continue;
         Row r;
         r.type = "open-tab";
@@ -302,6 +323,7 @@ std::string IxoStandInFramework::SuggestionsJson(WindowId window, const std::str
         r.tab = t.id;
         r.tab_window = id;
         rows.push_back(std::move(r));
+        open = room();
       }
     }
     // Engines whose keyword the text begins: Tab turns the field into their search.

@@ -19,7 +19,50 @@ constexpr char kSchema[] =
     " title TEXT NOT NULL DEFAULT '', host TEXT NOT NULL DEFAULT '', time REAL NOT NULL,"
     " transition TEXT NOT NULL DEFAULT 'link', favicon_url TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX IF NOT EXISTS visits_time ON visits(time, id);"
-    "CREATE INDEX IF NOT EXISTS visits_host ON visits(host, time, id);";
+    "CREATE INDEX IF NOT EXISTS visits_host ON visits(host, time, id);"
+    "CREATE INDEX IF NOT EXISTS visits_url ON visits(url, time, id);"
+    // One row per address for the address bar, kept by the triggers below:
+    // a suggestion reads the addresses in rank order and stops at its limit
+    // instead of grouping every visit on each keystroke. The keys are the
+    // texts lower-cased as LIKE compares them, so a match is a plain search.
+    "CREATE TABLE IF NOT EXISTS visit_urls(url TEXT PRIMARY KEY, title TEXT NOT NULL DEFAULT '',"
+    " visits INTEGER NOT NULL, last_time REAL NOT NULL, url_key TEXT NOT NULL,"
+    " title_key TEXT NOT NULL DEFAULT '') WITHOUT ROWID;"
+    // Holds every column the suggestion reads: its scan never visits the table.
+    "CREATE INDEX IF NOT EXISTS visit_urls_rank"
+    " ON visit_urls(visits DESC, last_time DESC, url_key, title_key, title);"
+    "CREATE TRIGGER IF NOT EXISTS visit_urls_add AFTER INSERT ON visits BEGIN"
+    " INSERT INTO visit_urls(url, title, visits, last_time, url_key, title_key)"
+    " VALUES(new.url, new.title, 1, new.time, lower(new.url), lower(new.title))"
+    " ON CONFLICT(url) DO UPDATE SET visits = visits + 1,"
+    " title = CASE WHEN excluded.last_time >= last_time THEN excluded.title ELSE title END,"
+    " title_key = CASE WHEN excluded.last_time >= last_time THEN excluded.title_key"
+    " ELSE title_key END,"
+    " last_time = max(last_time, excluded.last_time);"
+    " END;"
+    "CREATE TRIGGER IF NOT EXISTS visit_urls_title AFTER UPDATE OF title ON visits BEGIN"
+    " UPDATE visit_urls SET title = (SELECT title FROM visits WHERE url = new.url"
+    " ORDER BY time DESC, id DESC LIMIT 1) WHERE url = new.url;"
+    " UPDATE visit_urls SET title_key = lower(title) WHERE url = new.url;"
+    " END;"
+    "CREATE TRIGGER IF NOT EXISTS visit_urls_remove AFTER DELETE ON visits BEGIN"
+    " DELETE FROM visit_urls WHERE url = old.url"
+    " AND NOT EXISTS (SELECT 1 FROM visits WHERE url = old.url);"
+    " UPDATE visit_urls SET visits = visits - 1,"
+    " last_time = (SELECT MAX(time) FROM visits WHERE url = old.url),"
+    " title = (SELECT title FROM visits WHERE url = old.url ORDER BY time DESC, id DESC LIMIT 1)"
+    " WHERE url = old.url;"
+    " UPDATE visit_urls SET title_key = lower(title) WHERE url = old.url;"
+    " END;"
+    // A file from before the table gains its rows once.
+    "INSERT INTO visit_urls(url, title, visits, last_time, url_key, title_key)"
+    " SELECT url, title, COUNT(*), MAX(time), lower(url), lower(title) FROM visits"
+    " WHERE NOT EXISTS (SELECT 1 FROM visit_urls) GROUP BY url;";
+
+constexpr char kMatchUrls[] =
+    "SELECT url, title, visits, last_time FROM visit_urls"
+    " WHERE instr(url_key, ?1) > 0 OR instr(title_key, ?1) > 0"
+    " ORDER BY visits DESC, last_time DESC LIMIT ?2";
 
 constexpr double kDay = 86400;
 
@@ -491,21 +534,21 @@ int32_t VisitStore::Clear(int32_t period, double now, std::vector<std::string>* 
 std::vector<VisitStore::UrlVisits> VisitStore::MatchUrls(const std::string& text, int limit) {
   std::vector<UrlVisits> out;
   if (!db_ || text.empty() || limit <= 0) return out;
-  std::string pattern = "%";
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') pattern.push_back('\\');
-    pattern.push_back(c);
-  }
-  pattern.push_back('%');
-  // SQLite takes the bare columns from the row holding MAX(time).
-  Statement s(db_,
-              "SELECT url, title, COUNT(*), MAX(time) FROM visits WHERE url LIKE ?1 ESCAPE '\\'"
-              " OR title LIKE ?1 ESCAPE '\\' GROUP BY url ORDER BY COUNT(*) DESC, MAX(time) DESC"
-              " LIMIT ?2");
+  // Lower-cased as the keys; a plain search, so no character is a wildcard.
+  const std::string pattern = Lower(text);
+  Statement s(db_, kMatchUrls);
   s.Bind(1, pattern);
   s.Bind(2, static_cast<int64_t>(limit));
   while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Int(2), s.Real(3)});
   return out;
+}
+
+std::string VisitStore::MatchUrlsPlanForTesting() {
+  std::string plan;
+  if (!db_) return plan;
+  Statement s(db_, std::string("EXPLAIN QUERY PLAN ") + kMatchUrls);
+  while (s.Step()) plan += s.Text(3) + "\n";
+  return plan;
 }
 
 int VisitStore::DeleteUrl(const std::string& url) {

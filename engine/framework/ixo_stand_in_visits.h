@@ -67,6 +67,8 @@ class VisitStore {
   // The addresses whose URL or title holds `text` (case-insensitive), most
   // visited first, then the latest.
   std::vector<UrlVisits> MatchUrls(const std::string& text, int limit);
+  // SQLite's plan of the query above, one step a line.
+  std::string MatchUrlsPlanForTesting();
   // Forgets every visit of the address; answers how many went.
   int DeleteUrl(const std::string& url);
 

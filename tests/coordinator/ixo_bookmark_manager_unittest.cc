@@ -296,6 +296,30 @@ TEST_F(IxoBookmarkManagerTest, SearchReachesTheBottomOfFoldersNestedThousandsDee
   ScreenshotWindow(L"bookmark_manager_deep_search.png");
 }
 
+TEST_F(IxoBookmarkManagerTest, ABookmarkRenamedAddedOrDeletedWhileSearchingShowsInTheNextKeystroke) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  Click(Middle(manager->header().searchBox));
+  ASSERT_EQ(GetFocus(), manager->search_field());
+  auto titles = [&] {
+    std::vector<std::wstring> out;
+    for (const BookmarkManagerRow& row : manager->rows()) out.push_back(row.title);
+    return out;
+  };
+  Type(L"gam");
+  ASSERT_EQ(titles(), (std::vector<std::wstring>{L"Gamma"}));
+  // Changes from elsewhere (the sidebar, sync) between two keystrokes.
+  ASSERT_TRUE(coordinator_->SetSavedRowTitle(alpha_, "Game night"));
+  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell_->shell_id(), inner_, "Gambit",
+                                                 "https://gambit.example/")
+                   .empty());
+  coordinator_->RemoveSavedRow(gamma_);
+  Keys(L"BackSpace");
+  Type(L"m");
+  EXPECT_EQ(titles(), (std::vector<std::wstring>{L"Game night", L"Gambit"}));
+  ScreenshotWindow(L"bookmark_manager_search_after_edits.png");
+}
+
 struct ConfirmScript {
   int answer = 1;  // 0 confirms, 1 cancels
   std::vector<std::wstring> titles;

@@ -5,6 +5,7 @@
 #include "ixo_stand_in_visits.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_engine {
 namespace {
@@ -211,6 +213,106 @@ TEST_F(VisitStoreTest, DeletionSaysWhatWentAndClearTakesThePeriod) {
   ASSERT_EQ(store_.Clear(4, kT0, &origins, &removed), kHistoryOk);
   EXPECT_EQ(removed, 4);
   EXPECT_EQ(store_.Count(), 0);
+}
+
+// The address bar's rows of one address: "url|latest title|visits|latest time".
+std::vector<std::string> Addresses(VisitStore& store, const std::string& text) {
+  std::vector<std::string> out;
+  for (const VisitStore::UrlVisits& v : store.MatchUrls(text, 10)) {
+    out.push_back(v.url + "|" + v.title + "|" + std::to_string(v.count) + "|" +
+                  std::to_string(static_cast<int64_t>(v.last_time - kT0)));
+  }
+  return out;
+}
+
+using Rows = std::vector<std::string>;
+
+TEST_F(VisitStoreTest, TheAddressBarsRowsFollowEveryVisitAddedRetitledOrDeleted) {
+  const std::string b = "https://example.com/b";
+  EXPECT_EQ(Addresses(store_, "example.com/b"), (Rows{b + "|Beta 100% off|1|200"}));
+  const int64_t older = store_.Add(b, "Beta before", kT0 + 50, "link", "");
+  EXPECT_EQ(Addresses(store_, "example.com/b"), (Rows{b + "|Beta 100% off|2|200"}))
+      << "an older visit keeps the latest title";
+  const int64_t newest = store_.Add(b, "Beta newest", kT0 + 900, "link", "");
+  EXPECT_EQ(Addresses(store_, "example.com/b"), (Rows{b + "|Beta newest|3|900"}));
+  store_.SetTitle(older, "Old one");
+  EXPECT_EQ(Addresses(store_, "beta"), (Rows{b + "|Beta newest|3|900"}));
+  store_.SetTitle(newest, "Retitled");
+  EXPECT_EQ(Addresses(store_, "example.com/b"), (Rows{b + "|Retitled|3|900"}));
+  EXPECT_TRUE(Addresses(store_, "beta newest").empty()) << "the old title is not found";
+  std::string text;
+  int removed = 0;
+  ASSERT_EQ(store_.Delete("[\"" + std::to_string(newest) + "\"]", &text, &removed), kHistoryOk);
+  EXPECT_EQ(Addresses(store_, "example.com/b"), (Rows{b + "|Beta 100% off|2|200"}))
+      << "the visit before it gives the title and time again";
+  // The most visited first, then the latest.
+  Add("https://news.example.com/c", "Gamma again", kT0 + 400);
+  EXPECT_EQ(Addresses(store_, "example"),
+            (Rows{"https://news.example.com/c|Gamma again|2|400", b + "|Beta 100% off|2|200",
+                  "https://example.com/f|It's quoted|1|172810",
+                  "https://www.example.com/a|Alpha article|1|100"}));
+  EXPECT_EQ(store_.DeleteUrl(b), 2);
+  EXPECT_TRUE(Addresses(store_, "example.com/b").empty());
+  std::vector<std::string> origins;
+  ASSERT_EQ(store_.Clear(4, kT0, &origins, &removed), kHistoryOk);
+  EXPECT_TRUE(Addresses(store_, "e").empty()) << "cleared with the visits";
+  Add(b, "Back", kT0 + 5);
+  EXPECT_EQ(Addresses(store_, "example"), (Rows{b + "|Back|1|5"}));
+}
+
+TEST_F(VisitStoreTest, TheAddressBarsMatchIgnoresCaseAndTakesWildcardsLiterally) {
+  struct Case {
+    const char* text;
+    Rows rows;
+  } cases[] = {
+      {"ALPHA ART", {"https://www.example.com/a|Alpha article|1|100"}},
+      {"WWW.EXAMPLE", {"https://www.example.com/a|Alpha article|1|100"}},
+      {"100%", {"https://example.com/b|Beta 100% off|1|200"}},
+      {"a_n", {"https://news.example.com/c|Gamma_news|1|300"}},
+      {"a%n", {}},
+      {"g_mma", {}},
+      {"it's", {"https://example.com/f|It's quoted|1|172810"}},
+      {"'; DROP TABLE visits; --", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Addresses(store_, c.text), c.rows);
+  }
+  EXPECT_EQ(store_.Count(), 6);
+}
+
+TEST_F(VisitStoreTest, TheAddressBarsQueryReadsItsRankIndexWithoutSorting) {
+  const std::string plan = store_.MatchUrlsPlanForTesting();
+  EXPECT_NE(plan.find("visit_urls_rank"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+TEST(VisitStoreFileTest, AFileFromBeforeTheAddressRowsGainsThemOnce) {
+  ixo_test::TempDir temp;
+  const std::string path = ixo_client::WideToUtf8(temp.Child(L"Visits"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT, url TEXT NOT NULL,"
+                         " title TEXT NOT NULL DEFAULT '', host TEXT NOT NULL DEFAULT '',"
+                         " time REAL NOT NULL, transition TEXT NOT NULL DEFAULT 'link',"
+                         " favicon_url TEXT NOT NULL DEFAULT '');"
+                         "INSERT INTO visits(url, title, time) VALUES"
+                         " ('https://a.test/', 'First', 1800000010),"
+                         " ('https://a.test/', 'Second', 1800000020),"
+                         " ('https://b.test/', 'Bee', 1800000005);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    VisitStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, &error)) << error;
+    const std::string expected_a = open == 0 ? "https://a.test/|Second|2|20" : "https://a.test/|Third|3|30";
+    EXPECT_EQ(Addresses(store, ".test"), (Rows{expected_a, "https://b.test/|Bee|1|5"}));
+    if (open == 0) ASSERT_GT(store.Add("https://a.test/", "Third", kT0 + 30, "link", ""), 0);
+  }
 }
 
 TEST(VisitStoreHostTest, HostsAreNormalised) {

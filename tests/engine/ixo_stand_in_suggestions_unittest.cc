@@ -138,6 +138,38 @@ TEST_F(StandInSuggestionsTest, VisitsBookmarksAndOpenTabsAreSuggestedWithASearch
   EXPECT_EQ(Ask("many").rows.size(), 8u);
 }
 
+TEST_F(StandInSuggestionsTest, TheFirstEightDestinationsInTheirOrderAreShown) {
+  store_->Add("https://h.test/one", "Shared one", 1e9 + 2, "link", "");
+  store_->Add("https://h.test/two", "Shared two", 1e9 + 1, "link", "");
+  std::vector<std::pair<std::string, std::string>> bookmarks{{"Shared again", "https://h.test/one"}};
+  for (int i = 1; i <= 9; ++i)
+    bookmarks.push_back({"Shared mark " + std::to_string(i), "https://b.test/" + std::to_string(i)});
+  fw_->SetKnownBookmarks(std::move(bookmarks));
+  std::string error;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(fw_->RunControlCommand(R"({"cmd":"openTab","window":)" + std::to_string(window_) +
+                                           R"(,"title":"Shared tab","url":"https://t.test/)" +
+                                           std::to_string(i) + "\"}",
+                                       &error))
+        << error;
+  }
+  auto urls = [](const Answer& a) {
+    std::vector<std::string> out;
+    for (const Row& r : a.rows) out.push_back(r.url);
+    return out;
+  };
+  EXPECT_EQ(urls(Ask("shared")),
+            (std::vector<std::string>{"https://find.test/s?q=shared", "https://h.test/one",
+                                      "https://h.test/two", "https://b.test/1", "https://b.test/2",
+                                      "https://b.test/3", "https://b.test/4", "https://b.test/5"}))
+      << "a bookmark of a visited address is shown once, where the visit is";
+  EXPECT_EQ(urls(Ask("shared tab")),
+            (std::vector<std::string>{"https://find.test/s?q=shared+tab", "https://t.test/1",
+                                      "https://t.test/2", "https://t.test/3"}));
+  EXPECT_EQ(urls(Ask("mark 9")),
+            (std::vector<std::string>{"https://find.test/s?q=mark+9", "https://b.test/9"}));
+}
+
 TEST_F(StandInSuggestionsTest, ABeginningOfAVisitedAddressCompletesInline) {
   store_->Add("https://www.example.com/page", "Example", 1e9, "link", "");
   Answer a = Ask("exa");
