@@ -71,6 +71,18 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
     return shell_->bookmark_manager();
   }
   IxoBookmarkManager& Manager() { return *shell_->bookmark_manager(); }
+  // Opens the manager and clicks into its search field; null when either fails.
+  IxoBookmarkManager* OpenSearch() {
+    IxoBookmarkManager* manager = OpenWithKeys();
+    if (!manager) return nullptr;
+    Click(Middle(manager->header().searchBox));
+    return GetFocus() == manager->search_field() ? manager : nullptr;
+  }
+  std::vector<std::wstring> Titles() {
+    std::vector<std::wstring> out;
+    for (const BookmarkManagerRow& row : Manager().rows()) out.push_back(row.title);
+    return out;
+  }
   int RowIndex(const std::string& id) {
     const auto& rows = Manager().rows();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -255,15 +267,8 @@ TEST_F(IxoBookmarkManagerTest, TypedSearchMatchesWildcardsLiterally) {
   ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell, "", "100% juice", "https://juice.example/").empty());
   ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell, reading_, "snake_case", "https://s.example/").empty());
   Sync();
-  IxoBookmarkManager* manager = OpenWithKeys();
-  ASSERT_NE(manager, nullptr);
-  Click(Middle(manager->header().searchBox));
-  ASSERT_EQ(GetFocus(), manager->search_field());
-  auto titles = [&] {
-    std::vector<std::wstring> out;
-    for (const BookmarkManagerRow& row : manager->rows()) out.push_back(row.title);
-    return out;
-  };
+  ASSERT_NE(OpenSearch(), nullptr);
+  auto titles = [&] { return Titles(); };
   Type(L"%");
   EXPECT_EQ(titles(), (std::vector<std::wstring>{L"100% juice"}));
   Keys(L"BackSpace");
@@ -297,17 +302,9 @@ TEST_F(IxoBookmarkManagerTest, SearchReachesTheBottomOfFoldersNestedThousandsDee
 }
 
 TEST_F(IxoBookmarkManagerTest, ABookmarkRenamedAddedOrDeletedWhileSearchingShowsInTheNextKeystroke) {
-  IxoBookmarkManager* manager = OpenWithKeys();
-  ASSERT_NE(manager, nullptr);
-  Click(Middle(manager->header().searchBox));
-  ASSERT_EQ(GetFocus(), manager->search_field());
-  auto titles = [&] {
-    std::vector<std::wstring> out;
-    for (const BookmarkManagerRow& row : manager->rows()) out.push_back(row.title);
-    return out;
-  };
+  ASSERT_NE(OpenSearch(), nullptr);
   Type(L"gam");
-  ASSERT_EQ(titles(), (std::vector<std::wstring>{L"Gamma"}));
+  ASSERT_EQ(Titles(), (std::vector<std::wstring>{L"Gamma"}));
   // Changes from elsewhere (the sidebar, sync) between two keystrokes.
   ASSERT_TRUE(coordinator_->SetSavedRowTitle(alpha_, "Game night"));
   ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell_->shell_id(), inner_, "Gambit",
@@ -316,7 +313,7 @@ TEST_F(IxoBookmarkManagerTest, ABookmarkRenamedAddedOrDeletedWhileSearchingShows
   coordinator_->RemoveSavedRow(gamma_);
   Keys(L"BackSpace");
   Type(L"m");
-  EXPECT_EQ(titles(), (std::vector<std::wstring>{L"Game night", L"Gambit"}));
+  EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"Game night", L"Gambit"}));
   ScreenshotWindow(L"bookmark_manager_search_after_edits.png");
 }
 
