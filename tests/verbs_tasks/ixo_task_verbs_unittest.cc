@@ -479,6 +479,14 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
       << log.Text();
   EXPECT_TRUE(coordinator.AgentProfileCreationPending());
 
+  // The task's window waits for the profile: it gets no second one.
+  EXPECT_EQ(Call(coordinator, "agentSpace.create", R"({"taskId":"ap-1","profileId":"Default"})"),
+            R"({"error":"busy","ok":false})");
+  EXPECT_EQ(Call(coordinator, "agentSpace.shadow.create",
+                 R"({"taskId":"ap-1","profileId":"Default"})"),
+            R"({"error":"busy","ok":false})");
+  EXPECT_FALSE(coordinator.shell_table().HasTextRecord("ap-1"));
+
   // Before the engine reports the profile: everything needing it is busy,
   // a create naming another profile is not held back.
   coordinator.preferences().SetAgentAllowedInProfile("Default", false);
