@@ -116,6 +116,11 @@ bool IxoTaskVerbs::DedicatedAgentProfile(std::string* profile) {
   return !profile->empty() || !coordinator_.AgentProfileCreationPending();
 }
 
+bool IxoTaskVerbs::WindowOutstanding(const std::string& task_id) {
+  return coordinator_.shell_table().HasTextRecord(task_id) ||
+         coordinator_.services().profiles().HoldsWindowForTask(task_id);
+}
+
 void IxoTaskVerbs::RequestAgentWindow(WindowRequestKind kind, const std::string& profile,
                                       bool incognito, WindowRequest request) {
   if (!profile.empty()) {
@@ -203,7 +208,7 @@ IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
     }
     if (!framework) return IxoVerbResult::ErrorNamed("create_failed");
   }
-  if (coordinator_.shell_table().HasTextRecord(task_id)) return IxoVerbResult::ErrorNamed("busy");
+  if (WindowOutstanding(task_id)) return IxoVerbResult::ErrorNamed("busy");
   WindowRequest request;
   request.task_id = task_id;
   request.agent_name = context.args.GetString("agentName");

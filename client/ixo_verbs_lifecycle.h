@@ -45,6 +45,9 @@ class IxoTaskVerbs {
   // The dedicated agent profile into `profile` ("" until it is created);
   // false while a profile creation is under way.
   bool DedicatedAgentProfile(std::string* profile);
+  // A window asked for the task is still to come, filed or waiting for its
+  // profile.
+  bool WindowOutstanding(const std::string& task_id);
   // Asks for the task's agent window (kind 2) or shadow window (kind 3) in
   // the profile; an empty profile first creates the dedicated agent profile,
   // which then serves the request.

@@ -95,7 +95,7 @@ IxoVerbResult VerbShadowCreate(IxoControlDispatcher& dispatcher, IxoCoordinator&
               << " (switched off in Settings)";
     return IxoVerbResult::ErrorNamed("profile_not_agent_allowed");
   }
-  if (coordinator.shell_table().HasTextRecord(task_id)) return IxoVerbResult::ErrorNamed("busy");
+  if (tasks.WindowOutstanding(task_id)) return IxoVerbResult::ErrorNamed("busy");
   WindowRequest request;
   request.task_id = task_id;
   request.agent_profile = agent_profile;

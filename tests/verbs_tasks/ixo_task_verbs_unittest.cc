@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -478,6 +479,14 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
       << log.Text();
   EXPECT_TRUE(coordinator.AgentProfileCreationPending());
 
+  // The task's window waits for the profile: it gets no second one.
+  EXPECT_EQ(Call(coordinator, "agentSpace.create", R"({"taskId":"ap-1","profileId":"Default"})"),
+            R"({"error":"busy","ok":false})");
+  EXPECT_EQ(Call(coordinator, "agentSpace.shadow.create",
+                 R"({"taskId":"ap-1","profileId":"Default"})"),
+            R"({"error":"busy","ok":false})");
+  EXPECT_FALSE(coordinator.shell_table().HasTextRecord("ap-1"));
+
   // Before the engine reports the profile: everything needing it is busy,
   // a create naming another profile is not held back.
   coordinator.preferences().SetAgentAllowedInProfile("Default", false);
@@ -622,6 +631,36 @@ TEST(IxoTaskVerbsTest, TheDedicatedProfileIsTheStoredOneOrTheOneOfTheReservedNam
   EXPECT_EQ(log.Text().find("creating the dedicated agent profile"), std::string::npos);
   EXPECT_EQ(ProfilesNamed(built.engine(), "Ixo Agent (reserved)"),
             std::vector<std::string>{profile});
+}
+
+// A profile that does not come in time ends the waiting create with a
+// timeout; when it comes later it opens no window, and is found by its
+// reserved name for the next create.
+TEST(IxoTaskVerbsTest, ADedicatedProfileThatComesTooLateEndsTheCreateWithATimeout) {
+  std::atomic<uint64_t> skew{0};
+  BuiltInCoordinator built(BuiltInCoordinator::HiddenEngineWindows(),
+                           [&skew] { return GetTickCount64() + skew.load(); });
+  ASSERT_TRUE(built.started());
+  built.engine().SetListCreatedProfilesLateForTesting(true);
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoAgentSpaceManager& manager = ManagerOf(coordinator);
+  const base::DictValue first =
+      RunDict(coordinator, "agentSpace.create", R"({"taskId":"late","agentProfile":true})");
+  const std::optional<int> pending = first.FindInt("pendingReply");
+  ASSERT_TRUE(pending) << Text(first);
+  skew = 21'000;
+  coordinator.OnHousekeepingTick();
+  EXPECT_EQ(DispatcherOf(coordinator).WaitPendingReply(*pending, 2'000),
+            R"({"ok":false,"error":"create_timeout"})");
+  EXPECT_FALSE(coordinator.AgentProfileCreationPending());
+
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !ProfilesNamed(built.engine(), "Ixo Agent (reserved)").empty(); }, 5'000));
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_EQ(manager.FindTask("late"), nullptr) << "the timed-out create still got its Space";
+  EXPECT_FALSE(coordinator.shell_table().HasTextRecord("late"));
+  EXPECT_EQ(coordinator.AgentProfileName(),
+            ProfilesNamed(built.engine(), "Ixo Agent (reserved)")[0]);
 }
 
 // A real agent through the relay: its shadow asks for the dedicated profile
