@@ -241,7 +241,25 @@ RECT IxoShellWindowHosts::HoverItemRect(int kind, int index) {
 
 void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
   const bool pipBefore = tracker_.target().kind == kHoverPip;
+  const int kindBefore = tracker_.target().kind;
   if (!tracker_.Set({kind, index})) return;
+  // A list's scroll thumb shows while one of its rows is hovered.
+  if (view_ && hwnd_) {
+    auto inList = [](int k) {
+      return k == kSidebarElementTabRow || k == kSidebarElementGroupHeader;
+    };
+    auto inUpper = [](int k) {
+      return k == kSidebarElementPinnedTile || k == kSidebarElementBookmarkRow;
+    };
+    for (const bool list : {true, false}) {
+      const bool held = list ? inList(kind) : inUpper(kind);
+      const bool heldBefore = list ? inList(kindBefore) : inUpper(kindBefore);
+      RECT thumb = held != heldBefore ? view_->ScrollThumbRect(list) : RECT{};
+      if (IsRectEmpty(&thumb)) continue;
+      InflateRect(&thumb, Scale(1), Scale(1));
+      InvalidateRect(hwnd_, &thumb, FALSE);
+    }
+  }
   if (strip_) {
     if (pipBefore || kind == kHoverPip) {
       const RECT r = stripHost_.StripInvalidRect();
@@ -588,11 +606,7 @@ void IxoShellWindowHosts::PaintOver(HDC dc) {
   if (strip_ && !sidebar_hidden()) {
     const SpacesStripLayout strip = stripHost_.StripLayout();
     // The strip draws within its own band; a repaint elsewhere skips it.
-    RECT drawn{};
-    for (const RECT* r : {&strip.stripRect, &strip.paintRect, &strip.contentRect,
-                          &strip.addButtonRect}) {
-      if (!IsRectEmpty(r)) UnionRect(&drawn, &drawn, r);
-    }
+    const RECT drawn = strip_->CompactPaintBounds(strip);
     if (strip_->expanded() || IsRectEmpty(&drawn) || RectVisible(dc, &drawn)) {
       strip_->Paint(dc, strip, CurrentPalette());
     }

@@ -271,7 +271,9 @@ void SyncKeepLoadedFlags(SidebarViewState& state, const SidebarPassInput& input)
   state.keepLoadedSent = std::move(next);
 }
 
-void RunSidebarRefresh(SidebarViewState& state, const SidebarPassInput& input) {
+namespace {
+
+void LayOutRecords(SidebarViewState& state, const SidebarPassInput& input) {
   state.tabRows.clear();
   state.groupRows.clear();
   state.activeTabUrl.clear();
@@ -314,6 +316,16 @@ void RunSidebarRefresh(SidebarViewState& state, const SidebarPassInput& input) {
   }
   state.revealTarget = {};
   state.armedLandingKey = {};
+}
+
+}  // namespace
+
+void RunSidebarRefresh(SidebarViewState& state, const SidebarPassInput& input) {
+  LayOutRecords(state, input);
+  state.tabRowsShown.Take<SidebarListRow>(
+      state.tabRows, [](const SidebarListRow& row) { return RectHasArea(row.rowRect); });
+  state.bookmarkRowsShown.Take<SidebarCellRecord>(
+      state.bookmarkRows, [](const SidebarCellRecord& row) { return RectHasArea(row.visibleRect); });
 }
 
 }  // namespace ixo_client

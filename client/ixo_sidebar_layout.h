@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ixo_client {
@@ -58,12 +59,44 @@ struct SidebarScrollMemory {
   int stripFirst = 0;
 };
 
+// The rows of a list that have a rectangle lie in [begin, end): a repaint
+// passes over the others without reading them (with hundreds of rows that
+// read alone costs more than painting the one changed row). It speaks for the
+// list it was taken of, by buffer and length; any other list reads every row.
+struct SidebarShownRows {
+  const void* list = nullptr;
+  size_t count = 0;
+  size_t begin = 0;
+  size_t end = 0;
+
+  template <typename Row>
+  void Take(const std::vector<Row>& rows, bool (*shown)(const Row&)) {
+    list = rows.data();
+    count = rows.size();
+    begin = end = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!shown(rows[i])) continue;
+      if (end == 0) begin = i;
+      end = i + 1;
+    }
+  }
+  // The indexes to visit in `rows`.
+  template <typename Row>
+  std::pair<size_t, size_t> Span(const std::vector<Row>& rows) const {
+    if (list != rows.data() || count != rows.size()) return {0, rows.size()};
+    return {begin, end};
+  }
+};
+
 struct SidebarViewState {
   // Display records, rebuilt by every pass.
   std::vector<SidebarListRow> tabRows;
   std::vector<SidebarGroupHeader> groupRows;
   std::vector<SidebarCellRecord> pinnedCells;
   std::vector<SidebarCellRecord> bookmarkRows;
+  // Where the tab rows' rowRect and the bookmark rows' visibleRect have area.
+  SidebarShownRows tabRowsShown;
+  SidebarShownRows bookmarkRowsShown;
   RECT spaceRootLayoutRect{};
   RECT spaceRootRect{};
   RECT spaceRootMoreRect{};

@@ -55,6 +55,18 @@ struct Painter {
     return r.left < clip.right && clip.left < r.right && r.top < clip.bottom &&
            clip.top < r.bottom && r.left < r.right && r.top < r.bottom;
   }
+  // Whether `r`, a row of the upper region, shows: its rows are drawn inside
+  // its viewport (reaching a drag's band further down), so a row the
+  // viewport cuts off meets the clip only with what it shows.
+  bool ShowsInUpper(const RECT& r) const {
+    const SidebarLayoutRects& rects = c.rects;
+    const RECT& port = rects.upperViewport;
+    if (rects.stripLayout || port.bottom <= port.top) return Shows(r);
+    const RECT drawn{std::max(r.left, port.left), std::max(r.top, port.top),
+                     std::min(r.right, port.right),
+                     std::min<LONG>(r.bottom, port.bottom + c.drag.bandOffset)};
+    return Shows(drawn);
+  }
   int Scale(int dip) const { return SidebarScale(dip, c.dpi); }
   const IxoPalette& p() const { return c.palette; }
   bool Hot(int kind, size_t index) const {
@@ -305,9 +317,10 @@ struct Painter {
 
   void BookmarkRows() const {
     const auto& s = c.state;
-    for (size_t i = 0; i < s.bookmarkRows.size(); ++i) {
+    const auto [first, end] = s.bookmarkRowsShown.Span(s.bookmarkRows);
+    for (size_t i = first; i < end; ++i) {
       const SidebarCellRecord& row = s.bookmarkRows[i];
-      if (!RectHasArea(row.visibleRect) || !Shows(row.layoutRect)) continue;
+      if (!RectHasArea(row.visibleRect) || !ShowsInUpper(row.layoutRect)) continue;
       const RECT& r = row.layoutRect;
       const bool selected = IsCellSelected(s, row);
       const bool hot = Hot(3, i);
@@ -503,7 +516,8 @@ struct Painter {
   void TabRows() const {
     const auto& s = c.state;
     int landing = -1;
-    for (size_t i = 0; i < s.tabRows.size(); ++i) {
+    const auto [first, end] = s.tabRowsShown.Span(s.tabRows);
+    for (size_t i = first; i < end; ++i) {
       if (Landing(s.tabRows[i])) {
         landing = static_cast<int>(i);
         continue;

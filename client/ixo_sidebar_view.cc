@@ -337,6 +337,19 @@ RECT IxoSidebarView::ActiveArrowRect() const {
   return state_.activeArrowEdge != 0 ? state_.activeArrowRect : RECT{};
 }
 
+RECT IxoSidebarView::ScrollThumbRect(bool tabList) const {
+  const SidebarLayoutRects r = SidebarRectsFromHost(host_.SidebarRects());
+  if (r.stripLayout) return RECT{};
+  // The tracks the paint gives the thumbs.
+  if (tabList) {
+    const RECT track{r.listRect.left, r.tabAreaTop, r.listRect.right, state_.listViewportBottom};
+    return SidebarScrollThumb(track, state_.listScroll, state_.listScrollLimit, host_.Dpi());
+  }
+  if (r.upperViewport.bottom <= r.upperViewport.top) return RECT{};
+  return SidebarScrollThumb(r.upperViewport, state_.upperScroll, state_.upperScrollLimit,
+                            host_.Dpi());
+}
+
 RECT IxoSidebarView::ClearTabsRect() const {
   const RECT& s = state_.separatorRect;
   if (!separatorHover_ || s.right <= s.left) return RECT{};

@@ -50,6 +50,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   RECT StripOverflowRect() const override { return state_.stripOverflowRect; }
   RECT PinnedOverflowRect() const override { return state_.pinnedOverflowRect; }
   RECT ClearTabsRect() const override;
+  RECT ScrollThumbRect(bool tabList) const override;
   bool ItemRect(int itemKind, const std::string& itemId, RECT* out) const override;
   SidebarTabBinding BindingForTab(int tabId) const override;
   int ActiveTabId() const override { return state_.activeTabId; }

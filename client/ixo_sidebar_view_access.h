@@ -153,6 +153,9 @@ class IxoSidebarViewAccess {
   virtual RECT StripOverflowRect() const { return RECT{}; }
   virtual RECT PinnedOverflowRect() const { return RECT{}; }
   virtual RECT ClearTabsRect() const = 0;
+  // The scroll thumb of the tab list (or of the upper region), which shows
+  // while a row of it is hovered; empty when it does not scroll.
+  virtual RECT ScrollThumbRect(bool tabList) const { return RECT{}; }
   virtual bool ItemRect(int itemKind, const std::string& itemId, RECT* out) const = 0;
   virtual SidebarTabBinding BindingForTab(int tabId) const = 0;
   virtual int ActiveTabId() const = 0;

@@ -148,6 +148,9 @@ class IxoSpacesStrip {
   const RECT& addButtonRect() const { return addButtonRect_; }
   const RECT& clipRect() const { return clipRect_; }
   const RECT& placeholderRect() const { return placeholderRect_; }
+  // What a compact paint can reach: the strip, its pips, the placeholder and
+  // the add button, across the whole row while a switch glides a highlight.
+  RECT CompactPaintBounds(const SpacesStripLayout& layout) const;
   bool expanded() const { return expanded_; }
   bool dots() const { return dots_; }
   int32_t expandedDotIndex() const { return expandedDotIndex_; }

@@ -122,6 +122,21 @@ void IxoSpacesStrip::PaintHighlight(HDC dc, const RECT& box, const IxoPalette& p
   StrokeRoundRect(dc, &box, S(6), palette.dark ? Lightened(palette.raised) : palette.border, 1);
 }
 
+RECT IxoSpacesStrip::CompactPaintBounds(const SpacesStripLayout& layout) const {
+  RECT bounds = layout.stripRect;
+  for (const SpacePip& pip : pips_) UnionRect(&bounds, &bounds, &pip.rect);
+  UnionRect(&bounds, &bounds, &placeholderRect_);
+  UnionRect(&bounds, &bounds, &addButtonRect_);
+  // The highlight glides in from a pip out of sight, from either end of the row.
+  if (swapStart_ != 0) {
+    bounds.left = std::min(bounds.left, layout.clientRect.left);
+    bounds.right = std::max(bounds.right, layout.clientRect.right);
+  }
+  // The separator before the agents' pips sits just left of a pip.
+  InflateRect(&bounds, S(6), S(6));
+  return bounds;
+}
+
 void IxoSpacesStrip::Paint(HDC dc, const SpacesStripLayout& layout, const IxoPalette& palette) {
   if (!host_ || !dc) return;
   if (expanded_) {

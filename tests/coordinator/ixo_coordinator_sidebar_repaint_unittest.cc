@@ -23,6 +23,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -515,6 +516,128 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintLeavesWhatAFullRepaintDraw
       ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\hover_full.png"));
   EXPECT_EQ(FirstDifference(partial, full, client.right, nullptr, covered), "")
       << "the partial repaint differs from the full one there";
+}
+
+// With more tabs and bookmarks than the sidebar holds, every row it shows is
+// drawn, the first and last of the scrolled tab list and the bookmark row the
+// upper region cuts off among them; the pointer moving onto each of them, and
+// onto a Space's pip, repaints only there, and the screen then holds what a
+// repaint of the whole window draws.
+TEST_F(IxoCoordinatorSidebarRepaintTest, AmongMoreRowsThanShowEachHoverLeavesWhatAFullRepaintDraws) {
+  IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+  IxoSpace side;
+  side.name = "Side";
+  side.profileId = "Profile 2";
+  ASSERT_FALSE(manager->AddRestoredSpace(side).empty());
+  std::string error;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"openTab","window":)" +
+                                               std::to_string(window_) + R"(,"title":"Tab )" +
+                                               std::to_string(i) + R"(","url":"https://tab)" +
+                                               std::to_string(i) + R"(.example/"})",
+                                           &error))
+        << error;
+  }
+  for (int i = 0; i < 30; ++i) {
+    coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Saved " + std::to_string(i),
+                                      "https://saved" + std::to_string(i) + ".example/");
+  }
+  shell_->InvalidateModel();
+  ixo_test::PumpMessagesFor(800);
+  // A window height at which the upper region's viewport cuts a bookmark row.
+  auto cutRow = [&]() -> RECT {
+    const auto& rows = View().BookmarkRows();
+    LONG tallest = 0;
+    for (const SidebarItemRow& row : rows) tallest = std::max(tallest, row.rect.bottom - row.rect.top);
+    for (const SidebarItemRow& row : rows) {
+      const LONG height = row.rect.bottom - row.rect.top;
+      if (height >= 12 && height < tallest - 8) return row.rect;
+    }
+    return RECT{};
+  };
+  for (int height = 700; height < 760 && !Visible(cutRow()); height += 3) {
+    SetWindowPos(Hwnd(), HWND_TOP, 20, 20, 1100, height, SWP_SHOWWINDOW);
+    ixo_test::PumpMessagesFor(200);
+  }
+  const RECT cut = cutRow();
+  ASSERT_TRUE(Visible(cut)) << "no height cut a bookmark row";
+  RestOffTheRows();
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+
+  // The rows laid out on screen, and among them the ones a hover goes to.
+  std::vector<RECT> tabs, bookmarks;
+  RECT lastTab{};  // the last shown row a hover changes (the active one looks the same)
+  for (const SidebarTabRow& row : View().TabRows()) {
+    if (!Visible(row.rect)) continue;
+    tabs.push_back(row.rect);
+    if (!row.active) lastTab = row.rect;
+  }
+  for (const SidebarItemRow& row : View().BookmarkRows()) {
+    if (Visible(row.rect)) bookmarks.push_back(row.rect);
+  }
+  ASSERT_GE(tabs.size(), 3u);
+  ASSERT_LT(tabs.size(), View().TabRows().size()) << "the tab list scrolls";
+  ASSERT_GE(bookmarks.size(), 2u);
+  ASSERT_LT(bookmarks.size(), View().BookmarkRows().size()) << "the upper region scrolls";
+  // The rows before the first shown tab row have scrolled away.
+  ASSERT_FALSE(Visible(View().TabRows().front().rect));
+
+  for (const std::vector<RECT>* list : {&tabs, &bookmarks}) {
+    LONG tallest = 0;
+    for (const RECT& row : *list) tallest = std::max(tallest, row.bottom - row.top);
+    for (const RECT& row : *list) {
+      // A row the viewport cuts may show no more than its fill.
+      if (row.bottom - row.top < tallest) continue;
+      SCOPED_TRACE(Text(row));
+      const POINT corner = Screen({row.left, row.top});
+      HDC dc = GetDC(nullptr);
+      const COLORREF background = GetPixel(dc, corner.x, corner.y);
+      ReleaseDC(nullptr, dc);
+      const POINT from = Screen({row.left, row.top});
+      const POINT to = Screen({row.right, row.bottom});
+      EXPECT_GT(InkIn(RECT{from.x, from.y, to.x, to.y}, background), 20) << "the row is drawn";
+    }
+  }
+
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  RECT pip{};
+  for (const SpacePip& p : strip->pips()) {
+    if (!p.presented && Visible(p.rect)) pip = p.rect;
+  }
+  ASSERT_TRUE(Visible(pip)) << "a pip of the other Space";
+  const struct {
+    const char* what;
+    RECT target;
+  } hovers[] = {
+      {"the first tab row shown", tabs.front()},
+      {"the last tab row shown", lastTab},
+      {"the first bookmark row shown", bookmarks.front()},
+      {"the bookmark row the upper region cuts off", cut},
+      {"a Space's pip", pip},
+  };
+  for (const auto& h : hovers) {
+    SCOPED_TRACE(h.what);
+    RestOffTheRows();
+    const std::vector<uint32_t> resting = ClientPixels(Hwnd());
+    // Near the left end, clear of the show-active-tab button over the list's end.
+    const POINT at{std::min<LONG>(h.target.left + 24, Middle(h.target).x), Middle(h.target).y};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(at))));
+    ixo_test::PumpMessagesFor(400);
+    const std::vector<uint32_t> partial = ClientPixels(Hwnd());
+    EXPECT_FALSE(FirstDifference(resting, partial, client.right, &h.target).empty())
+        << "the hovered item is drawn highlighted";
+    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+    const std::vector<uint32_t> full = ClientPixels(Hwnd());
+    EXPECT_EQ(FirstDifference(partial, full, client.right, nullptr, CoveredBy(Hwnd())), "")
+        << "the partial repaint differs from the full one there";
+  }
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\many_rows_hover.png"));
 }
 
 // A tab whose title the engine changes shows the new title in its row, in
