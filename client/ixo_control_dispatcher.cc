@@ -7,6 +7,7 @@
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_prompt_later.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_text_conversion.h"
 
@@ -695,6 +696,8 @@ std::string IxoControlDispatcher::RunVerb(const std::string& name,
     if (!acting.empty() && framework_) framework_->AgentCommand(acting.c_str());
     const bool was_busy = handler_busy_;
     if (holds_requests) handler_busy_ = true;
+    // A notice the handler meets is told after the reply, not inside it.
+    const PromptsFollowCallScope prompts_follow;
     try {
       if (record_handler) {
         reply = VerbReplyText(RunRegistryVerb(*record, *record_handler, connection, target,

@@ -23,6 +23,8 @@ struct LaterPrompt {
   int cancelIndex = 0;
 };
 
+thread_local int g_follow_depth = 0;
+
 std::deque<LaterPrompt>& Pending() {
   static thread_local std::deque<LaterPrompt> pending;
   return pending;
@@ -83,6 +85,10 @@ void ShowPromptLater(HWND owner, std::wstring title, std::wstring message,
     Pending().pop_back();
   }
 }
+
+PromptsFollowCallScope::PromptsFollowCallScope() { ++g_follow_depth; }
+PromptsFollowCallScope::~PromptsFollowCallScope() { --g_follow_depth; }
+bool PromptsFollowCall() { return g_follow_depth > 0; }
 
 void ShowMessagePromptLater(HWND owner, std::wstring title, std::wstring message) {
   ShowPromptLater(owner, std::move(title), std::move(message),

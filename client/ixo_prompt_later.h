@@ -19,4 +19,17 @@ void ShowPromptLater(HWND owner, std::wstring title, std::wstring message,
 // ShowMessagePrompt's notice (one OK button), posted.
 void ShowMessagePromptLater(HWND owner, std::wstring title, std::wstring message);
 
+// While one is alive on the thread (the control dispatcher holds one around
+// every verb handler), a notice ShowPrompt is asked for, one with a single
+// button, is posted as ShowPromptLater posts it and answered 0 at once: a
+// notice asks nothing the caller waits for. Prompts with a choice still run.
+class PromptsFollowCallScope {
+ public:
+  PromptsFollowCallScope();
+  ~PromptsFollowCallScope();
+  PromptsFollowCallScope(const PromptsFollowCallScope&) = delete;
+  PromptsFollowCallScope& operator=(const PromptsFollowCallScope&) = delete;
+};
+bool PromptsFollowCall();
+
 }  // namespace ixo_client

@@ -1,6 +1,7 @@
 #include "ixo_prompt_variants.h"
 
 #include "ixo_i18n.h"
+#include "ixo_prompt_later.h"
 
 #include <cwctype>
 
@@ -96,6 +97,11 @@ IxoPromptSpec ButtonSpec(const wchar_t* title, const wchar_t* message,
 
 int ShowPrompt(HWND owner, const wchar_t* title, const wchar_t* message,
                const std::vector<IxoPromptButton>& buttons, int defaultIndex, int cancelIndex) {
+  if (buttons.size() == 1 && PromptsFollowCall()) {
+    ShowPromptLater(owner, title ? title : L"", message ? message : L"", buttons, defaultIndex,
+                    cancelIndex);
+    return 0;
+  }
   IxoPrompt prompt(owner, ButtonSpec(title, message, buttons, defaultIndex, cancelIndex));
   int result = -1;
   return Run(prompt, &result) ? result : -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ixo_when_window_shows.h"
+#include "import/ixo_import_disk.h"
 #include "ixo_i18n.h"
 #include "ixo_text_conversion.h"
 #include "verbs_windows/ixo_verbs_windows_fixture.h"
@@ -40,7 +41,7 @@ std::string JsonList(const std::vector<std::string>& texts) {
 
 // A prompt seen from a thread of its own while the product's loop runs it:
 // its owner and title are read and it is pictured, then after `wait_ms` the
-// text is typed into it and Enter pressed, as a person would.
+// text (if any) is typed into it and Enter pressed, as a person would.
 class LatePrompt {
  public:
   LatePrompt(const wchar_t* picture, DWORD wait_ms, std::wstring text)
@@ -55,7 +56,7 @@ class LatePrompt {
                                                   ixo_test::ExeDir() + L"\\" + picture);
           shown_ = window;
           Sleep(wait_ms);
-          typed_ = ixo_test::RunXdotool(L"type --delay 40 '" + text + L"'") &&
+          typed_ = (text.empty() || ixo_test::RunXdotool(L"type --delay 40 '" + text + L"'")) &&
                    (Sleep(300), ixo_test::RunXdotool(L"key Return"));
           // A prompt the keys did not reach is cancelled, and the test fails.
           Sleep(1500);
@@ -114,6 +115,35 @@ TEST_F(VerbPromptsTest, AMenuItemThatAsksANameAnswersTheClickAtOnceAndItsPromptF
   EXPECT_EQ(prompt.title(), I18nString("settings.profiles.createDialog.title"));
   EXPECT_TRUE(prompt.pictured());
   EXPECT_FALSE(IsWindow(prompt.shown()));
+}
+
+// "Migrate from Arc" on a computer without Arc tells the person so: the
+// rig's open answers without a window at once, and the notice comes after it
+// and is answered there.
+TEST_F(VerbPromptsTest, AMigrationWithNothingToMigrateAnswersTheOpenAtOnceAndTheNoticeFollows) {
+  const std::wstring base = LocalAppData();
+  ASSERT_FALSE(base.empty());
+  RemoveImportSources(base);
+  OpenShell();
+  co().ContinueAsGuest(false);
+  ASSERT_TRUE(PumpUntil([&] { return co().access_mode() != 0; }));
+  SetForegroundWindow(shell_->window_handle());
+  Sync();
+
+  LatePrompt notice(L"verb-prompt-nothing-to-migrate.png", 8000, L"");
+  const ULONGLONG before = GetTickCount64();
+  const VerbReply opened = Call("agentSpace.migration.open");
+  EXPECT_LT(GetTickCount64() - before, 4000u) << "the open waited on the notice";
+  EXPECT_TRUE(opened.ok) << opened.text;
+  EXPECT_EQ(opened.data.FindBool("open"), false) << opened.text;
+
+  EXPECT_TRUE(PumpUntil([&] { return notice.typed() && !IsWindow(notice.shown()); }, 25000))
+      << "no notice followed, or Enter did not answer it";
+  ASSERT_NE(notice.shown(), nullptr);
+  EXPECT_EQ(notice.owner(), shell_->window_handle());
+  EXPECT_EQ(notice.title(), I18nString("app.browserMigration.title"));
+  EXPECT_TRUE(notice.pictured());
+  EXPECT_EQ(Call("agentSpace.migration.status").data.FindBool("open"), false);
 }
 
 }  // namespace

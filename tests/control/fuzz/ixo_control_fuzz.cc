@@ -4,6 +4,7 @@
 // stand-in engine, for every registry record: members missing, extra,
 // mistyped, oversized, deeply nested and out of range. Run on demand:
 //   ixo_control_fuzz.exe [inputs per target, default 1000000] [heads|frames|verbs|all] [seed]
+//                        [guest: the verbs run past the first-run gate, as a guest]
 // Inputs live in exactly sized heap buffers so a read past the end faults; a
 // verb call that takes longer than the watchdog allows aborts with its input.
 #include <algorithm>
@@ -309,6 +310,7 @@ std::atomic<uint64_t> g_call_started{0};
 std::atomic<uint64_t> g_call_index{0};
 std::string g_call_text;  // written only before g_call_started is set
 bool g_in_call = false;
+bool g_guest = false;
 uint64_t g_prompts_in_calls = 0;
 
 // A prompt that follows a call is answered as a person would, at once. One
@@ -346,6 +348,24 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   if (!std::getenv("IXO_FUZZ_LOG")) ixo_client::SetMinLogLevel(ixo_client::kLogError);
   ixo_client::SetPromptObserverForTesting(&AnswerPrompt, nullptr);
   ixo_client::IxoCoordinator& coordinator = built.coordinator();
+  // Past the first-run gate, where the Space, import and migration handlers
+  // reach further than a client nobody has entered yet.
+  if (g_guest) {
+    coordinator.ContinueAsGuest(false);
+    const ULONGLONG until = GetTickCount64() + 10000;
+    while (coordinator.access_mode() == 0 && GetTickCount64() < until) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      Sleep(10);
+    }
+    if (coordinator.access_mode() == 0) {
+      std::fprintf(stderr, "guest mode was not entered\n");
+      std::abort();
+    }
+  }
   auto* dispatcher = static_cast<ixo_client::IxoControlDispatcherHolder&>(
                          coordinator.services().control_dispatcher())
                          .dispatcher();
@@ -457,6 +477,7 @@ int main(int argc, char** argv) {
   const std::string which = argc > 2 ? argv[2] : "all";
   // A seed of its own lets runs side by side cover different inputs.
   const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 0) : 0;
+  g_guest = argc > 4 && std::string(argv[4]) == "guest";
   Rng rng{seed != 0 ? seed : 0x9E3779B97F4A7C15ull};
   uint64_t sink = 0;
   const ULONGLONG start = GetTickCount64();
