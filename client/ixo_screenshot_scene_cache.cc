@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ixo_row_bands.h"
 #include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_shapes.h"
 
@@ -283,33 +284,38 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
   taps(clip.top, clip.bottom, top, image.height, &rows);
   const uint32_t* src = reinterpret_cast<const uint32_t*>(image.pixels.data());
   const size_t stride = static_cast<size_t>(image.width);
-  for (int y = clip.top; y < clip.bottom; ++y) {
-    const Tap& ry = rows[static_cast<size_t>(y - clip.top)];
-    const uint32_t* row0 = src + static_cast<size_t>(ry.first) * stride;
-    const uint32_t* row1 = src + static_cast<size_t>(ry.second) * stride;
-    const uint32_t wy = ry.weight, vy = 256 - wy;
-    uint32_t* out = &base_[static_cast<size_t>(y) * w];
-    for (int x = clip.left; x < clip.right; ++x) {
-      const Tap& cx = columns[static_cast<size_t>(x - clip.left)];
-      const uint32_t wx = cx.weight, vx = 256 - wx;
-      const uint32_t p00 = row0[cx.first], p01 = row0[cx.second];
-      const uint32_t p10 = row1[cx.first], p11 = row1[cx.second];
-      // Two channels at a time in lanes of 16 bits (blue and red, green and
-      // alpha), spread to 32 bits before the rows are weighted.
-      const uint32_t lo0 = (p00 & 0x00FF00FFu) * vx + (p01 & 0x00FF00FFu) * wx;
-      const uint32_t lo1 = (p10 & 0x00FF00FFu) * vx + (p11 & 0x00FF00FFu) * wx;
-      const uint32_t hi0 = ((p00 >> 8) & 0x00FF00FFu) * vx + ((p01 >> 8) & 0x00FF00FFu) * wx;
-      const uint32_t hi1 = ((p10 >> 8) & 0x00FF00FFu) * vx + ((p11 >> 8) & 0x00FF00FFu) * wx;
-      const uint64_t lo = Spread(lo0) * vy + Spread(lo1) * wy + kHalf;
-      const uint64_t hi = Spread(hi0) * vy + Spread(hi1) * wy + kHalf;
-      const uint32_t alpha = static_cast<uint32_t>(hi >> 48) & 255;
-      const uint32_t white = 255 - alpha;
-      const uint32_t blue = std::min<uint32_t>(255, ((lo >> 16) & 255) + white);
-      const uint32_t green = std::min<uint32_t>(255, ((hi >> 16) & 255) + white);
-      const uint32_t red = std::min<uint32_t>(255, static_cast<uint32_t>((lo >> 48) & 255) + white);
-      out[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+  // Rows are independent, so bands of them run side by side; each pixel is
+  // computed as it would be alone.
+  ForEachRowBand(clip.top, clip.bottom, [&](int band_top, int band_bottom) {
+    for (int y = band_top; y < band_bottom; ++y) {
+      const Tap& ry = rows[static_cast<size_t>(y - clip.top)];
+      const uint32_t* row0 = src + static_cast<size_t>(ry.first) * stride;
+      const uint32_t* row1 = src + static_cast<size_t>(ry.second) * stride;
+      const uint32_t wy = ry.weight, vy = 256 - wy;
+      uint32_t* out = &base_[static_cast<size_t>(y) * w];
+      for (int x = clip.left; x < clip.right; ++x) {
+        const Tap& cx = columns[static_cast<size_t>(x - clip.left)];
+        const uint32_t wx = cx.weight, vx = 256 - wx;
+        const uint32_t p00 = row0[cx.first], p01 = row0[cx.second];
+        const uint32_t p10 = row1[cx.first], p11 = row1[cx.second];
+        // Two channels at a time in lanes of 16 bits (blue and red, green and
+        // alpha), spread to 32 bits before the rows are weighted.
+        const uint32_t lo0 = (p00 & 0x00FF00FFu) * vx + (p01 & 0x00FF00FFu) * wx;
+        const uint32_t lo1 = (p10 & 0x00FF00FFu) * vx + (p11 & 0x00FF00FFu) * wx;
+        const uint32_t hi0 = ((p00 >> 8) & 0x00FF00FFu) * vx + ((p01 >> 8) & 0x00FF00FFu) * wx;
+        const uint32_t hi1 = ((p10 >> 8) & 0x00FF00FFu) * vx + ((p11 >> 8) & 0x00FF00FFu) * wx;
+        const uint64_t lo = Spread(lo0) * vy + Spread(lo1) * wy + kHalf;
+        const uint64_t hi = Spread(hi0) * vy + Spread(hi1) * wy + kHalf;
+        const uint32_t alpha = static_cast<uint32_t>(hi >> 48) & 255;
+        const uint32_t white = 255 - alpha;
+        const uint32_t blue = std::min<uint32_t>(255, ((lo >> 16) & 255) + white);
+        const uint32_t green = std::min<uint32_t>(255, ((hi >> 16) & 255) + white);
+        const uint32_t red =
+            std::min<uint32_t>(255, static_cast<uint32_t>((lo >> 48) & 255) + white);
+        out[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+      }
     }
-  }
+  });
 }
 
 void ScreenshotSceneCache::ShiftInside(const RECT& inside, int dx, int dy) {
