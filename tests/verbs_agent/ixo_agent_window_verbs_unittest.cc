@@ -219,6 +219,21 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   EXPECT_EQ(manager.FindTask("win-task")->panelWidth, expect_width);
   EXPECT_EQ(manager.FindTask("win-task")->panelHeight, expect_height);
 
+  // While watched, the task's verbs still reach its own engine window, not
+  // the watcher's shell that may carry the same number.
+  reply = run("agentSpace.openTab", R"({"taskId":"win-task","url":"https://watched.test/a"})");
+  EXPECT_EQ(Text(reply), R"({"ok":true})");
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return HasUrl(TabUrls(built.engine(), task_window), "https://watched.test/a"); },
+      5'000))
+      << "the watched task's window got no tab";
+  EXPECT_FALSE(HasUrl(TabUrls(built.engine(), user_window), "https://watched.test/a"));
+  reply = run("agentSpace.readerDocument", R"({"taskId":"win-task"})");
+  const std::optional<int> watched_pending = reply.FindInt("pendingReply");
+  ASSERT_TRUE(watched_pending) << "the watched task was not found: " << Text(reply);
+  EXPECT_EQ(DispatcherOf(coordinator).WaitPendingReply(*watched_pending, 2'000),
+            R"({"ok":false,"error":"unknown_target"})");
+
   // The watcher's overlay takes the cursor and the effects it knows.
   Overlay* overlay = CurrentAgentOverlay();
   ASSERT_NE(overlay, nullptr) << "watching showed no overlay";
@@ -478,50 +493,6 @@ TEST(IxoAgentWindowVerbsTest, AnAgentDrivesItsOwnTasksWindowAndNoOneElses) {
   const std::string* reason = ReplyAt(*out, 10)->FindStringByDottedPath("error.details.reason");
   EXPECT_EQ(reason ? *reason : "", "unknown_target");
   EXPECT_EQ(ErrorCode(ReplyAt(*out, 11)), "not_owner");
-}
-
-// While the user watches a task in their own window, the task's verbs still
-// reach the task's engine window, whatever ids the shells carry.
-TEST(IxoAgentWindowVerbsTest, AWatchedTasksVerbsStillReachItsOwnWindow) {
-  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
-                           [] { return GetTickCount64(); });
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  coordinator.set_access_mode_for_testing(2);
-  IxoControlDispatcherService& verbs = coordinator.services().control_dispatcher();
-  const auto run = [&](const char* verb, const std::string& payload) {
-    return Parse(verbs.RunVerbText(verb, payload, 0, 0));
-  };
-  const ixo_framework::WindowId user_window = built.engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  auto* user = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(user_window));
-  ASSERT_NE(user, nullptr);
-  SetWindowPos(user->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(StartRigTask(coordinator, "seen-task"));
-  const int64_t task_window = ManagerOf(coordinator).FindTask("seen-task")->windowId;
-  coordinator.WatchAgentTask("seen-task", coordinator.ShellIdOf(user));
-  ixo_test::PumpMessagesFor(600);
-  ASSERT_EQ(user->HandedOverTask(), "seen-task");
-
-  base::DictValue reply =
-      run("agentSpace.openTab", R"({"taskId":"seen-task","url":"https://watched.test/a"})");
-  EXPECT_EQ(Text(reply), R"({"ok":true})");
-  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return HasUrl(TabUrls(built.engine(), task_window), "https://watched.test/a"); },
-      5'000))
-      << "the watched task's window got no tab";
-  EXPECT_FALSE(HasUrl(TabUrls(built.engine(), user_window), "https://watched.test/a"))
-      << "the tab went to the watcher's own window";
-
-  reply = run("agentSpace.readerDocument", R"({"taskId":"seen-task"})");
-  const std::optional<int> pending = reply.FindInt("pendingReply");
-  ASSERT_TRUE(pending) << "the watched task was not found: " << Text(reply);
-  EXPECT_EQ(DispatcherOf(coordinator).WaitPendingReply(*pending, 2'000),
-            R"({"ok":false,"error":"unknown_target"})");
-  coordinator.EndAgentWatch(std::string());
-  ixo_test::PumpMessagesFor(300);
 }
 
 }  // namespace
