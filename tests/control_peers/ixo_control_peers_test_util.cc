@@ -141,4 +141,19 @@ const ixo_client::AgentSpaceRecord* StartClientTask(ixo_client::IxoCoordinator& 
   return manager->FindTask(task_id);
 }
 
+const base::DictValue* FindMenuItem(const base::ListValue& items, int id,
+                                    std::vector<std::string>* path) {
+  for (const base::Value& value : items) {
+    const base::DictValue* item = value.GetIfDict();
+    if (!item || !item->FindString("title")) continue;
+    path->push_back(*item->FindString("title"));
+    if (item->FindInt("id") == id) return item;
+    if (const base::ListValue* sub = item->FindList("items")) {
+      if (const base::DictValue* found = FindMenuItem(*sub, id, path)) return found;
+    }
+    path->pop_back();
+  }
+  return nullptr;
+}
+
 }  // namespace ixo_test

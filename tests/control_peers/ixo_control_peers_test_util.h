@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_test_util.h"
 #include "ixo_json_value.h"
@@ -63,6 +64,11 @@ std::optional<base::DictValue> RunAgentCalls(int port, const std::string& token,
 const ixo_client::AgentSpaceRecord* StartClientTask(ixo_client::IxoCoordinator& coordinator,
                                                     const std::string& task_id = "rig-task",
                                                     const std::string& agent_name = "rig");
+
+// The first item of "agentSpace.menu.list"'s tree with that command id,
+// depth first; path gets the titles down to it.
+const base::DictValue* FindMenuItem(const base::ListValue& items, int id,
+                                    std::vector<std::string>* path);
 
 inline std::optional<base::DictValue> RunPeers(const std::string& arguments) {
   return PeerRun(arguments).Wait();

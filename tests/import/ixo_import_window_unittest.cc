@@ -146,6 +146,15 @@ class IxoImportWindowTest : public ::testing::Test {
   std::wstring chrome_;
 };
 
+// The engine's import requests among what it was handed, in order.
+std::vector<std::string> ImportsAskedOf(BuiltInCoordinator& built) {
+  std::vector<std::string> imports;
+  for (const std::string& h : built.engine().handoffs()) {
+    if (h.find("StartBrowserImport") != std::string::npos) imports.push_back(h);
+  }
+  return imports;
+}
+
 TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksIntoTheSpace) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
@@ -192,10 +201,7 @@ TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksInt
   ASSERT_TRUE(ClickControl(window, 5000));
   ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }))
       << "a clean import closes the window";
-  std::vector<std::string> imports;
-  for (const std::string& h : built.engine().handoffs()) {
-    if (h.find("StartBrowserImport") != std::string::npos) imports.push_back(h);
-  }
+  const std::vector<std::string> imports = ImportsAskedOf(built);
   ASSERT_EQ(imports.size(), 1u);
   EXPECT_EQ(imports[0],
             "{\"op\":\"StartBrowserImport\",\"browser\":\"chrome\",\"profile\":\"Default\","
@@ -334,10 +340,7 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
   ASSERT_TRUE(ClickControl(window, 5000));
   EXPECT_EQ(script.titles.size(), 2u);
   ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }));
-  std::vector<std::string> imports;
-  for (const std::string& h : built.engine().handoffs()) {
-    if (h.find("StartBrowserImport") != std::string::npos) imports.push_back(h);
-  }
+  const std::vector<std::string> imports = ImportsAskedOf(built);
   ASSERT_EQ(imports.size(), 1u);
   EXPECT_NE(imports[0].find("\"items\":\"history,history_limit=2000\""), std::string::npos)
       << imports[0];
@@ -406,10 +409,7 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeAnswersAtOnceAndItsProm
   ASSERT_NE(shown.load(), nullptr) << "no prompt followed";
   EXPECT_EQ(title, I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}));
   EXPECT_TRUE(pictured);
-  std::vector<std::string> imports;
-  for (const std::string& h : built.engine().handoffs()) {
-    if (h.find("StartBrowserImport") != std::string::npos) imports.push_back(h);
-  }
+  const std::vector<std::string> imports = ImportsAskedOf(built);
   ASSERT_EQ(imports.size(), 1u);
   EXPECT_NE(imports[0].find("\"items\":\"history,history_limit=2000\""), std::string::npos)
       << imports[0];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ixo_when_window_shows.h"
+#include "control_peers/ixo_control_peers_test_util.h"
 #include "import/ixo_import_disk.h"
 #include "ixo_i18n.h"
 #include "ixo_text_conversion.h"
@@ -17,21 +18,6 @@
 
 namespace ixo_client {
 namespace {
-
-const base::DictValue* FindItem(const base::ListValue& items, int id,
-                                std::vector<std::string>* path) {
-  for (const base::Value& value : items) {
-    const base::DictValue* item = value.GetIfDict();
-    if (!item || !item->FindString("title")) continue;
-    path->push_back(*item->FindString("title"));
-    if (item->FindInt("id") == id) return item;
-    if (const base::ListValue* sub = item->FindList("items")) {
-      if (const base::DictValue* found = FindItem(*sub, id, path)) return found;
-    }
-    path->pop_back();
-  }
-  return nullptr;
-}
 
 std::string JsonList(const std::vector<std::string>& texts) {
   base::ListValue list;
@@ -90,7 +76,7 @@ TEST_F(VerbPromptsTest, AMenuItemThatAsksANameAnswersTheClickAtOnceAndItsPromptF
   const base::ListValue* menus = listed.data.FindList("menus");
   ASSERT_NE(menus, nullptr);
   std::vector<std::string> path;
-  const base::DictValue* item = FindItem(*menus, 1069, &path);
+  const base::DictValue* item = ixo_test::FindMenuItem(*menus, 1069, &path);
   ASSERT_NE(item, nullptr) << "no New Profile item";
   ASSERT_NE(item->FindBool("enabled"), false);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control_peers/ixo_control_peers_test_util.h"
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_layout.h"
 #include "ixo_verbs_windows_fixture.h"
@@ -33,22 +34,6 @@ std::string Member(const base::DictValue& dict, const char* key) {
   holder.Set("v", value->Clone());
   const std::string text = JsonText(holder);
   return text.substr(5, text.size() - 6);
-}
-
-// The first item with that command id, searched depth first.
-const base::DictValue* FindMenuItem(const base::ListValue& items, int id,
-                                    std::vector<std::string>* path) {
-  for (const base::Value& value : items) {
-    const base::DictValue* item = value.GetIfDict();
-    if (!item || !item->FindString("title")) continue;
-    path->push_back(*item->FindString("title"));
-    if (item->FindInt("id") == id) return item;
-    if (const base::ListValue* sub = item->FindList("items")) {
-      if (const base::DictValue* found = FindMenuItem(*sub, id, path)) return found;
-    }
-    path->pop_back();
-  }
-  return nullptr;
 }
 
 TEST_F(VerbsWindowsTest, NewWindowWaitsForTheGateThenOpensAnotherShellThatCloseCloses) {
@@ -338,9 +323,9 @@ TEST_F(VerbsWindowsTest, MenuListAndClickDriveTheWindowsApplicationMenu) {
   };
   base::ListValue listed = menus();
   std::vector<std::string> new_tab;
-  ASSERT_NE(FindMenuItem(listed, 1007, &new_tab), nullptr) << "no new-tab item";
+  ASSERT_NE(ixo_test::FindMenuItem(listed, 1007, &new_tab), nullptr) << "no new-tab item";
   std::vector<std::string> comfortable;
-  const base::DictValue* item = FindMenuItem(listed, 1046, &comfortable);
+  const base::DictValue* item = ixo_test::FindMenuItem(listed, 1046, &comfortable);
   ASSERT_NE(item, nullptr) << "no comfortable layout item";
   ASSERT_EQ(comfortable.size(), 2u) << "the layout item is not in a submenu";
   EXPECT_EQ(item->FindBool("checked"), false);
@@ -369,7 +354,7 @@ TEST_F(VerbsWindowsTest, MenuListAndClickDriveTheWindowsApplicationMenu) {
   EXPECT_EQ(Member(layout.data, "titleBar"), "40");
   listed = menus();
   comfortable.clear();
-  item = FindMenuItem(listed, 1046, &comfortable);
+  item = ixo_test::FindMenuItem(listed, 1046, &comfortable);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->FindBool("checked"), true) << "the menu does not show the new layout";
   Screenshot(L"verbs-menu-click-layout.png");
