@@ -405,6 +405,13 @@ std::string IxoAgentSpaceManager::ShadowTaskAtWindow(int64_t window) const {
   return std::string();
 }
 
+bool IxoAgentSpaceManager::ShadowUsesProfile(const std::string& profile_id) const {
+  for (const auto& [task, shadow] : shadows_) {
+    if (shadow.profileId == profile_id) return true;
+  }
+  return false;
+}
+
 int64_t IxoAgentSpaceManager::ShadowWindowOfTask(const std::string& task_id) const {
   auto it = shadows_.find(task_id);
   return it == shadows_.end() ? 0 : it->second.windowId;

@@ -147,6 +147,7 @@ class IxoAgentSpaceManager final : public IxoAgentSpacesAccess {
   void Release(int64_t activity) override { activityTracker_.EndActivity(activity); }
   std::string WatchedTaskId() const override { return watchTask_; }
   std::vector<AgentSpace> AgentSpaces() const override;
+  bool ShadowUsesProfile(const std::string& profile_id) const override;
   void WatchTask(const std::string& task_id, int64_t shell_id) override { Watch(task_id, shell_id); }
   void EndAllTasks(const std::string& reason) override { CloseAllShadows(reason); }
   bool WatchHandedOver() const override { return handedOver_; }

@@ -120,6 +120,8 @@ class IxoAgentSpacesAccess {
   virtual std::string ShadowTaskAtWindow(int64_t /*window*/) const { return std::string(); }
   // The shadow window of the task; 0 when none.
   virtual int64_t ShadowWindowOfTask(const std::string& /*task_id*/) const { return 0; }
+  // Whether a shadow window of some task runs in the profile.
+  virtual bool ShadowUsesProfile(const std::string& /*profile_id*/) const { return false; }
   // The agent's own name of the task; "" when unknown.
   virtual std::string AgentNameOfTask(const std::string& /*task_id*/) const {
     return std::string();

@@ -76,7 +76,7 @@ bool IxoCoordinator::IsProfileInUse(const std::string& profile_id) {
   for (const auto& space : services_->agent_spaces().AgentSpaces()) {
     if (space.profile_id == profile_id) return true;
   }
-  return false;
+  return services_->agent_spaces().ShadowUsesProfile(profile_id);
 }
 
 void IxoCoordinator::UpdateRequestTimer() { UpdateHousekeepingTimer(); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_agent_space_manager.h"
 #include "ixo_space_manager.h"
 #include "verbs_spaces/ixo_verbs_spaces_test_util.h"
 
@@ -142,6 +143,19 @@ TEST_F(IxoProfileVerbsTest, ProfilesAreCreatedRenamedAndDeletedUnderTheirRules) 
             R"({"error":"profile_in_use","ok":false})");
   EXPECT_EQ(EngineNameOf(scratch), "Scratch");
   manager.hiddenSpaces.pop_back();
+
+  // So does one a task's shadow window runs in, until the shadow closes.
+  auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator().services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  Run("agentSpace.shadow.create", R"({"taskId":"keeps-scratch","profileId":")" + scratch + R"("})");
+  ASSERT_TRUE(PumpUntil([&] { return agents->FindShadow("keeps-scratch") != nullptr; }))
+      << "no shadow window came";
+  ASSERT_EQ(agents->FindShadow("keeps-scratch")->profileId, scratch);
+  EXPECT_EQ(Run("agentSpace.profiles.delete", R"({"id":")" + scratch + R"("})"),
+            R"({"error":"profile_in_use","ok":false})");
+  EXPECT_EQ(EngineNameOf(scratch), "Scratch") << "the shadow's profile was deleted under it";
+  Run("agentSpace.shadow.close", R"({"taskId":"keeps-scratch"})");
+  ASSERT_TRUE(PumpUntil([&] { return agents->FindShadow("keeps-scratch") == nullptr; }));
   EXPECT_EQ(Run("agentSpace.profiles.delete", R"({"id":")" + scratch + R"("})"),
             R"({"ok":true,"profileId":")" + scratch + R"("})");
   EXPECT_TRUE(PumpUntil([&] { return EngineNameOf(scratch).empty(); }));
