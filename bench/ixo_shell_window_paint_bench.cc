@@ -187,6 +187,64 @@ void Measure(ixo_engine::IxoStandInFramework& engine, ixo_framework::WindowId wi
   }
 }
 
+// A bare window of the same size painting a rectangle from its back buffer:
+// what Wine itself spends on a repaint started the way the title rounds start
+// (after a wait), with nothing of the shell's in it.
+HDC g_bare_buffer = nullptr;
+
+LRESULT CALLBACK BareProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wp, lp);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  const RECT& r = ps.rcPaint;
+  BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, g_bare_buffer, r.left, r.top,
+         SRCCOPY);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+void MeasureBareWindow(const RECT& row) {
+  WNDCLASSW wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = &BareProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"IxoBenchBareWindow";
+  RegisterClassW(&wc);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"bare", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              0, 0, 1440, 900, nullptr, nullptr, wc.hInstance, nullptr);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  g_bare_buffer = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(g_bare_buffer, bitmap);
+  FillRect(g_bare_buffer, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  PumpFor(300);
+  std::vector<double> times;
+  for (int i = 0; i < 20; ++i) {
+    InvalidateRect(hwnd, &row, FALSE);
+    MSG none;
+    PeekMessageW(&none, nullptr, WM_APP + 0x3ff0, WM_APP + 0x3ff0, PM_NOREMOVE);
+    for (const double idle = NowMs(); NowMs() - idle < 60;) {
+    }
+    const double t0 = NowMs();
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
+    times.push_back(NowMs() - t0);
+    PumpFor(50);
+  }
+  std::printf("bare window, %ldx%ld client:\n", client.right, client.bottom);
+  Report("the same row's rectangle repainted", times);
+  DestroyWindow(hwnd);
+  SelectObject(g_bare_buffer, old);
+  DeleteDC(g_bare_buffer);
+  DeleteObject(bitmap);
+}
+
 }  // namespace
 
 int main() {
@@ -230,5 +288,7 @@ int main() {
     PumpFor(500);
     Measure(engine, window, shell, mode == kIxoShellLayoutBalanced ? "balanced" : "comfortable");
   }
+  // The balanced layout's tab row, where the title rounds repaint.
+  MeasureBareWindow(RECT{12, 638, 236, 674});
   return 0;
 }

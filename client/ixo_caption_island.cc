@@ -210,8 +210,15 @@ void IxoCaptionIsland::RunCommand(int code) {
   }
 }
 
-void IxoCaptionIsland::PaintButtons(HDC dc) {
-  const ShellCaptionLayout l = Layout();
+void IxoCaptionIsland::PaintButtons(HDC dc) { PaintButtons(dc, Layout()); }
+
+int IxoCaptionIsland::GlyphDrop(const ShellCaptionLayout& l) {
+  if (l.mode != kIxoShellLayoutComfortable) return 0;
+  return (l.titleBand.bottom + l.comfortableToolbarOffset) / 2 -
+         (l.titleBand.bottom + l.titleBand.top) / 2;
+}
+
+void IxoCaptionIsland::PaintButtons(HDC dc, const ShellCaptionLayout& l) {
   if (IsRectEmpty(&l.titleBand)) return;
   IxoPalette palette;
   host_.CaptionPalette(&palette);
@@ -232,11 +239,7 @@ void IxoCaptionIsland::PaintButtons(HDC dc) {
   HFONT font = host_.GlyphFont();
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
-  int dy = 0;
-  if (l.mode == kIxoShellLayoutComfortable) {
-    dy = (l.titleBand.bottom + l.comfortableToolbarOffset) / 2 -
-         (l.titleBand.bottom + l.titleBand.top) / 2;
-  }
+  const int dy = GlyphDrop(l);
   const bool zoomed = shell_ && IsZoomed(shell_);
   const struct { const RECT* rect; const wchar_t* glyph; bool close; } buttons[] = {
       {&l.minimize, L"\xE921", false},
@@ -256,13 +259,22 @@ void IxoCaptionIsland::PaintButtons(HDC dc) {
 void IxoCaptionIsland::PaintTopBarExtras(HDC dc, bool paintButtons) {
   const ShellCaptionLayout l = Layout();
   if (IsRectEmpty(&l.titleBand)) return;
-  // A repaint of other parts of the window leaves the band as it is.
-  RECT drawn = l.titleBand;
-  for (const RECT* r : {&l.captionSeparator, &l.minimize, &l.maximize, &l.close}) {
-    if (!IsRectEmpty(r)) UnionRect(&drawn, &drawn, r);
+  // A repaint of other parts of the window leaves the separator and the
+  // buttons as they are (a button's glyph may sit lower than its box).
+  RECT clip{};
+  if (GetClipBox(dc, &clip) == NULLREGION) return;
+  auto shows = [&clip](const RECT& r) {
+    RECT met{};
+    return !IsRectEmpty(&r) && IntersectRect(&met, &r, &clip);
+  };
+  const int dy = GlyphDrop(l);
+  bool buttons = false;
+  for (const RECT* r : {&l.minimize, &l.maximize, &l.close}) {
+    RECT glyph = *r;
+    OffsetRect(&glyph, 0, dy);
+    buttons = buttons || shows(*r) || shows(glyph);
   }
-  if (!RectVisible(dc, &drawn)) return;
-  if (!IsRectEmpty(&l.captionSeparator)) {
+  if (shows(l.captionSeparator)) {
     IxoPalette palette;
     host_.CaptionPalette(&palette);
     HBRUSH brush = CreateSolidBrush(palette.textTertiary);
@@ -270,7 +282,7 @@ void IxoCaptionIsland::PaintTopBarExtras(HDC dc, bool paintButtons) {
     DeleteObject(brush);
   }
   // The performance layout's buttons live in the island window.
-  if (paintButtons && l.mode != kIxoShellLayoutPerformance) PaintButtons(dc);
+  if (paintButtons && buttons && l.mode != kIxoShellLayoutPerformance) PaintButtons(dc, l);
 }
 
 RECT IxoCaptionIsland::NotchZone() {

@@ -72,6 +72,9 @@ class IxoCaptionIsland {
   bool notch_shown() const { return notchShown_; }
 
  private:
+  void PaintButtons(HDC dc, const ShellCaptionLayout& l);
+  // How far the comfortable layout lowers the buttons' glyphs from their boxes.
+  static int GlyphDrop(const ShellCaptionLayout& l);
   static bool IsButton(int code) { return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE; }
   ShellCaptionLayout Layout();
   void SetHot(int code);

@@ -27,7 +27,9 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 class ChromePainter {
  public:
   ChromePainter(HDC dc, const ShellPaintInput& in)
-      : dc_(dc), in_(in), l_(*in.layout), window_(in.palette), page_(ChromePagePalette(in)) {}
+      : dc_(dc), in_(in), l_(*in.layout), window_(in.palette), page_(ChromePagePalette(in)) {
+    clipped_ = GetClipBox(dc_, &clip_);
+  }
 
   ShellChromeResult Run();
 
@@ -54,8 +56,12 @@ class ChromePainter {
     const std::vector<uint8_t> pixels = ScaleGlyphMask(*mask, colour, size);
     BlendPixels(dc_, &box, pixels.data(), size, size);
   }
-  // A partial repaint passes over what lies outside its clip.
-  bool Visible(const RECT& r) const { return Tile(r) && RectVisible(dc_, &r); }
+  // A partial repaint passes over what lies outside its clip, read once.
+  bool Visible(const RECT& r) const {
+    if (!Tile(r) || clipped_ == NULLREGION) return false;
+    RECT met{};
+    return clipped_ == ERROR || IntersectRect(&met, &r, &clip_);
+  }
   void Background();
   void CardShadow();
   void Header();
@@ -81,6 +87,8 @@ class ChromePainter {
   bool ChipShown() const { return Present(in_.notSecureChip) && Present(SecurityCue()); }
 
   HDC dc_;
+  RECT clip_{};
+  int clipped_ = ERROR;
   const ShellPaintInput& in_;
   const IxoShellLayout& l_;
   const IxoPalette& window_;
@@ -90,8 +98,8 @@ class ChromePainter {
 };
 
 void ChromePainter::Background() {
-  RECT clip{};
-  const bool clipped = GetClipBox(dc_, &clip) != ERROR;
+  const RECT& clip = clip_;
+  const bool clipped = clipped_ != ERROR;
   RECT overlap{};
   // The page's rectangle is left out only where the repaint reaches it.
   if (clipped && Present(l_.content) && Inside(clip, l_.content)) return;
@@ -121,7 +129,7 @@ void ChromePainter::CardShadow() {
   }
   RECT reach = card;
   InflateRect(&reach, 3, 3);
-  if (!RectVisible(dc_, &reach)) return;
+  if (!Visible(reach)) return;
   static constexpr int kWeights[3] = {4, 8, 14};
   for (int i = 0; i < 3; ++i) {
     const int grow = 3 - i;
@@ -140,6 +148,7 @@ void ChromePainter::Header() {
   const RECT& h = l_.contentHeader;
   if (!Present(h)) return;
   const int r = S(8);
+  if (!Visible(RECT{h.left, h.top, h.right + 2 * r, h.bottom})) return;
   if (l_.pageMargin >= 1) {
     FillRoundRect(dc_, &h, r, page_.surface);
     const RECT square{h.left, h.top + r, h.right, h.bottom};
@@ -171,7 +180,7 @@ void ChromePainter::Toolbar() {
       {l_.appMenu, L"\xE712", kChromeAppMenu},
   };
   for (const Item& item : items) {
-    if (!Tile(item.rect)) continue;
+    if (!Visible(item.rect)) continue;
     int style = Hovered(item.index) ? kGlyphTilePlain : 0;
     if ((item.index == kChromeBack && !in_.address.canGoBack) ||
         (item.index == kChromeForward && !in_.address.canGoForward)) {
@@ -185,7 +194,7 @@ void ChromePainter::Toolbar() {
 }
 
 void ChromePainter::Update() {
-  if (!Present(l_.update)) return;
+  if (!Visible(l_.update)) return;
   const IxoPalette& p = Its(l_.update);
   FillRoundRect(dc_, &l_.update, S(6), Hovered(kChromeUpdate) ? p.accentHover : p.accent);
   Text(I18nString("sidebar.updateReminder.updateButton"), l_.update, p.onAccent,
@@ -362,6 +371,11 @@ void ChromePainter::Avatar() {
   const RECT box{cx - side / 2, cy - side / 2, cx - side / 2 + side, cy - side / 2 + side};
   if (!in_.avatarSuppressed && !in_.avatarPixels.empty() && in_.avatarSize > 0 &&
       in_.avatarPixels.size() >= static_cast<size_t>(in_.avatarSize) * in_.avatarSize * 4) {
+    // Outside the clip the picture is where it was; its ring is not made.
+    if (!Visible(box)) {
+      out_.avatarRect = box;
+      return;
+    }
     const std::vector<uint8_t> ringed =
         AvatarWithRing(in_.avatarPixels, in_.avatarSize, in_.dpi, p.ink, p.dark);
     if (BlendPixels(dc_, &box, ringed.data(), in_.avatarSize, in_.avatarSize)) {
@@ -455,7 +469,7 @@ ShellChromeResult ChromePainter::Run() {
     parts->PaintTopBarExtras(dc_, in_.paintCaptionButtons);
     if (!in_.sidebarRouted && !in_.partialPaint) parts->UpdateCaption();
   }
-  if (Present(l_.appIcon) && in_.appIconPixels &&                     // 7
+  if (Visible(l_.appIcon) && in_.appIconPixels &&                     // 7
       in_.appIconPixels->size() >= 256u * 256u * 4u) {
     RECT icon = l_.appIcon;
     InflateRect(&icon, -S(6), -S(6));
@@ -467,7 +481,7 @@ ShellChromeResult ChromePainter::Run() {
                             Hovered(kChromeAgentStatus));
   }
   Update();                                                            // 10
-  if (Tile(l_.sidebarToggle)) {                                        // 11
+  if (Visible(l_.sidebarToggle)) {                                     // 11
     const IxoPalette& p = Its(l_.sidebarToggle);
     DrawGlyphTile(dc_, l_.sidebarToggle, in_.sidebarHidden ? L"\xE8A0" : L"\xE89F",
                   Hovered(kChromeSidebarToggle) ? kGlyphTilePlain : 0, p, p.text, S(16), S(4));

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ixo_client {
 namespace {
@@ -37,6 +38,27 @@ COLORREF Mix(COLORREF x, int a, COLORREF y, int b, int d) {
   return RGB((a * GetRValue(x) + b * GetRValue(y)) / d, (a * GetGValue(x) + b * GetGValue(y)) / d,
              (a * GetBValue(x) + b * GetBValue(y)) / d);
 }
+
+// Narrows a DC's clip to a rectangle and puts the clip back after. Only the
+// clip: a saved DC's restore selects its font again, which Wine realizes anew.
+class ScopedClip {
+ public:
+  ScopedClip(HDC dc, const RECT& r) : dc_(dc), before_(CreateRectRgn(0, 0, 0, 0)) {
+    had_ = before_ && GetClipRgn(dc_, before_) == 1;
+    IntersectClipRect(dc_, r.left, r.top, r.right, r.bottom);
+  }
+  ~ScopedClip() {
+    SelectClipRgn(dc_, had_ ? before_ : nullptr);
+    if (before_) DeleteObject(before_);
+  }
+  ScopedClip(const ScopedClip&) = delete;
+  ScopedClip& operator=(const ScopedClip&) = delete;
+
+ private:
+  HDC dc_;
+  HRGN before_;
+  bool had_ = false;
+};
 
 struct Painter {
   HDC dc;
@@ -649,7 +671,10 @@ struct Painter {
 
   // The first active tab of the strip, where it is drawn; false when none.
   bool ActiveStripTab(const std::string* groupId, RECT* out) const {
-    for (const SidebarListRow& row : c.state.tabRows) {
+    const auto& rows = c.state.tabRows;
+    const auto [first, end] = c.state.tabRowsShown.Span(rows);
+    for (size_t i = first; i < end; ++i) {
+      const SidebarListRow& row = rows[i];
       if (!RowShowsActive(row) || !RectHasArea(row.rowRect)) continue;
       if (groupId && row.groupId != *groupId) continue;
       *out = Moved(row.rowRect, LandingDx(row), 0);
@@ -806,7 +831,7 @@ struct Painter {
     const double visibility = held ? 1.0 : c.scrollbarVisibility;
     if (visibility <= 0.0) return;
     const RECT thumb = SidebarScrollThumb(track, offset, maximum, c.dpi);
-    if (thumb.right <= thumb.left) return;
+    if (thumb.right <= thumb.left || !Shows(thumb)) return;
     Fill(thumb, (thumb.right - thumb.left) / 2, SidebarScrollThumbColour(p(), visibility));
   }
 
@@ -957,38 +982,39 @@ void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
   const int band = r.stripLayout ? 0 : c.drag.bandOffset;
   const int upperHeight = r.upperViewport.bottom - r.upperViewport.top;
   const bool upperClip = !r.stripLayout && upperHeight > 0;
-  int saved = 0;
-  if (upperClip) {
-    saved = SaveDC(dc);
-    IntersectClipRect(dc, r.upperViewport.left, r.upperViewport.top, r.upperViewport.right,
-                      r.upperViewport.bottom + band);
-  }
-  painter.EmptyPinnedHint();
-  painter.PinnedCells();
-  painter.BookmarkDropHint();
-  painter.DropFolderHighlight();
-  painter.SpaceRoot();
-  painter.BookmarkRows();
-  if (upperClip) {
-    painter.Scrollbar(r.upperViewport, c.state.upperScroll, c.state.upperScrollLimit,
-                      c.hot.kind == 2 || c.hot.kind == 3);
-    RestoreDC(dc, saved);
+  const RECT upper{r.upperViewport.left, r.upperViewport.top, r.upperViewport.right,
+                   r.upperViewport.bottom + band};
+  // What the upper region draws stays inside it: a repaint elsewhere passes over it.
+  if (!upperClip || painter.Shows(upper)) {
+    std::optional<ScopedClip> clip;
+    if (upperClip) clip.emplace(dc, upper);
+    painter.EmptyPinnedHint();
+    painter.PinnedCells();
+    painter.BookmarkDropHint();
+    painter.DropFolderHighlight();
+    painter.SpaceRoot();
+    painter.BookmarkRows();
+    if (upperClip) {
+      painter.Scrollbar(r.upperViewport, c.state.upperScroll, c.state.upperScrollLimit,
+                        c.hot.kind == 2 || c.hot.kind == 3);
+    }
   }
   painter.Separator();
   painter.NewTabRow();
-  if (!r.stripLayout) {
-    saved = SaveDC(dc);
-    IntersectClipRect(dc, 0, r.tabAreaTop + std::min(band, 0), r.listRect.right,
-                      c.state.listViewportBottom);
+  // The tab list draws inside its viewport, as the upper region does.
+  const RECT list{0, r.tabAreaTop + std::min(band, 0), r.listRect.right,
+                  c.state.listViewportBottom};
+  if (r.stripLayout || painter.Shows(list)) {
+    std::optional<ScopedClip> clip;
+    if (!r.stripLayout) clip.emplace(dc, list);
+    // Group containers move with the band; the tab rows add it themselves.
+    POINT origin{};
+    OffsetViewportOrgEx(dc, 0, band, &origin);
+    painter.GroupHeaders();
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    painter.TabRows();
   }
-  // Group containers move with the band; the tab rows add it themselves.
-  POINT origin{};
-  OffsetViewportOrgEx(dc, 0, band, &origin);
-  painter.GroupHeaders();
-  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-  painter.TabRows();
   if (!r.stripLayout) {
-    RestoreDC(dc, saved);
     const RECT track{r.listRect.left, r.tabAreaTop, r.listRect.right, c.state.listViewportBottom};
     painter.Scrollbar(track, c.state.listScroll, c.state.listScrollLimit,
                       c.hot.kind == 1 || c.hot.kind == 5);

@@ -818,5 +818,87 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheAddressFieldsTextIsReadAgainWhenItCh
   EXPECT_EQ(shell_->AddressFieldText(), text()) << "after Escape";
 }
 
+
+// Another window moving over the shell uncovers it a small piece at a time,
+// and each piece repaints on its own. Pieces of odd sizes cut across every
+// part of the window (the toolbar's buttons, the avatar, the caption buttons,
+// the page's header, the sidebar's two lists and their scroll thumbs, the
+// tabs across the top); together they draw what a repaint of the whole
+// window draws, over a screen wiped first. The pointer rests on a tab row
+// and on a bookmark row (each holds its list's thumb shown) and off the rows.
+TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepaint) {
+  std::string error;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"openTab","window":)" +
+                                               std::to_string(window_) + R"(,"title":"Piece )" +
+                                               std::to_string(i) + R"(","url":"https://piece)" +
+                                               std::to_string(i) + R"(.example/"})",
+                                           &error))
+        << error;
+  }
+  for (int i = 0; i < 25; ++i) {
+    coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Kept " + std::to_string(i),
+                                      "https://kept" + std::to_string(i) + ".example/");
+  }
+  shell_->InvalidateModel();
+  ixo_test::PumpMessagesFor(800);
+  auto shownRow = [](const auto& rows) {
+    for (const auto& row : rows) {
+      if (Visible(row.rect) && !row.active) return row.rect;
+    }
+    return RECT{};
+  };
+  const struct {
+    const char* what;
+    int mode;
+    int rest;  // 0 off the rows, 1 on a tab row, 2 on a bookmark row
+    const wchar_t* png;
+  } cases[] = {
+      {"sidebar, pointer on a tab row", kIxoShellLayoutBalanced, 1, L"pieces_on_tab.png"},
+      {"sidebar, pointer on a bookmark row", kIxoShellLayoutBalanced, 2,
+       L"pieces_on_bookmark.png"},
+      {"tabs across the top", kIxoShellLayoutComfortable, 0, L"pieces_across.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    coordinator_->shell_preferences_host().SetLayoutMode(c.mode);
+    ixo_test::PumpMessagesFor(400);
+    RestOffTheRows();
+    RECT client{};
+    GetClientRect(Hwnd(), &client);
+    if (c.rest != 0) {
+      const RECT row = c.rest == 1 ? shownRow(View().TabRows()) : shownRow(View().BookmarkRows());
+      ASSERT_TRUE(Visible(row)) << "a row to rest on";
+      const POINT at{std::min<LONG>(row.left + 24, Middle(row).x), Middle(row).y};
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(at))));
+      ixo_test::PumpMessagesFor(500);
+    }
+    // The screen's copy of the window wiped, so only what the pieces draw stays.
+    HDC dc = GetDC(Hwnd());
+    HBRUSH wipe = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &client, wipe);
+    DeleteObject(wipe);
+    ReleaseDC(Hwnd(), dc);
+    for (LONG y = 0; y < client.bottom; y += 23) {
+      for (LONG x = 0; x < client.right; x += 37) {
+        const RECT piece{x, y, std::min<LONG>(x + 37, client.right),
+                         std::min<LONG>(y + 23, client.bottom)};
+        InvalidateRect(Hwnd(), &piece, FALSE);
+        UpdateWindow(Hwnd());
+      }
+    }
+    ixo_test::PumpMessagesFor(300);
+    const std::vector<uint32_t> pieces = ClientPixels(Hwnd());
+    RECT area{};
+    GetWindowRect(Hwnd(), &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + c.png));
+    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ixo_test::PumpMessagesFor(300);
+    const std::vector<uint32_t> full = ClientPixels(Hwnd());
+    EXPECT_EQ(FirstDifference(pieces, full, client.right, nullptr, CoveredBy(Hwnd())), "")
+        << "the pieces differ from a repaint of the whole window there";
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client
