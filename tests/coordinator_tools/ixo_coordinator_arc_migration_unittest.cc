@@ -192,9 +192,15 @@ class JournalWrites {
   void Watch() {
     for (;;) {
       const HANDLE waits[] = {overlapped_.hEvent, stop_};
-      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) break;
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        // Stopped with a read pending; the first was started on another thread.
+        CancelIoEx(directory_, &overlapped_);
+        DWORD ignored = 0;
+        GetOverlappedResult(directory_, &overlapped_, &ignored, TRUE);
+        return;
+      }
       DWORD got = 0;
-      if (!GetOverlappedResult(directory_, &overlapped_, &got, FALSE)) break;
+      if (!GetOverlappedResult(directory_, &overlapped_, &got, FALSE)) return;
       for (DWORD at = 0; got > 0;) {
         const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + at);
         const std::wstring name(change->FileName, change->FileNameLength / sizeof(wchar_t));
@@ -206,11 +212,8 @@ class JournalWrites {
         if (change->NextEntryOffset == 0) break;
         at += change->NextEntryOffset;
       }
-      if (!Arm()) break;
+      if (!Arm()) return;
     }
-    CancelIo(directory_);
-    DWORD ignored = 0;
-    GetOverlappedResult(directory_, &overlapped_, &ignored, TRUE);
   }
 
   const std::wstring name_;
