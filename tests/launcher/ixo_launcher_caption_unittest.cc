@@ -240,10 +240,15 @@ class Caption {
   CaptionCase case_;
 };
 
-// A new tab, by a click on the page and ctrl+t: its page window covers the
-// page area up to the window's top edge in the performance layout.
-void OpenNewTab(HWND shell, const Caption& caption) {
-  const RECT page = caption.Button(0);
+// The browser's window once it shows, placed away from the corner, with a
+// new tab opened by a click on the page and ctrl+t: its page window covers
+// the page area up to the window's top edge in the performance layout.
+void ShowWithNewTab(RunningBrowser& browser, const CaptionCase& c, HWND* shown) {
+  HWND shell = browser.WaitForShell();
+  ASSERT_NE(shell, nullptr) << "Ixo showed no browser window";
+  PlaceAwayFromCorner(shell);
+  *shown = shell;
+  const RECT page = Caption(shell, c).Button(0);
   Move(page.left - 300, page.top + 300);
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   // The keys go to the window the click brought to the front.
@@ -269,11 +274,9 @@ TEST(IxoLauncherCaptionTest, CaptionButtonsShowOnTheWindowAndAct) {
   for (const CaptionCase& c : cases) {
     SCOPED_TRACE(c.layout);
     RunningBrowser browser(c.layout);
-    HWND shell = browser.WaitForShell();
-    ASSERT_NE(shell, nullptr) << "Ixo showed no browser window";
-    PlaceAwayFromCorner(shell);
+    HWND shell = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowWithNewTab(browser, c, &shell));
     Caption caption(shell, c);
-    ASSERT_NO_FATAL_FAILURE(OpenNewTab(shell, caption));
 
     caption.Approach(0);
     ASSERT_NO_FATAL_FAILURE(
@@ -307,11 +310,9 @@ TEST(IxoLauncherCaptionTest, CaptionButtonsShowOnTheWindowAndAct) {
 TEST(IxoLauncherCaptionTest, TheIslandLightsTheButtonAPointerJumpedTo) {
   const CaptionCase performance{"performance", 36, true};
   RunningBrowser browser(performance.layout);
-  HWND shell = browser.WaitForShell();
-  ASSERT_NE(shell, nullptr) << "Ixo showed no browser window";
-  PlaceAwayFromCorner(shell);
+  HWND shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowWithNewTab(browser, performance, &shell));
   Caption caption(shell, performance);
-  ASSERT_NO_FATAL_FAILURE(OpenNewTab(shell, caption));
   const POINT at = caption.RestingPoint(0);
   Move(at.x, at.y + 260);
   Sleep(500);
