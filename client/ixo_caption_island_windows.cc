@@ -254,10 +254,9 @@ LRESULT IxoCaptionIsland::IslandMessage(HWND window, UINT msg, WPARAM wp, LPARAM
     case WM_MOUSEMOVE: {
       TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
       TrackMouseEvent(&track);
-      if (!revealed_) {
-        SetRevealed(true);
-        return 0;
-      }
+      // The move that reveals the island may be the pointer's last: one
+      // resting at the top edge is over a button once the island is in.
+      if (!revealed_) SetRevealed(true);
       KillTimer(window, kCollapseTimer);
       const int code = HitTest(IslandToShell(lp));
       if (pressed_) {

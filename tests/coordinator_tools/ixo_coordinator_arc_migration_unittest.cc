@@ -148,6 +148,84 @@ class ArcInstall {
   std::wstring folder_;
 };
 
+// --- The journal's writes ---------------------------------------------------------------
+
+// Counts the journal's writes as they land. Each is a rename onto the
+// journal's name, which the directory reports however late it is read; a
+// reader polling the file misses writes that come close together, and one
+// holding it open makes the product's rename fail.
+class JournalWrites {
+ public:
+  explicit JournalWrites(const std::wstring& journal)
+      : name_(journal.substr(journal.find_last_of(L'\\') + 1)),
+        directory_(CreateFileW(journal.substr(0, journal.find_last_of(L'\\')).c_str(),
+                               FILE_LIST_DIRECTORY,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
+                               nullptr)),
+        stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    watching_ = directory_ != INVALID_HANDLE_VALUE && stop_ && overlapped_.hEvent && Arm();
+    if (watching_) thread_ = std::thread([this] { Watch(); });
+  }
+  ~JournalWrites() {
+    if (stop_) SetEvent(stop_);
+    if (thread_.joinable()) thread_.join();
+    if (directory_ != INVALID_HANDLE_VALUE) CloseHandle(directory_);
+    for (HANDLE h : {stop_, overlapped_.hEvent}) {
+      if (h) CloseHandle(h);
+    }
+  }
+  JournalWrites(const JournalWrites&) = delete;
+  JournalWrites& operator=(const JournalWrites&) = delete;
+
+  bool watching() const { return watching_; }
+  int count() const { return count_.load(); }
+
+ private:
+  bool Arm() {
+    ResetEvent(overlapped_.hEvent);
+    return ReadDirectoryChangesW(directory_, buffer_, sizeof(buffer_), FALSE,
+                                 FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped_,
+                                 nullptr) != FALSE;
+  }
+  void Watch() {
+    for (;;) {
+      const HANDLE waits[] = {overlapped_.hEvent, stop_};
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        // Stopped with a read pending; the first was started on another thread.
+        CancelIoEx(directory_, &overlapped_);
+        DWORD ignored = 0;
+        GetOverlappedResult(directory_, &overlapped_, &ignored, TRUE);
+        return;
+      }
+      DWORD got = 0;
+      if (!GetOverlappedResult(directory_, &overlapped_, &got, FALSE)) return;
+      for (DWORD at = 0; got > 0;) {
+        const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + at);
+        const std::wstring name(change->FileName, change->FileNameLength / sizeof(wchar_t));
+        if ((change->Action == FILE_ACTION_RENAMED_NEW_NAME ||
+             change->Action == FILE_ACTION_ADDED) &&
+            _wcsicmp(name.c_str(), name_.c_str()) == 0) {
+          ++count_;
+        }
+        if (change->NextEntryOffset == 0) break;
+        at += change->NextEntryOffset;
+      }
+      if (!Arm()) return;
+    }
+  }
+
+  const std::wstring name_;
+  HANDLE directory_;
+  HANDLE stop_;
+  OVERLAPPED overlapped_{};
+  alignas(DWORD) BYTE buffer_[64 * 1024];
+  bool watching_ = false;
+  std::atomic<int> count_{0};
+  std::thread thread_;
+};
+
 // --- The fixture ------------------------------------------------------------------------
 
 // The product over the stand-in engine in a fresh user-data directory, as
@@ -260,6 +338,7 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
   void Start(const std::wstring& reuse = std::wstring(),
              const std::vector<std::string>& engine_profiles = {}) {
     built_ = std::make_unique<Product>(reuse, engine_profiles);
+    saved_local_state_.clear();
     ASSERT_TRUE(built_->started());
     coordinator().set_access_mode_for_testing(1);
     window_ = built_->engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
@@ -294,7 +373,20 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
     state.Set("profile", std::move(profile));
     std::string text;
     ASSERT_TRUE(WriteJson(state, &text));
-    WriteFileBytes(built_->user_data() + L"\\Local State", text);
+    if (text == saved_local_state_) return;
+    // Whole under its name at every moment, as Chromium writes it: a file
+    // read while it is rewritten in place looks like no profile saved yet.
+    const std::wstring path = built_->user_data() + L"\\Local State";
+    const std::wstring temp = path + L".new";
+    WriteFileBytes(temp, text);
+    // The product may have it open for a moment.
+    for (int i = 0; i < 100; ++i) {
+      if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        saved_local_state_ = text;
+        return;
+      }
+      Sleep(10);
+    }
   }
 
   bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 8000) {
@@ -417,6 +509,7 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
   IxoShellWindow* shell_ = nullptr;
   ixo_framework::WindowId window_ = 0;
   PromptScript prompts_;
+  std::string saved_local_state_;  // what SaveEngineProfiles last wrote
 };
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -573,9 +666,19 @@ TEST_F(IxoCoordinatorArcMigrationTest, TicksFollowClicksKeysAndTheVerbsAndAnEmpt
   EXPECT_EQ(state.FindBool("canStart"), std::optional<bool>(true));
   EXPECT_EQ(*state.FindString("historyLimit"), "2000");
 
+  // Real input lands when the window has taken it, not after a set time:
+  // each step waits for its effect before the checks.
+  const auto landed = [&](const std::function<bool()>& done) { PumpUntil(done, 10000); };
+  const auto row_tick = [&] { return tick(verb("agentSpace.migration.status"), 0); };
+  const auto focus = [&] {
+    const base::DictValue status = verb("agentSpace.migration.status");
+    const std::string* f = status.FindString("focus");
+    return f ? *f : std::string();
+  };
+
   // A click on "Reading" unticks it: its profile is mixed, two Spaces remain.
   ClickControl(window, IxoMigrationWindow::kSpaceLine * 100000 + 0 * 1000 + 1);
-  PumpMessagesFor(400);
+  landed([&] { return row_tick() != "on"; });
   state = verb("agentSpace.migration.status");
   EXPECT_EQ(tick(state, 0), "mixed");
   EXPECT_EQ(state.FindDict("summary")->FindInt("spaces"), std::optional<int>(2));
@@ -583,24 +686,27 @@ TEST_F(IxoCoordinatorArcMigrationTest, TicksFollowClicksKeysAndTheVerbsAndAnEmpt
   Shot(window->hwnd(), L"arc_migration_window_mixed.png");
   // A click on the mixed profile ticks all of its Spaces again.
   ClickControl(window, IxoMigrationWindow::kProfileLine * 100000);
-  PumpMessagesFor(400);
-  EXPECT_EQ(tick(verb("agentSpace.migration.status"), 0), "on");
+  landed([&] { return row_tick() != "mixed"; });
+  EXPECT_EQ(row_tick(), "on");
 
   // The keyboard, from the clicked profile line: Tab leaves the list for the
   // history picker; Down comes back to the list's first line, Down again to
   // "Work", and Space toggles it.
   SetForegroundWindow(window->hwnd());
-  PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->hwnd(); }, 10000))
+      << "the migration window came to the front for the keys";
   auto key = [&](const wchar_t* name) {
+    const std::string before = focus();
+    const std::set<std::string> ticked = window->selection().spaceIds;
     ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + name));
-    PumpMessagesFor(300);
+    landed([&] { return focus() != before || window->selection().spaceIds != ticked; });
   };
   ASSERT_NO_FATAL_FAILURE(key(L"Tab"));
-  EXPECT_EQ(*verb("agentSpace.migration.status").FindString("focus"),
+  EXPECT_EQ(focus(),
             WideToUtf8(I18nString("oobe.importBrowserData.windows.historyLimit") + std::wstring(L": ") +
                        I18nString("oobe.importBrowserData.windows.historyLimit.recent2000")));
   ASSERT_NO_FATAL_FAILURE(key(L"Down"));
-  EXPECT_EQ(*verb("agentSpace.migration.status").FindString("focus"), "Personal");
+  EXPECT_EQ(focus(), "Personal");
   ASSERT_NO_FATAL_FAILURE(key(L"Down"));
   ASSERT_NO_FATAL_FAILURE(key(L"space"));
   state = verb("agentSpace.migration.status");
@@ -727,22 +833,20 @@ TEST_F(IxoCoordinatorArcMigrationTest, ARunKilledAtAJournalStepResumesAndLandsEa
     const int kill_after = std::atoi(std::getenv("IXO_ARC_KILL_AFTER"));
     const std::wstring out = Utf8ToWide(std::getenv("IXO_ARC_KILL_OUT"));
     WriteFileBytes(out, WideToUtf8(built_->user_data()));
+    JournalWrites writes(journal);
+    ASSERT_TRUE(writes.watching());
     ClickControl(window, IxoMigrationWindow::kStartButton * 100000);
-    std::string last;
-    int changes = 0;
+    bool ran = false;
     PumpUntil([&] {
-      const std::string now =
-          ixo_test::FileExists(journal) ? ReadFileBytes(journal) : std::string();
-      if (!now.empty() && now != last) {
-        last = now;
-        if (++changes >= kill_after) {
-          WriteFileBytes(out + L".journal", now);
-          TerminateProcess(GetCurrentProcess(), 7);
-        }
+      if (writes.count() >= kill_after) {
+        std::string now;
+        if (ixo_test::TryReadFile(journal, &now)) WriteFileBytes(out + L".journal", now);
+        TerminateProcess(GetCurrentProcess(), 7);
       }
-      return false;
+      ran |= migration().IsRunning();
+      return ran && !migration().IsRunning();
     }, 60000);
-    FAIL() << "the run ended before its journal changed " << kill_after << " times";
+    FAIL() << "the run ended before its journal was written " << kill_after << " times";
   }
 
   for (int kill_after : {2, 4}) {

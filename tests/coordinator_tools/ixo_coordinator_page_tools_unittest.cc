@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,15 +139,15 @@ class CoordinatorPageToolsTest : public ::testing::Test {
 
   // The value of `expression` in the active tab's page, as JSON text.
   std::string PageValue(const std::string& expression, TabId tab = 0) {
-    bool done = false;
-    std::string value = "(no answer)";
+    // Shared with the callback: an answer after the wait gave up must not
+    // write into this returned frame.
+    auto value = std::make_shared<std::optional<std::string>>();
     engine_->chromium()->Evaluate(tab ? tab : ActiveTab(), expression,
-                                  [&](bool ok, const std::string& v) {
-                                    done = true;
-                                    value = ok ? v : "(failed: " + v + ")";
+                                  [value](bool ok, const std::string& v) {
+                                    *value = ok ? v : "(failed: " + v + ")";
                                   });
-    PumpUntil([&] { return done; }, 10000);
-    return value;
+    PumpUntil([&] { return value->has_value(); }, 10000);
+    return value->value_or("(no answer)");
   }
   // The page's element `id` is inside the viewport.
   bool InView(const std::string& id) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,16 +66,15 @@ class HistoryServiceTest : public ::testing::Test {
   IxoHistoryService& service() { return IxoHistoryService::Instance(); }
 
   IxoHistoryResults Run(const IxoHistoryQuery& q) {
-    bool done = false;
-    IxoHistoryResults out;
-    const int64_t id = service().Query("Default", q, [&](const IxoHistoryResults& r) {
-      out = r;
-      done = true;
-    });
+    // Shared with the callback: an answer after the wait gave up must not
+    // write into this returned frame.
+    auto out = std::make_shared<std::optional<IxoHistoryResults>>();
+    const int64_t id =
+        service().Query("Default", q, [out](const IxoHistoryResults& r) { *out = r; });
     EXPECT_GT(id, 0);
-    EXPECT_FALSE(done) << "answered after the call returned";
-    EXPECT_TRUE(PumpUntil([&] { return done; }));
-    return out;
+    EXPECT_FALSE(out->has_value()) << "answered after the call returned";
+    EXPECT_TRUE(PumpUntil([&] { return out->has_value(); }));
+    return out->value_or(IxoHistoryResults{});
   }
 
   HistoryDelegate delegate_;

@@ -200,18 +200,65 @@ class Caption {
     const int right = client.right - index * w;
     return RECT{right - w, client.top, right, client.top + case_.button_height};
   }
+  // Where the pointer comes to rest on the button `index`.
+  POINT RestingPoint(int index) const {
+    const RECT b = Button(index);
+    return POINT{(b.left + b.right) / 2, case_.at_top_edge ? b.top : (b.top + b.bottom) / 2};
+  }
   // From the page below up to the button, as a hand moves.
   void Approach(int index) const {
-    const RECT b = Button(index);
-    const int x = (b.left + b.right) / 2;
-    MoveUp(x, b.top + 260, case_.at_top_edge ? b.top : (b.top + b.bottom) / 2);
+    const POINT at = RestingPoint(index);
+    MoveUp(at.x, Button(index).top + 260, at.y);
     Sleep(800);
+  }
+  // The hovered close button as the X server shows it, red away from its
+  // glyph down to its bottom; waits for the window to show that (it may
+  // first slide the island in), then checks the picture it last took.
+  void ExpectCloseRed(const std::wstring& name) const {
+    const RECT close = Button(0);
+    ASSERT_TRUE(close.left > 200 && close.top >= 150) << close.left << "," << close.top;
+    const RECT area{close.left - 150, close.top, close.right + 10, close.top + 60};
+    const POINT points[] = {{close.left + 4, close.top + 4}, {close.left + 4, close.bottom - 6}};
+    XPicture shot;
+    const auto red = [&] {
+      if (!shot.Take(area, name)) return false;
+      for (const POINT& p : points) {
+        if (shot.At(p.x, p.y) != kCloseRed) return false;
+      }
+      return true;
+    };
+    const ULONGLONG until = GetTickCount64() + 5000;
+    while (!red() && GetTickCount64() < until) Sleep(100);
+    ASSERT_TRUE(shot.Take(area, name));
+    for (const POINT& p : points) {
+      EXPECT_EQ(Hex(shot.At(p.x, p.y)), Hex(kCloseRed)) << "at " << p.x << "," << p.y;
+    }
   }
 
  private:
   HWND shell_;
   CaptionCase case_;
 };
+
+// The browser's window once it shows, placed away from the corner, with a
+// new tab opened by a click on the page and ctrl+t: its page window covers
+// the page area up to the window's top edge in the performance layout.
+void ShowWithNewTab(RunningBrowser& browser, const CaptionCase& c, HWND* shown) {
+  HWND shell = browser.WaitForShell();
+  ASSERT_NE(shell, nullptr) << "Ixo showed no browser window";
+  PlaceAwayFromCorner(shell);
+  *shown = shell;
+  const RECT page = Caption(shell, c).Button(0);
+  Move(page.left - 300, page.top + 300);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  // The keys go to the window the click brought to the front.
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == shell; }, 10000))
+      << "the click did not bring the browser to the front";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+t"));
+  ASSERT_TRUE(WaitFor([&] { return NewTabPageShown(shell); }, 10000))
+      << "ctrl+t showed no new-tab page";
+  Sleep(500);
+}
 
 // The caption buttons of each layout, hovered and clicked by real input on the
 // window a user started: the hovered close button is red on the window as the
@@ -227,33 +274,13 @@ TEST(IxoLauncherCaptionTest, CaptionButtonsShowOnTheWindowAndAct) {
   for (const CaptionCase& c : cases) {
     SCOPED_TRACE(c.layout);
     RunningBrowser browser(c.layout);
-    HWND shell = browser.WaitForShell();
-    ASSERT_NE(shell, nullptr) << "Ixo showed no browser window";
-    PlaceAwayFromCorner(shell);
+    HWND shell = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowWithNewTab(browser, c, &shell));
     Caption caption(shell, c);
-    // A new tab: its page window covers the page area up to the window's top
-    // edge in the performance layout.
-    const RECT page = caption.Button(0);
-    Move(page.left - 300, page.top + 300);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
-    Sleep(300);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+t"));
-    ASSERT_TRUE(WaitFor([&] { return NewTabPageShown(shell); }, 10000))
-        << "ctrl+t showed no new-tab page";
-    Sleep(500);
 
     caption.Approach(0);
-    const RECT close = caption.Button(0);
-    ASSERT_TRUE(close.left > 200 && close.top >= 150) << close.left << "," << close.top;
-    const RECT area{close.left - 150, close.top, close.right + 10, close.top + 60};
-    XPicture shot;
-    ASSERT_TRUE(shot.Take(area, std::wstring(L"launcher_caption_close_hover_") +
-                                    Wide(c.layout)));
-    // Away from the glyph: the close button's red, down to its bottom.
-    for (const POINT p :
-         {POINT{close.left + 4, close.top + 4}, POINT{close.left + 4, close.bottom - 6}}) {
-      EXPECT_EQ(Hex(shot.At(p.x, p.y)), Hex(kCloseRed)) << "at " << p.x << "," << p.y;
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        caption.ExpectCloseRed(std::wstring(L"launcher_caption_close_hover_") + Wide(c.layout)));
 
     caption.Approach(2);
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
@@ -275,6 +302,22 @@ TEST(IxoLauncherCaptionTest, CaptionButtonsShowOnTheWindowAndAct) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
     EXPECT_TRUE(browser.WaitForExit(20000)) << "the close button did not close the window";
   }
+}
+
+// A hand that flicks the pointer from the page straight to the performance
+// island's sliver at the top edge: the island slides in under a pointer that
+// moves no more, and the close button it rests on shows red all the same.
+TEST(IxoLauncherCaptionTest, TheIslandLightsTheButtonAPointerJumpedTo) {
+  const CaptionCase performance{"performance", 36, true};
+  RunningBrowser browser(performance.layout);
+  HWND shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowWithNewTab(browser, performance, &shell));
+  Caption caption(shell, performance);
+  const POINT at = caption.RestingPoint(0);
+  Move(at.x, at.y + 260);
+  Sleep(500);
+  Move(at.x, at.y);
+  ASSERT_NO_FATAL_FAILURE(caption.ExpectCloseRed(L"launcher_caption_close_jump_performance"));
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ TEST_F(IxoSyncKeyServiceKindsTest, EditsOnOneDeviceArriveOnTheOther) {
   ASSERT_EQ(first.open_result, 0);
   ASSERT_EQ(second.open_result, 0);
   std::string code;
-  SetUpFirstDevice(first, &code);
-  JoinByCodeAndPair(second, code);
-  SyncAndWait(first);
-  SyncAndWait(second);
+  ASSERT_NO_FATAL_FAILURE(SetUpFirstDevice(first, &code));
+  ASSERT_NO_FATAL_FAILURE(JoinByCodeAndPair(second, code));
+  ASSERT_NO_FATAL_FAILURE(SyncAndWait(first));
+  ASSERT_NO_FATAL_FAILURE(SyncAndWait(second));
 
   // The user's edits on the first device, through the product's own paths.
   std::string folder;

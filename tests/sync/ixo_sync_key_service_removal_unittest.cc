@@ -56,10 +56,9 @@ class IxoSyncKeyServiceRemovalTest : public KeyServiceTest {
   using Operation = void (ixo_client::IxoSyncKeyService::*)(
       ixo_client::IxoSyncKeyService::StatusCallback);
   ixo_client::keys::KeyStatus Run(ServiceDevice& device, Operation operation) {
-    std::optional<ixo_client::keys::KeyStatus> got;
     const auto start = std::chrono::steady_clock::now();
-    (device.service.get()->*operation)([&](ixo_client::keys::KeyStatus s) { got = s; });
-    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); })) << "no answer";
+    const auto got = Await<ixo_client::keys::KeyStatus>(
+        [&](auto keep) { (device.service.get()->*operation)(keep); }, "no answer");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
   }

@@ -126,10 +126,8 @@ namespace ixo_sync_test {
 namespace {
 
 std::string Peek(ServiceDevice& device) {
-  std::optional<std::string> got;
-  device.service->PeekIxoData([&](std::string json) { got = std::move(json); });
-  EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
-  return got.value_or("");
+  return Await<std::string>([&](auto keep) { device.service->PeekIxoData(keep); }, "no peek answer")
+      .value_or("");
 }
 
 TEST_F(IxoSyncKeyServiceSettingsTest, APeekSummarisesTheAccountsDataAndChangesNothing) {

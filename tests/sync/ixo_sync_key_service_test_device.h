@@ -47,6 +47,18 @@ inline void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
 }
 
+// Hands `call` a `keep` for the completion to store its result with, and
+// waits until something was kept. The result lives in storage the
+// completion shares, never in the waiting frame: a completion that comes
+// after the wait gave up must not write into a frame that has returned.
+template <typename Result, typename Call>
+std::optional<Result> Await(Call call, const char* what) {
+  auto got = std::make_shared<std::optional<Result>>();
+  call([got](Result result) { *got = std::move(result); });
+  EXPECT_TRUE(PumpUntil([&] { return got->has_value(); })) << what;
+  return std::move(*got);
+}
+
 // The account's access token as the worker sees it: `current` until the
 // first invalidation, `after_invalidation` from then on (when set).
 struct TestTokens {
@@ -147,23 +159,30 @@ class ServiceDevice {
   const ixo_client::SyncServiceStatus& status() const { return *service->Status(); }
 
   // Each wrapper waits for its completion and records whether it came on
-  // this thread.
+  // this thread. What a completion is given goes to storage it shares with
+  // the wrapper, never to the wrapper's frame or the caller's: one that
+  // comes after the wait gave up finds that storage still there.
   Route BeginSetup(KeyStatus* status = nullptr) {
-    std::optional<std::pair<Route, KeyStatus>> got;
-    service->BeginSetup([&](Route route, KeyStatus s) { got.emplace(route, Note(s)); });
-    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); })) << "no setup answer";
+    const auto got = Await<std::pair<Route, KeyStatus>>(
+        [&](auto keep) {
+          service->BeginSetup([this, keep](Route route, KeyStatus s) { keep({route, Note(s)}); });
+        },
+        "no setup answer");
     if (!got) return Route::kError;
     if (status) *status = got->second;
     return got->first;
   }
   KeyStatus Bootstrap(std::string* code) {
-    std::optional<KeyStatus> got;
-    service->Bootstrap([&](KeyStatus s, std::string c) {
-      *code = std::move(c);
-      got = Note(s);
-    });
-    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); })) << "no bootstrap answer";
-    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+    const auto got = Await<std::pair<KeyStatus, std::string>>(
+        [&](auto keep) {
+          service->Bootstrap([this, keep](KeyStatus s, std::string c) {
+            keep({Note(s), std::move(c)});
+          });
+        },
+        "no bootstrap answer");
+    if (!got) return Cancelled();
+    *code = got->second;
+    return got->first;
   }
   KeyStatus JoinWithCode(const std::string& code) {
     return AwaitStatus([&](auto done) { service->JoinWithRecoveryCode(code, done); });
@@ -175,40 +194,51 @@ class ServiceDevice {
     return AwaitStatus([&](auto done) { service->Deny(id, done); });
   }
   KeyStatus RequestJoin(ixo_client::keys::JoinTicket* ticket) {
-    std::optional<KeyStatus> got;
-    service->RequestJoin([&](KeyStatus s, ixo_client::keys::JoinTicket t) {
-      *ticket = t;
-      got = Note(s);
-    });
-    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
-    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+    const auto got = Await<std::pair<KeyStatus, ixo_client::keys::JoinTicket>>(
+        [&](auto keep) {
+          service->RequestJoin([this, keep](KeyStatus s, ixo_client::keys::JoinTicket t) {
+            keep({Note(s), std::move(t)});
+          });
+        },
+        "no join request answer");
+    if (!got) return Cancelled();
+    *ticket = got->second;
+    return got->first;
   }
   KeyStatus PollJoin(const std::string& id, ixo_client::keys::JoinPoll* poll) {
-    std::optional<KeyStatus> got;
-    service->PollJoin(id, [&](KeyStatus s, ixo_client::keys::JoinPoll p) {
-      *poll = p;
-      got = Note(s);
-    });
-    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
-    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+    const auto got = Await<std::pair<KeyStatus, ixo_client::keys::JoinPoll>>(
+        [&](auto keep) {
+          service->PollJoin(id, [this, keep](KeyStatus s, ixo_client::keys::JoinPoll p) {
+            keep({Note(s), std::move(p)});
+          });
+        },
+        "no join poll answer");
+    if (!got) return Cancelled();
+    *poll = got->second;
+    return got->first;
   }
   ixo_client::IxoSyncKeyService::DeviceList Refresh() {
-    std::optional<ixo_client::IxoSyncKeyService::DeviceList> got;
-    service->Refresh([&](ixo_client::IxoSyncKeyService::DeviceList list) {
-      Note(list.status);
-      got = std::move(list);
-    });
-    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
-    return got.value_or(ixo_client::IxoSyncKeyService::DeviceList{});
+    auto got = Await<ixo_client::IxoSyncKeyService::DeviceList>(
+        [&](auto keep) {
+          service->Refresh([this, keep](ixo_client::IxoSyncKeyService::DeviceList list) {
+            Note(list.status);
+            keep(std::move(list));
+          });
+        },
+        "no device list");
+    return got ? std::move(*got) : ixo_client::IxoSyncKeyService::DeviceList{};
   }
   KeyStatus StartPairing(ixo_client::keys::PairingCandidates* candidates) {
-    std::optional<KeyStatus> got;
-    service->StartPairing([&](KeyStatus s, ixo_client::keys::PairingCandidates c) {
-      *candidates = std::move(c);
-      got = Note(s);
-    });
-    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
-    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+    auto got = Await<std::pair<KeyStatus, ixo_client::keys::PairingCandidates>>(
+        [&](auto keep) {
+          service->StartPairing([this, keep](KeyStatus s, ixo_client::keys::PairingCandidates c) {
+            keep({Note(s), std::move(c)});
+          });
+        },
+        "no pairing candidates");
+    if (!got) return Cancelled();
+    *candidates = std::move(got->second);
+    return got->first;
   }
   KeyStatus Apply(std::vector<ixo_client::keys::PairingDecision> decisions) {
     return AwaitStatus(
@@ -278,12 +308,14 @@ class ServiceDevice {
     if (GetCurrentThreadId() != ui_thread_) ++off_thread_completions;
     return status;
   }
+  static KeyStatus Cancelled() {
+    return ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled);
+  }
   template <typename Call>
   KeyStatus AwaitStatus(Call call) {
-    std::optional<KeyStatus> got;
-    call([&](KeyStatus s) { got = Note(s); });
-    EXPECT_TRUE(PumpUntil([&] { return got.has_value(); }));
-    return got.value_or(ixo_client::keys::MakeKeyStatus(ixo_client::keys::kCancelled));
+    const auto got = Await<KeyStatus>(
+        [&](auto keep) { call([this, keep](KeyStatus s) { keep(Note(s)); }); }, "no answer");
+    return got.value_or(Cancelled());
   }
 
   // Runs on the worker thread, and may after this device is gone: the
