@@ -557,56 +557,83 @@ TEST_F(IxoPromptRunTest, TamperedSelectionIsPutBackWhenGateIsTested) {
   EXPECT_FALSE(prompt.IsGenuineInputTarget(nullptr));
 }
 
-// The browser-is-running question's long middle label shows whole: each
-// button of the real prompt is at least as wide as its label drawn in the
-// button's own font.
+// Long labels show whole: each button of the real prompt is at least as wide
+// as its label drawn in the button's own font and lies inside the prompt,
+// for the browser-is-running question's long middle label and for two
+// labels too long to stand side by side.
 TEST_F(IxoPromptRunTest, LongButtonLabelsShowWholeInTheirButtons) {
   std::wstring dir;
   ASSERT_TRUE(GetExecutableDirectory(&dir));
-  const std::wstring path = dir + L"\\ixo_prompt_long_labels.png";
-  DeleteFileW(path.c_str());
-  std::vector<std::wstring> clipped;
-  bool saved = false;
-  Then([](IxoPrompt* p) {
-    ShowOpaque(p->Hwnd());
-    RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  });
-  Then([&](IxoPrompt* p) {
-    for (size_t i = 0; i < p->spec().buttons.size(); ++i) {
-      HWND b = p->button(static_cast<int>(i));
-      const std::wstring& label = p->spec().buttons[i].label;
-      if (!b) {
-        clipped.push_back(L"no button for " + label);
-        continue;
+  struct Case {
+    const wchar_t* picture;
+    std::wstring title;
+    std::wstring message;
+    std::vector<IxoPromptButton> buttons;
+  };
+  const Case cases[] = {
+      {L"ixo_prompt_long_labels.png",
+       I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}),
+       I18nFormat("oobe.importBrowserData.windows.cookiesLocked.message", {L"Chrome"}),
+       {{I18nString("oobe.importBrowserData.windows.cookiesLocked.retryButton"),
+         kPromptButtonPrimary},
+        {I18nString("oobe.importBrowserData.windows.cookiesLocked.withoutCookiesButton"),
+         kPromptButtonSecondary},
+        {I18nString("prompt.cancel"), kPromptButtonSecondary}}},
+      {L"ixo_prompt_long_labels_rows.png",
+       L"Move the pinned tabs?",
+       L"The Space you are leaving holds pinned tabs.",
+       {{L"Move them to the new Space and keep them pinned", kPromptButtonPrimary},
+        {L"Leave the pinned tabs where they are now", kPromptButtonSecondary}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.picture));
+    const std::wstring path = dir + L"\\" + c.picture;
+    DeleteFileW(path.c_str());
+    std::vector<std::wstring> clipped;
+    bool saved = false;
+    script_ = Script();
+    Then([](IxoPrompt* p) {
+      ShowOpaque(p->Hwnd());
+      RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    });
+    // The reveal's fly-in settles before the picture.
+    for (int i = 0; i < 6; ++i) Then([](IxoPrompt*) {});
+    Then([&](IxoPrompt* p) {
+      RECT client{};
+      GetClientRect(p->Hwnd(), &client);
+      MapWindowPoints(p->Hwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+      for (size_t i = 0; i < p->spec().buttons.size(); ++i) {
+        HWND b = p->button(static_cast<int>(i));
+        const std::wstring& label = p->spec().buttons[i].label;
+        if (!b) {
+          clipped.push_back(L"no button for " + label);
+          continue;
+        }
+        HDC dc = GetDC(b);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(b, WM_GETFONT, 0, 0)));
+        RECT text{0, 0, 0, 0};
+        DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(b, dc);
+        RECT box{};
+        GetWindowRect(b, &box);
+        if (box.right - box.left < text.right - text.left) clipped.push_back(label);
+        RECT inside{};
+        IntersectRect(&inside, &box, &client);
+        if (!EqualRect(&inside, &box)) clipped.push_back(L"outside the prompt: " + label);
       }
-      HDC dc = GetDC(b);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(b, WM_GETFONT, 0, 0)));
-      RECT text{0, 0, 0, 0};
-      DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text,
-                DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-      SelectObject(dc, old);
-      ReleaseDC(b, dc);
-      RECT box{};
-      GetClientRect(b, &box);
-      if (box.right - box.left < text.right - text.left) clipped.push_back(label);
-    }
-    RECT r{};
-    GetWindowRect(p->Hwnd(), &r);
-    saved = ixo_test::SaveScreenRectPng(r, path);
-    PostKey(FocusTarget(p), VK_ESCAPE);
-  });
-  const int answer = ShowPrompt(
-      owner_, I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}).c_str(),
-      I18nFormat("oobe.importBrowserData.windows.cookiesLocked.message", {L"Chrome"}).c_str(),
-      {{I18nString("oobe.importBrowserData.windows.cookiesLocked.retryButton"),
-        kPromptButtonPrimary},
-       {I18nString("oobe.importBrowserData.windows.cookiesLocked.withoutCookiesButton"),
-        kPromptButtonSecondary},
-       {I18nString("prompt.cancel"), kPromptButtonSecondary}},
-      0, 2);
-  EXPECT_EQ(answer, 2);
-  EXPECT_TRUE(clipped.empty()) << WideToUtf8(clipped.empty() ? L"" : clipped[0]);
-  EXPECT_TRUE(saved);
+      RECT r{};
+      GetWindowRect(p->Hwnd(), &r);
+      saved = ixo_test::SaveScreenRectPng(r, path);
+      PostKey(FocusTarget(p), VK_ESCAPE);
+    });
+    const int cancel = static_cast<int>(c.buttons.size()) - 1;
+    const int answer = ShowPrompt(owner_, c.title.c_str(), c.message.c_str(), c.buttons, 0, cancel);
+    EXPECT_EQ(answer, cancel);
+    EXPECT_TRUE(clipped.empty()) << WideToUtf8(clipped.empty() ? L"" : clipped[0]);
+    EXPECT_TRUE(saved);
+  }
 }
 
 TEST_F(IxoPromptRunTest, ConfirmationOverItsScrimScreenshot) {
