@@ -375,6 +375,9 @@ enum class IxoMigrationStartResult : int32_t {
   kBusy = 2,
   kStale = 3,
   kUnavailable = 4,
+  // Inside a call the start would have asked the person: nothing was begun,
+  // and the window starts again from its own loop, where the prompt runs.
+  kAsksAfterCall = 5,
 };
 
 // What the coordinator read from Arc and the client for one preview; moved

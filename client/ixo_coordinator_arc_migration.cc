@@ -20,6 +20,7 @@
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
 #include "ixo_migration_window.h"
+#include "ixo_prompt_later.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
@@ -446,10 +447,17 @@ void IxoCoordinatorArcMigration::OpenArcMigration() {
     owner = ForegroundShellHandle();
   }
   IxoMigrationSnapshot snapshot;
-  if (RevalidateArcMigration(CurrentAccount(), owner, &snapshot) !=
-      IxoMigrationStartResult::kStarted) {
+  const IxoMigrationStartResult checked = RevalidateArcMigration(CurrentAccount(), owner, &snapshot);
+  if (checked == IxoMigrationStartResult::kAsksAfterCall) {
+    // Opened by a call: the journal's question comes after it, and the
+    // open goes on from the person's answer.
+    PostArcMigrationStep([this] {
+      const PromptsAskHereScope ask_here;
+      OpenArcMigration();
+    });
     return;
   }
+  if (checked != IxoMigrationStartResult::kStarted) return;
   const IxoArcMigrationPlan plan = BuildFullArcMigrationPlan(
       snapshot.spaces, snapshot.topApps, snapshot.arcProfiles, snapshot.namesInUse);
   if (plan.profiles.empty()) {
@@ -600,6 +608,7 @@ IxoMigrationStartResult IxoCoordinatorArcMigration::RevalidateArcMigration(
 IxoMigrationStartResult IxoCoordinatorArcMigration::OnUnreadableJournal(
     const std::string& account_id, HWND owner, const std::wstring& path,
     IxoMigrationSnapshot* out) {
+  if (PromptsFollowCall()) return IxoMigrationStartResult::kAsksAfterCall;
   const int answer =
       ShowPrompt(LiveOwner(owner), T("app.browserMigration.title").c_str(),
                  T("app.browserMigration.journal.unreadable").c_str(),
@@ -642,6 +651,7 @@ IxoMigrationStartResult IxoCoordinatorArcMigration::StartArcMigration(
       if (IsCookieStoreLocked(BrowserKind::kArc, profile.arcProfile)) ++locked;
     }
     if (locked == 0) break;
+    if (PromptsFollowCall()) return IxoMigrationStartResult::kAsksAfterCall;
     LOG(INFO) << "[ArcMigration] Arc's cookie store is locked for " << locked
               << " profile(s): asking to quit Arc";
     const int answer = ShowPrompt(
@@ -684,6 +694,7 @@ IxoMigrationStartResult IxoCoordinatorArcMigration::StartArcMigration(
   fresh.journal = IxoArcJournal();
 
   if (fresh.AnyAlreadyMigrated(pruned.spaceIds)) {
+    if (PromptsFollowCall()) return IxoMigrationStartResult::kAsksAfterCall;
     const int answer = ShowPrompt(
         LiveOwner(owner), I18nFormat("app.browserMigration.rerun.title", {L"Arc"}).c_str(),
         T("app.browserMigration.rerun.message").c_str(),

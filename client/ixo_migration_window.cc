@@ -7,6 +7,7 @@
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
 #include "ixo_menu.h"
+#include "ixo_prompt_later.h"
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
@@ -18,6 +19,7 @@ namespace {
 IxoMigrationWindow* g_window = nullptr;
 
 constexpr int kPickerId = IxoMigrationWindow::kHistoryPicker * 100000;
+constexpr UINT kStartMigrationPosted = WM_APP + 0x22;
 constexpr UINT kLine = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
 constexpr UINT kCentred = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX;
 constexpr UINT kWrapped = DT_WORDBREAK | DT_NOPREFIX;
@@ -163,6 +165,13 @@ void IxoMigrationWindow::OnFrameStyleChanged() {
 LRESULT IxoMigrationWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                             bool* handled) {
   if (message == WM_SIZE && Hwnd()) Relayout();
+  if (message == kStartMigrationPosted) {
+    *handled = true;
+    startPosted_ = false;
+    const PromptsAskHereScope ask_here;
+    (void)StartMigration();
+    return 0;
+  }
   return IxoFramedWindow::OnClientMessage(message, wParam, lParam, handled);
 }
 
@@ -253,7 +262,7 @@ void IxoMigrationWindow::ShowHistoryLimitMenu() {
 
 IxoMigrationStartResult IxoMigrationWindow::StartMigration() {
   if (plan_.profiles.empty()) return IxoMigrationStartResult::kUnavailable;
-  if (busy_) return IxoMigrationStartResult::kBusy;
+  if (busy_ || startPosted_) return IxoMigrationStartResult::kBusy;
   busy_ = true;
   HWND self = Hwnd();
   const IxoMigrationStartResult result =
@@ -261,6 +270,11 @@ IxoMigrationStartResult IxoMigrationWindow::StartMigration() {
   // The host's prompts may have closed this window.
   if (!IsWindow(self) || Current() != this) return result;
   busy_ = false;
+  if (result == IxoMigrationStartResult::kAsksAfterCall) {
+    startPosted_ = PostMessageW(self, kStartMigrationPosted, 0, 0) != FALSE;
+    if (!startPosted_) LOG(ERROR) << "[ArcMigration] the start could not be posted";
+    return startPosted_ ? result : IxoMigrationStartResult::kUnavailable;
+  }
   if (result == IxoMigrationStartResult::kStarted) {
     Destroy();
     return result;
@@ -891,6 +905,7 @@ std::string IxoMigrationWindow::AutomationAction(const std::string& action,
     if (plan_.profiles.empty()) return "disabled";
     switch (StartMigration()) {
       case IxoMigrationStartResult::kStarted:
+      case IxoMigrationStartResult::kAsksAfterCall:
         return "";
       case IxoMigrationStartResult::kCancelled:
         return "cancelled";

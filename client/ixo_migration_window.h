@@ -115,6 +115,7 @@ class IxoMigrationWindow final : public IxoFramedWindow {
   IxoArcMigrationPlan plan_;
   bool planChanged_ = false;
   bool busy_ = false;
+  bool startPosted_ = false;  // a start that asks the person waits in the queue
   std::vector<ListEntry> entries_;
   int contentHeight_ = 0;
   int scrollOffset_ = 0;

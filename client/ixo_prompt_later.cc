@@ -90,6 +90,9 @@ PromptsFollowCallScope::PromptsFollowCallScope() { ++g_follow_depth; }
 PromptsFollowCallScope::~PromptsFollowCallScope() { --g_follow_depth; }
 bool PromptsFollowCall() { return g_follow_depth > 0; }
 
+PromptsAskHereScope::PromptsAskHereScope() : saved_(g_follow_depth) { g_follow_depth = 0; }
+PromptsAskHereScope::~PromptsAskHereScope() { g_follow_depth = saved_; }
+
 void ShowMessagePromptLater(HWND owner, std::wstring title, std::wstring message) {
   ShowPromptLater(owner, std::move(title), std::move(message),
                   {{I18nString("prompt.ok"), kPromptButtonPrimary}}, 0, 0);

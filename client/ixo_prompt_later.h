@@ -32,4 +32,17 @@ class PromptsFollowCallScope {
 };
 bool PromptsFollowCall();
 
+// Undoes the scope above while alive: for work posted out of a call to ask
+// the person there, which may still run inside another call's nested loop.
+class PromptsAskHereScope {
+ public:
+  PromptsAskHereScope();
+  ~PromptsAskHereScope();
+  PromptsAskHereScope(const PromptsAskHereScope&) = delete;
+  PromptsAskHereScope& operator=(const PromptsAskHereScope&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace ixo_client

@@ -2,6 +2,9 @@
 // the engine's behaviour for the client's undo of tab edits. Every change is
 // reported through the delegate as a window change.
 #include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
 #include <set>
 
 #include "ixo_stand_in_framework.h"
@@ -13,8 +16,9 @@ namespace {
 
 std::string TextOf(const char* s) { return s ? std::string(s) : std::string(); }
 
-// The numbers of "[1,2,3]"; anything else is skipped.
-std::vector<TabId> TabIdList(const char* json) {
+// The numbers of "[1,2,3]"; anything else is skipped. A number that is no
+// tab id (a lone "-", one beyond the id range) makes the whole list invalid.
+std::optional<std::vector<TabId>> TabIdList(const char* json) {
   std::vector<TabId> ids;
   const std::string text = TextOf(json);
   size_t i = 0;
@@ -22,7 +26,13 @@ std::vector<TabId> TabIdList(const char* json) {
     if (text[i] == '-' || (text[i] >= '0' && text[i] <= '9')) {
       size_t end = i + 1;
       while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-      ids.push_back(static_cast<TabId>(std::stol(text.substr(i, end - i))));
+      int64_t value = 0;
+      const auto [stop, error] = std::from_chars(text.data() + i, text.data() + end, value);
+      if (error != std::errc() || stop != text.data() + end ||
+          value < std::numeric_limits<TabId>::min() || value > std::numeric_limits<TabId>::max()) {
+        return std::nullopt;
+      }
+      ids.push_back(static_cast<TabId>(value));
       i = end;
     } else {
       ++i;
@@ -241,9 +251,10 @@ const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* ta
 
 const char* IxoStandInFramework::CreateTabGroup(WindowId window, const char* tab_ids_json) {
   WindowModel* w = Find(window);
-  if (!w) return nullptr;
+  const std::optional<std::vector<TabId>> ids = TabIdList(tab_ids_json);
+  if (!w || !ids) return nullptr;
   std::vector<TabModel*> tabs;
-  for (TabId id : TabIdList(tab_ids_json))
+  for (TabId id : *ids)
     if (TabModel* t = FindTab(*w, id)) tabs.push_back(t);
   if (tabs.empty()) return nullptr;
   GroupModel group;
@@ -260,9 +271,10 @@ bool IxoStandInFramework::AddTabsToGroup(WindowId window, const char* group_toke
                                          const char* tab_ids_json) {
   WindowModel* w = Find(window);
   const std::string token = TextOf(group_token);
-  if (!w || !FindGroup(*w, group_token)) return false;
+  const std::optional<std::vector<TabId>> ids = TabIdList(tab_ids_json);
+  if (!w || !FindGroup(*w, group_token) || !ids) return false;
   bool any = false;
-  for (TabId id : TabIdList(tab_ids_json)) {
+  for (TabId id : *ids) {
     if (TabModel* t = FindTab(*w, id)) {
       t->group_token = token;
       any = true;
@@ -275,9 +287,10 @@ bool IxoStandInFramework::AddTabsToGroup(WindowId window, const char* group_toke
 
 bool IxoStandInFramework::RemoveTabsFromGroup(WindowId window, const char* tab_ids_json) {
   WindowModel* w = Find(window);
-  if (!w) return false;
+  const std::optional<std::vector<TabId>> ids = TabIdList(tab_ids_json);
+  if (!w || !ids) return false;
   bool any = false;
-  for (TabId id : TabIdList(tab_ids_json)) {
+  for (TabId id : *ids) {
     if (TabModel* t = FindTab(*w, id)) {
       any = any || !t->group_token.empty();
       t->group_token.clear();

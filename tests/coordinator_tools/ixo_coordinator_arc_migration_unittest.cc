@@ -28,6 +28,7 @@
 #include "common/ixo_sqlite_tool.h"
 #include "common/ixo_test_util.h"
 #include "ixo_arc_migration_journal.h"
+#include "ixo_browser_import.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_arc_migration.h"
 #include "ixo_i18n.h"
@@ -141,6 +142,13 @@ class ArcInstall {
   ~ArcInstall() { RemoveTree(package_); }
   void WriteSidebar(const std::string& text) {
     WriteFileBytes(folder_ + L"\\StorableSidebar.json", text);
+  }
+  // A cookie store for an Arc profile, as a running Arc keeps it open.
+  std::wstring WriteCookies(const std::wstring& profile) {
+    const std::wstring dir = folder_ + L"\\User Data\\" + profile + L"\\Network";
+    MakeDirs(dir);
+    WriteFileBytes(dir + L"\\Cookies", "SQLite format 3");
+    return dir + L"\\Cookies";
   }
 
  private:
@@ -283,6 +291,7 @@ struct PromptScript {
   std::vector<std::vector<std::wstring>> buttons;
   std::vector<int> answers;
   std::wstring shot;  // saved before the first prompt is answered
+  DWORD first_wait_ms = 700;  // how long the person looks at the first prompt
   std::vector<std::thread> clickers;
 };
 
@@ -299,9 +308,10 @@ void OnPrompt(IxoPrompt* prompt, void* context) {
   // The report has no go-to button when its first Space is gone: Done then.
   if (answer < 0 || answer >= static_cast<int>(spec.buttons.size())) answer = spec.cancelIndex;
   const std::wstring shot = n == 0 ? script->shot : std::wstring();
+  const DWORD wait = n == 0 ? script->first_wait_ms : 700;
   // The prompt runs its own loop: a person looks at it, then clicks.
-  script->clickers.emplace_back([prompt, answer, shot] {
-    Sleep(700);
+  script->clickers.emplace_back([prompt, answer, shot, wait] {
+    Sleep(wait);
     if (!shot.empty()) {
       std::wstring path = shot;
       if (path.rfind(L"Z:", 0) == 0) path = path.substr(2);
@@ -819,6 +829,198 @@ TEST_F(IxoCoordinatorArcMigrationTest, ANewerUnreadableOrBusyJournalGetsItsPromp
       PumpMessagesFor(200);
     }
     DeleteFileW(path.c_str());
+  }
+}
+
+// --- The rig's calls that meet a question -------------------------------------------------
+
+// A question the rig's open or start meets is asked after the call: the call
+// answers while the person still looks at the prompt (held for 6 s here),
+// and the button clicked there decides what follows.
+class IxoArcMigrationRigTest : public IxoCoordinatorArcMigrationTest {
+ protected:
+  static constexpr DWORD kHold = 6000;
+  static constexpr ULONGLONG kCallLimit = 4000;
+
+  // The verb's reply, and how long the call took.
+  base::DictValue Verb(const char* name, const std::string& payload, ULONGLONG* took) {
+    const ULONGLONG before = GetTickCount64();
+    const std::string text =
+        coordinator().services().control_dispatcher().RunVerbText(name, payload, 0, 0);
+    *took = GetTickCount64() - before;
+    std::optional<base::DictValue> dict = ParseJsonDict(text, 0, 200);
+    EXPECT_TRUE(dict) << text;
+    return dict ? std::move(*dict) : base::DictValue();
+  }
+  static std::string Error(const base::DictValue& answer) {
+    const std::string* e = answer.FindString("error");
+    return e ? *e : std::string();
+  }
+  // The rig opens the window; its start is then timed.
+  base::DictValue OpenThenStart(ULONGLONG* took) {
+    ULONGLONG ignored = 0;
+    const base::DictValue opened = Verb("agentSpace.migration.open", "{}", &ignored);
+    EXPECT_EQ(opened.FindBool("open"), std::optional<bool>(true)) << "the verb opened the window";
+    PumpMessagesFor(800);  // the window shows before its Start is pressed
+    return Verb("agentSpace.migration.drive", R"({"action":"start","value":""})", took);
+  }
+  bool HasProfile(const std::string& name) {
+    for (const ProfileEntry& p : coordinator().services().profiles().ListProfiles()) {
+      if (p.name == name) return true;
+    }
+    return false;
+  }
+  void AwaitClickers() {
+    for (std::thread& t : prompts_.clickers) t.join();
+    prompts_.clickers.clear();
+  }
+};
+
+TEST_F(IxoArcMigrationRigTest, TheOpenOverAnUnreadableJournalAnswersAtOnceAndItsPromptFollows) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::wstring path = migration().ArcMigrationJournalPath();
+  ASSERT_FALSE(path.empty());
+  const std::string garbage = "{\"schema\": 1, \"profiles\": [";
+  struct Case {
+    const char* name;
+    int answer;         // the button clicked: start over, or cancel
+    bool window;        // the migration window opened afterwards
+    bool journal_kept;  // the unreadable journal is still there
+  };
+  const Case cases[] = {
+      {"started over", 0, true, false},
+      {"cancelled", 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path, garbage);
+    prompts_ = {};
+    prompts_.answers = {c.answer};
+    prompts_.first_wait_ms = kHold;
+    if (c.answer == 0) prompts_.shot = Shell(L"arc_migration_rig_journal_prompt.png");
+    ULONGLONG took = 0;
+    const base::DictValue opened = Verb("agentSpace.migration.open", "{}", &took);
+    EXPECT_LT(took, kCallLimit) << "the open waited on the journal's prompt";
+    EXPECT_EQ(Error(opened), "");
+    EXPECT_EQ(opened.FindBool("open"), std::optional<bool>(false)) << "no window before the answer";
+
+    ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000)) << "no prompt followed";
+    PumpUntil([&] { return c.window && IxoMigrationWindow::Current(); }, kHold + 6000);
+    PumpMessagesFor(500);
+    AwaitClickers();
+    EXPECT_EQ(prompts_.messages[0], I18nString("app.browserMigration.journal.unreadable"));
+    EXPECT_EQ(prompts_.titles[0], I18nString("app.browserMigration.title"));
+    EXPECT_EQ(IxoMigrationWindow::Current() != nullptr, c.window);
+    ULONGLONG ignored = 0;
+    EXPECT_EQ(Verb("agentSpace.migration.status", "{}", &ignored).FindBool("open"),
+              std::optional<bool>(c.window));
+    if (c.journal_kept) {
+      EXPECT_EQ(ReadFileBytes(path), garbage) << "the journal is left as it was";
+    } else {
+      EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES)
+          << "the unreadable journal was set aside";
+    }
+    EXPECT_FALSE(migration().IsRunning());
+    if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) {
+      DestroyWindow(window->hwnd());
+      PumpMessagesFor(200);
+    }
+    DeleteFileW(path.c_str());
+  }
+}
+
+TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationAnswersAtOnceAndItsPromptFollows) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::wstring cookies = arc_->WriteCookies(L"Default");
+  HANDLE held = CreateFileW(cookies.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(IsCookieStoreLocked(BrowserKind::kArc, "Default")) << "this Arc is the one found";
+
+  // Arc holds its cookie store: Cancel leaves the window as it was, without
+  // cookies migrates the rest.
+  struct Case {
+    const char* name;
+    int answer;
+    bool runs;
+  };
+  const Case arc_running[] = {{"cancelled", 2, false}, {"without cookies", 1, true}};
+  for (const Case& c : arc_running) {
+    SCOPED_TRACE(c.name);
+    prompts_ = {};
+    prompts_.answers = {c.answer};  // then the report's Done
+    prompts_.first_wait_ms = kHold;
+    if (c.runs) prompts_.shot = Shell(L"arc_migration_rig_arc_running.png");
+    ULONGLONG took = 0;
+    const base::DictValue started = OpenThenStart(&took);
+    EXPECT_LT(took, kCallLimit) << "the start waited on the prompt about Arc";
+    EXPECT_EQ(Error(started), "");
+    EXPECT_EQ(started.FindBool("running"), std::optional<bool>(false)) << "asked first";
+    EXPECT_EQ(started.FindBool("open"), std::optional<bool>(true));
+
+    ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000)) << "no prompt followed";
+    if (c.runs) {
+      EXPECT_TRUE(PumpUntil(
+          [&] { return !migration().IsRunning() && prompts_.titles.size() == 2; }, 60000))
+          << "the migration ran and its report was shown";
+    } else {
+      PumpMessagesFor(kHold + 1500);
+    }
+    PumpMessagesFor(500);
+    AwaitClickers();
+    EXPECT_EQ(prompts_.titles[0], I18nString("app.browserMigration.win.arcOpen.title"));
+    EXPECT_EQ(prompts_.buttons[0],
+              (std::vector<std::wstring>{
+                  I18nString("oobe.importBrowserData.windows.cookiesLocked.retryButton"),
+                  I18nString("oobe.importBrowserData.windows.cookiesLocked.withoutCookiesButton"),
+                  I18nString("prompt.cancel")}));
+    EXPECT_EQ(IxoMigrationWindow::Current() == nullptr, c.runs) << "a start closes the window";
+    EXPECT_EQ(HasProfile("Personal"), c.runs);
+    EXPECT_EQ(HasProfile("Studio"), c.runs);
+    for (const std::string& h : built_->engine().handoffs()) {
+      if (h.find("StartBrowserImport") == std::string::npos) continue;
+      EXPECT_EQ(h.find("cookies"), std::string::npos) << "Arc's cookies were left: " << h;
+    }
+  }
+  CloseHandle(held);
+
+  // Started again without the run's journal (set aside, as Start over does
+  // with an unreadable one), the migration asks whether to migrate the same
+  // Spaces a second time: Keep leaves it, migrating again runs it.
+  ASSERT_TRUE(SetAsideArcJournal(migration().ArcMigrationJournalPath()));
+  const Case again[] = {{"kept", 1, false}, {"migrated again", 0, true}};
+  for (const Case& c : again) {
+    SCOPED_TRACE(c.name);
+    prompts_ = {};
+    prompts_.answers = {c.answer};
+    prompts_.first_wait_ms = kHold;
+    if (!c.runs) prompts_.shot = Shell(L"arc_migration_rig_rerun.png");
+    ULONGLONG took = 0;
+    const base::DictValue started = OpenThenStart(&took);
+    EXPECT_LT(took, kCallLimit) << "the start waited on the prompt about the earlier migration";
+    EXPECT_EQ(Error(started), "");
+    EXPECT_EQ(started.FindBool("migratedBefore"), std::optional<bool>(true)) << "the banner shows";
+    ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000)) << "no prompt followed";
+    if (c.runs) {
+      EXPECT_TRUE(PumpUntil(
+          [&] { return !migration().IsRunning() && prompts_.titles.size() == 2; }, 60000))
+          << "the migration ran again and its report was shown";
+    } else {
+      PumpMessagesFor(kHold + 1500);
+    }
+    PumpMessagesFor(500);
+    AwaitClickers();
+    EXPECT_EQ(prompts_.titles[0], I18nFormat("app.browserMigration.rerun.title", {L"Arc"}));
+    EXPECT_EQ(IxoMigrationWindow::Current() == nullptr, c.runs);
+    const bool reported = std::find(prompts_.titles.begin(), prompts_.titles.end(),
+                                    I18nString("app.browserMigration.report.heading")) !=
+                          prompts_.titles.end();
+    EXPECT_EQ(reported, c.runs) << "a run ends with its report; a kept one runs nothing";
+    EXPECT_FALSE(migration().IsRunning());
+    if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) {
+      DestroyWindow(window->hwnd());
+      PumpMessagesFor(200);
+    }
   }
 }
 

@@ -79,6 +79,18 @@ class IxoStandInFrameworkTest : public ::testing::Test {
     return record ? WindowSnapshotFromEngine(*record) : WindowSnapshot{};
   }
 
+  std::vector<std::string> GroupsOf(WindowId id) {
+    std::vector<std::string> tokens;
+    for (const auto& group : Snapshot(id).groups) tokens.push_back(group.group_token);
+    return tokens;
+  }
+  std::string GroupOfTab(WindowId id, TabId tab) {
+    for (const auto& t : Snapshot(id).tabs) {
+      if (t.tab_id == tab) return t.group_token;
+    }
+    return "(no such tab)";
+  }
+
   RecordingEngineDelegate delegate_;
   IxoStandInFramework fw_;
 };
@@ -227,6 +239,45 @@ TEST_F(IxoStandInFrameworkTest, TabsAreListedInOrderWithTheActiveOneMarked) {
   EXPECT_EQ(snap.url, "https://example.com/a");
   EXPECT_FALSE(fw_.ActivateTab(id, 9999));
   EXPECT_FALSE(fw_.ActivateTab(9999, second));
+}
+
+// Tab id lists with a number that is no tab id (a lone "-", one past the id
+// range) are refused as a whole, the groups untouched; a list of real ids
+// groups and ungroups its tabs.
+TEST_F(IxoStandInFrameworkTest, TabIdListsThatAreNoIdsAreRefusedAndChangeNoGroup) {
+  WindowId id = OpenArrived();
+  TabId second = 0;
+  fw_.OpenTab(&second, id, "https://example.com/a");
+  ASSERT_GT(second, 0);
+  const std::string good = "[" + std::to_string(second) + "]";
+  const char* made = fw_.CreateTabGroup(id, good.c_str());
+  ASSERT_NE(made, nullptr);
+  const std::string token = made;
+  ASSERT_FALSE(token.empty());
+
+  const std::string cases[] = {
+      "[-]",
+      "[" + std::to_string(second) + ",-]",
+      "[99999999999999999999]",
+      "[2147483648]",
+      "[-2147483649]",
+      "[" + std::to_string(second) + ",4294967296]",
+  };
+  for (const std::string& list : cases) {
+    SCOPED_TRACE(list);
+    const char* group = nullptr;
+    bool added = true, removed = true;
+    EXPECT_NO_THROW(group = fw_.CreateTabGroup(id, list.c_str()));
+    EXPECT_EQ(group, nullptr);
+    EXPECT_NO_THROW(added = fw_.AddTabsToGroup(id, token.c_str(), list.c_str()));
+    EXPECT_FALSE(added);
+    EXPECT_NO_THROW(removed = fw_.RemoveTabsFromGroup(id, list.c_str()));
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(GroupsOf(id), (std::vector<std::string>{token})) << "no group made or dropped";
+    EXPECT_EQ(GroupOfTab(id, second), token) << "the grouped tab stays in its group";
+  }
+  EXPECT_TRUE(fw_.RemoveTabsFromGroup(id, good.c_str()));
+  EXPECT_EQ(GroupOfTab(id, second), "");
 }
 
 TEST_F(IxoStandInFrameworkTest, EveryChangeReachesTheClientWithANewPageStamp) {
