@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+#include <psapi.h>
+
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_control_dispatcher.h"
@@ -306,6 +309,9 @@ std::string VerbPayload(Rng& rng, const ixo_client::IxoVerbSpec& spec, int64_t w
   }
 }
 
+// Windows the verbs opened that stay open between pumps of the messages.
+constexpr size_t kKeptWindows = 6;
+
 std::atomic<uint64_t> g_call_started{0};
 std::atomic<uint64_t> g_call_index{0};
 std::string g_call_text;  // written only before g_call_started is set
@@ -326,6 +332,76 @@ void AnswerPrompt(ixo_client::IxoPrompt* prompt, void*) {
     std::fflush(stderr);
   }
   prompt->Finish(spec.cancelIndex >= 0 ? spec.cancelIndex : 0);
+}
+
+// Windows of this process that are still alive, top-level and child.
+BOOL CALLBACK CountWindow(HWND hwnd, LPARAM counts) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == GetCurrentProcessId()) {
+    ++reinterpret_cast<int*>(counts)[0];
+    if (std::getenv("IXO_FUZZ_CLASSES")) {
+      wchar_t cls[64] = {};
+      GetClassNameW(hwnd, cls, 64);
+      std::fprintf(stderr, " [%ls%s]", cls, IsWindowVisible(hwnd) ? " visible" : "");
+    }
+    EnumChildWindows(
+        hwnd,
+        [](HWND, LPARAM children) -> BOOL {
+          ++*reinterpret_cast<int*>(children);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(reinterpret_cast<int*>(counts) + 1));
+  }
+  return TRUE;
+}
+
+int ThreadWindowCount() {
+  int count = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND, LPARAM counted) -> BOOL {
+        ++*reinterpret_cast<int*>(counted);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+int64_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof(memory);
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+  return static_cast<int64_t>(memory.WorkingSetSize);
+}
+
+// One line of the process's state, to see what grows over a run.
+void PrintUsage(uint64_t inputs, ULONGLONG begun) {
+  PROCESS_MEMORY_COUNTERS_EX memory = {};
+  memory.cb = sizeof(memory);
+  K32GetProcessMemoryInfo(GetCurrentProcess(),
+                          reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+  int windows[2] = {0, 0};
+  EnumWindows(&CountWindow, reinterpret_cast<LPARAM>(windows));
+  HWND message_only = nullptr;
+  int message_windows = 0;
+  while ((message_only = FindWindowExW(HWND_MESSAGE, message_only, nullptr, nullptr))) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(message_only, &pid);
+    if (pid == GetCurrentProcessId()) ++message_windows;
+  }
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  std::fprintf(stderr,
+               "usage: %llu inputs %llu ms private %llu MB working %llu MB top %d child %d "
+               "message %d user %lu gdi %lu handles %lu\n",
+               static_cast<unsigned long long>(inputs),
+               static_cast<unsigned long long>(GetTickCount64() - begun),
+               static_cast<unsigned long long>(memory.PrivateUsage >> 20),
+               static_cast<unsigned long long>(memory.WorkingSetSize >> 20), windows[0],
+               windows[1], message_windows, GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS),
+               GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), handles);
+  std::fflush(stderr);
 }
 
 uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
@@ -369,7 +445,41 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   auto* dispatcher = static_cast<ixo_client::IxoControlDispatcherHolder&>(
                          coordinator.services().control_dispatcher())
                          .dispatcher();
-  const std::span<const ixo_client::IxoVerbSpec> registry = ixo_client::VerbRegistry();
+  const std::span<const ixo_client::IxoVerbSpec> all_records = ixo_client::VerbRegistry();
+  // IXO_FUZZ_VERBS="a,b,-c": only the records whose names start with a or b
+  // (every record when none is named) and not with c, to find which verbs a
+  // fault (or growth) comes from.
+  std::vector<ixo_client::IxoVerbSpec> kept;
+  if (const char* only = std::getenv("IXO_FUZZ_VERBS")) {
+    std::vector<std::string> prefixes, left_out;
+    for (std::string_view rest = only; !rest.empty();) {
+      const size_t comma = rest.find(',');
+      const std::string_view name = rest.substr(0, comma);
+      if (!name.empty() && name[0] == '-') {
+        left_out.emplace_back(name.substr(1));
+      } else if (!name.empty()) {
+        prefixes.emplace_back(name);
+      }
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    const auto starts = [](std::string_view name, const std::vector<std::string>& list) {
+      for (const std::string& prefix : list) {
+        if (name.substr(0, prefix.size()) == prefix) return true;
+      }
+      return false;
+    };
+    for (const ixo_client::IxoVerbSpec& spec : all_records) {
+      if ((prefixes.empty() || starts(spec.name, prefixes)) && !starts(spec.name, left_out)) {
+        kept.push_back(spec);
+      }
+    }
+    if (kept.empty()) {
+      std::fprintf(stderr, "IXO_FUZZ_VERBS names no record\n");
+      std::abort();
+    }
+  }
+  const std::span<const ixo_client::IxoVerbSpec> registry =
+      kept.empty() ? all_records : std::span<const ixo_client::IxoVerbSpec>(kept);
   std::atomic<bool> done{false};
   // A call that never comes back is a fault as much as a crash.
   std::thread watchdog([&] {
@@ -396,6 +506,13 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   const ULONGLONG begun = GetTickCount64();
   // Each input named before it runs, to find one that ends the process.
   const bool trace = std::getenv("IXO_FUZZ_TRACE") != nullptr;
+  // IXO_FUZZ_GROWTH: the memory and windows each record's calls left behind.
+  const bool growth = std::getenv("IXO_FUZZ_GROWTH") != nullptr;
+  std::vector<int> windows_added(registry.size(), 0);
+  std::vector<int64_t> memory_added(registry.size(), 0);
+  // IXO_FUZZ_USAGE=N: the process's memory, windows and handles every N inputs.
+  const uint64_t usage_every =
+      std::getenv("IXO_FUZZ_USAGE") ? std::strtoull(std::getenv("IXO_FUZZ_USAGE"), nullptr, 10) : 0;
   for (uint64_t i = 0; i < count; ++i) {
     const size_t record = rng.Below(static_cast<uint32_t>(registry.size()));
     const ixo_client::IxoVerbSpec& spec = registry[record];
@@ -413,10 +530,16 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
     g_call_index = i;
     if (trace) std::fprintf(stderr, "verbs: input %llu: %.300s\n", static_cast<unsigned long long>(i), g_call_text.c_str());
     g_call_started = GetTickCount64();
+    const int windows_before = growth ? ThreadWindowCount() : 0;
+    const int64_t memory_before = growth ? WorkingSet() : 0;
     g_in_call = true;
     const std::string reply =
         dispatcher->RunVerbText(std::string(spec.name), payload, 0, 0);
     g_in_call = false;
+    if (growth) {
+      windows_added[record] += ThreadWindowCount() - windows_before;
+      memory_added[record] += WorkingSet() - memory_before;
+    }
     QueryPerformanceCounter(&t2);
     making += t1.QuadPart - t0.QuadPart;
     calling += t2.QuadPart - t1.QuadPart;
@@ -439,10 +562,39 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
+      // The verbs open windows (agentSpace.newWindow most of all) that
+      // nobody closes; a person would not keep hundreds, and each holds its
+      // drawing surfaces, so all but the first few are closed as the rig
+      // would close them.
+      std::vector<int64_t> extra;
+      for (const auto& [id, shell] : coordinator.shell_table().shells()) extra.push_back(id);
+      if (extra.size() > kKeptWindows) {
+        extra.erase(extra.begin(), extra.begin() + kKeptWindows);
+        for (const int64_t id : extra) {
+          (void)dispatcher->RunVerbText("agentSpace.close",
+                                        "{\"windowId\":" + std::to_string(id) + "}", 0, 0);
+        }
+      }
       g_call_started = 0;
     }
     if (i % 100000 == 99999) {
       std::fprintf(stderr, "verbs: %llu inputs\n", static_cast<unsigned long long>(i + 1));
+    }
+    if (usage_every != 0 && i % usage_every == usage_every - 1) {
+      PrintUsage(i + 1, begun);
+      if (growth) {
+        std::vector<size_t> by(registry.size());
+        for (size_t r = 0; r < by.size(); ++r) by[r] = r;
+        std::sort(by.begin(), by.end(),
+                  [&](size_t a, size_t b) { return memory_added[a] > memory_added[b]; });
+        std::fprintf(stderr, "growth:");
+        for (size_t r = 0; r < 12 && r < by.size(); ++r) {
+          std::fprintf(stderr, " %.*s %lld MB %d windows;",
+                       static_cast<int>(registry[by[r]].name.size()), registry[by[r]].name.data(),
+                       static_cast<long long>(memory_added[by[r]] >> 20), windows_added[by[r]]);
+        }
+        std::fprintf(stderr, "\n");
+      }
     }
   }
   done = true;
