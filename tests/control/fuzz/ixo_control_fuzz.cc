@@ -7,6 +7,11 @@
 //                        [guest: the verbs run past the first-run gate, as a guest]
 // Inputs live in exactly sized heap buffers so a read past the end faults; a
 // verb call that takes longer than the watchdog allows aborts with its input.
+// To find what a run's memory goes to: IXO_FUZZ_VERBS keeps or leaves out
+// records by name, IXO_FUZZ_PUMP sets how often the messages run,
+// IXO_FUZZ_USAGE=N prints memory, windows and tabs every N inputs (with
+// IXO_FUZZ_CLASSES the windows' classes, with IXO_FUZZ_HEAPS what each heap
+// holds), and IXO_FUZZ_GROWTH what each record's calls left behind.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -376,7 +381,7 @@ int64_t WorkingSet() {
 }
 
 // One line of the process's state, to see what grows over a run.
-void PrintUsage(uint64_t inputs, ULONGLONG begun) {
+void PrintUsage(ixo_client::IxoCoordinator& coordinator, uint64_t inputs, ULONGLONG begun) {
   PROCESS_MEMORY_COUNTERS_EX memory = {};
   memory.cb = sizeof(memory);
   K32GetProcessMemoryInfo(GetCurrentProcess(),
@@ -392,6 +397,48 @@ void PrintUsage(uint64_t inputs, ULONGLONG begun) {
   }
   DWORD handles = 0;
   GetProcessHandleCount(GetCurrentProcess(), &handles);
+  // The engine's windows and the tabs they hold.
+  std::string tabs;
+  for (const ixo_framework::WindowId id : coordinator.window_cache().WindowIds()) {
+    if (const ixo_framework::EngineWindowRecord* record =
+            coordinator.framework() ? coordinator.framework()->GetWindowSnapshot(id, true) : nullptr) {
+      tabs += " " + std::to_string(id) + ":" + std::to_string(record->tab_count);
+    }
+  }
+  std::fprintf(stderr, "windows and tabs:%s\n", tabs.c_str());
+  // IXO_FUZZ_HEAPS: what each heap holds in use, to tell a heap that grows
+  // (a container, a leak) from memory outside the heaps (surfaces, mappings).
+  if (std::getenv("IXO_FUZZ_HEAPS")) {
+    HANDLE heaps[64];
+    const DWORD count = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
+    std::fprintf(stderr, "heaps:");
+    for (DWORD h = 0; h < count; ++h) {
+      PROCESS_HEAP_ENTRY entry = {};
+      uint64_t busy = 0, blocks = 0;
+      // Bytes in blocks under 1 KB, under 64 KB, under 1 MB and larger.
+      uint64_t sized[4] = {};
+      if (!HeapLock(heaps[h])) continue;
+      while (HeapWalk(heaps[h], &entry)) {
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+          busy += entry.cbData;
+          ++blocks;
+          sized[entry.cbData < 1024 ? 0 : entry.cbData < 65536 ? 1 : entry.cbData < (1u << 20) ? 2 : 3] +=
+              entry.cbData;
+        }
+      }
+      HeapUnlock(heaps[h]);
+      if (busy >= (1u << 20)) {
+        std::fprintf(stderr, " %lu:%llu MB in %llu (%llu/%llu/%llu/%llu MB)", h,
+                     static_cast<unsigned long long>(busy >> 20),
+                     static_cast<unsigned long long>(blocks),
+                     static_cast<unsigned long long>(sized[0] >> 20),
+                     static_cast<unsigned long long>(sized[1] >> 20),
+                     static_cast<unsigned long long>(sized[2] >> 20),
+                     static_cast<unsigned long long>(sized[3] >> 20));
+      }
+    }
+    std::fprintf(stderr, "\n");
+  }
   std::fprintf(stderr,
                "usage: %llu inputs %llu ms private %llu MB working %llu MB top %d child %d "
                "message %d user %lu gdi %lu handles %lu\n",
@@ -510,6 +557,9 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   const bool growth = std::getenv("IXO_FUZZ_GROWTH") != nullptr;
   std::vector<int> windows_added(registry.size(), 0);
   std::vector<int64_t> memory_added(registry.size(), 0);
+  // IXO_FUZZ_PUMP=N: the messages run every N inputs (512 unless told).
+  const char* pump_text = std::getenv("IXO_FUZZ_PUMP");
+  const uint64_t pump_every = std::max<uint64_t>(pump_text ? std::strtoull(pump_text, nullptr, 10) : 512, 1);
   // IXO_FUZZ_USAGE=N: the process's memory, windows and handles every N inputs.
   const uint64_t usage_every =
       std::getenv("IXO_FUZZ_USAGE") ? std::strtoull(std::getenv("IXO_FUZZ_USAGE"), nullptr, 10) : 0;
@@ -554,7 +604,7 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
     sink += reply.size();
     // Let the engine's answers (windows, profiles) arrive now and then.
     // What follows the calls (posted prompts among it) must not hang either.
-    if (i % 512 == 511) {
+    if (i % pump_every == pump_every - 1) {
       g_call_text = "the message pump after " + g_call_text;
       g_call_started = GetTickCount64();
       MSG msg;
@@ -581,7 +631,7 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
       std::fprintf(stderr, "verbs: %llu inputs\n", static_cast<unsigned long long>(i + 1));
     }
     if (usage_every != 0 && i % usage_every == usage_every - 1) {
-      PrintUsage(i + 1, begun);
+      PrintUsage(coordinator, i + 1, begun);
       if (growth) {
         std::vector<size_t> by(registry.size());
         for (size_t r = 0; r < by.size(); ++r) by[r] = r;
