@@ -409,6 +409,13 @@ void PrintUsage(ixo_client::IxoCoordinator& coordinator, uint64_t inputs, ULONGL
   // IXO_FUZZ_HEAPS: what each heap holds in use, to tell a heap that grows
   // (a container, a leak) from memory outside the heaps (surfaces, mappings).
   if (std::getenv("IXO_FUZZ_HEAPS")) {
+    // IXO_FUZZ_HEAPS=2 also shows the start of some large blocks.
+    const bool samples = std::getenv("IXO_FUZZ_HEAPS")[0] == '2';
+    constexpr size_t kSamples = 48, kSampleChars = 48;
+    static char sample_text[kSamples][kSampleChars + 1];
+    static DWORD sample_size[kSamples];
+    size_t sampled = 0;
+    uint64_t large = 0;
     HANDLE heaps[64];
     const DWORD count = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
     std::fprintf(stderr, "heaps:");
@@ -424,6 +431,17 @@ void PrintUsage(ixo_client::IxoCoordinator& coordinator, uint64_t inputs, ULONGL
           ++blocks;
           sized[entry.cbData < 1024 ? 0 : entry.cbData < 65536 ? 1 : entry.cbData < (1u << 20) ? 2 : 3] +=
               entry.cbData;
+          // The start of every fourth large block, to see what they hold;
+          // kept in place, as nothing may allocate while the heap is walked.
+          if (samples && entry.cbData >= 65536 && ++large % 4 == 0 && sampled < kSamples) {
+            const size_t n = std::min<size_t>(entry.cbData, kSampleChars);
+            for (size_t c = 0; c < n; ++c) {
+              const char ch = static_cast<const char*>(entry.lpData)[c];
+              sample_text[sampled][c] = ch < 0x20 || ch > 0x7E ? '.' : ch;
+            }
+            sample_text[sampled][n] = 0;
+            sample_size[sampled++] = entry.cbData;
+          }
         }
       }
       HeapUnlock(heaps[h]);
@@ -438,6 +456,10 @@ void PrintUsage(ixo_client::IxoCoordinator& coordinator, uint64_t inputs, ULONGL
       }
     }
     std::fprintf(stderr, "\n");
+    for (size_t k = 0; k < sampled; ++k) {
+      std::fprintf(stderr, "  block %lu B: %s\n", static_cast<unsigned long>(sample_size[k]),
+                   sample_text[k]);
+    }
   }
   std::fprintf(stderr,
                "usage: %llu inputs %llu ms private %llu MB working %llu MB top %d child %d "
