@@ -92,8 +92,10 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
   if (request && request->login_browser) {
     login_browser_requested_ = false;
     IxoOnboardingAccess* onboarding = services_->onboarding();
-    if (!onboarding) {
-      // The first run ended before its login browser came: nobody shows it.
+    // The first run ended before its login browser came, or a sign-in ended
+    // and started again before it came and an earlier one shows already:
+    // nobody shows this one.
+    if (!onboarding || (login_browser_window_ > 0 && login_browser_window_ != window)) {
       if (framework_) framework_->CloseWindow(window);
       return;
     }

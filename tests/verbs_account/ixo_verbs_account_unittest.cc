@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "account/ixo_account_test_support.h"
 #include "common/ixo_screen_capture.h"
@@ -241,6 +243,59 @@ TEST_F(AccountVerbsTest, SignInDrivesTheFirstRunToTheBrowserAndSignOutReturnsToT
   EXPECT_EQ(status.FindDictByDottedPath("result.user"), nullptr);
   EXPECT_EQ(status.FindStringByDottedPath("result.displayEmail"), nullptr);
   Screenshot(coordinator.services().onboarding()->window_handle(), L"verbs-account-signed-out.png");
+}
+
+// A sign-in ended before the engine brought its login browser, then started
+// again: the first browser arrives for the new first-run window, the second
+// one too, and only one may stay. Each one left over was an engine
+// window nobody showed or closed, one more per cycle.
+TEST_F(AccountVerbsTest, SignInsEndedBeforeTheirLoginBrowserCameLeaveOneLoginBrowser) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.ContinueAsGuest(false);
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_EQ(coordinator.access_mode(), 1);
+  const std::vector<ixo_framework::WindowId> before = coordinator.window_cache().WindowIds();
+
+  // No message runs between the calls, so no login browser comes in between.
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    EXPECT_EQ(BoolAt(Verb(coordinator, "agentSpace.account.signIn"), "result.signingIn"), true)
+        << cycle;
+    // A guest's sign-out ends the sign-in and closes its first-run window,
+    // as closing that window would.
+    EXPECT_EQ(Text(Verb(coordinator, "agentSpace.account.signOut")),
+              R"({"ok":true,"result":{"signedIn":false}})")
+        << cycle;
+    EXPECT_EQ(coordinator.services().onboarding(), nullptr) << cycle;
+  }
+  EXPECT_EQ(BoolAt(Verb(coordinator, "agentSpace.account.signIn"), "result.signingIn"), true);
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.login_browser_window() > 0; }, 10000));
+  ixo_test::PumpMessagesFor(800);
+  const ixo_framework::WindowId login = coordinator.login_browser_window();
+  ASSERT_GT(login, 0);
+  std::vector<ixo_framework::WindowId> added;
+  for (const ixo_framework::WindowId id : coordinator.window_cache().WindowIds()) {
+    if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+  }
+  EXPECT_EQ(added, std::vector<ixo_framework::WindowId>{login})
+      << "the engine windows the sign-ins left: only the login browser shown";
+  ASSERT_NE(coordinator.services().onboarding(), nullptr);
+  EXPECT_EQ(PageOf(Verb(coordinator, "agentSpace.onboarding.status")), "signingIn");
+  const ixo_framework::EngineWindowRecord* shown = built.engine().GetWindowSnapshot(login, true);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(std::string(shown->url).rfind("https://" + IdentityHost() + "/authorize?", 0), 0u)
+      << "the browser kept shows the provider's page: " << shown->url;
+  Screenshot(coordinator.services().onboarding()->window_handle(), L"verbs-account-signing-in-again.png");
+
+  // The last cancel takes the first-run window and its browser.
+  EXPECT_EQ(Text(Verb(coordinator, "agentSpace.account.cancelSignIn")), R"({"ok":true,"result":{}})");
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.login_browser_window() == 0; }, 5000));
+  ixo_test::PumpMessagesFor(500);
+  for (const ixo_framework::WindowId id : added) {
+    EXPECT_FALSE(coordinator.window_cache().Contains(id)) << id;
+    EXPECT_EQ(built.engine().GetWindowSnapshot(id, true), nullptr) << id;
+  }
 }
 
 IxoControlServer& ServerOf(IxoCoordinator& coordinator) {

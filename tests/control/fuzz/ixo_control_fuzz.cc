@@ -7,6 +7,11 @@
 //                        [guest: the verbs run past the first-run gate, as a guest]
 // Inputs live in exactly sized heap buffers so a read past the end faults; a
 // verb call that takes longer than the watchdog allows aborts with its input.
+// To find what a run's memory goes to: IXO_FUZZ_VERBS keeps or leaves out
+// records by name, IXO_FUZZ_PUMP sets how often the messages run,
+// IXO_FUZZ_USAGE=N prints memory, windows and tabs every N inputs (with
+// IXO_FUZZ_CLASSES the windows' classes, with IXO_FUZZ_HEAPS what each heap
+// holds), and IXO_FUZZ_GROWTH what each record's calls left behind.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -17,6 +22,9 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <windows.h>
+#include <psapi.h>
 
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -306,6 +314,9 @@ std::string VerbPayload(Rng& rng, const ixo_client::IxoVerbSpec& spec, int64_t w
   }
 }
 
+// Windows the verbs opened that stay open between pumps of the messages.
+constexpr size_t kKeptWindows = 6;
+
 std::atomic<uint64_t> g_call_started{0};
 std::atomic<uint64_t> g_call_index{0};
 std::string g_call_text;  // written only before g_call_started is set
@@ -326,6 +337,140 @@ void AnswerPrompt(ixo_client::IxoPrompt* prompt, void*) {
     std::fflush(stderr);
   }
   prompt->Finish(spec.cancelIndex >= 0 ? spec.cancelIndex : 0);
+}
+
+// Windows of this process that are still alive, top-level and child.
+BOOL CALLBACK CountWindow(HWND hwnd, LPARAM counts) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == GetCurrentProcessId()) {
+    ++reinterpret_cast<int*>(counts)[0];
+    if (std::getenv("IXO_FUZZ_CLASSES")) {
+      wchar_t cls[64] = {};
+      GetClassNameW(hwnd, cls, 64);
+      std::fprintf(stderr, " [%ls%s]", cls, IsWindowVisible(hwnd) ? " visible" : "");
+    }
+    EnumChildWindows(
+        hwnd,
+        [](HWND, LPARAM children) -> BOOL {
+          ++*reinterpret_cast<int*>(children);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(reinterpret_cast<int*>(counts) + 1));
+  }
+  return TRUE;
+}
+
+int ThreadWindowCount() {
+  int count = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND, LPARAM counted) -> BOOL {
+        ++*reinterpret_cast<int*>(counted);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+int64_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof(memory);
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+  return static_cast<int64_t>(memory.WorkingSetSize);
+}
+
+// One line of the process's state, to see what grows over a run.
+void PrintUsage(ixo_client::IxoCoordinator& coordinator, uint64_t inputs, ULONGLONG begun) {
+  PROCESS_MEMORY_COUNTERS_EX memory = {};
+  memory.cb = sizeof(memory);
+  K32GetProcessMemoryInfo(GetCurrentProcess(),
+                          reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+  int windows[2] = {0, 0};
+  EnumWindows(&CountWindow, reinterpret_cast<LPARAM>(windows));
+  HWND message_only = nullptr;
+  int message_windows = 0;
+  while ((message_only = FindWindowExW(HWND_MESSAGE, message_only, nullptr, nullptr))) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(message_only, &pid);
+    if (pid == GetCurrentProcessId()) ++message_windows;
+  }
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  // The engine's windows and the tabs they hold.
+  std::string tabs;
+  for (const ixo_framework::WindowId id : coordinator.window_cache().WindowIds()) {
+    if (const ixo_framework::EngineWindowRecord* record =
+            coordinator.framework() ? coordinator.framework()->GetWindowSnapshot(id, true) : nullptr) {
+      tabs += " " + std::to_string(id) + ":" + std::to_string(record->tab_count);
+    }
+  }
+  std::fprintf(stderr, "windows and tabs:%s\n", tabs.c_str());
+  // IXO_FUZZ_HEAPS: what each heap holds in use, to tell a heap that grows
+  // (a container, a leak) from memory outside the heaps (surfaces, mappings).
+  if (std::getenv("IXO_FUZZ_HEAPS")) {
+    // IXO_FUZZ_HEAPS=2 also shows the start of some large blocks.
+    const bool samples = std::getenv("IXO_FUZZ_HEAPS")[0] == '2';
+    constexpr size_t kSamples = 48, kSampleChars = 48;
+    static char sample_text[kSamples][kSampleChars + 1];
+    static DWORD sample_size[kSamples];
+    size_t sampled = 0;
+    uint64_t large = 0;
+    HANDLE heaps[64];
+    const DWORD count = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
+    std::fprintf(stderr, "heaps:");
+    for (DWORD h = 0; h < count; ++h) {
+      PROCESS_HEAP_ENTRY entry = {};
+      uint64_t busy = 0, blocks = 0;
+      // Bytes in blocks under 1 KB, under 64 KB, under 1 MB and larger.
+      uint64_t sized[4] = {};
+      if (!HeapLock(heaps[h])) continue;
+      while (HeapWalk(heaps[h], &entry)) {
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+          busy += entry.cbData;
+          ++blocks;
+          sized[entry.cbData < 1024 ? 0 : entry.cbData < 65536 ? 1 : entry.cbData < (1u << 20) ? 2 : 3] +=
+              entry.cbData;
+          // The start of every fourth large block, to see what they hold;
+          // kept in place, as nothing may allocate while the heap is walked.
+          if (samples && entry.cbData >= 65536 && ++large % 4 == 0 && sampled < kSamples) {
+            const size_t n = std::min<size_t>(entry.cbData, kSampleChars);
+            for (size_t c = 0; c < n; ++c) {
+              const char ch = static_cast<const char*>(entry.lpData)[c];
+              sample_text[sampled][c] = ch < 0x20 || ch > 0x7E ? '.' : ch;
+            }
+            sample_text[sampled][n] = 0;
+            sample_size[sampled++] = entry.cbData;
+          }
+        }
+      }
+      HeapUnlock(heaps[h]);
+      if (busy >= (1u << 20)) {
+        std::fprintf(stderr, " %lu:%llu MB in %llu (%llu/%llu/%llu/%llu MB)", h,
+                     static_cast<unsigned long long>(busy >> 20),
+                     static_cast<unsigned long long>(blocks),
+                     static_cast<unsigned long long>(sized[0] >> 20),
+                     static_cast<unsigned long long>(sized[1] >> 20),
+                     static_cast<unsigned long long>(sized[2] >> 20),
+                     static_cast<unsigned long long>(sized[3] >> 20));
+      }
+    }
+    std::fprintf(stderr, "\n");
+    for (size_t k = 0; k < sampled; ++k) {
+      std::fprintf(stderr, "  block %lu B: %s\n", static_cast<unsigned long>(sample_size[k]),
+                   sample_text[k]);
+    }
+  }
+  std::fprintf(stderr,
+               "usage: %llu inputs %llu ms private %llu MB working %llu MB top %d child %d "
+               "message %d user %lu gdi %lu handles %lu\n",
+               static_cast<unsigned long long>(inputs),
+               static_cast<unsigned long long>(GetTickCount64() - begun),
+               static_cast<unsigned long long>(memory.PrivateUsage >> 20),
+               static_cast<unsigned long long>(memory.WorkingSetSize >> 20), windows[0],
+               windows[1], message_windows, GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS),
+               GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), handles);
+  std::fflush(stderr);
 }
 
 uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
@@ -369,7 +514,41 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   auto* dispatcher = static_cast<ixo_client::IxoControlDispatcherHolder&>(
                          coordinator.services().control_dispatcher())
                          .dispatcher();
-  const std::span<const ixo_client::IxoVerbSpec> registry = ixo_client::VerbRegistry();
+  const std::span<const ixo_client::IxoVerbSpec> all_records = ixo_client::VerbRegistry();
+  // IXO_FUZZ_VERBS="a,b,-c": only the records whose names start with a or b
+  // (every record when none is named) and not with c, to find which verbs a
+  // fault (or growth) comes from.
+  std::vector<ixo_client::IxoVerbSpec> kept;
+  if (const char* only = std::getenv("IXO_FUZZ_VERBS")) {
+    std::vector<std::string> prefixes, left_out;
+    for (std::string_view rest = only; !rest.empty();) {
+      const size_t comma = rest.find(',');
+      const std::string_view name = rest.substr(0, comma);
+      if (!name.empty() && name[0] == '-') {
+        left_out.emplace_back(name.substr(1));
+      } else if (!name.empty()) {
+        prefixes.emplace_back(name);
+      }
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    const auto starts = [](std::string_view name, const std::vector<std::string>& list) {
+      for (const std::string& prefix : list) {
+        if (name.substr(0, prefix.size()) == prefix) return true;
+      }
+      return false;
+    };
+    for (const ixo_client::IxoVerbSpec& spec : all_records) {
+      if ((prefixes.empty() || starts(spec.name, prefixes)) && !starts(spec.name, left_out)) {
+        kept.push_back(spec);
+      }
+    }
+    if (kept.empty()) {
+      std::fprintf(stderr, "IXO_FUZZ_VERBS names no record\n");
+      std::abort();
+    }
+  }
+  const std::span<const ixo_client::IxoVerbSpec> registry =
+      kept.empty() ? all_records : std::span<const ixo_client::IxoVerbSpec>(kept);
   std::atomic<bool> done{false};
   // A call that never comes back is a fault as much as a crash.
   std::thread watchdog([&] {
@@ -396,6 +575,16 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   const ULONGLONG begun = GetTickCount64();
   // Each input named before it runs, to find one that ends the process.
   const bool trace = std::getenv("IXO_FUZZ_TRACE") != nullptr;
+  // IXO_FUZZ_GROWTH: the memory and windows each record's calls left behind.
+  const bool growth = std::getenv("IXO_FUZZ_GROWTH") != nullptr;
+  std::vector<int> windows_added(registry.size(), 0);
+  std::vector<int64_t> memory_added(registry.size(), 0);
+  // IXO_FUZZ_PUMP=N: the messages run every N inputs (512 unless told).
+  const char* pump_text = std::getenv("IXO_FUZZ_PUMP");
+  const uint64_t pump_every = std::max<uint64_t>(pump_text ? std::strtoull(pump_text, nullptr, 10) : 512, 1);
+  // IXO_FUZZ_USAGE=N: the process's memory, windows and handles every N inputs.
+  const uint64_t usage_every =
+      std::getenv("IXO_FUZZ_USAGE") ? std::strtoull(std::getenv("IXO_FUZZ_USAGE"), nullptr, 10) : 0;
   for (uint64_t i = 0; i < count; ++i) {
     const size_t record = rng.Below(static_cast<uint32_t>(registry.size()));
     const ixo_client::IxoVerbSpec& spec = registry[record];
@@ -413,10 +602,16 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
     g_call_index = i;
     if (trace) std::fprintf(stderr, "verbs: input %llu: %.300s\n", static_cast<unsigned long long>(i), g_call_text.c_str());
     g_call_started = GetTickCount64();
+    const int windows_before = growth ? ThreadWindowCount() : 0;
+    const int64_t memory_before = growth ? WorkingSet() : 0;
     g_in_call = true;
     const std::string reply =
         dispatcher->RunVerbText(std::string(spec.name), payload, 0, 0);
     g_in_call = false;
+    if (growth) {
+      windows_added[record] += ThreadWindowCount() - windows_before;
+      memory_added[record] += WorkingSet() - memory_before;
+    }
     QueryPerformanceCounter(&t2);
     making += t1.QuadPart - t0.QuadPart;
     calling += t2.QuadPart - t1.QuadPart;
@@ -431,7 +626,7 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
     sink += reply.size();
     // Let the engine's answers (windows, profiles) arrive now and then.
     // What follows the calls (posted prompts among it) must not hang either.
-    if (i % 512 == 511) {
+    if (i % pump_every == pump_every - 1) {
       g_call_text = "the message pump after " + g_call_text;
       g_call_started = GetTickCount64();
       MSG msg;
@@ -439,10 +634,39 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
+      // The verbs open windows (agentSpace.newWindow most of all) that
+      // nobody closes; a person would not keep hundreds, and each holds its
+      // drawing surfaces, so all but the first few are closed as the rig
+      // would close them.
+      std::vector<int64_t> extra;
+      for (const auto& [id, shell] : coordinator.shell_table().shells()) extra.push_back(id);
+      if (extra.size() > kKeptWindows) {
+        extra.erase(extra.begin(), extra.begin() + kKeptWindows);
+        for (const int64_t id : extra) {
+          (void)dispatcher->RunVerbText("agentSpace.close",
+                                        "{\"windowId\":" + std::to_string(id) + "}", 0, 0);
+        }
+      }
       g_call_started = 0;
     }
     if (i % 100000 == 99999) {
       std::fprintf(stderr, "verbs: %llu inputs\n", static_cast<unsigned long long>(i + 1));
+    }
+    if (usage_every != 0 && i % usage_every == usage_every - 1) {
+      PrintUsage(coordinator, i + 1, begun);
+      if (growth) {
+        std::vector<size_t> by(registry.size());
+        for (size_t r = 0; r < by.size(); ++r) by[r] = r;
+        std::sort(by.begin(), by.end(),
+                  [&](size_t a, size_t b) { return memory_added[a] > memory_added[b]; });
+        std::fprintf(stderr, "growth:");
+        for (size_t r = 0; r < 12 && r < by.size(); ++r) {
+          std::fprintf(stderr, " %.*s %lld MB %d windows;",
+                       static_cast<int>(registry[by[r]].name.size()), registry[by[r]].name.data(),
+                       static_cast<long long>(memory_added[by[r]] >> 20), windows_added[by[r]]);
+        }
+        std::fprintf(stderr, "\n");
+      }
     }
   }
   done = true;
