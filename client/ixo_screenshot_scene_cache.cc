@@ -1,6 +1,9 @@
 #include "ixo_screenshot_scene_cache.h"
 
 #include <d2d1.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +29,7 @@ constexpr double kWholeTilePixels = 1 << 20;
 // Tiles waiting to be drawn are drawn until an update has taken this long,
 // which leaves the rest of a 16 ms frame for putting the layers together and
 // copying them out.
-constexpr double kUpdateBudgetMs = 6;
+constexpr double kUpdateBudgetMs = 4;
 
 // Positions on a grid of 1/256 pixel, so that a position moved by whole
 // pixels keeps its exact fraction.
@@ -337,7 +340,53 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
       const uint32_t* row0 = src + static_cast<size_t>(ry.first) * stride;
       const uint32_t* row1 = src + static_cast<size_t>(ry.second) * stride;
       const uint32_t wy = ry.weight, vy = 256 - wy;
-      for (int x = clip.left; x < clip.right; ++x) {
+      int x = clip.left;
+#if defined(__SSE2__)
+      // Two pixels at a time, each channel in 16 bits across the columns and
+      // 32 across the rows: the same sums as one pixel at a time below.
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i half = _mm_set1_epi32(32768);
+      const __m128i full = _mm_set1_epi16(255);
+      const __m128i vy16 = _mm_set1_epi16(static_cast<short>(vy));
+      const __m128i wy16 = _mm_set1_epi16(static_cast<short>(wy));
+      auto pair = [&](const uint32_t* row, int a, int b) {
+        return _mm_unpacklo_epi8(
+            _mm_set_epi32(0, 0, static_cast<int>(row[b]), static_cast<int>(row[a])), zero);
+      };
+      auto times = [](__m128i v, __m128i weight, __m128i* low, __m128i* high) {
+        const __m128i l = _mm_mullo_epi16(v, weight), h = _mm_mulhi_epu16(v, weight);
+        *low = _mm_unpacklo_epi16(l, h);
+        *high = _mm_unpackhi_epi16(l, h);
+      };
+      for (; x + 1 < clip.right; x += 2) {
+        const Tap& ca = columns[static_cast<size_t>(x - clip.left)];
+        const Tap& cb = columns[static_cast<size_t>(x + 1 - clip.left)];
+        const __m128i wx = _mm_set_epi16(
+            static_cast<short>(cb.weight), static_cast<short>(cb.weight),
+            static_cast<short>(cb.weight), static_cast<short>(cb.weight),
+            static_cast<short>(ca.weight), static_cast<short>(ca.weight),
+            static_cast<short>(ca.weight), static_cast<short>(ca.weight));
+        const __m128i vx = _mm_sub_epi16(_mm_set1_epi16(256), wx);
+        const __m128i h0 =
+            _mm_add_epi16(_mm_mullo_epi16(pair(row0, ca.first, cb.first), vx),
+                          _mm_mullo_epi16(pair(row0, ca.second, cb.second), wx));
+        const __m128i h1 =
+            _mm_add_epi16(_mm_mullo_epi16(pair(row1, ca.first, cb.first), vx),
+                          _mm_mullo_epi16(pair(row1, ca.second, cb.second), wx));
+        __m128i l0, u0, l1, u1;
+        times(h0, vy16, &l0, &u0);
+        times(h1, wy16, &l1, &u1);
+        const __m128i low = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(l0, l1), half), 16);
+        const __m128i high = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(u0, u1), half), 16);
+        const __m128i v = _mm_packs_epi32(low, high);
+        // Over white: each channel gains 255 - alpha (alpha itself becomes
+        // 255), saturated.
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+        const __m128i sum = _mm_add_epi16(v, _mm_sub_epi16(full, alpha));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(sum, zero));
+      }
+#endif
+      for (; x < clip.right; ++x) {
         const Tap& cx = columns[static_cast<size_t>(x - clip.left)];
         const uint32_t wx = cx.weight, vx = 256 - wx;
         const uint32_t p00 = row0[cx.first], p01 = row0[cx.second];
@@ -636,10 +685,10 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     for (Scale& scale : scales) scale.to->source.reset();
   }
   // Stand-ins drawn again, bottom first, while the budget lasts; at least
-  // one, so that a run of updates settles whatever they cost, except in an
-  // update that drew the whole base (a zoom), which has spent its frame.
+  // one, so that a run of updates settles whatever they cost. An update
+  // that drew the whole base (a zoom) has spent its frame and draws none.
   standIns_ = 0;
-  bool drewOne = wholeBase;
+  bool drewOne = false;
   // Those in sight first.
   std::vector<Tile*> waiting;
   for (Tile& tile : next)
@@ -650,7 +699,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     Tile& tile = *waiter;
     const double spent =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (drewOne && spent > kUpdateBudgetMs) {
+    if (wholeBase || (drewOne && spent > kUpdateBudgetMs)) {
       ++standIns_;
       continue;
     }
