@@ -1,6 +1,9 @@
 #include "ixo_screenshot_scene_cache.h"
 
 #include <d2d1.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +26,10 @@ constexpr double kTileMargin = 2;
 constexpr int kLookAhead = 256;
 // The most pixels a tile drawn whole may have.
 constexpr double kWholeTilePixels = 1 << 20;
-// Stand-in tiles are drawn again until an update has taken this long.
-constexpr double kUpdateBudgetMs = 10;
+// Tiles waiting to be drawn are drawn until an update has taken this long,
+// which leaves the rest of a 16 ms frame for putting the layers together and
+// copying them out.
+constexpr double kUpdateBudgetMs = 4;
 
 // Positions on a grid of 1/256 pixel, so that a position moved by whole
 // pixels keeps its exact fraction.
@@ -203,8 +208,12 @@ bool ScreenshotSceneCache::DrawTile(const AnnotationRenderer* renderer, const Bg
   return true;
 }
 
-void ScreenshotSceneCache::ScaleInto(const Tile& from, Tile* to) {
+void ScreenshotSceneCache::PlanScale(const Tile& from, Tile* to, Scale* scale) {
   to->pixels.assign(static_cast<size_t>(to->width) * to->height, 0);
+  scale->from = &from;
+  scale->to = to;
+  scale->columns.clear();
+  scale->rows.clear();
   if (from.pixels.empty() || !(to->zoom > 0)) return;
   // The pixel of `from` under the centre of each pixel of `to`, or -1.
   auto map = [&](int count, double shift, double fromShift, int fromSize, std::vector<int>* out) {
@@ -214,25 +223,45 @@ void ScreenshotSceneCache::ScaleInto(const Tile& from, Tile* to) {
       (*out)[static_cast<size_t>(i)] = at >= 0 && at < fromSize ? static_cast<int>(at) : -1;
     }
   };
-  std::vector<int> columns, rows;
-  map(to->width, to->shiftX, from.shiftX, from.width, &columns);
-  map(to->height, to->shiftY, from.shiftY, from.height, &rows);
-  for (int y = 0; y < to->height; ++y) {
-    if (rows[static_cast<size_t>(y)] < 0) continue;
-    const uint32_t* src = &from.pixels[static_cast<size_t>(rows[static_cast<size_t>(y)]) * from.width];
+  map(to->width, to->shiftX, from.shiftX, from.width, &scale->columns);
+  map(to->height, to->shiftY, from.shiftY, from.height, &scale->rows);
+}
+
+void ScreenshotSceneCache::ScaleRows(const Scale& scale, int top, int bottom) {
+  if (scale.rows.empty()) return;
+  const Tile& from = *scale.from;
+  Tile* to = scale.to;
+  for (int y = top; y < bottom; ++y) {
+    const int row = scale.rows[static_cast<size_t>(y)];
+    if (row < 0) continue;
+    const uint32_t* src = &from.pixels[static_cast<size_t>(row) * from.width];
     uint32_t* dst = &to->pixels[static_cast<size_t>(y) * to->width];
-    for (int x = 0; x < to->width; ++x)
-      if (columns[static_cast<size_t>(x)] >= 0) dst[x] = src[columns[static_cast<size_t>(x)]];
+    for (int x = 0; x < to->width; ++x) {
+      const int column = scale.columns[static_cast<size_t>(x)];
+      if (column >= 0) dst[x] = src[column];
+    }
   }
+}
+
+void ScreenshotSceneCache::ScaleAll(const std::vector<Scale>& scales) {
+  // The tiles' rows one after another, so that bands of them run side by
+  // side whatever the tiles' sizes.
+  std::vector<int> firstRow(scales.size() + 1, 0);
+  for (size_t i = 0; i < scales.size(); ++i)
+    firstRow[i + 1] = firstRow[i] + static_cast<int>(scales[i].rows.size());
+  ForEachRowBand(0, firstRow.back(), [&](int bandTop, int bandBottom) {
+    size_t i = static_cast<size_t>(
+        std::upper_bound(firstRow.begin(), firstRow.end(), bandTop) - firstRow.begin() - 1);
+    for (; i < scales.size() && firstRow[i] < bandBottom; ++i)
+      ScaleRows(scales[i], std::max(bandTop, firstRow[i]) - firstRow[i],
+                std::min(bandBottom, firstRow[i + 1]) - firstRow[i]);
+  });
 }
 
 void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& view,
                                     const RECT& area) {
   const int w = view.width;
   const uint32_t background = Opaque(view.background);
-  for (int y = area.top; y < area.bottom; ++y)
-    std::fill_n(&base_[static_cast<size_t>(y) * w + area.left], area.right - area.left,
-                background);
   const double zoom = view.zoom;
   const double left = origin_.x, top = origin_.y;
   const double right = origin_.x + zoom * image.width, bottom = origin_.y + zoom * image.height;
@@ -240,31 +269,28 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
   // below the image, within 4 pixels of the canvas.
   const RECT& c = view.canvas;
   static const double kGrow[3][4] = {{1, 0, 1, 2}, {2, 1, 2, 3}, {3, 2, 3, 4}};
-  for (const auto& g : kGrow) {
+  RECT shadows[3];
+  for (int i = 0; i < 3; ++i) {
+    const double* g = kGrow[i];
     int x0, x1, y0, y1;
     CentresIn(left - g[0], right + g[2], std::max<int>(area.left, c.left - 4),
               std::min<int>(area.right, c.right + 4), &x0, &x1);
     CentresIn(top - g[1], bottom + g[3], std::max<int>(area.top, c.top - 4),
               std::min<int>(area.bottom, c.bottom + 4), &y0, &y1);
-    for (int y = y0; y < y1; ++y) {
-      uint32_t* row = &base_[static_cast<size_t>(y) * w];
-      for (int x = x0; x < x1; ++x) {
-        const uint32_t p = row[x];
-        row[x] = 0xFF000000u | (Times((p >> 16) & 255, 242) << 16) |
-                 (Times((p >> 8) & 255, 242) << 8) | Times(p & 255, 242);
-      }
-    }
+    shadows[i] = RECT{x0, y0, x1, y1};
   }
   // The image over white, sampled bilinearly at pixel centres with weights
-  // in 1/256.
+  // in 1/256; it hides what lies under it, so neither the background nor
+  // the shadow is drawn there.
   RECT clip{};
-  if (!IntersectRect(&clip, &imageClip_, &area) || image.width <= 0 || image.height <= 0) return;
+  if (!IntersectRect(&clip, &imageClip_, &area) || image.width <= 0 || image.height <= 0)
+    clip = RECT{};
   struct Tap {
     int first, second;
     uint32_t weight;  // of the second, 0 to 255
   };
   auto taps = [zoom](int from, int to, double start, int size, std::vector<Tap>* out) {
-    out->resize(static_cast<size_t>(to - from));
+    out->resize(static_cast<size_t>(std::max(0, to - from)));
     for (int i = from; i < to; ++i) {
       const double u = (i + 0.5 - start) / zoom - 0.5;
       double whole = std::floor(u);
@@ -286,14 +312,81 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
   const size_t stride = static_cast<size_t>(image.width);
   // Rows are independent, so bands of them run side by side; each pixel is
   // computed as it would be alone.
-  ForEachRowBand(clip.top, clip.bottom, [&](int band_top, int band_bottom) {
+  ForEachRowBand(area.top, area.bottom, [&](int band_top, int band_bottom) {
     for (int y = band_top; y < band_bottom; ++y) {
+      uint32_t* out = &base_[static_cast<size_t>(y) * w];
+      const bool image_row = y >= clip.top && y < clip.bottom;
+      // f over [from, to) but the image's columns on an image row.
+      auto around = [&](int from, int to, auto&& f) {
+        if (!image_row) return f(from, to);
+        f(from, std::min<int>(to, clip.left));
+        f(std::max<int>(from, clip.right), to);
+      };
+      around(area.left, area.right, [&](int from, int to) {
+        if (from < to) std::fill(out + from, out + to, background);
+      });
+      for (const RECT& shadow : shadows) {
+        if (y < shadow.top || y >= shadow.bottom) continue;
+        around(shadow.left, shadow.right, [&](int from, int to) {
+          for (int x = from; x < to; ++x) {
+            const uint32_t p = out[x];
+            out[x] = 0xFF000000u | (Times((p >> 16) & 255, 242) << 16) |
+                     (Times((p >> 8) & 255, 242) << 8) | Times(p & 255, 242);
+          }
+        });
+      }
+      if (!image_row) continue;
       const Tap& ry = rows[static_cast<size_t>(y - clip.top)];
       const uint32_t* row0 = src + static_cast<size_t>(ry.first) * stride;
       const uint32_t* row1 = src + static_cast<size_t>(ry.second) * stride;
       const uint32_t wy = ry.weight, vy = 256 - wy;
-      uint32_t* out = &base_[static_cast<size_t>(y) * w];
-      for (int x = clip.left; x < clip.right; ++x) {
+      int x = clip.left;
+#if defined(__SSE2__)
+      // Two pixels at a time, each channel in 16 bits across the columns and
+      // 32 across the rows: the same sums as one pixel at a time below.
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i half = _mm_set1_epi32(32768);
+      const __m128i full = _mm_set1_epi16(255);
+      const __m128i vy16 = _mm_set1_epi16(static_cast<short>(vy));
+      const __m128i wy16 = _mm_set1_epi16(static_cast<short>(wy));
+      auto pair = [&](const uint32_t* row, int a, int b) {
+        return _mm_unpacklo_epi8(
+            _mm_set_epi32(0, 0, static_cast<int>(row[b]), static_cast<int>(row[a])), zero);
+      };
+      auto times = [](__m128i v, __m128i weight, __m128i* low, __m128i* high) {
+        const __m128i l = _mm_mullo_epi16(v, weight), h = _mm_mulhi_epu16(v, weight);
+        *low = _mm_unpacklo_epi16(l, h);
+        *high = _mm_unpackhi_epi16(l, h);
+      };
+      for (; x + 1 < clip.right; x += 2) {
+        const Tap& ca = columns[static_cast<size_t>(x - clip.left)];
+        const Tap& cb = columns[static_cast<size_t>(x + 1 - clip.left)];
+        const __m128i wx = _mm_set_epi16(
+            static_cast<short>(cb.weight), static_cast<short>(cb.weight),
+            static_cast<short>(cb.weight), static_cast<short>(cb.weight),
+            static_cast<short>(ca.weight), static_cast<short>(ca.weight),
+            static_cast<short>(ca.weight), static_cast<short>(ca.weight));
+        const __m128i vx = _mm_sub_epi16(_mm_set1_epi16(256), wx);
+        const __m128i h0 =
+            _mm_add_epi16(_mm_mullo_epi16(pair(row0, ca.first, cb.first), vx),
+                          _mm_mullo_epi16(pair(row0, ca.second, cb.second), wx));
+        const __m128i h1 =
+            _mm_add_epi16(_mm_mullo_epi16(pair(row1, ca.first, cb.first), vx),
+                          _mm_mullo_epi16(pair(row1, ca.second, cb.second), wx));
+        __m128i l0, u0, l1, u1;
+        times(h0, vy16, &l0, &u0);
+        times(h1, wy16, &l1, &u1);
+        const __m128i low = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(l0, l1), half), 16);
+        const __m128i high = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(u0, u1), half), 16);
+        const __m128i v = _mm_packs_epi32(low, high);
+        // Over white: each channel gains 255 - alpha (alpha itself becomes
+        // 255), saturated.
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+        const __m128i sum = _mm_add_epi16(v, _mm_sub_epi16(full, alpha));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(sum, zero));
+      }
+#endif
+      for (; x < clip.right; ++x) {
         const Tap& cx = columns[static_cast<size_t>(x - clip.left)];
         const uint32_t wx = cx.weight, vx = 256 - wx;
         const uint32_t p00 = row0[cx.first], p01 = row0[cx.second];
@@ -340,37 +433,55 @@ void ScreenshotSceneCache::ShiftInside(const RECT& inside, int dx, int dy) {
 void ScreenshotSceneCache::Compose(const RECT& area) {
   const int w = view_.width;
   uint32_t* out = static_cast<uint32_t*>(bits_);
-  for (int y = area.top; y < area.bottom; ++y)
-    std::memcpy(out + static_cast<size_t>(y) * w + area.left,
-                &base_[static_cast<size_t>(y) * w + area.left],
-                static_cast<size_t>(area.right - area.left) * 4);
-  // Premultiplied source over: d = s + d * (255 - source alpha) / 255.
+  struct Part {
+    const Tile* tile;
+    RECT rect;
+  };
+  std::vector<Part> parts;
   for (const Tile& tile : tiles_) {
     const RECT at = TileRect(tile.left, tile.top, tile.width, tile.height);
     RECT part{}, shown{};
     if (tile.pixels.empty() || !IntersectRect(&shown, &at, &imageClip_) ||
         !IntersectRect(&part, &shown, &area))
       continue;
-    for (int y = part.top; y < part.bottom; ++y) {
-      const uint32_t* src = &tile.pixels[static_cast<size_t>(y - tile.top) * tile.width +
-                                         (part.left - tile.left)];
-      uint32_t* dst = out + static_cast<size_t>(y) * w + part.left;
-      for (int x = 0; x < part.right - part.left; ++x) {
-        const uint32_t s = src[x];
-        const uint32_t alpha = s >> 24;
-        if (alpha == 0) continue;
-        if (alpha == 255) {
-          dst[x] = s;
-          continue;
-        }
-        const uint32_t d = dst[x], keep = 255 - alpha;
-        const uint32_t blue = std::min<uint32_t>(255, (s & 255) + Times(d & 255, keep));
-        const uint32_t green =
-            std::min<uint32_t>(255, ((s >> 8) & 255) + Times((d >> 8) & 255, keep));
-        const uint32_t red =
-            std::min<uint32_t>(255, ((s >> 16) & 255) + Times((d >> 16) & 255, keep));
-        dst[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+    parts.push_back({&tile, part});
+  }
+  // Each row is put together alone, the same way in any band.
+  ForEachRowBand(area.top, area.bottom, [&](int bandTop, int bandBottom) {
+    for (int y = bandTop; y < bandBottom; ++y)
+      std::memcpy(out + static_cast<size_t>(y) * w + area.left,
+                  &base_[static_cast<size_t>(y) * w + area.left],
+                  static_cast<size_t>(area.right - area.left) * 4);
+    for (const Part& p : parts)
+      ComposeRows(*p.tile, p.rect, std::max<int>(bandTop, p.rect.top),
+                  std::min<int>(bandBottom, p.rect.bottom));
+  });
+}
+
+void ScreenshotSceneCache::ComposeRows(const Tile& tile, const RECT& part, int top,
+                                       int bottom) {
+  const int w = view_.width;
+  uint32_t* out = static_cast<uint32_t*>(bits_);
+  // Premultiplied source over: d = s + d * (255 - source alpha) / 255.
+  for (int y = top; y < bottom; ++y) {
+    const uint32_t* src =
+        &tile.pixels[static_cast<size_t>(y - tile.top) * tile.width + (part.left - tile.left)];
+    uint32_t* dst = out + static_cast<size_t>(y) * w + part.left;
+    for (int x = 0; x < part.right - part.left; ++x) {
+      const uint32_t s = src[x];
+      const uint32_t alpha = s >> 24;
+      if (alpha == 0) continue;
+      if (alpha == 255) {
+        dst[x] = s;
+        continue;
       }
+      const uint32_t d = dst[x], keep = 255 - alpha;
+      const uint32_t blue = std::min<uint32_t>(255, (s & 255) + Times(d & 255, keep));
+      const uint32_t green =
+          std::min<uint32_t>(255, ((s >> 8) & 255) + Times((d >> 8) & 255, keep));
+      const uint32_t red =
+          std::min<uint32_t>(255, ((s >> 16) & 255) + Times((d >> 16) & 255, keep));
+      dst[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
     }
   }
 }
@@ -432,6 +543,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
   const int sx = scrolled ? static_cast<int>(dx) : 0, sy = scrolled ? static_cast<int>(dy) : 0;
   std::vector<RECT> areas;  // to put together again
   RECT dirty{};  // what the tiles changed
+  bool wholeBase = false;
   if (!sameLook || dx != 0 || dy != 0) {
     origin_ = origin;
     int x0, x1, y0, y1;
@@ -468,6 +580,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
       base_.resize(static_cast<size_t>(view.width) * view.height);
       DrawBase(image, view, client);
       areas.push_back(client);
+      wholeBase = true;
     }
   }
   if (!valid_) tiles_.clear();
@@ -490,10 +603,11 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     if (old) kept[found->second] = true;
     if (old && SamePixels(*old, tile)) {
       // A stand-in still waits to be drawn; one never drawn, now in sight,
-      // is drawn at once.
+      // is drawn at once (one with another zoom's drawing is scaled below).
       tile.standIn = old->standIn;
       tile.pixels = std::move(old->pixels);
-      if (tile.standIn && tile.pixels.empty() && InSight(tile)) {
+      tile.source = std::move(old->source);
+      if (tile.standIn && tile.pixels.empty() && !tile.source && InSight(tile)) {
         if (!DrawTile(renderer, image, &tile)) {
           if (lostDevice_) Release();
           return false;
@@ -505,14 +619,23 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
         Unite(&dirty, was(*old));
         Unite(&dirty, is(tile));
       }
-    } else if (old && !old->pixels.empty() && old->image == tile.image &&
-               SameDrawing(old->drawing, tile.drawing)) {
-      // Only the zoom or the position within a pixel changed: scaled for
-      // now, drawn again below or by a later update.
-      ScaleInto(*old, &tile);
+    } else if (old && (!old->pixels.empty() || old->source) && old->image == tile.image &&
+               old->zoom != tile.zoom && SameDrawing(old->drawing, tile.drawing)) {
+      // Only the zoom changed: the last drawing, scaled below if in sight,
+      // stands in until this or a later update draws the tile again.
+      if (old->pixels.empty()) {
+        tile.source = std::move(old->source);
+      } else {
+        tile.source = std::make_shared<Tile>();
+        tile.source->zoom = old->zoom;
+        tile.source->shiftX = old->shiftX;
+        tile.source->shiftY = old->shiftY;
+        tile.source->width = old->width;
+        tile.source->height = old->height;
+        tile.source->pixels = std::move(old->pixels);
+      }
       tile.standIn = true;
       Unite(&dirty, was(*old));
-      Unite(&dirty, is(tile));
     } else if (!InSight(tile)) {
       // Drawn later, while nothing shows it.
       tile.standIn = true;
@@ -548,8 +671,22 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
       Unite(&dirty, is(next[place[then[i]]]));
     }
   }
+  // Stand-ins in sight scaled from their last drawing, all together; those
+  // out of sight keep it until they show.
+  {
+    std::vector<Scale> scales;
+    for (Tile& tile : next)
+      if (tile.standIn && tile.pixels.empty() && tile.source && InSight(tile)) {
+        scales.emplace_back();
+        PlanScale(*tile.source, &tile, &scales.back());
+        Unite(&dirty, is(tile));
+      }
+    ScaleAll(scales);
+    for (Scale& scale : scales) scale.to->source.reset();
+  }
   // Stand-ins drawn again, bottom first, while the budget lasts; at least
-  // one, so that a drag step that moved a tile within a pixel draws it.
+  // one, so that a run of updates settles whatever they cost. An update
+  // that drew the whole base (a zoom) has spent its frame and draws none.
   standIns_ = 0;
   bool drewOne = false;
   // Those in sight first.
@@ -562,7 +699,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     Tile& tile = *waiter;
     const double spent =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (drewOne && spent > kUpdateBudgetMs) {
+    if (wholeBase || (drewOne && spent > kUpdateBudgetMs)) {
       ++standIns_;
       continue;
     }
@@ -571,6 +708,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
       return false;
     }
     tile.standIn = false;
+    tile.source.reset();
     drewOne = true;
     Unite(&dirty, is(tile));
   }

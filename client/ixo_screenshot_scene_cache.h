@@ -101,6 +101,9 @@ class ScreenshotSceneCache {
     // Its pixels are another zoom's, scaled, until it is drawn again.
     bool standIn = false;
     std::vector<uint32_t> pixels;  // premultiplied BGRA, `width` a row
+    // A stand-in out of sight: its last drawing (zoom, shifts, size and
+    // pixels), scaled into `pixels` once it shows.
+    std::shared_ptr<Tile> source;
   };
 
   // The tile `annotation` needs under `view` (without pixels); false when
@@ -111,13 +114,25 @@ class ScreenshotSceneCache {
   // Some of the tile shows.
   bool InSight(const Tile& tile) const;
   bool DrawTile(const AnnotationRenderer* renderer, const BgraImage& image, Tile* tile);
-  static void ScaleInto(const Tile& from, Tile* to);
+  // A stand-in's scaling: the pixel of `from` under each column and row of
+  // `to`, or -1.
+  struct Scale {
+    const Tile* from = nullptr;
+    Tile* to = nullptr;
+    std::vector<int> columns, rows;
+  };
+  // Sizes `to`'s pixels (clear) and plans its scaling from `from`.
+  static void PlanScale(const Tile& from, Tile* to, Scale* scale);
+  static void ScaleRows(const Scale& scale, int top, int bottom);
+  static void ScaleAll(const std::vector<Scale>& scales);
   // The base's pixels in `area` (inside the window).
   void DrawBase(const BgraImage& image, const SceneView& view, const RECT& area);
   // Moves the pixels of the base and of the composed scene inside `inside`
   // by (dx, dy); those moved from outside it are left as they were.
   void ShiftInside(const RECT& inside, int dx, int dy);
   void Compose(const RECT& area);
+  // `tile` over rows [top, bottom) of `part`.
+  void ComposeRows(const Tile& tile, const RECT& part, int top, int bottom);
 
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -244,6 +245,140 @@ TEST_F(ScreenshotSceneCacheTest, AnEditPutsTogetherOnlyWhereItsAnnotationWasAndI
   ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
   EXPECT_EQ(kept_.last_tiles_drawn(), 0) << "a scroll by whole pixels drew annotations again";
   ExpectSameAsWhole("after the scroll");
+}
+
+// Zooms and scrolls in quick succession, each frame one update that leaves
+// annotations standing in scaled: the update of a zoom draws no annotation
+// (it has spent its frame on the image), and once the updates settle the
+// pixels are those of a whole redraw, also for annotations that were out of
+// sight at the zoom and scrolled in before they were drawn again.
+TEST_F(ScreenshotSceneCacheTest, QuickZoomsAndScrollsSettleToTheWholeRedraw) {
+  struct Change {
+    double zoomBy;  // about the canvas's centre; 1 keeps the zoom
+    double dx, dy;  // a scroll, client pixels
+  };
+  struct Case {
+    const char* name;
+    double zoom;
+    PointD origin;
+    std::vector<Change> changes;
+  };
+  const Case cases[] = {
+      {"zoom in and out at a point", 1.25, {21.5, 14}, {{1.1, 0, 0}, {1 / 1.1, 0, 0}, {1.1, 0, 0}}},
+      {"zoomed in, annotations out of sight scrolled in before they are drawn",
+       3,
+       {-380.5, -200.25},
+       {{1.1, 0, 0}, {1, 200, 0}, {1, 0, 120}, {1, 120, 0}}},
+      {"zoom out, scroll, zoom in", 2, {-100, -60.5}, {{1 / 1.1, 0, 0}, {1, -40, 0}, {1.1, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    ScreenshotSceneCache kept;
+    view_.zoom = c.zoom;
+    view_.origin = c.origin;
+    do ASSERT_TRUE(kept.Update(&renderer_, *doc_, view_)) << c.name;
+    while (!kept.settled());
+    for (const Change& change : c.changes) {
+      if (change.zoomBy != 1) {
+        const double cx = (view_.canvas.left + view_.canvas.right) / 2.0;
+        const double cy = (view_.canvas.top + view_.canvas.bottom) / 2.0;
+        view_.origin.x = cx - change.zoomBy * (cx - view_.origin.x);
+        view_.origin.y = cy - change.zoomBy * (cy - view_.origin.y);
+        view_.zoom *= change.zoomBy;
+      }
+      view_.origin.x += change.dx;
+      view_.origin.y += change.dy;
+      ASSERT_TRUE(kept.Update(&renderer_, *doc_, view_)) << c.name;
+      if (change.zoomBy != 1) {
+        EXPECT_EQ(kept.last_tiles_drawn(), 0) << c.name << ": a zoom's update drew annotations";
+        EXPECT_FALSE(kept.settled()) << c.name << ": nothing stands in after a zoom";
+      }
+    }
+    for (int more = 0; more < 100 && !kept.settled(); ++more)
+      ASSERT_TRUE(kept.Update(&renderer_, *doc_, view_)) << c.name;
+    ASSERT_TRUE(kept.settled()) << c.name;
+    ScreenshotSceneCache whole;
+    ASSERT_TRUE(whole.Update(&renderer_, *doc_, view_)) << c.name;
+    EXPECT_EQ(FirstDifference(kept.pixels(), whole.pixels()), "") << c.name;
+  }
+}
+
+// The image on the canvas is sampled between its pixels: each channel the
+// two nearest columns weighted in 1/256 by where the pixel's centre falls,
+// then the two nearest rows, rounded, over white. Checked at every pixel of
+// the canvas against that sum worked out here, for zooms in and out and
+// fractional origins, over an image whose alpha varies.
+TEST_F(ScreenshotSceneCacheTest, TheCanvasShowsTheImageSampledBetweenItsPixels) {
+  auto image = std::make_shared<BgraImage>();
+  image->width = 157;
+  image->height = 93;
+  image->pixels.resize(static_cast<size_t>(image->width) * image->height * 4);
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) {
+      uint8_t* p = &image->pixels[(static_cast<size_t>(y) * image->width + x) * 4];
+      const int alpha = (x * 37 + y * 11) % 3 == 0 ? 255 : 96 + (x * 13 + y * 7) % 160;
+      // Premultiplied.
+      p[0] = static_cast<uint8_t>(((x * 29 + y * 3) % 256) * alpha / 255);
+      p[1] = static_cast<uint8_t>(((x * y) % 256) * alpha / 255);
+      p[2] = static_cast<uint8_t>(((x ^ (y * 5)) % 256) * alpha / 255);
+      p[3] = static_cast<uint8_t>(alpha);
+    }
+  ScreenshotDocument plain(image);
+  struct Case {
+    double zoom;
+    PointD origin;
+  };
+  const Case cases[] = {{0.37, {20.25, 15.5}}, {1.1, {13.75, 11.125}}, {1 / 1.1, {-7.5, 3.25}},
+                        {2.5, {-101.375, -40.75}}, {1, {12, 10}}};
+  for (const Case& c : cases) {
+    view_.zoom = c.zoom;
+    view_.origin = c.origin;
+    ScreenshotSceneCache cache;
+    ASSERT_TRUE(cache.Update(&renderer_, plain, view_));
+    // The tap of a canvas pixel along one axis: first source pixel and the
+    // second's weight.
+    auto tap = [&](int i, double origin, int size, int* first, int* second, int* weight) {
+      const double u = (i + 0.5 - origin) / c.zoom - 0.5;
+      double whole = std::floor(u);
+      long w = std::lround((u - whole) * 256);
+      if (w == 256) {
+        w = 0;
+        whole += 1;
+      }
+      *first = static_cast<int>(std::clamp(whole, 0.0, size - 1.0));
+      *second = static_cast<int>(std::clamp(whole + 1, 0.0, size - 1.0));
+      *weight = static_cast<int>(w);
+    };
+    bool checkedAny = false;
+    for (int y = view_.canvas.top; y < view_.canvas.bottom; ++y) {
+      const double v = (y + 0.5 - c.origin.y) / c.zoom;
+      if (v < 0 || v >= image->height) continue;
+      for (int x = view_.canvas.left; x < view_.canvas.right; ++x) {
+        const double u = (x + 0.5 - c.origin.x) / c.zoom;
+        if (u < 0 || u >= image->width) continue;
+        int x0, x1, wx, y0, y1, wy;
+        tap(x, c.origin.x, image->width, &x0, &x1, &wx);
+        tap(y, c.origin.y, image->height, &y0, &y1, &wy);
+        auto channel = [&](int k) {
+          auto at = [&](int px, int py) {
+            return static_cast<int>(
+                image->pixels[(static_cast<size_t>(py) * image->width + px) * 4 + k]);
+          };
+          const int top = at(x0, y0) * (256 - wx) + at(x1, y0) * wx;
+          const int bottom = at(x0, y1) * (256 - wx) + at(x1, y1) * wx;
+          return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+        };
+        const int white = 255 - channel(3);
+        const uint8_t* got = cache.pixels() + (static_cast<size_t>(y) * kW + x) * 4;
+        for (int k = 0; k < 3; ++k) {
+          const int want = std::min(255, channel(k) + white);
+          ASSERT_EQ(static_cast<int>(got[k]), want)
+              << "zoom " << c.zoom << " at " << x << "," << y << " channel " << k;
+        }
+        checkedAny = true;
+      }
+    }
+    ASSERT_TRUE(checkedAny) << "zoom " << c.zoom << ": no canvas pixel on the image";
+  }
 }
 
 TEST_F(ScreenshotSceneCacheTest, AZoomedImageShowsOnlyInsideTheCanvas) {
