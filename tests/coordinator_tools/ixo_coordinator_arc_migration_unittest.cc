@@ -133,7 +133,18 @@ constexpr char kArcLocalState[] = R"({"profile": {"profiles_order": ["Default", 
 class ArcInstall {
  public:
   ArcInstall() {
-    package_ = LocalAppData() + L"\\Packages\\TheBrowserCompany.Arc_m65" + ixo_test::ProcessTag();
+    // A test process killed mid-run (the journal test's child) leaves its Arc
+    // behind, and the discovery could find that one before this one.
+    const std::wstring packages = LocalAppData() + L"\\Packages";
+    std::vector<std::filesystem::path> left;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(packages, error)) {
+      if (entry.path().filename().wstring().rfind(L"TheBrowserCompany.Arc_", 0) == 0) {
+        left.push_back(entry.path());
+      }
+    }
+    for (const std::filesystem::path& path : left) RemoveTree(path.wstring());
+    package_ = packages + L"\\TheBrowserCompany.Arc_m65" + ixo_test::ProcessTag();
     folder_ = package_ + L"\\LocalCache\\Local\\Arc";
     MakeDirs(folder_ + L"\\User Data");
     WriteFileBytes(folder_ + L"\\User Data\\Local State", kArcLocalState);
