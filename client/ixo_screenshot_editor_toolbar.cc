@@ -171,17 +171,23 @@ class ToolbarPainter {
         Line(r, 6, -6, 6, 0, w);
         break;
       case kEditorToolFreehand: {
-        ID2D1PathGeometry* path = NewPath();
-        ID2D1GeometrySink* sink = nullptr;
-        if (path && SUCCEEDED(path->Open(&sink))) {
-          sink->BeginFigure(At(r, -7, 4), D2D1_FIGURE_BEGIN_HOLLOW);
-          sink->AddBezier(D2D1::BezierSegment(At(r, -4, -6), At(r, -1, -6), At(r, 0, 0)));
-          sink->AddBezier(D2D1::BezierSegment(At(r, 1, 6), At(r, 4, 6), At(r, 7, -4)));
-          sink->EndFigure(D2D1_FIGURE_END_OPEN);
-          if (SUCCEEDED(sink->Close())) target_->DrawGeometry(path, brush_, w * u_);
-          sink->Release();
+        // The S curve as short separate lines: Wine strokes the joints of a
+        // curved path with spikes.
+        static const float kCurves[2][4][2] = {{{-7, 4}, {-4, -6}, {-1, -6}, {0, 0}},
+                                               {{0, 0}, {1, 6}, {4, 6}, {7, -4}}};
+        constexpr int kSteps = 8;
+        for (const auto& c : kCurves) {
+          float px = c[0][0], py = c[0][1];
+          for (int i = 1; i <= kSteps; ++i) {
+            const float t = static_cast<float>(i) / kSteps, s = 1 - t;
+            const float a = s * s * s, b = 3 * s * s * t, d = 3 * s * t * t, e = t * t * t;
+            const float x = a * c[0][0] + b * c[1][0] + d * c[2][0] + e * c[3][0];
+            const float y = a * c[0][1] + b * c[1][1] + d * c[2][1] + e * c[3][1];
+            Line(r, px, py, x, y, w);
+            px = x;
+            py = y;
+          }
         }
-        if (path) path->Release();
         break;
       }
       case kEditorToolText:

@@ -696,6 +696,42 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
   EXPECT_LT(canvas->FindDouble("visibleHeight").value_or(height), height);
   EXPECT_EQ(editor->FindHitRect(kEditorCommandUndo)->enabled, false);
   EditorShot(L"screenshot_editor_opened.png");
+  // Each tool's icon keeps its ink inside the box it is drawn in: no stroke
+  // of a curve spikes out of it towards the toolbar's edge.
+  {
+    const double u = GetDpiForWindow(editor->Hwnd()) / 96.0;
+    HDC dc = GetDC(editor->Hwnd());
+    for (int tool = kEditorToolSelect; tool <= kEditorToolCrop; ++tool) {
+      const HitRect* hit = editor->FindHitRect(kEditorCommandToolFirst + tool);
+      ASSERT_NE(hit, nullptr) << tool;
+      const int cx = (hit->bounds.left + hit->bounds.right) / 2;
+      const int cy = (hit->bounds.top + hit->bounds.bottom) / 2;
+      const int reach = static_cast<int>(std::ceil(10 * u));
+      // The button's own fill, white or the chosen tool's colour.
+      const COLORREF fill = GetPixel(dc, hit->bounds.left + 2, cy);
+      int inkOutside = 0;
+      int inkInside = 0;
+      for (int y = hit->bounds.top; y < hit->bounds.bottom; ++y) {
+        for (int x = hit->bounds.left; x < hit->bounds.right; ++x) {
+          const COLORREF c = GetPixel(dc, x, y);
+          if (std::abs(GetRValue(c) - GetRValue(fill)) + std::abs(GetGValue(c) - GetGValue(fill)) +
+                  std::abs(GetBValue(c) - GetBValue(fill)) < 200) {
+            continue;
+          }
+          const bool acrossBox = std::abs(x - cx) <= reach;
+          const bool alongBox = std::abs(y - cy) <= reach;
+          if (acrossBox && alongBox) {
+            ++inkInside;
+          } else if (acrossBox || alongBox) {  // the rounded corners are the fill's edge
+            ++inkOutside;
+          }
+        }
+      }
+      EXPECT_GT(inkInside, 0) << "tool " << tool << " shows no icon";
+      EXPECT_EQ(inkOutside, 0) << "tool " << tool << "'s icon reaches out of its box";
+    }
+    ReleaseDC(editor->Hwnd(), dc);
+  }
 
   // The zoom-in button zooms about the canvas centre.
   POINT centre{(canvasRect.left + canvasRect.right) / 2, (canvasRect.top + canvasRect.bottom) / 2};
