@@ -331,7 +331,9 @@ TEST_F(IxoCredentialVerbsTest, PromptsPostedBeforeARevealWaitOutItsConsentAndFol
     const int button = message == choice ? 1 : 0;
     std::vector<std::function<void(IxoPrompt*)>> steps(3, [](IxoPrompt*) {});
     steps.push_back([shot, button, is_notice = message == notice](IxoPrompt* p) {
-      if (is_notice) EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowRectOf(p->Hwnd()), nullptr, shot));
+      if (is_notice) {
+        EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowRectOf(p->Hwnd()), nullptr, shot));
+      }
       EXPECT_TRUE(RealClickAt(WindowRectOf(p->button(button))));
     });
     return steps;
@@ -367,8 +369,8 @@ TEST_F(IxoCredentialVerbsTest, PromptsPostedBeforeARevealWaitOutItsConsentAndFol
   });
 
   ShowMessagePromptLater(shell, L"Export", notice);
-  ShowPromptLater(shell, L"Download", choice, {{L"Keep", kPromptButtonPrimary}, {L"Discard",
-                  kPromptButtonSecondary}}, 0, 1);
+  ShowPromptLater(shell, L"Download", choice,
+                  {{L"Keep", kPromptButtonPrimary}, {L"Discard", kPromptButtonSecondary}}, 0, 1);
   watch.in_call = true;
   const ULONGLONG started = GetTickCount64();
   const base::DictValue reply = Parse(verbs.RunVerbText(
