@@ -24,10 +24,31 @@ struct LaterPrompt {
 };
 
 thread_local int g_follow_depth = 0;
+// Whether a kShowNext is in the queue; at most one is, and each shows one.
+thread_local bool g_posted = false;
+// A posted prompt is up: the next waits for it rather than stacking on it.
+thread_local bool g_showing = false;
 
 std::deque<LaterPrompt>& Pending() {
   static thread_local std::deque<LaterPrompt> pending;
   return pending;
+}
+
+HWND PostingWindow();
+
+// Posts the next waiting prompt's turn unless one is posted already.
+void PostTurn() {
+  if (g_posted || Pending().empty()) return;
+  HWND window = PostingWindow();
+  if (!window) {
+    LOG(ERROR) << "[Prompt] no window to post a notice to: " << GetLastError();
+    return;
+  }
+  if (!PostMessageW(window, kShowNext, 0, 0)) {
+    LOG(ERROR) << "[Prompt] a notice could not be posted: " << GetLastError();
+    return;
+  }
+  g_posted = true;
 }
 
 void ShowNext() {
@@ -35,12 +56,20 @@ void ShowNext() {
   LaterPrompt next = std::move(Pending().front());
   Pending().pop_front();
   if (next.owner && !IsWindow(next.owner)) return;
+  g_showing = true;
+  struct Shown {
+    ~Shown() { g_showing = false; }
+  } shown;
   ShowPrompt(next.owner, next.title.c_str(), next.message.c_str(), next.buttons,
              next.defaultIndex, next.cancelIndex);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   if (message != kShowNext) return DefWindowProcW(window, message, wparam, lparam);
+  g_posted = false;
+  // A loop pumping inside a call (or inside a posted prompt's own loop) leaves
+  // the queue as it is; the call's end, or the prompt's, posts the turn again.
+  if (g_follow_depth > 0 || g_showing) return 0;
   try {
     ShowNext();
   } catch (const std::exception& e) {
@@ -48,6 +77,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   } catch (...) {
     LOG(ERROR) << "[Prompt] a posted notice failed";
   }
+  PostTurn();
   return 0;
 }
 
@@ -73,21 +103,19 @@ HWND PostingWindow() {
 
 void ShowPromptLater(HWND owner, std::wstring title, std::wstring message,
                      std::vector<IxoPromptButton> buttons, int defaultIndex, int cancelIndex) {
-  HWND window = PostingWindow();
-  if (!window) {
+  if (!PostingWindow()) {
     LOG(ERROR) << "[Prompt] no window to post a notice to: " << GetLastError();
     return;
   }
   Pending().push_back(LaterPrompt{owner, std::move(title), std::move(message), std::move(buttons),
                                   defaultIndex, cancelIndex});
-  if (!PostMessageW(window, kShowNext, 0, 0)) {
-    LOG(ERROR) << "[Prompt] a notice could not be posted: " << GetLastError();
-    Pending().pop_back();
-  }
+  PostTurn();
 }
 
 PromptsFollowCallScope::PromptsFollowCallScope() { ++g_follow_depth; }
-PromptsFollowCallScope::~PromptsFollowCallScope() { --g_follow_depth; }
+PromptsFollowCallScope::~PromptsFollowCallScope() {
+  if (--g_follow_depth == 0) PostTurn();
+}
 bool PromptsFollowCall() { return g_follow_depth > 0; }
 
 PromptsAskHereScope::PromptsAskHereScope() : saved_(g_follow_depth) { g_follow_depth = 0; }

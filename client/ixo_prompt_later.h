@@ -3,7 +3,10 @@
 // otherwise hold the call, and every call behind it, on the person's answer.
 // User-interface thread only; the prompt runs from a message posted to a
 // message-only window of that thread. A notice whose owner window has gone by
-// then is dropped, since it was about that window.
+// then is dropped, since it was about that window. Notices wait in order: one
+// shows only once the one before it is answered, and a turn taken by a loop
+// pumping inside a call (or inside a posted notice) leaves the queue as it is
+// until the outermost call ends.
 #pragma once
 
 #include <string>

@@ -5,8 +5,11 @@
 // one-time code).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -15,6 +18,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_prompt.h"
+#include "ixo_prompt_later.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
@@ -241,6 +245,166 @@ TEST_F(IxoCredentialVerbsTest, AnAllowedRevealHandsOverOnlyTheAskedFieldsWithVal
   }
   ASSERT_EQ(approvals.size(), 3u);
   EXPECT_NE(approvals[0].find(R"("approval_type":"once")"), std::string::npos) << approvals[0];
+}
+
+// Prompts seen while and after a call runs, each answered by its own steps
+// (one per tick of a thread timer, so a nested loop runs them too).
+struct FollowWatch {
+  struct Seen {
+    std::wstring message;
+    HWND window = nullptr;
+    IxoPrompt* prompt = nullptr;
+    bool in_call = false;
+    bool over_another = false;
+    std::vector<std::function<void(IxoPrompt*)>> steps;
+    size_t next = 0;
+  };
+  std::vector<std::unique_ptr<Seen>> seen;
+  std::function<std::vector<std::function<void(IxoPrompt*)>>(const std::wstring&)> answer;
+  bool in_call = false;
+  int turns_in_call = 0;  // posted turns the call's own loops took
+};
+FollowWatch* g_follow = nullptr;
+
+void CALLBACK StepFollowWatch(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_follow) return;
+  for (size_t i = 0; i < g_follow->seen.size(); ++i) {
+    FollowWatch::Seen& s = *g_follow->seen[i];
+    if (!IsWindow(s.window) || s.next >= s.steps.size()) continue;
+    s.steps[s.next++](s.prompt);
+  }
+}
+
+void ObserveFollowWatch(IxoPrompt* prompt, void* context) {
+  auto* watch = static_cast<FollowWatch*>(context);
+  auto seen = std::make_unique<FollowWatch::Seen>();
+  seen->message = prompt->spec().message;
+  seen->window = prompt->Hwnd();
+  seen->prompt = prompt;
+  seen->in_call = watch->in_call;
+  for (const auto& other : watch->seen) seen->over_another |= IsWindow(other->window) != 0;
+  seen->steps = watch->answer(seen->message);
+  watch->seen.push_back(std::move(seen));
+}
+
+LRESULT CALLBACK CountPostedTurns(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* msg = reinterpret_cast<const MSG*>(lparam);
+  if (code == HC_ACTION && wparam == PM_REMOVE && g_follow && g_follow->in_call &&
+      msg->message == WM_APP + 1 && msg->hwnd) {
+    wchar_t name[32] = {};
+    GetClassNameW(msg->hwnd, name, 32);
+    if (std::wstring(name) == L"IxoPromptLater") ++g_follow->turns_in_call;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+BOOL CALLBACK ClosePromptWindow(HWND window, LPARAM) {
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  if (std::wstring(name) == L"IxoPrompt") PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// A notice and a choice posted to follow the work at hand wait while a reveal
+// holds its call on the person's consent: the consent's loop takes their turn
+// once and then idles, neither shows inside the call, and both come after it,
+// in order, once each, one after the other.
+TEST_F(IxoCredentialVerbsTest, PromptsPostedBeforeARevealWaitOutItsConsentAndFollowInOrder) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  const ixo_framework::WindowId window = built.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Page", "https://page.test/");
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10'000));
+  HWND shell = coordinator.shell_table().FindByKey(window)->window_handle();
+  SetWindowPos(shell, HWND_TOP, 20, 20, 1000, 650, SWP_SHOWWINDOW);
+  ixo_test::PumpMessagesFor(300);
+  IxoControlDispatcherService& verbs = coordinator.services().control_dispatcher();
+
+  const std::wstring notice = L"The export finished.";
+  const std::wstring choice = L"Keep the downloaded file?";
+  const std::wstring shot = ixo_test::ExeDir() + L"\\prompt-later-after-reveal.png";
+  FollowWatch watch;
+  watch.answer = [&](const std::wstring& message) {
+    if (message != notice && message != choice) return AllowOnce();
+    const int button = message == choice ? 1 : 0;
+    std::vector<std::function<void(IxoPrompt*)>> steps(3, [](IxoPrompt*) {});
+    steps.push_back([shot, button, is_notice = message == notice](IxoPrompt* p) {
+      if (is_notice) {
+        EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowRectOf(p->Hwnd()), nullptr, shot));
+      }
+      EXPECT_TRUE(RealClickAt(WindowRectOf(p->button(button))));
+    });
+    return steps;
+  };
+  struct Watching {
+    explicit Watching(FollowWatch* watch) {
+      g_follow = watch;
+      SetPromptObserverForTesting(ObserveFollowWatch, watch);
+      timer = SetTimer(nullptr, 0, 150, StepFollowWatch);
+      hook = SetWindowsHookExW(WH_GETMESSAGE, CountPostedTurns, nullptr, GetCurrentThreadId());
+    }
+    ~Watching() {
+      if (hook) UnhookWindowsHookEx(hook);
+      KillTimer(nullptr, timer);
+      SetPromptObserverForTesting(nullptr, nullptr);
+      g_follow = nullptr;
+    }
+    UINT_PTR timer = 0;
+    HHOOK hook = nullptr;
+  } watching(&watch);
+  ASSERT_NE(watching.hook, nullptr);
+
+  // A call whose loop never idles starves the timer; its prompts are closed
+  // from here after a while so the test ends and fails.
+  const DWORD ui_thread = GetCurrentThreadId();
+  std::atomic<bool> call_over{false};
+  std::thread watchdog([&] {
+    for (int waited = 0; !call_over.load(); waited += 200) {
+      Sleep(200);
+      if (waited < 10'000 || call_over.load()) continue;
+      EnumThreadWindows(ui_thread, ClosePromptWindow, 0);
+    }
+  });
+
+  ShowMessagePromptLater(shell, L"Export", notice);
+  ShowPromptLater(shell, L"Download", choice,
+                  {{L"Keep", kPromptButtonPrimary}, {L"Discard", kPromptButtonSecondary}}, 0, 1);
+  watch.in_call = true;
+  const ULONGLONG started = GetTickCount64();
+  const base::DictValue reply = Parse(verbs.RunVerbText(
+      "credentials.get", R"({"domain":"server.test","fields":["password"]})", 0, 0));
+  const ULONGLONG call_ms = GetTickCount64() - started;
+  watch.in_call = false;
+  call_over = true;
+  watchdog.join();
+
+  EXPECT_EQ(reply.FindBool("ok"), true) << Text(reply);
+  EXPECT_GE(call_ms, 1000u) << "the consent was not held long enough to show a busy loop";
+  EXPECT_LE(watch.turns_in_call, 2) << "the call's loop kept taking posted turns";
+  ASSERT_FALSE(watch.seen.empty());
+  EXPECT_NE(watch.seen[0]->message.find(L"GIVEN TO THE AGENT"), std::wstring::npos);
+  for (const auto& s : watch.seen) {
+    EXPECT_FALSE(s->in_call && s->message != watch.seen[0]->message)
+        << "shown inside the call: " << WideToUtf8(s->message);
+  }
+
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        return watch.seen.size() >= 3 && !IsWindow(watch.seen.back()->window) &&
+               watch.seen.back()->message == choice;
+      },
+      15'000));
+  ixo_test::PumpMessagesFor(800);
+  std::vector<std::wstring> after;
+  for (size_t i = 1; i < watch.seen.size(); ++i) {
+    const FollowWatch::Seen& s = *watch.seen[i];
+    after.push_back(s.message);
+    EXPECT_FALSE(s.over_another) << "stacked on another prompt: " << WideToUtf8(s.message);
+    EXPECT_FALSE(IsWindow(s.window)) << "not answered: " << WideToUtf8(s.message);
+  }
+  EXPECT_EQ(after, (std::vector<std::wstring>{notice, choice}));
 }
 
 }  // namespace
