@@ -254,6 +254,10 @@ TEST(IxoArcJournalWriterTest, SavesDuringAWriteCollapseIntoOneCarryingTheHighest
   EXPECT_EQ(results[1].seq, 5u);
   EXPECT_TRUE(results[0].ok && results[1].ok);
   EXPECT_TRUE(writer.TakeResults().empty());
+  // The notice of the last write runs on the worker after it is idle.
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (notices.load() < 2 && GetTickCount64() < deadline) Sleep(1);
+  Sleep(50);
   EXPECT_EQ(notices.load(), 2);
 }
 
