@@ -24,13 +24,11 @@ constexpr double kTileMargin = 2;
 // Tiles reach this far past the canvas, drawn while out of sight, so that a
 // scroll finds them ready.
 constexpr int kLookAhead = 256;
+// A tile drawn whole that leaves the look-ahead keeps its pixels while it
+// lies this near the canvas, so that scrolling back finds it ready.
+constexpr int kKeepReach = 2 * kLookAhead;
 // The most pixels a tile drawn whole may have.
 constexpr double kWholeTilePixels = 1 << 20;
-// Tiles waiting to be drawn are drawn until an update has taken this long,
-// which leaves the rest of a 16 ms frame for putting the layers together and
-// copying them out.
-constexpr double kUpdateBudgetMs = 4;
-
 // Positions on a grid of 1/256 pixel, so that a position moved by whole
 // pixels keeps its exact fraction.
 double OnGrid(double v) { return std::round(v * 256) / 256; }
@@ -124,7 +122,7 @@ void ScreenshotSceneCache::Release() {
 
 bool ScreenshotSceneCache::PlanTile(const ScreenshotAnnotation& annotation,
                                     const BgraImage& image, const SceneView& view,
-                                    Tile* tile) const {
+                                    bool keepOnly, Tile* tile) const {
   const RectD bounds = AnnotationVisualBounds(annotation);
   if (!Finite(bounds)) return false;
   const bool blur = annotation.kind == AnnotationKind::kBlur;
@@ -136,13 +134,15 @@ bool ScreenshotSceneCache::PlanTile(const ScreenshotAnnotation& annotation,
   double top = std::floor(refY + zoom * (bounds.top - reference.y)) - kTileMargin;
   double right = std::ceil(refX + zoom * (bounds.right - reference.x)) + kTileMargin;
   double bottom = std::ceil(refY + zoom * (bounds.bottom - reference.y)) + kTileMargin;
-  if (!(left < tileClip_.right) || !(right > tileClip_.left) || !(top < tileClip_.bottom) ||
-      !(bottom > tileClip_.top))
+  const RECT& reach = keepOnly ? keepClip_ : tileClip_;
+  if (!(left < reach.right) || !(right > reach.left) || !(top < reach.bottom) ||
+      !(bottom > reach.top))
     return false;
   // A tile of moderate size is drawn whole, so that where the view lies
   // never changes its pixels; a larger one only within the look-ahead.
   const double w = right - left, h = bottom - top;
   if (!(w <= scratchWidth_ && h <= scratchHeight_ && w * h <= kWholeTilePixels)) {
+    if (keepOnly) return false;
     left = std::max(left, static_cast<double>(tileClip_.left));
     top = std::max(top, static_cast<double>(tileClip_.top));
     right = std::min(right, static_cast<double>(tileClip_.right));
@@ -555,6 +555,11 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     CentresIn(origin.y, origin.y + view.zoom * image.height, canvas.top - kLookAhead,
               canvas.bottom + kLookAhead, &y0, &y1);
     tileClip_ = RECT{x0, y0, x1, y1};
+    CentresIn(origin.x, origin.x + view.zoom * image.width, canvas.left - kKeepReach,
+              canvas.right + kKeepReach, &x0, &x1);
+    CentresIn(origin.y, origin.y + view.zoom * image.height, canvas.top - kKeepReach,
+              canvas.bottom + kKeepReach, &y0, &y1);
+    keepClip_ = RECT{x0, y0, x1, y1};
     if (scrolled) {
       ShiftInside(canvas, sx, sy);
       // The strips uncovered, and the shadow's ring round the canvas.
@@ -596,10 +601,13 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
   valid_ = false;
   for (const ScreenshotAnnotation& annotation : state.annotations) {
     if (view.excludedId != 0 && annotation.id == view.excludedId) continue;
-    Tile tile;
-    if (!PlanTile(annotation, image, view, &tile)) continue;
     const auto found = before.find(annotation.id);
     Tile* old = found != before.end() && !kept[found->second] ? &tiles_[found->second] : nullptr;
+    Tile tile;
+    if (!PlanTile(annotation, image, view, /*keepOnly=*/false, &tile) &&
+        (!old || old->standIn || old->pixels.empty() ||
+         !PlanTile(annotation, image, view, /*keepOnly=*/true, &tile) || !SamePixels(*old, tile)))
+      continue;
     if (old) kept[found->second] = true;
     if (old && SamePixels(*old, tile)) {
       // A stand-in still waits to be drawn; one never drawn, now in sight,
@@ -685,8 +693,10 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     for (Scale& scale : scales) scale.to->source.reset();
   }
   // Stand-ins drawn again, bottom first, while the budget lasts; at least
-  // one, so that a run of updates settles whatever they cost. An update
-  // that drew the whole base (a zoom) has spent its frame and draws none.
+  // one in an update that moved nothing on the canvas, so that a run of
+  // updates settles whatever they cost. An update that drew the whole base
+  // (a zoom) has spent its frame and draws none; a scroll draws them only
+  // within the budget, as one tile's drawing can take a frame's time.
   standIns_ = 0;
   bool drewOne = false;
   // Those in sight first.
@@ -699,7 +709,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     Tile& tile = *waiter;
     const double spent =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (wholeBase || (drewOne && spent > kUpdateBudgetMs)) {
+    if (wholeBase || ((drewOne || scrolled) && spent > budgetMs_)) {
       ++standIns_;
       continue;
     }
