@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "ixo_row_bands.h"
@@ -84,6 +85,16 @@ inline uint64_t Spread(uint32_t v) {
   return (static_cast<uint64_t>(v >> 16) << 32) | (v & 0xFFFFu);
 }
 constexpr uint64_t kHalf = (uint64_t{32768} << 32) | 32768;
+
+// Rows [first, last) in bands side by side, or on this thread alone: the
+// few rows of a scroll are done sooner alone than handed to Wine's thread
+// pool, whose workers now and then wake late.
+void InRowBands(bool banded, int first, int last, const std::function<void(int, int)>& body) {
+  if (banded)
+    ForEachRowBand(first, last, body);
+  else if (first < last)
+    body(first, last);
+}
 
 RECT TileRect(int left, int top, int width, int height) {
   return RECT{left, top, left + width, top + height};
@@ -259,7 +270,7 @@ void ScreenshotSceneCache::ScaleAll(const std::vector<Scale>& scales) {
 }
 
 void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& view,
-                                    const RECT& area) {
+                                    const RECT& area, bool banded) {
   const int w = view.width;
   const uint32_t background = Opaque(view.background);
   const double zoom = view.zoom;
@@ -312,7 +323,7 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
   const size_t stride = static_cast<size_t>(image.width);
   // Rows are independent, so bands of them run side by side; each pixel is
   // computed as it would be alone.
-  ForEachRowBand(area.top, area.bottom, [&](int band_top, int band_bottom) {
+  InRowBands(banded, area.top, area.bottom, [&](int band_top, int band_bottom) {
     for (int y = band_top; y < band_bottom; ++y) {
       uint32_t* out = &base_[static_cast<size_t>(y) * w];
       const bool image_row = y >= clip.top && y < clip.bottom;
@@ -430,7 +441,7 @@ void ScreenshotSceneCache::ShiftInside(const RECT& inside, int dx, int dy) {
   }
 }
 
-void ScreenshotSceneCache::Compose(const RECT& area) {
+void ScreenshotSceneCache::Compose(const RECT& area, bool banded) {
   const int w = view_.width;
   uint32_t* out = static_cast<uint32_t*>(bits_);
   struct Part {
@@ -447,7 +458,7 @@ void ScreenshotSceneCache::Compose(const RECT& area) {
     parts.push_back({&tile, part});
   }
   // Each row is put together alone, the same way in any band.
-  ForEachRowBand(area.top, area.bottom, [&](int bandTop, int bandBottom) {
+  InRowBands(banded, area.top, area.bottom, [&](int bandTop, int bandBottom) {
     for (int y = bandTop; y < bandBottom; ++y)
       std::memcpy(out + static_cast<size_t>(y) * w + area.left,
                   &base_[static_cast<size_t>(y) * w + area.left],
@@ -578,12 +589,12 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
           RECT{canvas.right, canvas.top, ring.right, canvas.bottom}};
       for (const RECT& strip : strips) {
         if (IsRectEmpty(&strip)) continue;
-        DrawBase(image, view, strip);
+        DrawBase(image, view, strip, /*banded=*/false);
         areas.push_back(strip);
       }
     } else {
       base_.resize(static_cast<size_t>(view.width) * view.height);
-      DrawBase(image, view, client);
+      DrawBase(image, view, client, /*banded=*/true);
       areas.push_back(client);
       wholeBase = true;
     }
@@ -730,7 +741,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
   for (const RECT& part : areas) {
     RECT area{};
     if (!IntersectRect(&area, &part, &client)) continue;
-    Compose(area);
+    Compose(area, /*banded=*/!scrolled);
     Unite(&lastDrawn_, area);
   }
   valid_ = true;

@@ -129,12 +129,13 @@ class ScreenshotSceneCache {
   static void PlanScale(const Tile& from, Tile* to, Scale* scale);
   static void ScaleRows(const Scale& scale, int top, int bottom);
   static void ScaleAll(const std::vector<Scale>& scales);
-  // The base's pixels in `area` (inside the window).
-  void DrawBase(const BgraImage& image, const SceneView& view, const RECT& area);
+  // The base's pixels in `area` (inside the window); `banded`, in row bands
+  // side by side.
+  void DrawBase(const BgraImage& image, const SceneView& view, const RECT& area, bool banded);
   // Moves the pixels of the base and of the composed scene inside `inside`
   // by (dx, dy); those moved from outside it are left as they were.
   void ShiftInside(const RECT& inside, int dx, int dy);
-  void Compose(const RECT& area);
+  void Compose(const RECT& area, bool banded);
   // `tile` over rows [top, bottom) of `part`.
   void ComposeRows(const Tile& tile, const RECT& part, int top, int bottom);
 
