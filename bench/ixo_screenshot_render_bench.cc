@@ -6,8 +6,8 @@
 // in one pass (what every frame after a change of the scene cost while the
 // scene was drawn whole); then the editor's frames: nothing in the scene
 // changed, a shape or a text dragged, typing in the text being edited, a pen
-// stroke growing, a zoom step and a scroll step; then the flattening for
-// export.
+// stroke growing, a zoom step, a scroll step back and forth and a scroll
+// onward; then the flattening for export.
 // Run by hand: out/x64/bench/ixo_screenshot_render_bench.exe
 #include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_screenshot_document.h"
@@ -246,6 +246,12 @@ int main() {
     panY += ++flip % 2 ? -120 : 120;
     at();
   };
+  // Half a notch a frame, always down, so that annotations keep coming
+  // into the look-ahead.
+  auto scrollOn = [&] {
+    panY -= 60;
+    at();
+  };
   struct Row {
     const char* name;
     Frames fitted, actual;
@@ -281,9 +287,13 @@ int main() {
   measure("new pen stroke point", kRounds, strokePoint);
   measure("zoom step", 10, zoomStep);
   measure("scroll step", 10, scrollStep);
+  measure("scroll onward", 8, scrollOn);
   // After a zoom step the annotations stand in scaled until drawn again, a
   // frame's budget at a time: how many frames and how long until all are.
-  for (const auto& [z, x, y] : {std::tuple{fit, 24.0, 24.0}, std::tuple{1.0, -1200.0, -600.0}}) {
+  for (const auto& [z, x, y, budget] :
+       {std::tuple{fit, 24.0, 24.0, 4.0}, std::tuple{1.0, -1200.0, -600.0, 4.0},
+        std::tuple{fit, 24.0, 24.0, 5.0}, std::tuple{1.0, -1200.0, -600.0, 5.0}}) {
+    cache.set_budget_ms(budget);
     zoom = z, panX = x, panY = y, excluded = 0;
     do at(); while (!cache.settled());
     zoom = z * 1.1;
@@ -293,10 +303,11 @@ int main() {
       at();
       ++frames;
     } while (!cache.settled() && frames < 1000);
-    std::printf("  zoom step at %.3f settled after %d frames, %.2f ms\n", z, frames,
+    std::printf("  zoom step at %.3f settled (budget %.0f ms) after %d frames, %.2f ms\n", z, budget, frames,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                     .count());
   }
+  cache.set_budget_ms(4);
   for (const Row& row : rowsOut)
     std::printf("  editor frame, %-22s fitted median %7.2f, worst %7.2f (update %6.2f) | 100 %% median "
                 "%7.2f, worst %7.2f (update %6.2f)\n",

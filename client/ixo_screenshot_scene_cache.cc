@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "ixo_row_bands.h"
@@ -24,13 +25,11 @@ constexpr double kTileMargin = 2;
 // Tiles reach this far past the canvas, drawn while out of sight, so that a
 // scroll finds them ready.
 constexpr int kLookAhead = 256;
+// A tile drawn whole that leaves the look-ahead keeps its pixels while it
+// lies this near the canvas, so that scrolling back finds it ready.
+constexpr int kKeepReach = 2 * kLookAhead;
 // The most pixels a tile drawn whole may have.
 constexpr double kWholeTilePixels = 1 << 20;
-// Tiles waiting to be drawn are drawn until an update has taken this long,
-// which leaves the rest of a 16 ms frame for putting the layers together and
-// copying them out.
-constexpr double kUpdateBudgetMs = 4;
-
 // Positions on a grid of 1/256 pixel, so that a position moved by whole
 // pixels keeps its exact fraction.
 double OnGrid(double v) { return std::round(v * 256) / 256; }
@@ -87,6 +86,16 @@ inline uint64_t Spread(uint32_t v) {
 }
 constexpr uint64_t kHalf = (uint64_t{32768} << 32) | 32768;
 
+// Rows [first, last) in bands side by side, or on this thread alone: the
+// few rows of a scroll are done sooner alone than handed to Wine's thread
+// pool, whose workers now and then wake late.
+void InRowBands(bool banded, int first, int last, const std::function<void(int, int)>& body) {
+  if (banded)
+    ForEachRowBand(first, last, body);
+  else if (first < last)
+    body(first, last);
+}
+
 RECT TileRect(int left, int top, int width, int height) {
   return RECT{left, top, left + width, top + height};
 }
@@ -124,7 +133,7 @@ void ScreenshotSceneCache::Release() {
 
 bool ScreenshotSceneCache::PlanTile(const ScreenshotAnnotation& annotation,
                                     const BgraImage& image, const SceneView& view,
-                                    Tile* tile) const {
+                                    bool keepOnly, Tile* tile) const {
   const RectD bounds = AnnotationVisualBounds(annotation);
   if (!Finite(bounds)) return false;
   const bool blur = annotation.kind == AnnotationKind::kBlur;
@@ -136,13 +145,15 @@ bool ScreenshotSceneCache::PlanTile(const ScreenshotAnnotation& annotation,
   double top = std::floor(refY + zoom * (bounds.top - reference.y)) - kTileMargin;
   double right = std::ceil(refX + zoom * (bounds.right - reference.x)) + kTileMargin;
   double bottom = std::ceil(refY + zoom * (bounds.bottom - reference.y)) + kTileMargin;
-  if (!(left < tileClip_.right) || !(right > tileClip_.left) || !(top < tileClip_.bottom) ||
-      !(bottom > tileClip_.top))
+  const RECT& reach = keepOnly ? keepClip_ : tileClip_;
+  if (!(left < reach.right) || !(right > reach.left) || !(top < reach.bottom) ||
+      !(bottom > reach.top))
     return false;
   // A tile of moderate size is drawn whole, so that where the view lies
   // never changes its pixels; a larger one only within the look-ahead.
   const double w = right - left, h = bottom - top;
   if (!(w <= scratchWidth_ && h <= scratchHeight_ && w * h <= kWholeTilePixels)) {
+    if (keepOnly) return false;
     left = std::max(left, static_cast<double>(tileClip_.left));
     top = std::max(top, static_cast<double>(tileClip_.top));
     right = std::min(right, static_cast<double>(tileClip_.right));
@@ -259,7 +270,7 @@ void ScreenshotSceneCache::ScaleAll(const std::vector<Scale>& scales) {
 }
 
 void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& view,
-                                    const RECT& area) {
+                                    const RECT& area, bool banded) {
   const int w = view.width;
   const uint32_t background = Opaque(view.background);
   const double zoom = view.zoom;
@@ -312,7 +323,7 @@ void ScreenshotSceneCache::DrawBase(const BgraImage& image, const SceneView& vie
   const size_t stride = static_cast<size_t>(image.width);
   // Rows are independent, so bands of them run side by side; each pixel is
   // computed as it would be alone.
-  ForEachRowBand(area.top, area.bottom, [&](int band_top, int band_bottom) {
+  InRowBands(banded, area.top, area.bottom, [&](int band_top, int band_bottom) {
     for (int y = band_top; y < band_bottom; ++y) {
       uint32_t* out = &base_[static_cast<size_t>(y) * w];
       const bool image_row = y >= clip.top && y < clip.bottom;
@@ -430,7 +441,7 @@ void ScreenshotSceneCache::ShiftInside(const RECT& inside, int dx, int dy) {
   }
 }
 
-void ScreenshotSceneCache::Compose(const RECT& area) {
+void ScreenshotSceneCache::Compose(const RECT& area, bool banded) {
   const int w = view_.width;
   uint32_t* out = static_cast<uint32_t*>(bits_);
   struct Part {
@@ -447,7 +458,7 @@ void ScreenshotSceneCache::Compose(const RECT& area) {
     parts.push_back({&tile, part});
   }
   // Each row is put together alone, the same way in any band.
-  ForEachRowBand(area.top, area.bottom, [&](int bandTop, int bandBottom) {
+  InRowBands(banded, area.top, area.bottom, [&](int bandTop, int bandBottom) {
     for (int y = bandTop; y < bandBottom; ++y)
       std::memcpy(out + static_cast<size_t>(y) * w + area.left,
                   &base_[static_cast<size_t>(y) * w + area.left],
@@ -555,6 +566,11 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     CentresIn(origin.y, origin.y + view.zoom * image.height, canvas.top - kLookAhead,
               canvas.bottom + kLookAhead, &y0, &y1);
     tileClip_ = RECT{x0, y0, x1, y1};
+    CentresIn(origin.x, origin.x + view.zoom * image.width, canvas.left - kKeepReach,
+              canvas.right + kKeepReach, &x0, &x1);
+    CentresIn(origin.y, origin.y + view.zoom * image.height, canvas.top - kKeepReach,
+              canvas.bottom + kKeepReach, &y0, &y1);
+    keepClip_ = RECT{x0, y0, x1, y1};
     if (scrolled) {
       ShiftInside(canvas, sx, sy);
       // The strips uncovered, and the shadow's ring round the canvas.
@@ -573,12 +589,12 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
           RECT{canvas.right, canvas.top, ring.right, canvas.bottom}};
       for (const RECT& strip : strips) {
         if (IsRectEmpty(&strip)) continue;
-        DrawBase(image, view, strip);
+        DrawBase(image, view, strip, /*banded=*/false);
         areas.push_back(strip);
       }
     } else {
       base_.resize(static_cast<size_t>(view.width) * view.height);
-      DrawBase(image, view, client);
+      DrawBase(image, view, client, /*banded=*/true);
       areas.push_back(client);
       wholeBase = true;
     }
@@ -596,10 +612,13 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
   valid_ = false;
   for (const ScreenshotAnnotation& annotation : state.annotations) {
     if (view.excludedId != 0 && annotation.id == view.excludedId) continue;
-    Tile tile;
-    if (!PlanTile(annotation, image, view, &tile)) continue;
     const auto found = before.find(annotation.id);
     Tile* old = found != before.end() && !kept[found->second] ? &tiles_[found->second] : nullptr;
+    Tile tile;
+    if (!PlanTile(annotation, image, view, /*keepOnly=*/false, &tile) &&
+        (!old || old->standIn || old->pixels.empty() ||
+         !PlanTile(annotation, image, view, /*keepOnly=*/true, &tile) || !SamePixels(*old, tile)))
+      continue;
     if (old) kept[found->second] = true;
     if (old && SamePixels(*old, tile)) {
       // A stand-in still waits to be drawn; one never drawn, now in sight,
@@ -685,8 +704,10 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     for (Scale& scale : scales) scale.to->source.reset();
   }
   // Stand-ins drawn again, bottom first, while the budget lasts; at least
-  // one, so that a run of updates settles whatever they cost. An update
-  // that drew the whole base (a zoom) has spent its frame and draws none.
+  // one in an update that moved nothing on the canvas, so that a run of
+  // updates settles whatever they cost. An update that drew the whole base
+  // (a zoom) has spent its frame and draws none; a scroll draws them only
+  // within the budget, as one tile's drawing can take a frame's time.
   standIns_ = 0;
   bool drewOne = false;
   // Those in sight first.
@@ -699,7 +720,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
     Tile& tile = *waiter;
     const double spent =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (wholeBase || (drewOne && spent > kUpdateBudgetMs)) {
+    if (wholeBase || ((drewOne || scrolled) && spent > budgetMs_)) {
       ++standIns_;
       continue;
     }
@@ -720,7 +741,7 @@ bool ScreenshotSceneCache::Update(const AnnotationRenderer* renderer,
   for (const RECT& part : areas) {
     RECT area{};
     if (!IntersectRect(&area, &part, &client)) continue;
-    Compose(area);
+    Compose(area, /*banded=*/!scrolled);
     Unite(&lastDrawn_, area);
   }
   valid_ = true;

@@ -63,6 +63,9 @@ class ScreenshotSceneCache {
   // could not be drawn (then the next Update draws them all).
   bool Update(const AnnotationRenderer* renderer, const ScreenshotDocument& document,
               const SceneView& view);
+  // How long an update may take before it stops drawing tiles that wait
+  // (after a zoom, or in the look-ahead past the canvas).
+  void set_budget_ms(double ms) { budgetMs_ = ms; }
   // Every tile shows its drawing at the current view; otherwise the next
   // Update draws more of them again.
   bool settled() const { return standIns_ == 0; }
@@ -107,9 +110,10 @@ class ScreenshotSceneCache {
   };
 
   // The tile `annotation` needs under `view` (without pixels); false when
-  // nothing of it shows.
+  // nothing of it lies within the look-ahead, or with `keepOnly`, when it is
+  // not drawn whole or lies past the reach of kept tiles.
   bool PlanTile(const ScreenshotAnnotation& annotation, const BgraImage& image,
-                const SceneView& view, Tile* tile) const;
+                const SceneView& view, bool keepOnly, Tile* tile) const;
   static bool SamePixels(const Tile& a, const Tile& b);
   // Some of the tile shows.
   bool InSight(const Tile& tile) const;
@@ -125,12 +129,13 @@ class ScreenshotSceneCache {
   static void PlanScale(const Tile& from, Tile* to, Scale* scale);
   static void ScaleRows(const Scale& scale, int top, int bottom);
   static void ScaleAll(const std::vector<Scale>& scales);
-  // The base's pixels in `area` (inside the window).
-  void DrawBase(const BgraImage& image, const SceneView& view, const RECT& area);
+  // The base's pixels in `area` (inside the window); `banded`, in row bands
+  // side by side.
+  void DrawBase(const BgraImage& image, const SceneView& view, const RECT& area, bool banded);
   // Moves the pixels of the base and of the composed scene inside `inside`
   // by (dx, dy); those moved from outside it are left as they were.
   void ShiftInside(const RECT& inside, int dx, int dy);
-  void Compose(const RECT& area);
+  void Compose(const RECT& area, bool banded);
   // `tile` over rows [top, bottom) of `part`.
   void ComposeRows(const Tile& tile, const RECT& part, int top, int bottom);
 
@@ -151,12 +156,16 @@ class ScreenshotSceneCache {
   PointD origin_;  // the view's origin on the grid tiles are placed on
   RECT imageClip_{};  // canvas pixels whose centre lies on the image
   RECT tileClip_{};  // the same within the canvas grown by the look-ahead
+  RECT keepClip_{};  // and within the reach of tiles kept past it
   std::shared_ptr<const BgraImage> image_;
   std::vector<uint32_t> base_;  // window-sized, opaque
   std::vector<Tile> tiles_;  // stacking order, bottom first
   RECT lastDrawn_{};
   int lastTilesDrawn_ = 0;
   int standIns_ = 0;
+  // Leaves the rest of a 16 ms frame for putting the layers together and
+  // copying them out.
+  double budgetMs_ = 4;
   bool lostDevice_ = false;
 };
 

@@ -1,7 +1,8 @@
 // The screenshot editor's kept scene pixels: after every kind of edit, a
 // change of view and a new image, the kept pixels equal a scene drawn into
 // fresh pixels, an unchanged scene is not drawn again, an edit puts together
-// only where it changed, and a zoomed image shows only inside the canvas.
+// only where it changed, a scroll draws again no annotation it brings back
+// and none past its budget, and a zoomed image shows only inside the canvas.
 #include <gtest/gtest.h>
 
 #include <objbase.h>
@@ -300,6 +301,61 @@ TEST_F(ScreenshotSceneCacheTest, QuickZoomsAndScrollsSettleToTheWholeRedraw) {
     ASSERT_TRUE(whole.Update(&renderer_, *doc_, view_)) << c.name;
     EXPECT_EQ(FirstDifference(kept.pixels(), whole.pixels()), "") << c.name;
   }
+}
+
+// Annotations scrolled past the look-ahead and back keep their drawing:
+// no step back draws one again, and each step shows a whole redraw.
+TEST_F(ScreenshotSceneCacheTest, AnnotationsScrolledPastTheLookAheadAndBackAreNotDrawnAgain) {
+  view_.zoom = 3;
+  view_.origin = {-20, -20};
+  do ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  while (!kept_.settled());
+  // The rectangle, left of the canvas by more than the look-ahead at the
+  // far end, whole steps, each less than the canvas is wide.
+  const double steps[] = {-140, -140, -140, -70};
+  for (double dx : steps) {
+    view_.origin.x += dx;
+    ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  }
+  const RectD bounds = AnnotationVisualBounds(*doc_->Find(ids_[0]));
+  ASSERT_LT(view_.origin.x + view_.zoom * bounds.right, view_.canvas.left - 256.0)
+      << "the rectangle stays within the look-ahead";
+  for (int more = 0; more < 100 && !kept_.settled(); ++more)
+    ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  for (int i = 3; i >= 0; --i) {
+    view_.origin.x -= steps[i];
+    ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+    EXPECT_EQ(kept_.last_tiles_drawn(), 0) << "step back " << i << " drew annotations again";
+    EXPECT_TRUE(kept_.settled()) << "step back " << i;
+    ScreenshotSceneCache whole;
+    ASSERT_TRUE(whole.Update(&renderer_, *doc_, view_));
+    EXPECT_EQ(FirstDifference(kept_.pixels(), whole.pixels()), "") << "step back " << i;
+  }
+}
+
+// A scroll that has spent the update's budget leaves the annotations that
+// wait to be drawn (here after a zoom) waiting; updates that change nothing
+// draw them, at least one each even with no budget, and settle to a whole
+// redraw.
+TEST_F(ScreenshotSceneCacheTest, AScrollPastTheBudgetDrawsNothingThatWaits) {
+  kept_.set_budget_ms(0);
+  do ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  while (!kept_.settled());
+  view_.zoom *= 1.1;
+  ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  ASSERT_FALSE(kept_.settled()) << "nothing stands in after a zoom";
+  view_.origin.y += 24;
+  ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+  EXPECT_EQ(kept_.last_tiles_drawn(), 0) << "a scroll past its budget drew annotations";
+  EXPECT_FALSE(kept_.settled());
+  for (int more = 0; more < 100 && !kept_.settled(); ++more) {
+    ASSERT_TRUE(kept_.Update(&renderer_, *doc_, view_));
+    EXPECT_GT(kept_.last_tiles_drawn(), 0) << "an unchanged update drew nothing that waits";
+  }
+  ASSERT_TRUE(kept_.settled());
+  ScreenshotSceneCache whole;
+  ASSERT_TRUE(whole.Update(&renderer_, *doc_, view_));
+  EXPECT_EQ(FirstDifference(kept_.pixels(), whole.pixels()), "");
 }
 
 // The image on the canvas is sampled between its pixels: each channel the
