@@ -129,6 +129,18 @@ class IxoCredentialVerbsTest : public ::testing::Test {
     g_script = nullptr;
   }
 
+  // A user window over a plain page, its shell placed on the screen.
+  static void ShowShellOverAPage(BuiltInCoordinator& built, HWND* shell) {
+    IxoCoordinator& coordinator = built.coordinator();
+    const ixo_framework::WindowId window = built.engine().OpenWindowForTesting(
+        ixo_framework::kUser, "Default", "Page", "https://page.test/");
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10'000));
+    *shell = coordinator.shell_table().FindByKey(window)->window_handle();
+    SetWindowPos(*shell, HWND_TOP, 20, 20, 1000, 650, SWP_SHOWWINDOW);
+    ixo_test::PumpMessagesFor(300);
+  }
+
   PromptScript script_;
   ixo_test::TempDir dir_;
   ixo_test::ScopedEnv env_;
@@ -200,13 +212,8 @@ TEST_F(IxoCredentialVerbsTest, AnAllowedRevealHandsOverOnlyTheAskedFieldsWithVal
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  const ixo_framework::WindowId window = built.engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10'000));
-  HWND shell = coordinator.shell_table().FindByKey(window)->window_handle();
-  SetWindowPos(shell, HWND_TOP, 20, 20, 1000, 650, SWP_SHOWWINDOW);
-  ixo_test::PumpMessagesFor(300);
+  HWND shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowShellOverAPage(built, &shell));
   IxoControlDispatcherService& verbs = coordinator.services().control_dispatcher();
 
   const std::wstring shot = ixo_test::ExeDir() + L"\\credential-reveal-prompt.png";
@@ -313,13 +320,8 @@ TEST_F(IxoCredentialVerbsTest, PromptsPostedBeforeARevealWaitOutItsConsentAndFol
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  const ixo_framework::WindowId window = built.engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10'000));
-  HWND shell = coordinator.shell_table().FindByKey(window)->window_handle();
-  SetWindowPos(shell, HWND_TOP, 20, 20, 1000, 650, SWP_SHOWWINDOW);
-  ixo_test::PumpMessagesFor(300);
+  HWND shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowShellOverAPage(built, &shell));
   IxoControlDispatcherService& verbs = coordinator.services().control_dispatcher();
 
   const std::wstring notice = L"The export finished.";
