@@ -156,7 +156,8 @@ bool IxoShellOmniboxHost::DismissActiveTabSurface() {
 }
 
 void IxoShellOmniboxHost::FocusPage() {
-  if (HWND page = shell_.host().presented_handle()) SetFocus(page);
+  // Where F6 puts it: the page's own view takes the keys that follow (Tab, Enter).
+  shell_.FocusActiveContent();
 }
 
 void IxoShellOmniboxHost::NoteFieldFocused() {

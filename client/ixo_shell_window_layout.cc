@@ -206,6 +206,9 @@ void IxoShellWindow::ApplyLayout() {
   PlaceBrowser(layout);
   if (hosts_) hosts_->width_drags().RenderCoverForLayout();
   if (hosts_) hosts_->SyncWindowColors();
+  // A layout chosen while the window runs brings or takes away the island
+  // that holds the window controls; nothing else moves it unless the size changes.
+  if (hosts_) hosts_->caption().Update();
   RememberChromeShown();
 }
 

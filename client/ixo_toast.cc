@@ -239,7 +239,9 @@ void Toast::Render() {
   const int w = client.right;
   const int h = client.bottom;
   const int radius = Scale(12);
-  const bool ok = RenderLayeredWindow(
+  // Where no compositor blends top-level windows (Wine's X11 desktop), a
+  // per-pixel alpha popup is reported shown but never reaches the screen.
+  const bool ok = DesktopComposes() && RenderLayeredWindow(
       Hwnd(), w, h, [this, &client](HDC dc) { Paint(dc, client); },
       [w, h, radius](double x, double y) { return RoundRectCoverage(x, y, w, h, radius, 15); },
       alpha_);

@@ -260,8 +260,16 @@ std::string IxoStandInFramework::SuggestionsJson(WindowId window, const std::str
         history.push_back(std::move(r));
       }
     }
+    // Text that already is a visited address, typed whole, is what the user
+    // means: a longer address of the same host never replaces it.
+    const bool typed_whole = std::any_of(history.begin(), history.end(), [&](const Row& r) {
+      std::string bare = Lower(Bare(r.url));
+      if (bare == needle) return true;
+      if (!bare.empty() && bare.back() == '/') bare.pop_back();
+      return bare == needle;
+    });
     int completes = -1;
-    if (!prevent_inline && text.find(' ') == std::string::npos) {
+    if (!prevent_inline && !typed_whole && text.find(' ') == std::string::npos) {
       for (size_t i = 0; i < history.size() && completes < 0; ++i) {
         const std::string bare = Bare(history[i].url);
         if (Lower(bare).rfind(needle, 0) == 0 && bare.size() > text.size()) {

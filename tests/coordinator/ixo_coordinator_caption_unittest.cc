@@ -2,9 +2,13 @@
 // the screen (the X server's picture, not what Windows reports).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/ixo_screen_capture.h"
 #include "ixo_caption_island.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_i18n.h"
 #include "ixo_shell_layout_mode.h"
 
 namespace ixo_client {
@@ -20,6 +24,32 @@ void PumpUntil(Done done, int ms) {
 
 bool Move(POINT p) {
   return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+}
+
+// A real click on the window's menu button, then on Layout and on `option`.
+std::string PickLayoutFromAppMenu(HWND window, const IxoShellLayout& layout, const char* option) {
+  POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
+               (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(window, &button);
+  return ClickAndPickMenuPath(button, 1, {I18nString("appMenu.layout"), I18nString(option)});
+}
+
+// Pointer to the top edge above the close button until the island slides in,
+// then onto the button: true when the button is hot under it.
+bool CloseButtonAnswersThePointer(IxoShellWindow& shell, RECT* close_on_screen) {
+  IxoCaptionIsland& island = shell.hosts()->caption();
+  ShellCaptionLayout l;
+  shell.hosts()->caption_host().CaptionLayout(&l);
+  RECT close = l.close;
+  MapWindowPoints(shell.window_handle(), nullptr, reinterpret_cast<POINT*>(&close), 2);
+  *close_on_screen = close;
+  const int x = (close.left + close.right) / 2;
+  if (!Move(POINT{x, close.top + 120}) || !Move(POINT{x, close.top + 1})) return false;
+  PumpUntil([&] { return island.revealed(); }, 3000);
+  if (!island.revealed()) return false;
+  if (!Move(POINT{x, (close.top + close.bottom) / 2})) return false;
+  PumpUntil([&] { return island.hot() == HTCLOSE; }, 3000);
+  return island.hot() == HTCLOSE;
 }
 
 // In the performance layout the island sits at the window's top right: touched,
@@ -92,6 +122,69 @@ TEST_F(IxoCoordinatorCaptionTest, IslandStaysAboveAnEngineWindowThatMovedUp) {
   ASSERT_TRUE(Move(POINT{x, (close.top + close.bottom) / 2}));
   PumpUntil([&] { return island.hot() == HTCLOSE; }, 1000);
   EXPECT_EQ(island.hot(), HTCLOSE);
+}
+
+// A layout chosen from the application menu while the window runs brings the
+// island, or takes it away, as a window started in that layout has it: out of
+// the performance layout the controls are in the top bar and no island is
+// left over the page; back in it, the island slides in under the pointer and
+// its close button answers.
+TEST_F(IxoCoordinatorCaptionTest, ControlsFollowALayoutChosenFromTheMenuWhileTheWindowRuns) {
+  MakeShell();
+  ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
+  HWND window = shell_->window_handle();
+  SetWindowPos(window, nullptr, 140, 160, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpUntil([&] { return shell_->hosts()->caption().island_window() != nullptr; }, 2000);
+  IxoCaptionIsland& island = shell_->hosts()->caption();
+  ASSERT_NE(island.island_window(), nullptr);
+
+  for (const bool maximized : {false, true}) {
+    SCOPED_TRACE(maximized ? "maximized" : "normal");
+    ShowWindow(window, maximized ? SW_MAXIMIZE : SW_RESTORE);
+    PumpUntil([&] { return (IsZoomed(window) != FALSE) == maximized; }, 2000);
+    ixo_test::PumpMessagesFor(50);
+
+    ASSERT_EQ(PickLayoutFromAppMenu(window, shell_->hosts()->ComputeLayout(false),
+                                    "oobe.layoutSelection.balancedOption"), "");
+    PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }, 3000);
+    ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutBalanced);
+    PumpUntil([&] { return !IsWindowVisible(island.island_window()); }, 3000);
+    EXPECT_FALSE(IsWindowVisible(island.island_window())) << "no island outside the performance layout";
+    {
+      // The top bar's own close button takes the pointer instead.
+      ShellCaptionLayout l;
+      shell_->hosts()->caption_host().CaptionLayout(&l);
+      ASSERT_LT(l.close.left, l.close.right);
+      POINT centre{(l.close.left + l.close.right) / 2, (l.close.top + l.close.bottom) / 2};
+      ClientToScreen(window, &centre);
+      ASSERT_TRUE(Move(centre));
+      PumpUntil([&] { return island.hot() == HTCLOSE; }, 3000);
+      EXPECT_EQ(island.hot(), HTCLOSE);
+    }
+
+    ASSERT_EQ(PickLayoutFromAppMenu(window, shell_->hosts()->ComputeLayout(false),
+                                    "oobe.layoutSelection.performanceOption"), "");
+    PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }, 3000);
+    ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
+    PumpUntil([&] { return IsWindowVisible(island.island_window()) != FALSE; }, 3000);
+    ASSERT_TRUE(IsWindowVisible(island.island_window())) << "the island is back";
+    RECT close{};
+    ASSERT_TRUE(CloseButtonAnswersThePointer(*shell_, &close));
+    // The X server's picture: the hovered close button is red where it is.
+    const RECT area{close.left - 140, close.top, close.right + 4, close.bottom + 30};
+    const std::wstring shot = ixo_test::ExeDir() + (maximized ? L"\\caption_after_layout_max.png"
+                                                              : L"\\caption_after_layout.png");
+    PumpUntil([&] {
+      return ixo_test::SaveXScreenAreaPng(area, shot) &&
+             ixo_test::PngPixel(shot, close.left + 4 - area.left, close.top + 4 - area.top) ==
+                 RGB(196, 43, 28);
+    }, 3000);
+    EXPECT_EQ(ixo_test::PngPixel(shot, close.left + 4 - area.left, close.top + 4 - area.top),
+              RGB(196, 43, 28));
+    // Away from the island, so the next round starts with it collapsed.
+    ASSERT_TRUE(Move(POINT{close.left - 300, close.top + 300}));
+    PumpUntil([&] { return !island.revealed(); }, 3000);
+  }
 }
 
 }  // namespace

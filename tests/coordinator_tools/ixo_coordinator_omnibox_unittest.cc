@@ -256,6 +256,12 @@ TEST_F(CoordinatorOmniboxTest, TypedAddressesOpenHereOrInABackgroundTabAndTextSe
   Xdotool(L"key alt+Return");
   ASSERT_TRUE(WaitForActive(typed, "Typed Page"));
   EXPECT_EQ(Tabs().size(), 2u);
+  // The keys that follow (Tab, Enter) go to the page's own view, as after F6.
+  HWND page = shell_->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  HWND view = GetWindow(page, GW_CHILD);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == (view ? view : page); }, 5000))
+      << "the focus is on " << GetFocus() << ", the page's view is " << (view ? view : page);
 
   // Words are a search with the default engine.
   ASSERT_NE(ClickField(), nullptr);

@@ -183,6 +183,30 @@ TEST_F(StandInSuggestionsTest, ABeginningOfAVisitedAddressCompletesInline) {
   EXPECT_EQ(a.rows[0].type, "search-what-you-typed");
 }
 
+TEST_F(StandInSuggestionsTest, AVisitedAddressTypedWholeIsNeverReplacedByALongerOne) {
+  // The deeper page is visited more, so it ranks first among the visits.
+  for (int i = 0; i < 5; ++i) store_->Add("http://127.0.0.1:8123/page2.html", "Two", 1e9 + i, "link", "");
+  store_->Add("http://127.0.0.1:8123/", "Home", 1e9, "typed", "");
+  struct Case {
+    const char* typed;
+    const char* inline_text;  // what completes the text inline, "" for nothing
+  };
+  for (const Case& c : {Case{"127.0.0.1:8123/", ""}, Case{"127.0.0.1:8123", ""},
+                        Case{"127.0.0.1:8123/pa", "ge2.html"}}) {
+    SCOPED_TRACE(c.typed);
+    const Answer a = Ask(c.typed);
+    ASSERT_FALSE(a.rows.empty());
+    EXPECT_TRUE(a.rows[0].isDefault);
+    EXPECT_EQ(a.rows[0].inlineText, c.inline_text);
+    if (!*c.inline_text) {
+      EXPECT_EQ(a.rows[0].type, "url-what-you-typed");
+      std::string url = a.rows[0].url;
+      if (!url.empty() && url.back() == '/') url.pop_back();
+      EXPECT_EQ(url, "http://127.0.0.1:8123") << "Enter opens what was typed";
+    }
+  }
+}
+
 TEST_F(StandInSuggestionsTest, OnlyTheLatestQueryIsAnsweredAndAStopAnswersNone) {
   fw_->QueryAutocomplete(window_, "a", false);
   fw_->QueryAutocomplete(window_, "ab", false);

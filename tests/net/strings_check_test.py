@@ -59,6 +59,34 @@ class CheckStringsTest(unittest.TestCase):
         code, _ = run({}, "{not json")
         self.assertEqual(code, 1)
 
+    def test_keys_that_reach_the_catalogue_by_other_ways_are_checked(self):
+        # Each snippet hands "a.gone" (missing) to the catalogue without a
+        # literal first argument; the "a" namespace is the catalogue's.
+        cases = {
+            "ternary": 'I18nString(on ? "a.b" : "a.gone");',
+            "key parameter": ('void ShowToast(int tab, const char* text_key);\n'
+                              'ShowToast(3, "a.gone");'),
+            "variable": 'const char* key = "a.gone";\nI18nString(key);',
+            "table": 'constexpr const char* kRangeKeys[] = {"a.b", "a.gone"};',
+            "key function": 'const char* HintKey(int z) {\n  return z ? "a.b" : "a.gone";\n}',
+            "row beside its group": ('Row rows[] = {{"x", "a.b.c"}, {"y", "a.b.gone"}};'),
+        }
+        catalog = '{"locales":["en"],"strings":{"a.b":{"en":"A"},"a.b.c":{"en":"C"}}}'
+        for name, text in cases.items():
+            with self.subTest(name):
+                code, err = run({"ixo_a.cc": text}, catalog)
+                self.assertEqual(code, 1, name)
+                self.assertIn('gone"', err)
+
+    def test_ids_and_other_dotted_literals_are_not_keys(self):
+        text = ('IxoMenuItem MakeCatalogItem(const char* id, const char* labelKey);\n'
+                'MakeCatalogItem("a.newTab", "a.b");\n'
+                'Send("a.verb.list");\n'
+                'const char* host = "a.example.test";\n'
+                'const char* key = cond ? "p" : "a.b";\nI18nPlural(key, 2);\n')
+        code, err = run({"ixo_a.cc": text}, CATALOG)
+        self.assertEqual(code, 0, err)
+
     def test_product_catalogue_covers_the_client(self):
         p = subprocess.run([sys.executable, TOOL], capture_output=True, text=True)
         self.assertEqual(p.returncode, 0, p.stderr)

@@ -1,7 +1,11 @@
 #include "ixo_toast.h"
 
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
 #include "ixo_animator.h"
 #include "ixo_frame_clock.h"
+#include "ixo_layered.h"
+#include "ixo_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,36 @@ TEST_F(ToastTest, ShortDurationStillShowsHalfASecondThenFadesOutAndDies) {
   FinishAnimations();
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(CurrentToast(), nullptr);
+}
+
+// What the screen shows, not what the window reports: where top-level
+// per-pixel alpha never reaches the display, the toast is an ordinary
+// rounded window whose card is on the screen.
+TEST_F(ToastTest, TheToastsCardIsOnTheScreen) {
+  OwnerWindow owner;
+  ASSERT_NE(MakeOwner(&owner, 400), nullptr);
+  IxoPalette palette;
+  MakePalette(&palette, FindTheme("pure"), 0, 10);
+  ShowToast(owner.Hwnd(), &palette, L"Bookmark added", L"", 3000);
+  Toast* toast = CurrentToast();
+  ASSERT_NE(toast, nullptr);
+  FinishAnimations();
+  EXPECT_EQ(toast->layered_rendering(), DesktopComposes());
+  RECT r{};
+  GetWindowRect(toast->Hwnd(), &r);
+  // A point inside the card, clear of the rounded corners and the centred title.
+  const POINT inside{r.left + 20, r.top + 6};
+  const std::wstring shot = ixo_test::ExeDir() + L"\\toast_on_screen.png";
+  const ULONGLONG end = GetTickCount64() + 3000;
+  COLORREF seen = CLR_INVALID;
+  while (GetTickCount64() < end) {
+    ixo_test::PumpMessagesFor(20);
+    if (ixo_test::SaveXScreenAreaPng(r, shot)) {
+      seen = ixo_test::PngPixel(shot, inside.x - r.left, inside.y - r.top);
+      if (seen == palette.card) break;
+    }
+  }
+  EXPECT_EQ(seen, palette.card);
 }
 
 TEST_F(ToastTest, SecondToastReplacesTheFirstImmediately) {
