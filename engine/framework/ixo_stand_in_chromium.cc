@@ -670,7 +670,7 @@ void ChromiumPages::Resize(TabId tab, int width, int height) {
 
 // A zoomed page lays out in fewer CSS pixels, each drawn as `zoom` device
 // pixels, so its frames keep the window's size.
-void ChromiumPages::SendMetrics(const Page& page) {
+void ChromiumPages::SendMetrics(Page& page) {
   const int width = std::max(1, static_cast<int>(page.width / page.zoom + 0.5));
   const int height = std::max(1, static_cast<int>(page.height / page.zoom + 0.5));
   char scale[32];
@@ -679,6 +679,12 @@ void ChromiumPages::SendMetrics(const Page& page) {
                    "{\"width\":" + Num(width) + ",\"height\":" + Num(height) +
                        ",\"deviceScaleFactor\":" + scale + ",\"mobile\":false}",
                    page.session_id);
+  // A page whose content stands still sends no frame of the new size on its
+  // own; a screencast started again begins with one.
+  if (page.screencast == Page::Screencast::kOn) {
+    connection_.Send("Page.stopScreencast", "{}", page.session_id);
+    StartScreencast(page);
+  }
 }
 
 void ChromiumPages::SetZoom(TabId tab, double factor) {

@@ -274,7 +274,7 @@ class ChromiumPages {
   void WatchEditing(const std::string& session);
   bool OnEditingBinding(ixo_framework::TabId tab, const std::string& name,
                         const std::string& payload);
-  void SendMetrics(const Page& page);
+  void SendMetrics(Page& page);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);
   void Lost(const std::string& why);

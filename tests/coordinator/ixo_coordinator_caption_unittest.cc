@@ -187,5 +187,41 @@ TEST_F(IxoCoordinatorCaptionTest, ControlsFollowALayoutChosenFromTheMenuWhileThe
   }
 }
 
+// The page takes the content area of a layout chosen while the window runs,
+// in every direction, without a resize; the address field moves with it.
+TEST_F(IxoCoordinatorCaptionTest, ThePageFillsTheContentOfALayoutChosenWhileTheWindowRuns) {
+  MakeShell();
+  HWND window = shell_->window_handle();
+  SetWindowPos(window, nullptr, 140, 160, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
+  ixo_test::PumpMessagesFor(50);
+  IxoAppMenuShell& app = shell_->menus()->app_shell();
+  const struct {
+    IxoShellLayoutMode mode;
+    const char* name;
+  } steps[] = {{kIxoShellLayoutComfortable, "performance to comfortable"},
+               {kIxoShellLayoutBalanced, "comfortable to balanced"},
+               {kIxoShellLayoutComfortable, "balanced to comfortable"},
+               {kIxoShellLayoutPerformance, "comfortable to performance"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    app.SetLayoutMode(step.mode);
+    ASSERT_EQ(shell_->layout_mode(), step.mode);
+    const RECT content = shell_->hosts()->ComputeLayout(false).content;
+    HWND page = engine_->FindWindow(window_)->top;
+    RECT placed{};
+    PumpUntil(
+        [&] {
+          GetWindowRect(page, &placed);
+          MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+          return EqualRect(&placed, &content) != FALSE;
+        },
+        3000);
+    EXPECT_EQ(placed.left, content.left);
+    EXPECT_EQ(placed.top, content.top);
+    EXPECT_EQ(placed.right, content.right);
+    EXPECT_EQ(placed.bottom, content.bottom);
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

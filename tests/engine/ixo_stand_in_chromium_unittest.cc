@@ -102,6 +102,22 @@ TEST_F(ChromiumPagesTest, ThePageWindowShowsThePageAndFollowsItsSize) {
   GetClientRect(fw_->FindWindow(w)->page, &rc);
   EXPECT_TRUE(WaitForValue(Tab(w, 0).id, "innerWidth + 'x' + innerHeight",
                            std::to_string(rc.right) + "x" + std::to_string(rc.bottom)));
+  // What the window paints follows too, though nothing on the page moved:
+  // a page of still blocks sends no frame of its own after a resize.
+  for (const SIZE size : {SIZE{600, 400}, SIZE{900, 520}}) {
+    SetWindowPos(fw_->FindWindow(w)->top, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(fw_->FindWindow(w)->page, &rc);
+    ixo_engine::ChromiumFrame frame;
+    EXPECT_TRUE(PumpMessagesUntil(
+        [&] {
+          return fw_->chromium()->LatestFrame(Tab(w, 0).id, &frame) && frame.width == rc.right &&
+                 frame.height == rc.bottom;
+        },
+        kPageTimeoutMs))
+        << "the last frame is " << frame.width << "x" << frame.height << " in a page of "
+        << rc.right << "x" << rc.bottom;
+  }
   // A capture for later subsystems is the same page.
   int32_t width = 0, height = 0;
   const uint32_t* pixels = fw_->GetTabImagePixels(w, Tab(w, 0).id, &width, &height);
