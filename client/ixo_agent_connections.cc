@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ixo_encoding.h"
+#include "ixo_identity.h"
 #include "ixo_string_util.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_access.h"
@@ -257,6 +258,17 @@ std::string IxoAgentConnections::AgentName(const IxoAgentConnection& record) {
   if (slash != std::wstring::npos) base = base.substr(slash + 1);
   base = base.substr(0, base.find(L'.'));
   return WideToUtf8(base);
+}
+
+std::string IxoAgentConnections::Identity(const IxoAgentConnection& record, bool with_peer) {
+  const std::string capability =
+      record.capability.empty() ? std::string("none")
+                                : HexEncodeLower(Sha256Digest(record.capability).substr(0, 4));
+  if (!with_peer) return "cap " + capability;
+  std::wstring image = record.image;
+  const size_t slash = image.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) image = image.substr(slash + 1);
+  return WideToUtf8(image) + " pid " + std::to_string(record.pid) + " cap " + capability;
 }
 
 size_t IxoAgentConnections::connection_count() {

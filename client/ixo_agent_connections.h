@@ -102,6 +102,10 @@ class IxoAgentConnections {
   std::set<int64_t> ConnectionsWithCapability(const std::string& capability);
   std::set<int64_t> ConnectionsOfAgent(const std::string& agent_name);
   std::string AgentName(const IxoAgentConnection& record);
+  // Who holds the connection as the product itself knows it, never by a name
+  // the agent gives: its capability (a short fingerprint; the secret stays out
+  // of audit lines) and, with `with_peer`, the process at the pipe's other end.
+  static std::string Identity(const IxoAgentConnection& record, bool with_peer);
   size_t connection_count();
 
  private:

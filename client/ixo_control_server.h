@@ -58,6 +58,16 @@ std::optional<std::string> PointTargetsAtEndpoint(std::string_view document,
 // Methods a browser-wide DevTools session of an ordinary connection may call.
 bool BrowserSessionMethodAllowed(std::string_view method);
 
+// What one proxied DevTools socket has learnt from the engine: the page
+// sessions it announced to this socket, and the attach calls still waiting
+// for the session they open. Connection thread only.
+struct DevToolsSocketSessions {
+  std::set<std::string> announced;
+  std::set<std::string> attach_calls;  // the calls' ids as JSON text
+  // Takes note of an engine message before it goes to the client.
+  void Note(std::string_view message);
+};
+
 class IxoControlServer {
  public:
   struct Options {
@@ -100,8 +110,11 @@ class IxoControlServer {
   struct AgentChannelConnection;
   // True with `reply` when the endpoint answers the message itself; false
   // with `forward` (when given), the message to send the engine instead.
+  // `sessions` is the socket's own; a message for any session it does not
+  // hold is refused on a browser-wide socket.
   bool InterceptDevToolsCommand(std::string_view message, uint64_t connection, bool browser_wide,
-                                std::string* reply, std::string* forward = nullptr);
+                                DevToolsSocketSessions& sessions, std::string* reply,
+                                std::string* forward = nullptr);
 
  private:
   struct ConnectionStart;

@@ -106,6 +106,28 @@ bool ReachesBeyondPage(std::string_view method) {
   return false;
 }
 
+// Agent pages and the user's share one cookie jar: any read or write of it
+// reaches the user's own sessions, whichever page it is sent through.
+constexpr std::string_view kCookieJarMethods[] = {
+    "Network.clearBrowserCookies", "Network.deleteCookies", "Network.getAllCookies",
+    "Network.getCookies",          "Network.setCookie",     "Network.setCookies",
+    "Storage.clearCookies",        "Storage.getCookies",    "Storage.setCookies",
+};
+
+bool TouchesCookieJar(std::string_view method) {
+  for (std::string_view cookies : kCookieJarMethods) {
+    if (method == cookies) return true;
+  }
+  return false;
+}
+
+// Larger engine answers are never the answer of an attach.
+constexpr size_t kAttachAnswerLimit = 65536;
+
+std::string AttachCallKey(const base::Value& id, const std::string* session) {
+  return WriteJsonToString(id, kJsonDepthLimit).value_or("") + "\n" + (session ? *session : "");
+}
+
 std::string RefusalReply(const base::DictValue& request) {
   base::DictValue error;
   error.Set("code", -32000);
@@ -129,6 +151,33 @@ std::string ParseErrorReply() {
 }
 
 }  // namespace
+
+void DevToolsSocketSessions::Note(std::string_view message) {
+  const bool event = message.find("Target.attachedToTarget") != std::string_view::npos ||
+                     message.find("Target.detachedFromTarget") != std::string_view::npos;
+  // Events lead with their method; answers with anything else.
+  const bool answer = !attach_calls.empty() && message.size() <= kAttachAnswerLimit &&
+                      message.rfind("{\"method\"", 0) != 0;
+  if (!event && !answer) return;
+  std::optional<base::DictValue> parsed = ParseJsonDict(message, 0, kJsonDepthLimit);
+  if (!parsed) return;
+  const std::string* channel = parsed->FindString("sessionId");
+  if (const base::Value* id = parsed->Find("id")) {
+    if (!attach_calls.erase(AttachCallKey(*id, channel))) return;
+    const std::string* opened = parsed->FindStringByDottedPath("result.sessionId");
+    if (opened && !opened->empty()) announced.insert(*opened);
+    return;
+  }
+  const std::string* method = parsed->FindString("method");
+  const std::string* session = parsed->FindStringByDottedPath("params.sessionId");
+  if (!method || !session) return;
+  if (*method == "Target.detachedFromTarget") {
+    announced.erase(*session);
+  } else if (*method == "Target.attachedToTarget" && !session->empty()) {
+    const std::string* type = parsed->FindStringByDottedPath("params.targetInfo.type");
+    if (!type || *type != "browser") announced.insert(*session);
+  }
+}
 
 std::string EndpointHost(const std::optional<std::string>& sent) {
   if (!sent || sent->empty() || sent->size() > 255) return "127.0.0.1";
@@ -208,8 +257,9 @@ std::optional<std::string> FilterTargetList(std::string_view document,
 }
 
 bool IxoControlServer::InterceptDevToolsCommand(std::string_view message, uint64_t connection,
-                                                bool browser_wide, std::string* reply,
-                                                std::string* forward) {
+                                                bool browser_wide,
+                                                DevToolsSocketSessions& sessions,
+                                                std::string* reply, std::string* forward) {
   // Decided on the parsed message, and the engine is sent that same message
   // again, so no spelling of a method can mean one thing here and another there.
   std::optional<base::DictValue> request = ParseJsonDict(message, 0, kJsonDepthLimit);
@@ -218,13 +268,26 @@ bool IxoControlServer::InterceptDevToolsCommand(std::string_view message, uint64
     *reply = request ? RefusalReply(*request) : ParseErrorReply();
     return true;
   }
-  const bool restricted =
-      browser_wide && !(policy_ && policy_->IsHostConnection(connection));
+  const bool host = policy_ && policy_->IsHostConnection(connection);
+  const bool restricted = browser_wide && !host;
   base::DictValue* params = request->FindDict("params");
+  const std::string* session = request->FindString("sessionId");
+  const std::string* nested = params ? params->FindString("message") : nullptr;
+  std::optional<base::DictValue> inner;
+  const std::string* inner_method = nullptr;
+  if (*method == "Target.sendMessageToTarget" && nested) {
+    inner = ParseJsonDict(*nested, 0, kJsonDepthLimit);
+    inner_method = inner ? inner->FindString("method") : nullptr;
+  }
   bool refuse = false;
   if (restricted) {
-    // A message for an attached page session carries its session id.
-    const bool page_message = request->FindString("sessionId") != nullptr;
+    // Only the sessions the engine announced on this socket are pages: the
+    // browser takes an empty or unknown id for its own session.
+    if (request->Find("sessionId") && !(session && sessions.announced.count(*session))) {
+      *reply = RefusalReply(*request);
+      return true;
+    }
+    const bool page_message = session != nullptr;
     if (!page_message && *method == "Browser.setDownloadBehavior") {
       // Acknowledged and kept here: an agent's defaults must not redirect or
       // deny the user's own downloads.
@@ -238,20 +301,25 @@ bool IxoControlServer::InterceptDevToolsCommand(std::string_view message, uint64
           delegate_ ? delegate_->FilterTargets(connection, {{*target, ""}}) : std::vector<bool>();
       refuse = visible.empty() || !visible[0];
     }
-    const std::string* nested = params ? params->FindString("message") : nullptr;
     if (!refuse && *method == "Target.sendMessageToTarget" && nested) {
-      std::optional<base::DictValue> inner = ParseJsonDict(*nested, 0, kJsonDepthLimit);
-      const std::string* inner_method = inner ? inner->FindString("method") : nullptr;
       refuse = !inner_method || ReachesBeyondPage(*inner_method) ||
                (*inner_method == "Target.createTarget" &&
                 !(delegate_ && delegate_->ConnectionAllowed(connection)));
       if (!refuse) params->Set("message", WriteJsonToString(*inner, kJsonDepthLimit).value_or("{}"));
     }
   }
+  if (!refuse && !host) {
+    refuse = TouchesCookieJar(*method) || (inner_method && TouchesCookieJar(*inner_method));
+  }
   if (!refuse && *method == "Target.createTarget") {
     refuse = !(delegate_ && delegate_->ConnectionAllowed(connection));
   }
   if (!refuse) {
+    if (*method == "Target.attachToTarget") {
+      if (const base::Value* id = request->Find("id")) {
+        sessions.attach_calls.insert(AttachCallKey(*id, session));
+      }
+    }
     if (forward) *forward = WriteJsonToString(*request, kJsonDepthLimit).value_or("{}");
     return false;
   }
@@ -309,6 +377,7 @@ void IxoControlServer::ServeDevToolsSession(PipeStream& stream, const std::strin
   }
 
   const bool browser_wide = target_id.empty();
+  DevToolsSocketSessions sessions;
   WebSocketFrameParser parser;
   uint16_t close_status = 1001;
   bool close_written = false;
@@ -321,6 +390,7 @@ void IxoControlServer::ServeDevToolsSession(PipeStream& stream, const std::strin
       std::vector<std::string> messages;
       const bool ending = sink.Take(&messages);
       for (const std::string& message : messages) {
+        if (browser_wide) sessions.Note(message);
         if (!stream.WriteAll(EncodeWebSocketFrame(kWsText, message))) {
           running = false;
           break;
@@ -343,7 +413,8 @@ void IxoControlServer::ServeDevToolsSession(PipeStream& stream, const std::strin
       if (opcode == kWsText) {
         std::string reply;
         std::string forward;
-        if (InterceptDevToolsCommand(payload, connection, browser_wide, &reply, &forward)) {
+        if (InterceptDevToolsCommand(payload, connection, browser_wide, sessions, &reply,
+                                     &forward)) {
           if (!stream.WriteAll(EncodeWebSocketFrame(kWsText, reply))) running = false;
         } else {
           framework_->DevToolsSend(session, forward.data(), forward.size());

@@ -19,6 +19,16 @@ struct CredentialDecision {
   const char* scope = nullptr;  // "once", "ten_minutes", "existing_grant"; null when refused
 };
 
+// What an approval decision is remembered under. A grant answers a later
+// request of the same grant key; a denial refuses, while it lasts, every
+// request of the same denial key that asks for any of the refused fields, so
+// asking again for one more field is no new question.
+struct CredentialKey {
+  std::string grant;                // the agent, the item, the fields; in audit lines
+  std::string denial;               // the agent as far as a refusal reaches, the item
+  std::vector<std::string> fields;  // what the request hands over
+};
+
 class CredentialServiceHost {
  public:
   virtual ~CredentialServiceHost() = default;
@@ -54,7 +64,7 @@ class IxoCredentialAccess {
     return 2;
   }
   virtual bool Authorize(const std::wstring& message, CredentialKind kind,
-                         const std::string& key, bool once_only, CredentialDecision* decision) {
+                         const CredentialKey& key, bool once_only, CredentialDecision* decision) {
     if (decision) *decision = CredentialDecision();
     return false;
   }

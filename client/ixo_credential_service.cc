@@ -39,6 +39,15 @@ int GuardedListPrompt(HWND owner, const std::wstring& title, const std::wstring&
                               /*requireGenuineInput=*/true);
 }
 
+// One remembered denial per field, so a request naming any refused field
+// finds one.
+std::vector<std::string> DenialEntries(const CredentialKey& key) {
+  std::vector<std::string> entries;
+  for (const std::string& field : key.fields) entries.push_back(key.denial + '\n' + field);
+  if (entries.empty()) entries.push_back(key.denial + '\n');
+  return entries;
+}
+
 }  // namespace
 
 std::string LowerCaseHost(const std::string& text) {
@@ -199,36 +208,39 @@ bool IxoCredentialService::Lookup(const std::string& domain, const std::string& 
 }
 
 bool IxoCredentialService::Authorize(const std::wstring& message, CredentialKind kind,
-                                     const std::string& key, bool once_only,
+                                     const CredentialKey& key, bool once_only,
                                      CredentialDecision* decision) {
   CredentialDecision local;
   CredentialDecision& d = decision ? *decision : local;
   d = CredentialDecision();
   const uint64_t t = Now();
+  const std::vector<std::string> denial_entries = DenialEntries(key);
 
-  if (auto denied = denials_.find(key); denied != denials_.end()) {
+  for (const std::string& entry : denial_entries) {
+    auto denied = denials_.find(entry);
+    if (denied == denials_.end()) continue;
     if (t < denied->second) {
-      Audit(key, kind, "denied (remembered)");
+      Audit(key.grant, kind, "denied (remembered)");
       return false;
     }
     denials_.erase(denied);
   }
   if (!once_only) {
-    auto grant = grants_.find(key);
+    auto grant = grants_.find(key.grant);
     if (grant != grants_.end() && Now() < grant->second.expiry) {
-      Audit(key, kind, "allowed (10-minute grant)");
+      Audit(key.grant, kind, "allowed (10-minute grant)");
       d.allowed = true;
       d.scope = "existing_grant";
       return true;
     }
   }
   if (Now() < paused_until_) {
-    Audit(key, kind, "denied (prompts paused)");
+    Audit(key.grant, kind, "denied (prompts paused)");
     return false;
   }
   HWND owner = WindowToAskIn();
   if (!owner) {
-    Audit(key, kind, "denied (no window to ask in)");
+    Audit(key.grant, kind, "denied (no window to ask in)");
     return false;
   }
 
@@ -247,21 +259,21 @@ bool IxoCredentialService::Authorize(const std::wstring& message, CredentialKind
       AskList(owner, L"Credential request", text, rows, deny_row, L"Continue", L"Cancel");
 
   if (!once_only && chosen == 1) {
-    grants_[key] = CredentialGrant{static_cast<int32_t>(kind), t + kCredentialGrantMs};
-    Audit(key, kind, "allowed (10 minutes)");
+    grants_[key.grant] = CredentialGrant{static_cast<int32_t>(kind), t + kCredentialGrantMs};
+    Audit(key.grant, kind, "allowed (10 minutes)");
     d.allowed = true;
     d.scope = "ten_minutes";
     return true;
   }
   if (chosen == 0) {
-    Audit(key, kind, once_only ? "allowed (once, cross-origin)" : "allowed (once)");
+    Audit(key.grant, kind, once_only ? "allowed (once, cross-origin)" : "allowed (once)");
     d.allowed = true;
     d.scope = "once";
     return true;
   }
-  denials_[key] = t + kCredentialDenialMs;
-  Audit(key, kind, "denied");
-  RecordDenial(key, kind);
+  for (const std::string& entry : denial_entries) denials_[entry] = t + kCredentialDenialMs;
+  Audit(key.grant, kind, "denied");
+  RecordDenial(key.grant, kind);
   return false;
 }
 

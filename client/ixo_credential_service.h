@@ -63,7 +63,7 @@ class IxoCredentialService final : public IxoCredentialAccess {
   int PickCredential(const std::wstring& prefix, const base::ListValue& candidates,
                      CredentialKind kind, const std::string& audit_key,
                      std::string* chosen_id) override;
-  bool Authorize(const std::wstring& message, CredentialKind kind, const std::string& key,
+  bool Authorize(const std::wstring& message, CredentialKind kind, const CredentialKey& key,
                  bool once_only, CredentialDecision* decision) override;
   void Audit(const std::string& key, CredentialKind kind, const std::string& decision) override;
   void RevokeAllGrants() override;
@@ -89,7 +89,7 @@ class IxoCredentialService final : public IxoCredentialAccess {
   std::wstring bridge_path_;
   IxoVaultHelper bridge_;
   std::map<std::string, CredentialGrant> grants_;
-  std::map<std::string, uint64_t> denials_;
+  std::map<std::string, uint64_t> denials_;  // denial key and one field each
   std::deque<uint64_t> denial_history_;
   uint64_t paused_until_ = 0;
   std::string cached_status_;

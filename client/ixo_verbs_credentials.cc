@@ -28,6 +28,34 @@ IxoVerbResult Ambiguous(int matches) {
   return IxoVerbResult::ErrorNamed("ambiguous", std::move(details));
 }
 
+// The vault item a decision is about: its id, so two items of one name are
+// never taken for each other; the name only tells the audit's reader.
+std::string ItemOfDecision(const base::DictValue& item, const std::string& shown) {
+  std::string id = CredentialField(item, "id");
+  if (id.empty()) id = CredentialField(item, "credentialId");
+  if (id.empty()) {
+    // A bridge that names no id: what the user saw tells the item apart.
+    id = CredentialField(item, "username") + "/" + CredentialField(item, "domain") + "/" +
+         CredentialField(item, "uri");
+  }
+  return shown + " [" + id + "]";
+}
+
+// A grant reaches the process the user said yes to; a denial reaches every
+// agent of the capability, as they may drive each other's tasks anyway.
+CredentialKey DecisionKey(const IxoAgentConnection& agent, const std::string& what,
+                          std::vector<std::string> fields) {
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  std::string list;
+  for (size_t i = 0; i < fields.size(); ++i) list += (i ? "," : "") + fields[i];
+  CredentialKey key;
+  key.grant = what + "|" + list + "|" + IxoAgentConnections::Identity(agent, /*with_peer=*/true);
+  key.denial = what + "|" + IxoAgentConnections::Identity(agent, /*with_peer=*/false);
+  key.fields = std::move(fields);
+  return key;
+}
+
 void ReportCredentialDecision(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
                               const IxoVerbContext& c, const char* kind,
                               const CredentialDecision& decision) {
@@ -149,15 +177,12 @@ IxoVerbResult VerbCredentialsGet(IxoControlDispatcher& dispatcher, IxoCoordinato
   if (!purpose.empty()) message += L"\n" + Utf8ToWide(purpose);
 
   // A grant covers what the user saw in the prompt: this item's fields, for
-  // this agent; other fields or another agent are asked again.
+  // this agent as the product knows it; other fields or agents are asked again.
   std::vector<std::string> granted;
   for (const std::string& field : fields)
     if (field != "totp") granted.push_back(field);
-  std::sort(granted.begin(), granted.end());
-  granted.erase(std::unique(granted.begin(), granted.end()), granted.end());
-  std::string key = display + "|";
-  for (size_t i = 0; i < granted.size(); ++i) key += (i ? "," : "") + granted[i];
-  key += "|" + dispatcher.connections().AgentName(c.connection);
+  const CredentialKey key =
+      DecisionKey(c.connection, ItemOfDecision(item, display), std::move(granted));
   CredentialDecision decision;
   const bool allowed =
       credentials.Authorize(message, CredentialKind::kReveal, key, false, &decision);
@@ -227,8 +252,9 @@ IxoVerbResult VerbCredentialsAutofill(IxoControlDispatcher& dispatcher,
   if (!same_site) {
     message += L"\n\nCROSS-ORIGIN: " + Utf8ToWide(item_host) + L" \u2192 " + Utf8ToWide(host);
   }
-  // For this agent only, as a reveal's grant.
-  const std::string key = name + "|" + host + "|" + dispatcher.connections().AgentName(c.connection);
+  // For this agent, item, page host and field only, as a reveal's grant.
+  const CredentialKey key =
+      DecisionKey(c.connection, ItemOfDecision(item, name) + "|" + host, {field});
   CredentialDecision decision;
   const bool allowed =
       credentials.Authorize(message, CredentialKind::kFill, key, !same_site, &decision);
@@ -237,7 +263,7 @@ IxoVerbResult VerbCredentialsAutofill(IxoControlDispatcher& dispatcher,
   if (!allowed) {
     answer = Named("user_denied");
   } else if (const std::string now_host = page_host(); now_host != host) {
-    credentials.Audit(key, CredentialKind::kFill, "refused (page moved after approval)");
+    credentials.Audit(key.grant, CredentialKind::kFill, "refused (page moved after approval)");
     answer = NamedWith("origin_changed", "pageHost", now_host);
   } else if (!framework->FillLoginForm(target.c_str(), token.c_str(), field.c_str(),
                                        value.c_str())) {

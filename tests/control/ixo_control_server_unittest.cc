@@ -632,30 +632,75 @@ TEST_F(IxoControlServerTest, BrowserSessionsOfOrdinaryConnectionsKeepToTheMethod
       // Not a command at all.
       {R"(not json)", false, true},
       {R"([1,2])", true, true},
-      // A page session passes everything but the refused createTarget.
-      {R"({"id":10,"method":"Storage.getCookies"})", false, false},
+      // Only the page sessions the engine announced on this socket are pages:
+      // an empty or unknown id would reach the browser's own session.
+      {R"({"id":30,"method":"Fetch.enable","sessionId":""})", true, true},
+      {R"({"id":31,"method":"Security.setIgnoreCertificateErrors","params":{"ignore":true},"sessionId":""})",
+       true, true},
+      {R"({"id":32,"method":"Runtime.evaluate","sessionId":""})", true, true},
+      {R"({"id":33,"method":"Runtime.evaluate","sessionId":"T"})", true, true},
+      {R"({"id":34,"method":"Runtime.evaluate","sessionId":"browser-session"})", true, true},
+      {R"({"id":35,"method":"Runtime.evaluate","sessionId":"detached"})", true, true},
+      {R"({"id":36,"method":"Runtime.evaluate","sessionId":null})", true, true},
+      {R"({"id":37,"method":"Runtime.evaluate","sessionId":7})", true, true},
+      {R"({"id":38,"method":"Fetch.enable","sessionId":"S"})", true, false},
+      // The cookie jar is the user's too, through any socket or session.
+      {R"({"id":40,"method":"Network.getAllCookies","sessionId":"S"})", true, true},
+      {R"({"id":41,"method":"Network.getCookies","params":{"urls":["https://mail.test/"]},"sessionId":"S"})",
+       true, true},
+      {R"({"id":42,"method":"Network.setCookie","params":{"name":"a","value":"b","url":"https://mail.test/"},"sessionId":"S"})",
+       true, true},
+      {R"({"id":43,"method":"Network.setCookies","params":{"cookies":[]},"sessionId":"S"})", true,
+       true},
+      {R"({"id":44,"method":"Network.deleteCookies","params":{"name":"a"},"sessionId":"S"})", true,
+       true},
+      {R"({"id":45,"method":"Network.clearBrowserCookies","sessionId":"S"})", true, true},
+      {R"({"id":46,"method":"Storage.getCookies"})", true, true},
+      {R"({"id":47,"method":"Target.sendMessageToTarget","params":{"message":"{\"id\":1,\"method\":\"Network.getAllCookies\"}"}})",
+       true, true},
+      {R"({"id":48,"method":"Network.getAllCookies"})", false, true},
+      {R"({"id":49,"method":"Network.getCookies"})", false, true},
+      {R"({"id":50,"method":"Network.setCookie","params":{"name":"a","value":"b"}})", false, true},
+      {R"({"id":51,"method":"Network.deleteCookies","params":{"name":"a"}})", false, true},
+      {R"({"id":52,"method":"Network.clearBrowserCookies"})", false, true},
+      {R"({"id":53,"method":"Storage.setCookies","params":{"cookies":[]}})", false, true},
+      {R"({"id":54,"method":"Storage.clearCookies"})", false, true},
+      {R"({"id":10,"method":"Storage.getCookies"})", false, true},
+      {R"({"id":55,"method":"Network.enable","sessionId":"S"})", true, false},
+      // A page socket passes the rest but the refused createTarget.
+      {R"({"id":56,"method":"Network.enable"})", false, false},
       {R"({"id":11,"method":"Runtime.evaluate","params":{"expression":"Target.createTarget"}})",
        false, false},
       {R"({"id":12,"method":"Target.createTarget"})", false, true},
   };
+  // The engine announced "S" on this socket, and a session it then ended.
+  DevToolsSocketSessions sessions;
+  sessions.Note(R"({"method":"Target.attachedToTarget","params":{"sessionId":"S",)"
+                R"("targetInfo":{"targetId":"visible-1","type":"page"}}})");
+  sessions.Note(R"({"method":"Target.attachedToTarget","params":{"sessionId":"detached",)"
+                R"("targetInfo":{"targetId":"visible-2","type":"page"}}})");
+  sessions.Note(R"({"method":"Target.detachedFromTarget","params":{"sessionId":"detached"}})");
+  sessions.Note(R"({"method":"Target.attachedToTarget","params":{"sessionId":"browser-session",)"
+                R"("targetInfo":{"targetId":"b","type":"browser"}}})");
   for (const Case& c : cases) {
     std::string reply;
-    EXPECT_EQ(server.InterceptDevToolsCommand(c.message, 1, c.browser_wide, &reply), c.refused)
+    EXPECT_EQ(server.InterceptDevToolsCommand(c.message, 1, c.browser_wide, sessions, &reply),
+              c.refused)
         << c.message;
   }
   std::string reply;
   ASSERT_TRUE(server.InterceptDevToolsCommand(
-      R"({"id":7,"method":"Target.createTarget","sessionId":"abc"})", 1, false, &reply));
+      R"({"id":7,"method":"Target.createTarget","sessionId":"abc"})", 1, false, sessions, &reply));
   EXPECT_EQ(reply, R"({"error":{"code":-32000,"message":"Not allowed in this session"},"id":7,"sessionId":"abc"})");
   ASSERT_TRUE(server.InterceptDevToolsCommand(
       R"({"id":5,"method":"Browser.setDownloadBehavior","params":{"behavior":"deny"}})", 1, true,
-      &reply));
+      sessions, &reply));
   EXPECT_EQ(reply, R"({"id":5,"result":{}})");
   // What is passed on is the message as parsed, not the bytes as sent.
   std::string forward;
   EXPECT_FALSE(server.InterceptDevToolsCommand(
       R"({"id":3, "method":"Runtime.evaluate","params":{"expression":"1","expression":"2"}})", 1,
-      false, &reply, &forward));
+      false, sessions, &reply, &forward));
   std::optional<base::DictValue> passed = ParseJsonDict(forward, 0, 20);
   ASSERT_TRUE(passed) << forward;
   const std::string* expression = passed->FindStringByDottedPath("params.expression");
@@ -663,7 +708,31 @@ TEST_F(IxoControlServerTest, BrowserSessionsOfOrdinaryConnectionsKeepToTheMethod
   EXPECT_EQ(forward.find(*expression == "1" ? "\"2\"" : "\"1\""), std::string::npos) << forward;
   delegate.create_allowed = true;
   EXPECT_FALSE(server.InterceptDevToolsCommand(R"({"id":1,"method":"Target.createTarget"})", 1,
-                                               true, &reply));
+                                               true, sessions, &reply));
+}
+
+// A session opened by an attach call is the socket's once the engine answers
+// that call with it, on the session the call went to.
+TEST_F(IxoControlServerTest, AnAttachAnswerAnnouncesItsSessionToTheSocket) {
+  StartServer();
+  IxoControlServer& server = *server_;
+  DevToolsSocketSessions sessions;
+  std::string reply;
+  const char* evaluate = R"({"id":2,"method":"Runtime.evaluate","sessionId":"P1"})";
+  ASSERT_FALSE(server.InterceptDevToolsCommand(
+      R"({"id":9,"method":"Target.attachToTarget","params":{"targetId":"visible-1","flatten":true}})",
+      1, true, sessions, &reply));
+  // Another call's answer, or the same id's answer on another session, opens nothing.
+  sessions.Note(R"({"id":8,"result":{"sessionId":"P1"}})");
+  sessions.Note(R"({"id":9,"result":{"sessionId":"P1"},"sessionId":"X"})");
+  EXPECT_TRUE(server.InterceptDevToolsCommand(evaluate, 1, true, sessions, &reply));
+  sessions.Note(R"({"id":9,"result":{"sessionId":"P1"}})");
+  EXPECT_FALSE(server.InterceptDevToolsCommand(evaluate, 1, true, sessions, &reply)) << reply;
+  // Answered once: the same id again later is some other call's.
+  sessions.Note(R"({"method":"Target.detachedFromTarget","params":{"sessionId":"P1"}})");
+  sessions.Note(R"({"id":9,"result":{"sessionId":"P1"}})");
+  EXPECT_TRUE(server.InterceptDevToolsCommand(evaluate, 1, true, sessions, &reply));
+  EXPECT_EQ(reply, R"({"error":{"code":-32000,"message":"Not allowed in this session"},"id":2,"sessionId":"P1"})");
 }
 
 TEST(IxoControlServerTextTest, DiscoveryAddressesLeadBackToTheEndpoint) {

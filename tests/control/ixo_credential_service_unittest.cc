@@ -57,8 +57,10 @@ class IxoCredentialServiceTest : public ::testing::Test {
     return host_.lines.front().substr(host_.lines.front().rfind('\t') + 1);
   }
 
+  static CredentialKey Key(const std::string& key) { return {key, key, {}}; }
+
   bool Ask(const std::string& key, bool once_only = false, CredentialDecision* d = nullptr) {
-    return service_.Authorize(L"An agent asks.", CredentialKind::kReveal, key, once_only, d);
+    return service_.Authorize(L"An agent asks.", CredentialKind::kReveal, Key(key), once_only, d);
   }
 
   uint64_t now_ = 1000000;
@@ -81,8 +83,8 @@ TEST_F(IxoCredentialServiceTest, ThreeDenialsWithinTwoMinutesPauseEveryPrompt) {
     answer_ = -1;  // Cancel
     for (uint64_t at : {uint64_t{0}, uint64_t{60000}, c.third_at_ms}) {
       now_ = start + at;
-      EXPECT_FALSE(service.Authorize(L"m", CredentialKind::kFill, "key@" + std::to_string(at),
-                                     false, nullptr));
+      EXPECT_FALSE(service.Authorize(L"m", CredentialKind::kFill,
+                                     Key("key@" + std::to_string(at)), false, nullptr));
     }
     EXPECT_EQ(LastDecision(), c.pauses ? "prompts paused for 5 minutes (repeated denials)"
                                        : "denied");
@@ -90,13 +92,14 @@ TEST_F(IxoCredentialServiceTest, ThreeDenialsWithinTwoMinutesPauseEveryPrompt) {
     answer_ = 0;
     const size_t prompts = asked_.size();
     now_ = start + c.third_at_ms + kCredentialPauseMs - 1;
-    const bool during = service.Authorize(L"m", CredentialKind::kFill, "fresh", false, nullptr);
+    const bool during =
+        service.Authorize(L"m", CredentialKind::kFill, Key("fresh"), false, nullptr);
     EXPECT_EQ(during, !c.pauses);
     EXPECT_EQ(asked_.size() > prompts, !c.pauses);
     if (c.pauses) {
       EXPECT_EQ(LastDecision(), "denied (prompts paused)");
       now_ += 1;
-      EXPECT_TRUE(service.Authorize(L"m", CredentialKind::kFill, "fresh", false, nullptr));
+      EXPECT_TRUE(service.Authorize(L"m", CredentialKind::kFill, Key("fresh"), false, nullptr));
       EXPECT_EQ(LastDecision(), "allowed (once)");
     }
     now_ += 10 * kCredentialPauseMs;
@@ -175,9 +178,50 @@ TEST_F(IxoCredentialServiceTest, ATenMinuteGrantCoversTheKeyButNeverAOnceOnlyReq
   // The grant ran out (and the denial above is remembered for its key only).
   now_ = t + kCredentialGrantMs;
   answer_ = 0;
-  EXPECT_TRUE(service_.Authorize(L"m", CredentialKind::kFill, "mail2", true, &decision));
+  EXPECT_TRUE(service_.Authorize(L"m", CredentialKind::kFill, Key("mail2"), true, &decision));
   EXPECT_EQ(LastDecision(), "allowed (once, cross-origin)");
   service_.RevokeAllGrants();
+}
+
+// A denial is about the item, for whoever its key names: any later request
+// under that denial key that names a refused field is refused unasked.
+TEST_F(IxoCredentialServiceTest, ADenialRefusesEveryLaterRequestNamingARefusedField) {
+  const struct {
+    const char* grant;
+    const char* denial;
+    std::vector<std::string> fields;
+    bool asked;
+  } cases[] = {
+      {"item|password|agent", "item|cap", {"password"}, false},
+      {"item|password,username|agent", "item|cap", {"password", "username"}, false},
+      {"item|password|another agent", "item|cap", {"password"}, false},
+      {"item|username|agent", "item|cap", {"username"}, true},
+      {"other item|password|agent", "other item|cap", {"password"}, true},
+      {"item|password|agent", "item|other cap", {"password"}, true},
+  };
+  answer_ = -1;
+  ASSERT_FALSE(service_.Authorize(L"m", CredentialKind::kReveal,
+                                  {"item|password|agent", "item|cap", {"password"}}, false,
+                                  nullptr));
+  ASSERT_EQ(asked_.size(), 1u);
+  answer_ = 0;  // "Allow once" wherever the user is asked
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grant + std::string(" / ") + c.denial);
+    const size_t before = asked_.size();
+    EXPECT_EQ(service_.Authorize(L"m", CredentialKind::kReveal, {c.grant, c.denial, c.fields},
+                                 false, nullptr),
+              c.asked);
+    EXPECT_EQ(asked_.size() > before, c.asked);
+    EXPECT_EQ(LastDecision(), c.asked ? "allowed (once)" : "denied (remembered)");
+    now_ += 1000;
+  }
+  // After five minutes the user is asked again.
+  now_ += kCredentialDenialMs;
+  const size_t before = asked_.size();
+  EXPECT_TRUE(service_.Authorize(L"m", CredentialKind::kReveal,
+                                 {"item|password,uri|agent", "item|cap", {"password", "uri"}},
+                                 false, nullptr));
+  EXPECT_EQ(asked_.size(), before + 1);
 }
 
 TEST_F(IxoCredentialServiceTest, NoChoiceOrNoWindowRefuses) {

@@ -300,17 +300,17 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   // Every decision is in the audit, and the secret is nowhere it must not be.
   const std::vector<std::string>& audit = *coordinator.CredentialAuditLines();
   ASSERT_GE(audit.size(), 4u);
-  // Grant keys name the item, what it covers and the agent.
+  // Grant keys name the item and its id, what it covers and the agent.
   const auto line_is = [](const std::string& line, const std::string& key, const std::string& end) {
     return line.find(key) != std::string::npos && line.size() > end.size() &&
            line.compare(line.size() - end.size(), end.size(), end) == 0;
   };
-  EXPECT_TRUE(line_is(audit[0], "\tfill\tTest Server|127.0.0.1|", "\tdenied")) << audit[0];
-  EXPECT_TRUE(line_is(audit[1], "\tfill\tTest Server|127.0.0.1|", "\tallowed (10-minute grant)"))
-      << audit[1];
-  EXPECT_TRUE(line_is(audit[2], "\tfill\tTest Server|127.0.0.1|", "\tallowed (10 minutes)"))
-      << audit[2];
-  EXPECT_TRUE(line_is(audit[3], "\treveal\tExample Mail|domain,password,uri,username|", "\tdenied"))
+  const std::string fill_key = "\tfill\tTest Server [v-1]|127.0.0.1|password|";
+  EXPECT_TRUE(line_is(audit[0], fill_key, "\tdenied")) << audit[0];
+  EXPECT_TRUE(line_is(audit[1], fill_key, "\tallowed (10-minute grant)")) << audit[1];
+  EXPECT_TRUE(line_is(audit[2], fill_key, "\tallowed (10 minutes)")) << audit[2];
+  EXPECT_TRUE(line_is(audit[3], "\treveal\tExample Mail [v-2]|domain,password,uri,username|",
+                      "\tdenied"))
       << audit[3];
   const std::string logged = log.Text();
   EXPECT_NE(logged.find("[IxoCredentials] 1 credential grant(s) revoked"), std::string::npos);
@@ -375,6 +375,125 @@ TEST_F(IxoControlCredentialsPeersTest, AGrantCoversOnlyTheFieldsThePromptShowed)
   ASSERT_NE(error, nullptr) << Text(*password);
   EXPECT_EQ(Text(*error), R"({"code":"user_denied"})");
   EXPECT_EQ(Text(*password).find("other-secret-value"), std::string::npos);
+  built_.reset();
+}
+
+// The steps of a prompt answered by real clicks on `row` and "Continue".
+std::vector<std::function<void(IxoPrompt*)>> RealChoice(int row) {
+  std::vector<std::function<void(IxoPrompt*)>> steps(4, [](IxoPrompt*) {});
+  steps.push_back([row](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, row))); });
+  // Past the double-click time, so the next click is a click of its own.
+  for (int i = 0; i < 6; ++i) steps.push_back([](IxoPrompt*) {});
+  steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); });
+  return steps;
+}
+
+std::vector<std::function<void(IxoPrompt*)>> Cancel() {
+  return {[](IxoPrompt* p) { SendMessageW(p->button(1), BM_CLICK, 0, 0); }};
+}
+
+// Two agents, each its own process through its own relay, and two vault items
+// of one name among the user's: a decision holds for the agent as the product
+// knows it (its process and capability), the item's id and the fields, never
+// for the names an agent gives its tasks or the name an item shares.
+TEST_F(IxoControlCredentialsPeersTest, DecisionsHoldForTheAgentAndItemTheProductKnows) {
+  ixo_test::WriteFileBytes(vault_, R"({"status": "unlocked", "items": [
+    {"id": "v-1", "type": "login", "name": "Test Server", "domain": "127.0.0.1",
+     "username": "ada", "password": "pw-server"},
+    {"id": "m-1", "type": "login", "name": "Mail", "domain": "mail.one.test",
+     "username": "ann", "password": "pw-mail-one"},
+    {"id": "m-2", "type": "login", "name": "Mail", "domain": "mail.two.test",
+     "username": "ann", "password": "pw-mail-two"}]})");
+  ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
+  IxoControlServer& server = static_cast<IxoControlServerHolder&>(
+                                 built_->coordinator().services().control_server())
+                                 .server();
+  ixo_test::ControlRelay other_relay(server.pipe_name());
+  const auto get = [](const char* id, const char* fields) {
+    return std::string(R"({"type":"credentials.get","payload":{"query":{"id":")") + id +
+           R"("},"fields":)" + fields + "}}";
+  };
+  const auto create = [](const char* task, const char* name) {
+    return std::string(R"({"type":"agentSpace.create","payload":{"taskId":")") + task +
+           R"(","agentName":")" + name + R"("}})";
+  };
+  // Each call's outcome: the secret it got, or its error code.
+  const auto outcomes = [](const std::optional<base::DictValue>& run, size_t first) {
+    std::vector<std::string> seen;
+    const base::ListValue* replies = run ? run->FindList("replies") : nullptr;
+    if (!replies) return std::vector<std::string>{"(no run)"};
+    for (size_t i = first; i < replies->size(); ++i) {
+      const base::DictValue* reply = (*replies)[i].GetIfDict();
+      const std::string* secret =
+          reply ? reply->FindStringByDottedPath("result.credential.password") : nullptr;
+      const std::string* code = reply ? reply->FindStringByDottedPath("error.code") : nullptr;
+      seen.push_back(secret ? *secret : code ? *code : "(no reply)");
+    }
+    return seen;
+  };
+
+  struct Step {
+    const char* what;
+    int relay;  // 0 the first agent's, 1 the other agent's
+    std::vector<std::string> calls;
+    std::vector<std::vector<std::function<void(IxoPrompt*)>>> prompts;
+    std::vector<std::string> outcomes;
+    size_t prompts_shown;
+  } steps[] = {
+      {"the user allows the first agent one item's password for ten minutes",
+       0, {create("alpha-1", "Alpha"), get("m-1", R"(["password"])")}, {RealChoice(1)},
+       {"pw-mail-one"}, 1},
+      {"the grant answers that agent's process again, on a new channel",
+       0, {get("m-1", R"(["password"])")}, {Cancel()}, {"pw-mail-one"}, 0},
+      {"another item of the same name is asked for, and Cancel refuses it",
+       0, {create("alpha-2", "Alpha"), get("m-2", R"(["password"])")}, {Cancel()},
+       {"user_denied"}, 1},
+      {"another agent naming its task like the first rides no grant",
+       1, {create("beta-1", "Alpha"), get("m-1", R"(["password"])")}, {Cancel()},
+       {"user_denied"}, 1},
+      {"asking again under another name for one more field is refused unasked",
+       0, {create("gamma-1", "Gamma"), get("m-2", R"(["password","username"])")}, {Cancel()},
+       {"user_denied"}, 0},
+  };
+  std::string capability;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    script_.prompt = nullptr;
+    script_.queued = step.prompts;
+    const size_t shown = script_.titles.size();
+    std::string calls = "[";
+    for (const std::string& call : step.calls) calls += (calls.size() > 1 ? "," : "") + call;
+    calls += "]";
+    const std::optional<base::DictValue> run = ixo_test::RunAgentCalls(
+        step.relay == 0 ? relay_->port() : other_relay.port(), token_, calls);
+    ASSERT_TRUE(run);
+    SCOPED_TRACE(Text(*run));
+    if (const std::string* held = run->FindString("capability")) capability = *held;
+    if (step.calls.size() > 1) {
+      const base::ListValue* replies = run->FindList("replies");
+      ASSERT_TRUE(replies && !replies->empty());
+      EXPECT_EQ((*replies)[0].GetIfDict()->FindBool("ok"), true) << "the task is created";
+    }
+    EXPECT_EQ(outcomes(run, step.calls.size() - 1), step.outcomes);
+    EXPECT_EQ(script_.titles.size() - shown, step.prompts_shown);
+    // A prompt the step did not expect has been cancelled; none is left open.
+    script_.queued.clear();
+  }
+
+  // The audit names the item by its id and the agent by what the product
+  // knows of it, never by a task's name.
+  const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
+  ASSERT_FALSE(audit.empty());
+  EXPECT_NE(audit[0].find("\treveal\tMail [m-2]|password,username|"), std::string::npos)
+      << audit[0];
+  EXPECT_NE(audit[0].find("ixo_control_relay.exe pid "), std::string::npos) << audit[0];
+  EXPECT_NE(audit[0].find("\tdenied (remembered)"), std::string::npos) << audit[0];
+  for (const std::string& line : audit) {
+    EXPECT_EQ(line.find("Alpha"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Gamma"), std::string::npos) << line;
+    ASSERT_FALSE(capability.empty());
+    EXPECT_EQ(line.find(capability), std::string::npos) << line;
+  }
   built_.reset();
 }
 
@@ -449,7 +568,8 @@ TEST_F(IxoControlCredentialsPeersTest, APageThatMovesWhileTheUserIsAskedIsNotFil
   ASSERT_GE(audit.size(), 2u);
   for (const auto& [line, end] : {std::pair{audit[0], std::string("\trefused (page moved after approval)")},
                                    std::pair{audit[1], std::string("\tallowed (once)")}}) {
-    EXPECT_NE(line.find("\tfill\tTest Server|127.0.0.1|"), std::string::npos) << line;
+    EXPECT_NE(line.find("\tfill\tTest Server [v-1]|127.0.0.1|password|"), std::string::npos)
+        << line;
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << line;
   }
   built_.reset();

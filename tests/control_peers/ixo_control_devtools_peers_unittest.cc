@@ -22,7 +22,9 @@
 #include "ixo_control_server.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
+#include "ixo_stand_in_chromium.h"
 #include "ixo_stand_in_framework.h"
+#include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
 namespace {
@@ -67,14 +69,15 @@ std::set<std::string> PageTargets(ixo_framework::IxoFramework& engine) {
 // the setting share. `cache_knows_pages`: the host's window cache knows which
 // window shows each page.
 struct TaskAndUserWindows {
-  explicit TaskAndUserWindows(const std::string& task_title, bool cache_knows_pages) {
+  TaskAndUserWindows(const std::string& task_title, bool cache_knows_pages,
+                     const std::string& user_url = "data:text/html,<title>user page</title>") {
     options.show_windows = false;
     options.chromium_address = ChromiumAddress();
     if (options.chromium_address.empty()) return;
     engine = std::make_unique<ixo_engine::IxoStandInFramework>(options, &delegate);
     if (!engine->Start()) return;
     std::tie(task_window, task_targets) = Open("data:text/html,<title>" + task_title + "</title>");
-    std::tie(user_window, user_targets) = Open("data:text/html,<title>user page</title>");
+    std::tie(user_window, user_targets) = Open(user_url);
     if (task_targets.size() != 1 || user_targets.size() != 1) return;
     host.controlOn = true;
     host.shells[1] = {{1, true, false, task_window}, {{task_window, "agentspace-1"}}, "agentspace-1"};
@@ -214,6 +217,76 @@ TEST(IxoControlDevToolsPeersTest, ATaskPageTheWindowCacheMissesIsFoundInTheWindo
   EXPECT_EQ(*listed->front().GetIfDict()->FindString("id"), rig.task_target());
   EXPECT_EQ(*out->FindString("evaluated"), "fresh task page|42");
   EXPECT_EQ(*out->FindString("hiddenTarget"), "404");
+}
+
+// The page's value of `expression` as JSON text, through the engine's own
+// connection to Chromium; "(unread)" when it did not answer.
+std::string EvaluateInPage(ixo_engine::ChromiumPages& chromium, ixo_framework::TabId tab,
+                           const std::string& expression) {
+  std::string value = "(unread)";
+  bool read = false;
+  chromium.Evaluate(tab, expression, [&](bool ok, const std::string& v) {
+    value = ok ? v : "(failed: " + v + ")";
+    read = true;
+  });
+  ixo_test::PumpUntil([&] { return read; });
+  return value;
+}
+
+// A restricted agent reaches no browser-wide domain through an empty session
+// id or one this socket was never given, and no cookie of the jar its pages
+// share with the user's, through its page's session or its page's own
+// socket. Chromium's jar is read afterwards through the engine's connection.
+TEST(IxoControlDevToolsPeersTest, SessionIdsAndTheCookieJarKeepToTheAgentsPages) {
+  ixo_test::TestServer& web = ixo_test::TestServer::Get();
+  ASSERT_TRUE(web.ok());
+  web.SetRoute("/user-site",
+               "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+               "<!doctype html><title>user page</title>");
+  const std::string user_url = web.HttpUrl("/user-site");
+  TaskAndUserWindows rig("task page", /*cache_knows_pages=*/true, user_url);
+  ASSERT_TRUE(rig.ready) << "the area's Chromium is not running, or its pages did not come";
+  ixo_engine::ChromiumPages& chromium = *rig.engine->chromium();
+  const ixo_framework::TabId user_tab = rig.engine->TabIdForTarget(rig.user_target().c_str());
+  ASSERT_GT(user_tab, 0);
+  // The user's page of the site has loaded before it keeps a cookie.
+  const std::string loaded = "\"complete " + user_url + "\"";
+  ASSERT_TRUE(ixo_test::PumpUntil([&] {
+    return EvaluateInPage(chromium, user_tab, "document.readyState + ' ' + location.href") ==
+           loaded;
+  }));
+  const std::string jar = "\"user_session=u-secret-1\"";
+  ASSERT_EQ(EvaluateInPage(chromium, user_tab,
+                           "(document.cookie = 'user_session=u-secret-1; path=/', document.cookie)"),
+            jar);
+
+  ixo_test::ControlRelay relay(rig.server.pipe_name(), rig.server.token_for_testing());
+  std::optional<base::DictValue> out =
+      ixo_test::RunPeers("guards --port " + std::to_string(relay.port()) + " --task-target " +
+                         rig.task_target() + " --user-url " + user_url);
+  const std::string jar_after = EvaluateInPage(chromium, user_tab, "document.cookie");
+  rig.Stop();
+  ASSERT_TRUE(out);
+  const std::string text = WriteJsonToString(*out, 200).value_or("?");
+  SCOPED_TRACE(text);
+  // The agent's own page answers through the session it was given.
+  const std::string own = R"({"result":{"type":"string","value":"task page"}})";
+  ASSERT_TRUE(out->FindString("own"));
+  EXPECT_EQ(*out->FindString("own"), own);
+  ASSERT_TRUE(out->FindStringByDottedPath("page.own"));
+  EXPECT_EQ(*out->FindStringByDottedPath("page.own"), own);
+  for (const char* refused :
+       {"empty.fetch", "empty.certificates", "unknown", "cookies.all", "cookies.get",
+        "cookies.set", "cookies.setMany", "cookies.delete", "cookies.storage", "page.all",
+        "page.storage", "page.clear"}) {
+    const std::string* answer = out->FindStringByDottedPath(refused);
+    ASSERT_TRUE(answer) << refused;
+    // The proxy's own refusal: Chromium never saw the call.
+    EXPECT_EQ(*answer, "Not allowed in this session") << refused;
+  }
+  EXPECT_EQ(text.find("u-secret-1"), std::string::npos);
+  // Nothing was planted in, taken from or cleared out of the user's jar.
+  EXPECT_EQ(jar_after, jar);
 }
 
 }  // namespace

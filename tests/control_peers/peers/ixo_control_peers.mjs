@@ -7,6 +7,7 @@
 //   node ixo_control_peers.mjs verb --port P --token T --type VERB --modules DIR
 //   node ixo_control_peers.mjs task --port P --token T --task ID --foreign ID --agent NAME --modules DIR
 //   node ixo_control_peers.mjs calls --port P --token T --calls FILE --modules DIR
+//   node ixo_control_peers.mjs guards --port P --task-target ID --user-url URL --modules DIR
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -296,6 +297,72 @@ async function calls() {
   return { capability: opened.headers['x-ixo-agent-capability'] || '', replies, events };
 }
 
-const run = { agent, devtools, verb, task, calls }[process.argv[2]];
+// A plain WebSocket onto the proxy, for messages a protocol client would not
+// send as written (an empty session id). Each call resolves with its answer:
+// the error's message, or the result as JSON text.
+function rawSocket(path) {
+  return new Promise((resolve) => {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}${path}`);
+    const waiting = new Map();
+    const events = [];
+    ws.on('message', (data) => {
+      const m = JSON.parse(String(data));
+      if (m.id === undefined) { events.push(m); return; }
+      const done = waiting.get(m.id);
+      waiting.delete(m.id);
+      if (done) done(m.error ? m.error.message : JSON.stringify(m.result));
+    });
+    let next = 1;
+    const send = (method, params, sessionId) => new Promise((answer) => {
+      const id = next++;
+      waiting.set(id, answer);
+      const message = { id, method, params: params || {} };
+      if (sessionId !== undefined) message.sessionId = sessionId;
+      ws.send(JSON.stringify(message));
+    });
+    ws.on('open', () => resolve({ ws, send, events }));
+    ws.on('error', (e) => resolve({ error: String(e) }));
+  });
+}
+
+// A restricted agent on its own page's session and on a browser-wide socket:
+// browser-wide domains through an empty or unknown session id, and the cookie
+// jar it shares with the user's pages.
+async function guards() {
+  const out = {};
+  const browser = await rawSocket('/devtools/browser');
+  if (!browser.ws) return browser;
+  const { sessionId } = JSON.parse(await browser.send('Target.attachToTarget',
+                                                      { targetId: args['task-target'], flatten: true }));
+  out.own = await browser.send('Runtime.evaluate', { expression: 'document.title' }, sessionId);
+  out.empty = {
+    fetch: await browser.send('Fetch.enable', { patterns: [{ urlPattern: '*' }] }, ''),
+    certificates: await browser.send('Security.setIgnoreCertificateErrors', { ignore: true }, ''),
+  };
+  out.unknown = await browser.send('Fetch.enable', {}, 'not-a-session-of-this-socket');
+  const user = args['user-url'];
+  out.cookies = {
+    all: await browser.send('Network.getAllCookies', {}, sessionId),
+    get: await browser.send('Network.getCookies', { urls: [user] }, sessionId),
+    set: await browser.send('Network.setCookie', { name: 'agent_planted', value: '1', url: user }, sessionId),
+    setMany: await browser.send('Network.setCookies',
+                                { cookies: [{ name: 'agent_planted_too', value: '1', url: user }] }, sessionId),
+    delete: await browser.send('Network.deleteCookies', { name: 'user_session', url: user }, sessionId),
+    storage: await browser.send('Storage.getCookies', {}),
+  };
+  browser.ws.close();
+  const page = await rawSocket(`/devtools/page/${args['task-target']}`);
+  if (!page.ws) return Object.assign(out, { page: page.error });
+  out.page = {
+    own: await page.send('Runtime.evaluate', { expression: 'document.title' }),
+    all: await page.send('Network.getAllCookies'),
+    storage: await page.send('Storage.getCookies'),
+    clear: await page.send('Network.clearBrowserCookies'),
+  };
+  page.ws.close();
+  return out;
+}
+
+const run = { agent, devtools, verb, task, calls, guards }[process.argv[2]];
 run().then((out) => { process.stdout.write(JSON.stringify(out)); process.exit(0); },
            (e) => { process.stdout.write(JSON.stringify({ failed: String(e && e.stack || e) })); process.exit(1); });
