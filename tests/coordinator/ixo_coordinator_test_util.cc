@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/ixo_screen_capture.h"
+#include "ixo_coordinator.h"
 #include "ixo_menu.h"
 
 namespace ixo_client {
@@ -42,6 +43,11 @@ std::string AreaChromiumAddress() {
   std::string text = ixo_test::ReadFileBytes(path);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+}
+
+bool PassSignInGate(IxoCoordinator& coordinator) {
+  coordinator.set_access_mode_for_testing(2);
+  return coordinator.services().onboarding() == nullptr;
 }
 
 namespace {
@@ -95,10 +101,17 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
         failure = "no such entry in the menu";
         break;
       }
-      Sleep(300);
       ixo_test::RunXdotool(L"mousemove " +
                            At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
-      Sleep(200);
+      // The click goes in once the menu's loop has lit the entry under the
+      // pointer: before that it may still take the click for another row.
+      const uint64_t lit_by = GetTickCount64() + 5000;
+      auto lit = [&] { return (GetMenuState(menu, index, MF_BYPOSITION) & MF_HILITE) != 0; };
+      while (!lit() && GetTickCount64() < lit_by) Sleep(20);
+      if (!lit()) {
+        failure = "the entry never lit under the pointer";
+        break;
+      }
       ixo_test::RunXdotool(L"click 1");
     }
     give_up = true;

@@ -1,6 +1,6 @@
 // Helpers of the coordinator tests: logging captured into a file, the
-// default test logging put back afterwards, the area's Chromium and real
-// picks from a menu.
+// default test logging put back afterwards, the area's Chromium, the sign-in
+// gate passed and real picks from a menu.
 #pragma once
 
 #include "ixo_windows.h"
@@ -12,6 +12,8 @@
 #include "ixo_logging.h"
 
 namespace ixo_client {
+
+class IxoCoordinator;
 
 // Sends every log line from INFO up to a file while it lives.
 class ScopedLogCapture {
@@ -34,6 +36,13 @@ void RestoreTestLogging();
 // The DevTools address of the area's headless Chromium; empty when it is not
 // running.
 std::string AreaChromiumAddress();
+
+// Passes the sign-in gate of a fresh profile before its first-run window
+// opens (the ready sequence only posts the open): a person has finished the
+// first run before using a browser window, and that window would otherwise
+// take the focus from the one a test types into. False when the first-run
+// window is up already.
+[[nodiscard]] bool PassSignInGate(IxoCoordinator& coordinator);
 
 // A real click of `button` (1 left, 3 right) at the screen point, then a real
 // click on the entry labelled `label` of the menu that opens; "" when it was

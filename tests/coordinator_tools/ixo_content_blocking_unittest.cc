@@ -86,6 +86,7 @@ class ContentBlockingPagesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
     ASSERT_TRUE(built_.started());
+    ASSERT_TRUE(PassSignInGate(built_.coordinator()));
     ASSERT_NE(built_.engine().chromium(), nullptr) << built_.engine().plain_pages_reason();
     server_ = &ixo_test::TestServer::Get();
     ASSERT_TRUE(server_->ok());

@@ -53,15 +53,12 @@ class ContentBlockingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(built_.started());
+    // The fresh profile's first-run window would stand over the chooser and
+    // keep the focus; a person has finished it before reaching the settings.
+    ASSERT_TRUE(PassSignInGate(built_.coordinator()));
     service_ = built_.coordinator().services().content_blocking().Service();
     ASSERT_NE(service_, nullptr) << "the neighbour set has no content-blocking service";
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 0 0"));
-    // The fresh profile's first-run window would stand over the chooser and
-    // keep the focus; a person has finished it before reaching the settings.
-    ixo_test::PumpMessagesFor(200);
-    if (HWND first_run = FindWindowW(L"IxoOnboardingWindow", nullptr)) {
-      ShowWindow(first_run, SW_HIDE);
-    }
   }
   void TearDown() override {
     CloseContentBlockingWindow();

@@ -63,6 +63,7 @@ class CoordinatorDownloadsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(ChromiumAddress().empty()) << "the area's Chromium is not running";
     ASSERT_TRUE(built_.started());
+    ASSERT_TRUE(PassSignInGate(*coordinator_));
     ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
     ASSERT_FALSE(engine_->download_folder().empty());
     server_ = &ixo_test::TestServer::Get();

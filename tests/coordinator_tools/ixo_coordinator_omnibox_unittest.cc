@@ -78,6 +78,7 @@ class CoordinatorOmniboxTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
     ASSERT_TRUE(built_.started());
+    ASSERT_TRUE(PassSignInGate(*coordinator_));
     ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
     server_ = &ixo_test::TestServer::Get();
     ASSERT_TRUE(server_->ok());
@@ -104,6 +105,7 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
     ASSERT_TRUE(WaitForActive(url, title));
+    ASSERT_EQ(GetForegroundWindow(), hwnd_) << "the window typed into keeps the foreground";
   }
 
   const ixo_engine::IxoStandInFramework::WindowModel& Engine() {

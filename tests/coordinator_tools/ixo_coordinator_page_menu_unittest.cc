@@ -101,6 +101,7 @@ class CoordinatorPageMenuTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
     ASSERT_TRUE(built_.started());
+    ASSERT_TRUE(PassSignInGate(*coordinator_));
     ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
     server_ = &ixo_test::TestServer::Get();
     ASSERT_TRUE(server_->ok());

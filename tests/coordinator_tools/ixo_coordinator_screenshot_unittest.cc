@@ -106,6 +106,7 @@ class CoordinatorScreenshotTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
     ASSERT_TRUE(built_.started());
+    ASSERT_TRUE(PassSignInGate(*coordinator_));
     ASSERT_NE(engine_->chromium(), nullptr) << engine_->plain_pages_reason();
     server_ = &ixo_test::TestServer::Get();
     ASSERT_TRUE(server_->ok());
@@ -272,6 +273,28 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     const double scale = canvas->FindDouble("scale").value_or(1);
     return POINT{static_cast<LONG>(std::lround(canvas->FindDouble("screenX").value_or(0) + x * scale)),
                  static_cast<LONG>(std::lround(canvas->FindDouble("screenY").value_or(0) + y * scale))};
+  }
+  // The canvas's place on the screen and its scale: what a wheel moves.
+  std::string CanvasPlace() {
+    const base::DictValue state = ScreenshotEditorState();
+    const base::DictValue* canvas = state.FindDict("canvas");
+    return canvas ? Text(*canvas) : std::string();
+  }
+  // `key` (xdotool's name of the virtual key `vk`) pressed or released, once
+  // Windows holds it so: keys and the wheel reach Wine on different paths,
+  // and a wheel turned before then would come without the key.
+  void SetKey(const std::wstring& key, int vk, bool down) {
+    ASSERT_TRUE(ixo_test::RunXdotool((down ? L"keydown " : L"keyup ") + key));
+    ASSERT_TRUE(PumpUntil([&] { return ((GetAsyncKeyState(vk) & 0x8000) != 0) == down; }, 5000))
+        << WideToUtf8(key) << (down ? " never went down" : " never came up");
+  }
+  // One notch of the wheel (button 4 up, 5 down) at `at`, once the canvas it
+  // moves has moved.
+  void Wheel(POINT at, int button) {
+    const std::string before = CanvasPlace();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at) + L" click " + std::to_wstring(button)));
+    ASSERT_TRUE(PumpUntil([&] { return CanvasPlace() != before; }, 5000))
+        << "the wheel left the canvas at " << before;
   }
   void Drag(POINT from, POINT to) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
@@ -1461,40 +1484,53 @@ TEST_F(CoordinatorScreenshotTest, EveryDragTypeScrollAndZoomLeavesTheCanvasOfAWh
       }
   };
   expectWhole("opened");
-  for (const auto& [key, from, to] : {std::tuple{L"r", PointD{100, 100}, PointD{300, 250}},
-                                      std::tuple{L"o", PointD{250, 180}, PointD{420, 330}},
-                                      std::tuple{L"a", PointD{120, 420}, PointD{330, 300}}}) {
+  auto tool = [] { return *ScreenshotEditorState().FindString("tool"); };
+  auto objects = [] { return ScreenshotEditorState().FindList("objects")->size(); };
+  for (const auto& [key, name, from, to] :
+       {std::tuple{L"r", "rectangle", PointD{100, 100}, PointD{300, 250}},
+        std::tuple{L"o", "ellipse", PointD{250, 180}, PointD{420, 330}},
+        std::tuple{L"a", "arrow", PointD{120, 420}, PointD{330, 300}}}) {
     ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + key));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(PumpUntil([&] { return tool() == name; }, 5000)) << "the tool is " << tool();
     // Blue, wide: seen over the page's red.
     ClickButton(kEditorCommandColorFirst + 3);
     ClickButton(kEditorCommandPresetFirst + 3);
+    const size_t drawn = objects();
     Drag(ImageOnScreen(from.x, from.y), ImageOnScreen(to.x, to.y));
+    ASSERT_TRUE(PumpUntil([&] { return objects() > drawn; }, 5000)) << "nothing drawn with " << name;
     expectWhole(std::string("drawn with ") + WideToUtf8(key));
   }
-  ASSERT_EQ(ScreenshotEditorState().FindList("objects")->size(), 3u)
-      << Text(ScreenshotEditorState());
+  ASSERT_EQ(objects(), 3u) << Text(ScreenshotEditorState());
 
   // A text typed in place, a letter at a time, then finished.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return tool() == "text"; }, 5000)) << "the tool is " << tool();
   ClickButton(kEditorCommandColorFirst + 4);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(140, 470)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_NE(editor->textBox, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return editor->textBox != nullptr && GetFocus() == editor->textBox; },
+                        5000))
+      << "the click opened a text box with the keys";
+  std::wstring typed;
   for (const wchar_t* letter : {L"L", L"a", L"y", L"e", L"r"}) {
     ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"type ") + letter));
-    ixo_test::PumpMessagesFor(100);
+    typed += letter;
+    wchar_t text[16] = {};
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetWindowTextW(editor->textBox, text, 16) >= 0 && typed == text; }, 5000))
+        << "the text box holds \"" << WideToUtf8(text) << "\"";
     expectWhole(std::string("typed ") + WideToUtf8(letter));
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+Return"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return !ScreenshotEditorState().FindBool("editingText").value_or(true); },
+                        5000))
+      << "Ctrl+Enter finished the text";
   expectWhole("text finished");
 
   // The rectangle dragged by its edge in small steps over the ellipse, the
   // arrow and back, each step checked while the button is down.
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(200, 100)) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return editor->gesture != kGestureNone; }, 5000))
+      << "the press took the rectangle's edge";
   for (const PointD to : {PointD{203, 104}, PointD{231, 151}, PointD{262, 233}, PointD{265, 240},
                           PointD{190, 330}, PointD{150, 200}}) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(to.x, to.y))));
@@ -1502,7 +1538,8 @@ TEST_F(CoordinatorScreenshotTest, EveryDragTypeScrollAndZoomLeavesTheCanvasOfAWh
     expectWhole("dragged to " + std::to_string(to.x) + "," + std::to_string(to.y));
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return editor->gesture == kGestureNone; }, 5000))
+      << "the release ended the drag";
   base::DictValue state = ScreenshotEditorState();
   EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), 50,
               2 / state.FindDouble("zoom").value_or(1))
@@ -1512,23 +1549,42 @@ TEST_F(CoordinatorScreenshotTest, EveryDragTypeScrollAndZoomLeavesTheCanvasOfAWh
 
   // The ellipse's corner handle dragged out, then Ctrl and the wheel zoom in
   // at the pointer and the wheel scrolls down and sideways.
+  auto ellipse = [] {
+    return Text(*(*ScreenshotEditorState().FindList("objects"))[1].GetIfDict());
+  };
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(335, 180)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const base::DictValue state = ScreenshotEditorState();
+        return (*state.FindList("objects"))[1].GetIfDict()->FindBool("selected").value_or(false);
+      },
+      5000))
+      << "the click left the ellipse " << ellipse();
+  const std::string unresized = ellipse();
   Drag(ImageOnScreen(420, 330), ImageOnScreen(470, 371));
+  ASSERT_TRUE(PumpUntil([&] { return ellipse() != unresized; }, 5000)) << "the handle stayed";
   expectWhole("ellipse resized");
   const double fitted = ScreenshotEditorState().FindDouble("zoom").value_or(0);
   for (int notch = 0; notch < 3; ++notch) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 260)) +
-                                     L" keydown ctrl click 4 keyup ctrl"));
-    ixo_test::PumpMessagesFor(200);
+    const POINT at = ImageOnScreen(300, 260);
+    SetKey(L"ctrl", VK_CONTROL, true);
+    Wheel(at, 4);
+    SetKey(L"ctrl", VK_CONTROL, false);
     expectWhole("zoomed in " + std::to_string(notch + 1));
   }
   EXPECT_GT(ScreenshotEditorState().FindDouble("zoom").value_or(0), fitted * 1.2);
-  for (const wchar_t* wheel : {L"click 5", L"click 5", L"keydown shift click 5 keyup shift",
-                               L"click 4"}) {
-    ASSERT_TRUE(ixo_test::RunXdotool(wheel));
-    ixo_test::PumpMessagesFor(200);
-    expectWhole("wheel " + WideToUtf8(wheel));
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  const struct {
+    const char* step;
+    int button;
+    bool shift;
+  } wheels[] = {{"down", 5, false}, {"down again", 5, false}, {"sideways", 5, true}, {"up", 4, false}};
+  for (const auto& w : wheels) {
+    if (w.shift) SetKey(L"shift", VK_SHIFT, true);
+    Wheel(pointer, w.button);
+    if (w.shift) SetKey(L"shift", VK_SHIFT, false);
+    expectWhole(std::string("wheel ") + w.step);
   }
   EditorShot(L"screenshot_editor_layers_zoomed.png");
   EXPECT_TRUE(CloseScreenshotEditor(true));

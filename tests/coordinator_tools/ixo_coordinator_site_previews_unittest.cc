@@ -148,6 +148,7 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     built_ = std::make_unique<BuiltInCoordinator>(options);
     ASSERT_TRUE(built_->started());
     coordinator_ = &built_->coordinator();
+    ASSERT_TRUE(PassSignInGate(*coordinator_));
     engine_ = &built_->engine();
     IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
     ASSERT_NE(manager, nullptr);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,20 +31,28 @@ namespace {
 
 using ixo_test::FakeStripHost;
 
-// Starts xdotool with the arguments; waits for it only when asked.
-bool Xdotool(const std::wstring& args, bool wait = true) {
-  std::wstring command = L"/usr/bin/xdotool " + args;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return false;
-  }
-  if (wait) WaitForSingleObject(process.hProcess, 5000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+// Runs xdotool to its end: the handles Wine gives for a Unix program cannot
+// be waited on, and keys go to the foreground window's X window.
+bool Xdotool(const std::wstring& args) { return ixo_test::RunXdotool(args); }
+
+// Pumps this thread's messages until `done` holds, at most `ms`.
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) FakeStripHost::Pump(20);
+  return done();
+}
+
+// Waits on another thread until `done` holds, at most `ms`.
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) Sleep(20);
+  return done();
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[64] = {};
+  GetWindowTextW(window, text, 64);
+  return text;
 }
 
 struct RecordingSpaces : ixo_test::FakeSpaces {
@@ -276,21 +285,19 @@ TEST_F(CreateSpacePanelTest, EnterSubmitsAndEscapeCancelsFromTheNameFieldWithout
   panel->FocusNameField();
   FakeStripHost::Pump(200);
   ASSERT_EQ(GetFocus(), panel->name_field());
-  ASSERT_TRUE(Xdotool(L"type --delay 30 \" Trip \""));
-  FakeStripHost::Pump(200);
+  ASSERT_TRUE(Xdotool(L"type --delay 30 ' Trip '"));
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(panel->name_field()) == L" Trip "; }))
+      << "typed \"" << WideToUtf8(TextOf(panel->name_field())) << "\"";
   ASSERT_TRUE(Xdotool(L"key Return"));
-  FakeStripHost::Pump(200);
+  ASSERT_TRUE(PumpUntil([&] { return !shell.submitted.empty(); })) << "Enter submitted";
   ASSERT_EQ(shell.submitted.size(), 1u);
   EXPECT_EQ(shell.submitted[0].name, "Trip");
-  wchar_t text[32] = {};
-  GetWindowTextW(panel->name_field(), text, 32);
-  EXPECT_STREQ(text, L" Trip ");  // Enter inserted nothing.
+  EXPECT_EQ(TextOf(panel->name_field()), L" Trip ");  // Enter inserted nothing.
 
   ASSERT_TRUE(Xdotool(L"key Escape"));
-  FakeStripHost::Pump(200);
+  EXPECT_TRUE(PumpUntil([&] { return shell.cancels > 0; })) << "Escape cancelled";
   EXPECT_EQ(shell.cancels, 1);
-  GetWindowTextW(panel->name_field(), text, 32);
-  EXPECT_STREQ(text, L" Trip ");
+  EXPECT_EQ(TextOf(panel->name_field()), L" Trip ");
   EXPECT_EQ(shell.submitted.size(), 1u);
 }
 
@@ -351,8 +358,21 @@ TEST_F(CreateSpacePanelTest, ProfileMenuAndNewProfilePromptAnswerRealClicks) {
   panel->ComputeGeometry(&g);
   const POINT chip = ScreenCentre(panel->Hwnd(), g.profileChip);
   static std::atomic<HWND> prompt{nullptr};
+  static std::atomic<HWND> field{nullptr};
   prompt = nullptr;
-  SetPromptObserverForTesting([](IxoPrompt* p, void*) { prompt = p->Hwnd(); }, nullptr);
+  field = nullptr;
+  SetPromptObserverForTesting(
+      [](IxoPrompt* p, void*) {
+        field = p->body_control();
+        prompt = p->Hwnd();
+      },
+      nullptr);
+  const DWORD ui_thread = GetCurrentThreadId();
+  // Whether this thread's menu loop has returned, so what it picked is applied.
+  auto out_of_menu = [ui_thread] {
+    GUITHREADINFO info{sizeof(info)};
+    return GetGUIThreadInfo(ui_thread, &info) && !(info.flags & GUI_INMENUMODE);
+  };
 
   std::atomic<bool> done{false};
   std::string failure;
@@ -367,36 +387,47 @@ TEST_F(CreateSpacePanelTest, ProfileMenuAndNewProfilePromptAnswerRealClicks) {
       GetWindowRect(FindWindowW(L"#32768", nullptr), &menu);
       ixo_test::SaveScreenRectPng(menu, Picture(L"create_space_profile_menu.png"));
       Xdotool(L"mousemove " + At(Centre(item)) + L" click 1");
-      WaitForMenuGone();
-      Sleep(300);
+      if (!WaitForMenuGone() || !WaitUntil(out_of_menu)) {
+        failure = "the profile menu stayed open";
+        done = true;
+        return;
+      }
       // Two profiles, a separator, then the new-profile row.
       Xdotool(L"mousemove " + At(chip) + L" click 1");
       if (!OpenMenuItemRect(3, &item)) {
         failure = "no profile menu the second time";
       } else {
         Xdotool(L"mousemove " + At(Centre(item)) + L" click 1");
-        const ULONGLONG until = GetTickCount64() + 3000;
-        while (!prompt.load() && GetTickCount64() < until) Sleep(50);
-        if (!prompt.load()) {
-          failure = "no new-profile prompt";
+        // The keys go to the prompt's field once it is in front with the focus.
+        const bool ready = WaitUntil([&] {
+          GUITHREADINFO info{sizeof(info)};
+          return prompt.load() && field.load() && GetForegroundWindow() == prompt.load() &&
+                 GetGUIThreadInfo(ui_thread, &info) && info.hwndFocus == field.load();
+        });
+        if (!ready) {
+          failure = prompt.load() ? "the new-profile prompt never took the keys"
+                                  : "no new-profile prompt";
         } else {
-          Sleep(400);
           RECT box{};
           GetWindowRect(prompt.load(), &box);
           Xdotool(L"type --delay 30 Work");
-          Sleep(200);
-          ixo_test::SaveScreenRectPng(box, Picture(L"create_space_new_profile.png"));
-          Xdotool(L"key Return");
+          if (!WaitUntil([&] { return TextOf(field.load()) == L"Work"; })) {
+            failure = "the prompt's field holds \"" + WideToUtf8(TextOf(field.load())) + "\"";
+          } else {
+            ixo_test::SaveScreenRectPng(box, Picture(L"create_space_new_profile.png"));
+            Xdotool(L"key Return");
+            if (!WaitUntil([&] { return !IsWindow(prompt.load()); })) {
+              failure = "Return left the prompt open";
+            }
+          }
         }
       }
     }
-    Sleep(500);
     // A prompt left open was not answered: the user closes it.
     if (HWND open = prompt.load(); open && IsWindow(open)) PostMessageW(open, WM_CLOSE, 0, 0);
     done = true;
   });
-  const ULONGLONG until = GetTickCount64() + 20000;
-  while (!done && GetTickCount64() < until) FakeStripHost::Pump(20);
+  PumpUntil([&] { return done.load(); }, 60000);
   user.join();
   FakeStripHost::Pump(100);
   SetPromptObserverForTesting(nullptr, nullptr);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace ixo_client {
@@ -20,19 +21,15 @@ namespace {
 
 using ixo_test::FakeStripHost;
 
-bool RunXdotool(const std::wstring& args) {
-  std::wstring command = L"/usr/bin/xdotool " + args;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return false;
-  }
-  WaitForSingleObject(process.hProcess, 5000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+// Runs xdotool to its end: the handles Wine gives for a Unix program cannot
+// be waited on.
+bool RunXdotool(const std::wstring& args) { return ixo_test::RunXdotool(args); }
+
+// Pumps this thread's messages until `done` holds, at most `ms`.
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) FakeStripHost::Pump(20);
+  return done();
 }
 
 std::wstring Glyph(size_t row) {
@@ -100,10 +97,10 @@ TEST_F(SpacesStripWindowTest, CompactRowShowsTheHoverCardAndSwitchesOnAClick) {
 
   // Resting on the third pip opens its card after 300 ms.
   ASSERT_TRUE(PointAt(Centre(strip.pips()[2].rect)));
-  FakeStripHost::Pump(150);
+  EXPECT_TRUE(PumpUntil([&] { return host.hoveredPip == 2; })) << "the pointer's arrival";
   EXPECT_EQ(host.hoveredPip, 2);
   EXPECT_EQ(strip.pendingId(), "s2");
-  FakeStripHost::Pump(450);
+  EXPECT_TRUE(PumpUntil([&] { return !strip.shownId().empty(); })) << "the card opened";
   ASSERT_EQ(strip.shownId(), "s2");
   ASSERT_NE(strip.card_hwnd(), nullptr);
   EXPECT_TRUE(IsWindowVisible(strip.card_hwnd()));
@@ -128,12 +125,12 @@ TEST_F(SpacesStripWindowTest, CompactRowShowsTheHoverCardAndSwitchesOnAClick) {
 
   // A click dismisses the card and switches through the slide.
   ASSERT_TRUE(RunXdotool(L"click 1"));
-  FakeStripHost::Pump(100);
+  EXPECT_TRUE(PumpUntil([&] { return !host.switchedTo.empty(); })) << "the click switched";
   EXPECT_EQ(host.switchedTo, std::vector<std::string>{"s2"});
   EXPECT_TRUE(strip.shownId().empty());
   EXPECT_EQ(strip.suppressedId(), "s2");
   EXPECT_FALSE(IsWindowVisible(strip.card_hwnd()));
-  FakeStripHost::Pump(400);
+  EXPECT_TRUE(PumpUntil([&] { return host.swapMessages > 0; })) << "the slide finished";
   EXPECT_EQ(host.swapMessages, 1);
   EXPECT_FALSE(strip.commitPending());
   EXPECT_EQ(strip.swapStart(), 0u);
@@ -154,10 +151,10 @@ TEST_F(SpacesStripWindowTest, WheelOverAnOverflowingRowScrollsOnePip) {
   ASSERT_TRUE(PointAt(Centre(strip.pips()[1].rect)));
   FakeStripHost::Pump(100);
   ASSERT_TRUE(RunXdotool(L"click 5"));  // One notch toward the user.
-  FakeStripHost::Pump(150);
+  EXPECT_TRUE(PumpUntil([&] { return strip.scrollIndex() != 0; }));
   EXPECT_EQ(strip.scrollIndex(), 1);
   ASSERT_TRUE(RunXdotool(L"click 4"));
-  FakeStripHost::Pump(150);
+  EXPECT_TRUE(PumpUntil([&] { return strip.scrollIndex() != 1; }));
   EXPECT_EQ(strip.scrollIndex(), 0);
 }
 
@@ -168,7 +165,7 @@ TEST_F(SpacesStripWindowTest, ExpandedRowOpensTheHoveredDotAndIsPictured) {
   ASSERT_TRUE(strip.expanded());
   ASSERT_FALSE(strip.dots());
   ASSERT_TRUE(PointAt(Centre(strip.pips()[4].rect)));
-  FakeStripHost::Pump(150);
+  EXPECT_TRUE(PumpUntil([&] { return host.hoveredPip == 4; })) << "the pointer's arrival";
   EXPECT_EQ(host.hoveredPip, 4);
   EXPECT_TRUE(ixo_test::SaveScreenRectPng(WindowArea(),
                                           Picture(L"spaces_strip_expanded_icons.png")));
@@ -183,7 +180,7 @@ TEST_F(SpacesStripWindowTest, ExpandedRowOpensTheHoveredDotAndIsPictured) {
   ASSERT_TRUE(strip.dots());
   EXPECT_EQ(strip.expandedDotIndex(), 20);
   ASSERT_TRUE(PointAt(Centre(strip.pips()[12].rect)));
-  FakeStripHost::Pump(150);
+  EXPECT_TRUE(PumpUntil([&] { return host.hoveredPip >= 0; })) << "the pointer's arrival";
   EXPECT_EQ(strip.expandedDotIndex(), host.hoveredPip);
   EXPECT_NE(host.hoveredPip, 20);
   FakeStripHost::Pump(100);
