@@ -922,9 +922,7 @@ bool IxoCoordinatorArcMigration::EnsureArcJournalWriter() {
         }
         LOG(ERROR) << "[ArcMigration] journal notice not posted";
       },
-      [](const std::wstring& path, const IxoArcJournal& journal) {
-        return SaveArcJournal(path, journal);
-      });
+      journal_write_);
   return true;
 }
 

@@ -129,6 +129,12 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
   void ShowArcMigrationReport(const IxoArcMigration::Report& report);
 
   IxoArcMigration* migration() { return migration_.get(); }
+  // Replaces the journal's write, on the writer's thread, before the first
+  // save: a test ends the process right after a chosen write, as a crash
+  // at that step would.
+  void set_journal_write_for_testing(IxoArcJournalWriter::Write write) {
+    journal_write_ = std::move(write);
+  }
   size_t queued_steps() const { return steps_.size(); }
   int32_t migration_history_limit() const { return migration_history_limit_; }
   bool migration_skip_cookies() const { return migration_skip_cookies_; }
@@ -154,6 +160,7 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
   IxoCoordinator& c_;
   std::unique_ptr<IxoArcMigration> migration_;
   std::unique_ptr<IxoArcJournalWriter> writer_;
+  IxoArcJournalWriter::Write journal_write_ = &SaveArcJournal;
   std::deque<Step> steps_;
   std::string migration_account_;
   int32_t migration_history_limit_ = kHistoryLimitRecent2000;

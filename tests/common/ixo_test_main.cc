@@ -1,6 +1,7 @@
 // Test entry: no error dialogs, so a crash fails the run instead of hanging it,
 // and a watchdog that ends a test which stops making progress (a lost key in a
-// modal loop, say) with its name, long before ctest's own timeout would.
+// modal loop, say) with its name and what it waited for, long before ctest's
+// own timeout would, and ends the run before that timeout in any case.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,13 +12,42 @@
 #include <mutex>
 #include <string>
 
+#include "common/ixo_test_wait.h"
+
 namespace {
 
 constexpr ULONGLONG kDefaultHangSeconds = 180;
 
+// The visible top-level windows of this process, the foreground one marked:
+// a window that took the focus, or a prompt nobody answered, shows here.
+std::string DescribeWindows() {
+  struct Found {
+    HWND foreground;
+    std::string text;
+  } found{GetForegroundWindow(), {}};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(param);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+        char cls[128] = {}, title[256] = {};
+        GetClassNameA(window, cls, sizeof(cls));
+        GetWindowTextA(window, title, sizeof(title));
+        f->text += std::string(window == f->foreground ? "  * " : "    ") + cls + " \"" + title +
+                   "\"\n";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.text;
+}
+
 class HangWatch : public testing::EmptyTestEventListener {
  public:
-  explicit HangWatch(ULONGLONG limitSeconds) : limitMs_(limitSeconds * 1000) {}
+  // `areaLimitMs`, when not 0, is the time the whole run may take.
+  HangWatch(ULONGLONG limitSeconds, ULONGLONG areaLimitMs)
+      : limitMs_(limitSeconds * 1000),
+        areaEndsAt_(areaLimitMs ? GetTickCount64() + areaLimitMs : 0) {}
 
   void OnTestStart(const testing::TestInfo& info) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -39,30 +69,55 @@ class HangWatch : public testing::EmptyTestEventListener {
     auto* self = static_cast<HangWatch*>(param);
     for (;;) {
       Sleep(1000);
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      if (self->started_ && GetTickCount64() - self->started_ > self->limitMs_) {
-        std::fprintf(stderr, "[  HUNG  ] %s ran past %llu s; ending the run\n",
-                     self->name_.c_str(), self->limitMs_ / 1000);
-        std::fflush(stderr);
-        std::fflush(stdout);
-        TerminateProcess(GetCurrentProcess(), 124);
+      std::string why;
+      {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        const ULONGLONG now = GetTickCount64();
+        const std::string test = self->started_ ? self->name_ : std::string("between tests:");
+        if (self->started_ && now - self->started_ > self->limitMs_) {
+          why = test + " ran past " + std::to_string(self->limitMs_ / 1000) + " s";
+        } else if (self->areaEndsAt_ && now > self->areaEndsAt_) {
+          why = test + " ran when the run neared its area's time limit";
+        }
       }
+      if (why.empty()) continue;
+      const std::string waits = ixo_test::DescribeWaits();
+      const std::string windows = DescribeWindows();
+      std::fprintf(stderr, "[  HUNG  ] %s; ending the run\n[  HUNG  ] waiting for:\n%s",
+                   why.c_str(), waits.empty() ? "    nothing a helper named\n" : waits.c_str());
+      std::fprintf(stderr, "[  HUNG  ] windows shown (* the foreground):\n%s",
+                   windows.empty() ? "    none\n" : windows.c_str());
+      std::fflush(stderr);
+      std::fflush(stdout);
+      TerminateProcess(GetCurrentProcess(), 124);
     }
   }
 
   const ULONGLONG limitMs_;
+  const ULONGLONG areaEndsAt_;
   std::mutex mutex_;
   std::string name_;
   ULONGLONG started_ = 0;
 };
 
-// IXO_TEST_HANG_SECONDS sets the limit; 0 turns the watchdog off (for a debugger).
-ULONGLONG HangLimitSeconds() {
-  const char* text = std::getenv("IXO_TEST_HANG_SECONDS");
-  if (!text || !*text) return kDefaultHangSeconds;
+ULONGLONG SecondsFromEnv(const char* name, ULONGLONG fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
   char* end = nullptr;
   const unsigned long long value = std::strtoull(text, &end, 10);
-  return (end && *end == '\0') ? value : kDefaultHangSeconds;
+  return (end && *end == '\0') ? value : fallback;
+}
+
+// IXO_TEST_HANG_SECONDS sets the limit; 0 turns the watchdog off (for a debugger).
+ULONGLONG HangLimitSeconds() { return SecondsFromEnv("IXO_TEST_HANG_SECONDS", kDefaultHangSeconds); }
+
+// IXO_TEST_AREA_SECONDS is ctest's timeout for the area: the run ends itself
+// a little before, so what it waited for is printed rather than lost.
+ULONGLONG AreaLimitMs() {
+  const ULONGLONG area = SecondsFromEnv("IXO_TEST_AREA_SECONDS", 0);
+  if (area == 0) return 0;
+  const ULONGLONG margin = area / 20 > 20 ? area / 20 : 20;
+  return area > 2 * margin ? (area - margin) * 1000 : area * 500;
 }
 
 }  // namespace
@@ -71,7 +126,7 @@ int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   testing::InitGoogleTest(&argc, argv);
   if (const ULONGLONG limit = HangLimitSeconds()) {
-    auto* watch = new HangWatch(limit);  // Lives for the process; the thread reads it.
+    auto* watch = new HangWatch(limit, AreaLimitMs());  // Lives for the process; the thread reads it.
     testing::UnitTest::GetInstance()->listeners().Append(watch);
     watch->Start();
   }

@@ -1,8 +1,11 @@
 #include "common/ixo_test_util.h"
+#include "common/ixo_test_wait.h"
 
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace ixo_test {
 
@@ -196,6 +199,8 @@ bool RunUnixShell(const std::wstring& shell_command) {
                       &startup, &process)) {
     return false;
   }
+  WaitingFor waiting("the Unix command to end: " + std::string(shell_command.begin(),
+                                                                 shell_command.end()));
   std::wstring flag_path = L"Z:" + flag;
   for (wchar_t& c : flag_path) {
     if (c == L'/') c = L'\\';
@@ -219,6 +224,62 @@ std::wstring ProcessTag() {
 std::string ProcessTagUtf8() {
   const std::wstring tag = ProcessTag();
   return std::string(tag.begin(), tag.end());  // digits and a dash
+}
+
+namespace {
+
+struct Wait {
+  unsigned long long id;
+  DWORD thread;
+  std::string text;
+};
+
+std::mutex& WaitsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<Wait>& Waits() {
+  static std::vector<Wait> waits;
+  return waits;
+}
+
+}  // namespace
+
+WaitingFor::WaitingFor(std::string what, std::source_location where) {
+  std::string file = where.file_name();
+  const size_t slash = file.find_last_of("/\\");
+  if (slash != std::string::npos) file = file.substr(slash + 1);
+  std::lock_guard<std::mutex> hold(WaitsLock());
+  static unsigned long long next = 0;
+  id_ = ++next;
+  Waits().push_back(Wait{id_, GetCurrentThreadId(),
+                         what + " (" + file + ":" + std::to_string(where.line()) + ")"});
+}
+
+WaitingFor::~WaitingFor() {
+  std::lock_guard<std::mutex> hold(WaitsLock());
+  std::vector<Wait>& waits = Waits();
+  for (auto it = waits.end(); it != waits.begin();) {
+    if ((--it)->id == id_) {
+      waits.erase(it);
+      break;
+    }
+  }
+}
+
+std::string DescribeWaits() {
+  std::lock_guard<std::mutex> hold(WaitsLock());
+  const std::vector<Wait>& waits = Waits();
+  bool threads = false;
+  for (const Wait& w : waits) threads |= w.thread != waits.front().thread;
+  std::string text;
+  for (const Wait& w : waits) {
+    text += "    ";
+    if (threads) text += "thread " + std::to_string(w.thread) + ": ";
+    text += w.text + "\n";
+  }
+  return text;
 }
 
 std::wstring ExeDir() {

@@ -18,3 +18,17 @@ function(ixo_use_test_server area)
   set_tests_properties(${area} PROPERTIES FIXTURES_REQUIRED ${area}_server
                        ENVIRONMENT IXO_TEST_SERVER_DIR=${dir})
 endfunction()
+
+# ixo_use_chromium(AREA): a headless Chromium of the area's own, started
+# before its tests and stopped after them, which shows real pages behind
+# the stand-in engine; the tests find it through IXO_TEST_CHROMIUM_DIR.
+function(ixo_use_chromium area)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/chromium)
+  set(script ${PROJECT_SOURCE_DIR}/tools/ixo_chromium.py)
+  add_test(NAME ${area}_chromium_start COMMAND ${IXO_PYTHON3} ${script} start --dir ${dir})
+  add_test(NAME ${area}_chromium_stop COMMAND ${IXO_PYTHON3} ${script} stop --dir ${dir})
+  set_tests_properties(${area}_chromium_start PROPERTIES FIXTURES_SETUP ${area}_chromium)
+  set_tests_properties(${area}_chromium_stop PROPERTIES FIXTURES_CLEANUP ${area}_chromium)
+  set_property(TEST ${area} APPEND PROPERTY FIXTURES_REQUIRED ${area}_chromium)
+  set_property(TEST ${area} APPEND PROPERTY ENVIRONMENT IXO_TEST_CHROMIUM_DIR=${dir})
+endfunction()

@@ -18,7 +18,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_sqlite_tool.h"
 #include "common/ixo_test_util.h"
+#include "common/ixo_test_wait.h"
 #include "ixo_arc_migration_journal.h"
 #include "ixo_browser_import.h"
 #include "ixo_built_in_coordinator.h"
@@ -167,84 +170,6 @@ class ArcInstall {
   std::wstring folder_;
 };
 
-// --- The journal's writes ---------------------------------------------------------------
-
-// Counts the journal's writes as they land. Each is a rename onto the
-// journal's name, which the directory reports however late it is read; a
-// reader polling the file misses writes that come close together, and one
-// holding it open makes the product's rename fail.
-class JournalWrites {
- public:
-  explicit JournalWrites(const std::wstring& journal)
-      : name_(journal.substr(journal.find_last_of(L'\\') + 1)),
-        directory_(CreateFileW(journal.substr(0, journal.find_last_of(L'\\')).c_str(),
-                               FILE_LIST_DIRECTORY,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
-                               nullptr)),
-        stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    watching_ = directory_ != INVALID_HANDLE_VALUE && stop_ && overlapped_.hEvent && Arm();
-    if (watching_) thread_ = std::thread([this] { Watch(); });
-  }
-  ~JournalWrites() {
-    if (stop_) SetEvent(stop_);
-    if (thread_.joinable()) thread_.join();
-    if (directory_ != INVALID_HANDLE_VALUE) CloseHandle(directory_);
-    for (HANDLE h : {stop_, overlapped_.hEvent}) {
-      if (h) CloseHandle(h);
-    }
-  }
-  JournalWrites(const JournalWrites&) = delete;
-  JournalWrites& operator=(const JournalWrites&) = delete;
-
-  bool watching() const { return watching_; }
-  int count() const { return count_.load(); }
-
- private:
-  bool Arm() {
-    ResetEvent(overlapped_.hEvent);
-    return ReadDirectoryChangesW(directory_, buffer_, sizeof(buffer_), FALSE,
-                                 FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped_,
-                                 nullptr) != FALSE;
-  }
-  void Watch() {
-    for (;;) {
-      const HANDLE waits[] = {overlapped_.hEvent, stop_};
-      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-        // Stopped with a read pending; the first was started on another thread.
-        CancelIoEx(directory_, &overlapped_);
-        DWORD ignored = 0;
-        GetOverlappedResult(directory_, &overlapped_, &ignored, TRUE);
-        return;
-      }
-      DWORD got = 0;
-      if (!GetOverlappedResult(directory_, &overlapped_, &got, FALSE)) return;
-      for (DWORD at = 0; got > 0;) {
-        const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + at);
-        const std::wstring name(change->FileName, change->FileNameLength / sizeof(wchar_t));
-        if ((change->Action == FILE_ACTION_RENAMED_NEW_NAME ||
-             change->Action == FILE_ACTION_ADDED) &&
-            _wcsicmp(name.c_str(), name_.c_str()) == 0) {
-          ++count_;
-        }
-        if (change->NextEntryOffset == 0) break;
-        at += change->NextEntryOffset;
-      }
-      if (!Arm()) return;
-    }
-  }
-
-  const std::wstring name_;
-  HANDLE directory_;
-  HANDLE stop_;
-  OVERLAPPED overlapped_{};
-  alignas(DWORD) BYTE buffer_[64 * 1024];
-  bool watching_ = false;
-  std::atomic<int> count_{0};
-  std::thread thread_;
-};
-
 // --- The fixture ------------------------------------------------------------------------
 
 // The product over the stand-in engine in a fresh user-data directory, as
@@ -306,6 +231,27 @@ struct PromptScript {
   std::vector<std::thread> clickers;
 };
 
+// What kept a click from answering a prompt (a window over its button, a
+// click it never got): such a prompt is closed, so the test fails instead of
+// hanging in the prompt's loop. Kept for the whole test.
+struct MissedClicks {
+  std::mutex lock;
+  std::vector<std::string> what;
+  void Add(std::string text) {
+    std::lock_guard<std::mutex> hold(lock);
+    what.push_back(std::move(text));
+  }
+};
+std::shared_ptr<MissedClicks> g_missed_clicks;
+
+std::string DescribeWindow(HWND window) {
+  if (!window) return "no window";
+  wchar_t cls[128] = {}, title[256] = {};
+  GetClassNameW(window, cls, 128);
+  GetWindowTextW(GetAncestor(window, GA_ROOT), title, 256);
+  return WideToUtf8(cls) + " of \"" + WideToUtf8(title) + "\"";
+}
+
 void OnPrompt(IxoPrompt* prompt, void* context) {
   auto* script = static_cast<PromptScript*>(context);
   const IxoPromptSpec& spec = prompt->spec();
@@ -321,7 +267,10 @@ void OnPrompt(IxoPrompt* prompt, void* context) {
   const std::wstring shot = n == 0 ? script->shot : std::wstring();
   const DWORD wait = n == 0 ? script->first_wait_ms : 700;
   // The prompt runs its own loop: a person looks at it, then clicks.
-  script->clickers.emplace_back([prompt, answer, shot, wait] {
+  HWND button = prompt->button(answer);
+  HWND window = button ? GetAncestor(button, GA_ROOT) : nullptr;
+  const std::string title = WideToUtf8(spec.title);
+  script->clickers.emplace_back([button, window, title, shot, wait, missed = g_missed_clicks] {
     Sleep(wait);
     if (!shot.empty()) {
       std::wstring path = shot;
@@ -329,11 +278,27 @@ void OnPrompt(IxoPrompt* prompt, void* context) {
       for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
       ixo_test::RunUnixShell(L"import -window root '" + path + L"'");
     }
-    HWND button = prompt->button(answer);
     RECT r{};
-    if (button && GetWindowRect(button, &r)) {
-      ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
-                           std::to_wstring((r.top + r.bottom) / 2) + L" click 1");
+    if (!button || !GetWindowRect(button, &r)) {
+      missed->Add("\"" + title + "\" had no button to click");
+      return;
+    }
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const HWND under = WindowFromPoint(at);
+    if (under != button && GetAncestor(under, GA_ROOT) != window) {
+      missed->Add("the button of \"" + title + "\" was under " + DescribeWindow(under));
+      PostMessageW(window, WM_CLOSE, 0, 0);
+      return;
+    }
+    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                         L" click 1");
+    // The prompt hides when its loop ends; one still up never got the click.
+    const ULONGLONG end = GetTickCount64() + 30000;
+    while (IsWindowVisible(window) && GetTickCount64() < end) Sleep(50);
+    if (IsWindowVisible(window)) {
+      missed->Add("a click on the button of \"" + title + "\" did not answer it; under it: " +
+                  DescribeWindow(WindowFromPoint(at)));
+      PostMessageW(window, WM_CLOSE, 0, 0);
     }
   });
 }
@@ -342,12 +307,14 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
  protected:
   void SetUp() override {
     arc_ = std::make_unique<ArcInstall>();
+    g_missed_clicks = std::make_shared<MissedClicks>();
     SetPromptObserverForTesting(&OnPrompt, &prompts_);
   }
   void TearDown() override {
     for (std::thread& t : prompts_.clickers) {
       if (t.joinable()) t.join();
     }
+    EXPECT_EQ(g_missed_clicks->what, std::vector<std::string>()) << "the prompts' clicks";
     SetPromptObserverForTesting(nullptr, nullptr);
     if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) DestroyWindow(window->hwnd());
     built_.reset();
@@ -410,7 +377,10 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
     }
   }
 
-  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 8000) {
+  bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 8000,
+                 const std::string& what = "the awaited state",
+                 std::source_location where = std::source_location::current()) {
+    ixo_test::WaitingFor waiting(what, where);
     const ULONGLONG until = GetTickCount64() + ms;
     while (!done() && GetTickCount64() < until) {
       if (built_) SaveEngineProfiles();
@@ -490,7 +460,7 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
     bool enabled = false;
     ClickMigrateInAppMenu(&enabled);
     EXPECT_TRUE(enabled) << "the item is offered while Arc's sidebar is there";
-    PumpUntil([] { return IxoMigrationWindow::Current() != nullptr; }, 5000);
+    PumpUntil([] { return IxoMigrationWindow::Current() != nullptr; }, 5000, "the migration window");
     return IxoMigrationWindow::Current();
   }
 
@@ -819,7 +789,7 @@ TEST_F(IxoCoordinatorArcMigrationTest, ANewerUnreadableOrBusyJournalGetsItsPromp
     ClickMigrateInAppMenu(&enabled);
     EXPECT_TRUE(enabled);
     PumpUntil([&] { return !prompts_.titles.empty() && (IxoMigrationWindow::Current() || !c.window); },
-              8000);
+              8000, "the journal's prompt and its answer");
     PumpMessagesFor(1500);
     for (std::thread& t : prompts_.clickers) t.join();
     prompts_.clickers.clear();
@@ -915,8 +885,10 @@ TEST_F(IxoArcMigrationRigTest, TheOpenOverAnUnreadableJournalAnswersAtOnceAndIts
     EXPECT_EQ(Error(opened), "");
     EXPECT_EQ(opened.FindBool("open"), std::optional<bool>(false)) << "no window before the answer";
 
-    ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000)) << "no prompt followed";
-    PumpUntil([&] { return c.window && IxoMigrationWindow::Current(); }, kHold + 6000);
+    ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000, "the journal's prompt"))
+        << "no prompt followed";
+    PumpUntil([&] { return c.window && IxoMigrationWindow::Current(); }, kHold + 6000,
+              "the prompt's answer and the window it opens");
     PumpMessagesFor(500);
     AwaitClickers();
     EXPECT_EQ(prompts_.messages[0], I18nString("app.browserMigration.journal.unreadable"));
@@ -1042,23 +1014,28 @@ TEST_F(IxoCoordinatorArcMigrationTest, ARunKilledAtAJournalStepResumesAndLandsEa
     ASSERT_NO_FATAL_FAILURE(Start());
     IxoMigrationWindow* window = OpenWindowByMenu();
     ASSERT_NE(window, nullptr);
-    const std::wstring journal = migration().ArcMigrationJournalPath();
     const int kill_after = std::atoi(std::getenv("IXO_ARC_KILL_AFTER"));
     const std::wstring out = Utf8ToWide(std::getenv("IXO_ARC_KILL_OUT"));
     WriteFileBytes(out, WideToUtf8(built_->user_data()));
-    JournalWrites writes(journal);
-    ASSERT_TRUE(writes.watching());
+    // The process ends on the writer's thread the moment that write has
+    // landed, before the run hears of it: a crash at exactly that step,
+    // however late a loaded machine lets the test thread look.
+    auto written = std::make_shared<std::atomic<int>>(0);
+    migration().set_journal_write_for_testing(
+        [written, kill_after, out](const std::wstring& path, const IxoArcJournal& journal) {
+          const bool ok = SaveArcJournal(path, journal);
+          if (ok && ++*written == kill_after) {
+            CopyFileW(path.c_str(), (out + L".journal").c_str(), FALSE);
+            TerminateProcess(GetCurrentProcess(), 7);
+          }
+          return ok;
+        });
     ClickControl(window, IxoMigrationWindow::kStartButton * 100000);
     bool ran = false;
     PumpUntil([&] {
-      if (writes.count() >= kill_after) {
-        std::string now;
-        if (ixo_test::TryReadFile(journal, &now)) WriteFileBytes(out + L".journal", now);
-        TerminateProcess(GetCurrentProcess(), 7);
-      }
       ran |= migration().IsRunning();
       return ran && !migration().IsRunning();
-    }, 60000);
+    }, 60000, "the run to be killed at its journal write " + std::to_string(kill_after));
     FAIL() << "the run ended before its journal was written " << kill_after << " times";
   }
 

@@ -1,0 +1,104 @@
+// The tests' own hang watchdog (tests/common/ixo_test_main.cc): a test that
+// stops making progress, or a run that nears its area's time limit, ends the
+// process with the test's name and what its wait helper waited for.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/ixo_test_util.h"
+#include "common/ixo_test_wait.h"
+
+namespace {
+
+// The same executable, on this test only, with the given environment added;
+// what it wrote to stderr and its exit code.
+struct ChildRun {
+  DWORD code = 0;
+  std::string output;
+};
+
+ChildRun RunSelf(const std::wstring& env_name, const std::wstring& env_value,
+                 const std::wstring& hang_seconds, const std::wstring& area_seconds) {
+  const ixo_test::WaitingFor waiting("the child run to end");
+  ChildRun run;
+  wchar_t temp[MAX_PATH] = {}, name[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  if (!GetTempFileNameW(temp, L"ixh", 0, name)) return run;
+  // A file rather than a pipe: its end does not wait on every holder of a handle.
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE out = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return run;
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) +
+                         L"\" --gtest_filter=IxoTestHangWatchTest.EndsTheRunNamingTheTestAndItsWait";
+  SetEnvironmentVariableW(env_name.c_str(), env_value.c_str());
+  SetEnvironmentVariableW(L"IXO_TEST_HANG_SECONDS", hang_seconds.c_str());
+  SetEnvironmentVariableW(L"IXO_TEST_AREA_SECONDS", area_seconds.c_str());
+  STARTUPINFOW startup{sizeof(startup)};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  SetEnvironmentVariableW(env_name.c_str(), nullptr);
+  SetEnvironmentVariableW(L"IXO_TEST_HANG_SECONDS", nullptr);
+  CloseHandle(out);
+  if (started) {
+    WaitForSingleObject(process.hProcess, 60000);
+    GetExitCodeProcess(process.hProcess, &run.code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  ixo_test::TryReadFile(name, &run.output);
+  DeleteFileW(name);
+  return run;
+}
+
+TEST(IxoTestHangWatchTest, EndsTheRunNamingTheTestAndItsWait) {
+  if (std::getenv("IXO_HANG_WATCH_CHILD")) {
+    // Waits for a state that never comes, as a test whose input was lost does.
+    const ixo_test::WaitingFor outer("the outer step");
+    const ixo_test::WaitingFor waiting("the flag that never comes");
+    for (;;) Sleep(100);
+  }
+
+  struct Case {
+    const char* name;
+    const wchar_t* hang_seconds;  // the watchdog's limit for one test
+    const wchar_t* area_seconds;  // ctest's timeout for the whole area
+    const char* why;              // how the report says why it ended
+  };
+  const Case cases[] = {
+      {"one test ran too long", L"3", L"", "ran past 3 s"},
+      {"the area neared its limit", L"600", L"8", "ran when the run neared its area's time limit"},
+  };
+  // The children's limits, not this run's, for the time of the cases.
+  wchar_t area[32] = {};
+  GetEnvironmentVariableW(L"IXO_TEST_AREA_SECONDS", area, 32);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ULONGLONG before = GetTickCount64();
+    const ChildRun run = RunSelf(L"IXO_HANG_WATCH_CHILD", L"1", c.hang_seconds, c.area_seconds);
+    const ULONGLONG took = GetTickCount64() - before;
+    EXPECT_EQ(run.code, 124u) << run.output;
+    EXPECT_LT(took, 60000u) << "the watchdog ended the hung run in time";
+    EXPECT_NE(run.output.find("[  HUNG  ] IxoTestHangWatchTest.EndsTheRunNamingTheTestAndItsWait"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(c.why), std::string::npos) << run.output;
+    const size_t outer = run.output.find("the outer step (ixo_test_hang_watch_unittest.cc:");
+    const size_t inner = run.output.find("the flag that never comes (ixo_test_hang_watch_unittest.cc:");
+    EXPECT_NE(outer, std::string::npos) << run.output;
+    EXPECT_NE(inner, std::string::npos) << run.output;
+    EXPECT_LT(outer, inner) << "the innermost wait comes last";
+  }
+  SetEnvironmentVariableW(L"IXO_TEST_AREA_SECONDS", area[0] ? area : nullptr);
+}
+
+}  // namespace
