@@ -326,8 +326,14 @@ KilledChild RunChildKilledAt(const std::wstring& gtest_filter, int step, const s
   PROCESS_INFORMATION process{};
   // No console: a console child under Wine gets a conhost that can outlive
   // the kill and hold the test runner's output pipe open.
-  child.started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                 nullptr, nullptr, &startup, &process) != FALSE;
+  // Wine now and then refuses a start with ERROR_INTERNAL_ERROR when many
+  // programs start at once; only that is tried again.
+  for (int attempt = 0; attempt < 3 && !child.started; ++attempt) {
+    std::wstring line = command;
+    child.started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                   nullptr, nullptr, &startup, &process) != FALSE;
+    if (!child.started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
   if (!done.empty()) SetEnvironmentVariableW(L"IXO_TEST_DONE_FILE", done.c_str());
   for (const std::wstring& name : names) SetEnvironmentVariableW(name.c_str(), nullptr);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);

@@ -721,7 +721,7 @@ TEST_F(IxoCoordinatorImportTest, DISABLED_LandsAnImportUntilKilled) {
     }
   }
   ASSERT_TRUE(import().StartImport(request));
-  ASSERT_TRUE(PumpUntil([this] { return !import().running(); }));
+  ASSERT_TRUE(PumpUntil([this] { return !import().running(); }, 30000));
   std::vector<std::string> titles;
   for (const LocalStoreTabRow& row : ListFolderRows(store, "Default", "work", "", RowFaviconForm::kNone)) {
     titles.push_back(row.title);
