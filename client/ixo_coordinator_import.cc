@@ -291,16 +291,18 @@ void IxoCoordinatorImport::FinishImport() {
   LocalStore& store = c_.local_store();
   int landed = 0;
   bool landing_good = true;
+  // The tree, Arc's pins and the folders' order land in one commit: a kill
+  // between them would leave the import's folders where they landed.
+  LocalStore::Batch landing(store);
+  bool tree_landed = false;
   if (job.engineBookmarks) {
     const char* answer = c_.framework()->ImportBookmarksJson(request.windowId);
     std::optional<base::Value> parsed;
     if (answer) parsed = ParseJson(answer, 0, 200);
     int count = -1;
     if (space_found && parsed && parsed->GetIfList()) {
-      LocalStore::Batch batch(store);
       count = ImportChromiumBookmarkTree(store, request.profile, request.spaceId,
                                          *parsed->GetIfList());
-      if (!batch.End()) count = -1;
     }
     if (count < 0) {
       for (IxoImportKind kind : request.kinds) {
@@ -309,6 +311,7 @@ void IxoCoordinatorImport::FinishImport() {
       landing_good = false;
     } else {
       landed = count;
+      tree_landed = true;
     }
   }
   const std::string arc_folder =
@@ -318,26 +321,32 @@ void IxoCoordinatorImport::FinishImport() {
     arc_bookmarks = std::find(it->second.begin(), it->second.end(),
                               IxoImportDataType::kBookmarks) != it->second.end();
   }
+  bool arc_landed = false;
   if (arc_bookmarks && request.arcSpace) {
     if (space_found) {
-      LocalStore::Batch batch(store);
-      const int arc = AddArcPinnedAsBookmarks(store, request.profile, request.spaceId,
-                                              *request.arcSpace, arc_folder);
-      OrderImportedFolders(store, request.profile, request.spaceId, arc_folder);
-      if (batch.End()) {
-        landed += std::max(arc, 0);
-      } else {
-        job.failedSources.push_back(IxoImportKind::kArc);
-        landing_good = false;
-      }
+      landed += std::max(AddArcPinnedAsBookmarks(store, request.profile, request.spaceId,
+                                                 *request.arcSpace, arc_folder),
+                         0);
+      arc_landed = true;
     } else {
       job.failedSources.push_back(IxoImportKind::kArc);
       landing_good = false;
     }
-  } else if (space_found) {
-    LocalStore::Batch batch(store);
-    OrderImportedFolders(store, request.profile, request.spaceId, arc_folder);
-    (void)batch.End();
+  }
+  if (space_found) OrderImportedFolders(store, request.profile, request.spaceId, arc_folder);
+  if (!landing.End()) {
+    // The failed commit lost every change it held, the tree's and the pins' alike.
+    if (tree_landed) {
+      for (IxoImportKind kind : request.kinds) {
+        if (kind != IxoImportKind::kArc) job.failedSources.push_back(kind);
+      }
+      landing_good = false;
+    }
+    if (arc_landed) {
+      job.failedSources.push_back(IxoImportKind::kArc);
+      landing_good = false;
+    }
+    if (tree_landed || arc_landed) landed = 0;
   }
   SortUnique(&job.failedSources);
   if (!landing_good && job.errorCode.empty()) job.errorCode = "bookmark_persistence_failed";

@@ -25,6 +25,8 @@ constexpr int kRetryCountLimit = 5;
 constexpr DWORD kPendingWaitMs = 60000;
 constexpr DWORD kStopWaitMs = 2000;
 constexpr char kAccountChanged[] = "A required feedback attachment failed to upload: account changed.";
+// Beside an account's outbox: jobs on their way out, never listed as jobs.
+constexpr wchar_t kRemovedJobs[] = L"feedbackOutbox.removed";
 
 using Step = std::function<std::string()>;
 
@@ -60,6 +62,11 @@ struct IxoFeedbackOutbox::State {
     std::lock_guard<std::mutex> guard(lock);
     return stop;
   }
+  // The job leaves the outbox in one rename, so a kill leaves it whole or
+  // gone; its files are deleted after, outside the outbox.
+  void RemoveJob(const std::wstring& job_directory);
+  // What a killed removal left behind, in every account.
+  void SweepRemovedJobs(const std::wstring& root);
 
   void WorkerMain();
   bool RunPass();
@@ -86,6 +93,7 @@ struct IxoFeedbackOutbox::State {
   std::string account_id;
   std::string account_email;
   std::vector<std::string> purge_queue;
+  bool swept = false;  // worker thread only
   int abandoned = 0;
   HWND notify_window = nullptr;
   UINT notify_message = 0;
@@ -151,6 +159,31 @@ bool IxoFeedbackOutbox::State::RunPass() {
   return pending;
 }
 
+void IxoFeedbackOutbox::State::RemoveJob(const std::wstring& job_directory) {
+  const size_t slash = job_directory.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return;
+  const std::wstring outbox = job_directory.substr(0, slash);
+  const size_t parent = outbox.find_last_of(L'\\');
+  if (parent == std::wstring::npos) return;
+  const std::wstring removed = JoinPath(outbox.substr(0, parent), kRemovedJobs);
+  const std::wstring aside = JoinPath(removed, job_directory.substr(slash + 1));
+  DeleteDirectoryTree(aside);
+  if (!CreateDirectoryTree(removed) ||
+      !MoveFileExW(job_directory.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    LOG(WARNING) << "[Feedback] job could not be moved out of the outbox; left whole: "
+                 << WideToUtf8(job_directory);
+    return;
+  }
+  DeleteDirectoryTree(removed);
+}
+
+void IxoFeedbackOutbox::State::SweepRemovedJobs(const std::wstring& root) {
+  for (const std::wstring& account : ListDirectoryEntries(root, /*directories=*/true)) {
+    const std::wstring removed = JoinPath(JoinPath(root, account), kRemovedJobs);
+    if (PathExists(removed)) DeleteDirectoryTree(removed);
+  }
+}
+
 void IxoFeedbackOutbox::State::ProcessPurges() {
   std::vector<std::string> ids;
   std::string current;
@@ -162,10 +195,19 @@ void IxoFeedbackOutbox::State::ProcessPurges() {
     root = users_root;
   }
   if (root.empty()) return;
+  if (!swept) {
+    swept = true;
+    SweepRemovedJobs(root);
+  }
   for (const std::string& id : ids) {
     if (id == current) continue;
     LOG(INFO) << "[Feedback] signed out; outbox purged";
-    DeleteDirectoryTree(OutboxDirectory(root, id));
+    const std::wstring outbox = OutboxDirectory(root, id);
+    for (const std::wstring& name : ListDirectoryEntries(outbox, /*directories=*/true)) {
+      RemoveJob(JoinPath(outbox, name));
+    }
+    // Only stray files are left, never part of a job.
+    DeleteDirectoryTree(outbox);
   }
 }
 
@@ -199,7 +241,7 @@ bool IxoFeedbackOutbox::State::Fail(FeedbackJob* job, const std::wstring& job_di
   if (RetryLimitReached(*job)) {
     LOG(ERROR) << "[Feedback] job discarded after retry limit: job=" << job->id
                << " retryCount=" << job->retryCount << " error=" << error;
-    DeleteDirectoryTree(job_directory);
+    RemoveJob(job_directory);
     NotifyAbandoned();
     return false;
   }
@@ -316,7 +358,7 @@ bool IxoFeedbackOutbox::State::ProcessJob(const std::wstring& job_directory,
   if (RetryLimitReached(job)) {
     LOG(ERROR) << "[Feedback] job discarded because retry limit was already exceeded: job="
                << job.id << " retryCount=" << job.retryCount;
-    DeleteDirectoryTree(job_directory);
+    RemoveJob(job_directory);
     NotifyAbandoned();
     return false;
   }
@@ -393,7 +435,7 @@ bool IxoFeedbackOutbox::State::ProcessJob(const std::wstring& job_directory,
   job.nextAttemptAtMs = 0;
   job.lastError.clear();
   (void)WriteJobManifest(job, job_directory);
-  DeleteDirectoryTree(job_directory);
+  RemoveJob(job_directory);
   return false;
 }
 

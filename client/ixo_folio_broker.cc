@@ -228,6 +228,62 @@ std::string ReadSlice(const std::wstring& folder, const std::wstring& path, int6
   return Written(answer);
 }
 
+// An item's two files change together. A rename or delete of a pair first
+// writes what it is about to do to this hidden file (the listing skips dot
+// names), and the first job on the folder after a kill finishes it, so the
+// note and its webpage copy never end up under different names or one
+// without the other.
+constexpr wchar_t kPairChangeName[] = L".folio-pair-change";
+
+std::wstring PairChangePath(const std::wstring& folder) { return folder + L"\\" + kPairChangeName; }
+
+bool BeginPairChange(const std::wstring& folder, base::DictValue change) {
+  return WriteFileAtomic(PairChangePath(folder), Written(change));
+}
+
+void EndPairChange(const std::wstring& folder) {
+  if (!DeleteFileIfPresent(PairChangePath(folder))) {
+    LOG(WARNING) << "[Folio] pair change record left behind, err=" << GetLastError();
+  }
+}
+
+// Moves what is still under the old name: the note first, then the webpage
+// copy, once the note is under the new one.
+void MovePairOn(const std::wstring& folder, const std::string& from, const std::string& to) {
+  const std::wstring note_from = FolioPath(folder, from + ".md");
+  const std::wstring note_to = FolioPath(folder, to + ".md");
+  if (Exists(note_from) && !Exists(note_to)) MoveFileExW(note_from.c_str(), note_to.c_str(), 0);
+  const std::wstring copy_from = FolioPath(folder, from + ".mhtml");
+  const std::wstring copy_to = FolioPath(folder, to + ".mhtml");
+  if (Exists(note_to) && !Exists(note_from) && Exists(copy_from) && !Exists(copy_to)) {
+    MoveFileExW(copy_from.c_str(), copy_to.c_str(), 0);
+  }
+}
+
+void DeletePair(const std::wstring& folder, const std::string& base) {
+  (void)DeleteFileIfPresent(FolioPath(folder, base + ".md"));
+  (void)DeleteFileIfPresent(FolioPath(folder, base + ".mhtml"));
+}
+
+// Finishes a rename or delete that a killed process began; every broker
+// job runs it before it touches the folder.
+void FinishPairChange(const std::wstring& folder) {
+  std::string text;
+  if (!TryReadFileToString(PairChangePath(folder), &text)) return;
+  const base::DictValue change = PayloadOf(text);
+  const std::string op = JsonStringMember(change, "op");
+  const std::string from = JsonStringMember(change, "from");
+  const std::string to = JsonStringMember(change, "to");
+  if (op == "rename" && IsFolioItemName(from + ".md") && IsFolioItemName(to + ".md")) {
+    MovePairOn(folder, from, to);
+    LOG(INFO) << "[Folio] an interrupted rename was finished";
+  } else if (op == "delete" && IsFolioItemName(from + ".md")) {
+    DeletePair(folder, from);
+    LOG(INFO) << "[Folio] an interrupted delete was finished";
+  }
+  EndPairChange(folder);
+}
+
 // The basename the item has afterwards; both of its files move together.
 std::string RenamePair(const std::wstring& folder, const std::string& from, const std::string& to) {
   if (from == to) return from;
@@ -235,13 +291,36 @@ std::string RenamePair(const std::wstring& folder, const std::string& from, cons
     return Exists(FolioPath(folder, candidate + ".md")) ||
            Exists(FolioPath(folder, candidate + ".mhtml"));
   });
-  if (!MoveFileExW(FolioPath(folder, from + ".md").c_str(),
-                   FolioPath(folder, target + ".md").c_str(), 0)) {
+  const std::wstring note = FolioPath(folder, from + ".md");
+  if (!Exists(note)) return from;
+  base::DictValue change;
+  change.Set("op", "rename");
+  change.Set("from", from);
+  change.Set("to", target);
+  if (!BeginPairChange(folder, std::move(change))) {
+    LOG(WARNING) << "[Folio] rename not begun: its record could not be written";
+    return from;
+  }
+  if (!MoveFileExW(note.c_str(), FolioPath(folder, target + ".md").c_str(), 0)) {
+    EndPairChange(folder);
     return from;
   }
   const std::wstring copy = FolioPath(folder, from + ".mhtml");
   if (Exists(copy)) MoveFileExW(copy.c_str(), FolioPath(folder, target + ".mhtml").c_str(), 0);
+  EndPairChange(folder);
   return target;
+}
+
+void DeleteItem(const std::wstring& folder, const std::string& base) {
+  if (!Exists(FolioPath(folder, base + ".md")) && !Exists(FolioPath(folder, base + ".mhtml"))) return;
+  base::DictValue change;
+  change.Set("op", "delete");
+  change.Set("from", base);
+  // Without its record the pair is still deleted: a kill can then leave one
+  // file, as it could before the record existed.
+  const bool recorded = BeginPairChange(folder, std::move(change));
+  DeletePair(folder, base);
+  if (recorded) EndPairChange(folder);
 }
 
 }  // namespace
@@ -265,6 +344,7 @@ void IxoFolio::DiscardWrite(const BrokerWrite& write) {
 void IxoFolio::OnList(int64_t reply, const std::string& payload) {
   const std::wstring folder = FolderForTab(TabIdOf(PayloadOf(payload)));
   PostJob([this, reply, folder] {
+    FinishPairChange(folder);
     std::string answer = ListFolder(folder);
     PostToUi([this, reply, answer = std::move(answer)] { Reply(reply, answer); });
   });
@@ -289,6 +369,7 @@ void IxoFolio::OnRead(int64_t reply, const std::string& payload) {
       static_cast<uint64_t>(std::max(wanted, 1.0)), kMaxReadBytes);
   const std::wstring folder = FolderForTab(TabIdOf(dict));
   PostJob([this, reply, folder, path = FolioPath(folder, name), offset, length] {
+    FinishPairChange(folder);
     std::string answer = ReadSlice(folder, path, offset, length);
     PostToUi([this, reply, answer = std::move(answer)] { Reply(reply, answer); });
   });
@@ -304,6 +385,7 @@ void IxoFolio::OnWriteText(int64_t reply, const std::string& payload) {
   }
   const std::wstring folder = FolderForTab(TabIdOf(dict));
   PostJob([this, reply, folder, path = FolioPath(folder, name), bytes = *text] {
+    FinishPairChange(folder);
     const bool ok = MakeFolder(folder) && WriteFileAtomic(path, bytes);
     if (!ok) LOG(WARNING) << "[Folio] writeText failed, err=" << GetLastError();
     PostToUi([this, reply, ok] { Reply(reply, ok ? kOk : FolioErrorJson("write_failed")); });
@@ -323,6 +405,7 @@ void IxoFolio::OnWriteBegin(int64_t reply, const std::string& payload) {
   std::wstring target = FolioPath(folder, name);
   if (EndsWith(target, L".mhtml")) target = ResolveRenameChain(target);
   PostJob([this, reply, folder, token, temp, target] {
+    FinishPairChange(folder);
     HANDLE file = INVALID_HANDLE_VALUE;
     if (MakeFolder(folder)) {
       file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -424,6 +507,7 @@ void IxoFolio::OnRename(int64_t reply, const std::string& payload) {
   }
   const std::wstring folder = FolderForTab(TabIdOf(dict));
   PostJob([this, reply, folder, from, to] {
+    FinishPairChange(folder);
     std::string result = RenamePair(folder, from, to);
     PostToUi([this, reply, folder, from, result = std::move(result)] {
       if (result != from) {
@@ -445,8 +529,8 @@ void IxoFolio::OnDelete(int64_t reply, const std::string& payload) {
   }
   const std::wstring folder = FolderForTab(TabIdOf(dict));
   PostJob([this, reply, folder, base] {
-    (void)DeleteFileIfPresent(FolioPath(folder, base + ".md"));
-    (void)DeleteFileIfPresent(FolioPath(folder, base + ".mhtml"));
+    FinishPairChange(folder);
+    DeleteItem(folder, base);
     PostToUi([this, reply] { Reply(reply, kOk); });
   });
 }

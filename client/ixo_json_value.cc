@@ -3,6 +3,8 @@
 #include "ixo_windows.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -25,12 +27,24 @@ constexpr uint32_t kBlocksPerChunk =
 // return a chunk to the heap and take it back every time.
 constexpr int kSpareChunks = 4;
 
+// Checked blocks: a freed block's header has its low bit set (chunks are
+// aligned, so the bit is never part of the pointer) and its bytes after the
+// free-list link hold the poison; it waits in the quarantine before its chunk
+// may hand it out again, so a write through a stale pointer has time to show.
+constexpr uintptr_t kFreedBit = 1;
+constexpr unsigned char kPoison = 0xDB;
+constexpr size_t kQuarantineBlocks = 8192;
+
+struct Pool;
+
 struct Chunk {
   Chunk* prev;
   Chunk* next;
   void* free_blocks;  // freed blocks, linked through their first word
-  uint32_t live;      // blocks handed out
+  uint32_t live;      // blocks handed out (checked: quarantined ones too)
   uint32_t fresh;     // blocks from this index on were never handed out
+  const Pool* pool;   // the pool that made it
+  bool checked;       // made while the checked mode was on
 };
 static_assert(sizeof(Chunk) <= kFirstBlockOffset);
 static_assert(kMemberBlockSize % alignof(void*) == 0);
@@ -62,6 +76,10 @@ struct Pool {
   PoolLock lock;
   Chunk* open = nullptr;  // chunks with at least one block to hand out
   int spare = 0;          // chunks on the open list without any live block
+  bool checked = false;
+  // Checked blocks freed most recently, oldest at `quarantine_next` once full.
+  void* quarantine[kQuarantineBlocks] = {};
+  size_t quarantine_next = 0;
 };
 // Constant-initialised and trivially destroyed: members freed during the
 // process's static destruction still find it intact.
@@ -85,13 +103,90 @@ void UnlinkOpen(Chunk* c) {
   if (c->next) c->next->prev = c->prev;
 }
 
+uintptr_t& HeaderOf(void* block) { return *(static_cast<uintptr_t*>(block) - 1); }
+Chunk* ChunkOf(void* block) { return reinterpret_cast<Chunk*>(HeaderOf(block) & ~kFreedBit); }
+
+// Says what broke, with the block's bytes and the caller's frames (module
+// offsets of this executable), and ends the process before anything else
+// can use the damaged pool.
+[[noreturn]] void PoolFault(const char* what, void* block) noexcept {
+  char line[1024];
+  int n = std::snprintf(line, 200, "[MemberPool] %s: block %p, bytes", what, block);
+  const unsigned char* bytes = static_cast<const unsigned char*>(block);
+  for (size_t i = 0; i < kMemberBlockSize; ++i) {
+    n += std::snprintf(line + n, 8, "%s%02x", i % 8 ? "" : " ", bytes[i]);
+  }
+  n += std::snprintf(line + n, 8, "\r\n");
+  DWORD written = 0;
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  WriteFile(err, line, static_cast<DWORD>(n), &written, nullptr);
+  void* frames[24] = {};
+  const USHORT count = RtlCaptureStackBackTrace(1, 24, frames, nullptr);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+  n = std::snprintf(line, 200, "[MemberPool] frames from image base %p:",
+                    reinterpret_cast<void*>(base));
+  for (USHORT i = 0; i < count; ++i) {
+    n += std::snprintf(line + n, 24, " +%llx",
+                       static_cast<unsigned long long>(
+                           reinterpret_cast<uintptr_t>(frames[i]) - base));
+  }
+  n += std::snprintf(line + n, 8, "\r\n");
+  WriteFile(err, line, static_cast<DWORD>(n), &written, nullptr);
+  FlushFileBuffers(err);
+  ixo_win::FastFail(/*code=*/8);
+}
+
+// True when `block` is one of the chunk's blocks ever handed out.
+bool IsBlockOf(const Chunk* c, const void* block) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(c) + kFirstBlockOffset + sizeof(void*);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+  return at >= first && (at - first) % kBlockStride == 0 && (at - first) / kBlockStride < c->fresh;
+}
+
+// From `from` on: the first word is the free-list link once the block left
+// the quarantine.
+bool PoisonIntact(const void* block, size_t from) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(block);
+  for (size_t i = from; i < kMemberBlockSize; ++i) {
+    if (bytes[i] != kPoison) return false;
+  }
+  return true;
+}
+
+// The block goes back on its chunk's free list; lock held. A chunk left
+// without live blocks is kept as a spare or handed back in `release`.
+void PutBack(Chunk* c, void* block, Chunk** release) {
+  if (IsFull(c)) LinkOpen(c);
+  *static_cast<void**>(block) = c->free_blocks;
+  c->free_blocks = block;
+  if (--c->live == 0) {
+    if (g_pool.spare < kSpareChunks) {
+      ++g_pool.spare;
+    } else {
+      UnlinkOpen(c);
+      *release = c;
+    }
+  }
+}
+
 }  // namespace
+
+// Declared by the test programs, which turn it on before their first test
+// (tests/common/ixo_checked_member_pool.cc); the product never does.
+void CheckMemberBlocksForTesting() {
+  g_pool.lock.Acquire();
+  g_pool.checked = true;
+  g_pool.lock.Release();
+}
 
 void* AllocateMemberBlock() {
   g_pool.lock.Acquire();
   if (!g_pool.open) {
+    const bool checked = g_pool.checked;
     g_pool.lock.Release();
     Chunk* fresh = new (::operator new(kChunkSize)) Chunk{};
+    fresh->pool = &g_pool;
+    fresh->checked = checked;
     g_pool.lock.Acquire();
     LinkOpen(fresh);
     ++g_pool.spare;
@@ -100,7 +195,16 @@ void* AllocateMemberBlock() {
   if (c->live == 0) --g_pool.spare;
   void* block = c->free_blocks;
   if (block) {
-    c->free_blocks = *static_cast<void**>(block);
+    void* next = *static_cast<void**>(block);
+    if (c->checked) {
+      if (!(HeaderOf(block) & kFreedBit)) PoolFault("on the free list while in use", block);
+      if (!PoisonIntact(block, sizeof(void*))) PoolFault("written after it was freed", block);
+      if (next && (!IsBlockOf(c, next) || !(HeaderOf(next) & kFreedBit))) {
+        PoolFault("free-list link overwritten", block);
+      }
+      HeaderOf(block) &= ~kFreedBit;
+    }
+    c->free_blocks = next;
   } else {
     char* slot = reinterpret_cast<char*>(c) + kFirstBlockOffset + size_t{c->fresh} * kBlockStride;
     *reinterpret_cast<Chunk**>(slot) = c;
@@ -114,19 +218,27 @@ void* AllocateMemberBlock() {
 }
 
 void FreeMemberBlock(void* block) noexcept {
-  Chunk* c = *(static_cast<Chunk**>(block) - 1);
+  Chunk* c = ChunkOf(block);
   Chunk* release = nullptr;
   g_pool.lock.Acquire();
-  if (IsFull(c)) LinkOpen(c);
-  *static_cast<void**>(block) = c->free_blocks;
-  c->free_blocks = block;
-  if (--c->live == 0) {
-    if (g_pool.spare < kSpareChunks) {
-      ++g_pool.spare;
-    } else {
-      UnlinkOpen(c);
-      release = c;
+  if (g_pool.checked) {
+    if (c->pool != &g_pool) PoolFault("freed into another pool", block);
+    if (!IsBlockOf(c, block)) PoolFault("freed but never handed out", block);
+  }
+  if (c->checked) {
+    if (HeaderOf(block) & kFreedBit) PoolFault("freed twice", block);
+    HeaderOf(block) |= kFreedBit;
+    memset(block, kPoison, kMemberBlockSize);
+    void*& slot = g_pool.quarantine[g_pool.quarantine_next];
+    g_pool.quarantine_next = (g_pool.quarantine_next + 1) % kQuarantineBlocks;
+    void* oldest = slot;
+    slot = block;
+    if (oldest) {
+      if (!PoisonIntact(oldest, 0)) PoolFault("written after it was freed", oldest);
+      PutBack(ChunkOf(oldest), oldest, &release);
     }
+  } else {
+    PutBack(c, block, &release);
   }
   g_pool.lock.Release();
   if (release) ::operator delete(release);

@@ -1,14 +1,17 @@
 // Queued feedback reports on disk: Enqueue checks the report and writes a
 // job directory with copies of its attachments and its manifest; the
 // manifest reads back tolerantly; a job left half-written by a killed
-// process is never sent.
+// process is never sent; a purge killed at any step leaves each job whole
+// or gone.
 #include <objbase.h>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/ixo_kill_at_step.h"
 #include "common/ixo_test_util.h"
 #include "ixo_auth.h"
 #include "ixo_feedback_files.h"
@@ -280,6 +283,116 @@ TEST_F(FeedbackOutboxTest, AJobKilledBeforeItsManifestLandedIsNeverSent) {
   ASSERT_TRUE(tried);
   EXPECT_EQ(tried->status, "failedWaitingRetry");
   EXPECT_EQ(tried->lastError, "No account is available for feedback submission.");
+}
+
+// ---- A sign-out's purge killed at each of its steps.
+
+// A report of many files: two pictures, a copied file, a pasted image and
+// the engine's logs.
+FeedbackRequest ReportWithFiles(const std::wstring& dir, int n) {
+  FeedbackRequest request;
+  request.description = "report " + std::to_string(n);
+  request.system_logs = "engine log line\n";
+  for (const wchar_t* name : {L"a.png", L"b.png", L"notes.txt"}) {
+    const std::wstring path = JoinPath(dir, std::to_wstring(n) + L"-" + name);
+    ixo_test::WriteFileBytes(path, WideToUtf8(name));
+    FeedbackAttachmentInput input;
+    input.source_path = path;
+    request.attachments.push_back(input);
+  }
+  FeedbackAttachmentInput pasted;
+  pasted.display_name = L"pasted.png";
+  pasted.image_bytes = "PASTED";
+  request.attachments.push_back(pasted);
+  return request;
+}
+
+// Not a test of its own: the child of the test below. It queues two reports,
+// signs out, and purges the account's outbox, killed where it was told.
+TEST(FeedbackOutboxKillChild, DISABLED_SignsOutAndPurges) {
+  if (ixo_test::KillStepOfThisChild() < 0) GTEST_SKIP() << "runs only as the kill test's child";
+  const std::wstring base = ixo_test::KillFolderOfThisChild();
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IxoFeedbackOutbox::Timing timing;
+  timing.worker = false;
+  timing.pause_ms = [](DWORD) {};
+  IxoAuth auth;
+  IxoFeedbackOutbox outbox(timing);
+  outbox.Start(base, auth);
+  outbox.SetAccount(kAccount, "hana@example.test");
+  const std::wstring sources = JoinPath(base, L"sources");
+  ASSERT_TRUE(CreateDirectoryTree(sources));
+  for (int n = 0; n < 2; ++n) {
+    std::string error;
+    ASSERT_TRUE(outbox.Enqueue(ReportWithFiles(sources, n), &error)) << error;
+  }
+  outbox.SetAccount("", "");
+  outbox.PurgeAccount(kAccount);
+  ixo_test::ArmKillAtStep(base);
+  (void)outbox.RunPassForTesting();
+  ixo_test::EndChildRun();
+}
+
+// A job is one manifest and the files it names; the outbox holds each job
+// whole or not at all.
+std::string JobIsWhole(const std::wstring& job_directory) {
+  std::optional<FeedbackJob> job = ReadJobManifest(job_directory);
+  if (!job) return "no manifest";
+  std::vector<FeedbackSourceAttachment> files = job->sourceImages;
+  files.insert(files.end(), job->sourceFiles.begin(), job->sourceFiles.end());
+  if (job->chromiumSystemLogs) files.push_back(*job->chromiumSystemLogs);
+  if (files.size() != 5) return "the manifest names " + std::to_string(files.size()) + " files";
+  for (const FeedbackSourceAttachment& file : files) {
+    const std::wstring path = JobFilePath(job_directory, file.relativePath);
+    if (!ixo_test::FileExists(path)) return file.relativePath + " is gone";
+    if (static_cast<int64_t>(ixo_test::ReadFileBytes(path).size()) != file.size) {
+      return file.relativePath + " changed";
+    }
+  }
+  return "";
+}
+
+TEST(FeedbackOutboxKillTest, APurgeKilledAtEachStepLeavesEveryJobWholeOrGone) {
+  std::set<size_t> jobs_left;
+  int steps = -1;
+  for (int step = 1; step < 400 && steps < 0; ++step) {
+    SCOPED_TRACE("killed before change " + std::to_string(step));
+    ixo_test::TempDir base;
+    const ixo_test::KilledChild child = ixo_test::RunChildKilledAt(
+        L"FeedbackOutboxKillChild.DISABLED_SignsOutAndPurges", step, base.path());
+    ASSERT_TRUE(child.started);
+    if (!child.killed) {
+      ASSERT_EQ(child.exit_code, 0u) << child.output;
+      ASSERT_GT(child.steps, 0) << child.output;
+      ASSERT_FALSE(child.failed) << child.output;
+      steps = child.steps;
+    }
+    // The next start, signed in to another account: the purged account's
+    // outbox is as the kill left it, less what the start cleans up.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IxoFeedbackOutbox::Timing timing;
+    timing.worker = false;
+    timing.pause_ms = [](DWORD) {};
+    IxoAuth auth;
+    IxoFeedbackOutbox next(timing);
+    next.Start(base.path(), auth);
+    next.SetAccount("auth0|other", "other@example.test");
+    (void)next.RunPassForTesting();
+    const std::wstring outbox = next.AccountOutboxDirectory(kAccount);
+    const std::vector<std::wstring> jobs = ListDirectoryEntries(outbox, /*directories=*/true);
+    for (const std::wstring& job : jobs) {
+      EXPECT_EQ(JobIsWhole(JoinPath(outbox, job)), "") << WideToUtf8(job);
+    }
+    const std::wstring account = outbox.substr(0, outbox.find_last_of(L'\\'));
+    for (const std::wstring& entry : ListDirectoryEntries(account, /*directories=*/true)) {
+      EXPECT_EQ(WideToUtf8(entry), "feedbackOutbox") << "the start swept what the purge set aside";
+    }
+    jobs_left.insert(jobs.size());
+    if (!child.killed) EXPECT_TRUE(jobs.empty()) << "a whole purge leaves no job";
+    CoUninitialize();
+  }
+  ASSERT_GT(steps, 0) << "the child ran to the end";
+  EXPECT_EQ(jobs_left, (std::set<size_t>{0, 1, 2})) << "kills fell before, inside and after the purge";
 }
 
 }  // namespace

@@ -572,5 +572,53 @@ TEST(IxoJsonValueDeathTest, WrongKindGetEndsTheProcess) {
   EXPECT_EXIT({ ListValue l; l.Append(1); (void)l[1]; }, testing::ExitedWithCode(kFastFail), "");
 }
 
+// The test programs' member pool is the checked one: a block freed twice, a
+// block the pool never made, and a freed block written through a stale
+// pointer each end the process, with what was found on standard error.
+TEST(IxoJsonValueDeathTest, TheCheckedPoolEndsTheProcessOnABlockItDoesNotOwn) {
+  using base::internal::AllocateMemberBlock;
+  using base::internal::FreeMemberBlock;
+  struct Case {
+    const char* what;
+    void (*misuse)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"double free",
+       [] {
+         void* block = AllocateMemberBlock();
+         FreeMemberBlock(block);
+         FreeMemberBlock(block);
+       },
+       "freed twice"},
+      {"a block of another pool",
+       [] {
+         // A chunk of some other pool: its header names no pool of ours.
+         static void* foreign[64] = {};
+         foreign[9] = &foreign[0];
+         FreeMemberBlock(&foreign[10]);
+       },
+       "freed into another pool"},
+      {"a write after free",
+       [] {
+         void* block = AllocateMemberBlock();
+         FreeMemberBlock(block);
+         static_cast<char*>(block)[40] = 'x';
+         // Blocks freed after it push it out of the quarantine, where its
+         // poison is read.
+         std::vector<void*> more;
+         for (int i = 0; i < 20000; ++i) more.push_back(AllocateMemberBlock());
+         for (void* b : more) FreeMemberBlock(b);
+         for (int i = 0; i < 20000; ++i) more[i] = AllocateMemberBlock();
+       },
+       "written after it was freed"},
+  };
+  const int kFastFail = static_cast<int>(STATUS_STACK_BUFFER_OVERRUN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(c.misuse(), testing::ExitedWithCode(kFastFail), c.message);
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

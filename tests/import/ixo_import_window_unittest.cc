@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/ixo_kill_at_step.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
@@ -20,6 +22,7 @@
 #include "ixo_coordinator_import.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_feedback_files.h"
 #include "ixo_i18n.h"
 #include "ixo_import_disk.h"
 #include "ixo_json_reader.h"
@@ -29,6 +32,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_tab_rows.h"
+#include "sqlite3.h"
 
 namespace ixo_client {
 namespace {
@@ -679,6 +683,92 @@ TEST_F(IxoCoordinatorImportTest, AStrayCompletionIsDroppedAndAVanishedSpaceFails
       << finished[0];
   EXPECT_NE(finished[0].find(R"("failed_sources":["chrome"])"), std::string::npos);
   EXPECT_TRUE(StoredTitles("").empty());
+}
+
+// --- A landing killed at each of its steps ----------------------------------------------
+
+// The Space before the import, and after it: the import's folder goes behind
+// the user's own folder but before the bookmarks.
+const std::vector<std::string> kBeforeImport = {"Work stuff", "Mine"};
+const std::vector<std::string> kAfterImport = {"Work stuff", "Imported From Chrome", "Mine"};
+
+// Not a test of its own: the child of the test below. It imports Chrome's
+// bookmarks into a Space holding the user's own rows, killed where it was told.
+TEST_F(IxoCoordinatorImportTest, DISABLED_LandsAnImportUntilKilled) {
+  if (ixo_test::KillStepOfThisChild() < 0) GTEST_SKIP() << "runs only as the kill test's child";
+  LocalStore& store = coordinator_->local_store();
+  ASSERT_FALSE(AddBookmarkRow(store, "Default", "work", "", "Work stuff", "", true, "", 0, 0).empty());
+  ASSERT_FALSE(
+      AddBookmarkRow(store, "Default", "work", "", "Mine", "https://mine.test/", false, "", 0, 0)
+          .empty());
+  ASSERT_EQ(StoredTitles(""), kBeforeImport);
+  engine_->SetImportSourceForTesting(
+      "chrome",
+      R"({"title":"Imported From Chrome","folder":true,"children":[{"title":"A","url":"https://a.test/"}]})");
+  ixo_test::WriteFileBytes(ixo_test::KillFolderOfThisChild() + L"\\store.txt", store.directory());
+  ixo_test::WriteFileBytes(ixo_test::KillFolderOfThisChild() + L"\\base.txt",
+                           WideToUtf8(dir_.path()));
+  IxoImportRequest request = Request({IxoImportKind::kChrome});
+  request.typesByKind[IxoImportKind::kChrome] = {IxoImportDataType::kBookmarks};
+  ixo_test::ArmKillAtStep(Utf8ToWide(store.directory()));
+  // SQLite calls the system through a table of its own, filled before the
+  // kill's hooks went in.
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  ASSERT_NE(vfs, nullptr);
+  for (const char* call : ixo_test::kFileChangeCalls) {
+    if (void* hook = ixo_test::KillHookFor(call)) {
+      vfs->xSetSystemCall(vfs, call, reinterpret_cast<sqlite3_syscall_ptr>(hook));
+    }
+  }
+  ASSERT_TRUE(import().StartImport(request));
+  ASSERT_TRUE(PumpUntil([this] { return !import().running(); }, 30000));
+  std::vector<std::string> titles;
+  for (const LocalStoreTabRow& row : ListFolderRows(store, "Default", "work", "", RowFaviconForm::kNone)) {
+    titles.push_back(row.title);
+  }
+  EXPECT_EQ(titles, kAfterImport);
+  ixo_test::EndChildRun();
+}
+
+TEST(IxoImportKillTest, ALandingKilledAtEachStepLeavesTheSpaceAsBeforeOrWholeAndOrdered) {
+  std::set<std::vector<std::string>> seen;
+  int steps = -1;
+  for (int step = 1; step < 400 && steps < 0; ++step) {
+    SCOPED_TRACE("killed before change " + std::to_string(step));
+    ixo_test::TempDir out;
+    const ixo_test::KilledChild child = ixo_test::RunChildKilledAt(
+        L"IxoCoordinatorImportTest.DISABLED_LandsAnImportUntilKilled", step, out.path());
+    ASSERT_TRUE(child.started);
+    if (!child.killed) {
+      ASSERT_EQ(child.exit_code, 0u) << child.output;
+      ASSERT_GT(child.steps, 0) << child.output;
+      ASSERT_FALSE(child.failed) << child.output;
+      steps = child.steps;
+      DeleteDirectoryTree(Utf8ToWide(ixo_test::ReadFileBytes(out.Child(L"base.txt"))));
+      continue;
+    }
+    // The next start reads the store the killed process left.
+    const std::string directory = ixo_test::ReadFileBytes(out.Child(L"store.txt"));
+    ASSERT_FALSE(directory.empty()) << child.output;
+    {
+      LocalStore store(LocalStoreHooks{UnixTimeMs, nullptr});
+      ASSERT_EQ(store.Open(directory), 0) << store.lastError();
+      std::vector<std::string> titles;
+      for (const LocalStoreTabRow& row :
+           ListFolderRows(store, "Default", "work", "", RowFaviconForm::kNone)) {
+        titles.push_back(row.title);
+      }
+      EXPECT_TRUE(titles == kBeforeImport || titles == kAfterImport)
+          << testing::PrintToString(titles);
+      seen.insert(titles);
+    }
+    // The child's own folder stays behind; this run removes it.
+    DeleteDirectoryTree(Utf8ToWide(ixo_test::ReadFileBytes(out.Child(L"base.txt"))));
+  }
+  // The whole run landed everything ordered (the child checked it); a kill
+  // anywhere before its one commit took the import back whole.
+  ASSERT_GT(steps, 1) << "the child ran to the end, its landing writing more than once";
+  EXPECT_EQ(seen, (std::set<std::vector<std::string>>{kBeforeImport}));
 }
 
 }  // namespace
