@@ -111,6 +111,20 @@ std::optional<base::DictValue> ReadLocalState(BrowserKind kind) {
 
 // --- Arc's sidebar ---------------------------------------------------------
 
+// A profile directory is joined to a user-data root, so it must name one
+// folder inside it. Windows drops trailing dots and spaces (". ." is the root,
+// "..." its parent), a colon names a drive or a stream, and a path stops at a
+// NUL.
+bool IsPlainPathComponent(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  constexpr std::string_view kReserved = "<>:\"/\\|?*";
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || kReserved.find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 struct ArcItem {
   std::string title;
   std::string url;
@@ -259,14 +273,31 @@ void ParseArcSpaces(const base::ListValue& records, std::vector<ArcSpaceModel>* 
 // hostile or damaged file could nest deeper than the stack allows or, through
 // items shared along many paths, expand without bound: both end the walk and
 // the file is refused as a whole rather than landed in part.
+//
+// The walk's cost is charged before each node is made: a node's own size and
+// the text it copies. Arc writes every item once, in more bytes than its node
+// takes, so a real sidebar costs about its file's size; a few times that
+// leaves room for items listed in several places, while items shared along
+// doubling paths spend the budget within a few thousand nodes.
 struct ArcWalk {
   const ArcItemMap& items;
-  size_t nodes = 0;
+  size_t budget = 0;
   bool overflow = false;
 };
 
 constexpr size_t kMaxArcDepth = kJsonDepthLimit;
-constexpr size_t kMaxArcNodes = 2'000'000;
+constexpr size_t kArcCostPerFileByte = 8;
+constexpr size_t kArcNodeCost = sizeof(ImportNode);
+
+// False, and the walk over, once `cost` no longer fits the budget.
+bool ChargeArcWalk(ArcWalk& walk, size_t cost) {
+  if (walk.overflow || cost > walk.budget) {
+    walk.overflow = true;
+    return false;
+  }
+  walk.budget -= cost;
+  return true;
+}
 
 void CollectArcChildren(ArcWalk& walk, const std::string& id, std::set<std::string>* visited,
                         std::vector<ImportNode>* out);
@@ -274,12 +305,10 @@ void CollectArcChildren(ArcWalk& walk, const std::string& id, std::set<std::stri
 void AppendArcNode(ArcWalk& walk, const std::string& id, std::set<std::string>* visited,
                    std::vector<ImportNode>* out) {
   const ArcItemMap& items = walk.items;
+  // Even an id that names nothing is work.
+  if (!ChargeArcWalk(walk, kArcNodeCost)) return;
   const auto found = items.find(id);
-  if (found == items.end() || walk.overflow) return;
-  if (++walk.nodes > kMaxArcNodes) {
-    walk.overflow = true;
-    return;
-  }
+  if (found == items.end()) return;
   const ArcItem& item = found->second;
   if (item.isSplit) {
     const ArcItem* first = nullptr;
@@ -294,6 +323,10 @@ void AppendArcNode(ArcWalk& walk, const std::string& id, std::set<std::string>* 
     }
     if (first && second && !first->isContainer && !second->isContainer && !first->url.empty() &&
         !second->url.empty()) {
+      if (!ChargeArcWalk(walk, first->title.size() + first->url.size() + second->title.size() +
+                                   second->url.size() + id.size())) {
+        return;
+      }
       ImportNode node;
       node.title = first->title;
       node.url = first->url;
@@ -312,6 +345,7 @@ void AppendArcNode(ArcWalk& walk, const std::string& id, std::set<std::string>* 
     CollectArcChildren(walk, id, visited, out);
     return;
   }
+  if (!ChargeArcWalk(walk, item.title.size() + item.url.size() + id.size())) return;
   ImportNode node;
   node.title = item.title;
   node.url = item.url;
@@ -571,6 +605,7 @@ std::vector<ImportDataType> AvailableImportDataTypes(BrowserKind kind) {
 bool IsCookieStoreLocked(BrowserKind kind, std::string_view profileDirectory) {
   const std::wstring root = UserDataRoot(kind);
   if (root.empty()) return false;
+  if (!profileDirectory.empty() && !IsPlainPathComponent(profileDirectory)) return false;
   std::wstring directory = Utf8ToWide(profileDirectory);
   if (directory.empty()) directory = L"Default";
   std::wstring path = root + L"\\" + directory + L"\\Network\\Cookies";
@@ -622,11 +657,7 @@ std::optional<std::string> ArcProfileDirectory(const base::Value* value) {
   const std::string* name = profile->FindStringByDottedPath("custom._0.directoryBasename");
   if (!name) return std::nullopt;
   const std::string_view trimmed = TrimWhitespaceAscii(*name, kTrimAll);
-  // The directory is joined to Arc's user-data root later: never a way out of it.
-  if (trimmed.empty() || trimmed == "." || trimmed == ".." ||
-      trimmed.find_first_of("/\\") != std::string_view::npos) {
-    return std::nullopt;
-  }
+  if (!IsPlainPathComponent(trimmed)) return std::nullopt;
   return std::string(trimmed);
 }
 
@@ -679,7 +710,7 @@ std::optional<ArcSidebar> ParseArcSidebar(std::string_view text, std::string_vie
   }
 
   ArcSidebar result;
-  ArcWalk walk{items};
+  ArcWalk walk{items, text.size() * kArcCostPerFileByte};
   result.spaces.reserve(models.size());
   for (const ArcSpaceModel& model : models) {
     result.spaces.push_back(BuildArcSpace(model, walk, fallbackName));

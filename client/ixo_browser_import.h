@@ -83,7 +83,8 @@ bool HasAppBoundEncryptionKey(BrowserKind kind);
 // In value order; cookies are not offered while an app-bound key guards them.
 std::vector<ImportDataType> AvailableImportDataTypes(BrowserKind kind);
 // The profile's cookie file exists and another process holds it. An empty
-// directory means "Default".
+// directory means "Default"; one that is not a single plain folder name is
+// never looked up (false).
 bool IsCookieStoreLocked(BrowserKind kind, std::string_view profileDirectory);
 // The folder that holds Arc's "User Data" and "StorableSidebar.json", or empty.
 std::wstring FindArcDataFolder();
@@ -132,8 +133,9 @@ enum class ArcLoadResult : int {
   kUnusable = 2,
 };
 
-// Nothing when the text is not Arc's shape; Spaces with a blank title get
-// `fallbackName`.
+// Nothing when the text is not Arc's shape, or when its items nest deeper
+// than the JSON nesting limit or, shared along many paths, would make a tree
+// many times the text's size; Spaces with a blank title get `fallbackName`.
 std::optional<ArcSidebar> ParseArcSidebar(std::string_view text, std::string_view fallbackName);
 // The import window's Arc row: Spaces sorted by name, empty (with a warning
 // saying why) when anything fails.

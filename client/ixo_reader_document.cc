@@ -25,8 +25,10 @@ void TrimTrailingSpacesAndDots(std::string* name) {
 }
 
 bool IsReservedDeviceName(std::string_view name) {
-  // The device names apply to the part before the first dot as well.
-  const std::string_view stem = name.substr(0, name.find('.'));
+  // The device names apply to the part before the first dot as well, and
+  // Windows drops the spaces before that dot: "CON .x" is the console.
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   static constexpr std::array<std::string_view, 4> kFixed = {"CON", "PRN", "AUX", "NUL"};
   for (std::string_view fixed : kFixed) {
     if (EqualsIgnoreCase(stem, fixed)) return true;
@@ -149,13 +151,28 @@ std::string DecodeReferences(std::string_view value) {
   return out;
 }
 
-bool IsScriptUrl(std::string_view value) {
+bool HasScriptScheme(std::string_view decoded) {
   std::string compact;
-  for (char c : DecodeReferences(value)) {
+  for (char c : decoded) {
     // Browsers skip control characters and spaces in a URL's scheme.
     if (static_cast<unsigned char>(c) > 0x20) compact += Lower(c);
   }
   return compact.rfind("javascript:", 0) == 0 || compact.rfind("vbscript:", 0) == 0;
+}
+
+bool IsScriptUrl(std::string_view value) { return HasScriptScheme(DecodeReferences(value)); }
+
+// An SVG animation's "values" is a list, and any item of it can become the
+// link the animation sets.
+bool IsScriptValue(std::string_view attr, std::string_view value) {
+  if (!EqualsIgnoreCase(attr, "values")) return IsScriptUrl(value);
+  const std::string decoded = DecodeReferences(value);
+  for (size_t start = 0; start <= decoded.size();) {
+    const size_t semicolon = std::min(decoded.find(';', start), decoded.size());
+    if (HasScriptScheme(std::string_view(decoded).substr(start, semicolon - start))) return true;
+    start = semicolon + 1;
+  }
+  return false;
 }
 
 // Finds the end of a tag starting at `pos` ('<'), honouring quoted values.
@@ -223,7 +240,7 @@ std::string CleanTag(std::string_view tag, std::string_view name) {
     selfClosing = false;
     if (attr.size() >= 2 && Lower(attr[0]) == 'o' && Lower(attr[1]) == 'n') continue;
     if (EqualsIgnoreCase(attr, "formaction")) continue;
-    if (hasValue && IsScriptUrl(value)) continue;
+    if (hasValue && IsScriptValue(attr, value)) continue;
     out += ' ';
     out += attr;
     if (hasValue) {
@@ -293,8 +310,12 @@ std::string SanitizeReaderHtml(std::string_view html) {
     const bool closing = lt + 1 < html.size() && html[lt + 1] == '/';
     const size_t nameStart = lt + (closing ? 2 : 1);
     size_t nameEnd = nameStart;
-    while (nameEnd < html.size() && std::isalnum(static_cast<unsigned char>(html[nameEnd]))) {
-      ++nameEnd;
+    // A tag name starts with a letter: the browser reads "<1 title=" as text,
+    // so whatever its quotes hold is markup to it.
+    if (nameStart < html.size() && std::isalpha(static_cast<unsigned char>(html[nameStart]))) {
+      while (nameEnd < html.size() && std::isalnum(static_cast<unsigned char>(html[nameEnd]))) {
+        ++nameEnd;
+      }
     }
     const bool bogus = html.compare(lt, 2, "<!") == 0 || html.compare(lt, 2, "<?") == 0 ||
                        (closing && nameEnd == nameStart);
@@ -357,7 +378,9 @@ std::string ReaderDocument(std::string_view title, std::string_view sourceUrl,
   d += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src * "
        "data:; style-src 'unsafe-inline'; form-action 'none'; navigate-to 'none'\">\n";
   d += "<title>" + t + "</title>\n";
-  d += "<base href=\"" + u + "\">\n";
+  // Both the base and the source link take the address only when it is no script.
+  const std::string link = IsScriptUrl(sourceUrl) ? std::string() : u;
+  d += "<base href=\"" + link + "\">\n";
   d += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   d += "<style>\n";
   d += "body{margin:0;background:#fbfaf7;color:#1c1c1e;font:18px/1.65 -apple-system,\"Segoe "
@@ -371,8 +394,7 @@ std::string ReaderDocument(std::string_view title, std::string_view sourceUrl,
   d += "</style></head>\n";
   d += "<body><main>\n";
   d += "<h1>" + t + "</h1>\n";
-  d += "<p class=\"source\"><a href=\"" + (IsScriptUrl(sourceUrl) ? std::string() : u) + "\">" +
-       u + "</a></p>\n";
+  d += "<p class=\"source\"><a href=\"" + link + "\">" + u + "</a></p>\n";
   d += "<article>\n";
   d += SanitizeReaderHtml(contentHtml) + "\n";
   d += "</article>\n";

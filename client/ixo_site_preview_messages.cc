@@ -1,7 +1,11 @@
 #include "ixo_site_preview_messages.h"
 
+#include <algorithm>
+
 #include "ixo_encoding.h"
 #include "ixo_json_reader.h"
+#include "ixo_text_conversion.h"
+#include "ixo_url_display.h"
 
 namespace ixo_client {
 namespace {
@@ -261,24 +265,18 @@ bool ParseSitePreviewQueryResult(std::string_view json, SitePreviewQueryResult* 
 
 const SitePreviewServiceSpec* MatchSitePreviewService(const SitePreviewCapabilities& capabilities,
                                                       std::string_view url) {
-  if (url.size() < 3) return nullptr;
-  const size_t scheme = url.find("://");
-  if (scheme == std::string_view::npos) return nullptr;
-  const size_t start = scheme + 3;
-  size_t end = url.find_first_of("/?#", start);
-  if (end == std::string_view::npos) end = url.size();
-  std::string_view authority = url.substr(start, end - start);
-  const size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-  const size_t colon = authority.find(':');
-  if (colon != std::string_view::npos) authority = authority.substr(0, colon);
-  const std::string host = LowerAscii(std::string(authority));
-  if (host.empty()) return nullptr;
-  std::string_view path = "/";
-  if (end < url.size() && url[end] == '/') {
-    size_t path_end = url.find_first_of("?#", end);
-    if (path_end == std::string_view::npos) path_end = url.size();
-    path = url.substr(end, path_end - end);
+  if (url.size() < 3 || url.find("://") == std::string_view::npos) return nullptr;
+  // The host the address bar shows, so a backslash ends the authority as the
+  // browser reads it: "https://evil.example\@mail.google.com/" is evil.example.
+  const std::wstring wide = Utf8ToWide(url);
+  const std::optional<std::wstring> found = HostOfUrl(wide);
+  if (!found || found->empty()) return nullptr;
+  const std::string host = LowerAscii(WideToUtf8(*found));
+  const std::string rest = WideToUtf8(UrlAfterAuthority(wide));
+  std::string path = "/";
+  if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) {
+    path = rest.substr(0, rest.find_first_of("?#"));
+    std::replace(path.begin(), path.end(), '\\', '/');
   }
   for (const SitePreviewServiceSpec& spec : capabilities.services) {
     if (!spec.service) continue;

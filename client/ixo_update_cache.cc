@@ -40,12 +40,33 @@ uint64_t ReadUnsigned(std::string_view text) {
   return std::strtoull(copy.c_str(), nullptr, 10);
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
+// Where one version component sorts: components that start below "0" (the
+// empty one too), then those that start with a digit, by that number and then
+// by what follows it bytewise, then those that start above "9". Digits-only
+// components thus compare as numbers, and every comparison of two components
+// is one of whole keys, so no three versions can order themselves in a ring
+// ("1.1b" < "1.9" < "1.10" < "1.1b" when "1b" and "10" compared bytewise).
+struct VersionKey {
+  int rank = 0;
+  uint64_t number = 0;
+  std::string_view rest;
+};
+
+VersionKey VersionKeyOf(std::string_view component) {
+  size_t digits = 0;
+  while (digits < component.size() && component[digits] >= '0' && component[digits] <= '9') {
+    ++digits;
   }
-  return true;
+  if (digits > 0) return {1, ReadUnsigned(component.substr(0, digits)), component.substr(digits)};
+  const bool low = component.empty() || static_cast<unsigned char>(component[0]) < '0';
+  return {low ? 0 : 2, 0, component};
+}
+
+int CompareVersionKeys(const VersionKey& a, const VersionKey& b) {
+  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+  if (a.number != b.number) return a.number < b.number ? -1 : 1;
+  const int bytes = a.rest.compare(b.rest);
+  return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
 }
 
 int PlatformRank(std::string_view os, std::string_view platform) {
@@ -200,22 +221,8 @@ int CompareVersions(std::string_view a, std::string_view b) {
       const size_t dot = s.find('.', at);
       return s.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
     };
-    const std::string_view ca = component(a, ia);
-    const std::string_view cb = component(b, ib);
-    int order = 0;
-    if (AllDigits(ca) && AllDigits(cb)) {
-      const uint64_t na = ReadUnsigned(ca);
-      const uint64_t nb = ReadUnsigned(cb);
-      order = na < nb ? -1 : (na > nb ? 1 : 0);
-    } else {
-      const size_t n = std::min(ca.size(), cb.size());
-      const int bytes = n == 0 ? 0 : std::memcmp(ca.data(), cb.data(), n);
-      if (bytes != 0) {
-        order = bytes < 0 ? -1 : 1;
-      } else if (ca.size() != cb.size()) {
-        order = ca.size() < cb.size() ? -1 : 1;
-      }
-    }
+    const int order = CompareVersionKeys(VersionKeyOf(component(a, ia)),
+                                         VersionKeyOf(component(b, ib)));
     if (order != 0) return order;
     auto advance = [](std::string_view s, size_t at) -> size_t {
       if (at >= s.size()) return at;
@@ -262,7 +269,9 @@ std::optional<UpdateOffer> ParseAppcast(std::string_view xml, std::string_view p
       offer.url = XmlAttribute(tag, "url");
       offer.version = XmlAttribute(tag, "sparkle:version");
       if (offer.version.empty()) offer.version = release_version;
-      offer.ed_signature = XmlAttribute(tag, "sparkle:edSignature");
+      // The cache's record keeps its values trimmed, and base64 ignores the
+      // white space: the offer carries the form it is stored and compared in.
+      offer.ed_signature = std::string(Trim(XmlAttribute(tag, "sparkle:edSignature")));
       offer.length = ReadUnsigned(XmlAttribute(tag, "length"));
       if (offer.url.empty() || offer.version.empty()) continue;
       best_rank = rank;

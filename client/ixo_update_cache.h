@@ -30,7 +30,8 @@ struct UpdateOffer {
 std::string XmlAttribute(std::string_view tag, std::string_view name);
 // The five predefined entities; any other "&" is kept as written.
 std::string DecodeXmlEntities(std::string_view text);
-// Dotted versions: numeric components as numbers, others bytewise. -1, 0, 1.
+// Dotted versions in one total order: a component by the number it starts
+// with, then by the rest bytewise; "1.2.10" > "1.2.9", "1.0" == "1". -1, 0, 1.
 int CompareVersions(std::string_view a, std::string_view b);
 
 // 1 to 64 of A-Z a-z 0-9 - . _, never "..".

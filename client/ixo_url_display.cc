@@ -82,10 +82,16 @@ std::wstring ElideEnd(const std::wstring& text, int available, const TextWidthFn
 
 }  // namespace
 
-std::optional<std::wstring> DisplayHostOfUrl(std::wstring_view url) {
+std::optional<std::wstring> HostOfUrl(std::wstring_view url) {
   const HostSpan span = FindHostSpan(url);
   if (span.hostless) return std::nullopt;
-  std::wstring host(url.substr(span.begin, span.end - span.begin));
+  return std::wstring(url.substr(span.begin, span.end - span.begin));
+}
+
+std::optional<std::wstring> DisplayHostOfUrl(std::wstring_view url) {
+  std::optional<std::wstring> found = HostOfUrl(url);
+  if (!found) return std::nullopt;
+  std::wstring host = std::move(*found);
   if (host.size() > 4 && host.compare(0, 4, L"www.") == 0) host.erase(0, 4);
   if (host == L"www.") host.clear();
   return host;

@@ -21,6 +21,9 @@ std::string HostForGroupName(std::string_view url);
 // when the authority names none ("file:///"). Text without a scheme is read
 // as starting with its host.
 std::optional<std::wstring> DisplayHostOfUrl(std::wstring_view url);
+// The same host with any "www." kept: the host the address is for, as a
+// browser's parser reads it ("https://a.example\@b.example/" is a.example).
+std::optional<std::wstring> HostOfUrl(std::wstring_view url);
 
 // What follows the host and port of `url` (path, query, fragment); the whole
 // text for schemes without a host.

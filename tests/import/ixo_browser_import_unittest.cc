@@ -205,6 +205,9 @@ TEST_F(IxoBrowserDiscoveryTest, ACookieStoreHeldOpenByTheBrowserIsLocked) {
   EXPECT_TRUE(IsCookieStoreLocked(BrowserKind::kChrome, "Default"));
   EXPECT_TRUE(IsCookieStoreLocked(BrowserKind::kChrome, ""));
   EXPECT_FALSE(IsCookieStoreLocked(BrowserKind::kChrome, "Profile 1"));
+  // A name that is not one folder is never probed: cut at its NUL, this one
+  // would name the held store itself.
+  EXPECT_FALSE(IsCookieStoreLocked(BrowserKind::kChrome, std::string("Default\\Cookies\0x", 17)));
   CloseHandle(held);
   EXPECT_FALSE(IsCookieStoreLocked(BrowserKind::kChrome, "Default"));
 
@@ -474,6 +477,17 @@ TEST(IxoArcSidebarTest, ProfilesColoursAndIconsReadAsArcWritesThem) {
       {R"("profile": {"custom": {"_0": {"directoryBasename": ".."}}})", std::nullopt, "", "", ""},
       {R"("profile": {"custom": {"_0": {"directoryBasename": "a\\b"}}})", std::nullopt, "", "", ""},
       {R"("profile": {"custom": {"_0": {"directoryBasename": "x/y"}}})", std::nullopt, "", "", ""},
+      // Names that are not one plain folder under Arc's root.
+      {R"("profile": {"custom": {"_0": {"directoryBasename": "..\u0000x"}}})", std::nullopt, "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": "..."}}})", std::nullopt, "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": ". ."}}})", std::nullopt, "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": "C:"}}})", std::nullopt, "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": "Profile 1."}}})", std::nullopt, "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": "a\u0007b"}}})", std::nullopt, "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": "a\u007fb"}}})", std::nullopt, "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": "a|b*"}}})", std::nullopt, "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": "Profile 3"}}})", std::string("Profile 3"), "", "", ""},
+      {R"("profile": {"custom": {"_0": {"directoryBasename": ".hidden x"}}})", std::string(".hidden x"), "", "", ""},
       {R"("profile": "Default")", std::nullopt, "", "", ""},
       {red2.c_str(), std::string("Default"), "#ff00ff", "", ""},
       {noBlue.c_str(), std::string("Default"), "", "", ""},
@@ -573,6 +587,50 @@ TEST(IxoArcSidebarTest, NestingBeyondAnyRealSidebarIsRefusedWhole) {
       ParseArcSidebar(Sidebar(ordinary, R"({"id": "S", "containerIDs": ["pin"]})"), "x");
   ASSERT_TRUE(read);
   EXPECT_EQ(CountImportTabs(read->spaces[0].root), 1);
+}
+
+TEST(IxoArcSidebarTest, ItemsSharedAlongManyPathsCannotOutgrowTheFile) {
+  struct Case {
+    const char* what;
+    int levels;          // folders that each list the next one twice
+    size_t fileBytes;    // padded with a record the reader drops
+    int tabs;            // -1: refused whole
+  };
+  const Case cases[] = {
+      // The fuzz-found shape: 22 KB reaching 524,288 tabs.
+      {"22 KB, 19 doubling levels", 19, 22 * 1024, -1},
+      {"16 doubling levels", 16, 0, -1},
+      // A few places sharing an item are still read whole.
+      {"3 doubling levels", 3, 0, 8},
+      {"5 doubling levels in 20 KB", 5, 20 * 1024, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string items;
+    for (int i = 0; i < c.levels; ++i) {
+      const std::string next = "\"d" + std::to_string(i + 1) + "\"";
+      items += Folder("d" + std::to_string(i), "D", next + ", " + next) + ", ";
+    }
+    items += Tab("d" + std::to_string(c.levels), "https://leaf/", "leaf") + ", " +
+             SpaceItems("pin", "S", R"("d0")");
+    std::string text = Sidebar(items, R"({"id": "S", "containerIDs": ["pin"]})");
+    if (text.size() < c.fileBytes) {
+      const std::string padded = Sidebar(items + R"(, {"id": "pad", "title": ""})",
+                                         R"({"id": "S", "containerIDs": ["pin"]})");
+      const std::string pad(c.fileBytes - padded.size(), 'p');
+      text = Sidebar(items + R"(, {"id": "pad", "title": ")" + pad + "\"}",
+                     R"({"id": "S", "containerIDs": ["pin"]})");
+      ASSERT_EQ(text.size(), c.fileBytes);
+    }
+    const std::optional<ArcSidebar> read = ParseArcSidebar(text, "x");
+    if (c.tabs < 0) {
+      EXPECT_FALSE(read);
+      continue;
+    }
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->spaces.size(), 1u);
+    EXPECT_EQ(CountImportTabs(read->spaces[0].root), c.tabs);
+  }
 }
 
 // --- The loaders over Arc's data folder ------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,11 +127,42 @@ TEST(IxoUpdateFeedTest, ComparesDottedVersions) {
   const Case cases[] = {{"1.2.10", "1.2.9", 1}, {"1.0", "1", 0},       {"1.0a", "1.0", 1},
                         {"01.2", "1.2", 0},     {"0.12.0.39", "0.12.0.40", -1},
                         {"0.12.1", "0.12.0.39", 1}, {"1.b", "1.a", 1},  {"1.ab", "1.a", 1},
-                        {"99999999999999999999999", "18446744073709551615", 0}};
+                        {"99999999999999999999999", "18446744073709551615", 0},
+                        // A component's leading number counts before the rest of it.
+                        {"1.1b", "1.9", -1}, {"1.9", "1.10", -1}, {"1.10", "1.1b", 1},
+                        {"1.2rc1", "1.2", 1}, {"1.2rc1", "1.3", -1}, {"1.-1", "1.0", -1},
+                        {"1.", "1.0", 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(CompareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
     EXPECT_EQ(CompareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
   }
+}
+
+// The versions a fuzzer put in a ring, among others: the order must be one
+// order, so that the feed's offer does not depend on where its items stand.
+TEST(IxoUpdateFeedTest, VersionsFormOneOrderWhateverTheFeedsItemOrder) {
+  const std::vector<std::string> versions = {"1.1b", "1.9", "1.10", "1.1", "1.b", "1.-", "1.01",
+                                             "1.1.0", "2", "1.1a9", "1.1a10", "1", "1.0a", ""};
+  for (const std::string& a : versions) {
+    for (const std::string& b : versions) {
+      for (const std::string& c : versions) {
+        if (CompareVersions(a, b) <= 0 && CompareVersions(b, c) <= 0) {
+          EXPECT_LE(CompareVersions(a, c), 0) << a << " <= " << b << " <= " << c;
+        }
+      }
+    }
+  }
+  std::vector<std::string> ring = {"1.1b", "1.9", "1.10"};
+  std::sort(ring.begin(), ring.end());
+  do {
+    std::string items;
+    for (const std::string& version : ring) {
+      items += Release(version, "<enclosure url=\"u" + version + "\" sparkle:os=\"windows-x64\" />");
+    }
+    const std::optional<UpdateOffer> offer = ParseAppcast(Feed(items), "windows-x64");
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->version, "1.10") << ring[0] << ", " << ring[1] << ", " << ring[2];
+  } while (std::next_permutation(ring.begin(), ring.end()));
 }
 
 class IxoUpdateCacheTest : public ::testing::Test {
@@ -215,6 +247,27 @@ TEST_F(IxoUpdateCacheTest, StoresOnlyWellFormedOffersAndReplacesTheOldInstaller)
   EXPECT_FALSE(cache.Read());
   EXPECT_FALSE(ixo_test::FileExists(cache.InstallerPath("2.0.1")));
   EXPECT_TRUE(ixo_test::FileExists(CacheDir() + L"\\keep"));
+}
+
+// Every check compares the feed's offer with the record: a signature the
+// record cannot hold as offered would clear the cache each time.
+TEST_F(IxoUpdateCacheTest, AStoredOfferReadsBackAsTheFeedOffersIt) {
+  const std::wstring download = dir_.Child(L"download.exe");
+  ixo_test::WriteFileBytes(download, "installer-bytes");
+  const IxoUpdateCache cache(CacheDir());
+  for (const char* signature : {"c2ln", "c2ln ", " c2ln", "\tc2ln  ", "c2ln\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(signature));
+    const std::optional<UpdateOffer> offer = ParseAppcast(
+        Feed(Release("2.0.1", std::string("<enclosure url=\"u\" length=\"15\" sparkle:edSignature=\"") +
+                                  signature + "\" />")),
+        "windows-x64");
+    ASSERT_TRUE(offer);
+    ASSERT_TRUE(cache.Store(download, *offer));
+    const std::optional<CachedInstaller> record = cache.Read();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->version, offer->version);
+    EXPECT_EQ(record->signature, offer->ed_signature);
+  }
 }
 
 TEST_F(IxoUpdateCacheTest, VerifiesTheWholeInstallerWithTheUpdateKey) {

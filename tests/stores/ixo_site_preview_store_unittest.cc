@@ -88,6 +88,11 @@ TEST(SitePreviewMessagesTest, UrlsMatchByHostAndPathPrefix) {
       {"about:blank", -1},
       {"file:///mail/", -1},
       {"ht", -1},
+      // A backslash ends the host as the browser reads it.
+      {"https://evil.example\\@mail.example.com/mail/u/0", -1},
+      {"https://evil.example\\@linear.app/", -1},
+      {"https://linear.app\\@evil.example/", 3},
+      {"https://mail.example.com\\mail\\u\\0", 2},
   };
   for (const auto& c : cases) {
     const SitePreviewServiceSpec* spec = MatchSitePreviewService(caps, c.url);

@@ -74,6 +74,47 @@ TEST(ReaderDocumentTest, HostileArticleLosesEveryWayToRunScript) {
   EXPECT_EQ(doc.rfind("</main></body></html>\n"), doc.size() - 22);
 }
 
+// Inputs a fuzzer found that the browser reads differently from the sanitiser.
+TEST(ReaderDocumentTest, WhatTheBrowserReadsAsMarkupIsCleanedAsMarkup) {
+  struct Case {
+    const char* html;
+    const char* expected;
+  } cases[] = {
+      // "<1" opens no tag, so the quotes hold nothing: the script is real.
+      {R"h(<1 title="<script>alert(1)</script>">)h", R"h(&lt;1 title="">)h"},
+      {R"h(<1 title="<img src=x onerror=alert(2)>">)h", R"h(&lt;1 title="<img src="x">">)h"},
+      {R"h(a<9x>b)h", R"h(a&lt;9x>b)h"},
+      {R"h(</1 title="<script>x</script>">after)h", R"h(x">after)h"},
+      // Every item of an animation's list is a value it may set.
+      {R"h(<svg><animate attributeName="href" values="x;javascript:alert(3)"/></svg>)h",
+       R"h(<svg><animate attributeName="href" /></svg>)h"},
+      {R"h(<set attributeName=href values="https://a/ ; JaVa&#x53;cript:alert(4)">)h",
+       R"h(<set attributeName="href">)h"},
+      {R"h(<animate values="x&#59;vbscript:alert(5)">)h", R"h(<animate>)h"},
+      {R"h(<animate values="0;1;0.5" dur="2s">)h", R"h(<animate values="0;1;0.5" dur="2s">)h"},
+      {R"h(<a title="x;javascript:y">t</a>)h", R"h(<a title="x;javascript:y">t</a>)h"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SanitizeReaderHtml(c.html), c.expected) << c.html;
+}
+
+TEST(ReaderDocumentTest, TheBaseTakesTheSourceAddressOnlyWhenTheLinkDoes) {
+  struct Case {
+    const char* source;
+    const char* href;
+  } cases[] = {
+      {"https://example.com/a?b=1&c=2", "https://example.com/a?b=1&amp;c=2"},
+      {"javascript:alert(1)", ""},
+      {" jav&#x61;script:alert(2)", ""},
+      {"\tVBScript:x", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string doc = ReaderDocument("T", c.source, "");
+    const std::string href = std::string("href=\"") + c.href + "\"";
+    EXPECT_NE(doc.find("<base " + href + ">\n"), std::string::npos) << c.source;
+    EXPECT_NE(doc.find("<p class=\"source\"><a " + href + ">"), std::string::npos) << c.source;
+  }
+}
+
 TEST(ReaderDocumentTest, ArticleCannotLoadPostOrNavigateByItself) {
   constexpr char kArticle[] = R"html(<p>before</p>
 <meta http-equiv="refresh" content="0; url=https://evil.example/">
@@ -122,6 +163,11 @@ TEST(ReaderDocumentTest, FileNamesAreSafeOnWindows) {
       {"com7", "ixo-com7.html"},
       {"LPT1 ", "ixo-LPT1.html"},
       {"Console", "Console.html"},
+      // Windows drops the spaces before the extension and opens the device.
+      {"CON .x", "ixo-CON .x.html"},
+      {"aux   .txt.md", "ixo-aux   .txt.md.html"},
+      {"COM1 .", "ixo-COM1.html"},
+      {"CON x.txt", "CON x.txt.html"},
       {"COM0", "COM0.html"},
       // Superscript digits name the same ports.
       {"COM\xC2\xB9", "ixo-COM\xC2\xB9.html"},
