@@ -144,7 +144,8 @@ TEST_F(SettingsVerbsTest, SettingsSetAppliesEachMemberInOrderAndStoresIt) {
             R"(["account","general","appearance","spaces","profiles","navigation","ai","shortcuts","advanced","about"])");
   EXPECT_EQ(Run("agentSpace.settings.set", R"({"developerMode":true})").FindBool("ok"), true);
   EXPECT_TRUE(Prefs().developer_mode_enabled);
-  const base::ListValue* with_developer = Run("agentSpace.settings.get", "{}").FindList("sections");
+  const base::DictValue got_developer = Run("agentSpace.settings.get", "{}");
+  const base::ListValue* with_developer = got_developer.FindList("sections");
   ASSERT_TRUE(with_developer && with_developer->size() == 11u);
   EXPECT_EQ(*(*with_developer)[9].GetIfString(), "developer");
 }
