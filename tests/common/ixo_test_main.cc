@@ -20,25 +20,26 @@ constexpr ULONGLONG kDefaultHangSeconds = 180;
 
 // The visible top-level windows of this process, the foreground one marked:
 // a window that took the focus, or a prompt nobody answered, shows here.
+struct FoundWindows {
+  HWND foreground;
+  std::string text;
+};
+
+BOOL CALLBACK DescribeWindow(HWND window, LPARAM param) {
+  auto* f = reinterpret_cast<FoundWindows*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  char cls[128] = {}, title[256] = {};
+  GetClassNameA(window, cls, sizeof(cls));
+  GetWindowTextA(window, title, sizeof(title));
+  f->text += std::string(window == f->foreground ? "  * " : "    ") + cls + " \"" + title + "\"\n";
+  return TRUE;
+}
+
 std::string DescribeWindows() {
-  struct Found {
-    HWND foreground;
-    std::string text;
-  } found{GetForegroundWindow(), {}};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* f = reinterpret_cast<Found*>(param);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-        char cls[128] = {}, title[256] = {};
-        GetClassNameA(window, cls, sizeof(cls));
-        GetWindowTextA(window, title, sizeof(title));
-        f->text += std::string(window == f->foreground ? "  * " : "    ") + cls + " \"" + title +
-                   "\"\n";
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  FoundWindows found{GetForegroundWindow(), {}};
+  EnumWindows(DescribeWindow, reinterpret_cast<LPARAM>(&found));
   return found.text;
 }
 
