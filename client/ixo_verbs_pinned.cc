@@ -62,9 +62,12 @@ void IxoPinnedVerbs::RegisterAll(IxoControlDispatcher& dispatcher, const IxoPinn
   }
 }
 
-int64_t IxoPinnedVerbs::WindowOfCall(const IxoVerbContext& context) {
-  if (context.target.shell != 0) return context.target.shell;
-  return context.args.GetInt64("windowId", 0);
+// Outside the per-Space scope a task window's pins are the user's windows'
+// pins as well, so an agent's task reaches them only with the record's class.
+bool IxoPinnedVerbs::ReachesUserPinsUnheld(const IxoVerbContext& context) const {
+  return context.origin == 1 && context.target.kind != IxoTargetKind::kUser &&
+         coordinator_->local_store().pinnedTabScope() != PinnedScope::kSpace &&
+         (context.connection.access & context.verb.access) != context.verb.access;
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeGet(const IxoVerbContext&) const {
@@ -89,12 +92,15 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeSet(const IxoVerbContext& context) 
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedList(const IxoVerbContext& context) const {
+  if (ReachesUserPinsUnheld(context)) {
+    return IxoVerbResult::Error(IxoVerbErrorCode::kUserSpaceOperationsDisabled);
+  }
   if (!context.target.error.empty()) return IxoVerbResult::ErrorNamed(context.target.error);
   LocalStore& store = coordinator_->local_store();
   base::ListValue pinned;
   std::string profile;
   std::string space;
-  if (coordinator_->SpaceAndProfileOfWindow(WindowOfCall(context), &profile, &space)) {
+  if (coordinator_->SpaceAndProfileOfWindow(ShellWindowOfCall(context), &profile, &space)) {
     for (const LocalStoreTabRow& row :
          ListPinnedRows(store, profile, space, RowFaviconForm::kText)) {
       pinned.Append(PinnedRowJson(row));
@@ -106,6 +112,9 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedList(const IxoVerbContext& context) cons
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) const {
+  if (ReachesUserPinsUnheld(context)) {
+    return IxoVerbResult::Error(IxoVerbErrorCode::kUserSpaceOperationsDisabled);
+  }
   const int64_t window = context.target.shell;
   auto* shell = window != 0
                     ? dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().Find(window))
@@ -130,7 +139,10 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) cons
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedAdd(const IxoVerbContext& context) const {
-  const int64_t window = WindowOfCall(context);
+  if (ReachesUserPinsUnheld(context)) {
+    return IxoVerbResult::Error(IxoVerbErrorCode::kUserSpaceOperationsDisabled);
+  }
+  const int64_t window = ShellWindowOfCall(context);
   std::string profile;
   std::string space;
   if (!coordinator_->SpaceAndProfileOfWindow(window, &profile, &space)) {
