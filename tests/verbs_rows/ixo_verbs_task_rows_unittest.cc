@@ -98,6 +98,10 @@ TEST_F(VerbsTaskRowsTest, AnAgentsOwnTaskReachesNoneOfTheUsersRowsNorTheUsersWin
        "scope_not_allowed"},
       {"agentSpace.bookmarks.add", R"({"taskId":"own","url":"https://agent-own.test/"})", "ok"},
       {"agentSpace.bookmarks.list", R"({"taskId":"other-task"})", "not_owner"},
+      {"agentSpace.spaces.listTabs", R"({"taskId":"own",)" + user_space + "}", "scope_not_allowed"},
+      {"agentSpace.spaces.openTab",
+       R"({"taskId":"own",)" + user_space + R"(,"url":"https://agent-tab-in-user-space.test/"})",
+       "scope_not_allowed"},
       {"agentSpace.pinned.list", R"({"taskId":"own"})", "user_space_operations_disabled"},
       {"agentSpace.pinned.add", R"({"taskId":"own","url":"https://agent-pin.test/","title":"Agent Pin"})",
        "user_space_operations_disabled"},
@@ -123,6 +127,7 @@ TEST_F(VerbsTaskRowsTest, AnAgentsOwnTaskReachesNoneOfTheUsersRowsNorTheUsersWin
   EXPECT_NE(own_space, space_);
   EXPECT_EQ(Json(out).find("User Secret"), std::string::npos) << "the agent read the user's rows";
   EXPECT_EQ(Json(out).find("User Pin"), std::string::npos) << "the agent read the user's pins";
+  EXPECT_EQ(Json(out).find("page.test"), std::string::npos) << "the agent read the user's tabs";
   EXPECT_EQ(Json(out).find("Other Agent Mark"), std::string::npos)
       << "the task's list showed another agent's row";
   const DbRow own_mark = Row(Str(Reply(out, 4), "result.guid"));
@@ -131,6 +136,11 @@ TEST_F(VerbsTaskRowsTest, AnAgentsOwnTaskReachesNoneOfTheUsersRowsNorTheUsersWin
   // The user's Space, pins and window are as the user left them.
   EXPECT_EQ(UserBookmarks(), user_bookmarks);
   EXPECT_EQ(UserPins(), "User Pin/");
+  const base::DictValue user_tabs =
+      Call("agentSpace.spaces.listTabs", R"({"spaceId":")" + space_ + R"("})");
+  ASSERT_NE(Json(user_tabs).find("page.test"), std::string::npos) << Json(user_tabs);
+  EXPECT_EQ(Json(user_tabs).find("agent-tab-in-user-space"), std::string::npos)
+      << "a tab opened in the user's Space";
   EXPECT_EQ(coordinator().services().feedback_window().Handle(), nullptr)
       << "the form opened without developer mode";
 
