@@ -62,12 +62,22 @@ void IxoPinnedVerbs::RegisterAll(IxoControlDispatcher& dispatcher, const IxoPinn
   }
 }
 
-// Outside the per-Space scope a task window's pins are the user's windows'
-// pins as well, so an agent's task reaches them only with the record's class.
-bool IxoPinnedVerbs::ReachesUserPinsUnheld(const IxoVerbContext& context) const {
+namespace {
+
+// An agent's call through its task, without the class the verb has on a
+// user window: it may reach only the task's own rows.
+bool OnTaskWithoutTheClass(const IxoVerbContext& context) {
   return context.origin == 1 && context.target.kind != IxoTargetKind::kUser &&
-         coordinator_->local_store().pinnedTabScope() != PinnedScope::kSpace &&
          (context.connection.access & context.verb.access) != context.verb.access;
+}
+
+}  // namespace
+
+// Outside the per-Space scope a task window's pins are the user's windows'
+// pins as well.
+bool IxoPinnedVerbs::ReachesUserPinsUnheld(const IxoVerbContext& context) const {
+  return OnTaskWithoutTheClass(context) &&
+         coordinator_->local_store().pinnedTabScope() != PinnedScope::kSpace;
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeGet(const IxoVerbContext&) const {
@@ -130,6 +140,9 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) cons
   if (coordinator_->SpaceAndProfileOfWindow(window, &profile, &space)) {
     row = GetRow(coordinator_->local_store(), guid);
   }
+  // Any row opens in a user window; in a task's, a row of another Space
+  // would show the task a user's address.
+  if (row && row->spaceId != space && OnTaskWithoutTheClass(context)) row.reset();
   if (!row || row->kind == kItemFolder) return IxoVerbResult::ErrorNamed("unknown_pin");
   // The sidebar's own open: the pin's live tab comes forward, else a tab
   // bound to it opens.

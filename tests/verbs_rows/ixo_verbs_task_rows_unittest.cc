@@ -15,7 +15,8 @@ namespace {
 
 class VerbsTaskRowsTest : public VerbsRowsTest {
  protected:
-  // The codes of the replies, "ok" for a success, in the calls' order.
+  // The codes of the replies (the reason of one that has it), "ok" for a
+  // success, in the calls' order.
   static std::vector<std::string> Codes(const base::DictValue& out) {
     std::vector<std::string> codes;
     const base::ListValue* replies = out.FindList("replies");
@@ -24,6 +25,8 @@ class VerbsTaskRowsTest : public VerbsRowsTest {
       const base::DictValue* dict = reply.GetIfDict();
       if (dict && dict->FindBool("ok") == true) {
         codes.push_back("ok");
+      } else if (dict && dict->FindStringByDottedPath("error.details.reason")) {
+        codes.push_back(Str(*dict, "error.details.reason"));
       } else {
         codes.push_back(dict ? Str(*dict, "error.code") : "(no reply)");
       }
@@ -67,11 +70,11 @@ TEST_F(VerbsTaskRowsTest, AnAgentsOwnTaskReachesNoneOfTheUsersRowsNorTheUsersWin
       Call("agentSpace.bookmarks.add", R"({"url":"https://user-secret.test/","title":"User Secret"})"),
       "guid");
   ASSERT_TRUE(Row(user_mark).found);
-  ASSERT_NE(Str(Call("agentSpace.pinned.add",
-                     R"({"windowId":)" + std::to_string(ShellId()) +
-                         R"(,"url":"https://user-pin.test/","title":"User Pin"})"),
-                "guid"),
-            "");
+  const std::string user_pin =
+      Str(Call("agentSpace.pinned.add", R"({"windowId":)" + std::to_string(ShellId()) +
+                                            R"(,"url":"https://user-pin.test/","title":"User Pin"})"),
+          "guid");
+  ASSERT_TRUE(Row(user_pin).found);
   ASSERT_EQ(UserPins(), "User Pin/");
   const std::string user_bookmarks = UserBookmarks();
   ASSERT_NE(user_bookmarks.find("User Secret/"), std::string::npos) << user_bookmarks;
@@ -144,15 +147,18 @@ TEST_F(VerbsTaskRowsTest, AnAgentsOwnTaskReachesNoneOfTheUsersRowsNorTheUsersWin
   EXPECT_EQ(coordinator().services().feedback_window().Handle(), nullptr)
       << "the form opened without developer mode";
 
-  // Pins scoped per Space are the task's own: its pin stays out of the user's window.
+  // Pins scoped per Space are the task's own: its pin stays out of the user's
+  // window, and the user's pin does not open in the task's.
   ASSERT_EQ(Str(Call("agentSpace.pinned.scope.set", R"({"scope":"space"})"), "scope"), "space");
   const std::string user_pins_per_space = UserPins();
   const base::DictValue own = AgentCalls(
       R"([{"type":"agentSpace.pinned.add","payload":{"taskId":"own","url":"https://agent-pin.test/","title":"Agent Pin"}},)"
       R"({"type":"agentSpace.pinned.add","payload":{"taskId":"ended",)" + user_window +
-      R"(,"url":"https://agent-pin-into-user.test/","title":"Agent Pin In User Window"}}])");
+      R"(,"url":"https://agent-pin-into-user.test/","title":"Agent Pin In User Window"}},)"
+      R"({"type":"agentSpace.pinned.open","payload":{"taskId":"own","guid":")" + user_pin +
+      R"("}}])");
   SCOPED_TRACE(Json(own));
-  ASSERT_EQ(Codes(own), (std::vector<std::string>{"ok", "unknown_task"}));
+  ASSERT_EQ(Codes(own), (std::vector<std::string>{"ok", "unknown_task", "unknown_pin"}));
   EXPECT_EQ(Row(Str(Reply(own, 0), "result.guid")).space, own_space);
   EXPECT_EQ(UserPins(), user_pins_per_space);
 }
