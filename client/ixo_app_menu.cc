@@ -95,15 +95,18 @@ class AppMenuClickHost final : public IxoMenuClickHost {
 // Checks the item as a click does and posts its command to the window.
 class PostingClickHost final : public IxoMenuClickHost {
  public:
-  PostingClickHost(IxoAppMenu& menu, HWND window) : menu_(menu), window_(window) {}
+  PostingClickHost(IxoAppMenu& menu, HWND window, const std::function<bool(int)>& may_run)
+      : menu_(menu), window_(window), may_run_(may_run) {}
   void OnInitMenuPopup(HMENU popup) override { menu_.OnInitMenuPopup(popup); }
   bool ExecuteCommand(UINT id) override {
+    if (may_run_ && !may_run_(static_cast<int>(id))) return false;
     return window_ && PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
   }
 
  private:
   IxoAppMenu& menu_;
   HWND window_;
+  const std::function<bool(int)>& may_run_;  // Not owned; outlives the click.
 };
 
 std::pair<std::string, std::string> SplitProfileLine(const std::string& line) {
@@ -745,8 +748,9 @@ bool IxoAppMenu::ClickByPath(const std::vector<std::string>& path) {
   return ClickMenuByPath(root_, path, click);
 }
 
-bool IxoAppMenu::ClickByPathPosted(const std::vector<std::string>& path) {
-  PostingClickHost click(*this, host_->Hwnd());
+bool IxoAppMenu::ClickByPathPosted(const std::vector<std::string>& path,
+                                   const std::function<bool(int)>& may_run) {
+  PostingClickHost click(*this, host_->Hwnd(), may_run);
   return ClickMenuByPath(root_, path, click);
 }
 

@@ -65,6 +65,12 @@ struct IxoVerbContext {
 
 using IxoVerbFunction = std::function<IxoVerbResult(const IxoVerbContext&)>;
 
+// The shell window a call works in: the resolved target's. Only a user
+// target falls back on the payload's "windowId" (a window whose shell is
+// gone); a task's call, resolved or not, never reaches a window beside its
+// own.
+int64_t ShellWindowOfCall(const IxoVerbContext& context);
+
 // Puts `handler` in the slot beside the keyless record of `name` (a keyed
 // record of the name without a handler of its own runs it too): the payload
 // is validated against the record the call chose first, and a failure
