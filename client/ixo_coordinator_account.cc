@@ -167,6 +167,8 @@ void IxoCoordinator::OnAccountChanged() {
   NotifyOnboardingOfAccount();
   // The account picture on every window's profile button follows.
   for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
+  // A re-authentication publishes the same identity: the engine asks again anyway.
+  services_->sync_bridge().NotifyAccountChanged();
 }
 
 void IxoCoordinator::CheckGuestModeExit() {
