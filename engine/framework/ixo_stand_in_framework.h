@@ -879,6 +879,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // when `report` (once for each client message, not again along its chain).
   bool ReadCompanionScript(std::vector<CompanionRule>* rules, bool report = true);
   bool DeliverToCompanion(const std::string& type, const std::string& json);
+  // The extension list with the companion alone, as the engine lists an
+  // installed extension; empty without its script.
+  std::string CompanionExtensionListJson();
   void AnswerCompanion(const char* operation, int64_t handle, bool error, const std::string& text);
   // What a chain of the companion's messages knows: the members of the
   // client's message that began it and of each reply since, as JSON texts.
