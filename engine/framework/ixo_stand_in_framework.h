@@ -385,6 +385,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     downloads_json_[window] = {json, answers_null};
   }
   int downloads_json_calls() const { return downloads_json_calls_; }
+  // The list reads as downloading with these byte counts in every later
+  // state answer, as the engine reports a download under way; false when the
+  // profile or the list is unknown.
+  bool SetBlockListDownloadForTesting(const std::string& profile, const std::string& list_id,
+                                      int64_t downloaded, int64_t total);
   // What ListExtensionsJson answers for every target; empty restores the refusal.
   void SetExtensionsJsonForTesting(const std::string& json) { extensions_json_ = json; }
   // A surface window of the kind (peek, reader panel) opened from the tab, as
@@ -1052,6 +1057,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string last_error;
     double fetched_at = 0;  // ms since 1970 of the last download
     std::vector<std::string> patterns;  // the browser's URL patterns
+    bool downloading = false;
+    int64_t downloaded_bytes = 0;
+    int64_t total_bytes = -1;
   };
   struct BlockingModel {
     bool modes[3] = {false, false, false};  // ads, cookie banners, trackers
