@@ -194,9 +194,7 @@ void IxoCoordinator::CheckGuestModeExit() {
     if (!services_->onboarding()) OpenOnboarding(OnboardingPageForLoginPhase(phase));
     return;
   }
-  base::DictValue properties;
-  properties.Set("trigger", "account_setting");
-  TrackDict("account", "guest_mode_exited", std::move(properties));
+  TrackDict("account", "guest_mode_exited", AnalyticsTriggerProps("account_setting"));
   BeginGuestHandOver(subject);
   preferences_.SetGuestModeEnabled(false);
   access_mode_ = 2;

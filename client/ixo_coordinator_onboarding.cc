@@ -205,9 +205,7 @@ void IxoCoordinator::FinishOnboardingAccess(bool analytics) {
   if (signed_in) {
     preferences_.SetLoginPhaseFor(AccountSubject(), kFinishedLoginPhase);
     if (guest) {
-      base::DictValue properties;
-      properties.Set("trigger", "account_setting");
-      TrackDict("account", "guest_mode_exited", std::move(properties));
+      TrackDict("account", "guest_mode_exited", AnalyticsTriggerProps("account_setting"));
     }
   }
   if (guest && signed_in) {
