@@ -36,6 +36,9 @@ class IxoSettingsWindow final : public IxoFramedWindow,
  public:
   using Host = IxoSettingsWindowHost;
 
+  // Whether this program is the user's handler of "http" (logged).
+  static bool IsDefaultBrowser();
+
   enum ItemKind : uint32_t {
     RailEntry = 0,
     PageTitle = 1,
@@ -293,7 +296,6 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   std::string SignedInSubject() const;
   // Whether this program handles http; asked once between activations.
   bool CachedDefaultBrowser();
-  static bool IsDefaultBrowser();
 
   // The rail's account card at the top of the rail.
   void AddAccountCard(int left, int right, int top);

@@ -1189,6 +1189,8 @@ bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view nam
     dispatcher.BindRecordHandler(spec, std::move(handler));
     return true;
   }
+  LOG(ERROR) << "[IxoAgent] no verb record " << name << (key.empty() ? "" : "/")
+             << key << " to register";
   return false;
 }
 

@@ -75,7 +75,7 @@ int64_t ShellWindowOfCall(const IxoVerbContext& context);
 // record of the name without a handler of its own runs it too): the payload
 // is validated against the record the call chose first, and a failure
 // without a reason takes the target's error name or its code's name. False
-// (nothing registered) for a name the registry does not hold.
+// (nothing registered, logged at ERROR) for a name the registry does not hold.
 bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view name,
                           IxoVerbFunction handler);
 // The same for the record of `name` keyed by `key` (its own handler instead of

@@ -33,6 +33,8 @@ namespace {
 constexpr wchar_t kScriptName[] = L"companion-extension.jsonl";
 // The id the engine registers its companion extension under.
 constexpr char kCompanionId[] = "mkahbbkbljodhaankknehccjipakcdlc";
+constexpr char kCompanionName[] = "Vantel";
+constexpr char kCompanionVersion[] = "3.2.0";
 constexpr LONGLONG kMaxScriptBytes = 1 << 20;
 
 // The members of a flat JSON object as the texts a payload splices in.
@@ -149,6 +151,14 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules,
     rules->push_back(std::move(made));
   }
   return true;
+}
+
+std::string IxoStandInFramework::CompanionExtensionListJson() {
+  std::vector<CompanionRule> rules;
+  if (!ReadCompanionScript(&rules, /*report=*/false)) return std::string();
+  return std::string("[{\"id\":\"") + kCompanionId + "\",\"name\":\"" + kCompanionName +
+         "\",\"version\":\"" + kCompanionVersion +
+         "\",\"pinned\":false,\"pinnedIndex\":-1,\"visible\":true,\"enabled\":true}]";
 }
 
 bool IxoStandInFramework::DeliverToCompanion(const std::string& type, const std::string& json) {

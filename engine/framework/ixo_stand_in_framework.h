@@ -385,6 +385,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     downloads_json_[window] = {json, answers_null};
   }
   int downloads_json_calls() const { return downloads_json_calls_; }
+  // The list reads as downloading with these byte counts in every later
+  // state answer, as the engine reports a download under way; false when the
+  // profile or the list is unknown.
+  bool SetBlockListDownloadForTesting(const std::string& profile, const std::string& list_id,
+                                      int64_t downloaded, int64_t total);
   // What ListExtensionsJson answers for every target; empty restores the refusal.
   void SetExtensionsJsonForTesting(const std::string& json) { extensions_json_ = json; }
   // A surface window of the kind (peek, reader panel) opened from the tab, as
@@ -879,6 +884,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // when `report` (once for each client message, not again along its chain).
   bool ReadCompanionScript(std::vector<CompanionRule>* rules, bool report = true);
   bool DeliverToCompanion(const std::string& type, const std::string& json);
+  // The extension list with the companion alone, as the engine lists an
+  // installed extension; empty without its script.
+  std::string CompanionExtensionListJson();
   void AnswerCompanion(const char* operation, int64_t handle, bool error, const std::string& text);
   // What a chain of the companion's messages knows: the members of the
   // client's message that began it and of each reply since, as JSON texts.
@@ -1049,6 +1057,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string last_error;
     double fetched_at = 0;  // ms since 1970 of the last download
     std::vector<std::string> patterns;  // the browser's URL patterns
+    bool downloading = false;
+    int64_t downloaded_bytes = 0;
+    int64_t total_bytes = -1;
   };
   struct BlockingModel {
     bool modes[3] = {false, false, false};  // ads, cookie banners, trackers

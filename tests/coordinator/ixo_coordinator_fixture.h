@@ -96,6 +96,7 @@ class RecordingServices final : public IxoNeighbourServices {
   // What the surface coordinator answers for the focused peek.
   ixo_framework::WindowId focused_peek = 0;
   bool pending_creations = false;
+  bool pending_agent_creation = false;
   bool pending_agent_work = false;
   bool signed_in = false;
   std::string subject = "server-id";
@@ -633,6 +634,7 @@ class RecordingServices final : public IxoNeighbourServices {
     }
     void OnProfileCreated(const std::string& id) override { r.Step("profile-created " + id); }
     bool HasPendingCreations() const override { return r.pending_creations; }
+    bool HasPendingAgentProfileCreation() const override { return r.pending_agent_creation; }
     bool HoldsWindowForTask(const std::string&) const override { return false; }
     void ExpireCreations(uint64_t now, const std::string& error_json) override {
       r.Step("expire-creations " + std::to_string(now) +
