@@ -1199,6 +1199,9 @@ class IxoCoordinator final : public SidebarModelHost,
   HWND ForegroundShellHwnd() const;
   void OpenSettingsWindow();
   void OpenSettingsAtSection(const std::string& section);
+  // The settings window over the front shell window, on the Spaces page with
+  // that Space chosen.
+  void OpenSettingsAtSpace(const std::string& space_id);
   void OpenFeedbackForWindow(int64_t shell_window_id, const std::string& prefill);
   // "chrome://settings" in the first live shell window.
   void OpenEngineSettingsPage();

@@ -152,6 +152,10 @@ void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string& sec
   c_.OpenSettingsAtSection(section);
 }
 
+void IxoCoordinatorSpaceOperations::OpenSettingsAtSpace(const std::string& space_id) {
+  c_.OpenSettingsAtSpace(space_id);
+}
+
 void IxoCoordinatorSpaceOperations::SetSpaceIcon(const std::string& space_id,
                                                  const std::string& icon) {
   if (IxoSpaceManager* m = Manager(c_)) m->SetSpaceIcon(space_id, icon);
