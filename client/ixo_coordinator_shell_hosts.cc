@@ -524,6 +524,10 @@ void IxoCoordinatorShellServices::ShowBrowserSpace(int64_t browser_id) {
   commands_.RevealEngineWindow(browser_id);
 }
 
+std::optional<POINT> IxoCoordinatorShellServices::TakeNewWindowAnchor() {
+  return c_.TakeNewWindowPoint();
+}
+
 void IxoCoordinatorShellServices::NoteAppActivation(bool) {
   // An Alt pressed here and released in another program (Alt+Tab) is no tap.
   c_.CancelLoneAlt();

@@ -199,6 +199,7 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
   void FinishAgentPillTask(const std::string& task_id) override { FinishAgentTask(task_id); }
   void TrackSpaceSwitched() override;
   void ShowBrowserSpace(int64_t browser_id) override;
+  std::optional<POINT> TakeNewWindowAnchor() override;
   void NoteAppActivation(bool active) override;
 
  private:
