@@ -75,7 +75,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   void UpdateProfile(const std::string& name) override;
   void OpenAvatarPage() override;
   std::string MemberSinceTime() const override;
-  void RefreshProfile(bool force);
+  void RefreshProfile(bool force) override;
 
   // The feedback window's account: the session user's e-mail with a usable
   // session, else the override's. False when there is neither.

@@ -70,6 +70,7 @@ class SpaceOperationsHost {
   /* 33 */ virtual std::string CreateSpaceInBackground(int64_t shell,
                                                        const NewSpaceFields& fields,
                                                        const char* surface) = 0;
+  /* 34 */ virtual void OpenSettingsAtSpace(const std::string& space_id) = 0;
 };
 
 class ShellPreferencesHost {

@@ -377,6 +377,9 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       shell_.OpenFeedback();
       return;
     case ChromePressTarget::kChat:
+      // Without the chat bar's extension the press opens nothing and is no
+      // use; the button's tooltip says so.
+      if (!shell_.ChatAvailable()) return;
       TrackFeatureEntry("chat", layout.mode == kIxoShellLayoutPerformance ? "sidebar"
                                                                           : "web_content_header");
       menus_.app_shell().ToggleChatBar();

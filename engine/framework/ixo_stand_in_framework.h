@@ -158,6 +158,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     // The history of a tab without a Chromium page, nearest last.
     std::vector<std::string> back_urls;
     std::vector<std::string> forward_urls;
+    // Activated when this tab closes while active, when it is still open.
+    TabId successor = 0;
   };
 
   // An engine split: its pane tabs in pane order (two to four).
@@ -726,6 +728,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetHistoryRetentionDays(int32_t days) override;
   bool PaneScreenRect(WindowId window, TabId tab, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
   bool PlaceTabBeside(WindowId window, TabId tab, TabId anchor, const char* group_token) override;
+  bool SetTabSuccessor(WindowId window, TabId tab, TabId successor) override;
 
  private:
   struct RecordStore;

@@ -101,6 +101,8 @@ class RecordingServices final : public IxoNeighbourServices {
   bool signed_in = false;
   std::string subject = "server-id";
   std::string display_name;
+  // The name the account's next profile refresh brings (none: unchanged).
+  std::string fetched_display_name;
   // When the signed-in account was made, as its profile says (ISO 8601).
   std::string member_since;
   // What the engine reports of every profile's search engines and download folder.
@@ -796,6 +798,10 @@ class RecordingServices final : public IxoNeighbourServices {
       r.display_name = name;
       r.Step("update-profile " + name);
     }
+    void RefreshProfile(bool force) override {
+      r.Step(std::string("refresh-profile ") + (force ? "forced" : "when-due"));
+      if (!r.fetched_display_name.empty()) r.display_name = r.fetched_display_name;
+    }
     std::string MemberSinceTime() const override { return r.member_since; }
   } account_{*this};
   struct Sync final : IxoSyncBridgeAccess {
@@ -967,6 +973,10 @@ class RecordingServices final : public IxoNeighbourServices {
     void ShowSection(const std::string& section) override {
       r.Step("settings-section " + section);
       if (r.real_settings_window) real.ShowSection(section);
+    }
+    void ShowSpace(const std::string& space_id) override {
+      r.Step("settings-space " + space_id);
+      if (r.real_settings_window) real.ShowSpace(space_id);
     }
     // The product's own window, opened when a test asks for it.
     IxoSettingsWindowService real;

@@ -229,9 +229,15 @@ TEST_F(SettingsVerbsTest, SettingsOpenShowsTheRealWindowOnTheSectionAskedFor) {
   EXPECT_EQ(shown.FindBool("ok"), true) << Text(shown);
   EXPECT_EQ(*shown.FindString("section"), "appearance");
   EXPECT_EQ(window->section(), "appearance");
-  // Developer is not asked for while developer mode is off.
-  EXPECT_EQ(Run("agentSpace.settings.set", R"({"section":"developer"})").FindBool("ok"), false);
-  EXPECT_EQ(window->section(), "appearance");
+  // Developer is not asked for while developer mode is off, and the section
+  // without a page never is.
+  for (const char* hidden : {"developer", "ai"}) {
+    SCOPED_TRACE(hidden);
+    EXPECT_EQ(Run("agentSpace.settings.set", std::string(R"({"section":")") + hidden + "\"}")
+                  .FindBool("ok"),
+              false);
+    EXPECT_EQ(window->section(), "appearance");
+  }
   const base::DictValue got = Run("agentSpace.settings.get", R"({"profileId":"Default"})");
   EXPECT_EQ(*got.FindString("section"), "appearance");
   ASSERT_NE(got.FindDict("scroll"), nullptr) << Text(got);
