@@ -1212,7 +1212,7 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
                          [&](const TabModel& t) { return t.id == tab; });
   if (it == w->tabs.end()) return false;
   size_t index = static_cast<size_t>(it - w->tabs.begin());
-  if (it->url != kDefaultNewTabUrl) w->closed_tabs.push_back({it->title, it->url, EntriesOf(*it)});
+  if (it->url != kDefaultNewTabUrl) w->closed_tabs.push_back({it->title, it->url, EntriesOf(*it), index});
   if (chromium_) chromium_->ClosePage(tab);
   w->tabs.erase(it);
   DropEmptyGroups(*w);
