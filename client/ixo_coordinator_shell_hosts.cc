@@ -407,7 +407,6 @@ std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int size) {
 
 void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().RequestSignIn(); }
 
-void IxoCoordinatorShellCommands::SignOut() { c_.SignOut(); }
 
 bool IxoCoordinatorShellCommands::AppWindowBuilt(AppWindow window) {
   switch (window) {

@@ -135,10 +135,6 @@ void IxoShellWindowSpaceCommands::RequestSignIn() {
   if (ShellCommandsHost* commands = shell_.commands()) commands->RequestSignIn();
 }
 
-void IxoShellWindowSpaceCommands::SignOut() {
-  if (ShellCommandsHost* commands = shell_.commands()) commands->SignOut();
-}
-
 void IxoShellWindowSpaceCommands::ShowLibraryDownloads() {
   menus_.popovers().access().ShowLibraryDownloads(shell_.window_handle());
 }

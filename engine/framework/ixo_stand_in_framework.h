@@ -220,6 +220,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
       std::string title;
       std::string url;
       TabEntriesModel entries;
+      // Where it stood in the window's tab strip.
+      size_t index = 0;
     };
     std::vector<ClosedTabModel> closed_tabs;
   };
@@ -825,6 +827,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void ExpectEntries(const TabEntriesModel& entries);
   TabId AddTabWithEntries(WindowModel& w, const std::string& title, const std::string& url,
                           const TabEntriesModel& entries);
+  // The closed tab opens again at its old place in the strip, in front.
+  void ReopenClosedTab(WindowModel& w, const WindowModel::ClosedTabModel& closed);
   void GivePagelessEntries(TabModel& t, const TabEntriesModel& entries);
   static std::string EntriesJson(const TabEntriesModel& entries);
   static TabEntriesModel EntriesFromJson(const std::string& text);

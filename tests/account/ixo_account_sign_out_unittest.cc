@@ -1,7 +1,7 @@
 // Signing out of an account through the product: the coordinator starts with
 // this build's own neighbours on a session signed in at the test identity
-// provider, a real click picks Sign Out in the profile menu of its shell
-// window, and the browser goes back behind the first-run window; the next
+// provider, real clicks sign out on the account page of the settings window
+// and confirm it, and the browser goes back behind the first-run window; the next
 // grant of access closes the signed-out session's tabs. Screenshots land
 // beside the test program as sign-out-*.png.
 #include <objbase.h>
@@ -17,6 +17,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_account_sign_out_steps.h"
 #include "ixo_account_test_support.h"
 #include "ixo_auth.h"
 #include "ixo_i18n.h"
@@ -98,7 +99,7 @@ class AccountSignOutTest : public testing::Test {
   }
 };
 
-TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSessionsTabs) {
+TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSessionsTabs) {
   bool prepared = false;
   BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
   ASSERT_TRUE(prepared);
@@ -147,11 +148,16 @@ TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSes
   ixo_test::PumpMessagesFor(300);
   Screenshot(hwnd, L"sign-out-signed-in.png");
 
+  // The profile menu offers no sign-out of its own: that waits behind the
+  // account page's confirmation.
   const RECT button = shell->hosts()->ComputeLayout(false).profile;
   ASSERT_LT(button.left, button.right);
   POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
   ClientToScreen(hwnd, &at);
-  EXPECT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signOut")), "");
+  EXPECT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signOut")),
+            "no such entry in the menu");
+  EXPECT_TRUE(coordinator.services().account().IsSignedIn());
+  ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
   PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000);
 
   EXPECT_FALSE(coordinator.services().account().IsSignedIn());
