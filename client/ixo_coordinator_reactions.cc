@@ -90,13 +90,9 @@ void IxoCoordinator::OnPreferencesChanged(IxoPreferencesChange change) {
       if (!data.cdp_agent_access_enabled) services_->control_dispatcher().ClearAdmittedAgents();
       break;
     case Change::kDeveloperMode:
-      // Here rather than in one caller, so every way of turning it off (the
-      // settings switch, a verb, a synced value) ends agent control too,
-      // whose reaction drops the admitted agents.
-      if (!data.developer_mode_enabled) {
-        services_->credentials().RevokeAllGrants();
-        preferences_.SetCdpAgentAccessEnabled(false);
-      }
+      // Agent control follows it off in the preference's own setter, whose
+      // reaction drops the admitted agents.
+      if (!data.developer_mode_enabled) services_->credentials().RevokeAllGrants();
       break;
     case Change::kOpenTabIndicators:
     case Change::kDimUnloadedTabIcons:

@@ -430,6 +430,9 @@ void IxoPreferences::SetAppLanguage(const std::string& choice) {
 
 void IxoPreferences::SetDeveloperModeEnabled(bool on) {
   SetField(data_.developer_mode_enabled, on, IxoPreferencesChange::kDeveloperMode);
+  // Agent control lives under developer mode: whoever turns that off ends it
+  // too, after observers have heard of developer mode itself.
+  if (!on) SetCdpAgentAccessEnabled(false);
 }
 void IxoPreferences::SetAnalyticsEnabled(bool on) {
   SetField(data_.analytics_enabled, on, IxoPreferencesChange::kAnalytics);

@@ -30,7 +30,7 @@ class BuiltInCoordinator {
     if (prepare) prepare(dir_.path());
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
     started_ = engine_->Start();
-    if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+    Ready();
   }
   // With the engine's own options and the test's clock on the real timers.
   BuiltInCoordinator(const ixo_engine::IxoStandInFramework::Options& options,
@@ -38,7 +38,7 @@ class BuiltInCoordinator {
       : coordinator_(std::make_unique<IxoCoordinator>(ClockAndTimers(std::move(tick_clock), nullptr))) {
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
     started_ = engine_->Start();
-    if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+    Ready();
   }
   // With the test's clock and timers; the neighbours stay this build's own.
   BuiltInCoordinator(std::function<uint64_t()> tick_clock, IxoCoordinator::Timers* timers)
@@ -46,7 +46,7 @@ class BuiltInCoordinator {
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(HiddenEngineWindows(),
                                                                  coordinator_->delegate());
     started_ = engine_->Start();
-    if (started_) coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+    Ready();
   }
   ~BuiltInCoordinator() {
     coordinator_.reset();
@@ -84,16 +84,33 @@ class BuiltInCoordinator {
     return text;
   }
 
+  // For the tests of the first run itself: the gate stays shut and the
+  // first-run window opens when messages are next pumped.
+  void KeepSignInGate() {
+    if (gate_passed_) coordinator_->set_access_mode_for_testing(0);
+    gate_passed_ = false;
+  }
+
   bool started() const { return started_; }
   const std::wstring& user_data() const { return dir_.path(); }
   IxoCoordinator& coordinator() { return *coordinator_; }
   ixo_engine::IxoStandInFramework& engine() { return *engine_; }
 
  private:
+  // A person has finished the first run before using a browser window; its
+  // window, posted by the ready sequence, would take the focus from the one a
+  // test types into.
+  void Ready() {
+    if (!started_) return;
+    coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
+    gate_passed_ = coordinator_->access_mode() == 0 && PassSignInGate(*coordinator_);
+  }
+
   ixo_test::TempDir dir_;
   std::unique_ptr<IxoCoordinator> coordinator_;
   std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
   bool started_ = false;
+  bool gate_passed_ = false;
 };
 
 }  // namespace ixo_client

@@ -101,7 +101,10 @@ TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) 
       [this] { return Selected() && Selected()->kind == SearchTabsRowKind::kRecentlyClosed; }));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([&] { return Engine().tabs.size() == before + 2; }));
-  EXPECT_EQ(Engine().tabs.back().url, "https://closed-once.example/");
+  // A reopened tab comes back at its old place, in front.
+  const auto& w = Engine();
+  EXPECT_EQ(w.tabs[w.active].url, "https://closed-once.example/");
+  EXPECT_EQ(w.tabs.back().url, "https://wombat.example/");
   EXPECT_TRUE(Engine().closed_tabs.empty()) << "the engine took it off its closed list";
 }
 

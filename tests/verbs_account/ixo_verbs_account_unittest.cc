@@ -91,6 +91,7 @@ TEST_F(AccountVerbsTest, SignInDrivesTheFirstRunToTheBrowserAndSignOutReturnsToT
   bool prepared = false;
   BuiltInCoordinator built(
       [&](const std::wstring& dir) { prepared = ixo_verbs_account_test::ServePeers(dir); });
+  built.KeepSignInGate();
   ASSERT_TRUE(prepared);
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
@@ -251,6 +252,7 @@ TEST_F(AccountVerbsTest, SignInDrivesTheFirstRunToTheBrowserAndSignOutReturnsToT
 // window nobody showed or closed, one more per cycle.
 TEST_F(AccountVerbsTest, SignInsEndedBeforeTheirLoginBrowserCameLeaveOneLoginBrowser) {
   BuiltInCoordinator built;
+  built.KeepSignInGate();
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
   coordinator.ContinueAsGuest(false);
@@ -306,6 +308,7 @@ IxoControlServer& ServerOf(IxoCoordinator& coordinator) {
 // read in window order; an agent is refused every test-rig verb.
 TEST_F(AccountVerbsTest, GuestKiosksAndAgentsRefused) {
   BuiltInCoordinator built;
+  built.KeepSignInGate();
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
   coordinator.ContinueAsGuest(false);

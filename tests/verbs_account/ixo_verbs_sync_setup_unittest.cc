@@ -95,6 +95,7 @@ TEST_F(SyncSetupVerbsTest, FirstDeviceSetsUpThroughTheWindowsPages) {
   BuiltInCoordinator built([&](const std::wstring& dir) {
     prepared = ixo_verbs_account_test::ServePeersSignedInBefore(dir);
   });
+  built.KeepSignInGate();
   ASSERT_TRUE(prepared);
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
@@ -207,6 +208,7 @@ TEST_F(SyncSetupVerbsTest, FurtherDeviceJoinsByCodeAndPairsItsProfile) {
     BuiltInCoordinator first([&](const std::wstring& dir) {
       prepared = ixo_verbs_account_test::ServePeersSignedInBefore(dir);
     });
+    first.KeepSignInGate();
     ASSERT_TRUE(prepared);
     ASSERT_TRUE(first.started());
     IxoCoordinator& coordinator = first.coordinator();
@@ -240,6 +242,7 @@ TEST_F(SyncSetupVerbsTest, FurtherDeviceJoinsByCodeAndPairsItsProfile) {
   BuiltInCoordinator built([&](const std::wstring& dir) {
     prepared = ixo_verbs_account_test::ServePeersSignedInBefore(dir, false);
   });
+  built.KeepSignInGate();
   ASSERT_TRUE(prepared);
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();

@@ -71,6 +71,7 @@ TEST_F(SyncVerbsTest, StatusKeysAndEveryKeyOperationAgainstTheSyncServer) {
   BuiltInCoordinator built([&](const std::wstring& dir) {
     prepared = ixo_verbs_account_test::ServePeersSignedInBefore(dir);
   });
+  built.KeepSignInGate();
   ASSERT_TRUE(prepared);
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
