@@ -194,6 +194,9 @@ TEST_F(SettingsWindowDeveloperTest, TheSwitchOnThePageLetsARefusedAgentIn) {
   EXPECT_NE(AgentRequest().find("403"), std::string::npos);
 }
 
+// Set when a person's key missed the open menu: its loop is ended instead.
+std::atomic<bool> g_end_menu{false};
+
 // The pixels of a 32-bit menu bitmap, top row first; empty when it is none.
 std::vector<uint8_t> BitmapPixels(HBITMAP bitmap, int* side) {
   DIBSECTION dib{};
@@ -217,6 +220,8 @@ TEST_F(SettingsWindowDeveloperTest, TheSkillMenuShowsEachAgentsMarkBesideItsName
   ASSERT_GE(targets.size(), 2u);
   const COLORREF ink = GetSysColor(COLOR_MENUTEXT);
   const int px = MulDiv(14, GetDpiForWindow(Settings()->Hwnd()), 96);
+  const Item* skill = Find("installskill");
+  ASSERT_NE(skill, nullptr);
 
   // A person looks at the open menu, then dismisses it with Escape.
   struct Seen {
@@ -281,9 +286,18 @@ TEST_F(SettingsWindowDeveloperTest, TheSkillMenuShowsEachAgentsMarkBesideItsName
     }
     looked = true;
     ixo_test::RunXdotool(L"key Escape");
+    // A lost key must not leave the menu's loop running for good.
+    const ULONGLONG closing = GetTickCount64() + 5000;
+    while (popup && IsWindowVisible(popup) && GetTickCount64() < closing) Sleep(20);
+    if (popup && IsWindowVisible(popup)) {
+      if (failure.empty()) failure = "Escape left the menu open";
+      g_end_menu = true;
+    }
   });
-  const Item* skill = Find("installskill");
-  ASSERT_NE(skill, nullptr);
+  g_end_menu = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (g_end_menu) EndMenu();
+  });
   const bool clicked = Click(skill);
   const bool closed = PumpUntil(
       [&] {
@@ -291,6 +305,7 @@ TEST_F(SettingsWindowDeveloperTest, TheSkillMenuShowsEachAgentsMarkBesideItsName
       },
       15000);
   person.join();
+  KillTimer(nullptr, guard);
   ASSERT_TRUE(clicked);
   ASSERT_TRUE(failure.empty()) << failure;
   ASSERT_TRUE(closed) << "Escape closed the menu";
