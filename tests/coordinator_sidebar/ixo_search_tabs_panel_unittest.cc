@@ -101,7 +101,10 @@ TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) 
       [this] { return Selected() && Selected()->kind == SearchTabsRowKind::kRecentlyClosed; }));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([&] { return Engine().tabs.size() == before + 2; }));
-  EXPECT_EQ(Engine().tabs.back().url, "https://closed-once.example/");
+  // Back at its old place: before the bookmark's tab, opened after it closed.
+  const auto& tabs = Engine().tabs;
+  EXPECT_EQ(tabs[tabs.size() - 2].url, "https://closed-once.example/");
+  EXPECT_EQ(tabs.back().url, "https://wombat.example/");
   EXPECT_TRUE(Engine().closed_tabs.empty()) << "the engine took it off its closed list";
 }
 
