@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ixo_agent_identity.h"
 #include "ixo_agent_skill_installer.h"
+#include "ixo_builtin_icons.h"
 #include "ixo_engine_profiles_service.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
@@ -139,18 +141,26 @@ void IxoSettingsWindow::RunSkillMenu(const Item& item) {
   AppendMenuW(menu, MF_STRING, 1,
               EscapeMenuText(I18nString("settings.developer.skillInstall.allAgentsAction")).c_str());
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  std::vector<HBITMAP> bitmaps;
   for (size_t i = 0; i < targets.size(); ++i) {
     const bool installed = linked.count(targets[i].id) != 0;
     std::wstring label = targets[i].displayName + L"    " + SkillDisplayPath(targets[i]);
     if (installed) label += L"    \u2713";
-    AppendMenuW(menu, MF_STRING | (installed ? MF_CHECKED : 0), static_cast<UINT>(i) + 2,
-                EscapeMenuText(label).c_str());
+    const UINT id = static_cast<UINT>(i) + 2;
+    AppendMenuW(menu, MF_STRING | (installed ? MF_CHECKED : 0), id, EscapeMenuText(label).c_str());
+    // Each tool is recognised by its own mark beside its name.
+    if (HBITMAP bitmap = RenderGlyphBitmapWithAlpha(AgentMarkForId(targets[i].markId), Scale(14),
+                                                    GetSysColor(COLOR_MENUTEXT))) {
+      SetMenuItemBitmap(menu, id, bitmap);
+      bitmaps.push_back(bitmap);
+    }
   }
   POINT at{item.rect.left, item.rect.bottom};
   ClientToScreen(Hwnd(), &at);
   const int choice =
       static_cast<int>(TrackThemedPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Hwnd(), nullptr));
   DestroyMenu(menu);
+  for (HBITMAP bitmap : bitmaps) DeleteObject(bitmap);
   if (choice == 1) {
     InstallSkillForAllAgents(Hwnd());
   } else if (choice >= 2 && static_cast<size_t>(choice - 2) < targets.size()) {

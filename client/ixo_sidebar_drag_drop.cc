@@ -182,15 +182,14 @@ void Unbind(const SidebarDropContext& c, int32_t tab) {
   if (tab > 0) c.framework->SetTabBinding(c.window, tab, "");
 }
 
-// The split of `other` with `with`; `otherFirst` puts `other` in the first pane.
+// The split of `other` with `with`, anchored by `with`; `otherFirst` puts
+// `other` in the first pane.
 bool MakeSplit(const SidebarDropContext& c, int32_t with, int32_t other, int zone,
                bool otherFirst) {
   const char* layout = (zone == 3 || zone == 4) ? "horizontal" : "vertical";
-  const char* made = c.framework->CreateSplit(c.window, with, other, layout);
-  if (!made || !*made) return false;
-  const std::string id = made;
-  if (otherFirst) c.framework->SwapSplit(c.window, id.c_str());
-  return true;
+  const int32_t first = otherFirst ? other : with;
+  const int32_t second = otherFirst ? with : other;
+  return !c.view->CreateOrderedSplit(c.window, first, second, layout, with).empty();
 }
 
 int32_t OpenTab(const SidebarDropContext& c, const std::string& url) {

@@ -68,6 +68,12 @@ class SidebarDropView {
   virtual void StartLanding(const SidebarItemKey& item, int x) = 0;
   virtual void ClearLanding() = 0;
   virtual void DestroyDragImage() = 0;
+  // A new split that shows `first` first and `second` second whichever of
+  // the two anchored it (the engine picks the pane order); its id, "" when
+  // none was made.
+  virtual std::string CreateOrderedSplit(ixo_framework::WindowId window, int32_t first,
+                                         int32_t second, const std::string& layout,
+                                         int32_t anchor) = 0;
 
  protected:
   ~SidebarDropView() = default;

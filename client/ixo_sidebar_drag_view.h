@@ -61,6 +61,16 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   bool DragImageLive() override;
   void SlideBackDragImage() override;
   void DestroyDragImage() override;
+  std::string CreateOrderedSplit(ixo_framework::WindowId window, int32_t first, int32_t second,
+                                 const std::string& layout, int32_t anchor) override {
+    return orderedSplit_ ? orderedSplit_(window, first, second, layout, anchor) : std::string();
+  }
+  // The view's own ordered split, which the drop's splits go through.
+  void SetOrderedSplit(std::function<std::string(ixo_framework::WindowId, int32_t, int32_t,
+                                                 const std::string&, int32_t)>
+                           split) {
+    orderedSplit_ = std::move(split);
+  }
   // item: the dragged item, whose tab must not already be in a split.
   int SplitZoneAt(POINT client, bool* splitTarget, std::string* splitId,
                   int* paneIndex) override;
@@ -123,6 +133,9 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   int64_t windowId_;
   bool incognito_;
   std::function<void()> refresh_;
+  std::function<std::string(ixo_framework::WindowId, int32_t, int32_t, const std::string&,
+                            int32_t)>
+      orderedSplit_;
   SidebarDragWindows* windows_ = nullptr;  // Not owned.
   bool detached_ = false;
   int splitZone_ = 0;

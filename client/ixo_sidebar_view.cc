@@ -810,6 +810,11 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
             RequestRepaint();
           });
       dragEnv_->SetDragWindows(params_.dragWindows);
+      dragEnv_->SetOrderedSplit([this](ixo_framework::WindowId window, int32_t first,
+                                       int32_t second, const std::string& layout,
+                                       int32_t anchor) {
+        return CreateOrderedSplit(window, first, second, layout, anchor);
+      });
     }
     session_ = std::make_unique<SidebarTabDrag>(*dragEnv_, drag_.key, drag_.point);
     dragEnv_->SetDraggedItem(session_->source(), drag_.key);

@@ -417,6 +417,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // While set, a created profile is listed only once its creation is
   // reported, as the engine lists a profile when it has made it.
   void SetListCreatedProfilesLateForTesting(bool late) { list_created_late_ = late; }
+  // While set, a new split puts the secondary tab first, as an engine that
+  // decides the pane order itself may.
+  void SetSplitsReversedForTesting(bool reversed) { splits_reversed_ = reversed; }
   // The engine windows that want the keys (WindowTakesKeys).
   void SetWindowTakesKeysForTesting(WindowId window, bool takes) {
     if (takes) {
@@ -923,6 +926,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::map<std::string, std::pair<int, int>> refusals_;  // operation -> (skip, count)
   std::map<WindowId, WindowColors> window_colors_;
   int next_split_ = 1;
+  bool splits_reversed_ = false;
   std::set<WindowId> windows_taking_keys_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer

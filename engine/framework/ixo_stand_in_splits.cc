@@ -65,7 +65,8 @@ const char* IxoStandInFramework::CreateSplit(WindowId window, TabId primary, Tab
   }
   SplitModel split;
   split.id = "split-" + std::to_string(next_split_++);
-  split.panes = {primary, secondary};
+  split.panes = splits_reversed_ ? std::vector<TabId>{secondary, primary}
+                                 : std::vector<TabId>{primary, secondary};
   split.layout = TextOf(layout) == "horizontal" ? 1 : 0;
   w->splits.push_back(split);
   answer_ = split.id;

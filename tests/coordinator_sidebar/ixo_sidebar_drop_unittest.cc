@@ -31,6 +31,21 @@ class CoordinatorDropView : public SidebarDropView {
   void StartLanding(const SidebarItemKey&, int) override {}
   void ClearLanding() override {}
   void DestroyDragImage() override { ++imagesDestroyed; }
+  // The engine's split, put in the asked order as the sidebar view does.
+  std::string CreateOrderedSplit(ixo_framework::WindowId window, int32_t first, int32_t second,
+                                 const std::string& layout, int32_t anchor) override {
+    ixo_framework::IxoFramework* engine = coordinator_.framework();
+    const char* made =
+        engine->CreateSplit(window, anchor, anchor == first ? second : first, layout.c_str());
+    const std::string id = made ? made : "";
+    ixo_framework::WindowSnapshot snapshot;
+    if (!id.empty() && GetEngineWindowSnapshot(engine, window, &snapshot)) {
+      for (const auto& split : snapshot.splits) {
+        if (split.split_id == id && split.primary_tab != first) engine->SwapSplit(window, id.c_str());
+      }
+    }
+    return id;
+  }
   int imagesDestroyed = 0;
 
  private:

@@ -9,14 +9,20 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_agent_identity.h"
+#include "ixo_agent_skill_installer.h"
+#include "ixo_builtin_icons.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_preferences.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_settings_window.h"
 #include "ixo_settings_window_service.h"
 #include "ixo_settings_window_shot.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -186,6 +192,147 @@ TEST_F(SettingsWindowDeveloperTest, TheSwitchOnThePageLetsARefusedAgentIn) {
   ASSERT_TRUE(Click(Find("agentcontrol")));
   EXPECT_FALSE(prefs().CdpAgentAccessEnabled());
   EXPECT_NE(AgentRequest().find("403"), std::string::npos);
+}
+
+// Set when a person's key missed the open menu: its loop is ended instead.
+std::atomic<bool> g_end_menu{false};
+
+// The pixels of a 32-bit menu bitmap, top row first; empty when it is none.
+std::vector<uint8_t> BitmapPixels(HBITMAP bitmap, int* side) {
+  DIBSECTION dib{};
+  if (!bitmap || GetObjectW(bitmap, sizeof(dib), &dib) != static_cast<int>(sizeof(dib)) ||
+      dib.dsBm.bmBitsPixel != 32 || !dib.dsBm.bmBits) {
+    return {};
+  }
+  *side = dib.dsBm.bmWidth;
+  const auto* bits = static_cast<const uint8_t*>(dib.dsBm.bmBits);
+  return std::vector<uint8_t>(bits, bits + static_cast<size_t>(dib.dsBm.bmWidth) *
+                                               std::abs(dib.dsBm.bmHeight) * 4);
+}
+
+TEST_F(SettingsWindowDeveloperTest, TheSkillMenuShowsEachAgentsMarkBesideItsName) {
+  host().SetDeveloperMode(true);
+  host().SetAgentControlEnabled(true);
+  built_.coordinator().OpenSettingsAtSection("developer");
+  ASSERT_TRUE(PumpUntil([&] { return Find("installskill") != nullptr; }, 5000));
+  ASSERT_EQ(Settings()->section(), "developer");
+  const std::vector<IxoSkillTarget>& targets = SkillTargets();
+  ASSERT_GE(targets.size(), 2u);
+  const COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+  const int px = MulDiv(14, GetDpiForWindow(Settings()->Hwnd()), 96);
+  const Item* skill = Find("installskill");
+  ASSERT_NE(skill, nullptr);
+
+  // A person looks at the open menu, then dismisses it with Escape.
+  struct Seen {
+    std::string label;
+    HBITMAP bitmap = nullptr;
+    std::vector<uint8_t> pixels;
+    int side = 0;
+  };
+  std::vector<Seen> seen;
+  std::string failure;
+  std::atomic<bool> looked{false};
+  std::thread person([&] {
+    HMENU menu = nullptr;
+    HWND popup = nullptr;
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (!menu && GetTickCount64() < end) {
+      for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+           w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+        HMENU m = IsWindowVisible(w) ? reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0))
+                                     : nullptr;
+        if (m && GetMenuItemCount(m) == static_cast<int>(targets.size()) + 2) {
+          menu = m;
+          popup = w;
+        }
+      }
+      if (!menu) Sleep(30);
+    }
+    if (!menu) {
+      failure = "the skill menu never opened";
+    } else {
+      for (size_t i = 0; i < targets.size(); ++i) {
+        const UINT id = static_cast<UINT>(i) + 2;
+        wchar_t text[256] = {};
+        GetMenuStringW(menu, id, text, 256, MF_BYCOMMAND);
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_BITMAP;
+        GetMenuItemInfoW(menu, id, FALSE, &info);
+        Seen s;
+        s.label = WideToUtf8(text);
+        s.bitmap = info.hbmpItem;
+        s.pixels = BitmapPixels(info.hbmpItem, &s.side);
+        seen.push_back(std::move(s));
+      }
+      // The picture once the menu's reveal has ended and it stands opaque.
+      const ULONGLONG shown = GetTickCount64() + 5000;
+      auto opaque = [&] {
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        return !(GetWindowLongPtrW(popup, GWL_EXSTYLE) & WS_EX_LAYERED) ||
+               (GetLayeredWindowAttributes(popup, nullptr, &alpha, &flags) && alpha == 255);
+      };
+      while (!opaque() && GetTickCount64() < shown) Sleep(20);
+      RECT area{};
+      GetWindowRect(popup, &area);
+      if (HWND owner = Settings()->Hwnd()) {
+        RECT window{};
+        GetWindowRect(owner, &window);
+        UnionRect(&area, &area, &window);
+      }
+      ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\settings-window-skill-menu.png");
+    }
+    looked = true;
+    ixo_test::RunXdotool(L"key Escape");
+    // A lost key must not leave the menu's loop running for good.
+    const ULONGLONG closing = GetTickCount64() + 5000;
+    while (popup && IsWindowVisible(popup) && GetTickCount64() < closing) Sleep(20);
+    if (popup && IsWindowVisible(popup)) {
+      if (failure.empty()) failure = "Escape left the menu open";
+      g_end_menu = true;
+    }
+  });
+  g_end_menu = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (g_end_menu) EndMenu();
+  });
+  const bool clicked = Click(skill);
+  const bool closed = PumpUntil(
+      [&] {
+        return looked.load() && !IsWindowVisible(FindWindowW(L"#32768", nullptr));
+      },
+      15000);
+  person.join();
+  KillTimer(nullptr, guard);
+  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(failure.empty()) << failure;
+  ASSERT_TRUE(closed) << "Escape closed the menu";
+
+  ASSERT_EQ(seen.size(), targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(targets[i].id);
+    EXPECT_NE(seen[i].label.find(WideToUtf8(targets[i].displayName)), std::string::npos)
+        << seen[i].label;
+    ASSERT_NE(seen[i].bitmap, nullptr) << "no mark beside " << seen[i].label;
+    EXPECT_EQ(seen[i].side, px);
+    // The tool's own mark, in the menu's text colour.
+    HBITMAP own = RenderGlyphBitmapWithAlpha(AgentMarkForId(targets[i].markId), px, ink);
+    int ownSide = 0;
+    const std::vector<uint8_t> expected = BitmapPixels(own, &ownSide);
+    DeleteObject(own);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(seen[i].pixels, expected) << "not the mark of " << targets[i].markId;
+    int inked = 0;
+    for (size_t p = 0; p + 3 < seen[i].pixels.size(); p += 4) {
+      if (seen[i].pixels[p + 3] > 128) ++inked;
+    }
+    EXPECT_GT(inked, 0) << "the mark draws nothing";
+    // Tracking is over: the menu's pictures are gone with it.
+    EXPECT_EQ(GetObjectType(seen[i].bitmap), 0u) << "a mark's bitmap outlived the menu";
+  }
+  EXPECT_NE(seen[0].pixels, seen[1].pixels) << "two tools show the same mark";
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
     return p.x < 400 ? 1 : 2;
   }
   void HideSplitCards() override {}
+  // Without an engine no drop here splits.
+  std::string CreateOrderedSplit(ixo_framework::WindowId, int32_t, int32_t, const std::string&,
+                                 int32_t) override {
+    return std::string();
+  }
   SidebarDropContext DropContext() override {
     SidebarDropContext c;
     c.view = this;

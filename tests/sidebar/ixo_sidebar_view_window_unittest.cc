@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ixo_sidebar_test {
 namespace {
 
@@ -561,6 +563,48 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(view()->drag_session(), nullptr);
+}
+
+// A tab dropped on the left of the page goes into the split's first pane,
+// whatever order the engine gave the two panes when it made the split.
+TEST_F(SidebarViewWindowTest, RealDropOnTheLeftOfThePagePutsTheDraggedTabFirst) {
+  SetUpSpace();
+  WidenWithContent();
+  window_.view->Refresh();
+  engine_.SetSplitsReversedForTesting(true);
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_FALSE(s.tabRows.empty());
+  const SidebarListRow row = s.tabRows[0];
+  const TabId dragged = row.tabId;
+  ASSERT_GT(dragged, 0);
+  ASSERT_NE(dragged, tabs_[4]) << "the dragged tab is not the one the page shows";
+  const POINT press{(row.rowRect.left + row.rowRect.right) / 2,
+                    (row.rowRect.top + row.rowRect.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(MoveTo({300, 300}));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        const SidebarTabDrag* session = view()->drag_session();
+        return session && session->splitZone() == kSplitZoneLeft;
+      },
+      5000))
+      << "the left card never took the pointer";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  auto made = [&]() -> const ixo_engine::IxoStandInFramework::SplitModel* {
+    const auto* w = engine_.FindWindow(window_.engineWindow);
+    if (!w) return nullptr;
+    for (const auto& split : w->splits) {
+      if (std::find(split.panes.begin(), split.panes.end(), dragged) != split.panes.end()) {
+        return &split;
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return made() != nullptr; }, 5000))
+      << "the drop made no split";
+  EXPECT_EQ(made()->panes, (std::vector<TabId>{dragged, tabs_[4]}))
+      << "the dragged tab is not in the left pane";
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 3000));
 }
 
 // Dragging a tab over a split shows its pane cards, unless the split is a
