@@ -83,6 +83,44 @@ HWND VisibleDialogOfThisProcess() {
   return find.found;
 }
 
+// Types `target` into a save dialog's file name field as a person does: once
+// the dialog is in front with the field focused (keys sent before land
+// elsewhere), then Enter once the field holds the whole name. False when it
+// never got that far.
+bool TypeIntoSaveDialog(HWND dialog, const std::wstring& target) {
+  auto wait = [](const std::function<bool()>& ok, uint64_t ms) {
+    const uint64_t end = GetTickCount64() + ms;
+    while (!ok() && GetTickCount64() < end) Sleep(20);
+    return ok();
+  };
+  HWND field = nullptr;
+  auto focused_field = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    wchar_t cls[16] = {};
+    field = nullptr;
+    if (GetForegroundWindow() == dialog &&
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus &&
+        GetAncestor(info.hwndFocus, GA_ROOT) == dialog && GetClassNameW(info.hwndFocus, cls, 16) &&
+        _wcsicmp(cls, L"Edit") == 0) {
+      field = info.hwndFocus;
+    }
+    return field != nullptr;
+  };
+  if (!wait(focused_field, 15000)) return false;
+  // A plain edit has no select-all key; End and Shift+Home select its line.
+  ixo_test::RunXdotool(L"key End shift+Home");
+  ixo_test::RunXdotool(L"type --delay 20 '" + target + L"'");
+  auto holds_target = [&] {
+    wchar_t text[1024] = {};
+    GetWindowTextW(field, text, 1024);
+    return target == text;
+  };
+  if (!wait(holds_target, 10000)) return false;
+  ixo_test::RunXdotool(L"key Return");
+  return true;
+}
+
 std::wstring DosPath(const std::wstring& unix_path) {
   std::wstring dos = L"Z:" + unix_path;
   for (wchar_t& c : dos)
@@ -311,11 +349,7 @@ class CoordinatorScreenshotTest : public ::testing::Test {
       while (GetTickCount64() < end && !(dialog = VisibleDialogOfThisProcess())) Sleep(50);
       *found = dialog != nullptr;
       if (dialog) {
-        Sleep(700);
-        ixo_test::RunXdotool(L"key ctrl+a");
-        ixo_test::RunXdotool(L"type --delay 20 '" + target + L"'");
-        Sleep(300);
-        ixo_test::RunXdotool(L"key Return");
+        if (!TypeIntoSaveDialog(dialog, target)) ADD_FAILURE() << "the save dialog took no name";
         const uint64_t gone = GetTickCount64() + 10000;
         while (GetTickCount64() < gone && IsWindow(dialog) && IsWindowVisible(dialog)) Sleep(50);
         if (IsWindow(dialog) && IsWindowVisible(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -406,11 +440,7 @@ TEST_F(CoordinatorScreenshotTest, FullPageFromTheMenuCopiesThePagesPixelsAndItsT
     while (GetTickCount64() < end && !(dialog = VisibleDialogOfThisProcess())) Sleep(50);
     found = dialog != nullptr;
     if (found) {
-      Sleep(700);
-      ixo_test::RunXdotool(L"key ctrl+a");
-      ixo_test::RunXdotool(L"type --delay 20 '" + target + L"'");
-      Sleep(300);
-      ixo_test::RunXdotool(L"key Return");
+      if (!TypeIntoSaveDialog(dialog, target)) ADD_FAILURE() << "the save dialog took no name";
       const uint64_t gone = GetTickCount64() + 10000;
       while (GetTickCount64() < gone && IsWindow(dialog) && IsWindowVisible(dialog)) Sleep(50);
       closed = !IsWindow(dialog) || !IsWindowVisible(dialog);
