@@ -170,9 +170,7 @@ void IxoPaneGrip::Update(const std::vector<SplitPane>& panes, POINT cursor) {
     if (PtInRect(&screen, cursor)) hit = &pane;
   }
   const bool leftDown = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
-  const HWND under = WindowFromPoint(cursor);
-  const bool ours = under && (under == grip_ || GetAncestor(under, GA_ROOT) == shell);
-  if (hit && (!leftDown || hit->tab == tab_) && ours) {
+  if (hit && (!leftDown || hit->tab == tab_) && PointerOnShell(cursor, shell)) {
     Show(hit->tab, hit->rect);
     return;
   }
@@ -197,7 +195,7 @@ void IxoPaneGrip::Show(int tab, const RECT& pane) {
     SetWindowLongPtrW(grip_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IxoPaneGrip::GripProc));
   }
   tab_ = tab;
-  SetWindowPos(grip_, HWND_TOP, at.x, at.y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  RaiseSplitPopup(grip_, shell, at, SIZE{width, height});
   if (existed && gripSize_.cx == width && gripSize_.cy == height) return;
   gripSize_ = SIZE{width, height};
   uint32_t* bits = nullptr;

@@ -251,10 +251,15 @@ POINT IxoShellWindowMenus::ToScreen(POINT client) const {
 }
 
 IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items, POINT client,
-                                           UINT flags) {
+                                           UINT flags, const RECT* button) {
   shell_.CurrentPalette(&palette_);
   const POINT screen = ToScreen(client);
-  const IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
+  IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
+  if (button) {
+    const POINT topLeft = ToScreen(POINT{button->left, button->top});
+    const POINT bottomRight = ToScreen(POINT{button->right, button->bottom});
+    anchor.button = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  }
   last_items_ = items;
   ++menus_shown_;
   last_pick_ = ShowMenuModel(items, anchor);

@@ -203,8 +203,10 @@ class IxoShellWindowMenus final {
   IxoShellLayout Layout() const;
   ChromeScene Scene(const IxoShellLayout& layout) const;
   POINT ToScreen(POINT client) const;
-  // A popup menu at a client point, in the window's palette.
-  IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags);
+  // A popup menu at a client point, in the window's palette; one that a
+  // button opens goes below or above that button (client rectangle).
+  IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags,
+                        const RECT* button = nullptr);
   bool SidebarCollapsed() const;
   // The collapse that leaves the floating sidebar; the bare hide without it.
   void SetSidebarCollapsed(bool collapsed);

@@ -614,7 +614,7 @@ void IxoShellWindowPress::PressStripPip(int index, POINT client) {
     return;
   }
   if (menus_.Layout().horizontalTabs) {
-    menus_.spaces().ShowSpaceMenu(client, false);
+    menus_.spaces().ShowSpaceMenu(pip.rect, false);
     menus_.ArmPressGuard(pip.rect);
     return;
   }

@@ -26,7 +26,8 @@ class IxoShellWindowSpaceCommands final : public IxoSpaceMenuCommands {
   // Gives the window's Space-area menu its services, with the operations.
   void Attach();
 
-  void ShowSpaceMenu(POINT client, bool fromSpacesButton);
+  // Below or above `button` (client), the pip or Spaces button pressed.
+  void ShowSpaceMenu(const RECT& button, bool fromSpacesButton);
   void ShowProfileMenu();
   // The Space-area picks that run through the application menu (reopen, new,
   // rename and delete Space, bookmark all) or ask for an icon or a folder

@@ -28,6 +28,43 @@ RECT ToScreen(HWND window, const RECT& client) {
 
 }  // namespace
 
+void RaiseSplitPopup(HWND popup, HWND shell, POINT at, SIZE size) {
+  HWND after = HWND_TOP;
+  UINT flags = SWP_SHOWWINDOW | SWP_NOACTIVATE;
+  const HWND front = GetForegroundWindow();
+  if (shell && (!front || GetAncestor(front, GA_ROOTOWNER) != shell)) {
+    // The top would float the popup over the window in front of the shell.
+    after = GetWindow(shell, GW_HWNDPREV);
+    if (!after) {
+      after = HWND_TOP;
+    } else if (after == popup) {
+      flags |= SWP_NOZORDER;
+    }
+  }
+  SetWindowPos(popup, after, at.x, at.y, size.cx, size.cy, flags);
+}
+
+bool PointerOnShell(POINT screen, HWND shell) {
+  const HWND under = WindowFromPoint(screen);
+  if (!under || !shell) return false;
+  if (GetAncestor(under, GA_ROOT) == shell) return true;
+  // The shell's own auxiliary windows (chip, grip, caption island) never
+  // take the activation; a dialog of the shell does.
+  return GetWindow(under, GW_OWNER) == shell &&
+         (GetWindowLongPtrW(under, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
+}
+
+bool AreaOnShell(const RECT& screen, HWND shell) {
+  const LONG midX = (screen.left + screen.right) / 2, midY = (screen.top + screen.bottom) / 2;
+  const POINT points[] = {{screen.left + 1, screen.top + 1}, {screen.right - 2, screen.top + 1},
+                          {midX, midY}, {screen.left + 1, screen.bottom - 2},
+                          {screen.right - 2, screen.bottom - 2}};
+  for (const POINT& p : points) {
+    if (!PointerOnShell(p, shell)) return false;
+  }
+  return true;
+}
+
 bool SplitRow::Contains(int tab) const { return PaneIndex(tab) >= 0; }
 
 int SplitRow::PaneIndex(int tab) const {
@@ -171,7 +208,8 @@ void IxoSplitChip::UpdateHover(POINT cursor, uint64_t now) {
   RECT chip{};
   const bool onChip = window_ && IsWindowVisible(window_) && GetWindowRect(window_, &chip) &&
                       PtInRect(&chip, cursor);
-  if (PtInRect(&targetScreen, cursor) || onChip) {
+  // A pane under another window is not hovered.
+  if ((PtInRect(&targetScreen, cursor) || onChip) && PointerOnShell(cursor, shell)) {
     leaveTick_ = 0;
     Show(target->tab, target->rect);
     return;
@@ -216,6 +254,12 @@ void IxoSplitChip::Show(int tab, const RECT& pane) {
   const SIZE size = SplitChipSize(labelWidth, dpi);
   POINT at{pane.right - size.cx - S(8, dpi), pane.top + S(8, dpi)};
   if (shell) ClientToScreen(shell, &at);
+  // Where another window lies over the chip's place the chip would float over
+  // it: X stacks a window that Wine maps at the top, whatever the z-order says.
+  if (shell && !AreaOnShell(RECT{at.x, at.y, at.x + size.cx, at.y + size.cy}, shell)) {
+    Hide();
+    return;
+  }
   if (!window_) {
     window_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kSplitChipClass, L"",
                               WS_POPUP, at.x, at.y, size.cx, size.cy, shell, nullptr,
@@ -228,11 +272,14 @@ void IxoSplitChip::Show(int tab, const RECT& pane) {
   }
   const int previous = tab_;
   tab_ = tab;
-  SetWindowPos(window_, HWND_TOP, at.x, at.y, size.cx, size.cy,
-               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  RaiseSplitPopup(window_, shell, at, size);
   if (grip_ && grip_->window() && IsWindowVisible(grip_->window())) {
-    SetWindowPos(grip_->window(), HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    // Right above the chip, which is no higher than the shell allows.
+    const HWND above = GetWindow(window_, GW_HWNDPREV);
+    if (above != grip_->window()) {
+      SetWindowPos(grip_->window(), above ? above : HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    }
   }
   if (previous != tab) InvalidateRect(window_, nullptr, FALSE);
 }

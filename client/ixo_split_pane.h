@@ -135,6 +135,17 @@ LRESULT DispatchSplitWindowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, co
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+// Shows an auxiliary popup of `shell` at `at` x `size` without activating it:
+// at the top while the shell or one of its own windows is in front, else
+// right above the shell, under any window lying over it (Settings, a form).
+void RaiseSplitPopup(HWND popup, HWND shell, POINT at, SIZE size);
+// Whether the pointer at `screen` is on the shell or one of its auxiliary
+// windows, not on a window over them.
+bool PointerOnShell(POINT screen, HWND shell);
+// Whether the shell or its auxiliary windows show at the corners and the
+// middle of `screen`.
+bool AreaOnShell(const RECT& screen, HWND shell);
+
 // The first row containing the tab; false when none.
 bool FindSplitRow(const std::vector<SplitRow>& rows, int tab, SplitRow* out);
 

@@ -55,6 +55,8 @@ struct MenuTracking {
   HMENU root = nullptr;
   POINT anchor{};
   bool alignRight = false;
+  // The button it opens from (screen), which it never covers; empty: none.
+  RECT button{};
 };
 
 // The popup a menu window shows; null when it does not say.
@@ -232,7 +234,9 @@ bool WantedMenuPosition(HWND window, POINT at, SIZE size, bool showing, POINT* o
   const bool root = tracking.root && (tracking.revealTarget == window ||
                                       (!tracking.revealTarget && showing) ||
                                       MenuOfWindow(window) == tracking.root);
-  *out = root ? PlaceMenuAtAnchor(tracking.anchor, tracking.alignRight, at, size, info.rcWork)
+  const RECT* button = IsRectEmpty(&tracking.button) ? nullptr : &tracking.button;
+  *out = root ? PlaceMenuAtAnchor(tracking.anchor, tracking.alignRight, at, size, info.rcWork,
+                                  button)
               : ClampMenuPosition(at, size, info.rcWork);
   return true;
 }
@@ -307,7 +311,8 @@ LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) {
       info.cbSize = sizeof(info);
       // The tracked popup opens at its point, so it fits the room on one side of it.
       if (menu == tracking.root && monitor && GetMonitorInfoW(monitor, &info)) {
-        FitMenuToHeight(menu, MenuRoomAt(tracking.anchor, info.rcWork), dpi);
+        const RECT* button = IsRectEmpty(&tracking.button) ? nullptr : &tracking.button;
+        FitMenuToHeight(menu, MenuRoomAt(tracking.anchor, info.rcWork, button), dpi);
       } else {
         FitMenuToMonitor(menu, monitor, dpi);
       }
@@ -338,13 +343,16 @@ POINT ClampMenuPosition(POINT position, SIZE size, const RECT& work) {
   return out;
 }
 
-int MenuRoomAt(POINT anchor, const RECT& work) {
-  const LONG y = std::clamp<LONG>(anchor.y, work.top, work.bottom);
-  return static_cast<int>(std::max(work.bottom - y, y - work.top));
+int MenuRoomAt(POINT anchor, const RECT& work, const RECT* button) {
+  const LONG below = std::clamp<LONG>(button ? std::max(anchor.y, button->bottom) : anchor.y,
+                                      work.top, work.bottom);
+  const LONG above = std::clamp<LONG>(button ? std::min(anchor.y, button->top) : anchor.y,
+                                      work.top, work.bottom);
+  return static_cast<int>(std::max(work.bottom - below, above - work.top));
 }
 
 POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size,
-                        const RECT& work) {
+                        const RECT& work, const RECT* button) {
   POINT out = proposed;
   // Toward the aligned side; the other way round when that side has no room.
   const bool leftRoom = anchor.x - size.cx >= work.left;
@@ -354,11 +362,14 @@ POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size
   } else {
     out.x = rightRoom || !leftRoom ? anchor.x : anchor.x - size.cx;
   }
-  // Down from the point when it fits there, else up from it.
-  if (anchor.y + size.cy <= work.bottom) {
-    out.y = anchor.y;
-  } else if (anchor.y - size.cy >= work.top) {
-    out.y = anchor.y - size.cy;
+  // Down from the point when it fits there, else up from it; from a button,
+  // down from its bottom or up from its top, so that it never covers it.
+  const LONG down = button ? std::max(anchor.y, button->bottom) : anchor.y;
+  const LONG up = button ? std::min(anchor.y, button->top) : anchor.y;
+  if (down + size.cy <= work.bottom) {
+    out.y = down;
+  } else if (up - size.cy >= work.top) {
+    out.y = up - size.cy;
   }
   return ClampMenuPosition(out, size, work);
 }
@@ -396,7 +407,9 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   const HMENU savedRoot = tracking.root;
   const POINT savedAnchor = tracking.anchor;
   const bool savedAlign = tracking.alignRight;
+  const RECT savedButton = tracking.button;
   tracking.root = menu;
+  tracking.button = rect ? *rect : RECT{};
   tracking.anchor = POINT{x, y};
   tracking.alignRight = (flags & TPM_RIGHTALIGN) != 0;
   tracking.revealTarget = nullptr;
@@ -407,7 +420,13 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
     tracking.hooks[1] = SetWindowsHookExW(WH_CALLWNDPROCRET, MenuInitHook, nullptr, thread);
     tracking.hooks[2] = SetWindowsHookExW(WH_MSGFILTER, MenuKeyFilterHook, nullptr, thread);
   }
-  const BOOL result = TrackPopupMenu(menu, flags | TPM_NOANIMATION, x, y, reserved, owner, rect);
+  BOOL result = FALSE;
+  if (rect) {
+    TPMPARAMS beside{sizeof(beside), *rect};
+    result = TrackPopupMenuEx(menu, flags | TPM_NOANIMATION | TPM_VERTICAL, x, y, owner, &beside);
+  } else {
+    result = TrackPopupMenu(menu, flags | TPM_NOANIMATION, x, y, reserved, owner, nullptr);
+  }
   if (--tracking.depth == 0) {
     for (HHOOK& hook : tracking.hooks) {
       if (hook) UnhookWindowsHookEx(hook);
@@ -419,6 +438,7 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   tracking.root = savedRoot;
   tracking.anchor = savedAnchor;
   tracking.alignRight = savedAlign;
+  tracking.button = savedButton;
   return result;
 }
 

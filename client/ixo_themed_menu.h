@@ -8,7 +8,9 @@
 
 namespace ixo_client {
 
-// TrackPopupMenu with TPM_NOANIMATION added; reserved and rect pass through.
+// TrackPopupMenu with TPM_NOANIMATION added; reserved passes through. A
+// non-null `rect` is the screen rectangle of the button the menu opens from:
+// the menu goes below or above it, never over it.
 BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                           const RECT* rect);
 
@@ -25,13 +27,15 @@ void InstallWindowReveal();
 // The placement rule of menu windows: clamped into the work area on each
 // axis where the menu fits, else kept.
 POINT ClampMenuPosition(POINT position, SIZE size, const RECT& work);
-// The height a menu opened at `anchor` has: the larger side above or below it.
-int MenuRoomAt(POINT anchor, const RECT& work);
+// The height a menu opened at `anchor` has: the larger side above or below it
+// (of `button` too, when given).
+int MenuRoomAt(POINT anchor, const RECT& work, const RECT* button = nullptr);
 // Where a tracked popup of `size` goes: at the anchor on its aligned side
 // (the other side when only that one has room), below it when it fits there,
-// else above; `proposed` where neither fits; then clamped.
+// else above; `proposed` where neither fits; then clamped. With a `button`
+// it goes below the button's bottom or above its top.
 POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size,
-                        const RECT& work);
+                        const RECT& work, const RECT* button = nullptr);
 // True when the pixel at the centre differs from one of the 36 grid samples.
 bool HasPaintedContent(const uint32_t* pixels, int width, int height);
 // The reveal's alpha t ms into the fade (cubic ease-out over 160 ms).

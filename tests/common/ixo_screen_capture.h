@@ -12,6 +12,7 @@
 #include <gdiplus.h>
 
 #include <string>
+#include <vector>
 
 #include "common/ixo_test_util.h"
 
@@ -97,6 +98,32 @@ inline COLORREF PngPixel(const std::wstring& path, int x, int y) {
   Gdiplus::DllExports::GdipDisposeImage(image);
   if (!read) return CLR_INVALID;
   return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+// Every pixel of a PNG file, rows top first; empty when it cannot be read.
+inline std::vector<COLORREF> PngPixels(const std::wstring& path, int* width, int* height) {
+  std::vector<COLORREF> pixels;
+  if (!ixo_client::GdiplusStartupOnce()) return pixels;
+  Gdiplus::GpBitmap* image = nullptr;
+  if (Gdiplus::DllExports::GdipCreateBitmapFromFile(path.c_str(), &image) != Gdiplus::Ok) {
+    return pixels;
+  }
+  UINT w = 0, h = 0;
+  Gdiplus::DllExports::GdipGetImageWidth(image, &w);
+  Gdiplus::DllExports::GdipGetImageHeight(image, &h);
+  pixels.reserve(static_cast<size_t>(w) * h);
+  for (UINT y = 0; y < h; ++y) {
+    for (UINT x = 0; x < w; ++x) {
+      Gdiplus::ARGB argb = 0;
+      Gdiplus::DllExports::GdipBitmapGetPixel(image, static_cast<INT>(x), static_cast<INT>(y),
+                                              &argb);
+      pixels.push_back(RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+    }
+  }
+  Gdiplus::DllExports::GdipDisposeImage(image);
+  if (width) *width = static_cast<int>(w);
+  if (height) *height = static_cast<int>(h);
+  return pixels;
 }
 
 // What the X server shows in `area` (screen coordinates) as a PNG at `path`:

@@ -20,8 +20,10 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_i18n.h"
 #include "ixo_living_downloads.h"
+#include "ixo_popover.h"
 #include "ixo_json_writer.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_popovers.h"
@@ -537,11 +539,75 @@ TEST_F(CoordinatorDownloadsTest, WithoutADownloadsButtonThePopoverOpensAtTheAppM
   ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000));
   RECT placed{};
   GetWindowRect(IxoDownloadsPopover::Current()->Hwnd(), &placed);
-  // Above the menu button and held on the screen, aligned to its left edge;
-  // not at the window's corner.
+  // Below the menu button at the window's top, aligned to its left edge; not
+  // pushed up over the button to the screen's edge.
   EXPECT_NEAR(placed.left, menu.left, 2);
-  EXPECT_LE(placed.top, menu.top);
+  EXPECT_GE(placed.top, menu.bottom);
   Save(placed, L"coordinator_downloads_popover_at_menu.png");
+}
+
+// Ctrl+J in each layout opens the popover inside the window, where the X
+// server shows it: above the sidebar's button at the bottom, or under the top
+// bar at the window's right edge when the tabs run across the top.
+TEST_F(CoordinatorDownloadsTest, CtrlJOpensThePopoverInsideTheWindowInEveryLayout) {
+  const struct {
+    const char* what;
+    IxoShellLayoutMode mode;
+    bool above;
+    const wchar_t* shot;
+  } cases[] = {
+      {"performance", kIxoShellLayoutPerformance, true, L"downloads_popover_performance.png"},
+      {"balanced", kIxoShellLayoutBalanced, true, L"downloads_popover_balanced.png"},
+      {"comfortable", kIxoShellLayoutComfortable, false, L"downloads_popover_comfortable.png"},
+  };
+  OpenShell(LinkPage("/layouts", "Layouts", "#"), "Layouts");
+  // Away from the screen's corner, as a user's window is.
+  SetWindowPos(hwnd_, nullptr, 24, 40, 966, 640, SWP_NOZORDER);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    coordinator_->shell_preferences_host().SetLayoutMode(c.mode);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == c.mode; }, 3000));
+    shell_->RefreshLayout();
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
+    const IxoShellLayout layout = shell_->menus()->Layout();
+    const bool hasButton = layout.downloads.left < layout.downloads.right;
+    RECT anchor = hasButton ? layout.downloads : layout.appMenu;
+    ASSERT_LT(anchor.left, anchor.right);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&anchor), 2);
+    RECT frame{};
+    GetWindowRect(hwnd_, &frame);
+
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+j"));
+    ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000));
+    IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
+    RECT placed{};
+    GetWindowRect(popover->Hwnd(), &placed);
+    EXPECT_GE(placed.left, frame.left);
+    EXPECT_LE(placed.right, frame.right);
+    EXPECT_GE(placed.top, frame.top);
+    EXPECT_LE(placed.bottom, frame.bottom);
+    if (c.above) {
+      EXPECT_LE(placed.bottom, anchor.top) << "above the sidebar's button";
+    } else {
+      EXPECT_GE(placed.top, anchor.bottom) << "under the top bar";
+      EXPECT_NEAR(placed.right, anchor.right, 2) << "at the window's right edge";
+    }
+    // The X server's picture: the popover's surface is inside the window, where
+    // Windows says it is.
+    const std::wstring shot = ixo_test::ExeDir() + L"\\" + c.shot;
+    const POINT inside{(placed.right - frame.left) - 12, (placed.bottom - frame.top) - 6};
+    const COLORREF surface = popover->palette().surface;
+    PumpUntil([&] {
+      return ixo_test::SaveXScreenAreaPng(frame, shot) &&
+             ixo_test::PngPixel(shot, inside.x, inside.y) == surface;
+    }, 3000);
+    EXPECT_EQ(ixo_test::PngPixel(shot, inside.x, inside.y), surface);
+    popover->Dismiss();
+    ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }, 3000));
+    // A chord right after the close is the close's own and reopens nothing.
+    ASSERT_TRUE(PumpUntil([&] { return !WasPopoverJustDismissed(hwnd_, 300); }, 3000));
+  }
 }
 
 

@@ -172,25 +172,39 @@ TEST(IxoRevealMathTest, ATrackedPopupOpensAtItsAnchorOnTheSideWithRoom) {
     bool alignRight;
     SIZE size;
     POINT expected;
+    RECT button;  // Empty: the menu opens from a point.
   } cases[] = {
-      {"right-aligned with room on the left", {600, 60}, true, {300, 500}, {300, 60}},
-      {"right-aligned near the left edge opens rightwards", {250, 60}, true, {380, 500}, {250, 60}},
-      {"left-aligned near the right edge opens leftwards", {900, 60}, false, {300, 500}, {600, 60}},
-      {"no room below opens above", {400, 650}, false, {200, 300}, {400, 350}},
-      {"wider than the work area stays at the anchor", {500, 300}, false, {1200, 200}, {500, 300}},
+      {"right-aligned with room on the left", {600, 60}, true, {300, 500}, {300, 60}, {}},
+      {"right-aligned near the left edge opens rightwards", {250, 60}, true, {380, 500}, {250, 60},
+       {}},
+      {"left-aligned near the right edge opens leftwards", {900, 60}, false, {300, 500}, {600, 60},
+       {}},
+      {"no room below opens above", {400, 650}, false, {200, 300}, {400, 350}, {}},
+      {"wider than the work area stays at the anchor", {500, 300}, false, {1200, 200}, {500, 300},
+       {}},
       // Taller than either side and than the work area: kept where proposed.
-      {"taller than the work area", {100, 350}, false, {200, 900}, {100, 40}},
+      {"taller than the work area", {100, 350}, false, {200, 900}, {100, 40}, {}},
+      {"from a button, below it", {400, 130}, false, {200, 300}, {400, 130}, {400, 100, 460, 130}},
+      {"from a button without room below, above its top", {400, 650}, false, {200, 300},
+       {400, 320}, {400, 620, 460, 650}},
+      {"from a button, below its bottom under a higher point", {400, 100}, false, {200, 300},
+       {400, 130}, {400, 100, 460, 130}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const POINT p = PlaceMenuAtAnchor(c.anchor, c.alignRight, POINT{c.anchor.x, 40}, c.size, work);
+    const RECT* button = IsRectEmpty(&c.button) ? nullptr : &c.button;
+    const POINT p =
+        PlaceMenuAtAnchor(c.anchor, c.alignRight, POINT{c.anchor.x, 40}, c.size, work, button);
     EXPECT_EQ(p.x, c.expected.x);
     EXPECT_EQ(p.y, c.expected.y);
   }
-  // The room is the larger side of the anchor, inside the work area.
+  // The room is the larger side of the anchor, inside the work area; beside
+  // a button it is the room above its top or below its bottom.
   EXPECT_EQ(MenuRoomAt(POINT{0, 60}, work), 640);
   EXPECT_EQ(MenuRoomAt(POINT{0, 600}, work), 600);
   EXPECT_EQ(MenuRoomAt(POINT{0, -50}, work), 700);
+  const RECT button{0, 560, 40, 600};
+  EXPECT_EQ(MenuRoomAt(POINT{0, 600}, work, &button), 560);
 }
 
 TEST_F(IxoRevealTest, FlatWindowFadesInAfterTheWaitForContent) {

@@ -1,0 +1,104 @@
+// The Space menu of a shell window the coordinator made, opened with a real
+// click: from the comfortable layout's Space chip in the title band and from
+// the overflowing strip's button in the sidebar. It opens beside what was
+// clicked, never over it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ixo_popup_watch.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_shell_layout.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_spaces_strip.h"
+
+namespace ixo_client {
+namespace {
+
+class IxoShellSpaceMenuTest : public IxoCoordinatorRealShellTest {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    MakeShell();
+    // Enough Spaces for a tall menu and an overflowing strip.
+    for (int i = 0; i < 14; ++i) {
+      const std::string id = "extra" + std::to_string(i);
+      services_->visible_spaces.push_back(id);
+      services_->space_profiles[id] = "Default";
+    }
+  }
+  IxoShellLayout Layout() const {
+    IxoShellLayout l;
+    shell_->ComputeLayout(&l, true);
+    return l;
+  }
+};
+
+TEST_F(IxoShellSpaceMenuTest, TheSpaceMenuOpensBesideTheButtonThatOpensIt) {
+  const struct {
+    const char* what;
+    IxoShellLayoutMode mode;
+    bool horizontalTabs;
+    const wchar_t* shot;
+  } cases[] = {
+      {"the Space chip in the title band", kIxoShellLayoutComfortable, true,
+       L"space_menu_from_chip.png"},
+      {"the strip's button in the sidebar", kIxoShellLayoutPerformance, false,
+       L"space_menu_from_strip_button.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    coordinator_->SetLayoutMode(c.mode);
+    Sync();
+    ASSERT_EQ(Layout().horizontalTabs, c.horizontalTabs);
+    IxoSpacesStrip* strip = shell_->hosts()->strip();
+    ASSERT_NE(strip, nullptr);
+    RECT button{};
+    ASSERT_TRUE(PumpUntil([&] {
+      strip->Rebuild();
+      button = c.horizontalTabs ? (strip->pips().empty() ? RECT{} : strip->pips().front().rect)
+                                : (strip->overflow() ? strip->addButtonRect() : RECT{});
+      return button.left < button.right;
+    })) << "the strip shows no button to press";
+
+    RECT popup{};
+    bool saved = false;
+    {
+      ixo_test::PopupWatch watch(5000);
+      watch.onOpen = [&](HWND menu) {
+        GetWindowRect(menu, &popup);
+        RECT area{};
+        GetWindowRect(shell_->window_handle(), &area);
+        UnionRect(&area, &area, &popup);
+        saved = ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + c.shot);
+        EndMenu();
+      };
+      const POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(middle) + L" click 1"));
+      PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 5000);
+    }
+    ASSERT_TRUE(saved) << "the click opened no menu";
+    bool spaces = false;
+    for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+      spaces = spaces || item.id == "space.switch";
+    }
+    EXPECT_TRUE(spaces) << "the menu is not the Space menu";
+    RECT onScreen = button;
+    MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+    RECT overlap{};
+    EXPECT_FALSE(IntersectRect(&overlap, &popup, &onScreen))
+        << "the menu covers its button: menu " << popup.left << "," << popup.top << " "
+        << popup.right << "," << popup.bottom << ", button " << onScreen.left << ","
+        << onScreen.top << " " << onScreen.right << "," << onScreen.bottom;
+    EXPECT_TRUE(popup.top >= onScreen.bottom || popup.bottom <= onScreen.top)
+        << "the menu is not above or below its button";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client

@@ -1,0 +1,150 @@
+// A split in a shell window the coordinator made over the stand-in engine,
+// with the coordinator's own Settings window, opened with its chord, lying
+// over the split's second pane: the pane's chip (its address pill) shows for
+// the part of the pane the pointer reaches and never over Settings. The
+// pointer is moved with xdotool; what is on top is read from the X server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_split.h"
+#include "ixo_split_chip.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+// Whether two PNG pictures hold the same pixels.
+bool SamePicture(const std::wstring& a, const std::wstring& b) {
+  const std::vector<COLORREF> first = ixo_test::PngPixels(a, nullptr, nullptr);
+  return !first.empty() && first == ixo_test::PngPixels(b, nullptr, nullptr);
+}
+
+class CoordinatorSplitChipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    ASSERT_TRUE(PassSignInGate(*coordinator_));
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
+                                            "https://first.example/");
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+    ASSERT_NE(shell_, nullptr);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    engine_->OpenTab(&second_, window_, "https://www.second.example/page");
+    ASSERT_GT(second_, 0);
+    first_ = engine_->FindWindow(window_)->tabs.front().id;
+    ASSERT_NE(engine_->CreateSplit(window_, first_, second_, "vertical"), nullptr);
+    ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+  }
+  void TearDown() override {
+    ixo_test::RunXdotool(L"mousemove 1 1");
+    if (HWND settings = coordinator_->services().settings_window().Handle()) {
+      DestroyWindow(settings);
+    }
+  }
+
+  RECT PaneOnScreen(TabId tab) {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    EXPECT_TRUE(engine_->GetTabPaneRect(window_, tab, &l, &t, &r, &b));
+    return RECT{l, t, r, b};
+  }
+  void MoveTo(POINT p) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                     std::to_wstring(p.y)));
+  }
+  HWND Chip() { return shell_->split_host()->chip().window(); }
+  bool ChipShown() { return Chip() && IsWindowVisible(Chip()); }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_framework::WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+  TabId first_ = 0, second_ = 0;
+};
+
+TEST_F(CoordinatorSplitChipTest, TheChipOfAPaneUnderSettingsStaysUnderSettings) {
+  // The pointer on the second pane: its chip shows at the pane's top right.
+  RECT pane{};
+  ASSERT_TRUE(PumpUntil([&] {
+    pane = PaneOnScreen(second_);
+    return pane.right - pane.left > 200 && pane.bottom - pane.top > 300;
+  }, 5000)) << "the engine laid out no split";
+  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+  RECT chip{};
+  GetWindowRect(Chip(), &chip);
+
+  // Settings, opened with its chord, over the chip's corner of the pane; the
+  // middle of the pane's top edge stays uncovered.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+comma"));
+  HWND settings = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    settings = coordinator_->services().settings_window().Handle();
+    return settings && IsWindowVisible(settings) && GetForegroundWindow() == settings;
+  }, 10000)) << "the chord opened no Settings window in front";
+  SetWindowPos(settings, nullptr, chip.left - 12, chip.top - 12, 800, 420,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT over{};
+  GetWindowRect(settings, &over);
+  const POINT edge{(pane.left + pane.right) / 2, pane.top + 6};
+  ASSERT_TRUE(over.left <= chip.left && over.top <= chip.top && over.bottom >= chip.bottom);
+  ASSERT_LT(over.left, pane.right);
+  ASSERT_GT(over.left, edge.x + 20) << "Settings covers the pane's top edge";
+
+  // The pointer on Settings, where the pane lies beneath: the pane is not
+  // hovered, and the chip goes.
+  MoveTo(POINT{(chip.left + chip.right) / 2, (chip.top + chip.bottom) / 2});
+  EXPECT_TRUE(PumpUntil([&] { return !ChipShown(); }, 5000))
+      << "the chip stayed for a pane under Settings";
+  const std::wstring dir = ixo_test::ExeDir() + L"\\";
+  const std::wstring covered = dir + L"split_chip_place_under_settings.png";
+  ASSERT_TRUE(PumpUntil([&] { return ixo_test::SaveXScreenAreaPng(chip, covered); }, 3000));
+
+  // The pointer on the pane's uncovered top edge: the pass that shows the
+  // pane's grip there leaves the chip's place to Settings, which keeps its text.
+  MoveTo(edge);
+  HWND grip = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    grip = shell_->split_host()->grip().window();
+    return grip && IsWindowVisible(grip);
+  }, 5000)) << "no grip on the pane's top edge";
+  EXPECT_FALSE(ChipShown()) << "the chip shows where Settings lies over the pane";
+  const POINT middle{(chip.left + chip.right) / 2, (chip.top + chip.bottom) / 2};
+  EXPECT_EQ(GetAncestor(WindowFromPoint(middle), GA_ROOT), settings)
+      << "the chip lies over Settings";
+  const std::wstring shown = dir + L"split_chip_under_settings.png";
+  ASSERT_TRUE(ixo_test::SaveXScreenAreaPng(chip, shown));
+  EXPECT_TRUE(SamePicture(covered, shown)) << "the X server shows the chip over Settings";
+  RECT both{};
+  UnionRect(&both, &over, &pane);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(both, dir + L"split_chip_and_settings.png"));
+
+  // Settings moved off the pane: the chip shows for the pointer again.
+  SetWindowPos(settings, nullptr, pane.right + 40, over.top, 0, 0,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+  EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip once the pane is clear";
+}
+
+}  // namespace
+}  // namespace ixo_client
