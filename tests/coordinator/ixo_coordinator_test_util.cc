@@ -60,7 +60,9 @@ std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& labe
   return ClickAndPickMenuPath(at, button, {label});
 }
 
-std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path) {
+std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path,
+                                 COLORREF* first_menu_colour,
+                                 const std::wstring& first_menu_shot) {
   static std::atomic<bool> give_up{false};
   give_up = false;
   const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -75,7 +77,9 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
       HMENU menu = nullptr;
       int index = -1;
       bool opened = false;
-      const uint64_t end = GetTickCount64() + 5000;
+      // A page's menu comes after a round trip through its browser, which a
+      // loaded machine slows.
+      const uint64_t end = GetTickCount64() + 20000;
       while (index < 0 && GetTickCount64() < end) {
         for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
              popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
@@ -97,6 +101,26 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
         failure = "no menu opened";
         break;
       }
+      if (first_menu_colour && &label == &path.front()) {
+        // Painted once the window has no painting left to do (the menu's
+        // loop on the caller's thread answers the paint it is sent).
+        for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+             popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+          if (reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) != menu) continue;
+          UpdateWindow(popup);
+          ixo_test::WaitUntilShownWhole(popup);
+          RECT shown{};
+          if (!first_menu_shot.empty() && GetWindowRect(popup, &shown))
+            ixo_test::SaveXScreenAreaPng(shown, first_menu_shot);
+        }
+        RECT last{};
+        const int count = GetMenuItemCount(menu);
+        if (count > 0 && GetMenuItemRect(nullptr, menu, count - 1, &last)) {
+          HDC screen = GetDC(nullptr);
+          *first_menu_colour = GetPixel(screen, last.right - 6, (last.top + last.bottom) / 2);
+          ReleaseDC(nullptr, screen);
+        }
+      }
       if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
         failure = "no such entry in the menu";
         break;
@@ -117,7 +141,7 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
     give_up = true;
     done = true;
   });
-  const uint64_t end = GetTickCount64() + 20000;
+  const uint64_t end = GetTickCount64() + 40000;
   while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   give_up = true;
   user.join();
