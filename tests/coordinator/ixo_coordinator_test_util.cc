@@ -77,6 +77,7 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
       HMENU menu = nullptr;
       int index = -1;
       bool opened = false;
+      HMENU first_shown = nullptr;
       // A page's menu comes after a round trip through its browser, which a
       // loaded machine slows.
       const uint64_t end = GetTickCount64() + 20000;
@@ -85,7 +86,10 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
              popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
           if (!IsWindowVisible(popup)) continue;
           HMENU m = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-          if (m && GetMenuItemCount(m) > 0) opened = true;
+          if (m && GetMenuItemCount(m) > 0 && !opened) {
+            opened = true;
+            first_shown = m;
+          }
           for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
             const MenuItemData* item = MenuItemDataAt(m, i);
             if (item && item->label == label) {
@@ -101,12 +105,15 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
         failure = "no menu opened";
         break;
       }
-      if (first_menu_colour && &label == &path.front()) {
+      if ((first_menu_colour || !first_menu_shot.empty()) && &label == &path.front()) {
+        // The menu that holds the entry, else the one that opened.
+        HMENU looked_at = menu ? menu : first_shown;
         // Painted once the window has no painting left to do (the menu's
         // loop on the caller's thread answers the paint it is sent).
         for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
              popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
-          if (reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) != menu) continue;
+          if (reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) != looked_at)
+            continue;
           UpdateWindow(popup);
           ixo_test::WaitUntilShownWhole(popup);
           RECT shown{};
@@ -114,8 +121,9 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
             ixo_test::SaveXScreenAreaPng(shown, first_menu_shot);
         }
         RECT last{};
-        const int count = GetMenuItemCount(menu);
-        if (count > 0 && GetMenuItemRect(nullptr, menu, count - 1, &last)) {
+        const int count = GetMenuItemCount(looked_at);
+        if (first_menu_colour && count > 0 &&
+            GetMenuItemRect(nullptr, looked_at, count - 1, &last)) {
           HDC screen = GetDC(nullptr);
           *first_menu_colour = GetPixel(screen, last.right - 6, (last.top + last.bottom) / 2);
           ReleaseDC(nullptr, screen);
