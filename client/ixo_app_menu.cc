@@ -655,7 +655,8 @@ void IxoAppMenu::BuildBookmarksMenu() {
     if (first != 0 && first != static_cast<UINT>(-1)) {
       items_.InsertSeparatorBefore(bookmarks_, first);
     } else {
-      InsertMenuW(bookmarks_, static_cast<UINT>(before), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+      // A folder (no command) comes first; the separator is still drawn as ours.
+      items_.InsertSeparatorAt(bookmarks_, before);
     }
   }
 }

@@ -161,6 +161,12 @@ void OwnerDrawMenu::InsertSeparatorBefore(HMENU menu, UINT id) {
   Insert(menu, id, false, MFT_SEPARATOR, 0, nullptr, true, item);
 }
 
+void OwnerDrawMenu::InsertSeparatorAt(HMENU menu, int position) {
+  MenuItemData* item = NewRecord(std::wstring(), nullptr);
+  item->isSeparator = true;
+  Insert(menu, static_cast<UINT>(position), true, MFT_SEPARATOR, 0, nullptr, true, item);
+}
+
 void OwnerDrawMenu::DeleteItem(HMENU menu, UINT id) {
   Release(MenuItemDataById(menu, id));
   DeleteMenu(menu, id, MF_BYCOMMAND);
@@ -401,6 +407,24 @@ void DrawItemIcon(HDC dc, const MenuItemData& item, const RECT& square, bool che
   if (!item.iconText.empty()) DrawGlyph(dc, &square, item.iconText, Dip(16, dpi), textColour);
 }
 
+// A chevron in the item's colours at its right end. The system draws its
+// own arrow there after the item (a bitmap in the system's colours, a white
+// box on a dark menu), so that strip is left out of the DC's clip.
+void DrawSubmenuArrow(HDC dc, const RECT& rc, COLORREF colour, int dpi) {
+  const int strip = std::max(Dip(20, dpi), GetSystemMetricsForDpi(SM_CXMENUCHECK, static_cast<UINT>(dpi)) + Dip(4, dpi));
+  const int half = Dip(4, dpi);
+  const int x = rc.right - Dip(12, dpi) - half / 2;
+  const int y = (rc.top + rc.bottom) / 2;
+  if (HPEN pen = CreatePen(PS_SOLID, std::max(1, Dip(1, dpi)), colour)) {
+    HGDIOBJ old = SelectObject(dc, pen);
+    const POINT points[] = {{x, y - half}, {x + half, y}, {x, y + half}};
+    Polyline(dc, points, 3);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+  ExcludeClipRect(dc, rc.right - strip, rc.top, rc.right, rc.bottom);
+}
+
 }  // namespace
 
 bool DrawMenuItem(HWND owner, const DRAWITEMSTRUCT* draw, const IxoPalette& palette) {
@@ -475,6 +499,7 @@ bool DrawMenuItem(HWND owner, const DRAWITEMSTRUCT* draw, const IxoPalette& pale
     DrawLine(dc, fonts.shortcut, secondary, item->shortcut, area,
              DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
   }
+  if (item->hasSubmenu) DrawSubmenuArrow(dc, rc, secondary, dpi);
   return true;
 }
 

@@ -56,6 +56,7 @@ class OwnerDrawMenu {
   MenuItemData* InsertItemAt(HMENU menu, int position, UINT id, const std::wstring& text,
                              const wchar_t* iconText, bool enabled);
   void InsertSeparatorBefore(HMENU menu, UINT id);
+  void InsertSeparatorAt(HMENU menu, int position);
   void DeleteItem(HMENU menu, UINT id);
   void Clear(HMENU menu);
   void ReleaseMenuItems(HMENU menu);

@@ -339,6 +339,10 @@ bool IxoScreenshotEditor::SaveTo(ExportFormat format, const std::wstring& path,
   return true;
 }
 
+void IxoScreenshotEditor::ResolvePalette(IxoPalette* out) {
+  if (out && owner) owner->CurrentPalette(out);
+}
+
 void IxoScreenshotEditor::SaveWithDialog() {
   CancelGesture();
   CommitTextEdit();

@@ -106,6 +106,9 @@ class IxoScreenshotEditor final : public IxoLayerWindow {
   bool OnKeyDown(UINT virtualKey) override;
   void OnCaptureLost() override;
   void OnDestroy() override;
+  // The owner window's colours: the editor and its menus follow the window's
+  // theme, not the system's alone.
+  void ResolvePalette(IxoPalette* out) override;
 
   // The window (ixo_screenshot_editor.cc).
   bool ConfirmClose();

@@ -256,6 +256,7 @@ LRESULT CALLBACK IxoStandInFramework::PageProc(HWND hwnd, UINT msg, WPARAM wp, L
   }
   auto* self = reinterpret_cast<IxoStandInFramework*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self && msg == WM_SIZE) self->PageResized(hwnd);
+  if (LRESULT drawn = 0; self && self->PageMenuItemMessage(hwnd, msg, wp, lp, &drawn)) return drawn;
   if (self && self->PageToolMessage(hwnd, msg, wp, lp)) return 0;
   if (self && self->PageInput(hwnd, msg, wp, lp)) return 0;
   if (msg == WM_ERASEBKGND && self && self->chromium_ && self->chromium_->alive()) return 1;

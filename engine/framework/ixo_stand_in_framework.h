@@ -25,6 +25,7 @@
 #include "ixo_stand_in_chromium.h"
 #include "ixo_stand_in_devtools_bridge.h"
 #include "ixo_stand_in_visits.h"
+#include "ixo_theme.h"
 
 namespace ixo_engine {
 
@@ -812,7 +813,16 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // types the clipboard's text (true when the key was taken).
   void ShowPageMenu(TabId tab, const std::string& hit);
   bool PastePageKey(TabId tab, WPARAM key, int modifiers);
-  void OpenBackgroundTab(WindowModel& w, TabId opener, const std::string& url);
+  // The new tab's id.
+  TabId OpenBackgroundTab(WindowModel& w, TabId opener, const std::string& url);
+  // The link in a pane beside the page: a new split of the two, or one more
+  // pane of the page's split. False when the split has no room.
+  bool OpenLinkInSplit(WindowId window, TabId tab, const std::string& url);
+  // The menu's items owner-drawn as the window's frame colours say (its
+  // palette for as long as it is open).
+  bool PageMenuItemMessage(HWND page, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  ixo_client::IxoPalette PageMenuPaletteOf(WindowId window) const;
+  std::optional<ixo_client::IxoPalette> page_menu_palette_;
   // Where the last right button went down in a page, screen coordinates.
   POINT page_press_{};
   DWORD page_press_at_ = 0;
@@ -1181,9 +1191,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // step 0 is the actual size.
   void StepZoom(WindowId window, int step);
   void SetPageFullscreen(WindowId window, bool fullscreen);
-  void SavePage(WindowId window, bool pdf);
-  void OpenPageSource(WindowId window);
-  void OpenDevTools(WindowId window, int32_t command);
+  // Each acts on the page of `tab` in `window`.
+  void SavePage(WindowId window, TabId tab, bool pdf);
+  void OpenPageSource(WindowId window, TabId tab);
+  void OpenDevTools(WindowId window, TabId tab, int32_t command);
   // A tab at `url` right after the active one, in front.
   void OpenTabBeside(WindowModel& w, const std::string& url);
   // Key and timer messages of the page window the tools take; true when taken.

@@ -175,16 +175,24 @@ bool IxoStandInFramework::RunPageTool(WindowId window, int32_t command, bool* ra
   }
   switch (command) {
     case kCommandFullscreen: SetPageFullscreen(window, !page_fullscreen(window)); break;
-    case kCommandViewSource: OpenPageSource(window); break;
+    case kCommandViewSource: OpenPageSource(window, ActivePageTab(window)); break;
     // The file dialogs run after the command returns, as the engine's own
     // dialogs do, not inside the caller's menu handling.
-    case kCommandPrint: Defer([this, window] { SavePage(window, /*pdf=*/true); }); break;
-    case kCommandSavePage: Defer([this, window] { SavePage(window, /*pdf=*/false); }); break;
+    case kCommandPrint: {
+      const TabId tab = ActivePageTab(window);
+      Defer([this, window, tab] { SavePage(window, tab, /*pdf=*/true); });
+      break;
+    }
+    case kCommandSavePage: {
+      const TabId tab = ActivePageTab(window);
+      Defer([this, window, tab] { SavePage(window, tab, /*pdf=*/false); });
+      break;
+    }
     case kCommandFind: ShowFindBar(*w); break;
     case kCommandZoomIn: StepZoom(window, 1); break;
     case kCommandZoomNormal: StepZoom(window, 0); break;
     case kCommandZoomOut: StepZoom(window, -1); break;
-    default: OpenDevTools(window, command); break;
+    default: OpenDevTools(window, ActivePageTab(window), command); break;
   }
   return true;
 }
@@ -480,11 +488,10 @@ void IxoStandInFramework::SetPageFullscreen(WindowId window, bool fullscreen) {
 
 // Asks where to save, then writes the page there: printed to PDF, or as a web
 // page archive (MHTML) or its HTML alone, as the chosen type says.
-void IxoStandInFramework::SavePage(WindowId window, bool pdf) {
+void IxoStandInFramework::SavePage(WindowId window, TabId tab, bool pdf) {
   WindowModel* w = Find(window);
-  const TabId tab = ActivePageTab(window);
   const TabModel* t = w ? FindTab(*w, tab) : nullptr;
-  if (!t) return;
+  if (!t || !chromium_ || !chromium_->HasPage(tab)) return;
   wchar_t path[MAX_PATH] = {};
   const std::wstring name = FileNameOf(t->title, pdf ? L".pdf" : L".mhtml");
   lstrcpynW(path, name.c_str(), MAX_PATH);
@@ -547,19 +554,18 @@ void IxoStandInFramework::OpenTabBeside(WindowModel& w, const std::string& url) 
 }
 
 // The page's source opens in a tab after it, as the browser's view-source page.
-void IxoStandInFramework::OpenPageSource(WindowId window) {
+void IxoStandInFramework::OpenPageSource(WindowId window, TabId tab) {
   WindowModel* w = Find(window);
-  const TabModel* t = w ? FindTab(*w, ActivePageTab(window)) : nullptr;
+  const TabModel* t = w ? FindTab(*w, tab) : nullptr;
   if (!t) return;
   OpenTabBeside(*w, t->url.starts_with("view-source:") ? t->url : "view-source:" + t->url);
 }
 
 // The browser's own DevTools front-end for the page opens in a tab after it
 // (there is no docked DevTools window here), at the console for that command.
-void IxoStandInFramework::OpenDevTools(WindowId window, int32_t command) {
+void IxoStandInFramework::OpenDevTools(WindowId window, TabId tab, int32_t command) {
   WindowModel* w = Find(window);
-  const TabId tab = ActivePageTab(window);
-  const std::string target = tab ? chromium_->TargetOf(tab) : std::string();
+  const std::string target = tab && chromium_ ? chromium_->TargetOf(tab) : std::string();
   if (!w || target.empty()) return Refused("OpenDevTools");
   if (!devtools_bridge_) {
     const std::string& configured = options_.chromium_address;

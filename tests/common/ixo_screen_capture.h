@@ -86,6 +86,24 @@ inline bool SaveScreenAreaPng(const RECT& area, HWND layered, const std::wstring
   return saved;
 }
 
+// Whether `window` shows at full strength: its fade-in (a layered window's
+// alpha) is over and no card of a reveal flies over the screen. Waits up to
+// `ms` milliseconds for that.
+inline bool WaitUntilShownWhole(HWND window, int ms = 5000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  for (;;) {
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    const bool faded = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) &&
+                       GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) &&
+                       (flags & LWA_ALPHA) && alpha < 255;
+    HWND card = FindWindowW(L"IxoCardFlight", nullptr);
+    if (!faded && !(card && IsWindowVisible(card)) && IsWindowVisible(window)) return true;
+    if (GetTickCount64() >= until) return false;
+    Sleep(20);
+  }
+}
+
 // The pixel of a PNG file at (x, y); CLR_INVALID when it cannot be read.
 inline COLORREF PngPixel(const std::wstring& path, int x, int y) {
   if (!ixo_client::GdiplusStartupOnce()) return CLR_INVALID;
@@ -147,6 +165,40 @@ inline bool SaveXScreenAreaPng(const RECT& area, const std::wstring& path) {
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
   if (!moved) DeleteFileW(windows_path.c_str());
   return moved;
+}
+
+// What the X server shows in `area`, row by row from its top left; empty
+// when the capture failed.
+inline std::vector<COLORREF> XScreenAreaPixels(const RECT& area) {
+  std::vector<COLORREF> out;
+  const int w = area.right - area.left;
+  const int h = area.bottom - area.top;
+  const std::wstring path = ExeDir() + L"\\ixo-xpixels-" + ProcessTag() + L".png";
+  if (w <= 0 || h <= 0 || !SaveXScreenAreaPng(area, path) || !ixo_client::GdiplusStartupOnce())
+    return out;
+  Gdiplus::GpBitmap* image = nullptr;
+  if (Gdiplus::DllExports::GdipCreateBitmapFromFile(path.c_str(), &image) == Gdiplus::Ok) {
+    UINT width = 0, height = 0;
+    Gdiplus::DllExports::GdipGetImageWidth(image, &width);
+    Gdiplus::DllExports::GdipGetImageHeight(image, &height);
+    const Gdiplus::GpRect whole(0, 0, w, h);
+    Gdiplus::BitmapData data{};
+    if (static_cast<int>(width) == w && static_cast<int>(height) == h &&
+        Gdiplus::DllExports::GdipBitmapLockBits(image, &whole, Gdiplus::ImageLockModeRead,
+                                                PixelFormat32bppARGB, &data) == Gdiplus::Ok) {
+      out.reserve(static_cast<size_t>(w) * h);
+      for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) +
+                                                            static_cast<ptrdiff_t>(y) * data.Stride);
+        for (int x = 0; x < w; ++x)
+          out.push_back(RGB((row[x] >> 16) & 0xFF, (row[x] >> 8) & 0xFF, row[x] & 0xFF));
+      }
+      Gdiplus::DllExports::GdipBitmapUnlockBits(image, &data);
+    }
+    Gdiplus::DllExports::GdipDisposeImage(image);
+  }
+  DeleteFileW(path.c_str());
+  return out;
 }
 
 }  // namespace ixo_test

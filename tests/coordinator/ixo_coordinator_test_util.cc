@@ -64,18 +64,21 @@ std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& labe
 namespace {
 
 // The open menu (or submenu) that holds an entry labelled `label`, found
-// within 5 s; "" when found, else what went wrong.
-std::string FindOpenEntry(const std::wstring& label, HMENU* menu, int* index) {
+// within 20 s (a page's menu comes after a round trip through its browser,
+// which a loaded machine slows); "" when found, else what went wrong.
+// `first_shown` receives the first menu seen open.
+std::string FindOpenEntry(const std::wstring& label, HMENU* menu, int* index,
+                          HMENU* first_shown = nullptr) {
   *menu = nullptr;
   *index = -1;
-  bool opened = false;
-  const uint64_t end = GetTickCount64() + 5000;
+  HMENU first = nullptr;
+  const uint64_t end = GetTickCount64() + 20000;
   while (*index < 0 && GetTickCount64() < end) {
     for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
          popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
       if (!IsWindowVisible(popup)) continue;
       HMENU m = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-      if (m && GetMenuItemCount(m) > 0) opened = true;
+      if (m && GetMenuItemCount(m) > 0 && !first) first = m;
       for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
         const MenuItemData* item = MenuItemDataAt(m, i);
         if (item && item->label == label) {
@@ -86,20 +89,51 @@ std::string FindOpenEntry(const std::wstring& label, HMENU* menu, int* index) {
     }
     if (*index < 0) Sleep(30);
   }
-  if (!opened) return "no menu opened";
+  if (first_shown) *first_shown = first;
+  if (!first) return "no menu opened";
   return *index < 0 ? "no such entry in the menu" : "";
+}
+
+// The colour at the free right end of `menu`'s last entry and a picture of
+// it, once its window has no painting left to do (the menu's loop on the
+// caller's thread answers the paint it is sent).
+void LookAtMenu(HMENU menu, COLORREF* colour, const std::wstring& shot) {
+  for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+       popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+    if (reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) != menu) continue;
+    UpdateWindow(popup);
+    ixo_test::WaitUntilShownWhole(popup);
+    RECT shown{};
+    if (!shot.empty() && GetWindowRect(popup, &shown)) ixo_test::SaveXScreenAreaPng(shown, shot);
+  }
+  RECT last{};
+  const int count = GetMenuItemCount(menu);
+  if (colour && count > 0 && GetMenuItemRect(nullptr, menu, count - 1, &last)) {
+    HDC screen = GetDC(nullptr);
+    *colour = GetPixel(screen, last.right - 6, (last.top + last.bottom) / 2);
+    ReleaseDC(nullptr, screen);
+  }
 }
 
 // The real click at `at`, then real clicks on each entry of `path` in the
 // menu the one before it opened; "" when done. Runs on a thread of its own
 // while the menu's loop runs on the caller's.
-std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstring>& path) {
+std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstring>& path,
+                              COLORREF* first_menu_colour = nullptr,
+                              const std::wstring& first_menu_shot = L"") {
   ixo_test::RunXdotool(L"mousemove " + At(at) + L" click " + std::to_wstring(button));
   for (const std::wstring& label : path) {
     HMENU menu = nullptr;
+    HMENU first_shown = nullptr;
     int index = -1;
     RECT entry{};
-    if (std::string failure = FindOpenEntry(label, &menu, &index); !failure.empty()) return failure;
+    const std::string failure = FindOpenEntry(label, &menu, &index, &first_shown);
+    if (!first_shown) return failure;
+    if ((first_menu_colour || !first_menu_shot.empty()) && &label == &path.front()) {
+      // The menu that holds the entry, else the one that opened.
+      LookAtMenu(menu ? menu : first_shown, first_menu_colour, first_menu_shot);
+    }
+    if (!failure.empty()) return failure;
     if (!GetMenuItemRect(nullptr, menu, index, &entry)) return "no such entry in the menu";
     ixo_test::RunXdotool(L"mousemove " +
                          At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
@@ -129,7 +163,7 @@ std::string WhileMenusRun(const std::function<std::string()>& user) {
     give_up = true;
     done = true;
   });
-  const uint64_t end = GetTickCount64() + 20000;
+  const uint64_t end = GetTickCount64() + 40000;
   while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   give_up = true;
   person.join();
@@ -140,8 +174,11 @@ std::string WhileMenusRun(const std::function<std::string()>& user) {
 
 }  // namespace
 
-std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path) {
-  return WhileMenusRun([&] { return ClickThroughMenus(at, button, path); });
+std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path,
+                                 COLORREF* first_menu_colour,
+                                 const std::wstring& first_menu_shot) {
+  return WhileMenusRun(
+      [&] { return ClickThroughMenus(at, button, path, first_menu_colour, first_menu_shot); });
 }
 
 std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,

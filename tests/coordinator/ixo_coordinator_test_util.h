@@ -49,8 +49,12 @@ std::string AreaChromiumAddress();
 // clicked, else what went wrong. Pumps the caller's messages meanwhile.
 std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& label);
 // The same through submenus: each label of `path` in the menu the one before
-// it opened.
-std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path);
+// it opened. `first_menu_colour`, when given, receives the colour shown at
+// the free right end of the first menu's last entry, and a picture of that
+// menu goes to `first_menu_shot` when one is named.
+std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path,
+                                 COLORREF* first_menu_colour = nullptr,
+                                 const std::wstring& first_menu_shot = L"");
 // The state (MF_GRAYED, MF_CHECKED, ...) of the entry labelled `label` as the
 // open menu shows it after a real click at `at` and real clicks through the
 // entries of `submenus`; the menu is then closed. "" when read, else what

@@ -3,9 +3,10 @@
 // what the page copies (a word double-clicked, a paragraph triple-clicked)
 // reaches the system clipboard and pastes into the address field; the system
 // clipboard's text pastes into the page's field; a right click shows the
-// page's context menu, whose commands act on the link, the field, the
-// selection or the page under the pointer, and whose reader command reaches
-// the client.
+// page's context menu, drawn as the application's menus in the window's
+// colours, whose commands act on the link (a new tab, a split view beside
+// the page), the field, the selection or the page under the pointer, and
+// whose reader command reaches the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +21,13 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_floating_omnibox.h"
+#include "ixo_menu.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_text_conversion.h"
+#include "ixo_theme.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -177,9 +182,11 @@ class CoordinatorPageMenuTest : public ::testing::Test {
 
   // A real right click at `at`, a screenshot of the menu it opened, and a
   // real click on its entry `label`; "" when it was clicked, else what went
-  // wrong. The menu's entries are left in *entries.
+  // wrong. The menu's entries (without its separators) are left in
+  // *entries, and the colour of its last entry's free right end in *colour.
   std::string PickFromPageMenu(POINT at, const std::wstring& label, const std::wstring& shot,
-                               std::vector<std::wstring>* entries = nullptr) {
+                               std::vector<std::wstring>* entries = nullptr,
+                               COLORREF* colour = nullptr) {
     static std::atomic<bool> give_up{false};
     give_up = false;
     const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -188,6 +195,7 @@ class CoordinatorPageMenuTest : public ::testing::Test {
     std::atomic<bool> done{false};
     std::string failure;
     std::vector<std::wstring> seen;
+    COLORREF shown_colour = CLR_INVALID;
     RECT window{};
     GetWindowRect(hwnd_, &window);
     std::thread user([&] {
@@ -210,27 +218,50 @@ class CoordinatorPageMenuTest : public ::testing::Test {
       if (!menu) {
         failure = "no menu opened";
       } else {
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-          wchar_t text[256] = {};
-          GetMenuStringW(menu, i, text, 256, MF_BYPOSITION);
-          seen.push_back(text);
+        const int count = GetMenuItemCount(menu);
+        for (int i = 0; i < count; ++i) {
+          const MenuItemData* item = MenuItemDataAt(menu, i);
+          if (!item) {
+            seen.push_back(L"(not drawn as the application's menus)");
+            continue;
+          }
+          if (item->isSeparator) continue;
+          seen.push_back(item->label);
           const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
-          if (label == text && !(state & (MF_GRAYED | MF_DISABLED))) index = i;
+          if (label == item->label && !(state & (MF_GRAYED | MF_DISABLED))) index = i;
         }
-        Sleep(300);
+        // Painted once the window has no painting left to do (the menu's
+        // loop on the test's thread answers the paint it is sent), and seen
+        // whole once its fade-in is over.
         RECT shown{};
+        RECT last{};
+        UpdateWindow(popup_window);
+        if (!ixo_test::WaitUntilShownWhole(popup_window)) failure = "the menu never showed whole";
         GetWindowRect(popup_window, &shown);
+        if (count > 0) GetMenuItemRect(nullptr, menu, count - 1, &last);
         RECT area{};
         UnionRect(&area, &window, &shown);
-        ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + shot);
+        const POINT free_end{last.right - 6, (last.top + last.bottom) / 2};
+        // As the X server shows it.
+        const std::wstring shot_path = ixo_test::ExeDir() + L"\\" + shot;
+        if (ixo_test::SaveXScreenAreaPng(area, shot_path))
+          shown_colour =
+              ixo_test::PngPixel(shot_path, free_end.x - area.left, free_end.y - area.top);
         RECT entry{};
-        if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+        if (failure.empty() && (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry))) {
           failure = "no enabled entry \"" + WideToUtf8(label) + "\" in the menu";
-        } else {
+        } else if (failure.empty()) {
           ixo_test::RunXdotool(
               L"mousemove " + At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
-          Sleep(200);
-          ixo_test::RunXdotool(L"click 1");
+          // Clicked once the menu's loop has lit the entry under the pointer.
+          const uint64_t lit_by = GetTickCount64() + 5000;
+          auto lit = [&] { return (GetMenuState(menu, index, MF_BYPOSITION) & MF_HILITE) != 0; };
+          while (!lit() && GetTickCount64() < lit_by) Sleep(20);
+          if (lit()) {
+            ixo_test::RunXdotool(L"click 1");
+          } else {
+            failure = "the entry never lit under the pointer";
+          }
         }
       }
       give_up = true;
@@ -243,6 +274,7 @@ class CoordinatorPageMenuTest : public ::testing::Test {
     KillTimer(nullptr, guard);
     ixo_test::PumpMessagesFor(300);
     if (entries) *entries = seen;
+    if (colour) *colour = shown_colour;
     return failure;
   }
 
@@ -461,6 +493,104 @@ TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
     EXPECT_TRUE(PumpUntil([&] { return log.Text().find(asked) != std::string::npos; }, 5000))
         << log.Text();
   }
+}
+
+// The menu offers what an engine's does for what lies under the pointer and
+// is drawn as the application's own menus, in the window's light or dark
+// colours.
+TEST_F(CoordinatorPageMenuTest, ThePagesMenuOffersWhatIsUnderThePointerInTheWindowsColours) {
+  const std::string target = Serve("/target", EditingPage("Target page", "<p>target</p>"));
+  const std::vector<std::wstring> page_entries = {
+      L"Back", L"Forward", L"Reload", L"Save as\x2026", L"Print\x2026",
+      L"Open in reader mode", L"View page source", L"Inspect"};
+  constexpr COLORREF kLight = RGB(0xF9, 0xF9, 0xF9);
+  constexpr COLORREF kDark = RGB(0x2C, 0x2C, 0x2C);
+  struct Case {
+    const char* name;
+    int appearance;  // 1 light, 2 dark
+    std::string body;
+    bool on_element;  // else on the page below it
+    std::vector<std::wstring> entries;
+    const wchar_t* pick;
+    COLORREF background;
+  };
+  const std::vector<Case> cases = {
+      {"page, light", 1, "<p id=hit>text</p>", false, page_entries, L"Reload", kLight},
+      {"link, light", 1, "<a id=hit href='" + target + "'>a link</a>", true,
+       {L"Open link in new tab", L"Open link in split view", L"Copy link address", L"Inspect"},
+       L"Copy link address", kLight},
+      {"field, dark", 2, "<input id=hit value='all of the field'>", true,
+       {L"Cut", L"Copy", L"Paste", L"Select all", L"Inspect"}, L"Select all", kDark},
+      {"page, dark", 2, "<p id=hit>text</p>", false, page_entries, L"Reload", kDark},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    coordinator_->settings_host().SetAppearanceChoice(c.appearance);
+    const std::string title = "Menu page " + std::to_string(++n);
+    OpenShell(Serve("/menu-" + std::to_string(n), EditingPage(title, c.body)), title);
+    // The window's colours have reached the engine.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          auto it = engine_->window_colors().find(window_);
+          if (it == engine_->window_colors().end()) return false;
+          const uint32_t argb = it->second.argb[4];
+          const COLORREF backdrop = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+          return (RelativeLuminance(backdrop) < 0.4) == (c.appearance == 2);
+        },
+        10000));
+    ASSERT_TRUE(SetClipboard(L"stale"));
+    // A field has the keys (for the copy after its select all).
+    if (c.body.starts_with("<input")) ClickInPage(InPage());
+    std::vector<std::wstring> entries;
+    COLORREF background = CLR_INVALID;
+    const std::wstring shot = L"page_menu_" + std::to_wstring(n) + L".png";
+    ASSERT_EQ(PickFromPageMenu(c.on_element ? InPage() : BelowPage(), c.pick, shot, &entries,
+                               &background),
+              "");
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(background, c.background) << std::hex << "menu background 0x" << background;
+    if (std::wstring(c.pick) == L"Select all") {
+      Xdotool(L"key ctrl+c");
+      EXPECT_TRUE(PumpUntil([&] { return Clipboard() == L"all of the field"; }, 5000))
+          << "the field's text was selected: \"" << WideToUtf8(Clipboard()) << "\"";
+    } else if (std::wstring(c.pick) == L"Copy link address") {
+      EXPECT_TRUE(PumpUntil([&] { return Clipboard() == Utf8ToWide(target); }, 5000));
+    }
+  }
+  coordinator_->settings_host().SetAppearanceChoice(1);
+}
+
+// A link opened in split view shows beside its page in one split, the new
+// pane in front, and the sidebar shows the two as one row.
+TEST_F(CoordinatorPageMenuTest, ALinkOpenedInSplitViewShowsBesideItsPage) {
+  const std::string target = Serve("/beside", EditingPage("Beside page", "<p>beside</p>"));
+  const std::string url = Serve(
+      "/splitting", EditingPage("Splitting page", "<a id=hit href='" + target + "'>a link</a>"));
+  OpenShell(url, "Splitting page");
+  const TabId opener = Active().id;
+  ASSERT_EQ(PickFromPageMenu(InPage(), L"Open link in split view", L"page_menu_link_split.png"),
+            "");
+  ASSERT_TRUE(PumpUntil([&] { return Engine().splits.size() == 1; }, 10000)) << "one split";
+  const std::vector<TabId> panes = Engine().splits[0].panes;
+  ASSERT_EQ(panes.size(), 2u);
+  EXPECT_EQ(panes[0], opener);
+  const TabId added = panes[1];
+  EXPECT_TRUE(PumpUntil([&] { return Active().id == added && Active().title == "Beside page"; },
+                        kPageTimeoutMs))
+      << "in front: \"" << Active().url << "\"";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const SidebarTabRow& row : shell_->hosts()->sidebar_view()->TabRows()) {
+          if (row.split >= 0 && row.panes.size() == 2 && row.panes[0].tabId == opener &&
+              row.panes[1].tabId == added)
+            return true;
+        }
+        return false;
+      },
+      10000))
+      << "the sidebar shows the split";
+  Screenshot(L"page_menu_link_split_open.png");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The page tools on a real page of a headless Chromium in a shell window the
 // coordinator made over the stand-in engine, each reached with real keys and
 // real menu clicks: find on page (Ctrl+F), zoom (Ctrl+=, Ctrl+-, Ctrl+0),
-// full screen (F11, Esc), print to a PDF file, save page as, and the page's
-// source (Ctrl+U). What each did is read back from the page and the files.
+// full screen (F11, Esc), print to a PDF file, save page as, the page's
+// source (Ctrl+U) and the developer tools, the last four also from the page's
+// own menu. What each did is read back from the page and the files.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -169,6 +170,16 @@ class CoordinatorPageToolsTest : public ::testing::Test {
     std::vector<std::wstring> path;
     for (const char* key : keys) path.push_back(I18nString(key));
     return ClickAndPickMenuPath(at, 1, path);
+  }
+
+  // A real click and right click on the page below its text (what an earlier
+  // case selected is let go) and a real click on the entry `label` of the
+  // page's menu, a picture of which goes to `shot`; "" when picked.
+  std::string PickFromPageMenu(const wchar_t* label, const std::wstring& shot) {
+    ClickPage();
+    const RECT c = Content();
+    return ClickAndPickMenuPath({c.left + 40, c.bottom - 40}, 3, {label}, nullptr,
+                                ixo_test::ExeDir() + L"\\" + shot);
   }
 
   void Screenshot(const std::wstring& name) {
@@ -410,24 +421,31 @@ TEST_F(CoordinatorPageToolsTest, PrintAndSavePageAsWriteTheFileTheUserChose) {
   OpenShell(url, "Print page");
   struct Case {
     const char* name;
-    std::wstring keys;               // else the menu path
+    std::wstring keys;               // else the page's menu entry, else the menu path
+    const wchar_t* page_menu;
     std::vector<const char*> menu;
     const wchar_t* dialog;
     const wchar_t* file;
   };
   const std::vector<Case> cases = {
-      {"Ctrl+P", L"ctrl+p", {}, L"Print to PDF", L"printed.pdf"},
-      {"the menu's print", L"", {"appMenu.print"}, L"Print to PDF", L"from-menu.pdf"},
-      {"save page as, single file", L"", {"appMenu.moreTools", "appMenu.savePageAs"},
+      {"Ctrl+P", L"ctrl+p", nullptr, {}, L"Print to PDF", L"printed.pdf"},
+      {"the menu's print", L"", nullptr, {"appMenu.print"}, L"Print to PDF", L"from-menu.pdf"},
+      {"the page's menu's print", L"", L"Print\x2026", {}, L"Print to PDF", L"from-page.pdf"},
+      {"save page as, single file", L"", nullptr, {"appMenu.moreTools", "appMenu.savePageAs"},
        L"Save Page As", L"saved.mhtml"},
-      {"save page as, HTML only", L"", {"appMenu.moreTools", "appMenu.savePageAs"},
+      {"save page as, HTML only", L"", nullptr, {"appMenu.moreTools", "appMenu.savePageAs"},
        L"Save Page As", L"saved.html"},
+      {"the page's menu's save as", L"", L"Save as\x2026", {}, L"Save Page As",
+       L"from-page.mhtml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::wstring path = dir_ + L"\\" + c.file;
     AnswerSaveDialog(c.dialog, path, [&] {
-      if (c.keys.empty()) {
+      if (c.page_menu) {
+        EXPECT_EQ(PickFromPageMenu(c.page_menu, std::wstring(L"page_tools_menu_") + c.file + L".png"),
+                  "");
+      } else if (c.keys.empty()) {
         EXPECT_EQ(PickFromAppMenu(c.menu), "");
       } else {
         ClickPage();
@@ -466,14 +484,19 @@ TEST_F(CoordinatorPageToolsTest, ViewSourceOpensThePagesSourceInATabBesideIt) {
   OpenShell(url, "Source page");
   struct Case {
     const char* name;
-    std::wstring keys;
+    std::wstring keys;  // else the page's menu entry, else the menu's
+    const wchar_t* page_menu;
   };
-  for (const Case& c : {Case{"Ctrl+U", L"ctrl+u"}, Case{"the menu's view source", L""}}) {
+  for (const Case& c : {Case{"Ctrl+U", L"ctrl+u", nullptr},
+                        Case{"the menu's view source", L"", nullptr},
+                        Case{"the page's menu's view page source", L"", L"View page source"}}) {
     SCOPED_TRACE(c.name);
     engine_->ActivateTab(window_, Tabs()[0].id);
     ixo_test::PumpMessagesFor(300);
     const size_t before = Tabs().size();
-    if (c.keys.empty()) {
+    if (c.page_menu) {
+      ASSERT_EQ(PickFromPageMenu(c.page_menu, L"page_tools_menu_source.png"), "");
+    } else if (c.keys.empty()) {
       ASSERT_EQ(PickFromAppMenu({"appMenu.moreTools", "appMenu.viewSource"}), "");
     } else {
       ClickPage();
@@ -509,13 +532,16 @@ TEST_F(CoordinatorPageToolsTest, DeveloperToolsOpenTheFrontEndConnectedToThePage
   OpenShell(url, "Inspected page");
   struct Case {
     const char* name;
-    std::wstring keys;  // else the menu entry
+    std::wstring keys;  // else the page's menu entry, else the menu's
     const char* menu;
     const char* panel;  // in the front-end's address; null for none
+    const wchar_t* page_menu;
   };
   const std::vector<Case> cases = {
-      {"Ctrl+Shift+I", L"ctrl+shift+i", nullptr, nullptr},
-      {"the menu's JavaScript console", L"", "appMenu.javascriptConsole", "panel=console"},
+      {"Ctrl+Shift+I", L"ctrl+shift+i", nullptr, nullptr, nullptr},
+      {"the menu's JavaScript console", L"", "appMenu.javascriptConsole", "panel=console",
+       nullptr},
+      {"the page's menu's inspect", L"", nullptr, nullptr, L"Inspect"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -525,7 +551,9 @@ TEST_F(CoordinatorPageToolsTest, DeveloperToolsOpenTheFrontEndConnectedToThePage
     const std::string target = engine_->chromium()->TargetOf(page);
     ASSERT_FALSE(target.empty());
     const size_t before = Tabs().size();
-    if (c.keys.empty()) {
+    if (c.page_menu) {
+      ASSERT_EQ(PickFromPageMenu(c.page_menu, L"page_tools_menu_inspect.png"), "");
+    } else if (c.keys.empty()) {
       ASSERT_EQ(PickFromAppMenu({"appMenu.moreTools", c.menu}), "");
     } else {
       ClickPage();

@@ -357,11 +357,15 @@ class CoordinatorScreenshotTest : public ::testing::Test {
       *done = true;
     });
   }
-  // Saves through the export button, its format menu and the save dialog.
-  void SaveFromEditor(const wchar_t* format, const std::wstring& target) {
+  // Saves through the export button, its format menu and the save dialog;
+  // `menu_colour` receives the menu's colour at its last entry's free end.
+  void SaveFromEditor(const wchar_t* format, const std::wstring& target,
+                      COLORREF* menu_colour = nullptr, const std::wstring& menu_shot = L"") {
     std::atomic<bool> found{false}, done{false};
     std::thread user = AnswerSaveDialog(target, &found, &done);
-    EXPECT_EQ(ClickAndPickMenuPath(ButtonOnScreen(kEditorCommandSave), 1, {format}), "");
+    EXPECT_EQ(ClickAndPickMenuPath(ButtonOnScreen(kEditorCommandSave), 1, {format}, menu_colour,
+                                   menu_shot),
+              "");
     PumpUntil([&] { return done.load(); }, 40000);
     user.join();
     EXPECT_TRUE(found) << "the save dialog opened";
@@ -865,6 +869,26 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
   ASSERT_NE(engine_->FindWindow(window_), nullptr);
   EXPECT_EQ(engine_->FindWindow(window_)->tabs.size(), 1u);
   EXPECT_FALSE(IsScreenshotEditorFocused());
+}
+
+// In a window of the dark theme the editor is dark, and so is its save menu,
+// drawn as the application's menus are.
+TEST_F(CoordinatorScreenshotTest, InADarkWindowTheEditorAndItsSaveMenuAreDark) {
+  coordinator_->settings_host().SetAppearanceChoice(2);
+  OpenShell(Serve("/dark-editor", BandsPage("Dark editor page")), "Dark editor page");
+  IxoPalette window_palette;
+  shell_->CurrentPalette(&window_palette);
+  ASSERT_TRUE(window_palette.dark);
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->palette().dark);
+  EditorShot(L"screenshot_editor_dark.png");
+  COLORREF menu = CLR_INVALID;
+  SaveFromEditor(L"PNG", dir_ + L"\\dark.png", &menu,
+                 ixo_test::ExeDir() + L"\\screenshot_editor_dark_save_menu.png");
+  EXPECT_EQ(menu, RGB(0x2C, 0x2C, 0x2C)) << std::hex << "save menu 0x" << menu;
+  EXPECT_TRUE(ixo_test::FileExists(dir_ + L"\\dark.png"));
+  coordinator_->settings_host().SetAppearanceChoice(1);
 }
 
 TEST_F(CoordinatorScreenshotTest, AnImageLargerThanTheCanvasStopsAtItsEdgesOffTheToolbarBand) {

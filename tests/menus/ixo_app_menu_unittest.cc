@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
@@ -287,6 +289,16 @@ class IxoAppMenuTest : public ::testing::Test {
     host_.hwnd = window_.hwnd();
     menu_.Attach(window_.hwnd());
     ASSERT_NE(menu_.root(), nullptr);
+  }
+  // Shows the window in front; where the menu opens, its top right corner.
+  POINT ShowWindowForMenu() {
+    window_.ShowInFront();
+    PumpPending();
+    RECT client{};
+    GetClientRect(window_.hwnd(), &client);
+    POINT corner{client.right - 10, 10};
+    ClientToScreen(window_.hwnd(), &corner);
+    return corner;
   }
   // The submenu of the root titled `title` as parsed menu JSON.
   base::ListValue Submenu(const std::string& title) {
@@ -827,12 +839,7 @@ TEST_F(IxoAppMenuTest, CloseTabPrefersTheSelectionThenTheReopenableClose) {
 }
 
 TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
-  window_.ShowInFront();
-  PumpPending();
-  RECT client{};
-  GetClientRect(window_.hwnd(), &client);
-  POINT corner{client.right - 10, 10};
-  ClientToScreen(window_.hwnd(), &corner);
+  const POINT corner = ShowWindowForMenu();
   bool rootSaved = false;
   bool spacesSaved = false;
   window_.After(350, [&] {
@@ -867,6 +874,176 @@ TEST_F(IxoAppMenuTest, ScreenshotsOfTheRootAndTheSpacesSubmenu) {
   EXPECT_FALSE(menu_.showing());
   EXPECT_TRUE(rootSaved);
   EXPECT_TRUE(spacesSaved);
+}
+
+// The open menu window whose menu has an entry labelled `label`, and the
+// entry's index; null when no menu shows one.
+HWND MenuWindowWith(const std::wstring& label, HMENU* menu, int* index) {
+  for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+       popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+    HMENU m = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    if (!IsWindowVisible(popup) || !m) continue;
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+      const MenuItemData* item = MenuItemDataAt(m, i);
+      if (item && item->label == label) {
+        *menu = m;
+        *index = i;
+        return popup;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Where the open menus show on the screen, all of them.
+RECT OpenMenusArea() {
+  RECT all{};
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+       w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+    RECT r{};
+    if (IsWindowVisible(w) && GetWindowRect(w, &r)) UnionRect(&all, &all, &r);
+  }
+  return all;
+}
+
+// What is wrong with the submenu arrow at the right end of a row, seen as
+// `pixels` (the row's rectangle `row`, row by row): "" when that end shows
+// only the row's own fill, the menu's background and a small chevron. The
+// system's arrow is a box of its own colours there.
+std::string ArrowFault(const std::vector<COLORREF>& pixels, const RECT& row, COLORREF background) {
+  const int w = row.right - row.left;
+  const int h = row.bottom - row.top;
+  if (w < 40 || h < 8 || pixels.size() != static_cast<size_t>(w) * h)
+    return "the row was not captured";
+  // Left of the arrow and right of the short label: the row's fill.
+  const COLORREF fill = pixels[static_cast<size_t>(h / 2) * w + (w - 30)];
+  int foreign = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = w - 20; x < w; ++x) {
+      const COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (c == RGB(255, 255, 255)) return "white where the arrow is";
+      if (c != fill && c != background) ++foreign;
+    }
+  }
+  if (foreign == 0) return "no arrow shows";
+  // A chevron of two short strokes (and the fill's rounded corners), not a box.
+  if (foreign > 48) return std::to_string(foreign) + " pixels of a box where the arrow is";
+  return "";
+}
+
+// On a dark menu the Bookmarks submenu's separator before a folder is a thin
+// line, and a folder's submenu arrow a chevron in the menu's colours, not the
+// system's white box, whether the row is lit or not: seen on the X server's
+// picture, the submenus opened by the pointer.
+TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusColours) {
+  bookmarks_.Add("", FolderRow("f0", "Reading"));
+  bookmarks_.Add("f0", LinkRow("b0", "Inside", "https://inside.example/"));
+  bookmarks_.Add("", LinkRow("b1", "Outside", "https://outside.example/"));
+  window_.initMenuPopup = [&](HMENU popup) { menu_.OnInitMenuPopup(popup); };
+  const POINT corner = ShowWindowForMenu();
+
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (give_up) EndMenu();
+  });
+  std::string failure;
+  std::vector<COLORREF> row;
+  std::vector<COLORREF> litRow;
+  std::vector<COLORREF> separator;
+  RECT folderRect{};
+  RECT separatorArea{};
+  std::thread user([&] {
+    auto wait_for = [&](const std::wstring& label, HMENU* menu, int* index) {
+      HWND popup = nullptr;
+      const uint64_t end = GetTickCount64() + 10000;
+      while (!(popup = MenuWindowWith(label, menu, index)) && GetTickCount64() < end) Sleep(20);
+      return popup;
+    };
+    auto point_at = [](const RECT& r) {
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                           std::to_wstring((r.top + r.bottom) / 2));
+    };
+    auto lit = [](HMENU menu, int index) {
+      const uint64_t by = GetTickCount64() + 5000;
+      auto on = [&] { return (GetMenuState(menu, index, MF_BYPOSITION) & MF_HILITE) != 0; };
+      while (!on() && GetTickCount64() < by) Sleep(20);
+      return on();
+    };
+    HMENU root = nullptr;
+    int bookmarksRow = -1;
+    RECT rootRow{};
+    if (!wait_for(I18nString("appMenu.bookmarks"), &root, &bookmarksRow) ||
+        !GetMenuItemRect(nullptr, root, bookmarksRow, &rootRow)) {
+      failure = "the menu shows no Bookmarks entry";
+      give_up = true;
+      return;
+    }
+    point_at(rootRow);
+    // Lit under the pointer, the entry opens its submenu with the Right key.
+    if (!lit(root, bookmarksRow)) {
+      failure = "the Bookmarks entry never lit";
+      give_up = true;
+      return;
+    }
+    ixo_test::RunXdotool(L"key Right");
+    HMENU sub = nullptr;
+    int folder = -1;
+    HWND shown = wait_for(L"Reading", &sub, &folder);
+    RECT separatorRect{};
+    MENUITEMINFOW before{sizeof(before), MIIM_FTYPE};
+    if (!shown || folder < 1 || !GetMenuItemInfoW(sub, folder - 1, TRUE, &before) ||
+        !(before.fType & MFT_SEPARATOR)) {
+      failure = "the submenu shows no separator before its folder";
+    } else if (!GetMenuItemRect(nullptr, sub, folder, &folderRect) ||
+               !GetMenuItemRect(nullptr, sub, folder - 1, &separatorRect)) {
+      failure = "the submenu's rows have no place on the screen";
+    } else {
+      // Painted once the window has no painting left to do (the menu's
+      // loop on the test's thread answers the paint it is sent).
+      UpdateWindow(shown);
+      if (!ixo_test::WaitUntilShownWhole(shown)) failure = "the submenu never showed whole";
+      separatorArea = {separatorRect.left + 20, separatorRect.top, separatorRect.left + 21,
+                       separatorRect.bottom};
+      row = ixo_test::XScreenAreaPixels(folderRect);
+      separator = ixo_test::XScreenAreaPixels(separatorArea);
+      ixo_test::SaveXScreenAreaPng(OpenMenusArea(),
+                                   ixo_test::ExeDir() + L"\\ixo_app_menu_bookmarks.png");
+      // The folder lit under the pointer opens its own submenu.
+      point_at(folderRect);
+      HMENU inner = nullptr;
+      int inside = -1;
+      if (!lit(sub, folder) || !wait_for(L"Inside", &inner, &inside)) {
+        failure = "the folder never lit and opened under the pointer";
+      } else {
+        UpdateWindow(shown);
+        litRow = ixo_test::XScreenAreaPixels(folderRect);
+        ixo_test::SaveXScreenAreaPng(OpenMenusArea(),
+                                     ixo_test::ExeDir() + L"\\ixo_app_menu_bookmarks_lit.png");
+      }
+    }
+    give_up = true;
+  });
+  menu_.ShowAt(corner.x, corner.y, /*alignRight=*/true);
+  give_up = true;
+  user.join();
+  KillTimer(nullptr, guard);
+  ASSERT_EQ(failure, "");
+
+  const COLORREF background = MenusTestPalette().popupBackground;
+  EXPECT_EQ(ArrowFault(row, folderRect, background), "") << "the folder's row";
+  EXPECT_EQ(ArrowFault(litRow, folderRect, background), "") << "the folder's row, lit";
+  ASSERT_FALSE(separator.empty());
+  int lineRows = 0;
+  int whiteRows = 0;
+  for (COLORREF c : separator) {
+    if (c == RGB(255, 255, 255)) ++whiteRows;
+    if (c != background) ++lineRows;
+  }
+  EXPECT_EQ(whiteRows, 0) << "a white bar where the separator is";
+  EXPECT_EQ(lineRows, 1) << "the separator is one thin line; of its "
+                         << separatorArea.bottom - separatorArea.top << " rows " << lineRows
+                         << " are not the menu's";
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ class MenusTestWindow {
 
   std::function<void(POINT client)> rightClick;
   std::function<void(WPARAM)> command;
+  // A popup about to open, as the shell window hands it to its menus.
+  std::function<void(HMENU)> initMenuPopup;
   std::function<void()> timer;
   IxoPalette palette = MenusTestPalette();
 
@@ -88,6 +90,9 @@ class MenusTestWindow {
           if (run) run();
           return 0;
         }
+        case WM_INITMENUPOPUP:
+          if (self->initMenuPopup) self->initMenuPopup(reinterpret_cast<HMENU>(wp));
+          return 0;
         case WM_COMMAND:
           if (self->command) self->command(wp);
           return 0;
