@@ -15,7 +15,7 @@
 // would capture the page. "$requestId" in a payload stands for the
 // "requestId" text of what the client sent, and an optional "when" text must
 // be held by what the client sent for the rule to fire. Without the file
-// there is no extension.
+// the engine's own companion answers what it provides (ixo_stand_in_folio.cc).
 #include <windows.h>
 
 #include <cmath>
@@ -31,8 +31,6 @@ namespace ixo_engine {
 namespace {
 
 constexpr wchar_t kScriptName[] = L"companion-extension.jsonl";
-// The id the engine registers its companion extension under.
-constexpr char kCompanionId[] = "mkahbbkbljodhaankknehccjipakcdlc";
 constexpr LONGLONG kMaxScriptBytes = 1 << 20;
 
 // The members of a flat JSON object as the texts a payload splices in.
@@ -145,7 +143,7 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules,
             ",\"error\":" + JsonQuote(rule ? "\"on\" and \"send\" are needed" : error) + "}");
       continue;
     }
-    if (made.sender.empty()) made.sender = kCompanionId;
+    if (made.sender.empty()) made.sender = kCompanionExtensionId;
     rules->push_back(std::move(made));
   }
   return true;
@@ -153,7 +151,7 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules,
 
 bool IxoStandInFramework::DeliverToCompanion(const std::string& type, const std::string& json) {
   std::vector<CompanionRule> rules;
-  if (!ReadCompanionScript(&rules)) return false;
+  if (!ReadCompanionScript(&rules)) return DeliverToOwnCompanion(type, json);
   Event("{\"event\":\"companionReceived\",\"type\":" + JsonQuote(type) + ",\"json\":" +
         JsonQuote(json) + "}");
   CompanionContext context;
@@ -244,6 +242,7 @@ void IxoStandInFramework::AnswerCompanion(const char* operation, int64_t handle,
   Event("{\"event\":\"companionAnswered\",\"handle\":" + std::to_string(handle) +
         ",\"type\":" + JsonQuote(type) + ",\"error\":" + (error ? "true" : "false") +
         ",\"text\":" + JsonQuote(text) + "}");
+  if (AnswerOwnCompanion(handle, error, text)) return;
   std::vector<CompanionRule> rules;
   if (error || !ReadCompanionScript(&rules, /*report=*/false)) return;
   AddMembers(text, &context);

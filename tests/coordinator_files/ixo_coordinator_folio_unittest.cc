@@ -22,6 +22,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_encoding.h"
+#include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_prompt.h"
@@ -276,6 +277,46 @@ TEST_F(CoordinatorFolioTest, TheSaveShortcutSavesTheRealPageAsANoteAndAWebpageCo
 }
 
 
+// Without a script of the companion, the engine's own companion saves the
+// page: a title Windows refuses as a file name becomes one it takes, and an
+// item already under that name is kept beside the new one.
+TEST_F(CoordinatorFolioTest, WithoutAScriptTheEnginesCompanionSavesThePageBesideAnItemOfItsName) {
+  const std::string stamp = std::to_string(GetTickCount64());
+  const std::string title = "Soup: red/green? " + stamp;
+  const std::string base = "Soup red green " + stamp;
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ixo_test::WriteFileBytes(folder_ + L"\\" + Utf8ToWide(base) + L".md", "kept");
+  OpenShell(Serve("/soup", "<!doctype html><title>" + title + "</title>"
+                           "<body style='font:32px sans-serif'><h1>Red and green soup</h1>"
+                           "<p>Roast the peppers before they go in.</p></body>"),
+            title);
+  PressSave();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return CurrentToast() && !CurrentToast()->closing() &&
+               CurrentToast()->title() == I18nString("browser.folio.savedToast");
+      },
+      kPageTimeoutMs))
+      << "the saved toast is shown; now: "
+      << (CurrentToast() ? WideToUtf8(CurrentToast()->title()) : std::string("no toast"));
+  Screenshot(L"folio_own_companion_saved.png");
+  EXPECT_TRUE(CurrentToast()->has_action_button()) << "the toast offers undo";
+
+  const std::string second = base + " 2";
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{base + ".md", second + ".md", second + ".mhtml"}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\" + Utf8ToWide(base) + L".md"), "kept");
+  const std::string note = ixo_test::ReadFileBytes(folder_ + L"\\" + Utf8ToWide(second) + L".md");
+  EXPECT_EQ(note.rfind("---\ntitle: \"" + title + "\"\nurl: http", 0), 0u) << note;
+  EXPECT_NE(note.find("Roast the peppers before they go in."), std::string::npos) << note;
+  std::string mhtml = ixo_test::ReadFileBytes(folder_ + L"\\" + Utf8ToWide(second) + L".mhtml");
+  EXPECT_NE(mhtml.find("Content-Type: multipart/related"), std::string::npos) << mhtml.substr(0, 300);
+  // The page's text, its quoted-printable soft line breaks taken out.
+  for (size_t at = mhtml.find("=\r\n"); at != std::string::npos; at = mhtml.find("=\r\n", at)) {
+    mhtml.erase(at, 3);
+  }
+  EXPECT_NE(mhtml.find("Roast the peppers before they go in."), std::string::npos);
+}
+
 // Without a folder of the user's, items go to a folder of their own inside
 // Documents, never loose into Documents itself.
 TEST(CoordinatorFolioDefaultTest, WithoutAChosenFolderItemsGoToIxoFolioInsideDocuments) {
@@ -507,6 +548,12 @@ TEST_F(CoordinatorFolioTest, UndoKeepsAnItemThatHasHighlightsAndBinsOneWithout) 
 // The application menu's Open Folio, clicked, opens the companion
 // extension's library page in a new tab of the window.
 TEST_F(CoordinatorFolioTest, OpenFolioInTheApplicationMenuOpensTheLibraryPage) {
+  // An item saved before: its note with front matter and its webpage copy.
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ixo_test::WriteFileBytes(folder_ + L"\\Lentil soup.md",
+                           "---\ntitle: \"Lentil <soup>\"\nurl: https://recipes.test/lentils\n"
+                           "saved: 2026-11-02T10:00:00Z\n---\n\n# Lentil <soup>\n\nSimmer for twenty minutes.\n");
+  ixo_test::WriteFileBytes(folder_ + L"\\Lentil soup.mhtml", "From: <Saved by Blink>");
   OpenShell(Serve("/start", "<!doctype html><title>Start</title><body>start</body>"), "Start");
   IxoShellLayout layout{};
   shell_->ComputeLayout(&layout, true);
@@ -552,15 +599,29 @@ TEST_F(CoordinatorFolioTest, OpenFolioInTheApplicationMenuOpensTheLibraryPage) {
   user.join();
   ASSERT_EQ(failure, "");
   const std::string library = std::string("chrome-extension://") + kCompanion + "/library.html";
+  TabId shown = 0;
   EXPECT_TRUE(PumpUntil(
       [&] {
         for (const auto& tab : engine_.FindWindow(window_)->tabs) {
-          if (tab.url == library) return true;
+          if (tab.url == library && tab.title == "Folio" && !tab.loading) shown = tab.id;
         }
-        return false;
+        return shown != 0;
       },
-      5000))
-      << "the library page opened";
+      kPageTimeoutMs))
+      << "the library page opened and shows the library";
+  ASSERT_NE(shown, 0);
+  // The library lists the item from the folder, as the extension's page does.
+  std::string text;
+  engine_.chromium()->Evaluate(
+      shown, "document.body.innerText + '|' + (document.querySelector('li a') || {}).href",
+      [&](bool ok, const std::string& value) { text = ok ? value : "failed"; });
+  ASSERT_TRUE(PumpUntil([&] { return !text.empty(); }, 10000));
+  EXPECT_NE(text.find("Lentil <soup>"), std::string::npos) << text;
+  EXPECT_NE(text.find("Simmer for twenty minutes."), std::string::npos) << text;
+  EXPECT_NE(text.find("webpage copy"), std::string::npos) << text;
+  EXPECT_NE(text.find("|https://recipes.test/lentils"), std::string::npos) << text;
+  ASSERT_TRUE(PumpUntil([&] { return engine_.chromium()->FrameCount(shown) > 0; }, 10000));
+  Screenshot(L"folio_library.png");
 }
 
 // The note is renamed while its webpage copy is still being written: the
